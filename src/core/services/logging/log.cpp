@@ -1,0 +1,175 @@
+#include "core/services/logging/log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "core/async/clock.h"
+#include "core/services/app_paths.h"
+#include "core/services/logging/network_log_sanitizer.h"
+
+namespace marvo {
+namespace {
+const char* levelWord(LogLevel level) {
+    switch (level) {
+        case LogLevel::debug: return "DEBUG";
+        case LogLevel::info: return "INFO";
+        case LogLevel::warning: return "WARNING";
+        case LogLevel::error: return "ERROR";
+    }
+    return "INFO";
+}
+const char* consoleColour(LogLevel level) {
+    switch (level) {
+        case LogLevel::debug: return "\033[36m";
+        case LogLevel::info: return "\033[32m";
+        case LogLevel::warning: return "\033[33m";
+        case LogLevel::error: return "\033[31m";
+    }
+    return "";
+}
+void debugConsole(const QString& text) { std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData()); }
+
+const QString timestampFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
+NetworkDebugger* networkSlot = nullptr;
+}  // namespace
+
+LogError::LogError(const std::exception& error) : _text(NetworkLogSanitizer::safeError(error)) {}
+LogError::LogError(const std::exception_ptr& error) : _text(NetworkLogSanitizer::safeError(error)) {}
+LogError::LogError(const QString& text) : _text(NetworkLogSanitizer::safeError(text)) {}
+
+void LogViewer::add(LogEntry entry) {
+    QString line = QStringLiteral("[Marvo] %1 %2").arg(QString::fromLatin1(levelWord(entry.level)), entry.message);
+    if (entry.error) line += QStringLiteral("\nError: ") + *entry.error;
+    if (!entry.stackTrace.isEmpty()) line += QStringLiteral("\nStackTrace: ") + entry.stackTrace;
+    std::fprintf(stderr, "%s%s\033[0m\n", consoleColour(entry.level), line.toLocal8Bit().constData());
+    _history.push_back(entry);
+    while (_history.size() > capacity) _history.pop_front();
+    _entries.add(entry);
+}
+
+class Log::Impl {
+public:
+    explicit Impl(const Clock& clock) : clock(clock) {}
+
+    void setUpFile() {
+        try {
+            const QString folder = Log::logFolder();
+            if (!QDir().mkpath(folder)) throw std::runtime_error("cannot create " + folder.toStdString());
+            const QString path = folder + QStringLiteral("/marvo_log_") +
+                                 clock.nowLocal().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".txt");
+            auto f = std::make_unique<QFile>(path);
+            if (!f->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+                throw std::runtime_error(f->errorString().toStdString());
+            file = std::move(f);
+            cleanOldLogs(folder);
+        } catch (const std::exception& e) {
+            debugConsole(QStringLiteral("Error setting up file logging: ") + QString::fromUtf8(e.what()));
+            file.reset();
+        }
+    }
+
+    void cleanOldLogs(const QString& folder) {
+        const auto now = clock.nowUtc();
+        const auto entries = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+        for (const QFileInfo& info : entries) {
+            const qint64 ageDays = info.lastModified().toUTC().msecsTo(now) / (24LL * 3600 * 1000);
+            if (ageDays <= Log::keepDays) continue;
+            if (!QFile::remove(info.absoluteFilePath())) {
+                debugConsole(QStringLiteral("Error cleaning old logs: cannot delete ") + info.fileName());
+                return;
+            }
+        }
+    }
+
+    void append(const QString& text) {
+        if (!file) return;
+        const QByteArray bytes = text.toUtf8();
+        if (file->write(bytes) != bytes.size() || !file->flush())
+            debugConsole(QStringLiteral("Error writing to log file: ") + file->errorString());
+    }
+
+    const Clock& clock;
+    LogViewer viewer;
+    std::unique_ptr<QFile> file;
+};
+
+std::unique_ptr<Log::Impl>& Log::instance() {
+    static std::unique_ptr<Impl> impl;
+    return impl;
+}
+
+void Log::init(const Clock* clock) {
+    auto& impl = instance();
+    if (impl) return;
+    impl = std::make_unique<Impl>(clock ? *clock : Clock::instance());
+    impl->setUpFile();
+}
+
+void Log::shutdown() { instance().reset(); }
+
+QString Log::logFolder() { return AppPaths::documentsDir() + QStringLiteral("/marvo_logs"); }
+
+std::optional<QString> Log::logFilePath() {
+    auto& impl = instance();
+    if (!impl || !impl->file) return std::nullopt;
+    return impl->file->fileName();
+}
+
+void Log::write(LogLevel level, const QString& message, const LogError& error, const QString& stackTrace) {
+    auto& impl = instance();
+    if (!impl) return;
+    const QDateTime now = impl->clock.nowLocal();
+    impl->viewer.add(LogEntry{now, level, message, error.text(), stackTrace});
+    if (level == LogLevel::debug) return;
+    QString text = QStringLiteral("[%1] [%2] %3\n")
+                       .arg(now.toString(timestampFormat), QString::fromLatin1(levelWord(level)), message);
+    if (error.text()) text += QStringLiteral("Error: ") + *error.text() + QLatin1Char('\n');
+    if (!stackTrace.isEmpty()) text += QStringLiteral("StackTrace: ") + stackTrace + QLatin1Char('\n');
+    text += QLatin1Char('\n');
+    impl->append(text);
+}
+
+void Log::i(const QString& message, const LogError& error, const QString& stackTrace) {
+    write(LogLevel::info, message, error, stackTrace);
+}
+void Log::w(const QString& message, const LogError& error, const QString& stackTrace) {
+    write(LogLevel::warning, message, error, stackTrace);
+}
+void Log::e(const QString& message, const LogError& error, const QString& stackTrace) {
+    write(LogLevel::error, message, error, stackTrace);
+}
+void Log::d(const QString& message) { write(LogLevel::debug, message, {}, {}); }
+
+LogViewer& Log::viewer() {
+    init();
+    return instance()->viewer;
+}
+
+void Log::logSessionStart(const QString& version, const QString& buildNumber, const QString& osVersion,
+                          const QString& computerName) {
+    auto& impl = instance();
+    if (!impl || !impl->file) return;
+    const QString ts = impl->clock.nowLocal().toString(timestampFormat);
+    impl->append(QStringLiteral("\n[%1] [INFO] ========== SESSION START ==========\n"
+                                "[%1] [INFO] version=%2 build=%3 os=%4 device=%5\n\n")
+                     .arg(ts, version, buildNumber, osVersion, computerName));
+}
+
+void Log::flushApplicationLogs() {
+    auto& impl = instance();
+    if (impl && impl->file) impl->file->flush();
+}
+
+NetworkDebugger* Log::network() { return networkSlot; }
+
+void Log::setNetwork(NetworkDebugger* network) {
+    if (networkSlot && network && networkSlot != network)
+        throw std::logic_error("Log::network is already set");
+    networkSlot = network;
+}
+
+}  // namespace marvo
