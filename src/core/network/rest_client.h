@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "core/network/http/http_client.h"
+#include "core/network/json_record.h"
+#include "core/network/json_worker.h"
+
+namespace marvo {
+
+// Where an answer is decoded: on the calling thread or in the shared JSON worker.
+enum class DecodeOn { caller, worker };
+
+using QueryParams = std::vector<std::pair<QString, std::optional<QString>>>;
+
+// The one way every REST client builds, sends and decodes: fixed HTTP client and base address;
+// request failures reach the caller unchanged; a decoding failure is logged without the payload and
+// raised again.
+class RestClient {
+public:
+    RestClient(HttpClient& http, QString baseUrl) : _http(http), _baseUrl(std::move(baseUrl)) {}
+    [[nodiscard]] const QString& baseUrl() const { return _baseUrl; }
+
+    static QString text(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+    static QString text(qint64 value) { return QString::number(value); }
+    // A path parameter as one encoded path segment: a slash or '?' in it cannot change the route.
+    static QString segment(const QString& value);
+    // The shared parse-error logger.
+    static void logParseError(const std::exception_ptr& error);
+
+protected:
+    // `dropNulls`: entries whose value is null are left out (operations with optional parameters).
+    QCoro::Task<HttpResponse> call(QByteArray method, QString path, QueryParams query = {},
+                                   std::optional<QByteArray> jsonBody = std::nullopt);
+    QCoro::Task<HttpResponse> sendRequest(HttpRequest request);
+
+    template <typename R>
+    static QCoro::Task<R> decode(HttpResponse response, DecodeOn where) {
+        return decodeWith<R>(std::move(response.body), where, [](const QByteArray& body) {
+            return fromJson<R>(requireBody(body));
+        });
+    }
+    template <typename R>
+    static QCoro::Task<std::vector<R>> decodeList(HttpResponse response, DecodeOn where) {
+        return decodeWith<std::vector<R>>(std::move(response.body), where, [](const QByteArray& body) {
+            return listFromJson<R>(requireBody(body));
+        });
+    }
+    template <typename R>
+    static QCoro::Task<QByteArray> encode(R record, DecodeOn where) {
+        if (where == DecodeOn::caller) co_return QByteArray::fromStdString(toJson(record).dump());
+        QByteArray out = co_await JsonWorker::execute([record = std::move(record)] {
+            return QByteArray::fromStdString(toJson(record).dump());
+        });
+        co_return out;
+    }
+    static QByteArray encodeMap(const Json& map) { return QByteArray::fromStdString(map.dump()); }
+    static Json requireBody(const QByteArray& body);
+    // The body as the raw decoded JSON, unchecked; bad JSON is logged as a parse error and raised.
+    static Json parseRaw(const QByteArray& body);
+
+private:
+    template <typename R, typename F>
+    static QCoro::Task<R> decodeWith(QByteArray body, DecodeOn where, F fn) {
+        try {
+            if (where == DecodeOn::caller) co_return fn(body);
+            R result = co_await JsonWorker::execute([body = std::move(body), fn] { return fn(body); });
+            co_return result;
+        } catch (...) {
+            logParseError(std::current_exception());
+            throw;
+        }
+    }
+
+    HttpClient& _http;
+    QString _baseUrl;
+};
+
+}  // namespace marvo
