@@ -1,5 +1,6 @@
 #include "core/network/interceptors/auth_interceptor.h"
 
+
 #include "core/async/detached.h"
 #include "core/network/api_transport_factory.h"
 #include "core/network/api_urls.h"
@@ -36,11 +37,10 @@ std::optional<QString> AuthInterceptor::_extractBearer(const HttpRequest& reques
 
 QCoro::Task<ErrorOutcome> AuthInterceptor::onError(RequestFailure failure) {
     if (failure.status() != 401 || _isClosed) co_return ErrorOutcome{std::move(failure)};
-    auto alive = _alive;
+    // The client's chain holds this interceptor for the whole error stage, so `this` stays valid.
     const std::optional<QString> bearer = _extractBearer(failure.request());
     const QString access = co_await _credentials.accessToken();
     const QString refresh = co_await _credentials.refreshToken();
-    if (!*alive) co_return ErrorOutcome{std::move(failure)};
     if (access.isEmpty() && refresh.isEmpty() && (!bearer || bearer->isEmpty())) co_return ErrorOutcome{std::move(failure)};
     if (failure.request().extras.value(QString::fromLatin1(retriedKey)).toBool()) {
         _startSessionExpiry();
@@ -50,13 +50,8 @@ QCoro::Task<ErrorOutcome> AuthInterceptor::onError(RequestFailure failure) {
         ErrorOutcome outcome = co_await _retry(std::move(failure), access);
         co_return outcome;
     }
-    bool refreshed = false;
-    try {
-        refreshed = co_await _refreshToken();
-    } catch (...) {
-        refreshed = false;
-    }
-    if (!*alive || !refreshed) co_return ErrorOutcome{std::move(failure)};
+    const bool refreshed = co_await _refreshToken();
+    if (!refreshed) co_return ErrorOutcome{std::move(failure)};
     const QString token = co_await _credentials.accessToken();
     ErrorOutcome outcome = co_await _retry(std::move(failure), token);
     co_return outcome;
