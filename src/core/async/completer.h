@@ -23,8 +23,9 @@ public:
     class Awaiter {
     public:
         explicit Awaiter(WaiterList& list) : _list(&list) {}
-        Awaiter(const Awaiter&) = delete;
-        Awaiter& operator=(const Awaiter&) = delete;
+        // GCC 12 moves the awaiter into the frame; that happens before it parks.
+        Awaiter(Awaiter&& other) noexcept : _list(other._list) {}
+        Awaiter& operator=(Awaiter&&) = delete;
         ~Awaiter() {
             if (_parked) std::erase(_list->_parked, this);
         }
