@@ -108,7 +108,8 @@ TEST_F(BlocModes, droppableDropsEventsWhileBusyAndTakesThemAgainAfter) {
     open(2);
     open(1);
     bloc->add(Step{3});
-    EXPECT_EQ(seen, (Seen{"start1", "end1", "start3"}));
+    open(3);
+    EXPECT_EQ(seen, (Seen{"start1", "end1", "start3", "end3"}));
 }
 
 TEST_F(BlocModes, restartableSilencesTheSupersededHandler) {
