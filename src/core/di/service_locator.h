@@ -40,7 +40,7 @@ public:
 
     // Registers an existing object; it counts as created now.
     template <typename T>
-    void registerSingleton(std::shared_ptr<T> instance, QString name = {}, Dispose<T> dispose = {}) {
+    void registerSingleton(std::shared_ptr<T> instance, QString name = {}, std::type_identity_t<Dispose<T>> dispose = {}) {
         auto entry = makeEntry<T>(std::move(dispose));
         entry.instance = std::move(instance);
         add(typeid(T), std::move(name), std::move(entry), true);
@@ -48,7 +48,7 @@ public:
     // Registers a factory called on the first get(); the object is created once.
     // `factory` is callable as () or (ServiceLocator&) and returns a unique_ptr or shared_ptr.
     template <typename T, typename F>
-    void registerLazySingleton(F factory, QString name = {}, Dispose<T> dispose = {}) {
+    void registerLazySingleton(F factory, QString name = {}, std::type_identity_t<Dispose<T>> dispose = {}) {
         auto entry = makeEntry<T>(std::move(dispose));
         entry.create = erase<T>(std::move(factory));
         add(typeid(T), std::move(name), std::move(entry), false);
