@@ -259,3 +259,63 @@ TEST(Cubit, aListenerThatEmitsDoesNotReorderStatesForTheOthers) {
 }
 
 }  // namespace
+
+namespace {
+
+// A search: waits 1 s (a slow lookup) on its emitter's token, then emits the result.
+struct Search {
+    QString text;
+};
+class SearchBloc : public Bloc<ProbeState> {
+public:
+    explicit SearchBloc(marvo::TimerSource* timers) : Bloc(ProbeState{}) {
+        on<Search>([timers](Search e, Emitter<ProbeState> emit) { return _onSearch(e, std::move(emit), timers); },
+                   EventMode::restartable);
+    }
+
+private:
+    static QCoro::Task<> _onSearch(Search e, Emitter<ProbeState> emit, marvo::TimerSource* timers) {
+        co_await timers->sleepFor(std::chrono::seconds(1), emit.token());
+        emit(ProbeState{e.text});
+    }
+};
+
+TEST_F(BlocModes, supersededHandlerStopsAtItsCancellableAwaitWithoutLoggingAFailure) {
+    SearchBloc bloc(&time);
+    bloc.add(Search{"ab"});
+    time.advance(500ms);
+    bloc.add(Search{"abc"});
+    EXPECT_EQ(time.activeTimers(), 1u) << "the superseded handler's sleep must end at once";
+    time.advance(1s);
+    EXPECT_EQ(bloc.state().last, "abc");
+    const auto& history = Log::viewer().history();
+    EXPECT_TRUE(std::none_of(history.begin(), history.end(),
+                             [](const marvo::LogEntry& e) { return e.level == marvo::LogLevel::error; }));
+}
+
+class LoadingCubit : public Cubit<int> {
+public:
+    LoadingCubit() : Cubit(0) {}
+    QCoro::Task<> load(Completer<int> source) {
+        auto emit = emitter();
+        const int value = co_await source.future();
+        if (emit.isDone()) co_return;  // `this` may be gone
+        emit(value);
+    }
+};
+
+TEST(Cubit, coroutineMethodEmitsThroughItsEmitterAndGoesQuietOnceTheCubitIsGone) {
+    Completer<int> first;
+    LoadingCubit cubit;
+    auto running = cubit.load(first);
+    first.complete(4);
+    EXPECT_EQ(cubit.state(), 4);
+
+    Completer<int> second;
+    auto gone = std::make_unique<LoadingCubit>();
+    auto orphan = gone->load(second);
+    gone.reset();
+    second.complete(5);  // must not touch the destroyed cubit
+}
+
+}  // namespace

@@ -61,35 +61,8 @@ inline constexpr EventMode EventMode::droppable{EventMode::Kind::droppable};
 inline constexpr EventMode EventMode::restartable{EventMode::Kind::restartable};
 
 namespace detail {
-struct HandlerRun {
-    CancellationSource superseded;  // also cancelled when the controller closes
-    bool finished = false;
-};
 void logHandlerFailure(const QString& controller, const QString& event, const std::exception_ptr& error);
 }  // namespace detail
-
-// What an event handler emits through. Once its handler is superseded (restartable modes), has
-// finished, or its controller has closed, it is done: emits are dropped. A handler checks
-// isDone() (or token()) after each co_await to stop early.
-template <typename State>
-class Emitter {
-public:
-    void operator()(State next) const {
-        if (!isDone()) _core->emit(std::move(next));
-    }
-    [[nodiscard]] bool isDone() const { return _run->finished || _run->superseded.isCancelled() || _core->closed; }
-    // Cancelled when the handler is superseded or the controller closes: for withCancellation
-    // and cancellable sleeps.
-    [[nodiscard]] CancellationToken token() const { return _run->superseded.token(); }
-
-private:
-    template <typename>
-    friend class Bloc;
-    Emitter(std::shared_ptr<detail::ControllerCore<State>> core, std::shared_ptr<detail::HandlerRun> run)
-        : _core(std::move(core)), _run(std::move(run)) {}
-    std::shared_ptr<detail::ControllerCore<State>> _core;
-    std::shared_ptr<detail::HandlerRun> _run;
-};
 
 // A screen controller driven by typed events. Each event type gets one coroutine handler,
 // registered in the constructor with on<E>(handler, mode). A handler is
@@ -221,6 +194,9 @@ private:
         std::exception_ptr failure;
         try {
             co_await registration->handler(std::move(event), Emitter<State>(core, handlerRun));
+        } catch (const CancelledException&) {
+            // A superseded or closed handler stopping at its check is no failure.
+            if (!handlerRun->superseded.isCancelled()) failure = std::current_exception();
         } catch (...) {
             failure = std::current_exception();
         }

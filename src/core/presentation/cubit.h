@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "core/async/cancellation.h"
 #include "core/async/stream.h"
 
 namespace marvo {
@@ -57,7 +58,39 @@ private:
     bool delivering = false;
 };
 
+// One run of an event handler (or, for a Cubit, the controller's whole life).
+struct HandlerRun {
+    CancellationSource superseded;  // also cancelled when the controller closes
+    bool finished = false;
+};
+
 }  // namespace detail
+
+// What an event handler emits through. Once its handler is superseded (restartable modes), has
+// finished, or its controller has closed, it is done: emits are dropped. It keeps what it needs
+// alive, so it may be used after the controller is gone: a handler checks isDone() (or token())
+// after each co_await to stop early, and touches its controller only when not done.
+template <typename State>
+class Emitter {
+public:
+    void operator()(State next) const {
+        if (!isDone()) _core->emit(std::move(next));
+    }
+    [[nodiscard]] bool isDone() const { return _run->finished || _run->superseded.isCancelled() || _core->closed; }
+    // Cancelled when the handler is superseded or the controller closes: for withCancellation
+    // and cancellable sleeps.
+    [[nodiscard]] CancellationToken token() const { return _run->superseded.token(); }
+
+private:
+    template <typename>
+    friend class Bloc;
+    template <typename>
+    friend class Cubit;
+    Emitter(std::shared_ptr<detail::ControllerCore<State>> core, std::shared_ptr<detail::HandlerRun> run)
+        : _core(std::move(core)), _run(std::move(run)) {}
+    std::shared_ptr<detail::ControllerCore<State>> _core;
+    std::shared_ptr<detail::HandlerRun> _run;
+};
 
 // A screen controller without events: its public methods compute a new state and emit it.
 // A new state is announced only when it differs from the current one (State needs operator==);
@@ -78,10 +111,17 @@ public:
     [[nodiscard]] bool isClosed() const { return _core->closed; }
 
     // Stops the controller: later emits are dropped.
-    virtual void close() { _core->closed = true; }
+    virtual void close() {
+        _core->closed = true;
+        _life->superseded.cancel();
+    }
 
 protected:
     void emit(State next) { _core->emit(std::move(next)); }
+
+    // For a coroutine method: take it before the first co_await and emit through it afterwards;
+    // it goes quiet (and its token is cancelled) when the controller closes or is destroyed.
+    [[nodiscard]] Emitter<State> emitter() const { return Emitter<State>(_core, _life); }
 
     // For a controller whose state is saved: call at the end of the constructor. Takes the saved
     // state (if any) as the current one without announcing it, saves the resulting state at once
@@ -96,6 +136,7 @@ protected:
 
 private:
     std::shared_ptr<detail::ControllerCore<State>> _core;
+    std::shared_ptr<detail::HandlerRun> _life = std::make_shared<detail::HandlerRun>();
 };
 
 }  // namespace marvo
