@@ -23,8 +23,8 @@ int main(int argc, char** argv) {
     marvo::registerPrinterCapabilitiesChannel(channels, &marvo::systemCups);
     marvo::registerDesktopUpdateChannel(channels, marvo::defaultDesktopUpdateChannelSettings());
     marvo::runApp(channels, window);
-    marvo::placeOnScreen(window, QGuiApplication::primaryScreen());
     window.show();
+    marvo::placeOnScreen(window, QGuiApplication::primaryScreen());
     marvo::installAutoClose(window);
     return QApplication::exec();
 }

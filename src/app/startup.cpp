@@ -109,7 +109,11 @@ QCoro::Task<> startUp(HostChannels* channels, QPointer<QMainWindow> window) {
         showStartupError(window, QStringLiteral("Fatal initialization error: ") + errorText(failure));
         co_return;
     }
-    co_await runGuarded(window, [channels, window, package] { return guardedBody(channels, window, package); });
+    // A named body: GCC 12 destroys a class temporary built inside a co_await expression twice.
+    std::function<QCoro::Task<>()> body = [channels, window, package] {
+        return guardedBody(channels, window, package);
+    };
+    co_await runGuarded(window, std::move(body));
 }
 
 }  // namespace marvo::startup
