@@ -148,3 +148,11 @@ TEST(PrinterCapabilities, channelAnswersAListOfNameWidthHeightMaps) {
                                                       .invokeMethod("getPaperSizes", QVariantMap{{"printerUrl", "Nope"}}));
     EXPECT_EQ(unknown, QVariant(QVariantList{}));
 }
+
+// The real CUPS binding, on whatever print server the machine has (often none): an unknown name
+// answers the empty list, never an error.
+TEST(PrinterCapabilities, systemCupsAnswersAnUnknownPrinterWithTheEmptyList) {
+    const MethodReply reply = handlePrinterCapabilitiesCall(
+        {"getPaperSizes", QVariantMap{{"printerUrl", "marvo-test-no-such-printer"}}}, &systemCups);
+    EXPECT_EQ(reply, MethodReply::success(QVariantList{}));
+}
