@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QObject>
+#include <QPointer>
 #include <QRegularExpression>
 
 #include <set>
@@ -92,7 +94,8 @@ TEST(SingleFlight, everyCallerGetsTheSameFailureAndTheNextCallRetries) {
     gate.completeError(std::runtime_error("refresh failed"));
     EXPECT_EQ(a.error, "refresh failed");
     EXPECT_EQ(b.error, "refresh failed");
-    auto tr = capture(flight.run([]() -> QCoro::Task<int> { co_return 5; }), &retry);
+    auto five = []() -> QCoro::Task<int> { co_return 5; };
+    auto tr = capture(flight.run(five), &retry);
     EXPECT_EQ(retry.value, 5);
 }
 
@@ -126,9 +129,10 @@ TEST(SerialQueue, runsOneAtATimeInCallOrder) {
         };
     };
     Outcome<int> r0, r1, r2;
-    auto t0 = capture(queue.run(op(0)), &r0);
-    auto t1 = capture(queue.run(op(1)), &r1);
-    auto t2 = capture(queue.run(op(2)), &r2);
+    auto op0 = op(0), op1 = op(1), op2 = op(2);
+    auto t0 = capture(queue.run(op0), &r0);
+    auto t1 = capture(queue.run(op1), &r1);
+    auto t2 = capture(queue.run(op2), &r2);
     EXPECT_EQ(queue.pending(), 3u);
     gates[2].complete();  // finishing out of order changes nothing: 2 has not started
     gates[1].complete();
@@ -144,22 +148,58 @@ TEST(SerialQueue, aFailedOperationFailsOnlyItsOwnCaller) {
     SerialQueue queue;
     Completer<> gate;
     Outcome<int> first, failing, after;
-    auto t0 = capture(queue.run([&]() -> QCoro::Task<int> {
-                          co_await gate.future();
-                          co_return 1;
-                      }),
-                      &first);
-    auto t1 = capture(queue.run([]() -> QCoro::Task<int> {
-                          throw std::runtime_error("write failed");
-                          co_return 0;
-                      }),
-                      &failing);
-    auto t2 = capture(queue.run([]() -> QCoro::Task<int> { co_return 3; }), &after);
+    auto slow = [&]() -> QCoro::Task<int> {
+        co_await gate.future();
+        co_return 1;
+    };
+    auto failure = []() -> QCoro::Task<int> {
+        throw std::runtime_error("write failed");
+        co_return 0;
+    };
+    auto three = []() -> QCoro::Task<int> { co_return 3; };
+    auto t0 = capture(queue.run(slow), &first);
+    auto t1 = capture(queue.run(failure), &failing);
+    auto t2 = capture(queue.run(three), &after);
     gate.complete();
     EXPECT_EQ(first.value, 1);
     EXPECT_EQ(failing.error, "write failed");
     EXPECT_EQ(after.value, 3) << "an operation behind a failed one must still run";
     EXPECT_TRUE(queue.isIdle());
+}
+
+// Inside a coroutine, with the operation named before the co_await: its captures (a guard and
+// an owned value) must survive the suspension and be released exactly once.
+QCoro::Task<int> queuedFromACoroutine(SerialQueue* queue, Completer<int> gate) {
+    auto owner = std::make_shared<QObject>();
+    QPointer<QObject> guard(owner.get());
+    auto op = [guard, gate, p = std::make_shared<int>(1)]() -> QCoro::Task<int> {
+        const int v = co_await gate.future();
+        co_return v + *p + (guard ? 1 : 0);
+    };
+    const int result = co_await queue->run(op);
+    co_return result;
+}
+QCoro::Task<int> sharedFromACoroutine(SingleFlight<int>* flight, Completer<int> gate) {
+    auto owner = std::make_shared<QObject>();
+    QPointer<QObject> guard(owner.get());
+    auto work = [guard, gate, p = std::make_shared<int>(1)]() -> QCoro::Task<int> {
+        const int v = co_await gate.future();
+        co_return v + *p + (guard ? 1 : 0);
+    };
+    const int result = co_await flight->run(work);
+    co_return result;
+}
+
+TEST(SerialQueue, operationsStartedFromCoroutinesKeepTheirCaptures) {
+    SerialQueue queue;
+    SingleFlight<int> flight;
+    Completer<int> gate;
+    Outcome<int> queued, shared;
+    auto t1 = capture(queuedFromACoroutine(&queue, gate), &queued);
+    auto t2 = capture(sharedFromACoroutine(&flight, gate), &shared);
+    gate.complete(5);
+    EXPECT_EQ(queued.value, 7);
+    EXPECT_EQ(shared.value, 7);
 }
 
 TEST(Cancellation, tokenCallbacksRunOnceAndLateSubscribersRunAtOnce) {

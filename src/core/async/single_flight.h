@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 #include <qcoro/qcorotask.h>
@@ -25,13 +26,18 @@ public:
     // A flight still running finishes for its callers; it just no longer reports back here.
     ~SingleFlight() { *_owner = nullptr; }
 
-    // `work` is kept alive until it ends, so a coroutine lambda's captures stay valid.
-    [[nodiscard]] QCoro::Task<T> run(std::function<QCoro::Task<T>()> work) {
+    // `work` is a callable returning QCoro::Task<T>, passed as a named variable (see
+    // SerialQueue::run for why); it is copied and kept alive until it ends, so a coroutine
+    // lambda's captures stay valid. Callers that join a running flight do not run theirs.
+    template <typename F>
+    [[nodiscard]] QCoro::Task<T> run(F&& work) {
+        static_assert(std::is_lvalue_reference_v<F>,
+                      "pass the work as a named variable: auto work = [..]() -> QCoro::Task<..> {..}; flight.run(work)");
         if (_current) return _current->future();
         Completer<T> flight;
         _current = flight;
         // The work may finish synchronously, in which case _current is already cleared again.
-        startDetached(drive(std::move(work), flight, _owner), QStringLiteral("SingleFlight"));
+        startDetached(drive(std::function<QCoro::Task<T>()>(work), flight, _owner), QStringLiteral("SingleFlight"));
         return flight.future();
     }
 

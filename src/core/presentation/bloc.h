@@ -150,12 +150,11 @@ private:
         case EventMode::Kind::concurrent:
             start(core, registration, std::move(event), _name);
             break;
-        case EventMode::Kind::sequential:
-            startDetached(registration->queue.run([core, registration, event, name = _name] {
-                return run(core, registration, event, name);
-            }),
-                          _name);
+        case EventMode::Kind::sequential: {
+            auto handle = [core, registration, event, name = _name] { return run(core, registration, event, name); };
+            startDetached(registration->queue.run(handle), _name);
             break;
+        }
         case EventMode::Kind::droppable:
             if (registration->running.empty()) start(core, registration, std::move(event), _name);
             break;
