@@ -53,7 +53,8 @@ TEST(ServiceLocator, singletonsLazySingletonsAndFactories) {
         ++lazyCalls;
         return std::make_unique<Database>("db", &journal);
     });
-    locator.registerFactory<Socket>([&] { return std::make_shared<Socket>("socket" + std::to_string(++factoryCalls), &journal); });
+    locator.registerFactory<Socket>(
+        [&] { return std::make_shared<Socket>("socket" + std::to_string(++factoryCalls), &journal); });
     EXPECT_EQ(lazyCalls, 0) << "a lazy singleton must not be built before first use";
     EXPECT_EQ(locator.get<Repository>()->kind(), "real");
     EXPECT_EQ(locator.get<Database>(), locator.get<Database>());
@@ -90,7 +91,8 @@ TEST(ServiceLocator, popDisposesOnlyTheSessionScopeNewestFirst) {
     // belongs to the session scope, while the database it pulls in belongs to the root.
     locator.registerLazySingleton<Engine>([&] { return std::make_shared<Engine>("engine", &journal); }, {},
                                           stopInto(&journal));
-    locator.registerLazySingleton<Dao>([&](ServiceLocator& l) { return std::make_shared<Dao>(&journal, l.get<Database>()); });
+    locator.registerLazySingleton<Dao>(
+        [&](ServiceLocator& l) { return std::make_shared<Dao>(&journal, l.get<Database>()); });
     (void)locator.get<Dao>();
     (void)locator.get<Engine>();
     EXPECT_EQ(locator.currentScope(), "session");

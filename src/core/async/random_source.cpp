@@ -30,7 +30,8 @@ struct SeededRandomSource::Engine {
     std::mt19937_64 engine;
 };
 
-SeededRandomSource::SeededRandomSource(quint64 seed) : _engine(std::make_unique<Engine>(Engine{std::mt19937_64(seed)})) {}
+SeededRandomSource::SeededRandomSource(quint64 seed)
+    : _engine(std::make_unique<Engine>(Engine{std::mt19937_64(seed)})) {}
 SeededRandomSource::~SeededRandomSource() = default;
 quint64 SeededRandomSource::nextU64() { return _engine->engine(); }
 

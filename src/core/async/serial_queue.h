@@ -31,9 +31,11 @@ public:
     // A lambda written inside a co_await expression is destroyed twice by GCC 12; requiring a
     // named callable rules that out at compile time.
     template <typename F>
-    [[nodiscard]] auto run(F&& operation) -> QCoro::Task<typename std::invoke_result_t<std::decay_t<F>&>::value_type> {
+    [[nodiscard]] auto run(F&& operation)
+        -> QCoro::Task<typename std::invoke_result_t<std::decay_t<F>&>::value_type> {
         static_assert(std::is_lvalue_reference_v<F>,
-                      "pass the operation as a named variable: auto op = [..]() -> QCoro::Task<..> {..}; queue.run(op)");
+                      "pass the operation as a named variable: "
+                      "auto op = [..]() -> QCoro::Task<..> {..}; queue.run(op)");
         using Op = std::decay_t<F>;
         using R = typename std::invoke_result_t<Op&>::value_type;
         return runOn<R, Op>(_state, Op(operation));

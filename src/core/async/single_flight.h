@@ -32,7 +32,8 @@ public:
     template <typename F>
     [[nodiscard]] QCoro::Task<T> run(F&& work) {
         static_assert(std::is_lvalue_reference_v<F>,
-                      "pass the work as a named variable: auto work = [..]() -> QCoro::Task<..> {..}; flight.run(work)");
+                      "pass the work as a named variable: "
+                      "auto work = [..]() -> QCoro::Task<..> {..}; flight.run(work)");
         if (_current) return _current->future();
         Completer<T> flight;
         _current = flight;

@@ -40,7 +40,8 @@ public:
 
     // Registers an existing object; it counts as created now.
     template <typename T>
-    void registerSingleton(std::shared_ptr<T> instance, QString name = {}, std::type_identity_t<Dispose<T>> dispose = {}) {
+    void registerSingleton(std::shared_ptr<T> instance, QString name = {},
+                           std::type_identity_t<Dispose<T>> dispose = {}) {
         auto entry = makeEntry<T>(std::move(dispose));
         entry.instance = std::move(instance);
         add(typeid(T), std::move(name), std::move(entry), true);
@@ -99,7 +100,9 @@ private:
     template <typename T>
     static Entry makeEntry(Dispose<T> dispose) {
         Entry entry;
-        if (dispose) entry.dispose = [dispose = std::move(dispose)](void* object) { dispose(*static_cast<T*>(object)); };
+        if (dispose) {
+            entry.dispose = [dispose = std::move(dispose)](void* object) { dispose(*static_cast<T*>(object)); };
+        }
         return entry;
     }
     template <typename T, typename F>
