@@ -23,6 +23,7 @@
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "shared/domain/box.h"
@@ -90,6 +91,29 @@ constexpr bool usesBraces() {
     } else {
         return false;
     }
+}
+
+// Counts the members of an aggregate, so that a field list that forgets a member fails to compile
+// instead of silently leaving it out of equality, hashing, the text form and JSON.
+struct AnyField {
+    template <class U>
+    operator U() const;  // NOLINT(google-explicit-constructor)
+};
+template <class T, std::size_t... I>
+constexpr bool constructibleWith(std::index_sequence<I...>) {
+    return requires { T{(void(I), AnyField{})...}; };
+}
+template <class T, std::size_t N = 0>
+constexpr std::size_t memberCount() {
+    if constexpr (!constructibleWith<T>(std::make_index_sequence<N + 1>{})) {
+        return N;
+    } else {
+        return memberCount<T, N + 1>();
+    }
+}
+template <class T>
+constexpr bool declaresEveryMember() {
+    return memberCount<T>() == std::tuple_size_v<std::decay_t<decltype(RecordOf<T>::fields)>>;
 }
 
 }  // namespace record_detail
@@ -179,6 +203,7 @@ struct ValueOps<std::vector<T>> {
 template <class T>
 struct ValueOps<T, std::enable_if_t<Record<T>>> {
     static std::size_t hash(const T& v) {
+        static_assert(record_detail::declaresEveryMember<T>(), "the field list must name every member");
         std::size_t seed = std::hash<std::string_view>{}(RecordOf<T>::name);
         std::apply([&](const auto&... f) { (record_detail::combine(seed, fieldHash(v, f)), ...); },
                    RecordOf<T>::fields);
@@ -212,6 +237,7 @@ private:
 // their own equality).
 template <Record T>
 bool operator==(const T& a, const T& b) {
+    static_assert(record_detail::declaresEveryMember<T>(), "the field list must name every member");
     return std::apply([&](const auto&... f) { return ((a.*(f.member) == b.*(f.member)) && ...); },
                       RecordOf<T>::fields);
 }
