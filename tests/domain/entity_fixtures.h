@@ -8,6 +8,7 @@
 #include "shared/domain/cashbox_entity.h"
 #include "shared/domain/cheque_entity.h"
 #include "shared/domain/customer_entity.h"
+#include "shared/domain/option.h"
 #include "shared/domain/order_entity.h"
 #include "shared/domain/payment_type_entity.h"
 #include "shared/domain/shop_entity.h"

@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "shared/domain/company_payment_type_entity.h"
 #include "shared/domain/order_item_entity.h"
-#include "shared/domain/payment_type_entity.h"
 #include "shared/domain/record.h"
 #include "shared/domain/shop_entity.h"
 #include "shared/domain/user_entity.h"

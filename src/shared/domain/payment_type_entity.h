@@ -75,38 +75,4 @@ struct PaymentTypeIdEqual {
 template <class V>
 using PaymentTypeMap = tsl::ordered_map<PaymentTypeEntity, V, PaymentTypeIdHash, PaymentTypeIdEqual>;
 
-// The payment type named on an order payment.
-struct CompanyPaymentTypeEntity {
-    std::optional<QString> id;
-    std::optional<QString> name;
-    std::optional<QString> paymentTypeId;
-};
-template <>
-struct RecordOf<CompanyPaymentTypeEntity> {
-    using T = CompanyPaymentTypeEntity;
-    static constexpr auto name = "CompanyPaymentTypeEntity";
-    static constexpr auto fields = std::tuple{
-        field("id", &T::id),
-        field("name", &T::name),
-        field("paymentTypeId", &T::paymentTypeId),
-    };
-};
-
-// An entry of a picker, drop-down or filter.
-struct Option {
-    QString key;
-    QString name;
-    std::optional<QString> subtitle;
-};
-template <>
-struct RecordOf<Option> {
-    static constexpr auto name = "Option";
-    static constexpr bool braces = true;
-    static constexpr auto fields = std::tuple{
-        field("key", &Option::key),
-        field("name", &Option::name),
-        field("subtitle", &Option::subtitle),
-    };
-};
-
 }  // namespace marvo
