@@ -133,10 +133,10 @@ struct ValueOps<bool> {
     static std::size_t hash(bool v) { return v ? 0x51 : 0x52; }
     static void text(QString& out, bool v) { out += v ? u"true" : u"false"; }
 };
-template <>
-struct ValueOps<qint64> {
-    static std::size_t hash(qint64 v) { return Num(v).hash(); }
-    static void text(QString& out, qint64 v) { out += QString::number(v); }
+template <class I>
+struct ValueOps<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool>>> {
+    static std::size_t hash(I v) { return Num(static_cast<qint64>(v)).hash(); }
+    static void text(QString& out, I v) { out += QString::number(v); }
 };
 template <>
 struct ValueOps<double> {

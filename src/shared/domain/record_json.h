@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "shared/domain/json_type_error.h"
@@ -47,15 +49,23 @@ struct JsonOps<bool> {
         return j.get<bool>();
     }
 };
-template <>
-struct JsonOps<qint64> {
-    static nlohmann::ordered_json write(qint64 v) { return v; }
-    static qint64 read(const nlohmann::ordered_json& j, const std::string& path) {
+template <class I>
+struct JsonOps<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool>>> {
+    static nlohmann::ordered_json write(I v) { return v; }
+    static I read(const nlohmann::ordered_json& j, const std::string& path) {
         if (!j.is_number_integer()) throw JsonTypeError(path, "an integer");
-        if (j.is_number_unsigned() && j.get<std::uint64_t>() > std::uint64_t(INT64_MAX)) {
+        // Out-of-range integers are a wrong value, not something to wrap around.
+        if (j.is_number_unsigned()) {
+            const auto u = j.get<std::uint64_t>();
+            if (u > static_cast<std::uint64_t>(std::numeric_limits<I>::max())) throw JsonTypeError(path, "an integer in range");
+            return static_cast<I>(u);
+        }
+        const auto v = j.get<std::int64_t>();
+        if (v < static_cast<std::int64_t>(std::numeric_limits<I>::min()) ||
+            (v > 0 && static_cast<std::uint64_t>(v) > static_cast<std::uint64_t>(std::numeric_limits<I>::max()))) {
             throw JsonTypeError(path, "an integer in range");
         }
-        return j.get<qint64>();
+        return static_cast<I>(v);
     }
 };
 template <>
