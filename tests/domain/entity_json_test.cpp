@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "domain/entity_fixtures.h"
@@ -222,6 +224,7 @@ TEST(EntityJsonTypeErrors, nameTheOffendingKey) {
         {"nested shop field", user, {{"shops", {{{"id", true}}}}}, "shops[0].id"},
         {"text for required amount", payment, {{"balance", "10"}}, "balance"},
         {"text for gift card", payment, {{"giftCardId", "7"}}, "giftCardId"},
+        {"integer beyond range", payment, {{"giftCardId", std::numeric_limits<std::uint64_t>::max()}}, "giftCardId"},
         {"list for number", customer, {{"balance", ordered_json::array()}}, "balance"},
         {"text for fiscal field", cashbox, {{"ePos", "1"}}, "ePos"},
         {"number for custom value", customField, {{"customFieldValue", 3}}, "customFieldValue"},
