@@ -6,6 +6,7 @@
 #include <tsl/ordered_map.h>
 
 #include <optional>
+#include <string>
 
 #include "shared/domain/record.h"
 
