@@ -102,8 +102,8 @@ public:
         dispatch(found->second, std::make_shared<const E>(std::move(event)));
     }
 
-    // Handlers still superseded or closed go on running until their next check; close() only
-    // silences them and drops queued and debounced events.
+    // Running handlers go on until their next check; close() silences them (their emitters are
+    // done, their tokens cancelled) and drops queued and debounced events.
     void close() override {
         Cubit<State>::close();
         for (auto& [type, registration] : _handlers) {
