@@ -101,7 +101,7 @@ TEST(HttpTransport, versionAndFiscalClientsSendNoApiHeaders) {
     }
 }
 
-TEST(HttpTransport, DISABLED_threeConcurrentUnauthorisedRequestsShareOneRefresh) {
+TEST(HttpTransport, threeConcurrentUnauthorisedRequestsShareOneRefresh) {
     Session s;
     s.server.accessToken = QStringLiteral("rotated-on-server");  // the stored token is now stale
     s.server.refreshToken = QStringLiteral("refresh-1");
@@ -123,7 +123,7 @@ TEST(HttpTransport, DISABLED_threeConcurrentUnauthorisedRequestsShareOneRefresh)
     EXPECT_EQ(s.expiries, 0);
 }
 
-TEST(HttpTransport, DISABLED_refusedRefreshEndsTheSessionOnceAndPassesTheFirstFailure) {
+TEST(HttpTransport, refusedRefreshEndsTheSessionOnceAndPassesTheFirstFailure) {
     Session s;
     s.server.accessToken = QStringLiteral("rotated-on-server");
     s.server.refreshStatus = 400;
@@ -135,7 +135,7 @@ TEST(HttpTransport, DISABLED_refusedRefreshEndsTheSessionOnceAndPassesTheFirstFa
     EXPECT_EQ(s.expiries, 1);
 }
 
-TEST(HttpTransport, DISABLED_secondUnauthorisedAnswerAfterRetryExpiresTheSession) {
+TEST(HttpTransport, secondUnauthorisedAnswerAfterRetryExpiresTheSession) {
     Session s;
     s.server.failNext(QStringLiteral("/v1/shop"), 401, 2);
     auto failure = failureOf(s.get(QStringLiteral("/v1/shop")));

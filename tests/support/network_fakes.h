@@ -25,8 +25,15 @@ struct FakeCredentials : NetworkCredentials {
     QString refresh = QStringLiteral("refresh-1");
     int accessSaves = 0;
     int refreshSaves = 0;
-    QCoro::Task<QString> accessToken() override { co_return access; }
-    QCoro::Task<QString> refreshToken() override { co_return refresh; }
+    // `co_return member;` would move the member out (QCoro takes the value as an rvalue).
+    QCoro::Task<QString> accessToken() override {
+        QString copy = access;
+        co_return copy;
+    }
+    QCoro::Task<QString> refreshToken() override {
+        QString copy = refresh;
+        co_return copy;
+    }
     QCoro::Task<> saveAccessToken(QString token) override {
         access = token;
         ++accessSaves;
