@@ -55,6 +55,7 @@ WebSocketService::WebSocketService(NetworkCredentials& credentials, const ApiUrl
 WebSocketService::~WebSocketService() {
     *_alive = false;
     _disposed = true;
+    _lifetime.cancel();
     _watchdog.reset();
     _closeConnection();
 }
@@ -125,7 +126,11 @@ QCoro::Task<> WebSocketService::_reconnect() {
     auto alive = _alive;
     _closeConnection();
     if (_backoff.count() > 0) {
-        co_await _timers.sleepFor(_backoff);
+        try {
+            co_await _timers.sleepFor(_backoff, _lifetime.token());
+        } catch (const CancelledException&) {
+            co_return;
+        }
         if (!*alive || _disposed || _channel) co_return;
     }
     co_await _start();
@@ -232,7 +237,13 @@ QCoro::Task<bool> WebSocketService::awaitConnection(std::chrono::milliseconds ti
         if (_disposed || !_reachability.isOnline()) co_return false;
         if (!_channel) co_await _reInstance();
         if (!*alive) co_return false;
-        co_await _timers.sleepFor(std::chrono::milliseconds(100));
+        bool cancelled = false;
+        try {
+            co_await _timers.sleepFor(std::chrono::milliseconds(100), _lifetime.token());
+        } catch (const CancelledException&) {
+            cancelled = true;
+        }
+        if (cancelled) co_return false;
     }
     co_return *alive && _connected;
 }
@@ -240,6 +251,7 @@ QCoro::Task<bool> WebSocketService::awaitConnection(std::chrono::milliseconds ti
 QCoro::Task<> WebSocketService::dispose() {
     if (_disposed) co_return;
     _disposed = true;
+    _lifetime.cancel();
     _watchdog.reset();
     _cache->clear();
     try {

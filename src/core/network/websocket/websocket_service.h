@@ -9,6 +9,7 @@
 #include <chrono>
 #include <memory>
 
+#include "core/async/cancellation.h"
 #include "core/async/single_flight.h"
 #include "core/async/stream.h"
 #include "core/network/json_record.h"
@@ -78,6 +79,7 @@ private:
     QWebSocket* _channel = nullptr;
     std::unique_ptr<Timer> _watchdog;
     SingleFlight<> _reconnectInFlight;
+    CancellationSource _lifetime;  // cancelled on dispose: ends back-off pauses and connection waits
     QString _lastToken;
     qint64 _connectedAtMs = 0;
     std::chrono::milliseconds _backoff{0};
