@@ -75,11 +75,8 @@ QToolTip { background: #FFFFFF; color: #6F6F6F; border: 1px solid #CFCFCF; borde
 
 #CustomTextFieldLabel { color: #6F6F6F; font-size: 16px; font-weight: 600; }
 #CustomTextFieldRequired { color: #EB5757; font-size: 14px; font-weight: 600; }
-#CustomTextFieldBody { background: #F5F5F5; border: 3px solid transparent; border-radius: 16px; }
-#CustomTextFieldBody[focused="true"] { border-color: #1F78FF; }
-#CustomTextFieldBody[hasError="true"] { border-color: #EB5757; }
-#CustomTextFieldBody QLineEdit { background: transparent; border: none; color: #6F6F6F; font-size: 16px;
-    font-weight: 600; selection-background-color: #1F78FF; selection-color: #FFFFFF; padding: 0; }
+#TextFieldBody QLineEdit { background: transparent; border: none; font-size: 16px; font-weight: 600;
+    selection-background-color: #1F78FF; selection-color: #FFFFFF; padding: 0; }
 #CustomTextFieldSuffix { color: #BDBDBD; font-size: 14px; font-weight: 600; }
 
 #GrocerySearchField { background: #FFFFFF; border: 3px solid #F5F5F5; border-radius: 16px; }
@@ -88,11 +85,14 @@ QToolTip { background: #FFFFFF; color: #6F6F6F; border: 1px solid #CFCFCF; borde
 #DateSelectPopup, #RegionChooser { background: #FFFFFF; border-radius: 16px; }
 
 QCalendarWidget QToolButton { color: #6F6F6F; font-size: 16px; font-weight: 600; background: transparent;
-    border: none; padding: 4px 8px; }
+    border: none; padding: 4px 8px; qproperty-iconSize: 20px; }
+QCalendarWidget QToolButton::menu-indicator { image: none; width: 0; }
+QCalendarWidget QSpinBox { border: none; background: #F5F5F5; border-radius: 8px; font-size: 16px; }
 QCalendarWidget QToolButton:hover { background: #F5F5F5; border-radius: 8px; }
 QCalendarWidget #qt_calendar_navigationbar { background: #FFFFFF; min-height: 40px; }
-QCalendarWidget QAbstractItemView { background: transparent; selection-background-color: #1F78FF;
-    selection-color: #FFFFFF; outline: 0; }
+QCalendarWidget QWidget { alternate-background-color: #FFFFFF; }
+QCalendarWidget QAbstractItemView { background: #FFFFFF; selection-background-color: transparent;
+    selection-color: #6F6F6F; outline: 0; }
 
 #CustomListItem { background: #F1F3F5; border: none; }
 #CustomListItem:hover { background: #E7EAEE; }

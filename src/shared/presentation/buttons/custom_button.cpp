@@ -1,6 +1,7 @@
 #include "shared/presentation/buttons/custom_button.h"
 
 #include <QFontMetrics>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -83,7 +84,7 @@ void CustomButton::paintEvent(QPaintEvent*) {
     shape.addRoundedRect(r, radius, radius);
     p.fillPath(shape, fillColor());
     if (_pressed && !_p.isDisabled) p.fillPath(shape, QColor(255, 255, 255, 51));
-    if (hasFocus() && pressable()) {
+    if (_keyboardFocus && hasFocus() && pressable()) {
         p.setPen(QPen(AppColors::color(AppColors::primaryLight), 2));
         p.drawPath(shape);
     }
@@ -133,6 +134,16 @@ void CustomButton::mouseReleaseEvent(QMouseEvent* event) {
     if (_longPressFired || !rect().contains(event->position().toPoint())) return;
     if (_p.isDisabled || _p.isLoading) return;  // disabled: not attached; loading: swallowed
     if (_p.onPressed) _p.onPressed();
+}
+
+void CustomButton::focusInEvent(QFocusEvent* event) {
+    _keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QWidget::focusInEvent(event);
+}
+
+void CustomButton::focusOutEvent(QFocusEvent* event) {
+    _keyboardFocus = false;
+    QWidget::focusOutEvent(event);
 }
 
 void CustomButton::keyPressEvent(QKeyEvent* event) {

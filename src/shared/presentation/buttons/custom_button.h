@@ -57,6 +57,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void apply();
@@ -65,6 +67,7 @@ private:
     Params _p;
     bool _pressed = false;
     bool _longPressFired = false;
+    bool _keyboardFocus = false;  // the ring shows for keyboard focus only
     QTimer* _longPress;
     QVariantAnimation* _spin;
     QPointer<ShortCutContainerWidget> _cap;

@@ -5,6 +5,10 @@
 #include <QPainter>
 #include <QTableView>
 #include <QTextCharFormat>
+#include <QToolButton>
+
+#include "core/services/localization/localization.h"
+#include "core/shared_ui/styles/app_icons.h"
 
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_style.h"
@@ -13,7 +17,6 @@ namespace marvo {
 
 AppDateSelect::AppDateSelect(Params params, QWidget* parent) : QCalendarWidget(parent), _p(std::move(params)) {
     const QDateTime now = QDateTime::currentDateTime();
-    setFirstDayOfWeek(Qt::Monday);
     setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
     setGridVisible(false);
@@ -30,6 +33,13 @@ AppDateSelect::AppDateSelect(Params params, QWidget* parent) : QCalendarWidget(p
         setWeekdayTextFormat(day, f);
     }
     if (auto* view = findChild<QTableView*>()) view->horizontalHeader()->setMinimumSectionSize(30);
+    setLocale(QLocale(Localization::locale()));
+    setFirstDayOfWeek(Qt::Monday);  // after the locale, which brings its own
+    const QColor arrow = AppColors::color(AppColors::primary);
+    if (auto* prev = findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth")))
+        prev->setIcon(AppIcons::asset(QStringLiteral("chevron_left.svg"), {20, 20}, arrow));
+    if (auto* next = findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth")))
+        next->setIcon(AppIcons::asset(QStringLiteral("arrow-right.svg"), {20, 20}, arrow));
 
     if (_p.mode == DateSelectMode::single && _p.initialDate) _selection.date = _p.initialDate->date();
     if (_p.mode == DateSelectMode::range && _p.initialRange) {

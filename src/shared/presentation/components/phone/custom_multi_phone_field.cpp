@@ -233,6 +233,14 @@ void CustomMultiPhoneField::openChooser() {
     _chooser->raise();
 }
 
+void CustomMultiPhoneField::setNumber(const QString& digits) {
+    _formatter->clear();
+    const TextEditingValue empty = TextEditingValue::withCaret({}, 0);
+    _field->lineEdit()->setValueSilently(empty);
+    _field->lineEdit()->setValue(
+        applyFormatters(_field->lineEdit()->inputFormatters(), empty, TextEditingValue::atEnd(digits)));
+}
+
 void CustomMultiPhoneField::chooseCountry(const QString& code) {
     if (code == _country) return;
     _country = code;

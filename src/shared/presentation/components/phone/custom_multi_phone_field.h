@@ -78,6 +78,8 @@ public:
     // Opens the region chooser over the window.
     void openChooser();
     void chooseCountry(const QString& code);
+    // Lays `digits` into the current mask as if they had been typed.
+    void setNumber(const QString& digits);
 
 private:
     void onTextChanged(const QString& text);
