@@ -24,6 +24,8 @@
 #include "shared/presentation/components/phone/custom_multi_phone_field.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
+#include "shared/presentation/text_fields/page_search_bar.h"
+#include "shared/presentation/pagination/pagination_widget.h"
 
 namespace marvo {
 namespace {
@@ -219,6 +221,30 @@ QWidget* calendarAndKeyboards() {
     return w;
 }
 
+QWidget* lists() {
+    auto* w = new QWidget;
+    auto* col = new QVBoxLayout(w);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(16);
+    col->addWidget(new PageTabSelection({.tabs = {l10n("GALLERY_TAB_ALL"), l10n("GALLERY_TAB_PAID"),
+                                                  l10n("GALLERY_TAB_NOT_SENT")},
+                                         .selectedIndex = 0,
+                                         .onTabSelected = [](int) {},
+                                         .warningIndex = 2}));
+    col->addWidget(new PageSearchBar({.hintText = l10n("GALLERY_SEARCH_HINT"), .onFilterTap = [] {}}));
+    auto* scan = new QLabel;
+    scan->setPixmap(AppIcons::get(QStringLiteral("barcodeIcon"), std::nullopt, 24));
+    col->addWidget(new GrocerySearchField({.hintText = l10n("GALLERY_SEARCH_HINT"), .prefixIcon = scan}));
+    auto* row = new QWidget;
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(new PaginationWidget(5, 20, [](int) {}));
+    h->addStretch();
+    h->addWidget(new PaginationSortWidget(20, [](int) {}));
+    col->addWidget(row);
+    return w;
+}
+
 // Icons of the table, seller colours and promo-code gradients.
 class Swatches : public QWidget {
 public:
@@ -281,10 +307,17 @@ ControlsGalleryPage::ControlsGalleryPage(QWidget* parent) : QWidget(parent) {
     title->setFont(AppStyle::headingFont(36));
     grid->addWidget(title, 0, 0, 1, 2);
     grid->addWidget(section(l10n("GALLERY_SECTION_BUTTONS"), buttons()), 1, 0);
-    grid->addWidget(section(l10n("GALLERY_SECTION_SWITCHES"), switches()), 1, 1, Qt::AlignTop);
+    auto* right = new QWidget;
+    auto* rightColumn = new QVBoxLayout(right);
+    rightColumn->setContentsMargins(0, 0, 0, 0);
+    rightColumn->setSpacing(24);
+    rightColumn->addWidget(section(l10n("GALLERY_SECTION_SWITCHES"), switches()));
+    rightColumn->addStretch();
+    grid->addWidget(right, 1, 1);
     grid->addWidget(section(l10n("GALLERY_SECTION_FIELDS"), textFields()), 2, 0, 1, 2);
     grid->addWidget(section(l10n("GALLERY_SECTION_KEYBOARDS"), calendarAndKeyboards()), 3, 0, 1, 2);
-    grid->addWidget(section(l10n("GALLERY_SECTION_ICONS"), new Swatches), 4, 0, 1, 2);
+    grid->addWidget(section(l10n("GALLERY_SECTION_LISTS"), lists()), 4, 0, 1, 2);
+    grid->addWidget(section(l10n("GALLERY_SECTION_ICONS"), new Swatches), 5, 0, 1, 2);
     grid->setColumnStretch(0, 3);
     grid->setColumnStretch(1, 2);
 }

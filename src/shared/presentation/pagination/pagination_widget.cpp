@@ -91,7 +91,7 @@ void PaginationWidget::rebuild() {
         }
         row->addWidget(w);
     }
-    auto* next = arrow("arrow-right.svg", [this, report] {
+    auto* next = arrow("chevron_right.svg", [this, report] {
         if (_page < _pageCount) report(_page + 1);
     });
     next->setObjectName(QStringLiteral("next_page"));

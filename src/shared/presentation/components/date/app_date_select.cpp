@@ -39,7 +39,7 @@ AppDateSelect::AppDateSelect(Params params, QWidget* parent) : QCalendarWidget(p
     if (auto* prev = findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth")))
         prev->setIcon(AppIcons::asset(QStringLiteral("chevron_left.svg"), {20, 20}, arrow));
     if (auto* next = findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth")))
-        next->setIcon(AppIcons::asset(QStringLiteral("arrow-right.svg"), {20, 20}, arrow));
+        next->setIcon(AppIcons::asset(QStringLiteral("chevron_right.svg"), {20, 20}, arrow));
 
     if (_p.mode == DateSelectMode::single && _p.initialDate) _selection.date = _p.initialDate->date();
     if (_p.mode == DateSelectMode::range && _p.initialRange) {
