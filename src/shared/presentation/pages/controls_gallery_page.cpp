@@ -26,6 +26,7 @@
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 #include "shared/presentation/text_fields/page_search_bar.h"
 #include "shared/presentation/pagination/pagination_widget.h"
+#include "shared/presentation/widgets/state_views.h"
 
 namespace marvo {
 namespace {
@@ -45,6 +46,7 @@ QWidget* section(const QString& title, QWidget* content) {
     heading->setStyleSheet(QStringLiteral("color: #000000;"));
     column->addWidget(heading);
     column->addWidget(content);
+    column->addStretch();
     return card;
 }
 
@@ -235,6 +237,9 @@ QWidget* lists() {
     auto* scan = new QLabel;
     scan->setPixmap(AppIcons::get(QStringLiteral("barcodeIcon"), std::nullopt, 24));
     col->addWidget(new GrocerySearchField({.hintText = l10n("GALLERY_SEARCH_HINT"), .prefixIcon = scan}));
+    auto* empty = new EmptyCart(l10n("GALLERY_EMPTY_TITLE"), l10n("GALLERY_EMPTY_SUBTITLE"), true);
+    empty->setFixedHeight(140);
+    col->addWidget(empty);
     auto* row = new QWidget;
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
@@ -312,6 +317,16 @@ ControlsGalleryPage::ControlsGalleryPage(QWidget* parent) : QWidget(parent) {
     rightColumn->setContentsMargins(0, 0, 0, 0);
     rightColumn->setSpacing(24);
     rightColumn->addWidget(section(l10n("GALLERY_SECTION_SWITCHES"), switches()));
+    auto* states = new QWidget;
+    auto* statesColumn = new QVBoxLayout(states);
+    statesColumn->setContentsMargins(0, 0, 0, 0);
+    statesColumn->setSpacing(12);
+    statesColumn->addWidget(new TipWidget(l10n("GALLERY_TIP_TITLE"), l10n("GALLERY_TIP_TEXT")));
+    auto* loaders = new QHBoxLayout;
+    loaders->addWidget(new AppLoadingIndicator(24, c(AppColors::primary)));
+    loaders->addWidget(new MainLoader, 1);
+    statesColumn->addLayout(loaders);
+    rightColumn->addWidget(section(l10n("GALLERY_SECTION_STATES"), states));
     rightColumn->addStretch();
     grid->addWidget(right, 1, 1);
     grid->addWidget(section(l10n("GALLERY_SECTION_FIELDS"), textFields()), 2, 0, 1, 2);

@@ -38,8 +38,8 @@ EmptyCart::EmptyCart(const QString& title, std::optional<QString> subtitle, bool
 }
 
 void EmptyCart::showEvent(QShowEvent* event) {
-    // Half the window's height.
-    setFixedHeight(std::max(1, window()->height() / 2));
+    // Half the window's height, unless the owner fixed a height of its own.
+    if (minimumHeight() != maximumHeight()) setFixedHeight(std::max(1, window()->height() / 2));
     QWidget::showEvent(event);
 }
 
