@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/database_sqlite/db_exception.h"
+
 #include <QString>
 
 #include <stdexcept>
@@ -37,16 +39,6 @@ class UnknownException : public ApiException {
 };
 
 // A failed local database operation, named with its error.
-class DbException : public std::runtime_error {
-public:
-    explicit DbException(QString message)
-        : std::runtime_error("DbException{message: " + message.toStdString() + "}"), _message(std::move(message)) {}
-    [[nodiscard]] const QString& message() const { return _message; }
-    [[nodiscard]] QString toString() const { return QStringLiteral("DbException{message: %1}").arg(_message); }
-
-private:
-    QString _message;
-};
 
 // An offline order carries a debt amount but no customer.
 class OrderDebtWithoutCustomer : public std::runtime_error {
