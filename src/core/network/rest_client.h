@@ -6,6 +6,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -34,6 +35,8 @@ public:
     static QString segment(const QString& value);
     // The shared parse-error logger.
     static void logParseError(const std::exception_ptr& error);
+    // Names the keys that a lenient reading skipped (a warning; never the values).
+    static void logIgnoredKeys(const std::vector<std::string>& keys);
 
 protected:
     // `dropNulls`: entries whose value is null are left out (operations with optional parameters).
@@ -69,10 +72,22 @@ protected:
 private:
     template <typename R, typename F>
     static QCoro::Task<R> decodeWith(QByteArray body, DecodeOn where, F fn) {
+        // Keys skipped as `lenient` are noted where the decoding runs and logged here, on the caller.
+        using Noted = std::pair<R, std::vector<std::string>>;
+        auto noted = [fn](const QByteArray& bytes) {
+            IgnoredKeys scope;
+            R record = fn(bytes);
+            return Noted(std::move(record), scope.take());
+        };
         try {
-            if (where == DecodeOn::caller) co_return fn(body);
-            R result = co_await JsonWorker::execute([body = std::move(body), fn] { return fn(body); });
-            co_return result;
+            if (where == DecodeOn::caller) {
+                Noted out = noted(body);
+                logIgnoredKeys(out.second);
+                co_return std::move(out.first);
+            }
+            Noted out = co_await JsonWorker::execute([body = std::move(body), noted] { return noted(body); });
+            logIgnoredKeys(out.second);
+            co_return std::move(out.first);
         } catch (...) {
             logParseError(std::current_exception());
             throw;
