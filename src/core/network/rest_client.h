@@ -58,11 +58,8 @@ protected:
     }
     template <typename R>
     static QCoro::Task<QByteArray> encode(R record, DecodeOn where) {
-        if (where == DecodeOn::caller) co_return QByteArray::fromStdString(toJson(record).dump());
-        QByteArray out = co_await JsonWorker::execute([record = std::move(record)] {
-            return QByteArray::fromStdString(toJson(record).dump());
-        });
-        co_return out;
+        if (where == DecodeOn::caller) return ready(QByteArray::fromStdString(toJson(record).dump()));
+        return JsonWorker::execute([record = std::move(record)] { return QByteArray::fromStdString(toJson(record).dump()); });
     }
     static QByteArray encodeMap(const Json& map) { return QByteArray::fromStdString(map.dump()); }
     static Json requireBody(const QByteArray& body);
@@ -70,28 +67,45 @@ protected:
     static Json parseRaw(const QByteArray& body);
 
 private:
+    template <typename R>
+    using Noted = std::pair<R, std::vector<std::string>>;
+
+    // Keys that a `lenient` entry skipped are noted where the decoding runs and logged on the caller.
     template <typename R, typename F>
     static QCoro::Task<R> decodeWith(QByteArray body, DecodeOn where, F fn) {
-        // Keys skipped as `lenient` are noted where the decoding runs and logged here, on the caller.
-        using Noted = std::pair<R, std::vector<std::string>>;
         auto noted = [fn](const QByteArray& bytes) {
             IgnoredKeys scope;
             R record = fn(bytes);
-            return Noted(std::move(record), scope.take());
+            return Noted<R>(std::move(record), scope.take());
         };
-        try {
-            if (where == DecodeOn::caller) {
-                Noted out = noted(body);
+        if (where == DecodeOn::caller) {
+            try {
+                Noted<R> out = noted(body);
                 logIgnoredKeys(out.second);
-                co_return std::move(out.first);
+                return ready(std::move(out.first));
+            } catch (...) {
+                logParseError(std::current_exception());
+                throw;
             }
-            Noted out = co_await JsonWorker::execute([body = std::move(body), noted] { return noted(body); });
+        }
+        return logged<R>(JsonWorker::execute([body = std::move(body), noted] { return noted(body); }));
+    }
+    template <typename R>
+    static QCoro::Task<R> ready(R value) {
+        co_return value;
+    }
+    template <typename R>
+    static QCoro::Task<R> logged(QCoro::Task<Noted<R>> task) {
+        std::exception_ptr error;
+        try {
+            Noted<R> out = co_await std::move(task);
             logIgnoredKeys(out.second);
             co_return std::move(out.first);
         } catch (...) {
-            logParseError(std::current_exception());
-            throw;
+            error = std::current_exception();
         }
+        logParseError(error);
+        std::rethrow_exception(error);
     }
 
     HttpClient& _http;
