@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QThreadPool>
+#include <QUnhandledException>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -28,12 +29,18 @@ public:
 private:
     template <typename R>
     static QCoro::Task<R> awaitFuture(QFuture<R> future) {
-        co_await qCoro(future).waitForFinished();
-        if constexpr (std::is_void_v<R>) {
-            future.waitForFinished();  // rethrows an exception of the function
-        } else {
-            R result = future.result();  // rethrows an exception of the function
-            co_return result;
+        // QtConcurrent wraps an exception that is not a QException; the caller gets the original.
+        try {
+            co_await qCoro(future).waitForFinished();
+            if constexpr (std::is_void_v<R>) {
+                future.waitForFinished();
+            } else {
+                R result = future.result();
+                co_return result;
+            }
+        } catch (const QUnhandledException& e) {
+            if (e.exception()) std::rethrow_exception(e.exception());
+            throw;
         }
     }
 };
