@@ -28,7 +28,22 @@
 //   std::vector<T>                       array; absent or null give an empty list; always written
 //   Json                                 any value, kept as received
 //   JsonNull                             always written as null, never read
-//   QString, bool, qint64, double, int   plain values for written-only records (absent keeps the default)
+//   QString, bool, qint64, double, int   plain values (absent or null keep the default, so a default
+//                                        written in the struct is the value of an absent key)
+//
+// Further entries and rules:
+//   field<Conv>("key", &R::m)        Conv::read(json, path) -> M and Conv::write(const M&) -> Json read and
+//                                    write a value the generic rules cannot (called for present, non-null
+//                                    values only)
+//   fixed("key", value)              written-only constant: text, boolean, integer, nullptr or emptyList
+//   check("key", kind, lenient)      as check(), but a value of another type is noted, not fatal
+//   rules: lenient                   a value of another type reads as absent and is noted in the
+//                                    current IgnoredKeys scope: for keys no caller uses, so that one
+//                                    odd value cannot fail a whole page
+//          absentIsEmpty             optional member: absent or null read as the empty value
+//          nullIsEmpty               optional member: null reads as the empty value, absent stays nullopt
+//   RecordOf<R>::unwrap(json, path)  optional hook: the object the record is read from (for answers
+//                                    that may wrap their keys in an inner object)
 
 #include <QByteArray>
 #include <QString>
@@ -37,6 +52,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <optional>
 #include <stdexcept>
 #include <tuple>
@@ -97,9 +114,15 @@ enum FieldRule : unsigned {
     omitNull = 1U << 0,  // the key is left out on writing when the value is null (or the list empty-null)
     readOnly = 1U << 1,  // read, never written
     required = 1U << 2,  // absent or null fails the reading
+    lenient = 1U << 3,   // a value of another type reads as absent and is noted (IgnoredKeys)
+    absentIsEmpty = 1U << 4,  // optional member: absent or null read as the empty value
+    nullIsEmpty = 1U << 5,    // optional member: null reads as the empty value; absent stays nullopt
 };
 
-template <typename R, typename M>
+// The generic reading and writing of a member.
+struct PlainValue {};
+
+template <typename R, typename M, typename Conv = PlainValue>
 struct Field {
     const char* key;
     M R::*member;
@@ -109,19 +132,65 @@ template <typename R, typename M>
 constexpr Field<R, M> field(const char* key, M R::*member, unsigned rules = noRule) {
     return {key, member, rules};
 }
+template <typename Conv, typename R, typename M>
+constexpr Field<R, M, Conv> field(const char* key, M R::*member, unsigned rules = noRule) {
+    return {key, member, rules};
+}
 
 // A key that must have a given JSON type when present but that the record does not keep.
 struct Check {
     const char* key;
     JsonKind kind;
+    unsigned rules = noRule;  // `lenient`: a value of another type is noted instead of failing
 };
-constexpr Check check(const char* key, JsonKind kind) { return {key, kind}; }
+constexpr Check check(const char* key, JsonKind kind, unsigned rules = noRule) { return {key, kind, rules}; }
+
+// A key that every request writes with the same value, whatever the caller holds; never read.
+struct EmptyList {};
+inline constexpr EmptyList emptyList{};
+template <typename V>
+struct Fixed {
+    const char* key;
+    V value;
+};
+template <typename V>
+constexpr Fixed<V> fixed(const char* key, V value) {
+    return {key, value};
+}
+
+// Collects, on the current thread and while it lives, the keys that `lenient` entries skipped;
+// the decoding caller logs them (names only, never values).
+class IgnoredKeys {
+public:
+    IgnoredKeys() : _previous(current()) { current() = this; }
+    ~IgnoredKeys() { current() = _previous; }
+    IgnoredKeys(const IgnoredKeys&) = delete;
+    IgnoredKeys& operator=(const IgnoredKeys&) = delete;
+    [[nodiscard]] std::vector<std::string> take() { return std::move(_keys); }
+    static void note(std::string path) {
+        if (current()) current()->_keys.push_back(std::move(path));
+    }
+
+private:
+    static IgnoredKeys*& current() {
+        thread_local IgnoredKeys* scope = nullptr;
+        return scope;
+    }
+    IgnoredKeys* _previous;
+    std::vector<std::string> _keys;
+};
 
 template <typename R>
 struct RecordOf;  // specialised once per record
 
 template <typename T, typename = void>
 struct IsRecord : std::false_type {};
+template <typename T, typename = void>
+struct HasUnwrap : std::false_type {};
+template <typename T>
+struct HasUnwrap<T, std::void_t<decltype(RecordOf<T>::unwrap(std::declval<const nlohmann::ordered_json&>(),
+                                                              std::declval<const std::string&>()))>>
+    : std::true_type {};
 template <typename T>
 struct IsRecord<T, std::void_t<decltype(RecordOf<T>::fields)>> : std::true_type {};
 
@@ -231,50 +300,90 @@ Json writeValue(const T& value) {
     }
 }
 
-template <typename R, typename M>
-void readField(R& record, const Json& object, const Field<R, M>& f, const std::string& path) {
+template <typename M, typename Conv>
+M readMember(const Json& j, const std::string& at) {
+    if constexpr (!std::is_same_v<Conv, PlainValue>) {
+        return Conv::read(j, at);
+    } else if constexpr (IsOptional<M>::value) {
+        return readValue<typename M::value_type>(j, at);
+    } else {
+        return readValue<M>(j, at);
+    }
+}
+
+template <typename R, typename M, typename C>
+void readField(R& record, const Json& object, const Field<R, M, C>& f, const std::string& path) {
     const auto it = object.find(f.key);
     const bool absent = it == object.end() || it->is_null();
     const std::string at = join(path, f.key);
     if (absent) {
         if (f.rules & required) throw JsonDecodeError(at, "present");
-        if constexpr (IsOptional<M>::value) record.*(f.member) = std::nullopt;
+        if constexpr (IsOptional<M>::value) {
+            const bool empty = (f.rules & absentIsEmpty) || ((f.rules & nullIsEmpty) && it != object.end());
+            record.*(f.member) = empty ? M(typename M::value_type{}) : M(std::nullopt);
+        }
         return;  // plain members (lists included) keep their default
     }
     if constexpr (std::is_same_v<M, JsonNull>) {
         return;
-    } else if constexpr (IsOptional<M>::value) {
-        record.*(f.member) = readValue<typename M::value_type>(*it, at);
+    } else if (f.rules & lenient) {
+        try {
+            record.*(f.member) = readMember<M, C>(*it, at);
+        } catch (const JsonDecodeError&) {
+            IgnoredKeys::note(at);  // the member keeps its default
+        }
     } else {
-        record.*(f.member) = readValue<M>(*it, at);
+        record.*(f.member) = readMember<M, C>(*it, at);
     }
 }
 template <typename R>
 void readField(R&, const Json& object, const Check& c, const std::string& path) {
     const auto it = object.find(c.key);
-    if (it == object.end() || it->is_null()) return;
-    if (!isKind(*it, c.kind)) throw JsonDecodeError(join(path, c.key), kindName(c.kind));
+    if (it == object.end() || it->is_null() || isKind(*it, c.kind)) return;
+    if (c.rules & lenient) {
+        IgnoredKeys::note(join(path, c.key));
+        return;
+    }
+    throw JsonDecodeError(join(path, c.key), kindName(c.kind));
 }
+template <typename R, typename V>
+void readField(R&, const Json&, const Fixed<V>&, const std::string&) {}
 
 template <typename R>
 R readRecord(const Json& j, const std::string& path) {
     if (!j.is_object()) throw JsonDecodeError(path.empty() ? std::string("(answer)") : path, "an object");
     R record{};
-    std::apply([&](const auto&... f) { (readField(record, j, f, path), ...); }, RecordOf<R>::fields);
+    const Json* source = &j;
+    if constexpr (HasUnwrap<R>::value) source = &RecordOf<R>::unwrap(j, path);
+    std::apply([&](const auto&... f) { (readField(record, *source, f, path), ...); }, RecordOf<R>::fields);
     return record;
 }
 
-template <typename R, typename M>
-void writeField(Json& out, const R& record, const Field<R, M>& f) {
+template <typename R, typename M, typename C>
+void writeField(Json& out, const R& record, const Field<R, M, C>& f) {
     if (f.rules & readOnly) return;
     const M& value = record.*(f.member);
     if constexpr (IsOptional<M>::value) {
         if (!value && (f.rules & omitNull)) return;
     }
-    out[f.key] = writeValue(value);
+    if constexpr (std::is_same_v<C, PlainValue>) {
+        out[f.key] = writeValue(value);
+    } else if constexpr (IsOptional<M>::value) {
+        out[f.key] = value ? C::write(*value) : Json(nullptr);
+    } else {
+        out[f.key] = C::write(value);
+    }
 }
 template <typename R>
 void writeField(Json&, const R&, const Check&) {}
+template <typename R, typename V>
+void writeField(Json& out, const R&, const Fixed<V>& f) {
+    if constexpr (std::is_same_v<V, EmptyList>) {
+        out[f.key] = Json::array();
+    } else {
+        out[f.key] = Json(f.value);
+    }
+}
 
 template <typename R>
 Json writeRecord(const R& record) {
@@ -303,6 +412,11 @@ Json toJson(const R& record) {
 template <typename R>
 QString toText(const R& record) {
     return QString::fromLatin1(RecordOf<R>::name) + QString::fromStdString(json_detail::writeRecord(record).dump());
+}
+// A hash over the record's name and written form: equal records hash alike.
+template <typename R>
+std::size_t recordHash(const R& record) {
+    return std::hash<std::string>{}(std::string(RecordOf<R>::name) + json_detail::writeRecord(record).dump());
 }
 // Parses answer bytes (an empty body counts as JSON null) and reads a record from them.
 Json parseJsonBody(const QByteArray& body);

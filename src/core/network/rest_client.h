@@ -6,6 +6,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -34,6 +35,8 @@ public:
     static QString segment(const QString& value);
     // The shared parse-error logger.
     static void logParseError(const std::exception_ptr& error);
+    // Names the keys that a lenient reading skipped (a warning; never the values).
+    static void logIgnoredKeys(const std::vector<std::string>& keys);
 
 protected:
     // `dropNulls`: entries whose value is null are left out (operations with optional parameters).
@@ -64,29 +67,40 @@ protected:
     static Json parseRaw(const QByteArray& body);
 
 private:
+    template <typename R>
+    using Noted = std::pair<R, std::vector<std::string>>;
+
+    // Keys that a `lenient` entry skipped are noted where the decoding runs and logged on the caller.
     template <typename R, typename F>
     static QCoro::Task<R> decodeWith(QByteArray body, DecodeOn where, F fn) {
+        auto noted = [fn](const QByteArray& bytes) {
+            IgnoredKeys scope;
+            R record = fn(bytes);
+            return Noted<R>(std::move(record), scope.take());
+        };
         if (where == DecodeOn::caller) {
             try {
-                R result = fn(body);
-                return ready(std::move(result));
+                Noted<R> out = noted(body);
+                logIgnoredKeys(out.second);
+                return ready(std::move(out.first));
             } catch (...) {
                 logParseError(std::current_exception());
                 throw;
             }
         }
-        return logged(JsonWorker::execute([body = std::move(body), fn] { return fn(body); }));
+        return logged<R>(JsonWorker::execute([body = std::move(body), noted] { return noted(body); }));
     }
     template <typename R>
     static QCoro::Task<R> ready(R value) {
         co_return value;
     }
     template <typename R>
-    static QCoro::Task<R> logged(QCoro::Task<R> task) {
+    static QCoro::Task<R> logged(QCoro::Task<Noted<R>> task) {
         std::exception_ptr error;
         try {
-            R result = co_await std::move(task);
-            co_return result;
+            Noted<R> out = co_await std::move(task);
+            logIgnoredKeys(out.second);
+            co_return std::move(out.first);
         } catch (...) {
             error = std::current_exception();
         }
