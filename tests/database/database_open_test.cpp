@@ -138,6 +138,7 @@ TEST_P(UnusableFile, isLeftUntouchedAndRaisedWhenTheFileIsKept) {
 
 TEST_P(UnusableFile, isMovedAsideWithItsCompanionsAndReplacedWhenNotKept) {
     marvo::test::TempFolders folders;
+    Log::init();
     const QString path = folders.documents() + "/marvo.sqlite";
     QDir().mkpath(folders.documents());
     writeUnusable(path);

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -72,7 +73,13 @@ private:
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [alive = _alive, done = std::move(done), error] {
-                if (!alive.expired()) done(error);
+                // Awaiting code must still finish (and free its frame) when the database is gone.
+                if (alive.expired() && !error) {
+                    done(std::make_exception_ptr(
+                        DbException(QStringLiteral("deliver"), QStringLiteral("The database was closed"))));
+                } else {
+                    done(error);
+                }
             },
             Qt::QueuedConnection);
     }
@@ -183,6 +190,8 @@ MarvoSqliteDatabase::~MarvoSqliteDatabase() {
     } catch (const std::exception& e) {
         Log::e(QStringLiteral("MarvoSqliteDatabase: closing on destruction failed"), e);
     }
+    // Completions still queued resume their awaiters with "closed" now, rather than never.
+    if (auto* app = QCoreApplication::instance()) QCoreApplication::sendPostedEvents(app, QEvent::MetaCall);
 }
 
 void MarvoSqliteDatabase::submit(DbJobKind kind, std::function<void(Sql&)> body,

@@ -177,7 +177,7 @@ struct MarvoSqliteDatabase::Call {
             },
             [this, handle](std::exception_ptr e) {
                 error = std::move(e);
-                if (!error && kind == DbJobKind::write) db->announce(tables);
+                if (!error && kind == DbJobKind::write) db->announce(tables);  // error when db is gone
                 handle.resume();
             });
     }
