@@ -28,7 +28,7 @@ QCoro::Task<> DriftHydratedStorage::write(QString key, nlohmann::ordered_json va
     return _dao.put(key, text);
 }
 
-QCoro::Task<> DriftHydratedStorage::deleteKey(QString key) {
+QCoro::Task<> DriftHydratedStorage::remove(QString key) {
     _cache.remove(key);
     return _dao.deleteByKey(key);
 }
