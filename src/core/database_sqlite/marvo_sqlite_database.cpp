@@ -1,0 +1,320 @@
+#include "core/database_sqlite/marvo_sqlite_database.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaObject>
+
+#include <sqlite3.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "core/database_sqlite/db_exception.h"
+#include "core/database_sqlite/schema_migration.h"
+#include "core/database_sqlite/schema_registry.h"
+#include "core/services/app_paths.h"
+#include "core/services/logging/log.h"
+
+namespace marvo {
+
+// The thread that owns the connection. Jobs run strictly in submission order; each completion is
+// posted back to the event loop through the database's context object.
+class DatabaseWorker {
+public:
+    struct Job {
+        DbJobKind kind;
+        std::function<void(Sql&)> body;
+        std::function<void(std::exception_ptr)> done;
+    };
+
+    DatabaseWorker(QString path, std::weak_ptr<bool> alive, DatabaseOpenOptions options,
+                   std::shared_ptr<std::atomic<bool>> createdByThisOpen)
+        : _path(std::move(path)),
+          _alive(std::move(alive)),
+          _options(std::move(options)),
+          _createdByThisOpen(std::move(createdByThisOpen)),
+          _thread([this] { loop(); }) {}
+
+    ~DatabaseWorker() {
+        {
+            std::lock_guard lock(_mutex);
+            _stopping = true;
+        }
+        _wake.notify_one();
+        _thread.join();
+        closeConnection();
+    }
+
+    void post(Job job) {
+        {
+            std::lock_guard lock(_mutex);
+            if (_stopping || _closed) {
+                auto error = std::make_exception_ptr(
+                    DbException(QStringLiteral("submit"), QStringLiteral("The database is closed")));
+                deliver(std::move(job.done), error);
+                return;
+            }
+            if (job.kind == DbJobKind::close) _closed = true;
+            _jobs.push_back(std::move(job));
+        }
+        _wake.notify_one();
+    }
+
+private:
+    // Completions go through the application object, not an object of the database: a completion
+    // may resume code that destroys the database.
+    void deliver(std::function<void(std::exception_ptr)> done, std::exception_ptr error) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [alive = _alive, done = std::move(done), error] {
+                // Awaiting code must still finish (and free its frame) when the database is gone.
+                if (alive.expired() && !error) {
+                    done(std::make_exception_ptr(
+                        DbException(QStringLiteral("deliver"), QStringLiteral("The database was closed"))));
+                } else {
+                    done(error);
+                }
+            },
+            Qt::QueuedConnection);
+    }
+
+    void loop() {
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock lock(_mutex);
+                _wake.wait(lock, [this] { return _stopping || !_jobs.empty(); });
+                if (_jobs.empty()) return;
+                job = std::move(_jobs.front());
+                _jobs.pop_front();
+            }
+            std::exception_ptr error;
+            try {
+                if (job.kind == DbJobKind::close) {
+                    closeConnection();
+                } else {
+                    Sql& sql = connection();
+                    if (job.kind == DbJobKind::write) {
+                        sql.transaction([&] { job.body(sql); });
+                    } else {
+                        job.body(sql);
+                    }
+                }
+            } catch (...) {
+                error = std::current_exception();
+            }
+            deliver(std::move(job.done), error);
+            if (job.kind == DbJobKind::close) return;
+        }
+    }
+
+    // The first statement opens the file, sets the connection up and brings the schema up to date.
+    Sql& connection() {
+        if (_sql) return *_sql;
+        sqlite3* db = nullptr;
+        const QByteArray path = _path.toUtf8();
+        int rc = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        if (rc != SQLITE_OK) {
+            const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+            const int code = db ? sqlite3_extended_errcode(db) : rc;
+            sqlite3_close_v2(db);
+            throw DbException(QStringLiteral("open ") + _path, message, code);
+        }
+        sqlite3_extended_result_codes(db, 1);
+        auto sql = std::make_unique<Sql>(db);
+        try {
+            sql->execScript(QStringLiteral("pragma busy_timeout = 5000;"));
+            // Before anything that writes (switching to WAL rewrites the header).
+            SchemaMigration::refuseNewerFile(*sql);
+            sql->execScript(QStringLiteral("pragma journal_mode = WAL;"));
+            sql->execScript(QStringLiteral("pragma journal_size_limit = 67108864;"));
+            // Orders and the outbound queue are money: a commit must survive a power cut.
+            sql->execScript(QStringLiteral("pragma synchronous = FULL;"));
+            const SchemaRegistry& registry = _options.registry ? *_options.registry : schemaRegistry();
+            SchemaMigration migration(registry, _options.afterUpgradeStep);
+            _createdByThisOpen->store(migration.run(*sql));
+        } catch (...) {
+            sqlite3_close_v2(db);
+            throw;
+        }
+        _db = db;
+        _sql = std::move(sql);
+        return *_sql;
+    }
+
+    void closeConnection() {
+        _sql.reset();
+        if (_db) {
+            const int rc = sqlite3_close(_db);
+            if (rc != SQLITE_OK) {
+                const QString message = QString::fromUtf8(sqlite3_errmsg(_db));
+                sqlite3_close_v2(_db);
+                _db = nullptr;
+                throw DbException(QStringLiteral("close"), message, rc);
+            }
+            _db = nullptr;
+        }
+    }
+
+    QString _path;
+    std::weak_ptr<bool> _alive;
+    DatabaseOpenOptions _options;
+    std::shared_ptr<std::atomic<bool>> _createdByThisOpen;
+    sqlite3* _db = nullptr;
+    std::unique_ptr<Sql> _sql;
+    std::mutex _mutex;
+    std::condition_variable _wake;
+    std::deque<Job> _jobs;
+    bool _stopping = false;
+    bool _closed = false;
+    std::thread _thread;  // last: starts after everything above is ready
+};
+
+MarvoSqliteDatabase::MarvoSqliteDatabase(QString file, DatabaseOpenOptions options)
+    : _path(std::move(file)),
+      _createdByThisOpen(std::make_shared<std::atomic<bool>>(false)),
+      _worker(std::make_unique<DatabaseWorker>(_path, _alive, std::move(options), _createdByThisOpen)) {}
+
+MarvoSqliteDatabase::~MarvoSqliteDatabase() {
+    *_alive = false;
+    _alive.reset();
+    _daos.clear();
+    try {
+        _worker.reset();
+    } catch (const std::exception& e) {
+        Log::e(QStringLiteral("MarvoSqliteDatabase: closing on destruction failed"), e);
+    }
+    // Completions still queued resume their awaiters with "closed" now, rather than never.
+    if (auto* app = QCoreApplication::instance()) QCoreApplication::sendPostedEvents(app, QEvent::MetaCall);
+}
+
+void MarvoSqliteDatabase::submit(DbJobKind kind, std::function<void(Sql&)> body,
+                                 std::function<void(std::exception_ptr)> done) {
+    _worker->post({kind, std::move(body), std::move(done)});
+}
+
+void MarvoSqliteDatabase::announce(const QStringList& tables) {
+    if (tables.isEmpty()) return;
+    _tableChanges.add(QSet<QString>(tables.begin(), tables.end()));
+}
+
+QCoro::Task<> MarvoSqliteDatabase::exportSnapshot(QString path) {
+    return read([path](Sql& sql) { sql.exec(QStringLiteral("VACUUM INTO ?"), {path}); });
+}
+
+QCoro::Task<> MarvoSqliteDatabase::close() {
+    Call<void> call{this, DbJobKind::close, {}, [](Sql&) {}};
+    co_await call;
+}
+
+QString MarvoSqliteDatabase::defaultDatabaseFile() {
+    const QString dir = AppPaths::documentsDir();
+    QDir().mkpath(dir);
+    return QDir(dir).filePath(QLatin1String(fileName));
+}
+
+bool MarvoSqliteDatabase::describesUnusableDatabaseFile(const std::exception_ptr& error) {
+    std::exception_ptr current = error;
+    // A DbException with a cause is a wrapper; unwrap at most 8 of them.
+    for (int i = 0; i <= 8 && current; ++i) {
+        try {
+            std::rethrow_exception(current);
+        } catch (const DbException& e) {
+            if (e.cause()) {
+                if (i == 8) return false;
+                current = e.cause();
+                continue;
+            }
+            const auto code = e.primaryCode();
+            return code && (*code == SQLITE_CORRUPT || *code == SQLITE_NOTADB);
+        } catch (...) {
+            return false;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+QCoro::Task<> probe(MarvoSqliteDatabase& db) {
+    return db.read([](Sql& sql) { (void)sql.scalar(QStringLiteral("select 1")); });
+}
+
+QCoro::Task<> closeQuietly(MarvoSqliteDatabase& db) {
+    try {
+        co_await db.close();
+    } catch (const std::exception& e) {
+        Log::e(QStringLiteral("MarvoSqliteDatabase.open could not close the failed connection"), e);
+    }
+}
+
+// Renames the file and its WAL companions with one shared ".corrupt.<ms>" suffix.
+void moveCorruptDatabaseFiles(const QString& path) {
+    const QString stamp = QString::number(QDateTime::currentMSecsSinceEpoch());
+    for (const QString& file : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
+        if (!QFileInfo::exists(file)) continue;
+        const QString target = file + QStringLiteral(".corrupt.") + stamp;
+        if (!QFile::rename(file, target)) {
+            throw std::runtime_error(
+                QStringLiteral("Could not move %1 aside to %2").arg(file, target).toStdString());
+        }
+    }
+}
+
+}  // namespace
+
+QCoro::Task<std::unique_ptr<MarvoSqliteDatabase>> MarvoSqliteDatabase::open(bool keepUnusableFile,
+                                                                            DatabaseOpenOptions options) {
+    const QString path = options.path.isEmpty() ? defaultDatabaseFile() : options.path;
+    if (!options.path.isEmpty()) QDir().mkpath(QFileInfo(path).absolutePath());
+
+    std::exception_ptr firstError;
+    {
+        auto db = std::make_unique<MarvoSqliteDatabase>(path, options);
+        try {
+            co_await probe(*db);
+        } catch (...) {
+            firstError = std::current_exception();
+        }
+        if (!firstError) co_return db;
+        co_await closeQuietly(*db);
+    }
+
+    if (keepUnusableFile || !describesUnusableDatabaseFile(firstError)) {
+        Log::e(QStringLiteral("MarvoSqliteDatabase.open failed, database file left untouched: ") + path, firstError);
+        std::rethrow_exception(firstError);
+    }
+
+    Log::e(QStringLiteral("MarvoSqliteDatabase.open found an unusable database file, moving it aside: ") + path,
+           firstError);
+    if (options.reportUnusableFile) options.reportUnusableFile(firstError);
+    moveCorruptDatabaseFiles(path);
+
+    std::exception_ptr secondError;
+    {
+        auto db = std::make_unique<MarvoSqliteDatabase>(path, options);
+        try {
+            co_await probe(*db);
+        } catch (...) {
+            secondError = std::current_exception();
+        }
+        if (!secondError) co_return db;
+        co_await closeQuietly(*db);
+    }
+    Log::e(QStringLiteral("MarvoSqliteDatabase.open failed on the replacement database: ") + path, secondError);
+    std::rethrow_exception(secondError);
+}
+
+namespace detail {
+void logWatchFailure(const std::exception_ptr& error) {
+    Log::e(QStringLiteral("MarvoSqliteDatabase: watched query failed"), error);
+}
+}  // namespace detail
+
+}  // namespace marvo

@@ -1,0 +1,267 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <atomic>
+#include <coroutine>
+#include <exception>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <typeindex>
+#include <unordered_map>
+
+#include "core/async/detached.h"
+#include "core/async/stream.h"
+#include "core/database_sqlite/sql.h"
+
+namespace marvo {
+
+class DatabaseWorker;
+class SchemaRegistry;
+
+struct DatabaseOpenOptions {
+    // The database file; empty means "marvo.sqlite" in the documents folder.
+    QString path;
+    // Receives the error of an unusable file before it is moved aside (the crash reporter).
+    std::function<void(std::exception_ptr)> reportUnusableFile;
+    // Called after each numbered step of a schema upgrade (lets a test stop an upgrade part-way).
+    std::function<void(int step)> afterUpgradeStep;
+    // The tables and indexes to create; empty means the registry of the whole program.
+    const SchemaRegistry* registry = nullptr;
+};
+
+enum class DbJobKind { read, write, close };
+
+// The tables a write declares. Inside a coroutine write TableNames("shops", "shop_phone_numbers"):
+// GCC 12 cannot put a braced list ({"shops"}) into a coroutine frame ("array used as initializer").
+struct TableNames {
+    TableNames() = default;
+    TableNames(std::initializer_list<const char*> names) {
+        for (const char* n : names) list << QString::fromLatin1(n);
+    }
+    TableNames(QStringList names) : list(std::move(names)) {}  // NOLINT(google-explicit-constructor)
+    template <typename... S>
+        requires(sizeof...(S) > 0 && (std::is_convertible_v<S, QString> && ...))
+    explicit TableNames(S&&... names) {
+        ((list << QString(std::forward<S>(names))), ...);
+    }
+    QStringList list;
+};
+
+// The one local SQLite database of the process: one connection on its own worker thread.
+//
+//   co_await db.read([](Sql& sql) { return ...; });           // runs on the worker
+//   co_await db.write({"shops"}, [](Sql& sql) { ... });        // one transaction; announces "shops"
+//   db.watch<T>({"shops"}, [](Sql& sql) { return T{...}; });   // re-runs after commits on "shops"
+//
+// GCC 12: a lambda with captures must not be a temporary inside a co_await expression (it is
+// destroyed twice). Return the task (`return _db.read([key](Sql& s) {...});`) or name it first
+// (`auto task = _db.read(...); auto rows = co_await task;`).
+//
+// Bodies run one at a time in the order they were submitted. Inside a write body, other access
+// objects' synchronous methods take the same Sql& (nested transactions join the outer one). A
+// body never waits for the event loop. Failures arrive as the body's exception (SQLite errors as
+// DbException).
+class MarvoSqliteDatabase {
+public:
+    static constexpr int schemaVersion = 20;
+    static constexpr const char* fileName = "marvo.sqlite";
+
+    // Opens, configures, creates or upgrades the schema and probes with "select 1". An unusable
+    // file (corrupt / not a database) is moved aside and replaced when keepUnusableFile is false;
+    // otherwise, and for every other failure, the file is left untouched and the error raised.
+    static QCoro::Task<std::unique_ptr<MarvoSqliteDatabase>> open(bool keepUnusableFile,
+                                                                 DatabaseOpenOptions options = {});
+    // True when the error (through at most 8 wrapping DbExceptions) is SQLite's CORRUPT or NOTADB.
+    [[nodiscard]] static bool describesUnusableDatabaseFile(const std::exception_ptr& error);
+    // The documents folder (created when missing) joined with "marvo.sqlite".
+    [[nodiscard]] static QString defaultDatabaseFile();
+
+    // Does not touch the file; the first statement opens it.
+    explicit MarvoSqliteDatabase(QString file, DatabaseOpenOptions options = {});
+    ~MarvoSqliteDatabase();
+    MarvoSqliteDatabase(const MarvoSqliteDatabase&) = delete;
+    MarvoSqliteDatabase& operator=(const MarvoSqliteDatabase&) = delete;
+
+    [[nodiscard]] const QString& path() const { return _path; }
+    // True when this open created the schema (the file had none).
+    [[nodiscard]] bool createdByThisOpen() const { return _createdByThisOpen->load(); }
+
+    template <typename F>
+    auto read(F fn) -> QCoro::Task<std::invoke_result_t<F&, Sql&>> {
+        using R = std::invoke_result_t<F&, Sql&>;
+        return run<R>(DbJobKind::read, {}, std::function<R(Sql&)>(std::move(fn)));
+    }
+    template <typename F>
+    auto write(TableNames tables, F fn) -> QCoro::Task<std::invoke_result_t<F&, Sql&>> {
+        using R = std::invoke_result_t<F&, Sql&>;
+        return run<R>(DbJobKind::write, std::move(tables.list), std::function<R(Sql&)>(std::move(fn)));
+    }
+
+    // "VACUUM INTO ?": a consistent copy of the live database at `path` (which must not exist).
+    QCoro::Task<> exportSnapshot(QString path);
+    // Closes the connection and stops the worker. Later calls fail.
+    QCoro::Task<> close();
+
+    // The names of the tables each committed write declared, after the commit, on the event loop.
+    [[nodiscard]] Stream<QSet<QString>> tableChanges() const { return _tableChanges; }
+
+    // A stream that runs `query` when first listened to and again after every commit touching one
+    // of `tables`. Changes arriving during a read are coalesced into one more read; reads never
+    // overlap. A failing read is logged and the stream goes on. Each call starts its own run.
+    template <typename T>
+    Stream<T> watchReads(QStringList tables, std::function<T(Sql&)> query);
+    // watchReads without consecutive equal values.
+    template <typename T>
+    Stream<T> watch(QStringList tables, std::function<T(Sql&)> query) {
+        return watchReads<T>(std::move(tables), std::move(query)).distinct();
+    }
+
+    // The access object of type Dao over this database, made on first use (Dao(MarvoSqliteDatabase&)).
+    template <typename Dao>
+    Dao& dao() {
+        auto& slot = _daos[std::type_index(typeid(Dao))];
+        if (!slot) slot = std::make_shared<Dao>(*this);
+        return *std::static_pointer_cast<Dao>(slot);
+    }
+
+    // Posts a job to the worker; `done` runs on the event loop with the job's error (or null).
+    void submit(DbJobKind kind, std::function<void(Sql&)> body, std::function<void(std::exception_ptr)> done);
+
+private:
+    template <typename R>
+    struct Call;
+    template <typename R>
+    QCoro::Task<R> run(DbJobKind kind, QStringList tables, std::function<R(Sql&)> fn);
+    template <typename T>
+    struct WatchRun;
+    template <typename T>
+    static QCoro::Task<> watchLoop(std::shared_ptr<WatchRun<T>> run);
+
+    void announce(const QStringList& tables);
+
+    QString _path;
+    std::shared_ptr<std::atomic<bool>> _createdByThisOpen;
+    // Completions of a destroyed database are dropped; declared before the worker that copies it.
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    std::unique_ptr<DatabaseWorker> _worker;
+    Stream<QSet<QString>> _tableChanges;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> _daos;
+};
+
+template <typename R>
+struct MarvoSqliteDatabase::Call {
+    MarvoSqliteDatabase* db;
+    DbJobKind kind;
+    QStringList tables;
+    std::function<R(Sql&)> fn;
+    std::conditional_t<std::is_void_v<R>, bool, std::optional<R>> result{};
+    std::exception_ptr error;
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle) {
+        db->submit(
+            kind,
+            [this](Sql& sql) {
+                if constexpr (std::is_void_v<R>) {
+                    fn(sql);
+                } else {
+                    result.emplace(fn(sql));
+                }
+            },
+            [this, handle](std::exception_ptr e) {
+                error = std::move(e);
+                if (!error && kind == DbJobKind::write) db->announce(tables);  // error when db is gone
+                handle.resume();
+            });
+    }
+    R await_resume() {
+        if (error) std::rethrow_exception(error);
+        if constexpr (!std::is_void_v<R>) return std::move(*result);
+    }
+};
+
+template <typename R>
+QCoro::Task<R> MarvoSqliteDatabase::run(DbJobKind kind, QStringList tables, std::function<R(Sql&)> fn) {
+    // A named awaiter: GCC 12 destroys a temporary awaiter of class type twice.
+    Call<R> call{this, kind, std::move(tables), std::move(fn)};
+    if constexpr (std::is_void_v<R>) {
+        co_await call;
+    } else {
+        auto value = co_await call;
+        co_return value;
+    }
+}
+
+namespace detail {
+void logWatchFailure(const std::exception_ptr& error);
+}
+
+template <typename T>
+struct MarvoSqliteDatabase::WatchRun {
+    MarvoSqliteDatabase* db = nullptr;
+    std::weak_ptr<bool> dbAlive;
+    QSet<QString> tables;
+    std::function<T(Sql&)> query;
+    Stream<T> source;
+    Subscription changes;
+    bool owed = false;
+    bool reading = false;
+    bool cancelled = true;
+};
+
+template <typename T>
+QCoro::Task<> MarvoSqliteDatabase::watchLoop(std::shared_ptr<WatchRun<T>> run) {
+    if (run->reading) co_return;
+    run->reading = true;
+    while (run->owed && !run->cancelled && !run->dbAlive.expired()) {
+        run->owed = false;
+        try {
+            T value = co_await run->db->read(run->query);
+            if (!run->cancelled) run->source.add(value);
+        } catch (...) {
+            if (!run->cancelled) detail::logWatchFailure(std::current_exception());
+        }
+    }
+    run->reading = false;
+}
+
+template <typename T>
+Stream<T> MarvoSqliteDatabase::watchReads(QStringList tables, std::function<T(Sql&)> query) {
+    auto run = std::make_shared<WatchRun<T>>();
+    run->db = this;
+    run->dbAlive = _alive;
+    run->tables = QSet<QString>(tables.begin(), tables.end());
+    run->query = std::move(query);
+    // The source's hooks hold the run weakly; the returned stream holds it strongly (through the
+    // mapping), so dropping the returned stream ends everything without a reference cycle.
+    std::weak_ptr<WatchRun<T>> weak = run;
+    run->source.setOnFirstListen([weak] {
+        auto r = weak.lock();
+        if (!r || r->dbAlive.expired()) return;
+        r->cancelled = false;
+        r->owed = true;
+        r->changes = r->db->tableChanges().listen([weak](const QSet<QString>& changed) {
+            auto r2 = weak.lock();
+            if (!r2 || r2->cancelled || !changed.intersects(r2->tables)) return;
+            r2->owed = true;
+            startDetached(watchLoop<T>(r2), QStringLiteral("MarvoSqliteDatabase: watched query"));
+        });
+        startDetached(watchLoop<T>(r), QStringLiteral("MarvoSqliteDatabase: watched query"));
+    });
+    run->source.setOnLastCancel([weak] {
+        if (auto r = weak.lock()) {
+            r->cancelled = true;
+            r->changes.cancel();
+        }
+    });
+    return run->source.map([run](const T& value) { return value; });
+}
+
+}  // namespace marvo

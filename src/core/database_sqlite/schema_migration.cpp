@@ -1,0 +1,191 @@
+#include "core/database_sqlite/schema_migration.h"
+
+#include "core/database_sqlite/daos/sync_metadata_dao.h"
+#include "core/database_sqlite/db_exception.h"
+#include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/database_sqlite/schema_registry.h"
+#include "core/database_sqlite/sql.h"
+
+namespace marvo {
+
+namespace {
+
+int userVersion(Sql& sql) {
+    const auto v = sql.scalar(QStringLiteral("PRAGMA user_version"));
+    return v ? static_cast<int>(std::get<qint64>(*v)) : 0;
+}
+
+bool tableExists(Sql& sql, const QString& table) {
+    return sql.scalar(QStringLiteral("select name from sqlite_master where type = ? and name = ?"),
+                      {QStringLiteral("table"), table})
+        .has_value();
+}
+
+}  // namespace
+
+void SchemaMigration::refuseNewerFile(Sql& sql) {
+    const int stored = userVersion(sql);
+    constexpr int current = MarvoSqliteDatabase::schemaVersion;
+    if (stored > current) {
+        // Rewriting a newer file down to our version would corrupt what a newer build stored.
+        throw DbException(QStringLiteral("open"),
+                          QStringLiteral("The database file has schema version %1, newer than the %2 this build "
+                                         "knows; it was left unchanged")
+                              .arg(stored)
+                              .arg(current));
+    }
+}
+
+bool SchemaMigration::run(Sql& sql) {
+    const int stored = userVersion(sql);
+    constexpr int current = MarvoSqliteDatabase::schemaVersion;
+    refuseNewerFile(sql);
+    if (stored == 0) {
+        create(sql);
+    } else if (stored != current) {
+        upgrade(sql, stored);
+    }
+    beforeOpen(sql);
+    if (stored != 0 && stored != current) sql.execScript(QStringLiteral("PRAGMA user_version = %1").arg(current));
+    return stored == 0;
+}
+
+void SchemaMigration::create(Sql& sql) {
+    sql.transaction([&] {
+        for (const auto* table : _registry.tablesInOrder()) sql.execScript(table->createSql);
+        for (const auto* index : _registry.indexesInOrder()) sql.execScript(index->createSql);
+        if (_registry.table(QStringLiteral("sync_global_state"))) SyncMetadataDao::writeLegacyRowAdoptionPending(sql, true);
+        sql.execScript(QStringLiteral("PRAGMA user_version = %1").arg(MarvoSqliteDatabase::schemaVersion));
+    });
+}
+
+void SchemaMigration::createTableIfNotExists(Sql& sql, const QString& table) {
+    const auto* entry = _registry.table(table);
+    if (!entry) return;  // a table of a subsystem this build does not register
+    if (!tableExists(sql, table)) sql.execScript(entry->createSql);
+}
+
+void SchemaMigration::addColumnIfNotExists(Sql& sql, const QString& table, const QString& column) {
+    const auto* entry = _registry.table(table);
+    if (!entry || !tableExists(sql, table)) return;
+    Query q = sql.query(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table));
+    while (q.next()) {
+        if (sqlValueText(q.value(QStringLiteral("name"))) == column) return;
+    }
+    const QString alter = entry->addColumnSql(column);
+    if (!alter.isEmpty()) sql.execScript(alter);
+}
+
+void SchemaMigration::createIndexIfNotExists(Sql& sql, int position) {
+    const auto* index = _registry.indexAt(position);
+    if (!index) return;
+    QString statement = index->createSql;
+    statement.replace(statement.indexOf(QStringLiteral("INDEX ")), 6, QStringLiteral("INDEX IF NOT EXISTS "));
+    sql.execScript(statement);
+}
+
+void SchemaMigration::createTables(Sql& sql, int first, int last) {
+    for (int p = first; p <= last; ++p)
+        if (const auto* entry = _registry.tableAt(p)) createTableIfNotExists(sql, entry->name);
+}
+
+void SchemaMigration::createIndexes(Sql& sql, int first, int last) {
+    for (int p = first; p <= last; ++p) createIndexIfNotExists(sql, p);
+}
+
+void SchemaMigration::dropTable(Sql& sql, const QString& table) {
+    if (const auto* entry = _registry.table(table)) sql.execScript(entry->dropSql);
+}
+
+void SchemaMigration::step(int number) {
+    if (_afterUpgradeStep) _afterUpgradeStep(number);
+}
+
+// Each step can run again after an interrupted upgrade: creations and column additions check
+// first, indexes use IF NOT EXISTS, drops only remove tables the same run recreates.
+void SchemaMigration::upgrade(Sql& sql, int from) {
+    const auto tables = [&](std::initializer_list<const char*> names) {
+        for (const char* n : names) createTableIfNotExists(sql, QLatin1String(n));
+    };
+    for (const char* c : {"locale_code", "printer_type", "price_tag_id", "price_tag_quantity_mode"})
+        addColumnIfNotExists(sql, QStringLiteral("app_settings"), QLatin1String(c));
+    step(1);
+    if (from < 5) dropTable(sql, QStringLiteral("price_tag_templates"));
+    step(2);
+    tables({"price_tag_templates", "sync_metadata", "sync_global_state"});
+    step(3);
+    addColumnIfNotExists(sql, QStringLiteral("sync_global_state"), QStringLiteral("legacy_row_adoption_pending"));
+    step(4);
+    tables({"debug_proxy_settings", "applications", "marvo_pay_pending_payment", "company", "shops",
+            "shop_phone_numbers", "shop_working_hours", "shop_cash_boxes"});
+    step(5);
+    createIndexes(sql, 1, 3);
+    step(6);
+    tables({"cashboxes", "cashbox_payment_types"});
+    step(7);
+    createIndexes(sql, 4, 6);
+    step(8);
+    tables({"catalog_table_settings"});
+    step(9);
+    addColumnIfNotExists(sql, QStringLiteral("cashboxes"), QStringLiteral("local_payment_types"));
+    step(10);
+    sql.exec(QStringLiteral("UPDATE sync_metadata SET last_attempt_at = NULL WHERE resource = 'cashBoxes'"));
+    step(11);
+    if (from < 16) dropTable(sql, QStringLiteral("product_settings"));
+    step(12);
+    tables({"product_settings", "product_setting_discounts"});
+    step(13);
+    sql.exec(QStringLiteral("UPDATE sync_metadata SET last_attempt_at = NULL WHERE resource = 'productSettings'"));
+    step(14);
+    createTables(sql, 19, 32);
+    step(15);
+    createIndexes(sql, 7, 20);
+    step(16);
+    createTables(sql, 35, 58);
+    step(17);
+    createIndexes(sql, 24, 37);
+    step(18);
+    tables({"customers", "customer_phone_numbers", "customer_cards", "outbound_operations",
+            "outbound_operation_dependencies"});
+    step(19);
+    createIndexes(sql, 38, 43);
+    step(20);
+    createTables(sql, 64, 69);
+    step(21);
+    createIndexes(sql, 44, 48);
+    step(22);
+    createTables(sql, 70, 92);
+    step(23);
+    addColumnIfNotExists(sql, QStringLiteral("sync_global_state"), QStringLiteral("legacy_references_copied"));
+    step(24);
+    tables({"product_imports", "product_import_items", "product_import_outbound_operations",
+            "product_import_outbound_dependencies", "product_import_hidden_columns"});
+    step(25);
+    addColumnIfNotExists(sql, QStringLiteral("product_imports"), QStringLiteral("number"));
+    step(26);
+    createIndexes(sql, 21, 23);
+    step(27);
+    if (from < 19) SyncMetadataDao::writeLegacyReferencesCopied(sql, false);
+    step(28);
+    if (from < 17) SyncMetadataDao::writeLegacyRowAdoptionPending(sql, true);
+    step(29);
+}
+
+void SchemaMigration::beforeOpen(Sql& sql) {
+    sql.execScript(QStringLiteral("PRAGMA foreign_keys = ON"));
+    sql.transaction([&] {
+        const auto repair = [&](int step) {
+            if (const auto* fn = _registry.beforeOpenRepair(step)) (*fn)(sql);
+        };
+        addColumnIfNotExists(sql, QStringLiteral("product_imports"), QStringLiteral("number"));
+        repair(2);  // goods-receipt numbers
+        createTableIfNotExists(sql, QStringLiteral("product_import_outbound_operations"));
+        createTableIfNotExists(sql, QStringLiteral("product_import_outbound_dependencies"));
+        addColumnIfNotExists(sql, QStringLiteral("product_import_items"), QStringLiteral("search_text_lower"));
+        repair(6);  // goods-receipt line search text
+        createTableIfNotExists(sql, QStringLiteral("product_import_hidden_columns"));
+        repair(8);  // goods-receipt intents in the outbound queue
+    });
+}
+
+}  // namespace marvo

@@ -1,0 +1,13 @@
+#include "core/database_sqlite/schema_registry.h"
+
+namespace marvo {
+
+// One registration function per subsystem; each adds its tables, indexes and before-open repairs
+// at their positions in the creation order. Add a subsystem here with one line.
+void registerDatabaseCoreTables(SchemaRegistry& r);
+
+void registerAllTables(SchemaRegistry& r) {
+    registerDatabaseCoreTables(r);
+}
+
+}  // namespace marvo

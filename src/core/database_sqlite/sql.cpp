@@ -1,0 +1,187 @@
+#include "core/database_sqlite/sql.h"
+
+#include <sqlite3.h>
+
+#include "core/database_sqlite/db_exception.h"
+
+namespace marvo {
+
+namespace {
+
+[[noreturn]] void fail(sqlite3* db, const QString& sql, int rc) {
+    const int ext = db ? sqlite3_extended_errcode(db) : rc;
+    const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    // The connection's last error may be stale when rc came from elsewhere; trust rc's primary code.
+    const int code = (ext & 0xff) == (rc & 0xff) ? ext : rc;
+    throw DbException(sql, message, code);
+}
+
+void bindAll(sqlite3* db, sqlite3_stmt* stmt, const QString& sql, const SqlValues& values) {
+    int index = 1;
+    for (const auto& v : values) {
+        int rc = SQLITE_OK;
+        if (std::holds_alternative<std::monostate>(v)) {
+            rc = sqlite3_bind_null(stmt, index);
+        } else if (const auto* i = std::get_if<qint64>(&v)) {
+            rc = sqlite3_bind_int64(stmt, index, *i);
+        } else if (const auto* d = std::get_if<double>(&v)) {
+            rc = sqlite3_bind_double(stmt, index, *d);
+        } else if (const auto* s = std::get_if<QString>(&v)) {
+            const QByteArray utf8 = s->toUtf8();
+            rc = sqlite3_bind_text(stmt, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+        } else if (const auto* b = std::get_if<QByteArray>(&v)) {
+            rc = sqlite3_bind_blob(stmt, index, b->constData(), static_cast<int>(b->size()), SQLITE_TRANSIENT);
+        }
+        if (rc != SQLITE_OK) fail(db, sql, rc);
+        ++index;
+    }
+}
+
+}  // namespace
+
+QString sqlValueText(const SqlValue& v) {
+    if (std::holds_alternative<std::monostate>(v)) return QStringLiteral("null");
+    if (const auto* i = std::get_if<qint64>(&v)) return QString::number(*i);
+    if (const auto* d = std::get_if<double>(&v)) return QString::number(*d, 'g', 17);
+    if (const auto* s = std::get_if<QString>(&v)) return *s;
+    return QStringLiteral("<%1 bytes>").arg(std::get<QByteArray>(v).size());
+}
+
+Query::Query(sqlite3* db, sqlite3_stmt* stmt, QString sql) : _db(db), _stmt(stmt), _sql(std::move(sql)) {}
+
+Query::Query(Query&& other) noexcept
+    : _db(other._db), _stmt(std::exchange(other._stmt, nullptr)), _sql(std::move(other._sql)),
+      _names(std::move(other._names)) {}
+
+Query::~Query() {
+    if (_stmt) sqlite3_finalize(_stmt);
+}
+
+bool Query::next() {
+    const int rc = sqlite3_step(_stmt);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    fail(_db, _sql, rc);
+}
+
+int Query::columnCount() const { return sqlite3_column_count(_stmt); }
+
+int Query::columnIndex(const QString& name) const {
+    if (!_names) {
+        _names.emplace();
+        const int n = sqlite3_column_count(_stmt);
+        for (int i = 0; i < n; ++i) _names->insert(QString::fromUtf8(sqlite3_column_name(_stmt, i)), i);
+    }
+    const auto it = _names->find(name);
+    return it == _names->end() ? -1 : it.value();
+}
+
+SqlValue Query::value(int index) const {
+    switch (sqlite3_column_type(_stmt, index)) {
+    case SQLITE_INTEGER:
+        return static_cast<qint64>(sqlite3_column_int64(_stmt, index));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(_stmt, index);
+    case SQLITE_TEXT: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(_stmt, index));
+        return QString::fromUtf8(text, sqlite3_column_bytes(_stmt, index));
+    }
+    case SQLITE_BLOB: {
+        const auto* data = static_cast<const char*>(sqlite3_column_blob(_stmt, index));
+        return QByteArray(data, sqlite3_column_bytes(_stmt, index));
+    }
+    default:
+        return std::monostate{};
+    }
+}
+
+SqlValue Query::value(const QString& name) const {
+    const int index = columnIndex(name);
+    return index < 0 ? SqlValue{} : value(index);
+}
+
+sqlite3_stmt* Sql::prepare(const QString& sql, const SqlValues& values) {
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    const int rc = sqlite3_prepare_v2(_db, utf8.constData(), static_cast<int>(utf8.size()), &stmt, nullptr);
+    if (rc != SQLITE_OK) fail(_db, sql, rc);
+    try {
+        bindAll(_db, stmt, sql, values);
+    } catch (...) {
+        sqlite3_finalize(stmt);
+        throw;
+    }
+    return stmt;
+}
+
+int Sql::exec(const QString& sql, const SqlValues& values) {
+    Query q(_db, prepare(sql, values), sql);
+    while (q.next()) {
+    }
+    return sqlite3_changes(_db);
+}
+
+void Sql::execScript(const QString& sql) {
+    char* error = nullptr;
+    const int rc = sqlite3_exec(_db, sql.toUtf8().constData(), nullptr, nullptr, &error);
+    if (error) sqlite3_free(error);
+    if (rc != SQLITE_OK) fail(_db, sql, rc);
+}
+
+Query Sql::query(const QString& sql, const SqlValues& values) { return Query(_db, prepare(sql, values), sql); }
+
+std::optional<SqlValue> Sql::scalar(const QString& sql, const SqlValues& values) {
+    Query q = query(sql, values);
+    if (!q.next()) return std::nullopt;
+    return q.value(0);
+}
+
+void Sql::begin() {
+    if (_depth == 0) {
+        execScript(QStringLiteral("BEGIN IMMEDIATE"));
+    } else {
+        execScript(QStringLiteral("SAVEPOINT nested_%1").arg(_depth));
+    }
+    ++_depth;
+}
+
+void Sql::commit() {
+    const int level = _depth - 1;
+    if (level == 0) {
+        execScript(QStringLiteral("COMMIT"));
+    } else {
+        execScript(QStringLiteral("RELEASE nested_%1").arg(level));
+    }
+    _depth = level;
+}
+
+void Sql::rollback() noexcept {
+    const int level = _depth - 1;
+    _depth = level;
+    if (level == 0) {
+        // A failed COMMIT may already have ended the transaction.
+        if (!sqlite3_get_autocommit(_db)) sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    } else {
+        const QByteArray name = QStringLiteral("nested_%1").arg(level).toUtf8();
+        sqlite3_exec(_db, ("ROLLBACK TO " + name + "; RELEASE " + name).constData(), nullptr, nullptr, nullptr);
+    }
+}
+
+QString escapeLike(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == u'\\' || c == u'%' || c == u'_') out += u'\\';
+        out += c;
+    }
+    return out;
+}
+
+QString placeholders(std::size_t n) {
+    QString out;
+    out.reserve(static_cast<qsizetype>(n * 3));
+    for (std::size_t i = 0; i < n; ++i) out += i == 0 ? QStringLiteral("?") : QStringLiteral(", ?");
+    return out;
+}
+
+}  // namespace marvo

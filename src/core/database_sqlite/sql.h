@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <variant>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace marvo {
+
+// One value bound to or read from SQL. Booleans travel as integers (0/1).
+using SqlValue = std::variant<std::monostate, qint64, double, QString, QByteArray>;
+using SqlValues = std::vector<SqlValue>;
+
+[[nodiscard]] inline bool isNull(const SqlValue& v) { return std::holds_alternative<std::monostate>(v); }
+[[nodiscard]] QString sqlValueText(const SqlValue& v);
+
+// A prepared statement being stepped through. Values are read by column index or by the
+// column's result name ("name" or "prefix.name" for joins). Move-only.
+class Query {
+public:
+    Query(sqlite3* db, sqlite3_stmt* stmt, QString sql);
+    Query(Query&& other) noexcept;
+    Query& operator=(Query&&) = delete;
+    Query(const Query&) = delete;
+    ~Query();
+
+    // Steps to the next row; false when there is none.
+    bool next();
+    [[nodiscard]] int columnCount() const;
+    // -1 when the result has no such column.
+    [[nodiscard]] int columnIndex(const QString& name) const;
+    [[nodiscard]] SqlValue value(int index) const;
+    [[nodiscard]] SqlValue value(const QString& name) const;  // monostate when missing
+    [[nodiscard]] const QString& sql() const { return _sql; }
+
+private:
+    sqlite3* _db;
+    sqlite3_stmt* _stmt;
+    QString _sql;
+    mutable std::optional<QHash<QString, int>> _names;
+};
+
+// The connection as the worker hands it to a read or write body. Every value goes in as a bound
+// parameter; SQL text is built only from constant identifiers. Failures throw DbException with the
+// SQL text as the operation.
+class Sql {
+public:
+    explicit Sql(sqlite3* db) : _db(db) {}
+    Sql(const Sql&) = delete;
+    Sql& operator=(const Sql&) = delete;
+
+    // Runs one statement (stepped to its end); returns the number of rows it changed.
+    int exec(const QString& sql, const SqlValues& values = {});
+    // Runs a script of statements without parameters (schema changes, pragmas).
+    void execScript(const QString& sql);
+    [[nodiscard]] Query query(const QString& sql, const SqlValues& values = {});
+    // The first column of the first row, or nothing when there is no row.
+    [[nodiscard]] std::optional<SqlValue> scalar(const QString& sql, const SqlValues& values = {});
+
+    // Runs fn in a transaction: the outermost one is BEGIN IMMEDIATE ... COMMIT; one opened while
+    // another runs joins it as a savepoint, so a failing inner unit undoes only its own work when
+    // the outer body catches the error. Any exception rolls back and propagates.
+    template <typename F>
+    auto transaction(F&& fn) -> decltype(fn()) {
+        begin();
+        try {
+            if constexpr (std::is_void_v<decltype(fn())>) {
+                fn();
+                commit();
+            } else {
+                auto result = fn();
+                commit();
+                return result;
+            }
+        } catch (...) {
+            rollback();
+            throw;
+        }
+    }
+    [[nodiscard]] bool inTransaction() const { return _depth > 0; }
+    [[nodiscard]] sqlite3* handle() const { return _db; }
+
+private:
+    void begin();
+    void commit();
+    void rollback() noexcept;
+    sqlite3_stmt* prepare(const QString& sql, const SqlValues& values);
+
+    sqlite3* _db;
+    int _depth = 0;
+};
+
+// Escapes user text for a LIKE pattern used with ESCAPE '\': %, _ and \ lose their meaning.
+[[nodiscard]] QString escapeLike(const QString& text);
+inline constexpr const char* likeEscapeClause = " ESCAPE '\\'";
+
+// "?, ?, ?" with n placeholders (n >= 1), for IN lists of one chunk.
+[[nodiscard]] QString placeholders(std::size_t n);
+
+}  // namespace marvo

@@ -1,0 +1,356 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <bitset>
+#include <cstddef>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "core/database_sqlite/sql.h"
+#include "core/database_sqlite/sql_value_types.h"
+
+namespace marvo {
+
+// A table is declared once: a row struct plus a TableOf<Row> specialisation with its SQL name,
+// row class name and column list. Everything else (CREATE TABLE text, binding, reading, inserts,
+// upserts, text form, JSON in table_json.h) is derived from that declaration.
+//
+//   struct ShopTableData { QString id; std::optional<QString> address; bool isActive = true;
+//                          bool operator==(const ShopTableData&) const = default; };
+//   template <> struct TableOf<ShopTableData> {
+//       static constexpr const char* name = "shops";
+//       static constexpr const char* rowClass = "ShopTableData";
+//       static constexpr auto columns = std::tuple{
+//           col("id", &ShopTableData::id, PrimaryKey),
+//           col("address", &ShopTableData::address),
+//           col("is_active", &ShopTableData::isActive).defaultsTo("1"),
+//       };
+//       // optional: static constexpr std::array<const char*, N> constraints{"UNIQUE (...)"};
+//   };
+//
+// The SQL type follows the member type (QString/QDateTime/named enum -> TEXT, integers/bool/int
+// enum -> INTEGER, double -> REAL); std::optional members are the nullable columns.
+template <typename Row>
+struct TableOf;
+
+enum ColumnFlag : unsigned { NoFlags = 0, PrimaryKey = 1u << 0 };
+
+template <typename Row, typename M>
+struct Column {
+    using RowType = Row;
+    using Member = M;
+    using Value = typename ColumnValueType<M>::type;
+    static constexpr bool nullable = ColumnValueType<M>::nullable;
+
+    const char* sqlName;
+    M Row::*member;
+    unsigned flags = NoFlags;
+    const char* defaultSql = nullptr;     // SQL literal: 'ru', 0, 0.0
+    const char* constraintSql = nullptr;  // e.g. REFERENCES products (id) ON DELETE CASCADE
+    const char* fieldName = nullptr;      // when it is not the camel case of sqlName
+
+    constexpr Column defaultsTo(const char* literal) const {
+        Column c = *this;
+        c.defaultSql = literal;
+        return c;
+    }
+    constexpr Column constraint(const char* text) const {
+        Column c = *this;
+        c.constraintSql = text;
+        return c;
+    }
+    constexpr Column named(const char* field) const {
+        Column c = *this;
+        c.fieldName = field;
+        return c;
+    }
+    [[nodiscard]] constexpr bool isPrimaryKey() const { return (flags & PrimaryKey) != 0; }
+    // Required on insert: not nullable and no default.
+    [[nodiscard]] constexpr bool requiredOnInsert() const { return !nullable && defaultSql == nullptr; }
+};
+
+template <typename Row, typename M>
+constexpr Column<Row, M> col(const char* sqlName, M Row::*member, unsigned flags = NoFlags) {
+    return Column<Row, M>{sqlName, member, flags};
+}
+
+template <typename Row>
+concept DeclaredTable = requires {
+    TableOf<Row>::name;
+    TableOf<Row>::rowClass;
+    TableOf<Row>::columns;
+};
+
+template <DeclaredTable Row>
+inline constexpr std::size_t columnCount = std::tuple_size_v<std::decay_t<decltype(TableOf<Row>::columns)>>;
+
+// Calls f(column, index) for every column in declared order.
+template <DeclaredTable Row, typename F>
+void forEachColumn(F&& f) {
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (f(std::get<I>(TableOf<Row>::columns), I), ...);
+    }(std::make_index_sequence<columnCount<Row>>{});
+}
+
+// "server_confirmed_at_ms" -> "serverConfirmedAtMs"
+[[nodiscard]] QString camelCaseOf(const char* sqlName);
+
+template <typename C>
+QString fieldNameOf(const C& column) {
+    return column.fieldName ? QString::fromLatin1(column.fieldName) : camelCaseOf(column.sqlName);
+}
+
+[[nodiscard]] inline QString quoted(const char* identifier) {
+    return u'"' + QString::fromLatin1(identifier) + u'"';
+}
+
+// "name" TYPE NULL|NOT NULL [DEFAULT x] [CHECK ("name" IN (0, 1))] [constraint]
+template <typename C>
+QString columnDefinition(const C& c) {
+    using Traits = SqlTraits<typename C::Value>;
+    QString def = quoted(c.sqlName) + u' ' + QLatin1String(Traits::sqlType);
+    def += C::nullable ? QStringLiteral(" NULL") : QStringLiteral(" NOT NULL");
+    if (c.defaultSql) def += QStringLiteral(" DEFAULT ") + QString::fromUtf8(c.defaultSql);
+    if constexpr (Traits::isBool) def += QStringLiteral(" CHECK (%1 IN (0, 1))").arg(quoted(c.sqlName));
+    if (c.constraintSql) def += u' ' + QString::fromUtf8(c.constraintSql);
+    return def;
+}
+
+template <DeclaredTable Row>
+QString tableName() {
+    return QString::fromLatin1(TableOf<Row>::name);
+}
+
+template <DeclaredTable Row>
+QStringList primaryKeyColumns() {
+    QStringList keys;
+    forEachColumn<Row>([&](const auto& c, std::size_t) {
+        if (c.isPrimaryKey()) keys << QString::fromLatin1(c.sqlName);
+    });
+    return keys;
+}
+
+template <DeclaredTable Row>
+QString createTableSql() {
+    QStringList parts;
+    forEachColumn<Row>([&](const auto& c, std::size_t) { parts << columnDefinition(c); });
+    QStringList keys;
+    for (const auto& k : primaryKeyColumns<Row>()) keys << u'"' + k + u'"';
+    QString sql = QStringLiteral("CREATE TABLE IF NOT EXISTS ") + quoted(TableOf<Row>::name) + QStringLiteral(" (") +
+                  parts.join(QStringLiteral(", ")) + QStringLiteral(", PRIMARY KEY (") + keys.join(QStringLiteral(", ")) +
+                  u')';
+    if constexpr (requires { TableOf<Row>::constraints; }) {
+        for (const char* constraint : TableOf<Row>::constraints) sql += QStringLiteral(", ") + QString::fromUtf8(constraint);
+    }
+    return sql + QStringLiteral(");");
+}
+
+// ALTER TABLE "t" ADD COLUMN <definition>; empty when the table has no such column.
+template <DeclaredTable Row>
+QString addColumnSql(const QString& sqlName) {
+    QString sql;
+    forEachColumn<Row>([&](const auto& c, std::size_t) {
+        if (sqlName == QLatin1String(c.sqlName))
+            sql = QStringLiteral("ALTER TABLE ") + quoted(TableOf<Row>::name) + QStringLiteral(" ADD COLUMN ") +
+                  columnDefinition(c) + u';';
+    });
+    return sql;
+}
+
+template <DeclaredTable Row>
+QString dropTableSql() {
+    return QStringLiteral("DROP TABLE IF EXISTS ") + quoted(TableOf<Row>::name) + u';';
+}
+
+// Column list for joins: "t"."a" AS "prefix.a", ...
+template <DeclaredTable Row>
+QString selectColumns(const QString& tableAlias, const QString& prefix) {
+    QStringList parts;
+    forEachColumn<Row>([&](const auto& c, std::size_t) {
+        parts << QStringLiteral("\"%1\".\"%2\" AS \"%3.%2\"").arg(tableAlias, QLatin1String(c.sqlName), prefix);
+    });
+    return parts.join(QStringLiteral(", "));
+}
+
+// A partial row: the row's values plus which columns are present. Writes only present columns
+// (a present null writes NULL). Use set() with the row's member pointer:
+//   AppSettingsTableCompanion c; c.set(&AppSettingsTableData::id, "default");
+template <DeclaredTable Row>
+class Companion {
+public:
+    Companion() = default;
+    // Every column present (the row's toCompanion).
+    static Companion of(const Row& row) {
+        Companion c;
+        c._row = row;
+        c._present.set();
+        return c;
+    }
+
+    template <typename M, typename V>
+    Companion& set(M Row::*member, V&& value) {
+        _row.*member = std::forward<V>(value);
+        markPresent(member);
+        return *this;
+    }
+    template <typename M>
+    [[nodiscard]] bool isPresent(M Row::*member) const {
+        bool present = false;
+        forEachColumn<Row>([&](const auto& c, std::size_t i) {
+            if constexpr (std::is_same_v<typename std::decay_t<decltype(c)>::Member, M>)
+                if (c.member == member) present = _present.test(i);
+        });
+        return present;
+    }
+    [[nodiscard]] bool isPresent(std::size_t index) const { return _present.test(index); }
+    [[nodiscard]] const Row& values() const { return _row; }
+    bool operator==(const Companion&) const = default;
+
+private:
+    template <typename M>
+    void markPresent(M Row::*member) {
+        forEachColumn<Row>([&](const auto& c, std::size_t i) {
+            if constexpr (std::is_same_v<typename std::decay_t<decltype(c)>::Member, M>)
+                if (c.member == member) _present.set(i);
+        });
+    }
+    Row _row{};
+    std::bitset<columnCount<Row>> _present;
+};
+
+template <DeclaredTable Row>
+QString companionClassName() {
+    QString name = QString::fromLatin1(TableOf<Row>::rowClass);
+    if (name.endsWith(QStringLiteral("Data"))) name.chop(4);
+    return name + QStringLiteral("Companion");
+}
+
+struct ColumnValue {
+    QString column;
+    SqlValue value;
+};
+using ColumnValues = std::vector<ColumnValue>;
+
+// Column values of a whole row: every column, except nullable ones whose value is null (an
+// insert gives those their default).
+template <DeclaredTable Row>
+ColumnValues columnValues(const Row& row) {
+    ColumnValues out;
+    forEachColumn<Row>([&](const auto& c, std::size_t) {
+        SqlValue v = bindMember(row.*(c.member));
+        if (std::decay_t<decltype(c)>::nullable && isNull(v)) return;
+        out.push_back({QString::fromLatin1(c.sqlName), std::move(v)});
+    });
+    return out;
+}
+
+template <DeclaredTable Row>
+ColumnValues columnValues(const Companion<Row>& companion) {
+    ColumnValues out;
+    forEachColumn<Row>([&](const auto& c, std::size_t i) {
+        if (companion.isPresent(i)) out.push_back({QString::fromLatin1(c.sqlName), bindMember(companion.values().*(c.member))});
+    });
+    return out;
+}
+
+// Text form: AppSettingsTableData(id: default, readScaleWeight: false, priceTagId: null, ...)
+template <DeclaredTable Row>
+QString toText(const Row& row) {
+    QStringList parts;
+    forEachColumn<Row>([&](const auto& c, std::size_t) { parts << fieldNameOf(c) + QStringLiteral(": ") + memberText(row.*(c.member)); });
+    return QString::fromLatin1(TableOf<Row>::rowClass) + u'(' + parts.join(QStringLiteral(", ")) + u')';
+}
+
+template <DeclaredTable Row>
+QString toText(const Companion<Row>& companion) {
+    QStringList parts;
+    forEachColumn<Row>([&](const auto& c, std::size_t i) {
+        const QString value = companion.isPresent(i)
+                                  ? QStringLiteral("Value(") + memberText(companion.values().*(c.member)) + u')'
+                                  : QStringLiteral("Value.absent()");
+        parts << fieldNameOf(c) + QStringLiteral(": ") + value;
+    });
+    parts << QStringLiteral("rowid: Value.absent()");
+    return companionClassName<Row>() + u'(' + parts.join(QStringLiteral(", ")) + u')';
+}
+
+// Reads a row by column name ("prefix.name" when a prefix is given). A null or unreadable value in
+// a NOT NULL column fails the read with DbException.
+template <DeclaredTable Row>
+Row readRow(const Query& q, const QString& prefix = {}) {
+    Row row{};
+    const QString p = prefix.isEmpty() ? QString() : prefix + u'.';
+    forEachColumn<Row>([&](const auto& c, std::size_t) {
+        using M = typename std::decay_t<decltype(c)>::Member;
+        row.*(c.member) = readMember<M>(q.value(p + QLatin1String(c.sqlName)), c.sqlName);
+    });
+    return row;
+}
+
+enum class OnConflict { abort, replace, ignore };
+
+namespace detail {
+[[noreturn]] void throwIntegrity(const QString& rowText, const QStringList& failures);
+int insertValues(Sql& sql, const char* table, const ColumnValues& values, OnConflict conflict);
+int upsertValues(Sql& sql, const char* table, const ColumnValues& values, const QStringList& keys);
+}  // namespace detail
+
+// Integrity check of a partial row before an insert: every column required on insert is present.
+template <DeclaredTable Row>
+void validateForInsert(const Companion<Row>& companion) {
+    QStringList failures;
+    forEachColumn<Row>([&](const auto& c, std::size_t i) {
+        if (c.requiredOnInsert() && !companion.isPresent(i))
+            failures << fieldNameOf(c) + QStringLiteral(": This value was required, but isn't present");
+    });
+    if (!failures.isEmpty()) detail::throwIntegrity(toText(companion), failures);
+}
+
+template <DeclaredTable Row>
+int insert(Sql& sql, const Row& row, OnConflict conflict = OnConflict::abort) {
+    return detail::insertValues(sql, TableOf<Row>::name, columnValues(row), conflict);
+}
+template <DeclaredTable Row>
+int insert(Sql& sql, const Companion<Row>& companion, OnConflict conflict = OnConflict::abort) {
+    validateForInsert(companion);
+    return detail::insertValues(sql, TableOf<Row>::name, columnValues(companion), conflict);
+}
+// INSERT ... ON CONFLICT (primary key) DO UPDATE SET <the written non-key columns>. Never a
+// delete-and-insert, so no cascade fires on a parent row.
+template <DeclaredTable Row>
+int upsert(Sql& sql, const Row& row) {
+    return detail::upsertValues(sql, TableOf<Row>::name, columnValues(row), primaryKeyColumns<Row>());
+}
+template <DeclaredTable Row>
+int upsert(Sql& sql, const Companion<Row>& companion) {
+    validateForInsert(companion);
+    return detail::upsertValues(sql, TableOf<Row>::name, columnValues(companion), primaryKeyColumns<Row>());
+}
+
+// SELECT * FROM "t" [WHERE ...] [ORDER BY ...], read into rows.
+template <DeclaredTable Row>
+std::vector<Row> selectRows(Sql& sql, const QString& whereAndOrder = {}, const SqlValues& values = {}) {
+    QString text = QStringLiteral("SELECT * FROM ") + quoted(TableOf<Row>::name);
+    if (!whereAndOrder.isEmpty()) text += u' ' + whereAndOrder;
+    Query q = sql.query(text, values);
+    std::vector<Row> rows;
+    while (q.next()) rows.push_back(readRow<Row>(q));
+    return rows;
+}
+
+template <DeclaredTable Row>
+std::optional<Row> selectOne(Sql& sql, const QString& where, const SqlValues& values) {
+    auto rows = selectRows<Row>(sql, where + QStringLiteral(" LIMIT 1"), values);
+    if (rows.empty()) return std::nullopt;
+    return std::move(rows.front());
+}
+
+template <DeclaredTable Row>
+int deleteAll(Sql& sql) {
+    return sql.exec(QStringLiteral("DELETE FROM ") + quoted(TableOf<Row>::name));
+}
+
+}  // namespace marvo

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include "core/database_sqlite/table.h"
+
+namespace marvo {
+
+// Column layout of the catalogue grid per company and shop.
+struct CatalogTableSettingsTableData {
+    QString companyId;
+    QString shopId;
+    QString columnsJson;
+    bool showByShops = false;
+    QDateTime updatedAt;
+    bool operator==(const CatalogTableSettingsTableData&) const = default;
+};
+
+template <>
+struct TableOf<CatalogTableSettingsTableData> {
+    static constexpr const char* name = "catalog_table_settings";
+    static constexpr const char* rowClass = "CatalogTableSettingsTableData";
+    static constexpr auto columns = std::tuple{
+        col("company_id", &CatalogTableSettingsTableData::companyId, PrimaryKey),
+        col("shop_id", &CatalogTableSettingsTableData::shopId, PrimaryKey),
+        col("columns_json", &CatalogTableSettingsTableData::columnsJson),
+        col("show_by_shops", &CatalogTableSettingsTableData::showByShops).defaultsTo("0"),
+        col("updated_at", &CatalogTableSettingsTableData::updatedAt),
+    };
+};
+using CatalogTableSettingsTableCompanion = Companion<CatalogTableSettingsTableData>;
+
+}  // namespace marvo

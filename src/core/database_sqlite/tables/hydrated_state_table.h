@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+#include "core/database_sqlite/table.h"
+
+namespace marvo {
+
+// Saved screen-controller states as JSON text, one row per storage key.
+struct HydratedStateTableData {
+    QString key;
+    QString value;
+    bool operator==(const HydratedStateTableData&) const = default;
+};
+
+template <>
+struct TableOf<HydratedStateTableData> {
+    static constexpr const char* name = "hydrated_state";
+    static constexpr const char* rowClass = "HydratedStateTableData";
+    static constexpr auto columns = std::tuple{
+        col("key", &HydratedStateTableData::key, PrimaryKey),
+        col("value", &HydratedStateTableData::value),
+    };
+};
+using HydratedStateTableCompanion = Companion<HydratedStateTableData>;
+
+}  // namespace marvo

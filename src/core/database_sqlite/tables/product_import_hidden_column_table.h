@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include "core/database_sqlite/table.h"
+
+namespace marvo {
+
+// Columns the user hid in the goods-receipt grid, per company and shop.
+struct ProductImportHiddenColumnTableData {
+    QString companyId;
+    QString shopId;
+    QString columnName;
+    bool operator==(const ProductImportHiddenColumnTableData&) const = default;
+};
+
+template <>
+struct TableOf<ProductImportHiddenColumnTableData> {
+    static constexpr const char* name = "product_import_hidden_columns";
+    static constexpr const char* rowClass = "ProductImportHiddenColumnTableData";
+    static constexpr auto columns = std::tuple{
+        col("company_id", &ProductImportHiddenColumnTableData::companyId, PrimaryKey),
+        col("shop_id", &ProductImportHiddenColumnTableData::shopId, PrimaryKey),
+        col("column_name", &ProductImportHiddenColumnTableData::columnName, PrimaryKey),
+    };
+};
+using ProductImportHiddenColumnTableCompanion = Companion<ProductImportHiddenColumnTableData>;
+
+}  // namespace marvo

@@ -1,0 +1,163 @@
+#include <QDir>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "core/database_sqlite/db_exception.h"
+#include "core/database_sqlite/schema_registry.h"
+#include "database_test_support.h"
+
+using namespace marvo;
+using marvo::test::runSync;
+using marvo::test::TempDatabase;
+
+namespace {
+
+// A file as an older build left it: the early tables in their early shapes.
+void writeOldFile(const QString& path, int version) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    sqlite3* db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    const QString script = QStringLiteral(R"(
+        CREATE TABLE "hydrated_state" ("key" TEXT NOT NULL, "value" TEXT NOT NULL, PRIMARY KEY ("key"));
+        CREATE TABLE "app_settings" ("id" TEXT NOT NULL, "read_scale_weight" INTEGER NOT NULL DEFAULT 0
+            CHECK ("read_scale_weight" IN (0, 1)), PRIMARY KEY ("id"));
+        INSERT INTO app_settings (id, read_scale_weight) VALUES ('default', 1);
+        CREATE TABLE "price_tag_templates" ("id" TEXT NOT NULL, "name" TEXT NOT NULL DEFAULT '', PRIMARY KEY ("id"));
+        INSERT INTO price_tag_templates (id, name) VALUES ('t1', 'old');
+        CREATE TABLE "sync_metadata" ("resource" TEXT NOT NULL, "last_successful_watermark_utc" TEXT NULL,
+            "in_progress_watermark_utc" TEXT NULL, "last_error" TEXT NULL, "last_started_at" TEXT NULL,
+            "last_finished_at" TEXT NULL, "last_attempt_at" TEXT NULL,
+            "consecutive_failures" INTEGER NOT NULL DEFAULT 0, "last_skip_reason" TEXT NULL,
+            "last_pass_id" TEXT NULL, "last_duration_ms" INTEGER NULL, PRIMARY KEY ("resource"));
+        INSERT INTO sync_metadata (resource, last_attempt_at) VALUES
+            ('cashBoxes', '2024-01-01T00:00:00.000Z'), ('productSettings', '2024-01-01T00:00:00.000Z'),
+            ('shops', '2024-01-01T00:00:00.000Z');
+        CREATE TABLE "sync_global_state" ("id" TEXT NOT NULL, "initial_sync_completed" INTEGER NOT NULL DEFAULT 0
+            CHECK ("initial_sync_completed" IN (0, 1)), "server_utc_offset_seconds" INTEGER NULL,
+            "legacy_cursors_migrated" INTEGER NOT NULL DEFAULT 0 CHECK ("legacy_cursors_migrated" IN (0, 1)),
+            PRIMARY KEY ("id"));
+        INSERT INTO sync_global_state (id, initial_sync_completed) VALUES ('default', 1);
+        PRAGMA user_version = %1;
+    )").arg(version);
+    char* error = nullptr;
+    sqlite3_exec(db, script.toUtf8().constData(), nullptr, nullptr, &error);
+    ASSERT_EQ(error, nullptr) << error;
+    sqlite3_close(db);
+}
+
+QStringList schemaAndFlags(TempDatabase& t) {
+    return runSync(t.db->read([](Sql& s) {
+        QStringList out;
+        Query q = s.query("SELECT type, name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY type, name");
+        while (q.next()) out << sqlValueText(q.value(0)) + " " + sqlValueText(q.value(1)) + " " + sqlValueText(q.value(2));
+        Query g = s.query("SELECT * FROM sync_global_state");
+        while (g.next())
+            for (int i = 0; i < g.columnCount(); ++i) out << sqlValueText(g.value(i));
+        Query m = s.query("SELECT resource, last_attempt_at FROM sync_metadata ORDER BY resource");
+        while (m.next()) out << sqlValueText(m.value(0)) + "=" + sqlValueText(m.value(1));
+        out << sqlValueText(*s.scalar("PRAGMA user_version"));
+        return out;
+    }));
+}
+
+}  // namespace
+
+TEST(SchemaMigration, upgradeFromVersion4RebuildsAndClearsAsTheLadderSays) {
+    TempDatabase t(false);
+    writeOldFile(t.path, 4);
+    t.reopen();
+
+    EXPECT_FALSE(t.db->createdByThisOpen());
+    EXPECT_EQ(t.scalar("PRAGMA user_version"), SqlValue(qint64{20}));
+    // Added columns take their defaults on the existing row.
+    EXPECT_EQ(t.scalar("SELECT locale_code || '/' || printer_type || '/' || price_tag_quantity_mode || '/' || "
+                       "read_scale_weight FROM app_settings"),
+              SqlValue(QString("ru/pdf/leftover/1")));
+    // Below 5 the templates table is dropped and recreated in its current shape.
+    EXPECT_EQ(t.scalar("SELECT count(*) FROM price_tag_templates"), SqlValue(qint64{0}));
+    EXPECT_EQ(t.scalar("SELECT count(*) FROM pragma_table_info('price_tag_templates') WHERE name = 'width_mm'"),
+              SqlValue(qint64{1}));
+    EXPECT_EQ(t.scalar("SELECT group_concat(resource || '=' || ifnull(last_attempt_at, 'null'), ',') FROM "
+                       "(SELECT * FROM sync_metadata ORDER BY resource)"),
+              SqlValue(QString("cashBoxes=null,productSettings=null,shops=2024-01-01T00:00:00.000Z")));
+    EXPECT_EQ(t.scalar("SELECT initial_sync_completed || legacy_row_adoption_pending || legacy_references_copied "
+                       "FROM sync_global_state"),
+              SqlValue(QString("110")));
+    for (const auto* table : schemaRegistry().tablesInOrder()) {
+        EXPECT_EQ(t.scalar("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = '" + table->name + "'"),
+                  SqlValue(qint64{1}))
+            << table->name.toStdString();
+    }
+    EXPECT_EQ(t.scalar("PRAGMA foreign_keys"), SqlValue(qint64{1}));
+}
+
+TEST(SchemaMigration, legacyFlagsAndDropsDependOnTheStartingVersion) {
+    struct Case {
+        int from;
+        const char* flags;  // legacy_row_adoption_pending, legacy_references_copied
+        qint64 templatesKept;
+    } cases[] = {
+        {16, "10", 1},
+        {18, "00", 1},
+        {19, "01", 1},
+    };
+    for (const auto& c : cases) {
+        TempDatabase t(false);
+        writeOldFile(t.path, c.from);
+        {
+            sqlite3* db = nullptr;
+            sqlite3_open(t.path.toUtf8().constData(), &db);
+            sqlite3_exec(db,
+                         "ALTER TABLE sync_global_state ADD COLUMN legacy_row_adoption_pending INTEGER NOT NULL DEFAULT 0;"
+                         "ALTER TABLE sync_global_state ADD COLUMN legacy_references_copied INTEGER NOT NULL DEFAULT 1;",
+                         nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+        }
+        t.reopen();
+        EXPECT_EQ(t.scalar("SELECT legacy_row_adoption_pending || legacy_references_copied FROM sync_global_state"),
+                  SqlValue(QString(c.flags)))
+            << "from " << c.from;
+        EXPECT_EQ(t.scalar("SELECT count(*) FROM price_tag_templates"), SqlValue(c.templatesKept)) << "from " << c.from;
+        EXPECT_EQ(t.scalar("PRAGMA user_version"), SqlValue(qint64{20}));
+    }
+}
+
+TEST(SchemaMigration, anInterruptedUpgradeConvergesOnTheNextOpen) {
+    TempDatabase reference(false);
+    writeOldFile(reference.path, 4);
+    reference.reopen();
+
+    TempDatabase t(false);
+    writeOldFile(t.path, 4);
+    DatabaseOpenOptions interrupted;
+    interrupted.afterUpgradeStep = [](int step) {
+        if (step == 10) throw std::runtime_error("power cut after step 10");
+    };
+    EXPECT_THROW(t.reopen(interrupted), std::runtime_error);
+    {
+        // Nothing stored the new version: the whole ladder runs again.
+        sqlite3* db = nullptr;
+        sqlite3_open(t.path.toUtf8().constData(), &db);
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &stmt, nullptr);
+        sqlite3_step(stmt);
+        EXPECT_EQ(sqlite3_column_int(stmt, 0), 4);
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+    }
+    t.reopen();
+    EXPECT_EQ(schemaAndFlags(t), schemaAndFlags(reference));
+}
+
+TEST(SchemaMigration, aNewFileHasEveryRegisteredTableAndIndex) {
+    TempDatabase t;
+    for (const auto* table : schemaRegistry().tablesInOrder()) {
+        EXPECT_EQ(t.scalar("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = '" + table->name + "'"),
+                  SqlValue(table->createSql.chopped(1).replace("CREATE TABLE IF NOT EXISTS", "CREATE TABLE")));
+    }
+    for (const auto* index : schemaRegistry().indexesInOrder()) {
+        EXPECT_EQ(t.scalar("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND sql = '" + index->createSql + "'"),
+                  SqlValue(qint64{1}));
+    }
+}
