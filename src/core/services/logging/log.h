@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
 #include <deque>
 #include <exception>
 #include <memory>
@@ -79,6 +81,11 @@ public:
     // The process's network capture; set once.
     static NetworkDebugger* network();
     static void setNetwork(NetworkDebugger* network);
+    // Creates and starts the process's network capture over "network_logs" in the documents
+    // folder, then removes what interrupted diagnostic exports left in the temporary folder.
+    static QCoro::Task<> initializeNetwork();
+    // Deletes leftovers of diagnostic exports: "marvo_export_*" folders and "marvo_logs_*.zip" files.
+    static void cleanExportLeftovers(const QString& tempFolder);
 
     // How many whole days a log file is kept after its last change.
     static constexpr int keepDays = 5;
