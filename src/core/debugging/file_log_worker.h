@@ -54,7 +54,7 @@ public:
     [[nodiscard]] QString status() const override { return _status; }
     [[nodiscard]] qint64 droppedCount() const override { return _droppedCount; }
     [[nodiscard]] Stream<std::monostate> changes() const override { return _changes; }
-    [[nodiscard]] std::size_t queued() const { return _queue.size(); }
+    [[nodiscard]] const std::deque<nlohmann::ordered_json>& queued() const { return _queue; }
 
     // Estimated encoded size of a value, without encoding it.
     [[nodiscard]] static qint64 estimatedSize(const nlohmann::ordered_json& value);
