@@ -275,13 +275,17 @@ qint64 FileLogWorker::estimatedSize(const Json& value) {
 void FileLogWorker::add(Json record) {
     if (_status == QLatin1String("worker unavailable")) {
         ++_droppedCount;
+        notifyChanged();
         return;
     }
     if ((_inFlightCount + static_cast<qint64>(_queue.size()) + 1) * maxRecordBytes > queueBudgetBytes) {
         // Failed records are what support needs most: they are the last to go.
         auto victim = std::find_if(_queue.begin(), _queue.end(), [](const Json& r) { return !isFailed(r); });
         ++_droppedCount;
-        if (victim == _queue.end()) return;
+        if (victim == _queue.end()) {
+            notifyChanged();
+            return;
+        }
         _queueBytes -= estimatedSize(*victim);
         _queue.erase(victim);
     }
@@ -354,6 +358,10 @@ QCoro::Task<> FileLogWorker::exportArchive(QString archivePath, QString password
 void FileLogWorker::setStatus(const QString& status) {
     if (status == _status) return;
     _status = status;
+    notifyChanged();
+}
+
+void FileLogWorker::notifyChanged() {
     if (!_changes.hasListeners() || *_notifyPending) return;
     *_notifyPending = true;
     QMetaObject::invokeMethod(

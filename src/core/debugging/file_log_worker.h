@@ -63,6 +63,8 @@ private:
     friend class NetworkLogWorkerSide;
     void dispatch();
     void setStatus(const QString& status);
+    // Coalesced to one notice per pass of the event loop, and only while somebody listens.
+    void notifyChanged();
     void onReady();
     void onWritten(qint64 notStored, const QString& status);
     void onReply(int requestId, bool ok);
