@@ -61,6 +61,9 @@ void WebSocketLoggingInterceptor::connected() { record(*_state, QStringLiteral("
 void WebSocketLoggingInterceptor::error(const CapturedError& error) {
     record(*_state, QStringLiteral("error"), {}, {}, error);
 }
+void WebSocketLoggingInterceptor::failed(const QString& errorText) {
+    error(CapturedError{QStringLiteral("WebSocketException"), NetworkLogSanitizer::safeError(errorText), false});
+}
 void WebSocketLoggingInterceptor::sent(const QString& message) { record(*_state, QStringLiteral("sent"), message, {}, {}); }
 void WebSocketLoggingInterceptor::received(const QString& message) {
     record(*_state, QStringLiteral("received"), message, {}, {});
