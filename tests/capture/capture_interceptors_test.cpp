@@ -171,3 +171,47 @@ TEST_F(InterceptorFixture, aConnectionOfAnEndedSessionRecordsNothing) {
     ws.closed(1000, std::nullopt);
     EXPECT_EQ(recorder.records.size(), written);
 }
+
+namespace {
+
+// A capture whose every operation fails.
+class BrokenCapture final : public NetworkCapture {
+public:
+    [[nodiscard]] QString sessionId() const override { throw std::runtime_error("broken"); }
+    std::shared_ptr<NetworkLogCall> begin(const QByteArray&, const QUrl&, const HeaderList&, const CaptureBody&,
+                                          std::optional<QString>, int) override {
+        throw std::runtime_error("broken");
+    }
+    void finish(const std::shared_ptr<NetworkLogCall>&, std::optional<int>, const std::optional<HeaderList>&,
+                const CaptureBody&, const std::optional<CapturedError>&) override {
+        throw std::runtime_error("broken");
+    }
+    void webSocketEvent(const QString&, const CaptureBody&, std::optional<int>, const QString&, qint64,
+                        const std::optional<CapturedError>&, int, const QUrl&) override {
+        throw std::runtime_error("broken");
+    }
+    void countFiltered() override { throw std::runtime_error("broken"); }
+};
+
+}  // namespace
+
+TEST_F(InterceptorFixture, aFailingCaptureLeavesTrafficUntouched) {
+    BrokenCapture broken;
+    HttpClient client(HttpClientOptions{QStringLiteral("http://127.0.0.1:%1").arg(port)});
+    client.addInterceptor(std::make_shared<HttpLoggingInterceptor>(&broken));
+    HttpRequest request;
+    request.method = "POST";
+    request.path = "/v2/auth/login";
+    EXPECT_THROW(test::runSync(client.send(request)), RequestFailure) << "the first answer is a 500";
+    EXPECT_EQ(test::runSync(client.send(request)).status, 200);
+
+    WebSocketLoggingInterceptor ws(&broken, QUrl("wss://api.example/ws"));
+    Stream<QString> incoming;
+    const Stream<QString> recorded = ws.intercept(incoming);
+    std::vector<QString> delivered;
+    auto subscription = recorded.listen([&](const QString& m) { delivered.push_back(m); });
+    incoming.add("PING");
+    incoming.add("{}");
+    ws.closed(1000, std::nullopt);
+    EXPECT_EQ(delivered, (std::vector<QString>{"PING", "{}"}));
+}

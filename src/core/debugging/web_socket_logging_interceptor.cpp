@@ -25,7 +25,11 @@ WebSocketLoggingInterceptor::WebSocketLoggingInterceptor(NetworkCapture* capture
     : _state(std::make_shared<State>()) {
     _state->capture = capture;
     _state->uri = std::move(uri);
-    if (capture) _state->sessionId = capture->sessionId();
+    try {
+        if (capture) _state->sessionId = capture->sessionId();
+    } catch (...) {
+        _state->capture = nullptr;  // a capture that cannot say its session records nothing
+    }
     _state->connectionId = IdGenerator::instance().newId();
     _state->stopwatch.start();
 }
