@@ -97,3 +97,23 @@ TEST_F(ProxyDialogFixture, aSwitchedOffEntryIsAcceptedWithItsAddress) {
     EXPECT_EQ(*settings.stored, (DebugProxyConfig{false, "127.0.0.1", "0"}));
     EXPECT_EQ(DebugProxyService::current().proxyRule(), "DIRECT");
 }
+
+TEST_F(ProxyDialogFixture, aSettingThatCannotBeStoredKeepsTheDialogOpenAndTheRouteUnchanged) {
+    class FailingSettings final : public DebugProxySettingsSource {
+    public:
+        QCoro::Task<std::optional<DebugProxyConfig>> read() override { co_return std::nullopt; }
+        QCoro::Task<> write(DebugProxyConfig) override {
+            throw std::runtime_error("disk I/O error");
+            co_return;
+        }
+    } failing;
+    DebugProxyService::reset();
+    test::runSync(DebugProxyService::initialize([&failing] { return &failing; }));
+    ProxySettingsDialog dialog;
+    dialog.show();
+    dialog.enableSwitch()->setChecked(true);
+    test::runSync(dialog.apply());
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(dialog.applyButton()->params().isLoading);
+    EXPECT_EQ(DebugProxyService::current().proxyRule(), "DIRECT");
+}

@@ -11,6 +11,7 @@
 
 #include "core/async/detached.h"
 #include "core/debugging/debug_proxy_service.h"
+#include "core/services/logging/log.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 
@@ -88,9 +89,16 @@ QCoro::Task<> ProxySettingsDialog::apply() {
     }
     setBusy(true);
     auto alive = _alive;
-    co_await DebugProxyService::saveConfig(entered);
+    bool saved = true;
+    try {
+        co_await DebugProxyService::saveConfig(entered);
+    } catch (const std::exception& e) {
+        Log::e(QStringLiteral("ProxySettingsDialog: save failed"), e);
+        saved = false;
+    }
     if (!*alive || !isVisible()) co_return;
     setBusy(false);
+    if (!saved) co_return;  // stays open: nothing was stored, so nothing is announced
     QWidget* context = parentWidget() ? parentWidget() : this;
     accept();
     AppFlashBar::show(context, QStringLiteral("Proxy settings updated. Restart to apply it to existing connections."),

@@ -37,6 +37,7 @@ void debugConsole(const QString& text) { std::fprintf(stderr, "%s\n", text.toLoc
 
 const QString timestampFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
 NetworkDebugger* networkSlot = nullptr;
+FileLogWorker* networkFilesSlot = nullptr;
 }  // namespace
 
 LogError::LogError(const std::exception& error) : _text(NetworkLogSanitizer::safeError(error)) {}
@@ -186,9 +187,12 @@ QCoro::Task<> Log::initializeNetwork() {
     auto* worker = new FileLogWorker(folder);
     auto* capture = new NetworkDebugger(*worker);
     setNetwork(capture);
+    networkFilesSlot = worker;
     co_await capture->start();
     cleanExportLeftovers(AppPaths::tempDir());
 }
+
+FileLogWorker* Log::networkFiles() { return networkFilesSlot; }
 
 void Log::cleanExportLeftovers(const QString& tempFolder) {
     QDir temp(tempFolder);
