@@ -7,6 +7,7 @@ namespace marvo {
 std::unique_ptr<HttpClient> ApiTransportFactory::make(HttpClientOptions options) const {
     auto client = std::make_unique<HttpClient>(std::move(options));
     if (_proxy) client->setProxy(*_proxy);
+    if (_configure) _configure(*client);
     return client;
 }
 

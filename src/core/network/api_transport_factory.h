@@ -31,6 +31,9 @@ public:
     void setCaptureInterceptor(InterceptorMaker maker) { _capture = std::move(maker); }
     // The debug-proxy seam: applied to every client made afterwards.
     void setProxy(std::optional<QNetworkProxy> proxy) { _proxy = std::move(proxy); }
+    // Runs on every new client, after the fixed proxy: how a setting that may change at run time
+    // (the debug proxy) reaches the clients made after the change.
+    void setClientConfigurer(std::function<void(HttpClient&)> configure) { _configure = std::move(configure); }
 
     [[nodiscard]] std::unique_ptr<HttpClient> createApi(NetworkCredentials* credentials = nullptr) const;
     [[nodiscard]] std::unique_ptr<HttpClient> createEpos() const;
@@ -47,6 +50,7 @@ private:
     QString _platformId;
     InterceptorMaker _capture;
     std::optional<QNetworkProxy> _proxy;
+    std::function<void(HttpClient&)> _configure;
 };
 
 }  // namespace marvo

@@ -93,10 +93,13 @@ QCoro::Task<bool> WebSocketService::_init() {
     auto* channel = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     _channel = channel;
     _connected = false;
+    _observer = _makeObserver ? _makeObserver(url) : nullptr;
+    if (_observer) _observer->connecting();
     QObject::connect(channel, &QWebSocket::connected, this, [this, channel] {
         if (channel != _channel) return;
         _connected = true;
         _connectedAtMs = Clock::instance().nowMs();
+        if (_observer) _observer->connected();
     });
     QObject::connect(channel, &QWebSocket::textMessageReceived, this,
                      [this, channel](const QString& text) { _onTextFrame(channel, text); });
@@ -140,6 +143,8 @@ void WebSocketService::_closeConnection() {
     QWebSocket* channel = std::exchange(_channel, nullptr);
     _connected = false;
     if (!channel) return;
+    if (auto observer = std::exchange(_observer, nullptr))
+        observer->closed(static_cast<int>(channel->closeCode()), channel->closeReason());
     channel->disconnect(this);
     channel->abort();
     channel->deleteLater();
@@ -155,6 +160,7 @@ void WebSocketService::_watchConnection() {
 
 void WebSocketService::_onTextFrame(QWebSocket* channel, QString text) {
     if (channel != _channel || _disposed) return;
+    if (_observer) _observer->received(text);
     if (text.isEmpty() || isControlMessage(text)) return;
     startDetached(_decodeAndBroadcast(std::move(text)), QStringLiteral("WebSocketService: frame"));
 }
@@ -179,6 +185,7 @@ QCoro::Task<> WebSocketService::_decodeAndBroadcast(QString text) {
 
 void WebSocketService::_onEnd(QWebSocket* channel) {
     if (channel != _channel) return;
+    if (_observer) _observer->closed(static_cast<int>(channel->closeCode()), channel->closeReason());
     _connected = false;
     startDetached(_dropOrReconnect(), QStringLiteral("WebSocketService: reconnect"));
 }
@@ -186,6 +193,7 @@ void WebSocketService::_onEnd(QWebSocket* channel) {
 void WebSocketService::_onError(QWebSocket* channel, QString error) {
     Log::e(QStringLiteral("Server error"), _mask(error));
     if (channel != _channel) return;
+    if (_observer) _observer->failed(_mask(error));
     _connected = false;
     // A refused handshake names its HTTP status in the error text; 401 means a stale token.
     static const QRegularExpression unauthorized(QStringLiteral("\\b401\\b"));

@@ -7,6 +7,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 #include "core/async/cancellation.h"
@@ -14,7 +15,9 @@
 #include "core/async/stream.h"
 #include "core/network/json_record.h"
 #include "core/network/websocket/early_answer_cache.h"
+#include "core/network/websocket/websocket_connection_observer.h"
 
+class QUrl;
 class QWebSocket;
 
 namespace marvo {
@@ -43,6 +46,9 @@ public:
     ~WebSocketService() override;
 
     void connect();
+    // The traffic-capture seam: each new connection gets a fresh observer from `make`.
+    using ObserverMaker = std::function<std::unique_ptr<WebSocketConnectionObserver>(const QUrl&)>;
+    void setConnectionObserver(ObserverMaker make) { _makeObserver = std::move(make); }
     [[nodiscard]] Stream<Json> stream() const { return _messages; }
     [[nodiscard]] std::shared_ptr<EarlyAnswerCache> earlyAnswers() const { return _cache; }
     QCoro::Task<bool> awaitConnection(std::chrono::milliseconds timeout = std::chrono::milliseconds(8000));
@@ -77,6 +83,8 @@ private:
     std::shared_ptr<EarlyAnswerCache> _cache = std::make_shared<EarlyAnswerCache>();
     Stream<Json> _messages;
     QWebSocket* _channel = nullptr;
+    ObserverMaker _makeObserver;
+    std::unique_ptr<WebSocketConnectionObserver> _observer;  // of the current channel
     std::unique_ptr<Timer> _watchdog;
     SingleFlight<> _reconnectInFlight;
     CancellationSource _lifetime;  // cancelled on dispose: ends back-off pauses and connection waits
