@@ -5,16 +5,47 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
 #include <functional>
+#include <optional>
 
 namespace marvo::test {
+
+namespace detail {
+// QCoro::waitFor never returns when the task throws (the exception is lost inside its helper
+// coroutine and the nested loop is never told to quit), so the task runs inside one that catches.
+template <typename T>
+QCoro::Task<> catching(QCoro::Task<T> task, std::optional<T>& result, std::exception_ptr& failure) {
+    try {
+        T value = co_await std::move(task);
+        result.emplace(std::move(value));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+}
+inline QCoro::Task<> catching(QCoro::Task<> task, std::exception_ptr& failure) {
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+}
+}  // namespace detail
 
 // Runs a task to completion on a nested event loop and returns its result (or rethrows).
 template <typename T>
 T runSync(QCoro::Task<T> task) {
-    return QCoro::waitFor(std::move(task));
+    std::optional<T> result;
+    std::exception_ptr failure;
+    QCoro::waitFor(detail::catching(std::move(task), result, failure));
+    if (failure) std::rethrow_exception(failure);
+    return std::move(*result);
 }
-inline void runSync(QCoro::Task<> task) { QCoro::waitFor(std::move(task)); }
+inline void runSync(QCoro::Task<> task) {
+    std::exception_ptr failure;
+    QCoro::waitFor(detail::catching(std::move(task), failure));
+    if (failure) std::rethrow_exception(failure);
+}
 
 // Spins the event loop until `done` holds or `timeoutMs` passes; returns whether it held.
 inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
