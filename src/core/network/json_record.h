@@ -29,8 +29,19 @@
 //   Json                                 any value, kept as received
 //   JsonNull                             always written as null, never read
 //   QString, bool, qint64, double, int   plain values for written-only records (absent keeps the default)
+//   std::optional<E> with EnumOf<E>      a text from the enumeration's table (see EnumOf below)
+//
+// Rules beyond omitNull / readOnly / required:
+//   lenient           a key the program carries but never uses: a wrongly typed value is ignored
+//                     (the field stays empty) and the ignored key is logged, so one odd field
+//                     cannot fail a whole page. Also accepted by check().
+//   skipNullElements  null elements of the list are dropped instead of failing the reading.
+//   wholeAsInteger    a real that is whole is written as an integer (12.0 -> 12).
+// A record may add keys of its own after the declared ones with
+//   static void finishJson(Json& out, const R& record);
 
 #include <QByteArray>
+#include <QLatin1String>
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -39,6 +50,7 @@
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
+#include <array>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -83,11 +95,15 @@ struct JsonNull {
 class JsonDecodeError : public std::runtime_error {
 public:
     JsonDecodeError(std::string path, const std::string& expected)
-        : std::runtime_error("JsonDecodeError: \"" + path + "\" is not " + expected), _path(std::move(path)) {}
+        : std::runtime_error("JsonDecodeError: \"" + path + "\" is not " + expected),
+          _path(std::move(path)),
+          _expected(expected) {}
     [[nodiscard]] const std::string& path() const { return _path; }
+    [[nodiscard]] const std::string& expected() const { return _expected; }
 
 private:
     std::string _path;
+    std::string _expected;
 };
 
 enum class JsonKind { text, number, boolean, object, array };
@@ -97,6 +113,9 @@ enum FieldRule : unsigned {
     omitNull = 1U << 0,  // the key is left out on writing when the value is null (or the list empty-null)
     readOnly = 1U << 1,  // read, never written
     required = 1U << 2,  // absent or null fails the reading
+    lenient = 1U << 3,           // a wrongly typed value is logged and ignored (see the header comment)
+    skipNullElements = 1U << 4,  // null list elements are dropped
+    wholeAsInteger = 1U << 5,    // a whole real is written as an integer
 };
 
 template <typename R, typename M>
@@ -114,8 +133,44 @@ constexpr Field<R, M> field(const char* key, M R::*member, unsigned rules = noRu
 struct Check {
     const char* key;
     JsonKind kind;
+    unsigned rules = noRule;  // only `lenient` applies
 };
-constexpr Check check(const char* key, JsonKind kind) { return {key, kind}; }
+constexpr Check check(const char* key, JsonKind kind, unsigned rules = noRule) { return {key, kind, rules}; }
+
+// An enumeration read from and written as text, declared once:
+//   template <> struct EnumOf<Verdict> {
+//       static constexpr auto name = "Verdict";
+//       static constexpr auto values = std::array{std::pair{Verdict::ok, "ok"}, std::pair{Verdict::no, "no"}};
+//       static constexpr std::optional<Verdict> other = std::nullopt;  // what any other text reads as
+//       static constexpr unsigned rules = noEnumRule;                  // or ignoreCase | otherKinds
+//   };
+// Absent and null read as null. A value that is not a text fails the reading, unless `otherKinds`
+// makes it read as `other` too.
+enum EnumRule : unsigned {
+    noEnumRule = 0,
+    ignoreCase = 1U << 0,  // texts match without regard to case
+    otherKinds = 1U << 1,  // a value that is not a text reads as `other` instead of failing
+};
+template <typename E>
+struct EnumOf;  // specialised once per enumeration
+
+template <typename T, typename = void>
+struct IsJsonEnum : std::false_type {};
+template <typename T>
+struct IsJsonEnum<T, std::void_t<decltype(EnumOf<T>::values)>> : std::true_type {};
+
+// The wire text of an enumeration value.
+template <typename E>
+const char* enumJson(E value) {
+    for (const auto& [v, text] : EnumOf<E>::values)
+        if (v == value) return text;
+    return "";
+}
+// The text form: "Name.value".
+template <typename E>
+QString enumText(E value) {
+    return QString::fromLatin1(EnumOf<E>::name) + QLatin1Char('.') + QString::fromLatin1(enumJson(value));
+}
 
 template <typename R>
 struct RecordOf;  // specialised once per record
@@ -159,6 +214,23 @@ inline bool isKind(const Json& j, JsonKind kind) {
     case JsonKind::array: return j.is_array();
     }
     return false;
+}
+
+// Tells the log that a lenient key was ignored; safe to call from the JSON worker.
+void reportIgnoredKey(const char* record, const JsonDecodeError& error);
+
+template <typename E>
+std::optional<E> readEnum(const Json& j, const std::string& path) {
+    constexpr unsigned rules = EnumOf<E>::rules;
+    if (!j.is_string()) {
+        if (rules & otherKinds) return EnumOf<E>::other;
+        throw JsonDecodeError(path, "a text");
+    }
+    const QString text = QString::fromStdString(j.get<std::string>());
+    const Qt::CaseSensitivity cs = (rules & ignoreCase) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    for (const auto& [v, wire] : EnumOf<E>::values)
+        if (text.compare(QLatin1String(wire), cs) == 0) return v;
+    return EnumOf<E>::other;
 }
 
 template <typename T>
@@ -226,8 +298,41 @@ Json writeValue(const T& value) {
         return out;
     } else if constexpr (IsRecord<T>::value) {
         return writeRecord(value);
+    } else if constexpr (IsJsonEnum<T>::value) {
+        return enumJson(value);
     } else {
         static_assert(sizeof(T) == 0, "no JSON writing for this member type");
+    }
+}
+
+// A list whose null elements are dropped; every other element reads as T.
+template <typename V>
+V readListSkippingNulls(const Json& j, const std::string& path) {
+    if (!j.is_array()) throw JsonDecodeError(path, "a list");
+    V out;
+    for (std::size_t i = 0; i < j.size(); ++i)
+        if (!j[i].is_null())
+            out.push_back(readValue<typename V::value_type>(j[i], path + "[" + std::to_string(i) + "]"));
+    return out;
+}
+
+template <typename M>
+M readMember(const Json& j, const std::string& path, unsigned rules) {
+    if constexpr (IsOptional<M>::value) {
+        using V = typename M::value_type;
+        if constexpr (IsJsonEnum<V>::value) {
+            return readEnum<V>(j, path);
+        } else if constexpr (IsVector<V>::value) {
+            if (rules & skipNullElements) return readListSkippingNulls<V>(j, path);
+            return readValue<V>(j, path);
+        } else {
+            return readValue<V>(j, path);
+        }
+    } else if constexpr (IsVector<M>::value) {
+        if (rules & skipNullElements) return readListSkippingNulls<M>(j, path);
+        return readValue<M>(j, path);
+    } else {
+        return readValue<M>(j, path);
     }
 }
 
@@ -243,17 +348,27 @@ void readField(R& record, const Json& object, const Field<R, M>& f, const std::s
     }
     if constexpr (std::is_same_v<M, JsonNull>) {
         return;
-    } else if constexpr (IsOptional<M>::value) {
-        record.*(f.member) = readValue<typename M::value_type>(*it, at);
     } else {
-        record.*(f.member) = readValue<M>(*it, at);
+        if (!(f.rules & lenient)) {
+            record.*(f.member) = readMember<M>(*it, at, f.rules);
+            return;
+        }
+        try {
+            record.*(f.member) = readMember<M>(*it, at, f.rules);
+        } catch (const JsonDecodeError& error) {
+            record.*(f.member) = M{};
+            reportIgnoredKey(RecordOf<R>::name, error);
+        }
     }
 }
 template <typename R>
 void readField(R&, const Json& object, const Check& c, const std::string& path) {
     const auto it = object.find(c.key);
     if (it == object.end() || it->is_null()) return;
-    if (!isKind(*it, c.kind)) throw JsonDecodeError(join(path, c.key), kindName(c.kind));
+    if (isKind(*it, c.kind)) return;
+    JsonDecodeError error(join(path, c.key), kindName(c.kind));
+    if (!(c.rules & lenient)) throw error;
+    reportIgnoredKey(RecordOf<R>::name, error);
 }
 
 template <typename R>
@@ -264,12 +379,34 @@ R readRecord(const Json& j, const std::string& path) {
     return record;
 }
 
+inline Json writeWholeAsInteger(double value) {
+    double whole = 0;
+    if (std::isfinite(value) && std::modf(value, &whole) == 0.0 && std::fabs(whole) < 9.0e15)
+        return static_cast<qint64>(whole);
+    return value;
+}
+inline Json writeWholeAsInteger(const std::optional<double>& value) {
+    return value ? writeWholeAsInteger(*value) : Json(nullptr);
+}
+
+template <typename R, typename = void>
+struct HasFinishJson : std::false_type {};
+template <typename R>
+struct HasFinishJson<R, std::void_t<decltype(RecordOf<R>::finishJson(std::declval<Json&>(), std::declval<const R&>()))>>
+    : std::true_type {};
+
 template <typename R, typename M>
 void writeField(Json& out, const R& record, const Field<R, M>& f) {
     if (f.rules & readOnly) return;
     const M& value = record.*(f.member);
     if constexpr (IsOptional<M>::value) {
         if (!value && (f.rules & omitNull)) return;
+    }
+    if constexpr (std::is_same_v<M, double> || std::is_same_v<M, std::optional<double>>) {
+        if (f.rules & wholeAsInteger) {
+            out[f.key] = writeWholeAsInteger(value);
+            return;
+        }
     }
     out[f.key] = writeValue(value);
 }
@@ -280,6 +417,7 @@ template <typename R>
 Json writeRecord(const R& record) {
     Json out = Json::object();
     std::apply([&](const auto&... f) { (writeField(out, record, f), ...); }, RecordOf<R>::fields);
+    if constexpr (HasFinishJson<R>::value) RecordOf<R>::finishJson(out, record);
     return out;
 }
 
