@@ -54,7 +54,10 @@ TEST_P(RecordRoundTrip, decodesAndEncodesToTheSameText) {
     const RoundTripCase& c = GetParam();
     const Json answer = salesFixture(QString::fromLatin1(c.fixture));
     const Json part = answer.at(Json::json_pointer(c.pointer));
-    EXPECT_EQ(c.roundTrip(part).dump(2), part.dump(2));
+    const Json written = c.roundTrip(part);
+    // The text comparison also catches key order and 12 against 12.0, which JSON equality ignores.
+    EXPECT_EQ(written.dump(), part.dump()) << "changed values: " << Json::diff(part, written).dump()
+                                           << " (an empty list means key order or number form)";
 }
 
 INSTANTIATE_TEST_SUITE_P(SalesRecords, RecordRoundTrip, ::testing::ValuesIn(roundTripCases),
