@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "core/network/clients/customers/customer_records.h"
@@ -33,6 +34,8 @@ struct DecodeErrorCase {
     const char* path;
     const char* expected;
 };
+
+void PrintTo(const DecodeErrorCase& c, std::ostream* os) { *os << c.name; }
 
 const DecodeErrorCase decodeErrorCases[] = {
     {"orderTotalAsText", decodeAs<orders::OrderSearchResponse>,
@@ -103,6 +106,8 @@ struct IgnoredKeyCase {
     const char* json;
     const char* logged;  // the warning must contain this
 };
+
+void PrintTo(const IgnoredKeyCase& c, std::ostream* os) { *os << c.name; }
 
 const IgnoredKeyCase ignoredKeyCases[] = {
     {"dayGroupDateAsNumber", decodeAs<orders::OrderSearchResponse>,

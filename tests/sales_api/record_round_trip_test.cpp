@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "core/network/clients/customers/customer_records.h"
@@ -23,6 +24,8 @@ struct RoundTripCase {
     const char* pointer;  // the part of the answer the record covers ("" for the whole)
     std::function<Json(const Json&)> roundTrip;
 };
+
+void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
 
 const RoundTripCase roundTripCases[] = {
     {"orderSearch", "order_search_response.json", "", roundTrip<orders::OrderSearchResponse>},
