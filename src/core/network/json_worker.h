@@ -18,15 +18,21 @@ class JsonWorker {
 public:
     static QThreadPool& pool();
 
+    // Not a coroutine itself: the function is handed to the pool before anything suspends, so no
+    // coroutine frame ever owns (and destroys) a copy of what the worker uses.
     template <typename F>
     static auto execute(F fn) -> QCoro::Task<std::invoke_result_t<F>> {
-        using R = std::invoke_result_t<F>;
-        auto future = QtConcurrent::run(&pool(), std::move(fn));
+        return awaitFuture(QtConcurrent::run(&pool(), std::move(fn)));
+    }
+
+private:
+    template <typename R>
+    static QCoro::Task<R> awaitFuture(QFuture<R> future) {
+        co_await qCoro(future).waitForFinished();
         if constexpr (std::is_void_v<R>) {
-            co_await future;
             future.waitForFinished();  // rethrows an exception of the function
         } else {
-            R result = co_await future;
+            R result = future.result();  // rethrows an exception of the function
             co_return result;
         }
     }

@@ -55,11 +55,8 @@ protected:
     }
     template <typename R>
     static QCoro::Task<QByteArray> encode(R record, DecodeOn where) {
-        if (where == DecodeOn::caller) co_return QByteArray::fromStdString(toJson(record).dump());
-        QByteArray out = co_await JsonWorker::execute([record = std::move(record)] {
-            return QByteArray::fromStdString(toJson(record).dump());
-        });
-        co_return out;
+        if (where == DecodeOn::caller) return ready(QByteArray::fromStdString(toJson(record).dump()));
+        return JsonWorker::execute([record = std::move(record)] { return QByteArray::fromStdString(toJson(record).dump()); });
     }
     static QByteArray encodeMap(const Json& map) { return QByteArray::fromStdString(map.dump()); }
     static Json requireBody(const QByteArray& body);
@@ -69,14 +66,32 @@ protected:
 private:
     template <typename R, typename F>
     static QCoro::Task<R> decodeWith(QByteArray body, DecodeOn where, F fn) {
+        if (where == DecodeOn::caller) {
+            try {
+                R result = fn(body);
+                return ready(std::move(result));
+            } catch (...) {
+                logParseError(std::current_exception());
+                throw;
+            }
+        }
+        return logged(JsonWorker::execute([body = std::move(body), fn] { return fn(body); }));
+    }
+    template <typename R>
+    static QCoro::Task<R> ready(R value) {
+        co_return value;
+    }
+    template <typename R>
+    static QCoro::Task<R> logged(QCoro::Task<R> task) {
+        std::exception_ptr error;
         try {
-            if (where == DecodeOn::caller) co_return fn(body);
-            R result = co_await JsonWorker::execute([body = std::move(body), fn] { return fn(body); });
+            R result = co_await std::move(task);
             co_return result;
         } catch (...) {
-            logParseError(std::current_exception());
-            throw;
+            error = std::current_exception();
         }
+        logParseError(error);
+        std::rethrow_exception(error);
     }
 
     HttpClient& _http;

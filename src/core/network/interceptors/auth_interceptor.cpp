@@ -1,5 +1,6 @@
 #include "core/network/interceptors/auth_interceptor.h"
 
+
 #include "core/async/detached.h"
 #include "core/network/api_transport_factory.h"
 #include "core/network/api_urls.h"
@@ -19,7 +20,6 @@ AuthInterceptor::AuthInterceptor(int sessionGeneration, HttpClient& sessionClien
       _onSessionExpired(std::move(onSessionExpired)) {}
 
 AuthInterceptor::~AuthInterceptor() {
-    *_alive = false;
     if (_refreshClient) _refreshClient->close(true);
 }
 
@@ -36,11 +36,10 @@ std::optional<QString> AuthInterceptor::_extractBearer(const HttpRequest& reques
 
 QCoro::Task<ErrorOutcome> AuthInterceptor::onError(RequestFailure failure) {
     if (failure.status() != 401 || _isClosed) co_return ErrorOutcome{std::move(failure)};
-    auto alive = _alive;
+    // The client's chain holds this interceptor for the whole error stage, so `this` stays valid.
     const std::optional<QString> bearer = _extractBearer(failure.request());
     const QString access = co_await _credentials.accessToken();
     const QString refresh = co_await _credentials.refreshToken();
-    if (!*alive) co_return ErrorOutcome{std::move(failure)};
     if (access.isEmpty() && refresh.isEmpty() && (!bearer || bearer->isEmpty())) co_return ErrorOutcome{std::move(failure)};
     if (failure.request().extras.value(QString::fromLatin1(retriedKey)).toBool()) {
         _startSessionExpiry();
@@ -50,13 +49,8 @@ QCoro::Task<ErrorOutcome> AuthInterceptor::onError(RequestFailure failure) {
         ErrorOutcome outcome = co_await _retry(std::move(failure), access);
         co_return outcome;
     }
-    bool refreshed = false;
-    try {
-        refreshed = co_await _refreshToken();
-    } catch (...) {
-        refreshed = false;
-    }
-    if (!*alive || !refreshed) co_return ErrorOutcome{std::move(failure)};
+    const bool refreshed = co_await _refreshToken();
+    if (!refreshed) co_return ErrorOutcome{std::move(failure)};
     const QString token = co_await _credentials.accessToken();
     ErrorOutcome outcome = co_await _retry(std::move(failure), token);
     co_return outcome;
@@ -78,18 +72,17 @@ QCoro::Task<ErrorOutcome> AuthInterceptor::_retry(RequestFailure failure, QStrin
 
 QCoro::Task<bool> AuthInterceptor::_refreshToken() {
     if (_isClosed) co_return false;
-    bool result = co_await _refreshInFlight.run([this, alive = _alive]() -> QCoro::Task<bool> {
-        // A plain (non-coroutine) lambda: the task runs the member function, which owns its frame.
-        if (!*alive) return [] () -> QCoro::Task<bool> { co_return false; }();
-        return _performRefresh();
-    });
+    // A plain (non-coroutine) lambda: the member coroutine owns its frame.
+    auto work = [this]() { return _performRefresh(); };
+    bool result = co_await _refreshInFlight.run(work);
     co_return result;
 }
 
 QCoro::Task<bool> AuthInterceptor::_performRefresh() {
-    auto alive = _alive;
+    // The refresh outlives a session end that drops the interceptor meanwhile (close() cuts its
+    // client off first), so it keeps its interceptor alive until it ends.
+    auto self = shared_from_this();
     const QString refresh = co_await _credentials.refreshToken();
-    if (!*alive) co_return false;
     if (refresh.isEmpty()) {
         _startSessionExpiry();
         co_return false;
@@ -100,7 +93,6 @@ QCoro::Task<bool> AuthInterceptor::_performRefresh() {
     try {
         AuthApiClient api(*client, _urls.baseUrlFor());
         auth::RefreshTokenResponse answer = co_await api.refreshToken(toJson(auth::RefreshTokenRequest{refresh}));
-        if (!*alive) co_return false;
         const auto& data = answer.data;
         if (data && data->accessToken && !data->accessToken->isEmpty()) {
             co_await _credentials.saveAccessToken(*data->accessToken);
@@ -114,11 +106,10 @@ QCoro::Task<bool> AuthInterceptor::_performRefresh() {
     } catch (const RequestFailure& failure) {
         Log::e(QStringLiteral("Token refresh failed"), failure);
         const auto status = failure.status();
-        if (*alive && status && *status >= 400 && *status <= 499) _startSessionExpiry();
+        if (status && *status >= 400 && *status <= 499) _startSessionExpiry();
     } catch (const std::exception& e) {
         Log::e(QStringLiteral("Token refresh failed"), e);
     }
-    if (!*alive) co_return false;
     if (_refreshClient.get() == client) {
         _refreshClient->close(false);
         // The client may still be unwinding its own reply; free it on a later turn.

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "core/network/http/http_interceptor.h"
-#include "core/network/single_flight.h"
+#include "core/async/single_flight.h"
 
 namespace marvo {
 
@@ -49,7 +49,6 @@ private:
     bool _sessionExpiryStarted = false;
     std::unique_ptr<HttpClient> _refreshClient;
     bool _isClosed = false;
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
 }  // namespace marvo

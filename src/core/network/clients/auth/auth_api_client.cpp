@@ -4,13 +4,15 @@ namespace marvo {
 
 QCoro::Task<auth::LoginResponse> AuthApiClient::signIn(auth::LoginRequest request) {
     QByteArray body = co_await encode(std::move(request), DecodeOn::caller);
-    HttpResponse response = co_await call("POST", QStringLiteral("/v2/auth/standard/login"), {}, std::move(body));
+    QueryParams none;
+    HttpResponse response = co_await call("POST", QStringLiteral("/v2/auth/standard/login"), std::move(none), std::move(body));
     auth::LoginResponse out = co_await decode<auth::LoginResponse>(std::move(response), DecodeOn::caller);
     co_return out;
 }
 
 QCoro::Task<auth::RefreshTokenResponse> AuthApiClient::refreshToken(Json body) {
-    HttpResponse response = co_await call("POST", QStringLiteral("/v2/auth/refresh"), {}, encodeMap(body));
+    QueryParams none;
+    HttpResponse response = co_await call("POST", QStringLiteral("/v2/auth/refresh"), std::move(none), encodeMap(body));
     auth::RefreshTokenResponse out = co_await decode<auth::RefreshTokenResponse>(std::move(response), DecodeOn::caller);
     co_return out;
 }
