@@ -6,6 +6,8 @@
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
+#include <exception>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -22,19 +24,33 @@ public:
     // coroutine frame ever owns (and destroys) a copy of what the worker uses.
     template <typename F>
     static auto execute(F fn) -> QCoro::Task<std::invoke_result_t<F>> {
-        return awaitFuture(QtConcurrent::run(&pool(), std::move(fn)));
+        using R = std::invoke_result_t<F>;
+        static_assert(!std::is_void_v<R>, "conversions return a value");
+        // QtConcurrent would turn any non-Qt exception into QUnhandledException; the original
+        // error (a JsonDecodeError naming its key, say) travels back as it was thrown.
+        return awaitFuture<R>(QtConcurrent::run(&pool(), [fn = std::move(fn)]() -> Outcome<R> {
+            Outcome<R> out;
+            try {
+                out.value.emplace(fn());
+            } catch (...) {
+                out.error = std::current_exception();
+            }
+            return out;
+        }));
     }
 
 private:
     template <typename R>
-    static QCoro::Task<R> awaitFuture(QFuture<R> future) {
+    struct Outcome {
+        std::optional<R> value;
+        std::exception_ptr error;
+    };
+    template <typename R>
+    static QCoro::Task<R> awaitFuture(QFuture<Outcome<R>> future) {
         co_await qCoro(future).waitForFinished();
-        if constexpr (std::is_void_v<R>) {
-            future.waitForFinished();  // rethrows an exception of the function
-        } else {
-            R result = future.result();  // rethrows an exception of the function
-            co_return result;
-        }
+        Outcome<R> out = future.result();
+        if (out.error) std::rethrow_exception(out.error);
+        co_return std::move(*out.value);
     }
 };
 
