@@ -339,11 +339,15 @@ bool logged(LogLevel level, const QString& text) {
 }
 
 TEST(SalesApi, pathParametersStayOneSegment) {
-    Sales s;
-    s.server.json("DELETE", QStringLiteral("/v2/order/a%2Fb%3Fc"), message("corr-1"));
-    const BaseResponse answer = runSync(s.orders.deleteOrder(qs("a/b?c")));
-    EXPECT_EQ(answer.message, qs("corr-1"));
+    Sales s;  // no route: the 404 failure carries the request as sent
+    try {
+        runSync(s.orders.deleteOrder(qs("a/b?c")));
+        FAIL() << "an unknown order was deleted";
+    } catch (const RequestFailure& failure) {
+        EXPECT_EQ(failure.request().path, qs("/v2/order/a%2Fb%3Fc"));
+    }
     ASSERT_EQ(s.server.allRequests().size(), 1U);
+    EXPECT_EQ(s.server.allRequests().front().path, qs("/v2/order/a/b?c"));  // the fake shows it decoded
     EXPECT_TRUE(s.server.allRequests().front().query.isEmpty());
 }
 
