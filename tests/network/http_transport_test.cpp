@@ -205,3 +205,43 @@ TEST(ApiUrls, productionAddressesUseTheCompanyAsAValidatedHost) {
     config.subdomain.clear();
     EXPECT_EQ(urls.refererUrl(), QStringLiteral("https://"));
 }
+
+namespace {
+// Stands in for the traffic capture: records the headers as they leave.
+struct RecordingInterceptor : HttpInterceptor {
+    std::vector<QByteArray> authorizations;
+    std::vector<int> failures;
+    QCoro::Task<HttpRequest> onRequest(HttpRequest request) override {
+        authorizations.push_back(request.header("Authorization"));
+        co_return request;
+    }
+    QCoro::Task<ErrorOutcome> onError(RequestFailure failure) override {
+        failures.push_back(failure.status().value_or(0));
+        co_return ErrorOutcome{std::move(failure)};
+    }
+};
+}  // namespace
+
+TEST(HttpTransport, captureSitsAfterTheHeaderStampAndBeforeTheRefresh) {
+    FakeBackOffice server;
+    FakeServerConfig config;
+    FakeCredentials credentials;
+    FakeDevice device;
+    FakeLanguage language;
+    ApiUrls urls{config, envFor(server.apiBase(), server.wsUrl())};
+    ApiTransportFactory factory{device, language, urls, QStringLiteral("p")};
+    auto capture = std::make_shared<RecordingInterceptor>();
+    factory.setCaptureInterceptor([capture] { return capture; });
+    auto client = factory.createApi(&credentials);
+    client->addInterceptor(std::make_shared<AuthInterceptor>(1, *client, factory, urls, credentials,
+                                                             [](int) -> QCoro::Task<> { co_return; }));
+    server.failNext(QStringLiteral("/v1/shop"), 401);
+    HttpRequest request;
+    request.baseUrl = urls.baseUrlFor();
+    request.path = QStringLiteral("/v1/shop");
+    runSync(client->send(request));
+    ASSERT_EQ(capture->authorizations.size(), 3u) << "first attempt, refresh client, retry";
+    EXPECT_EQ(capture->authorizations[0], "Bearer access-1");
+    EXPECT_EQ(capture->authorizations[2], "Bearer access-2") << "the retry carries the new token";
+    EXPECT_EQ(capture->failures, std::vector<int>{401}) << "capture saw the failure before the refresh resolved it";
+}
