@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <ostream>
 #include <string>
 
@@ -63,8 +64,7 @@ const WriteCase writeCases[] = {
          order.debt.amount = 0;
          order.debt.id = qs("d-1");
          const Json json = toJson(order);
-         return Json{{"last", json.items().begin() == json.items().end() ? "" : std::prev(json.end()).key()},
-                     {"debt", json.at("debt")}};
+         return Json{{"last", std::prev(json.end()).key()}, {"debt", json.at("debt")}};
      },
      R"({"last":"debt","debt":{"order_id":null,"amount":0,"comment":null,"repayment_date":null,"id":"d-1",
          "created_by":{"id":"u-5f4e3d2c"}}})"},
