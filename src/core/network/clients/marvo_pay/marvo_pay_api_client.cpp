@@ -1,11 +1,13 @@
 #include "core/network/clients/marvo_pay/marvo_pay_api_client.h"
 
+#include "core/network/clients/shared/base_response.h"
+
 namespace marvo {
 
 using namespace marvo_pay;
 
 // These writes want their result in the HTTP body; the service takes the channel in the path.
-static const QString httpChannel = QStringLiteral("?Marvo-Response-Channel=HTTP");
+static const QString httpChannel = QStringLiteral("?") + QLatin1String(responseChannelKey) + QStringLiteral("=HTTP");
 
 QCoro::Task<MarvoPayInvoiceResponse> MarvoPayApiClient::createInvoice(MarvoPayInvoiceRequest request) {
     QByteArray body = co_await encode(std::move(request), DecodeOn::caller);
