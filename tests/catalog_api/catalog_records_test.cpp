@@ -197,7 +197,7 @@ TEST(CatalogRecords, UnusedKeysOfAnotherTypeAreNotedNotFatal) {
         {"skipped row line as text", decode<product_import::ProductImportAcceptResponse>, skipped,
          "data.skipped[0].line"},
         {"supplier ids with a null", decode<ProductDto>, productWith("supplier_ids", Json::parse(R"(["s1", null])")),
-         "supplier_ids"},
+         "supplier_ids[1]"},
         {"settings company as number", decode<ProductSettingResponse>,
          Json::parse(R"({"settings": {"company_id": 12}})"), "company_id"},
     };

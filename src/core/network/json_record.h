@@ -30,31 +30,37 @@
 //   JsonNull                             always written as null, never read
 //   QString, bool, qint64, double, int   plain values (absent or null keep the default, so a default
 //                                        written in the struct is the value of an absent key)
+//   std::optional<E> with EnumOf<E>      a text from the enumeration's table (see EnumOf below)
 //
 // Further entries and rules:
 //   field<Conv>("key", &R::m)        Conv::read(json, path) -> M and Conv::write(const M&) -> Json read and
 //                                    write a value the generic rules cannot (called for present, non-null
-//                                    values only)
+//                                    values only); ObjectListSkippingNulls<T> (products/product_dto.h)
+//                                    is the list of records whose null elements are dropped
 //   fixed("key", value)              written-only constant: text, boolean, integer, nullptr or emptyList
 //   check("key", kind, lenient)      as check(), but a value of another type is noted, not fatal
-//   rules: lenient                   a value of another type reads as absent and is noted in the
-//                                    current IgnoredKeys scope: for keys no caller uses, so that one
-//                                    odd value cannot fail a whole page
+//   rules: lenient                   a value of another type reads as absent and the key is noted (see
+//                                    IgnoredKeys): for keys no caller uses, so that one odd value cannot
+//                                    fail a whole page
 //          absentIsEmpty             optional member: absent or null read as the empty value
 //          nullIsEmpty               optional member: null reads as the empty value, absent stays nullopt
+//          wholeAsInteger            a real that is whole is written as an integer (12.0 -> 12)
 //   RecordOf<R>::unwrap(json, path)  optional hook: the object the record is read from (for answers
 //                                    that may wrap their keys in an inner object)
+//   RecordOf<R>::finishJson(out, r)  optional hook: adds keys of its own after the declared ones
 
 #include <QByteArray>
+#include <QLatin1String>
 #include <QString>
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
-#include <string>
 #include <optional>
+#include <string>
 #include <stdexcept>
 #include <tuple>
 #include <type_traits>
@@ -100,11 +106,16 @@ struct JsonNull {
 class JsonDecodeError : public std::runtime_error {
 public:
     JsonDecodeError(std::string path, const std::string& expected)
-        : std::runtime_error("JsonDecodeError: \"" + path + "\" is not " + expected), _path(std::move(path)) {}
+        : std::runtime_error("JsonDecodeError: \"" + path + "\" is not " + expected),
+          _path(std::move(path)),
+          _expected(expected) {}
     [[nodiscard]] const std::string& path() const { return _path; }
+    // What the value should have been ("a text", "present", ...).
+    [[nodiscard]] const std::string& expected() const { return _expected; }
 
 private:
     std::string _path;
+    std::string _expected;
 };
 
 enum class JsonKind { text, number, boolean, object, array };
@@ -117,6 +128,7 @@ enum FieldRule : unsigned {
     lenient = 1U << 3,   // a value of another type reads as absent and is noted (IgnoredKeys)
     absentIsEmpty = 1U << 4,  // optional member: absent or null read as the empty value
     nullIsEmpty = 1U << 5,    // optional member: null reads as the empty value; absent stays nullopt
+    wholeAsInteger = 1U << 6, // a whole real is written as an integer
 };
 
 // The generic reading and writing of a member.
@@ -158,18 +170,22 @@ constexpr Fixed<V> fixed(const char* key, V value) {
     return {key, value};
 }
 
-// Collects, on the current thread and while it lives, the keys that `lenient` entries skipped;
-// the decoding caller logs them (names only, never values).
+// The keys that `lenient` entries skipped, collected on the current thread while a scope lives
+// (scopes nest; the innermost collects). A reading started with no scope open reports its keys
+// itself when it ends (reportIgnoredKeys); the REST client opens a scope where it decodes and
+// reports on the caller, so that keys noted on the JSON worker travel back with the answer.
 class IgnoredKeys {
 public:
     IgnoredKeys() : _previous(current()) { current() = this; }
     ~IgnoredKeys() { current() = _previous; }
     IgnoredKeys(const IgnoredKeys&) = delete;
     IgnoredKeys& operator=(const IgnoredKeys&) = delete;
+    // The paths noted so far, in reading order.
     [[nodiscard]] std::vector<std::string> take() { return std::move(_keys); }
     static void note(std::string path) {
         if (current()) current()->_keys.push_back(std::move(path));
     }
+    [[nodiscard]] static bool collecting() { return current() != nullptr; }
 
 private:
     static IgnoredKeys*& current() {
@@ -179,6 +195,46 @@ private:
     IgnoredKeys* _previous;
     std::vector<std::string> _keys;
 };
+
+// One warning naming the skipped keys (their paths only, never the values: answers may carry
+// personal data). Logged on the user-interface thread, which owns the logger; from any other
+// thread it is posted there. Nothing is logged for an empty list.
+void reportIgnoredKeys(const std::vector<std::string>& keys);
+
+// An enumeration read from and written as text, declared once:
+//   template <> struct EnumOf<Verdict> {
+//       static constexpr auto name = "Verdict";
+//       static constexpr auto values = std::array{std::pair{Verdict::ok, "ok"}, std::pair{Verdict::no, "no"}};
+//       static constexpr std::optional<Verdict> other = std::nullopt;  // what any other text reads as
+//       static constexpr unsigned rules = noEnumRule;                  // or ignoreCase | otherKinds
+//   };
+// Absent and null read as null. A value that is not a text fails the reading, unless `otherKinds`
+// makes it read as `other` too.
+enum EnumRule : unsigned {
+    noEnumRule = 0,
+    ignoreCase = 1U << 0,  // texts match without regard to case
+    otherKinds = 1U << 1,  // a value that is not a text reads as `other` instead of failing
+};
+template <typename E>
+struct EnumOf;  // specialised once per enumeration
+
+template <typename T, typename = void>
+struct IsJsonEnum : std::false_type {};
+template <typename T>
+struct IsJsonEnum<T, std::void_t<decltype(EnumOf<T>::values)>> : std::true_type {};
+
+// The wire text of an enumeration value.
+template <typename E>
+const char* enumJson(E value) {
+    for (const auto& [v, text] : EnumOf<E>::values)
+        if (v == value) return text;
+    return "";
+}
+// The text form: "Name.value".
+template <typename E>
+QString enumText(E value) {
+    return QString::fromLatin1(EnumOf<E>::name) + QLatin1Char('.') + QString::fromLatin1(enumJson(value));
+}
 
 template <typename R>
 struct RecordOf;  // specialised once per record
@@ -228,6 +284,20 @@ inline bool isKind(const Json& j, JsonKind kind) {
     case JsonKind::array: return j.is_array();
     }
     return false;
+}
+
+template <typename E>
+std::optional<E> readEnum(const Json& j, const std::string& path) {
+    constexpr unsigned rules = EnumOf<E>::rules;
+    if (!j.is_string()) {
+        if (rules & otherKinds) return EnumOf<E>::other;
+        throw JsonDecodeError(path, "a text");
+    }
+    const QString text = QString::fromStdString(j.get<std::string>());
+    const Qt::CaseSensitivity cs = (rules & ignoreCase) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    for (const auto& [v, wire] : EnumOf<E>::values)
+        if (text.compare(QLatin1String(wire), cs) == 0) return v;
+    return EnumOf<E>::other;
 }
 
 template <typename T>
@@ -295,6 +365,8 @@ Json writeValue(const T& value) {
         return out;
     } else if constexpr (IsRecord<T>::value) {
         return writeRecord(value);
+    } else if constexpr (IsJsonEnum<T>::value) {
+        return enumJson(value);
     } else {
         static_assert(sizeof(T) == 0, "no JSON writing for this member type");
     }
@@ -305,7 +377,8 @@ M readMember(const Json& j, const std::string& at) {
     if constexpr (!std::is_same_v<Conv, PlainValue>) {
         return Conv::read(j, at);
     } else if constexpr (IsOptional<M>::value) {
-        return readValue<typename M::value_type>(j, at);
+        if constexpr (IsJsonEnum<typename M::value_type>::value) return readEnum<typename M::value_type>(j, at);
+        else return readValue<typename M::value_type>(j, at);
     } else {
         return readValue<M>(j, at);
     }
@@ -329,8 +402,8 @@ void readField(R& record, const Json& object, const Field<R, M, C>& f, const std
     } else if (f.rules & lenient) {
         try {
             record.*(f.member) = readMember<M, C>(*it, at);
-        } catch (const JsonDecodeError&) {
-            IgnoredKeys::note(at);  // the member keeps its default
+        } catch (const JsonDecodeError& error) {
+            IgnoredKeys::note(error.path());  // the member keeps its default
         }
     } else {
         record.*(f.member) = readMember<M, C>(*it, at);
@@ -359,12 +432,35 @@ R readRecord(const Json& j, const std::string& path) {
     return record;
 }
 
+inline Json writeWholeAsInteger(double value) {
+    double whole = 0;
+    if (std::isfinite(value) && std::modf(value, &whole) == 0.0 && std::fabs(whole) < 9.0e15)
+        return static_cast<qint64>(whole);
+    return value;
+}
+inline Json writeWholeAsInteger(const std::optional<double>& value) {
+    return value ? writeWholeAsInteger(*value) : Json(nullptr);
+}
+
+template <typename R, typename = void>
+struct HasFinishJson : std::false_type {};
+template <typename R>
+struct HasFinishJson<R, std::void_t<decltype(RecordOf<R>::finishJson(std::declval<Json&>(), std::declval<const R&>()))>>
+    : std::true_type {};
+
 template <typename R, typename M, typename C>
 void writeField(Json& out, const R& record, const Field<R, M, C>& f) {
     if (f.rules & readOnly) return;
     const M& value = record.*(f.member);
     if constexpr (IsOptional<M>::value) {
         if (!value && (f.rules & omitNull)) return;
+    }
+    if constexpr (std::is_same_v<C, PlainValue> &&
+                  (std::is_same_v<M, double> || std::is_same_v<M, std::optional<double>>)) {
+        if (f.rules & wholeAsInteger) {
+            out[f.key] = writeWholeAsInteger(value);
+            return;
+        }
     }
     if constexpr (std::is_same_v<C, PlainValue>) {
         out[f.key] = writeValue(value);
@@ -389,7 +485,18 @@ template <typename R>
 Json writeRecord(const R& record) {
     Json out = Json::object();
     std::apply([&](const auto&... f) { (writeField(out, record, f), ...); }, RecordOf<R>::fields);
+    if constexpr (HasFinishJson<R>::value) RecordOf<R>::finishJson(out, record);
     return out;
+}
+
+// Runs a whole reading; when no IgnoredKeys scope is open it opens one and reports what it noted.
+template <typename F>
+auto readReporting(F read) {
+    if (IgnoredKeys::collecting()) return read();
+    IgnoredKeys scope;
+    auto result = read();
+    reportIgnoredKeys(scope.take());
+    return result;
 }
 
 }  // namespace json_detail
@@ -397,12 +504,12 @@ Json writeRecord(const R& record) {
 // Reads a record from a JSON object; throws JsonDecodeError naming the first offending key.
 template <typename R>
 R fromJson(const Json& json) {
-    return json_detail::readRecord<R>(json, {});
+    return json_detail::readReporting([&] { return json_detail::readRecord<R>(json, {}); });
 }
 // Reads a list of records from a JSON array of objects.
 template <typename R>
 std::vector<R> listFromJson(const Json& json) {
-    return json_detail::readValue<std::vector<R>>(json, {});
+    return json_detail::readReporting([&] { return json_detail::readValue<std::vector<R>>(json, {}); });
 }
 template <typename R>
 Json toJson(const R& record) {

@@ -1,6 +1,5 @@
 #include "core/network/rest_client.h"
 
-#include <QStringList>
 #include <QUrl>
 
 #include "core/services/logging/log.h"
@@ -12,13 +11,6 @@ QString RestClient::segment(const QString& value) { return QString::fromLatin1(Q
 
 void RestClient::logParseError(const std::exception_ptr& error) {
     Log::e(QStringLiteral("API parse error (payload omitted)"), error);
-}
-
-void RestClient::logIgnoredKeys(const std::vector<std::string>& keys) {
-    if (keys.empty()) return;
-    QStringList names;
-    for (const auto& key : keys) names << QString::fromStdString(key);
-    Log::w(QStringLiteral("API decode: ignored keys of an unexpected type: ") + names.join(QStringLiteral(", ")));
 }
 
 Json RestClient::requireBody(const QByteArray& body) {

@@ -35,8 +35,6 @@ public:
     static QString segment(const QString& value);
     // The shared parse-error logger.
     static void logParseError(const std::exception_ptr& error);
-    // Names the keys that a lenient reading skipped (a warning; never the values).
-    static void logIgnoredKeys(const std::vector<std::string>& keys);
 
 protected:
     // `dropNulls`: entries whose value is null are left out (operations with optional parameters).
@@ -81,7 +79,7 @@ private:
         if (where == DecodeOn::caller) {
             try {
                 Noted<R> out = noted(body);
-                logIgnoredKeys(out.second);
+                reportIgnoredKeys(out.second);
                 return ready(std::move(out.first));
             } catch (...) {
                 logParseError(std::current_exception());
@@ -99,7 +97,7 @@ private:
         std::exception_ptr error;
         try {
             Noted<R> out = co_await std::move(task);
-            logIgnoredKeys(out.second);
+            reportIgnoredKeys(out.second);
             co_return std::move(out.first);
         } catch (...) {
             error = std::current_exception();

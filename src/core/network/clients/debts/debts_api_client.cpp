@@ -1,0 +1,63 @@
+#include "core/network/clients/debts/debts_api_client.h"
+
+namespace marvo {
+
+using namespace debts;
+
+QCoro::Task<ClientDebtsResponse> DebtsApiClient::getDebts(qint64 limit, qint64 page, bool withTransactions,
+                                                          std::optional<QString> lastUpdate) {
+    QueryParams query{{QStringLiteral("limit"), text(limit)},
+                      {QStringLiteral("page"), text(page)},
+                      {QStringLiteral("with_transactions"), text(withTransactions)},
+                      {QStringLiteral("last_update"), std::move(lastUpdate)}};
+    HttpResponse response = co_await call("GET", QStringLiteral("/v1/debt"), std::move(query));
+    ClientDebtsResponse out = co_await decode<ClientDebtsResponse>(std::move(response), DecodeOn::worker);
+    co_return out;
+}
+
+QCoro::Task<ClientDebtItemDto> DebtsApiClient::getDebtDetails(QString debtId) {
+    HttpResponse response = co_await call("GET", QStringLiteral("/v1/debt/") + segment(debtId));
+    ClientDebtItemDto out = co_await decode<ClientDebtItemDto>(std::move(response), DecodeOn::worker);
+    co_return out;
+}
+
+QCoro::Task<BaseResponse> DebtsApiClient::updateDebt(QString debtId, UpdateClientDebtRequest request) {
+    QByteArray body = co_await encode(std::move(request), DecodeOn::worker);
+    HttpResponse response = co_await call("PUT", QStringLiteral("/v1/debt/") + segment(debtId), {}, std::move(body));
+    BaseResponse out = co_await decode<BaseResponse>(std::move(response), DecodeOn::worker);
+    co_return out;
+}
+
+QCoro::Task<BaseResponse> DebtsApiClient::makePaymentForDebt(QString debtId, PaymentForDebtRequest request) {
+    QByteArray body = co_await encode(std::move(request), DecodeOn::worker);
+    HttpResponse response = co_await call("POST", QStringLiteral("/v1/debt/") + segment(debtId), {}, std::move(body));
+    BaseResponse out = co_await decode<BaseResponse>(std::move(response), DecodeOn::worker);
+    co_return out;
+}
+
+QCoro::Task<BaseResponse> DebtsApiClient::bulkRepayDebts(BulkRepaymentRequest request) {
+    QByteArray body = co_await encode(std::move(request), DecodeOn::worker);
+    HttpResponse response = co_await call("POST", QStringLiteral("/v1/bulk-repay-debts"), {}, std::move(body));
+    BaseResponse out = co_await decode<BaseResponse>(std::move(response), DecodeOn::worker);
+    co_return out;
+}
+
+QCoro::Task<CustomersWithDebtsResponse> DebtsApiClient::getCustomersWithDebtList(bool hasDebt, qint64 limit,
+                                                                                 qint64 page, QString search) {
+    // All four keys go out every time, the search text even when empty.
+    QueryParams query{{QStringLiteral("has_debt"), text(hasDebt)},
+                      {QStringLiteral("page"), text(page)},
+                      {QStringLiteral("limit"), text(limit)},
+                      {QStringLiteral("search"), std::move(search)}};
+    HttpResponse response = co_await call("GET", QStringLiteral("/v1/customers-list"), std::move(query));
+    CustomersWithDebtsResponse out = co_await decode<CustomersWithDebtsResponse>(std::move(response), DecodeOn::worker);
+    co_return out;
+}
+
+QCoro::Task<CustomerDebtStatusResponse> DebtsApiClient::getCustomerDebtStatus(QString customerId) {
+    HttpResponse response = co_await call("GET", QStringLiteral("/v1/customer-debt/") + segment(customerId));
+    CustomerDebtStatusResponse out = co_await decode<CustomerDebtStatusResponse>(std::move(response), DecodeOn::worker);
+    co_return out;
+}
+
+}  // namespace marvo
