@@ -1,19 +1,14 @@
 #include "app/run_app.h"
 
-#include <QLabel>
 #include <QMainWindow>
 
-#include "core/services/logging/log.h"
+#include "app/startup.h"
+#include "core/async/detached.h"
 
 namespace marvo {
 
-void runApp(HostChannels& /*channels*/, QMainWindow& window) {
-    Log::init();
-    Log::i(QStringLiteral("App: start-up"));
-    window.setWindowTitle(QStringLiteral("MARVO 2.0 Desktop (%1+%2)")
-                              .arg(QStringLiteral(MARVO_VERSION), QStringLiteral(MARVO_BUILD_NUMBER)));
-    window.setCentralWidget(new QLabel(&window));
-    window.showMaximized();
+void runApp(HostChannels& channels, QMainWindow& window) {
+    startDetached(startup::startUp(&channels, QPointer<QMainWindow>(&window)), QStringLiteral("App: start-up"));
 }
 
 }  // namespace marvo

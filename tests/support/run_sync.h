@@ -12,21 +12,22 @@
 namespace marvo::test {
 
 namespace detail {
-// QCoro::waitFor loses an exception of the task (and never leaves its loop); catch it here.
+// QCoro::waitFor never returns when the task throws (the exception is lost inside its helper
+// coroutine and the nested loop is never told to quit), so the task runs inside one that catches.
 template <typename T>
-QCoro::Task<> capture(QCoro::Task<T> task, std::optional<T>& result, std::exception_ptr& error) {
+QCoro::Task<> catching(QCoro::Task<T> task, std::optional<T>& result, std::exception_ptr& failure) {
     try {
-        auto value = co_await task;
+        T value = co_await std::move(task);
         result.emplace(std::move(value));
     } catch (...) {
-        error = std::current_exception();
+        failure = std::current_exception();
     }
 }
-inline QCoro::Task<> capture(QCoro::Task<> task, std::exception_ptr& error) {
+inline QCoro::Task<> catching(QCoro::Task<> task, std::exception_ptr& failure) {
     try {
-        co_await task;
+        co_await std::move(task);
     } catch (...) {
-        error = std::current_exception();
+        failure = std::current_exception();
     }
 }
 }  // namespace detail
@@ -35,15 +36,15 @@ inline QCoro::Task<> capture(QCoro::Task<> task, std::exception_ptr& error) {
 template <typename T>
 T runSync(QCoro::Task<T> task) {
     std::optional<T> result;
-    std::exception_ptr error;
-    QCoro::waitFor(detail::capture(std::move(task), result, error));
-    if (error) std::rethrow_exception(error);
+    std::exception_ptr failure;
+    QCoro::waitFor(detail::catching(std::move(task), result, failure));
+    if (failure) std::rethrow_exception(failure);
     return std::move(*result);
 }
 inline void runSync(QCoro::Task<> task) {
-    std::exception_ptr error;
-    QCoro::waitFor(detail::capture(std::move(task), error));
-    if (error) std::rethrow_exception(error);
+    std::exception_ptr failure;
+    QCoro::waitFor(detail::catching(std::move(task), failure));
+    if (failure) std::rethrow_exception(failure);
 }
 
 // Spins the event loop until `done` holds or `timeoutMs` passes; returns whether it held.

@@ -58,6 +58,21 @@ class Stream {
     };
 
 public:
+    // A handle that does not keep the stream alive: what a derived stream's plumbing holds of
+    // its output, so that the output dies with its last owner.
+    class WeakRef {
+    public:
+        [[nodiscard]] std::optional<Stream> lock() const {
+            if (auto state = _state.lock()) return Stream(std::move(state));
+            return std::nullopt;
+        }
+
+    private:
+        friend class Stream;
+        explicit WeakRef(std::weak_ptr<State> state) : _state(std::move(state)) {}
+        std::weak_ptr<State> _state;
+    };
+
     Stream() : _state(std::make_shared<State>()) {}
 
     [[nodiscard]] Subscription listen(std::function<void(const T&)> onData) const {
@@ -87,6 +102,8 @@ public:
         }
         if (--_state->delivering == 0) compact(*_state);
     }
+
+    [[nodiscard]] WeakRef weakRef() const { return WeakRef(_state); }
 
     [[nodiscard]] bool hasListeners() const { return activeCount() > 0; }
 

@@ -53,14 +53,17 @@ void LogViewer::add(LogEntry entry) {
 
 class Log::Impl {
 public:
-    explicit Impl(const Clock& clock) : clock(clock) {}
+    explicit Impl(const Clock* fixedClock) : fixedClock(fixedClock) {}
+
+    // The process clock is looked up at every use: a test may swap it after the log was set up.
+    [[nodiscard]] const Clock& clock() const { return fixedClock ? *fixedClock : Clock::instance(); }
 
     void setUpFile() {
         try {
             const QString folder = Log::logFolder();
             if (!QDir().mkpath(folder)) throw std::runtime_error("cannot create " + folder.toStdString());
             const QString path = folder + QStringLiteral("/marvo_log_") +
-                                 clock.nowLocal().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".txt");
+                                 clock().nowLocal().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".txt");
             auto f = std::make_unique<QFile>(path);
             if (!f->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
                 throw std::runtime_error(f->errorString().toStdString());
@@ -73,7 +76,7 @@ public:
     }
 
     void cleanOldLogs(const QString& folder) {
-        const auto now = clock.nowUtc();
+        const auto now = clock().nowUtc();
         const auto entries = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
         for (const QFileInfo& info : entries) {
             const qint64 ageDays = info.lastModified().toUTC().msecsTo(now) / (24LL * 3600 * 1000);
@@ -92,7 +95,7 @@ public:
             debugConsole(QStringLiteral("Error writing to log file: ") + file->errorString());
     }
 
-    const Clock& clock;
+    const Clock* fixedClock;
     LogViewer viewer;
     std::unique_ptr<QFile> file;
 };
@@ -105,7 +108,7 @@ std::unique_ptr<Log::Impl>& Log::instance() {
 void Log::init(const Clock* clock) {
     auto& impl = instance();
     if (impl) return;
-    impl = std::make_unique<Impl>(clock ? *clock : Clock::instance());
+    impl = std::make_unique<Impl>(clock);
     impl->setUpFile();
 }
 
@@ -122,7 +125,7 @@ std::optional<QString> Log::logFilePath() {
 void Log::write(LogLevel level, const QString& message, const LogError& error, const QString& stackTrace) {
     auto& impl = instance();
     if (!impl) return;
-    const QDateTime now = impl->clock.nowLocal();
+    const QDateTime now = impl->clock().nowLocal();
     impl->viewer.add(LogEntry{now, level, message, error.text(), stackTrace});
     if (level == LogLevel::debug) return;
     QString text = QStringLiteral("[%1] [%2] %3\n")
@@ -153,7 +156,7 @@ void Log::logSessionStart(const QString& version, const QString& buildNumber, co
                           const QString& computerName) {
     auto& impl = instance();
     if (!impl || !impl->file) return;
-    const QString ts = impl->clock.nowLocal().toString(timestampFormat);
+    const QString ts = impl->clock().nowLocal().toString(timestampFormat);
     impl->append(QStringLiteral("\n[%1] [INFO] ========== SESSION START ==========\n"
                                 "[%1] [INFO] version=%2 build=%3 os=%4 device=%5\n\n")
                      .arg(ts, version, buildNumber, osVersion, computerName));

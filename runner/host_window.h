@@ -1,0 +1,18 @@
+#pragma once
+
+class QScreen;
+class QWidget;
+
+namespace marvo {
+
+// Gives the window the whole rectangle of `screen` (not just its free work area). Without a
+// screen the window keeps its geometry.
+void placeOnScreen(QWidget& window, const QScreen* screen);
+
+// Test and diagnostic hook: when the environment variable MARVO_AUTOCLOSE_MS holds a number of
+// milliseconds, the window is closed that long after this call, which ends the program the
+// ordinary way (the last window closed). Before closing it prints the line
+// "MARVO_AUTOCLOSE title=<window title>" to standard output.
+void installAutoClose(QWidget& window);
+
+}  // namespace marvo

@@ -1,0 +1,212 @@
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <type_traits>
+#include <typeindex>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "core/async/cancellation.h"
+#include "core/async/detached.h"
+#include "core/async/serial_queue.h"
+#include "core/async/timer_source.h"
+#include "core/async/type_name.h"
+#include "core/presentation/cubit.h"
+
+namespace marvo {
+
+// How a controller handles events of one type that arrive while earlier ones are in hand.
+class EventMode {
+public:
+    enum class Kind { concurrent, sequential, droppable, restartable, restartableAfterDebounce };
+
+    // Every event starts its handler at once; handlers overlap.
+    static const EventMode concurrent;
+    // One handler at a time, events in arrival order.
+    static const EventMode sequential;
+    // An event that arrives while a handler of its type runs is dropped.
+    static const EventMode droppable;
+    // A new event supersedes the running handler: that one can no longer emit.
+    static const EventMode restartable;
+    // Restartable, but an event starts only after `quiet` passes without a newer one (search fields).
+    static constexpr EventMode restartableAfterDebounce(std::chrono::milliseconds quiet) {
+        return EventMode(Kind::restartableAfterDebounce, quiet);
+    }
+
+    [[nodiscard]] constexpr Kind kind() const { return _kind; }
+    [[nodiscard]] constexpr std::chrono::milliseconds quiet() const { return _quiet; }
+    [[nodiscard]] constexpr bool isRestartable() const {
+        return _kind == Kind::restartable || _kind == Kind::restartableAfterDebounce;
+    }
+    constexpr bool operator==(const EventMode&) const = default;
+
+private:
+    constexpr explicit EventMode(Kind kind, std::chrono::milliseconds quiet = {}) : _kind(kind), _quiet(quiet) {}
+    Kind _kind;
+    std::chrono::milliseconds _quiet;
+};
+
+inline constexpr EventMode EventMode::concurrent{EventMode::Kind::concurrent};
+inline constexpr EventMode EventMode::sequential{EventMode::Kind::sequential};
+inline constexpr EventMode EventMode::droppable{EventMode::Kind::droppable};
+inline constexpr EventMode EventMode::restartable{EventMode::Kind::restartable};
+
+namespace detail {
+void logHandlerFailure(const QString& controller, const QString& event, const std::exception_ptr& error);
+}  // namespace detail
+
+// A screen controller driven by typed events. Each event type gets one coroutine handler,
+// registered in the constructor with on<E>(handler, mode). A handler is
+//   QCoro::Task<>(E event, Emitter<State> emit)   — emits through `emit`, which goes quiet once
+//                                                   the handler is superseded or the controller closes;
+//   QCoro::Task<>(E event)                         — emits through the controller's emit(), which
+//                                                   goes quiet only on close (not for restartable modes).
+// Handler exceptions are logged with Log::e, never rethrown.
+template <typename State>
+class Bloc : public Cubit<State> {
+    struct Registration {
+        EventMode mode = EventMode::concurrent;
+        QString eventName;
+        std::function<QCoro::Task<>(std::shared_ptr<const void>, Emitter<State>)> handler;
+        std::vector<std::shared_ptr<detail::HandlerRun>> running;
+        SerialQueue queue;
+        std::unique_ptr<Timer> debounce;
+    };
+    using Core = detail::ControllerCore<State>;
+
+public:
+    explicit Bloc(State initial, TimerSource& timers = TimerSource::instance())
+        : Cubit<State>(std::move(initial)), _timers(timers) {}
+    ~Bloc() override { Bloc::close(); }
+
+    // Dispatches `event` to the handler of its type. Dropped after close().
+    template <typename E>
+    void add(E event) {
+        if (this->isClosed()) return;
+        if (_name.isEmpty()) _name = typeName(typeid(*this));
+        auto found = _handlers.find(std::type_index(typeid(E)));
+        if (found == _handlers.end()) {
+            detail::logHandlerFailure(_name, typeName(typeid(E)),
+                                      std::make_exception_ptr(std::logic_error("no handler registered")));
+            return;
+        }
+        dispatch(found->second, std::make_shared<const E>(std::move(event)));
+    }
+
+    // Running handlers go on until their next check; close() silences them (their emitters are
+    // done, their tokens cancelled) and drops queued and debounced events.
+    void close() override {
+        Cubit<State>::close();
+        for (auto& [type, registration] : _handlers) {
+            registration->debounce.reset();
+            for (const auto& run : registration->running) run->superseded.cancel();
+        }
+    }
+
+protected:
+    template <typename E, typename F>
+    void on(F handler, EventMode mode = EventMode::concurrent) {
+        constexpr bool withEmitter = std::is_invocable_r_v<QCoro::Task<>, F&, E, Emitter<State>>;
+        static_assert(withEmitter || std::is_invocable_r_v<QCoro::Task<>, F&, E>,
+                      "a handler is QCoro::Task<>(E) or QCoro::Task<>(E, Emitter<State>)");
+        const auto key = std::type_index(typeid(E));
+        if (_handlers.contains(key)) {
+            throw std::logic_error("on<" + typeName(typeid(E)).toStdString() + "> registered twice");
+        }
+        auto registration = std::make_shared<Registration>();
+        registration->mode = mode;
+        registration->eventName = typeName(typeid(E));
+        if constexpr (withEmitter) {
+            registration->handler = [handler](std::shared_ptr<const void> event, Emitter<State> emit) {
+                return handler(*static_cast<const E*>(event.get()), std::move(emit));
+            };
+        } else {
+            // Such a handler emits through the controller, which cannot tell a superseded
+            // handler's emits from the current one's.
+            if (mode.isRestartable()) {
+                throw std::logic_error("a restartable handler for " + registration->eventName.toStdString() +
+                                       " must take an Emitter");
+            }
+            registration->handler = [handler](std::shared_ptr<const void> event, Emitter<State>) {
+                return handler(*static_cast<const E*>(event.get()));
+            };
+        }
+        _handlers.emplace(key, std::move(registration));
+    }
+
+private:
+    void dispatch(const std::shared_ptr<Registration>& registration, std::shared_ptr<const void> event) {
+        auto core = this->core();
+        switch (registration->mode.kind()) {
+        case EventMode::Kind::concurrent:
+            start(core, registration, std::move(event), _name);
+            break;
+        case EventMode::Kind::sequential: {
+            auto handle = [core, registration, event, name = _name] { return run(core, registration, event, name); };
+            startDetached(registration->queue.run(handle), _name);
+            break;
+        }
+        case EventMode::Kind::droppable:
+            if (registration->running.empty()) start(core, registration, std::move(event), _name);
+            break;
+        case EventMode::Kind::restartable:
+            supersede(*registration);
+            start(core, registration, std::move(event), _name);
+            break;
+        case EventMode::Kind::restartableAfterDebounce: {
+            std::weak_ptr<Registration> weak = registration;
+            registration->debounce = _timers.singleShot(
+                registration->mode.quiet(), [core, weak, event = std::move(event), name = _name] {
+                    auto target = weak.lock();
+                    if (!target || core->closed) return;
+                    supersede(*target);
+                    start(core, target, event, name);
+                });
+            break;
+        }
+        }
+    }
+
+    static void supersede(Registration& registration) {
+        for (const auto& run : registration.running) run->superseded.cancel();
+    }
+
+    static void start(std::shared_ptr<Core> core, std::shared_ptr<Registration> registration,
+                      std::shared_ptr<const void> event, QString name) {
+        startDetached(run(std::move(core), std::move(registration), std::move(event), name), name);
+    }
+
+    static QCoro::Task<> run(std::shared_ptr<Core> core, std::shared_ptr<Registration> registration,
+                             std::shared_ptr<const void> event, QString name) {
+        if (core->closed) co_return;
+        auto handlerRun = std::make_shared<detail::HandlerRun>();
+        registration->running.push_back(handlerRun);
+        std::exception_ptr failure;
+        try {
+            co_await registration->handler(std::move(event), Emitter<State>(core, handlerRun));
+        } catch (const CancelledException&) {
+            // A superseded or closed handler stopping at its check is no failure.
+            if (!handlerRun->superseded.isCancelled()) failure = std::current_exception();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        handlerRun->finished = true;
+        std::erase(registration->running, handlerRun);
+        if (failure) detail::logHandlerFailure(name, registration->eventName, failure);
+    }
+
+    TimerSource& _timers;
+    std::unordered_map<std::type_index, std::shared_ptr<Registration>> _handlers;
+    QString _name;
+};
+
+}  // namespace marvo

@@ -1,0 +1,142 @@
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "core/async/cancellation.h"
+#include "core/async/stream.h"
+
+namespace marvo {
+
+// How a controller's state is kept across restarts (see hydrated_storage.h for the JSON one).
+template <typename State>
+class SavedState {
+public:
+    virtual ~SavedState() = default;
+    // The saved state, or nothing (none saved, or it could not be read back).
+    [[nodiscard]] virtual std::optional<State> restore() = 0;
+    // Starts saving `state`; does not wait for it.
+    virtual void save(const State& state) = 0;
+};
+
+namespace detail {
+
+// What a controller shares with the handlers it has started, so that they can tell whether
+// their emits still count after the controller has gone.
+template <typename State>
+struct ControllerCore {
+    explicit ControllerCore(State initial) : state(std::move(initial)) {}
+    State state;
+    Stream<State> stream;
+    bool closed = false;
+    std::unique_ptr<SavedState<State>> saved;
+
+    void emit(State next) {
+        if (closed || next == state) return;
+        state = std::move(next);
+        if (saved) saved->save(state);
+        // A listener that emits in turn must not overtake the value still being delivered to the
+        // listeners after it: every listener sees every state in emission order.
+        pending.push_back(state);
+        if (delivering) return;
+        delivering = true;
+        struct Done {
+            bool& flag;
+            ~Done() { flag = false; }
+        } done{delivering};
+        while (!pending.empty()) {
+            const State value = std::move(pending.front());
+            pending.pop_front();
+            stream.add(value);
+        }
+    }
+
+private:
+    std::deque<State> pending;
+    bool delivering = false;
+};
+
+// One run of an event handler (or, for a Cubit, the controller's whole life).
+struct HandlerRun {
+    CancellationSource superseded;  // also cancelled when the controller closes
+    bool finished = false;
+};
+
+}  // namespace detail
+
+// What an event handler emits through. Once its handler is superseded (restartable modes), has
+// finished, or its controller has closed, it is done: emits are dropped. It keeps what it needs
+// alive, so it may be used after the controller is gone: a handler checks isDone() (or token())
+// after each co_await to stop early, and touches its controller only when not done.
+template <typename State>
+class Emitter {
+public:
+    void operator()(State next) const {
+        if (!isDone()) _core->emit(std::move(next));
+    }
+    [[nodiscard]] bool isDone() const { return _run->finished || _run->superseded.isCancelled() || _core->closed; }
+    // Cancelled when the handler is superseded or the controller closes: for withCancellation
+    // and cancellable sleeps.
+    [[nodiscard]] CancellationToken token() const { return _run->superseded.token(); }
+
+private:
+    template <typename>
+    friend class Bloc;
+    template <typename>
+    friend class Cubit;
+    Emitter(std::shared_ptr<detail::ControllerCore<State>> core, std::shared_ptr<detail::HandlerRun> run)
+        : _core(std::move(core)), _run(std::move(run)) {}
+    std::shared_ptr<detail::ControllerCore<State>> _core;
+    std::shared_ptr<detail::HandlerRun> _run;
+};
+
+// A screen controller without events: its public methods compute a new state and emit it.
+// A new state is announced only when it differs from the current one (State needs operator==);
+// after close() nothing is emitted any more. The stream does not replay the current state:
+// a view renders state() first, then listens.
+template <typename State>
+class Cubit {
+public:
+    using StateType = State;
+
+    explicit Cubit(State initial) : _core(std::make_shared<detail::ControllerCore<State>>(std::move(initial))) {}
+    virtual ~Cubit() { Cubit::close(); }
+    Cubit(const Cubit&) = delete;
+    Cubit& operator=(const Cubit&) = delete;
+
+    [[nodiscard]] const State& state() const { return _core->state; }
+    [[nodiscard]] Stream<State> stream() const { return _core->stream; }
+    [[nodiscard]] bool isClosed() const { return _core->closed; }
+
+    // Stops the controller: later emits are dropped.
+    virtual void close() {
+        _core->closed = true;
+        _life->superseded.cancel();
+    }
+
+protected:
+    void emit(State next) { _core->emit(std::move(next)); }
+
+    // For a coroutine method: take it before the first co_await and emit through it afterwards;
+    // it goes quiet (and its token is cancelled) when the controller closes or is destroyed.
+    [[nodiscard]] Emitter<State> emitter() const { return Emitter<State>(_core, _life); }
+
+    // For a controller whose state is saved: call at the end of the constructor. Takes the saved
+    // state (if any) as the current one without announcing it, saves the resulting state at once
+    // and then every change.
+    void hydrate(std::unique_ptr<SavedState<State>> saved) {
+        if (auto restored = saved->restore()) _core->state = std::move(*restored);
+        saved->save(_core->state);
+        _core->saved = std::move(saved);
+    }
+
+    [[nodiscard]] const std::shared_ptr<detail::ControllerCore<State>>& core() const { return _core; }
+
+private:
+    std::shared_ptr<detail::ControllerCore<State>> _core;
+    std::shared_ptr<detail::HandlerRun> _life = std::make_shared<detail::HandlerRun>();
+};
+
+}  // namespace marvo

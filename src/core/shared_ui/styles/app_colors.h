@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QColor>
+
+#include <array>
+#include <cstddef>
+
+namespace marvo {
+
+// Colour roles of the whole program; controls take their colours from here, never literals.
+struct AppColors {
+    static constexpr QRgb primary = 0xFF1F78FF;       // buttons, focus frames, selection
+    static constexpr QRgb primaryLight = 0xFF60A5FA;  // key caps on primary buttons
+    static constexpr QRgb primarySoft = 0xFFEFF6FF;   // light blue circular buttons
+    static constexpr QRgb link = 0xFF4993DD;
+    static constexpr QRgb error = 0xFFEB5757;
+    static constexpr QRgb success = 0xFF4ADE80;
+    static constexpr QRgb warning = 0xFFF2C94C;
+    static constexpr QRgb textGrey = 0xFF6F6F6F;
+    static constexpr QRgb disabledGrey = 0xFFBDBDBD;  // also hints and secondary text
+    static constexpr QRgb borderGrey = 0xFFCFCFCF;
+    static constexpr QRgb panelGrey = 0xFFF5F5F5;
+    static constexpr QRgb panelLightGrey = 0xFFF9F9F9;
+    static constexpr QRgb keyGrey = 0xFFF1F3F5;       // on-screen keys, list rows
+    static constexpr QRgb white = 0xFFFFFFFF;
+    static constexpr QRgb black = 0xFF000000;
+    static constexpr QRgb softShadow = 0x14000000;    // blur 16
+
+    static constexpr std::array<QRgb, 4> sellerColors{0xFF1F78FF, 0xFF4ADE80, 0xFFEB5757, 0xFFF2C94C};
+    [[nodiscard]] static QColor sellerColor(int number) {
+        const auto n = static_cast<int>(sellerColors.size());
+        return QColor::fromRgba(sellerColors[static_cast<std::size_t>(((number % n) + n) % n)]);
+    }
+    [[nodiscard]] static QColor color(QRgb rgba) { return QColor::fromRgba(rgba); }
+};
+
+}  // namespace marvo

@@ -1,0 +1,254 @@
+#include "core/utils/extensions/parse_extensions.h"
+
+#include <QRegularExpression>
+#include <QTimeZone>
+
+#include <cmath>
+
+#include "core/services/logging/log.h"
+
+namespace marvo {
+namespace {
+
+QString withoutWhiteSpace(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text)
+        if (!c.isSpace()) out += c;
+    return out;
+}
+
+std::optional<double> readNumber(const QString& text) {
+    static const QRegularExpression number(QStringLiteral(R"(^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$)"));
+    if (!number.match(text).hasMatch()) return std::nullopt;
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok) return text.contains(QLatin1Char('e'), Qt::CaseInsensitive) ? std::nullopt : std::optional(HUGE_VAL);
+    return value;
+}
+
+bool isServerText(const QString& text) { return text.contains(QLatin1Char('T')) || text.contains(QLatin1Char('Z')); }
+
+int patternRun(const QString& pattern, qsizetype at) {
+    int n = 1;
+    while (at + n < pattern.size() && pattern[at + n] == pattern[at]) ++n;
+    return n;
+}
+
+// Reads the zone that may follow the seconds of a server date-time: an optional fraction, then
+// "Z" or +HH:MM / +HHMM / +HH. Returns the offset in seconds east of UTC.
+int readZone(const QString& rest) {
+    static const QRegularExpression zone(QStringLiteral(R"(^(?:[.,]\d+)?\s*(?:Z|([+-])(\d{2}):?(\d{2})?)?)"));
+    const auto m = zone.match(rest);
+    if (!m.hasMatch() || m.captured(1).isEmpty()) return 0;
+    const int seconds = m.captured(2).toInt() * 3600 + m.captured(3).toInt() * 60;
+    return m.captured(1) == QLatin1String("-") ? -seconds : seconds;
+}
+
+}  // namespace
+
+QDateTime DatePattern::parse(const QString& text, const QString& pattern, bool utc, bool strict) {
+    int year = 1970, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+    int offsetSeconds = 0;
+    qsizetype pos = 0;
+    for (qsizetype i = 0; i < pattern.size();) {
+        const QChar p = pattern[i];
+        const int run = patternRun(pattern, i);
+        int* field = nullptr;
+        switch (p.unicode()) {
+        case 'y': field = &year; break;
+        case 'M': field = &month; break;
+        case 'd': field = &day; break;
+        case 'H': field = &hour; break;
+        case 'm': field = &minute; break;
+        case 's': field = &second; break;
+        default: break;
+        }
+        if (field) {
+            qsizetype end = pos;
+            while (end < text.size() && text[end].isDigit() && text[end].unicode() < 128) ++end;
+            if (end == pos) throw DateFormatException("date text does not fit its pattern");
+            *field = text.mid(pos, end - pos).toInt();
+            pos = end;
+            i += run;
+        } else if (p == QLatin1Char('Z')) {
+            // The zone of the server form: whatever follows the seconds; a numeric offset counts.
+            offsetSeconds = readZone(text.mid(pos));
+            pos = text.size();
+            ++i;
+        } else {
+            if (pos >= text.size() || text[pos] != p) throw DateFormatException("date text does not fit its pattern");
+            ++pos;
+            ++i;
+        }
+    }
+    if (strict && pos != text.size()) throw DateFormatException("date text has trailing characters");
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second);
+    if (!date.isValid() || !time.isValid()) throw DateFormatException("date text names no real date");
+    if (utc) return QDateTime(date, time, Qt::UTC).addSecs(-offsetSeconds);
+    return QDateTime(date, time);
+}
+
+QString DatePattern::format(const QDateTime& moment, const QString& pattern) {
+    const QDate date = moment.date();
+    const QTime time = moment.time();
+    QString out;
+    for (qsizetype i = 0; i < pattern.size();) {
+        const QChar p = pattern[i];
+        const int run = patternRun(pattern, i);
+        auto padded = [&](int value, int width) { return QString::number(value).rightJustified(width, QLatin1Char('0')); };
+        switch (p.unicode()) {
+        case 'y': out += run == 2 ? padded(date.year() % 100, 2) : padded(date.year(), run); break;
+        case 'M': out += padded(date.month(), run); break;
+        case 'd': out += padded(date.day(), run); break;
+        case 'H': out += padded(time.hour(), run); break;
+        case 'm': out += padded(time.minute(), run); break;
+        case 's': out += padded(time.second(), run); break;
+        default: out += QString(run, p); break;
+        }
+        i += run;
+    }
+    return out;
+}
+
+double ParseExtensions::stringToNum(const QString& text) { return readNumber(withoutWhiteSpace(text)).value_or(0); }
+
+std::optional<double> ParseExtensions::toNumNull(const std::optional<QString>& text) {
+    return readNumber(withoutWhiteSpace(text.value_or(QString())));
+}
+
+double ParseExtensions::toDoubleParse(const QString& text) { return readNumber(withoutWhiteSpace(text)).value_or(0); }
+
+std::optional<QDateTime> ParseExtensions::getDateTime(const std::optional<QString>& text,
+                                                      const std::optional<QString>& pattern) {
+    if (!text || text->trimmed().isEmpty()) return std::nullopt;
+    const bool server = isServerText(*text);
+    return getDateTimeUsing(text, pattern.value_or(server ? server_date_patterns::serverUtc : server_date_patterns::local));
+}
+
+std::optional<QDateTime> ParseExtensions::getDateTimeUsing(const std::optional<QString>& text, const QString& pattern) {
+    if (!text || text->trimmed().isEmpty()) return std::nullopt;
+    try {
+        return DatePattern::parse(*text, pattern, isServerText(*text));
+    } catch (const std::exception& e) {
+        Log::e(QStringLiteral("date parse error"), e);
+        return std::nullopt;
+    }
+}
+
+QString StringDateFormat::getFormattedDateTime(const std::optional<QString>& text, const QString& outputPattern,
+                                               const QString& incomingFormat) {
+    if (!text || text->isEmpty()) return {};
+    QDateTime moment;
+    if (isServerText(*text))
+        moment = DatePattern::parse(*text, server_date_patterns::serverUtc, true).toLocalTime();
+    else if (text->size() == 10)
+        moment = DatePattern::parse(*text, server_date_patterns::dateOnly, false);
+    else
+        moment = DatePattern::parse(*text, incomingFormat, false);
+    return DatePattern::format(moment, outputPattern);
+}
+
+std::optional<QDateTime> StringDateFormat::parseDateTime(const std::optional<QString>& text) {
+    static const QRegularExpression iso(QStringLiteral(
+        R"(^(\d{4})-(\d{2})-(\d{2})(?:[T ](\d{2}):?(\d{2})(?::?(\d{2})(?:[.,](\d+))?)?\s*(Z|z|[+-]\d{2}(?::?\d{2})?)?)?$)"));
+    const auto m = iso.match(text.value_or(QString()));
+    if (!m.hasMatch()) return std::nullopt;
+    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    const int ms = m.captured(7).isEmpty() ? 0 : (m.captured(7) + QStringLiteral("00")).left(3).toInt();
+    const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), ms);
+    if (!date.isValid() || !time.isValid()) return std::nullopt;
+    const QString zone = m.captured(8);
+    if (zone.isEmpty()) return QDateTime(date, time);
+    QDateTime utc(date, time, Qt::UTC);
+    if (zone.compare(QLatin1String("Z"), Qt::CaseInsensitive) == 0) return utc;
+    const QString digits = QString(zone).remove(QLatin1Char(':'));
+    const int seconds = digits.mid(1, 2).toInt() * 3600 + digits.mid(3, 2).toInt() * 60;
+    return utc.addSecs(zone.startsWith(QLatin1Char('-')) ? seconds : -seconds);
+}
+
+std::optional<QDateTime> StringDateFormat::parseDateTimeUtc(const std::optional<QString>& text) {
+    const QString t = text.value_or(QString());
+    const QString pattern = t.contains(QLatin1Char('T'))     ? server_date_patterns::serverUtc
+                            : t.trimmed().size() == 10 ? server_date_patterns::dateOnly
+                                                       : server_date_patterns::local;
+    try {
+        return DatePattern::parse(t, pattern, true);
+    } catch (const DateFormatException&) {
+        return std::nullopt;
+    }
+}
+
+QString StringDateFormat::formatDDMMYYYY(const QString& text) {
+    const auto moment = parseDateTime(text);
+    if (!moment) throw DateFormatException("not an ISO 8601 date");
+    return DatePattern::format(*moment, server_date_patterns::ddMMyyyy);
+}
+
+std::optional<QString> DateFormatting::getFormattedDateTime(const std::optional<QDateTime>& moment,
+                                                            const QString& pattern) {
+    if (!moment) return std::nullopt;
+    return DatePattern::format(*moment, pattern);
+}
+
+bool DateFormatting::isTheSameDay(const std::optional<QDateTime>& a, const std::optional<QDateTime>& b) {
+    return a && b && a->date() == b->date();
+}
+
+QDateTime DateTimeExtensions::onlyDate(const QDateTime& moment) { return QDateTime(moment.date(), QTime(0, 0)); }
+
+QString DateTimeExtensions::getFormettedDate(const QDateTime& moment) {
+    return DatePattern::format(moment, server_date_patterns::ddMMyyyy);
+}
+
+bool DateTimeExtensions::isBetweenDateTime(const QDateTime& moment, const QDateTime& start, const QDateTime& end) {
+    return moment >= start && moment <= end;
+}
+
+int AppFunctions::calculateTimezoneOffsetInMinutes(const QString& offset) {
+    if (offset.size() < 4) return 0;
+    const bool negative = offset.startsWith(QLatin1Char('-'));
+    const QString body = (negative || offset.startsWith(QLatin1Char('+'))) ? offset.mid(1) : offset;
+    const auto colon = body.indexOf(QLatin1Char(':'));
+    const QString hours = colon >= 0 ? body.left(colon) : body.left(2);
+    const QString minutes = colon >= 0 ? body.mid(colon + 1) : body.mid(2);
+    const int total = hours.toInt() * 60 + minutes.toInt();  // unreadable parts count 0
+    return negative ? -total : total;
+}
+
+int AppFunctions::_parseTimezoneOffset(const QString& offset) {
+    if (offset.isEmpty()) return 0;
+    const QStringList pieces = offset.split(QLatin1Char(':'));
+    const int hours = pieces[0].toInt();  // accepts a leading "+" or "-"
+    const int minutes = pieces.size() > 1 ? pieces[1].toInt() : 0;
+    const bool negative = offset.startsWith(QLatin1Char('-'));
+    return hours * 60 + (negative ? -minutes : minutes);
+}
+
+int AppFunctions::calculateTimezoneDifference(const QString& first, const QString& second) {
+    return _parseTimezoneOffset(first) - _parseTimezoneOffset(second);
+}
+
+QString AppFunctions::durationText(int offsetSeconds) {
+    const int a = std::abs(offsetSeconds);
+    return QStringLiteral("%1%2:%3:%4.000000")
+        .arg(offsetSeconds < 0 ? QStringLiteral("-") : QString())
+        .arg(a / 3600)
+        .arg((a / 60) % 60, 2, 10, QLatin1Char('0'))
+        .arg(a % 60, 2, 10, QLatin1Char('0'));
+}
+
+bool MapEx::isActive(const QHash<QString, bool>& permissions, const QString& slug) {
+    return permissions.value(slug, false);
+}
+
+QString ShopWorkingHours::getTodayWorkingHours(const std::optional<std::vector<WorkingHour>>& hours, int todayWeekDay) {
+    static const QString fallback = QStringLiteral("09:00 - 18:00");
+    if (!hours) return fallback;
+    for (const WorkingHour& h : *hours)
+        if (h.weekDay == todayWeekDay) return h.startTime + QStringLiteral(" - ") + h.endTime;
+    return fallback;
+}
+
+}  // namespace marvo

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace marvo {
+
+// A date text that does not fit the pattern it is read with.
+class DateFormatException : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Dates are read and written with the Unicode pattern letters yyyy, MM, dd, HH, mm, ss; any other
+// character stands for itself. The server form "yyyy-MM-ddTHH:mm:ssZ" may carry a fraction of
+// seconds and a zone after the seconds: "Z" or a numeric offset, which is applied.
+class DatePattern {
+public:
+    // Reads `text` with `pattern` as UTC or local time; throws DateFormatException when it does not
+    // fit. `strict` also refuses text left over after the pattern.
+    static QDateTime parse(const QString& text, const QString& pattern, bool utc, bool strict = false);
+    static QString format(const QDateTime& moment, const QString& pattern);
+};
+
+namespace server_date_patterns {
+inline const QString local = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+inline const QString serverUtc = QStringLiteral("yyyy-MM-ddTHH:mm:ssZ");
+inline const QString dateOnly = QStringLiteral("yyyy-MM-dd");
+inline const QString ddMMyyyy = QStringLiteral("dd.MM.yyyy");
+}  // namespace server_date_patterns
+
+class ParseExtensions {
+public:
+    // Decimal text with "." (never ","), optional sign and exponent; white space is ignored.
+    [[nodiscard]] static double stringToNum(const QString& text);
+    [[nodiscard]] static std::optional<double> toNumNull(const std::optional<QString>& text);
+    [[nodiscard]] static double toDoubleParse(const QString& text);
+
+    // The server rule: a text with "T" or "Z" is a server UTC date-time, anything else local
+    // "yyyy-MM-dd HH:mm:ss". Failures are logged and give nothing.
+    [[nodiscard]] static std::optional<QDateTime> getDateTime(const std::optional<QString>& text,
+                                                              const std::optional<QString>& pattern = std::nullopt);
+    [[nodiscard]] static std::optional<QDateTime> getDateTimeUsing(const std::optional<QString>& text,
+                                                                   const QString& pattern);
+};
+
+class StringDateFormat {
+public:
+    // Throws DateFormatException when the text does not fit its pattern.
+    [[nodiscard]] static QString getFormattedDateTime(const std::optional<QString>& text, const QString& outputPattern,
+                                                      const QString& incomingFormat = server_date_patterns::local);
+    // ISO 8601 date or date-time; a "Z" or an offset makes the result UTC.
+    [[nodiscard]] static std::optional<QDateTime> parseDateTime(const std::optional<QString>& text);
+    [[nodiscard]] static std::optional<QDateTime> parseDateTimeUtc(const std::optional<QString>& text);
+    // Throws DateFormatException for a text that is not ISO 8601.
+    [[nodiscard]] static QString formatDDMMYYYY(const QString& text);
+};
+
+class DateFormatting {
+public:
+    [[nodiscard]] static std::optional<QString> getFormattedDateTime(const std::optional<QDateTime>& moment,
+                                                                     const QString& pattern);
+    [[nodiscard]] static bool isTheSameDay(const std::optional<QDateTime>& a, const std::optional<QDateTime>& b);
+};
+
+class DateTimeExtensions {
+public:
+    [[nodiscard]] static QDateTime onlyDate(const QDateTime& moment);
+    [[nodiscard]] static QString getFormettedDate(const QDateTime& moment);
+    [[nodiscard]] static bool isBetweenDateTime(const QDateTime& moment, const QDateTime& start, const QDateTime& end);
+};
+
+// Company time-zone arithmetic used to stamp orders and payments.
+class AppFunctions {
+public:
+    // "+05:00" -> 300, "-03:30" -> -210; a missing sign counts as "+".
+    [[nodiscard]] static int calculateTimezoneOffsetInMinutes(const QString& offset);
+    [[nodiscard]] static int calculateTimezoneDifference(const QString& first, const QString& second);
+    // "H:MM:SS.ffffff" as the computer writes its own offset (and "+05:00" alike), in minutes.
+    [[nodiscard]] static int _parseTimezoneOffset(const QString& offset);
+    // The computer's offset written as the duration text above ("5:00:00.000000").
+    [[nodiscard]] static QString durationText(int offsetSeconds);
+};
+
+class MapEx {
+public:
+    // `permissions`: slug -> isActive of that permission.
+    [[nodiscard]] static bool isActive(const QHash<QString, bool>& permissions, const QString& slug);
+};
+
+class NullLists {
+public:
+    template <typename T>
+    [[nodiscard]] static bool notEmpty(const std::optional<std::vector<T>>& list) {
+        return list && !list->empty();
+    }
+};
+
+struct WorkingHour {
+    int weekDay = 1;  // Monday 1 ... Sunday 7
+    QString startTime;
+    QString endTime;
+};
+
+class ShopWorkingHours {
+public:
+    // `todayWeekDay` is the local weekday (Monday 1 ... Sunday 7); absent hours give "09:00 - 18:00".
+    [[nodiscard]] static QString getTodayWorkingHours(const std::optional<std::vector<WorkingHour>>& hours,
+                                                      int todayWeekDay);
+};
+
+}  // namespace marvo

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <variant>
+
+namespace marvo {
+
+// What a label scale printed: the product's scale code and a weight in kilograms ("20…") or a
+// piece count ("21…").
+struct ScaleBarcodeInfo {
+    bool isScaleBarcode = false;
+    int scaleCode = 0;
+    std::variant<std::int64_t, double> quantity = std::int64_t{0};
+    bool operator==(const ScaleBarcodeInfo&) const = default;
+};
+
+class SaleHelpers {
+public:
+    // 13 ASCII digits: prefix 20/21, five digits of scale code, five of grams or pieces, and a
+    // check digit that is not verified. Anything else is not a scale barcode.
+    [[nodiscard]] static ScaleBarcodeInfo getScaleInfosFromScaleBarcode(const QString& code);
+};
+
+}  // namespace marvo

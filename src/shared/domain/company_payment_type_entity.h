@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+#include "shared/domain/record.h"
+
+namespace marvo {
+
+// The payment type named on an order payment.
+struct CompanyPaymentTypeEntity {
+    std::optional<QString> id;
+    std::optional<QString> name;
+    std::optional<QString> paymentTypeId;
+};
+template <>
+struct RecordOf<CompanyPaymentTypeEntity> {
+    using T = CompanyPaymentTypeEntity;
+    static constexpr auto name = "CompanyPaymentTypeEntity";
+    static constexpr auto fields = std::tuple{
+        field("id", &T::id),
+        field("name", &T::name),
+        field("paymentTypeId", &T::paymentTypeId),
+    };
+};
+
+}  // namespace marvo

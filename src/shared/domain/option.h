@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+#include "shared/domain/record.h"
+
+namespace marvo {
+
+// An entry of a picker, drop-down or filter.
+struct Option {
+    QString key;
+    QString name;
+    std::optional<QString> subtitle;
+};
+template <>
+struct RecordOf<Option> {
+    static constexpr auto name = "Option";
+    static constexpr bool braces = true;
+    static constexpr auto fields = std::tuple{
+        field("key", &Option::key),
+        field("name", &Option::name),
+        field("subtitle", &Option::subtitle),
+    };
+};
+
+}  // namespace marvo

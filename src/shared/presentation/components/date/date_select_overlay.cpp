@@ -1,0 +1,167 @@
+#include "shared/presentation/components/date/date_select_overlay.h"
+
+#include <QApplication>
+#include <QGraphicsDropShadowEffect>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+#include "core/services/logging/log.h"
+#include "core/shared_ui/styles/app_icons.h"
+#include "core/utils/extensions/parse_extensions.h"
+#include "shared/presentation/text_fields/custom_text_field.h"
+#include "shared/presentation/text_fields/formatted_line_edit.h"
+
+namespace marvo {
+
+DateSelectOverlay::DateSelectOverlay(Params params, QWidget* parent)
+    : QWidget(parent), _p(std::move(params)), _dateFormat(_p.format.value_or(QStringLiteral("dd.MM.yyyy"))) {
+    _selected = _p.date;
+    _start = _p.startDate;
+    _end = _p.endDate;
+    QWidget* suffix = nullptr;
+    if (!_p.prefix) {
+        auto* icon = new QLabel;
+        icon->setPixmap(AppIcons::calendar());
+        icon->setContentsMargins(0, 0, 0, 0);
+        suffix = icon;
+    }
+    _field = new CustomTextField({.label = _p.label,
+                                  .onChanged = [this](const QString& t) { onTyped(t); },
+                                  .hintText = _p.hint,
+                                  .suffixIcon = suffix,
+                                  .prefixIcon = _p.prefix},
+                                 this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(_field);
+    if (_p.date) _field->setText(formatted(*_p.date));
+    if (_p.startDate && _p.endDate) showRangeText();
+    _field->lineEdit()->installEventFilter(this);
+    _field->body()->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        // The box closes when the focus leaves both the field and the box.
+        if (!isOpen()) return;
+        for (QWidget* w = now; w; w = w->parentWidget())
+            if (w == this || w == _box) return;
+        close();
+    });
+}
+
+DateSelectOverlay::~DateSelectOverlay() {
+    if (_box) _box->deleteLater();
+}
+
+QString DateSelectOverlay::formatted(const QDateTime& moment) const { return DatePattern::format(moment, _dateFormat); }
+
+void DateSelectOverlay::showRangeText() {
+    if (_start && _end) _field->setText(formatted(*_start) + QStringLiteral(" - ") + formatted(*_end));
+    else _field->setText(QString());
+}
+
+void DateSelectOverlay::update(Params params) {
+    const bool dateChanged = params.date != _p.date;
+    const bool rangeChanged = params.startDate != _p.startDate || params.endDate != _p.endDate;
+    const QString keepFormat = _dateFormat;  // fixed at the first build
+    _p = std::move(params);
+    _dateFormat = keepFormat;
+    if (dateChanged) {
+        _selected = _p.date;
+        _field->setText(_p.date ? formatted(*_p.date) : QString());
+    }
+    if (rangeChanged) {
+        _start = _p.startDate;
+        _end = _p.endDate;
+        showRangeText();
+    }
+}
+
+bool DateSelectOverlay::isOpen() const { return _box && _box->isVisible(); }
+
+void DateSelectOverlay::open() {
+    if (isOpen()) return;
+    QWidget* top = window();
+    auto* box = new QWidget(top);
+    box->setObjectName(QStringLiteral("DateSelectPopup"));
+    box->setAttribute(Qt::WA_StyledBackground);
+    auto* shadow = new QGraphicsDropShadowEffect(box);
+    shadow->setColor(QColor(128, 128, 128, 51));
+    shadow->setOffset(0, 3);
+    shadow->setBlurRadius(16);
+    box->setGraphicsEffect(shadow);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(16, 8, 16, 16);
+    AppDateSelect::Params cp{.mode = _p.mode,
+                             .onSelectionChanged = [this](const DateSelection& s) { onPicked(s); },
+                             .minDate = _p.minDate,
+                             .maxDate = _p.maxDate};
+    if (_p.mode == DateSelectMode::single) {
+        cp.initialDate = _selected;
+        cp.displayDate = _selected;
+    } else {
+        cp.initialRange = std::pair{_start, _end};
+        cp.displayDate = _start;
+    }
+    _calendar = new AppDateSelect(cp, box);
+    layout->addWidget(_calendar);
+    const int width = std::max(_field->width(), 340);
+    box->setFixedSize(width, 360);  // at most 360 high
+    box->move(_field->body()->mapTo(top, QPoint(0, _field->body()->height() + 12)));
+    box->show();
+    box->raise();
+    _box = box;
+}
+
+void DateSelectOverlay::close() {
+    if (_box) _box->deleteLater();
+    _box = nullptr;
+    _calendar = nullptr;
+}
+
+void DateSelectOverlay::toggle() {
+    if (isOpen()) close();
+    else open();
+}
+
+bool DateSelectOverlay::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn && watched == _field->lineEdit()) open();
+    if (event->type() == QEvent::MouseButtonPress && (watched == _field->body() || watched == _field->lineEdit()))
+        open();
+    return QWidget::eventFilter(watched, event);
+}
+
+void DateSelectOverlay::onTyped(const QString& text) {
+    if (_p.mode == DateSelectMode::range) return;
+    if (text.size() < _dateFormat.size()) {
+        if (_p.onChanged) _p.onChanged(std::nullopt);
+        return;
+    }
+    try {
+        const QDateTime parsed = DatePattern::parse(text, _dateFormat, false, true);
+        _selected = parsed;
+        if (_p.onChanged) _p.onChanged(parsed);
+    } catch (const std::exception& e) {
+        Log::e(QStringLiteral("date select error"), e);
+        if (_p.onChanged) _p.onChanged(std::nullopt);
+    }
+}
+
+void DateSelectOverlay::onPicked(const DateSelection& s) {
+    if (_p.mode == DateSelectMode::single) {
+        if (!s.date) return;
+        close();
+        const QTime time = _selected ? _selected->time() : QTime(0, 0);
+        _selected = QDateTime(*s.date, time);
+        _field->setText(formatted(*_selected));
+        if (_p.onChanged) _p.onChanged(_selected);
+        return;
+    }
+    if (!s.start || !s.end) return;  // the first click of a period
+    toggle();
+    _start = QDateTime(*s.start, QTime(0, 0));
+    _end = QDateTime(*s.end, QTime(0, 0));
+    showRangeText();
+    if (_p.onRangeChanged) _p.onRangeChanged(*_start, *_end);
+}
+
+}  // namespace marvo

@@ -1,0 +1,139 @@
+#include "shared/presentation/dialogs/app_flash_bar.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPropertyAnimation>
+#include <QTimer>
+
+#include "core/shared_ui/styles/app_colors.h"
+#include "core/shared_ui/styles/app_icons.h"
+#include "core/shared_ui/styles/app_style.h"
+
+namespace marvo {
+
+QString toString(FlashBarType type) {
+    static const char* names[] = {"success", "warning", "info", "error"};
+    return QStringLiteral("FlashBarType.") + QString::fromLatin1(names[static_cast<int>(type)]);
+}
+
+namespace {
+QWidget* iconFor(FlashBarType type) {
+    auto* label = new QLabel;
+    switch (type) {
+    case FlashBarType::success: label->setPixmap(AppIcons::checkCircle(AppColors::color(AppColors::success), 24)); break;
+    case FlashBarType::error: label->setPixmap(AppIcons::deleteIcon()); break;
+    case FlashBarType::info:
+        label->setText(QStringLiteral("i"));
+        label->setFont(AppStyle::baseFont(26, QFont::Bold));
+        label->setAlignment(Qt::AlignCenter);
+        label->setFixedSize(36, 36);
+        label->setStyleSheet(QStringLiteral("color: #FFFFFF; background: #1F78FF; border-radius: 18px;"));
+        break;
+    case FlashBarType::warning: delete label; return nullptr;
+    }
+    return label;
+}
+}  // namespace
+
+AppFlashBar* AppFlashBar::show(QWidget* context, const QString& message, FlashBarType type, std::optional<int> width) {
+    QWidget* window = context->window();
+    auto* bar = new AppFlashBar(window, message, type, width.value_or(420));
+    bar->QWidget::show();
+    bar->raise();
+    return bar;
+}
+
+AppFlashBar::AppFlashBar(QWidget* window, QString message, FlashBarType type, int width)
+    : QWidget(window), _message(std::move(message)), _type(type) {
+    setObjectName(QStringLiteral("AppFlashBar"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(24, 24, 24, 24);
+    row->setSpacing(0);
+    if (QWidget* icon = iconFor(type)) {
+        _hasIcon = true;
+        row->addWidget(icon);
+        row->addSpacing(16);
+    }
+    auto* text = new QLabel(_message);
+    text->setObjectName(QStringLiteral("FlashBarMessage"));
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignCenter);
+    row->addWidget(text, 1);
+    row->addSpacing(16);
+    auto* close = new QLabel;
+    close->setObjectName(QStringLiteral("FlashBarClose"));
+    close->setPixmap(AppIcons::close());
+    close->setCursor(Qt::PointingHandCursor);
+    row->addWidget(close);
+    setFixedWidth(width);
+    adjustSize();
+    // Centred, 32 below the top edge; it slides in from above the window.
+    const QPoint target((window->width() - width) / 2, 32);
+    move(target.x(), -height());
+    auto* slide = new QPropertyAnimation(this, "pos", this);
+    slide->setDuration(500);
+    slide->setEasingCurve(QEasingCurve::OutCubic);
+    slide->setEndValue(target);
+    slide->start(QAbstractAnimation::DeleteWhenStopped);
+    QTimer::singleShot(autoCloseMs, this, &AppFlashBar::dismiss);
+}
+
+void AppFlashBar::dismiss() {
+    if (_closing) return;
+    _closing = true;
+    auto* out = new QPropertyAnimation(this, "pos", this);
+    out->setDuration(200);
+    out->setEndValue(QPoint(x(), -height()));
+    connect(out, &QPropertyAnimation::finished, this, &QWidget::close);
+    out->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void AppFlashBar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (int i = 1; i <= 4; ++i) {
+        QPainterPath shadow;
+        shadow.addRoundedRect(QRectF(rect()).adjusted(4 - i, 4 - i + 2, i - 4, i - 4 + 2), 24, 24);
+        p.fillPath(shadow, QColor(0, 0, 0, 5));
+    }
+    QPainterPath card;
+    card.addRoundedRect(QRectF(rect()).adjusted(4, 4, -4, -4), 24, 24);
+    p.fillPath(card, Qt::white);
+}
+
+void AppFlashBar::mousePressEvent(QMouseEvent* event) { _pressAt = event->position().toPoint(); }
+
+void AppFlashBar::mouseReleaseEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    auto* close = findChild<QLabel*>(QStringLiteral("FlashBarClose"));
+    const bool onClose = close && close->geometry().contains(at) && close->geometry().contains(_pressAt);
+    const bool swiped = (at - _pressAt).manhattanLength() > 40;
+    if (onClose || swiped) dismiss();
+}
+
+int showDialogCustom(QWidget* context, QWidget* content, std::optional<QColor> backgroundColor,
+                     bool barrierDismissible) {
+    QDialog dialog(context ? context->window() : nullptr, Qt::FramelessWindowHint | Qt::Dialog);
+    dialog.setAttribute(Qt::WA_TranslucentBackground);
+    auto* body = new QWidget(&dialog);
+    body->setObjectName(QStringLiteral("DialogBody"));
+    body->setAttribute(Qt::WA_StyledBackground);
+    body->setStyleSheet(QStringLiteral("#DialogBody { background: %1; border-radius: 24px; }")
+                            .arg(backgroundColor.value_or(Qt::white).name(QColor::HexArgb)));
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(body);
+    auto* inner = new QVBoxLayout(body);
+    inner->addWidget(content);
+    dialog.setModal(true);
+    if (!barrierDismissible) dialog.setWindowFlag(Qt::WindowCloseButtonHint, false);
+    return dialog.exec();
+}
+
+}  // namespace marvo

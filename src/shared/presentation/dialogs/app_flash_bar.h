@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QPropertyAnimation;
+
+namespace marvo {
+
+enum class FlashBarType { success, warning, info, error };
+[[nodiscard]] QString toString(FlashBarType type);
+
+// A transient notification card at the top of the window: slides in, closes itself after 5 s,
+// on its close icon or on a swipe. Each call shows a card of its own.
+class AppFlashBar : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int autoCloseMs = 5000;
+    // `context` is any widget of the window; the card floats over that window.
+    static AppFlashBar* show(QWidget* context, const QString& message, FlashBarType type,
+                             std::optional<int> width = std::nullopt);
+
+    [[nodiscard]] FlashBarType type() const { return _type; }
+    [[nodiscard]] QString message() const { return _message; }
+    [[nodiscard]] bool hasIcon() const { return _hasIcon; }
+    void dismiss();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    AppFlashBar(QWidget* window, QString message, FlashBarType type, int width);
+
+    QString _message;
+    FlashBarType _type;
+    bool _hasIcon = false;
+    QPoint _pressAt;
+    bool _closing = false;
+};
+
+// A centred dialog with rounded corners around any content. Returns the dialog's result code.
+int showDialogCustom(QWidget* context, QWidget* content, std::optional<QColor> backgroundColor = std::nullopt,
+                     bool barrierDismissible = true);
+
+}  // namespace marvo

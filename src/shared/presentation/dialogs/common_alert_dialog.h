@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace marvo {
+
+class CustomButton;
+
+// The confirmation of destructive actions: warning icon, question, explanation, cancel on the
+// left and confirm on the right. Confirm runs `onConfirm`, which decides how the dialog closes.
+class CommonAlertDialog : public QWidget {
+    Q_OBJECT
+public:
+    struct Params {
+        QString icon = QStringLiteral("warning_circular");
+        QString title;
+        QString text;
+        std::optional<QString> cancelText;   // "PRINT_CANCEL"
+        std::optional<QString> confirmText;  // "DELETE"
+        std::function<void(QWidget* dialog)> onConfirm;
+        bool isLoading = false;
+    };
+    explicit CommonAlertDialog(Params params, QWidget* parent = nullptr);
+    [[nodiscard]] CustomButton* cancelButton() const { return _cancel; }
+    [[nodiscard]] CustomButton* confirmButton() const { return _confirm; }
+
+private:
+    void closeWithoutResult();
+    CustomButton* _cancel;
+    CustomButton* _confirm;
+};
+
+}  // namespace marvo

@@ -1,0 +1,148 @@
+#include "shared/presentation/dialogs/modal_sheet.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPropertyAnimation>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorosignal.h>
+
+namespace marvo {
+
+QString toString(Side side) {
+    static const char* names[] = {"left", "right", "top", "bottom"};
+    return QStringLiteral("Side.") + QString::fromLatin1(names[static_cast<int>(side)]);
+}
+
+namespace {
+// The panel: only the corners that face into the window are rounded.
+class SheetPanel : public QWidget {
+public:
+    SheetPanel(Side side, int radius, QColor fill, QWidget* parent)
+        : QWidget(parent), _side(side), _radius(radius), _fill(fill) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = rect();
+        const double d = _radius;
+        const bool tl = _side == Side::right || _side == Side::bottom;
+        const bool tr = _side == Side::left || _side == Side::bottom;
+        const bool bl = _side == Side::right || _side == Side::top;
+        const bool br = _side == Side::left || _side == Side::top;
+        QPainterPath path;
+        path.moveTo(r.left() + (tl ? d : 0), r.top());
+        path.lineTo(r.right() - (tr ? d : 0), r.top());
+        if (tr) path.quadTo(r.topRight(), QPointF(r.right(), r.top() + d));
+        path.lineTo(r.right(), r.bottom() - (br ? d : 0));
+        if (br) path.quadTo(r.bottomRight(), QPointF(r.right() - d, r.bottom()));
+        path.lineTo(r.left() + (bl ? d : 0), r.bottom());
+        if (bl) path.quadTo(r.bottomLeft(), QPointF(r.left(), r.bottom() - d));
+        path.lineTo(r.left(), r.top() + (tl ? d : 0));
+        if (tl) path.quadTo(r.topLeft(), QPointF(r.left() + d, r.top()));
+        p.fillPath(path, _fill);
+    }
+
+private:
+    Side _side;
+    int _radius;
+    QColor _fill;
+};
+
+Qt::Alignment alignmentFor(Side side) {
+    switch (side) {
+    case Side::left: return Qt::AlignLeft | Qt::AlignVCenter;
+    case Side::top: return Qt::AlignTop | Qt::AlignHCenter;
+    case Side::bottom: return Qt::AlignBottom | Qt::AlignHCenter;
+    default: return Qt::AlignRight | Qt::AlignVCenter;
+    }
+}
+}  // namespace
+
+ModalSheet::ModalSheet(QWidget* window, QWidget* content, ModalSheetOptions options)
+    : QWidget(window), _o(std::move(options)),
+      _panel(new SheetPanel(_o.side, _o.radius.value_or(64), _o.backgroundColor, this)) {
+    setGeometry(window->rect());
+    auto* layout = new QVBoxLayout(_panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content);
+    content->setProperty("marvoModalSheet", QVariant::fromValue(static_cast<QObject*>(this)));
+    window->installEventFilter(this);
+    const QRect target = panelTarget();
+    QRect start = target;
+    switch (_o.side) {
+    case Side::right: start.moveLeft(width()); break;
+    case Side::left: start.moveRight(-1); break;
+    case Side::top: start.moveBottom(-1); break;
+    case Side::bottom: start.moveTop(height()); break;
+    }
+    _panel->setGeometry(start);
+    auto* slide = new QPropertyAnimation(_panel, "geometry", this);
+    slide->setDuration(300);
+    slide->setEasingCurve(QEasingCurve::OutCubic);
+    slide->setEndValue(target);
+    slide->start(QAbstractAnimation::DeleteWhenStopped);
+    show();
+    raise();
+}
+
+ModalSheet* ModalSheet::of(const QWidget* content) {
+    for (const QWidget* w = content; w; w = w->parentWidget()) {
+        const QVariant v = w->property("marvoModalSheet");
+        if (v.isValid()) return qobject_cast<ModalSheet*>(v.value<QObject*>());
+    }
+    return nullptr;
+}
+
+QRect ModalSheet::panelTarget() const {
+    const QRect area = rect().marginsRemoved(_o.padding);
+    const QSize hint = _panel->sizeHint().expandedTo(_panel->minimumSizeHint());
+    const QSize size(_o.width.value_or(std::min(hint.width(), area.width())),
+                     _o.height.value_or(std::min(hint.height(), area.height())));
+    const Qt::Alignment a = _o.alignment.value_or(alignmentFor(_o.side));
+    int x = area.left() + (area.width() - size.width()) / 2;
+    int y = area.top() + (area.height() - size.height()) / 2;
+    if (a & Qt::AlignLeft) x = area.left();
+    if (a & Qt::AlignRight) x = area.right() + 1 - size.width();
+    if (a & Qt::AlignTop) y = area.top();
+    if (a & Qt::AlignBottom) y = area.bottom() + 1 - size.height();
+    return {QPoint(x, y), size};
+}
+
+QColor ModalSheet::barrierColor() const { return _o.isFirstLayer ? QColor(0, 0, 0, 82) : QColor(Qt::transparent); }
+
+void ModalSheet::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), barrierColor());
+}
+
+void ModalSheet::mouseReleaseEvent(QMouseEvent* event) {
+    if (_o.barrierDismissible && !_panel->geometry().contains(event->position().toPoint())) close();
+}
+
+bool ModalSheet::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        setGeometry(parentWidget()->rect());
+        _panel->setGeometry(panelTarget());
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ModalSheet::close(std::optional<QVariant> result) {
+    if (_closing) return;
+    _closing = true;
+    Q_EMIT finished(result);
+    hide();
+    deleteLater();
+}
+
+QCoro::Task<std::optional<QVariant>> showModalSheet(QWidget* context, QWidget* content, ModalSheetOptions options) {
+    auto* sheet = new ModalSheet(context->window(), content, std::move(options));
+    auto closed = qCoro(sheet, &ModalSheet::finished);
+    std::optional<QVariant> result = co_await closed;
+    co_return result;
+}
+
+}  // namespace marvo

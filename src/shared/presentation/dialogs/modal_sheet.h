@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QColor>
+#include <QMargins>
+#include <QPointer>
+#include <QVariant>
+#include <QWidget>
+
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+namespace marvo {
+
+enum class Side { left, right, top, bottom };
+[[nodiscard]] QString toString(Side side);
+
+struct ModalSheetOptions {
+    Side side = Side::right;
+    std::optional<int> width;
+    std::optional<int> height;
+    std::optional<Qt::Alignment> alignment;  // by side when absent
+    QMargins padding;
+    std::optional<int> radius;  // 64
+    QColor backgroundColor = Qt::white;
+    bool barrierDismissible = true;
+    bool isFirstLayer = true;  // dims the window behind with black at 32 %
+};
+
+// A panel that slides in from one edge of the window over a (dimmed) barrier and closes with an
+// optional result. The content closes it through ModalSheet::of(content)->close(result).
+class ModalSheet : public QWidget {
+    Q_OBJECT
+public:
+    ModalSheet(QWidget* window, QWidget* content, ModalSheetOptions options);
+    [[nodiscard]] static ModalSheet* of(const QWidget* content);
+    [[nodiscard]] QWidget* panel() const { return _panel; }
+    [[nodiscard]] QRect panelTarget() const;
+    [[nodiscard]] QColor barrierColor() const;
+    void close(std::optional<QVariant> result = std::nullopt);
+
+Q_SIGNALS:
+    void finished(std::optional<QVariant> result);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    ModalSheetOptions _o;
+    QWidget* _panel;
+    bool _closing = false;
+};
+
+// Shows `content` in a sheet and gives the value it closes with (none when dismissed).
+QCoro::Task<std::optional<QVariant>> showModalSheet(QWidget* context, QWidget* content, ModalSheetOptions options = {});
+
+}  // namespace marvo

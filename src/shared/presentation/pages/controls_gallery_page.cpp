@@ -1,0 +1,340 @@
+#include "shared/presentation/pages/controls_gallery_page.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "core/services/localization/localization.h"
+#include "core/shared_ui/styles/app_colors.h"
+#include "core/shared_ui/styles/app_gradients.h"
+#include "core/shared_ui/styles/app_icons.h"
+#include "core/shared_ui/styles/app_style.h"
+#include "core/utils/extensions/format_number.h"
+#include "core/utils/input_formatter/sum_text_input_formatter.h"
+#include "packages/custom_keyboard/custom_keyboard.h"
+#include "packages/custom_keyboard/keyboard_layouts.h"
+#include "shared/presentation/buttons/custom_button.h"
+#include "shared/presentation/buttons/custom_switch.h"
+#include "shared/presentation/buttons/short_cut_container_widget.h"
+#include "shared/presentation/buttons/widget_button.h"
+#include "shared/presentation/components/date/app_date_select.h"
+#include "shared/presentation/components/date/date_select_overlay.h"
+#include "shared/presentation/components/phone/custom_multi_phone_field.h"
+#include "shared/presentation/text_fields/custom_text_field.h"
+#include "shared/presentation/text_fields/formatted_line_edit.h"
+#include "shared/presentation/text_fields/page_search_bar.h"
+#include "shared/presentation/pagination/pagination_widget.h"
+#include "shared/presentation/widgets/state_views.h"
+
+namespace marvo {
+namespace {
+
+QColor c(QRgb rgba) { return AppColors::color(rgba); }
+
+QWidget* section(const QString& title, QWidget* content) {
+    auto* card = new QWidget;
+    card->setObjectName(QStringLiteral("GallerySection"));
+    card->setAttribute(Qt::WA_StyledBackground);
+    card->setStyleSheet(QStringLiteral("#GallerySection { background: #FFFFFF; border-radius: 16px; }"));
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(20, 16, 20, 20);
+    column->setSpacing(12);
+    auto* heading = new QLabel(title);
+    heading->setFont(AppStyle::headingFont(20));
+    heading->setStyleSheet(QStringLiteral("color: #000000;"));
+    column->addWidget(heading);
+    column->addWidget(content);
+    column->addStretch();
+    return card;
+}
+
+QWidget* caption(const QString& text) {
+    auto* l = new QLabel(text);
+    l->setFont(AppStyle::baseFont(12, QFont::Medium));
+    l->setStyleSheet(QStringLiteral("color: #BDBDBD;"));
+    return l;
+}
+
+QWidget* captioned(const QString& text, QWidget* w) {
+    auto* box = new QWidget;
+    auto* col = new QVBoxLayout(box);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(6);
+    col->addWidget(w);
+    col->addWidget(caption(text));
+    return box;
+}
+
+QWidget* buttons() {
+    auto* w = new QWidget;
+    auto* grid = new QGridLayout(w);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(12);
+    const QString pay = l10n("GALLERY_PAY");
+    const auto noop = [] {};
+    auto add = [&](int row, int col, const QString& note, CustomButton::Params p) {
+        grid->addWidget(captioned(note, new CustomButton(std::move(p))), row, col);
+    };
+    add(0, 0, l10n("GALLERY_STATE_PRIMARY"), {.text = pay, .onPressed = noop, .color = c(AppColors::primary),
+                                           .textColor = Qt::white});
+    add(0, 1, l10n("GALLERY_STATE_SECONDARY"), {.text = l10n("GALLERY_CANCEL"), .onPressed = noop,
+                                             .color = c(AppColors::panelLightGrey), .textColor = c(AppColors::link)});
+    add(0, 2, l10n("GALLERY_STATE_DESTRUCTIVE"), {.text = l10n("GALLERY_DELETE"), .onPressed = noop,
+                                               .color = c(AppColors::panelGrey), .textColor = c(AppColors::error)});
+    add(1, 0, l10n("GALLERY_STATE_SHORTCUT"), {.text = pay, .onPressed = noop, .color = c(AppColors::primary),
+                                            .textColor = Qt::white, .shortcut = QStringLiteral("L"),
+                                            .shortcutBorderColor = c(AppColors::primaryLight),
+                                            .shortcutTextColor = QColor(Qt::white)});
+    add(1, 1, l10n("GALLERY_STATE_DISABLED"), {.text = pay, .onPressed = noop, .color = c(AppColors::primary),
+                                            .textColor = Qt::white, .isDisabled = true,
+                                            .shortcut = QStringLiteral("L"),
+                                            .shortcutBorderColor = c(AppColors::disabledGrey)});
+    add(1, 2, l10n("GALLERY_STATE_LOADING"), {.text = pay, .onPressed = noop, .color = c(AppColors::primary),
+                                           .textColor = Qt::white, .isLoading = true});
+
+    auto* row = new QWidget;
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(12);
+    auto* label = new QLabel(l10n("GALLERY_WIDGET_BUTTON"));
+    h->addWidget(captioned(QStringLiteral("WidgetButton"), new WidgetButton(label, {.onTap = noop,
+                                                                                    .padding = {16, 8, 16, 8}})));
+    h->addWidget(captioned(QStringLiteral("CircularButton"),
+                           new CircularButton({.onTap = noop, .icon = AppIcons::close(), .padding = 14})));
+    h->addWidget(captioned(QStringLiteral("CircularButton"),
+                           new CircularButton({.onTap = noop, .color = c(AppColors::primarySoft)})));
+    h->addWidget(captioned(QStringLiteral("AppTextButton"), new AppTextButton(l10n("GALLERY_CANCEL"),
+                                                                               c(AppColors::link), noop)));
+    h->addWidget(captioned(l10n("GALLERY_STATE_CLOSED"), new FilterButton(noop, false)));
+    h->addWidget(captioned(l10n("GALLERY_STATE_OPEN"), new FilterButton(noop, true)));
+    h->addWidget(captioned(QStringLiteral("ShortCut"),
+                           new ShortCutContainerWidget({QStringLiteral("F1"), c(AppColors::borderGrey), {}})));
+    h->addStretch();
+    grid->addWidget(row, 2, 0, 1, 3);
+    return w;
+}
+
+QWidget* switches() {
+    auto* w = new QWidget;
+    auto* col = new QVBoxLayout(w);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(12);
+    auto* row = new QWidget;
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(12);
+    h->addWidget(new CustomSwitch({l10n("GALLERY_RETAIL"), l10n("GALLERY_WHOLESALE"), [] {}, {}, {}, 0}));
+    h->addWidget(new CustomSwitch({l10n("GALLERY_RETAIL"), l10n("GALLERY_WHOLESALE"), [] {}, {}, {}, 1}));
+    col->addWidget(row);
+    col->addWidget(new MultiOptionSwitch({.labels = {l10n("GALLERY_CASH"), l10n("GALLERY_CARD"), l10n("GALLERY_DEBT")},
+                                          .onChanged = [](int) {},
+                                          .height = 48,
+                                          .selectedIndex = 1}));
+    return w;
+}
+
+QWidget* textFields() {
+    auto* w = new QWidget;
+    auto* grid = new QGridLayout(w);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(16);
+    grid->setVerticalSpacing(16);
+    auto* plain = new CustomTextField({.label = l10n("GALLERY_NAME"), .isRequired = true,
+                                       .hintText = l10n("GALLERY_NAME_HINT")});
+    auto* focused = new CustomTextField({.label = l10n("GALLERY_NOTE"), .initialValue = l10n("GALLERY_NOTE_VALUE")});
+    focused->body()->setFocused(true);
+    auto* error = new CustomTextField({.label = l10n("GALLERY_BARCODE"), .hasError = true,
+                                       .initialValue = QStringLiteral("47800012")});
+    auto* searchIcon = new QLabel;
+    searchIcon->setPixmap(AppIcons::search(c(AppColors::disabledGrey)));
+    searchIcon->setAlignment(Qt::AlignCenter);
+    auto* search = new CustomTextField({.hintText = l10n("GALLERY_SEARCH_HINT"), .prefixIcon = searchIcon});
+    auto* amount = new CustomTextField({.label = l10n("GALLERY_AMOUNT"), .suffixText = QStringLiteral("UZS"),
+                                        .inputFormatters = {std::make_shared<SumTextInputFormatter>()},
+                                        .initialValue = FormatNumber::formatMoney(1234567, QStringLiteral("UZS"))});
+    auto* readOnly = new CustomTextField({.label = l10n("GALLERY_READ_ONLY"), .readOnly = true,
+                                          .fillColor = c(AppColors::panelLightGrey),
+                                          .initialValue = FormatNumber::formatRetailMoneyWithCurrency(
+                                              98765.4321, QStringLiteral("UZS"), 2)});
+    grid->addWidget(captioned(l10n("GALLERY_STATE_IDLE"), plain), 0, 0);
+    grid->addWidget(captioned(l10n("GALLERY_STATE_FOCUSED"), focused), 0, 1);
+    grid->addWidget(captioned(l10n("GALLERY_STATE_ERROR"), error), 0, 2);
+    grid->addWidget(captioned(l10n("GALLERY_STATE_SEARCH"), search), 1, 0);
+    grid->addWidget(captioned(l10n("GALLERY_STATE_AMOUNT"), amount), 1, 1);
+    grid->addWidget(captioned(l10n("GALLERY_STATE_READ_ONLY"), readOnly), 1, 2);
+
+    auto* phone = new CustomMultiPhoneField({.onChanged = [](const QString&) {}});
+    phone->setNumber(QStringLiteral("901234567"));
+    auto* phoneEmpty = new CustomMultiPhoneField({.onChanged = [](const QString&) {},
+                                                  .initialCountry = QStringLiteral("KZ")});
+    auto* phoneError = new CustomMultiPhoneField({.hasError = true, .onChanged = [](const QString&) {}});
+    phoneError->setNumber(QStringLiteral("9012"));
+    grid->addWidget(captioned(l10n("GALLERY_STATE_PHONE_FILLED"), phone), 2, 0);
+    grid->addWidget(captioned(l10n("GALLERY_STATE_PHONE_EMPTY"), phoneEmpty), 2, 1);
+    grid->addWidget(captioned(l10n("GALLERY_STATE_ERROR"), phoneError), 2, 2);
+
+    const QDateTime day(QDate(2024, 3, 12), QTime(14, 25));
+    grid->addWidget(captioned(l10n("GALLERY_STATE_DATE"),
+                              new DateSelectOverlay({.mode = DateSelectMode::single,
+                                                     .label = l10n("GALLERY_DATE"),
+                                                     .date = day,
+                                                     .onChanged = [](std::optional<QDateTime>) {}})),
+                    3, 0);
+    grid->addWidget(captioned(l10n("GALLERY_STATE_PERIOD"),
+                              new DateSelectOverlay({.mode = DateSelectMode::range,
+                                                     .label = l10n("GALLERY_PERIOD"),
+                                                     .startDate = day.addDays(-6),
+                                                     .endDate = day})),
+                    3, 1);
+    grid->addWidget(captioned(l10n("GALLERY_STATE_HINT"),
+                              new DateSelectOverlay({.mode = DateSelectMode::single,
+                                                     .label = l10n("GALLERY_DATE"),
+                                                     .hint = QStringLiteral("dd.mm.yyyy"),
+                                                     .onChanged = [](std::optional<QDateTime>) {}})),
+                    3, 2);
+    return w;
+}
+
+QWidget* calendarAndKeyboards() {
+    auto* w = new QWidget;
+    auto* h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(24);
+    const QDateTime day(QDate(2024, 3, 12), QTime(0, 0));
+    auto* calendar = new AppDateSelect({.mode = DateSelectMode::range,
+                                        .onSelectionChanged = [](const DateSelection&) {},
+                                        .minDate = day.addDays(-60),
+                                        .maxDate = day.addDays(14),
+                                        .initialRange = std::pair{std::optional(day.addDays(-4)), std::optional(day)},
+                                        .displayDate = day});
+    calendar->setFixedSize(340, 320);
+    h->addWidget(captioned(l10n("GALLERY_STATE_PERIOD"), calendar), 0, Qt::AlignTop);
+    auto* keyboard = new custom_keyboard::CustomKeyboard({[](const QString&) {}, custom_keyboard::cyrillicLayout, {}});
+    keyboard->setFixedSize(620, 256);
+    keyboard->setStyleSheet(QString());
+    h->addWidget(captioned(QStringLiteral("CustomKeyboard"), keyboard), 0, Qt::AlignTop);
+    h->addWidget(captioned(QStringLiteral("CompactNumericKeypad"),
+                           new custom_keyboard::CompactNumericKeypad([](const QString&) {})),
+                 0, Qt::AlignTop);
+    h->addStretch();
+    return w;
+}
+
+QWidget* lists() {
+    auto* w = new QWidget;
+    auto* col = new QVBoxLayout(w);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(16);
+    col->addWidget(new PageTabSelection({.tabs = {l10n("GALLERY_TAB_ALL"), l10n("GALLERY_TAB_PAID"),
+                                                  l10n("GALLERY_TAB_NOT_SENT")},
+                                         .selectedIndex = 0,
+                                         .onTabSelected = [](int) {},
+                                         .warningIndex = 2}));
+    col->addWidget(new PageSearchBar({.hintText = l10n("GALLERY_SEARCH_HINT"), .onFilterTap = [] {}}));
+    auto* scan = new QLabel;
+    scan->setPixmap(AppIcons::get(QStringLiteral("barcodeIcon"), std::nullopt, 24));
+    col->addWidget(new GrocerySearchField({.hintText = l10n("GALLERY_SEARCH_HINT"), .prefixIcon = scan}));
+    auto* empty = new EmptyCart(l10n("GALLERY_EMPTY_TITLE"), l10n("GALLERY_EMPTY_SUBTITLE"), true);
+    empty->setFixedHeight(140);
+    col->addWidget(empty);
+    auto* row = new QWidget;
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(new PaginationWidget(5, 20, [](int) {}));
+    h->addStretch();
+    h->addWidget(new PaginationSortWidget(20, [](int) {}));
+    col->addWidget(row);
+    return w;
+}
+
+// Icons of the table, seller colours and promo-code gradients.
+class Swatches : public QWidget {
+public:
+    Swatches() { setFixedHeight(132); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QStringList icons{"close",    "search",      "calendar",          "checkMark",  "delete",
+                                "arrowBack", "arrowDown",  "warningTriangular", "filter",     "plus",
+                                "minus",    "profile",     "barcodeIcon",       "trash",      "info",
+                                "add",      "phone",       "percentage",        "cart",       "arrowRight"};
+        int x = 0;
+        for (const QString& name : icons) {
+            const QPixmap pm = AppIcons::get(name, std::nullopt, 24);
+            const QSizeF s = QSizeF(pm.size()) / pm.devicePixelRatio();
+            p.drawPixmap(QPointF(x + (32 - s.width()) / 2, (32 - s.height()) / 2), pm);
+            x += 40;
+        }
+        x = 0;
+        for (int i = 0; i < 4; ++i) {
+            p.setBrush(AppColors::sellerColor(i));
+            p.setPen(Qt::NoPen);
+            p.drawEllipse(QRectF(x, 52, 28, 28));
+            x += 40;
+        }
+        x = 180;
+        for (int i = 0; i < 9; ++i) {
+            const QRectF chip(x, 48, 96, 36);
+            p.setBrush(AppGradients::promoCodeGradient(i, chip));
+            p.drawRoundedRect(chip, 12, 12);
+            p.setPen(Qt::white);
+            p.setFont(AppStyle::baseFont(14));
+            p.drawText(chip, Qt::AlignCenter, QStringLiteral("PROMO%1").arg(i + 1));
+            p.setPen(Qt::NoPen);
+            x += 106;
+        }
+        p.setPen(c(AppColors::textGrey));
+        p.setFont(AppStyle::baseFont(14));
+        p.drawText(QRect(0, 96, width(), 32), Qt::AlignVCenter | Qt::AlignLeft,
+                   QStringLiteral("%1   ·   %2   ·   %3   ·   %4")
+                       .arg(FormatNumber::formatMoneyWithCurrency(1234567.891, QStringLiteral("UZS")),
+                            FormatNumber::formatMoneyWithCurrency(12345.678, QStringLiteral("USD")),
+                            FormatNumber::formatShortPrice(2'500'000), FormatNumber::formatMeasure(1.5, "0.001")));
+    }
+};
+
+}  // namespace
+
+ControlsGalleryPage::ControlsGalleryPage(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("ControlsGalleryPage"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#ControlsGalleryPage { background: #F5F5F5; }"));
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(24, 24, 24, 24);
+    grid->setSpacing(24);
+    auto* title = new QLabel(l10n("GALLERY_TITLE"));
+    title->setObjectName(QStringLiteral("PageTitle"));
+    title->setFont(AppStyle::headingFont(36));
+    grid->addWidget(title, 0, 0, 1, 2);
+    grid->addWidget(section(l10n("GALLERY_SECTION_BUTTONS"), buttons()), 1, 0);
+    auto* right = new QWidget;
+    auto* rightColumn = new QVBoxLayout(right);
+    rightColumn->setContentsMargins(0, 0, 0, 0);
+    rightColumn->setSpacing(24);
+    rightColumn->addWidget(section(l10n("GALLERY_SECTION_SWITCHES"), switches()));
+    auto* states = new QWidget;
+    auto* statesColumn = new QVBoxLayout(states);
+    statesColumn->setContentsMargins(0, 0, 0, 0);
+    statesColumn->setSpacing(12);
+    statesColumn->addWidget(new TipWidget(l10n("GALLERY_TIP_TITLE"), l10n("GALLERY_TIP_TEXT")));
+    auto* loaders = new QHBoxLayout;
+    loaders->addWidget(new AppLoadingIndicator(24, c(AppColors::primary)));
+    loaders->addWidget(new MainLoader, 1);
+    statesColumn->addLayout(loaders);
+    rightColumn->addWidget(section(l10n("GALLERY_SECTION_STATES"), states));
+    rightColumn->addStretch();
+    grid->addWidget(right, 1, 1);
+    grid->addWidget(section(l10n("GALLERY_SECTION_FIELDS"), textFields()), 2, 0, 1, 2);
+    grid->addWidget(section(l10n("GALLERY_SECTION_KEYBOARDS"), calendarAndKeyboards()), 3, 0, 1, 2);
+    grid->addWidget(section(l10n("GALLERY_SECTION_LISTS"), lists()), 4, 0, 1, 2);
+    grid->addWidget(section(l10n("GALLERY_SECTION_ICONS"), new Swatches), 5, 0, 1, 2);
+    grid->setColumnStretch(0, 3);
+    grid->setColumnStretch(1, 2);
+}
+
+}  // namespace marvo

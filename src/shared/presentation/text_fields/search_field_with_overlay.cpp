@@ -1,0 +1,139 @@
+#include "shared/presentation/text_fields/search_field_with_overlay.h"
+
+#include <QApplication>
+#include <QGraphicsDropShadowEffect>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "shared/presentation/text_fields/formatted_line_edit.h"
+
+namespace marvo {
+
+SearchFieldOverlayBase::SearchFieldOverlayBase(QWidget* input, FormattedLineEdit* edit, bool hideOnUnfocus,
+                                               int maxHeight, QWidget* parent)
+    : QWidget(parent), _edit(edit), _hideOnUnfocus(hideOnUnfocus), _maxHeight(maxHeight), _debounce(new QTimer(this)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(input);
+    _debounce->setSingleShot(true);
+    _debounce->setInterval(debounceMs);
+    connect(_debounce, &QTimer::timeout, this, &SearchFieldOverlayBase::refresh);
+    connect(_edit, &FormattedLineEdit::valueEdited, this, [this] {
+        open();
+        _debounce->start();
+    });
+    _edit->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (!_hideOnUnfocus || !isOpen()) return;
+        for (QWidget* w = now; w; w = w->parentWidget())
+            if (w == this || w == _box) return;
+        close();
+    });
+}
+
+bool SearchFieldOverlayBase::isOpen() const { return _box && _box->isVisible(); }
+
+void SearchFieldOverlayBase::ensureBox() {
+    if (_box) return;
+    QWidget* top = window();
+    auto* box = new QWidget(top);
+    box->setObjectName(QStringLiteral("SuggestionsBox"));
+    box->setAttribute(Qt::WA_StyledBackground);
+    box->setStyleSheet(QStringLiteral("#SuggestionsBox { background: #FFFFFF; border-radius: 16px; }"));
+    auto* shadow = new QGraphicsDropShadowEffect(box);
+    shadow->setColor(QColor(128, 128, 128, 51));
+    shadow->setOffset(0, 3);
+    shadow->setBlurRadius(16);
+    box->setGraphicsEffect(shadow);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 8, 0, 8);
+    _scroll = new QScrollArea(box);
+    _scroll->setWidgetResizable(true);
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setFocusPolicy(Qt::NoFocus);  // the field keeps the focus while the list is used
+    auto* content = new QWidget;
+    _list = new QVBoxLayout(content);
+    _list->setContentsMargins(0, 0, 0, 0);
+    _list->setSpacing(0);
+    _list->addStretch();
+    _scroll->setWidget(content);
+    layout->addWidget(_scroll);
+    _box = box;
+}
+
+void SearchFieldOverlayBase::open() {
+    ensureBox();
+    if (_box->isVisible()) return;
+    QWidget* top = window();
+    _box->setFixedWidth(width());
+    _box->move(mapTo(top, QPoint(0, height() + gapBelowField)));
+    _box->show();
+    _box->raise();
+}
+
+void SearchFieldOverlayBase::close() {
+    if (_box) _box->hide();
+}
+
+void SearchFieldOverlayBase::toggle() {
+    if (isOpen()) close();
+    else open();
+}
+
+void SearchFieldOverlayBase::refresh() {
+    ++_generation;
+    ask(_edit->text(), _generation);
+}
+
+void SearchFieldOverlayBase::clearList() {
+    while (_list->count() > 1) {
+        QLayoutItem* item = _list->takeAt(0);
+        if (item->widget()) item->widget()->deleteLater();
+        delete item;
+    }
+}
+
+void SearchFieldOverlayBase::showLoading() {
+    ensureBox();
+    clearList();
+    QWidget* indicator = _loadingIndicator ? _loadingIndicator() : nullptr;
+    if (!indicator) {
+        auto* bar = new QProgressBar;
+        bar->setRange(0, 0);
+        bar->setTextVisible(false);
+        bar->setFixedHeight(4);
+        indicator = bar;
+    }
+    _list->insertWidget(0, indicator);
+    _box->setFixedHeight(std::min(_maxHeight, 64));
+}
+
+void SearchFieldOverlayBase::showItems(const std::vector<QWidget*>& items) {
+    ensureBox();
+    clearList();
+    int height = 16;
+    if (items.empty()) {
+        if (QWidget* empty = _emptyView ? _emptyView() : nullptr) {
+            _list->insertWidget(0, empty);
+            height += empty->sizeHint().height();
+        }
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        _list->insertWidget(static_cast<int>(i), items[i]);
+        height += items[i]->sizeHint().height();
+    }
+    _box->setFixedHeight(std::min(_maxHeight, height));
+}
+
+bool SearchFieldOverlayBase::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _edit && event->type() == QEvent::FocusIn) {
+        open();  // the list opens when the field gets the focus
+        refresh();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace marvo

@@ -1,0 +1,139 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "core/async/detached.h"
+
+class QTimer;
+class QVBoxLayout;
+class QScrollArea;
+
+namespace marvo {
+
+class FormattedLineEdit;
+
+// The type-ahead machinery that does not depend on the kind of suggestion: the box under the
+// field, its opening and closing, the 300 ms pause before asking, loading and empty views.
+class SearchFieldOverlayBase : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int debounceMs = 300;
+    static constexpr int gapBelowField = 12;
+
+    [[nodiscard]] FormattedLineEdit* lineEdit() const { return _edit; }
+    [[nodiscard]] bool isOpen() const;
+    [[nodiscard]] QWidget* box() const { return _box; }
+    void open();
+    void close();
+    void toggle();
+    // Asks for suggestions for the current text now (the owner's refresh).
+    void refresh();
+
+protected:
+    SearchFieldOverlayBase(QWidget* input, FormattedLineEdit* edit, bool hideOnUnfocus, int maxHeight,
+                           QWidget* parent);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    virtual void ask(const QString& text, quint64 generation) = 0;
+    [[nodiscard]] quint64 generation() const { return _generation; }
+    // Shows the views of one answer (nothing but the empty view when there are none).
+    void showItems(const std::vector<QWidget*>& items);
+    void showLoading();
+
+    std::function<QWidget*()> _loadingIndicator;
+    std::function<QWidget*()> _emptyView;
+
+private:
+    void ensureBox();
+    void clearList();
+
+    FormattedLineEdit* _edit;
+    bool _hideOnUnfocus;
+    int _maxHeight;
+    QTimer* _debounce;
+    QPointer<QWidget> _box;
+    QScrollArea* _scroll = nullptr;
+    QVBoxLayout* _list = nullptr;
+    quint64 _generation = 0;
+};
+
+// A field with a list of suggestions of kind T that opens under it.
+template <typename T>
+class SearchFieldWithOverlay : public SearchFieldOverlayBase {
+public:
+    struct Params {
+        std::function<QCoro::Task<std::vector<T>>(QString)> suggestionsCallback;
+        std::function<QWidget*(const T&)> itemBuilder;
+        std::function<void(const T&)> onSelected;
+        std::function<QWidget*()> loadingIndicator;
+        std::function<QWidget*()> emptyView;
+        bool hideOnUnfocus = true;
+        int maxHeight = 360;
+    };
+
+    // `input` is the field view (built by the caller around `edit`).
+    SearchFieldWithOverlay(QWidget* input, FormattedLineEdit* edit, Params params, QWidget* parent = nullptr)
+        : SearchFieldOverlayBase(input, edit, params.hideOnUnfocus, params.maxHeight, parent),
+          _p(std::move(params)) {
+        _loadingIndicator = _p.loadingIndicator;
+        _emptyView = _p.emptyView;
+    }
+
+    // The owner replaces the shown suggestions.
+    void setSuggestions(std::vector<T> suggestions) { present(std::move(suggestions)); }
+    [[nodiscard]] const std::vector<T>& suggestions() const { return _shown; }
+
+protected:
+    void ask(const QString& text, quint64 generation) override {
+        if (!_p.suggestionsCallback) return;
+        showLoading();
+        startDetached(load(text, generation), QStringLiteral("SearchFieldWithOverlay: suggestions"));
+    }
+
+private:
+    QCoro::Task<> load(QString text, quint64 asked) {
+        QPointer<SearchFieldOverlayBase> alive = this;
+        std::vector<T> found = co_await _p.suggestionsCallback(text);
+        if (!alive || asked != generation()) co_return;  // a newer text was asked meanwhile
+        present(std::move(found));
+    }
+
+    void present(std::vector<T> suggestions) {
+        _shown = std::move(suggestions);
+        std::vector<QWidget*> views;
+        for (const T& item : _shown) {
+            QWidget* view = _p.itemBuilder(item);
+            view->setProperty("suggestionIndex", static_cast<int>(views.size()));
+            view->installEventFilter(this);
+            views.push_back(view);
+        }
+        showItems(views);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QVariant index = watched->property("suggestionIndex");
+        if (index.isValid() && event->type() == QEvent::MouseButtonRelease) {
+            const auto i = static_cast<std::size_t>(index.toInt());
+            if (i < _shown.size() && _p.onSelected) {
+                const T chosen = _shown[i];
+                close();
+                _p.onSelected(chosen);
+            }
+            return true;
+        }
+        return SearchFieldOverlayBase::eventFilter(watched, event);
+    }
+
+    Params _p;
+    std::vector<T> _shown;
+};
+
+}  // namespace marvo

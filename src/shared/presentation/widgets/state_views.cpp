@@ -1,0 +1,147 @@
+#include "shared/presentation/widgets/state_views.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVariantAnimation>
+#include <QVBoxLayout>
+
+#include "core/shared_ui/styles/app_colors.h"
+#include "core/shared_ui/styles/app_icons.h"
+#include "core/shared_ui/styles/app_style.h"
+
+namespace marvo {
+
+EmptyCart::EmptyCart(const QString& title, std::optional<QString> subtitle, bool isBordered, QWidget* parent)
+    : QWidget(parent), _isBordered(isBordered), _hasSubtitle(subtitle.has_value()) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(2, 2, 2, 2);
+    column->setSpacing(0);
+    column->addStretch();
+    auto* t = new QLabel(title);
+    t->setObjectName(QStringLiteral("EmptyCartTitle"));
+    t->setFont(AppStyle::headingFont(24));
+    t->setStyleSheet(QStringLiteral("color: #6F6F6F;"));
+    t->setAlignment(Qt::AlignCenter);
+    column->addWidget(t);
+    if (subtitle) {
+        column->addSpacing(12);
+        auto* s = new QLabel(*subtitle);
+        s->setObjectName(QStringLiteral("EmptyCartSubtitle"));
+        s->setStyleSheet(QStringLiteral("color: #BDBDBD;"));
+        s->setAlignment(Qt::AlignCenter);
+        s->setWordWrap(true);
+        column->addWidget(s);
+    }
+    column->addStretch();
+}
+
+void EmptyCart::showEvent(QShowEvent* event) {
+    // Half the window's height, unless the owner fixed a height of its own.
+    if (minimumHeight() != maximumHeight()) setFixedHeight(std::max(1, window()->height() / 2));
+    QWidget::showEvent(event);
+}
+
+void EmptyCart::paintEvent(QPaintEvent*) {
+    if (!_isBordered) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPen pen(AppColors::color(AppColors::borderGrey), 1.3);
+    pen.setDashPattern({10 / 1.3, 7 / 1.3});
+    p.setPen(pen);
+    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 32, 32);
+}
+
+AppLoadingIndicator::AppLoadingIndicator(int size, QColor color, int durationMs, QWidget* parent)
+    : QWidget(parent), _size(size), _color(color), _turn(new QVariantAnimation(this)) {
+    setFixedSize(size, size);
+    _turn->setStartValue(0.0);
+    _turn->setEndValue(360.0);
+    _turn->setDuration(durationMs);
+    _turn->setLoopCount(-1);
+    _turn->setEasingCurve(QEasingCurve::Linear);
+    connect(_turn, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    _turn->start();
+}
+
+void AppLoadingIndicator::setLook(int size, QColor color) {
+    _size = size;
+    _color = color;
+    setFixedSize(size, size);
+    update();
+}
+
+void AppLoadingIndicator::paintEvent(QPaintEvent*) {
+    // Eight dots of fading strength around a circle, the whole turned by the animation.
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(width() / 2.0, height() / 2.0);
+    p.rotate(_turn->currentValue().toDouble());
+    const double r = _size * 0.38, dot = _size * 0.11;
+    for (int i = 0; i < 8; ++i) {
+        QColor c = _color;
+        c.setAlphaF(0.25 + 0.75 * i / 7.0);
+        p.setBrush(c);
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QPointF(0, -r), dot, dot);
+        p.rotate(45);
+    }
+}
+
+MainLoader::MainLoader(QWidget* parent) : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->addStretch();
+    row->addWidget(new AppLoadingIndicator(32, AppColors::color(AppColors::primary)));
+    row->addStretch();
+}
+
+LoadingOverlayWidget::LoadingOverlayWidget(QWidget* child, bool isLoading, std::optional<int> borderRadius,
+                                           QWidget* parent)
+    : QWidget(parent), _layer(new QWidget(this)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(child);
+    _layer->setObjectName(QStringLiteral("LoadingLayer"));
+    _layer->setAttribute(Qt::WA_StyledBackground);
+    _layer->setStyleSheet(QStringLiteral("#LoadingLayer { background: rgba(255,255,255,204); border-radius: %1px; }")
+                              .arg(borderRadius.value_or(0)));
+    auto* centre = new QHBoxLayout(_layer);
+    centre->addWidget(new AppLoadingIndicator(32, AppColors::color(AppColors::primary)), 0, Qt::AlignCenter);
+    setLoading(isLoading);
+}
+
+void LoadingOverlayWidget::setLoading(bool isLoading) {
+    _layer->setVisible(isLoading);
+    if (isLoading) _layer->raise();
+}
+
+void LoadingOverlayWidget::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    _layer->setGeometry(rect());
+}
+
+TipWidget::TipWidget(const QString& title, const QString& text, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("TipWidget"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#TipWidget { background: #F5F5F5; border-radius: 16px; }"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 18, 16, 18);
+    column->setSpacing(12);
+    auto* head = new QHBoxLayout;
+    head->setSpacing(8);
+    auto* icon = new QLabel;
+    icon->setPixmap(AppIcons::asset(QStringLiteral("info.svg"), {18, 18}, AppColors::color(AppColors::link)));
+    auto* t = new QLabel(title);
+    t->setFont(AppStyle::headingFont(16));
+    t->setStyleSheet(QStringLiteral("color: #000000;"));
+    head->addWidget(icon);
+    head->addWidget(t, 1);
+    column->addLayout(head);
+    auto* body = new QLabel(text);
+    body->setFont(AppStyle::baseFont(14));
+    body->setWordWrap(true);
+    column->addWidget(body);
+}
+
+}  // namespace marvo

@@ -1,0 +1,45 @@
+#include <QDir>
+#include <QMainWindow>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "app/run_app.h"
+#include "app/startup_error_app.h"
+#include "core/services/logging/log.h"
+#include "core/services/method_channel/host_channels.h"
+#include "support/run_sync.h"
+#include "support/temp_folders.h"
+
+using namespace marvo;
+
+// Renders the start-up screens offscreen. With MARVO_SCREENS_DIR set (for example to docs/screens)
+// the pictures are kept there for the documentation; otherwise they go to a temporary folder.
+TEST(Screens, renderMainWindowAndStartupErrorView) {
+    test::TempFolders folders;
+    QTemporaryDir scratch;
+    const QString target = qEnvironmentVariableIsSet("MARVO_SCREENS_DIR") ? qEnvironmentVariable("MARVO_SCREENS_DIR")
+                                                                          : scratch.path();
+    QDir().mkpath(target);
+
+    Log::shutdown();
+    HostChannels channels;
+    QMainWindow window;
+    window.resize(1024, 640);
+    runApp(channels, window);
+    ASSERT_TRUE(test::waitUntil([&] { return window.centralWidget() != nullptr; }));
+    const QPixmap main = window.grab();
+    EXPECT_FALSE(main.isNull());
+    EXPECT_TRUE(main.save(target + "/main_window_empty.png"));
+    Log::shutdown();
+
+    const QString message = QStringLiteral("error: .env is missing or empty\n stacktrace: ");
+    for (const auto& [code, locale] : {std::pair{"ru", QLocale(QLocale::Russian)}, std::pair{"en", QLocale(QLocale::English)}}) {
+        QMainWindow errorWindow;
+        errorWindow.resize(1024, 640);
+        errorWindow.setCentralWidget(new StartupErrorApp(message, locale));
+        const QPixmap shot = errorWindow.grab();
+        EXPECT_FALSE(shot.isNull());
+        EXPECT_TRUE(shot.save(target + "/startup_error_" + code + ".png"));
+    }
+}

@@ -1,0 +1,321 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <stdexcept>
+
+#include "core/async/completer.h"
+#include "core/presentation/bloc.h"
+#include "core/services/logging/log.h"
+#include "support/virtual_time.h"
+
+using namespace std::chrono_literals;
+using marvo::Bloc;
+using marvo::Completer;
+using marvo::Cubit;
+using marvo::Emitter;
+using marvo::EventMode;
+using marvo::Log;
+
+namespace {
+
+struct ProbeState {
+    QString last;
+    bool operator==(const ProbeState&) const = default;
+};
+// The handler emits "startN", waits for gate N, then emits "endN" (or throws when failing).
+struct Step {
+    int id = 0;
+    bool fail = false;
+};
+struct Other {};
+
+// What the test controls and observes; it outlives the controller, so a handler may touch it
+// after its controller is gone.
+struct Probe {
+    std::map<int, Completer<>> gates;
+    std::map<int, bool> doneWhenWoken;  // per step: whether its emitter was done after its gate
+};
+
+class ProbeBloc : public Bloc<ProbeState> {
+public:
+    ProbeBloc(EventMode mode, Probe* probe) : Bloc(ProbeState{}), _probe(probe) {
+        on<Step>([this](Step e, Emitter<ProbeState> emit) { return _onStep(e, std::move(emit), _probe); }, mode);
+    }
+
+private:
+    // After its co_await the handler uses only its parameters, as a handler whose controller
+    // may have gone must.
+    static QCoro::Task<> _onStep(Step e, Emitter<ProbeState> emit, Probe* probe) {
+        emit(ProbeState{QStringLiteral("start%1").arg(e.id)});
+        co_await probe->gates[e.id].future();
+        probe->doneWhenWoken[e.id] = emit.isDone();
+        if (e.fail) throw std::runtime_error("step failed");
+        emit(ProbeState{QStringLiteral("end%1").arg(e.id)});
+    }
+    Probe* _probe;
+};
+
+class BlocModes : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Log::shutdown();
+        Log::init();
+    }
+    void TearDown() override { Log::shutdown(); }
+
+    std::unique_ptr<ProbeBloc> make(EventMode mode) {
+        auto bloc = std::make_unique<ProbeBloc>(mode, &probe);
+        subscription = bloc->stream().listen([this](const ProbeState& s) { seen.push_back(s.last); });
+        return bloc;
+    }
+    void open(int id) { probe.gates[id].complete(); }
+    [[nodiscard]] const std::map<int, bool>& doneWhenWoken() const { return probe.doneWhenWoken; }
+
+    marvo::test::VirtualTime time;
+    Probe probe;
+    std::vector<QString> seen;
+    marvo::Subscription subscription;
+};
+
+using Seen = std::vector<QString>;
+
+TEST_F(BlocModes, concurrentHandlersOverlap) {
+    auto bloc = make(EventMode::concurrent);
+    bloc->add(Step{1});
+    bloc->add(Step{2});
+    EXPECT_EQ(seen, (Seen{"start1", "start2"})) << "the second handler must start while the first waits";
+    open(2);
+    open(1);
+    EXPECT_EQ(seen, (Seen{"start1", "start2", "end2", "end1"}));
+}
+
+TEST_F(BlocModes, sequentialRunsOneHandlerAtATimeInArrivalOrder) {
+    auto bloc = make(EventMode::sequential);
+    bloc->add(Step{1});
+    bloc->add(Step{2});
+    bloc->add(Step{3});
+    open(3);
+    open(2);
+    EXPECT_EQ(seen, (Seen{"start1"}));
+    open(1);
+    EXPECT_EQ(seen, (Seen{"start1", "end1", "start2", "end2", "start3", "end3"}));
+}
+
+TEST_F(BlocModes, droppableDropsEventsWhileBusyAndTakesThemAgainAfter) {
+    auto bloc = make(EventMode::droppable);
+    bloc->add(Step{1});
+    bloc->add(Step{2});
+    open(2);
+    open(1);
+    bloc->add(Step{3});
+    open(3);
+    EXPECT_EQ(seen, (Seen{"start1", "end1", "start3", "end3"}));
+}
+
+TEST_F(BlocModes, restartableSilencesTheSupersededHandler) {
+    auto bloc = make(EventMode::restartable);
+    bloc->add(Step{1});
+    bloc->add(Step{2});
+    open(1);
+    EXPECT_TRUE(doneWhenWoken().at(1)) << "a superseded handler must see that it is done";
+    open(2);
+    EXPECT_FALSE(doneWhenWoken().at(2));
+    EXPECT_EQ(seen, (Seen{"start1", "start2", "end2"})) << "the superseded handler's late emit got through";
+    EXPECT_EQ(bloc->state().last, "end2");
+}
+
+TEST_F(BlocModes, restartableAfterDebounceStartsOnlyTheLastEventOfABurst) {
+    auto bloc = make(EventMode::restartableAfterDebounce(300ms));
+    bloc->add(Step{1});
+    time.advance(200ms);
+    bloc->add(Step{2});
+    time.advance(299ms);
+    EXPECT_TRUE(seen.empty());
+    time.advance(1ms);
+    EXPECT_EQ(seen, (Seen{"start2"}));
+    bloc->add(Step{3});
+    time.advance(300ms);
+    open(2);
+    open(3);
+    EXPECT_EQ(seen, (Seen{"start2", "start3", "end3"}));
+}
+
+TEST_F(BlocModes, nothingIsEmittedOrStartedAfterClose) {
+    auto bloc = make(EventMode::sequential);
+    bloc->add(Step{1});
+    bloc->add(Step{2});
+    bloc->close();
+    open(1);
+    open(2);
+    bloc->add(Step{3});
+    EXPECT_EQ(seen, (Seen{"start1"}));
+    EXPECT_TRUE(doneWhenWoken().at(1));
+    EXPECT_FALSE(doneWhenWoken().contains(2)) << "a queued event ran after close";
+}
+
+TEST_F(BlocModes, debouncedEventPendingAtCloseNeverStarts) {
+    auto bloc = make(EventMode::restartableAfterDebounce(300ms));
+    bloc->add(Step{1});
+    bloc->close();
+    time.advance(1s);
+    EXPECT_TRUE(seen.empty());
+}
+
+TEST_F(BlocModes, handlerOutlivingItsDestroyedControllerCannotEmit) {
+    auto bloc = make(EventMode::concurrent);
+    bloc->add(Step{1});
+    subscription.cancel();
+    auto stream = bloc->stream();
+    std::vector<QString> late;
+    auto lateSub = stream.listen([&](const ProbeState& s) { late.push_back(s.last); });
+    bloc.reset();
+    // The handler's frame still exists; waking it must neither crash nor emit.
+    open(1);
+    EXPECT_TRUE(doneWhenWoken().at(1));
+    EXPECT_TRUE(late.empty());
+}
+
+TEST_F(BlocModes, handlerExceptionIsLoggedAndLaterEventsStillRun) {
+    auto bloc = make(EventMode::sequential);
+    bloc->add(Step{1, true});
+    bloc->add(Step{2});
+    open(1);
+    open(2);
+    EXPECT_EQ(seen, (Seen{"start1", "start2", "end2"}));
+    const auto& history = Log::viewer().history();
+    const bool logged = std::any_of(history.begin(), history.end(), [](const marvo::LogEntry& entry) {
+        return entry.level == marvo::LogLevel::error && entry.message == "ProbeBloc: handling Step failed" &&
+               entry.error && entry.error->contains("step failed");
+    });
+    EXPECT_TRUE(logged);
+}
+
+// A handler without an Emitter emits through the controller itself.
+class PlainBloc : public Bloc<ProbeState> {
+public:
+    explicit PlainBloc(EventMode mode = EventMode::concurrent) : Bloc(ProbeState{}) {
+        on<Other>([this](Other) { return _onOther(); }, mode);
+    }
+
+private:
+    QCoro::Task<> _onOther() {
+        emit(ProbeState{"other"});
+        co_return;
+    }
+};
+
+TEST(Bloc, registrationMistakesAreRefused) {
+    EXPECT_NO_THROW(PlainBloc(EventMode::sequential));
+    EXPECT_THROW(PlainBloc(EventMode::restartable), std::logic_error)
+        << "a restartable handler without an Emitter could emit after being superseded";
+    struct Twice : Bloc<ProbeState> {
+        Twice() : Bloc(ProbeState{}) {
+            on<Other>([](Other) -> QCoro::Task<> { co_return; });
+            on<Other>([](Other) -> QCoro::Task<> { co_return; });
+        }
+    };
+    EXPECT_THROW(Twice(), std::logic_error);
+}
+
+TEST(Bloc, plainHandlerEmitsAndUnknownEventsAreIgnored) {
+    PlainBloc bloc;
+    bloc.add(Other{});
+    EXPECT_EQ(bloc.state().last, "other");
+    bloc.add(Step{});  // no handler: logged, nothing else
+    EXPECT_EQ(bloc.state().last, "other");
+}
+
+class CounterCubit : public Cubit<int> {
+public:
+    CounterCubit() : Cubit(0) {}
+    void set(int value) { emit(value); }
+};
+
+TEST(Cubit, emitsOnlyChangesAndNothingAfterClose) {
+    CounterCubit cubit;
+    std::vector<int> seen;
+    auto sub = cubit.stream().listen([&](const int& v) { seen.push_back(v); });
+    cubit.set(0);
+    cubit.set(1);
+    cubit.set(1);
+    cubit.set(2);
+    cubit.close();
+    cubit.set(3);
+    EXPECT_EQ(seen, (std::vector<int>{1, 2}));
+    EXPECT_EQ(cubit.state(), 2);
+    EXPECT_TRUE(cubit.isClosed());
+}
+
+TEST(Cubit, aListenerThatEmitsDoesNotReorderStatesForTheOthers) {
+    CounterCubit cubit;
+    std::vector<int> second;
+    auto first = cubit.stream().listen([&](const int& v) {
+        if (v == 1) cubit.set(2);
+    });
+    auto other = cubit.stream().listen([&](const int& v) { second.push_back(v); });
+    cubit.set(1);
+    EXPECT_EQ(cubit.state(), 2);
+    EXPECT_EQ(second, (std::vector<int>{1, 2})) << "a later state overtook an earlier one";
+}
+
+}  // namespace
+
+namespace {
+
+// A search: waits 1 s (a slow lookup) on its emitter's token, then emits the result.
+struct Search {
+    QString text;
+};
+class SearchBloc : public Bloc<ProbeState> {
+public:
+    explicit SearchBloc(marvo::TimerSource* timers) : Bloc(ProbeState{}) {
+        on<Search>([timers](Search e, Emitter<ProbeState> emit) { return _onSearch(e, std::move(emit), timers); },
+                   EventMode::restartable);
+    }
+
+private:
+    static QCoro::Task<> _onSearch(Search e, Emitter<ProbeState> emit, marvo::TimerSource* timers) {
+        co_await timers->sleepFor(std::chrono::seconds(1), emit.token());
+        emit(ProbeState{e.text});
+    }
+};
+
+TEST_F(BlocModes, supersededHandlerStopsAtItsCancellableAwaitWithoutLoggingAFailure) {
+    SearchBloc bloc(&time);
+    bloc.add(Search{"ab"});
+    time.advance(500ms);
+    bloc.add(Search{"abc"});
+    EXPECT_EQ(time.activeTimers(), 1u) << "the superseded handler's sleep must end at once";
+    time.advance(1s);
+    EXPECT_EQ(bloc.state().last, "abc");
+    const auto& history = Log::viewer().history();
+    EXPECT_TRUE(std::none_of(history.begin(), history.end(),
+                             [](const marvo::LogEntry& e) { return e.level == marvo::LogLevel::error; }));
+}
+
+class LoadingCubit : public Cubit<int> {
+public:
+    LoadingCubit() : Cubit(0) {}
+    QCoro::Task<> load(Completer<int> source) {
+        auto emit = emitter();
+        const int value = co_await source.future();
+        if (emit.isDone()) co_return;  // `this` may be gone
+        emit(value);
+    }
+};
+
+TEST(Cubit, coroutineMethodEmitsThroughItsEmitterAndGoesQuietOnceTheCubitIsGone) {
+    Completer<int> first;
+    LoadingCubit cubit;
+    auto running = cubit.load(first);
+    first.complete(4);
+    EXPECT_EQ(cubit.state(), 4);
+
+    Completer<int> second;
+    auto gone = std::make_unique<LoadingCubit>();
+    auto orphan = gone->load(second);
+    gone.reset();
+    second.complete(5);  // must not touch the destroyed cubit
+}
+
+}  // namespace

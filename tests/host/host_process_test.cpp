@@ -1,0 +1,48 @@
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+// Starts the real host program headless in a private home folder, lets it close its own window
+// through its diagnostic hook, and reads what it left behind.
+TEST(HostProcess, startsLogsToTheDailyFileShowsItsTitleAndExitsCleanlyWhenTheWindowCloses) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("HOME", home.path());
+    env.insert("XDG_CONFIG_HOME", home.filePath(".config"));
+    env.insert("XDG_DATA_HOME", home.filePath(".local/share"));
+    env.insert("XDG_CACHE_HOME", home.filePath(".cache"));
+    env.insert("XDG_RUNTIME_DIR", home.path());
+    env.insert("MARVO_AUTOCLOSE_MS", "100");
+
+    QProcess host;
+    host.setProcessEnvironment(env);
+    const QDate dayBefore = QDate::currentDate();
+    host.start(QStringLiteral(MARVO_HOST_EXECUTABLE), {});
+    ASSERT_TRUE(host.waitForStarted(10000)) << host.errorString().toStdString();
+    ASSERT_TRUE(host.waitForFinished(90000)) << "the program did not end after its window closed";
+    const QDate dayAfter = QDate::currentDate();
+    const QString output = QString::fromUtf8(host.readAllStandardOutput());
+    const QString errors = QString::fromUtf8(host.readAllStandardError());
+
+    EXPECT_EQ(host.exitStatus(), QProcess::NormalExit) << errors.toStdString();
+    EXPECT_EQ(host.exitCode(), 0) << errors.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("MARVO_AUTOCLOSE title=MARVO 2.0 Desktop (" MARVO_VERSION
+                                               "+" MARVO_BUILD_NUMBER ")\n")))
+        << output.toStdString();
+
+    const QString logs = home.filePath("Documents/marvo_logs/");
+    QFile log(logs + "marvo_log_" + dayBefore.toString("yyyy-MM-dd") + ".txt");
+    if (!log.exists()) log.setFileName(logs + "marvo_log_" + dayAfter.toString("yyyy-MM-dd") + ".txt");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << QDir(logs).entryList().join(", ").toStdString();
+    const QStringList lines = QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    const QRegularExpression entry(R"(^\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3}\] \[INFO\] )");
+    EXPECT_TRUE(entry.match(lines.first()).hasMatch()) << lines.first().toStdString();
+}

@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+
+#include "support/qt_printers.h"
+#include "widget_test_helpers.h"
+
+#include "core/async/detached.h"
+#include "shared/presentation/dialogs/modal_sheet.h"
+
+using namespace marvo;
+
+namespace {
+QCoro::Task<> openSheet(QWidget* window, QWidget* content, ModalSheetOptions options,
+                        std::optional<std::optional<QVariant>>* result) {
+    auto value = co_await showModalSheet(window, content, std::move(options));
+    *result = value;
+}
+}  // namespace
+
+TEST(ModalSheet, defaultsSlideInFromTheRightAndTheBarrierDismisses) {
+    QWidget window;
+    window.resize(1200, 800);
+    ASSERT_TRUE(showActive(window));
+    auto* content = new QWidget;
+    content->setMinimumSize(400, 300);
+    std::optional<std::optional<QVariant>> result;
+    startDetached(openSheet(&window, content, {}, &result), "test sheet");
+    ModalSheet* sheet = ModalSheet::of(content);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->panelTarget(), QRect(800, 250, 400, 300)) << "centre-right";
+    EXPECT_EQ(sheet->barrierColor().alpha(), 82) << "black at 32 %";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->panel()->geometry() == sheet->panelTarget(); }, 2000));
+
+    QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(100, 100));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 1000));
+    EXPECT_EQ(*result, std::nullopt) << "a tap on the barrier closes without result";
+}
+
+TEST(ModalSheet, contentClosesWithAResult) {
+    QWidget window;
+    window.resize(1200, 800);
+    ASSERT_TRUE(showActive(window));
+    auto* content = new QPushButton("choose");
+    content->setMinimumSize(300, 200);
+    QObject::connect(content, &QPushButton::clicked, [content] { ModalSheet::of(content)->close(QVariant(42)); });
+    std::optional<std::optional<QVariant>> result;
+    startDetached(openSheet(&window, content,
+                            {.side = Side::top, .alignment = Qt::AlignTop | Qt::AlignLeft,
+                             .padding = QMargins(128, 0, 0, 0), .barrierDismissible = false, .isFirstLayer = false},
+                            &result),
+                  "test sheet");
+    ModalSheet* sheet = ModalSheet::of(content);
+    EXPECT_EQ(sheet->panelTarget().topLeft(), QPoint(128, 0)) << "hangs from the top, 128 in from the left";
+    EXPECT_EQ(sheet->barrierColor().alpha(), 0) << "a second layer does not dim";
+    QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(1000, 700));
+    EXPECT_TRUE(sheet->isVisible()) << "not dismissible: closing would hide it at once";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->panel()->geometry() == sheet->panelTarget(); }, 2000));
+    QTest::mouseClick(content, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 1000));
+    EXPECT_EQ(*result, QVariant(42));
+    EXPECT_EQ(toString(Side::bottom), "Side.bottom");
+}

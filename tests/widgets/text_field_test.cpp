@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "support/qt_printers.h"
+#include "widget_test_helpers.h"
+
+#include "core/shared_ui/styles/app_colors.h"
+#include "core/utils/input_formatter/sum_text_input_formatter.h"
+#include "shared/presentation/text_fields/custom_text_field.h"
+#include "shared/presentation/text_fields/formatted_line_edit.h"
+
+using namespace marvo;
+
+namespace {
+QColor blue() { return AppColors::color(AppColors::primary); }
+QColor red() { return AppColors::color(AppColors::error); }
+}  // namespace
+
+TEST(CustomTextField, labelAndRequiredMark) {
+    CustomTextField withLabel({.label = QStringLiteral("Имя"), .isRequired = true});
+    ASSERT_NE(withLabel.labelWidget(), nullptr);
+    EXPECT_TRUE(withLabel.labelWidget()->text().contains(QStringLiteral("Имя")));
+    EXPECT_TRUE(withLabel.labelWidget()->text().contains(QStringLiteral("#EB5757")));
+    EXPECT_TRUE(withLabel.labelWidget()->text().contains(QStringLiteral(" *")));
+
+    CustomTextField noLabel({.isRequired = true});
+    EXPECT_EQ(noLabel.labelWidget(), nullptr) << "no label: no mark and no gap";
+    EXPECT_EQ(noLabel.body()->y(), 0);
+}
+
+TEST(CustomTextField, framesFollowFocusAndError) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    int focusLost = 0;
+    QString submitted;
+    auto* other = new CustomTextField({});
+    auto* field = new CustomTextField({.onFocusLost = [&] { ++focusLost; },
+                                       .onSubmitted = [&](const QString& t) { submitted = t; },
+                                       .nextFocus = other->lineEdit()});
+    layout->addWidget(field);
+    layout->addWidget(other);
+    ASSERT_TRUE(showActive(window));
+
+    other->lineEdit()->setFocus();
+    focusLost = 0;
+    EXPECT_EQ(field->body()->frameColor().alpha(), 0) << "idle frame is transparent";
+    field->lineEdit()->setFocus();
+    EXPECT_EQ(field->body()->frameColor(), blue());
+    EXPECT_EQ(focusLost, 0) << "gaining the focus is no loss";
+
+    typeText(field->lineEdit(), QStringLiteral("Привет"));
+    EXPECT_EQ(field->text(), QStringLiteral("Привет"));
+    QTest::keyClick(field->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(submitted, QStringLiteral("Привет"));
+    EXPECT_TRUE(other->lineEdit()->hasFocus()) << "Enter hands the focus to nextFocus";
+    EXPECT_EQ(focusLost, 1);
+
+    field->setHasError(true);
+    EXPECT_EQ(field->body()->frameColor(), red()) << "error frame while unfocused";
+    field->lineEdit()->setFocus();
+    EXPECT_EQ(field->body()->frameColor(), red()) << "error frame while focused";
+    other->lineEdit()->setFocus();
+    EXPECT_EQ(focusLost, 2);
+}
+
+TEST(AmountInput, groupsThousandsWhileTyping) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    QStringList changes;
+    auto* field = new CustomTextField({.onChanged = [&](const QString& t) { changes << t; },
+                                       .inputFormatters = {std::make_shared<SumTextInputFormatter>()}});
+    layout->addWidget(field);
+    ASSERT_TRUE(showActive(window));
+    auto* edit = field->lineEdit();
+    edit->setFocus();
+
+    QTest::keyClicks(edit, "1234567");
+    EXPECT_EQ(edit->text(), "1 234 567");
+    EXPECT_EQ(edit->cursorPosition(), 9);
+    EXPECT_EQ(changes.last(), "1 234 567");
+
+    QTest::keyClick(edit, Qt::Key_A);
+    EXPECT_EQ(edit->text(), "1 234 567") << "a letter is refused";
+
+    edit->setCursorPosition(1);
+    QTest::keyClick(edit, Qt::Key_9);
+    EXPECT_EQ(edit->text(), "19 234 567");
+    EXPECT_EQ(edit->cursorPosition(), 2) << "the caret stays right after the typed digit";
+
+    edit->setCursorPosition(3);  // after "19 "
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    EXPECT_EQ(edit->text(), "19 234 567") << "erasing a separator alone is regrouped back";
+
+    QTest::keyClick(edit, Qt::Key_End);
+    QTest::keyClicks(edit, ".5");
+    EXPECT_TRUE(edit->text().endsWith(".5"));
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Minus);
+    EXPECT_EQ(edit->text(), "") << "a minus alone is stripped where negatives are not allowed";
+}
