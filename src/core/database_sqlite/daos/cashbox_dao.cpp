@@ -14,7 +14,7 @@ std::vector<CashboxSnapshot> CashboxDao::_withDetails(Sql& sql, const std::vecto
     SqlValues ids;
     for (const auto& r : rows) ids.emplace_back(r.id);
     const auto config = selectRows<CashboxPaymentTypeTableData>(
-        sql, QStringLiteral("WHERE cashbox_id IN (%1)").arg(placeholders(ids.size())), ids);
+        sql, QStringLiteral("WHERE cashbox_id IN (%1) ORDER BY rowid").arg(placeholders(ids.size())), ids);
     std::vector<CashboxSnapshot> out;
     out.reserve(rows.size());
     for (const auto& r : rows) {
@@ -43,8 +43,8 @@ std::optional<CashboxSnapshot> CashboxDao::get(Sql& sql, const QString& id) {
 
 std::vector<CashboxSnapshot> CashboxDao::getCashBoxes(Sql& sql, const std::optional<QString>& shopId) {
     return sql.transaction([&] {
-        const auto rows = shopId ? selectRows<CashboxTableData>(sql, QStringLiteral("WHERE shop_id = ?"), {*shopId})
-                                 : selectRows<CashboxTableData>(sql);
+        const auto rows = shopId ? selectRows<CashboxTableData>(sql, QStringLiteral("WHERE shop_id = ? ORDER BY rowid"), {*shopId})
+                                 : selectRows<CashboxTableData>(sql, QStringLiteral("ORDER BY rowid"));
         return _withDetails(sql, rows);
     });
 }

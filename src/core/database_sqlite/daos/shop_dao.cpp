@@ -23,7 +23,9 @@ SqlValues idValues(const QStringList& ids) {
 
 template <typename Row>
 std::vector<Row> detailsOf(Sql& sql, const QStringList& shopIds) {
-    return selectRows<Row>(sql, QStringLiteral("WHERE shop_id IN (%1)").arg(placeholders(shopIds.size())),
+    // Insertion order, so that a shop reads back as it was written.
+    return selectRows<Row>(sql,
+                           QStringLiteral("WHERE shop_id IN (%1) ORDER BY rowid").arg(placeholders(shopIds.size())),
                            idValues(shopIds));
 }
 
@@ -57,7 +59,7 @@ std::vector<ShopSnapshot> ShopDao::_withDetails(Sql& sql, const std::vector<Shop
 }
 
 std::vector<ShopSnapshot> ShopDao::getAll(Sql& sql) {
-    return sql.transaction([&] { return _withDetails(sql, selectRows<ShopTableData>(sql)); });
+    return sql.transaction([&] { return _withDetails(sql, selectRows<ShopTableData>(sql, QStringLiteral("ORDER BY rowid"))); });
 }
 
 std::optional<ShopSnapshot> ShopDao::get(Sql& sql, const QString& id) {
