@@ -68,10 +68,6 @@ QCoro::Task<std::vector<CompanyPaymentTypeSnapshot>> CompanyPaymentTypeDao::getA
 }
 
 QCoro::Task<bool> CompanyPaymentTypeDao::replaceAll(std::vector<CompanyPaymentTypeSnapshot> types) {
-    return replaceAllLogged(std::move(types));
-}
-
-QCoro::Task<bool> CompanyPaymentTypeDao::replaceAllLogged(std::vector<CompanyPaymentTypeSnapshot> types) {
     try {
         auto write = _db.write(TableNames{"company_payment_types"}, [types](Sql& sql) { replaceAll(sql, types); });
         co_await write;

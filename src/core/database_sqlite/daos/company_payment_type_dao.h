@@ -37,7 +37,6 @@ public:
 private:
     static std::vector<CompanyPaymentTypeTableData> _ordered(Sql& sql);
     static void _putAll(Sql& sql, const std::vector<CompanyPaymentTypeSnapshot>& types);
-    QCoro::Task<bool> replaceAllLogged(std::vector<CompanyPaymentTypeSnapshot> types);
     MarvoSqliteDatabase& _db;
 };
 
