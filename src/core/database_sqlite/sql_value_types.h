@@ -28,19 +28,19 @@ template <typename E>
 struct EnumStoredAsInt : std::false_type {};
 
 template <typename E>
-concept NamedEnum = std::is_enum_v<E> && requires { EnumNames<E>::values; };
+concept StoredNamedEnum = std::is_enum_v<E> && requires { EnumNames<E>::values; };
 template <typename E>
 concept IntEnum = std::is_enum_v<E> && EnumStoredAsInt<E>::value;
 template <typename E>
-concept EnumWithUnknown = NamedEnum<E> && requires { EnumNames<E>::unknown; };
+concept EnumWithUnknown = StoredNamedEnum<E> && requires { EnumNames<E>::unknown; };
 
-template <NamedEnum E>
+template <StoredNamedEnum E>
 [[nodiscard]] constexpr const char* enumName(E value) {
     for (const auto& [v, name] : EnumNames<E>::values)
         if (v == value) return name;
     return "";
 }
-template <NamedEnum E>
+template <StoredNamedEnum E>
 [[nodiscard]] std::optional<E> enumFromName(const QString& name) {
     for (const auto& [v, n] : EnumNames<E>::values)
         if (name == QLatin1String(n)) return v;
@@ -132,7 +132,7 @@ struct SqlTraits<QDateTime> {
     static QString text(const QDateTime& v);
 };
 
-template <NamedEnum E>
+template <StoredNamedEnum E>
 struct SqlTraits<E> {
     static constexpr const char* sqlType = "TEXT";
     static constexpr bool isBool = false;
@@ -195,7 +195,7 @@ M readMember(const SqlValue& stored, const char* column) {
     if constexpr (IsOptional<M>::value) {
         if (isNull(stored)) return std::nullopt;
         if (auto v = SqlTraits<T>::read(stored, column)) return v;
-        if constexpr (NamedEnum<T>) {
+        if constexpr (StoredNamedEnum<T>) {
             detail::logUnknownStoredValue(column, sqlValueText(stored));
             return std::nullopt;
         }

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+#include "core/database_sqlite/table.h"
+
+namespace marvo {
+
+// One company payment type as configured on a cashbox: enabled or not, plus a copy of the type's
+// fields as they arrived with the cashbox. `companyPaymentTypeId` links by value.
+struct CashboxPaymentTypeTableData {
+    QString cashboxId;
+    std::optional<QString> id;
+    std::optional<bool> isActive;
+    std::optional<QString> companyPaymentTypeId;
+    std::optional<QString> companyId;
+    std::optional<QString> paymentTypeId;
+    std::optional<QString> paymentTypeName;
+    std::optional<QString> token;
+    std::optional<QString> name;
+    std::optional<bool> isCashPaymentType;
+    std::optional<qint64> sequence;
+    std::optional<bool> dontShowInMakePayment;
+    bool operator==(const CashboxPaymentTypeTableData&) const = default;
+};
+
+template <>
+struct TableOf<CashboxPaymentTypeTableData> {
+    using R = CashboxPaymentTypeTableData;
+    static constexpr const char* name = "cashbox_payment_types";
+    static constexpr const char* rowClass = "CashboxPaymentTypeTableData";
+    static constexpr auto columns = std::tuple{
+        col("cashbox_id", &R::cashboxId, PrimaryKey).constraint("REFERENCES cashboxes (id) ON DELETE CASCADE"),
+        col("id", &R::id, PrimaryKey),
+        col("is_active", &R::isActive),
+        col("company_payment_type_id", &R::companyPaymentTypeId, PrimaryKey),
+        col("company_id", &R::companyId),
+        col("payment_type_id", &R::paymentTypeId),
+        col("payment_type_name", &R::paymentTypeName),
+        col("token", &R::token),
+        col("name", &R::name),
+        col("is_cash_payment_type", &R::isCashPaymentType),
+        col("sequence", &R::sequence),
+        col("dont_show_in_make_payment", &R::dontShowInMakePayment),
+    };
+};
+
+}  // namespace marvo

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+#include "core/database_sqlite/table.h"
+
+namespace marvo {
+
+// A till of a shop. `shopId` and `chequeId` link by value; `ePos` is stored as the server sends it.
+struct CashboxTableData {
+    QString id;
+    QString companyId;
+    QString shopId;
+    std::optional<QString> name;
+    std::optional<QString> chequeId;
+    std::optional<qint64> ePos;
+    std::optional<bool> localPaymentTypes;
+    bool operator==(const CashboxTableData&) const = default;
+};
+
+template <>
+struct TableOf<CashboxTableData> {
+    using R = CashboxTableData;
+    static constexpr const char* name = "cashboxes";
+    static constexpr const char* rowClass = "CashboxTableData";
+    static constexpr auto columns = std::tuple{
+        col("id", &R::id, PrimaryKey),
+        col("company_id", &R::companyId, PrimaryKey).constraint("REFERENCES company (id) ON DELETE CASCADE"),
+        col("shop_id", &R::shopId, PrimaryKey),
+        col("name", &R::name),
+        col("cheque_id", &R::chequeId),
+        col("e_pos", &R::ePos),
+        col("local_payment_types", &R::localPaymentTypes),
+    };
+};
+
+}  // namespace marvo

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+#include "core/database_sqlite/table.h"
+
+namespace marvo {
+
+// A receipt template, stored as received; the nine logo_image_* columns hold its logo picture.
+struct ChequeTableData {
+    QString id;
+    std::optional<QString> name;
+    std::optional<QString> companyId;
+    std::optional<bool> hasLogo;
+    std::optional<QString> logo;
+    std::optional<QString> localLogoUrl;
+    std::optional<double> width;
+    std::optional<double> length;
+    std::optional<QString> alignmentType;
+    std::optional<double> xAxis;
+    std::optional<double> yAxis;
+    std::optional<double> rotation;
+    std::optional<bool> hasInformationBlock;
+    std::optional<bool> hasAdditionalInfo;
+    std::optional<bool> hasLowerBlock;
+    std::optional<QString> displayText;
+    std::optional<bool> hasBarCode;
+    std::optional<bool> isDefault;
+    std::optional<QString> logoImageId;
+    std::optional<QString> logoImageFileUrl;
+    std::optional<QString> logoImageFileName;
+    std::optional<double> logoImageWidth;
+    std::optional<double> logoImageHeight;
+    std::optional<double> logoImageXAxis;
+    std::optional<double> logoImageYAxis;
+    std::optional<double> logoImageRotation;
+    std::optional<double> logoImageContainerHeight;
+    bool operator==(const ChequeTableData&) const = default;
+};
+
+template <>
+struct TableOf<ChequeTableData> {
+    using R = ChequeTableData;
+    static constexpr const char* name = "cheques";
+    static constexpr const char* rowClass = "ChequeTableData";
+    static constexpr auto columns = std::tuple{
+        col("id", &R::id, PrimaryKey),
+        col("name", &R::name),
+        col("company_id", &R::companyId),
+        col("has_logo", &R::hasLogo),
+        col("logo", &R::logo),
+        col("local_logo_url", &R::localLogoUrl),
+        col("width", &R::width),
+        col("length", &R::length),
+        col("alignment_type", &R::alignmentType),
+        col("x_axis", &R::xAxis),
+        col("y_axis", &R::yAxis),
+        col("rotation", &R::rotation),
+        col("has_information_block", &R::hasInformationBlock),
+        col("has_additional_info", &R::hasAdditionalInfo),
+        col("has_lower_block", &R::hasLowerBlock),
+        col("display_text", &R::displayText),
+        col("has_bar_code", &R::hasBarCode),
+        col("is_default", &R::isDefault),
+        col("logo_image_id", &R::logoImageId),
+        col("logo_image_file_url", &R::logoImageFileUrl),
+        col("logo_image_file_name", &R::logoImageFileName),
+        col("logo_image_width", &R::logoImageWidth),
+        col("logo_image_height", &R::logoImageHeight),
+        col("logo_image_x_axis", &R::logoImageXAxis),
+        col("logo_image_y_axis", &R::logoImageYAxis),
+        col("logo_image_rotation", &R::logoImageRotation),
+        col("logo_image_container_height", &R::logoImageContainerHeight),
+    };
+};
+using ChequeTableCompanion = Companion<ChequeTableData>;
+
+}  // namespace marvo

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+#include "core/database_sqlite/table.h"
+
+namespace marvo {
+
+// Nullable key columns: rates without a source or target never collide.
+struct CompanyCurrencyRateTableData {
+    QString companyId;
+    std::optional<QString> sourceCurrency;
+    std::optional<QString> targetCurrency;
+    std::optional<double> rate;
+    bool operator==(const CompanyCurrencyRateTableData&) const = default;
+};
+
+template <>
+struct TableOf<CompanyCurrencyRateTableData> {
+    using R = CompanyCurrencyRateTableData;
+    static constexpr const char* name = "company_currency_rates";
+    static constexpr const char* rowClass = "CompanyCurrencyRateTableData";
+    static constexpr auto columns = std::tuple{
+        col("company_id", &R::companyId, PrimaryKey)
+            .constraint("REFERENCES company_currencies (company_id) ON DELETE CASCADE"),
+        col("source_currency", &R::sourceCurrency, PrimaryKey),
+        col("target_currency", &R::targetCurrency, PrimaryKey),
+        col("rate", &R::rate),
+    };
+};
+
+}  // namespace marvo

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+#include "core/database_sqlite/table.h"
+
+namespace marvo {
+
+// The company's retail currency; one row per company. An absent company id is stored as "".
+struct CompanyCurrencyTableData {
+    QString companyId;
+    std::optional<QString> retailCurrencyType;
+    std::optional<QString> retailCurrencyCode;
+    std::optional<qint64> retailCurrencyPrecision;
+    bool operator==(const CompanyCurrencyTableData&) const = default;
+};
+
+template <>
+struct TableOf<CompanyCurrencyTableData> {
+    using R = CompanyCurrencyTableData;
+    static constexpr const char* name = "company_currencies";
+    static constexpr const char* rowClass = "CompanyCurrencyTableData";
+    static constexpr auto columns = std::tuple{
+        col("company_id", &R::companyId, PrimaryKey),
+        col("retail_currency_type", &R::retailCurrencyType),
+        col("retail_currency_code", &R::retailCurrencyCode),
+        col("retail_currency_precision", &R::retailCurrencyPrecision),
+    };
+};
+using CompanyCurrencyTableCompanion = Companion<CompanyCurrencyTableData>;
+
+}  // namespace marvo

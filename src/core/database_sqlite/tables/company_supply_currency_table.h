@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+#include "core/database_sqlite/table.h"
+
+namespace marvo {
+
+struct CompanySupplyCurrencyTableData {
+    QString companyId;
+    std::optional<QString> code;
+    std::optional<QString> type;
+    bool operator==(const CompanySupplyCurrencyTableData&) const = default;
+};
+
+template <>
+struct TableOf<CompanySupplyCurrencyTableData> {
+    using R = CompanySupplyCurrencyTableData;
+    static constexpr const char* name = "company_supply_currencies";
+    static constexpr const char* rowClass = "CompanySupplyCurrencyTableData";
+    static constexpr auto columns = std::tuple{
+        col("company_id", &R::companyId, PrimaryKey)
+            .constraint("REFERENCES company_currencies (company_id) ON DELETE CASCADE"),
+        col("code", &R::code, PrimaryKey),
+        col("type", &R::type),
+    };
+};
+
+}  // namespace marvo

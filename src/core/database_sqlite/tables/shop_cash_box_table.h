@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+#include "core/database_sqlite/table.h"
+
+namespace marvo {
+
+// The cash boxes as the shop record lists them; the cashboxes themselves live in "cashboxes".
+// `ePos` and `webKassa` are flags: 1 is on, anything else off.
+struct ShopCashBoxTableData {
+    QString shopId;
+    std::optional<QString> id;
+    std::optional<QString> name;
+    std::optional<bool> isActive;
+    std::optional<qint64> ePos;
+    std::optional<qint64> webKassa;
+    bool operator==(const ShopCashBoxTableData&) const = default;
+};
+
+template <>
+struct TableOf<ShopCashBoxTableData> {
+    using R = ShopCashBoxTableData;
+    static constexpr const char* name = "shop_cash_boxes";
+    static constexpr const char* rowClass = "ShopCashBoxTableData";
+    static constexpr auto columns = std::tuple{
+        col("shop_id", &R::shopId, PrimaryKey).constraint("REFERENCES shops (id) ON DELETE CASCADE"),
+        col("id", &R::id, PrimaryKey),
+        col("name", &R::name),
+        col("is_active", &R::isActive),
+        col("e_pos", &R::ePos),
+        col("web_kassa", &R::webKassa),
+    };
+};
+
+}  // namespace marvo

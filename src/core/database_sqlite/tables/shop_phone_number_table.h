@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include "core/database_sqlite/table.h"
+
+namespace marvo {
+
+struct ShopPhoneNumberTableData {
+    QString shopId;
+    QString phoneNumber;
+    bool operator==(const ShopPhoneNumberTableData&) const = default;
+};
+
+template <>
+struct TableOf<ShopPhoneNumberTableData> {
+    using R = ShopPhoneNumberTableData;
+    static constexpr const char* name = "shop_phone_numbers";
+    static constexpr const char* rowClass = "ShopPhoneNumberTableData";
+    static constexpr auto columns = std::tuple{
+        col("shop_id", &R::shopId, PrimaryKey).constraint("REFERENCES shops (id) ON DELETE CASCADE"),
+        col("phone_number", &R::phoneNumber, PrimaryKey),
+    };
+};
+
+}  // namespace marvo

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+#include "core/database_sqlite/table.h"
+
+namespace marvo {
+
+// `weekDay` runs from 1 (Monday) to 7 (Sunday). The nullable `id` is part of the key: rows
+// without an id never collide.
+struct ShopWorkingHourTableData {
+    QString shopId;
+    std::optional<QString> id;
+    std::optional<qint64> weekDay;
+    std::optional<QString> startTime;
+    std::optional<QString> endTime;
+    std::optional<bool> isActive;
+    bool operator==(const ShopWorkingHourTableData&) const = default;
+};
+
+template <>
+struct TableOf<ShopWorkingHourTableData> {
+    using R = ShopWorkingHourTableData;
+    static constexpr const char* name = "shop_working_hours";
+    static constexpr const char* rowClass = "ShopWorkingHourTableData";
+    static constexpr auto columns = std::tuple{
+        col("shop_id", &R::shopId, PrimaryKey).constraint("REFERENCES shops (id) ON DELETE CASCADE"),
+        col("id", &R::id, PrimaryKey),
+        col("week_day", &R::weekDay),
+        col("start_time", &R::startTime),
+        col("end_time", &R::endTime),
+        col("is_active", &R::isActive),
+    };
+};
+
+}  // namespace marvo
