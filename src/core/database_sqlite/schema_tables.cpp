@@ -5,9 +5,13 @@ namespace marvo {
 // One registration function per subsystem; each adds its tables, indexes and before-open repairs
 // at their positions in the creation order. Add a subsystem here with one line.
 void registerDatabaseCoreTables(SchemaRegistry& r);
+void registerCustomerTables(SchemaRegistry& r);
+void registerUserTables(SchemaRegistry& r);
 
 void registerAllTables(SchemaRegistry& r) {
     registerDatabaseCoreTables(r);
+    registerCustomerTables(r);
+    registerUserTables(r);
 }
 
 }  // namespace marvo
