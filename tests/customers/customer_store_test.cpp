@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+
 #include <algorithm>
 
 #include "core/database_sqlite/daos/customer_dao.h"
@@ -52,7 +54,7 @@ std::vector<QString> idsOf(const std::vector<CustomerSnapshot>& list) {
 struct CustomerStore : ::testing::Test {
     TempDatabase t;
     CustomerDao& dao = t.db->dao<CustomerDao>();
-    test::FakeClock clock{QDateTime::fromMSecsSinceEpoch(1710000000000, QTimeZone::UTC).toLocalTime()};
+    test::FakeClock clock{QDateTime::fromMSecsSinceEpoch(1710000000000, Qt::UTC).toLocalTime()};
     void SetUp() override { Clock::setInstance(&clock); }
     void TearDown() override { Clock::setInstance(nullptr); }
 };

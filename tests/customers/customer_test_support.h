@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "core/database_sqlite/db_exception.h"
 #include "core/services/logging/log.h"
 #include "database/database_test_support.h"
 
