@@ -217,3 +217,12 @@ TEST_F(DebtStore, countIsPerCompany) {
     EXPECT_EQ(runSync(dao.count("co")), 1);
     EXPECT_EQ(runSync(dao.getIds()).size(), 2);
 }
+
+TEST_F(DebtStore, deletingTheDebtRowCascadesToEveryChildTable) {
+    runSync(dao.put(fullDebt()));
+    EXPECT_THROW(t.exec("INSERT INTO client_debt_payment_ids (debt_id, payment_id) VALUES ('ghost', 'p')"), DbException);
+    t.exec("DELETE FROM client_debts");
+    for (const auto* table : {"client_debt_payment_ids", "client_debt_contact_phones", "client_debt_transactions",
+                              "client_debt_transaction_payments", "client_debt_transaction_customer_phones"})
+        EXPECT_EQ(countRows(t, table), 0) << table;
+}

@@ -226,3 +226,10 @@ TEST_F(CustomerStore, confirmationStampOnlyFillsAnEmptyColumn) {
     EXPECT_EQ(runSync(dao.find("u"))->serverConfirmedAtMs, 77);
     EXPECT_EQ(runSync(dao.find("c"))->serverConfirmedAtMs, 5);
 }
+
+TEST_F(CustomerStore, deletingTheCustomerRowCascadesToPhonesAndCards) {
+    runSync(dao.put(fullCustomer()));
+    t.exec("DELETE FROM customers");
+    EXPECT_EQ(countRows(t, "customer_phone_numbers"), 0);
+    EXPECT_EQ(countRows(t, "customer_cards"), 0);
+}
