@@ -88,7 +88,8 @@ TEST(LoyaltyProgramStore, failedReplaceKeepsThePreviousProgramme) {
     auto& dao = t.db->dao<LoyaltyProgramDao>();
     runSync(dao.replace(program("p")));
     t.exec("CREATE TRIGGER no_levels BEFORE INSERT ON loyalty_program_levels BEGIN SELECT RAISE(ABORT, 'x'); END");
+    const int before = test::errorsLogged("replace loyaltyProgram error");
     EXPECT_FALSE(runSync(dao.replace(program("q", {{"l", {}, {}, {}, {}}}))));
-    EXPECT_EQ(test::errorsLogged("replace loyaltyProgram error") > 0, true);
+    EXPECT_EQ(test::errorsLogged("replace loyaltyProgram error"), before + 1);
     EXPECT_EQ(latest(t), program("p"));
 }
