@@ -6,10 +6,14 @@ namespace marvo {
 // at their positions in the creation order. Add a subsystem here with one line.
 void registerDatabaseCoreTables(SchemaRegistry& r);
 void registerCompanyTables(SchemaRegistry& r);
+void registerCustomerTables(SchemaRegistry& r);
+void registerUserTables(SchemaRegistry& r);
 
 void registerAllTables(SchemaRegistry& r) {
     registerDatabaseCoreTables(r);
     registerCompanyTables(r);
+    registerCustomerTables(r);
+    registerUserTables(r);
 }
 
 }  // namespace marvo

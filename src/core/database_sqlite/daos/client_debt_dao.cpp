@@ -1,0 +1,595 @@
+#include "core/database_sqlite/daos/client_debt_dao.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <map>
+
+#include "core/database_sqlite/daos/keep_first_per_key.h"
+#include "core/database_sqlite/daos/sql_chunks.h"
+#include "core/database_sqlite/db_exception.h"
+#include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/database_sqlite/tables/client_debt_contact_phone_table.h"
+#include "core/database_sqlite/tables/client_debt_payment_id_table.h"
+#include "core/database_sqlite/tables/client_debt_table.h"
+#include "core/database_sqlite/tables/client_debt_transaction_customer_phone_table.h"
+#include "core/database_sqlite/tables/client_debt_transaction_payment_table.h"
+#include "core/database_sqlite/tables/client_debt_transaction_table.h"
+#include "core/services/logging/log.h"
+#include "core/utils/extensions/parse_extensions.h"
+
+namespace marvo {
+
+namespace {
+
+const QStringList debtTables{QStringLiteral("client_debts"),
+                             QStringLiteral("client_debt_payment_ids"),
+                             QStringLiteral("client_debt_contact_phones"),
+                             QStringLiteral("client_debt_transactions"),
+                             QStringLiteral("client_debt_transaction_payments"),
+                             QStringLiteral("client_debt_transaction_customer_phones")};
+
+// Children before parents, so that no delete relies on the cascade.
+const QStringList childTables{QStringLiteral("client_debt_transaction_customer_phones"),
+                              QStringLiteral("client_debt_transaction_payments"),
+                              QStringLiteral("client_debt_transactions"),
+                              QStringLiteral("client_debt_contact_phones"),
+                              QStringLiteral("client_debt_payment_ids")};
+
+enum class Depth { full, transactionsOnly };
+
+SqlValues bindAll(const std::vector<QString>& values) {
+    SqlValues out;
+    for (const auto& v : values) out.emplace_back(v);
+    return out;
+}
+
+std::optional<QString> lowerOf(const std::optional<QString>& text) {
+    if (!text) return std::nullopt;
+    return text->toLower();
+}
+
+std::vector<QString> distinctIds(const QStringList& ids) {
+    std::vector<QString> out;
+    QSet<QString> seen;
+    for (const auto& id : ids)
+        if (!id.isEmpty() && !seen.contains(id)) {
+            seen.insert(id);
+            out.push_back(id);
+        }
+    return out;
+}
+
+QStringList distinctTexts(const QStringList& values) {
+    QStringList out;
+    QSet<QString> seen;
+    for (const auto& v : values)
+        if (!seen.contains(v)) {
+            seen.insert(v);
+            out << v;
+        }
+    return out;
+}
+
+ClientDebtTableData rowOf(const ClientDebtSnapshot& d) {
+    ClientDebtTableData r;
+    r.id = *d.id;
+    r.companyId = d.companyId;
+    r.orderId = d.orderId;
+    r.orderNumber = d.orderNumber;
+    r.orderNumberLower = lowerOf(d.orderNumber);
+    r.externalId = d.externalId;
+    r.amount = d.amount;
+    r.paidAmount = d.paidAmount;
+    r.comment = d.comment;
+    r.repaymentDate = d.repaymentDate;
+    r.createdAt = d.createdAt;
+    r.createdAtTz = d.createdAtTz;
+    r.repaymentAtTz = d.repaymentAtTz;
+    r.updatedAt = d.updatedAt;
+    r.status = d.status;
+    if (d.customer) {
+        r.customerId = d.customer->id;
+        r.customerName = d.customer->name;
+        r.customerNameLower = lowerOf(d.customer->name);
+        r.customerFirstName = d.customer->firstName;
+        r.customerLastName = d.customer->lastName;
+    }
+    if (d.shop) {
+        r.shopId = d.shop->id;
+        r.shopName = d.shop->name;
+        r.shopNameLower = lowerOf(d.shop->name);
+    }
+    if (d.createdBy) {
+        r.createdById = d.createdBy->id;
+        r.createdByName = d.createdBy->name;
+        r.createdByFirstName = d.createdBy->firstName;
+        r.createdByLastName = d.createdBy->lastName;
+    }
+    return r;
+}
+
+ClientDebtTransactionTableData transactionRowOf(const QString& debtId, const ClientDebtTransactionRecord& t) {
+    ClientDebtTransactionTableData r;
+    r.debtId = debtId;
+    r.transactionId = t.id;
+    r.transactionDebtId = t.debtId;
+    r.externalId = t.externalId;
+    r.comment = t.comment;
+    r.createdAt = t.createdAt;
+    r.amount = t.amount;
+    r.sourceType = t.sourceType;
+    r.sourceId = t.sourceId;
+    r.cashboxId = t.cashboxId;
+    if (t.shop) {
+        r.shopId = t.shop->id;
+        r.shopName = t.shop->name;
+    }
+    if (t.createdBy) {
+        r.createdById = t.createdBy->id;
+        r.createdByName = t.createdBy->name;
+        r.createdByFirstName = t.createdBy->firstName;
+        r.createdByLastName = t.createdBy->lastName;
+    }
+    if (t.customer) {
+        r.customerId = t.customer->id;
+        r.customerName = t.customer->name;
+        r.customerType = t.customer->customerType;
+        r.customerFirstName = t.customer->firstName;
+        r.customerLastName = t.customer->lastName;
+    }
+    return r;
+}
+
+template <typename... T>
+bool allNull(const std::optional<T>&... values) {
+    return (!values.has_value() && ...);
+}
+
+std::optional<ClientDebtShopRecord> shopOf(const std::optional<QString>& id, const std::optional<QString>& name) {
+    if (allNull(id, name)) return std::nullopt;
+    return ClientDebtShopRecord{id, name};
+}
+
+std::optional<ClientDebtCreatedByRecord> createdByOf(const std::optional<QString>& id, const std::optional<QString>& name,
+                                                     const std::optional<QString>& first,
+                                                     const std::optional<QString>& last) {
+    if (allNull(id, name, first, last)) return std::nullopt;
+    return ClientDebtCreatedByRecord{id, name, first, last};
+}
+
+void deleteChildren(Sql& sql, const std::vector<QString>& ids) {
+    for (const auto& table : childTables)
+        sql.exec(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE debt_id IN (") + placeholders(ids.size()) + u')',
+                 bindAll(ids));
+}
+
+void deleteAllOf(Sql& sql, const std::vector<QString>& ids) {
+    for (const auto& chunk : splitIntoSqlChunks(ids)) {
+        deleteChildren(sql, chunk);
+        sql.exec(QStringLiteral("DELETE FROM client_debts WHERE id IN (") + placeholders(chunk.size()) + u')', bindAll(chunk));
+    }
+}
+
+void putAll(Sql& sql, const std::vector<ClientDebtSnapshot>& debts) {
+    std::vector<ClientDebtSnapshot> withId;
+    for (const auto& d : debts)
+        if (d.id && !d.id->isEmpty()) withId.push_back(d);
+    const auto kept = keepFirstPerKey(withId, [](const ClientDebtSnapshot& d) { return d.id; });
+    if (kept.empty()) return;
+    std::vector<QString> ids;
+    for (const auto& d : kept) ids.push_back(*d.id);
+    for (const auto& chunk : splitIntoSqlChunks(ids)) deleteChildren(sql, chunk);
+
+    std::vector<std::pair<QString, ClientDebtTransactionRecord>> pairs;
+    for (const auto& d : kept)
+        for (const auto& t : keepFirstPerKeyOrMissing(d.transactions, [](const ClientDebtTransactionRecord& t) { return t.id; }))
+            pairs.emplace_back(*d.id, t);
+
+    // Debt rows first: replacing a debt row cascades to whatever children it still had.
+    for (const auto& d : kept) insert(sql, rowOf(d), OnConflict::replace);
+    for (const auto& d : kept)
+        for (const auto& p : distinctTexts(d.payments))
+            insert(sql, ClientDebtPaymentIdTableData{*d.id, p}, OnConflict::replace);
+    for (const auto& d : kept)
+        for (const auto& p : distinctTexts(d.contactPhones))
+            insert(sql, ClientDebtContactPhoneTableData{*d.id, p}, OnConflict::replace);
+    for (const auto& [debtId, t] : pairs) insert(sql, transactionRowOf(debtId, t), OnConflict::replace);
+    for (const auto& [debtId, t] : pairs)
+        for (const auto& p : keepFirstPerKey(t.payments, [](const ClientDebtPaymentRecord& p) { return p.id; })) {
+            ClientDebtTransactionPaymentTableData row{debtId, t.id, p.id, p.amount, {}, {}, {}};
+            if (p.paymentType) {
+                row.companyPaymentTypeId = p.paymentType->id;
+                row.companyPaymentTypeName = p.paymentType->name;
+                row.paymentTypeId = p.paymentType->paymentTypeId;
+            }
+            insert(sql, row, OnConflict::replace);
+        }
+    for (const auto& [debtId, t] : pairs) {
+        if (!t.customer) continue;
+        for (const auto& phone : distinctTexts(t.customer->phoneNumbers))
+            insert(sql, ClientDebtTransactionCustomerPhoneTableData{debtId, t.id, phone}, OnConflict::replace);
+    }
+}
+
+template <typename Row>
+std::vector<Row> childRows(Sql& sql, const std::vector<QString>& ids) {
+    return selectRows<Row>(sql, QStringLiteral("WHERE debt_id IN (") + placeholders(ids.size()) + QStringLiteral(") ORDER BY rowid"),
+                           bindAll(ids));
+}
+
+using TransactionKey = std::pair<QString, std::optional<QString>>;
+
+std::vector<ClientDebtSnapshot> hydrate(Sql& sql, const std::vector<ClientDebtTableData>& rows, Depth depth) {
+    if (rows.empty()) return {};
+    std::vector<QString> ids;
+    for (const auto& r : rows) ids.push_back(r.id);
+
+    std::map<QString, std::vector<ClientDebtTransactionTableData>> transactions;
+    for (auto& t : childRows<ClientDebtTransactionTableData>(sql, ids)) transactions[t.debtId].push_back(std::move(t));
+    std::map<TransactionKey, std::vector<ClientDebtPaymentRecord>> payments;
+    for (const auto& p : childRows<ClientDebtTransactionPaymentTableData>(sql, ids)) {
+        std::optional<ClientDebtPaymentTypeRecord> type;
+        if (!allNull(p.companyPaymentTypeId, p.companyPaymentTypeName, p.paymentTypeId))
+            type = ClientDebtPaymentTypeRecord{p.companyPaymentTypeId, p.companyPaymentTypeName, p.paymentTypeId};
+        payments[{p.debtId, p.transactionId}].push_back(ClientDebtPaymentRecord{p.paymentId, p.amount, type});
+    }
+    std::map<QString, QStringList> paymentIds;
+    std::map<QString, QStringList> contactPhones;
+    std::map<TransactionKey, QStringList> customerPhones;
+    if (depth == Depth::full) {
+        for (const auto& p : childRows<ClientDebtPaymentIdTableData>(sql, ids)) paymentIds[p.debtId] << p.paymentId;
+        for (const auto& p : childRows<ClientDebtContactPhoneTableData>(sql, ids)) contactPhones[p.debtId] << p.phoneNumber;
+        for (const auto& p : childRows<ClientDebtTransactionCustomerPhoneTableData>(sql, ids))
+            customerPhones[{p.debtId, p.transactionId}] << p.phoneNumber;
+    }
+
+    std::vector<ClientDebtSnapshot> out;
+    for (const auto& r : rows) {
+        ClientDebtSnapshot d;
+        d.id = r.id;
+        d.companyId = r.companyId;
+        d.orderId = r.orderId;
+        d.orderNumber = r.orderNumber;
+        d.externalId = r.externalId;
+        d.amount = r.amount;
+        d.paidAmount = r.paidAmount;
+        d.comment = r.comment;
+        d.repaymentDate = r.repaymentDate;
+        d.createdAt = r.createdAt;
+        d.status = r.status;
+        d.updatedAt = r.updatedAt;
+        d.createdAtTz = r.createdAtTz;
+        d.repaymentAtTz = r.repaymentAtTz;
+        if (!allNull(r.customerId, r.customerName, r.customerFirstName, r.customerLastName))
+            d.customer = ClientDebtCustomerRecord{r.customerId, r.customerName, r.customerFirstName, r.customerLastName};
+        d.shop = shopOf(r.shopId, r.shopName);
+        d.createdBy = createdByOf(r.createdById, r.createdByName, r.createdByFirstName, r.createdByLastName);
+        if (auto it = paymentIds.find(r.id); it != paymentIds.end()) d.payments = it->second;
+        if (auto it = contactPhones.find(r.id); it != contactPhones.end()) d.contactPhones = it->second;
+        if (auto it = transactions.find(r.id); it != transactions.end()) {
+            for (const auto& t : it->second) {
+                const TransactionKey key{r.id, t.transactionId};
+                ClientDebtTransactionRecord x;
+                x.id = t.transactionId;
+                x.externalId = t.externalId;
+                x.debtId = t.transactionDebtId;
+                x.comment = t.comment;
+                x.shop = shopOf(t.shopId, t.shopName);
+                x.createdBy = createdByOf(t.createdById, t.createdByName, t.createdByFirstName, t.createdByLastName);
+                x.createdAt = t.createdAt;
+                x.amount = t.amount;
+                const auto phones = customerPhones.find(key);
+                const bool hasPhones = phones != customerPhones.end() && !phones->second.isEmpty();
+                if (hasPhones ||
+                    !allNull(t.customerId, t.customerName, t.customerType, t.customerFirstName, t.customerLastName))
+                    x.customer = ClientDebtTransactionCustomerRecord{t.customerId,        t.customerName,
+                                                                     t.customerType,      t.customerFirstName,
+                                                                     t.customerLastName,  hasPhones ? phones->second : QStringList()};
+                x.sourceType = t.sourceType;
+                x.sourceId = t.sourceId;
+                x.cashboxId = t.cashboxId;
+                if (auto p = payments.find(key); p != payments.end()) x.payments = p->second;
+                d.transactions.push_back(std::move(x));
+            }
+        }
+        out.push_back(std::move(d));
+    }
+    return out;
+}
+
+std::vector<ClientDebtSnapshot> readDebts(Sql& sql, const QStringList& ids, Depth depth) {
+    std::vector<ClientDebtSnapshot> out;
+    for (const auto& chunk : splitIntoSqlChunks(distinctIds(ids))) {
+        auto part = sql.transaction([&] {
+            auto found = selectRows<ClientDebtTableData>(
+                sql, QStringLiteral("WHERE id IN (") + placeholders(chunk.size()) + u')', bindAll(chunk));
+            QHash<QString, ClientDebtTableData> byId;
+            for (auto& r : found) byId.insert(r.id, std::move(r));
+            std::vector<ClientDebtTableData> ordered;
+            for (const auto& id : chunk)
+                if (auto it = byId.constFind(id); it != byId.cend()) ordered.push_back(*it);
+            return hydrate(sql, ordered, depth);
+        });
+        out.insert(out.end(), part.begin(), part.end());
+    }
+    return out;
+}
+
+QCoro::Task<bool> loggedWrite(MarvoSqliteDatabase& db, std::function<void(Sql&)> body, QString message) {
+    auto write = db.write(debtTables, [body](Sql& sql) { sql.transaction([&] { body(sql); }); });
+    try {
+        co_await write;
+        co_return true;
+    } catch (const std::exception& e) {
+        Log::e(message, e);
+    }
+    co_return false;
+}
+
+}  // namespace
+
+QCoro::Task<> ClientDebtDao::put(ClientDebtSnapshot debt) {
+    return _db.write(debtTables, [debt](Sql& sql) { sql.transaction([&] { putAll(sql, {debt}); }); });
+}
+
+QCoro::Task<bool> ClientDebtDao::addBulk(std::vector<ClientDebtSnapshot> debts) {
+    return writeAll(std::move(debts), QStringLiteral("add client debts error"));
+}
+
+QCoro::Task<bool> ClientDebtDao::writeAll(std::vector<ClientDebtSnapshot> debts, QString logMessage) {
+    if (debts.empty()) co_return true;
+    auto write = loggedWrite(_db, [debts](Sql& sql) { putAll(sql, debts); }, logMessage);
+    const bool ok = co_await write;
+    co_return ok;
+}
+
+QCoro::Task<bool> ClientDebtDao::applyDeltaPage(std::vector<ClientDebtSnapshot> debts, QStringList deletedIds) {
+    return loggedWrite(
+        _db,
+        [debts, deletedIds](Sql& sql) {
+            deleteAllOf(sql, distinctIds(deletedIds));
+            putAll(sql, debts);
+        },
+        QStringLiteral("apply client debts page error"));
+}
+
+QCoro::Task<bool> ClientDebtDao::changeId(QString storedId, QString newId, std::optional<ClientDebtCustomerRecord> customer) {
+    if (storedId.isEmpty() || newId.isEmpty()) co_return false;
+    auto write = _db.write(debtTables, [storedId, newId, customer](Sql& sql) {
+        return sql.transaction([&] {
+            auto found = readDebts(sql, QStringList{storedId}, Depth::full);
+            if (found.empty()) return false;
+            if (newId != storedId &&
+                sql.scalar(QStringLiteral("SELECT 1 FROM client_debts WHERE id = ?"), {newId}).has_value())
+                throw DbException(QStringLiteral("changeId"),
+                                  QStringLiteral("client debt %1 already exists; it is not replaced").arg(newId));
+            ClientDebtSnapshot moved = found.front();
+            moved.id = newId;
+            moved.customer = customer;
+            deleteAllOf(sql, {storedId});
+            putAll(sql, {moved});
+            return true;
+        });
+    });
+    const bool changed = co_await write;
+    co_return changed;
+}
+
+QCoro::Task<> ClientDebtDao::reassignCustomer(QString oldCustomerId, ClientDebtCustomerRecord customer) {
+    return _db.write(TableNames("client_debts"), [oldCustomerId, customer](Sql& sql) {
+        ClientDebtTableCompanion c;
+        c.set(&ClientDebtTableData::customerId, customer.id);
+        c.set(&ClientDebtTableData::customerName, customer.name);
+        c.set(&ClientDebtTableData::customerNameLower, lowerOf(customer.name));
+        c.set(&ClientDebtTableData::customerFirstName, customer.firstName);
+        c.set(&ClientDebtTableData::customerLastName, customer.lastName);
+        QStringList sets;
+        SqlValues values;
+        for (const auto& [column, value] : columnValues(c)) {
+            sets << quoted(column.toLatin1().constData()) + QStringLiteral(" = ?");
+            values.push_back(value);
+        }
+        values.emplace_back(oldCustomerId);
+        sql.exec(QStringLiteral("UPDATE client_debts SET ") + sets.join(QStringLiteral(", ")) +
+                     QStringLiteral(" WHERE customer_id = ?"),
+                 values);
+    });
+}
+
+QCoro::Task<> ClientDebtDao::deleteByIds(QStringList ids) {
+    const auto distinct = distinctIds(ids);
+    if (distinct.empty()) co_return;
+    auto write = _db.write(debtTables, [distinct](Sql& sql) { sql.transaction([&] { deleteAllOf(sql, distinct); }); });
+    co_await write;
+}
+
+QCoro::Task<QStringList> ClientDebtDao::deleteByOrderId(QString orderId) {
+    return _db.write(debtTables, [orderId](Sql& sql) {
+        return sql.transaction([&] {
+            QStringList ids;
+            std::vector<QString> list;
+            Query q = sql.query(QStringLiteral("SELECT id FROM client_debts WHERE order_id = ?"), {orderId});
+            while (q.next()) {
+                ids << sqlValueText(q.value(0));
+                list.push_back(ids.back());
+            }
+            deleteAllOf(sql, list);
+            return ids;
+        });
+    });
+}
+
+QCoro::Task<> ClientDebtDao::clear() {
+    return _db.write(debtTables, [](Sql& sql) {
+        sql.transaction([&] {
+            for (const auto& table : childTables) sql.exec(QStringLiteral("DELETE FROM ") + table);
+            sql.exec(QStringLiteral("DELETE FROM client_debts"));
+        });
+    });
+}
+
+QCoro::Task<std::optional<ClientDebtSnapshot>> ClientDebtDao::find(QString id) {
+    auto read = getAll(QStringList{id});
+    auto found = co_await read;
+    if (found.empty()) co_return std::nullopt;
+    co_return found.front();
+}
+
+QCoro::Task<std::vector<ClientDebtSnapshot>> ClientDebtDao::getAll(QStringList ids) {
+    return _db.read([ids](Sql& sql) { return readDebts(sql, ids, Depth::full); });
+}
+
+QCoro::Task<std::vector<ClientDebtSnapshot>> ClientDebtDao::getWithRepayments(QStringList ids) {
+    return _db.read([ids](Sql& sql) { return readDebts(sql, ids, Depth::transactionsOnly); });
+}
+
+QCoro::Task<QSet<QString>> ClientDebtDao::getIds() {
+    return _db.read([](Sql& sql) {
+        QSet<QString> ids;
+        Query q = sql.query(QStringLiteral("SELECT id FROM client_debts"));
+        while (q.next()) ids.insert(sqlValueText(q.value(0)));
+        return ids;
+    });
+}
+
+QCoro::Task<int> ClientDebtDao::count(QString companyId) {
+    return _db.read([companyId](Sql& sql) {
+        const auto n = sql.scalar(QStringLiteral("SELECT COUNT(*) FROM client_debts WHERE company_id = ?"), {companyId});
+        return (!n || isNull(*n)) ? 0 : static_cast<int>(std::get<qint64>(*n));
+    });
+}
+
+namespace {
+
+struct SearchQuery {
+    QString sql;
+    SqlValues values;
+};
+
+// The unary plus keeps SQLite from using that column's index, so that at most one of the three
+// single-column indexes is used: customer before creator before shop.
+SearchQuery buildSearch(const ClientDebtSearchFilter& f) {
+    QStringList terms{QStringLiteral("company_id = ?"), QStringLiteral("amount IS NOT NULL")};
+    SqlValues values{f.companyId};
+    if (f.searchText) {
+        terms << QStringLiteral("(instr(order_number_lower, ?) > 0 OR instr(shop_name_lower, ?) > 0 OR "
+                                "instr(customer_name_lower, ?) > 0)");
+        values.insert(values.end(), {*f.searchText, *f.searchText, *f.searchText});
+    }
+    if (f.shopId) {
+        terms << ((f.customerId || f.createdById) ? QStringLiteral("+shop_id = ?") : QStringLiteral("shop_id = ?"));
+        values.emplace_back(*f.shopId);
+    }
+    if (f.customerId) {
+        terms << QStringLiteral("customer_id = ?");
+        values.emplace_back(*f.customerId);
+    }
+    if (f.createdById) {
+        terms << (f.customerId ? QStringLiteral("+created_by_id = ?") : QStringLiteral("created_by_id = ?"));
+        values.emplace_back(*f.createdById);
+    }
+    if (f.fromAmount) {
+        terms << QStringLiteral("amount >= ?");
+        values.emplace_back(*f.fromAmount);
+    }
+    if (f.toAmount) {
+        terms << QStringLiteral("amount <= ?");
+        values.emplace_back(*f.toAmount);
+    }
+    if (!f.companyPaymentTypeIds.isEmpty()) {
+        terms << QStringLiteral("id IN (SELECT debt_id FROM client_debt_transaction_payments WHERE "
+                                "company_payment_type_id IN (") +
+                     placeholders(static_cast<std::size_t>(f.companyPaymentTypeIds.size())) + QStringLiteral("))");
+        for (const auto& id : f.companyPaymentTypeIds) values.emplace_back(id);
+    }
+    return {QStringLiteral("SELECT id, created_at, repayment_date, amount, paid_amount FROM client_debts WHERE ") +
+                terms.join(QStringLiteral(" AND ")) + QStringLiteral(" ORDER BY created_at ASC, id ASC"),
+            values};
+}
+
+}  // namespace
+
+QString ClientDebtDao::searchSql(const ClientDebtSearchFilter& filter) {
+    return buildSearch(filter).sql;
+}
+
+QCoro::Task<std::vector<ClientDebtSearchRow>> ClientDebtDao::searchRows(ClientDebtSearchFilter filter) {
+    return _db.read([filter](Sql& sql) {
+        const auto search = buildSearch(filter);
+        Query q = sql.query(search.sql, search.values);
+        std::vector<ClientDebtSearchRow> rows;
+        while (q.next()) {
+            rows.push_back(ClientDebtSearchRow{
+                readMember<QString>(q.value(0), "id"),
+                readMember<std::optional<QString>>(q.value(1), "created_at"),
+                readMember<std::optional<QString>>(q.value(2), "repayment_date"),
+                readMember<std::optional<double>>(q.value(3), "amount"),
+                readMember<std::optional<double>>(q.value(4), "paid_amount"),
+            });
+        }
+        return rows;
+    });
+}
+
+QCoro::Task<ClientDebtSummary> ClientDebtDao::getCustomerSummary(QString customerId, QString companyId) {
+    return _db.read([customerId, companyId](Sql& sql) {
+        return sql.transaction([&] {
+            struct Debt {
+                QString id;
+                std::optional<QDateTime> time;
+                std::optional<double> amount;
+                std::optional<double> paid;
+            };
+            std::vector<Debt> debts;
+            Query q = sql.query(QStringLiteral("SELECT id, created_at, amount, paid_amount FROM client_debts "
+                                               "WHERE customer_id = ? AND company_id = ? ORDER BY id ASC"),
+                                {customerId, companyId});
+            while (q.next()) {
+                debts.push_back(Debt{readMember<QString>(q.value(0), "id"),
+                                     StringDateFormat::parseDateTimeUtc(readMember<std::optional<QString>>(q.value(1), "created_at")),
+                                     readMember<std::optional<double>>(q.value(2), "amount"),
+                                     readMember<std::optional<double>>(q.value(3), "paid_amount")});
+            }
+            // A strict weak order: newest first, and debts without a readable time after all
+            // dated ones; the stable sort keeps the id order among equals.
+            std::stable_sort(debts.begin(), debts.end(), [](const Debt& a, const Debt& b) {
+                if (a.time && b.time) return *a.time > *b.time;
+                return a.time.has_value() && !b.time.has_value();
+            });
+            ClientDebtSummary summary;
+            for (const auto& d : debts) summary.totalActiveDebtAmount += d.amount.value_or(0) - d.paid.value_or(0);
+            if (!debts.empty()) summary.lastDebtAmount = debts.front().amount.value_or(0);
+            const auto paid = std::find_if(debts.begin(), debts.end(), [](const Debt& d) { return d.paid.value_or(0) > 0; });
+            if (paid != debts.end()) {
+                const auto first = sql.scalar(QStringLiteral("SELECT created_at FROM client_debt_transactions "
+                                                             "WHERE debt_id = ? ORDER BY rowid ASC LIMIT 1"),
+                                              {paid->id});
+                if (first && !isNull(*first)) summary.lastRepaymentDate = sqlValueText(*first);
+            }
+            return summary;
+        });
+    });
+}
+
+Stream<QSet<QString>> ClientDebtDao::watchChanges() const {
+    static const QSet<QString> watched = [] {
+        QSet<QString> s(debtTables.begin(), debtTables.end());
+        s.insert(QStringLiteral("orders"));
+        return s;
+    }();
+    Stream<QSet<QString>> out;
+    auto source = _db.tableChanges();
+    auto upstream = std::make_shared<Subscription>();
+    auto weak = out.weakRef();
+    out.setOnFirstListen([source, upstream, weak] {
+        *upstream = source.listen([weak](const QSet<QString>& changed) {
+            if (!changed.intersects(watched)) return;
+            if (auto s = weak.lock()) s->add(changed);
+        });
+    });
+    out.setOnLastCancel([upstream] { upstream->cancel(); });
+    return out;
+}
+
+}  // namespace marvo

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+#include <vector>
+
+#include "core/async/stream.h"
+#include "core/database_sqlite/models/client_debt_snapshot.h"
+
+namespace marvo {
+
+class MarvoSqliteDatabase;
+class Sql;
+
+// The filters of the debt list; every one but the company is optional.
+struct ClientDebtSearchFilter {
+    QString companyId;
+    std::optional<QString> searchText;  // already lower-cased by the caller
+    std::optional<QString> shopId;
+    std::optional<QString> customerId;
+    std::optional<QString> createdById;
+    std::optional<double> fromAmount;
+    std::optional<double> toAmount;
+    QStringList companyPaymentTypeIds;
+};
+
+// The only writer of the six client debt tables: whole debts in, whole debts out.
+class ClientDebtDao {
+public:
+    explicit ClientDebtDao(MarvoSqliteDatabase& db) : _db(db) {}
+
+    QCoro::Task<> put(ClientDebtSnapshot debt);
+    QCoro::Task<bool> addBulk(std::vector<ClientDebtSnapshot> debts);
+    // Used by the legacy migration with its own log text.
+    QCoro::Task<bool> writeAll(std::vector<ClientDebtSnapshot> debts, QString logMessage);
+    QCoro::Task<bool> applyDeltaPage(std::vector<ClientDebtSnapshot> debts, QStringList deletedIds);
+    // False when the stored id is not found. Fails when `newId` already names another debt:
+    // moving onto it would silently destroy that debt.
+    QCoro::Task<bool> changeId(QString storedId, QString newId, std::optional<ClientDebtCustomerRecord> customer);
+    QCoro::Task<> reassignCustomer(QString oldCustomerId, ClientDebtCustomerRecord customer);
+    QCoro::Task<> deleteByIds(QStringList ids);
+    QCoro::Task<QStringList> deleteByOrderId(QString orderId);
+    QCoro::Task<> clear();
+
+    QCoro::Task<std::optional<ClientDebtSnapshot>> find(QString id);
+    QCoro::Task<std::vector<ClientDebtSnapshot>> getAll(QStringList ids);
+    // Transactions and their payments only; payment ids, contact phones and transaction
+    // customers' phones are left empty.
+    QCoro::Task<std::vector<ClientDebtSnapshot>> getWithRepayments(QStringList ids);
+    QCoro::Task<QSet<QString>> getIds();
+    QCoro::Task<int> count(QString companyId);
+
+    QCoro::Task<std::vector<ClientDebtSearchRow>> searchRows(ClientDebtSearchFilter filter);
+    QCoro::Task<ClientDebtSummary> getCustomerSummary(QString customerId, QString companyId);
+    // One notification (the changed tables) per write of the debt tables or of orders.
+    [[nodiscard]] Stream<QSet<QString>> watchChanges() const;
+
+    // The SQL text of searchRows: which single-column index it leaves usable depends on the filters.
+    [[nodiscard]] static QString searchSql(const ClientDebtSearchFilter& filter);
+
+private:
+    MarvoSqliteDatabase& _db;
+};
+
+}  // namespace marvo

@@ -1,0 +1,41 @@
+#include "core/database_sqlite/daos/marvo_pay_pending_payment_dao.h"
+
+#include "core/database_sqlite/marvo_sqlite_database.h"
+
+namespace marvo {
+
+namespace {
+const QStringList pendingTable{QStringLiteral("marvo_pay_pending_payment")};
+}
+
+QCoro::Task<> MarvoPayPendingPaymentDao::upsert(std::optional<QString> invoiceId, QString orderId, QString companyId) {
+    return _db.write(pendingTable, [invoiceId, orderId, companyId](Sql& sql) {
+        marvo::upsert(sql, Companion<MarvoPayPendingPaymentTableData>::of({orderId, invoiceId, companyId}));
+    });
+}
+
+QCoro::Task<> MarvoPayPendingPaymentDao::insertIfAbsent(QString orderId, QString companyId) {
+    return _db.write(pendingTable, [orderId, companyId](Sql& sql) {
+        insert(sql, MarvoPayPendingPaymentTableData{orderId, std::nullopt, companyId}, OnConflict::ignore);
+    });
+}
+
+QCoro::Task<std::vector<MarvoPayPendingPaymentTableData>> MarvoPayPendingPaymentDao::readAll(QString companyId) {
+    return _db.read([companyId](Sql& sql) {
+        return selectRows<MarvoPayPendingPaymentTableData>(sql, QStringLiteral("WHERE company_id = ?"), {companyId});
+    });
+}
+
+QCoro::Task<std::optional<MarvoPayPendingPaymentTableData>> MarvoPayPendingPaymentDao::readByOrderId(QString orderId) {
+    return _db.read([orderId](Sql& sql) {
+        return selectOne<MarvoPayPendingPaymentTableData>(sql, QStringLiteral("WHERE order_id = ?"), {orderId});
+    });
+}
+
+QCoro::Task<int> MarvoPayPendingPaymentDao::deleteByOrderId(QString orderId) {
+    return _db.write(pendingTable, [orderId](Sql& sql) {
+        return sql.exec(QStringLiteral("DELETE FROM marvo_pay_pending_payment WHERE order_id = ?"), {orderId});
+    });
+}
+
+}  // namespace marvo

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+#include "core/database_sqlite/table.h"
+
+namespace marvo {
+
+// One contact phone number of a debt, stored as written.
+struct ClientDebtContactPhoneTableData {
+    QString debtId;
+    QString phoneNumber;
+    bool operator==(const ClientDebtContactPhoneTableData&) const = default;
+};
+
+template <>
+struct TableOf<ClientDebtContactPhoneTableData> {
+    using R = ClientDebtContactPhoneTableData;
+    static constexpr const char* name = "client_debt_contact_phones";
+    static constexpr const char* rowClass = "ClientDebtContactPhoneTableData";
+    static constexpr auto columns = std::tuple{
+        col("debt_id", &R::debtId, PrimaryKey).constraint("REFERENCES client_debts (id) ON DELETE CASCADE"),
+        col("phone_number", &R::phoneNumber, PrimaryKey),
+    };
+};
+
+}  // namespace marvo

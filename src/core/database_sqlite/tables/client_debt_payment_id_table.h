@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+#include "core/database_sqlite/table.h"
+
+namespace marvo {
+
+// One payment identifier of a debt.
+struct ClientDebtPaymentIdTableData {
+    QString debtId;
+    QString paymentId;
+    bool operator==(const ClientDebtPaymentIdTableData&) const = default;
+};
+
+template <>
+struct TableOf<ClientDebtPaymentIdTableData> {
+    using R = ClientDebtPaymentIdTableData;
+    static constexpr const char* name = "client_debt_payment_ids";
+    static constexpr const char* rowClass = "ClientDebtPaymentIdTableData";
+    static constexpr auto columns = std::tuple{
+        col("debt_id", &R::debtId, PrimaryKey).constraint("REFERENCES client_debts (id) ON DELETE CASCADE"),
+        col("payment_id", &R::paymentId, PrimaryKey),
+    };
+};
+
+}  // namespace marvo

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+#include "core/database_sqlite/table.h"
+
+namespace marvo {
+
+// One customer debt. Names of the debtor, shop and recorder are copied in, with lower-case copies
+// of the searchable ones so that the debt search never lower-cases inside SQL.
+struct ClientDebtTableData {
+    QString id;
+    QString companyId;
+    std::optional<QString> orderId;
+    std::optional<QString> orderNumber;
+    std::optional<QString> orderNumberLower;
+    std::optional<QString> externalId;
+    std::optional<double> amount;
+    std::optional<double> paidAmount;
+    std::optional<QString> comment;
+    std::optional<QString> repaymentDate;
+    std::optional<QString> createdAt;
+    std::optional<QString> createdAtTz;
+    std::optional<QString> repaymentAtTz;
+    std::optional<QString> updatedAt;
+    std::optional<QString> status;
+    std::optional<QString> customerId;
+    std::optional<QString> customerName;
+    std::optional<QString> customerNameLower;
+    std::optional<QString> customerFirstName;
+    std::optional<QString> customerLastName;
+    std::optional<QString> shopId;
+    std::optional<QString> shopName;
+    std::optional<QString> shopNameLower;
+    std::optional<QString> createdById;
+    std::optional<QString> createdByName;
+    std::optional<QString> createdByFirstName;
+    std::optional<QString> createdByLastName;
+    bool operator==(const ClientDebtTableData&) const = default;
+};
+
+template <>
+struct TableOf<ClientDebtTableData> {
+    using R = ClientDebtTableData;
+    static constexpr const char* name = "client_debts";
+    static constexpr const char* rowClass = "ClientDebtTableData";
+    static constexpr auto columns = std::tuple{
+        col("id", &R::id, PrimaryKey),
+        col("company_id", &R::companyId),
+        col("order_id", &R::orderId),
+        col("order_number", &R::orderNumber),
+        col("order_number_lower", &R::orderNumberLower),
+        col("external_id", &R::externalId),
+        col("amount", &R::amount),
+        col("paid_amount", &R::paidAmount),
+        col("comment", &R::comment),
+        col("repayment_date", &R::repaymentDate),
+        col("created_at", &R::createdAt),
+        col("created_at_tz", &R::createdAtTz),
+        col("repayment_at_tz", &R::repaymentAtTz),
+        col("updated_at", &R::updatedAt),
+        col("status", &R::status),
+        col("customer_id", &R::customerId),
+        col("customer_name", &R::customerName),
+        col("customer_name_lower", &R::customerNameLower),
+        col("customer_first_name", &R::customerFirstName),
+        col("customer_last_name", &R::customerLastName),
+        col("shop_id", &R::shopId),
+        col("shop_name", &R::shopName),
+        col("shop_name_lower", &R::shopNameLower),
+        col("created_by_id", &R::createdById),
+        col("created_by_name", &R::createdByName),
+        col("created_by_first_name", &R::createdByFirstName),
+        col("created_by_last_name", &R::createdByLastName),
+    };
+};
+using ClientDebtTableCompanion = Companion<ClientDebtTableData>;
+
+}  // namespace marvo

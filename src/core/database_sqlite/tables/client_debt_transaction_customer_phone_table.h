@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+#include "core/database_sqlite/table.h"
+
+namespace marvo {
+
+// One phone number of a debt transaction's customer.
+struct ClientDebtTransactionCustomerPhoneTableData {
+    QString debtId;
+    std::optional<QString> transactionId;
+    QString phoneNumber;
+    bool operator==(const ClientDebtTransactionCustomerPhoneTableData&) const = default;
+};
+
+template <>
+struct TableOf<ClientDebtTransactionCustomerPhoneTableData> {
+    using R = ClientDebtTransactionCustomerPhoneTableData;
+    static constexpr const char* name = "client_debt_transaction_customer_phones";
+    static constexpr const char* rowClass = "ClientDebtTransactionCustomerPhoneTableData";
+    static constexpr auto columns = std::tuple{
+        col("debt_id", &R::debtId, PrimaryKey).constraint("REFERENCES client_debts (id) ON DELETE CASCADE"),
+        col("transaction_id", &R::transactionId, PrimaryKey),
+        col("phone_number", &R::phoneNumber, PrimaryKey),
+    };
+};
+
+}  // namespace marvo

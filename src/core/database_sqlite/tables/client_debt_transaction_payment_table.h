@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+#include "core/database_sqlite/table.h"
+
+namespace marvo {
+
+// One payment of a debt transaction.
+struct ClientDebtTransactionPaymentTableData {
+    QString debtId;
+    std::optional<QString> transactionId;
+    std::optional<QString> paymentId;
+    std::optional<double> amount;
+    std::optional<QString> companyPaymentTypeId;
+    std::optional<QString> companyPaymentTypeName;
+    std::optional<QString> paymentTypeId;
+    bool operator==(const ClientDebtTransactionPaymentTableData&) const = default;
+};
+
+template <>
+struct TableOf<ClientDebtTransactionPaymentTableData> {
+    using R = ClientDebtTransactionPaymentTableData;
+    static constexpr const char* name = "client_debt_transaction_payments";
+    static constexpr const char* rowClass = "ClientDebtTransactionPaymentTableData";
+    static constexpr auto columns = std::tuple{
+        col("debt_id", &R::debtId, PrimaryKey).constraint("REFERENCES client_debts (id) ON DELETE CASCADE"),
+        col("transaction_id", &R::transactionId, PrimaryKey),
+        col("payment_id", &R::paymentId, PrimaryKey),
+        col("amount", &R::amount),
+        col("company_payment_type_id", &R::companyPaymentTypeId),
+        col("company_payment_type_name", &R::companyPaymentTypeName),
+        col("payment_type_id", &R::paymentTypeId),
+    };
+};
+
+}  // namespace marvo

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+#include "core/database_sqlite/table.h"
+
+namespace marvo {
+
+// One card of a customer. card_id may be NULL: NULLs in a rowid table's key never collide.
+struct CustomerCardTableData {
+    QString customerId;
+    std::optional<QString> cardId;
+    std::optional<QString> name;
+    std::optional<QString> code;
+    std::optional<bool> isActive;
+    bool operator==(const CustomerCardTableData&) const = default;
+};
+
+template <>
+struct TableOf<CustomerCardTableData> {
+    using R = CustomerCardTableData;
+    static constexpr const char* name = "customer_cards";
+    static constexpr const char* rowClass = "CustomerCardTableData";
+    static constexpr auto columns = std::tuple{
+        col("customer_id", &R::customerId, PrimaryKey).constraint("REFERENCES customers (id) ON DELETE CASCADE"),
+        col("card_id", &R::cardId, PrimaryKey),
+        col("name", &R::name),
+        col("code", &R::code),
+        col("is_active", &R::isActive),
+    };
+};
+
+}  // namespace marvo

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+#include "core/database_sqlite/table.h"
+
+namespace marvo {
+
+// One customer of the company. The has_ flags tell a missing list or record from an empty one.
+struct CustomerTableData {
+    QString id;
+    std::optional<qint64> serverConfirmedAtMs;
+    qint64 localRevision = 0;
+    std::optional<QString> externalId;
+    std::optional<QString> companyId;
+    std::optional<QString> firstName;
+    std::optional<QString> lastName;
+    std::optional<QString> middleName;
+    QString searchTextLower;
+    std::optional<QString> language;
+    std::optional<QString> dateOfBirth;
+    std::optional<QString> gender;
+    bool hasPhoneNumbers = false;
+    std::optional<QString> maritalStatus;
+    bool hasRegisteredShop = false;
+    std::optional<QString> registeredShopId;
+    std::optional<QString> registeredShopName;
+    std::optional<QString> lastPurchaseDate;
+    bool hasChannel = false;
+    std::optional<QString> channelId;
+    std::optional<QString> channelCompanyId;
+    std::optional<QString> channelName;
+    std::optional<bool> smsNotification;
+    std::optional<bool> phoneNotification;
+    std::optional<bool> socialNetworkNotification;
+    std::optional<double> purchaseAmount;
+    std::optional<double> debtAmount;
+    std::optional<bool> emailNotification;
+    std::optional<QString> createdAt;
+    std::optional<QString> loyaltyProgramId;
+    std::optional<QString> loyaltyProgramLevelId;
+    std::optional<QString> lastUpdateDate;
+    std::optional<double> balance;
+    std::optional<QString> companyName;
+    std::optional<QString> chatId;
+    std::optional<QString> firstPurchaseDate;
+    std::optional<QString> sourceId;
+    std::optional<qint64> deletedAt;
+    bool hasCards = false;
+    bool operator==(const CustomerTableData&) const = default;
+};
+
+template <>
+struct TableOf<CustomerTableData> {
+    using R = CustomerTableData;
+    static constexpr const char* name = "customers";
+    static constexpr const char* rowClass = "CustomerTableData";
+    static constexpr auto columns = std::tuple{
+        col("id", &R::id, PrimaryKey),
+        col("server_confirmed_at_ms", &R::serverConfirmedAtMs),
+        col("local_revision", &R::localRevision).defaultsTo("0"),
+        col("external_id", &R::externalId),
+        col("company_id", &R::companyId),
+        col("first_name", &R::firstName),
+        col("last_name", &R::lastName),
+        col("middle_name", &R::middleName),
+        col("search_text_lower", &R::searchTextLower).defaultsTo("''"),
+        col("language", &R::language),
+        col("date_of_birth", &R::dateOfBirth),
+        col("gender", &R::gender),
+        col("has_phone_numbers", &R::hasPhoneNumbers).defaultsTo("0"),
+        col("marital_status", &R::maritalStatus),
+        col("has_registered_shop", &R::hasRegisteredShop).defaultsTo("0"),
+        col("registered_shop_id", &R::registeredShopId),
+        col("registered_shop_name", &R::registeredShopName),
+        col("last_purchase_date", &R::lastPurchaseDate),
+        col("has_channel", &R::hasChannel).defaultsTo("0"),
+        col("channel_id", &R::channelId),
+        col("channel_company_id", &R::channelCompanyId),
+        col("channel_name", &R::channelName),
+        col("sms_notification", &R::smsNotification),
+        col("phone_notification", &R::phoneNotification),
+        col("social_network_notification", &R::socialNetworkNotification),
+        col("purchase_amount", &R::purchaseAmount),
+        col("debt_amount", &R::debtAmount),
+        col("email_notification", &R::emailNotification),
+        col("created_at", &R::createdAt),
+        col("loyalty_program_id", &R::loyaltyProgramId),
+        col("loyalty_program_level_id", &R::loyaltyProgramLevelId),
+        col("last_update_date", &R::lastUpdateDate),
+        col("balance", &R::balance),
+        col("company_name", &R::companyName),
+        col("chat_id", &R::chatId),
+        col("first_purchase_date", &R::firstPurchaseDate),
+        col("source_id", &R::sourceId),
+        col("deleted_at", &R::deletedAt),
+        col("has_cards", &R::hasCards).defaultsTo("0"),
+    };
+};
+using CustomerTableCompanion = Companion<CustomerTableData>;
+
+}  // namespace marvo

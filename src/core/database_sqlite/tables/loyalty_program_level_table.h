@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+#include "core/database_sqlite/table.h"
+
+namespace marvo {
+
+// One level of a loyalty programme; read back in the order written, never by sequence number.
+struct LoyaltyProgramLevelTableData {
+    QString programId;
+    std::optional<QString> levelId;
+    std::optional<QString> name;
+    std::optional<double> purchasePrice;
+    std::optional<double> discount;
+    std::optional<qint64> sequenceNumber;
+    bool operator==(const LoyaltyProgramLevelTableData&) const = default;
+};
+
+template <>
+struct TableOf<LoyaltyProgramLevelTableData> {
+    using R = LoyaltyProgramLevelTableData;
+    static constexpr const char* name = "loyalty_program_levels";
+    static constexpr const char* rowClass = "LoyaltyProgramLevelTableData";
+    static constexpr auto columns = std::tuple{
+        col("program_id", &R::programId, PrimaryKey).constraint("REFERENCES loyalty_programs (id) ON DELETE CASCADE"),
+        col("level_id", &R::levelId, PrimaryKey),
+        col("name", &R::name),
+        col("purchase_price", &R::purchasePrice),
+        col("discount", &R::discount),
+        col("sequence_number", &R::sequenceNumber),
+    };
+};
+
+}  // namespace marvo

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+#include "core/database_sqlite/table.h"
+
+namespace marvo {
+
+// One section of a stored permission tree.
+struct PermissionSectionTableData {
+    QString userId;
+    std::optional<QString> sectionId;
+    std::optional<QString> key;
+    std::optional<qint64> sequenceNumber;
+    bool operator==(const PermissionSectionTableData&) const = default;
+};
+
+template <>
+struct TableOf<PermissionSectionTableData> {
+    using R = PermissionSectionTableData;
+    static constexpr const char* name = "permission_sections";
+    static constexpr const char* rowClass = "PermissionSectionTableData";
+    static constexpr auto columns = std::tuple{
+        col("user_id", &R::userId, PrimaryKey).constraint("REFERENCES user_permissions (user_id) ON DELETE CASCADE"),
+        col("section_id", &R::sectionId, PrimaryKey),
+        col("key", &R::key),
+        col("sequence_number", &R::sequenceNumber),
+    };
+};
+
+}  // namespace marvo

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+#include "core/database_sqlite/table.h"
+
+namespace marvo {
+
+// One permission node in flattened form: the tree's shape lives in nested_under_id alone.
+struct PermissionTableData {
+    QString userId;
+    std::optional<QString> sectionId;
+    std::optional<QString> nestedUnderId;
+    std::optional<QString> permissionId;
+    std::optional<QString> name;
+    std::optional<QString> route;
+    std::optional<QString> description;
+    std::optional<qint64> sequenceNumber;
+    std::optional<bool> isActive;
+    std::optional<QString> slug;
+    bool operator==(const PermissionTableData&) const = default;
+};
+
+template <>
+struct TableOf<PermissionTableData> {
+    using R = PermissionTableData;
+    static constexpr const char* name = "permissions";
+    static constexpr const char* rowClass = "PermissionTableData";
+    static constexpr auto columns = std::tuple{
+        col("user_id", &R::userId, PrimaryKey).constraint("REFERENCES user_permissions (user_id) ON DELETE CASCADE"),
+        col("section_id", &R::sectionId, PrimaryKey),
+        col("nested_under_id", &R::nestedUnderId),
+        col("permission_id", &R::permissionId, PrimaryKey),
+        col("name", &R::name),
+        col("route", &R::route),
+        col("description", &R::description),
+        col("sequence_number", &R::sequenceNumber),
+        col("is_active", &R::isActive),
+        col("slug", &R::slug),
+    };
+};
+
+}  // namespace marvo

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+#include "core/database_sqlite/table.h"
+
+namespace marvo {
+
+// One shop a user is attached to.
+struct UserShopTableData {
+    QString userId;
+    std::optional<QString> shopId;
+    std::optional<QString> shopName;
+    bool operator==(const UserShopTableData&) const = default;
+};
+
+template <>
+struct TableOf<UserShopTableData> {
+    using R = UserShopTableData;
+    static constexpr const char* name = "user_shops";
+    static constexpr const char* rowClass = "UserShopTableData";
+    static constexpr auto columns = std::tuple{
+        col("user_id", &R::userId, PrimaryKey).constraint("REFERENCES users (id) ON DELETE CASCADE"),
+        col("shop_id", &R::shopId, PrimaryKey),
+        col("shop_name", &R::shopName),
+    };
+};
+
+}  // namespace marvo

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+#include <tsl/ordered_map.h>
+
+#include "shared/domain/permission_entity.h"
+
+namespace marvo {
+
+struct UserPermissionsSnapshot;
+
+// The signed-in user's permissions by slug, in the order first seen.
+using PermissionsBySlug = tsl::ordered_map<QString, PermissionEntity>;
+
+struct UserPermissionsSnapshotEntityMapper {
+    // The children of every section's top-level nodes; with `withTopLevel` also the top-level
+    // nodes themselves. Deeper levels are not visited. A later slug replaces the value and keeps
+    // the earlier position.
+    [[nodiscard]] static PermissionsBySlug toPermissionsBySlug(const UserPermissionsSnapshot& permissions,
+                                                               bool withTopLevel = false);
+};
+
+}  // namespace marvo
