@@ -4,10 +4,27 @@
 
 #include "core/database_sqlite/daos/catalog_category_dao.h"
 #include "core/database_sqlite/daos/catalog_reference_daos.h"
+#include "core/database_sqlite/schema_registry.h"
 #include "product_fixtures.h"
 
 using namespace marvo;
 using namespace marvo::test;
+
+namespace marvo {
+void registerProductTables(SchemaRegistry& r);
+
+// The company table belongs to the company store; its key is all the settings refer to.
+struct CompanyKeyRow {
+    QString id;
+    bool operator==(const CompanyKeyRow&) const = default;
+};
+template <>
+struct TableOf<CompanyKeyRow> {
+    static constexpr const char* name = "company";
+    static constexpr const char* rowClass = "CompanyKeyRow";
+    static constexpr auto columns = std::tuple{col("id", &CompanyKeyRow::id, PrimaryKey)};
+};
+}  // namespace marvo
 
 namespace {
 
@@ -62,6 +79,7 @@ TEST(CatalogCategories, searchIgnoresLetterCaseLikeTheProductSearch) {
 }
 
 TEST(CatalogCategories, markDeletedExceptStampsLiveCategoriesAndFailsLoudly) {
+    Log::init();
     TempDatabase t;
     auto& dao = t.db->dao<CatalogCategoryDao>();
     runSync(dao.putAll({category("a", "a"), category("b", "b", {}, 0), category("c", "c", {}, 5)}));
@@ -75,7 +93,12 @@ TEST(CatalogCategories, markDeletedExceptStampsLiveCategoriesAndFailsLoudly) {
     runSync(t.db->write({}, [](Sql& sql) {
         sql.execScript("CREATE TRIGGER refuse BEFORE UPDATE ON catalog_categories BEGIN SELECT RAISE(ABORT, 'no'); END;");
     }));
-    EXPECT_THROW(runSync(dao.markDeletedExcept({}, 100)), std::exception);
+    try {
+        runSync(dao.markDeletedExcept({}, 100));
+        ADD_FAILURE() << "no error";
+    } catch (const std::exception& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("no")) << e.what();
+    }
     EXPECT_TRUE(logged("mark deleted product categories error"));
     EXPECT_EQ(runSync(dao.find("a"))->deletedAt, std::nullopt);
 }
@@ -116,11 +139,16 @@ TEST(CatalogReferences, suppliersBrandsUnitsAndCharacteristicsUpsertInPlace) {
 }
 
 TEST(ProductSettings, replaceKeepsOneCompanyAndRefusesInconsistentInput) {
-    TempDatabase t;
+    TempDatabase t(false);
+    SchemaRegistry registry;
+    registerProductTables(registry);
+    registry.addTable<CompanyKeyRow>(8);
+    DatabaseOpenOptions options;
+    options.registry = &registry;
+    t.reopen(options);
     runSync(t.db->write({}, [](Sql& sql) {
-        // The company table belongs to the company store; a minimal one serves the reference.
-        sql.execScript("CREATE TABLE IF NOT EXISTS company (id TEXT NOT NULL PRIMARY KEY); "
-                       "INSERT OR IGNORE INTO company (id) VALUES ('A'), ('B');");
+        insert(sql, CompanyKeyRow{"A"});
+        insert(sql, CompanyKeyRow{"B"});
     }));
     auto& dao = t.db->dao<ProductSettingsDao>();
     runSync(dao.replace({{"B", true, 10, false, false}, {{"d1", "B", 5, 0}}}));

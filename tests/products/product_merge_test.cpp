@@ -124,6 +124,7 @@ TEST(ProductMerge, sameIdTwiceInAPageMergesBothAgainstTheStoredRowAndWritesTheLa
 }
 
 TEST(ProductMerge, aFailingHookRollsThePageBack) {
+    Log::init();
     TempDatabase t;
     auto& dao = t.db->dao<ProductDao>();
     putProducts(*t.db, {localVersion("p", 100)});
@@ -137,6 +138,7 @@ TEST(ProductMerge, aFailingHookRollsThePageBack) {
 }
 
 TEST(ProductMerge, serverProductsWithoutAnIdentifierAreSkipped) {
+    Log::init();
     TempDatabase t;
     auto& dao = t.db->dao<ProductDao>();
     ProductTableData nameless = productRow("", "No id");

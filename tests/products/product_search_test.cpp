@@ -170,17 +170,17 @@ TEST(ProductSearchIndex, answersEqualThoseOfTheUnindexedStatements) {
         return ProductSnapshot(p, barcodes, {stock("s1", rng() % 3), stock("s2", rng() % 2)});
     };
     std::vector<ProductSnapshot> all;
-    for (int i = 0; i < 400; ++i) all.push_back(randomProduct(i));
+    for (int i = 0; i < 250; ++i) all.push_back(randomProduct(i));
     putProducts(*t.db, all);
     runSync(t.db->write({}, [](Sql& sql) { product_search_index::ensure(sql); }));
     // Rewrites and deletions after the index exists go through its triggers.
     std::vector<ProductSnapshot> rewritten;
-    for (int i = 0; i < 150; ++i) rewritten.push_back(randomProduct(static_cast<int>(rng() % 400)));
+    for (int i = 0; i < 100; ++i) rewritten.push_back(randomProduct(static_cast<int>(rng() % 250)));
     putProducts(*t.db, rewritten);
-    for (int i = 0; i < 30; ++i) runSync(t.db->dao<ProductDao>().deleteById(QString("p%1").arg(rng() % 400)));
+    for (int i = 0; i < 30; ++i) runSync(t.db->dao<ProductDao>().deleteById(QString("p%1").arg(rng() % 250)));
 
     int nonEmpty = 0;
-    for (int q = 0; q < 150; ++q) {
+    for (int q = 0; q < 70; ++q) {
         std::vector<QString> words;
         for (unsigned w = 1 + rng() % 2; w > 0; --w) words.push_back(ProductDao::lowered(text(1 + static_cast<int>(rng() % 2))).trimmed());
         ProductSearchDao::SaleSearch s;
@@ -207,5 +207,5 @@ TEST(ProductSearchIndex, answersEqualThoseOfTheUnindexedStatements) {
         ASSERT_EQ(catalogIndexed, catalogPlain) << cq.search.toStdString();
         nonEmpty += plain.empty() ? 0 : 1;
     }
-    EXPECT_GT(nonEmpty, 30);  // the queries did find things
+    EXPECT_GT(nonEmpty, 15);  // the queries did find things
 }

@@ -135,6 +135,7 @@ TEST(ProductStore, visibilityAndServerConfirmationFollowTheRules) {
 }
 
 TEST(ProductStore, failedAddUpdateLeavesTheStoredProductAsItWas) {
+    Log::init();
     TempDatabase t;
     auto& dao = t.db->dao<ProductDao>();
     const ProductSnapshot stored(productRow("p", "old"), {extraBarcode("111")}, {stock("s1", 4)});

@@ -87,16 +87,10 @@ void ProductSearchDao::appendSearch(SearchSql& sql, const QString& word, bool in
     for (int i = 0; i < (includeAdditionalBarcodes ? 5 : 4); ++i) sql.bind(w);
 }
 
-void ProductSearchDao::appendIndexedSearch(SearchSql& sql, const QString& word, bool includeAdditionalBarcodes) {
-    const QString w = ProductDao::lowered(word);
-    if (product_search_index::canNarrow(w)) {
-        // The index only narrows the rows; the substring condition below still decides.
-        sql.add(product_search_index::candidateCondition(includeAdditionalBarcodes));
-        const QString operand = product_search_index::matchOperand(w);
-        sql.bind(operand);
-        if (includeAdditionalBarcodes) sql.bind(operand);
-    }
-    appendSearch(sql, word, includeAdditionalBarcodes);
+void ProductSearchDao::appendCandidates(SearchSql& sql, const std::vector<QString>& words, bool includeAdditionalBarcodes) {
+    std::vector<QString> lowered;
+    for (const auto& w : words) lowered.push_back(ProductDao::lowered(w));
+    product_search_index::appendCandidates(sql.text, sql.variables, lowered, includeAdditionalBarcodes);
 }
 
 SearchSql ProductSearchDao::saleConditions(const std::vector<QString>& words, const std::optional<QString>& shopId,
@@ -115,13 +109,9 @@ SearchSql ProductSearchDao::saleConditions(const std::vector<QString>& words, co
         sql.bind(QString::fromLatin1(product_types::service));
         sql.bind(QString::fromLatin1(product_types::kit));
     }
-    for (const auto& w : words) {
-        if (useIndex) {
-            appendIndexedSearch(sql, w, includeAdditionalBarcodes);
-        } else {
-            appendSearch(sql, w, includeAdditionalBarcodes);
-        }
-    }
+    // The index only narrows the rows; the words' own conditions still decide.
+    if (useIndex) appendCandidates(sql, words, includeAdditionalBarcodes);
+    for (const auto& w : words) appendSearch(sql, w, includeAdditionalBarcodes);
     return sql;
 }
 
@@ -172,11 +162,8 @@ SearchSql ProductSearchDao::catalogConditions(const ProductCatalogQuery& q, bool
     SearchSql sql;
     sql.add(QStringLiteral("from products p where p.is_visible = 1"));
     // The whole text is one word here: lower-cased, neither trimmed nor split.
-    if (useIndex) {
-        appendIndexedSearch(sql, q.search, true);
-    } else {
-        appendSearch(sql, q.search, true);
-    }
+    if (useIndex) appendCandidates(sql, {q.search}, true);
+    appendSearch(sql, q.search, true);
     appendInList(sql, QStringLiteral(" and exists (select 1 from product_shop_stocks s where s.product_id = p.id and s.shop_id in ("),
                  q.stockShopIds, QStringLiteral("))"));
     if (q.currentShopId && !q.currentShopId->isEmpty()) {

@@ -64,8 +64,8 @@ public:
     // Statement pieces, public for tests that compare them with the unindexed form.
     // The word's substring condition over the search copies (and additional barcodes).
     static void appendSearch(SearchSql& sql, const QString& word, bool includeAdditionalBarcodes = true);
-    // The same condition preceded by the index narrowing where the word allows it.
-    static void appendIndexedSearch(SearchSql& sql, const QString& word, bool includeAdditionalBarcodes);
+    // The index narrowing for the words (nothing when none is long enough).
+    static void appendCandidates(SearchSql& sql, const std::vector<QString>& words, bool includeAdditionalBarcodes);
     static SearchSql saleConditions(const std::vector<QString>& words, const std::optional<QString>& shopId,
                                     bool includeOutOfStock, bool includeAdditionalBarcodes, bool useIndex);
     static SearchSql catalogConditions(const ProductCatalogQuery& query, bool useIndex);

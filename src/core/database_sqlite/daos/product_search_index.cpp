@@ -1,5 +1,7 @@
 #include "core/database_sqlite/daos/product_search_index.h"
 
+#include <QStringList>
+
 #include "core/database_sqlite/sql.h"
 
 namespace marvo::product_search_index {
@@ -75,20 +77,32 @@ bool canNarrow(const QString& loweredWord) {
     return false;
 }
 
-QString matchOperand(const QString& loweredWord) {
-    QString escaped = loweredWord;
+namespace {
+// A quoted phrase finds the word as a substring; inside the quotes only '"' needs escaping.
+QString phrase(const QString& word) {
+    QString escaped = word;
     escaped.replace(u'"', QStringLiteral("\"\""));
     return u'"' + escaped + u'"';
 }
+}  // namespace
 
-QString candidateCondition(bool includeAdditionalBarcodes) {
-    QString sql = QStringLiteral(
-        " and (p.rowid in (select rowid from product_search_text where product_search_text match ?)");
-    if (includeAdditionalBarcodes)
-        sql += QStringLiteral(
+void appendCandidates(QString& text, std::vector<SqlValue>& values, const std::vector<QString>& loweredWords,
+                      bool includeAdditionalBarcodes) {
+    QStringList phrases;
+    for (const auto& w : loweredWords)
+        if (canNarrow(w)) phrases << phrase(w);
+    if (phrases.isEmpty()) return;
+    // Words may match in different columns, so the text side asks for all of them at once; a word
+    // found only in an additional barcode makes its product a candidate through the barcode side.
+    text += QStringLiteral(" and (p.rowid in (select rowid from product_search_text where product_search_text match ?)");
+    values.emplace_back(phrases.join(QStringLiteral(" AND ")));
+    if (includeAdditionalBarcodes) {
+        text += QStringLiteral(
             " or p.id in (select b.product_id from product_barcodes b where b.rowid in "
             "(select rowid from product_search_barcode where product_search_barcode match ?))");
-    return sql + u')';
+        values.emplace_back(phrases.join(QStringLiteral(" OR ")));
+    }
+    text += u')';
 }
 
 }  // namespace marvo::product_search_index

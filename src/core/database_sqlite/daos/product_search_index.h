@@ -2,9 +2,11 @@
 
 #include <QString>
 
-namespace marvo {
+#include <vector>
 
-class Sql;
+#include "core/database_sqlite/sql.h"
+
+namespace marvo {
 
 // A trigram index over the lower-case search copies of products and over the additional
 // barcodes, kept in step by triggers. The searches use it only to narrow the rows they then test
@@ -18,13 +20,12 @@ void ensure(Sql& sql);
 // The index can narrow a word of at least this many characters (code points).
 inline constexpr int minimumWordLength = 3;
 [[nodiscard]] bool canNarrow(const QString& loweredWord);
-// The MATCH operand that finds the word as a substring.
-[[nodiscard]] QString matchOperand(const QString& loweredWord);
-
-// " and (p.rowid in (...) [or p.id in (...)])": products whose search copies (or, with
-// additional barcodes, whose additional barcodes) may contain the word; binds the operand once
-// or twice. Append only when canNarrow(word).
-[[nodiscard]] QString candidateCondition(bool includeAdditionalBarcodes);
+// " and (p.rowid in (...) [or p.id in (...)])": the products whose search copies hold every
+// narrowable word, or (with additional barcodes) one of whose additional barcodes holds one of
+// them. Every product that passes the words' own conditions is among them. Nothing when no word
+// can be narrowed. Binds one or two values.
+void appendCandidates(QString& text, std::vector<SqlValue>& values, const std::vector<QString>& loweredWords,
+                      bool includeAdditionalBarcodes);
 
 }  // namespace product_search_index
 
