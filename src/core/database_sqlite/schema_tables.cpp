@@ -7,12 +7,14 @@ namespace marvo {
 void registerDatabaseCoreTables(SchemaRegistry& r);
 void registerCompanyTables(SchemaRegistry& r);
 void registerCustomerTables(SchemaRegistry& r);
+void registerProductTables(SchemaRegistry& r);
 void registerUserTables(SchemaRegistry& r);
 
 void registerAllTables(SchemaRegistry& r) {
     registerDatabaseCoreTables(r);
     registerCompanyTables(r);
     registerCustomerTables(r);
+    registerProductTables(r);
     registerUserTables(r);
 }
 

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+#include "core/database_sqlite/sql.h"
+
+namespace marvo {
+
+// A trigram index over the lower-case search copies of products and over the additional
+// barcodes, kept in step by triggers. The searches use it only to narrow the rows they then test
+// with their own substring conditions, so it can never change what a search answers.
+namespace product_search_index {
+
+// Creates the index tables and triggers when they are missing and fills them from the stored
+// rows. Cheap when they exist.
+void ensure(Sql& sql);
+
+// The index can narrow a word of at least this many characters (code points).
+inline constexpr int minimumWordLength = 3;
+[[nodiscard]] bool canNarrow(const QString& loweredWord);
+// " and (p.rowid in (...) [or p.id in (...)])": the products whose search copies hold every
+// narrowable word, or (with additional barcodes) one of whose additional barcodes holds one of
+// them. Every product that passes the words' own conditions is among them. Nothing when no word
+// can be narrowed. Binds one or two values.
+void appendCandidates(QString& text, std::vector<SqlValue>& values, const std::vector<QString>& loweredWords,
+                      bool includeAdditionalBarcodes);
+
+}  // namespace product_search_index
+
+}  // namespace marvo
