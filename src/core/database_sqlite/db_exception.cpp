@@ -19,6 +19,8 @@ DbException::DbException(QString operation, const QString& message, std::optiona
       _extendedCode(extendedCode),
       _cause(std::move(cause)) {}
 
+DbException::DbException(const QString& message) : DbException(QString(), message) {}
+
 std::optional<int> DbException::primaryCode() const {
     if (!_extendedCode) return std::nullopt;
     return *_extendedCode & 0xff;

@@ -8,6 +8,8 @@
 #include <stdexcept>
 
 #include "core/async/clock.h"
+#include "core/debugging/file_log_worker.h"
+#include "core/debugging/network_log_service.h"
 #include "core/services/app_paths.h"
 #include "core/services/logging/network_log_sanitizer.h"
 
@@ -35,6 +37,7 @@ void debugConsole(const QString& text) { std::fprintf(stderr, "%s\n", text.toLoc
 
 const QString timestampFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
 NetworkDebugger* networkSlot = nullptr;
+FileLogWorker* networkFilesSlot = nullptr;
 }  // namespace
 
 LogError::LogError(const std::exception& error) : _text(NetworkLogSanitizer::safeError(error)) {}
@@ -173,6 +176,36 @@ void Log::setNetwork(NetworkDebugger* network) {
     if (networkSlot && network && networkSlot != network)
         throw std::logic_error("Log::network is already set");
     networkSlot = network;
+}
+
+QCoro::Task<> Log::initializeNetwork() {
+    if (networkSlot) co_return;
+    const QString documents = AppPaths::documentsDir();
+    const QString folder = documents.isEmpty() ? QString() : documents + QStringLiteral("/network_logs");
+    // Created once for the life of the process and never disposed: interceptors of every client
+    // hold on to the capture until the very end.
+    auto* worker = new FileLogWorker(folder);
+    auto* capture = new NetworkDebugger(*worker);
+    setNetwork(capture);
+    networkFilesSlot = worker;
+    co_await capture->start();
+    cleanExportLeftovers(AppPaths::tempDir());
+}
+
+FileLogWorker* Log::networkFiles() { return networkFilesSlot; }
+
+void Log::cleanExportLeftovers(const QString& tempFolder) {
+    QDir temp(tempFolder);
+    if (tempFolder.isEmpty() || !temp.exists()) return;
+    for (const QFileInfo& info : temp.entryInfoList({QStringLiteral("marvo_export_*")}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (info.isSymLink()) {
+            if (!QFile::remove(info.absoluteFilePath())) return;
+        } else if (!QDir(info.absoluteFilePath()).removeRecursively()) {
+            return;
+        }
+    }
+    for (const QFileInfo& info : temp.entryInfoList({QStringLiteral("marvo_logs_*.zip")}, QDir::Files))
+        if (!QFile::remove(info.absoluteFilePath())) return;
 }
 
 }  // namespace marvo

@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
 #include <deque>
 #include <exception>
 #include <memory>
@@ -13,6 +15,7 @@
 namespace marvo {
 
 class Clock;
+class FileLogWorker;
 class NetworkDebugger;
 
 enum class LogLevel { debug, info, warning, error };
@@ -79,6 +82,14 @@ public:
     // The process's network capture; set once.
     static NetworkDebugger* network();
     static void setNetwork(NetworkDebugger* network);
+    // Creates and starts the process's network capture over "network_logs" in the documents
+    // folder, then removes what interrupted diagnostic exports left in the temporary folder.
+    static QCoro::Task<> initializeNetwork();
+    // The network log files behind Log::network(), for the diagnostic export and the window's
+    // last flush; null before initializeNetwork.
+    static FileLogWorker* networkFiles();
+    // Deletes leftovers of diagnostic exports: "marvo_export_*" folders and "marvo_logs_*.zip" files.
+    static void cleanExportLeftovers(const QString& tempFolder);
 
     // How many whole days a log file is kept after its last change.
     static constexpr int keepDays = 5;

@@ -1,10 +1,18 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include <exception>
 #include <optional>
 #include <stdexcept>
+#include <utility>
+#include <variant>
+#include <vector>
+
+class QUrl;
 
 namespace marvo {
 
@@ -36,15 +44,52 @@ private:
     std::optional<int> _status;
 };
 
-// The bounded, safe text of an error object, for log entries and capture records.
+// A body as the capture sees it: a decoded value (JSON, text, form fields as a map), raw bytes
+// that are kept only as their length, or a multipart form kept only as its counts.
+struct CapturedBinary {
+    qint64 bytes = 0;
+};
+struct CapturedFormData {
+    int fields = 0;
+    int files = 0;
+};
+using CaptureBody = std::variant<nlohmann::ordered_json, CapturedBinary, CapturedFormData>;
+
+// Makes errors, addresses, headers and bodies safe and bounded before anything of them is logged,
+// kept in memory or written to the network log.
 class NetworkLogSanitizer {
 public:
     static constexpr int maxErrorChars = 2048;
+    static constexpr int maxUrlChars = 2048;
+    static constexpr int bodyBudget = 8192;
+    static constexpr int headerBudget = 1024;
+    // Shows nothing of the value it stands for, not even its length.
+    static const char* const credentialMask;
 
     static QString bounded(const QString& text);
     static QString safeError(const QString& text);
     static QString safeError(const std::exception& error);
     static QString safeError(const std::exception_ptr& error);
+
+    // Whether a header, query parameter, form field or JSON key names a credential: passwords,
+    // tokens (access, refresh, any other), secrets, cookies and authorization values.
+    [[nodiscard]] static bool isCredentialName(const QString& name);
+    // A deep copy with the value under every credential key (at any depth) replaced by the mask.
+    [[nodiscard]] static nlohmann::ordered_json masked(const nlohmann::ordered_json& value);
+
+    // The snapshot map {value, truncated, capturedBytes, originalBytes[, reason]} of a body,
+    // credentials masked first.
+    [[nodiscard]] static nlohmann::ordered_json snapshot(const CaptureBody& value, int budget = bodyBudget);
+    [[nodiscard]] static nlohmann::ordered_json headers(const std::vector<std::pair<QByteArray, QByteArray>>& headers);
+    [[nodiscard]] static QString url(const QUrl& url);
+
+    // What a body on the wire looks like to the capture, by its media type and content.
+    [[nodiscard]] static CaptureBody decodeBody(const QByteArray& bytes, const QByteArray& contentType);
+    // A received or sent text: JSON when it looks like JSON and parses, else the text itself.
+    [[nodiscard]] static nlohmann::ordered_json decodeText(const QString& text);
+
+    // The compact JSON encoding used for files and every byte count of the capture.
+    [[nodiscard]] static std::string encode(const nlohmann::ordered_json& value);
 };
 
 }  // namespace marvo

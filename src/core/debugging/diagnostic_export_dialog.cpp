@@ -1,0 +1,89 @@
+#include "core/debugging/diagnostic_export_dialog.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/services/localization/localization.h"
+#include "shared/presentation/buttons/custom_button.h"
+
+namespace marvo {
+
+namespace {
+
+constexpr std::array<std::pair<DiagnosticExportSource, const char*>, 4> sourceLabels{{
+    {DiagnosticExportSource::marvoLogs, "DIAGNOSTIC_EXPORT_MARVO_LOGS"},
+    {DiagnosticExportSource::networkLogs, "DIAGNOSTIC_EXPORT_NETWORK_LOGS"},
+    {DiagnosticExportSource::isar, "DIAGNOSTIC_EXPORT_ISAR"},
+    {DiagnosticExportSource::sqlite, "DIAGNOSTIC_EXPORT_SQLITE"},
+}};
+
+}  // namespace
+
+DiagnosticExportDialog::DiagnosticExportDialog(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(l10n("DOWNLOAD_LOGS"));
+    auto* layout = new QVBoxLayout(this);
+
+    auto* header = new QHBoxLayout();
+    auto* title = new QLabel(l10n("DOWNLOAD_LOGS"), this);
+    title->setObjectName(QStringLiteral("title"));
+    auto* close = new QToolButton(this);
+    close->setObjectName(QStringLiteral("close"));
+    close->setText(QStringLiteral("✕"));
+    connect(close, &QToolButton::clicked, this, &QDialog::reject);
+    header->addWidget(title, 1);
+    header->addWidget(close);
+    layout->addLayout(header);
+
+    auto* prompt = new QLabel(l10n("DIAGNOSTIC_EXPORT_PROMPT"), this);
+    prompt->setWordWrap(true);
+    layout->addWidget(prompt);
+
+    for (std::size_t i = 0; i < sourceLabels.size(); ++i) {
+        const auto [source, key] = sourceLabels[i];
+        auto* box = new QCheckBox(l10n(key), this);
+        box->setChecked(true);
+        _chosen.insert(source);
+        connect(box, &QCheckBox::toggled, this, [this, source = source](bool on) {
+            if (on) _chosen.insert(source);
+            else _chosen.erase(source);
+            refresh();
+        });
+        _boxes[i] = box;
+        layout->addWidget(box);
+    }
+
+    auto* buttons = new QHBoxLayout();
+    _cancel = new CustomButton({.text = l10n("CANCEL"), .onPressed = [this] { reject(); }}, this);
+    _download = new CustomButton({.text = l10n("DIAGNOSTIC_EXPORT_DOWNLOAD")}, this);
+    buttons->addWidget(_cancel);
+    buttons->addWidget(_download);
+    layout->addLayout(buttons);
+    refresh();
+}
+
+QCheckBox* DiagnosticExportDialog::checkBox(DiagnosticExportSource source) const {
+    for (std::size_t i = 0; i < sourceLabels.size(); ++i)
+        if (sourceLabels[i].first == source) return _boxes[i];
+    return nullptr;
+}
+
+void DiagnosticExportDialog::refresh() {
+    CustomButton::Params params = _download->params();
+    params.isDisabled = _chosen.empty();
+    params.onPressed = [this] {
+        _result = _chosen;
+        accept();
+    };
+    _download->setParams(params);
+}
+
+std::optional<DiagnosticExportSources> showDiagnosticExportDialog(QWidget* context) {
+    DiagnosticExportDialog dialog(context);
+    dialog.exec();
+    return dialog.result();
+}
+
+}  // namespace marvo

@@ -1,0 +1,44 @@
+#include "core/network/api_transport_factory.h"
+
+#include "core/network/interceptors/api_headers_interceptor.h"
+
+namespace marvo {
+
+std::unique_ptr<HttpClient> ApiTransportFactory::make(HttpClientOptions options) const {
+    auto client = std::make_unique<HttpClient>(std::move(options));
+    if (_proxy) client->setProxy(*_proxy);
+    if (_configure) _configure(*client);
+    return client;
+}
+
+std::unique_ptr<HttpClient> ApiTransportFactory::createApi(NetworkCredentials* credentials) const {
+    HttpClientOptions options;
+    options.connectTimeoutMs = 60'000;
+    options.receiveTimeoutMs = 60'000;
+    options.sendTimeoutMs = 60'000;
+    options.defaultHeaders = {{"platform-id", _platformId.toUtf8()}};
+    auto client = make(std::move(options));
+    client->addInterceptor(std::make_shared<ApiHeadersInterceptor>(_device, _language, _urls, credentials));
+    if (_capture) client->addInterceptor(_capture());
+    return client;
+}
+
+std::unique_ptr<HttpClient> ApiTransportFactory::createEpos() const {
+    HttpClientOptions options;
+    options.connectTimeoutMs = 120'000;
+    options.receiveTimeoutMs = 120'000;
+    auto client = make(std::move(options));
+    if (_capture) client->addInterceptor(_capture());
+    return client;
+}
+
+std::unique_ptr<HttpClient> ApiTransportFactory::createVersion() const {
+    HttpClientOptions options;
+    options.connectTimeoutMs = 30'000;
+    options.receiveTimeoutMs = 30'000;
+    auto client = make(std::move(options));
+    if (_capture) client->addInterceptor(_capture());
+    return client;
+}
+
+}  // namespace marvo

@@ -1,0 +1,184 @@
+#include "core/network/http/http_client.h"
+
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+
+#include <qcoro/qcoronetworkreply.h>
+
+#include "core/services/logging/log.h"
+
+namespace marvo {
+
+namespace {
+
+using Kind = RequestFailure::Kind;
+
+Kind kindOf(QNetworkReply::NetworkError error) {
+    switch (error) {
+    case QNetworkReply::SslHandshakeFailedError: return Kind::badCertificate;
+    case QNetworkReply::OperationCanceledError: return Kind::cancelled;
+    case QNetworkReply::TimeoutError: return Kind::connectionTimeout;
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError: return Kind::connectionError;
+    default: return Kind::unknown;
+    }
+}
+
+}  // namespace
+
+HttpClient::HttpClient(HttpClientOptions options, QObject* parent)
+    : QObject(parent), _options(std::move(options)), _nam(new QNetworkAccessManager(this)) {}
+
+HttpClient::~HttpClient() {
+    *_alive = false;
+    close(true);
+}
+
+void HttpClient::addInterceptor(std::shared_ptr<HttpInterceptor> interceptor) {
+    _interceptors.push_back(std::move(interceptor));
+}
+
+void HttpClient::insertInterceptor(std::size_t index, std::shared_ptr<HttpInterceptor> interceptor) {
+    index = std::min(index, _interceptors.size());
+    _interceptors.insert(_interceptors.begin() + static_cast<std::ptrdiff_t>(index), std::move(interceptor));
+}
+
+void HttpClient::setProxy(const QNetworkProxy& proxy) { _nam->setProxy(proxy); }
+
+void HttpClient::close(bool force) {
+    _closed = true;
+    if (!force) return;
+    const auto replies = _inFlight;  // abort() finishes replies synchronously and they leave the set
+    for (QNetworkReply* reply : replies) reply->abort();
+}
+
+QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
+    auto alive = _alive;
+    for (const auto& [name, value] : _options.defaultHeaders)
+        if (!request.hasHeader(name)) request.setHeader(name, value);
+    // The chain is copied so that an interceptor added meanwhile does not shift this request's stages.
+    const auto chain = _interceptors;
+    for (const auto& interceptor : chain) {
+        HttpRequest next = co_await interceptor->onRequest(std::move(request));
+        request = std::move(next);
+        if (!*alive) throw RequestFailure(Kind::cancelled, request, std::nullopt, QStringLiteral("client closed"));
+    }
+    std::optional<RequestFailure> failure;
+    try {
+        HttpResponse response = co_await perform(request);
+        for (const auto& interceptor : chain) {
+            HttpResponse next = co_await interceptor->onResponse(request, std::move(response));
+            response = std::move(next);
+        }
+        co_return response;
+    } catch (const RequestFailure& f) {
+        failure.emplace(f);
+    }
+    for (const auto& interceptor : chain) {
+        ErrorOutcome outcome = co_await interceptor->onError(*failure);
+        if (auto* resolved = std::get_if<HttpResponse>(&outcome)) co_return std::move(*resolved);
+        failure.emplace(std::get<RequestFailure>(std::move(outcome)));
+    }
+    throw *failure;
+}
+
+QCoro::Task<HttpResponse> HttpClient::perform(HttpRequest request) {
+    if (_closed) throw RequestFailure(Kind::cancelled, request, std::nullopt, QStringLiteral("client closed"));
+    QNetworkRequest qreq(QUrl(request.url(_options.baseUrl)));
+    for (const auto& [name, value] : request.headers) qreq.setRawHeader(name, value);
+    if (!request.contentType.isEmpty()) qreq.setHeader(QNetworkRequest::ContentTypeHeader, request.contentType);
+
+    QNetworkReply* reply = nullptr;
+    if (!request.multipart.empty()) {
+        auto* form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+        for (const MultipartFile& file : request.multipart) {
+            QHttpPart part;
+            part.setHeader(QNetworkRequest::ContentTypeHeader, file.mediaType);
+            part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                           QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"").arg(file.field, file.fileName));
+            part.setBody(file.bytes);
+            form->append(part);
+        }
+        qreq.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("multipart/form-data; boundary=") + form->boundary());
+        reply = _nam->sendCustomRequest(qreq, request.method, form);
+        form->setParent(reply);
+    } else if (request.body) {
+        reply = _nam->sendCustomRequest(qreq, request.method, *request.body);
+    } else {
+        reply = _nam->sendCustomRequest(qreq, request.method);
+    }
+    _inFlight.insert(reply);
+
+    // Until the first answer bytes the connect (or send) time-out runs; afterwards the receive
+    // time-out, restarted by every chunk that arrives.
+    QTimer timer;
+    timer.setSingleShot(true);
+    std::optional<Kind> timedOut;
+    Kind pendingTimeout = Kind::connectionTimeout;
+    int firstTimeout = _options.connectTimeoutMs;
+    if (request.body && _options.sendTimeoutMs) firstTimeout = std::max(firstTimeout, *_options.sendTimeoutMs);
+    timer.start(firstTimeout);
+    QObject::connect(&timer, &QTimer::timeout, reply, [&timedOut, &pendingTimeout, reply] {
+        timedOut = pendingTimeout;
+        reply->abort();
+    });
+    const int receiveMs = _options.receiveTimeoutMs;
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &timer, [&timer, &pendingTimeout, receiveMs] {
+        pendingTimeout = Kind::receiveTimeout;
+        timer.start(receiveMs);
+    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, &timer, [&timer, &pendingTimeout, receiveMs] {
+        pendingTimeout = Kind::receiveTimeout;
+        timer.start(receiveMs);
+    });
+
+    auto alive = _alive;
+    QPointer<QNetworkReply> guard(reply);
+    co_await qCoro(reply).waitForFinished();
+    timer.stop();
+    if (!*alive || !guard) throw RequestFailure(Kind::cancelled, request, std::nullopt, QStringLiteral("client closed"));
+    _inFlight.erase(reply);
+    reply->deleteLater();
+
+    HttpResponse response;
+    const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    response.status = statusAttr.isValid() ? statusAttr.toInt() : 0;
+    response.body = reply->readAll();
+    for (const auto& [name, value] : reply->rawHeaderPairs()) response.headers.emplace_back(name, value);
+
+    if (timedOut) throw RequestFailure(*timedOut, request, std::nullopt, QStringLiteral("timed out"));
+    if (response.status > 0 && (response.status < 200 || response.status > 299))
+        throw RequestFailure(Kind::badResponse, request, response, QStringLiteral("status %1").arg(response.status));
+    if (reply->error() != QNetworkReply::NoError) {
+        const Kind kind = kindOf(reply->error());
+        std::optional<HttpResponse> answer;
+        if (response.status > 0) answer = response;
+        throw RequestFailure(kind, request, answer, reply->errorString());
+    }
+    if (response.status == 0)
+        throw RequestFailure(Kind::unknown, request, std::nullopt, QStringLiteral("no status"));
+    co_return response;
+}
+
+void closeTransportForcefully(HttpClient* client) {
+    try {
+        if (client) client->close(true);
+    } catch (const std::exception& e) {
+        Log::e(QStringLiteral("closing the HTTP client failed"), e);
+    }
+}
+
+}  // namespace marvo

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QByteArray>
+#include <QNetworkProxy>
+#include <QObject>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "core/network/http/http_interceptor.h"
+#include "core/network/http/http_types.h"
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace marvo {
+
+struct HttpClientOptions {
+    QString baseUrl;
+    int connectTimeoutMs = 60'000;
+    int receiveTimeoutMs = 60'000;
+    std::optional<int> sendTimeoutMs;
+    std::vector<std::pair<QByteArray, QByteArray>> defaultHeaders;
+};
+
+// An HTTP client: base address, default headers, an ordered chain of interceptors, time-outs and
+// forced closing. Server certificates are always verified; the proxy only changes the route.
+class HttpClient : public QObject {
+    Q_OBJECT
+public:
+    explicit HttpClient(HttpClientOptions options, QObject* parent = nullptr);
+    ~HttpClient() override;
+
+    [[nodiscard]] const HttpClientOptions& options() const { return _options; }
+    void addInterceptor(std::shared_ptr<HttpInterceptor> interceptor);
+    // Puts an interceptor at a position of the chain (clamped to its end).
+    void insertInterceptor(std::size_t index, std::shared_ptr<HttpInterceptor> interceptor);
+    [[nodiscard]] const std::vector<std::shared_ptr<HttpInterceptor>>& interceptors() const { return _interceptors; }
+
+    // The debug-proxy seam: every connection of this client goes through `proxy`.
+    void setProxy(const QNetworkProxy& proxy);
+
+    // Sends one request through the chain; throws RequestFailure.
+    QCoro::Task<HttpResponse> send(HttpRequest request);
+
+    // Closes the client. `force` aborts every request in flight (each fails as cancelled);
+    // afterwards every request fails at once. Closing a closed client does nothing.
+    void close(bool force);
+    [[nodiscard]] bool isClosed() const { return _closed; }
+    [[nodiscard]] std::size_t inFlight() const { return _inFlight.size(); }
+
+private:
+    QCoro::Task<HttpResponse> perform(HttpRequest request);
+
+    HttpClientOptions _options;
+    QNetworkAccessManager* _nam;
+    std::vector<std::shared_ptr<HttpInterceptor>> _interceptors;
+    std::set<QNetworkReply*> _inFlight;
+    bool _closed = false;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+};
+
+// Force-closes a session client; a failure while closing is logged, never raised.
+void closeTransportForcefully(HttpClient* client);
+
+}  // namespace marvo

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+#include "core/network/json_record.h"
+
+namespace marvo {
+
+class HttpClient;
+
+class HttpJsonDownloadException : public std::runtime_error {
+public:
+    HttpJsonDownloadException(QString url, int status);
+    [[nodiscard]] int status() const { return _status; }
+
+private:
+    int _status;
+};
+
+class HttpJsonConnectionException : public std::runtime_error {
+public:
+    explicit HttpJsonConnectionException(const QString& url);
+};
+
+// Downloads outside the REST clients: bootstrap-cache chunk files (JSON by full address) and
+// receipt logos, and tidies the logo files. No back-office headers, no token.
+class HttpService {
+public:
+    // A chunk that stops arriving for this long fails instead of hanging the synchronisation.
+    static constexpr int downloadTimeoutMs = 120'000;
+    static constexpr qint64 pruneAfterSecs = 3600;
+
+    explicit HttpService(int timeoutMs = downloadTimeoutMs);
+    ~HttpService();
+
+    // The decoded document; throws HttpJsonConnectionException, HttpJsonDownloadException or
+    // FormatException("Invalid JSON (source omitted)").
+    QCoro::Task<Json> downloadJson(QString url);
+    // The saved file's path, or nullopt; never throws. `nameFor` names the file from the bytes;
+    // a name that is not a plain file name is refused.
+    QCoro::Task<std::optional<QString>> downloadImage(QString url, std::function<QString(const QByteArray&)> nameFor);
+    // Never throws.
+    void pruneImages(const QStringList& namesInUse);
+
+    // "cheque_logo_<id>_<digest>"; nullopt when the id is not made of plain file-name characters
+    // (it comes from the server and must not reach outside the documents folder).
+    [[nodiscard]] static std::optional<QString> logoFileName(const QString& templateId, const QByteArray& bytes);
+    [[nodiscard]] static bool isPlainFileName(const QString& name);
+
+private:
+    std::unique_ptr<HttpClient> _client;
+};
+
+}  // namespace marvo

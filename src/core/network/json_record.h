@@ -1,0 +1,424 @@
+#pragma once
+
+// Transfer records declared once: a plain struct plus one list of (key, member, rules), from which
+// generic code derives reading, writing and the text form. A record reads the keys it declares
+// strictly (a value of another JSON type fails the whole reading, naming the key) and ignores keys
+// it does not declare.
+//
+//   struct ShopDto { std::optional<QString> id; std::vector<QString> phoneNumbers; ... };
+//   template <> struct RecordOf<ShopDto> {
+//       static constexpr auto name = "ShopDto";
+//       static constexpr auto fields = std::tuple{
+//           field("id", &ShopDto::id),
+//           field("phone_numbers", &ShopDto::phoneNumbers),          // absent or null -> empty
+//           field("working_hours", &ShopDto::workingHours, omitNull), // left out when null
+//           check("count", JsonKind::number),                          // type-checked, not kept
+//       };
+//   };
+//   auto shop = fromJson<ShopDto>(json);   // throws JsonDecodeError
+//   Json out = toJson(shop);
+//
+// Member types and how they read and write:
+//   std::optional<QString|bool>          text / boolean; absent and null give nullopt
+//   std::optional<JsonNumber>            any number, held as received (integer or real)
+//   std::optional<qint64>                any number, truncated toward zero
+//   std::optional<double>                any number, as a real
+//   std::optional<Record>                nested object
+//   std::optional<std::vector<T>>        array whose elements read as T (nullopt when absent)
+//   std::vector<T>                       array; absent or null give an empty list; always written
+//   Json                                 any value, kept as received
+//   JsonNull                             always written as null, never read
+//   QString, bool, qint64, double, int   plain values (absent or null keep the default, so a default
+//                                        written in the struct is the value of an absent key)
+//
+// Further entries and rules:
+//   field<Conv>("key", &R::m)        Conv::read(json, path) -> M and Conv::write(const M&) -> Json read and
+//                                    write a value the generic rules cannot (called for present, non-null
+//                                    values only)
+//   fixed("key", value)              written-only constant: text, boolean, integer, nullptr or emptyList
+//   check("key", kind, lenient)      as check(), but a value of another type is noted, not fatal
+//   rules: lenient                   a value of another type reads as absent and is noted in the
+//                                    current IgnoredKeys scope: for keys no caller uses, so that one
+//                                    odd value cannot fail a whole page
+//          absentIsEmpty             optional member: absent or null read as the empty value
+//          nullIsEmpty               optional member: null reads as the empty value, absent stays nullopt
+//   RecordOf<R>::unwrap(json, path)  optional hook: the object the record is read from (for answers
+//                                    that may wrap their keys in an inner object)
+
+#include <QByteArray>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <optional>
+#include <stdexcept>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace marvo {
+
+using Json = nlohmann::ordered_json;
+
+// A JSON number as the server sent it: integer or real, so that it writes back the same way.
+class JsonNumber {
+public:
+    JsonNumber() = default;
+    JsonNumber(qint64 value) : _value(value) {}  // NOLINT(google-explicit-constructor)
+    JsonNumber(int value) : _value(static_cast<qint64>(value)) {}  // NOLINT(google-explicit-constructor)
+    JsonNumber(double value) : _value(value) {}  // NOLINT(google-explicit-constructor)
+    [[nodiscard]] bool isInteger() const { return std::holds_alternative<qint64>(_value); }
+    [[nodiscard]] double toDouble() const {
+        return isInteger() ? static_cast<double>(std::get<qint64>(_value)) : std::get<double>(_value);
+    }
+    // Truncated toward zero, as the stores want integers.
+    [[nodiscard]] qint64 toInt() const {
+        return isInteger() ? std::get<qint64>(_value) : static_cast<qint64>(std::trunc(std::get<double>(_value)));
+    }
+    [[nodiscard]] Json toJson() const {
+        return isInteger() ? Json(std::get<qint64>(_value)) : Json(std::get<double>(_value));
+    }
+    bool operator==(const JsonNumber&) const = default;
+
+private:
+    std::variant<qint64, double> _value = qint64{0};
+};
+
+// A key that every request writes as JSON null.
+struct JsonNull {
+    bool operator==(const JsonNull&) const = default;
+};
+
+// The reading of an answer failed: the value at `path` is not of the declared type. The message
+// names the key and the expected type, never the value (answers may carry personal data).
+class JsonDecodeError : public std::runtime_error {
+public:
+    JsonDecodeError(std::string path, const std::string& expected)
+        : std::runtime_error("JsonDecodeError: \"" + path + "\" is not " + expected), _path(std::move(path)) {}
+    [[nodiscard]] const std::string& path() const { return _path; }
+
+private:
+    std::string _path;
+};
+
+enum class JsonKind { text, number, boolean, object, array };
+
+enum FieldRule : unsigned {
+    noRule = 0,
+    omitNull = 1U << 0,  // the key is left out on writing when the value is null (or the list empty-null)
+    readOnly = 1U << 1,  // read, never written
+    required = 1U << 2,  // absent or null fails the reading
+    lenient = 1U << 3,   // a value of another type reads as absent and is noted (IgnoredKeys)
+    absentIsEmpty = 1U << 4,  // optional member: absent or null read as the empty value
+    nullIsEmpty = 1U << 5,    // optional member: null reads as the empty value; absent stays nullopt
+};
+
+// The generic reading and writing of a member.
+struct PlainValue {};
+
+template <typename R, typename M, typename Conv = PlainValue>
+struct Field {
+    const char* key;
+    M R::*member;
+    unsigned rules;
+};
+template <typename R, typename M>
+constexpr Field<R, M> field(const char* key, M R::*member, unsigned rules = noRule) {
+    return {key, member, rules};
+}
+template <typename Conv, typename R, typename M>
+constexpr Field<R, M, Conv> field(const char* key, M R::*member, unsigned rules = noRule) {
+    return {key, member, rules};
+}
+
+// A key that must have a given JSON type when present but that the record does not keep.
+struct Check {
+    const char* key;
+    JsonKind kind;
+    unsigned rules = noRule;  // `lenient`: a value of another type is noted instead of failing
+};
+constexpr Check check(const char* key, JsonKind kind, unsigned rules = noRule) { return {key, kind, rules}; }
+
+// A key that every request writes with the same value, whatever the caller holds; never read.
+struct EmptyList {};
+inline constexpr EmptyList emptyList{};
+template <typename V>
+struct Fixed {
+    const char* key;
+    V value;
+};
+template <typename V>
+constexpr Fixed<V> fixed(const char* key, V value) {
+    return {key, value};
+}
+
+// Collects, on the current thread and while it lives, the keys that `lenient` entries skipped;
+// the decoding caller logs them (names only, never values).
+class IgnoredKeys {
+public:
+    IgnoredKeys() : _previous(current()) { current() = this; }
+    ~IgnoredKeys() { current() = _previous; }
+    IgnoredKeys(const IgnoredKeys&) = delete;
+    IgnoredKeys& operator=(const IgnoredKeys&) = delete;
+    [[nodiscard]] std::vector<std::string> take() { return std::move(_keys); }
+    static void note(std::string path) {
+        if (current()) current()->_keys.push_back(std::move(path));
+    }
+
+private:
+    static IgnoredKeys*& current() {
+        thread_local IgnoredKeys* scope = nullptr;
+        return scope;
+    }
+    IgnoredKeys* _previous;
+    std::vector<std::string> _keys;
+};
+
+template <typename R>
+struct RecordOf;  // specialised once per record
+
+template <typename T, typename = void>
+struct IsRecord : std::false_type {};
+template <typename T, typename = void>
+struct HasUnwrap : std::false_type {};
+template <typename T>
+struct HasUnwrap<T, std::void_t<decltype(RecordOf<T>::unwrap(std::declval<const nlohmann::ordered_json&>(),
+                                                              std::declval<const std::string&>()))>>
+    : std::true_type {};
+template <typename T>
+struct IsRecord<T, std::void_t<decltype(RecordOf<T>::fields)>> : std::true_type {};
+
+namespace json_detail {
+
+template <typename T>
+struct IsOptional : std::false_type {};
+template <typename T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+template <typename T>
+struct IsVector : std::false_type {};
+template <typename T>
+struct IsVector<std::vector<T>> : std::true_type {};
+
+inline std::string join(const std::string& path, const char* key) {
+    return path.empty() ? std::string(key) : path + "." + key;
+}
+
+inline const char* kindName(JsonKind kind) {
+    switch (kind) {
+    case JsonKind::text: return "a text";
+    case JsonKind::number: return "a number";
+    case JsonKind::boolean: return "a boolean";
+    case JsonKind::object: return "an object";
+    case JsonKind::array: return "a list";
+    }
+    return "?";
+}
+inline bool isKind(const Json& j, JsonKind kind) {
+    switch (kind) {
+    case JsonKind::text: return j.is_string();
+    case JsonKind::number: return j.is_number();
+    case JsonKind::boolean: return j.is_boolean();
+    case JsonKind::object: return j.is_object();
+    case JsonKind::array: return j.is_array();
+    }
+    return false;
+}
+
+template <typename T>
+T readValue(const Json& j, const std::string& path);
+template <typename R>
+R readRecord(const Json& j, const std::string& path);
+template <typename T>
+Json writeValue(const T& value);
+template <typename R>
+Json writeRecord(const R& record);
+
+template <typename T>
+T readValue(const Json& j, const std::string& path) {
+    if constexpr (std::is_same_v<T, QString>) {
+        if (!j.is_string()) throw JsonDecodeError(path, "a text");
+        return QString::fromStdString(j.get<std::string>());
+    } else if constexpr (std::is_same_v<T, bool>) {
+        if (!j.is_boolean()) throw JsonDecodeError(path, "a boolean");
+        return j.get<bool>();
+    } else if constexpr (std::is_same_v<T, JsonNumber>) {
+        if (!j.is_number()) throw JsonDecodeError(path, "a number");
+        if (j.is_number_float()) return JsonNumber(j.get<double>());
+        if (j.is_number_unsigned()) return JsonNumber(static_cast<qint64>(j.get<std::uint64_t>()));
+        return JsonNumber(j.get<qint64>());
+    } else if constexpr (std::is_same_v<T, qint64> || std::is_same_v<T, int>) {
+        if (!j.is_number()) throw JsonDecodeError(path, "a number");
+        return static_cast<T>(readValue<JsonNumber>(j, path).toInt());
+    } else if constexpr (std::is_same_v<T, double>) {
+        if (!j.is_number()) throw JsonDecodeError(path, "a number");
+        return j.get<double>();
+    } else if constexpr (std::is_same_v<T, Json>) {
+        return j;
+    } else if constexpr (IsVector<T>::value) {
+        using E = typename T::value_type;
+        if (!j.is_array()) throw JsonDecodeError(path, "a list");
+        T out;
+        out.reserve(j.size());
+        for (std::size_t i = 0; i < j.size(); ++i)
+            out.push_back(readValue<E>(j[i], path + "[" + std::to_string(i) + "]"));
+        return out;
+    } else if constexpr (IsRecord<T>::value) {
+        return readRecord<T>(j, path);
+    } else {
+        static_assert(sizeof(T) == 0, "no JSON reading for this member type");
+    }
+}
+
+template <typename T>
+Json writeValue(const T& value) {
+    if constexpr (std::is_same_v<T, QString>) {
+        return value.toStdString();
+    } else if constexpr (std::is_same_v<T, JsonNumber>) {
+        return value.toJson();
+    } else if constexpr (std::is_same_v<T, JsonNull>) {
+        return nullptr;
+    } else if constexpr (std::is_same_v<T, bool> || std::is_arithmetic_v<T>) {
+        return value;
+    } else if constexpr (std::is_same_v<T, Json>) {
+        return value;
+    } else if constexpr (IsOptional<T>::value) {
+        return value ? writeValue(*value) : Json(nullptr);
+    } else if constexpr (IsVector<T>::value) {
+        Json out = Json::array();
+        for (const auto& e : value) out.push_back(writeValue(e));
+        return out;
+    } else if constexpr (IsRecord<T>::value) {
+        return writeRecord(value);
+    } else {
+        static_assert(sizeof(T) == 0, "no JSON writing for this member type");
+    }
+}
+
+template <typename M, typename Conv>
+M readMember(const Json& j, const std::string& at) {
+    if constexpr (!std::is_same_v<Conv, PlainValue>) {
+        return Conv::read(j, at);
+    } else if constexpr (IsOptional<M>::value) {
+        return readValue<typename M::value_type>(j, at);
+    } else {
+        return readValue<M>(j, at);
+    }
+}
+
+template <typename R, typename M, typename C>
+void readField(R& record, const Json& object, const Field<R, M, C>& f, const std::string& path) {
+    const auto it = object.find(f.key);
+    const bool absent = it == object.end() || it->is_null();
+    const std::string at = join(path, f.key);
+    if (absent) {
+        if (f.rules & required) throw JsonDecodeError(at, "present");
+        if constexpr (IsOptional<M>::value) {
+            const bool empty = (f.rules & absentIsEmpty) || ((f.rules & nullIsEmpty) && it != object.end());
+            record.*(f.member) = empty ? M(typename M::value_type{}) : M(std::nullopt);
+        }
+        return;  // plain members (lists included) keep their default
+    }
+    if constexpr (std::is_same_v<M, JsonNull>) {
+        return;
+    } else if (f.rules & lenient) {
+        try {
+            record.*(f.member) = readMember<M, C>(*it, at);
+        } catch (const JsonDecodeError&) {
+            IgnoredKeys::note(at);  // the member keeps its default
+        }
+    } else {
+        record.*(f.member) = readMember<M, C>(*it, at);
+    }
+}
+template <typename R>
+void readField(R&, const Json& object, const Check& c, const std::string& path) {
+    const auto it = object.find(c.key);
+    if (it == object.end() || it->is_null() || isKind(*it, c.kind)) return;
+    if (c.rules & lenient) {
+        IgnoredKeys::note(join(path, c.key));
+        return;
+    }
+    throw JsonDecodeError(join(path, c.key), kindName(c.kind));
+}
+template <typename R, typename V>
+void readField(R&, const Json&, const Fixed<V>&, const std::string&) {}
+
+template <typename R>
+R readRecord(const Json& j, const std::string& path) {
+    if (!j.is_object()) throw JsonDecodeError(path.empty() ? std::string("(answer)") : path, "an object");
+    R record{};
+    const Json* source = &j;
+    if constexpr (HasUnwrap<R>::value) source = &RecordOf<R>::unwrap(j, path);
+    std::apply([&](const auto&... f) { (readField(record, *source, f, path), ...); }, RecordOf<R>::fields);
+    return record;
+}
+
+template <typename R, typename M, typename C>
+void writeField(Json& out, const R& record, const Field<R, M, C>& f) {
+    if (f.rules & readOnly) return;
+    const M& value = record.*(f.member);
+    if constexpr (IsOptional<M>::value) {
+        if (!value && (f.rules & omitNull)) return;
+    }
+    if constexpr (std::is_same_v<C, PlainValue>) {
+        out[f.key] = writeValue(value);
+    } else if constexpr (IsOptional<M>::value) {
+        out[f.key] = value ? C::write(*value) : Json(nullptr);
+    } else {
+        out[f.key] = C::write(value);
+    }
+}
+template <typename R>
+void writeField(Json&, const R&, const Check&) {}
+template <typename R, typename V>
+void writeField(Json& out, const R&, const Fixed<V>& f) {
+    if constexpr (std::is_same_v<V, EmptyList>) {
+        out[f.key] = Json::array();
+    } else {
+        out[f.key] = Json(f.value);
+    }
+}
+
+template <typename R>
+Json writeRecord(const R& record) {
+    Json out = Json::object();
+    std::apply([&](const auto&... f) { (writeField(out, record, f), ...); }, RecordOf<R>::fields);
+    return out;
+}
+
+}  // namespace json_detail
+
+// Reads a record from a JSON object; throws JsonDecodeError naming the first offending key.
+template <typename R>
+R fromJson(const Json& json) {
+    return json_detail::readRecord<R>(json, {});
+}
+// Reads a list of records from a JSON array of objects.
+template <typename R>
+std::vector<R> listFromJson(const Json& json) {
+    return json_detail::readValue<std::vector<R>>(json, {});
+}
+template <typename R>
+Json toJson(const R& record) {
+    return json_detail::writeRecord(record);
+}
+// The debug text form: "Name{key: value, ...}" with the written JSON of every declared key.
+template <typename R>
+QString toText(const R& record) {
+    return QString::fromLatin1(RecordOf<R>::name) + QString::fromStdString(json_detail::writeRecord(record).dump());
+}
+// A hash over the record's name and written form: equal records hash alike.
+template <typename R>
+std::size_t recordHash(const R& record) {
+    return std::hash<std::string>{}(std::string(RecordOf<R>::name) + json_detail::writeRecord(record).dump());
+}
+// Parses answer bytes (an empty body counts as JSON null) and reads a record from them.
+Json parseJsonBody(const QByteArray& body);
+
+}  // namespace marvo

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/network/http/http_client.h"
+#include "core/network/json_record.h"
+#include "core/network/json_worker.h"
+
+namespace marvo {
+
+// Where an answer is decoded: on the calling thread or in the shared JSON worker.
+enum class DecodeOn { caller, worker };
+
+using QueryParams = std::vector<std::pair<QString, std::optional<QString>>>;
+
+// The one way every REST client builds, sends and decodes: fixed HTTP client and base address;
+// request failures reach the caller unchanged; a decoding failure is logged without the payload and
+// raised again.
+class RestClient {
+public:
+    RestClient(HttpClient& http, QString baseUrl) : _http(http), _baseUrl(std::move(baseUrl)) {}
+    [[nodiscard]] const QString& baseUrl() const { return _baseUrl; }
+
+    static QString text(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+    static QString text(qint64 value) { return QString::number(value); }
+    // A path parameter as one encoded path segment: a slash or '?' in it cannot change the route.
+    static QString segment(const QString& value);
+    // The shared parse-error logger.
+    static void logParseError(const std::exception_ptr& error);
+    // Names the keys that a lenient reading skipped (a warning; never the values).
+    static void logIgnoredKeys(const std::vector<std::string>& keys);
+
+protected:
+    // `dropNulls`: entries whose value is null are left out (operations with optional parameters).
+    QCoro::Task<HttpResponse> call(QByteArray method, QString path, QueryParams query = {},
+                                   std::optional<QByteArray> jsonBody = std::nullopt);
+    QCoro::Task<HttpResponse> sendRequest(HttpRequest request);
+
+    template <typename R>
+    static QCoro::Task<R> decode(HttpResponse response, DecodeOn where) {
+        return decodeWith<R>(std::move(response.body), where, [](const QByteArray& body) {
+            return fromJson<R>(requireBody(body));
+        });
+    }
+    template <typename R>
+    static QCoro::Task<std::vector<R>> decodeList(HttpResponse response, DecodeOn where) {
+        return decodeWith<std::vector<R>>(std::move(response.body), where, [](const QByteArray& body) {
+            return listFromJson<R>(requireBody(body));
+        });
+    }
+    template <typename R>
+    static QCoro::Task<QByteArray> encode(R record, DecodeOn where) {
+        if (where == DecodeOn::caller) return ready(QByteArray::fromStdString(toJson(record).dump()));
+        return JsonWorker::execute([record = std::move(record)] { return QByteArray::fromStdString(toJson(record).dump()); });
+    }
+    static QByteArray encodeMap(const Json& map) { return QByteArray::fromStdString(map.dump()); }
+    static Json requireBody(const QByteArray& body);
+    // The body as the raw decoded JSON, unchecked; bad JSON is logged as a parse error and raised.
+    static Json parseRaw(const QByteArray& body);
+
+private:
+    template <typename R>
+    using Noted = std::pair<R, std::vector<std::string>>;
+
+    // Keys that a `lenient` entry skipped are noted where the decoding runs and logged on the caller.
+    template <typename R, typename F>
+    static QCoro::Task<R> decodeWith(QByteArray body, DecodeOn where, F fn) {
+        auto noted = [fn](const QByteArray& bytes) {
+            IgnoredKeys scope;
+            R record = fn(bytes);
+            return Noted<R>(std::move(record), scope.take());
+        };
+        if (where == DecodeOn::caller) {
+            try {
+                Noted<R> out = noted(body);
+                logIgnoredKeys(out.second);
+                return ready(std::move(out.first));
+            } catch (...) {
+                logParseError(std::current_exception());
+                throw;
+            }
+        }
+        return logged<R>(JsonWorker::execute([body = std::move(body), noted] { return noted(body); }));
+    }
+    template <typename R>
+    static QCoro::Task<R> ready(R value) {
+        co_return value;
+    }
+    template <typename R>
+    static QCoro::Task<R> logged(QCoro::Task<Noted<R>> task) {
+        std::exception_ptr error;
+        try {
+            Noted<R> out = co_await std::move(task);
+            logIgnoredKeys(out.second);
+            co_return std::move(out.first);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        logParseError(error);
+        std::rethrow_exception(error);
+    }
+
+    HttpClient& _http;
+    QString _baseUrl;
+};
+
+}  // namespace marvo

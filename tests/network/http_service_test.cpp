@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "core/network/http_service.h"
+#include "core/services/app_paths.h"
+#include "core/services/logging/network_log_sanitizer.h"
+#include "support/fake_back_office.h"
+#include "support/run_sync.h"
+
+using namespace marvo;
+using namespace marvo::test;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes, int ageMinutes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.flush();  // a later flush on close would stamp the time again
+    file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-60LL * ageMinutes), QFileDevice::FileModificationTime);
+}
+
+}  // namespace
+
+TEST(HttpService, chunkDownloadsReportEachKindOfFailure) {
+    FakeBackOffice server;
+    server.requireAuth = false;
+    server.json("GET", QStringLiteral("/chunks/1.json"), Json::array({{{"id", "o-1"}}}));
+    HttpService http(300);
+    const QString url = server.apiBase() + QStringLiteral("/chunks/1.json");
+    EXPECT_EQ(runSync(http.downloadJson(url))[0]["id"], "o-1");
+
+    server.failNext(QStringLiteral("/chunks/1.json"), 404);
+    try {
+        runSync(http.downloadJson(url));
+        FAIL();
+    } catch (const HttpJsonDownloadException& e) {
+        EXPECT_EQ(e.status(), 404);
+        EXPECT_TRUE(QString::fromUtf8(e.what()).endsWith(QStringLiteral(" answered 404")));
+    }
+    server.badJsonNext(QStringLiteral("/chunks/1.json"));
+    EXPECT_THROW(runSync(http.downloadJson(url)), FormatException);
+    server.hangNext(QStringLiteral("/chunks/1.json"));
+    EXPECT_THROW(runSync(http.downloadJson(url)), HttpJsonConnectionException) << "a stalled chunk times out";
+    EXPECT_THROW(runSync(http.downloadJson(QStringLiteral("http://127.0.0.1:1/none.json"))), HttpJsonConnectionException);
+}
+
+TEST(HttpService, logoNamesComeOnlyFromPlainIds) {
+    EXPECT_TRUE(HttpService::logoFileName(QStringLiteral("tpl-1_A"), "x"));
+    for (const char* bad : {"../etc", "a/b", "", "a b", "..", "x\\y"})
+        EXPECT_FALSE(HttpService::logoFileName(QString::fromLatin1(bad), "x")) << bad;
+}
+
+TEST(HttpService, logoDownloadKeepsAnExistingFileAndLeavesNothingOnFailure) {
+    FakeBackOffice server;
+    server.requireAuth = false;
+    server.route("GET", QStringLiteral("/logo.png"), [](const SeenRequest&) { return FakeReply{200, "PNG", "image/png"}; });
+    HttpService http;
+    const QString url = server.apiBase() + QStringLiteral("/logo.png");
+    auto name = [](const QByteArray& bytes) { return *HttpService::logoFileName(QStringLiteral("t1"), bytes); };
+    const auto path = runSync(http.downloadImage(url, name));
+    ASSERT_TRUE(path);
+    EXPECT_TRUE(QFileInfo::exists(*path));
+    writeFile(*path, "OLD", 0);
+    EXPECT_EQ(runSync(http.downloadImage(url, name)), path);
+    QFile kept(*path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "OLD");
+    QFile::remove(*path);
+
+    server.failNext(QStringLiteral("/logo.png"), 500);
+    EXPECT_FALSE(runSync(http.downloadImage(url, name)));
+    auto evil = [](const QByteArray&) { return QStringLiteral("../escape"); };
+    EXPECT_FALSE(runSync(http.downloadImage(url, evil)));
+    EXPECT_TRUE(QDir(AppPaths::documentsDir()).entryList({QStringLiteral("cheque_logo_*")}, QDir::Files).isEmpty());
+}
+
+TEST(HttpService, pruningDeletesOnlyOldUnusedLogos) {
+    const QString dir = AppPaths::documentsDir();
+    QDir().mkpath(dir);
+    writeFile(dir + QStringLiteral("/cheque_logo_old"), "x", 61);
+    writeFile(dir + QStringLiteral("/cheque_logo_young"), "x", 59);
+    writeFile(dir + QStringLiteral("/cheque_logo_used"), "x", 120);
+    writeFile(dir + QStringLiteral("/cheque_logo_stage.part"), "x", 120);
+    writeFile(dir + QStringLiteral("/other.png"), "x", 120);
+    HttpService().pruneImages({QStringLiteral("/some/dir/cheque_logo_used"), QString()});
+    EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/cheque_logo_old")));
+    EXPECT_TRUE(QFileInfo::exists(dir + QStringLiteral("/cheque_logo_young")));
+    EXPECT_TRUE(QFileInfo::exists(dir + QStringLiteral("/cheque_logo_stage.part")));
+    EXPECT_TRUE(QFileInfo::exists(dir + QStringLiteral("/other.png")));
+    EXPECT_LT(QFileInfo(dir + QStringLiteral("/cheque_logo_used")).lastModified().secsTo(QDateTime::currentDateTime()), 60);
+    for (const char* f : {"cheque_logo_young", "cheque_logo_used", "cheque_logo_stage.part", "other.png"})
+        QFile::remove(dir + QLatin1Char('/') + QString::fromLatin1(f));
+}

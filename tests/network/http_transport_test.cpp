@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include <QPointer>
+
+#include "core/network/api_transport_factory.h"
+#include "core/network/api_urls.h"
+#include "core/network/clients/shops/shops_api_client.h"
+#include "core/network/errors/server_error.h"
+#include "core/network/interceptors/api_headers_interceptor.h"
+#include "core/network/interceptors/auth_interceptor.h"
+#include "support/fake_back_office.h"
+#include "support/network_fakes.h"
+#include "support/run_sync.h"
+
+using namespace marvo;
+using namespace marvo::test;
+
+namespace {
+
+// One session's transport against the fake back office.
+struct Session {
+    FakeBackOffice server;
+    FakeServerConfig config;
+    FakeCredentials credentials;
+    FakeDevice device;
+    FakeLanguage language;
+    ApiUrls urls{config, envFor(server.apiBase(), server.wsUrl())};
+    ApiTransportFactory factory{device, language, urls, QStringLiteral("7c51e9d2-4f8a-4b16-9e3d-a2c6f0b8d4e7")};
+    std::unique_ptr<HttpClient> client = factory.createApi(&credentials);
+    int expiries = 0;
+    std::shared_ptr<AuthInterceptor> auth = std::make_shared<AuthInterceptor>(
+        7, *client, factory, urls, credentials, [this](int generation) -> QCoro::Task<> {
+            EXPECT_EQ(generation, 7);
+            ++expiries;
+            co_return;
+        });
+    Session() { client->addInterceptor(auth); }
+
+    QCoro::Task<HttpResponse> get(QString path) {
+        HttpRequest request;
+        request.baseUrl = urls.baseUrlFor();
+        request.path = path;
+        HttpResponse response = co_await client->send(std::move(request));
+        co_return response;
+    }
+};
+
+RequestFailure failureOf(QCoro::Task<HttpResponse> task) {
+    try {
+        runSync(std::move(task));
+    } catch (const RequestFailure& f) {
+        return f;
+    }
+    ADD_FAILURE() << "the request did not fail";
+    return RequestFailure(RequestFailure::Kind::unknown, {}, std::nullopt, {});
+}
+
+}  // namespace
+
+TEST(HttpTransport, sessionRequestCarriesEveryHeader) {
+    Session s;
+    runSync(s.get(QStringLiteral("/v1/shop")));
+    const auto seen = s.server.requests(QStringLiteral("/v1/shop")).at(0);
+    EXPECT_EQ(seen.header("platform-id"), "7c51e9d2-4f8a-4b16-9e3d-a2c6f0b8d4e7");
+    EXPECT_EQ(seen.header("device-guid"), "3f2b8c1e-0a4d-4e8f-9b2a-7c6d5e4f3a21");
+    EXPECT_EQ(seen.header("Accept-Language"), "ru");
+    EXPECT_EQ(seen.header("User-Agent"),
+              QByteArray("MARVO DESKTOP/2.4.0 (") + ApiHeadersInterceptor::platformName() + "; ru)");
+    EXPECT_EQ(seen.header("referer"), "https://shop1.staging.example.com");
+    EXPECT_EQ(seen.header("Authorization"), "Bearer access-1");
+}
+
+TEST(HttpTransport, publicClientSendsNoAuthorizationAndFollowsLanguage) {
+    Session s;
+    auto publicClient = s.factory.createApi();
+    s.language.current = QStringLiteral("uz");
+    HttpRequest request;
+    request.baseUrl = s.urls.baseUrlFor();
+    request.path = QStringLiteral("/v1/api/string");
+    runSync(publicClient->send(request));
+    const auto seen = s.server.requests(QStringLiteral("/v1/api/string")).at(0);
+    EXPECT_FALSE(seen.header("Authorization").size());
+    EXPECT_EQ(seen.header("Accept-Language"), "uz");
+    EXPECT_TRUE(seen.header("User-Agent").endsWith("; uz)"));
+}
+
+TEST(HttpTransport, versionAndFiscalClientsSendNoApiHeaders) {
+    Session s;
+    std::vector<std::unique_ptr<HttpClient>> clients;
+    clients.push_back(s.factory.createVersion());
+    clients.push_back(s.factory.createEpos());
+    for (auto& client : clients) {
+        HttpRequest request;
+        request.baseUrl = s.server.apiBase();
+        request.path = QStringLiteral("/v1/api/string");
+        runSync(client->send(request));
+    }
+    for (const auto& seen : s.server.requests(QStringLiteral("/v1/api/string"))) {
+        EXPECT_TRUE(seen.header("platform-id").isEmpty());
+        EXPECT_TRUE(seen.header("device-guid").isEmpty());
+    }
+}
+
+TEST(HttpTransport, threeConcurrentUnauthorisedRequestsShareOneRefresh) {
+    Session s;
+    s.server.accessToken = QStringLiteral("rotated-on-server");  // the stored token is now stale
+    s.server.refreshToken = QStringLiteral("refresh-1");
+    ShopsApiClient api(*s.client, s.urls.baseUrlFor());
+    auto all = [](ShopsApiClient& a) -> QCoro::Task<int> {
+        auto t1 = a.getShops(true, 1000);
+        auto t2 = a.getShops(true, 1000);
+        auto t3 = a.getShops(true, 1000);
+        auto r1 = co_await std::move(t1);
+        auto r2 = co_await std::move(t2);
+        auto r3 = co_await std::move(t3);
+        co_return static_cast<int>(r1.shops->size() + r2.shops->size() + r3.shops->size());
+    };
+    EXPECT_EQ(runSync(all(api)), 3);
+    EXPECT_EQ(s.server.hits(QStringLiteral("/v2/auth/refresh")), 1);
+    EXPECT_EQ(s.server.hits(QStringLiteral("/v1/shop")), 6) << "three first attempts and three retries";
+    EXPECT_EQ(s.credentials.access, s.server.accessToken);
+    EXPECT_EQ(s.credentials.refresh, s.server.refreshToken);
+    EXPECT_EQ(s.expiries, 0);
+}
+
+TEST(HttpTransport, refusedRefreshEndsTheSessionOnceAndPassesTheFirstFailure) {
+    Session s;
+    s.server.accessToken = QStringLiteral("rotated-on-server");
+    s.server.refreshStatus = 400;
+    auto first = failureOf(s.get(QStringLiteral("/v1/shop")));
+    auto second = failureOf(s.get(QStringLiteral("/v1/shop")));
+    EXPECT_EQ(first.status(), 401);
+    EXPECT_EQ(second.status(), 401);
+    waitUntil([&] { return s.expiries > 0; }, 1000);
+    EXPECT_EQ(s.expiries, 1);
+}
+
+TEST(HttpTransport, secondUnauthorisedAnswerAfterRetryExpiresTheSession) {
+    Session s;
+    s.server.failNext(QStringLiteral("/v1/shop"), 401, 2);
+    auto failure = failureOf(s.get(QStringLiteral("/v1/shop")));
+    EXPECT_EQ(failure.status(), 401);
+    waitUntil([&] { return s.expiries > 0; }, 1000);
+    EXPECT_EQ(s.expiries, 1);
+    EXPECT_EQ(s.server.hits(QStringLiteral("/v2/auth/refresh")), 1);
+}
+
+TEST(HttpTransport, forbiddenIsNeverRefreshedAndClosedInterceptorDoesNothing) {
+    Session s;
+    s.server.failNext(QStringLiteral("/v1/shop"), 403);
+    EXPECT_EQ(failureOf(s.get(QStringLiteral("/v1/shop"))).status(), 403);
+    s.auth->close();
+    s.server.failNext(QStringLiteral("/v1/shop"), 401);
+    EXPECT_EQ(failureOf(s.get(QStringLiteral("/v1/shop"))).status(), 401);
+    EXPECT_EQ(s.server.hits(QStringLiteral("/v2/auth/refresh")), 0);
+    EXPECT_EQ(s.expiries, 0);
+}
+
+TEST(HttpTransport, hangingAnswerTimesOut) {
+    Session s;
+    HttpClientOptions options;
+    options.connectTimeoutMs = 200;
+    options.receiveTimeoutMs = 200;
+    HttpClient quick(options);
+    HttpRequest request;
+    request.baseUrl = s.server.apiBase();
+    request.path = QStringLiteral("/v1/api/string");
+    s.server.hangNext(QStringLiteral("/v1/api/string"));
+    auto hung = failureOf(quick.send(request));
+    EXPECT_EQ(hung.kind(), RequestFailure::Kind::connectionTimeout);
+}
+
+TEST(HttpTransport, forcedCloseFailsRequestsInFlightAndLater) {
+    Session s;
+    s.server.hangNext(QStringLiteral("/v1/shop"));
+    std::optional<RequestFailure> failure;
+    auto run = [](Session* session, std::optional<RequestFailure>* out) -> QCoro::Task<> {
+        try {
+            co_await session->get(QStringLiteral("/v1/shop"));
+        } catch (const RequestFailure& f) {
+            out->emplace(f);
+        }
+    };
+    auto task = run(&s, &failure);
+    ASSERT_TRUE(waitUntil([&] { return s.server.hits(QStringLiteral("/v1/shop")) == 1; }));
+    closeTransportForcefully(s.client.get());
+    ASSERT_TRUE(waitUntil([&] { return failure.has_value(); }));
+    EXPECT_EQ(failure->kind(), RequestFailure::Kind::cancelled);
+    EXPECT_EQ(failureOf(s.get(QStringLiteral("/v1/shop"))).kind(), RequestFailure::Kind::cancelled);
+    closeTransportForcefully(s.client.get());  // a second close is harmless
+}
+
+TEST(ApiUrls, productionAddressesUseTheCompanyAsAValidatedHost) {
+    FakeServerConfig config;
+    config.env = ServerEnvironment::production;
+    ApiUrls urls(config, envFor(QStringLiteral("http://unused"), QStringLiteral("ws://unused")));
+    EXPECT_EQ(urls.baseUrlFor(QStringLiteral("other")), QStringLiteral("https://other.api.example.com/api/"));
+    EXPECT_EQ(urls.baseUrlFor(), QStringLiteral("https://shop1.api.example.com/api/"));
+    EXPECT_EQ(urls.eposBaseUrl(), QStringLiteral("http://127.0.0.1:8092/v1/send-epos"));
+    for (const char* bad : {"evil.com/", "a b", "", "x@attacker", "-lead", "host:81"})
+        EXPECT_THROW((void)urls.baseUrlFor(QString::fromLatin1(bad)), InvalidCompanyNameException) << bad;
+    config.env = ServerEnvironment::development;
+    EXPECT_EQ(urls.baseUrlFor(QStringLiteral("whatever")), QStringLiteral("https://dev.example.com/api"));
+    EXPECT_EQ(urls.eposBaseUrl(), QStringLiteral("https://dev.example.com/epos/uzpos"));
+    config.subdomain.clear();
+    EXPECT_EQ(urls.refererUrl(), QStringLiteral("https://"));
+}
+
+namespace {
+// Stands in for the traffic capture: records the headers as they leave.
+struct RecordingInterceptor : HttpInterceptor {
+    std::vector<QByteArray> authorizations;
+    std::vector<int> failures;
+    QCoro::Task<HttpRequest> onRequest(HttpRequest request) override {
+        authorizations.push_back(request.header("Authorization"));
+        co_return request;
+    }
+    QCoro::Task<ErrorOutcome> onError(RequestFailure failure) override {
+        failures.push_back(failure.status().value_or(0));
+        co_return ErrorOutcome{std::move(failure)};
+    }
+};
+}  // namespace
+
+TEST(HttpTransport, captureSitsAfterTheHeaderStampAndBeforeTheRefresh) {
+    FakeBackOffice server;
+    FakeServerConfig config;
+    FakeCredentials credentials;
+    FakeDevice device;
+    FakeLanguage language;
+    ApiUrls urls{config, envFor(server.apiBase(), server.wsUrl())};
+    ApiTransportFactory factory{device, language, urls, QStringLiteral("p")};
+    auto capture = std::make_shared<RecordingInterceptor>();
+    factory.setCaptureInterceptor([capture] { return capture; });
+    auto client = factory.createApi(&credentials);
+    client->addInterceptor(std::make_shared<AuthInterceptor>(1, *client, factory, urls, credentials,
+                                                             [](int) -> QCoro::Task<> { co_return; }));
+    server.failNext(QStringLiteral("/v1/shop"), 401);
+    HttpRequest request;
+    request.baseUrl = urls.baseUrlFor();
+    request.path = QStringLiteral("/v1/shop");
+    runSync(client->send(request));
+    ASSERT_EQ(capture->authorizations.size(), 3u) << "first attempt, refresh client, retry";
+    EXPECT_EQ(capture->authorizations[0], "Bearer access-1");
+    EXPECT_EQ(capture->authorizations[2], "Bearer access-2") << "the retry carries the new token";
+    EXPECT_EQ(capture->failures, std::vector<int>{401}) << "capture saw the failure before the refresh resolved it";
+}

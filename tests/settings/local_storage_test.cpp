@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include "core/database_sqlite/daos/local_storage_dao.h"
+#include "core/database_sqlite/db_exception.h"
+#include "core/local_source/local_storage.h"
+#include "core/services/key_value_store/key_value_store.h"
+#include "core/services/secure_store/in_memory_secure_store.h"
+#include "../database/database_test_support.h"
+
+using namespace marvo;
+using marvo::test::runSync;
+
+namespace {
+
+struct LocalStorageFixture : ::testing::Test {
+    test::TempDatabase t;
+    LocalStorageDao& dao = t.db->dao<LocalStorageDao>();
+    std::unique_ptr<KeyValueStore> store;
+    InMemorySecureStore secure;
+    std::unique_ptr<LocalStorage> storage;
+
+    void SetUp() override { start(); }
+    void start(const QMap<QString, QString>& legacyRows = {}) {
+        if (!legacyRows.isEmpty())
+            runSync(t.db->write({"local_storage"}, [this, legacyRows](Sql& s) { dao.replaceAll(s, legacyRows); }));
+        runSync(dao.initialize());
+        store = std::make_unique<KeyValueStore>(dao);
+        storage = runSync(LocalStorage::create(*store, secure));
+    }
+};
+
+}  // namespace
+
+TEST_F(LocalStorageFixture, defaultsWithNoKeys) {
+    EXPECT_EQ(storage->serverType(), "PROD");
+    EXPECT_EQ(storage->retailCurrency(), "UZS");
+    EXPECT_EQ(storage->supplyCurrency(), "USD");
+    EXPECT_EQ(storage->keyboardType(), "cyrillic");
+    EXPECT_EQ(storage->country(), "UZ");
+    EXPECT_TRUE(storage->menuExpansion());
+    EXPECT_EQ(storage->paperSize(), 80);
+    EXPECT_EQ(storage->dbVersion(), 1);
+    EXPECT_EQ(storage->orderSequence(), 0);
+    EXPECT_EQ(storage->companyId(), "");
+    EXPECT_EQ(storage->sellerUserIds(), std::nullopt);
+    EXPECT_TRUE(storage->orderSyncAttempts().isEmpty());
+    EXPECT_EQ(storage->marvoAccessToken(), "");
+}
+
+TEST_F(LocalStorageFixture, paperSizeAndOrderAttemptsReadOldForms) {
+    for (const auto& [text, size] : {std::pair{"58 mm", 58}, {"72/80 mm", 80}, {"57", 57}, {"wide", 80}}) {
+        runSync(store->put("paperSize", text));
+        EXPECT_EQ(storage->paperSize(), size) << text;
+        EXPECT_TRUE(storage->hasPaperSize());
+    }
+    runSync(store->setStringList("orderSyncAttempts", {"123:5", "12:2"}));
+    EXPECT_EQ(storage->getOrderSyncAttempts("12"), 2);
+    runSync(store->setStringList("orderSyncAttempts", {"12:x"}));
+    EXPECT_EQ(storage->getOrderSyncAttempts("12"), 0);
+    runSync(store->put("sellerUserIds", ""));
+    EXPECT_EQ(storage->sellerUserIds(), QStringList());
+}
+
+TEST_F(LocalStorageFixture, historyIdKeepsThePreviousShift) {
+    runSync(storage->setHistoryId("A"));
+    runSync(storage->setHistoryId("B"));
+    EXPECT_EQ(storage->previousHistoryId(), QString("A"));
+    runSync(storage->setHistoryId("B"));
+    EXPECT_EQ(storage->previousHistoryId(), QString("A"));
+}
+
+TEST_F(LocalStorageFixture, tokensLiveInTheSecureStoreOnly) {
+    runSync(storage->setProfile("access", "c1", "Shop", "refresh", "sub", "u1"));
+    EXPECT_EQ(storage->marvoAccessToken(), "access");
+    EXPECT_EQ(secure.entries().value("marvoAccessToken"), "access");
+    EXPECT_EQ(secure.entries().value("marvoRefreshToken"), "refresh");
+    EXPECT_EQ(t.scalar("SELECT count(*) FROM local_storage WHERE value IN ('access', 'refresh')"), SqlValue(qint64{0}));
+}
+
+TEST(LocalStorageStart, tokensOfEarlierReleasesMoveOutOfTheTable) {
+    test::TempDatabase t;
+    auto& dao = t.db->dao<LocalStorageDao>();
+    runSync(t.db->write({"local_storage"}, [&dao](Sql& s) {
+        dao.replaceAll(s, {{"marvoAccessToken", "old-access"}, {"marvoRefreshToken", "old-refresh"}});
+    }));
+    runSync(dao.initialize());
+    KeyValueStore store(dao);
+    InMemorySecureStore secure;
+    runSync(secure.write("marvoRefreshToken", "newer-refresh"));
+    auto storage = runSync(LocalStorage::create(store, secure));
+    EXPECT_EQ(storage->marvoAccessToken(), "old-access");
+    EXPECT_EQ(storage->marvoRefreshToken(), "newer-refresh");
+    EXPECT_EQ(t.scalar("SELECT count(*) FROM local_storage"), SqlValue(qint64{0}));
+}
+
+TEST_F(LocalStorageFixture, clearKeepsTheDeviceAndDropsTheLogin) {
+    runSync(storage->setProfile("access", "c1", "Shop", "refresh", "sub", "u1"));
+    runSync(storage->setDeviceID("dev"));
+    runSync(storage->setPrinter("lp0"));
+    runSync(storage->setServerType("DEV"));
+    runSync(storage->setHistoryId("h1"));
+    runSync(store->setStringList("bookmarkProducts_c1_u1", {"p1"}));
+    runSync(storage->clear());
+    EXPECT_EQ(storage->deviceID(), "dev");
+    EXPECT_EQ(storage->printer(), QString("lp0"));
+    EXPECT_EQ(storage->subDomain(), "sub");
+    EXPECT_TRUE(store->get("bookmarkProducts_c1_u1"));
+    EXPECT_EQ(storage->companyId(), "");
+    EXPECT_EQ(storage->historyId(), std::nullopt);
+    EXPECT_EQ(storage->serverType(), "PROD");
+    EXPECT_EQ(storage->marvoAccessToken(), "");
+    EXPECT_TRUE(secure.entries().isEmpty());
+}
+
+TEST_F(LocalStorageFixture, clearRemovesTheTokensEvenWhenARemovalFails) {
+    runSync(storage->setProfile("access", "c1", "Shop", "refresh", "sub", "u1"));
+    t.exec("CREATE TRIGGER keep_company BEFORE DELETE ON local_storage WHEN OLD.key = 'companyId' "
+           "BEGIN SELECT RAISE(ABORT, 'locked'); END;");
+    EXPECT_THROW(runSync(storage->clear()), DbException);
+    EXPECT_TRUE(secure.entries().isEmpty());
+    EXPECT_EQ(storage->marvoAccessToken(), "");
+    EXPECT_EQ(storage->userId(), "");  // the other keys went too
+}
+
+TEST_F(LocalStorageFixture, serverTypeMapsToEnvironmentAndUnknownIsProductionNeverQa) {
+    LocalStorageServerConfig config(*storage);
+    for (const auto& [type, env] : {std::pair{"PROD", ServerEnvironment::production},
+                                    {"STAGING", ServerEnvironment::staging},
+                                    {"DEV", ServerEnvironment::development},
+                                    {"QA", ServerEnvironment::qualityAssurance},
+                                    {"qa", ServerEnvironment::production},
+                                    {"SOMETHING", ServerEnvironment::production}}) {
+        runSync(storage->setServerType(type));
+        EXPECT_EQ(config.environment(), env) << type;
+    }
+}
+
+TEST(ServerAddresses, productionIsPerCompanyOthersAreFixed) {
+    ServerHosts hosts = ServerHosts::fromEnv({{"PROD_API_DOMAIN", "api.shop.test"}, {"STAGING_API_URL", "https://st.test/api"}});
+    EXPECT_EQ(apiUrl(ServerEnvironment::production, hosts, QString("acme"), "sub"), "https://acme.api.shop.test/api/");
+    EXPECT_EQ(apiUrl(ServerEnvironment::production, hosts, std::nullopt, "sub"), "https://sub.api.shop.test/api/");
+    EXPECT_EQ(apiUrl(ServerEnvironment::staging, hosts, QString("acme"), "sub"), "https://st.test/api");
+    EXPECT_EQ(fiscalModuleUrl(ServerEnvironment::production, hosts), "http://127.0.0.1:8092/v1/send-epos");
+    EXPECT_EQ(DesktopDistributionInfo::current, DesktopDistribution::pilot);
+    EXPECT_TRUE(keepsUnusableDatabaseFile(DesktopDistribution::pilot));
+    EXPECT_FALSE(keepsUnusableDatabaseFile(DesktopDistribution::legacy));
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QUrlQuery>
+
+#include <nlohmann/json.hpp>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class QTcpSocket;
+class QWebSocket;
+class QWebSocketServer;
+
+namespace marvo::test {
+
+using Json = nlohmann::ordered_json;
+
+// What the fake saw of one request.
+struct SeenRequest {
+    QByteArray method;
+    QString path;  // without the "/api" prefix and the query
+    QUrlQuery query;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    [[nodiscard]] QByteArray header(const QByteArray& name) const;
+    [[nodiscard]] Json json() const;
+};
+
+struct FakeReply {
+    int status = 200;
+    QByteArray body;
+    QByteArray contentType = "application/json";
+    static FakeReply json(const Json& j, int status = 200) { return {status, QByteArray::fromStdString(j.dump())}; }
+};
+
+// A back office for tests: HTTP on 127.0.0.1 (port chosen by the system) and a websocket server
+// beside it. It serves the account endpoints with realistic answers, checks the bearer token,
+// refreshes tokens, answers websocket-delivered writes with a correlation id and pushes their
+// result over the socket, and can be told to fail a path: a status, a hang, a dropped connection,
+// bad JSON. Adding a route is one line: `server.route("GET", "/v1/thing", [](auto&) {...});`.
+class FakeBackOffice {
+public:
+    FakeBackOffice();
+    ~FakeBackOffice();
+
+    [[nodiscard]] QString apiBase() const;  // "http://127.0.0.1:<port>/api"
+    [[nodiscard]] QString wsUrl() const;    // "ws://127.0.0.1:<port>/ws"
+
+    using Handler = std::function<FakeReply(const SeenRequest&)>;
+    void route(const QByteArray& method, const QString& path, Handler handler);
+    void json(const QByteArray& method, const QString& path, const Json& body, int status = 200);
+    // Answers {"message": <new correlation id>} and then pushes the result over the websocket.
+    void answerOverWebsocket(const QByteArray& method, const QString& path, Json data, int statusCode = 200);
+
+    // Faults for the next `times` requests to `path` (any method).
+    void failNext(const QString& path, int status, int times = 1, QByteArray body = {});
+    void hangNext(const QString& path, int times = 1);
+    void dropNext(const QString& path, int times = 1);
+    void badJsonNext(const QString& path, int times = 1);
+
+    // Tokens: requests to protected paths need "Bearer <accessToken>".
+    QString accessToken = QStringLiteral("access-1");
+    QString refreshToken = QStringLiteral("refresh-1");
+    bool requireAuth = true;
+    bool refreshIssuesRefreshToken = true;
+    int refreshStatus = 200;  // anything else refuses the refresh with that status
+
+    [[nodiscard]] int hits(const QString& path) const;
+    [[nodiscard]] std::vector<SeenRequest> requests(const QString& path) const;
+    [[nodiscard]] const std::vector<SeenRequest>& allRequests() const { return _seen; }
+
+    // Websocket side.
+    void push(const Json& message);
+    void pushText(const QString& text);
+    void dropWebsocketClients();
+    [[nodiscard]] int websocketConnections() const { return _wsConnections; }
+    [[nodiscard]] QList<QString> websocketQueries() const { return _wsQueries; }
+    int rejectWebsocket = 0;  // close the next N websocket connections at once
+
+private:
+    class Server;
+    friend class Server;
+    bool handle(const SeenRequest& request, QTcpSocket* socket, std::function<void(FakeReply)> respond);
+    void installDefaults();
+
+    enum class FaultKind { status, hang, drop, badJson };
+    struct Fault {
+        FaultKind kind;
+        int status = 0;
+        QByteArray body;
+    };
+    std::unique_ptr<Server> _http;
+    std::unique_ptr<QWebSocketServer> _ws;
+    QList<QPointer<QWebSocket>> _wsClients;
+    QList<QString> _wsQueries;
+    int _wsConnections = 0;
+    std::map<QString, Handler> _routes;  // "METHOD /path"
+    std::map<QString, std::deque<Fault>> _faults;
+    std::vector<SeenRequest> _seen;
+    std::vector<QPointer<QTcpSocket>> _hanging;
+    int _nextCorrelation = 1;
+    int _nextToken = 2;
+};
+
+}  // namespace marvo::test
