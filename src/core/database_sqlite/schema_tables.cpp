@@ -5,10 +5,12 @@ namespace marvo {
 // One registration function per subsystem; each adds its tables, indexes and before-open repairs
 // at their positions in the creation order. Add a subsystem here with one line.
 void registerDatabaseCoreTables(SchemaRegistry& r);
+void registerProductTables(SchemaRegistry& r);
 void registerOrderTables(SchemaRegistry& r);
 
 void registerAllTables(SchemaRegistry& r) {
     registerDatabaseCoreTables(r);
+    registerProductTables(r);
     registerOrderTables(r);
 }
 

@@ -1,0 +1,187 @@
+#include "core/database_sqlite/daos/catalog_reference_daos.h"
+
+#include <QHash>
+
+#include <stdexcept>
+
+#include "core/database_sqlite/daos/keep_first_per_key.h"
+#include "core/database_sqlite/daos/sql_chunks.h"
+#include "core/database_sqlite/marvo_sqlite_database.h"
+
+namespace marvo {
+
+namespace {
+
+template <typename T>
+std::vector<T> firstPerId(const std::vector<T>& items) {
+    return keepFirstPerKey(items, [](const T& s) { return std::optional<QString>(s.id); });
+}
+
+template <typename Row>
+QCoro::Task<> clearTable(MarvoSqliteDatabase& db) {
+    return db.write(QStringList{QString::fromLatin1(TableOf<Row>::name)}, [](Sql& sql) { deleteAll<Row>(sql); });
+}
+
+// Upserts every row in one transaction; an empty list touches nothing.
+template <typename Row>
+QCoro::Task<> upsertAll(MarvoSqliteDatabase& db, std::vector<Row> rows) {
+    if (rows.empty()) return []() -> QCoro::Task<> { co_return; }();
+    return db.write(QStringList{QString::fromLatin1(TableOf<Row>::name)}, [rows](Sql& sql) {
+        for (const auto& r : rows) upsert(sql, Companion<Row>::of(r));
+    });
+}
+
+std::vector<SupplierSnapshot> readSuppliers(Sql& sql) {
+    return sql.transaction([&] {
+        const auto rows = selectRows<SupplierTableData>(sql, QStringLiteral("ORDER BY rowid"));
+        QHash<QString, std::vector<QString>> phones;
+        for (const auto& p : selectRows<SupplierPhoneNumberTableData>(sql, QStringLiteral("ORDER BY rowid")))
+            phones[p.supplierId].push_back(p.phoneNumber);
+        std::vector<SupplierSnapshot> out;
+        for (const auto& r : rows)
+            out.push_back({r.id, r.externalId, r.companyId, r.name, r.debtValue, r.totalPurchasePrice, r.totalPaidPurchasePrice,
+                           r.totalPurchaseMeasurementValue, phones.value(r.id), r.balance});
+        return out;
+    });
+}
+
+std::optional<ProductSettingsSnapshot> readSettings(Sql& sql, const QString& companyId) {
+    return sql.transaction([&]() -> std::optional<ProductSettingsSnapshot> {
+        auto row = selectOne<ProductSettingsTableData>(sql, QStringLiteral("WHERE company_id = ?"), {companyId});
+        if (!row) return std::nullopt;
+        return ProductSettingsSnapshot{
+            *row, selectRows<ProductSettingDiscountTableData>(sql, QStringLiteral("WHERE company_id = ? ORDER BY sequence, rowid"),
+                                                              {companyId})};
+    });
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- brands
+
+QCoro::Task<std::vector<BrandSnapshot>> BrandDao::getAll() {
+    return _db.read([](Sql& sql) {
+        std::vector<BrandSnapshot> out;
+        for (const auto& r : selectRows<BrandTableData>(sql, QStringLiteral("ORDER BY rowid")))
+            out.push_back({r.id, r.name, r.companyId, r.logo});
+        return out;
+    });
+}
+
+QCoro::Task<> BrandDao::putAll(std::vector<BrandSnapshot> brands) {
+    std::vector<BrandTableData> rows;
+    for (const auto& b : firstPerId(brands)) rows.push_back({b.id, b.name, b.companyId, b.logo});
+    return upsertAll(_db, std::move(rows));
+}
+
+QCoro::Task<> BrandDao::clear() { return clearTable<BrandTableData>(_db); }
+
+// ---------------------------------------------------------------- suppliers
+
+QCoro::Task<std::vector<SupplierSnapshot>> SupplierDao::getAll() { return _db.read([](Sql& sql) { return readSuppliers(sql); }); }
+
+Stream<std::vector<SupplierSnapshot>> SupplierDao::watchAll() {
+    return _db.watchReads<std::vector<SupplierSnapshot>>(
+        {QStringLiteral("suppliers"), QStringLiteral("supplier_phone_numbers")}, [](Sql& sql) { return readSuppliers(sql); });
+}
+
+QCoro::Task<> SupplierDao::put(SupplierSnapshot supplier) { return putAll({std::move(supplier)}); }
+
+QCoro::Task<> SupplierDao::putAll(std::vector<SupplierSnapshot> suppliers) {
+    const auto kept = firstPerId(suppliers);
+    if (kept.empty()) return []() -> QCoro::Task<> { co_return; }();
+    return _db.write(QStringList{QStringLiteral("suppliers"), QStringLiteral("supplier_phone_numbers")}, [kept](Sql& sql) {
+        std::vector<QString> ids;
+        for (const auto& s : kept) ids.push_back(s.id);
+        for (const auto& chunk : splitIntoSqlChunks(ids))
+            sql.exec(QStringLiteral("DELETE FROM supplier_phone_numbers WHERE supplier_id IN (") + placeholders(chunk.size()) + u')',
+                     SqlValues(chunk.begin(), chunk.end()));
+        for (const auto& s : kept)
+            upsert(sql, Companion<SupplierTableData>::of({s.id, s.externalId, s.companyId, s.name, s.debtValue, s.totalPurchasePrice,
+                                                          s.totalPaidPurchasePrice, s.totalPurchaseMeasurementValue, s.balance}));
+        for (const auto& s : kept)
+            for (const auto& phone : keepFirstPerKey(s.phoneNumbers, [](const QString& p) { return std::optional<QString>(p); }))
+                insert(sql, SupplierPhoneNumberTableData{s.id, phone}, OnConflict::replace);
+    });
+}
+
+QCoro::Task<> SupplierDao::clear() {
+    return _db.write(QStringList{QStringLiteral("suppliers"), QStringLiteral("supplier_phone_numbers")}, [](Sql& sql) {
+        deleteAll<SupplierPhoneNumberTableData>(sql);
+        deleteAll<SupplierTableData>(sql);
+    });
+}
+
+// ---------------------------------------------------------------- measurement units
+
+QCoro::Task<std::vector<MeasurementUnitSnapshot>> MeasurementUnitDao::getAll() {
+    return _db.read([](Sql& sql) {
+        std::vector<MeasurementUnitSnapshot> out;
+        for (const auto& r : selectRows<MeasurementUnitTableData>(sql, QStringLiteral("ORDER BY rowid")))
+            out.push_back({r.id, r.name, r.companyId, r.shortName, r.precision, r.isEditable, r.isDefault});
+        return out;
+    });
+}
+
+QCoro::Task<> MeasurementUnitDao::putAll(std::vector<MeasurementUnitSnapshot> units) {
+    std::vector<MeasurementUnitTableData> rows;
+    for (const auto& u : firstPerId(units)) rows.push_back({u.id, u.name, u.companyId, u.shortName, u.precision, u.isEditable, u.isDefault});
+    return upsertAll(_db, std::move(rows));
+}
+
+QCoro::Task<> MeasurementUnitDao::clear() { return clearTable<MeasurementUnitTableData>(_db); }
+
+// ---------------------------------------------------------------- characteristics
+
+QCoro::Task<std::vector<ProductCharacteristicSnapshot>> ProductCharacteristicDao::getAll() {
+    return _db.read([](Sql& sql) {
+        std::vector<ProductCharacteristicSnapshot> out;
+        for (const auto& r : selectRows<ProductCharacteristicTableData>(sql, QStringLiteral("ORDER BY rowid")))
+            out.push_back({r.id, r.companyId, r.name, r.systemName, r.isEditable, r.visibleWhenDeleted, r.isDeletable, r.isDynamic,
+                           r.type, r.deletedAt});
+        return out;
+    });
+}
+
+QCoro::Task<> ProductCharacteristicDao::putAll(std::vector<ProductCharacteristicSnapshot> characteristics) {
+    std::vector<ProductCharacteristicTableData> rows;
+    for (const auto& c : firstPerId(characteristics))
+        rows.push_back({c.id, c.companyId, c.name, c.systemName, c.isEditable, c.visibleWhenDeleted, c.isDeletable, c.isDynamic,
+                        c.type, c.deletedAt});
+    return upsertAll(_db, std::move(rows));
+}
+
+QCoro::Task<> ProductCharacteristicDao::clear() { return clearTable<ProductCharacteristicTableData>(_db); }
+
+// ---------------------------------------------------------------- product settings
+
+QCoro::Task<std::optional<ProductSettingsSnapshot>> ProductSettingsDao::get(QString companyId) {
+    return _db.read([companyId](Sql& sql) { return readSettings(sql, companyId); });
+}
+
+Stream<std::optional<ProductSettingsSnapshot>> ProductSettingsDao::watch(const QString& companyId) {
+    return _db.watchReads<std::optional<ProductSettingsSnapshot>>(
+        {QStringLiteral("product_settings"), QStringLiteral("product_setting_discounts")},
+        [companyId](Sql& sql) { return readSettings(sql, companyId); });
+}
+
+QCoro::Task<> ProductSettingsDao::clear() {
+    return _db.write(QStringList{QStringLiteral("product_settings"), QStringLiteral("product_setting_discounts")},
+                     [](Sql& sql) { deleteAll<ProductSettingsTableData>(sql); });
+}
+
+QCoro::Task<> ProductSettingsDao::replace(ProductSettingsSnapshot snapshot) {
+    const QString company = snapshot.settings.companyId;
+    if (company.isEmpty()) throw std::logic_error("product settings have no company id");
+    for (const auto& d : snapshot.discounts)
+        if (d.companyId != company) throw std::logic_error("quick discount belongs to a different company");
+    auto task = _db.write(QStringList{QStringLiteral("product_settings"), QStringLiteral("product_setting_discounts")}, [snapshot, company](Sql& sql) {
+        sql.exec(QStringLiteral("DELETE FROM product_settings WHERE company_id != ?"), {company});
+        sql.exec(QStringLiteral("DELETE FROM product_setting_discounts WHERE company_id = ?"), {company});
+        upsert(sql, Companion<ProductSettingsTableData>::of(snapshot.settings));
+        for (const auto& d : snapshot.discounts) insert(sql, d);
+    });
+    co_await task;
+}
+
+}  // namespace marvo

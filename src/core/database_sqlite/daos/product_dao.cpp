@@ -1,0 +1,741 @@
+#include "core/database_sqlite/daos/product_dao.h"
+
+#include <QDateTime>
+
+#include <exception>
+
+#include "core/database_sqlite/daos/keep_first_per_key.h"
+#include "core/database_sqlite/daos/product_search_index.h"
+#include "core/database_sqlite/daos/row_batch.h"
+#include "core/database_sqlite/daos/sql_chunks.h"
+#include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/services/logging/log.h"
+
+namespace marvo {
+
+namespace {
+
+using Ids = std::vector<QString>;
+
+SqlValues textValues(const Ids& ids) {
+    SqlValues values;
+    values.reserve(ids.size());
+    for (const auto& id : ids) values.emplace_back(id);
+    return values;
+}
+
+QString inList(const Ids& chunk) { return QStringLiteral("(") + placeholders(chunk.size()) + u')'; }
+
+// Child tables with their owner column, in the order they are emptied and read.
+struct ChildTable {
+    const char* name;
+    const char* owner;
+};
+constexpr ChildTable childTables[] = {
+    {"product_barcodes", "product_id"},        {"product_shop_stocks", "product_id"},
+    {"product_shop_prices", "product_id"},     {"product_currency_prices", "product_id"},
+    {"product_promos", "product_id"},          {"product_promo_shops", "product_id"},
+    {"product_category_link", "product_id"},   {"product_category_parent_ids", "product_id"},
+    {"product_suppliers", "product_id"},       {"product_custom_fields", "product_id"},
+    {"product_set_products", "kit_id"},        {"product_attributes", "product_id"},
+    {"product_supplier_stocks", "product_id"},
+};
+
+template <typename Row>
+std::vector<Row> childRowsOf(Sql& sql, const Ids& chunk, const char* owner) {
+    return selectRows<Row>(sql, QStringLiteral("WHERE \"%1\" IN %2 ORDER BY rowid").arg(QLatin1String(owner), inList(chunk)),
+                           textValues(chunk));
+}
+
+// Appends each row to the list of its owner.
+template <typename Row, typename OwnerOf>
+void groupInto(QHash<QString, std::vector<Row>>& lists, std::vector<Row> rows, OwnerOf ownerOf) {
+    for (auto& r : rows) lists[ownerOf(r)].push_back(std::move(r));
+}
+
+template <typename Row>
+std::vector<Row> take(QHash<QString, std::vector<Row>>& lists, const QString& id) {
+    auto it = lists.find(id);
+    if (it == lists.end()) return {};
+    return *it;  // a product id may occur twice among the given rows
+}
+
+std::vector<ProductTableData> readProducts(Sql& sql, const QString& text, const SqlValues& values) {
+    Query q = sql.query(text, values);
+    std::vector<ProductTableData> rows;
+    while (q.next()) rows.push_back(readRow<ProductTableData>(q));
+    return rows;
+}
+
+Ids readTexts(Sql& sql, const QString& text, const SqlValues& values, const QString& column) {
+    Query q = sql.query(text, values);
+    Ids out;
+    while (q.next()) out.push_back(sqlValueText(q.value(column)));
+    return out;
+}
+
+qint64 readCount(Sql& sql, const QString& text, const SqlValues& values) {
+    const auto v = sql.scalar(text, values);
+    if (!v || isNull(*v)) return 0;
+    return std::get<qint64>(*v);
+}
+
+void putPrices(RowBatch<ProductShopPriceTableData>& prices, RowBatch<ProductCurrencyPriceTableData>& currencies,
+               RowBatch<ProductPromoTableData>& promos, RowBatch<ProductPromoShopTableData>& promoShops,
+               const ProductSnapshot& s) {
+    const QString& id = s.product().id;
+    const auto kept = keepFirstPerKeyOrMissing(s.shopPrices(), [](const ProductShopPriceTableData& r) { return r.shopId; });
+    for (auto price : kept) {
+        price.productId = id;
+        prices.add(price);
+        for (auto c : keepFirstPerKey(s.currencyPricesOf(price),
+                                      [](const ProductCurrencyPriceTableData& r) { return r.currency; })) {
+            c.productId = id;
+            currencies.add(c);
+        }
+        for (auto promo : keepFirstPerKeyOrMissing(s.promosOf(price), [](const ProductPromoTableData& r) { return r.promoId; })) {
+            promo.productId = id;
+            promos.add(promo);
+            for (auto shop : keepFirstPerKey(s.promoShopsOf(promo), [](const ProductPromoShopTableData& r) {
+                     return std::optional<QString>(r.promoShopId);
+                 })) {
+                shop.productId = id;
+                promoShops.add(shop);
+            }
+        }
+    }
+}
+
+qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
+
+}  // namespace
+
+ProductDao::ProductDao(MarvoSqliteDatabase& db) : _db(db) {}
+
+void ProductDao::setPendingMutationsAmong(PendingMutationsHook hook) {
+    _pendingMutationsAmong = hook ? std::move(hook) : PendingMutationsHook(&ProductDao::nothingPending);
+}
+
+const QStringList& ProductDao::tables() {
+    static const QStringList names = [] {
+        QStringList n{QStringLiteral("products")};
+        for (const auto& t : childTables) n << QLatin1String(t.name);
+        return n;
+    }();
+    return names;
+}
+
+QString ProductDao::lowered(const QString& text) { return text.toLower(); }
+
+ProductTableData ProductDao::normalised(ProductTableData row) {
+    const auto lower = [](const std::optional<QString>& v) -> std::optional<QString> {
+        if (!v) return std::nullopt;
+        return lowered(*v);
+    };
+    row.nameLower = lower(row.name);
+    row.baseNameLower = lower(row.baseName);
+    row.skuLower = lower(row.sku);
+    row.barcodeLower = lower(row.barcode);
+    row.isVisible = !(row.isArchived.value_or(false) || row.deleted.value_or(false));
+    return row;
+}
+
+// ---------------------------------------------------------------- writing
+
+void ProductDao::put(Sql& sql, const ProductSnapshot& snapshot) { putAll(sql, {snapshot}); }
+
+std::map<QString, qint64> ProductDao::storedEvidenceOf(Sql& sql, const std::vector<ProductSnapshot>& snapshots) {
+    Ids missing;
+    for (const auto& s : snapshots)
+        if (!s.product().serverConfirmedAtMs) missing.push_back(s.product().id);
+    std::map<QString, qint64> out;
+    for (const auto& chunk : splitIntoSqlChunks(missing)) {
+        Query q = sql.query(QStringLiteral("SELECT id, server_confirmed_at_ms FROM products WHERE id IN ") + inList(chunk) +
+                                QStringLiteral(" AND server_confirmed_at_ms IS NOT NULL"),
+                            textValues(chunk));
+        while (q.next()) out[sqlValueText(q.value(0))] = std::get<qint64>(q.value(1));
+    }
+    return out;
+}
+
+void ProductDao::putAll(Sql& sql, const std::vector<ProductSnapshot>& snapshots) {
+    // One snapshot per id: a later one replaces an earlier one in the earlier one's place.
+    std::vector<ProductSnapshot> byId;
+    QHash<QString, std::size_t> position;
+    for (const auto& s : snapshots) {
+        const auto it = position.constFind(s.product().id);
+        if (it != position.constEnd()) {
+            byId[*it] = s;
+        } else {
+            position.insert(s.product().id, byId.size());
+            byId.push_back(s);
+        }
+    }
+    if (byId.empty()) return;
+
+    // A local write never erases the record that the server confirmed the product.
+    const auto evidence = storedEvidenceOf(sql, byId);
+    for (auto& s : byId) {
+        const auto it = evidence.find(s.product().id);
+        if (it == evidence.end()) continue;
+        ProductTableData row = s.product();
+        row.serverConfirmedAtMs = it->second;
+        s = s.withProduct(std::move(row));
+    }
+
+    product_search_index::ensure(sql);
+    sql.transaction([&] {
+        Ids ids;
+        ids.reserve(byId.size());
+        for (const auto& s : byId) ids.push_back(s.product().id);
+        for (const auto& chunk : splitIntoSqlChunks(ids)) {
+            const SqlValues values = textValues(chunk);
+            for (const auto& t : childTables)
+                sql.exec(QStringLiteral("DELETE FROM \"%1\" WHERE \"%2\" IN ").arg(QLatin1String(t.name), QLatin1String(t.owner)) +
+                             inList(chunk),
+                         values);
+        }
+
+        // Product rows first: replacing a products row cascades to its child rows.
+        {
+            RowBatch<ProductTableData> products(sql);
+            for (const auto& s : byId) products.add(normalised(s.product()));
+        }
+        RowBatch<ProductBarcodeTableData> barcodes(sql);
+        RowBatch<ProductShopStockTableData> stocks(sql);
+        RowBatch<ProductShopPriceTableData> prices(sql);
+        RowBatch<ProductCurrencyPriceTableData> currencies(sql);
+        RowBatch<ProductPromoTableData> promos(sql);
+        RowBatch<ProductPromoShopTableData> promoShops(sql);
+        RowBatch<ProductCategoryLinkTableData> links(sql);
+        RowBatch<ProductCategoryParentIdTableData> parents(sql);
+        RowBatch<ProductSupplierTableData> suppliers(sql);
+        RowBatch<ProductCustomFieldTableData> customFields(sql);
+        RowBatch<ProductSetProductTableData> setProducts(sql);
+        RowBatch<ProductAttributeTableData> attributes(sql);
+        RowBatch<ProductSupplierStockTableData> supplierStocks(sql);
+        for (const auto& s : byId) {
+            const QString& id = s.product().id;
+            for (const auto& b : keepFirstPerKey(s.barcodes(), [](const ProductBarcodeTableData& r) {
+                     return std::optional<QString>(r.barcode);
+                 }))
+                barcodes.add(ProductBarcodeTableData{id, b.barcode, lowered(b.barcode)});
+            for (auto r : keepFirstPerKey(s.shopStocks(), [](const ProductShopStockTableData& x) { return x.shopId; })) {
+                r.productId = id;
+                stocks.add(r);
+            }
+            putPrices(prices, currencies, promos, promoShops, s);
+            for (auto link : keepFirstPerKeyOrMissing(s.categories(),
+                                                      [](const ProductCategoryLinkTableData& r) { return r.categoryId; })) {
+                link.productId = id;
+                links.add(link);
+                const auto parentIds = s.allParentIdsOf(link);
+                for (const auto& parent :
+                     keepFirstPerKey(parentIds, [](const QString& p) { return std::optional<QString>(p); }))
+                    parents.add(ProductCategoryParentIdTableData{id, link.categoryId, parent});
+            }
+            for (auto r : keepFirstPerKey(s.suppliers(),
+                                          [](const ProductSupplierTableData& x) { return std::optional<QString>(x.supplierId); })) {
+                r.productId = id;
+                suppliers.add(r);
+            }
+            for (auto r : keepFirstPerKey(s.customFields(), [](const ProductCustomFieldTableData& x) { return x.customFieldId; })) {
+                r.productId = id;
+                customFields.add(r);
+            }
+            for (auto r : keepFirstPerKey(s.setProducts(), [](const ProductSetProductTableData& x) { return x.productId; })) {
+                r.kitId = id;
+                setProducts.add(r);
+            }
+            for (auto r : keepFirstPerKey(s.productAttributes(),
+                                          [](const ProductAttributeTableData& x) { return x.productAttributeId; })) {
+                r.productId = id;
+                attributes.add(r);
+            }
+            for (auto r : keepFirstPerKey(s.productSupplierStock(),
+                                          [](const ProductSupplierStockTableData& x) -> std::optional<std::pair<QString, QString>> {
+                                              if (!x.supplierId || !x.shopId) return std::nullopt;
+                                              return std::pair{*x.supplierId, *x.shopId};
+                                          })) {
+                r.productId = id;
+                supplierStocks.add(r);
+            }
+        }
+    });
+}
+
+QCoro::Task<bool> ProductDao::addUpdate(ProductSnapshot snapshot) {
+    try {
+        auto task = _db.write(tables(), [snapshot](Sql& sql) { putAll(sql, {snapshot}); });
+        co_await task;
+        co_return true;
+    } catch (const std::exception& e) {
+        Log::e(QStringLiteral("add update product error"), e);
+        co_return false;
+    }
+}
+
+QCoro::Task<int> ProductDao::deleteById(QString id) {
+    return _db.write(tables(), [id](Sql& sql) { return sql.exec(QStringLiteral("DELETE FROM products WHERE id = ?"), {id}); });
+}
+
+QCoro::Task<int> ProductDao::clear() {
+    return _db.write(tables(), [](Sql& sql) { return sql.exec(QStringLiteral("DELETE FROM products")); });
+}
+
+QCoro::Task<> ProductDao::clearExcept(QSet<QString> keep) {
+    return _db.write(tables(), [keep](Sql& sql) {
+        if (keep.isEmpty()) {
+            sql.exec(QStringLiteral("DELETE FROM products"));
+            return;
+        }
+        Ids drop;
+        for (const auto& id : readTexts(sql, QStringLiteral("SELECT id FROM products"), {}, QStringLiteral("id")))
+            if (!keep.contains(id)) drop.push_back(id);
+        for (const auto& chunk : splitIntoSqlChunks(drop))
+            sql.exec(QStringLiteral("DELETE FROM products WHERE id IN ") + inList(chunk), textValues(chunk));
+    });
+}
+
+// ---------------------------------------------------------------- server merge
+
+ProductSnapshot ProductDao::mergeFromServer(bool pending, const std::optional<ProductSnapshot>& stored,
+                                            const ProductSnapshot& incoming, qint64 now) {
+    qint64 confirmed = now;
+    if (stored && stored->product().serverConfirmedAtMs) {
+        confirmed = *stored->product().serverConfirmedAtMs;
+    } else if (incoming.product().serverConfirmedAtMs) {
+        confirmed = *incoming.product().serverConfirmedAtMs;
+    }
+    ProductTableData server = incoming.product();
+    server.serverConfirmedAtMs = confirmed;
+    if (!stored) return incoming.withProduct(std::move(server));
+
+    if (!pending) {
+        server.createdOffline = stored->product().createdOffline;
+        server.outboundShopId = stored->product().outboundShopId;
+        server.localRevision = stored->product().localRevision;
+        return incoming.withProduct(std::move(server));
+    }
+
+    // Unsent local changes win; the server contributes only its own figures.
+    ProductTableData row = stored->product();
+    row.serverConfirmedAtMs = confirmed;
+    const auto takeIfSet = [](auto& target, const auto& value) {
+        if (value) target = value;
+    };
+    const ProductTableData& in = incoming.product();
+    takeIfSet(row.createdAt, in.createdAt);
+    takeIfSet(row.updatedAt, in.updatedAt);
+    takeIfSet(row.totalSupplyPrice, in.totalSupplyPrice);
+    takeIfSet(row.totalRetailPrice, in.totalRetailPrice);
+    takeIfSet(row.totalActiveSupplyPrice, in.totalActiveSupplyPrice);
+    takeIfSet(row.totalActiveRetailPrice, in.totalActiveRetailPrice);
+    takeIfSet(row.totalInactiveSupplyPrice, in.totalInactiveSupplyPrice);
+    takeIfSet(row.totalInactiveRetailPrice, in.totalInactiveRetailPrice);
+    takeIfSet(row.scaleCode, in.scaleCode);
+    ProductSnapshot merged = stored->withProduct(std::move(row));
+    if (!incoming.productSupplierStock().empty()) merged = merged.withProductSupplierStock(incoming.productSupplierStock());
+    return merged;
+}
+
+QCoro::Task<bool> ProductDao::addBulk(std::vector<ProductSnapshot> page) {
+    if (page.empty()) co_return true;
+    // A server product without an identifier would be stored under the empty id, and every such
+    // product of a page would overwrite the one before: leave them out.
+    std::vector<ProductSnapshot> incoming;
+    incoming.reserve(page.size());
+    int skipped = 0;
+    for (auto& s : page) {
+        if (s.product().id.isEmpty()) {
+            ++skipped;
+        } else {
+            incoming.push_back(std::move(s));
+        }
+    }
+    if (skipped > 0)
+        Log::w(QStringLiteral("ProductDao: skipped %1 server product(s) without an identifier").arg(skipped));
+    if (incoming.empty()) co_return true;
+
+    const PendingMutationsHook hook = _pendingMutationsAmong;
+    const qint64 now = nowMs();
+    try {
+        auto task = _db.write(tables(), [incoming, hook, now](Sql& sql) {
+            sql.transaction([&] {
+                Ids ids;
+                for (const auto& s : incoming) ids.push_back(s.product().id);
+                std::map<QString, ProductSnapshot> stored;
+                for (auto& s : hydrate(sql, byIds(sql, ids))) stored.emplace(s.product().id, std::move(s));
+                std::set<QString> pending;
+                if (!stored.empty()) {
+                    Ids storedIds;
+                    for (const auto& [id, _] : stored) storedIds.push_back(id);
+                    pending = hook(sql, storedIds);
+                }
+                std::vector<ProductSnapshot> merged;
+                merged.reserve(incoming.size());
+                for (const auto& s : incoming) {
+                    const auto it = stored.find(s.product().id);
+                    const std::optional<ProductSnapshot> old =
+                        it == stored.end() ? std::nullopt : std::optional<ProductSnapshot>(it->second);
+                    merged.push_back(mergeFromServer(pending.contains(s.product().id), old, s, now));
+                }
+                putAll(sql, merged);
+            });
+        });
+        co_await task;
+        co_return true;
+    } catch (const std::exception& e) {
+        Log::e(QStringLiteral("add product error"), e);
+        co_return false;
+    }
+}
+
+QCoro::Task<int> ProductDao::markDeleted(std::vector<QString> ids) {
+    if (ids.empty()) return []() -> QCoro::Task<int> { co_return 0; }();
+    return _db.write(tables(), [ids](Sql& sql) {
+        return sql.transaction([&] {
+            int changed = 0;
+            for (const auto& chunk : splitIntoSqlChunks(ids))
+                changed += sql.exec(QStringLiteral("UPDATE products SET deleted = 1, is_visible = 0 WHERE id IN ") +
+                                        inList(chunk) + QStringLiteral(" AND (deleted IS NULL OR deleted = 0)"),
+                                    textValues(chunk));
+            return changed;
+        });
+    });
+}
+
+QCoro::Task<std::vector<QString>> ProductDao::getReconcilableIds() {
+    return _db.read([](Sql& sql) {
+        return readTexts(sql, QStringLiteral("SELECT id FROM products WHERE (deleted IS NULL OR deleted = 0) AND NOT (id = '')"),
+                         {}, QStringLiteral("id"));
+    });
+}
+
+QCoro::Task<bool> ProductDao::importAll(std::vector<ProductSnapshot> snapshots) {
+    if (snapshots.empty()) co_return true;
+    try {
+        auto task = _db.write(tables(), [snapshots](Sql& sql) { putAll(sql, snapshots); });
+        co_await task;
+        co_return true;
+    } catch (const std::exception& e) {
+        Log::e(QStringLiteral("import product error"), e);
+        co_return false;
+    }
+}
+
+// ---------------------------------------------------------------- reading
+
+std::vector<ProductSnapshot> ProductDao::hydrate(Sql& sql, const std::vector<ProductTableData>& rows) {
+    if (rows.empty()) return {};
+    Ids ids;
+    ids.reserve(rows.size());
+    for (const auto& r : rows) ids.push_back(r.id);
+    QHash<QString, std::vector<ProductBarcodeTableData>> barcodes;
+    QHash<QString, std::vector<ProductShopStockTableData>> stocks;
+    QHash<QString, std::vector<ProductShopPriceTableData>> prices;
+    QHash<QString, std::vector<ProductCurrencyPriceTableData>> currencies;
+    QHash<QString, std::vector<ProductPromoTableData>> promos;
+    QHash<QString, std::vector<ProductPromoShopTableData>> promoShops;
+    QHash<QString, std::vector<ProductCategoryLinkTableData>> links;
+    QHash<QString, std::vector<ProductCategoryParentIdTableData>> parents;
+    QHash<QString, std::vector<ProductSupplierTableData>> suppliers;
+    QHash<QString, std::vector<ProductCustomFieldTableData>> customFields;
+    QHash<QString, std::vector<ProductSetProductTableData>> setProducts;
+    QHash<QString, std::vector<ProductAttributeTableData>> attributes;
+    QHash<QString, std::vector<ProductSupplierStockTableData>> supplierStocks;
+    const auto byProduct = [](const auto& r) { return r.productId; };
+    for (const auto& chunk : splitIntoSqlChunks(ids)) {
+        groupInto(barcodes, childRowsOf<ProductBarcodeTableData>(sql, chunk, "product_id"), byProduct);
+        groupInto(stocks, childRowsOf<ProductShopStockTableData>(sql, chunk, "product_id"), byProduct);
+        groupInto(prices, childRowsOf<ProductShopPriceTableData>(sql, chunk, "product_id"), byProduct);
+        groupInto(currencies, childRowsOf<ProductCurrencyPriceTableData>(sql, chunk, "product_id"), byProduct);
+        groupInto(promos, childRowsOf<ProductPromoTableData>(sql, chunk, "product_id"), byProduct);
+        groupInto(promoShops, childRowsOf<ProductPromoShopTableData>(sql, chunk, "product_id"), byProduct);
+        groupInto(links, childRowsOf<ProductCategoryLinkTableData>(sql, chunk, "product_id"), byProduct);
+        groupInto(parents, childRowsOf<ProductCategoryParentIdTableData>(sql, chunk, "product_id"), byProduct);
+        groupInto(suppliers, childRowsOf<ProductSupplierTableData>(sql, chunk, "product_id"), byProduct);
+        groupInto(customFields, childRowsOf<ProductCustomFieldTableData>(sql, chunk, "product_id"), byProduct);
+        groupInto(setProducts, childRowsOf<ProductSetProductTableData>(sql, chunk, "kit_id"),
+                  [](const ProductSetProductTableData& r) { return r.kitId; });
+        groupInto(attributes, childRowsOf<ProductAttributeTableData>(sql, chunk, "product_id"), byProduct);
+        groupInto(supplierStocks, childRowsOf<ProductSupplierStockTableData>(sql, chunk, "product_id"), byProduct);
+    }
+    std::vector<ProductSnapshot> out;
+    out.reserve(rows.size());
+    for (const auto& r : rows) {
+        out.emplace_back(r, take(barcodes, r.id), take(stocks, r.id), take(prices, r.id), take(currencies, r.id),
+                         take(promos, r.id), take(promoShops, r.id), take(links, r.id), take(parents, r.id),
+                         take(suppliers, r.id), take(customFields, r.id), take(setProducts, r.id), take(attributes, r.id),
+                         take(supplierStocks, r.id));
+    }
+    return out;
+}
+
+std::vector<ProductTableData> ProductDao::byIds(Sql& sql, const std::vector<QString>& ids) {
+    std::vector<ProductTableData> rows;
+    for (const auto& chunk : splitIntoSqlChunks(ids)) {
+        auto part = selectRows<ProductTableData>(sql, QStringLiteral("WHERE id IN ") + inList(chunk), textValues(chunk));
+        rows.insert(rows.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+    }
+    return rows;
+}
+
+std::vector<ProductSnapshot> ProductDao::hydrateIds(Sql& sql, const std::vector<QString>& ids) {
+    if (ids.empty()) return {};
+    QHash<QString, ProductTableData> found;
+    for (auto& r : byIds(sql, ids)) found.insert(r.id, std::move(r));
+    std::vector<ProductTableData> ordered;
+    for (const auto& id : ids) {
+        const auto it = found.constFind(id);
+        if (it != found.constEnd()) ordered.push_back(*it);
+    }
+    return hydrate(sql, ordered);
+}
+
+QCoro::Task<std::vector<ProductSnapshot>> ProductDao::getAll(std::vector<QString> ids) {
+    if (ids.empty()) return []() -> QCoro::Task<std::vector<ProductSnapshot>> { co_return {}; }();
+    return _db.read([ids](Sql& sql) { return sql.transaction([&] { return hydrateIds(sql, ids); }); });
+}
+
+QCoro::Task<std::optional<ProductSnapshot>> ProductDao::find(QString id) {
+    return _db.read([id](Sql& sql) {
+        return sql.transaction([&]() -> std::optional<ProductSnapshot> {
+            auto rows = selectRows<ProductTableData>(sql, QStringLiteral("WHERE id = ?"), {id});
+            if (rows.empty()) return std::nullopt;
+            return hydrate(sql, rows).front();
+        });
+    });
+}
+
+QCoro::Task<std::optional<ProductSnapshot>> ProductDao::get(QString id) {
+    try {
+        auto task = find(id);
+        auto found = co_await task;
+        co_return found;
+    } catch (const std::exception& e) {
+        Log::e(QStringLiteral("get product error"), e);
+        co_return std::nullopt;
+    }
+}
+
+Stream<std::optional<ProductSnapshot>> ProductDao::watch(const QString& id) {
+    return _db.watch<std::optional<ProductSnapshot>>(
+        {QStringLiteral("products")}, [id](Sql& sql) -> std::optional<ProductSnapshot> {
+            auto rows = selectRows<ProductTableData>(sql, QStringLiteral("WHERE id = ?"), {id});
+            if (rows.empty()) return std::nullopt;
+            return hydrate(sql, rows).front();
+        });
+}
+
+Stream<QSet<QString>> ProductDao::watchChanges() {
+    struct Run {
+        Stream<QSet<QString>> out;
+        Subscription changes;
+    };
+    auto run = std::make_shared<Run>();
+    std::weak_ptr<Run> weak = run;
+    Stream<QSet<QString>> source = _db.tableChanges();
+    run->out.setOnFirstListen([weak, source] {
+        auto r = weak.lock();
+        if (!r) return;
+        r->changes = source.listen([weak](const QSet<QString>& changed) {
+            static const QSet<QString> watched{QStringLiteral("products"), QStringLiteral("product_barcodes"),
+                                               QStringLiteral("product_shop_stocks")};
+            auto r2 = weak.lock();
+            if (r2 && changed.intersects(watched)) r2->out.add(changed);
+        });
+    });
+    run->out.setOnLastCancel([weak] {
+        if (auto r = weak.lock()) r->changes.cancel();
+    });
+    return run->out.map([run](const QSet<QString>& v) { return v; });
+}
+
+QCoro::Task<QSet<QString>> ProductDao::getIds() {
+    return _db.read([](Sql& sql) {
+        QSet<QString> ids;
+        for (const auto& id : readTexts(sql, QStringLiteral("SELECT id FROM products"), {}, QStringLiteral("id"))) ids.insert(id);
+        return ids;
+    });
+}
+
+QCoro::Task<qint64> ProductDao::count() {
+    return _db.read([](Sql& sql) { return readCount(sql, QStringLiteral("SELECT count(*) FROM products"), {}); });
+}
+
+QCoro::Task<std::vector<ProductSnapshot>> ProductDao::selectVisible(QString filter, SqlValues values) {
+    return _db.read([filter, values](Sql& sql) {
+        return sql.transaction([&] {
+            return hydrate(sql, readProducts(sql,
+                                             QStringLiteral("SELECT * FROM products WHERE is_visible = 1 AND (") + filter +
+                                                 QStringLiteral(") ORDER BY id"),
+                                             values));
+        });
+    });
+}
+
+QCoro::Task<std::vector<ProductSnapshot>> ProductDao::barcodeSearch(QString code) {
+    return selectVisible(QStringLiteral("barcode_lower = ?"), {lowered(code)});
+}
+
+QCoro::Task<std::vector<ProductSnapshot>> ProductDao::anyBarcodeSearch(QString code) {
+    const QString c = lowered(code);
+    return selectVisible(
+        QStringLiteral("barcode_lower = ? OR id IN (SELECT product_id FROM product_barcodes WHERE barcode_lower = ?)"), {c, c});
+}
+
+QCoro::Task<std::vector<ProductSnapshot>> ProductDao::additionalBarcodesSearch(QString code) {
+    return selectVisible(QStringLiteral("id IN (SELECT product_id FROM product_barcodes WHERE barcode_lower = ?)"),
+                         {lowered(code)});
+}
+
+QCoro::Task<std::optional<ProductSnapshot>> ProductDao::getByScaleCode(qint64 scaleCode) {
+    try {
+        auto task = _db.read([scaleCode](Sql& sql) {
+            return sql.transaction([&]() -> std::optional<ProductSnapshot> {
+                auto rows = selectRows<ProductTableData>(
+                    sql, QStringLiteral("WHERE scale_code = ? AND is_scalable = 1 AND is_visible = 1 ORDER BY id LIMIT 1"),
+                    {scaleCode});
+                if (rows.empty()) return std::nullopt;
+                return hydrate(sql, rows).front();
+            });
+        });
+        auto found = co_await task;
+        co_return found;
+    } catch (const std::exception& e) {
+        Log::e(QStringLiteral("product search by scale code error"), e);
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<std::optional<qint64>> ProductDao::getHighestScalePlu() {
+    return _db.read([](Sql& sql) -> std::optional<qint64> {
+        const auto v = sql.scalar(QStringLiteral("SELECT max(scale_plu) FROM products"));
+        if (!v || isNull(*v)) return std::nullopt;
+        return std::get<qint64>(*v);
+    });
+}
+
+QCoro::Task<std::optional<QString>> ProductDao::pairOwner(QString barcode, QString companyId, QString productId, QString sku) {
+    if (companyId.isEmpty() || sku.isEmpty() || barcode.isEmpty())
+        return []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }();
+    return _db.read([barcode, companyId, productId, sku](Sql& sql) -> std::optional<QString> {
+        const auto rows = selectRows<ProductTableData>(
+            sql, QStringLiteral("WHERE company_id = ? AND sku = ? AND barcode = ? ORDER BY id"), {companyId, sku, barcode});
+        for (const auto& r : rows) {
+            if (r.deleted.value_or(false)) continue;
+            if (r.sku.value_or(QString()).trimmed() != sku || r.barcode.value_or(QString()).trimmed() != barcode) continue;
+            if (r.id != productId) return r.id;
+        }
+        return std::nullopt;
+    });
+}
+
+QCoro::Task<std::vector<QString>> ProductDao::getCustomFieldValues(QString customFieldId, QString companyId) {
+    return _db.read([customFieldId, companyId](Sql& sql) {
+        return readTexts(sql,
+                         QStringLiteral("SELECT f.custom_field_value AS v FROM product_custom_fields f JOIN products p ON "
+                                        "p.id = f.product_id WHERE f.custom_field_id = ? AND f.custom_field_value IS NOT NULL "
+                                        "AND (p.company_id = ? OR p.company_id IS NULL OR p.company_id = '') "
+                                        "AND (p.deleted IS NULL OR p.deleted = 0) LIMIT 100"),
+                         {customFieldId, companyId}, QStringLiteral("v"));
+    });
+}
+
+QCoro::Task<std::vector<QString>> ProductDao::getUnresolvedCustomFieldValues(QString customFieldId, QString companyId) {
+    const PendingMutationsHook hook = _pendingMutationsAmong;
+    return _db.read([customFieldId, companyId, hook](Sql& sql) {
+        return sql.transaction([&] {
+            Query q = sql.query(QStringLiteral("SELECT f.product_id AS pid, f.custom_field_value AS v FROM product_custom_fields f "
+                                               "JOIN products p ON p.id = f.product_id WHERE p.created_offline = 1 AND "
+                                               "p.company_id = ? AND (p.deleted IS NULL OR p.deleted = 0) AND "
+                                               "f.custom_field_id = ? AND f.custom_field_value IS NOT NULL ORDER BY f.rowid"),
+                                {companyId, customFieldId});
+            std::vector<std::pair<QString, QString>> rows;
+            while (q.next()) rows.emplace_back(sqlValueText(q.value(0)), sqlValueText(q.value(1)));
+            std::vector<QString> out;
+            if (rows.empty()) return out;
+            Ids ids;
+            std::set<QString> seen;
+            for (const auto& [pid, _] : rows)
+                if (seen.insert(pid).second) ids.push_back(pid);
+            const auto pending = hook(sql, ids);
+            for (const auto& [pid, value] : rows)
+                if (pending.contains(pid)) out.push_back(value);
+            return out;
+        });
+    });
+}
+
+QCoro::Task<std::vector<QString>> ProductDao::getCreatedOfflineIds(QString companyId) {
+    try {
+        auto task = _db.read([companyId](Sql& sql) {
+            return readTexts(sql,
+                             QStringLiteral("SELECT id FROM products WHERE created_offline = 1 AND company_id = ? AND "
+                                            "(deleted IS NULL OR deleted = 0)"),
+                             {companyId}, QStringLiteral("id"));
+        });
+        auto ids = co_await task;
+        co_return ids;
+    } catch (const std::exception& e) {
+        Log::e(QStringLiteral("get offline product ids error"), e);
+        co_return std::vector<QString>{};
+    }
+}
+
+QCoro::Task<std::vector<QString>> ProductDao::getDistinctSkus() {
+    return _db.read([](Sql& sql) {
+        return readTexts(sql,
+                         QStringLiteral("select distinct sku from products where is_visible = 1 and sku is not null and "
+                                        "sku != '' order by sku"),
+                         {}, QStringLiteral("sku"));
+    });
+}
+
+QCoro::Task<std::map<QString, qint64>> ProductDao::countByCategories(QSet<QString> categoryIds) {
+    Ids ids(categoryIds.begin(), categoryIds.end());
+    return _db.read([ids](Sql& sql) {
+        std::map<QString, qint64> counts;
+        for (const auto& chunk : splitIntoSqlChunks(ids)) {
+            QStringList numbered;
+            for (std::size_t i = 1; i <= chunk.size(); ++i) numbered << QStringLiteral("?%1").arg(i);
+            const QString list = numbered.join(QStringLiteral(", "));
+            Query q = sql.query(
+                QStringLiteral("select cat, count(*) as c from ( select p.id as pid, p.category_id as cat from products p "
+                               "where p.is_visible = 1 and p.category_id in (") +
+                    list +
+                    QStringLiteral(") union select l.product_id as pid, l.category_id as cat from product_category_link l "
+                                   "join products p on p.id = l.product_id where p.is_visible = 1 and l.category_id in (") +
+                    list + QStringLiteral(") ) group by cat"),
+                textValues(chunk));
+            while (q.next()) counts[sqlValueText(q.value(QStringLiteral("cat")))] = std::get<qint64>(q.value(QStringLiteral("c")));
+        }
+        return counts;
+    });
+}
+
+QCoro::Task<qint64> ProductDao::countInCategory(QString categoryId) {
+    return _db.read([categoryId](Sql& sql) {
+        return readCount(sql,
+                         QStringLiteral("select count(*) as c from products p where p.is_visible = 1 and (p.category_id = ?1 "
+                                        "or p.id in (select l.product_id from product_category_link l where l.category_id = ?1))"),
+                         {categoryId});
+    });
+}
+
+QCoro::Task<std::vector<ProductSnapshot>> ProductDao::getCategoryProducts(QString categoryId) {
+    return _db.read([categoryId](Sql& sql) {
+        return sql.transaction([&] {
+            const Ids ids = readTexts(
+                sql,
+                QStringLiteral("select p.id from products p where p.is_visible = 1 and (p.category_id = ?1 or p.id in (select "
+                               "l.product_id from product_category_link l where l.category_id = ?1)) order by p.created_at "
+                               "desc, p.id"),
+                {categoryId}, QStringLiteral("id"));
+            return hydrateIds(sql, ids);
+        });
+    });
+}
+
+}  // namespace marvo

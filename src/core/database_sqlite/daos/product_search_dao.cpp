@@ -1,0 +1,252 @@
+#include "core/database_sqlite/daos/product_search_dao.h"
+
+#include "core/database_sqlite/daos/product_dao.h"
+#include "core/database_sqlite/daos/product_search_index.h"
+#include "core/database_sqlite/marvo_sqlite_database.h"
+
+namespace marvo {
+
+namespace {
+
+std::vector<ProductTableData> readProducts(Sql& sql, const SearchSql& statement) {
+    Query q = sql.query(statement.text, statement.variables);
+    std::vector<ProductTableData> rows;
+    while (q.next()) rows.push_back(readRow<ProductTableData>(q));
+    return rows;
+}
+
+qint64 readCount(Sql& sql, const SearchSql& statement) {
+    const auto v = sql.scalar(statement.text, statement.variables);
+    if (!v || isNull(*v)) return 0;
+    return std::get<qint64>(*v);
+}
+
+void bindAll(SearchSql& sql, const std::vector<QString>& values) {
+    for (const auto& v : values) sql.bind(v);
+}
+
+void appendPriceRange(SearchSql& sql, const char* column, const std::vector<QString>& shopIds,
+                      const std::optional<ProductPriceRange>& range, bool positiveOnly) {
+    if (!range || (!range->minPrice && !range->maxPrice)) return;
+    const QString c = QLatin1String(column);
+    sql.add(QStringLiteral(" and exists (select 1 from product_shop_prices r where r.product_id = p.id"));
+    if (!shopIds.empty()) {
+        sql.add(QStringLiteral(" and r.shop_id in (") + placeholders(shopIds.size()) + u')');
+        bindAll(sql, shopIds);
+    }
+    sql.add(QStringLiteral(" and coalesce(r.") + c + QStringLiteral(", 0) >= ?"));
+    sql.bind(range->minPrice.value_or(0.0));
+    if (range->maxPrice) {
+        sql.add(QStringLiteral(" and coalesce(r.") + c + QStringLiteral(", 0) <= ?"));
+        sql.bind(*range->maxPrice);
+    }
+    if (positiveOnly) sql.add(QStringLiteral(" and coalesce(r.") + c + QStringLiteral(", 0) > 0"));
+    sql.add(QStringLiteral(")"));
+}
+
+void appendInList(SearchSql& sql, const QString& prefix, const std::vector<QString>& values, const QString& suffix) {
+    if (values.empty()) return;
+    sql.add(prefix + placeholders(values.size()) + suffix);
+    bindAll(sql, values);
+}
+
+// The exact barcode answer for the normalised text, in id order.
+std::vector<ProductSnapshot> exactBarcodeMatches(Sql& sql, const QString& code, bool includeAdditionalBarcodes) {
+    const QString text =
+        includeAdditionalBarcodes
+            ? QStringLiteral("select p.* from products p where p.is_visible = 1 and (p.barcode_lower = ?1 or p.id in "
+                             "(select b.product_id from product_barcodes b where b.barcode_lower = ?1)) order by p.id")
+            : QStringLiteral("select p.* from products p where p.is_visible = 1 and p.barcode_lower = ?1 order by p.id");
+    return sql.transaction([&] { return ProductDao::hydrate(sql, readProducts(sql, SearchSql{text, {code}})); });
+}
+
+}  // namespace
+
+const QStringList& ProductSearchDao::catalogTables() {
+    static const QStringList names{QStringLiteral("products"),          QStringLiteral("product_barcodes"),
+                                   QStringLiteral("product_shop_stocks"), QStringLiteral("product_shop_prices"),
+                                   QStringLiteral("product_category_link"), QStringLiteral("product_suppliers"),
+                                   QStringLiteral("product_import_items")};
+    return names;
+}
+
+std::vector<QString> ProductSearchDao::wordsOf(const QString& text) {
+    std::vector<QString> words;
+    for (const auto& piece : ProductDao::lowered(text).trimmed().split(u' ', Qt::SkipEmptyParts)) words.push_back(piece);
+    return words;
+}
+
+void ProductSearchDao::appendSearch(SearchSql& sql, const QString& word, bool includeAdditionalBarcodes) {
+    const QString w = ProductDao::lowered(word);
+    sql.add(QStringLiteral(" and (instr(p.name_lower, ?) > 0 or instr(p.base_name_lower, ?) > 0 or instr(p.sku_lower, ?) > 0 "
+                           "or instr(p.barcode_lower, ?) > 0"));
+    if (includeAdditionalBarcodes)
+        sql.add(QStringLiteral(" or exists (select 1 from product_barcodes b where b.product_id = p.id and "
+                               "instr(b.barcode_lower, ?) > 0)"));
+    sql.add(QStringLiteral(")"));
+    for (int i = 0; i < (includeAdditionalBarcodes ? 5 : 4); ++i) sql.bind(w);
+}
+
+void ProductSearchDao::appendIndexedSearch(SearchSql& sql, const QString& word, bool includeAdditionalBarcodes) {
+    const QString w = ProductDao::lowered(word);
+    if (product_search_index::canNarrow(w)) {
+        // The index only narrows the rows; the substring condition below still decides.
+        sql.add(product_search_index::candidateCondition(includeAdditionalBarcodes));
+        const QString operand = product_search_index::matchOperand(w);
+        sql.bind(operand);
+        if (includeAdditionalBarcodes) sql.bind(operand);
+    }
+    appendSearch(sql, word, includeAdditionalBarcodes);
+}
+
+SearchSql ProductSearchDao::saleConditions(const std::vector<QString>& words, const std::optional<QString>& shopId,
+                                           bool includeOutOfStock, bool includeAdditionalBarcodes, bool useIndex) {
+    SearchSql sql;
+    sql.add(QStringLiteral("from products p where p.is_visible = 1"));
+    if (!includeOutOfStock) {
+        sql.add(QStringLiteral(" and (exists (select 1 from product_shop_stocks s where s.product_id = p.id and "));
+        if (shopId) {
+            sql.add(QStringLiteral("s.shop_id = ?"));
+            sql.bind(*shopId);
+        } else {
+            sql.add(QStringLiteral("s.shop_id is null"));
+        }
+        sql.add(QStringLiteral(" and s.total_active_measurement_value > 0) or p.product_type_id = ? or p.product_type_id = ?)"));
+        sql.bind(QString::fromLatin1(product_types::service));
+        sql.bind(QString::fromLatin1(product_types::kit));
+    }
+    for (const auto& w : words) {
+        if (useIndex) {
+            appendIndexedSearch(sql, w, includeAdditionalBarcodes);
+        } else {
+            appendSearch(sql, w, includeAdditionalBarcodes);
+        }
+    }
+    return sql;
+}
+
+ProductSearchDao::SaleResult ProductSearchDao::wordSearch(Sql& sql, const std::vector<QString>& words,
+                                                          const SaleSearch& search, bool useIndex) {
+    if (useIndex) product_search_index::ensure(sql);
+    const SearchSql conditions =
+        saleConditions(words, search.shopId, search.includeOutOfStock, search.includeAdditionalBarcodes, useIndex);
+    return sql.transaction([&] {
+        SaleResult result;
+        result.total = readCount(sql, SearchSql{QStringLiteral("select count(*) as c ") + conditions.text, conditions.variables});
+        SearchSql page{QStringLiteral("select p.* ") + conditions.text +
+                           QStringLiteral(" order by p.created_at desc, p.id limit ? offset ?"),
+                       conditions.variables};
+        page.bind(search.limit);
+        page.bind((search.page - 1) * search.limit);
+        result.products = ProductDao::hydrate(sql, readProducts(sql, page));
+        return result;
+    });
+}
+
+QCoro::Task<ProductSearchDao::SaleResult> ProductSearchDao::searchForSale(SaleSearch search) {
+    const std::vector<QString> words = wordsOf(search.text);
+    if (words.size() == 1) {
+        const QString code = ProductDao::lowered(search.text).trimmed();
+        const bool additional = search.includeAdditionalBarcodes;
+        auto lookup = _db.read([code, additional](Sql& sql) { return exactBarcodeMatches(sql, code, additional); });
+        const auto matches = co_await lookup;
+        std::vector<ProductSnapshot> passing;
+        for (const auto& s : matches)
+            if (!search.exactMatchFilter || search.exactMatchFilter(s)) passing.push_back(s);
+        if (!passing.empty()) {
+            // Paged like the word search, so that asking for the next page does not repeat this one.
+            SaleResult result;
+            result.total = static_cast<qint64>(passing.size());
+            const qint64 offset = std::max<qint64>(0, (search.page - 1) * search.limit);
+            const qint64 end = search.limit < 0 ? result.total : std::min(result.total, offset + search.limit);
+            for (qint64 i = offset; i < end; ++i) result.products.push_back(passing[static_cast<std::size_t>(i)]);
+            co_return result;
+        }
+    }
+    auto task = _db.read([words, search](Sql& sql) { return wordSearch(sql, words, search, true); });
+    auto result = co_await task;
+    co_return result;
+}
+
+SearchSql ProductSearchDao::catalogConditions(const ProductCatalogQuery& q, bool useIndex) {
+    SearchSql sql;
+    sql.add(QStringLiteral("from products p where p.is_visible = 1"));
+    // The whole text is one word here: lower-cased, neither trimmed nor split.
+    if (useIndex) {
+        appendIndexedSearch(sql, q.search, true);
+    } else {
+        appendSearch(sql, q.search, true);
+    }
+    appendInList(sql, QStringLiteral(" and exists (select 1 from product_shop_stocks s where s.product_id = p.id and s.shop_id in ("),
+                 q.stockShopIds, QStringLiteral("))"));
+    if (q.currentShopId && !q.currentShopId->isEmpty()) {
+        sql.add(QStringLiteral(" and exists (select 1 from product_shop_stocks s where s.product_id = p.id and s.shop_id = ?)"));
+        sql.bind(*q.currentShopId);
+    }
+    appendPriceRange(sql, "supply_price", q.priceShopIds, q.supplyPrice, true);
+    appendPriceRange(sql, "retail_price", q.priceShopIds, q.retailPrice, false);
+    appendPriceRange(sql, "wholesale_price", q.priceShopIds, q.wholesalePrice, false);
+    appendInList(sql, QStringLiteral(" and p.brand_id in ("), q.brandIds, QStringLiteral(")"));
+    appendInList(sql,
+                 QStringLiteral(" and exists (select 1 from product_category_link l where l.product_id = p.id and l.category_id in ("),
+                 q.categoryIds, QStringLiteral("))"));
+    appendInList(sql,
+                 QStringLiteral(" and exists (select 1 from product_suppliers u where u.product_id = p.id and u.supplier_id in ("),
+                 q.supplierIds, QStringLiteral("))"));
+    appendInList(sql, QStringLiteral(" and p.sku in ("), q.skuIds, QStringLiteral(")"));
+    appendInList(sql, QStringLiteral(" and coalesce(p.measurement_unit_id, '') in ("), q.measurementUnitIds, QStringLiteral(")"));
+    if (q.showFreePrice) {
+        sql.add(*q.showFreePrice ? QStringLiteral(" and p.free_price = 1")
+                                 : QStringLiteral(" and (p.free_price = 0 or p.free_price is null)"));
+    }
+    if (q.scalableOnly) sql.add(QStringLiteral(" and p.is_scalable = 1"));
+    if (q.lineInImportId && !q.lineInImportId->isEmpty()) {
+        sql.add(QStringLiteral(" and p.id in (select i.product_id from product_import_items i where i.import_id = ?)"));
+        sql.bind(*q.lineInImportId);
+    }
+    appendInList(sql, QStringLiteral(" and coalesce(p.product_type_id, '') not in ("), q.excludedProductTypeIds,
+                 QStringLiteral(")"));
+    return sql;
+}
+
+SearchSql ProductSearchDao::catalogStatement(const ProductCatalogQuery& q, const QString& columns, bool useIndex) {
+    const SearchSql conditions = catalogConditions(q, useIndex);
+    SearchSql sql{QStringLiteral("select ") + columns + u' ' + conditions.text, conditions.variables};
+    sql.add(QStringLiteral(" order by ") + sortColumnOf(q.order) +
+            (q.descending ? QStringLiteral(" desc, p.id") : QStringLiteral(" asc, p.id")));
+    if (q.limit) {
+        sql.add(QStringLiteral(" limit ? offset ?"));
+        sql.bind(*q.limit);
+        sql.bind(q.offset.value_or(0));
+    }
+    return sql;
+}
+
+QCoro::Task<std::vector<ProductSnapshot>> ProductSearchDao::searchCatalog(ProductCatalogQuery query) {
+    return _db.read([query](Sql& sql) {
+        product_search_index::ensure(sql);
+        const SearchSql statement = catalogStatement(query, QStringLiteral("p.*"), true);
+        return sql.transaction([&] { return ProductDao::hydrate(sql, readProducts(sql, statement)); });
+    });
+}
+
+QCoro::Task<qint64> ProductSearchDao::countCatalog(ProductCatalogQuery query) {
+    return _db.read([query](Sql& sql) {
+        product_search_index::ensure(sql);
+        const SearchSql conditions = catalogConditions(query, true);
+        return readCount(sql, SearchSql{QStringLiteral("select count(*) as c ") + conditions.text, conditions.variables});
+    });
+}
+
+QCoro::Task<std::vector<QString>> ProductSearchDao::searchCatalogIds(ProductCatalogQuery query) {
+    return _db.read([query](Sql& sql) {
+        product_search_index::ensure(sql);
+        const SearchSql statement = catalogStatement(query, QStringLiteral("p.id"), true);
+        Query q = sql.query(statement.text, statement.variables);
+        std::vector<QString> ids;
+        while (q.next()) ids.push_back(sqlValueText(q.value(QStringLiteral("id"))));
+        return ids;
+    });
+}
+
+}  // namespace marvo

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "core/database_sqlite/models/product_catalog_query.h"
+#include "core/database_sqlite/models/product_snapshot.h"
+
+namespace marvo {
+
+class MarvoSqliteDatabase;
+class Sql;
+
+// Fixed product types: services and kits are sold without stock of their own.
+namespace product_types {
+inline constexpr const char* product = "69e939aa-9b8f-46a9-b605-8b2675475b7b";
+inline constexpr const char* service = "5a0e556a-15f8-47ac-ae07-46972f3c6ab4";
+inline constexpr const char* kit = "864c77c7-5407-45dc-8289-3162b71dc653";
+}  // namespace product_types
+
+// A statement under construction: text with "?" placeholders and the values bound to them, in
+// the same order. Values never enter the text.
+struct SearchSql {
+    QString text;
+    SqlValues variables;
+    void add(const QString& fragment) { text += fragment; }
+    void bind(SqlValue value) { variables.push_back(std::move(value)); }
+};
+
+// The sale search and the catalogue query over products.
+class ProductSearchDao {
+public:
+    struct SaleSearch {
+        QString text;
+        std::optional<QString> shopId;
+        qint64 limit = 10;
+        qint64 page = 1;
+        bool includeOutOfStock = false;
+        bool includeAdditionalBarcodes = false;
+        // Which exact barcode matches are answered (the caller's stock test).
+        std::function<bool(const ProductSnapshot&)> exactMatchFilter;
+    };
+    struct SaleResult {
+        qint64 total = 0;
+        std::vector<ProductSnapshot> products;
+    };
+
+    explicit ProductSearchDao(MarvoSqliteDatabase& db) : _db(db) {}
+
+    QCoro::Task<SaleResult> searchForSale(SaleSearch search);
+    QCoro::Task<std::vector<ProductSnapshot>> searchCatalog(ProductCatalogQuery query);
+    QCoro::Task<qint64> countCatalog(ProductCatalogQuery query);
+    QCoro::Task<std::vector<QString>> searchCatalogIds(ProductCatalogQuery query);
+    // The tables a catalogue statement reads (watch these to follow a catalogue page).
+    [[nodiscard]] static const QStringList& catalogTables();
+
+    // Statement pieces, public for tests that compare them with the unindexed form.
+    // The word's substring condition over the search copies (and additional barcodes).
+    static void appendSearch(SearchSql& sql, const QString& word, bool includeAdditionalBarcodes = true);
+    // The same condition preceded by the index narrowing where the word allows it.
+    static void appendIndexedSearch(SearchSql& sql, const QString& word, bool includeAdditionalBarcodes);
+    static SearchSql saleConditions(const std::vector<QString>& words, const std::optional<QString>& shopId,
+                                    bool includeOutOfStock, bool includeAdditionalBarcodes, bool useIndex);
+    static SearchSql catalogConditions(const ProductCatalogQuery& query, bool useIndex);
+    static SearchSql catalogStatement(const ProductCatalogQuery& query, const QString& columns, bool useIndex);
+    // Lower-cased, trimmed and split at single spaces, empty pieces dropped.
+    [[nodiscard]] static std::vector<QString> wordsOf(const QString& text);
+    // Runs the word search (count and page) inside the caller's transaction.
+    static SaleResult wordSearch(Sql& sql, const std::vector<QString>& words, const SaleSearch& search, bool useIndex);
+
+private:
+    MarvoSqliteDatabase& _db;
+};
+
+}  // namespace marvo

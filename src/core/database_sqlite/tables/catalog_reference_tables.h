@@ -1,0 +1,235 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+#include "core/database_sqlite/table.h"
+
+// The catalogue's reference tables (categories, brands, suppliers, characteristics, units) and the
+// company's product settings with its quick discounts.
+
+namespace marvo {
+
+struct ProductSettingsTableData {
+    QString companyId;
+    bool discountLimitEnabled = false;
+    double productDiscountLimit = 0;
+    bool freePriceLimit = false;
+    bool noDiscountBelowCost = false;
+    bool operator==(const ProductSettingsTableData&) const = default;
+};
+template <>
+struct TableOf<ProductSettingsTableData> {
+    using R = ProductSettingsTableData;
+    static constexpr const char* name = "product_settings";
+    static constexpr const char* rowClass = "ProductSettingsTableData";
+    static constexpr auto columns = std::tuple{
+        col("company_id", &R::companyId, PrimaryKey).constraint("REFERENCES company (id) ON DELETE CASCADE"),
+        col("discount_limit_enabled", &R::discountLimitEnabled),
+        col("product_discount_limit", &R::productDiscountLimit),
+        col("free_price_limit", &R::freePriceLimit),
+        col("no_discount_below_cost", &R::noDiscountBelowCost),
+    };
+};
+
+struct ProductSettingDiscountTableData {
+    QString id;
+    QString companyId;
+    double value = 0;
+    qint64 sequence = 0;
+    bool operator==(const ProductSettingDiscountTableData&) const = default;
+};
+template <>
+struct TableOf<ProductSettingDiscountTableData> {
+    using R = ProductSettingDiscountTableData;
+    static constexpr const char* name = "product_setting_discounts";
+    static constexpr const char* rowClass = "ProductSettingDiscountTableData";
+    // The key is declared in column order (id, company_id); uniqueness is the same either way.
+    static constexpr auto columns = std::tuple{
+        col("id", &R::id, PrimaryKey),
+        col("company_id", &R::companyId, PrimaryKey).constraint("REFERENCES product_settings (company_id) ON DELETE CASCADE"),
+        col("value", &R::value),
+        col("sequence", &R::sequence),
+    };
+};
+
+struct CatalogCategoryTableData {
+    QString id;
+    QString name;
+    std::optional<QString> parentId;
+    std::optional<double> productCount;
+    std::optional<QString> companyId;
+    std::optional<bool> isOpen;
+    std::optional<qint64> levelNumber;
+    std::optional<bool> fromParent;
+    std::optional<QString> superParentId;
+    std::optional<qint64> deletedAt;
+    bool operator==(const CatalogCategoryTableData&) const = default;
+};
+template <>
+struct TableOf<CatalogCategoryTableData> {
+    using R = CatalogCategoryTableData;
+    static constexpr const char* name = "catalog_categories";
+    static constexpr const char* rowClass = "CatalogCategoryTableData";
+    static constexpr auto columns = std::tuple{
+        col("id", &R::id, PrimaryKey),
+        col("name", &R::name),
+        col("parent_id", &R::parentId),
+        col("product_count", &R::productCount),
+        col("company_id", &R::companyId),
+        col("is_open", &R::isOpen),
+        col("level_number", &R::levelNumber),
+        col("from_parent", &R::fromParent),
+        col("super_parent_id", &R::superParentId),
+        col("deleted_at", &R::deletedAt),
+    };
+};
+
+struct CatalogCategoryParentIdTableData {
+    QString categoryId;
+    QString parentId;
+    bool operator==(const CatalogCategoryParentIdTableData&) const = default;
+};
+template <>
+struct TableOf<CatalogCategoryParentIdTableData> {
+    using R = CatalogCategoryParentIdTableData;
+    static constexpr const char* name = "catalog_category_parent_ids";
+    static constexpr const char* rowClass = "CatalogCategoryParentIdTableData";
+    static constexpr auto columns = std::tuple{
+        col("category_id", &R::categoryId, PrimaryKey).constraint("REFERENCES catalog_categories (id) ON DELETE CASCADE"),
+        col("parent_id", &R::parentId, PrimaryKey),
+    };
+};
+
+struct BrandTableData {
+    QString id;
+    QString name;
+    QString companyId;
+    std::optional<QString> logo;
+    bool operator==(const BrandTableData&) const = default;
+};
+template <>
+struct TableOf<BrandTableData> {
+    using R = BrandTableData;
+    static constexpr const char* name = "brands";
+    static constexpr const char* rowClass = "BrandTableData";
+    static constexpr auto columns = std::tuple{
+        col("id", &R::id, PrimaryKey),
+        col("name", &R::name),
+        col("company_id", &R::companyId),
+        col("logo", &R::logo),
+    };
+};
+
+struct SupplierTableData {
+    QString id;
+    QString externalId;
+    QString companyId;
+    QString name;
+    double debtValue = 0;
+    double totalPurchasePrice = 0;
+    double totalPaidPurchasePrice = 0;
+    double totalPurchaseMeasurementValue = 0;
+    double balance = 0;
+    bool operator==(const SupplierTableData&) const = default;
+};
+template <>
+struct TableOf<SupplierTableData> {
+    using R = SupplierTableData;
+    static constexpr const char* name = "suppliers";
+    static constexpr const char* rowClass = "SupplierTableData";
+    static constexpr auto columns = std::tuple{
+        col("id", &R::id, PrimaryKey),
+        col("external_id", &R::externalId),
+        col("company_id", &R::companyId),
+        col("name", &R::name),
+        col("debt_value", &R::debtValue),
+        col("total_purchase_price", &R::totalPurchasePrice),
+        col("total_paid_purchase_price", &R::totalPaidPurchasePrice),
+        col("total_purchase_measurement_value", &R::totalPurchaseMeasurementValue),
+        col("balance", &R::balance),
+    };
+};
+
+struct SupplierPhoneNumberTableData {
+    QString supplierId;
+    QString phoneNumber;
+    bool operator==(const SupplierPhoneNumberTableData&) const = default;
+};
+template <>
+struct TableOf<SupplierPhoneNumberTableData> {
+    using R = SupplierPhoneNumberTableData;
+    static constexpr const char* name = "supplier_phone_numbers";
+    static constexpr const char* rowClass = "SupplierPhoneNumberTableData";
+    static constexpr auto columns = std::tuple{
+        col("supplier_id", &R::supplierId, PrimaryKey).constraint("REFERENCES suppliers (id) ON DELETE CASCADE"),
+        col("phone_number", &R::phoneNumber, PrimaryKey),
+    };
+};
+
+struct ProductCharacteristicTableData {
+    QString id;
+    QString companyId;
+    QString name;
+    QString systemName;
+    bool isEditable = false;
+    bool visibleWhenDeleted = false;
+    bool isDeletable = false;
+    bool isDynamic = false;
+    QString type;
+    std::optional<qint64> deletedAt;
+    bool operator==(const ProductCharacteristicTableData&) const = default;
+};
+template <>
+struct TableOf<ProductCharacteristicTableData> {
+    using R = ProductCharacteristicTableData;
+    static constexpr const char* name = "product_characteristics";
+    static constexpr const char* rowClass = "ProductCharacteristicTableData";
+    static constexpr auto columns = std::tuple{
+        col("id", &R::id, PrimaryKey),
+        col("company_id", &R::companyId),
+        col("name", &R::name),
+        col("system_name", &R::systemName),
+        col("is_editable", &R::isEditable),
+        col("visible_when_deleted", &R::visibleWhenDeleted),
+        col("is_deletable", &R::isDeletable),
+        col("is_dynamic", &R::isDynamic),
+        col("type", &R::type),
+        col("deleted_at", &R::deletedAt),
+    };
+};
+
+struct MeasurementUnitTableData {
+    QString id;
+    QString name;
+    QString companyId;
+    QString shortName;
+    QString precision;  // text as the back office writes it, never a number
+    bool isEditable = false;
+    bool isDefault = false;
+    bool operator==(const MeasurementUnitTableData&) const = default;
+};
+template <>
+struct TableOf<MeasurementUnitTableData> {
+    using R = MeasurementUnitTableData;
+    static constexpr const char* name = "measurement_units";
+    static constexpr const char* rowClass = "MeasurementUnitTableData";
+    static constexpr auto columns = std::tuple{
+        col("id", &R::id, PrimaryKey),
+        col("name", &R::name),
+        col("company_id", &R::companyId),
+        col("short_name", &R::shortName),
+        col("precision", &R::precision),
+        col("is_editable", &R::isEditable),
+        col("is_default", &R::isDefault),
+    };
+};
+
+using CatalogCategoryTableCompanion = Companion<CatalogCategoryTableData>;
+using BrandTableCompanion = Companion<BrandTableData>;
+using SupplierTableCompanion = Companion<SupplierTableData>;
+using ProductCharacteristicTableCompanion = Companion<ProductCharacteristicTableData>;
+using MeasurementUnitTableCompanion = Companion<MeasurementUnitTableData>;
+
+}  // namespace marvo

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "product_fixtures.h"
+
+using namespace marvo;
+using namespace marvo::test;
+
+namespace {
+
+ProductSnapshot serverVersion(const QString& id) {
+    ProductTableData p = productRow(id, "Server name", "111");
+    p.createdAt = "server-created";
+    p.totalRetailPrice = 500;
+    p.scaleCode = 9;
+    p.outboundProfitMargin = 3;
+    ProductSupplierStockTableData supplierStock{id, "sup", "s1", 2.0};
+    return ProductSnapshot(p, {extraBarcode("server-bc")}, {stock("s1", 10)}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {},
+                           {supplierStock});
+}
+
+ProductSnapshot localVersion(const QString& id, std::optional<qint64> confirmed) {
+    ProductTableData p = productRow(id, "Local name", "222");
+    p.serverConfirmedAtMs = confirmed;
+    p.createdOffline = true;
+    p.outboundShopId = "s1";
+    p.localRevision = 4;
+    p.createdAt = "local-created";
+    p.totalRetailPrice = 1;
+    return ProductSnapshot(p, {extraBarcode("local-bc")}, {stock("s1", 1)});
+}
+
+ProductDao::PendingMutationsHook pendingOf(std::set<QString> ids, int* calls = nullptr) {
+    return [ids, calls](Sql&, const std::vector<QString>& asked) {
+        if (calls) ++*calls;
+        std::set<QString> out;
+        for (const auto& id : asked)
+            if (ids.contains(id)) out.insert(id);
+        return out;
+    };
+}
+
+}  // namespace
+
+TEST(ProductMerge, mergeRuleTable) {
+    const qint64 now = 777;
+    struct Case {
+        const char* what;
+        bool hasStored;
+        bool pending;
+        std::optional<qint64> storedConfirmed;
+        std::optional<qint64> incomingConfirmed;
+        QString name;
+        QString createdAt;
+        double totalRetail;
+        qint64 localRevision;
+        QString barcode;
+        qint64 confirmed;
+    };
+    const Case cases[] = {
+        {"no stored row", false, false, std::nullopt, std::nullopt, "Server name", "server-created", 500, 0, "server-bc", now},
+        {"no stored row, server time", false, false, std::nullopt, 50, "Server name", "server-created", 500, 0, "server-bc", 50},
+        {"stored, not pending", true, false, 20, 50, "Server name", "server-created", 500, 4, "server-bc", 20},
+        {"stored pending", true, true, std::nullopt, std::nullopt, "Local name", "server-created", 500, 4, "local-bc", now},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProductSnapshot incoming = serverVersion("p");
+        ProductTableData in = incoming.product();
+        in.serverConfirmedAtMs = c.incomingConfirmed;
+        incoming = incoming.withProduct(in);
+        const std::optional<ProductSnapshot> stored =
+            c.hasStored ? std::optional(localVersion("p", c.storedConfirmed)) : std::nullopt;
+        const auto merged = ProductDao::mergeFromServer(c.pending, stored, incoming, now);
+        EXPECT_EQ(merged.name(), c.name);
+        EXPECT_EQ(merged.product().createdAt, c.createdAt);
+        EXPECT_EQ(merged.product().totalRetailPrice, c.totalRetail);
+        EXPECT_EQ(merged.product().localRevision, c.localRevision);
+        EXPECT_EQ(merged.additionalBarcodes(), std::vector<QString>{c.barcode});
+        EXPECT_EQ(merged.product().serverConfirmedAtMs, c.confirmed);
+        EXPECT_EQ(merged.productSupplierStock().size(), 1u);  // the server's, also for a pending product
+    }
+    // Not pending: the outbound columns the server does not know are taken from the stored row.
+    const auto kept = ProductDao::mergeFromServer(false, localVersion("p", 1), serverVersion("p"), now);
+    EXPECT_EQ(kept.product().createdOffline, true);
+    EXPECT_EQ(kept.product().outboundShopId, QString("s1"));
+    EXPECT_EQ(kept.product().outboundProfitMargin, 3.0);
+}
+
+TEST(ProductMerge, addBulkKeepsProductsWithUnsentLocalChanges) {
+    TempDatabase t;
+    auto& dao = t.db->dao<ProductDao>();
+    // "edited" is known to the server and carries a queued local edit; "created" waits to be sent.
+    putProducts(*t.db, {localVersion("edited", 100), localVersion("created", std::nullopt), localVersion("synced", 100)});
+    int calls = 0;
+    dao.setPendingMutationsAmong(pendingOf({"edited", "created"}, &calls));
+    ASSERT_TRUE(runSync(dao.addBulk({serverVersion("edited"), serverVersion("created"), serverVersion("synced"),
+                                     serverVersion("new")})));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(runSync(dao.find("edited"))->name(), QString("Local name"));
+    EXPECT_EQ(runSync(dao.find("created"))->name(), QString("Local name"));
+    EXPECT_EQ(runSync(dao.find("created"))->product().createdAt, QString("server-created"));
+    EXPECT_EQ(runSync(dao.find("synced"))->name(), QString("Server name"));
+    EXPECT_EQ(runSync(dao.find("synced"))->product().serverConfirmedAtMs, 100);
+    EXPECT_EQ(runSync(dao.find("new"))->name(), QString("Server name"));
+
+    // A page of new products only does not ask the hook.
+    ASSERT_TRUE(runSync(dao.addBulk({serverVersion("brand-new")})));
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(ProductMerge, sameIdTwiceInAPageMergesBothAgainstTheStoredRowAndWritesTheLater) {
+    TempDatabase t;
+    auto& dao = t.db->dao<ProductDao>();
+    putProducts(*t.db, {localVersion("p", 100)});
+    ProductTableData second = serverVersion("p").product();
+    second.name = "Second";
+    ASSERT_TRUE(runSync(dao.addBulk({serverVersion("p"), serverVersion("p").withProduct(second)})));
+    const auto read = runSync(dao.find("p"));
+    EXPECT_EQ(read->name(), QString("Second"));
+    EXPECT_EQ(read->product().localRevision, 4);
+    EXPECT_EQ(read->product().serverConfirmedAtMs, 100);
+}
+
+TEST(ProductMerge, aFailingHookRollsThePageBack) {
+    TempDatabase t;
+    auto& dao = t.db->dao<ProductDao>();
+    putProducts(*t.db, {localVersion("p", 100)});
+    dao.setPendingMutationsAmong([](Sql&, const std::vector<QString>&) -> std::set<QString> {
+        throw std::runtime_error("queue unreadable");
+    });
+    EXPECT_FALSE(runSync(dao.addBulk({serverVersion("new"), serverVersion("p")})));
+    EXPECT_TRUE(logged("add product error"));
+    EXPECT_EQ(runSync(dao.find("new")), std::nullopt);
+    EXPECT_EQ(runSync(dao.find("p"))->name(), QString("Local name"));
+}
+
+TEST(ProductMerge, serverProductsWithoutAnIdentifierAreSkipped) {
+    TempDatabase t;
+    auto& dao = t.db->dao<ProductDao>();
+    ProductTableData nameless = productRow("", "No id");
+    ASSERT_TRUE(runSync(dao.addBulk({ProductSnapshot(nameless), ProductSnapshot(nameless), serverVersion("p")})));
+    EXPECT_EQ(runSync(dao.getIds()), QSet<QString>{"p"});
+    EXPECT_TRUE(logged("ProductDao: skipped 2 server product(s) without an identifier"));
+    EXPECT_TRUE(runSync(dao.addBulk({})));
+}
+
+TEST(ProductMerge, markDeletedCountsOnlyRowsItChanges) {
+    TempDatabase t;
+    auto& dao = t.db->dao<ProductDao>();
+    std::vector<ProductSnapshot> many;
+    std::vector<QString> ids;
+    for (int i = 0; i < 700; ++i) {
+        many.emplace_back(productRow(QString("p%1").arg(i)), std::vector{extraBarcode("b")});
+        ids.push_back(QString("p%1").arg(i));
+    }
+    putProducts(*t.db, many);
+    ids.push_back("missing");
+    EXPECT_EQ(runSync(dao.markDeleted({})), 0);
+    EXPECT_EQ(runSync(dao.markDeleted({"p0"})), 1);
+    EXPECT_EQ(runSync(dao.markDeleted(ids)), 699);
+    EXPECT_EQ(runSync(dao.markDeleted(ids)), 0);
+    EXPECT_FALSE(runSync(dao.find("p5"))->product().isVisible);
+    EXPECT_EQ(runSync(dao.find("p5"))->barcodes().size(), 1u);  // child rows stay
+    putProducts(*t.db, {ProductSnapshot(productRow("alive")), ProductSnapshot(productRow(""))});
+    EXPECT_EQ(runSync(dao.getReconcilableIds()), std::vector<QString>{"alive"});
+    EXPECT_TRUE(runSync(dao.importAll({serverVersion("imported")})));
+    EXPECT_TRUE(runSync(dao.importAll({})));
+}

@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "core/database_sqlite/daos/product_search_dao.h"
+#include "core/database_sqlite/daos/product_search_index.h"
+#include "product_fixtures.h"
+
+using namespace marvo;
+using namespace marvo::test;
+
+namespace {
+
+std::vector<QString> idsOf(const std::vector<ProductSnapshot>& list) {
+    std::vector<QString> out;
+    for (const auto& s : list) out.push_back(s.product().id);
+    return out;
+}
+
+ProductSnapshot product(const QString& id, const QString& name, const QString& createdAt,
+                        std::vector<ProductShopStockTableData> stocks, std::vector<ProductBarcodeTableData> barcodes = {}) {
+    ProductTableData p = productRow(id, name);
+    p.createdAt = createdAt;
+    return ProductSnapshot(p, std::move(barcodes), std::move(stocks));
+}
+
+class SaleCatalog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ProductTableData svc = productRow("svc", "Доставка молока");
+        svc.createdAt = "2024-01-04";
+        svc.productTypeId = product_types::service;
+        ProductTableData arch = productRow("arch", "Молоко старое");
+        arch.isArchived = true;
+        ProductSnapshot a1 = product("a1", "Молоко Простоквашино", "2024-01-03", {stock("s1", 5)});
+        ProductTableData a1row = a1.product();
+        a1row.barcode = "4600001";
+        ProductSnapshot a2 = product("a2", "Milk Valio", "2024-01-02", {stock("s1", 0), stock("s2", 3)});
+        ProductTableData a2row = a2.product();
+        a2row.sku = "VAL-1";
+        ProductSnapshot a3 = product("a3", "Кефир", "2024-01-01", {stock("s1", 2)}, {extraBarcode("XYZ-77")});
+        ProductTableData a3row = a3.product();
+        a3row.baseName = "молочный продукт";
+        ProductSnapshot a4 = product("a4", "MILK chocolate", "2024-01-05", {stock("s1", 1)});
+        ProductTableData a4row = a4.product();
+        a4row.barcode = "4600001";
+        putProducts(*t.db, {a1.withProduct(a1row), a2.withProduct(a2row), a3.withProduct(a3row), a4.withProduct(a4row),
+                            ProductSnapshot(svc), ProductSnapshot(arch, {}, {stock("s1", 9)})});
+    }
+    ProductSearchDao::SaleResult sale(const QString& text, std::optional<QString> shop = QString("s1"), bool outOfStock = false,
+                                      bool additional = true, qint64 limit = 10, qint64 page = 1) {
+        ProductSearchDao::SaleSearch s;
+        s.text = text;
+        s.shopId = std::move(shop);
+        s.includeOutOfStock = outOfStock;
+        s.includeAdditionalBarcodes = additional;
+        s.limit = limit;
+        s.page = page;
+        s.exactMatchFilter = [](const ProductSnapshot&) { return true; };
+        return runSync(t.db->dao<ProductSearchDao>().searchForSale(s));
+    }
+    TempDatabase t;
+};
+
+}  // namespace
+
+TEST_F(SaleCatalog, saleSearchTable) {
+    struct Case {
+        const char* what;
+        QString text;
+        std::optional<QString> shop;
+        bool outOfStock;
+        bool additional;
+        qint64 limit, page, total;
+        std::vector<QString> ids;
+    };
+    const Case cases[] = {
+        {"cyrillic in capitals, services without stock", "МОЛОК", "s1", false, true, 10, 1, 2, {"svc", "a1"}},
+        {"latin, out of stock left out", "milk", "s1", false, true, 10, 1, 1, {"a4"}},
+        {"out of stock included", "MiLk", "s1", true, true, 10, 1, 2, {"a4", "a2"}},
+        {"words in any order and in any column", "val-1 milk", "s2", false, true, 10, 1, 1, {"a2"}},
+        {"both words needed", "простоквашино  молоко ", "s1", false, true, 10, 1, 1, {"a1"}},
+        {"base name", "молочный", "s1", false, true, 10, 1, 1, {"a3"}},
+        {"additional barcode", "xyz-7", "s1", false, true, 10, 1, 1, {"a3"}},
+        {"additional barcodes disabled", "xyz-7", "s1", false, false, 10, 1, 0, {}},
+        {"no words: every product in stock, newest first", "  ", "s1", false, true, 10, 1, 4, {"a4", "svc", "a1", "a3"}},
+        {"second page", "", "s1", false, true, 2, 2, 4, {"a1", "a3"}},
+        {"page past the end", "", "s1", false, true, 2, 9, 4, {}},
+        {"no shop: only shop-less stock counts", "milk", std::nullopt, false, true, 10, 1, 0, {}},
+        {"exact barcode, page 1", "4600001", "s1", false, true, 1, 1, 2, {"a1"}},
+        {"exact barcode, page 2 goes on", "4600001", "s1", false, true, 1, 2, 2, {"a4"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto r = sale(c.text, c.shop, c.outOfStock, c.additional, c.limit, c.page);
+        EXPECT_EQ(r.total, c.total);
+        EXPECT_EQ(idsOf(r.products), c.ids);
+    }
+}
+
+TEST_F(SaleCatalog, exactBarcodeRejectedByTheFilterFallsBackToTheWordSearch) {
+    ProductSearchDao::SaleSearch s;
+    s.text = "4600001";
+    s.shopId = "s2";
+    s.exactMatchFilter = [](const ProductSnapshot&) { return false; };
+    const auto r = runSync(t.db->dao<ProductSearchDao>().searchForSale(s));
+    EXPECT_EQ(r.total, 0);  // neither product has stock in s2
+}
+
+TEST_F(SaleCatalog, catalogueQueryTable) {
+    struct Case {
+        const char* what;
+        ProductCatalogQuery query;
+        std::vector<QString> ids;
+    };
+    ProductCatalogQuery byName;
+    byName.search = "MILK";
+    byName.order = ProductCatalogOrder::name;
+    byName.descending = false;
+    ProductCatalogQuery inS2;
+    inS2.stockShopIds = {"s2"};
+    ProductCatalogQuery paged;
+    paged.limit = 2;
+    paged.offset = 1;
+    ProductCatalogQuery noServices;
+    noServices.search = "молок";
+    noServices.excludedProductTypeIds = {product_types::service, product_types::kit};
+    ProductCatalogQuery withSpace;
+    withSpace.search = "О П";  // the whole text must occur, space included
+    const Case cases[] = {
+        {"cyrillic, newest first", ProductCatalogQuery{"МоЛоК"}, {"svc", "a1"}},
+        {"latin by name ascending", byName, {"a4", "a2"}},
+        {"stock shops", inS2, {"a2"}},
+        {"offset and limit", paged, {"svc", "a1"}},
+        {"excluded types", noServices, {"a1"}},
+        {"text not split", withSpace, {"a1"}},
+    };
+    auto& dao = t.db->dao<ProductSearchDao>();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(idsOf(runSync(dao.searchCatalog(c.query))), c.ids);
+        EXPECT_EQ(runSync(dao.searchCatalogIds(c.query)), c.ids);
+    }
+    EXPECT_EQ(runSync(dao.countCatalog(paged)), 5);  // counts ignore paging
+}
+
+// The trigram index narrows rows before the substring conditions; whatever it does, the answers
+// must be those of the conditions alone, also after products were rewritten and deleted.
+TEST(ProductSearchIndex, answersEqualThoseOfTheUnindexedStatements) {
+    TempDatabase t;
+    std::mt19937 rng(20240611);
+    const QStringList syllables{"мо", "ло", "КО", "ке", "фир", "ми", "lk", "MI", "va", "li", "o ", "сыр", "0", "46", "-", "ё"};
+    const auto text = [&](int pieces) {
+        QString s;
+        for (int i = 0; i < pieces; ++i) s += syllables[static_cast<int>(rng() % syllables.size())];
+        return s;
+    };
+    const auto maybe = [&](int pieces) -> std::optional<QString> {
+        if (rng() % 5 == 0) return std::nullopt;
+        return text(pieces);
+    };
+    const auto randomProduct = [&](int i) {
+        ProductTableData p = productRow(QString("p%1").arg(i), maybe(4), maybe(3));
+        p.baseName = maybe(3);
+        p.sku = maybe(2);
+        p.createdAt = QString("2024-%1").arg(rng() % 20);
+        p.isArchived = rng() % 10 == 0;
+        std::vector<ProductBarcodeTableData> barcodes;
+        for (unsigned b = rng() % 3; b > 0; --b) barcodes.push_back(extraBarcode(text(3)));
+        return ProductSnapshot(p, barcodes, {stock("s1", rng() % 3), stock("s2", rng() % 2)});
+    };
+    std::vector<ProductSnapshot> all;
+    for (int i = 0; i < 400; ++i) all.push_back(randomProduct(i));
+    putProducts(*t.db, all);
+    runSync(t.db->write({}, [](Sql& sql) { product_search_index::ensure(sql); }));
+    // Rewrites and deletions after the index exists go through its triggers.
+    std::vector<ProductSnapshot> rewritten;
+    for (int i = 0; i < 150; ++i) rewritten.push_back(randomProduct(static_cast<int>(rng() % 400)));
+    putProducts(*t.db, rewritten);
+    for (int i = 0; i < 30; ++i) runSync(t.db->dao<ProductDao>().deleteById(QString("p%1").arg(rng() % 400)));
+
+    int nonEmpty = 0;
+    for (int q = 0; q < 150; ++q) {
+        std::vector<QString> words;
+        for (unsigned w = 1 + rng() % 2; w > 0; --w) words.push_back(ProductDao::lowered(text(1 + static_cast<int>(rng() % 2))).trimmed());
+        ProductSearchDao::SaleSearch s;
+        s.shopId = rng() % 2 ? QString("s1") : QString("s2");
+        s.includeOutOfStock = rng() % 2;
+        s.includeAdditionalBarcodes = rng() % 2;
+        s.limit = 1000;
+        ProductCatalogQuery cq;
+        cq.search = words.front();
+        cq.limit = 1000;
+        const auto [indexed, plain, catalogIndexed, catalogPlain] = runSync(t.db->read([words, s, cq](Sql& sql) {
+            const auto ids = [&](const SearchSql& st) {
+                Query query = sql.query(st.text, st.variables);
+                std::vector<QString> out;
+                while (query.next()) out.push_back(sqlValueText(query.value(QStringLiteral("id"))));
+                return out;
+            };
+            return std::tuple{idsOf(ProductSearchDao::wordSearch(sql, words, s, true).products),
+                              idsOf(ProductSearchDao::wordSearch(sql, words, s, false).products),
+                              ids(ProductSearchDao::catalogStatement(cq, QStringLiteral("p.id"), true)),
+                              ids(ProductSearchDao::catalogStatement(cq, QStringLiteral("p.id"), false))};
+        }));
+        ASSERT_EQ(indexed, plain) << words.front().toStdString();
+        ASSERT_EQ(catalogIndexed, catalogPlain) << cq.search.toStdString();
+        nonEmpty += plain.empty() ? 0 : 1;
+    }
+    EXPECT_GT(nonEmpty, 30);  // the queries did find things
+}
