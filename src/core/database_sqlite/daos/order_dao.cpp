@@ -30,20 +30,63 @@ SqlValues valuesOf(const QStringList& ids) {
     return values;
 }
 
+// Rows of "SELECT *" on an order table come in declared column order (these tables never gain
+// columns), so values are read by position instead of by name: the lists of a sales page and
+// the child rows of an order are read many thousand values at a time.
+template <typename Row>
+Row readRowInOrder(const Query& q) {
+    if (q.columnCount() != static_cast<int>(columnCount<Row>)) return readRow<Row>(q);
+    Row row{};
+    forEachColumn<Row>([&](const auto& c, std::size_t i) {
+        using M = typename std::decay_t<decltype(c)>::Member;
+        row.*(c.member) = readMember<M>(q.value(static_cast<int>(i)), c.sqlName);
+    });
+    return row;
+}
+
+template <typename Row>
+std::vector<Row> selectInOrder(Sql& sql, const QString& whereAndOrder, const SqlValues& values) {
+    Query q = sql.query(QStringLiteral("SELECT * FROM ") + quoted(TableOf<Row>::name) + u' ' + whereAndOrder, values);
+    std::vector<Row> rows;
+    while (q.next()) rows.push_back(readRowInOrder<Row>(q));
+    return rows;
+}
+
 template <typename Row>
 std::vector<Row> ownedRows(Sql& sql, const QStringList& ids) {
     std::vector<Row> rows;
     for (const auto& chunk : chunksOf(ids)) {
-        auto part = selectRows<Row>(sql, QStringLiteral("WHERE order_id IN (%1) ORDER BY rowid").arg(placeholders(chunk.size())),
+        auto part = selectInOrder<Row>(sql, QStringLiteral("WHERE order_id IN (%1) ORDER BY rowid").arg(placeholders(chunk.size())),
                                     valuesOf(chunk));
         rows.insert(rows.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
     }
     return rows;
 }
 
+// INSERT OR REPLACE of many rows per statement. Every column is bound, nulls as NULL: on a
+// replace an omitted nullable column ends up NULL all the same, and NOT NULL columns are always set.
 template <typename Row>
 void insertAll(Sql& sql, const std::vector<Row>& rows) {
-    for (const auto& row : rows) insert(sql, row, OnConflict::replace);
+    if (rows.empty()) return;
+    constexpr std::size_t columns = columnCount<Row>;
+    constexpr std::size_t rowsPerStatement = 30000 / columns;
+    QStringList names;
+    forEachColumn<Row>([&](const auto& c, std::size_t) { names << quoted(c.sqlName); });
+    const QString head = QStringLiteral("INSERT OR REPLACE INTO ") + quoted(TableOf<Row>::name) + QStringLiteral(" (") +
+                         names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES ");
+    const QString tuple = u'(' + placeholders(columns) + u')';
+    for (std::size_t start = 0; start < rows.size(); start += rowsPerStatement) {
+        const std::size_t end = std::min(rows.size(), start + rowsPerStatement);
+        QString text = head;
+        SqlValues values;
+        values.reserve((end - start) * columns);
+        for (std::size_t i = start; i < end; ++i) {
+            if (i > start) text += QStringLiteral(", ");
+            text += tuple;
+            forEachColumn<Row>([&](const auto& c, std::size_t) { values.push_back(bindMember(rows[i].*(c.member))); });
+        }
+        sql.exec(text, values);
+    }
 }
 
 void deleteChildRows(Sql& sql, const QStringList& ids) {
@@ -74,7 +117,7 @@ bool tookStock(const OrderSnapshot& order) {
 std::vector<OrderTableData> readOrderRows(Sql& sql, const QString& text, const SqlValues& values) {
     Query q = sql.query(text, values);
     std::vector<OrderTableData> rows;
-    while (q.next()) rows.push_back(readRow<OrderTableData>(q));
+    while (q.next()) rows.push_back(readRowInOrder<OrderTableData>(q));
     return rows;
 }
 
@@ -203,7 +246,7 @@ void OrderDao::putAll(Sql& sql, const std::vector<OrderSnapshot>& snapshots) {
 std::vector<OrderTableData> OrderDao::byIds(Sql& sql, const QStringList& ids) {
     std::vector<OrderTableData> rows;
     for (const auto& chunk : chunksOf(ids)) {
-        auto part = selectRows<OrderTableData>(sql, QStringLiteral("WHERE id IN (%1)").arg(placeholders(chunk.size())),
+        auto part = selectInOrder<OrderTableData>(sql, QStringLiteral("WHERE id IN (%1)").arg(placeholders(chunk.size())),
                                                valuesOf(chunk));
         rows.insert(rows.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
     }
