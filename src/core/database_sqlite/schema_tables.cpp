@@ -7,6 +7,7 @@ namespace marvo {
 void registerDatabaseCoreTables(SchemaRegistry& r);
 void registerCompanyTables(SchemaRegistry& r);
 void registerCustomerTables(SchemaRegistry& r);
+void registerOrderTables(SchemaRegistry& r);
 void registerProductTables(SchemaRegistry& r);
 void registerUserTables(SchemaRegistry& r);
 
@@ -14,6 +15,7 @@ void registerAllTables(SchemaRegistry& r) {
     registerDatabaseCoreTables(r);
     registerCompanyTables(r);
     registerCustomerTables(r);
+    registerOrderTables(r);
     registerProductTables(r);
     registerUserTables(r);
 }

@@ -1,0 +1,817 @@
+#include "core/database_sqlite/daos/order_dao.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+
+#include "core/database_sqlite/daos/sql_chunks.h"
+#include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/database_sqlite/sql.h"
+#include "core/database_sqlite/table.h"
+#include "core/services/logging/log.h"
+
+namespace marvo {
+
+namespace {
+
+constexpr const char* kitProductType = "864c77c7-5407-45dc-8289-3162b71dc653";
+constexpr const char* stockKeepingProductType = "69e939aa-9b8f-46a9-b605-8b2675475b7b";
+
+std::vector<QStringList> chunksOf(const QStringList& ids) {
+    std::vector<QStringList> out;
+    for (const auto& chunk : splitIntoSqlChunks(std::vector<QString>(ids.begin(), ids.end())))
+        out.emplace_back(chunk.begin(), chunk.end());
+    return out;
+}
+
+SqlValues valuesOf(const QStringList& ids) {
+    SqlValues values;
+    values.reserve(static_cast<std::size_t>(ids.size()));
+    for (const auto& id : ids) values.emplace_back(id);
+    return values;
+}
+
+// Rows of "SELECT *" on an order table come in declared column order (these tables never gain
+// columns), so values are read by position instead of by name: the lists of a sales page and
+// the child rows of an order are read many thousand values at a time.
+template <typename Row>
+Row readRowInOrder(const Query& q) {
+    if (q.columnCount() != static_cast<int>(columnCount<Row>)) return readRow<Row>(q);
+    Row row{};
+    forEachColumn<Row>([&](const auto& c, std::size_t i) {
+        using M = typename std::decay_t<decltype(c)>::Member;
+        row.*(c.member) = readMember<M>(q.value(static_cast<int>(i)), c.sqlName);
+    });
+    return row;
+}
+
+template <typename Row>
+std::vector<Row> selectInOrder(Sql& sql, const QString& whereAndOrder, const SqlValues& values) {
+    Query q = sql.query(QStringLiteral("SELECT * FROM ") + quoted(TableOf<Row>::name) + u' ' + whereAndOrder, values);
+    std::vector<Row> rows;
+    while (q.next()) rows.push_back(readRowInOrder<Row>(q));
+    return rows;
+}
+
+template <typename Row>
+std::vector<Row> ownedRows(Sql& sql, const QStringList& ids) {
+    std::vector<Row> rows;
+    for (const auto& chunk : chunksOf(ids)) {
+        auto part = selectInOrder<Row>(sql, QStringLiteral("WHERE order_id IN (%1) ORDER BY rowid").arg(placeholders(chunk.size())),
+                                    valuesOf(chunk));
+        rows.insert(rows.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+    }
+    return rows;
+}
+
+// INSERT OR REPLACE of many rows per statement. Every column is bound, nulls as NULL: on a
+// replace an omitted nullable column ends up NULL all the same, and NOT NULL columns are always set.
+template <typename Row>
+void insertAll(Sql& sql, const std::vector<Row>& rows) {
+    if (rows.empty()) return;
+    constexpr std::size_t columns = columnCount<Row>;
+    constexpr std::size_t rowsPerStatement = 30000 / columns;
+    QStringList names;
+    forEachColumn<Row>([&](const auto& c, std::size_t) { names << quoted(c.sqlName); });
+    const QString head = QStringLiteral("INSERT OR REPLACE INTO ") + quoted(TableOf<Row>::name) + QStringLiteral(" (") +
+                         names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES ");
+    const QString tuple = u'(' + placeholders(columns) + u')';
+    for (std::size_t start = 0; start < rows.size(); start += rowsPerStatement) {
+        const std::size_t end = std::min(rows.size(), start + rowsPerStatement);
+        QString text = head;
+        SqlValues values;
+        values.reserve((end - start) * columns);
+        for (std::size_t i = start; i < end; ++i) {
+            if (i > start) text += QStringLiteral(", ");
+            text += tuple;
+            forEachColumn<Row>([&](const auto& c, std::size_t) { values.push_back(bindMember(rows[i].*(c.member))); });
+        }
+        sql.exec(text, values);
+    }
+}
+
+void deleteChildRows(Sql& sql, const QStringList& ids) {
+    for (const auto& chunk : chunksOf(ids)) {
+        const SqlValues values = valuesOf(chunk);
+        const QString in = placeholders(chunk.size());
+        for (const auto& table : OrderDao::ownedTables())
+            sql.exec(QStringLiteral("DELETE FROM \"%1\" WHERE order_id IN (%2)").arg(table, in), values);
+    }
+}
+
+double orZero(const std::optional<double>& v) {
+    return v.value_or(0.0);
+}
+
+bool isEmptyText(const std::optional<QString>& text) {
+    return !text || text->isEmpty();
+}
+
+// A draft or an open cart was never sold, so it never took stock; a return gave stock back.
+bool tookStock(const OrderSnapshot& order) {
+    if (order.orderType == QStringLiteral("RETURN")) return false;
+    if (order.parkStatus == QStringLiteral("draft")) return false;
+    const bool sold = order.isPaid == true || !isEmptyText(order.displaySoldAt) || !isEmptyText(order.futureTime);
+    return sold;
+}
+
+std::vector<OrderTableData> readOrderRows(Sql& sql, const QString& text, const SqlValues& values) {
+    Query q = sql.query(text, values);
+    std::vector<OrderTableData> rows;
+    while (q.next()) rows.push_back(readRowInOrder<OrderTableData>(q));
+    return rows;
+}
+
+// Values bound to numbered placeholders: add() returns "?n" for the value it appended.
+struct Bound {
+    SqlValues values;
+    QString add(SqlValue v) {
+        values.push_back(std::move(v));
+        return u'?' + QString::number(values.size());
+    }
+    QString addAll(const QStringList& items) {
+        QStringList marks;
+        for (const auto& item : items) marks << add(item);
+        return marks.join(QStringLiteral(", "));
+    }
+};
+
+QString scannedNumberLike(const QString& scannedNumber, Bound& bound) {
+    if (scannedNumber.isEmpty()) return {};
+    return QStringLiteral(" or o.order_number_lower like ") + bound.add(OrderDao::likeContains(scannedNumber.toLower())) +
+           QLatin1String(likeEscapeClause);
+}
+
+const QString notDeleted = QStringLiteral("(deleted IS NULL OR deleted = 0)");
+
+std::vector<OrderSnapshot> whereRows(Sql& sql, const QString& condition, const SqlValues& values) {
+    return sql.transaction([&] {
+        return OrderDao::hydrate(sql, selectRows<OrderTableData>(sql, QStringLiteral("WHERE ") + condition, values));
+    });
+}
+
+}  // namespace
+
+std::optional<OrderStockLedger::Product> SqlOrderStockLedger::product(Sql& sql, const QString& productId) {
+    Query q = sql.query(QStringLiteral("SELECT product_type_id FROM products WHERE id = ?"), {productId});
+    if (!q.next()) return std::nullopt;
+    Product p;
+    if (const auto v = q.value(0); !isNull(v)) p.productTypeId = sqlValueText(v);
+    Query parts = sql.query(
+        QStringLiteral("SELECT product_id, measurement_value FROM product_set_products WHERE kit_id = ? ORDER BY rowid"),
+        {productId});
+    while (parts.next()) {
+        Component c;
+        if (const auto v = parts.value(0); !isNull(v)) c.productId = sqlValueText(v);
+        if (const auto v = parts.value(1); !isNull(v)) c.measurementValue = SqlTraits<double>::read(v, "measurement_value");
+        p.setProducts.push_back(std::move(c));
+    }
+    return p;
+}
+
+void SqlOrderStockLedger::addActiveStock(Sql& sql, const QString& productId, const QString& shopId, double delta) {
+    sql.exec(QStringLiteral("UPDATE product_shop_stocks SET total_active_measurement_value = "
+                            "coalesce(total_active_measurement_value, 0) + ? WHERE product_id = ? AND shop_id = ?"),
+             {delta, productId, shopId});
+}
+
+OrderDao::OrderDao(MarvoSqliteDatabase& db)
+    : pendingMutationsAmong([](Sql&, const QStringList&) { return QSet<QString>{}; }),
+      creationFailedForGood([](Sql&, const QString&) { return false; }),
+      stockLedger(std::make_shared<SqlOrderStockLedger>()),
+      _db(db) {}
+
+const QStringList& OrderDao::ownedTables() {
+    static const QStringList tables{
+        QStringLiteral("order_item_product_promo_shops"), QStringLiteral("order_item_product_promos"),
+        QStringLiteral("order_item_product_currency_prices"), QStringLiteral("order_item_product_shop_prices"),
+        QStringLiteral("order_item_product_shop_stocks"), QStringLiteral("order_item_product_set_products"),
+        QStringLiteral("order_item_product_custom_fields"), QStringLiteral("order_item_products"),
+        QStringLiteral("order_item_seller_roles"), QStringLiteral("order_item_sellers"),
+        QStringLiteral("order_item_marking_codes"), QStringLiteral("order_item_marking_code_infos"),
+        QStringLiteral("order_items"), QStringLiteral("order_payment_company_payment_types"),
+        QStringLiteral("order_payments"), QStringLiteral("order_customer_phone_numbers"),
+        QStringLiteral("order_customers"), QStringLiteral("order_users"), QStringLiteral("order_debts"),
+        QStringLiteral("order_debt_payments"), QStringLiteral("order_skip_field_values"),
+        QStringLiteral("order_skip_fields"), QStringLiteral("order_promo_codes")};
+    return tables;
+}
+
+const QStringList& OrderDao::allTables() {
+    static const QStringList tables = QStringList{QStringLiteral("orders")} + ownedTables();
+    return tables;
+}
+
+void OrderDao::putAll(Sql& sql, const std::vector<OrderSnapshot>& snapshots) {
+    if (snapshots.empty()) return;
+    const auto withoutId = std::count_if(snapshots.begin(), snapshots.end(),
+                                         [](const OrderSnapshot& s) { return isEmptyText(s.id); });
+    if (withoutId > 0) {
+        // Written on the database worker; the log belongs to the event loop.
+        const QString message = QStringLiteral("OrderDao: %1 order(s) without an id were not written").arg(withoutId);
+        if (auto* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, [message] { Log::w(message); }, Qt::QueuedConnection);
+    }
+    auto latest = OrderRows::latestById(snapshots);
+    if (latest.empty()) return;
+
+    // A rewrite without a confirmation time keeps the stored one.
+    QStringList unconfirmed;
+    QHash<QString, std::size_t> positionOf;
+    for (std::size_t i = 0; i < latest.size(); ++i) {
+        positionOf.insert(*latest[i].id, i);
+        if (!latest[i].serverConfirmedAtMs) unconfirmed << *latest[i].id;
+    }
+    for (const auto& chunk : chunksOf(unconfirmed)) {
+        Query q = sql.query(QStringLiteral("SELECT id, server_confirmed_at_ms FROM orders WHERE id IN (%1) AND "
+                                           "server_confirmed_at_ms IS NOT NULL")
+                                .arg(placeholders(chunk.size())),
+                            valuesOf(chunk));
+        while (q.next())
+            latest[positionOf.value(sqlValueText(q.value(0)))].serverConfirmedAtMs =
+                SqlTraits<qint64>::read(q.value(1), "server_confirmed_at_ms");
+    }
+
+    QStringList ids;
+    for (const auto& s : latest) ids << *s.id;
+    // All of it in one transaction (joining the caller's when there is one), so no caller can be
+    // left with an order whose old lines are gone and whose new lines were never written.
+    sql.transaction([&] {
+        deleteChildRows(sql, ids);
+        OrderRows::forEachGroup(latest, [&](const OrderRows& batch) {
+            batch.forEachList([&](const auto& rows) { insertAll(sql, rows); });
+        });
+    });
+}
+
+std::vector<OrderTableData> OrderDao::byIds(Sql& sql, const QStringList& ids) {
+    std::vector<OrderTableData> rows;
+    for (const auto& chunk : chunksOf(ids)) {
+        auto part = selectInOrder<OrderTableData>(sql, QStringLiteral("WHERE id IN (%1)").arg(placeholders(chunk.size())),
+                                               valuesOf(chunk));
+        rows.insert(rows.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+    }
+    return rows;
+}
+
+OrderRows OrderDao::ownedBy(Sql& sql, std::vector<OrderTableData> rows) {
+    QStringList ids;
+    for (const auto& r : rows) ids << r.id;
+    OrderRows out;
+    out.orders = std::move(rows);
+    if (ids.isEmpty()) return out;
+    out.customers = ownedRows<OrderCustomerTableData>(sql, ids);
+    out.customerPhoneNumbers = ownedRows<OrderCustomerPhoneNumberTableData>(sql, ids);
+    out.users = ownedRows<OrderUserTableData>(sql, ids);
+    out.debts = ownedRows<OrderDebtTableData>(sql, ids);
+    out.debtPayments = ownedRows<OrderDebtPaymentTableData>(sql, ids);
+    out.skipFields = ownedRows<OrderSkipFieldsTableData>(sql, ids);
+    out.skipFieldValues = ownedRows<OrderSkipFieldValueTableData>(sql, ids);
+    out.promoCodes = ownedRows<OrderPromoCodeTableData>(sql, ids);
+    out.items = ownedRows<OrderItemTableData>(sql, ids);
+    out.itemSellers = ownedRows<OrderItemSellerTableData>(sql, ids);
+    out.itemSellerRoles = ownedRows<OrderItemSellerRoleTableData>(sql, ids);
+    out.itemMarkingCodes = ownedRows<OrderItemMarkingCodeTableData>(sql, ids);
+    out.itemMarkingCodeInfos = ownedRows<OrderItemMarkingCodeInfoTableData>(sql, ids);
+    out.itemProducts = ownedRows<OrderItemProductTableData>(sql, ids);
+    out.itemProductShopStocks = ownedRows<OrderItemProductShopStockTableData>(sql, ids);
+    out.itemProductShopPrices = ownedRows<OrderItemProductShopPriceTableData>(sql, ids);
+    out.itemProductCurrencyPrices = ownedRows<OrderItemProductCurrencyPriceTableData>(sql, ids);
+    out.itemProductPromos = ownedRows<OrderItemProductPromoTableData>(sql, ids);
+    out.itemProductPromoShops = ownedRows<OrderItemProductPromoShopTableData>(sql, ids);
+    out.itemProductSetProducts = ownedRows<OrderItemProductSetProductTableData>(sql, ids);
+    out.itemProductCustomFields = ownedRows<OrderItemProductCustomFieldTableData>(sql, ids);
+    out.payments = ownedRows<OrderPaymentTableData>(sql, ids);
+    out.paymentCompanyPaymentTypes = ownedRows<OrderPaymentCompanyPaymentTypeTableData>(sql, ids);
+    return out;
+}
+
+std::vector<OrderSnapshot> OrderDao::hydrate(Sql& sql, const std::vector<OrderTableData>& rows) {
+    if (rows.empty()) return {};
+    return ownedBy(sql, rows).assemble();
+}
+
+std::vector<OrderSnapshot> OrderDao::hydrateIds(Sql& sql, const QStringList& ids) {
+    std::vector<OrderSnapshot> out;
+    for (const auto& chunk : chunksOf(ids)) {
+        auto part = sql.transaction([&] {
+            QHash<QString, OrderTableData> byId;
+            for (auto& row : byIds(sql, chunk)) byId.insert(row.id, std::move(row));
+            std::vector<OrderTableData> listed;
+            for (const auto& id : chunk)
+                if (const auto it = byId.constFind(id); it != byId.cend()) listed.push_back(*it);
+            return ownedBy(sql, std::move(listed));
+        }).assemble();
+        out.insert(out.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+    }
+    return out;
+}
+
+int OrderDao::deleteByIds(Sql& sql, const QStringList& ids) {
+    // Ten child tables have no foreign key to orders: remove their rows explicitly.
+    deleteChildRows(sql, ids);
+    int deleted = 0;
+    for (const auto& chunk : chunksOf(ids))
+        deleted += sql.exec(QStringLiteral("DELETE FROM orders WHERE id IN (%1)").arg(placeholders(chunk.size())),
+                            valuesOf(chunk));
+    return deleted;
+}
+
+QString OrderDao::likeContains(const QString& text) {
+    return u'%' + escapeLike(text) + u'%';
+}
+
+std::vector<OrderTableData> OrderDao::searchOrderRows(Sql& sql, const OrderSearch& f) {
+    Bound b;
+    QString c = QStringLiteral("o.company_id = ") + b.add(f.companyId);
+    const QString pattern = likeContains(f.search.toLower());
+    const QString numberMark = b.add(pattern);
+    const QString customerMark = b.add(pattern);
+    const QString userMark = b.add(pattern);
+    const QString scanned = scannedNumberLike(f.scannedNumber, b);
+    const QString esc = QLatin1String(likeEscapeClause);
+    c += QStringLiteral(" and (o.order_number_lower like ") + numberMark + esc + scanned +
+         QStringLiteral(" or o.customer_name_lower like ") + customerMark + esc +
+         QStringLiteral(" or o.user_name_lower like ") + userMark + esc + u')';
+    c += QStringLiteral(
+        " and (o.future_time is null or o.future_time = '' or o.is_paid = 1 or o.park_status = 'completed' or "
+        "o.order_type = 'RETURN' or o.order_type = 'EXCHANGE' or (o.park_status = 'draft' and o.is_paid is null and "
+        "o.future_time is not null and o.future_time <> ''))");
+    c += QStringLiteral(" and (o.is_paid = 1 or o.is_paid is null)");
+    c += f.deleted ? QStringLiteral(" and o.deleted = 1") : QStringLiteral(" and (o.deleted is null or o.deleted = 0)");
+    if (f.minTotal) c += QStringLiteral(" and o.total_price >= ") + b.add(*f.minTotal - 0.00001);
+    if (f.maxTotal)
+        c += QStringLiteral(" and (o.total_price <= ") + b.add(*f.maxTotal + 0.00001) +
+             QStringLiteral(" or (o.total_price is null and o.detail_order_id is not null))");
+    if (f.userId && !f.userId->isEmpty()) c += QStringLiteral(" and o.user_id = ") + b.add(*f.userId);
+    if (f.fiscalised == true) c += QStringLiteral(" and o.epos_qr_code_url is not null and o.epos_qr_code_url <> ''");
+    if (f.fiscalised == false)
+        c += QStringLiteral(" and (o.has_epos_info = 0 or o.epos_qr_code_url is null or o.epos_qr_code_url = '')");
+    if (f.shopIds && !f.shopIds->isEmpty())
+        c += QStringLiteral(" and coalesce(o.shop_id, '') in (") + b.addAll(f.shopIds->split(u',')) + u')';
+    if (f.paymentTypeIds && !f.paymentTypeIds->isEmpty())
+        c += QStringLiteral(" and o.id in (select p.order_id from order_payments p where p.company_payment_type_id in (") +
+             b.addAll(f.paymentTypeIds->split(u',')) + QStringLiteral("))");
+    // The seller filter applies together with the payment-type filter, never instead of it.
+    if (f.sellerId && !f.sellerId->isEmpty())
+        c += QStringLiteral(" and exists (select 1 from order_item_sellers s where s.order_id = o.id and s.seller_id = ") +
+             b.add(*f.sellerId) +
+             QStringLiteral(" and s.rowid = (select min(f.rowid) from order_item_sellers f where f.order_id = s.order_id "
+                            "and f.item_id = s.item_id))");
+    return readOrderRows(sql, QStringLiteral("select o.* from orders o where ") + c +
+                                  QStringLiteral(" order by o.display_sold_at desc, o.id"),
+                         b.values);
+}
+
+std::vector<OrderTableData> OrderDao::draftPostponeRows(Sql& sql, const QString& companyId, const QString& customerId,
+                                                        bool drafts, const QStringList& parkStatuses,
+                                                        const QString& scannedNumber, const std::optional<QString>& shopId) {
+    Bound b;
+    QString c = QStringLiteral("(o.deleted = 0 or o.deleted is null)");
+    // Only the signed-in company's orders: another company's postponed sales must not show.
+    c += QStringLiteral(" and o.company_id = ") + b.add(companyId);
+    if (!parkStatuses.isEmpty()) c += QStringLiteral(" and o.park_status in (") + b.addAll(parkStatuses) + u')';
+    const QString all = b.add(likeContains(QString()));
+    c += QStringLiteral(" and (o.order_number_lower like ") + all + QLatin1String(likeEscapeClause) +
+         scannedNumberLike(scannedNumber, b) + u')';
+    c += drafts ? QStringLiteral(
+                      " and (o.display_sold_at = '' or o.display_sold_at is null) and (o.is_paid = 0 or o.is_paid is "
+                      "null) and (o.future_time is null or o.future_time = '') and o.order_type = 'SALE' and exists "
+                      "(select 1 from order_items i where i.order_id = o.id)")
+                : QStringLiteral(" and o.future_time is not null and o.future_time <> ''");
+    if (!customerId.isEmpty()) c += QStringLiteral(" and o.customer_id = ") + b.add(customerId);
+    if (shopId && !shopId->isEmpty()) c += QStringLiteral(" and o.shop_id = ") + b.add(*shopId);
+    return readOrderRows(sql, QStringLiteral("select o.* from orders o where ") + c +
+                                  QStringLiteral(" order by o.created_at desc, o.id"),
+                         b.values);
+}
+
+std::vector<OrderTableData> OrderDao::returnExchangeRows(Sql& sql, const QString& companyId,
+                                                         const std::optional<QString>& customerId,
+                                                         const QString& scannedNumber, const QString& search) {
+    Bound b;
+    const QString pattern = likeContains(search.toLower());
+    const QString numberMark = b.add(pattern);
+    const QString customerMark = b.add(pattern);
+    const QString scanned = scannedNumberLike(scannedNumber, b);
+    QString barcodes;
+    if (!search.isEmpty()) {
+        QStringList codes{search.toLower()};
+        if (!scannedNumber.isEmpty()) codes << scannedNumber.toLower();
+        const QString list = b.addAll(codes);
+        barcodes = QStringLiteral(
+                       " or o.id in (select i.order_id from order_items i where i.product_id in (select p.id from "
+                       "products p where p.barcode_lower in (") +
+                   list + QStringLiteral(") union select b.product_id from product_barcodes b where b.barcode_lower in (") +
+                   list + QStringLiteral(")))");
+    }
+    const QString esc = QLatin1String(likeEscapeClause);
+    QString c = QStringLiteral("(o.order_number_lower like ") + numberMark + esc + scanned +
+                QStringLiteral(" or o.customer_name_lower like ") + customerMark + esc + barcodes + u')';
+    c += QStringLiteral(
+        " and (o.future_time is null or o.future_time = '' or o.park_status = 'completed' or o.park_status = '')"
+        " and (o.is_paid = 1 or o.is_paid is null) and (o.deleted is null or o.deleted = 0)"
+        " and o.display_sold_at is not null and o.display_sold_at <> ''");
+    c += QStringLiteral(" and o.order_type in (") +
+         b.addAll(QStringLiteral("SALE,EXCHANGE,RETURN").split(u',')) + u')';
+    // Only the signed-in company's orders can be returned here.
+    c += QStringLiteral(" and o.company_id = ") + b.add(companyId);
+    if (customerId && !customerId->isEmpty()) c += QStringLiteral(" and o.customer_id = ") + b.add(*customerId);
+    return readOrderRows(sql, QStringLiteral("select o.* from orders o where ") + c +
+                                  QStringLiteral(" order by o.created_at desc, o.id"),
+                         b.values);
+}
+
+OrderSnapshot OrderDao::mergeFromServer(const std::optional<OrderSnapshot>& local, const OrderSnapshot& server,
+                                        qint64 nowMs) {
+    OrderSnapshot out = server;
+    const std::optional<qint64> localConfirmed = local ? local->serverConfirmedAtMs : std::nullopt;
+    out.serverConfirmedAtMs = localConfirmed ? localConfirmed : server.serverConfirmedAtMs ? server.serverConfirmedAtMs : nowMs;
+    if (!local) return out;
+    out.createdOffline = local->createdOffline;
+    out.localRevision = local->localRevision;
+    out.isPaid = server.parkStatus == QStringLiteral("completed") ? std::optional<bool>(true)
+                                                                   : (local->isPaid ? local->isPaid : server.isPaid);
+    out.errorType = local->errorType ? local->errorType : server.errorType;
+    out.forceEdit = local->forceEdit ? local->forceEdit : server.forceEdit;
+    out.skipFields = local->skipFields ? local->skipFields : server.skipFields;
+    out.eposInfo = server.eposInfo ? server.eposInfo : local->eposInfo;
+    out.eposLogQty = server.eposLogQty ? server.eposLogQty : local->eposLogQty;
+    return out;
+}
+
+OrderSkipFieldsRecord OrderDao::mergeSkipFields(const std::optional<OrderSkipFieldsRecord>& stored,
+                                                const std::optional<OrderSkipFieldsRecord>& patch) {
+    OrderSkipFieldsRecord out = stored.value_or(OrderSkipFieldsRecord{});
+    if (!patch) return out;
+    const auto take = [](auto& field, const auto& value) {
+        if (value) field = value;
+    };
+    take(out.measurementValue, patch->measurementValue);
+    take(out.price, patch->price);
+    take(out.archive, patch->archive);
+    take(out.sellerAccessToShop, patch->sellerAccessToShop);
+    take(out.deletedUser, patch->deletedUser);
+    take(out.deletedCustomer, patch->deletedCustomer);
+    take(out.deletedCompanyPaymentType, patch->deletedCompanyPaymentType);
+    take(out.finishedDraft, patch->finishedDraft);
+    return out;
+}
+
+QCoro::Task<> OrderDao::put(OrderSnapshot snapshot) {
+    std::vector<OrderSnapshot> one{std::move(snapshot)};
+    return putAll(std::move(one));
+}
+
+QCoro::Task<> OrderDao::putAll(std::vector<OrderSnapshot> snapshots) {
+    if (snapshots.empty()) co_return;
+    auto task = _db.write(allTables(), [snapshots = std::move(snapshots)](Sql& sql) { OrderDao::putAll(sql, snapshots); });
+    co_await task;
+}
+
+QCoro::Task<> OrderDao::addUpdate(std::optional<OrderSnapshot> snapshot) {
+    if (!snapshot) co_return;
+    auto task = putAll(std::vector<OrderSnapshot>{std::move(*snapshot)});
+    co_await task;
+}
+
+QCoro::Task<> OrderDao::addUpdateBulk(std::vector<OrderSnapshot> snapshots) {
+    return putAll(std::move(snapshots));
+}
+
+QCoro::Task<bool> OrderDao::addBulk(std::vector<OrderSnapshot> serverCopies) {
+    if (serverCopies.empty()) co_return true;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    try {
+        auto task = _db.write(allTables(), [this, copies = std::move(serverCopies), now](Sql& sql) {
+            QStringList ids;
+            for (const auto& s : copies)
+                if (!isEmptyText(s.id)) ids << *s.id;
+            QHash<QString, OrderSnapshot> local;
+            for (auto& s : OrderDao::hydrate(sql, byIds(sql, ids))) local.insert(*s.id, std::move(s));
+            QStringList localIds = local.keys();
+            const QSet<QString> pending = local.isEmpty() ? QSet<QString>{} : pendingMutationsAmong(sql, localIds);
+            std::vector<OrderSnapshot> out;
+            for (const auto& copy : copies) {
+                const QString id = copy.id.value_or(QString());
+                const auto it = local.constFind(id);
+                const std::optional<OrderSnapshot> mine =
+                    (copy.id && it != local.cend()) ? std::optional<OrderSnapshot>(*it) : std::nullopt;
+                if (!pending.contains(id)) {
+                    out.push_back(mergeFromServer(mine, copy, now));
+                } else if (mine && !mine->serverConfirmedAtMs) {
+                    OrderSnapshot stamped = *mine;
+                    stamped.serverConfirmedAtMs = copy.serverConfirmedAtMs ? copy.serverConfirmedAtMs : now;
+                    out.push_back(std::move(stamped));
+                }
+            }
+            OrderDao::putAll(sql, out);
+        });
+        co_await task;
+        co_return true;
+    } catch (const std::exception& e) {
+        Log::e(QStringLiteral("add order error 1"), e);
+        co_return false;
+    }
+}
+
+QCoro::Task<bool> OrderDao::importAll(std::vector<OrderSnapshot> snapshots) {
+    if (snapshots.empty()) co_return true;
+    try {
+        auto task = putAll(std::move(snapshots));
+        co_await task;
+        co_return true;
+    } catch (const std::exception& e) {
+        Log::e(QStringLiteral("import order error"), e);
+        co_return false;
+    }
+}
+
+QCoro::Task<> OrderDao::markChanged(QString orderId, std::optional<OrderSkipFieldsRecord> patch) {
+    auto task = _db.write(allTables(), [orderId, patch](Sql& sql) {
+        auto found = OrderDao::hydrateIds(sql, QStringList{orderId});
+        if (found.empty()) return;
+        OrderSnapshot next = found.front();
+        next.skipFields = mergeSkipFields(next.skipFields, patch);
+        next.localRevision += 1;
+        OrderDao::putAll(sql, {next});
+    });
+    co_await task;
+}
+
+QCoro::Task<std::optional<OrderSnapshot>> OrderDao::get(std::optional<QString> orderId) {
+    if (!orderId) co_return std::nullopt;
+    try {
+        auto task = _db.read([id = *orderId](Sql& sql) -> std::optional<OrderSnapshot> {
+            return sql.transaction([&]() -> std::optional<OrderSnapshot> {
+                auto rows = selectRows<OrderTableData>(sql, QStringLiteral("WHERE id = ?"), {id});
+                if (rows.empty()) return std::nullopt;
+                return OrderDao::hydrate(sql, rows).front();
+            });
+        });
+        auto found = co_await task;
+        co_return found;
+    } catch (const std::exception& e) {
+        Log::e(QStringLiteral("get order error"), e);
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<std::vector<OrderSnapshot>> OrderDao::hydrateIds(QStringList ids) {
+    if (ids.isEmpty()) co_return std::vector<OrderSnapshot>{};
+    auto task = _db.read([ids](Sql& sql) { return OrderDao::hydrateIds(sql, ids); });
+    auto found = co_await task;
+    co_return found;
+}
+
+QCoro::Task<QSet<QString>> OrderDao::getIds() {
+    return _db.read([](Sql& sql) {
+        QSet<QString> ids;
+        Query q = sql.query(QStringLiteral("SELECT id FROM orders"));
+        while (q.next()) ids.insert(sqlValueText(q.value(0)));
+        return ids;
+    });
+}
+
+QCoro::Task<std::vector<OrderSnapshot>> OrderDao::getAllOrders() {
+    return _db.read([](Sql& sql) {
+        QStringList ids;
+        Query q = sql.query(QStringLiteral("SELECT id FROM orders ORDER BY rowid"));
+        while (q.next()) ids << sqlValueText(q.value(0));
+        return OrderDao::hydrateIds(sql, ids);
+    });
+}
+
+QCoro::Task<qint64> OrderDao::count() {
+    return _db.read([](Sql& sql) {
+        const auto n = sql.scalar(QStringLiteral("SELECT count(*) FROM orders"));
+        return n ? SqlTraits<qint64>::read(*n, "count").value_or(0) : qint64{0};
+    });
+}
+
+Stream<std::optional<OrderSnapshot>> OrderDao::watchOrder(QString orderId) {
+    // Re-read after every commit on the order tables (or the outbound queue, whose state the
+    // order view shows); unchanged rows are dropped before any assembly, so other orders'
+    // changes deliver nothing.
+    QStringList tables = allTables();
+    tables << QStringLiteral("outbound_operations");
+    auto rows = _db.watch<std::optional<OrderRows>>(tables, [orderId](Sql& sql) -> std::optional<OrderRows> {
+        return sql.transaction([&]() -> std::optional<OrderRows> {
+            auto found = selectRows<OrderTableData>(sql, QStringLiteral("WHERE id = ?"), {orderId});
+            if (found.empty()) return std::nullopt;
+            return OrderDao::ownedBy(sql, std::move(found));
+        });
+    });
+    return rows.map([](const std::optional<OrderRows>& r) -> std::optional<OrderSnapshot> {
+        if (!r) return std::nullopt;
+        return r->assemble().front();
+    });
+}
+
+Stream<QSet<QString>> OrderDao::watchChanges() {
+    const QStringList tables = allTables();
+    const QSet<QString> watched(tables.begin(), tables.end());
+    // filter: map to the changed order tables, empty sets are dropped by the listeners' guard.
+    return _db.tableChanges().map([watched](const QSet<QString>& changed) { return changed & watched; });
+}
+
+QCoro::Task<std::vector<OrderTableData>> OrderDao::searchOrderRows(OrderSearch query) {
+    return _db.read([query](Sql& sql) { return OrderDao::searchOrderRows(sql, query); });
+}
+
+QCoro::Task<std::vector<OrderTableData>> OrderDao::draftPostponeRows(QString companyId, QString customerId, bool drafts,
+                                                                    QStringList parkStatuses, QString scannedNumber,
+                                                                    std::optional<QString> shopId) {
+    return _db.read([=](Sql& sql) {
+        return OrderDao::draftPostponeRows(sql, companyId, customerId, drafts, parkStatuses, scannedNumber, shopId);
+    });
+}
+
+QCoro::Task<std::vector<OrderTableData>> OrderDao::returnExchangeRows(QString companyId,
+                                                                     std::optional<QString> customerId,
+                                                                     QString scannedNumber, QString search) {
+    return _db.read([=](Sql& sql) {
+        return OrderDao::returnExchangeRows(sql, companyId, customerId, scannedNumber, search);
+    });
+}
+
+QCoro::Task<std::vector<OrderSnapshot>> OrderDao::getReturnsByParentId(QString parentId) {
+    return _db.read([parentId](Sql& sql) {
+        return whereRows(sql, QStringLiteral("parent_id = ? AND is_paid = 1 AND ") + notDeleted, {parentId});
+    });
+}
+
+QCoro::Task<std::vector<OrderSnapshot>> OrderDao::getByNumber(QString orderNumber) {
+    try {
+        auto task = _db.read([orderNumber](Sql& sql) {
+            return whereRows(sql, QStringLiteral("order_number = ?"), {orderNumber});
+        });
+        auto found = co_await task;
+        co_return found;
+    } catch (const std::exception& e) {
+        Log::e(QStringLiteral("get order by number error"), e);
+        co_return std::vector<OrderSnapshot>{};
+    }
+}
+
+QCoro::Task<QStringList> OrderDao::getChildIds(QString parentId) {
+    return _db.read([parentId](Sql& sql) {
+        QStringList ids;
+        Query q = sql.query(QStringLiteral("SELECT id FROM orders WHERE parent_id = ? AND ") + notDeleted +
+                                QStringLiteral(" AND (is_paid = 1 OR is_paid IS NULL)"),
+                            {parentId});
+        while (q.next()) ids << sqlValueText(q.value(0));
+        return ids;
+    });
+}
+
+QCoro::Task<std::vector<OrderOrigin>> OrderDao::getOrigins(QString companyId, std::optional<QString> shopId) {
+    try {
+        auto task = _db.read([companyId, shopId](Sql& sql) {
+            SqlValues values{companyId};
+            QString text = QStringLiteral("SELECT id, created_offline, server_confirmed_at_ms FROM orders WHERE company_id = ? AND ") +
+                           notDeleted + QStringLiteral(" AND (is_paid = 1 OR is_paid IS NULL)");
+            if (shopId) {
+                text += QStringLiteral(" AND shop_id = ?");
+                values.emplace_back(*shopId);
+            }
+            std::vector<OrderOrigin> out;
+            Query q = sql.query(text, values);
+            while (q.next())
+                out.push_back({SqlTraits<bool>::read(q.value(1), "created_offline").value_or(false),
+                               sqlValueText(q.value(0)), SqlTraits<qint64>::read(q.value(2), "server_confirmed_at_ms")});
+            return out;
+        });
+        auto found = co_await task;
+        co_return found;
+    } catch (const std::exception& e) {
+        Log::e(QStringLiteral("get order origins error"), e);
+        co_return std::vector<OrderOrigin>{};
+    }
+}
+
+QCoro::Task<QStringList> OrderDao::getParkedBasketIds() {
+    return _db.read([](Sql& sql) {
+        QStringList ids;
+        Query q = sql.query(QStringLiteral("SELECT id FROM orders WHERE future_time IS NOT NULL AND NOT (future_time = '') "
+                                           "AND is_paid = 0 AND ") +
+                            notDeleted);
+        while (q.next()) ids << sqlValueText(q.value(0));
+        return ids;
+    });
+}
+
+QCoro::Task<std::vector<SoldLine>> OrderDao::getSoldLines() {
+    return _db.read([](Sql& sql) {
+        std::vector<SoldLine> out;
+        Query q = sql.query(QStringLiteral(
+            "select o.sold_at_utc, i.product_id from orders o join order_items i on i.order_id = o.id where "
+            "o.detail_order_id is not null and i.product_id is not null order by o.rowid, i.rowid"));
+        while (q.next()) {
+            const auto soldAt = q.value(0);
+            out.push_back({sqlValueText(q.value(1)), isNull(soldAt) ? std::nullopt : std::optional(sqlValueText(soldAt))});
+        }
+        return out;
+    });
+}
+
+void OrderDao::deleteOrderIn(Sql& sql, const QString& orderId) {
+    auto found = hydrateIds(sql, QStringList{orderId});
+    if (found.empty()) return;
+    const OrderSnapshot before = found.front();
+    OrderSnapshot gone = before;
+    gone.deleted = true;
+    gone.localRevision += 1;
+    putAll(sql, {gone});
+    if (creationFailedForGood(sql, orderId)) return;
+    // What a deleted order took has already been given back once.
+    if (before.deleted == true) return;
+
+    const auto& lines = gone.orderDetail && gone.orderDetail->orderItems ? *gone.orderDetail->orderItems
+                                                                         : std::vector<OrderItemRecord>{};
+    if (gone.orderType != QStringLiteral("SALE") && gone.parentId) {
+        auto parents = hydrateIds(sql, QStringList{*gone.parentId});
+        if (!parents.empty()) {
+            const auto restored = parents.front().mapItems([&](const OrderItemRecord& parentLine) {
+                OrderItemRecord next = parentLine;
+                std::optional<double> running = parentLine.returnedMeasurementValue;
+                for (const auto& line : lines)
+                    if (line.productId == parentLine.productId)
+                        running = orZero(running) - orZero(line.returnedMeasurementValue);
+                next.returnedMeasurementValue = running;
+                return next;
+            });
+            putAll(sql, {restored});
+        }
+    }
+
+    if (!tookStock(before)) return;
+    const QString shopId = gone.orderDetail ? gone.orderDetail->shopId.value_or(QString()) : QString();
+    const bool withComponents = isEmptyText(gone.futureTime);
+    for (const auto& line : lines) {
+        const QString productId = line.productId.value_or(QString());
+        const auto product = stockLedger->product(sql, productId);
+        if (!product) continue;
+        const double quantity = orZero(line.measurementValue) - orZero(line.returnedMeasurementValue);
+        stockLedger->addActiveStock(sql, productId, shopId, quantity);
+        if (!withComponents || product->productTypeId != QLatin1String(kitProductType) || quantity == 0) continue;
+        QSet<QString> met;
+        for (const auto& part : product->setProducts) {
+            if (isEmptyText(part.productId) || met.contains(*part.productId)) continue;
+            met.insert(*part.productId);
+            const auto component = stockLedger->product(sql, *part.productId);
+            if (!component || component->productTypeId != QLatin1String(stockKeepingProductType)) continue;
+            const double d = orZero(part.measurementValue) * quantity;
+            if (d != 0) stockLedger->addActiveStock(sql, *part.productId, shopId, d);
+        }
+    }
+}
+
+QCoro::Task<> OrderDao::deleteOrder(QString orderId) {
+    // One transaction: the soft delete and the stock it gives back stand or fall together.
+    QStringList tables = allTables();
+    tables << QStringLiteral("products") << QStringLiteral("product_shop_stocks");
+    auto task = _db.write(tables, [this, orderId](Sql& sql) { deleteOrderIn(sql, orderId); });
+    co_await task;
+}
+
+QCoro::Task<std::optional<int>> OrderDao::deleteBulk(QStringList ids) {
+    if (ids.isEmpty()) co_return 0;
+    try {
+        auto task = _db.write(allTables(), [ids](Sql& sql) { return OrderDao::deleteByIds(sql, ids); });
+        const int deleted = co_await task;
+        co_return deleted;
+    } catch (const std::exception& e) {
+        Log::e(QStringLiteral("delete order error"), e);
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<> OrderDao::deleteById(QString orderId) {
+    auto task = _db.write(allTables(), [orderId](Sql& sql) { OrderDao::deleteByIds(sql, QStringList{orderId}); });
+    co_await task;
+}
+
+QCoro::Task<int> OrderDao::clear() {
+    return _db.write(allTables(), [](Sql& sql) {
+        for (const auto& table : ownedTables()) sql.exec(QStringLiteral("DELETE FROM \"%1\"").arg(table));
+        return sql.exec(QStringLiteral("DELETE FROM orders"));
+    });
+}
+
+QCoro::Task<> OrderDao::clearExcept(QSet<QString> keep) {
+    if (keep.isEmpty()) {
+        auto task = clear();
+        co_await task;
+        co_return;
+    }
+    auto task = _db.write(allTables(), [keep](Sql& sql) {
+        QStringList doomed;
+        Query q = sql.query(QStringLiteral("SELECT id FROM orders"));
+        while (q.next())
+            if (const QString id = sqlValueText(q.value(0)); !keep.contains(id)) doomed << id;
+        OrderDao::deleteByIds(sql, doomed);
+    });
+    co_await task;
+}
+
+}  // namespace marvo

@@ -1,0 +1,175 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/async/stream.h"
+#include "core/database_sqlite/daos/order_rows.h"
+
+namespace marvo {
+
+class MarvoSqliteDatabase;
+class Sql;
+
+// What deleting an order needs of the product store: a product's type and kit components, and a
+// change of its active stock in one shop. Kept behind this seam so the order store depends only on
+// the product tables' names (SqlOrderStockLedger), not on the product store's code.
+class OrderStockLedger {
+public:
+    struct Component {
+        std::optional<QString> productId;
+        std::optional<double> measurementValue;
+    };
+    struct Product {
+        std::optional<QString> productTypeId;
+        std::vector<Component> setProducts;
+    };
+    virtual ~OrderStockLedger() = default;
+    [[nodiscard]] virtual std::optional<Product> product(Sql& sql, const QString& productId) = 0;
+    // Adds delta to the product's active stock in the shop; a product without a stock row for that
+    // shop is left as it is.
+    virtual void addActiveStock(Sql& sql, const QString& productId, const QString& shopId, double delta) = 0;
+};
+
+// The ledger over the product tables: products, product_shop_stocks, product_set_products.
+class SqlOrderStockLedger : public OrderStockLedger {
+public:
+    std::optional<Product> product(Sql& sql, const QString& productId) override;
+    void addActiveStock(Sql& sql, const QString& productId, const QString& shopId, double delta) override;
+};
+
+// Where an order came from and whether the server has confirmed it.
+struct OrderOrigin {
+    bool createdOffline = false;
+    std::optional<QString> orderId;
+    std::optional<qint64> serverConfirmedAtMs;
+    bool operator==(const OrderOrigin&) const = default;
+};
+
+struct SoldLine {
+    QString productId;
+    std::optional<QString> soldAtUtc;
+    bool operator==(const SoldLine&) const = default;
+};
+
+// Filters of the sales history search. Every filter given applies.
+struct OrderSearch {
+    QString companyId;
+    QString search;
+    QString scannedNumber;
+    bool deleted = false;
+    std::optional<double> minTotal;
+    std::optional<double> maxTotal;
+    std::optional<bool> fiscalised;
+    std::optional<QString> userId;
+    std::optional<QString> shopIds;         // ids joined by ","
+    std::optional<QString> paymentTypeIds;  // ids joined by ","
+    std::optional<QString> sellerId;
+};
+
+// The only reader and writer of the 24 order tables. Synchronous static methods take the
+// connection and run inside the caller's transaction; the asynchronous methods each run in one
+// transaction of their own.
+class OrderDao {
+public:
+    // Given order ids, those that still have unsent local changes (read in the caller's transaction).
+    using PendingHook = std::function<QSet<QString>(Sql&, const QStringList&)>;
+    // True when the creation of the order has failed for good in the outbound queue.
+    using CreationFailedHook = std::function<bool(Sql&, const QString&)>;
+
+    explicit OrderDao(MarvoSqliteDatabase& db);
+
+    // Replaceable; by default nothing is pending and no creation has failed.
+    PendingHook pendingMutationsAmong;
+    CreationFailedHook creationFailedForGood;
+    std::shared_ptr<OrderStockLedger> stockLedger;
+
+    // The 23 child tables, children before the tables they reference.
+    [[nodiscard]] static const QStringList& ownedTables();
+    // orders and the 23 child tables.
+    [[nodiscard]] static const QStringList& allTables();
+
+    // --- synchronous, inside a caller's transaction ---
+    static void putAll(Sql& sql, const std::vector<OrderSnapshot>& snapshots);
+    [[nodiscard]] static std::vector<OrderTableData> byIds(Sql& sql, const QStringList& ids);
+    [[nodiscard]] static OrderRows ownedBy(Sql& sql, std::vector<OrderTableData> rows);
+    [[nodiscard]] static std::vector<OrderSnapshot> hydrate(Sql& sql, const std::vector<OrderTableData>& rows);
+    [[nodiscard]] static std::vector<OrderSnapshot> hydrateIds(Sql& sql, const QStringList& ids);
+    // Hard delete, also of the child rows that no foreign key reaches. Returns the orders deleted.
+    static int deleteByIds(Sql& sql, const QStringList& ids);
+    [[nodiscard]] static std::vector<OrderTableData> searchOrderRows(Sql& sql, const OrderSearch& query);
+    [[nodiscard]] static std::vector<OrderTableData> draftPostponeRows(Sql& sql, const QString& companyId,
+                                                                      const QString& customerId, bool drafts,
+                                                                      const QStringList& parkStatuses,
+                                                                      const QString& scannedNumber,
+                                                                      const std::optional<QString>& shopId);
+    [[nodiscard]] static std::vector<OrderTableData> returnExchangeRows(Sql& sql, const QString& companyId,
+                                                                       const std::optional<QString>& customerId,
+                                                                       const QString& scannedNumber,
+                                                                       const QString& search);
+
+    // The server copy with the local state that must survive a merge.
+    [[nodiscard]] static OrderSnapshot mergeFromServer(const std::optional<OrderSnapshot>& local,
+                                                       const OrderSnapshot& server, qint64 nowMs);
+    [[nodiscard]] static OrderSkipFieldsRecord mergeSkipFields(const std::optional<OrderSkipFieldsRecord>& stored,
+                                                               const std::optional<OrderSkipFieldsRecord>& patch);
+    // A contains-pattern for LIKE ... ESCAPE '\' over lower-cased columns.
+    [[nodiscard]] static QString likeContains(const QString& text);
+
+    // --- asynchronous ---
+    QCoro::Task<> put(OrderSnapshot snapshot);
+    QCoro::Task<> putAll(std::vector<OrderSnapshot> snapshots);
+    QCoro::Task<> addUpdate(std::optional<OrderSnapshot> snapshot);
+    QCoro::Task<> addUpdateBulk(std::vector<OrderSnapshot> snapshots);
+    // Merges a page of server copies; false (logged) on any failure, with nothing written.
+    QCoro::Task<bool> addBulk(std::vector<OrderSnapshot> serverCopies);
+    QCoro::Task<bool> importAll(std::vector<OrderSnapshot> snapshots);
+    // Raises the order's revision and merges the skip-field patch; nothing when it is not stored.
+    QCoro::Task<> markChanged(QString orderId, std::optional<OrderSkipFieldsRecord> patch);
+
+    QCoro::Task<std::optional<OrderSnapshot>> get(std::optional<QString> orderId);
+    QCoro::Task<std::vector<OrderSnapshot>> hydrateIds(QStringList ids);
+    QCoro::Task<QSet<QString>> getIds();
+    QCoro::Task<std::vector<OrderSnapshot>> getAllOrders();
+    QCoro::Task<qint64> count();
+    // The order now (absent when not stored), then again whenever its rows change.
+    Stream<std::optional<OrderSnapshot>> watchOrder(QString orderId);
+    // The order tables changed by each commit that touched one of them.
+    Stream<QSet<QString>> watchChanges();
+
+    QCoro::Task<std::vector<OrderTableData>> searchOrderRows(OrderSearch query);
+    QCoro::Task<std::vector<OrderTableData>> draftPostponeRows(QString companyId, QString customerId, bool drafts,
+                                                              QStringList parkStatuses, QString scannedNumber,
+                                                              std::optional<QString> shopId);
+    QCoro::Task<std::vector<OrderTableData>> returnExchangeRows(QString companyId, std::optional<QString> customerId,
+                                                               QString scannedNumber, QString search);
+    QCoro::Task<std::vector<OrderSnapshot>> getReturnsByParentId(QString parentId);
+    QCoro::Task<std::vector<OrderSnapshot>> getByNumber(QString orderNumber);
+    QCoro::Task<QStringList> getChildIds(QString parentId);
+    QCoro::Task<std::vector<OrderOrigin>> getOrigins(QString companyId, std::optional<QString> shopId);
+    QCoro::Task<QStringList> getParkedBasketIds();
+    QCoro::Task<std::vector<SoldLine>> getSoldLines();
+
+    // Soft-deletes the order and takes back what it took: returned quantities on its parent's lines
+    // and the stock of what it sold. A draft took no stock; a second delete takes nothing back.
+    QCoro::Task<> deleteOrder(QString orderId);
+    QCoro::Task<std::optional<int>> deleteBulk(QStringList ids);
+    QCoro::Task<> deleteById(QString orderId);
+    QCoro::Task<int> clear();
+    QCoro::Task<> clearExcept(QSet<QString> keep);
+
+private:
+    void deleteOrderIn(Sql& sql, const QString& orderId);
+
+    MarvoSqliteDatabase& _db;
+};
+
+}  // namespace marvo

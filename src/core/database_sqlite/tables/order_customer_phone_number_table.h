@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+#include "core/database_sqlite/table.h"
+
+namespace marvo {
+
+// Phone numbers of the order's customer; they hang on the customer row.
+struct OrderCustomerPhoneNumberTableData {
+    QString orderId;
+    QString phoneNumber;
+    bool operator==(const OrderCustomerPhoneNumberTableData&) const = default;
+};
+
+template <>
+struct TableOf<OrderCustomerPhoneNumberTableData> {
+    using R = OrderCustomerPhoneNumberTableData;
+    static constexpr const char* name = "order_customer_phone_numbers";
+    static constexpr const char* rowClass = "OrderCustomerPhoneNumberTableData";
+    static constexpr auto columns = std::tuple{
+        col("order_id", &R::orderId, PrimaryKey).constraint("REFERENCES order_customers (order_id) ON DELETE CASCADE"),
+        col("phone_number", &R::phoneNumber, PrimaryKey),
+    };
+};
+
+}  // namespace marvo

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+#include "core/database_sqlite/table.h"
+
+namespace marvo {
+
+// The order's customer as the order carried it.
+struct OrderCustomerTableData {
+    QString orderId;
+    std::optional<QString> firstName;
+    std::optional<QString> lastName;
+    std::optional<QString> name;
+    std::optional<QString> customerType;
+    std::optional<double> balance;
+    bool operator==(const OrderCustomerTableData&) const = default;
+};
+
+template <>
+struct TableOf<OrderCustomerTableData> {
+    using R = OrderCustomerTableData;
+    static constexpr const char* name = "order_customers";
+    static constexpr const char* rowClass = "OrderCustomerTableData";
+    static constexpr auto columns = std::tuple{
+        col("order_id", &R::orderId, PrimaryKey).constraint("REFERENCES orders (id) ON DELETE CASCADE"),
+        col("first_name", &R::firstName),
+        col("last_name", &R::lastName),
+        col("name", &R::name),
+        col("customer_type", &R::customerType),
+        col("balance", &R::balance),
+    };
+};
+
+}  // namespace marvo

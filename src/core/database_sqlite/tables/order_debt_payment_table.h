@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+#include "core/database_sqlite/table.h"
+
+namespace marvo {
+
+// Repayments of debt listed on an order.
+struct OrderDebtPaymentTableData {
+    QString orderId;
+    std::optional<QString> paymentId;
+    std::optional<double> amount;
+    bool operator==(const OrderDebtPaymentTableData&) const = default;
+};
+
+template <>
+struct TableOf<OrderDebtPaymentTableData> {
+    using R = OrderDebtPaymentTableData;
+    static constexpr const char* name = "order_debt_payments";
+    static constexpr const char* rowClass = "OrderDebtPaymentTableData";
+    static constexpr auto columns = std::tuple{
+        col("order_id", &R::orderId, PrimaryKey).constraint("REFERENCES orders (id) ON DELETE CASCADE"),
+        col("payment_id", &R::paymentId, PrimaryKey),
+        col("amount", &R::amount),
+    };
+};
+
+}  // namespace marvo

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+#include "core/database_sqlite/table.h"
+
+namespace marvo {
+
+// Marking codes of a line with the order that returned them; no foreign key.
+struct OrderItemMarkingCodeInfoTableData {
+    QString orderId;
+    QString itemId;
+    std::optional<QString> markingCode;
+    std::optional<QString> returnedByOrderId;
+    bool operator==(const OrderItemMarkingCodeInfoTableData&) const = default;
+};
+
+template <>
+struct TableOf<OrderItemMarkingCodeInfoTableData> {
+    using R = OrderItemMarkingCodeInfoTableData;
+    static constexpr const char* name = "order_item_marking_code_infos";
+    static constexpr const char* rowClass = "OrderItemMarkingCodeInfoTableData";
+    static constexpr auto columns = std::tuple{
+        col("order_id", &R::orderId, PrimaryKey),
+        col("item_id", &R::itemId, PrimaryKey),
+        col("marking_code", &R::markingCode, PrimaryKey),
+        col("returned_by_order_id", &R::returnedByOrderId),
+    };
+};
+
+}  // namespace marvo

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+#include "core/database_sqlite/table.h"
+
+namespace marvo {
+
+// Marking codes recorded for a line; no foreign key, removed by the order store itself.
+struct OrderItemMarkingCodeTableData {
+    QString orderId;
+    QString itemId;
+    QString markingCode;
+    bool operator==(const OrderItemMarkingCodeTableData&) const = default;
+};
+
+template <>
+struct TableOf<OrderItemMarkingCodeTableData> {
+    using R = OrderItemMarkingCodeTableData;
+    static constexpr const char* name = "order_item_marking_codes";
+    static constexpr const char* rowClass = "OrderItemMarkingCodeTableData";
+    static constexpr auto columns = std::tuple{
+        col("order_id", &R::orderId, PrimaryKey),
+        col("item_id", &R::itemId, PrimaryKey),
+        col("marking_code", &R::markingCode, PrimaryKey),
+    };
+};
+
+}  // namespace marvo

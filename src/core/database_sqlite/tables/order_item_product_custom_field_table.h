@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <optional>
+
+#include "core/database_sqlite/table.h"
+
+namespace marvo {
+
+// Custom fields of a sold product.
+struct OrderItemProductCustomFieldTableData {
+    QString orderId;
+    QString itemId;
+    std::optional<QString> customFieldId;
+    std::optional<QString> customFieldName;
+    std::optional<QString> customFieldSystemName;
+    std::optional<QString> customFieldValue;
+    std::optional<bool> fromParent;
+    bool operator==(const OrderItemProductCustomFieldTableData&) const = default;
+};
+
+template <>
+struct TableOf<OrderItemProductCustomFieldTableData> {
+    using R = OrderItemProductCustomFieldTableData;
+    static constexpr const char* name = "order_item_product_custom_fields";
+    static constexpr const char* rowClass = "OrderItemProductCustomFieldTableData";
+    static constexpr auto columns = std::tuple{
+        col("order_id", &R::orderId, PrimaryKey),
+        col("item_id", &R::itemId, PrimaryKey),
+        col("custom_field_id", &R::customFieldId, PrimaryKey),
+        col("custom_field_name", &R::customFieldName),
+        col("custom_field_system_name", &R::customFieldSystemName),
+        col("custom_field_value", &R::customFieldValue),
+        col("from_parent", &R::fromParent),
+    };
+    static constexpr std::array<const char*, 1> constraints{"foreign key (order_id, item_id) references order_item_products (order_id, item_id) on delete cascade"};
+};
+
+}  // namespace marvo

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+#include "core/database_sqlite/table.h"
+
+namespace marvo {
+
+// Promotions listed under a shop price of a sold product; no foreign key.
+struct OrderItemProductPromoTableData {
+    QString orderId;
+    QString itemId;
+    std::optional<QString> shopId;
+    std::optional<QString> promoId;
+    std::optional<QString> externalId;
+    std::optional<QString> name;
+    std::optional<double> discountValue;
+    std::optional<QString> discountType;
+    bool operator==(const OrderItemProductPromoTableData&) const = default;
+};
+
+template <>
+struct TableOf<OrderItemProductPromoTableData> {
+    using R = OrderItemProductPromoTableData;
+    static constexpr const char* name = "order_item_product_promos";
+    static constexpr const char* rowClass = "OrderItemProductPromoTableData";
+    static constexpr auto columns = std::tuple{
+        col("order_id", &R::orderId, PrimaryKey),
+        col("item_id", &R::itemId, PrimaryKey),
+        col("shop_id", &R::shopId, PrimaryKey),
+        col("promo_id", &R::promoId, PrimaryKey),
+        col("external_id", &R::externalId),
+        col("name", &R::name),
+        col("discount_value", &R::discountValue),
+        col("discount_type", &R::discountType),
+    };
+};
+
+}  // namespace marvo

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+#include "core/database_sqlite/table.h"
+
+namespace marvo {
+
+// One row per order line.
+struct OrderItemTableData {
+    QString orderId;
+    QString itemId;
+    std::optional<QString> productId;
+    std::optional<QString> productTypeId;
+    std::optional<QString> productVariantId;
+    std::optional<QString> name;
+    std::optional<QString> sku;
+    std::optional<QString> barcode;
+    std::optional<double> retailPrice;
+    std::optional<double> supplyPrice;
+    std::optional<double> totalPrice;
+    std::optional<double> price;
+    std::optional<double> salePrice;
+    std::optional<double> roundingPrice;
+    std::optional<QString> discountUnit;
+    std::optional<double> discountAmount;
+    std::optional<double> discountPercent;
+    std::optional<double> discountValue;
+    std::optional<double> measurementValue;
+    std::optional<double> returnedMeasurementValue;
+    std::optional<QString> measurementType;
+    std::optional<qint64> sequenceNumber;
+    std::optional<bool> isReturned;
+    std::optional<bool> hasManualDiscount;
+    std::optional<QString> promoId;
+    std::optional<bool> usedWholesalePrice;
+    std::optional<qint64> returnDaysWithDiscount;
+    std::optional<bool> freePrice;
+    bool hasMarkingCodes = false;
+    bool operator==(const OrderItemTableData&) const = default;
+};
+
+template <>
+struct TableOf<OrderItemTableData> {
+    using R = OrderItemTableData;
+    static constexpr const char* name = "order_items";
+    static constexpr const char* rowClass = "OrderItemTableData";
+    static constexpr auto columns = std::tuple{
+        col("order_id", &R::orderId, PrimaryKey).constraint("REFERENCES orders (id) ON DELETE CASCADE"),
+        col("item_id", &R::itemId, PrimaryKey),
+        col("product_id", &R::productId),
+        col("product_type_id", &R::productTypeId),
+        col("product_variant_id", &R::productVariantId),
+        col("name", &R::name),
+        col("sku", &R::sku),
+        col("barcode", &R::barcode),
+        col("retail_price", &R::retailPrice),
+        col("supply_price", &R::supplyPrice),
+        col("total_price", &R::totalPrice),
+        col("price", &R::price),
+        col("sale_price", &R::salePrice),
+        col("rounding_price", &R::roundingPrice),
+        col("discount_unit", &R::discountUnit),
+        col("discount_amount", &R::discountAmount),
+        col("discount_percent", &R::discountPercent),
+        col("discount_value", &R::discountValue),
+        col("measurement_value", &R::measurementValue),
+        col("returned_measurement_value", &R::returnedMeasurementValue),
+        col("measurement_type", &R::measurementType),
+        col("sequence_number", &R::sequenceNumber),
+        col("is_returned", &R::isReturned),
+        col("has_manual_discount", &R::hasManualDiscount),
+        col("promo_id", &R::promoId),
+        col("used_wholesale_price", &R::usedWholesalePrice),
+        col("return_days_with_discount", &R::returnDaysWithDiscount),
+        col("free_price", &R::freePrice),
+        col("has_marking_codes", &R::hasMarkingCodes).defaultsTo("0"),
+    };
+};
+
+}  // namespace marvo

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <optional>
+
+#include "core/database_sqlite/table.h"
+
+namespace marvo {
+
+// The company payment type a payment used, as the order carried it.
+struct OrderPaymentCompanyPaymentTypeTableData {
+    QString orderId;
+    QString paymentId;
+    std::optional<QString> companyPaymentTypeId;
+    std::optional<QString> companyId;
+    std::optional<QString> token;
+    std::optional<QString> name;
+    std::optional<bool> isCashPaymentType;
+    std::optional<qint64> sequence;
+    std::optional<bool> dontShowInMakePayment;
+    std::optional<QString> paymentTypeId;
+    std::optional<QString> paymentTypeRefId;
+    std::optional<QString> paymentTypeRefName;
+    bool operator==(const OrderPaymentCompanyPaymentTypeTableData&) const = default;
+};
+
+template <>
+struct TableOf<OrderPaymentCompanyPaymentTypeTableData> {
+    using R = OrderPaymentCompanyPaymentTypeTableData;
+    static constexpr const char* name = "order_payment_company_payment_types";
+    static constexpr const char* rowClass = "OrderPaymentCompanyPaymentTypeTableData";
+    static constexpr auto columns = std::tuple{
+        col("order_id", &R::orderId, PrimaryKey),
+        col("payment_id", &R::paymentId, PrimaryKey),
+        col("company_payment_type_id", &R::companyPaymentTypeId),
+        col("company_id", &R::companyId),
+        col("token", &R::token),
+        col("name", &R::name),
+        col("is_cash_payment_type", &R::isCashPaymentType),
+        col("sequence", &R::sequence),
+        col("dont_show_in_make_payment", &R::dontShowInMakePayment),
+        col("payment_type_id", &R::paymentTypeId),
+        col("payment_type_ref_id", &R::paymentTypeRefId),
+        col("payment_type_ref_name", &R::paymentTypeRefName),
+    };
+    static constexpr std::array<const char*, 1> constraints{"foreign key (order_id, payment_id) references order_payments (order_id, payment_id) on delete cascade"};
+};
+
+}  // namespace marvo

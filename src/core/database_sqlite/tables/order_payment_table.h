@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+#include "core/database_sqlite/table.h"
+
+namespace marvo {
+
+// One row per payment of an order.
+struct OrderPaymentTableData {
+    QString orderId;
+    QString paymentId;
+    std::optional<QString> companyPaymentTypeId;
+    std::optional<double> paidAmount;
+    std::optional<double> returnedAmount;
+    std::optional<qint64> giftCardId;
+    std::optional<bool> isCertificate;
+    std::optional<bool> isVoucher;
+    bool operator==(const OrderPaymentTableData&) const = default;
+};
+
+template <>
+struct TableOf<OrderPaymentTableData> {
+    using R = OrderPaymentTableData;
+    static constexpr const char* name = "order_payments";
+    static constexpr const char* rowClass = "OrderPaymentTableData";
+    static constexpr auto columns = std::tuple{
+        col("order_id", &R::orderId, PrimaryKey).constraint("REFERENCES orders (id) ON DELETE CASCADE"),
+        col("payment_id", &R::paymentId, PrimaryKey),
+        col("company_payment_type_id", &R::companyPaymentTypeId),
+        col("paid_amount", &R::paidAmount),
+        col("returned_amount", &R::returnedAmount),
+        col("gift_card_id", &R::giftCardId),
+        col("is_certificate", &R::isCertificate),
+        col("is_voucher", &R::isVoucher),
+    };
+};
+
+}  // namespace marvo

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+#include "core/database_sqlite/table.h"
+
+namespace marvo {
+
+// Promo codes applied to an order, one row per distinct code.
+struct OrderPromoCodeTableData {
+    QString orderId;
+    QString promoCode;
+    bool operator==(const OrderPromoCodeTableData&) const = default;
+};
+
+template <>
+struct TableOf<OrderPromoCodeTableData> {
+    using R = OrderPromoCodeTableData;
+    static constexpr const char* name = "order_promo_codes";
+    static constexpr const char* rowClass = "OrderPromoCodeTableData";
+    static constexpr auto columns = std::tuple{
+        col("order_id", &R::orderId, PrimaryKey).constraint("REFERENCES orders (id) ON DELETE CASCADE"),
+        col("promo_code", &R::promoCode, PrimaryKey),
+    };
+};
+
+}  // namespace marvo

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <optional>
+#include <utility>
+
+#include "core/database_sqlite/table.h"
+
+namespace marvo {
+
+// The six lists of an order's skip fields, in the order they are written. Stored by value name; an unknown stored name reads as `unknown`
+// (logged), so one bad row cannot fail every list that contains it.
+enum class OrderSkipFieldList { measurementValue, price, archive, sellerAccessToShop, deletedUser, deletedCompanyPaymentType, unknown };
+template <>
+struct EnumNames<OrderSkipFieldList> {
+    static constexpr std::array values{
+        std::pair{OrderSkipFieldList::measurementValue, "measurementValue"},
+        std::pair{OrderSkipFieldList::price, "price"},
+        std::pair{OrderSkipFieldList::archive, "archive"},
+        std::pair{OrderSkipFieldList::sellerAccessToShop, "sellerAccessToShop"},
+        std::pair{OrderSkipFieldList::deletedUser, "deletedUser"},
+        std::pair{OrderSkipFieldList::deletedCompanyPaymentType, "deletedCompanyPaymentType"},
+    };
+    static constexpr OrderSkipFieldList unknown = OrderSkipFieldList::unknown;
+};
+
+// One value of one present skip-field list.
+struct OrderSkipFieldValueTableData {
+    QString orderId;
+    OrderSkipFieldList field = OrderSkipFieldList::measurementValue;
+    QString value;
+    bool operator==(const OrderSkipFieldValueTableData&) const = default;
+};
+
+template <>
+struct TableOf<OrderSkipFieldValueTableData> {
+    using R = OrderSkipFieldValueTableData;
+    static constexpr const char* name = "order_skip_field_values";
+    static constexpr const char* rowClass = "OrderSkipFieldValueTableData";
+    static constexpr auto columns = std::tuple{
+        col("order_id", &R::orderId, PrimaryKey).constraint("REFERENCES order_skip_fields (order_id) ON DELETE CASCADE"),
+        col("field", &R::field, PrimaryKey),
+        col("value", &R::value, PrimaryKey),
+    };
+};
+
+}  // namespace marvo

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+#include "core/database_sqlite/table.h"
+
+namespace marvo {
+
+// The server checks an order asks to skip: two flags and which of the six lists are present.
+struct OrderSkipFieldsTableData {
+    QString orderId;
+    std::optional<bool> deletedCustomer;
+    std::optional<bool> finishedDraft;
+    bool hasMeasurementValue = false;
+    bool hasPrice = false;
+    bool hasArchive = false;
+    bool hasSellerAccessToShop = false;
+    bool hasDeletedUser = false;
+    bool hasDeletedCompanyPaymentType = false;
+    bool operator==(const OrderSkipFieldsTableData&) const = default;
+};
+
+template <>
+struct TableOf<OrderSkipFieldsTableData> {
+    using R = OrderSkipFieldsTableData;
+    static constexpr const char* name = "order_skip_fields";
+    static constexpr const char* rowClass = "OrderSkipFieldsTableData";
+    static constexpr auto columns = std::tuple{
+        col("order_id", &R::orderId, PrimaryKey).constraint("REFERENCES orders (id) ON DELETE CASCADE"),
+        col("deleted_customer", &R::deletedCustomer),
+        col("finished_draft", &R::finishedDraft),
+        col("has_measurement_value", &R::hasMeasurementValue).defaultsTo("0"),
+        col("has_price", &R::hasPrice).defaultsTo("0"),
+        col("has_archive", &R::hasArchive).defaultsTo("0"),
+        col("has_seller_access_to_shop", &R::hasSellerAccessToShop).defaultsTo("0"),
+        col("has_deleted_user", &R::hasDeletedUser).defaultsTo("0"),
+        col("has_deleted_company_payment_type", &R::hasDeletedCompanyPaymentType).defaultsTo("0"),
+    };
+};
+
+}  // namespace marvo

@@ -1,0 +1,71 @@
+#include "core/database_sqlite/schema_registry.h"
+#include "core/database_sqlite/tables/order_table.h"
+#include "core/database_sqlite/tables/order_customer_table.h"
+#include "core/database_sqlite/tables/order_customer_phone_number_table.h"
+#include "core/database_sqlite/tables/order_user_table.h"
+#include "core/database_sqlite/tables/order_debt_table.h"
+#include "core/database_sqlite/tables/order_debt_payment_table.h"
+#include "core/database_sqlite/tables/order_skip_fields_table.h"
+#include "core/database_sqlite/tables/order_skip_field_value_table.h"
+#include "core/database_sqlite/tables/order_promo_code_table.h"
+#include "core/database_sqlite/tables/order_item_table.h"
+#include "core/database_sqlite/tables/order_item_seller_table.h"
+#include "core/database_sqlite/tables/order_item_seller_role_table.h"
+#include "core/database_sqlite/tables/order_item_marking_code_table.h"
+#include "core/database_sqlite/tables/order_item_marking_code_info_table.h"
+#include "core/database_sqlite/tables/order_item_product_table.h"
+#include "core/database_sqlite/tables/order_item_product_shop_stock_table.h"
+#include "core/database_sqlite/tables/order_item_product_shop_price_table.h"
+#include "core/database_sqlite/tables/order_item_product_currency_price_table.h"
+#include "core/database_sqlite/tables/order_item_product_promo_table.h"
+#include "core/database_sqlite/tables/order_item_product_promo_shop_table.h"
+#include "core/database_sqlite/tables/order_item_product_set_product_table.h"
+#include "core/database_sqlite/tables/order_item_product_custom_field_table.h"
+#include "core/database_sqlite/tables/order_payment_table.h"
+#include "core/database_sqlite/tables/order_payment_company_payment_type_table.h"
+
+namespace marvo {
+
+// The 24 order tables in creation order (parents before children) and their indexes.
+void registerOrderTables(SchemaRegistry& r) {
+    r.addTable<OrderTableData>(35);
+    r.addTable<OrderCustomerTableData>(36);
+    r.addTable<OrderCustomerPhoneNumberTableData>(37);
+    r.addTable<OrderUserTableData>(38);
+    r.addTable<OrderDebtTableData>(39);
+    r.addTable<OrderDebtPaymentTableData>(40);
+    r.addTable<OrderSkipFieldsTableData>(41);
+    r.addTable<OrderSkipFieldValueTableData>(42);
+    r.addTable<OrderPromoCodeTableData>(43);
+    r.addTable<OrderItemTableData>(44);
+    r.addTable<OrderItemSellerTableData>(45);
+    r.addTable<OrderItemSellerRoleTableData>(46);
+    r.addTable<OrderItemMarkingCodeTableData>(47);
+    r.addTable<OrderItemMarkingCodeInfoTableData>(48);
+    r.addTable<OrderItemProductTableData>(49);
+    r.addTable<OrderItemProductShopStockTableData>(50);
+    r.addTable<OrderItemProductShopPriceTableData>(51);
+    r.addTable<OrderItemProductCurrencyPriceTableData>(52);
+    r.addTable<OrderItemProductPromoTableData>(53);
+    r.addTable<OrderItemProductPromoShopTableData>(54);
+    r.addTable<OrderItemProductSetProductTableData>(55);
+    r.addTable<OrderItemProductCustomFieldTableData>(56);
+    r.addTable<OrderPaymentTableData>(57);
+    r.addTable<OrderPaymentCompanyPaymentTypeTableData>(58);
+    r.addIndex(24, QStringLiteral("orderCompanyId"), QStringLiteral("CREATE INDEX order_company_id ON orders (company_id)"));
+    r.addIndex(25, QStringLiteral("orderParentId"), QStringLiteral("CREATE INDEX order_parent_id ON orders (parent_id)"));
+    r.addIndex(26, QStringLiteral("orderNumber"), QStringLiteral("CREATE INDEX order_number ON orders (order_number)"));
+    r.addIndex(27, QStringLiteral("orderDisplaySoldAt"), QStringLiteral("CREATE INDEX order_display_sold_at ON orders (display_sold_at)"));
+    r.addIndex(28, QStringLiteral("orderCreatedAt"), QStringLiteral("CREATE INDEX order_created_at ON orders (created_at)"));
+    r.addIndex(29, QStringLiteral("orderShopId"), QStringLiteral("CREATE INDEX order_shop_id ON orders (shop_id)"));
+    r.addIndex(30, QStringLiteral("orderCustomerId"), QStringLiteral("CREATE INDEX order_customer_id ON orders (customer_id)"));
+    r.addIndex(31, QStringLiteral("orderUserId"), QStringLiteral("CREATE INDEX order_user_id ON orders (user_id)"));
+    r.addIndex(32, QStringLiteral("orderCashboxHistoryId"), QStringLiteral("CREATE INDEX order_cashbox_history_id ON orders (cashbox_history_id)"));
+    r.addIndex(33, QStringLiteral("orderErrorType"), QStringLiteral("CREATE INDEX order_error_type ON orders (error_type)"));
+    r.addIndex(34, QStringLiteral("orderNumberLower"), QStringLiteral("CREATE INDEX order_number_lower ON orders (order_number_lower)"));
+    r.addIndex(35, QStringLiteral("orderItemProductId"), QStringLiteral("CREATE INDEX order_item_product_id ON order_items (product_id)"));
+    r.addIndex(36, QStringLiteral("orderItemSellerSellerId"), QStringLiteral("CREATE INDEX order_item_seller_seller_id ON order_item_sellers (seller_id)"));
+    r.addIndex(37, QStringLiteral("orderPaymentCompanyPaymentTypeId"), QStringLiteral("CREATE INDEX order_payment_company_payment_type_id ON order_payments (company_payment_type_id)"));
+}
+
+}  // namespace marvo

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+#include "core/database_sqlite/table.h"
+
+namespace marvo {
+
+// The cashier of the order as the order carried it.
+struct OrderUserTableData {
+    QString orderId;
+    std::optional<QString> userId;
+    std::optional<QString> name;
+    std::optional<QString> firstName;
+    std::optional<QString> lastName;
+    std::optional<QString> phoneNumber;
+    bool operator==(const OrderUserTableData&) const = default;
+};
+
+template <>
+struct TableOf<OrderUserTableData> {
+    using R = OrderUserTableData;
+    static constexpr const char* name = "order_users";
+    static constexpr const char* rowClass = "OrderUserTableData";
+    static constexpr auto columns = std::tuple{
+        col("order_id", &R::orderId, PrimaryKey).constraint("REFERENCES orders (id) ON DELETE CASCADE"),
+        col("user_id", &R::userId),
+        col("name", &R::name),
+        col("first_name", &R::firstName),
+        col("last_name", &R::lastName),
+        col("phone_number", &R::phoneNumber),
+    };
+};
+
+}  // namespace marvo

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include "order_test_support.h"
+
+using namespace marvo;
+using marvo::test::fullOrder;
+using marvo::test::runSync;
+using marvo::test::TempDatabase;
+
+namespace {
+
+struct OrderQueries : ::testing::Test {
+    TempDatabase t;
+    OrderDao& dao = t.db->dao<OrderDao>();
+
+    QStringList ids(const std::vector<OrderTableData>& rows) {
+        QStringList out;
+        for (const auto& r : rows) out << r.id;
+        return out;
+    }
+    QStringList search(OrderSearch q) {
+        if (q.companyId.isEmpty()) q.companyId = QStringLiteral("C1");
+        return ids(runSync(dao.searchOrderRows(q)));
+    }
+};
+
+// Order id, its lines' first sellers and its payment types.
+OrderSnapshot soldBy(const QString& id, const QString& firstSeller, const QString& paymentType) {
+    OrderSnapshot s = fullOrder(id, 1);
+    auto& sellers = *(*s.orderDetail->orderItems)[0].sellers;
+    sellers[0].sellerId = firstSeller;
+    sellers[1].sellerId = QStringLiteral("OTHER");
+    (*s.orderDetail->orderPayments)[0].companyPaymentTypeId = paymentType;
+    (*s.orderDetail->orderPayments)[1].companyPaymentTypeId = paymentType;
+    return s;
+}
+
+TEST_F(OrderQueries, salesSearchAppliesEveryFilterGiven) {
+    runSync(dao.putAll({soldBy("A", "S", "CASH"), soldBy("B", "T", "CASH"), soldBy("C", "S", "CARD")}));
+    EXPECT_EQ(search({.sellerId = QStringLiteral("S")}), QStringList({"A", "C"}));
+    EXPECT_EQ(search({.paymentTypeIds = QStringLiteral("CASH")}), QStringList({"A", "B"}));
+    EXPECT_EQ(search({.paymentTypeIds = QStringLiteral("CASH"), .sellerId = QStringLiteral("S")}), QStringList({"A"}));
+    EXPECT_EQ(search({.paymentTypeIds = QStringLiteral("CASH"), .sellerId = QStringLiteral("OTHER")}), QStringList());
+}
+
+TEST_F(OrderQueries, searchTextMatchesItselfNotAsPattern) {
+    OrderSnapshot percent = fullOrder(QStringLiteral("P"), 1);
+    percent.orderNumber = QStringLiteral("50%_OFF");
+    runSync(dao.putAll({percent, fullOrder(QStringLiteral("Q"), 1)}));
+    EXPECT_EQ(search({.search = QStringLiteral("%")}), QStringList({"P"}));
+    EXPECT_EQ(search({.search = QStringLiteral("_o")}), QStringList({"P"}));
+    EXPECT_EQ(search({.search = QStringLiteral("ab-q")}), QStringList({"Q"}));
+    EXPECT_EQ(search({.search = QString()}).size(), 2);
+}
+
+TEST_F(OrderQueries, draftAndReturnListsKeepToTheCompany) {
+    OrderSnapshot mine = fullOrder(QStringLiteral("M"), 1);
+    mine.futureTime = QStringLiteral("2030-01-01");
+    mine.isPaid = false;
+    OrderSnapshot theirs = mine;
+    theirs.id = QStringLiteral("T");
+    theirs.companyId = QStringLiteral("C2");
+    runSync(dao.putAll({mine, theirs}));
+    EXPECT_EQ(ids(runSync(dao.draftPostponeRows(QStringLiteral("C1"), QString(), false, {}, QString(), std::nullopt))),
+              QStringList({"M"}));
+
+    OrderSnapshot sold = fullOrder(QStringLiteral("S"), 1);
+    OrderSnapshot otherSold = fullOrder(QStringLiteral("X"), 1);
+    otherSold.companyId = QStringLiteral("C2");
+    runSync(dao.putAll({sold, otherSold}));
+    t.exec("CREATE TABLE IF NOT EXISTS products (id TEXT PRIMARY KEY, barcode_lower TEXT);"
+           "CREATE TABLE IF NOT EXISTS product_barcodes (product_id TEXT, barcode_lower TEXT)");
+    EXPECT_EQ(ids(runSync(dao.returnExchangeRows(QStringLiteral("C1"), std::nullopt, QString(), QString()))),
+              QStringList({"S"}));
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "core/database_sqlite/db_exception.h"
+#include "order_test_support.h"
+
+using namespace marvo;
+using marvo::test::fullOrder;
+using marvo::test::runSync;
+using marvo::test::TempDatabase;
+using marvo::test::waitUntil;
+
+namespace {
+
+QString uuid5(const QString& seed) {
+    return QUuid::createUuidV5(QUuid(QStringLiteral("6ba7b811-9dad-11d1-80b4-00c04fd430c8")), seed.toUtf8())
+        .toString(QUuid::WithoutBraces);
+}
+
+struct OrderStore : ::testing::Test {
+    TempDatabase t;
+    OrderDao& dao = t.db->dao<OrderDao>();
+
+    qint64 count(const QString& sql) { return std::get<qint64>(t.scalar(sql)); }
+    OrderSnapshot stored(const QString& id) {
+        auto s = runSync(dao.get(id));
+        EXPECT_TRUE(s.has_value()) << id.toStdString();
+        return s.value_or(OrderSnapshot{});
+    }
+};
+
+TEST_F(OrderStore, schemaHasTheTwentyFourTablesAndTheirIndexes) {
+    for (const auto& table : OrderDao::allTables())
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = '%1'").arg(table)), 1)
+            << table.toStdString();
+    EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'order%'"), 14);
+    // Only id is required: the defaults fill the NOT NULL markers.
+    t.exec("INSERT INTO orders (id) VALUES ('bare')");
+    EXPECT_EQ(count("SELECT created_offline + local_revision + has_epos_info FROM orders WHERE id = 'bare'"), 0);
+}
+
+TEST_F(OrderStore, writeThenReadGivesEveryPartBack) {
+    const OrderSnapshot order = fullOrder(QStringLiteral("O1"));
+    runSync(dao.put(order));
+    EXPECT_EQ(stored("O1"), order);
+    EXPECT_EQ(runSync(dao.count()), 1);
+}
+
+// What a write followed by a read does not give back unchanged, case by case.
+struct NotPreserved {
+    const char* name;
+    std::function<void(OrderSnapshot&)> written;
+    std::function<void(OrderSnapshot&)> readBack;
+};
+
+OrderItemRecord& line(OrderSnapshot& s, std::size_t i) {
+    return (*s.orderDetail->orderItems)[i];
+}
+
+class OrderRoundTrip : public OrderStore, public ::testing::WithParamInterface<NotPreserved> {};
+
+TEST_P(OrderRoundTrip, readsBackAsDocumented) {
+    OrderSnapshot written = fullOrder(QStringLiteral("O1"));
+    GetParam().written(written);
+    OrderSnapshot expected = written;
+    GetParam().readBack(expected);
+    runSync(dao.put(written));
+    EXPECT_EQ(stored("O1"), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OrderRoundTrip,
+    ::testing::Values(
+        NotPreserved{"detailOrderIdIsTheOrderId", [](OrderSnapshot& s) { s.orderDetail->orderId = QStringLiteral("other"); },
+                     [](OrderSnapshot& s) { s.orderDetail->orderId = QStringLiteral("O1"); }},
+        NotPreserved{"lineWithoutIdGetsDerivedId", [](OrderSnapshot& s) { line(s, 1).id.reset(); },
+                     [](OrderSnapshot& s) { line(s, 1).id = uuid5(QStringLiteral("O1/order_items/1")); }},
+        NotPreserved{"repeatedLineIdGetsDerivedId", [](OrderSnapshot& s) { line(s, 1).id = QStringLiteral("L0"); },
+                     [](OrderSnapshot& s) { line(s, 1).id = uuid5(QStringLiteral("O1/order_items/1")); }},
+        NotPreserved{"paymentWithoutIdGetsDerivedId", [](OrderSnapshot& s) { (*s.orderDetail->orderPayments)[1].id = QString(); },
+                     [](OrderSnapshot& s) { (*s.orderDetail->orderPayments)[1].id = uuid5(QStringLiteral("O1/order_payments/1")); }},
+        NotPreserved{"repeatedEntriesDropped",
+                     [](OrderSnapshot& s) {
+                         s.orderDetail->customer->phoneNumbers->push_back(QStringLiteral("+2"));
+                         s.orderDetail->promoCodes->push_back(QStringLiteral("P1"));
+                         line(s, 0).markingCodes->push_back(QStringLiteral("MC1"));
+                     },
+                     [](OrderSnapshot& s) {
+                         s.orderDetail->customer->phoneNumbers->pop_back();
+                         s.orderDetail->promoCodes->pop_back();
+                         line(s, 0).markingCodes->pop_back();
+                     }},
+        NotPreserved{"emptyListWithoutMarkerReadsAsNull",
+                     [](OrderSnapshot& s) {
+                         s.orderDetail->promoCodes = std::vector<QString>{};
+                         s.debtPayments = std::vector<OrderDebtPaymentRecord>{};
+                         line(s, 0).sellers = std::vector<OrderSellersRecord>{};
+                     },
+                     [](OrderSnapshot& s) {
+                         s.orderDetail->promoCodes.reset();
+                         s.debtPayments.reset();
+                         line(s, 0).sellers.reset();
+                     }},
+        NotPreserved{"emptyListWithMarkerStaysEmpty", [](OrderSnapshot& s) { line(s, 0).markingCodes = std::vector<QString>{}; },
+                     [](OrderSnapshot&) {}},
+        NotPreserved{"absentLinesAndPaymentsReadAsEmpty",
+                     [](OrderSnapshot& s) {
+                         s.orderDetail->orderItems.reset();
+                         s.orderDetail->orderPayments.reset();
+                     },
+                     [](OrderSnapshot& s) {
+                         s.orderDetail->orderItems = std::vector<OrderItemRecord>{};
+                         s.orderDetail->orderPayments = std::vector<OrderPaymentRecord>{};
+                     }},
+        NotPreserved{"allNullShopReadsAsNull", [](OrderSnapshot& s) { s.orderDetail->shop = OrderShopRecord{}; },
+                     [](OrderSnapshot& s) { s.orderDetail->shop.reset(); }},
+        NotPreserved{"sellerWithoutSellerIdLosesSeller", [](OrderSnapshot& s) { (*line(s, 0).sellers)[0].sellerId.reset(); },
+                     [](OrderSnapshot& s) { (*line(s, 0).sellers)[0].seller.reset(); }},
+        NotPreserved{"sellerIdWithoutSellerGetsEmptySeller", [](OrderSnapshot& s) { (*line(s, 0).sellers)[1].seller.reset(); },
+                     [](OrderSnapshot& s) { (*line(s, 0).sellers)[1].seller = OrderSellerRecord{}; }},
+        NotPreserved{"noDetailKeepsNoLines", [](OrderSnapshot& s) { s.orderDetail.reset(); }, [](OrderSnapshot&) {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OrderStore, rewriteKeepsConfirmationAndLeavesNoRowsOfRemovedLines) {
+    runSync(dao.put(fullOrder(QStringLiteral("O1"), 3)));
+    OrderSnapshot fewer = fullOrder(QStringLiteral("O1"), 1);
+    fewer.serverConfirmedAtMs.reset();
+    runSync(dao.put(fewer));
+    OrderSnapshot expected = fewer;
+    expected.serverConfirmedAtMs = 1700000000000;
+    EXPECT_EQ(stored("O1"), expected);
+    EXPECT_EQ(count("SELECT count(*) FROM order_item_sellers"), 2);
+    EXPECT_EQ(count("SELECT count(*) FROM order_item_product_set_products"), 1);
+}
+
+TEST_F(OrderStore, failedWriteLeavesThePreviousVersion) {
+    const OrderSnapshot v1 = fullOrder(QStringLiteral("O1"), 3);
+    runSync(dao.put(v1));
+    // The payments are inserted after the lines: failing there breaks the write in its middle.
+    t.exec("CREATE TRIGGER boom BEFORE INSERT ON order_payments WHEN NEW.payment_id = 'BOOM' "
+           "BEGIN SELECT RAISE(ABORT, 'boom'); END");
+    OrderSnapshot v2 = fullOrder(QStringLiteral("O1"), 1);
+    (*v2.orderDetail->orderPayments)[0].id = QStringLiteral("BOOM");
+    EXPECT_THROW(runSync(dao.put(v2)), DbException);
+    EXPECT_EQ(stored("O1"), v1);
+
+    // Also inside a caller's transaction that survives the failure: the write undoes only itself.
+    runSync(t.db->write(OrderDao::allTables(), [v2](Sql& sql) {
+        try {
+            OrderDao::putAll(sql, {v2});
+        } catch (const DbException&) {
+        }
+    }));
+    EXPECT_EQ(stored("O1"), v1);
+}
+
+TEST_F(OrderStore, unknownStoredEnumValueDoesNotFailTheList) {
+    runSync(dao.put(fullOrder(QStringLiteral("O1"))));
+    runSync(dao.put(fullOrder(QStringLiteral("O2"))));
+    t.exec("UPDATE order_debts SET kind = 'parent_order_debt' WHERE order_id = 'O1' AND kind = 'parentOrderDebt'");
+    t.exec("UPDATE order_skip_field_values SET field = 'PRICE' WHERE order_id = 'O1' AND field = 'deletedUser'");
+    const auto all = runSync(dao.hydrateIds({QStringLiteral("O1"), QStringLiteral("O2")}));
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_FALSE(all[0].parentOrderDebt.has_value());
+    EXPECT_EQ(all[0].skipFields->deletedUser, std::vector<QString>{});
+    EXPECT_EQ(all[1], fullOrder(QStringLiteral("O2")));
+}
+
+TEST_F(OrderStore, watchEmitsOnItsOrderOnly) {
+    std::vector<std::optional<OrderSnapshot>> seen;
+    auto stream = dao.watchOrder(QStringLiteral("A"));
+    auto sub = stream.listen([&](const std::optional<OrderSnapshot>& s) { seen.push_back(s); });
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }));
+    EXPECT_FALSE(seen[0].has_value());
+
+    runSync(dao.put(fullOrder(QStringLiteral("A"))));
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 2; }));
+    EXPECT_EQ(seen[1], fullOrder(QStringLiteral("A")));
+
+    runSync(dao.put(fullOrder(QStringLiteral("B"))));
+    runSync(dao.put(fullOrder(QStringLiteral("B"), 3)));
+    OrderSnapshot paid = fullOrder(QStringLiteral("A"));
+    paid.isPaid = false;
+    runSync(dao.put(paid));
+    ASSERT_TRUE(waitUntil([&] { return seen.size() >= 3; }));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[2], paid);
+}
+
+}  // namespace
