@@ -1,5 +1,6 @@
 #include <QCryptographicHash>
 #include <QFile>
+#include <QGuiApplication>
 #include <QMainWindow>
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -191,9 +192,13 @@ TEST_F(ComposedStartup, aDatabaseFromANewerBuildEndsInTheErrorViewAndIsLeftByteI
 TEST_F(ComposedStartup, aCloseRequestWritesTheNetworkLogFirstAndThenClosesTheWindow) {
     start();
     ASSERT_EQ(errorView(), nullptr) << errorView()->message().toStdString();
+    // The test's own loop must survive the last window closing.
+    const bool quits = QGuiApplication::quitOnLastWindowClosed();
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     window.show();
     ASSERT_TRUE(window.isVisible());
     EXPECT_FALSE(window.close());  // held back for the flush
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(test::waitUntil([&] { return !window.isVisible(); }));
+    QGuiApplication::setQuitOnLastWindowClosed(quits);
 }

@@ -188,12 +188,14 @@ QCoro::Task<> configureDependencies(RootCompositionOptions options, ServiceLocat
 
     registerDiagnostics(locator);
 
-    std::unique_ptr<LocalStorage> loaded = co_await LocalStorage::create(*keyValues, *secure);
+    auto settingsTask = LocalStorage::create(*keyValues, *secure);
+    std::unique_ptr<LocalStorage> loaded = co_await settingsTask;
     locator.registerSingleton<LocalStorage>(std::shared_ptr<LocalStorage>(std::move(loaded)));
 
     registerSettingsViews(locator);
 
-    auto identity = co_await StoredDeviceIdentity::create(secure, options.appVersion);
+    auto identityTask = StoredDeviceIdentity::create(secure, options.appVersion);
+    auto identity = co_await identityTask;
     locator.registerSingleton<DeviceIdentity>(identity);
 
     registerTransport(locator);
