@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 
 #include <memory>
 
@@ -31,7 +32,7 @@ protected:
 private:
     void releaseWindow();
 
-    QPointer<QMainWindow> _window;
+    QPointer<QWidget> _window;  // a QWidget: the filter still sees events while the window is torn down
     // Shared with the close in flight, which outlives the guard when the window goes first.
     std::shared_ptr<DiagnosticWindowLifecycle> _lifecycle;
     bool _preventing = false;

@@ -65,7 +65,7 @@ struct ComposedStartup : ::testing::Test {
         file.write(content);
     }
     void start() {
-        startup::StartupOptions options;
+        StartupOptions options;
         options.secureStore = secrets;
         test::runSync(startup::startUp(&channels, QPointer<QMainWindow>(&window), options));
     }
@@ -142,6 +142,7 @@ TEST_F(ComposedStartup, aMissingOrEmptyEnvironmentFileEndsInTheErrorViewBeforeTh
 
 TEST_F(ComposedStartup, clientsOfTheComposedFactoryAreCapturedAndRouteThroughTheDebugProxySetting) {
     test::FakeBackOffice server;
+    server.requireAuth = false;
     server.json("GET", "/v1/ping", test::Json{{"ok", true}});
     start();
     ASSERT_EQ(errorView(), nullptr) << errorView()->message().toStdString();
