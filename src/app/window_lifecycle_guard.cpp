@@ -40,7 +40,10 @@ bool WindowLifecycleGuard::eventFilter(QObject* watched, QEvent* event) {
 
 void WindowLifecycleGuard::releaseWindow() {
     _released = true;
-    if (_window) _window->close();
+    // On a later turn of the loop: when the flush had nothing to write, this runs inside the very
+    // close request being held back, and the window would ignore a nested close.
+    QMetaObject::invokeMethod(
+        this, [window = _window] { if (window) window->close(); }, Qt::QueuedConnection);
 }
 
 }  // namespace marvo

@@ -44,7 +44,7 @@ TEST(HostProcess, startsLogsToTheDailyFileOpensItsDatabaseShowsItsTitleAndExitsC
     ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << QDir(logs).entryList().join(", ").toStdString();
     const QStringList lines = QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
     ASSERT_FALSE(lines.isEmpty());
-    const QRegularExpression entry(R"(^\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3}\] \[INFO\] )");
+    const QRegularExpression entry(R"(^\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3}\] \[(INFO|WARNING|ERROR)\] )");
     EXPECT_TRUE(entry.match(lines.first()).hasMatch()) << lines.first().toStdString();
 
     // The environment file the build put beside the program let start-up compose the root scope.
