@@ -1,13 +1,19 @@
 #include "app/run_app.h"
 
+#include <QCoreApplication>
 #include <QMainWindow>
 
 #include "app/startup.h"
 #include "core/async/detached.h"
+#include "core/di/service_locator.h"
 
 namespace marvo {
 
 void runApp(HostChannels& channels, QMainWindow& window) {
+    // The root scope goes while the application object still exists: the database closes its
+    // connection and the scope's Qt objects are freed before Qt is torn down.
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &window,
+                     [] { ServiceLocator::instance().reset(); });
     startDetached(startup::startUp(&channels, QPointer<QMainWindow>(&window)), QStringLiteral("App: start-up"));
 }
 

@@ -8,7 +8,14 @@
 #include <cstdio>
 #include <exception>
 
+#include "app/di/root_composition.h"
+#include "app/environment_file.h"
 #include "app/startup_error_app.h"
+#include "app/window_lifecycle_guard.h"
+#include "core/database_sqlite/daos/device_settings_daos.h"
+#include "core/database_sqlite/drift_hydrated_storage.h"
+#include "core/debugging/debug_proxy_service.h"
+#include "core/di/service_locator.h"
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
 #include "core/services/logging/network_log_sanitizer.h"
@@ -38,19 +45,50 @@ void showStartupError(const QPointer<QMainWindow>& window, const QString& messag
 const QString noStackTrace;
 
 // The guarded body in the order the steps depend on each other.
-QCoro::Task<> guardedBody(HostChannels* channels, QPointer<QMainWindow> window, PackageInfo package) {
+QCoro::Task<> guardedBody(HostChannels* channels, QPointer<QMainWindow> window, PackageInfo package,
+                          QPointer<WindowLifecycleGuard> lifecycle, ServiceLocator* locator,
+                          std::shared_ptr<SecureStore> secureStore) {
     Q_UNUSED(channels);  // the update framework adapter will reach the host through them
+    EnvConfig env = loadEnvironment();
+    preventWindowClose(lifecycle);
+    QCoro::Task<> composition = configureRootScope(*locator, std::move(env), package, std::move(secureStore));
+    co_await composition;
     logSessionStart(package);
     if (!window) co_return;
     setWindowTitle(*window, package);
     initLocalization();
-    const QString locale = startLocale();
+    co_await installSavedScreenState(*locator);
+    co_await initializeDebugProxy(*locator);
+    const QString locale = co_await startLocale(*locator);
+    if (!window) co_return;
     showRootView(*window, buildRootView(locale));
 }
 
 }  // namespace
 
 void initLogger() { Log::init(); }
+
+QCoro::Task<> initializeNetworkCapture() { co_await Log::initializeNetwork(); }
+
+WindowLifecycleGuard* createWindowLifecycle(QMainWindow& window) {
+    return new WindowLifecycleGuard(window, Log::networkFiles());
+}
+
+EnvConfig loadEnvironment() { return loadEnvironmentFile(environmentFilePath()); }
+
+void preventWindowClose(WindowLifecycleGuard* lifecycle) {
+    if (lifecycle) lifecycle->preventClose();
+}
+
+QCoro::Task<> configureRootScope(ServiceLocator& locator, EnvConfig env, PackageInfo package,
+                                 std::shared_ptr<SecureStore> secureStore) {
+    RootCompositionOptions options;
+    options.env = std::move(env);
+    options.appVersion = package.version;
+    options.secureStore = std::move(secureStore);
+    QCoro::Task<> composition = configureDependencies(std::move(options), locator);
+    co_await composition;
+}
 
 PackageInfo readPackageInfo() {
     return PackageInfo{QStringLiteral(MARVO_VERSION), QStringLiteral(MARVO_BUILD_NUMBER)};
@@ -70,8 +108,28 @@ void setWindowTitle(QMainWindow& window, const PackageInfo& package) { window.se
 
 void initLocalization() { Localization::initialize(); }
 
-// The stored application settings decide the start locale once they exist; until then, Russian.
-QString startLocale() { return QStringLiteral("ru"); }
+QCoro::Task<> installSavedScreenState(ServiceLocator& locator) {
+    const std::shared_ptr<HydratedStateDao> dao = locator.get<HydratedStateDao>();
+    std::unique_ptr<DriftHydratedStorage> built = co_await DriftHydratedStorage::build(*dao);
+    std::shared_ptr<HydratedStorage> storage = std::move(built);
+    HydratedStorage::setInstance(storage.get());
+    locator.registerSingleton<HydratedStorage>(storage, {}, [](HydratedStorage& gone) {
+        if (HydratedStorage::instance() == &gone) HydratedStorage::setInstance(nullptr);
+    });
+}
+
+QCoro::Task<> initializeDebugProxy(ServiceLocator& locator) {
+    // The accessor resolves at each use, so the proxy setting follows the root scope's database.
+    DebugProxyService::Resolver resolver = [&locator] { return locator.tryGet<DebugProxySettingsSource>().get(); };
+    co_await DebugProxyService::initialize(std::move(resolver));
+}
+
+QCoro::Task<QString> startLocale(ServiceLocator& locator) {
+    const std::shared_ptr<AppSettingsDao> settings = locator.get<AppSettingsDao>();
+    QString code = co_await settings->readLocaleCode();
+    if (code.isEmpty()) code = QStringLiteral("ru");
+    co_return code;
+}
 
 QWidget* buildRootView(const QString& locale) {
     Localization::setLocale(locale);
@@ -96,22 +154,30 @@ QCoro::Task<> runGuarded(QPointer<QMainWindow> window, std::function<QCoro::Task
                                  noStackTrace);
 }
 
-QCoro::Task<> startUp(HostChannels* channels, QPointer<QMainWindow> window) {
+QCoro::Task<> startUp(HostChannels* channels, QPointer<QMainWindow> window, StartupOptions options) {
     PackageInfo package;
+    QPointer<WindowLifecycleGuard> lifecycle;
+    std::exception_ptr failure;
     try {
         initLogger();
+        co_await initializeNetworkCapture();
+        if (window) lifecycle = createWindowLifecycle(*window);
         package = readPackageInfo();
     } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
+        failure = std::current_exception();
+    }
+    if (failure) {
         debugConsole(QStringLiteral("Fatal Pre-Initialization Error: ") + NetworkLogSanitizer::safeError(failure) +
                      QLatin1Char('\n') + noStackTrace);
         Log::e(QStringLiteral("Fatal Pre-Initialization Error"), failure, noStackTrace);
         showStartupError(window, QStringLiteral("Fatal initialization error: ") + errorText(failure));
         co_return;
     }
+    ServiceLocator* locator = options.locator ? options.locator : &ServiceLocator::instance();
     // A named body: GCC 12 destroys a class temporary built inside a co_await expression twice.
-    std::function<QCoro::Task<>()> body = [channels, window, package] {
-        return guardedBody(channels, window, package);
+    std::function<QCoro::Task<>()> body = [channels, window, package, lifecycle, locator,
+                                           secure = std::move(options.secureStore)] {
+        return guardedBody(channels, window, package, lifecycle, locator, secure);
     };
     co_await runGuarded(window, std::move(body));
 }

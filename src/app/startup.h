@@ -6,6 +6,9 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
+
+#include "core/config/env_config.h"
 
 class QMainWindow;
 class QWidget;
@@ -13,6 +16,9 @@ class QWidget;
 namespace marvo {
 
 class HostChannels;
+class SecureStore;
+class ServiceLocator;
+class WindowLifecycleGuard;
 
 // The application's version text and build number.
 struct PackageInfo {
@@ -20,18 +26,36 @@ struct PackageInfo {
     QString buildNumber;
 };
 
+// What a start-up uses besides the window; the defaults are the running program's.
+struct StartupOptions {
+    // The root scope's locator; none means the process-wide one.
+    ServiceLocator* locator = nullptr;
+    // The secret store; none means the system keychain.
+    std::shared_ptr<SecureStore> secureStore;
+};
+
 // The start-up sequence, one function per step, so that later steps slot in where they belong.
 namespace startup {
 
 // Pre-initialisation.
 void initLogger();
+QCoro::Task<> initializeNetworkCapture();
+// The observer that writes the last network log records before the window closes.
+WindowLifecycleGuard* createWindowLifecycle(QMainWindow& window);
 PackageInfo readPackageInfo();
 
 // Guarded body.
+EnvConfig loadEnvironment();
+void preventWindowClose(WindowLifecycleGuard* lifecycle);
+QCoro::Task<> configureRootScope(ServiceLocator& locator, EnvConfig env, PackageInfo package,
+                                 std::shared_ptr<SecureStore> secureStore);
 void logSessionStart(const PackageInfo& package);
 void setWindowTitle(QMainWindow& window, const PackageInfo& package);
 void initLocalization();
-QString startLocale();
+QCoro::Task<> installSavedScreenState(ServiceLocator& locator);
+QCoro::Task<> initializeDebugProxy(ServiceLocator& locator);
+// The stored application setting's locale code ("ru" until one is stored).
+QCoro::Task<QString> startLocale(ServiceLocator& locator);
 QWidget* buildRootView(const QString& locale);
 void showRootView(QMainWindow& window, QWidget* view);
 
@@ -41,7 +65,7 @@ QString windowTitle(const PackageInfo& package);
 QCoro::Task<> runGuarded(QPointer<QMainWindow> window, std::function<QCoro::Task<>()> body);
 
 // The whole sequence: pre-initialisation, then the guarded body.
-QCoro::Task<> startUp(HostChannels* channels, QPointer<QMainWindow> window);
+QCoro::Task<> startUp(HostChannels* channels, QPointer<QMainWindow> window, StartupOptions options = {});
 
 }  // namespace startup
 }  // namespace marvo

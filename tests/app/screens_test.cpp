@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QFile>
 #include <QMainWindow>
 #include <QTemporaryDir>
 
@@ -6,6 +7,7 @@
 
 #include "app/run_app.h"
 #include "app/startup_error_app.h"
+#include "core/di/service_locator.h"
 #include "core/services/logging/log.h"
 #include "core/services/method_channel/host_channels.h"
 #include "support/run_sync.h"
@@ -23,14 +25,24 @@ TEST(Screens, renderMainWindowAndStartupErrorView) {
     QDir().mkpath(target);
 
     Log::shutdown();
+    ServiceLocator::instance().reset();
+    const QString env = folders.root() + "/.env";
+    QFile envFile(env);
+    ASSERT_TRUE(envFile.open(QIODevice::WriteOnly));
+    envFile.write("MARVO_PLATFORM_ID=7c51e9d2-4f8a-4b16-9e3d-a2c6f0b8d4e7\n");
+    envFile.close();
+    qputenv("MARVO_ENV_FILE", env.toUtf8());
     HostChannels channels;
     QMainWindow window;
     window.resize(1024, 640);
     runApp(channels, window);
     ASSERT_TRUE(test::waitUntil([&] { return window.centralWidget() != nullptr; }));
+    EXPECT_EQ(window.centralWidget()->objectName(), "MarvoApp");
     const QPixmap main = window.grab();
     EXPECT_FALSE(main.isNull());
     EXPECT_TRUE(main.save(target + "/main_window_empty.png"));
+    ServiceLocator::instance().reset();
+    qunsetenv("MARVO_ENV_FILE");
     Log::shutdown();
 
     const QString message = QStringLiteral("error: .env is missing or empty\n stacktrace: ");

@@ -7,6 +7,7 @@
 #include "app/run_app.h"
 #include "app/startup.h"
 #include "app/startup_error_app.h"
+#include "core/di/service_locator.h"
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
 #include "core/services/method_channel/host_channels.h"
@@ -20,8 +21,22 @@ struct StartupFixture : ::testing::Test {
     test::TempFolders folders;
     HostChannels channels;
     QMainWindow window;
-    void SetUp() override { Log::shutdown(); }
-    void TearDown() override { Log::shutdown(); }
+    void SetUp() override {
+        Log::shutdown();
+        ServiceLocator::instance().reset();
+        // The program's own environment file sits beside the host executable; the tests bring theirs.
+        const QString env = folders.root() + "/.env";
+        QFile file(env);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("MARVO_PLATFORM_ID=7c51e9d2-4f8a-4b16-9e3d-a2c6f0b8d4e7\n");
+        file.close();
+        qputenv("MARVO_ENV_FILE", env.toUtf8());
+    }
+    void TearDown() override {
+        ServiceLocator::instance().reset();
+        qunsetenv("MARVO_ENV_FILE");
+        Log::shutdown();
+    }
 };
 
 QString readAll(const QString& path) {

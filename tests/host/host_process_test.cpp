@@ -9,7 +9,7 @@
 
 // Starts the real host program headless in a private home folder, lets it close its own window
 // through its diagnostic hook, and reads what it left behind.
-TEST(HostProcess, startsLogsToTheDailyFileShowsItsTitleAndExitsCleanlyWhenTheWindowCloses) {
+TEST(HostProcess, startsLogsToTheDailyFileOpensItsDatabaseShowsItsTitleAndExitsCleanlyWhenTheWindowCloses) {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -20,6 +20,7 @@ TEST(HostProcess, startsLogsToTheDailyFileShowsItsTitleAndExitsCleanlyWhenTheWin
     env.insert("XDG_CACHE_HOME", home.filePath(".cache"));
     env.insert("XDG_RUNTIME_DIR", home.path());
     env.insert("MARVO_AUTOCLOSE_MS", "100");
+    env.remove("MARVO_ENV_FILE");  // the program's own .env beside the executable
 
     QProcess host;
     host.setProcessEnvironment(env);
@@ -43,6 +44,11 @@ TEST(HostProcess, startsLogsToTheDailyFileShowsItsTitleAndExitsCleanlyWhenTheWin
     ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << QDir(logs).entryList().join(", ").toStdString();
     const QStringList lines = QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
     ASSERT_FALSE(lines.isEmpty());
-    const QRegularExpression entry(R"(^\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3}\] \[INFO\] )");
+    const QRegularExpression entry(R"(^\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3}\] \[(INFO|WARNING|ERROR)\] )");
     EXPECT_TRUE(entry.match(lines.first()).hasMatch()) << lines.first().toStdString();
+
+    // The environment file the build put beside the program let start-up compose the root scope.
+    EXPECT_TRUE(QFile::exists(home.filePath("Documents/marvo.sqlite")))
+        << QDir(home.filePath("Documents")).entryList().join(", ").toStdString() << "\n"
+        << errors.toStdString();
 }
