@@ -141,7 +141,9 @@ TEST_F(MultiSelect, clearAllAndChipWidth) {
     search->selectOption({"9", QString(200, QChar(u'Ж'))});
     QApplication::processEvents();
     auto* chip = search->chips()->items().front();
-    EXPECT_LE(chip->maximumWidth(), std::max(0, search->chips()->width() - 48));
+    EXPECT_GT(search->chipsWidth(), 48);
+    EXPECT_LE(chip->maximumWidth(), search->chipsWidth() - 48);
+    EXPECT_LE(chip->width(), search->chipsWidth() - 48);
     EXPECT_TRUE(chip->findChild<QLabel*>()->text().endsWith(QChar(0x2026))) << "cut with an ellipsis";
     ASSERT_NE(search->clearAllButton(), nullptr);
     QTest::mouseClick(search->clearAllButton(), Qt::LeftButton);

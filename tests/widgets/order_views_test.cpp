@@ -102,7 +102,7 @@ TEST(PaymentsSection, cardsForEachKindOfPayment) {
     EXPECT_EQ(qr[0].icon, PaymentCard::Icon::card);
 
     PaymentsSection section(orderWith({payment("Наличные", 100000, 20000)}));
-    EXPECT_EQ(section.findChildren<PaymentDetails*>().size(), 2);
+    EXPECT_EQ(section.findChildren<QWidget*>("PaymentDetails").size(), 2);
 }
 
 TEST(DetailsSection, cardsFollowTheOrderAndTheFinancesFlag) {

@@ -140,7 +140,12 @@ MultiSelectableSearch::MultiSelectableSearch(Params params, QWidget* parent)
     rebuild();
 }
 
-int MultiSelectableSearch::chipMaxWidth() const { return std::max(0, _chips->width() - 48); }
+int MultiSelectableSearch::chipsWidth() const {
+    // The field less its side padding, the chips' inset and the end icon.
+    return std::max(0, _field->body()->width() - 16 - 12 - 34);
+}
+
+int MultiSelectableSearch::chipMaxWidth() const { return std::max(0, chipsWidth() - 48); }
 
 void MultiSelectableSearch::update(Params params) {
     const bool lengthChanged = params.chosen.size() != _p.chosen.size();
@@ -202,11 +207,13 @@ void MultiSelectableSearch::dropSuggestionsCache() { _search->refresh(); }
 
 void MultiSelectableSearch::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    if (chipsWidth() > 0) _chips->setMaximumWidth(chipsWidth());
     for (QWidget* w : _chips->items()) static_cast<Chip*>(w)->setMaxWidth(chipMaxWidth());
 }
 
 void MultiSelectableSearch::rebuild() {
     _chips->clear();
+    if (chipsWidth() > 0) _chips->setMaximumWidth(chipsWidth());
     for (int i = 0; i < static_cast<int>(_chosen.size()); ++i)
         _chips->add(new Chip(_chosen[static_cast<std::size_t>(i)].name, chipMaxWidth(), [this, i] { removeChip(i); }));
     _chips->parentWidget()->setVisible(!_chosen.empty());

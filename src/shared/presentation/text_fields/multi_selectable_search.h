@@ -29,7 +29,6 @@ inline const QString createOptionKey = QStringLiteral("__create_option__");
 // overlay filtered by the typed text, and optionally creation of a new option from the text.
 // The host owns the chosen list and hears of every change.
 class MultiSelectableSearch : public QWidget {
-    Q_OBJECT
 public:
     struct Params {
         QString hint;
@@ -51,6 +50,8 @@ public:
     [[nodiscard]] SearchFieldWithOverlay<Option>* search() const { return _search; }
     [[nodiscard]] WrapBox* chips() const { return _chips; }
     [[nodiscard]] QWidget* clearAllButton() const { return _clearAll; }
+    // The width the chips may take, and the most one chip may take of it.
+    [[nodiscard]] int chipsWidth() const;
     [[nodiscard]] int chipMaxWidth() const;
 
     void selectOption(const Option& option);

@@ -28,7 +28,6 @@ struct OrderRowFigures {
 // One row of an order list: quantity, title and number, date, customer, total, shop, loyalty
 // movement, and the delivery strip for an order that passed through the outbound queue.
 class OrderItemWidget : public QWidget {
-    Q_OBJECT
 public:
     struct Params {
         std::function<void()> onTap;

@@ -35,7 +35,6 @@ struct DetailCard {
 
 // A 208-wide payment card: title (with an optional badge) over the value, an icon at the right.
 class PaymentDetails : public QWidget {
-    Q_OBJECT
 public:
     PaymentDetails(const QString& title, const QString& value, int width = 208,
                    std::optional<QColor> valueColor = std::nullopt, QWidget* icon = nullptr, QWidget* badge = nullptr,
@@ -44,14 +43,12 @@ public:
 
 // The small logo badge of payments made through the MarvoPay QR service.
 class MarvoPayBadge : public QWidget {
-    Q_OBJECT
 public:
     explicit MarvoPayBadge(QWidget* parent = nullptr);
 };
 
 // Payments of one order. `currency` is the company's retail currency code.
 class PaymentsSection : public QWidget {
-    Q_OBJECT
 public:
     explicit PaymentsSection(const OrderEntity& order, const QString& currency = QStringLiteral("UZS"),
                              QWidget* parent = nullptr);
@@ -59,7 +56,6 @@ public:
 
 // When, where, who, cashbox, shift, cashback and description of one order.
 class DetailsSection : public QWidget {
-    Q_OBJECT
 public:
     DetailsSection(const OrderEntity& order, const std::optional<QString>& cashboxName, bool financesEnabled,
                    const QString& currency = QStringLiteral("UZS"), QWidget* parent = nullptr);

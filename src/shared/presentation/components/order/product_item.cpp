@@ -135,10 +135,9 @@ void IconTagPainter::paint(QPainter& painter, QSizeF size) const {
     path.lineTo(at(0.087, 0));
     path.quadTo(at(0, 0), at(0, 0.087));
     path.closeSubpath();
-    // The hole runs the other way round, so the non-zero rule leaves it empty.
-    QPainterPath hole;
-    hole.addEllipse(at(0.202, 0.202), 0.087 * w, 0.087 * h);
-    path.addPath(hole.toReversed());
+    // The outline runs counter-clockwise and an ellipse clockwise, so the non-zero rule leaves
+    // the hole empty.
+    path.addEllipse(at(0.202, 0.202), 0.087 * w, 0.087 * h);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(path, color);
 }

@@ -35,7 +35,6 @@ struct IconTagPainter {
 
 // One order line on the order, postponed-sale and return pages.
 class ProductItem : public QWidget {
-    Q_OBJECT
 public:
     struct Params {
         OrderItemEntity line;
@@ -58,7 +57,6 @@ private:
 
 // The paged list of one line's marking codes.
 class MarkingCodesDialog : public QWidget {
-    Q_OBJECT
 public:
     MarkingCodesDialog(QString productName, QStringList codes, QWidget* parent = nullptr);
     void choosePage(int page);
@@ -80,7 +78,6 @@ private:
 
 // The gift-card entry of the payment screen: a code field and an add button.
 class AddGiftCard : public QWidget {
-    Q_OBJECT
 public:
     AddGiftCard(bool isLoading, std::function<void(const QString&)> onAdd, QWidget* parent = nullptr);
     void setLoading(bool isLoading);
