@@ -358,11 +358,9 @@ QWidget* orders() {
     icons->addStretch();
     col->addLayout(icons);
     col->addStretch();
-    grid->addWidget(rows, 0, 0, 2, 1);
-    grid->addWidget(new PaymentsSection(order), 0, 1);
-    grid->addWidget(new DetailsSection(order, QStringLiteral("Касса 1"), true), 1, 1);
-    grid->setColumnStretch(0, 1);
-    grid->setColumnStretch(1, 1);
+    grid->addWidget(rows, 0, 0);
+    grid->addWidget(new PaymentsSection(order), 1, 0);
+    grid->addWidget(new DetailsSection(order, QStringLiteral("Касса 1"), true), 2, 0);
     return w;
 }
 
@@ -390,7 +388,7 @@ QWidget* decorations() {
     sectionBody->layout()->setContentsMargins(0, 0, 0, 0);
     auto* sectionRow = new SettingsSectionRow(l10n("GALLERY_SETTINGS_SECTION"), sectionBody);
     sectionRow->layout()->setContentsMargins(0, 0, 0, 0);
-    sectionRow->findChild<QWidget*>()->setFixedWidth(360);
+    sectionBody->setFixedWidth(300);
     rw->addWidget(sectionRow);
     rw->addWidget(new DottedLine);
     tcol->addWidget(rowWrap);
@@ -436,7 +434,7 @@ QWidget* decorations() {
                            new CustomPopupMenu({.button = hover, .menu = [] { return new QLabel; }})),
                  0, Qt::AlignTop);
     h->addStretch();
-    grid->addWidget(misc, 1, 1);
+    grid->addWidget(misc, 2, 0, 1, 2);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
     return w;

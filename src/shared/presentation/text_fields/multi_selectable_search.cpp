@@ -134,6 +134,7 @@ MultiSelectableSearch::MultiSelectableSearch(Params params, QWidget* parent)
          .loadingIndicator = [] { return new AppLoadingIndicator(24, AppColors::color(AppColors::primary)); },
          .hideOnUnfocus = true,
          .maxHeight = 200});
+    _field->body()->installEventFilter(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_search);
@@ -205,10 +206,16 @@ void MultiSelectableSearch::clearAll() {
 
 void MultiSelectableSearch::dropSuggestionsCache() { _search->refresh(); }
 
-void MultiSelectableSearch::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
+bool MultiSelectableSearch::eventFilter(QObject* watched, QEvent* event) {
+    // The chips' room follows the field's body, which is laid out after this view's own resize.
+    if (watched == _field->body() && event->type() == QEvent::Resize) fitChips();
+    return QWidget::eventFilter(watched, event);
+}
+
+void MultiSelectableSearch::fitChips() {
     if (chipsWidth() > 0) _chips->setMaximumWidth(chipsWidth());
     for (QWidget* w : _chips->items()) static_cast<Chip*>(w)->setMaxWidth(chipMaxWidth());
+    _chips->updateGeometry();
 }
 
 void MultiSelectableSearch::rebuild() {

@@ -60,12 +60,13 @@ public:
     void clearAll();
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void submitTypedText();
     void dropSuggestionsCache();
     void rebuild();
+    void fitChips();
 
     Params _p;
     std::vector<Option> _chosen;
