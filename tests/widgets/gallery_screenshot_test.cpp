@@ -30,7 +30,8 @@ TEST(ControlsGallery, rendersEveryControl) {
         EXPECT_GE(shot.width(), 1390);
         const QImage image = shot.toImage();
         QSet<QRgb> colours;
-        for (int i = 0; i < 400; ++i) colours.insert(image.pixel(image.width() * i / 400, image.height() * i / 400));
+        for (int i = 0; i < 40; ++i)
+            for (int j = 0; j < 40; ++j) colours.insert(image.pixel(image.width() * i / 40, image.height() * j / 40));
         EXPECT_GT(colours.size(), 10) << "the page drew its controls";
         if (update) {
             QDir().mkpath(MARVO_SOURCE_DIR "/docs/screens");

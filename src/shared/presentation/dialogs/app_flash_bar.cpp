@@ -1,6 +1,8 @@
 #include "shared/presentation/dialogs/app_flash_bar.h"
 
+#include <QCloseEvent>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -117,9 +119,38 @@ void AppFlashBar::mouseReleaseEvent(QMouseEvent* event) {
     if (onClose || swiped) dismiss();
 }
 
+namespace {
+// A dialog that, when not dismissible, closes only through its content: Escape and the window
+// system's close request are refused.
+class CustomDialog : public QDialog {
+public:
+    CustomDialog(QWidget* parent, bool dismissible)
+        : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog), _dismissible(dismissible) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!_dismissible && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+            event->accept();
+            return;
+        }
+        QDialog::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent* event) override {
+        if (!_dismissible && event->spontaneous()) {
+            event->ignore();
+            return;
+        }
+        QDialog::closeEvent(event);
+    }
+
+private:
+    bool _dismissible;
+};
+}  // namespace
+
 int showDialogCustom(QWidget* context, QWidget* content, std::optional<QColor> backgroundColor,
                      bool barrierDismissible) {
-    QDialog dialog(context ? context->window() : nullptr, Qt::FramelessWindowHint | Qt::Dialog);
+    CustomDialog dialog(context ? context->window() : nullptr, barrierDismissible);
     dialog.setAttribute(Qt::WA_TranslucentBackground);
     auto* body = new QWidget(&dialog);
     body->setObjectName(QStringLiteral("DialogBody"));
@@ -132,7 +163,6 @@ int showDialogCustom(QWidget* context, QWidget* content, std::optional<QColor> b
     auto* inner = new QVBoxLayout(body);
     inner->addWidget(content);
     dialog.setModal(true);
-    if (!barrierDismissible) dialog.setWindowFlag(Qt::WindowCloseButtonHint, false);
     return dialog.exec();
 }
 

@@ -27,6 +27,14 @@
 #include "shared/presentation/text_fields/page_search_bar.h"
 #include "shared/presentation/pagination/pagination_widget.h"
 #include "shared/presentation/widgets/state_views.h"
+#include "shared/presentation/components/order/order_item_widget.h"
+#include "shared/presentation/components/order/order_sections.h"
+#include "shared/presentation/components/order/product_item.h"
+#include "shared/presentation/popup_menu/custom_popup_menu.h"
+#include "shared/presentation/text_fields/multi_selectable_search.h"
+#include "shared/presentation/widgets/custom_cached_network_image.h"
+#include "shared/presentation/widgets/decorations.h"
+#include "shared/presentation/widgets/outbound_status_views.h"
 
 namespace marvo {
 namespace {
@@ -250,6 +258,188 @@ QWidget* lists() {
     return w;
 }
 
+OrderEntity sampleOrder() {
+    OrderEntity o;
+    o.id = QStringLiteral("gallery-order");
+    o.orderNumber = QStringLiteral("10248");
+    o.createdOffline = true;
+    o.serverConfirmedAtMs = 1710000000000;
+    o.displaySoldAt = QStringLiteral("2024-03-12 14:25:07");
+    o.orderDetail = OrderDetailEntity{};
+    auto& d = *o.orderDetail;
+    d.totalPrice = 186000;
+    d.totalProductsMeasurementValue = 7;
+    d.totalReturnedMeasurementValue = 1;
+    d.loyaltyBalanceIncome = 2500;
+    d.shiftId = 318;
+    d.shop = ShopEntity{};
+    d.shop->name = QStringLiteral("Chilonzor");
+    d.customer = OrderCustomerEntity{};
+    d.customer->name = QStringLiteral("Алишер Каримов");
+    d.customer->firstName = QStringLiteral("Алишер");
+    d.customer->phoneNumbers = std::vector<QString>{QStringLiteral("+998 90 123 45 67")};
+    d.comment = l10n("GALLERY_NOTE_VALUE");
+    OrderPaymentEntity cash;
+    cash.companyPaymentType.name = QStringLiteral("Наличные");
+    cash.paidAmount = 150000;
+    cash.returnedAmount = 14000;
+    OrderPaymentEntity qr;
+    qr.companyPaymentType.name = QStringLiteral("MarvoPay");
+    qr.companyPaymentType.paymentTypeId = QStringLiteral("a2ed9cff-9576-432f-849b-7bbcc2fed645");
+    qr.paidAmount = 50000;
+    d.orderPayments = std::vector<OrderPaymentEntity>{cash, qr};
+    return o;
+}
+
+OrderItemEntity sampleLine() {
+    OrderItemEntity l;
+    l.product.name = QStringLiteral("Молоко 3,2 % 1 л");
+    l.product.sku = QStringLiteral("MLK-032");
+    l.product.barcode = QStringLiteral("4780001234567");
+    l.product.measurementUnit = MeasurementUnitEntity{};
+    l.product.measurementUnit->shortName = QStringLiteral("шт");
+    l.product.measurementUnit->precision = QStringLiteral("1");
+    l.measurementValue = 3;
+    l.totalPrice = 40500;
+    l.price = 15000;
+    l.discountPercent = 10;
+    l.markingCodes = std::vector<QString>{QStringLiteral("0104780001234567215abcDEF")};
+    SellersEntity seller;
+    seller.seller.name = QStringLiteral("Дилноза");
+    l.sellers = std::vector<SellersEntity>{seller};
+    return l;
+}
+
+QWidget* orders() {
+    auto* w = new QWidget;
+    auto* grid = new QGridLayout(w);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(24);
+    grid->setVerticalSpacing(16);
+    const OrderEntity order = sampleOrder();
+    auto* rows = new QWidget;
+    auto* col = new QVBoxLayout(rows);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(12);
+    col->addWidget(new OrderItemWidget({.onTap = [] {}, .order = order, .title = l10n("GALLERY_SALE"),
+                                        .customerName = QStringLiteral("Алишер Каримов"),
+                                        .date = QStringLiteral("2024-03-12 14:25:07"), .reader = nullptr}));
+    OrderEntity parked = order;
+    parked.createdOffline = false;
+    parked.parkStatus = QStringLiteral("expired");
+    parked.orderNumber = QStringLiteral("10249");
+    parked.orderDetail->hasDiscount = true;
+    parked.orderDetail->loyaltyBalanceIncome = 0;
+    col->addWidget(new OrderItemWidget({.onTap = [] {}, .order = parked, .isPostponed = true,
+                                        .title = l10n("GALLERY_DRAFT"),
+                                        .date = QStringLiteral("2024-03-12 15:02:44"), .reader = nullptr}));
+    col->addWidget(new ProductItem({.line = sampleLine(), .onSelected = [](bool) {}, .onTap = [] {},
+                                    .orderType = QStringLiteral("SALE"), .quantity = 3}));
+    OrderItemEntity returned = sampleLine();
+    returned.discountPercent = 0;
+    returned.returnedMeasurementValue = 1;
+    returned.salePrice = 13500;
+    returned.markingCodes.reset();
+    returned.sellers.reset();
+    col->addWidget(new ProductItem({.line = returned, .isReturned = true, .orderType = QStringLiteral("SALE"),
+                                    .quantity = -1}));
+    auto* icons = new QHBoxLayout;
+    icons->setSpacing(16);
+    for (const auto& [status, key] : std::vector<std::pair<OutboundEntityStatus, const char*>>{
+             {OutboundEntityStatus::synced, "SYNCHRONIZED"},
+             {OutboundEntityStatus::sending, "GALLERY_STATE_SENDING"},
+             {OutboundEntityStatus::failed, "GALLERY_STATE_FAILED"}}) {
+        icons->addWidget(new OutboundStatusIcon(status));
+        auto* l = new QLabel(l10n(key));
+        l->setFont(AppStyle::baseFont(14));
+        icons->addWidget(l);
+        icons->addSpacing(8);
+    }
+    icons->addStretch();
+    col->addLayout(icons);
+    col->addStretch();
+    grid->addWidget(rows, 0, 0);
+    grid->addWidget(new PaymentsSection(order), 1, 0);
+    grid->addWidget(new DetailsSection(order, QStringLiteral("Касса 1"), true), 2, 0);
+    return w;
+}
+
+QWidget* decorations() {
+    auto* w = new QWidget;
+    auto* grid = new QGridLayout(w);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(24);
+    grid->setVerticalSpacing(16);
+    auto* toggles = new QWidget;
+    auto* tcol = new QVBoxLayout(toggles);
+    tcol->setContentsMargins(0, 0, 0, 0);
+    tcol->setSpacing(12);
+    tcol->addWidget(new SettingToggleCard(l10n("GALLERY_SETTING_TITLE"), l10n("GALLERY_SETTING_TEXT"), true, [](bool) {}));
+    tcol->addWidget(new SettingToggleCard(l10n("GALLERY_SETTING_TITLE"), l10n("GALLERY_SETTING_TEXT"), false, [](bool) {}));
+    auto* rowWrap = new QWidget;
+    auto* rw = new QVBoxLayout(rowWrap);
+    rw->setContentsMargins(0, 0, 0, 0);
+    rw->setSpacing(16);
+    rw->addWidget(new SettingsDivider);
+    auto* short_ = new QLabel(l10n("GALLERY_SETTING_TEXT"));
+    short_->setFont(AppStyle::baseFont(14));
+    auto* sectionBody = new QWidget;
+    (new QVBoxLayout(sectionBody))->addWidget(short_);
+    sectionBody->layout()->setContentsMargins(0, 0, 0, 0);
+    auto* sectionRow = new SettingsSectionRow(l10n("GALLERY_SETTINGS_SECTION"), sectionBody);
+    sectionRow->layout()->setContentsMargins(0, 0, 0, 0);
+    sectionBody->setFixedWidth(300);
+    rw->addWidget(sectionRow);
+    rw->addWidget(new DottedLine);
+    tcol->addWidget(rowWrap);
+    grid->addWidget(captioned(QStringLiteral("SettingToggleCard · SettingsSectionRow · DottedLine"), toggles), 0, 0, 2, 1);
+
+    auto* tags = new MultiSelectableSearch({.hint = l10n("GALLERY_TAGS_HINT"),
+                                            .options = {{"1", QStringLiteral("Молочное")}, {"2", QStringLiteral("Хлеб")}},
+                                            .chosen = {{"1", QStringLiteral("Молочное")}, {"2", QStringLiteral("Хлеб")}},
+                                            .label = l10n("GALLERY_TAGS"),
+                                            .onClearAll = [] {}});
+    grid->addWidget(captioned(QStringLiteral("MultiSelectableSearch"), tags), 0, 1);
+
+    auto* misc = new QWidget;
+    auto* h = new QHBoxLayout(misc);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(16);
+    auto* skeleton = new QWidget;
+    auto* sk = new QVBoxLayout(skeleton);
+    sk->setContentsMargins(0, 0, 0, 0);
+    sk->setSpacing(8);
+    for (int width : {180, 120}) {
+        auto* bar = new QLabel;
+        bar->setFixedSize(width, 16);
+        bar->setStyleSheet(QStringLiteral("background: #EAEAEA; border-radius: 8px;"));
+        sk->addWidget(bar);
+    }
+    h->addWidget(captioned(l10n("GALLERY_STATE_SHIMMER"), new MakeShimmer(skeleton, true)));
+    auto* framed = new QLabel(l10n("GALLERY_EMPTY_TITLE"));
+    framed->setContentsMargins(16, 10, 16, 10);
+    h->addWidget(captioned(QStringLiteral("DashedBorder"), new DashedBorder(framed)), 0, Qt::AlignTop);
+    auto* dots = new QWidget;
+    auto* dh = new QHBoxLayout(dots);
+    dh->setContentsMargins(0, 8, 0, 8);
+    for (int i = 0; i < 4; ++i) dh->addWidget(new Circle(AppColors::sellerColor(i)));
+    h->addWidget(captioned(QStringLiteral("Circle"), dots), 0, Qt::AlignTop);
+    h->addWidget(captioned(QStringLiteral("CustomCachedNetworkImage"),
+                           new CustomCachedNetworkImage({.path = QString(), .height = 56, .width = 56})),
+                 0, Qt::AlignTop);
+    auto* hover = new QLabel(l10n("GALLERY_STATE_HOVER_MENU"));
+    hover->setContentsMargins(12, 8, 12, 8);
+    hover->setStyleSheet(QStringLiteral("background: #F5F5F5; border-radius: 12px;"));
+    h->addWidget(captioned(QStringLiteral("CustomPopupMenu"),
+                           new CustomPopupMenu({.button = hover, .menu = [] { return new QLabel; }})),
+                 0, Qt::AlignTop);
+    h->addStretch();
+    grid->addWidget(misc, 2, 0, 1, 2);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+    return w;
+}
+
 // Icons of the table, seller colours and promo-code gradients.
 class Swatches : public QWidget {
 public:
@@ -332,7 +522,9 @@ ControlsGalleryPage::ControlsGalleryPage(QWidget* parent) : QWidget(parent) {
     grid->addWidget(section(l10n("GALLERY_SECTION_FIELDS"), textFields()), 2, 0, 1, 2);
     grid->addWidget(section(l10n("GALLERY_SECTION_KEYBOARDS"), calendarAndKeyboards()), 3, 0, 1, 2);
     grid->addWidget(section(l10n("GALLERY_SECTION_LISTS"), lists()), 4, 0, 1, 2);
-    grid->addWidget(section(l10n("GALLERY_SECTION_ICONS"), new Swatches), 5, 0, 1, 2);
+    grid->addWidget(section(l10n("GALLERY_SECTION_ORDERS"), orders()), 5, 0, 1, 2);
+    grid->addWidget(section(l10n("GALLERY_SECTION_DECORATION"), decorations()), 6, 0, 1, 2);
+    grid->addWidget(section(l10n("GALLERY_SECTION_ICONS"), new Swatches), 7, 0, 1, 2);
     grid->setColumnStretch(0, 3);
     grid->setColumnStretch(1, 2);
 }

@@ -1,0 +1,390 @@
+#include "shared/presentation/components/order/product_item.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "core/services/localization/localization.h"
+#include "core/shared_ui/styles/app_colors.h"
+#include "core/shared_ui/styles/app_icons.h"
+#include "core/shared_ui/styles/app_style.h"
+#include "core/utils/extensions/format_number.h"
+#include "shared/presentation/buttons/custom_button.h"
+#include "shared/presentation/buttons/widget_button.h"
+#include "shared/presentation/dialogs/app_flash_bar.h"
+#include "shared/presentation/pagination/pagination_widget.h"
+#include "shared/presentation/text_fields/custom_text_field.h"
+#include "shared/presentation/text_fields/formatted_line_edit.h"
+#include "shared/presentation/tool_tips/custom_tool_tip.h"
+#include "shared/presentation/widgets/decorations.h"
+
+namespace marvo {
+namespace {
+constexpr QRgb freePriceOrange = 0xFFFB923C;
+constexpr QRgb wholesalePurple = 0xFF8B5CF6;
+
+double numOr0(const std::optional<Num>& n) { return n ? n->toDouble() : 0; }
+
+QLabel* text(const QString& t, int px, QRgb colour, const char* name = nullptr) {
+    auto* l = new QLabel(t);
+    l->setFont(AppStyle::baseFont(px));
+    l->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::color(colour).name()));
+    if (name) l->setObjectName(QLatin1String(name));
+    return l;
+}
+
+QWidget* closeButton(QWidget* owner) {
+    return new CircularButton({.onTap =
+                                   [owner] {
+                                       if (auto* d = qobject_cast<QDialog*>(owner->window())) d->reject();
+                                   },
+                               .icon = AppIcons::close(),
+                               .padding = 17});
+}
+
+QWidget* dialogHeader(QWidget* owner, const QString& title, QWidget* subtitle, QWidget* trailing) {
+    auto* head = new QWidget;
+    auto* row = new QHBoxLayout(head);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(16);
+    row->addWidget(closeButton(owner));
+    auto* col = new QVBoxLayout;
+    col->setSpacing(4);
+    auto* t = new QLabel(title);
+    t->setFont(AppStyle::headingFont(24));
+    t->setStyleSheet(QStringLiteral("color: #000000;"));
+    col->addWidget(t);
+    if (subtitle) col->addWidget(subtitle);
+    row->addLayout(col, 1);
+    if (trailing) row->addWidget(trailing);
+    return head;
+}
+
+// A square area that IconTagPainter draws on.
+class TagIcon : public QWidget {
+public:
+    explicit TagIcon(QColor color) : _color(color) { setFixedSize(16, 16); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        IconTagPainter{_color}.paint(p, QSizeF(size()));
+    }
+
+private:
+    QColor _color;
+};
+}  // namespace
+
+int lineDiscountPercent(const OrderItemEntity& line) {
+    const double p = numOr0(line.discountPercent);
+    if (!std::isfinite(p)) return 0;
+    return static_cast<int>(std::round(p));  // std::round takes halves away from zero
+}
+
+double lineAmountShown(const OrderItemEntity& line, bool isReturned, double quantity) {
+    const double base = numOr0(isReturned ? line.returnedMeasurementValue : line.measurementValue);
+    const double divisor = base == 0 ? 1 : base;
+    const double total = numOr0(line.totalPrice);
+    if (!isReturned) return total / divisor * quantity;
+    const double sale = numOr0(line.salePrice);
+    if (line.salePrice && sale != 0 && total != 0) return total < 0 ? -sale : sale;
+    return total / divisor;
+}
+
+QStringList markingCodesShown(const OrderItemEntity& line, const QString& orderType, double quantity) {
+    QStringList out;
+    const auto infos = line.markingCodeInfos.value_or(std::vector<MarkingCodeInfoEntity>{});
+    for (const QString& code : line.markingCodes.value_or(std::vector<QString>{})) {
+        if (orderType == QLatin1String("RETURN")) {
+            out << code;
+            continue;
+        }
+        const MarkingCodeInfoEntity* info = nullptr;
+        for (const auto& i : infos)
+            if (i.markingCode == code) {
+                info = &i;
+                break;
+            }
+        const bool taken = info && !info->returnedByOrderId.value_or(QString()).isEmpty();
+        if (quantity < 0 ? taken : !taken) out << code;
+    }
+    return out;
+}
+
+void IconTagPainter::paint(QPainter& painter, QSizeF size) const {
+    const double w = size.width(), h = size.height();
+    const auto at = [&](double x, double y) { return QPointF(x * w, y * h); };
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    path.moveTo(at(0, 0.456));
+    path.lineTo(at(0.406, 0.898));
+    path.quadTo(at(0.467, 0.96), at(0.528, 0.898));
+    path.lineTo(at(0.896, 0.530));
+    path.quadTo(at(0.957, 0.468), at(0.896, 0.407));
+    path.lineTo(at(0.516, 0.027));
+    path.quadTo(at(0.488, 0), at(0.454, 0));
+    path.lineTo(at(0.087, 0));
+    path.quadTo(at(0, 0), at(0, 0.087));
+    path.closeSubpath();
+    // The outline runs counter-clockwise and an ellipse clockwise, so the non-zero rule leaves
+    // the hole empty.
+    path.addEllipse(at(0.202, 0.202), 0.087 * w, 0.087 * h);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(path, color);
+}
+
+ProductItem::ProductItem(Params params, QWidget* parent) : QWidget(parent), _p(std::move(params)) {
+    const OrderItemEntity& line = _p.line;
+    const int percent = lineDiscountPercent(line);
+    const double base = numOr0(_p.isReturned ? line.returnedMeasurementValue : line.measurementValue);
+    const double amount = lineAmountShown(line, _p.isReturned, _p.quantity);
+    const QStringList codes = markingCodesShown(line, _p.orderType, _p.quantity);
+    const ProductEntity& product = line.product;
+
+    auto* content = new QWidget;
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(8, 8, 8, 8);
+    row->setSpacing(16);
+    if (_p.onSelected) {
+        auto* box = new QCheckBox;
+        box->setObjectName(QStringLiteral("ProductItemSelect"));
+        box->setChecked(_p.isSelected);
+        box->setEnabled(_p.selectionEnabled);
+        connect(box, &QCheckBox::clicked, this, [this](bool checked) {
+            if (_p.selectionEnabled) _p.onSelected(checked);
+        });
+        row->addWidget(box);
+    }
+    auto* left = new QVBoxLayout;
+    left->setSpacing(4);
+    auto* first = new QHBoxLayout;
+    first->setSpacing(0);
+    const auto unit = product.measurementUnit.value_or(MeasurementUnitEntity{});
+    first->addWidget(text(FormatNumber::formatMeasure(_p.quantity, unit.precision) + QLatin1Char(' ') +
+                              unit.shortName.value_or(QString()),
+                          16, _p.isReturned ? AppColors::error : AppColors::textGrey, "ProductItemQuantity"));
+    first->addWidget(text(QStringLiteral(" x "), 16, AppColors::disabledGrey));
+    auto* name = text(QString(), 16, AppColors::black, "ProductItemName");
+    name->setText(name->fontMetrics().elidedText(product.name.value_or(QString()), Qt::ElideRight, 300));
+    first->addWidget(name);
+    if (!codes.isEmpty()) {
+        auto* icon = new QLabel;
+        const auto iconFor = [](bool hovered) {
+            return AppIcons::asset(QStringLiteral("qr_code.svg"), {16, 16},
+                                   AppColors::color(hovered ? AppColors::link : AppColors::disabledGrey));
+        };
+        icon->setPixmap(iconFor(false));
+        const QString productName = product.name.value_or(QString());
+        auto* button = new WidgetButton(icon, {.onTap = [this, productName, codes] {
+                                                   showDialogCustom(this, new MarkingCodesDialog(productName, codes));
+                                               },
+                                               .onHover = [icon, iconFor](bool h) { icon->setPixmap(iconFor(h)); },
+                                               .color = QColor(Qt::transparent),
+                                               .padding = {4, 4, 4, 4}});
+        button->setObjectName(QStringLiteral("ProductItemCodes"));
+        CustomToolTip::attach(button, l10n("SHARED_MARKING_CODES_TOOLTIP"), false);
+        _codesButton = button;
+        first->addSpacing(8);
+        first->addWidget(button);
+    }
+    first->addStretch();
+    left->addLayout(first);
+    left->addWidget(text(product.sku.value_or(QString()) + QStringLiteral(" / ") + product.barcode.value_or(QString()),
+                         14, AppColors::disabledGrey, "ProductItemCodesLine"));
+    if (_p.isReturned) left->addWidget(text(l10n("SHARED_RETURNED_PRODUCT"), 14, AppColors::error, "ProductItemReturned"));
+    if (percent >= 1) {
+        auto* discount = new QHBoxLayout;
+        discount->setSpacing(6);
+        discount->addWidget(new TagIcon(AppColors::color(AppColors::error)));
+        discount->addWidget(text(l10n("SHARED_MANUAL_DISCOUNT_PERCENT")
+                                     .replace(QStringLiteral("{percent}"), QString::number(percent)),
+                                 14, AppColors::error, "ProductItemDiscount"));
+        discount->addStretch();
+        left->addLayout(discount);
+    }
+    row->addLayout(left, 1);
+
+    const QRgb plain = product.freePrice.value_or(false)          ? freePriceOrange
+                       : line.usedWholesalePrice.value_or(false) ? wholesalePurple
+                                                                 : AppColors::link;
+    auto* right = new QVBoxLayout;
+    right->setSpacing(4);
+    right->addWidget(text(FormatNumber::formatMoneyWithCurrency(amount, _p.currency), 16,
+                          percent >= 1 ? AppColors::error : plain, "ProductItemAmount"),
+                     0, Qt::AlignRight);
+    if (numOr0(line.discountPercent) > 0) {
+        auto* was = text(FormatNumber::formatMoneyWithCurrency(numOr0(line.price) * base, _p.currency), 14,
+                         plain == AppColors::link ? AppColors::disabledGrey : plain, "ProductItemUndiscounted");
+        QFont f = was->font();
+        f.setStrikeOut(true);
+        was->setFont(f);
+        right->addWidget(was, 0, Qt::AlignRight);
+    }
+    const auto sellers = line.sellers.value_or(std::vector<SellersEntity>{});
+    if (!sellers.empty()) {
+        auto* seller = new QHBoxLayout;
+        seller->setSpacing(0);
+        seller->addStretch();
+        seller->addWidget(new Circle(AppColors::color(AppColors::link), 8));
+        seller->addWidget(text(QLatin1Char(' ') + sellers.front().seller.name.value_or(QString()), 14,
+                               AppColors::textGrey, "ProductItemSeller"));
+        right->addLayout(seller);
+    }
+    row->addLayout(right);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new WidgetButton(content, {.onTap = _p.onTap,
+                                                 .color = AppColors::color(AppColors::panelLightGrey),
+                                                 .padding = {0, 0, 0, 0}}));
+}
+
+MarkingCodesDialog::MarkingCodesDialog(QString productName, QStringList codes, QWidget* parent)
+    : QWidget(parent), _codes(std::move(codes)), _list(nullptr), _bar(new QWidget) {
+    setFixedWidth(784);
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(32, 32, 32, 32);
+    col->setSpacing(16);
+    col->addWidget(dialogHeader(this, l10n("SHARED_MARKING_CODES_TITLE"),
+                                text(productName, 16, AppColors::disabledGrey, "MarkingCodesProduct"), nullptr));
+    col->addWidget(new SettingsDivider);
+    auto* listBox = new QWidget;
+    _list = new QVBoxLayout(listBox);
+    _list->setContentsMargins(0, 0, 0, 0);
+    _list->setSpacing(8);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(listBox);
+    const QWidget* win = parent ? parent->window() : nullptr;
+    const int screenHeight = win ? win->height() : 1000;
+    scroll->setMaximumHeight(std::max(120, screenHeight - 334));
+    col->addWidget(scroll, 1);
+    new QHBoxLayout(_bar);
+    _bar->layout()->setContentsMargins(0, 0, 0, 0);
+    col->addWidget(_bar);
+    refresh();
+}
+
+int MarkingCodesDialog::pageCount() const {
+    return std::max(1, static_cast<int>((_codes.size() + _pageSize - 1) / _pageSize));
+}
+
+void MarkingCodesDialog::choosePage(int page) {
+    _page = page;
+    refresh();
+}
+
+void MarkingCodesDialog::choosePageSize(int size) {
+    _pageSize = std::max(1, size);
+    _page = 1;
+    refresh();
+}
+
+void MarkingCodesDialog::refresh() {
+    _shown = _codes.mid((_page - 1) * _pageSize, _pageSize);
+    while (QLayoutItem* item = _list->takeAt(0)) {
+        if (item->widget()) item->widget()->deleteLater();
+        delete item;
+    }
+    for (const QString& code : _shown) {
+        auto* r = text(code, 16, AppColors::textGrey, "MarkingCodeRow");
+        r->setFixedHeight(56);
+        r->setContentsMargins(16, 0, 16, 0);
+        r->setAttribute(Qt::WA_StyledBackground);
+        r->setStyleSheet(QStringLiteral("background: #F9F9F9; border-radius: 12px; color: #6F6F6F;"));
+        r->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        _list->addWidget(r);
+    }
+    _list->addStretch();
+    auto* bar = static_cast<QHBoxLayout*>(_bar->layout());
+    while (QLayoutItem* item = bar->takeAt(0)) {
+        if (item->widget()) item->widget()->deleteLater();
+        delete item;
+    }
+    // Rebuilt after the current event: the bar's own buttons are what asked for the change.
+    QTimer::singleShot(0, this, [this, bar] {
+        if (bar->count() > 0) return;
+        bar->addWidget(new PaginationWidget(_page, pageCount(), [this](int p) { choosePage(p); }));
+        bar->addStretch();
+        bar->addWidget(new PaginationSortWidget(_pageSize, [this](int n) { choosePageSize(n); }));
+    });
+}
+
+AddGiftCard::AddGiftCard(bool isLoading, std::function<void(const QString&)> onAdd, QWidget* parent)
+    : QWidget(parent), _loading(isLoading), _onAdd(std::move(onAdd)) {
+    _add = new CustomButton({.text = l10n("SHARED_ADD"),
+                             .onPressed = [this] { submit(); },
+                             .color = AppColors::color(AppColors::primary),
+                             .textColor = Qt::white,
+                             .width = 144,
+                             .height = 48});
+    _field = new CustomTextField({.autofocus = true,
+                                  .onChanged =
+                                      [this](const QString& t) {
+                                          _code = t;
+                                          refreshButton();
+                                      },
+                                  .hintText = l10n("SHARED_GIFT_CARD_CODE_HINT"),
+                                  .onSubmitted = [this](const QString&) { submit(); }});
+    _field->setFixedWidth(304);
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(32, 32, 32, 32);
+    col->setSpacing(24);
+    col->addWidget(dialogHeader(this, l10n("SHARED_GIFT_CARD_TITLE"), nullptr, _add));
+    auto* card = new QWidget;
+    card->setObjectName(QStringLiteral("GiftCardBox"));
+    card->setAttribute(Qt::WA_StyledBackground);
+    card->setStyleSheet(QStringLiteral("#GiftCardBox { background: #F9F9F9; border-radius: 16px; }"));
+    card->setFixedWidth(622);
+    auto* cardCol = new QVBoxLayout(card);
+    cardCol->setContentsMargins(16, 16, 16, 16);
+    cardCol->setSpacing(12);
+    cardCol->addWidget(text(l10n("SHARED_GIFT_CARD_CODE_LABEL"), 16, AppColors::textGrey));
+    auto* row = new QHBoxLayout;
+    row->setSpacing(16);
+    auto* icon = new QLabel;
+    icon->setFixedSize(56, 56);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setStyleSheet(QStringLiteral("background: #EFF6FF; border-radius: 16px;"));
+    icon->setPixmap(AppIcons::asset(QStringLiteral("gift_card.svg"), {28, 28}, AppColors::color(AppColors::primary)));
+    row->addWidget(icon);
+    auto* divider = new QWidget;
+    divider->setFixedSize(2, 40);
+    divider->setAttribute(Qt::WA_StyledBackground);
+    divider->setStyleSheet(QStringLiteral("background: #EAEAEA;"));
+    row->addWidget(divider);
+    row->addWidget(_field);
+    row->addStretch();
+    cardCol->addLayout(row);
+    col->addWidget(card);
+    refreshButton();
+}
+
+void AddGiftCard::setLoading(bool isLoading) {
+    _loading = isLoading;
+    refreshButton();
+}
+
+void AddGiftCard::refreshButton() {
+    auto p = _add->params();
+    p.isDisabled = _code.trimmed().isEmpty();
+    p.isLoading = _loading;
+    _add->setParams(p);
+}
+
+void AddGiftCard::submit() {
+    // The code goes over as typed; only a blank one is refused.
+    if (_loading || _code.trimmed().isEmpty()) return;
+    _onAdd(_code);
+}
+
+}  // namespace marvo

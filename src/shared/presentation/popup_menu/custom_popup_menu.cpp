@@ -1,0 +1,66 @@
+#include "shared/presentation/popup_menu/custom_popup_menu.h"
+
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+namespace marvo {
+
+CustomPopupMenu::CustomPopupMenu(Params params, QWidget* parent) : QWidget(parent), _p(std::move(params)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (_p.button) {
+        _p.button->setObjectName(QStringLiteral("button_icon"));
+        layout->addWidget(_p.button);
+    }
+    setCursor(Qt::PointingHandCursor);
+}
+
+CustomPopupMenu::~CustomPopupMenu() { close(); }
+
+void CustomPopupMenu::open() {
+    // A second enter without a leave must not leave an orphan panel behind.
+    close();
+    QWidget* win = window();
+    const QPoint corner = (isVisible() && win != this) ? mapTo(win, QPoint(0, 0)) : QPoint(0, 0);
+    const int left = corner.x() + _p.leftOffset;
+    const int top = corner.y() + _p.topOffset;
+    auto* panel = new QWidget(win);
+    panel->setObjectName(QStringLiteral("PopupMenuPanel"));
+    panel->setAttribute(Qt::WA_StyledBackground);
+    panel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    panel->setStyleSheet(QStringLiteral("#PopupMenuPanel { background: #FFFFFF; border-radius: 20px; }"));
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (_p.menu) layout->addWidget(_p.menu());
+    // Left and top from the button; right and bottom from the window's edges.
+    panel->setGeometry(QRect(QPoint(left, top), QPoint(win->width() - _p.right - 1, win->height() - _p.bottom - 1)));
+    panel->show();
+    panel->raise();
+    _panel = panel;
+}
+
+void CustomPopupMenu::close() {
+    if (_panel) delete _panel.data();
+    _panel = nullptr;
+}
+
+void CustomPopupMenu::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    open();
+}
+
+void CustomPopupMenu::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    close();
+}
+
+void CustomPopupMenu::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    close();  // the panel goes away with its button
+}
+
+void CustomPopupMenu::mouseReleaseEvent(QMouseEvent* event) {
+    if (rect().contains(event->position().toPoint()) && _p.onTap) _p.onTap();
+}
+
+}  // namespace marvo

@@ -1,0 +1,219 @@
+#include "shared/presentation/widgets/decorations.h"
+
+#include <QGraphicsEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVariantAnimation>
+#include <QVBoxLayout>
+
+#include "core/shared_ui/styles/app_colors.h"
+#include "core/shared_ui/styles/app_style.h"
+
+namespace marvo {
+
+Circle::Circle(QColor color, std::optional<int> size, QWidget* parent) : QWidget(parent), _color(color) {
+    setFixedSize(size.value_or(16), size.value_or(16));
+}
+
+void Circle::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(_color);
+    p.drawEllipse(QRectF(rect()));
+}
+
+std::vector<std::pair<double, double>> DashedLinePainter::dashes(double canvasWidth) const {
+    std::vector<std::pair<double, double>> out;
+    if (dashWidth + gap <= 0) return out;  // a zero step would never end
+    for (double x = 0; x < canvasWidth; x += dashWidth + gap) out.emplace_back(x, x + dashWidth);
+    return out;
+}
+
+void DashedLinePainter::paint(QPainter& painter, double canvasWidth) const {
+    painter.setPen(QPen(color.value_or(AppColors::color(0xFFEAEAEA)), 2));
+    for (const auto& [from, to] : dashes(canvasWidth)) painter.drawLine(QPointF(from, 0), QPointF(to, 0));
+}
+
+DottedLine::DottedLine(std::optional<int> width, QWidget* parent) : QWidget(parent) {
+    // The stroke is 2 wide around the top edge; 1 pixel of height keeps its lower half visible.
+    if (width) setFixedWidth(*width);
+    setFixedHeight(1);
+}
+
+void DottedLine::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    DashedLinePainter{8, 6, AppColors::color(AppColors::borderGrey)}.paint(p, width());
+}
+
+DashedBorder::DashedBorder(QWidget* child, QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(child);
+}
+
+void DashedBorder::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPen pen(AppColors::color(AppColors::borderGrey), 1);
+    pen.setDashPattern({8, 8});
+    p.setPen(pen);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+}
+
+namespace {
+// Paints the source's shapes with the moving gradient instead of their own colours.
+class ShimmerEffect : public QGraphicsEffect {
+public:
+    explicit ShimmerEffect(QVariantAnimation* sweep) : _sweep(sweep) {}
+
+protected:
+    void draw(QPainter* painter) override {
+        QPoint offset;
+        QPixmap source = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+        if (source.isNull()) return;
+        const double dpr = source.devicePixelRatio();
+        const double w = source.width() / dpr;
+        const double t = _sweep->currentValue().toDouble();
+        // The band travels from one width left of the box to one width right of it.
+        QLinearGradient g(QPointF(-w + 2 * w * t, 0), QPointF(2 * w * t, 0));
+        const QColor base = AppColors::color(0xFFEAEAEA), light = AppColors::color(AppColors::borderGrey);
+        g.setStops({{0, base}, {0.35, base}, {0.5, light}, {0.65, base}, {1, base}});
+        QPainter tint(&source);
+        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        tint.fillRect(QRectF(0, 0, w, source.height() / dpr), g);
+        tint.end();
+        painter->drawPixmap(offset, source);
+    }
+
+private:
+    QVariantAnimation* _sweep;
+};
+}  // namespace
+
+MakeShimmer::MakeShimmer(QWidget* child, bool isLoading, QWidget* parent)
+    : QWidget(parent), _child(child), _sweep(new QVariantAnimation(this)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(child);
+    _sweep->setStartValue(0.0);
+    _sweep->setEndValue(1.0);
+    _sweep->setDuration(1500);
+    _sweep->setLoopCount(-1);
+    connect(_sweep, &QVariantAnimation::valueChanged, _child, qOverload<>(&QWidget::update));
+    setLoading(isLoading);
+}
+
+void MakeShimmer::setLoading(bool isLoading) {
+    _loading = isLoading;
+    if (isLoading) {
+        _child->setGraphicsEffect(new ShimmerEffect(_sweep));
+        _sweep->start();
+    } else {
+        _sweep->stop();
+        _child->setGraphicsEffect(nullptr);
+    }
+}
+
+bool MakeShimmer::isAnimating() const { return _sweep->state() == QAbstractAnimation::Running; }
+double MakeShimmer::phase() const { return _sweep->currentValue().toDouble(); }
+void MakeShimmer::paintEvent(QPaintEvent*) {}
+
+namespace {
+// The 48 × 32 on/off switch of settings cards: white knob, blue track when on.
+class OnOffSwitch : public QWidget {
+public:
+    OnOffSwitch(bool value, std::function<void(bool)> onToggle)
+        : _value(value), _onToggle(std::move(onToggle)), _move(new QVariantAnimation(this)) {
+        setObjectName(QStringLiteral("SettingToggle"));
+        setFixedSize(48, 32);
+        setCursor(Qt::PointingHandCursor);
+        _move->setDuration(200);
+        connect(_move, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            _pos = v.toDouble();
+            update();
+        });
+        _pos = value ? 1 : 0;
+    }
+    void setValue(bool value) {
+        if (value == _value) return;
+        _value = value;
+        _move->stop();
+        _move->setStartValue(_pos);
+        _move->setEndValue(value ? 1.0 : 0.0);
+        _move->start();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(AppColors::color(_value ? AppColors::primary : AppColors::borderGrey));
+        p.drawRoundedRect(QRectF(rect()), 16, 16);
+        p.setBrush(Qt::white);
+        p.drawEllipse(QRectF(4 + _pos * 16, 4, 24, 24));
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (rect().contains(event->position().toPoint()) && _onToggle) _onToggle(!_value);
+    }
+
+private:
+    bool _value;
+    double _pos = 0;
+    std::function<void(bool)> _onToggle;
+    QVariantAnimation* _move;
+};
+}  // namespace
+
+SettingToggleCard::SettingToggleCard(const QString& title, const QString& text, bool value,
+                                     std::function<void(bool)> onToggle, QWidget* parent)
+    : QWidget(parent), _toggle(new OnOffSwitch(value, std::move(onToggle))) {
+    setObjectName(QStringLiteral("SettingToggleCard"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#SettingToggleCard { background: #F5F5F5; border-radius: 24px; }"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(24, 20, 24, 20);
+    row->setSpacing(24);
+    auto* col = new QVBoxLayout;
+    col->setSpacing(8);
+    auto* t = new QLabel(title);
+    t->setFont(AppStyle::baseFont(16));
+    t->setWordWrap(true);
+    auto* x = new QLabel(text);
+    x->setFont(AppStyle::baseFont(14));
+    x->setStyleSheet(QStringLiteral("color: #BDBDBD;"));
+    x->setWordWrap(true);
+    col->addWidget(t);
+    col->addWidget(x);
+    row->addLayout(col, 1);
+    row->addWidget(_toggle, 0, Qt::AlignVCenter);
+}
+
+void SettingToggleCard::setValue(bool value) { static_cast<OnOffSwitch*>(_toggle)->setValue(value); }
+
+SettingsSectionRow::SettingsSectionRow(const QString& label, QWidget* child, QWidget* parent) : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(32, 0, 32, 0);
+    row->setSpacing(32);
+    auto* l = new QLabel(label);
+    l->setFont(AppStyle::baseFont(24));
+    l->setWordWrap(true);
+    l->setFixedWidth(196);
+    row->addWidget(l, 0, Qt::AlignTop);
+    child->setFixedWidth(672);
+    row->addWidget(child, 0, Qt::AlignTop);
+    row->addStretch();
+}
+
+SettingsDivider::SettingsDivider(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("SettingsDivider"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#SettingsDivider { background: #EAEAEA; }"));
+    setFixedHeight(2);
+}
+
+}  // namespace marvo

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QHttpServer>
+#include <QHttpServerResponse>
+#include <QImage>
+#include <QSignalSpy>
+
+#include "support/qt_printers.h"
+#include "support/temp_folders.h"
+#include "widget_test_helpers.h"
+
+#include "shared/presentation/widgets/custom_cached_network_image.h"
+
+using namespace marvo;
+using Shown = CustomCachedNetworkImage::Shown;
+
+namespace {
+QByteArray pngOf(QColor colour) {
+    QImage image(4, 4, QImage::Format_ARGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+bool settles(CustomCachedNetworkImage& view) {
+    return view.shown() != Shown::loading || QTest::qWaitFor([&] { return view.shown() != Shown::loading; }, 5000);
+}
+
+class CachedImage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server.route("/p.png", [this] {
+            ++hits;
+            return QHttpServerResponse("image/png", pngOf(Qt::red));
+        });
+        server.route("/broken.png", [] { return QHttpServerResponse("image/png", QByteArray("not a picture")); });
+        port = server.listen(QHostAddress::LocalHost, 0);
+        ASSERT_NE(port, 0);
+    }
+    QString url(const char* path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path); }
+
+    test::TempFolders folders;
+    QHttpServer server;
+    quint16 port = 0;
+    int hits = 0;
+};
+}  // namespace
+
+TEST_F(CachedImage, downloadsOnceAndReusesTheDiskCopy) {
+    CustomCachedNetworkImage first({.path = url("/p.png"), .height = 40, .width = 40, .iconSize = 24});
+    EXPECT_EQ(first.shown(), Shown::loading);
+    ASSERT_TRUE(settles(first));
+    EXPECT_EQ(first.shown(), Shown::image);
+    EXPECT_EQ(first.image().pixelColor(0, 0), QColor(Qt::red));
+    EXPECT_TRUE(QFile::exists(ImageCache::fileFor(url("/p.png"))));
+    EXPECT_TRUE(ImageCache::fileFor(url("/p.png")).startsWith(folders.appData()));
+
+    CustomCachedNetworkImage second({.path = url("/p.png")});
+    ASSERT_TRUE(settles(second));
+    EXPECT_EQ(second.shown(), Shown::image);
+    EXPECT_EQ(hits, 1) << "the second view read the disk copy";
+}
+
+TEST_F(CachedImage, failuresShowThePlaceholder) {
+    for (const QString& path : {url("/missing.png"), url("/broken.png"), QStringLiteral("ftp://127.0.0.1/p.png"),
+                                QStringLiteral("/no/such/file.png"), QString()}) {
+        CustomCachedNetworkImage view({.path = path});
+        ASSERT_TRUE(settles(view)) << path.toStdString();
+        EXPECT_EQ(view.shown(), Shown::placeholder) << path.toStdString();
+        EXPECT_FALSE(view.image().isNull()) << "the placeholder picture is shipped";
+    }
+}
+
+TEST_F(CachedImage, localFilesAndTaps) {
+    const QString file = folders.root() + QStringLiteral("/local.png");
+    QImage blue(4, 4, QImage::Format_ARGB32);
+    blue.fill(Qt::blue);
+    ASSERT_TRUE(blue.save(file));
+    int taps = 0;
+    CustomCachedNetworkImage local({.path = file, .onTap = [&] { ++taps; }});
+    EXPECT_EQ(local.shown(), Shown::image);
+    ASSERT_TRUE(showActive(local));
+    QTest::mouseClick(&local, Qt::LeftButton);
+    EXPECT_EQ(taps, 1);
+
+    CustomCachedNetworkImage empty({.path = QString(), .onTap = [&] { ++taps; }});
+    ASSERT_TRUE(showActive(empty));
+    QTest::mouseClick(&empty, Qt::LeftButton);
+    EXPECT_EQ(taps, 1) << "an empty path ignores taps";
+}
