@@ -5,9 +5,11 @@ namespace marvo {
 // One registration function per subsystem; each adds its tables, indexes and before-open repairs
 // at their positions in the creation order. Add a subsystem here with one line.
 void registerDatabaseCoreTables(SchemaRegistry& r);
+void registerOutboundTables(SchemaRegistry& r);
 
 void registerAllTables(SchemaRegistry& r) {
     registerDatabaseCoreTables(r);
+    registerOutboundTables(r);
 }
 
 }  // namespace marvo
