@@ -258,6 +258,13 @@ TEST_F(OutboundQueueTest, UnsentEntityIdsCountEveryOpenStatus) {
                                                               {QStringLiteral("fresh"), QStringLiteral("pending")});
     }));
     EXPECT_EQ(inside, QSet<QString>({"fresh"}));
+    const auto fromRanges = runSync(q.db->read([](Sql& sql) {
+        const auto a = OutboundOperationDao::unresolvedEntityIdsAmong(sql, {Kind::productCreate},
+                                                                      std::vector<QString>{"running", "succeeded"});
+        const auto b = OutboundOperationDao::unresolvedEntityIdsAmong(sql, {Kind::customerCreate}, QSet<QString>{"pending"});
+        return a + b;
+    }));
+    EXPECT_EQ(fromRanges, QSet<QString>({"running", "pending"}));
 }
 
 TEST_F(OutboundQueueTest, AClaimIsStoredAndAnExpiredOneReleased) {

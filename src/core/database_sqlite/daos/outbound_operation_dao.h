@@ -8,6 +8,7 @@
 
 #include <map>
 #include <optional>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -90,6 +91,14 @@ public:
     static std::map<QString, qint64> historyRootBirths(Sql& sql, const QString& companyId);
     static QSet<QString> getKeys(Sql& sql);
     static QSet<QString> unresolvedEntityIdsAmong(Sql& sql, const Kinds& kinds, const QStringList& entityIds);
+    // The same for any range of ids (a QSet, a std::vector): what the stores' pending hooks receive.
+    template <typename Ids>
+        requires(!std::is_same_v<Ids, QStringList>)
+    static QSet<QString> unresolvedEntityIdsAmong(Sql& sql, const Kinds& kinds, const Ids& entityIds) {
+        QStringList ids;
+        for (const QString& id : entityIds) ids << id;
+        return unresolvedEntityIdsAmong(sql, kinds, ids);
+    }
     static int purgeBefore(Sql& sql, const QString& companyId, qint64 cutoffMs);
     static int deleteByKeys(Sql& sql, const QStringList& keys);
     static void clear(Sql& sql);
