@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "features/sync_engine/outbound_sync/data/mappers/outbound_operation_mappers.h"
+#include "features/sync_engine/outbound_sync/domain/entities/outbound_engine_values.h"
 #include "features/sync_engine/outbound_sync/domain/entities/outbound_error.h"
 #include "outbound_test_support.h"
 
@@ -80,6 +81,22 @@ TEST(OutboundOperationModelTest, InFlightAndConflictTests) {
               (OutboundProductIdentity{QStringLiteral("A1"), QString()}));
     EXPECT_FALSE(OutboundProductIdentity::normalize(std::nullopt, QStringLiteral("A1")).isComplete());
     EXPECT_EQ(OutboundDeduplicationKeys::productImportAccept(QStringLiteral("d")), QStringLiteral("product-import:accept:d"));
+}
+
+TEST(OutboundOperationModelTest, SummaryCountsOnlyOpenStatusesAndReportsPrintTheirDuration) {
+    const OutboundQueueSummary summary{{{Status::pending, 2}, {Status::failedPermanent, 1}, {Status::succeeded, 7}}, 1, 30};
+    EXPECT_EQ(summary.unresolvedCount(), 3);
+    EXPECT_EQ(OutboundQueueSummary{}.unresolvedCount(), 0);
+    OutboundPassReport report;
+    report.passId = QStringLiteral("outbound-4");
+    report.startedAt = utcMs(1000);
+    report.finishedAt = utcMs(1012);
+    report.sent = 2;
+    report.succeeded = 1;
+    EXPECT_EQ(toString(report),
+              QStringLiteral("OutboundPassReport(outbound-4: considered=0 sent=2 ok=1 retry=0 parked=0 blocked=0 in 12ms)"));
+    const OutboundBlockReason reason{OperationSucceededDependency{"x"}, OutboundBlockKind::waitingForEposLog, {}, "x"};
+    EXPECT_EQ(toString(reason), QStringLiteral("waitingForEposLog(x)"));
 }
 
 }  // namespace
