@@ -132,6 +132,7 @@ TEST_F(OutboundResultsTest, ADeliveredDeleteCancelsTheWaitingEdits) {
         edits.push_back(e);
     }
     edits.push_back(operation(QStringLiteral("o2"), Kind::orderEdit, Status::pending));
+    edits.back().nextAttemptAtMs = 10;
     auto del = operation(QStringLiteral("o1"), Kind::orderDelete, Status::running);
     edits.push_back(del);
     runSync(dao().saveAll(edits));

@@ -289,12 +289,12 @@ TEST_F(ProductImportTest, RefreshingDraftLinesLeavesAcceptedDocumentsAndNames) {
 
 TEST_F(ProductImportTest, OpeningRepairsNumbersAndSearchTexts) {
     runSync(dao().createDraft(header("n3", "co", 0)));
-    q.exec(QStringLiteral("UPDATE product_imports SET number = 3"));
+    draftWithLines("lines", {});
+    q.exec(QStringLiteral("UPDATE product_imports SET number = 3 WHERE id = 'n3'"));
     runSync(dao().createDraft(header("late", "co", 9)));
     runSync(dao().createDraft(header("early", "co", 5)));
     runSync(dao().createDraft(header("o", "co2", 1)));
     q.exec(QStringLiteral("UPDATE product_imports SET number = 0 WHERE id IN ('late', 'early', 'o')"));
-    draftWithLines("lines", {});
     q.exec(QStringLiteral(
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1201) "
         "INSERT INTO product_import_items (id, import_id, product_id, measurement_value, product_name, sku, barcode) "

@@ -138,12 +138,14 @@ QString columnList() {
     return names.join(QStringLiteral(", "));
 }
 
+// Rows go over in rowid order: a dependency list is read back in the order its rows were inserted,
+// and without the ORDER BY SQLite may walk the primary-key index instead.
 template <typename Target>
 void copyRows(Sql& sql, const QString& source, const QString& condition, const SqlValues& values) {
     const QString columns = columnList<Target>();
     sql.exec(QStringLiteral("INSERT INTO ") + quoted(TableOf<Target>::name) + QStringLiteral(" (") + columns +
                  QStringLiteral(") SELECT ") + columns + QStringLiteral(" FROM ") + source + QStringLiteral(" WHERE ") +
-                 condition,
+                 condition + QStringLiteral(" ORDER BY rowid"),
              values);
 }
 
