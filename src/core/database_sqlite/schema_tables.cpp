@@ -8,6 +8,7 @@ void registerDatabaseCoreTables(SchemaRegistry& r);
 void registerCompanyTables(SchemaRegistry& r);
 void registerCustomerTables(SchemaRegistry& r);
 void registerOrderTables(SchemaRegistry& r);
+void registerOutboundTables(SchemaRegistry& r);
 void registerProductTables(SchemaRegistry& r);
 void registerUserTables(SchemaRegistry& r);
 
@@ -16,6 +17,7 @@ void registerAllTables(SchemaRegistry& r) {
     registerCompanyTables(r);
     registerCustomerTables(r);
     registerOrderTables(r);
+    registerOutboundTables(r);
     registerProductTables(r);
     registerUserTables(r);
 }

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+#include "core/database_sqlite/sql_value_types.h"
+
+namespace marvo {
+
+// "OutboundOperationKind.orderCreate": the enumeration's type name, a point and the value's name.
+template <NamedEnum E>
+[[nodiscard]] QString enumText(E value) {
+    return QString::fromLatin1(EnumNames<E>::typeName) + u'.' + QString::fromLatin1(enumName(value));
+}
+
+// The stored names of the given values, quoted for an IN list of constant SQL ("'a', 'b'").
+template <NamedEnum E, typename Range>
+[[nodiscard]] QString quotedEnumNames(const Range& values) {
+    QString out;
+    for (const E v : values) {
+        if (!out.isEmpty()) out += QStringLiteral(", ");
+        out += u'\'' + QString::fromLatin1(enumName(v)) + u'\'';
+    }
+    return out;
+}
+
+// Every stored name of the enumeration, quoted for an IN list.
+template <NamedEnum E>
+[[nodiscard]] QString allQuotedEnumNames() {
+    QString out;
+    for (const auto& [v, name] : EnumNames<E>::values) {
+        if (!out.isEmpty()) out += QStringLiteral(", ");
+        out += u'\'' + QString::fromLatin1(name) + u'\'';
+    }
+    return out;
+}
+
+}  // namespace marvo

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <tuple>
+
+#include "core/database_sqlite/models/outbound_dependency_type.h"
+#include "core/database_sqlite/table.h"
+
+namespace marvo {
+
+// One dependency of a queued operation; operation_key is the owner's deduplication key.
+struct OutboundOperationDependencyTableData {
+    QString operationKey;
+    QString dependencyKey;
+    OutboundDependencyType type = OutboundDependencyType::entity;
+    std::optional<OutboundEntityType> entityType;
+    std::optional<QString> entityId;
+    std::optional<QString> operationId;
+    bool operator==(const OutboundOperationDependencyTableData&) const = default;
+};
+
+// The columns of a dependency table whose operation_key references `ownerReference`.
+constexpr auto outboundDependencyColumns(const char* ownerReference) {
+    using R = OutboundOperationDependencyTableData;
+    return std::tuple{
+        col("operation_key", &R::operationKey, PrimaryKey).constraint(ownerReference),
+        col("dependency_key", &R::dependencyKey, PrimaryKey),
+        col("type", &R::type),
+        col("entity_type", &R::entityType),
+        col("entity_id", &R::entityId),
+        col("operation_id", &R::operationId),
+    };
+}
+
+template <>
+struct TableOf<OutboundOperationDependencyTableData> {
+    static constexpr const char* name = "outbound_operation_dependencies";
+    static constexpr const char* rowClass = "OutboundOperationDependencyTableData";
+    static constexpr auto columns =
+        outboundDependencyColumns("REFERENCES outbound_operations (deduplication_key) ON DELETE CASCADE");
+};
+
+// The backup copy's dependency rows belong to the copied operation rows, never to queue rows.
+struct ProductImportOutboundDependencyTableData : OutboundOperationDependencyTableData {
+    bool operator==(const ProductImportOutboundDependencyTableData&) const = default;
+};
+
+template <>
+struct TableOf<ProductImportOutboundDependencyTableData> {
+    static constexpr const char* name = "product_import_outbound_dependencies";
+    static constexpr const char* rowClass = "ProductImportOutboundDependencyTableData";
+    static constexpr auto columns =
+        outboundDependencyColumns("REFERENCES product_import_outbound_operations (deduplication_key) ON DELETE CASCADE");
+};
+
+}  // namespace marvo

@@ -1,0 +1,146 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+#include "core/database_sqlite/daos/outbound_operation_dao.h"
+#include "core/database_sqlite/daos/product_import_dao.h"
+#include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/database_sqlite/models/outbound_operation_record.h"
+#include "core/database_sqlite/schema_registry.h"
+#include "core/database_sqlite/table.h"
+#include "support/run_sync.h"
+#include "support/temp_folders.h"
+
+namespace marvo::test {
+
+// The columns of the order, product and customer rows that the queue stamps. Those tables belong
+// to other stores; the queue's tests declare just these columns, so they do not depend on them.
+struct StampedProductRow {
+    QString id;
+    std::optional<qint64> serverConfirmedAtMs;
+    bool operator==(const StampedProductRow&) const = default;
+};
+struct StampedCustomerRow {
+    QString id;
+    std::optional<qint64> serverConfirmedAtMs;
+    bool operator==(const StampedCustomerRow&) const = default;
+};
+struct StampedOrderRow {
+    QString id;
+    std::optional<qint64> serverConfirmedAtMs;
+    std::optional<QString> syncError;
+    std::optional<QString> errorType;
+    bool forceEdit = false;
+    qint64 localRevision = 0;
+    bool operator==(const StampedOrderRow&) const = default;
+};
+
+}  // namespace marvo::test
+
+namespace marvo {
+
+template <>
+struct TableOf<test::StampedProductRow> {
+    static constexpr const char* name = "products";
+    static constexpr const char* rowClass = "StampedProductRow";
+    static constexpr auto columns = std::tuple{col("id", &test::StampedProductRow::id, PrimaryKey),
+                                               col("server_confirmed_at_ms", &test::StampedProductRow::serverConfirmedAtMs)};
+};
+template <>
+struct TableOf<test::StampedCustomerRow> {
+    static constexpr const char* name = "customers";
+    static constexpr const char* rowClass = "StampedCustomerRow";
+    static constexpr auto columns = std::tuple{col("id", &test::StampedCustomerRow::id, PrimaryKey),
+                                               col("server_confirmed_at_ms", &test::StampedCustomerRow::serverConfirmedAtMs)};
+};
+template <>
+struct TableOf<test::StampedOrderRow> {
+    using R = test::StampedOrderRow;
+    static constexpr const char* name = "orders";
+    static constexpr const char* rowClass = "StampedOrderRow";
+    static constexpr auto columns = std::tuple{col("id", &R::id, PrimaryKey),
+                                               col("server_confirmed_at_ms", &R::serverConfirmedAtMs),
+                                               col("sync_error", &R::syncError),
+                                               col("error_type", &R::errorType),
+                                               col("force_edit", &R::forceEdit).defaultsTo("0"),
+                                               col("local_revision", &R::localRevision).defaultsTo("0")};
+};
+
+void registerDatabaseCoreTables(SchemaRegistry& r);
+void registerOutboundTables(SchemaRegistry& r);
+
+}  // namespace marvo
+
+namespace marvo::test {
+
+// The database core's tables, the queue's and the stamped rows' columns.
+inline const SchemaRegistry& queueSchema() {
+    static const SchemaRegistry registry = [] {
+        SchemaRegistry r;
+        registerDatabaseCoreTables(r);
+        registerOutboundTables(r);
+        r.addTable<StampedProductRow>(1001);
+        r.addTable<StampedCustomerRow>(1002);
+        r.addTable<StampedOrderRow>(1003);
+        return r;
+    }();
+    return registry;
+}
+
+// A queue database in a per-test folder, reopened as the program would reopen it.
+struct QueueDatabase {
+    TempFolders folders;
+    QString path = folders.documents() + QStringLiteral("/marvo.sqlite");
+    std::unique_ptr<MarvoSqliteDatabase> db;
+
+    QueueDatabase() { reopen(); }
+    MarvoSqliteDatabase& reopen() {
+        db.reset();
+        DatabaseOpenOptions options;
+        options.path = path;
+        options.registry = &queueSchema();
+        db = runSync(MarvoSqliteDatabase::open(true, options));
+        return *db;
+    }
+    OutboundOperationDao& queue() { return db->dao<OutboundOperationDao>(); }
+    ProductImportDao& imports() { return db->dao<ProductImportDao>(); }
+    void exec(const QString& sql) {
+        runSync(db->write(TableNames(QStringList{QStringLiteral("outbound_operations")}), [sql](Sql& s) { s.execScript(sql); }));
+    }
+    SqlValue scalar(const QString& sql) {
+        return runSync(db->read([sql](Sql& s) { return s.scalar(sql).value_or(SqlValue{}); }));
+    }
+    qint64 count(const QString& table) {
+        return std::get<qint64>(scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table));
+    }
+};
+
+inline OutboundOperationRecord operation(const QString& entityId,
+                                         OutboundOperationKind kind = OutboundOperationKind::orderCreate,
+                                         std::optional<OutboundOperationStatus> status = OutboundOperationStatus::pending,
+                                         std::vector<OutboundDependencyRecord> dependencies = {}) {
+    OutboundOperationRecord r;
+    r.kind = kind;
+    r.entityId = entityId;
+    r.operationId = QStringLiteral("op-") + QString::fromLatin1(enumName(kind)) + u'-' + entityId;
+    r.deduplicationKey = QString::fromLatin1(enumName(kind)) + u':' + entityId;
+    r.companyId = QStringLiteral("company-1");
+    r.status = status;
+    r.dependencies = std::move(dependencies);
+    r.createdAtMs = 1000;
+    r.updatedAtMs = 1000;
+    return r;
+}
+
+inline OutboundDependencyRecord onProduct(const QString& id) {
+    return OutboundEntityDependencyRecord{OutboundEntityType::product, id};
+}
+inline OutboundDependencyRecord onCustomer(const QString& id) {
+    return OutboundEntityDependencyRecord{OutboundEntityType::customer, id};
+}
+inline OutboundDependencyRecord onOperation(const QString& id) { return OutboundOperationDependencyRecord{id}; }
+
+}  // namespace marvo::test
