@@ -151,12 +151,11 @@ TEST(DebtSummary, rowsWithoutATimeNeverOutrankDatedOnes) {
 
 TEST(DebtChanges, notifiesAfterDebtWritesAndOrderWritesOnly) {
     TempDatabase t;
-    t.exec("CREATE TABLE orders (id TEXT)");
     auto& dao = t.db->dao<ClientDebtDao>();
     auto changes = dao.watchChanges();
     std::vector<QSet<QString>> seen;
     auto sub = changes.listen([&](const QSet<QString>& tables) { seen.push_back(tables); });
-    runSync(t.db->write({"orders"}, [](Sql& s) { s.exec("INSERT INTO orders VALUES ('o')"); }));
+    runSync(t.db->write({"orders"}, [](Sql& s) { s.exec("DELETE FROM orders WHERE id = 'none'"); }));
     runSync(t.db->write({"local_storage"}, [](Sql& s) { s.exec("INSERT INTO local_storage VALUES ('k', 'v')"); }));
     runSync(dao.put(debtOf({"x", 1, 0, ""})));
     ASSERT_TRUE(waitUntil([&] { return seen.size() >= 2; }));

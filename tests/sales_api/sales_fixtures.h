@@ -13,7 +13,7 @@ namespace marvo::test {
 
 // A JSON answer of tests/sales_api/fixtures, found beside this header.
 inline Json salesFixture(const QString& name) {
-    const QString path = QFileInfo(QString::fromUtf8(__FILE__)).dir().filePath(QStringLiteral("fixtures/") + name);
+    const QString path = QStringLiteral(MARVO_SOURCE_DIR "/tests/sales_api/fixtures/") + name;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("missing fixture " + path.toStdString());
     const QByteArray bytes = file.readAll();

@@ -7,13 +7,13 @@
 namespace marvo {
 
 // "OutboundOperationKind.orderCreate": the enumeration's type name, a point and the value's name.
-template <NamedEnum E>
+template <StoredNamedEnum E>
 [[nodiscard]] QString enumText(E value) {
     return QString::fromLatin1(EnumNames<E>::typeName) + u'.' + QString::fromLatin1(enumName(value));
 }
 
 // The stored names of the given values, quoted for an IN list of constant SQL ("'a', 'b'").
-template <NamedEnum E, typename Range>
+template <StoredNamedEnum E, typename Range>
 [[nodiscard]] QString quotedEnumNames(const Range& values) {
     QString out;
     for (const E v : values) {
@@ -24,7 +24,7 @@ template <NamedEnum E, typename Range>
 }
 
 // Every stored name of the enumeration, quoted for an IN list.
-template <NamedEnum E>
+template <StoredNamedEnum E>
 [[nodiscard]] QString allQuotedEnumNames() {
     QString out;
     for (const auto& [v, name] : EnumNames<E>::values) {
