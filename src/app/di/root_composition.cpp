@@ -4,6 +4,7 @@
 #include <QUuid>
 
 #include "core/async/stream.h"
+#include "core/database_sqlite/daos/outbound_pending_hooks.h"
 #include "core/database_sqlite/daos/device_settings_daos.h"
 #include "core/database_sqlite/daos/local_storage_dao.h"
 #include "core/database_sqlite/daos/sync_metadata_dao.h"
@@ -169,6 +170,7 @@ QCoro::Task<> configureDependencies(RootCompositionOptions options, ServiceLocat
     std::unique_ptr<MarvoSqliteDatabase> opened = co_await openAppDatabase();
     std::shared_ptr<MarvoSqliteDatabase> db = std::move(opened);
     locator.registerSingleton<MarvoSqliteDatabase>(db);
+    connectOutboundQueueToStores(*db);
 
     std::shared_ptr<SecureStore> secure = options.secureStore;
     if (!secure) secure = std::make_shared<KeychainSecureStore>();

@@ -118,6 +118,9 @@ void SchemaMigration::upgrade(Sql& sql, int from) {
     step(4);
     tables({"debug_proxy_settings", "applications", "marvo_pay_pending_payment", "company", "shops",
             "shop_phone_numbers", "shop_working_hours", "shop_cash_boxes"});
+    // Pending QR invoices are kept per company; rows of an older file have none and are never
+    // reconciled in another company's session.
+    addColumnIfNotExists(sql, QStringLiteral("marvo_pay_pending_payment"), QStringLiteral("company_id"));
     step(5);
     createIndexes(sql, 1, 3);
     step(6);
