@@ -1,4 +1,8 @@
+#include <QSvgRenderer>
+
 #include <gtest/gtest.h>
+
+#include "core/config/social_media_sources.h"
 
 #include "core/database_sqlite/daos/local_storage_dao.h"
 #include "core/database_sqlite/db_exception.h"
@@ -135,6 +139,24 @@ TEST_F(LocalStorageFixture, serverTypeMapsToEnvironmentAndUnknownIsProductionNev
     }
 }
 
+TEST_F(LocalStorageFixture, syncSessionContextReadsTheStoredSessionFactsAnewEachTime) {
+    LocalStorageSyncSessionContext context(*storage);
+    EXPECT_EQ(context.companyId(), "");
+    EXPECT_EQ(context.deviceId(), "");
+    runSync(storage->setCompanyId("c-1"));
+    runSync(storage->setDeviceID("dev-7"));
+    runSync(storage->setIsAdmin(true));
+    runSync(storage->setOrderPrefix("K1-"));
+    runSync(storage->setOrderSequence(42));
+    runSync(storage->setLastDateTimeOnline("2024-03-05T10:00:00Z"));
+    EXPECT_EQ(context.companyId(), "c-1");
+    EXPECT_EQ(context.deviceId(), "dev-7");
+    EXPECT_TRUE(context.isAdmin());
+    EXPECT_EQ(context.orderPrefix(), "K1-");
+    EXPECT_EQ(context.orderSequence(), 42);
+    EXPECT_EQ(context.lastDateTimeOnline(), "2024-03-05T10:00:00Z");
+}
+
 TEST(ServerAddresses, productionIsPerCompanyOthersAreFixed) {
     ServerHosts hosts = ServerHosts::fromEnv({{"PROD_API_DOMAIN", "api.shop.test"}, {"STAGING_API_URL", "https://st.test/api"}});
     EXPECT_EQ(apiUrl(ServerEnvironment::production, hosts, QString("acme"), "sub"), "https://acme.api.shop.test/api/");
@@ -144,4 +166,12 @@ TEST(ServerAddresses, productionIsPerCompanyOthersAreFixed) {
     EXPECT_EQ(DesktopDistributionInfo::current, DesktopDistribution::pilot);
     EXPECT_TRUE(keepsUnusableDatabaseFile(DesktopDistribution::pilot));
     EXPECT_FALSE(keepsUnusableDatabaseFile(DesktopDistribution::legacy));
+}
+
+TEST(SocialMediaSources, everyIconIsAnSvgThatRenders) {
+    for (const QString& svg : {SocialMediaSources::loadTelegramSvg(), SocialMediaSources::loadInternetSvg(),
+                               SocialMediaSources::loadFacebookSvg(), SocialMediaSources::loadInstagramSvg()}) {
+        QSvgRenderer renderer(svg.toUtf8());
+        EXPECT_TRUE(renderer.isValid()) << svg.left(60).toStdString();
+    }
 }

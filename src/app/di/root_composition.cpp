@@ -139,6 +139,8 @@ void registerSettingsViews(ServiceLocator& locator) {
         [](ServiceLocator& l) { return std::make_shared<LocalStorageNetworkCredentials>(*l.get<LocalStorage>()); });
     locator.registerLazySingleton<ServerConfig>(
         [](ServiceLocator& l) { return std::make_shared<LocalStorageServerConfig>(*l.get<LocalStorage>()); });
+    locator.registerLazySingleton<SyncSessionContext>(
+        [](ServiceLocator& l) { return std::make_shared<LocalStorageSyncSessionContext>(*l.get<LocalStorage>()); });
     locator.registerLazySingleton<ApiUrls>(
         [](ServiceLocator& l) { return std::make_shared<ApiUrls>(*l.get<ServerConfig>(), *l.get<EnvConfig>()); });
 }

@@ -13,6 +13,7 @@
 #include "core/config/server_environment.h"
 #include "core/network/network_credentials.h"
 #include "core/network/server_config.h"
+#include "core/local_source/sync_session_context.h"
 
 namespace marvo {
 
@@ -167,6 +168,21 @@ public:
     // An unknown stored type is logged and read as production, never as a test installation.
     [[nodiscard]] ServerEnvironment environment() const override;
     [[nodiscard]] QString subDomain() const override;
+
+private:
+    LocalStorage& _storage;
+};
+
+// SyncSessionContext over the settings.
+class LocalStorageSyncSessionContext : public SyncSessionContext {
+public:
+    explicit LocalStorageSyncSessionContext(LocalStorage& storage) : _storage(storage) {}
+    [[nodiscard]] QString companyId() const override { return _storage.companyId(); }
+    [[nodiscard]] QString deviceId() const override { return _storage.deviceID(); }
+    [[nodiscard]] bool isAdmin() const override { return _storage.isAdmin(); }
+    [[nodiscard]] QString lastDateTimeOnline() const override { return _storage.lastDateTimeOnline(); }
+    [[nodiscard]] QString orderPrefix() const override { return _storage.orderPrefix(); }
+    [[nodiscard]] qint64 orderSequence() const override { return _storage.orderSequence(); }
 
 private:
     LocalStorage& _storage;
