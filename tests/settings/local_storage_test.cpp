@@ -1,5 +1,9 @@
 #include <QSvgRenderer>
 
+#include <functional>
+#include <tuple>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "core/config/social_media_sources.h"
@@ -155,6 +159,52 @@ TEST_F(LocalStorageFixture, syncSessionContextReadsTheStoredSessionFactsAnewEach
     EXPECT_EQ(context.orderPrefix(), "K1-");
     EXPECT_EQ(context.orderSequence(), 42);
     EXPECT_EQ(context.lastDateTimeOnline(), "2024-03-05T10:00:00Z");
+}
+
+TEST_F(LocalStorageFixture, syncSettingsWriterStoresEachValueUnderItsKey) {
+    LocalStorageSyncSettingsWriter writer(*storage);
+    using Write = std::function<QCoro::Task<>(SyncSettingsWriter&)>;
+    const QString list = QStringList{"u1", "u2"}.join(QLatin1String(KeyValueStore::listSeparator));
+    const std::vector<std::tuple<const char*, Write, QString>> rows = {
+        {"multipleBarcodesEnabled", [](SyncSettingsWriter& w) { return w.writeMultipleBarcodesEnabled(true); }, "true"},
+        {"gs1Enabled", [](SyncSettingsWriter& w) { return w.writeGs1Enabled(std::nullopt); }, "false"},
+        {"permitNegativeMarginality", [](SyncSettingsWriter& w) { return w.writePermitNegativeMarginality(true); }, "true"},
+        {"allowNegativeBalance", [](SyncSettingsWriter& w) { return w.writeAllowNegativeBalance(false); }, "false"},
+        {"orderSequence", [](SyncSettingsWriter& w) { return w.writeOrderSequence(17); }, "17"},
+        {"orderPrefix", [](SyncSettingsWriter& w) { return w.writeOrderPrefix("K2-"); }, "K2-"},
+        {"timeZone", [](SyncSettingsWriter& w) { return w.writeTimeZone("Asia/Tashkent"); }, "Asia/Tashkent"},
+        {"sellerUserIds", [](SyncSettingsWriter& w) { return w.writeSellerUserIds({"u1", "u2"}); }, list},
+        {"deviceID", [](SyncSettingsWriter& w) { return w.writeDeviceId("dev-9"); }, "dev-9"},
+        {"serverUtcTimeDifference", [](SyncSettingsWriter& w) { return w.writeServerUtcTimeDifference(-3600); }, "-3600"},
+    };
+    for (const auto& [key, write, stored] : rows) {
+        runSync(store->put(key, "stale"));
+        runSync(write(writer));
+        EXPECT_EQ(store->get(key), stored) << key;
+    }
+}
+
+TEST_F(LocalStorageFixture, legacySyncStateReadsTheOldCursorsAttemptsAndFlags) {
+    LocalStorageLegacySyncState legacy(*storage);
+    EXPECT_EQ(legacy.readCursors(), LegacyCursorSnapshot{});
+    EXPECT_FALSE(legacy.isMarked("outbound_migration_v2"));
+    EXPECT_EQ(legacy.orderSyncAttemptsOf("o1"), 0);
+
+    runSync(store->put("lastUpdateDateProduct", "2024-01-01"));
+    runSync(store->put("lastUpdateDateOrder", "2024-01-02"));
+    runSync(store->put("lastUpdateDateCustomer", "2024-01-03"));
+    runSync(store->put("lastUpdateClientDebts", "2024-01-04"));
+    runSync(store->setBool("initialDownload", true));
+    runSync(store->put("serverUtcTimeDifference", "18000"));
+    runSync(store->setStringList("orderSyncAttempts", {"o12:9", "o1:4", "o1:7"}));
+    EXPECT_EQ(legacy.readCursors(), (LegacyCursorSnapshot{"2024-01-01", "2024-01-02", "2024-01-03", "2024-01-04", true, 18000}));
+    EXPECT_EQ(legacy.orderSyncAttemptsOf("o1"), 4);  // "o12:" is another order
+    runSync(store->put("serverUtcTimeDifference", "soon"));
+    EXPECT_EQ(legacy.readCursors().serverUtcTimeDifference, std::nullopt);
+
+    runSync(legacy.mark("outbound_migration_v2"));
+    EXPECT_TRUE(legacy.isMarked("outbound_migration_v2"));
+    EXPECT_EQ(store->get("outbound_migration_v2"), "true");
 }
 
 TEST(ServerAddresses, productionIsPerCompanyOthersAreFixed) {

@@ -141,6 +141,10 @@ void registerSettingsViews(ServiceLocator& locator) {
         [](ServiceLocator& l) { return std::make_shared<LocalStorageServerConfig>(*l.get<LocalStorage>()); });
     locator.registerLazySingleton<SyncSessionContext>(
         [](ServiceLocator& l) { return std::make_shared<LocalStorageSyncSessionContext>(*l.get<LocalStorage>()); });
+    locator.registerLazySingleton<SyncSettingsWriter>(
+        [](ServiceLocator& l) { return std::make_shared<LocalStorageSyncSettingsWriter>(*l.get<LocalStorage>()); });
+    locator.registerLazySingleton<LegacySyncState>(
+        [](ServiceLocator& l) { return std::make_shared<LocalStorageLegacySyncState>(*l.get<LocalStorage>()); });
     locator.registerLazySingleton<ApiUrls>(
         [](ServiceLocator& l) { return std::make_shared<ApiUrls>(*l.get<ServerConfig>(), *l.get<EnvConfig>()); });
 }

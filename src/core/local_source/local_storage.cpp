@@ -279,6 +279,17 @@ ServerEnvironment LocalStorageServerConfig::environment() const {
 
 QString LocalStorageServerConfig::subDomain() const { return _storage.subDomain(); }
 
+LegacyCursorSnapshot LocalStorageLegacySyncState::readCursors() const {
+    return LegacyCursorSnapshot{
+        .lastUpdateDateProduct = _storage.lastUpdateDateProduct(),
+        .lastUpdateDateOrder = _storage.lastUpdateDateOrder(),
+        .lastUpdateDateCustomer = _storage.lastUpdateDateCustomer(),
+        .lastUpdateClientDebts = _storage.lastUpdateClientDebt(),
+        .initialDownload = _storage.initialDownload(),
+        .serverUtcTimeDifference = _storage.serverUtcTimeDifference(),
+    };
+}
+
 QCoro::Task<QString> LocalStorageNetworkCredentials::accessToken() { co_return _storage.marvoAccessToken(); }
 QCoro::Task<QString> LocalStorageNetworkCredentials::refreshToken() { co_return _storage.marvoRefreshToken(); }
 QCoro::Task<> LocalStorageNetworkCredentials::saveAccessToken(QString token) {

@@ -13,7 +13,9 @@
 #include "core/config/server_environment.h"
 #include "core/network/network_credentials.h"
 #include "core/network/server_config.h"
+#include "core/local_source/legacy_sync_state.h"
 #include "core/local_source/sync_session_context.h"
+#include "core/local_source/sync_settings_writer.h"
 
 namespace marvo {
 
@@ -183,6 +185,52 @@ public:
     [[nodiscard]] QString lastDateTimeOnline() const override { return _storage.lastDateTimeOnline(); }
     [[nodiscard]] QString orderPrefix() const override { return _storage.orderPrefix(); }
     [[nodiscard]] qint64 orderSequence() const override { return _storage.orderSequence(); }
+
+private:
+    LocalStorage& _storage;
+};
+
+// LegacySyncState over the settings.
+class LocalStorageLegacySyncState : public LegacySyncState {
+public:
+    explicit LocalStorageLegacySyncState(LocalStorage& storage) : _storage(storage) {}
+    [[nodiscard]] LegacyCursorSnapshot readCursors() const override;
+    [[nodiscard]] qint64 orderSyncAttemptsOf(const QString& orderId) const override {
+        return _storage.getOrderSyncAttempts(orderId);
+    }
+    [[nodiscard]] bool isMarked(const QString& flag) const override { return _storage.isMarked(flag); }
+    QCoro::Task<> mark(QString flag) override { return _storage.mark(std::move(flag)); }
+
+private:
+    LocalStorage& _storage;
+};
+
+// SyncSettingsWriter over the settings.
+class LocalStorageSyncSettingsWriter : public SyncSettingsWriter {
+public:
+    explicit LocalStorageSyncSettingsWriter(LocalStorage& storage) : _storage(storage) {}
+    QCoro::Task<> writeMultipleBarcodesEnabled(std::optional<bool> value) override {
+        return _storage.setMultipleBarcodesEnabled(value.value_or(false));
+    }
+    QCoro::Task<> writeGs1Enabled(std::optional<bool> value) override {
+        return _storage.setGs1Enabled(value.value_or(false));
+    }
+    QCoro::Task<> writePermitNegativeMarginality(std::optional<bool> value) override {
+        return _storage.setPermitNegativeMarginality(value.value_or(false));
+    }
+    QCoro::Task<> writeAllowNegativeBalance(std::optional<bool> value) override {
+        return _storage.setAllowNegativeBalance(value.value_or(false));
+    }
+    QCoro::Task<> writeOrderSequence(qint64 value) override { return _storage.setOrderSequence(value); }
+    QCoro::Task<> writeOrderPrefix(QString value) override { return _storage.setOrderPrefix(std::move(value)); }
+    QCoro::Task<> writeTimeZone(QString value) override { return _storage.setTimeZone(std::move(value)); }
+    QCoro::Task<> writeSellerUserIds(QStringList value) override {
+        return _storage.setSellerUserIds(std::move(value));
+    }
+    QCoro::Task<> writeDeviceId(QString value) override { return _storage.setDeviceID(std::move(value)); }
+    QCoro::Task<> writeServerUtcTimeDifference(qint64 seconds) override {
+        return _storage.setServerUtcTimeDifference(seconds);
+    }
 
 private:
     LocalStorage& _storage;

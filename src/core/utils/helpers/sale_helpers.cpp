@@ -1,5 +1,10 @@
 #include "core/utils/helpers/sale_helpers.h"
 
+#include <algorithm>
+
+#include "core/database_sqlite/models/product_snapshot.h"
+#include "shared/domain/sale_product_entity.h"
+
 namespace marvo {
 
 ScaleBarcodeInfo SaleHelpers::getScaleInfosFromScaleBarcode(const QString& code) {
@@ -13,6 +18,53 @@ ScaleBarcodeInfo SaleHelpers::getScaleInfosFromScaleBarcode(const QString& code)
     if (scaleCode == 0) return {};
     if (weighed) return {true, scaleCode, static_cast<double>(raw) / 1000.0};
     return {true, scaleCode, raw};
+}
+
+namespace {
+
+template <class Row>
+const Row* firstOfShop(const std::vector<Row>& rows, const std::optional<QString>& shopId) {
+    const auto it = std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return r.shopId == shopId; });
+    return it == rows.end() ? nullptr : &*it;
+}
+
+std::optional<Num> num(const std::optional<double>& v) {
+    return v ? std::optional<Num>(*v) : std::nullopt;
+}
+
+}  // namespace
+
+SaleProductEntity SaleHelpers::parseFromProduct(const ProductSnapshot& product, const std::optional<QString>& shopId) {
+    const auto& row = product.product();
+    SaleProductEntity sale;
+    sale.id = row.id;
+    sale.image = row.mainImageUrl;
+    sale.name = row.name;
+    sale.sku = row.sku;
+    sale.barcode = row.barcode;
+    if (const auto* price = firstOfShop(product.shopPrices(), shopId)) {
+        sale.wholesalePrice = num(price->wholesalePrice);
+        sale.retailPrice = num(price->retailPrice);
+    }
+    sale.productTypeId = row.productTypeId;
+    if (const auto* stock = firstOfShop(product.shopStocks(), shopId))
+        sale.totalActiveMeasurementValue = num(stock->totalActiveMeasurementValue);
+    const auto unit = product.measurementUnit();
+    sale.measurementUnit = SaleMeasurementUnitEntity{unit ? unit->shortName : std::nullopt,
+                                                     unit ? unit->precision : std::nullopt};
+    sale.freePrice = row.freePrice;
+    std::vector<CustomFieldEntity> fields;
+    fields.reserve(product.customFields().size());
+    for (const auto& f : product.customFields())
+        fields.push_back(CustomFieldEntity{.customFieldName = f.customFieldName,
+                                           .customFieldSystemName = f.customFieldSystemName,
+                                           .customFieldId = std::nullopt,
+                                           .customFieldValue = f.customFieldValue});
+    sale.customFields = std::move(fields);
+    sale.isMarked = row.isMarked;
+    sale.isScalable = row.isScalable;
+    sale.scalePlu = row.scalePlu;
+    return sale;
 }
 
 }  // namespace marvo

@@ -3,9 +3,13 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <variant>
 
 namespace marvo {
+
+class ProductSnapshot;
+struct SaleProductEntity;
 
 // What a label scale printed: the product's scale code and a weight in kilograms ("20…") or a
 // piece count ("21…").
@@ -21,6 +25,10 @@ public:
     // 13 ASCII digits: prefix 20/21, five digits of scale code, five of grams or pieces, and a
     // check digit that is not verified. Anything else is not a scale barcode.
     [[nodiscard]] static ScaleBarcodeInfo getScaleInfosFromScaleBarcode(const QString& code);
+    // The product with the prices and the stock of `shopId` only: the first price row and the
+    // first stock row of that shop; none when the shop has no such row.
+    [[nodiscard]] static SaleProductEntity parseFromProduct(const ProductSnapshot& product,
+                                                            const std::optional<QString>& shopId);
 };
 
 }  // namespace marvo
