@@ -2,6 +2,7 @@
 
 #include "shared/data/mapper_numbers.h"
 #include "shared/data/order_seller_names.h"
+#include "shared/data/supplier_table_mapper.h"
 
 using namespace marvo;
 
@@ -59,6 +60,20 @@ TEST(OrderSellerNames, splitTheDisplayNameOrKeepTheStoredNames) {
         EXPECT_EQ(seller.name, c.displayName) << c.name;
         EXPECT_EQ(seller.roles, stored.roles) << c.name;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SupplierTableMapper, keepsOnlyIdAndName) {
+    SupplierSnapshot s;
+    s.id = "sup-1";
+    s.name = "Fresh Farm";
+    s.companyId = "co";
+    s.balance = 12;
+    s.phoneNumbers = {"+998"};
+    EXPECT_EQ(SupplierTableMapper::toEntity(s), (SupplierEntity{.id = "sup-1", .name = "Fresh Farm"}));
 }
 
 }  // namespace

@@ -75,3 +75,46 @@ TEST_F(OrderQueries, draftAndReturnListsKeepToTheCompany) {
 }
 
 }  // namespace
+
+namespace {
+QStringList idsOf(const std::vector<OrderSnapshot>& orders) {
+    QStringList out;
+    for (const auto& o : orders) out << o.id.value_or(QString());
+    out.sort();
+    return out;
+}
+}  // namespace
+
+// The fixed-condition queries: parked baskets (postponed, unpaid, not deleted), orders that carry
+// an error, a shift's unsent orders, origins and customers of given ids.
+TEST_F(OrderQueries, fixedConditionQueriesPickTheirOrders) {
+    OrderSnapshot parked = fullOrder(QStringLiteral("PARK"), 1);
+    parked.futureTime = QStringLiteral("2030-01-01");
+    parked.isPaid = false;
+    parked.orderDetail->cashboxHistoryId = QStringLiteral("H1");
+    OrderSnapshot paidPostponed = parked;
+    paidPostponed.id = QStringLiteral("PAIDPOST");
+    paidPostponed.isPaid = true;
+    OrderSnapshot failed = fullOrder(QStringLiteral("FAIL"), 1);
+    failed.errorType = QStringLiteral("retry limit reached");
+    failed.orderDetail->cashboxHistoryId = QStringLiteral("H1");
+    OrderSnapshot sent = fullOrder(QStringLiteral("SENT"), 1);
+    sent.orderDetail->cashboxHistoryId = QStringLiteral("H1");
+    sent.orderDetail->customerId = QStringLiteral("CUST-2");
+    OrderSnapshot otherShift = fullOrder(QStringLiteral("OTHER"), 1);
+    otherShift.orderDetail->cashboxHistoryId = QStringLiteral("H2");
+    runSync(dao.putAll({parked, paidPostponed, failed, sent, otherShift}));
+
+    EXPECT_EQ(idsOf(runSync(dao.getParkStatusCandidates())), QStringList({"PAIDPOST", "PARK"}));
+    auto parkedIds = runSync(dao.getParkedIds());
+    parkedIds.sort();
+    EXPECT_EQ(parkedIds, QStringList({"FAIL", "PARK"}));
+    EXPECT_EQ(idsOf(runSync(dao.getOrdersWithErrorType(QStringLiteral("C1")))), QStringList({"FAIL"}));
+    EXPECT_TRUE(runSync(dao.getOrdersWithErrorType(QStringLiteral("C2"))).empty());
+    EXPECT_EQ(idsOf(runSync(dao.getUnsentOfShift(QStringLiteral("H1"), {QStringLiteral("FAIL"), QStringLiteral("OTHER")}))),
+              QStringList({"FAIL", "PARK"}));
+
+    const auto origins = runSync(dao.getOriginsOf({"SENT", "", "SENT", "NOPE", "PARK"}));
+    ASSERT_EQ(origins.size(), 2u);
+    EXPECT_EQ(runSync(dao.getCustomerIdsOf({"SENT", "NOPE", ""})), QSet<QString>({"CUST-2"}));
+}

@@ -700,6 +700,103 @@ QCoro::Task<QStringList> OrderDao::getParkedBasketIds() {
     });
 }
 
+namespace {
+const QString parkedBasket =
+    QStringLiteral("(future_time IS NOT NULL AND NOT (future_time = '') AND is_paid = 0 AND ") + notDeleted +
+    QStringLiteral(")");
+
+// Non-empty ids without repeats, first position kept.
+QStringList distinctIds(const QStringList& ids) {
+    QStringList out;
+    QSet<QString> seen;
+    for (const QString& id : ids) {
+        if (id.isEmpty() || seen.contains(id)) continue;
+        seen.insert(id);
+        out << id;
+    }
+    return out;
+}
+}  // namespace
+
+QCoro::Task<std::vector<OrderSnapshot>> OrderDao::getParkStatusCandidates() {
+    return _db.read([](Sql& sql) {
+        return whereRows(sql, QStringLiteral("is_paid IS NOT NULL AND future_time IS NOT NULL AND NOT (future_time = '')"),
+                         {});
+    });
+}
+
+QCoro::Task<std::vector<OrderOrigin>> OrderDao::getOriginsOf(QStringList orderIds) {
+    try {
+        auto task = _db.read([ids = distinctIds(orderIds)](Sql& sql) {
+            std::vector<OrderOrigin> out;
+            for (const QStringList& chunk : chunksOf(ids)) {
+                const SqlValues values = valuesOf(chunk);
+                Query q = sql.query(QStringLiteral("SELECT id, created_offline, server_confirmed_at_ms FROM orders WHERE id IN (") +
+                                        placeholders(chunk.size()) + QStringLiteral(")"),
+                                    values);
+                while (q.next())
+                    out.push_back({SqlTraits<bool>::read(q.value(1), "created_offline").value_or(false),
+                                   sqlValueText(q.value(0)), SqlTraits<qint64>::read(q.value(2), "server_confirmed_at_ms")});
+            }
+            return out;
+        });
+        auto found = co_await task;
+        co_return found;
+    } catch (const std::exception& e) {
+        Log::e(QStringLiteral("get order origins error"), e);
+        co_return std::vector<OrderOrigin>{};
+    }
+}
+
+QCoro::Task<std::vector<OrderSnapshot>> OrderDao::getUnsentOfShift(std::optional<QString> cashboxHistoryId,
+                                                                   QSet<QString> unsentIds) {
+    return _db.read([cashboxHistoryId, unsentIds](Sql& sql) {
+        const QString text = QStringLiteral("SELECT id, ") + parkedBasket + QStringLiteral(" FROM orders WHERE ") +
+                             (cashboxHistoryId ? QStringLiteral("cashbox_history_id = ?") : QStringLiteral("cashbox_history_id IS NULL"));
+        SqlValues values;
+        if (cashboxHistoryId) values.emplace_back(*cashboxHistoryId);
+        QStringList ids;
+        Query q = sql.query(text, values);
+        while (q.next()) {
+            const QString id = sqlValueText(q.value(0));
+            const bool parked = SqlTraits<bool>::read(q.value(1), "parked").value_or(false);
+            if (parked || unsentIds.contains(id)) ids << id;
+        }
+        return OrderDao::hydrateIds(sql, ids);
+    });
+}
+
+QCoro::Task<QStringList> OrderDao::getParkedIds() {
+    return _db.read([](Sql& sql) {
+        QStringList ids;
+        Query q = sql.query(QStringLiteral("SELECT id FROM orders WHERE ") + parkedBasket +
+                            QStringLiteral(" OR NOT (error_type = '' OR error_type IS NULL)"));
+        while (q.next()) ids << sqlValueText(q.value(0));
+        return ids;
+    });
+}
+
+QCoro::Task<QSet<QString>> OrderDao::getCustomerIdsOf(QSet<QString> orderIds) {
+    return _db.read([ids = distinctIds(QStringList(orderIds.begin(), orderIds.end()))](Sql& sql) {
+        QSet<QString> customers;
+        for (const QStringList& chunk : chunksOf(ids)) {
+            const SqlValues values = valuesOf(chunk);
+            Query q = sql.query(QStringLiteral("SELECT DISTINCT customer_id FROM orders WHERE id IN (") +
+                                    placeholders(chunk.size()) +
+                                    QStringLiteral(") AND customer_id IS NOT NULL AND customer_id <> ''"),
+                                values);
+            while (q.next()) customers.insert(sqlValueText(q.value(0)));
+        }
+        return customers;
+    });
+}
+
+QCoro::Task<std::vector<OrderSnapshot>> OrderDao::getOrdersWithErrorType(QString companyId) {
+    return _db.read([companyId](Sql& sql) {
+        return whereRows(sql, QStringLiteral("company_id = ? AND error_type = 'retry limit reached'"), {companyId});
+    });
+}
+
 QCoro::Task<std::vector<SoldLine>> OrderDao::getSoldLines() {
     return _db.read([](Sql& sql) {
         std::vector<SoldLine> out;

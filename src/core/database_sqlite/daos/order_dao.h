@@ -157,6 +157,19 @@ public:
     QCoro::Task<std::vector<OrderOrigin>> getOrigins(QString companyId, std::optional<QString> shopId);
     QCoro::Task<QStringList> getParkedBasketIds();
     QCoro::Task<std::vector<SoldLine>> getSoldLines();
+    // Postponed orders whose paid flag is known: the candidates of the park-status refresh.
+    QCoro::Task<std::vector<OrderSnapshot>> getParkStatusCandidates();
+    // Origins of the given orders (empty ids and repeats dropped); empty on error.
+    QCoro::Task<std::vector<OrderOrigin>> getOriginsOf(QStringList orderIds);
+    // The orders of a cash shift (absent: no shift) that are parked baskets or still unsent.
+    QCoro::Task<std::vector<OrderSnapshot>> getUnsentOfShift(std::optional<QString> cashboxHistoryId,
+                                                             QSet<QString> unsentIds);
+    // Parked baskets and orders that carry an error type.
+    QCoro::Task<QStringList> getParkedIds();
+    // The customers of the given orders.
+    QCoro::Task<QSet<QString>> getCustomerIdsOf(QSet<QString> orderIds);
+    // The company's orders whose delivery gave up ("retry limit reached").
+    QCoro::Task<std::vector<OrderSnapshot>> getOrdersWithErrorType(QString companyId);
 
     // Soft-deletes the order and takes back what it took: returned quantities on its parent's lines
     // and the stock of what it sold. A draft took no stock; a second delete takes nothing back.
