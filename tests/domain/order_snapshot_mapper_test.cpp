@@ -161,4 +161,22 @@ TEST(DbOrderToEntity, syncErrorsComeFromTheSecondArgument) {
     EXPECT_EQ((*list)[1].data, JsonValue(Json{{"k", "v"}}));
 }
 
+// The server's version of the order rides in an "order is updated in online" error: it becomes the
+// error's webOrder; a body that is not a server order is logged and leaves webOrder absent.
+TEST(DbOrderToEntity, syncErrorCarriesTheServersOrder) {
+    using Json = nlohmann::ordered_json;
+    const Json errors = {{"errors", Json::array({Json{{"message", "order is updated in online"},
+                                                      {"data", Json{{"id", "srv-1"}, {"order_number", "A-7"}}}},
+                                                 Json{{"message", "order is updated in online"},
+                                                      {"data", Json{{"id", 42}}}},
+                                                 Json{{"message", "other"}, {"data", Json{{"id", "srv-2"}}}}})}};
+    const auto list = *dbOrderToEntity(std::nullopt, errors).errors;
+    ASSERT_EQ(list.size(), 3u);
+    ASSERT_TRUE(list[0].webOrder);
+    EXPECT_EQ(list[0].webOrder->id, "srv-1");
+    EXPECT_EQ(list[0].webOrder->orderNumber, "A-7");
+    EXPECT_FALSE(list[1].webOrder) << "an id of the wrong type must not decode";
+    EXPECT_FALSE(list[2].webOrder);
+}
+
 }  // namespace

@@ -1,3 +1,5 @@
+#include <cmath>
+#include <limits>
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -194,4 +196,11 @@ TEST(JsonRecord, readsAndWritesAsDeclared) {
     const Json tree = {{"sections", {{{"permissions", {{{"slug", "a"}, {"children", {{{"slug", "b"}, {"children", {{{"slug", "c"}}}}}}}}}}}}}};
     auto permissions = fromJson<users::UserPermissionsResponse>(tree);
     EXPECT_EQ(permissions.sections->at(0).permissions->at(0).children->at(0).children->at(0).slug, QStringLiteral("c"));
+}
+
+TEST(JsonNumber, toIntTruncatesAndPinsRealsOutsideTheIntegerRange) {
+    struct Case { double value; qint64 expected; };
+    for (const Case& c : {Case{3.9, 3}, Case{-2.5, -2}, Case{1e30, std::numeric_limits<qint64>::max()},
+                          Case{-1e30, std::numeric_limits<qint64>::min()}, Case{std::nan(""), 0}})
+        EXPECT_EQ(marvo::JsonNumber(c.value).toInt(), c.expected) << c.value;
 }

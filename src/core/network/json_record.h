@@ -59,6 +59,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <stdexcept>
@@ -84,8 +85,15 @@ public:
         return isInteger() ? static_cast<double>(std::get<qint64>(_value)) : std::get<double>(_value);
     }
     // Truncated toward zero, as the stores want integers.
+    // A real outside the integer range (1e30 from a server) is pinned to the nearest limit, NaN to 0:
+    // converting it as is would be undefined behaviour.
     [[nodiscard]] qint64 toInt() const {
-        return isInteger() ? std::get<qint64>(_value) : static_cast<qint64>(std::trunc(std::get<double>(_value)));
+        if (isInteger()) return std::get<qint64>(_value);
+        const double d = std::trunc(std::get<double>(_value));
+        if (std::isnan(d)) return 0;
+        if (d >= 9223372036854775807.0) return std::numeric_limits<qint64>::max();
+        if (d <= -9223372036854775808.0) return std::numeric_limits<qint64>::min();
+        return static_cast<qint64>(d);
     }
     [[nodiscard]] Json toJson() const {
         return isInteger() ? Json(std::get<qint64>(_value)) : Json(std::get<double>(_value));

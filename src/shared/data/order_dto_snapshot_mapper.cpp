@@ -63,6 +63,10 @@ OrderShopMeasurementValueRecord stockRecord(const orders::ShopMeasurementValueDt
 
 }  // namespace
 
+OrderSnapshot orderSnapshotFromServerJson(const nlohmann::ordered_json& json) {
+    return OrderTableMapper::toSqliteSnapshot(fromJson<orders::OrderDto>(json));
+}
+
 OrderSnapshot OrderTableMapper::toSqliteSnapshot(const orders::OrderDto& d) {
     OrderSnapshot s;
     s.id = d.id;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <nlohmann/json.hpp>
+
 #include "core/database_sqlite/models/order_snapshot.h"
 
 // The server's description of an order into the stored order aggregate. Each step reads one
@@ -30,6 +32,10 @@ struct SetProductDto;
 }  // namespace marvo::products
 
 namespace marvo {
+
+// The server's order carried as JSON (the data of a sync error) as a stored snapshot. Throws when
+// the JSON is not a server order.
+[[nodiscard]] OrderSnapshot orderSnapshotFromServerJson(const nlohmann::ordered_json& json);
 
 struct OrderTableMapper {
     // A server copy is never an offline order and has no local revision or sync state yet.

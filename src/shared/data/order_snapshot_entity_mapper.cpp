@@ -1,5 +1,8 @@
 #include "shared/data/order_snapshot_entity_mapper.h"
 
+#include "core/services/logging/log.h"
+#include "shared/data/order_dto_snapshot_mapper.h"
+
 #include <stdexcept>
 
 #include "shared/data/mapper_numbers.h"
@@ -214,6 +217,16 @@ OrderDetailEntity toEntity(const std::optional<OrderDetailRecord>& record) {
     return e;
 }
 
+// The server's version of the order that a sync error carries; absent when it cannot be read.
+Box<OrderEntity> webOrderToEntity(const nlohmann::ordered_json& json) {
+    try {
+        return dbOrderToEntity(orderSnapshotFromServerJson(json));
+    } catch (const std::exception& e) {
+        Log::e(QStringLiteral("decoding the web order attached to a sync error failed"), e);
+        return {};
+    }
+}
+
 std::optional<std::vector<ErrorEntity>> toErrors(const std::optional<nlohmann::ordered_json>& json) {
     if (!json || !json->is_object() || !json->contains("errors")) return std::nullopt;
     const nlohmann::ordered_json& list = json->at("errors");
@@ -227,7 +240,11 @@ std::optional<std::vector<ErrorEntity>> toErrors(const std::optional<nlohmann::o
             if (message != item.end() && message->is_string())
                 error.message = QString::fromStdString(message->get<std::string>());
             const auto data = item.find("data");
-            if (data != item.end()) error.data = JsonValue(*data);
+            if (data != item.end()) {
+                error.data = JsonValue(*data);
+                if (error.message == QStringLiteral("order is updated in online") && data->is_object())
+                    error.webOrder = webOrderToEntity(*data);
+            }
         }
         out.push_back(std::move(error));
     }
