@@ -1,3 +1,4 @@
+#include "core/database_sqlite/daos/distinct_texts.h"
 #include "core/database_sqlite/daos/client_debt_dao.h"
 
 #include <QHash>
@@ -49,27 +50,7 @@ std::optional<QString> lowerOf(const std::optional<QString>& text) {
     return text->toLower();
 }
 
-std::vector<QString> distinctIds(const QStringList& ids) {
-    std::vector<QString> out;
-    QSet<QString> seen;
-    for (const auto& id : ids)
-        if (!id.isEmpty() && !seen.contains(id)) {
-            seen.insert(id);
-            out.push_back(id);
-        }
-    return out;
-}
-
-QStringList distinctTexts(const QStringList& values) {
-    QStringList out;
-    QSet<QString> seen;
-    for (const auto& v : values)
-        if (!seen.contains(v)) {
-            seen.insert(v);
-            out << v;
-        }
-    return out;
-}
+std::vector<QString> distinctIds(const QStringList& ids) { return distinctTexts(ids, EmptyTexts::drop); }
 
 ClientDebtTableData rowOf(const ClientDebtSnapshot& d) {
     ClientDebtTableData r;

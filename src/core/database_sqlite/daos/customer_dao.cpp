@@ -1,3 +1,4 @@
+#include "core/database_sqlite/daos/distinct_texts.h"
 #include "core/database_sqlite/daos/customer_dao.h"
 
 #include <QHash>
@@ -20,27 +21,8 @@ namespace {
 const QStringList customerTables{QStringLiteral("customers"), QStringLiteral("customer_phone_numbers"),
                                  QStringLiteral("customer_cards")};
 
-std::vector<QString> distinctNonEmpty(const QStringList& ids) {
-    std::vector<QString> out;
-    QSet<QString> seen;
-    for (const auto& id : ids)
-        if (!id.isEmpty() && !seen.contains(id)) {
-            seen.insert(id);
-            out.push_back(id);
-        }
-    return out;
-}
-
-std::vector<QString> distinct(const QStringList& values) {
-    std::vector<QString> out;
-    QSet<QString> seen;
-    for (const auto& v : values)
-        if (!seen.contains(v)) {
-            seen.insert(v);
-            out.push_back(v);
-        }
-    return out;
-}
+std::vector<QString> distinctNonEmpty(const QStringList& ids) { return distinctTexts(ids, EmptyTexts::drop); }
+std::vector<QString> distinct(const QStringList& values) { return distinctTexts(values); }
 
 SqlValues bindAll(const std::vector<QString>& values) {
     SqlValues out;

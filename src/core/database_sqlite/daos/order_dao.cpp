@@ -1,3 +1,4 @@
+#include "core/database_sqlite/daos/distinct_texts.h"
 #include "core/database_sqlite/daos/order_dao.h"
 
 #include <QCoreApplication>
@@ -707,14 +708,8 @@ const QString parkedBasket =
 
 // Non-empty ids without repeats, first position kept.
 QStringList distinctIds(const QStringList& ids) {
-    QStringList out;
-    QSet<QString> seen;
-    for (const QString& id : ids) {
-        if (id.isEmpty() || seen.contains(id)) continue;
-        seen.insert(id);
-        out << id;
-    }
-    return out;
+    const auto kept = distinctTexts(ids, EmptyTexts::drop);
+    return QStringList(kept.begin(), kept.end());
 }
 }  // namespace
 

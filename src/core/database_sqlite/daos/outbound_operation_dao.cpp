@@ -1,3 +1,4 @@
+#include "core/database_sqlite/daos/distinct_texts.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
 
 #include <QHash>
@@ -57,16 +58,7 @@ const QString& readable() {
 }
 
 std::vector<QString> distinct(const QStringList& values, bool dropEmpty = false) {
-    std::vector<QString> out;
-    QSet<QString> seen;
-    for (const auto& v : values) {
-        if (dropEmpty && v.isEmpty()) continue;
-        if (!seen.contains(v)) {
-            seen.insert(v);
-            out.push_back(v);
-        }
-    }
-    return out;
+    return distinctTexts(values, dropEmpty ? EmptyTexts::drop : EmptyTexts::keep);
 }
 
 SqlValues valuesOf(const std::vector<QString>& values) { return SqlValues(values.begin(), values.end()); }
