@@ -33,12 +33,14 @@ const bool crashChildRan = [] {
     const bool kill = std::getenv("OUTBOUND_CRASH_MODE") && std::string(std::getenv("OUTBOUND_CRASH_MODE")) == "kill";
     sqlite3* handle = nullptr;
     if (sqlite3_open_v2(path, &handle, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) std::_Exit(3);
-    Sql sql(handle);
-    sql.execScript(QStringLiteral("PRAGMA foreign_keys = ON"));
-    sql.transaction([&] {
-        OutboundOperationDao::enqueue(sql, crashRecord());
-        if (kill) std::raise(SIGKILL);
-    });
+    {
+        Sql sql(handle);
+        sql.execScript(QStringLiteral("PRAGMA foreign_keys = ON"));
+        sql.transaction([&] {
+            OutboundOperationDao::enqueue(sql, crashRecord());
+            if (kill) std::raise(SIGKILL);
+        });
+    }
     sqlite3_close(handle);
     std::_Exit(0);
 }();

@@ -47,14 +47,20 @@ QString sqlValueText(const SqlValue& v) {
     return QStringLiteral("<%1 bytes>").arg(std::get<QByteArray>(v).size());
 }
 
-Query::Query(sqlite3* db, sqlite3_stmt* stmt, QString sql) : _db(db), _stmt(stmt), _sql(std::move(sql)) {}
+Query::Query(sqlite3* db, sqlite3_stmt* stmt, QString sql, Sql* owner)
+    : _db(db), _stmt(stmt), _sql(std::move(sql)), _owner(owner) {}
 
 Query::Query(Query&& other) noexcept
-    : _db(other._db), _stmt(std::exchange(other._stmt, nullptr)), _sql(std::move(other._sql)),
+    : _db(other._db), _stmt(std::exchange(other._stmt, nullptr)), _sql(std::move(other._sql)), _owner(other._owner),
       _names(std::move(other._names)) {}
 
 Query::~Query() {
-    if (_stmt) sqlite3_finalize(_stmt);
+    if (!_stmt) return;
+    if (_owner) {
+        _owner->giveBack(_sql, _stmt);
+    } else {
+        sqlite3_finalize(_stmt);
+    }
 }
 
 bool Query::next() {
@@ -100,11 +106,23 @@ SqlValue Query::value(const QString& name) const {
     return index < 0 ? SqlValue{} : value(index);
 }
 
+Sql::~Sql() { clearStatementCache(); }
+
+void Sql::clearStatementCache() noexcept {
+    for (const Cached& c : std::as_const(_cache)) sqlite3_finalize(c.stmt);
+    _cache.clear();
+}
+
 sqlite3_stmt* Sql::prepare(const QString& sql, const SqlValues& values) {
-    const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt* stmt = nullptr;
-    const int rc = sqlite3_prepare_v2(_db, utf8.constData(), static_cast<int>(utf8.size()), &stmt, nullptr);
-    if (rc != SQLITE_OK) fail(_db, sql, rc);
+    if (const auto it = _cache.find(sql); it != _cache.end()) {
+        stmt = it->stmt;
+        _cache.erase(it);
+    } else {
+        const QByteArray utf8 = sql.toUtf8();
+        const int rc = sqlite3_prepare_v2(_db, utf8.constData(), static_cast<int>(utf8.size()), &stmt, nullptr);
+        if (rc != SQLITE_OK) fail(_db, sql, rc);
+    }
     try {
         bindAll(_db, stmt, sql, values);
     } catch (...) {
@@ -114,8 +132,27 @@ sqlite3_stmt* Sql::prepare(const QString& sql, const SqlValues& values) {
     return stmt;
 }
 
+void Sql::giveBack(const QString& sql, sqlite3_stmt* stmt) noexcept {
+    // A reset statement holds no read lock and keeps no bound text alive.
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (_cache.contains(sql)) {
+        sqlite3_finalize(stmt);
+        return;
+    }
+    if (_cache.size() >= statementCacheSize) {
+        auto oldest = _cache.begin();
+        for (auto it = _cache.begin(); it != _cache.end(); ++it) {
+            if (it->lastUse < oldest->lastUse) oldest = it;
+        }
+        sqlite3_finalize(oldest->stmt);
+        _cache.erase(oldest);
+    }
+    _cache.insert(sql, Cached{stmt, ++_useCounter});
+}
+
 int Sql::exec(const QString& sql, const SqlValues& values) {
-    Query q(_db, prepare(sql, values), sql);
+    Query q(_db, prepare(sql, values), sql, this);
     while (q.next()) {
     }
     return sqlite3_changes(_db);
@@ -128,7 +165,7 @@ void Sql::execScript(const QString& sql) {
     if (rc != SQLITE_OK) fail(_db, sql, rc);
 }
 
-Query Sql::query(const QString& sql, const SqlValues& values) { return Query(_db, prepare(sql, values), sql); }
+Query Sql::query(const QString& sql, const SqlValues& values) { return Query(_db, prepare(sql, values), sql, this); }
 
 std::optional<SqlValue> Sql::scalar(const QString& sql, const SqlValues& values) {
     Query q = query(sql, values);

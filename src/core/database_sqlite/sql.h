@@ -24,9 +24,12 @@ using SqlValues = std::vector<SqlValue>;
 
 // A prepared statement being stepped through. Values are read by column index or by the
 // column's result name ("name" or "prefix.name" for joins). Move-only.
+class Sql;
+
 class Query {
 public:
-    Query(sqlite3* db, sqlite3_stmt* stmt, QString sql);
+    // With an owner, the finished statement goes back to the owner's cache instead of being finalised.
+    Query(sqlite3* db, sqlite3_stmt* stmt, QString sql, Sql* owner = nullptr);
     Query(Query&& other) noexcept;
     Query& operator=(Query&&) = delete;
     Query(const Query&) = delete;
@@ -45,17 +48,27 @@ private:
     sqlite3* _db;
     sqlite3_stmt* _stmt;
     QString _sql;
+    Sql* _owner;
     mutable std::optional<QHash<QString, int>> _names;
 };
 
 // The connection as the worker hands it to a read or write body. Every value goes in as a bound
 // parameter; SQL text is built only from constant identifiers. Failures throw DbException with the
 // SQL text as the operation.
+//
+// Prepared statements are kept per SQL text and reused: preparing costs more than running most of
+// the small statements a write is made of. A statement in use is taken out of the cache, so a query
+// nested inside another with the same text gets a statement of its own. The connection must outlive
+// every Query it handed out.
 class Sql {
 public:
     explicit Sql(sqlite3* db) : _db(db) {}
     Sql(const Sql&) = delete;
     Sql& operator=(const Sql&) = delete;
+    ~Sql();
+
+    // Statements kept at most; the least recently used one is finalised beyond that.
+    static constexpr int statementCacheSize = 256;
 
     // Runs one statement (stepped to its end); returns the number of rows it changed.
     int exec(const QString& sql, const SqlValues& values = {});
@@ -87,15 +100,27 @@ public:
     }
     [[nodiscard]] bool inTransaction() const { return _depth > 0; }
     [[nodiscard]] sqlite3* handle() const { return _db; }
+    // Finalises every kept statement (before a schema change that must not see stale plans, or a close).
+    void clearStatementCache() noexcept;
+    [[nodiscard]] int cachedStatementCount() const { return static_cast<int>(_cache.size()); }
 
 private:
+    friend class Query;
+    struct Cached {
+        sqlite3_stmt* stmt = nullptr;
+        quint64 lastUse = 0;
+    };
+
     void begin();
     void commit();
     void rollback() noexcept;
     sqlite3_stmt* prepare(const QString& sql, const SqlValues& values);
+    void giveBack(const QString& sql, sqlite3_stmt* stmt) noexcept;
 
     sqlite3* _db;
     int _depth = 0;
+    QHash<QString, Cached> _cache;
+    quint64 _useCounter = 0;
 };
 
 // Escapes user text for a LIKE pattern used with ESCAPE '\': %, _ and \ lose their meaning.
