@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 #include <optional>
@@ -117,6 +118,41 @@ struct QueueDatabase {
         return std::get<qint64>(scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table));
     }
 };
+
+// A goods-receipt header and line as the editor makes them; times are minutes past a fixed hour.
+inline QDateTime at(int minute) { return QDateTime(QDate(2024, 3, 1), QTime(10, minute)); }
+
+inline ProductImportTableCompanion header(const QString& id, const QString& company = QStringLiteral("co"),
+                                          int minute = 0, const QString& name = QStringLiteral("Receipt")) {
+    ProductImportTableCompanion h;
+    h.set(&ProductImportTableData::id, id)
+        .set(&ProductImportTableData::companyId, company)
+        .set(&ProductImportTableData::shopId, QStringLiteral("shop-1"))
+        .set(&ProductImportTableData::name, name)
+        .set(&ProductImportTableData::nameLower, name.toLower())
+        .set(&ProductImportTableData::status, ProductImportDao::draftStatus())
+        .set(&ProductImportTableData::createdByUserId, QStringLiteral("u1"))
+        .set(&ProductImportTableData::createdByName, QStringLiteral("User"))
+        .set(&ProductImportTableData::createdAt, at(minute))
+        .set(&ProductImportTableData::updatedAt, at(minute));
+    return h;
+}
+
+inline ProductImportItemTableCompanion line(const QString& importId, const QString& productId, double quantity,
+                                            std::optional<double> supply = std::nullopt,
+                                            std::optional<double> retail = std::nullopt) {
+    ProductImportItemTableCompanion l;
+    l.set(&ProductImportItemTableData::id, importId + u'-' + productId)
+        .set(&ProductImportItemTableData::importId, importId)
+        .set(&ProductImportItemTableData::productId, productId)
+        .set(&ProductImportItemTableData::measurementValue, quantity)
+        .set(&ProductImportItemTableData::supplyPrice, supply)
+        .set(&ProductImportItemTableData::retailPrice, retail)
+        .set(&ProductImportItemTableData::productName, QStringLiteral("Name ") + productId)
+        .set(&ProductImportItemTableData::sku, QStringLiteral("SKU-") + productId)
+        .set(&ProductImportItemTableData::barcode, QStringLiteral("BC") + productId);
+    return l;
+}
 
 inline OutboundOperationRecord operation(const QString& entityId,
                                          OutboundOperationKind kind = OutboundOperationKind::orderCreate,

@@ -10,39 +10,6 @@ using Header = ProductImportTableData;
 
 namespace {
 
-QDateTime at(int minute) { return QDateTime(QDate(2024, 3, 1), QTime(10, minute)); }
-
-ProductImportTableCompanion header(const QString& id, const QString& company = QStringLiteral("co"), int minute = 0,
-                                   const QString& name = QStringLiteral("Receipt")) {
-    ProductImportTableCompanion h;
-    h.set(&Header::id, id)
-        .set(&Header::companyId, company)
-        .set(&Header::shopId, QStringLiteral("shop-1"))
-        .set(&Header::name, name)
-        .set(&Header::nameLower, name.toLower())
-        .set(&Header::status, ProductImportDao::draftStatus())
-        .set(&Header::createdByUserId, QStringLiteral("u1"))
-        .set(&Header::createdByName, QStringLiteral("User"))
-        .set(&Header::createdAt, at(minute))
-        .set(&Header::updatedAt, at(minute));
-    return h;
-}
-
-ProductImportItemTableCompanion line(const QString& importId, const QString& productId, double quantity,
-                                     std::optional<double> supply = std::nullopt, std::optional<double> retail = std::nullopt) {
-    ProductImportItemTableCompanion l;
-    l.set(&Line::id, importId + u'-' + productId)
-        .set(&Line::importId, importId)
-        .set(&Line::productId, productId)
-        .set(&Line::measurementValue, quantity)
-        .set(&Line::supplyPrice, supply)
-        .set(&Line::retailPrice, retail)
-        .set(&Line::productName, QStringLiteral("Name ") + productId)
-        .set(&Line::sku, QStringLiteral("SKU-") + productId)
-        .set(&Line::barcode, QStringLiteral("BC") + productId);
-    return l;
-}
-
 class ProductImportTest : public ::testing::Test {
 protected:
     QueueDatabase q;

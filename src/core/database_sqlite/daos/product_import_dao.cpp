@@ -1,8 +1,13 @@
 #include "core/database_sqlite/daos/product_import_dao.h"
 
+#include <QHash>
+
+#include <cmath>
 #include <map>
 
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
+#include "core/database_sqlite/daos/product_dao.h"
+#include "core/database_sqlite/daos/product_search_dao.h"
 #include "core/database_sqlite/daos/sql_chunks.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/database_sqlite/sql.h"
@@ -134,6 +139,76 @@ std::pair<QString, SqlValues> listCondition(const ProductImportListQuery& query)
     return {parts.join(QStringLiteral(" AND ")), std::move(values)};
 }
 
+// The editor's lines view: the document's lines of positive quantity, found by literal substring
+// (instr, so "%" and "_" match only themselves) and by supply-price bounds; a line without a
+// supply price fails either bound.
+std::pair<QString, SqlValues> draftLinesCondition(const QString& importId, const ProductCatalogQuery& query) {
+    QString where = QStringLiteral("WHERE import_id = ? AND measurement_value > 0.0");
+    SqlValues values{importId};
+    const QString q = query.search.trimmed().toLower();
+    if (!q.isEmpty()) {
+        where += QStringLiteral(" AND instr(search_text_lower, ?) > 0");
+        values.emplace_back(q);
+    }
+    if (const auto& range = query.lineSupplyPrice) {
+        if (range->minPrice && !std::isnan(*range->minPrice)) {
+            where += QStringLiteral(" AND supply_price >= ?");
+            values.emplace_back(*range->minPrice);
+        }
+        if (range->maxPrice && !std::isnan(*range->maxPrice)) {
+            where += QStringLiteral(" AND supply_price <= ?");
+            values.emplace_back(*range->maxPrice);
+        }
+    }
+    return {where, std::move(values)};
+}
+
+ProductImportDraftPage catalogueDraftPage(Sql& sql, const QString& importId, const ProductCatalogQuery& query) {
+    ProductImportDraftPage page;
+    page.catalogueTotal = ProductSearchDao::countCatalog(sql, query);
+    page.total = page.catalogueTotal;
+    const auto products = ProductSearchDao::searchCatalog(sql, query);
+    QStringList ids;
+    for (const auto& p : products) ids << p.product().id;
+    QHash<QString, Line> lineOf;
+    for (auto& l : ProductImportDao::readLinesOf(sql, importId, ids)) lineOf.insert(l.productId, std::move(l));
+    for (const auto& p : products) {
+        const auto it = lineOf.constFind(p.product().id);
+        page.rows.push_back({it == lineOf.constEnd() ? std::nullopt : std::optional<Line>(*it), p});
+    }
+    return page;
+}
+
+ProductImportDraftPage linesDraftPage(Sql& sql, const QString& importId, const ProductCatalogQuery& query) {
+    ProductImportDraftPage page;
+    const auto [where, values] = draftLinesCondition(importId, query);
+    page.total = SqlTraits<qint64>::read(
+                     sql.scalar(QStringLiteral("SELECT COUNT(*) FROM product_import_items ") + where, values).value(), "count")
+                     .value_or(0);
+    QString rest = where + QStringLiteral(" ORDER BY product_name ASC, id ASC");
+    SqlValues pageValues = values;
+    if (query.limit) {
+        rest += QStringLiteral(" LIMIT ? OFFSET ?");
+        pageValues.emplace_back(*query.limit);
+        pageValues.emplace_back(query.offset.value_or(0));
+    }
+    const auto lines = selectRows<Line>(sql, rest, pageValues);
+    std::vector<QString> ids;
+    for (const auto& l : lines) ids.push_back(l.productId);
+    QHash<QString, ProductSnapshot> productOf;
+    for (auto& p : ProductDao::hydrateIds(sql, ids)) productOf.insert(p.product().id, std::move(p));
+    for (const auto& l : lines) {
+        const auto it = productOf.constFind(l.productId);
+        page.rows.push_back({l, it == productOf.constEnd() ? std::nullopt : std::optional<ProductSnapshot>(*it)});
+    }
+    // The catalogue count beside the lines is that of the same query without the lines' own filters.
+    ProductCatalogQuery catalogue = query;
+    catalogue.lineInImportId.reset();
+    catalogue.lineSupplyPrice.reset();
+    page.catalogueTotal = ProductSearchDao::countCatalog(sql, catalogue);
+    return page;
+}
+
 double realOrZero(const SqlValue& v) { return isNull(v) ? 0.0 : SqlTraits<double>::read(v, "sum").value_or(0.0); }
 
 }  // namespace
@@ -210,6 +285,12 @@ ProductImportListPage ProductImportDao::readPage(Sql& sql, const ProductImportLi
         page.rows.push_back(std::move(row));
     }
     return page;
+}
+
+ProductImportDraftPage ProductImportDao::readDraftPage(Sql& sql, const QString& importId, const ProductCatalogQuery& query) {
+    return sql.transaction([&] {
+        return query.lineInImportId ? linesDraftPage(sql, importId, query) : catalogueDraftPage(sql, importId, query);
+    });
 }
 
 bool ProductImportDao::putLine(Sql& sql, const std::optional<LineCompanion>& whenExisting, const LineCompanion& line,
@@ -469,6 +550,17 @@ QCoro::Task<ProductImportListPage> ProductImportDao::readPage(ProductImportListQ
 
 Stream<ProductImportListPage> ProductImportDao::watchPage(ProductImportListQuery query) {
     return _db.watchReads<ProductImportListPage>(bothTables(), [query](Sql& sql) { return readPage(sql, query); });
+}
+
+QCoro::Task<ProductImportDraftPage> ProductImportDao::readDraftPage(QString importId, ProductCatalogQuery query) {
+    return _db.read([importId, query](Sql& sql) { return readDraftPage(sql, importId, query); });
+}
+
+Stream<ProductImportDraftPage> ProductImportDao::watchDraftPage(QString importId, ProductCatalogQuery query) {
+    QStringList tables{headersTable};
+    tables << ProductSearchDao::catalogTables();
+    return _db.watchReads<ProductImportDraftPage>(
+        tables, [importId, query](Sql& sql) { return readDraftPage(sql, importId, query); });
 }
 
 QCoro::Task<bool> ProductImportDao::putLine(std::optional<LineCompanion> whenExisting, LineCompanion line, QDateTime now) {

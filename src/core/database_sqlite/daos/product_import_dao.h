@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "core/async/stream.h"
+#include "core/database_sqlite/models/product_catalog_query.h"
+#include "core/database_sqlite/models/product_snapshot.h"
 #include "core/database_sqlite/tables/product_import_table.h"
 
 namespace marvo {
@@ -39,6 +41,23 @@ struct ProductImportListPage {
     std::vector<ProductImportListRow> rows;
     qint64 total = 0;
     bool operator==(const ProductImportListPage&) const = default;
+};
+
+// One row of the goods-receipt editor: a catalogue product with this document's line for it, or
+// a line with its product (none when the product is not stored).
+struct ProductImportDraftRow {
+    std::optional<ProductImportItemTableData> line;
+    std::optional<ProductSnapshot> product;
+    bool operator==(const ProductImportDraftRow&) const = default;
+};
+
+// The editor's page. `catalogueTotal` counts the catalogue products matching the query whether
+// or not they have a line; `total` counts the rows of the chosen view.
+struct ProductImportDraftPage {
+    qint64 catalogueTotal = 0;
+    std::vector<ProductImportDraftRow> rows;
+    qint64 total = 0;
+    bool operator==(const ProductImportDraftPage&) const = default;
 };
 
 // The filter of the goods-receipt list. An empty shop id means every shop; `matchingShopIds` are
@@ -78,6 +97,11 @@ public:
     QCoro::Task<std::vector<ProductImportItemTableData>> readLinesOf(QString importId, QStringList productIds);
     QCoro::Task<ProductImportListPage> readPage(ProductImportListQuery query);
     Stream<ProductImportListPage> watchPage(ProductImportListQuery query);
+    // Without `lineInImportId` the query's catalogue page, each product with this document's line;
+    // with it (even empty) this document's lines of positive quantity, searched and priced by the
+    // query's `search` and `lineSupplyPrice`, each with its product.
+    QCoro::Task<ProductImportDraftPage> readDraftPage(QString importId, ProductCatalogQuery query);
+    Stream<ProductImportDraftPage> watchDraftPage(QString importId, ProductCatalogQuery query);
 
     QCoro::Task<bool> putLine(std::optional<ProductImportItemTableCompanion> whenExisting,
                               ProductImportItemTableCompanion line, QDateTime now);
@@ -103,6 +127,7 @@ public:
     static std::vector<ProductImportItemTableData> readLinesOf(Sql& sql, const QString& importId,
                                                                const QStringList& productIds);
     static ProductImportListPage readPage(Sql& sql, const ProductImportListQuery& query);
+    static ProductImportDraftPage readDraftPage(Sql& sql, const QString& importId, const ProductCatalogQuery& query);
     static bool putLine(Sql& sql, const std::optional<ProductImportItemTableCompanion>& whenExisting,
                         const ProductImportItemTableCompanion& line, const QDateTime& now);
     static bool addToLine(Sql& sql, const ProductImportItemTableCompanion& line, const QDateTime& now);

@@ -209,20 +209,24 @@ SearchSql ProductSearchDao::catalogStatement(const ProductCatalogQuery& q, const
     return sql;
 }
 
+std::vector<ProductSnapshot> ProductSearchDao::searchCatalog(Sql& sql, const ProductCatalogQuery& query) {
+    product_search_index::ensure(sql);
+    const SearchSql statement = catalogStatement(query, QStringLiteral("p.*"), true);
+    return sql.transaction([&] { return ProductDao::hydrate(sql, readProducts(sql, statement)); });
+}
+
+qint64 ProductSearchDao::countCatalog(Sql& sql, const ProductCatalogQuery& query) {
+    product_search_index::ensure(sql);
+    const SearchSql conditions = catalogConditions(query, true);
+    return readCount(sql, SearchSql{QStringLiteral("select count(*) as c ") + conditions.text, conditions.variables});
+}
+
 QCoro::Task<std::vector<ProductSnapshot>> ProductSearchDao::searchCatalog(ProductCatalogQuery query) {
-    return _db.read([query](Sql& sql) {
-        product_search_index::ensure(sql);
-        const SearchSql statement = catalogStatement(query, QStringLiteral("p.*"), true);
-        return sql.transaction([&] { return ProductDao::hydrate(sql, readProducts(sql, statement)); });
-    });
+    return _db.read([query](Sql& sql) { return searchCatalog(sql, query); });
 }
 
 QCoro::Task<qint64> ProductSearchDao::countCatalog(ProductCatalogQuery query) {
-    return _db.read([query](Sql& sql) {
-        product_search_index::ensure(sql);
-        const SearchSql conditions = catalogConditions(query, true);
-        return readCount(sql, SearchSql{QStringLiteral("select count(*) as c ") + conditions.text, conditions.variables});
-    });
+    return _db.read([query](Sql& sql) { return countCatalog(sql, query); });
 }
 
 QCoro::Task<std::vector<QString>> ProductSearchDao::searchCatalogIds(ProductCatalogQuery query) {

@@ -58,6 +58,9 @@ public:
     QCoro::Task<std::vector<ProductSnapshot>> searchCatalog(ProductCatalogQuery query);
     QCoro::Task<qint64> countCatalog(ProductCatalogQuery query);
     QCoro::Task<std::vector<QString>> searchCatalogIds(ProductCatalogQuery query);
+    // The catalogue query inside a transaction the caller holds (so a count and a page can share one).
+    static std::vector<ProductSnapshot> searchCatalog(Sql& sql, const ProductCatalogQuery& query);
+    static qint64 countCatalog(Sql& sql, const ProductCatalogQuery& query);
     // The tables a catalogue statement reads (watch these to follow a catalogue page).
     [[nodiscard]] static const QStringList& catalogTables();
 
