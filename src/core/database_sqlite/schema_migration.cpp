@@ -188,6 +188,11 @@ void SchemaMigration::beforeOpen(Sql& sql) {
         repair(6);  // goods-receipt line search text
         createTableIfNotExists(sql, QStringLiteral("product_import_hidden_columns"));
         repair(8);  // goods-receipt intents in the outbound queue
+        // Order indexes newer than the file's schema version: the sales history's listing order,
+        // and orders by payment type from the index alone, which replaces the payment-type index.
+        createIndexIfNotExists(sql, 49);
+        createIndexIfNotExists(sql, 50);
+        if (_registry.indexAt(50)) sql.execScript(QStringLiteral("DROP INDEX IF EXISTS order_payment_company_payment_type_id"));
     });
 }
 

@@ -1,5 +1,8 @@
 #include "core/database_sqlite/sql.h"
 
+#include <QAnyStringView>
+#include <QUtf8StringView>
+
 #include <sqlite3.h>
 
 #include "core/database_sqlite/db_exception.h"
@@ -52,12 +55,13 @@ Query::Query(sqlite3* db, sqlite3_stmt* stmt, QString sql, Sql* owner)
 
 Query::Query(Query&& other) noexcept
     : _db(other._db), _stmt(std::exchange(other._stmt, nullptr)), _sql(std::move(other._sql)), _owner(other._owner),
-      _names(std::move(other._names)) {}
+      _names(std::move(other._names)), _lastText(std::move(other._lastText)), _expectedRows(other._expectedRows),
+      _rows(other._rows) {}
 
 Query::~Query() {
     if (!_stmt) return;
     if (_owner) {
-        _owner->giveBack(_sql, _stmt);
+        _owner->giveBack(_sql, _stmt, _rows);
     } else {
         sqlite3_finalize(_stmt);
     }
@@ -65,7 +69,10 @@ Query::~Query() {
 
 bool Query::next() {
     const int rc = sqlite3_step(_stmt);
-    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_ROW) {
+        ++_rows;
+        return true;
+    }
     if (rc == SQLITE_DONE) return false;
     fail(_db, _sql, rc);
 }
@@ -101,6 +108,51 @@ SqlValue Query::value(int index) const {
     }
 }
 
+Query::Cell Query::cell(int index) const {
+    // Values of the current row are read without the connection's lock; a RowLock around the
+    // row's reads holds it for them.
+    sqlite3_value* v = sqlite3_column_value(_stmt, index);
+    Cell c;
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        c.type = SqlType::integer;
+        c.integer = static_cast<qint64>(sqlite3_value_int64(v));
+        break;
+    case SQLITE_FLOAT:
+        c.type = SqlType::real;
+        c.real = sqlite3_value_double(v);
+        break;
+    case SQLITE_TEXT:
+        c.type = SqlType::text;
+        c.text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        c.size = sqlite3_value_bytes(v);
+        break;
+    case SQLITE_BLOB:
+        c.type = SqlType::blob;
+        break;
+    default:
+        break;
+    }
+    return c;
+}
+
+QString Query::text(int index, const Cell& cell) const {
+    if (index < 0 || index >= sqlite3_column_count(_stmt)) return QString::fromUtf8(cell.text, cell.size);
+    if (_lastText.empty()) _lastText.resize(static_cast<std::size_t>(sqlite3_column_count(_stmt)));
+    QString& last = _lastText[static_cast<std::size_t>(index)];
+    // UTF-16 never needs more units than UTF-8 has bytes: a longer last text cannot be equal.
+    if (!last.isNull() && last.size() <= cell.size && QAnyStringView::equal(QUtf8StringView(cell.text, cell.size), last))
+        return last;
+    last = QString::fromUtf8(cell.text, cell.size);
+    return last;
+}
+
+Query::RowLock::RowLock(const Query& q) : _mutex(sqlite3_db_mutex(q._db)) {
+    sqlite3_mutex_enter(static_cast<sqlite3_mutex*>(_mutex));
+}
+
+Query::RowLock::~RowLock() { sqlite3_mutex_leave(static_cast<sqlite3_mutex*>(_mutex)); }
+
 SqlValue Query::value(const QString& name) const {
     const int index = columnIndex(name);
     return index < 0 ? SqlValue{} : value(index);
@@ -113,10 +165,12 @@ void Sql::clearStatementCache() noexcept {
     _cache.clear();
 }
 
-sqlite3_stmt* Sql::prepare(const QString& sql, const SqlValues& values) {
+Query Sql::prepare(const QString& sql, const SqlValues& values) {
     sqlite3_stmt* stmt = nullptr;
+    int rows = 0;
     if (const auto it = _cache.find(sql); it != _cache.end()) {
         stmt = it->stmt;
+        rows = it->rows;
         _cache.erase(it);
     } else {
         const QByteArray utf8 = sql.toUtf8();
@@ -129,10 +183,12 @@ sqlite3_stmt* Sql::prepare(const QString& sql, const SqlValues& values) {
         sqlite3_finalize(stmt);
         throw;
     }
-    return stmt;
+    Query q(_db, stmt, sql, this);
+    q._expectedRows = rows;
+    return q;
 }
 
-void Sql::giveBack(const QString& sql, sqlite3_stmt* stmt) noexcept {
+void Sql::giveBack(const QString& sql, sqlite3_stmt* stmt, int rows) noexcept {
     // A reset statement holds no read lock and keeps no bound text alive.
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
@@ -148,11 +204,11 @@ void Sql::giveBack(const QString& sql, sqlite3_stmt* stmt) noexcept {
         sqlite3_finalize(oldest->stmt);
         _cache.erase(oldest);
     }
-    _cache.insert(sql, Cached{stmt, ++_useCounter});
+    _cache.insert(sql, Cached{stmt, ++_useCounter, rows});
 }
 
 int Sql::exec(const QString& sql, const SqlValues& values) {
-    Query q(_db, prepare(sql, values), sql, this);
+    Query q = prepare(sql, values);
     while (q.next()) {
     }
     return sqlite3_changes(_db);
@@ -165,7 +221,7 @@ void Sql::execScript(const QString& sql) {
     if (rc != SQLITE_OK) fail(_db, sql, rc);
 }
 
-Query Sql::query(const QString& sql, const SqlValues& values) { return Query(_db, prepare(sql, values), sql, this); }
+Query Sql::query(const QString& sql, const SqlValues& values) { return prepare(sql, values); }
 
 std::optional<SqlValue> Sql::scalar(const QString& sql, const SqlValues& values) {
     Query q = query(sql, values);

@@ -22,6 +22,9 @@ using SqlValues = std::vector<SqlValue>;
 [[nodiscard]] inline bool isNull(const SqlValue& v) { return std::holds_alternative<std::monostate>(v); }
 [[nodiscard]] QString sqlValueText(const SqlValue& v);
 
+// Storage class of one value of the current row.
+enum class SqlType { null, integer, real, text, blob };
+
 // A prepared statement being stepped through. Values are read by column index or by the
 // column's result name ("name" or "prefix.name" for joins). Move-only.
 class Sql;
@@ -43,6 +46,39 @@ public:
     [[nodiscard]] SqlValue value(int index) const;
     [[nodiscard]] SqlValue value(const QString& name) const;  // monostate when missing
     [[nodiscard]] const QString& sql() const { return _sql; }
+    // Rows the same statement gave the last time it ran on this connection (0 when unknown): a
+    // size to reserve for the result, never a promise.
+    [[nodiscard]] int expectedRows() const { return _expectedRows; }
+
+    // One value of the current row as stored, for row mapping over thousands of rows: one call
+    // per value instead of one for its type and more for its content. Text points into the
+    // statement and is valid until the next step; read it with text(). Blobs carry no content
+    // here (read them with value()).
+    struct Cell {
+        SqlType type = SqlType::null;
+        qint64 integer = 0;
+        double real = 0;
+        const char* text = nullptr;
+        int size = 0;
+    };
+    [[nodiscard]] Cell cell(int index) const;
+    // The text of a text cell of this column. A text equal to the one this column held in the
+    // previous row comes back as a shared copy of it: repeated values (company, shop, user,
+    // status) cost no new string per row.
+    [[nodiscard]] QString text(int index, const Cell& cell) const;
+
+    // Holds the connection's lock while one row is read, so many column reads take it once
+    // instead of once each. Nests; a no-op on a connection opened without locking.
+    class RowLock {
+    public:
+        explicit RowLock(const Query& q);
+        ~RowLock();
+        RowLock(const RowLock&) = delete;
+        RowLock& operator=(const RowLock&) = delete;
+
+    private:
+        void* _mutex;
+    };
 
 private:
     sqlite3* _db;
@@ -50,6 +86,10 @@ private:
     QString _sql;
     Sql* _owner;
     mutable std::optional<QHash<QString, int>> _names;
+    mutable std::vector<QString> _lastText;
+    int _expectedRows = 0;
+    int _rows = 0;
+    friend class Sql;
 };
 
 // The connection as the worker hands it to a read or write body. Every value goes in as a bound
@@ -109,13 +149,14 @@ private:
     struct Cached {
         sqlite3_stmt* stmt = nullptr;
         quint64 lastUse = 0;
+        int rows = 0;  // rows of its last run
     };
 
     void begin();
     void commit();
     void rollback() noexcept;
-    sqlite3_stmt* prepare(const QString& sql, const SqlValues& values);
-    void giveBack(const QString& sql, sqlite3_stmt* stmt) noexcept;
+    Query prepare(const QString& sql, const SqlValues& values);
+    void giveBack(const QString& sql, sqlite3_stmt* stmt, int rows) noexcept;
 
     sqlite3* _db;
     int _depth = 0;

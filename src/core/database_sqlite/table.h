@@ -3,8 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <bitset>
 #include <cstddef>
+#include <optional>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -277,17 +279,78 @@ QString toText(const Companion<Row>& companion) {
     return companionClassName<Row>() + u'(' + parts.join(QStringLiteral(", ")) + u')';
 }
 
-// Reads a row by column name ("prefix.name" when a prefix is given). A null or unreadable value in
-// a NOT NULL column fails the read with DbException.
+// One member read from the current row at a known position (-1: the result has no such column,
+// read as null). Stored values of the member's own type are taken directly; anything else (a
+// conversion, a null in a NOT NULL column, an enum name, a date-time) goes through readMember, so
+// both paths give the same value or the same failure.
+template <typename M>
+M readColumn(const Query& q, int index, const char* sqlName) {
+    using T = typename ColumnValueType<M>::type;
+    if (index < 0) return readMember<M>(SqlValue{}, sqlName);
+    const Query::Cell cell = q.cell(index);
+    if constexpr (IsOptional<M>::value) {
+        if (cell.type == SqlType::null) return std::nullopt;
+    }
+    if constexpr (std::is_same_v<T, QString>) {
+        if (cell.type == SqlType::text) return q.text(index, cell);
+    } else if constexpr (std::is_same_v<T, bool>) {
+        if (cell.type == SqlType::integer) return cell.integer != 0;
+    } else if constexpr (std::is_integral_v<T> || IntEnum<T>) {
+        if (cell.type == SqlType::integer) return static_cast<T>(cell.integer);
+    } else if constexpr (std::is_same_v<T, double>) {
+        if (cell.type == SqlType::real) return cell.real;
+        if (cell.type == SqlType::integer) return static_cast<double>(cell.integer);
+    }
+    return readMember<M>(q.value(index), sqlName);
+}
+
+// Reads rows of one statement. The position of every column is looked up by name ("prefix.name"
+// when a prefix is given) once, when the reader is made, not again for every row; any column
+// order works, and a missing column reads as null. A null or unreadable value in a NOT NULL
+// column fails the read with DbException.
+template <DeclaredTable Row>
+class RowReader {
+public:
+    explicit RowReader(const Query& q, const QString& prefix = {}) {
+        const QString p = prefix.isEmpty() ? QString() : prefix + u'.';
+        forEachColumn<Row>([&](const auto& c, std::size_t i) { _index[i] = q.columnIndex(p + QLatin1String(c.sqlName)); });
+    }
+    [[nodiscard]] Row read(const Query& q) const {
+        Row row{};
+        readInto(q, row);
+        return row;
+    }
+    // Sets every member of row from the current row.
+    void readInto(const Query& q, Row& row) const {
+        const Query::RowLock lock(q);
+        forEachColumn<Row>([&](const auto& c, std::size_t i) {
+            using M = typename std::decay_t<decltype(c)>::Member;
+            row.*(c.member) = readColumn<M>(q, _index[i], c.sqlName);
+        });
+    }
+
+private:
+    std::array<int, columnCount<Row>> _index{};
+};
+
+// Reads one row by column name; for many rows of one statement make one RowReader instead.
 template <DeclaredTable Row>
 Row readRow(const Query& q, const QString& prefix = {}) {
-    Row row{};
-    const QString p = prefix.isEmpty() ? QString() : prefix + u'.';
-    forEachColumn<Row>([&](const auto& c, std::size_t) {
-        using M = typename std::decay_t<decltype(c)>::Member;
-        row.*(c.member) = readMember<M>(q.value(p + QLatin1String(c.sqlName)), c.sqlName);
-    });
-    return row;
+    return RowReader<Row>(q, prefix).read(q);
+}
+
+// Every remaining row of the statement.
+template <DeclaredTable Row>
+std::vector<Row> readRows(Query& q) {
+    std::vector<Row> rows;
+    rows.reserve(static_cast<std::size_t>(q.expectedRows()));
+    std::optional<RowReader<Row>> reader;
+    while (q.next()) {
+        if (!reader) reader.emplace(q);
+        // Read in place: order rows are wide, and a temporary would be moved member by member.
+        reader->readInto(q, rows.emplace_back());
+    }
+    return rows;
 }
 
 enum class OnConflict { abort, replace, ignore };
@@ -336,9 +399,7 @@ std::vector<Row> selectRows(Sql& sql, const QString& whereAndOrder = {}, const S
     QString text = QStringLiteral("SELECT * FROM ") + quoted(TableOf<Row>::name);
     if (!whereAndOrder.isEmpty()) text += u' ' + whereAndOrder;
     Query q = sql.query(text, values);
-    std::vector<Row> rows;
-    while (q.next()) rows.push_back(readRow<Row>(q));
-    return rows;
+    return readRows<Row>(q);
 }
 
 template <DeclaredTable Row>

@@ -31,26 +31,10 @@ SqlValues valuesOf(const QStringList& ids) {
     return values;
 }
 
-// Rows of "SELECT *" on an order table come in declared column order (these tables never gain
-// columns), so values are read by position instead of by name: the lists of a sales page and
-// the child rows of an order are read many thousand values at a time.
-template <typename Row>
-Row readRowInOrder(const Query& q) {
-    if (q.columnCount() != static_cast<int>(columnCount<Row>)) return readRow<Row>(q);
-    Row row{};
-    forEachColumn<Row>([&](const auto& c, std::size_t i) {
-        using M = typename std::decay_t<decltype(c)>::Member;
-        row.*(c.member) = readMember<M>(q.value(static_cast<int>(i)), c.sqlName);
-    });
-    return row;
-}
-
 template <typename Row>
 std::vector<Row> selectInOrder(Sql& sql, const QString& whereAndOrder, const SqlValues& values) {
     Query q = sql.query(QStringLiteral("SELECT * FROM ") + quoted(TableOf<Row>::name) + u' ' + whereAndOrder, values);
-    std::vector<Row> rows;
-    while (q.next()) rows.push_back(readRowInOrder<Row>(q));
-    return rows;
+    return readRows<Row>(q);
 }
 
 template <typename Row>
@@ -117,9 +101,7 @@ bool tookStock(const OrderSnapshot& order) {
 
 std::vector<OrderTableData> readOrderRows(Sql& sql, const QString& text, const SqlValues& values) {
     Query q = sql.query(text, values);
-    std::vector<OrderTableData> rows;
-    while (q.next()) rows.push_back(readRowInOrder<OrderTableData>(q));
-    return rows;
+    return readRows<OrderTableData>(q);
 }
 
 // Values bound to numbered placeholders: add() returns "?n" for the value it appended.

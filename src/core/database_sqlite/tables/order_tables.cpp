@@ -65,7 +65,11 @@ void registerOrderTables(SchemaRegistry& r) {
     r.addIndex(34, QStringLiteral("orderNumberLower"), QStringLiteral("CREATE INDEX order_number_lower ON orders (order_number_lower)"));
     r.addIndex(35, QStringLiteral("orderItemProductId"), QStringLiteral("CREATE INDEX order_item_product_id ON order_items (product_id)"));
     r.addIndex(36, QStringLiteral("orderItemSellerSellerId"), QStringLiteral("CREATE INDEX order_item_seller_seller_id ON order_item_sellers (seller_id)"));
-    r.addIndex(37, QStringLiteral("orderPaymentCompanyPaymentTypeId"), QStringLiteral("CREATE INDEX order_payment_company_payment_type_id ON order_payments (company_payment_type_id)"));
+    // The sales history lists a company's orders newest sale first: read in this index's order,
+    // the list needs no sort of whole rows.
+    r.addIndex(49, QStringLiteral("orderCompanyDisplaySoldAt"), QStringLiteral("CREATE INDEX order_company_display_sold_at ON orders (company_id, display_sold_at DESC, id)"));
+    // Orders by payment type, answered from the index alone (no lookup of each payment row).
+    r.addIndex(50, QStringLiteral("orderPaymentCompanyPaymentTypeOrder"), QStringLiteral("CREATE INDEX order_payment_company_payment_type_order ON order_payments (company_payment_type_id, order_id)"));
 }
 
 }  // namespace marvo
