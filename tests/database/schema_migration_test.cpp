@@ -161,3 +161,17 @@ TEST(SchemaMigration, aNewFileHasEveryRegisteredTableAndIndex) {
                   SqlValue(qint64{1}));
     }
 }
+
+TEST(SchemaMigration, aFileOfTheCurrentVersionGetsTheNewerOrderIndexesOnOpen) {
+    TempDatabase t;
+    t.exec("DROP INDEX order_company_display_sold_at; DROP INDEX order_payment_company_payment_type_order; "
+           "CREATE INDEX order_payment_company_payment_type_id ON order_payments (company_payment_type_id)");
+    t.reopen();
+    const auto indexed = [&](const QString& name) {
+        return t.scalar("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = '" + name + "'");
+    };
+    EXPECT_EQ(indexed("order_company_display_sold_at"), SqlValue(qint64{1}));
+    EXPECT_EQ(indexed("order_payment_company_payment_type_order"), SqlValue(qint64{1}));
+    // Replaced by the index that also holds the order: kept, it would only slow every write.
+    EXPECT_EQ(indexed("order_payment_company_payment_type_id"), SqlValue(qint64{0}));
+}
