@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+#include "features/printer_settings/domain/entities/receipt_print_mode.h"
+#include "shared/domain/record.h"
+
+namespace marvo {
+
+// The device-local printer settings as read at one moment.
+struct PrintingPreferencesEntity {
+    std::optional<QString> receiptPrinterUrl;
+    std::optional<QString> priceTagPrinterUrl;
+    int paperSizeMm = 80;
+    bool hasExplicitPaperSize = false;
+    ReceiptPrintMode receiptPrintMode = ReceiptPrintMode::always;
+};
+template <>
+struct RecordOf<PrintingPreferencesEntity> {
+    using T = PrintingPreferencesEntity;
+    static constexpr auto name = "PrintingPreferencesEntity";
+    static constexpr auto fields = std::tuple{
+        field("receiptPrinterUrl", &T::receiptPrinterUrl),
+        field("priceTagPrinterUrl", &T::priceTagPrinterUrl),
+        field("paperSizeMm", &T::paperSizeMm),
+        field("hasExplicitPaperSize", &T::hasExplicitPaperSize),
+        field("receiptPrintMode", &T::receiptPrintMode),
+    };
+};
+
+}  // namespace marvo
