@@ -28,7 +28,7 @@
 
 #include "shared/domain/box.h"
 #include "shared/domain/json_value.h"
-#include "shared/domain/num.h"
+#include "core/utils/num.h"
 
 namespace marvo {
 

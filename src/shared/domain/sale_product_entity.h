@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "shared/domain/num.h"
+#include "core/utils/num.h"
 #include "shared/domain/product_entity.h"
 #include "shared/domain/record.h"
 
