@@ -43,6 +43,15 @@ TEST_F(OrderQueries, salesSearchAppliesEveryFilterGiven) {
     EXPECT_EQ(search({.paymentTypeIds = QStringLiteral("CASH"), .sellerId = QStringLiteral("OTHER")}), QStringList());
 }
 
+TEST_F(OrderQueries, anOrderPaidTwoWaysIsFoundByEitherAndListedOnce) {
+    OrderSnapshot mixed = soldBy("M", "S", "CASH");
+    (*mixed.orderDetail->orderPayments)[1].companyPaymentTypeId = QStringLiteral("CARD");
+    runSync(dao.putAll({mixed, soldBy("N", "S", "UZCARD")}));
+    EXPECT_EQ(search({.paymentTypeIds = QStringLiteral("CARD")}), QStringList({"M"}));
+    EXPECT_EQ(search({.paymentTypeIds = QStringLiteral("CASH,CARD")}), QStringList({"M"}));
+    EXPECT_EQ(search({.paymentTypeIds = QStringLiteral("CARD,UZCARD")}).size(), 2);
+}
+
 TEST_F(OrderQueries, searchTextMatchesItselfNotAsPattern) {
     OrderSnapshot percent = fullOrder(QStringLiteral("P"), 1);
     percent.orderNumber = QStringLiteral("50%_OFF");

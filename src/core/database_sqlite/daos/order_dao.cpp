@@ -332,7 +332,10 @@ std::vector<OrderTableData> OrderDao::searchOrderRows(Sql& sql, const OrderSearc
     if (f.shopIds && !f.shopIds->isEmpty())
         c += QStringLiteral(" and coalesce(o.shop_id, '') in (") + b.addAll(f.shopIds->split(u',')) + u')';
     if (f.paymentTypeIds && !f.paymentTypeIds->isEmpty())
-        c += QStringLiteral(" and o.id in (select p.order_id from order_payments p where p.company_payment_type_id in (") +
+        // A probe per candidate order through the payments' key: the other conditions have usually
+        // thinned the orders out already, so this beats collecting every order paid that way.
+        c += QStringLiteral(" and exists (select 1 from order_payments p where p.order_id = o.id and "
+                            "p.company_payment_type_id in (") +
              b.addAll(f.paymentTypeIds->split(u',')) + QStringLiteral("))");
     // The seller filter applies together with the payment-type filter, never instead of it.
     if (f.sellerId && !f.sellerId->isEmpty())
