@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <array>
 #include <bitset>
 #include <exception>
@@ -234,68 +235,54 @@ void deleteOwnedRows(Sql& sql, const char* table, const char* owner, const Ids& 
     detail::runInGroups(sql, head, 1, textValues(owners), QStringLiteral(")"));
 }
 
-// Brings one child table in line with the written forms: a product whose stored list already is
-// the list to write keeps its rows untouched (no rewrite, no index work); any other product's rows
-// are replaced by its list as a whole, so every list keeps its order.
+// Brings one child table in line with the written forms. A product whose stored list already is
+// the list to write keeps its rows untouched (no rewrite, no index work); one whose list has the
+// same keys in the same order has its changed rows updated in place; any other product's rows are
+// replaced by its list as a whole. Either way every list keeps its order.
 template <typename Row, typename ListOf>
 void writeChildTable(Sql& sql, const char* owner, const std::vector<ProductSnapshot>& forms, const StoredById& stored,
                      ListOf listOf) {
     Ids replaced;
-    RowBatch<Row> rows(sql);
+    RowBatch<Row> inserted(sql);
+    RowUpdateBatch<Row> updated(sql);
     for (const auto& form : forms) {
         const auto& wanted = listOf(form);
         const auto it = stored.find(form.product().id);
         if (it != stored.end()) {
             const auto& current = listOf(it->second);
             if (current == wanted) continue;
+            const bool sameKeys = current.size() == wanted.size() && std::equal(current.begin(), current.end(), wanted.begin(),
+                                                                             &RowUpdateBatch<Row>::sameKeyWithoutNulls);
+            if (sameKeys) {
+                for (std::size_t i = 0; i < wanted.size(); ++i)
+                    if (!(current[i] == wanted[i])) updated.add(wanted[i]);
+                continue;
+            }
             if (!current.empty()) replaced.push_back(form.product().id);
         }
-        for (const auto& r : wanted) rows.add(r);
+        for (const auto& r : wanted) inserted.add(r);
     }
     deleteOwnedRows(sql, TableOf<Row>::name, owner, replaced);
-    rows.flush();
+    inserted.flush();
+    updated.flush();
 }
 
-// "UPDATE "products" SET "a" = v.column2, ... FROM (VALUES": a changed stored product is updated in
-// place, so its rowid, its child rows and its search entries stay unless they change themselves.
-const QString& productUpdateHead() {
-    static const QString text = [] {
-        QStringList sets;
-        forEachColumn<ProductTableData>([&](const auto& c, std::size_t i) {
-            if (!c.isPrimaryKey()) sets << QStringLiteral("%1 = v.column%2").arg(quoted(c.sqlName)).arg(i + 1);
-        });
-        return QStringLiteral("UPDATE ") + quoted(TableOf<ProductTableData>::name) + QStringLiteral(" SET ") +
-               sets.join(QStringLiteral(", ")) + QStringLiteral(" FROM (VALUES");
-    }();
-    return text;
-}
-
-const QString& productUpdateTail() {
-    static const QString text = [] {
-        QStringList keys;
-        forEachColumn<ProductTableData>([&](const auto& c, std::size_t i) {
-            if (c.isPrimaryKey())
-                keys << QStringLiteral("%1.%2 = v.column%3").arg(quoted(TableOf<ProductTableData>::name), quoted(c.sqlName)).arg(i + 1);
-        });
-        return QStringLiteral(") AS v WHERE ") + keys.join(QStringLiteral(" AND "));
-    }();
-    return text;
-}
-
+// A changed stored product is updated in place, so its rowid, its child rows and its search
+// entries stay unless they change themselves.
 void writeProductRows(Sql& sql, const std::vector<ProductSnapshot>& forms, const StoredById& stored) {
     RowBatch<ProductTableData> inserted(sql);
-    SqlValues updated;
+    RowUpdateBatch<ProductTableData> updated(sql);
     for (const auto& form : forms) {
         const ProductTableData& row = form.product();
         const auto it = stored.find(row.id);
         if (it == stored.end()) {
             inserted.add(row);
         } else if (!(it->second.product() == row)) {
-            forEachColumn<ProductTableData>([&](const auto& c, std::size_t) { updated.push_back(bindMember(row.*(c.member))); });
+            updated.add(row);
         }
     }
     inserted.flush();
-    if (!updated.empty()) detail::runInGroups(sql, productUpdateHead(), columnCount<ProductTableData>, updated, productUpdateTail());
+    updated.flush();
 }
 
 qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
@@ -350,10 +337,13 @@ std::map<QString, qint64> ProductDao::storedEvidenceOf(Sql& sql, const std::vect
     return out;
 }
 
-void ProductDao::putAll(Sql& sql, const std::vector<ProductSnapshot>& snapshots) { putAll(sql, snapshots, nullptr); }
+void ProductDao::putAll(Sql& sql, const std::vector<ProductSnapshot>& snapshots) {
+    // A savepoint: a caller that catches a failure inside its own transaction keeps no half-written product.
+    sql.transaction([&] { writeAll(sql, snapshots, nullptr); });
+}
 
-void ProductDao::putAll(Sql& sql, const std::vector<ProductSnapshot>& snapshots,
-                        const std::map<QString, ProductSnapshot>* storedVersions) {
+void ProductDao::writeAll(Sql& sql, const std::vector<ProductSnapshot>& snapshots,
+                          const std::map<QString, ProductSnapshot>* storedVersions) {
     // One snapshot per id: a later one replaces an earlier one in the earlier one's place.
     std::vector<ProductSnapshot> byId;
     QHash<QString, std::size_t> position;
@@ -379,7 +369,7 @@ void ProductDao::putAll(Sql& sql, const std::vector<ProductSnapshot>& snapshots,
     }
 
     product_search_index::ensure(sql);
-    sql.transaction([&] {
+    {
         Ids ids;
         ids.reserve(byId.size());
         for (const auto& s : byId) ids.push_back(s.product().id);
@@ -410,7 +400,7 @@ void ProductDao::putAll(Sql& sql, const std::vector<ProductSnapshot>& snapshots,
         writeChildTable<ProductSetProductTableData>(sql, "kit_id", forms, stored, [](const ProductSnapshot& f) -> const auto& { return f.setProducts(); });
         writeChildTable<ProductAttributeTableData>(sql, "product_id", forms, stored, [](const ProductSnapshot& f) -> const auto& { return f.productAttributes(); });
         writeChildTable<ProductSupplierStockTableData>(sql, "product_id", forms, stored, [](const ProductSnapshot& f) -> const auto& { return f.productSupplierStock(); });
-    });
+    }
 }
 
 QCoro::Task<bool> ProductDao::addUpdate(ProductSnapshot snapshot) {
@@ -509,8 +499,11 @@ QCoro::Task<bool> ProductDao::addBulk(std::vector<ProductSnapshot> page) {
     const PendingMutationsHook hook = _pendingMutationsAmong;
     const qint64 now = nowMs();
     try {
+        // The write is the page's one transaction. No savepoint of its own inside it: while one is
+        // open, SQLite keeps a copy of every page the page write changes, and each statement pays
+        // for that journal again.
         auto task = _db.write(tables(), [incoming, hook, now](Sql& sql) {
-            sql.transaction([&] {
+            {
                 Ids ids;
                 for (const auto& s : incoming) ids.push_back(s.product().id);
                 std::map<QString, ProductSnapshot> stored;
@@ -529,8 +522,8 @@ QCoro::Task<bool> ProductDao::addBulk(std::vector<ProductSnapshot> page) {
                         it == stored.end() ? std::nullopt : std::optional<ProductSnapshot>(it->second);
                     merged.push_back(mergeFromServer(pending.contains(s.product().id), old, s, now));
                 }
-                putAll(sql, merged, &stored);
-            });
+                writeAll(sql, merged, &stored);
+            }
         });
         co_await task;
         co_return true;

@@ -63,4 +63,65 @@ private:
     SqlValues _values;
 };
 
+// UPDATE in place of whole rows found by their primary key, collected and sent as multi-row
+// statements by flush(): the rows keep their rowids (so their place in rowid order) and indexes
+// over key columns alone are left alone. Every non-key column is written. Rows whose key has a
+// null column match nothing: keep them out (sameKeyWithoutNulls).
+template <DeclaredTable Row>
+class RowUpdateBatch {
+public:
+    explicit RowUpdateBatch(Sql& sql) : _sql(sql) {}
+    RowUpdateBatch(const RowUpdateBatch&) = delete;
+    RowUpdateBatch& operator=(const RowUpdateBatch&) = delete;
+
+    void add(const Row& row) {
+        forEachColumn<Row>([&](const auto& c, std::size_t) { _values.push_back(bindMember(row.*(c.member))); });
+    }
+
+    void flush() {
+        if (_values.empty()) return;
+        detail::runInGroups(_sql, head(), columnCount<Row>, _values, tail());
+        _values.clear();
+    }
+
+    // True when both rows have the same key and no key column is null.
+    static bool sameKeyWithoutNulls(const Row& a, const Row& b) {
+        bool same = true;
+        forEachColumn<Row>([&](const auto& c, std::size_t) {
+            if (!c.isPrimaryKey() || !same) return;
+            const SqlValue value = bindMember(a.*(c.member));
+            same = !isNull(value) && value == bindMember(b.*(c.member));
+        });
+        return same;
+    }
+
+private:
+    // "UPDATE "t" SET "a" = v.column2, ... FROM (VALUES" ... ") AS v WHERE "t"."id" = v.column1"
+    static const QString& head() {
+        static const QString text = [] {
+            QStringList sets;
+            forEachColumn<Row>([&](const auto& c, std::size_t i) {
+                if (!c.isPrimaryKey()) sets << QStringLiteral("%1 = v.column%2").arg(quoted(c.sqlName)).arg(i + 1);
+            });
+            return QStringLiteral("UPDATE ") + quoted(TableOf<Row>::name) + QStringLiteral(" SET ") +
+                   sets.join(QStringLiteral(", ")) + QStringLiteral(" FROM (VALUES");
+        }();
+        return text;
+    }
+    static const QString& tail() {
+        static const QString text = [] {
+            QStringList keys;
+            forEachColumn<Row>([&](const auto& c, std::size_t i) {
+                if (c.isPrimaryKey())
+                    keys << QStringLiteral("%1.%2 = v.column%3").arg(quoted(TableOf<Row>::name), quoted(c.sqlName)).arg(i + 1);
+            });
+            return QStringLiteral(") AS v WHERE ") + keys.join(QStringLiteral(" AND "));
+        }();
+        return text;
+    }
+
+    Sql& _sql;
+    SqlValues _values;
+};
+
 }  // namespace marvo
