@@ -23,6 +23,8 @@
 #include "core/services/logging/log.h"
 #include "core/services/method_channel/host_channels.h"
 #include "core/services/secure_store/in_memory_secure_store.h"
+#include "core/utils/printer/print_job_guard.h"
+#include "features/printer_settings/domain/repositories/printer_settings_repository.h"
 #include "support/fake_back_office.h"
 #include "support/run_sync.h"
 #include "support/temp_folders.h"
@@ -100,6 +102,8 @@ TEST_F(ComposedStartup, opensTheDatabaseInTheDocumentsFolderAtTheCurrentSchemaIn
     ASSERT_NE(HydratedStorage::instance(), nullptr);
     EXPECT_EQ(HydratedStorage::instance(), locator.get<HydratedStorage>().get());
     EXPECT_NE(locator.get<DiagnosticExportService>(), nullptr);
+    EXPECT_NE(locator.get<PrintJobGuard>(), nullptr);
+    EXPECT_EQ(test::runSync(locator.get<PrinterSettingsRepository>()->getPreferences()).paperSizeMm, 80);
     EXPECT_EQ(secrets->entries().value("device_guid").size(), 36);
     locator.reset();
     EXPECT_EQ(HydratedStorage::instance(), nullptr);

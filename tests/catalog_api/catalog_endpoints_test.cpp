@@ -97,8 +97,8 @@ TEST(CatalogEndpoints, EveryOperationSendsItsRequestAndReadsItsAnswer) {
     importRequest.shopId = QStringLiteral("shop-1");
     importRequest.products.push_back(product_import::ProductImportItemDto::attach(
         QStringLiteral("line-1"), QStringLiteral("8d0f4c2e"), QStringLiteral("Coca-Cola 1.5 L"),
-        QStringLiteral("100245"), QStringLiteral("5449000000439"), QStringLiteral("sup-1"), JsonNumber(9450.5),
-        JsonNumber(12000), JsonNumber(24)));
+        QStringLiteral("100245"), QStringLiteral("5449000000439"), QStringLiteral("sup-1"), Num(9450.5),
+        Num(12000), Num(24)));
 
     const std::vector<Endpoint> cases = {
         {"getProducts, first page", "GET", "/v2/product-search",

@@ -85,7 +85,7 @@ ProductDto stockedProduct() {
 TEST(CatalogRules, RaisingStockAddsTheMissingQuantityToTheOrdersShopOnly) {
     const ProductDto product = stockedProduct();
     const QString orderShop = QStringLiteral("b5c7d9e1-3f2a-4b6c-8d0e-2a4c6e8f0b13");
-    const auto request = UpdateProductRequest::raisingStockFor(product, orderShop, JsonNumber(2.5));
+    const auto request = UpdateProductRequest::raisingStockFor(product, orderShop, Num(2.5));
     const Json out = toJson(request);
     EXPECT_EQ(out["shipments"].dump(), Json::parse(R"([
         {"has_trigger": true, "measurement_value": 2.5, "shop_id": "b5c7d9e1-3f2a-4b6c-8d0e-2a4c6e8f0b13",
@@ -98,11 +98,11 @@ TEST(CatalogRules, RaisingStockAddsTheMissingQuantityToTheOrdersShopOnly) {
     EXPECT_EQ(out["images"], toJson(product)["images"]);
 
     // A shop without a stock line still gets the missing quantity.
-    const auto elsewhere = UpdateProductRequest::raisingStockFor(product, QStringLiteral("shop-9"), JsonNumber(4));
+    const auto elsewhere = UpdateProductRequest::raisingStockFor(product, QStringLiteral("shop-9"), Num(4));
     ASSERT_EQ(elsewhere.shipments.size(), 3U);
     EXPECT_EQ(elsewhere.shipments.back().shopId, QStringLiteral("shop-9"));
-    EXPECT_EQ(elsewhere.shipments.back().measurementValue, JsonNumber(4));
-    for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(elsewhere.shipments[i].measurementValue, JsonNumber(0));
+    EXPECT_EQ(elsewhere.shipments.back().measurementValue, Num(4));
+    for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(elsewhere.shipments[i].measurementValue, Num(0));
 }
 
 TEST(CatalogRules, WriteAnswersGiveTheirVerdict) {
@@ -271,7 +271,7 @@ TEST(CatalogRules, ProductImportVerdictAndCorrelation) {
 
     auto row = product_import::ProductImportItemDto::attach(QStringLiteral("line-1"), QStringLiteral("p-1"),
                                                             QStringLiteral("Bread"), std::nullopt, std::nullopt,
-                                                            QString(), std::nullopt, JsonNumber(5000), JsonNumber(3));
+                                                            QString(), std::nullopt, Num(5000), Num(3));
     const Json out = toJson(row);
     EXPECT_EQ(out.dump(), Json::parse(R"({"import_item_id": "line-1", "id": "p-1", "operation": "attach",
         "product_type_id": "", "name": "Bread", "sku": null, "barcode": null, "description": "", "brand_id": "",

@@ -21,13 +21,13 @@ TEST(ShopDtoTableMapper, recordBecomesRowsUnderTheChosenCompany) {
     shops::ShopDto d;
     d.id = "s1";
     d.companyId = "";
-    d.quadrature = JsonNumber(12);
-    d.cashBoxesCount = JsonNumber(2.9);
+    d.quadrature = Num(12);
+    d.cashBoxesCount = Num(2.9);
     d.phoneNumbers = {"+1", "+2", "+1"};
     shops::WorkingHoursDto hour;
     hour.id = "h1";
     hour.shopId = "other";
-    hour.weekDay = JsonNumber(3.0);
+    hour.weekDay = Num(3.0);
     d.workingHours = std::vector{hour};
     d.cashBoxes = std::vector{shops::CashBoxesDto{"b1", "Till", true, 1, 0}};
     const ShopSnapshot s = ShopDtoTableMapper::toSqliteSnapshot(d, "signed-in");
@@ -47,7 +47,7 @@ TEST(CashboxDtoTableMapper, recordBecomesCashboxAndConfigurationRows) {
     cashbox::CashBoxDto d;
     d.id = "k1";
     d.shopId = "s1";
-    d.ePos = JsonNumber(1);
+    d.ePos = Num(1);
     d.localPaymentTypes = true;
     cashbox::EditOrderCompanyPaymentTypeDto type;
     type.id = "pt1";
@@ -77,7 +77,7 @@ TEST(CompanyTableMapper, copiesTheRecordAndRefusesAMissingId) {
     company::CompanyResponse r;
     r.id = "c1";
     r.name = "Acme";
-    r.shopsCount = JsonNumber(3.7);
+    r.shopsCount = Num(3.7);
     r.financesEnabled = true;
     r.chargebeeClientId = "cb";
     const CompanyTableData row = CompanyTableMapper::toTableData(r);

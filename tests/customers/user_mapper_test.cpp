@@ -20,7 +20,7 @@ TEST(UserMappers, serverRecordToStoredUserAndBack) {
 
     auto expected = dto;
     expected.password.reset();
-    expected.numOfDevices = JsonNumber(qint64{2});
+    expected.numOfDevices = Num(qint64{2});
     for (auto& s : *expected.shops) s.id.reset();
     for (auto& r : *expected.roles) r.id.reset();
     EXPECT_EQ(UserSnapshotDtoMapper::toDto(snapshot), expected);

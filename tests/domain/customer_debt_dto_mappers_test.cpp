@@ -32,7 +32,7 @@ TEST(CustomerSnapshotDtoMapper, copiesTheStoredCustomerWithItsParts) {
     EXPECT_EQ(dto.channel, (customers::ChannelDto{.id = "ch", .companyId = "co", .name = "Instagram"}));
     EXPECT_EQ(dto.purchaseAmount->toDouble(), 1500.5);
     EXPECT_EQ(dto.balance->toDouble(), 20.0);
-    EXPECT_EQ(dto.deletedAt, JsonNumber(qint64{1700000000}));
+    EXPECT_EQ(dto.deletedAt, Num(qint64{1700000000}));
     ASSERT_TRUE(dto.cards);
     EXPECT_EQ(*dto.cards, (std::vector<customers::CardDto>{{.id = "k1", .code = "001", .isActive = true}, {.id = "k2"}}));
     EXPECT_EQ(dto.groups, std::nullopt);

@@ -23,7 +23,7 @@ std::vector<std::string> fieldsNotCounted(const T& rich) {
         changed.*(f.member) = M{};
         if (changed == rich || hashOf(changed) == hashOf(rich)) ignored.emplace_back(f.name);
     };
-    std::apply([&](const auto&... f) { (check(f), ...); }, RecordOf<T>::fields);
+    std::apply([&](const auto&... f) { (check(f), ...); }, EntityOf<T>::fields);
     return ignored;
 }
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "shared/domain/num.h"
+#include "core/utils/num.h"
 
 using marvo::Num;
 

@@ -68,7 +68,7 @@ TEST(AccountApi, answerRecordsDecodeAsTheServerSendsThem) {
     EXPECT_EQ(seen.query.toString(), QStringLiteral("only_allowed=true&limit=1000"));
     const auto& shop = answer.shops->at(0);
     EXPECT_EQ(shop.cashBoxes->at(0).ePos, 1) << "1.0 reads as the integer 1";
-    EXPECT_FALSE(shop.quadrature->isInteger());
+    EXPECT_FALSE(shop.quadrature->isInt());
     const Json written = toJson(shop);
     EXPECT_FALSE(written.contains("working_hours")) << "a null nested list is left out";
     EXPECT_TRUE(written["facebook"].is_null()) << "other null fields are written";
@@ -198,9 +198,20 @@ TEST(JsonRecord, readsAndWritesAsDeclared) {
     EXPECT_EQ(permissions.sections->at(0).permissions->at(0).children->at(0).children->at(0).slug, QStringLiteral("c"));
 }
 
-TEST(JsonNumber, toIntTruncatesAndPinsRealsOutsideTheIntegerRange) {
+TEST(Num, toIntTruncatesAndPinsRealsOutsideTheIntegerRange) {
     struct Case { double value; qint64 expected; };
     for (const Case& c : {Case{3.9, 3}, Case{-2.5, -2}, Case{1e30, std::numeric_limits<qint64>::max()},
                           Case{-1e30, std::numeric_limits<qint64>::min()}, Case{std::nan(""), 0}})
-        EXPECT_EQ(marvo::JsonNumber(c.value).toInt(), c.expected) << c.value;
+        EXPECT_EQ(marvo::Num(c.value).toInt(), c.expected) << c.value;
+}
+
+TEST(Num, readsJsonNumbersAsSentAndAnUnsignedBeyondTheSignedRangeAsAReal) {
+    using marvo::json_detail::readValue;
+    EXPECT_TRUE(readValue<marvo::Num>(Json(12), "n").isInt());
+    EXPECT_FALSE(readValue<marvo::Num>(Json(12.0), "n").isInt());
+    const marvo::Num huge = readValue<marvo::Num>(Json(std::numeric_limits<std::uint64_t>::max()), "n");
+    EXPECT_FALSE(huge.isInt());
+    EXPECT_GT(huge.toDouble(), 1e19) << "not wrapped to a negative integer";
+    EXPECT_EQ(marvo::json_detail::writeValue(marvo::Num(2.5)), Json(2.5));
+    EXPECT_EQ(marvo::json_detail::writeValue(marvo::Num(7)).dump(), "7");
 }

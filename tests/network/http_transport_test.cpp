@@ -6,6 +6,7 @@
 #include "core/network/api_urls.h"
 #include "core/network/clients/shops/shops_api_client.h"
 #include "core/network/errors/server_error.h"
+#include "core/network/http_service.h"
 #include "core/network/interceptors/api_headers_interceptor.h"
 #include "core/network/interceptors/auth_interceptor.h"
 #include "support/fake_back_office.h"
@@ -244,4 +245,21 @@ TEST(HttpTransport, captureSitsAfterTheHeaderStampAndBeforeTheRefresh) {
     EXPECT_EQ(capture->authorizations[0], "Bearer access-1");
     EXPECT_EQ(capture->authorizations[2], "Bearer access-2") << "the retry carries the new token";
     EXPECT_EQ(capture->failures, std::vector<int>{401}) << "capture saw the failure before the refresh resolved it";
+}
+
+TEST(HttpTransport, downloadsByFullAddressAreCapturedWithoutBackOfficeHeaders) {
+    FakeBackOffice server;
+    server.requireAuth = false;
+    server.json("GET", QStringLiteral("/chunks/1.json"), Json::array({1}));
+    FakeServerConfig config;
+    FakeDevice device;
+    FakeLanguage language;
+    ApiUrls urls{config, envFor(server.apiBase(), server.wsUrl())};
+    ApiTransportFactory factory{device, language, urls, QStringLiteral("p")};
+    auto capture = std::make_shared<RecordingInterceptor>();
+    factory.setCaptureInterceptor([capture] { return capture; });
+    HttpService http(factory.createPlain(HttpService::downloadTimeoutMs));
+    runSync(http.downloadJson(server.apiBase() + QStringLiteral("/chunks/1.json")));
+    ASSERT_EQ(capture->authorizations.size(), 1u) << "the download went through the capture";
+    EXPECT_TRUE(capture->authorizations[0].isEmpty()) << "no token on a plain download";
 }

@@ -204,7 +204,7 @@ QCoro::Task<QString> bulkRepay(Sales& s) {
 }
 QCoro::Task<QString> debtorsPicker(Sales& s) {
     auto answer = co_await s.debts.getCustomersWithDebtList(true, 10, 2, QString());
-    co_return answer.count->toJson().dump().c_str();
+    co_return answer.count->toString();
 }
 QCoro::Task<QString> debtStatus(Sales& s) {
     auto answer = co_await s.debts.getCustomerDebtStatus(qs("cu-1"));

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/config/env_config.h"
+#include "core/config/server_environment.h"
 #include "core/config/social_media_sources.h"
 
 #include "core/database_sqlite/daos/local_storage_dao.h"
@@ -208,11 +210,17 @@ TEST_F(LocalStorageFixture, legacySyncStateReadsTheOldCursorsAttemptsAndFlags) {
 }
 
 TEST(ServerAddresses, productionIsPerCompanyOthersAreFixed) {
-    ServerHosts hosts = ServerHosts::fromEnv({{"PROD_API_DOMAIN", "api.shop.test"}, {"STAGING_API_URL", "https://st.test/api"}});
-    EXPECT_EQ(apiUrl(ServerEnvironment::production, hosts, QString("acme"), "sub"), "https://acme.api.shop.test/api/");
-    EXPECT_EQ(apiUrl(ServerEnvironment::production, hosts, std::nullopt, "sub"), "https://sub.api.shop.test/api/");
-    EXPECT_EQ(apiUrl(ServerEnvironment::staging, hosts, QString("acme"), "sub"), "https://st.test/api");
-    EXPECT_EQ(fiscalModuleUrl(ServerEnvironment::production, hosts), "http://127.0.0.1:8092/v1/send-epos");
+    const EnvConfig env({{"MARVO_API_DOMAIN_PRODUCTION", "api.shop.test"},
+                         {"MARVO_API_URL_STAGING", "https://st.test/api"},
+                         {"MARVO_WEB_SUFFIX_QA", ".qa.shop.test"},
+                         {"MARVO_WS_URL_DEVELOPMENT", "wss://dev.shop.test/ws"},
+                         {"MARVO_EPOS_DEV_URL", "https://dev.shop.test/epos"}});
+    EXPECT_EQ(apiUrl(ServerEnvironment::production, env, "acme"), "https://acme.api.shop.test/api/");
+    EXPECT_EQ(apiUrl(ServerEnvironment::staging, env, "acme"), "https://st.test/api");
+    EXPECT_EQ(refererUrl(ServerEnvironment::qualityAssurance, env, "sub"), "https://sub.qa.shop.test");
+    EXPECT_EQ(websocketUrl(ServerEnvironment::development, env), "wss://dev.shop.test/ws");
+    EXPECT_EQ(fiscalModuleUrl(ServerEnvironment::production, env), "http://127.0.0.1:8092/v1/send-epos");
+    EXPECT_EQ(fiscalModuleUrl(ServerEnvironment::staging, env), "https://dev.shop.test/epos");
     EXPECT_EQ(DesktopDistributionInfo::current, DesktopDistribution::pilot);
     EXPECT_TRUE(keepsUnusableDatabaseFile(DesktopDistribution::pilot));
     EXPECT_FALSE(keepsUnusableDatabaseFile(DesktopDistribution::legacy));

@@ -27,6 +27,8 @@
 #include "core/services/key_value_store/key_value_store.h"
 #include "core/services/logging/log.h"
 #include "core/services/secure_store/keychain_secure_store.h"
+#include "core/utils/printer/print_job_guard.h"
+#include "features/printer_settings/data/repository/printer_settings_repository_impl.h"
 
 namespace marvo {
 namespace {
@@ -149,6 +151,17 @@ void registerSettingsViews(ServiceLocator& locator) {
         [](ServiceLocator& l) { return std::make_shared<ApiUrls>(*l.get<ServerConfig>(), *l.get<EnvConfig>()); });
 }
 
+// The receipt printer back end and its resolver join these with the printing service.
+void registerPrinting(ServiceLocator& locator) {
+    locator.registerSingleton<PrintJobGuard>(std::make_shared<PrintJobGuard>());
+    locator.registerLazySingleton<PrinterSettingsRepository>([](ServiceLocator& l) {
+        auto store = l.get<KeyValueStore>();
+        auto repository = std::make_shared<PrinterSettingsRepositoryImpl>(*store);
+        return std::shared_ptr<PrinterSettingsRepository>(repository.get(),
+                                                          [repository, store](PrinterSettingsRepository*) {});
+    });
+}
+
 void registerTransport(ServiceLocator& locator) {
     locator.registerLazySingleton<ApiTransportFactory>([](ServiceLocator& l) {
         auto factory = std::make_shared<ApiTransportFactory>(*l.get<DeviceIdentity>(), *l.get<RequestLanguage>(),
@@ -201,6 +214,7 @@ QCoro::Task<> configureDependencies(RootCompositionOptions options, ServiceLocat
     locator.registerSingleton<LocalStorage>(std::shared_ptr<LocalStorage>(std::move(loaded)));
 
     registerSettingsViews(locator);
+    registerPrinting(locator);
 
     auto identityTask = StoredDeviceIdentity::create(secure, options.appVersion);
     auto identity = co_await identityTask;

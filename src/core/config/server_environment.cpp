@@ -1,5 +1,7 @@
 #include "core/config/server_environment.h"
 
+#include "core/config/env_config.h"
+
 namespace marvo {
 
 QString serverTypeOf(ServerEnvironment environment) {
@@ -20,59 +22,39 @@ std::optional<ServerEnvironment> serverEnvironmentOf(const QString& serverType) 
     return std::nullopt;
 }
 
-ServerHosts ServerHosts::fromEnv(const QMap<QString, QString>& env) {
-    ServerHosts hosts;
-    const auto take = [&](const char* key, QString& field) {
-        const QString value = env.value(QLatin1String(key)).trimmed();
-        if (!value.isEmpty()) field = value;
-    };
-    take("PROD_API_DOMAIN", hosts.productionApiDomain);
-    take("PROD_WEB_SUFFIX", hosts.productionWebSuffix);
-    take("TEST_WEB_SUFFIX", hosts.testWebSuffix);
-    take("STAGING_API_URL", hosts.stagingApiUrl);
-    take("DEV_API_URL", hosts.developmentApiUrl);
-    take("QA_API_URL", hosts.qualityAssuranceApiUrl);
-    take("PROD_WS_URL", hosts.productionWebsocketUrl);
-    take("STAGING_WS_URL", hosts.stagingWebsocketUrl);
-    take("DEV_WS_URL", hosts.developmentWebsocketUrl);
-    take("QA_WS_URL", hosts.qualityAssuranceWebsocketUrl);
-    take("DEV_FISCAL_URL", hosts.developmentFiscalUrl);
-    return hosts;
-}
+namespace {
 
-QString apiUrl(ServerEnvironment environment, const ServerHosts& hosts, const std::optional<QString>& companyName,
-               const QString& subDomain) {
-    switch (environment) {
-    case ServerEnvironment::production: {
-        const QString host = companyName && !companyName->isEmpty() ? *companyName : subDomain;
-        return QStringLiteral("https://%1.%2/api/").arg(host, hosts.productionApiDomain);
+QString suffixOf(ServerEnvironment e) {
+    switch (e) {
+    case ServerEnvironment::production: return QStringLiteral("PRODUCTION");
+    case ServerEnvironment::staging: return QStringLiteral("STAGING");
+    case ServerEnvironment::development: return QStringLiteral("DEVELOPMENT");
+    case ServerEnvironment::qualityAssurance: return QStringLiteral("QA");
     }
-    case ServerEnvironment::staging: return hosts.stagingApiUrl;
-    case ServerEnvironment::development: return hosts.developmentApiUrl;
-    case ServerEnvironment::qualityAssurance: return hosts.qualityAssuranceApiUrl;
-    }
-    return {};
+    return QStringLiteral("QA");
 }
 
-QString refererUrl(ServerEnvironment environment, const ServerHosts& hosts, const QString& subDomain) {
-    const QString& suffix =
-        environment == ServerEnvironment::production ? hosts.productionWebSuffix : hosts.testWebSuffix;
-    return QStringLiteral("https://%1.%2").arg(subDomain, suffix);
+}  // namespace
+
+QString apiUrl(ServerEnvironment environment, const EnvConfig& env, const QString& host) {
+    if (environment != ServerEnvironment::production) return env.value(QStringLiteral("MARVO_API_URL_") + suffixOf(environment));
+    return QStringLiteral("https://") + host + QLatin1Char('.') + env.value(QStringLiteral("MARVO_API_DOMAIN_PRODUCTION")) +
+           QStringLiteral("/api/");
 }
 
-QString websocketUrl(ServerEnvironment environment, const ServerHosts& hosts) {
-    switch (environment) {
-    case ServerEnvironment::production: return hosts.productionWebsocketUrl;
-    case ServerEnvironment::staging: return hosts.stagingWebsocketUrl;
-    case ServerEnvironment::development: return hosts.developmentWebsocketUrl;
-    case ServerEnvironment::qualityAssurance: return hosts.qualityAssuranceWebsocketUrl;
-    }
-    return {};
+QString refererUrl(ServerEnvironment environment, const EnvConfig& env, const QString& subDomain) {
+    return QStringLiteral("https://") + subDomain + env.value(QStringLiteral("MARVO_WEB_SUFFIX_") + suffixOf(environment));
 }
 
-QString fiscalModuleUrl(ServerEnvironment environment, const ServerHosts& hosts) {
-    if (environment == ServerEnvironment::production) return QStringLiteral("http://127.0.0.1:8092/v1/send-epos");
-    return hosts.developmentFiscalUrl;
+QString websocketUrl(ServerEnvironment environment, const EnvConfig& env) {
+    return env.value(QStringLiteral("MARVO_WS_URL_") + suffixOf(environment));
+}
+
+QString fiscalModuleUrl(ServerEnvironment environment, const EnvConfig& env) {
+    if (environment == ServerEnvironment::production)
+        return QStringLiteral("http://127.0.0.1:") + env.value(QStringLiteral("MARVO_EPOS_LOCAL_PORT"), QStringLiteral("8092")) +
+               QStringLiteral("/v1/send-epos");
+    return env.value(QStringLiteral("MARVO_EPOS_DEV_URL"));
 }
 
 }  // namespace marvo

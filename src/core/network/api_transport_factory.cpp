@@ -41,4 +41,13 @@ std::unique_ptr<HttpClient> ApiTransportFactory::createVersion() const {
     return client;
 }
 
+std::unique_ptr<HttpClient> ApiTransportFactory::createPlain(int timeoutMs) const {
+    HttpClientOptions options;
+    options.connectTimeoutMs = timeoutMs;
+    options.receiveTimeoutMs = timeoutMs;
+    auto client = make(std::move(options));
+    if (_capture) client->addInterceptor(_capture());
+    return client;
+}
+
 }  // namespace marvo

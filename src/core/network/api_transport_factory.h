@@ -38,6 +38,9 @@ public:
     [[nodiscard]] std::unique_ptr<HttpClient> createApi(NetworkCredentials* credentials = nullptr) const;
     [[nodiscard]] std::unique_ptr<HttpClient> createEpos() const;
     [[nodiscard]] std::unique_ptr<HttpClient> createVersion() const;
+    // For downloads by full address (HttpService): no back-office headers and no token, but the
+    // proxy and the traffic capture like every other client.
+    [[nodiscard]] std::unique_ptr<HttpClient> createPlain(int timeoutMs) const;
 
     [[nodiscard]] const ApiUrls& urls() const { return _urls; }
 

@@ -30,7 +30,6 @@ public:
     [[nodiscard]] QString webSocketUrl() const;
     [[nodiscard]] QString refererUrl() const;
     [[nodiscard]] QString eposBaseUrl() const;
-    [[nodiscard]] static QString eposUrlFor(ServerEnvironment environment, const EnvConfig& env);
     [[nodiscard]] static bool isDnsLabel(const QString& name);
     [[nodiscard]] const EnvConfig& env() const { return _env; }
 

@@ -43,6 +43,7 @@ QCoro::Task<Json> decodeChunk(const QByteArray& body) {
 }  // namespace
 
 HttpService::HttpService(int timeoutMs) : _client(std::make_unique<HttpClient>(optionsFor(timeoutMs))) {}
+HttpService::HttpService(std::unique_ptr<HttpClient> client) : _client(std::move(client)) {}
 HttpService::~HttpService() = default;
 
 bool HttpService::isPlainFileName(const QString& name) {

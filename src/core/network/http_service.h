@@ -39,7 +39,11 @@ public:
     static constexpr int downloadTimeoutMs = 120'000;
     static constexpr qint64 pruneAfterSecs = 3600;
 
+    // A bare client of its own: no proxy, no traffic capture (tests, tools).
     explicit HttpService(int timeoutMs = downloadTimeoutMs);
+    // The session's service runs over ApiTransportFactory::createPlain(downloadTimeoutMs), so its
+    // requests follow the debug proxy and are recorded in the traffic capture.
+    explicit HttpService(std::unique_ptr<HttpClient> client);
     ~HttpService();
 
     // The decoded document; throws HttpJsonConnectionException, HttpJsonDownloadException or

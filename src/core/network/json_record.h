@@ -20,7 +20,7 @@
 //
 // Member types and how they read and write:
 //   std::optional<QString|bool>          text / boolean; absent and null give nullopt
-//   std::optional<JsonNumber>            any number, held as received (integer or real)
+//   std::optional<Num>                   any number, held as received (integer or real)
 //   std::optional<qint64>                any number, truncated toward zero
 //   std::optional<double>                any number, as a real
 //   std::optional<Record>                nested object
@@ -69,40 +69,11 @@
 #include <variant>
 #include <vector>
 
+#include "core/utils/num.h"
+
 namespace marvo {
 
 using Json = nlohmann::ordered_json;
-
-// A JSON number as the server sent it: integer or real, so that it writes back the same way.
-class JsonNumber {
-public:
-    JsonNumber() = default;
-    JsonNumber(qint64 value) : _value(value) {}  // NOLINT(google-explicit-constructor)
-    JsonNumber(int value) : _value(static_cast<qint64>(value)) {}  // NOLINT(google-explicit-constructor)
-    JsonNumber(double value) : _value(value) {}  // NOLINT(google-explicit-constructor)
-    [[nodiscard]] bool isInteger() const { return std::holds_alternative<qint64>(_value); }
-    [[nodiscard]] double toDouble() const {
-        return isInteger() ? static_cast<double>(std::get<qint64>(_value)) : std::get<double>(_value);
-    }
-    // Truncated toward zero, as the stores want integers.
-    // A real outside the integer range (1e30 from a server) is pinned to the nearest limit, NaN to 0:
-    // converting it as is would be undefined behaviour.
-    [[nodiscard]] qint64 toInt() const {
-        if (isInteger()) return std::get<qint64>(_value);
-        const double d = std::trunc(std::get<double>(_value));
-        if (std::isnan(d)) return 0;
-        if (d >= 9223372036854775807.0) return std::numeric_limits<qint64>::max();
-        if (d <= -9223372036854775808.0) return std::numeric_limits<qint64>::min();
-        return static_cast<qint64>(d);
-    }
-    [[nodiscard]] Json toJson() const {
-        return isInteger() ? Json(std::get<qint64>(_value)) : Json(std::get<double>(_value));
-    }
-    bool operator==(const JsonNumber&) const = default;
-
-private:
-    std::variant<qint64, double> _value = qint64{0};
-};
 
 // A key that every request writes as JSON null.
 struct JsonNull {
@@ -325,14 +296,19 @@ T readValue(const Json& j, const std::string& path) {
     } else if constexpr (std::is_same_v<T, bool>) {
         if (!j.is_boolean()) throw JsonDecodeError(path, "a boolean");
         return j.get<bool>();
-    } else if constexpr (std::is_same_v<T, JsonNumber>) {
+    } else if constexpr (std::is_same_v<T, Num>) {
         if (!j.is_number()) throw JsonDecodeError(path, "a number");
-        if (j.is_number_float()) return JsonNumber(j.get<double>());
-        if (j.is_number_unsigned()) return JsonNumber(static_cast<qint64>(j.get<std::uint64_t>()));
-        return JsonNumber(j.get<qint64>());
+        if (j.is_number_float()) return Num(j.get<double>());
+        if (j.is_number_unsigned()) {
+            // Beyond the signed range the cast would wrap to a negative number.
+            const std::uint64_t u = j.get<std::uint64_t>();
+            if (u > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max())) return Num(static_cast<double>(u));
+            return Num(static_cast<qint64>(u));
+        }
+        return Num(j.get<qint64>());
     } else if constexpr (std::is_same_v<T, qint64> || std::is_same_v<T, int>) {
         if (!j.is_number()) throw JsonDecodeError(path, "a number");
-        return static_cast<T>(readValue<JsonNumber>(j, path).toInt());
+        return static_cast<T>(readValue<Num>(j, path).toInt());
     } else if constexpr (std::is_same_v<T, double>) {
         if (!j.is_number()) throw JsonDecodeError(path, "a number");
         return j.get<double>();
@@ -357,8 +333,8 @@ template <typename T>
 Json writeValue(const T& value) {
     if constexpr (std::is_same_v<T, QString>) {
         return value.toStdString();
-    } else if constexpr (std::is_same_v<T, JsonNumber>) {
-        return value.toJson();
+    } else if constexpr (std::is_same_v<T, Num>) {
+        return value.isInt() ? Json(value.toInt()) : Json(value.toDouble());
     } else if constexpr (std::is_same_v<T, JsonNull>) {
         return nullptr;
     } else if constexpr (std::is_same_v<T, bool> || std::is_arithmetic_v<T>) {

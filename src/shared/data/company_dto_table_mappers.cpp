@@ -10,10 +10,10 @@ QString chosenCompanyId(const std::optional<QString>& ownId, const QString& fall
     return ownId && !ownId->isEmpty() ? *ownId : fallback;
 }
 bool isBlank(const std::optional<QString>& id) { return !id || id->isEmpty(); }
-std::optional<double> realOf(const std::optional<JsonNumber>& n) {
+std::optional<double> realOf(const std::optional<Num>& n) {
     return n ? std::optional(n->toDouble()) : std::nullopt;
 }
-std::optional<qint64> integerOf(const std::optional<JsonNumber>& n) {
+std::optional<qint64> integerOf(const std::optional<Num>& n) {
     return n ? std::optional(n->toInt()) : std::nullopt;
 }
 }  // namespace

@@ -8,19 +8,19 @@
 namespace marvo {
 namespace {
 
-std::optional<double> realOf(const std::optional<JsonNumber>& n) {
+std::optional<double> realOf(const std::optional<Num>& n) {
     if (!n) return std::nullopt;
     return n->toDouble();
 }
 
-std::optional<JsonNumber> numberOf(const std::optional<double>& n) {
+std::optional<Num> numberOf(const std::optional<double>& n) {
     if (!n) return std::nullopt;
-    return JsonNumber(*n);
+    return Num(*n);
 }
 
-std::optional<JsonNumber> numberOf(const std::optional<qint64>& n) {
+std::optional<Num> numberOf(const std::optional<qint64>& n) {
     if (!n) return std::nullopt;
-    return JsonNumber(*n);
+    return Num(*n);
 }
 
 template <class Out, class In, class F>

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "shared/domain/num.h"
+#include "core/utils/num.h"
 
 namespace marvo {
 

@@ -1,19 +1,19 @@
 #include "shared/data/order_dto_snapshot_mapper.h"
 
 #include "core/network/clients/orders/order_dto.h"
-#include "shared/domain/num.h"
+#include "core/utils/num.h"
 
 namespace marvo {
 
 namespace {
 
-std::optional<double> real(const std::optional<JsonNumber>& n) {
+std::optional<double> real(const std::optional<Num>& n) {
     return n ? std::optional(n->toDouble()) : std::nullopt;
 }
 // Through the guarded truncation: a huge or NaN real from the server must not overflow the cast.
-std::optional<qint64> integer(const std::optional<JsonNumber>& n) {
+std::optional<qint64> integer(const std::optional<Num>& n) {
     if (!n) return std::nullopt;
-    return n->isInteger() ? n->toInt() : truncateToInt(n->toDouble());
+    return n->isInt() ? n->toInt() : truncateToInt(n->toDouble());
 }
 template <typename Out, typename In, typename F>
 std::optional<Out> mapped(const std::optional<In>& value, F step) {

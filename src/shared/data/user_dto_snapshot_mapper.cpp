@@ -7,14 +7,14 @@ namespace marvo {
 
 namespace {
 
-std::optional<qint64> integerOf(const std::optional<JsonNumber>& n) {
+std::optional<qint64> integerOf(const std::optional<Num>& n) {
     if (!n) return std::nullopt;
     return n->toInt();
 }
 
-std::optional<JsonNumber> numberOf(const std::optional<qint64>& n) {
+std::optional<Num> numberOf(const std::optional<qint64>& n) {
     if (!n) return std::nullopt;
-    return JsonNumber(*n);
+    return Num(*n);
 }
 
 template <typename Out, typename In, typename F>

@@ -23,12 +23,12 @@ struct CashboxEntity {
     static CashboxEntity fromJson(const nlohmann::ordered_json& json);
 };
 template <>
-struct RecordOf<CashboxEntity> {
+struct EntityOf<CashboxEntity> {
     using T = CashboxEntity;
     static constexpr auto name = "CashboxEntity";
     static constexpr auto fields = std::tuple{
-        field("id", &T::id),     field("companyId", &T::companyId), field("shopId", &T::shopId),
-        field("name", &T::name), field("chequeId", &T::chequeId),   field("ePos", &T::ePos),
+        entityField("id", &T::id),     entityField("companyId", &T::companyId), entityField("shopId", &T::shopId),
+        entityField("name", &T::name), entityField("chequeId", &T::chequeId),   entityField("ePos", &T::ePos),
     };
 };
 
@@ -42,17 +42,17 @@ struct BalanceEntity {
     std::optional<Num> frozenCashlessAmount;
 };
 template <>
-struct RecordOf<BalanceEntity> {
+struct EntityOf<BalanceEntity> {
     using T = BalanceEntity;
     static constexpr auto name = "BalanceEntity";
     static constexpr auto fields = std::tuple{
-        field("currencyId", &T::currencyId),
-        field("currencyName", &T::currencyName),
-        field("cashAmount", &T::cashAmount),
-        field("cashlessAmount", &T::cashlessAmount),
-        field("frozenAmount", &T::frozenAmount),
-        field("frozenCashAmount", &T::frozenCashAmount),
-        field("frozenCashlessAmount", &T::frozenCashlessAmount),
+        entityField("currencyId", &T::currencyId),
+        entityField("currencyName", &T::currencyName),
+        entityField("cashAmount", &T::cashAmount),
+        entityField("cashlessAmount", &T::cashlessAmount),
+        entityField("frozenAmount", &T::frozenAmount),
+        entityField("frozenCashAmount", &T::frozenCashAmount),
+        entityField("frozenCashlessAmount", &T::frozenCashlessAmount),
     };
 };
 
@@ -73,14 +73,14 @@ struct HistoryEntity {
     std::optional<std::vector<BalanceEntity>> amount;
 };
 template <>
-struct RecordOf<HistoryEntity> {
+struct EntityOf<HistoryEntity> {
     using T = HistoryEntity;
     static constexpr auto name = "HistoryEntity";
     static constexpr auto fields = std::tuple{
-        field("id", &T::id),
-        field("actionType", &T::actionType),
-        field("comment", &T::comment),
-        field("amount", &T::amount),
+        entityField("id", &T::id),
+        entityField("actionType", &T::actionType),
+        entityField("comment", &T::comment),
+        entityField("amount", &T::amount),
     };
 };
 
@@ -90,11 +90,11 @@ struct CashBoxStatusEntity {
     HistoryEntity history;
 };
 template <>
-struct RecordOf<CashBoxStatusEntity> {
+struct EntityOf<CashBoxStatusEntity> {
     static constexpr auto name = "CashBoxStatusEntity";
     static constexpr auto fields = std::tuple{
-        field("balances", &CashBoxStatusEntity::balances),
-        field("history", &CashBoxStatusEntity::history),
+        entityField("balances", &CashBoxStatusEntity::balances),
+        entityField("history", &CashBoxStatusEntity::history),
     };
 };
 

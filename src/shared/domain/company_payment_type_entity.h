@@ -15,13 +15,13 @@ struct CompanyPaymentTypeEntity {
     std::optional<QString> paymentTypeId;
 };
 template <>
-struct RecordOf<CompanyPaymentTypeEntity> {
+struct EntityOf<CompanyPaymentTypeEntity> {
     using T = CompanyPaymentTypeEntity;
     static constexpr auto name = "CompanyPaymentTypeEntity";
     static constexpr auto fields = std::tuple{
-        field("id", &T::id),
-        field("name", &T::name),
-        field("paymentTypeId", &T::paymentTypeId),
+        entityField("id", &T::id),
+        entityField("name", &T::name),
+        entityField("paymentTypeId", &T::paymentTypeId),
     };
 };
 

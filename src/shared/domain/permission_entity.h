@@ -14,14 +14,14 @@ struct PermissionEntity {
     QString slug;
 };
 template <>
-struct RecordOf<PermissionEntity> {
+struct EntityOf<PermissionEntity> {
     using T = PermissionEntity;
     static constexpr auto name = "PermissionEntity";
     static constexpr auto fields = std::tuple{
-        field("id", &T::id),
-        field("name", &T::name),
-        field("isActive", &T::isActive),
-        field("slug", &T::slug),
+        entityField("id", &T::id),
+        entityField("name", &T::name),
+        entityField("isActive", &T::isActive),
+        entityField("slug", &T::slug),
     };
 };
 

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "shared/domain/num.h"
+#include "core/utils/num.h"
 #include "shared/domain/record.h"
 
 namespace marvo {

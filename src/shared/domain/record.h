@@ -1,15 +1,15 @@
 #pragma once
 
-// Entities are declared once: a plain struct plus a RecordOf<T> specialisation that lists its
+// Entities are declared once: a plain struct plus a EntityOf<T> specialisation that lists its
 // fields (name and member pointer) in declaration order. Equality, hashing, the text form used
 // in log lines, and the JSON form (record_json.h) are all derived from that one list, so they
 // can never disagree about which fields count.
 //
 //     struct SupplierEntity { std::optional<QString> id; std::optional<QString> name; };
-//     template <> struct RecordOf<SupplierEntity> {
+//     template <> struct EntityOf<SupplierEntity> {
 //         static constexpr auto name = "SupplierEntity";
-//         static constexpr auto fields = std::tuple{field("id", &SupplierEntity::id),
-//                                                   field("name", &SupplierEntity::name)};
+//         static constexpr auto fields = std::tuple{entityField("id", &SupplierEntity::id),
+//                                                   entityField("name", &SupplierEntity::name)};
 //     };
 
 #include <QHashFunctions>
@@ -28,18 +28,18 @@
 
 #include "shared/domain/box.h"
 #include "shared/domain/json_value.h"
-#include "shared/domain/num.h"
+#include "core/utils/num.h"
 
 namespace marvo {
 
-// Field flags.
+// EntityField flags.
 inline constexpr unsigned notInJson = 1;  // neither written to nor read from the JSON form
 
 // Converter for the JSON form of a field whose member type is not written as itself.
 struct PlainJson {};
 
 template <class T, class M, class Conv = PlainJson>
-struct Field {
+struct EntityField {
     const char* name;
     M T::*member;
     unsigned flags = 0;
@@ -49,23 +49,23 @@ struct Field {
 };
 
 template <class T, class M>
-constexpr Field<T, M> field(const char* name, M T::*member, unsigned flags = 0) {
+constexpr EntityField<T, M> entityField(const char* name, M T::*member, unsigned flags = 0) {
     return {name, member, flags};
 }
 
 template <class Conv, class T, class M>
-constexpr Field<T, M, Conv> field(const char* name, M T::*member, unsigned flags = 0) {
+constexpr EntityField<T, M, Conv> entityField(const char* name, M T::*member, unsigned flags = 0) {
     return {name, member, flags};
 }
 
 // Specialised once per entity (see above). `braces = true` prints "Name{...}" instead of "Name(...)".
 template <class T>
-struct RecordOf;
+struct EntityOf;
 
 template <class T>
 concept Record = requires {
-    RecordOf<T>::name;
-    RecordOf<T>::fields;
+    EntityOf<T>::name;
+    EntityOf<T>::fields;
 };
 
 // Enumerations print as "Type.value"; specialise with `typeName` and `names` in value order.
@@ -86,8 +86,8 @@ inline void combine(std::size_t& seed, std::size_t value) {
 
 template <class T>
 constexpr bool usesBraces() {
-    if constexpr (requires { RecordOf<T>::braces; }) {
-        return RecordOf<T>::braces;
+    if constexpr (requires { EntityOf<T>::braces; }) {
+        return EntityOf<T>::braces;
     } else {
         return false;
     }
@@ -113,7 +113,7 @@ constexpr std::size_t memberCount() {
 }
 template <class T>
 constexpr bool declaresEveryMember() {
-    return memberCount<T>() == std::tuple_size_v<std::decay_t<decltype(RecordOf<T>::fields)>>;
+    return memberCount<T>() == std::tuple_size_v<std::decay_t<decltype(EntityOf<T>::fields)>>;
 }
 
 }  // namespace record_detail
@@ -204,17 +204,17 @@ template <class T>
 struct ValueOps<T, std::enable_if_t<Record<T>>> {
     static std::size_t hash(const T& v) {
         static_assert(record_detail::declaresEveryMember<T>(), "the field list must name every member");
-        std::size_t seed = std::hash<std::string_view>{}(RecordOf<T>::name);
+        std::size_t seed = std::hash<std::string_view>{}(EntityOf<T>::name);
         std::apply([&](const auto&... f) { (record_detail::combine(seed, fieldHash(v, f)), ...); },
-                   RecordOf<T>::fields);
+                   EntityOf<T>::fields);
         return seed;
     }
     static void text(QString& out, const T& v) {
         constexpr bool braces = record_detail::usesBraces<T>();
-        out += QString::fromLatin1(RecordOf<T>::name);
+        out += QString::fromLatin1(EntityOf<T>::name);
         out += braces ? u'{' : u'(';
         bool first = true;
-        std::apply([&](const auto&... f) { (fieldText(out, first, v, f), ...); }, RecordOf<T>::fields);
+        std::apply([&](const auto&... f) { (fieldText(out, first, v, f), ...); }, EntityOf<T>::fields);
         out += braces ? u'}' : u')';
     }
 
@@ -239,7 +239,7 @@ template <Record T>
 bool operator==(const T& a, const T& b) {
     static_assert(record_detail::declaresEveryMember<T>(), "the field list must name every member");
     return std::apply([&](const auto&... f) { return ((a.*(f.member) == b.*(f.member)) && ...); },
-                      RecordOf<T>::fields);
+                      EntityOf<T>::fields);
 }
 
 template <Record T>

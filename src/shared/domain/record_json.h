@@ -1,6 +1,6 @@
 #pragma once
 
-// The JSON form of a record, derived from its RecordOf<T> field list: keys are the field
+// The JSON form of a record, derived from its EntityOf<T> field list: keys are the field
 // names in declaration order, every key is written (an absent value as null), and reading
 // fails with JsonTypeError naming the key when a value has the wrong type. On reading, a
 // missing or null key leaves an optional field absent and any other field at the value that
@@ -124,13 +124,13 @@ template <class T>
 struct JsonOps<T, std::enable_if_t<Record<T>>> {
     static nlohmann::ordered_json write(const T& v) {
         auto out = nlohmann::ordered_json::object();
-        std::apply([&](const auto&... f) { (writeField(out, v, f), ...); }, RecordOf<T>::fields);
+        std::apply([&](const auto&... f) { (writeField(out, v, f), ...); }, EntityOf<T>::fields);
         return out;
     }
     static T read(const nlohmann::ordered_json& j, const std::string& path) {
         if (!j.is_object()) throw JsonTypeError(path, "an object");
         T out{};
-        std::apply([&](const auto&... f) { (readField(j, out, path, f), ...); }, RecordOf<T>::fields);
+        std::apply([&](const auto&... f) { (readField(j, out, path, f), ...); }, EntityOf<T>::fields);
         return out;
     }
 

@@ -32,12 +32,12 @@ struct WorkingHourEntity {
     [[nodiscard]] nlohmann::ordered_json toJson() const;
 };
 template <>
-struct RecordOf<WorkingHourEntity> {
+struct EntityOf<WorkingHourEntity> {
     using T = WorkingHourEntity;
     static constexpr auto name = "WorkingHourEntity";
     static constexpr auto fields = std::tuple{
-        field("id", &T::id),           field("shopId", &T::shopId),   field("weekDay", &T::weekDay),
-        field("startTime", &T::startTime), field("endTime", &T::endTime), field("isActive", &T::isActive),
+        entityField("id", &T::id),           entityField("shopId", &T::shopId),   entityField("weekDay", &T::weekDay),
+        entityField("startTime", &T::startTime), entityField("endTime", &T::endTime), entityField("isActive", &T::isActive),
     };
 };
 
@@ -59,15 +59,15 @@ struct ShopCashBoxEntity {
     static ShopCashBoxEntity fromJson(const nlohmann::ordered_json& json);
 };
 template <>
-struct RecordOf<ShopCashBoxEntity> {
+struct EntityOf<ShopCashBoxEntity> {
     using T = ShopCashBoxEntity;
     static constexpr auto name = "ShopCashBoxEntity";
     static constexpr auto fields = std::tuple{
-        field("id", &T::id),
-        field("name", &T::name),
-        field("isActive", &T::isActive),
-        field<StatusIntConverter>("ePos", &T::ePos),
-        field<StatusIntConverter>("webKassa", &T::webKassa),
+        entityField("id", &T::id),
+        entityField("name", &T::name),
+        entityField("isActive", &T::isActive),
+        entityField<StatusIntConverter>("ePos", &T::ePos),
+        entityField<StatusIntConverter>("webKassa", &T::webKassa),
     };
 };
 
@@ -100,32 +100,32 @@ struct ShopEntity {
     static ShopEntity fromJson(const nlohmann::ordered_json& json);
 };
 template <>
-struct RecordOf<ShopEntity> {
+struct EntityOf<ShopEntity> {
     using T = ShopEntity;
     static constexpr auto name = "ShopEntity";
     static constexpr auto fields = std::tuple{
-        field("id", &T::id),
-        field("companyId", &T::companyId),
-        field("name", &T::name),
-        field("chequeId", &T::chequeId),
-        field("quadrature", &T::quadrature),
-        field("phoneNumbers", &T::phoneNumbers),
-        field("facebook", &T::facebook),
-        field("instagram", &T::instagram),
-        field("telegram", &T::telegram),
-        field("website", &T::website),
-        field("hasUniqueDetails", &T::hasUniqueDetails),
-        field("workingHours", &T::workingHours, notInJson),
-        field("legalName", &T::legalName),
-        field("address", &T::address),
-        field("legalCountryId", &T::legalCountryId),
-        field("postcode", &T::postcode),
-        field("cashBoxes", &T::cashBoxes),
-        field("cashBoxesCount", &T::cashBoxesCount),
-        field("color", &T::color),
-        field("nds", &T::nds),
-        field("inn", &T::inn),
-        field("companyInn", &T::companyInn),
+        entityField("id", &T::id),
+        entityField("companyId", &T::companyId),
+        entityField("name", &T::name),
+        entityField("chequeId", &T::chequeId),
+        entityField("quadrature", &T::quadrature),
+        entityField("phoneNumbers", &T::phoneNumbers),
+        entityField("facebook", &T::facebook),
+        entityField("instagram", &T::instagram),
+        entityField("telegram", &T::telegram),
+        entityField("website", &T::website),
+        entityField("hasUniqueDetails", &T::hasUniqueDetails),
+        entityField("workingHours", &T::workingHours, notInJson),
+        entityField("legalName", &T::legalName),
+        entityField("address", &T::address),
+        entityField("legalCountryId", &T::legalCountryId),
+        entityField("postcode", &T::postcode),
+        entityField("cashBoxes", &T::cashBoxes),
+        entityField("cashBoxesCount", &T::cashBoxesCount),
+        entityField("color", &T::color),
+        entityField("nds", &T::nds),
+        entityField("inn", &T::inn),
+        entityField("companyInn", &T::companyInn),
     };
 };
 
@@ -134,10 +134,10 @@ struct SupplierEntity {
     std::optional<QString> name;
 };
 template <>
-struct RecordOf<SupplierEntity> {
+struct EntityOf<SupplierEntity> {
     static constexpr auto name = "SupplierEntity";
     static constexpr auto fields =
-        std::tuple{field("id", &SupplierEntity::id), field("name", &SupplierEntity::name)};
+        std::tuple{entityField("id", &SupplierEntity::id), entityField("name", &SupplierEntity::name)};
 };
 
 }  // namespace marvo

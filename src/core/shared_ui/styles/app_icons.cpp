@@ -104,6 +104,12 @@ QPixmap AppIcons::asset(const QString& fileName, QSize size, std::optional<QColo
 
 bool AppIcons::has(const QString& name) { return find(name) != nullptr; }
 
+QStringList AppIcons::names() {
+    QStringList all;
+    for (const auto& e : entries) all.append(QString::fromLatin1(e.name));
+    return all;
+}
+
 QSize AppIcons::sizeOf(const QString& name, std::optional<int> size) {
     const IconEntry* e = find(name);
     if (!e) return {24, 24};

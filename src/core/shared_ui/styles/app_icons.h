@@ -4,6 +4,7 @@
 #include <QPixmap>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -22,6 +23,8 @@ public:
     // The tint `get` applies, if any.
     [[nodiscard]] static std::optional<QColor> tintOf(const QString& name, std::optional<QColor> color = std::nullopt);
     [[nodiscard]] static bool has(const QString& name);
+    // Every entry of the table, in table order.
+    [[nodiscard]] static QStringList names();
 
     // Assets outside the table (keyboard keys): drawn at `size`, tinted when `color` is given.
     [[nodiscard]] static QPixmap asset(const QString& fileName, QSize size, std::optional<QColor> color = std::nullopt);

@@ -4,6 +4,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QResizeEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
 #include <QVBoxLayout>
 
 #include "core/services/localization/localization.h"
@@ -440,27 +445,44 @@ QWidget* decorations() {
     return w;
 }
 
-// Icons of the table, seller colours and promo-code gradients.
+constexpr int iconRow = 48;
+constexpr int iconGap = 8;
+constexpr int extrasHeight = 84;  // below the last row of icons
+
+// Lays the table's icons out in rows `width` wide, hands each to `draw` (when given) and returns
+// the height of the rows.
+int layoutIcons(int width, const std::function<void(QPointF, const QPixmap&)>& draw) {
+    int x = 0, y = 0;
+    for (const QString& name : AppIcons::names()) {
+        const QPixmap pm = AppIcons::get(name, std::nullopt, 24);
+        const QSizeF s = QSizeF(pm.size()) / pm.devicePixelRatio();
+        const int cell = std::max(32, static_cast<int>(std::ceil(s.width())));
+        if (x > 0 && x + cell > width) {
+            x = 0;
+            y += iconRow;
+        }
+        if (draw) draw(QPointF(x + (cell - s.width()) / 2, y + (iconRow - iconGap - s.height()) / 2), pm);
+        x += cell + iconGap;
+    }
+    return y + iconRow;
+}
+int iconRowsHeight(int width) { return layoutIcons(width, {}); }
+
+// Every icon of the table at its own size (24 where the caller picks it), then the seller
+// colours and the promo-code gradients.
 class Swatches : public QWidget {
 public:
-    Swatches() { setFixedHeight(132); }
+    Swatches() { setFixedHeight(iconRowsHeight(1300) + extrasHeight); }
 
 protected:
+    void resizeEvent(QResizeEvent*) override { setFixedHeight(iconRowsHeight(width()) + extrasHeight); }
+
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QStringList icons{"close",    "search",      "calendar",          "checkMark",  "delete",
-                                "arrowBack", "arrowDown",  "warningTriangular", "filter",     "plus",
-                                "minus",    "profile",     "barcodeIcon",       "trash",      "info",
-                                "add",      "phone",       "percentage",        "cart",       "arrowRight"};
+        const int top = layoutIcons(width(), [&p](QPointF at, const QPixmap& pm) { p.drawPixmap(at, pm); });
+        p.translate(0, top - iconRow);  // the extras were laid out below one row of icons
         int x = 0;
-        for (const QString& name : icons) {
-            const QPixmap pm = AppIcons::get(name, std::nullopt, 24);
-            const QSizeF s = QSizeF(pm.size()) / pm.devicePixelRatio();
-            p.drawPixmap(QPointF(x + (32 - s.width()) / 2, (32 - s.height()) / 2), pm);
-            x += 40;
-        }
-        x = 0;
         for (int i = 0; i < 4; ++i) {
             p.setBrush(AppColors::sellerColor(i));
             p.setPen(Qt::NoPen);

@@ -8,13 +8,13 @@ struct ApplicationDto {
     std::optional<QString> id, sessionId, language, name;
     std::vector<QString> phoneNumbers;
     std::optional<QString> email, site, shortDescription, fullDescription, image;
-    std::optional<JsonNumber> price;
+    std::optional<Num> price;
     std::optional<QString> priceInfo, priceCurrency;
-    std::optional<JsonNumber> trialDaysLimit;
+    std::optional<Num> trialDaysLimit;
     std::optional<QString> createdBy, category, footerInstallInfo, eventActivate, eventEdit, eventDeactivate;
-    std::optional<JsonNumber> status;
+    std::optional<Num> status;
     std::optional<QString> createdAt, deletedAt;
-    std::optional<JsonNumber> appCompanyStatus;
+    std::optional<Num> appCompanyStatus;
     std::optional<QString> appActivateDate;
     bool operator==(const ApplicationDto&) const = default;
 };

@@ -23,7 +23,7 @@ struct PaymentTypesDto {
 };
 struct CashBoxDto {
     std::optional<QString> id, companyId, shopId, name, chequeId;
-    std::optional<JsonNumber> ePos;
+    std::optional<Num> ePos;
     std::optional<std::vector<PaymentTypesDto>> paymentTypes;
     std::optional<bool> localPaymentTypes;
     bool operator==(const CashBoxDto&) const = default;
@@ -34,7 +34,7 @@ struct CashBoxesResponse {
 };
 struct BalancesDto {
     std::optional<QString> currencyId, currencyName;
-    std::optional<JsonNumber> cashAmount, cashlessAmount, frozenAmount, frozenCashAmount, frozenCashlessAmount;
+    std::optional<Num> cashAmount, cashlessAmount, frozenAmount, frozenCashAmount, frozenCashlessAmount;
     bool operator==(const BalancesDto&) const = default;
 };
 struct HistoryDto {
@@ -56,7 +56,7 @@ struct HistoryDeviceDto {
 };
 struct AmountDto {
     std::optional<QString> type;
-    std::optional<JsonNumber> amount;
+    std::optional<Num> amount;
     std::optional<QString> currencyId;
 };
 struct CashboxActionRequest {

@@ -56,15 +56,15 @@ struct BrandsResponse {
 
 struct SupplierDto {
     QString id, externalId, companyId, name;
-    JsonNumber debtValue, totalPurchasePrice, totalPaidPurchasePrice, totalPurchaseMeasurementValue;
+    Num debtValue, totalPurchasePrice, totalPaidPurchasePrice, totalPurchaseMeasurementValue;
     std::optional<std::vector<QString>> phoneNumbers;
-    JsonNumber balance;
+    Num balance;
     bool operator==(const SupplierDto&) const = default;
 };
 
 struct SuppliersResponse {
     qint64 count = 0;
-    JsonNumber totalDebtValue, totalPurchasePrice, totalPaidPurchasePrice, totalPurchaseMeasurementValue;
+    Num totalDebtValue, totalPurchasePrice, totalPaidPurchasePrice, totalPurchaseMeasurementValue;
     std::vector<SupplierDto> suppliers;
     bool operator==(const SuppliersResponse&) const = default;
 };

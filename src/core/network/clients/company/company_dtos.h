@@ -9,7 +9,7 @@ struct CompanyResponse {
         mfo, subdomen;
     std::optional<bool> isActive;
     std::optional<QString> createdAt;
-    std::optional<JsonNumber> shopsCount;
+    std::optional<Num> shopsCount;
     std::optional<QString> lastPurchaseDate, segmentId, segmentName;
     std::optional<bool> isBlocked;
     std::optional<QString> timeZoneName, timeZoneGmt;
@@ -28,7 +28,7 @@ struct SupplyCurrenciesDto {
 };
 struct CurrencyRatesDto {
     std::optional<QString> sourceCurrency, targetCurrency;
-    std::optional<JsonNumber> rate;
+    std::optional<Num> rate;
     bool operator==(const CurrencyRatesDto&) const = default;
 };
 struct CompanyCurrenciesResponse {

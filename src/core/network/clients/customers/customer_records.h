@@ -22,10 +22,10 @@ struct GroupsDto {
     std::optional<QString> id, companyId, name, sessionId, loyaltyLevelId, groupType;
     std::optional<bool> active, isAuto;
     std::optional<QString> description, externalId, createdAt;
-    std::optional<JsonNumber> discountPercent;
+    std::optional<Num> discountPercent;
     std::optional<QString> customerGroupId;
     Json segmentConditions;  // kept and written back exactly as received
-    std::optional<JsonNumber> customerQty;
+    std::optional<Num> customerQty;
     std::optional<bool> worksOnRetailPrice, worksOnFreePrice, worksOnWholesalePrice;
     bool operator==(const GroupsDto&) const = default;
 };
@@ -37,13 +37,13 @@ struct CustomerDto {
     std::optional<QString> lastPurchaseDate;
     std::optional<ChannelDto> channel;
     std::optional<bool> smsNotification, phoneNotification, socialNetworkNotification;
-    std::optional<JsonNumber> purchaseAmount, debtAmount;
+    std::optional<Num> purchaseAmount, debtAmount;
     std::optional<bool> emailNotification;
     std::optional<std::vector<GroupsDto>> groups;
     std::optional<QString> createdAt, loyaltyProgramId, loyaltyProgramLevelId, lastUpdateDate;
-    std::optional<JsonNumber> balance;
+    std::optional<Num> balance;
     std::optional<QString> companyName, chatId, firstPurchaseDate, sourceId;
-    std::optional<JsonNumber> deletedAt;  // a number on this resource, not a timestamp text
+    std::optional<Num> deletedAt;  // a number on this resource, not a timestamp text
     std::optional<std::vector<CardDto>> cards;
     bool operator==(const CustomerDto&) const = default;
 };
@@ -65,9 +65,9 @@ struct CreateCustomerRequest {
 };
 struct CustomerCacheDto {
     std::optional<QString> companyId, createdAt;
-    std::optional<JsonNumber> currentRecords, id;
+    std::optional<Num> currentRecords, id;
     std::optional<QString> method;
-    std::optional<JsonNumber> totalRecords;
+    std::optional<Num> totalRecords;
     std::optional<QString> unionId, updatedAt, url;
     bool operator==(const CustomerCacheDto&) const = default;
 };

@@ -29,7 +29,7 @@ struct ClientDebtPaymentTypeDto {
 };
 struct ClientDebtPaymentDto {
     std::optional<QString> id;
-    std::optional<JsonNumber> amount;
+    std::optional<Num> amount;
     std::optional<ClientDebtPaymentTypeDto> paymentType;
     bool operator==(const ClientDebtPaymentDto&) const = default;
 };
@@ -39,19 +39,19 @@ struct ClientDebtTransactionDto {
     std::optional<CreatedByDto> createdBy;
     std::optional<QString> createdAt;
     std::vector<ClientDebtPaymentDto> payments;
-    std::optional<JsonNumber> amount;
+    std::optional<Num> amount;
     std::optional<CustomerDetailDto> customer;
     std::optional<QString> sourceType, sourceId, cashboxId;
     bool operator==(const ClientDebtTransactionDto&) const = default;
 };
 struct ClientDebtItemDto {
     std::optional<QString> id, orderId, orderNumber, externalId;
-    std::optional<JsonNumber> amount;
+    std::optional<Num> amount;
     std::optional<QString> comment, repaymentDate;
     std::optional<CreatedByDto> createdBy;
     std::optional<QString> createdAt, status;
     std::optional<CustomerDto> customer;
-    std::optional<JsonNumber> paidAmount;
+    std::optional<Num> paidAmount;
     std::optional<ClientDebtShopDto> shop;
     std::optional<QString> updatedAt, deletedAt;
     std::vector<QString> payments;

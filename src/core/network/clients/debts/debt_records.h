@@ -8,7 +8,7 @@ namespace marvo::debts {
 
 struct UpdatedPaymentDto {
     std::optional<QString> id;
-    std::optional<JsonNumber> amount;
+    std::optional<Num> amount;
     std::optional<QString> companyPaymentTypeId;
     bool operator==(const UpdatedPaymentDto&) const = default;
 };
@@ -18,23 +18,23 @@ struct UpdatedTransactionDto {
     bool operator==(const UpdatedTransactionDto&) const = default;
 };
 struct UpdateClientDebtRequest {
-    std::optional<JsonNumber> amount;
+    std::optional<Num> amount;
     std::optional<QString> comment, customerId, repaymentDate;
     std::optional<std::vector<UpdatedTransactionDto>> transactions;
     bool operator==(const UpdateClientDebtRequest&) const = default;
 };
 struct DebtPaymentDto {
-    std::optional<JsonNumber> amount;
+    std::optional<Num> amount;
     std::optional<QString> companyPaymentTypeId;
     bool operator==(const DebtPaymentDto&) const = default;
 };
 struct BulkPaymentDto {
-    std::optional<JsonNumber> amount;
+    std::optional<Num> amount;
     std::optional<QString> companyPaymentTypeId;
     bool operator==(const BulkPaymentDto&) const = default;
 };
 struct PaymentForDebtRequest {
-    std::optional<JsonNumber> amount;
+    std::optional<Num> amount;
     std::optional<QString> shopId;
     qint64 financesActive = 0;
     std::vector<DebtPaymentDto> payments;
@@ -47,7 +47,7 @@ struct BulkRepaymentRequest {
 };
 struct CustomerDebtStatusResponse {
     std::optional<qint64> totalUnpaidDebtsCount;
-    std::optional<JsonNumber> totalActiveDebtAmount, lastDebtAmount;
+    std::optional<Num> totalActiveDebtAmount, lastDebtAmount;
     std::optional<QString> lastRepaymentDate;
     bool operator==(const CustomerDebtStatusResponse&) const = default;
 };
@@ -67,23 +67,23 @@ struct CustomerWithDebtDto {
     std::optional<QString> registeredShopName, lastPurchaseDate;
     std::optional<ChannelDto> channel;
     std::optional<bool> smsNotification, phoneNotification, socialNetworkNotification;
-    std::optional<JsonNumber> purchaseAmount, debtAmount;
+    std::optional<Num> purchaseAmount, debtAmount;
     std::optional<bool> emailNotification;
     std::vector<Json> groups;
     Json groupNames, tagNames;
     std::vector<Json> cards;
     std::optional<QString> createdAt, loyaltyProgramId, loyaltyProgramLevelId, lastUpdateDate;
-    std::optional<JsonNumber> balance;
+    std::optional<Num> balance;
     std::optional<QString> companyName, chatId, firstPurchaseDate;
     Json sort;
     std::optional<QString> sourceId;
-    std::optional<JsonNumber> deletedAt;
+    std::optional<Num> deletedAt;
     Json addresses;
     std::optional<QString> countryName;
     bool operator==(const CustomerWithDebtDto&) const = default;
 };
 struct CustomersWithDebtsResponse {
-    std::optional<JsonNumber> count;
+    std::optional<Num> count;
     std::vector<CustomerWithDebtDto> customers;
     bool operator==(const CustomersWithDebtsResponse&) const = default;
 };

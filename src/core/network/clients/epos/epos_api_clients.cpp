@@ -19,7 +19,7 @@ QCoro::Task<epos::EposTransactionResponse> EposTransactionsApiClient::sendTransa
 }
 
 EposCashboxApiClient::EposCashboxApiClient(HttpClient& http, ServerEnvironment environment, const EnvConfig& env)
-    : RestClient(http, ApiUrls::eposUrlFor(environment, env)) {}
+    : RestClient(http, fiscalModuleUrl(environment, env)) {}
 
 Json EposCashboxApiClient::openZreportBody(const QString& token) {
     return Json{{"token", token.toStdString()}, {"method", "openZreport"}};

@@ -7,7 +7,7 @@ namespace marvo::loyalty {
 
 struct LoyaltyProgramLevelsDto {
     std::optional<QString> id, loyaltyProgramId, name;
-    std::optional<JsonNumber> purchasePrice, discount, sequenceNumber;
+    std::optional<Num> purchasePrice, discount, sequenceNumber;
     bool operator==(const LoyaltyProgramLevelsDto&) const = default;
 };
 struct LoyaltyEntranceNotificationDto {
@@ -21,9 +21,9 @@ struct NewLevelNotificationDto {
 struct LoyaltyProgramResponse {
     std::optional<QString> id, companyId, loyaltyProgramType;
     std::optional<bool> isAddedByOneTimePurchase;
-    std::optional<JsonNumber> oneTimePurchaseAmount;
+    std::optional<Num> oneTimePurchaseAmount;
     std::optional<bool> notifyOnEntrance, notifyOnNewLevel;
-    std::optional<JsonNumber> cashbackPaymentPercent, bonusExpirePeriod, joiningPoint;
+    std::optional<Num> cashbackPaymentPercent, bonusExpirePeriod, joiningPoint;
     // Read for completeness; nothing uses the notifications.
     std::optional<std::vector<LoyaltyEntranceNotificationDto>> loyaltyEntranceNotification;
     std::optional<std::vector<NewLevelNotificationDto>> newLevelNotification;

@@ -7,7 +7,7 @@ namespace marvo::marvo_pay {
 
 struct MarvoPayInvoiceRequest {
     std::optional<QString> orderId, shopId;
-    std::optional<JsonNumber> amount;
+    std::optional<Num> amount;
     std::optional<bool> withOfd;
     bool skipOrderExistance = true;  // the key is spelt "existance"
     bool operator==(const MarvoPayInvoiceRequest&) const = default;

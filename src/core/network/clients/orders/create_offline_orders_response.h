@@ -14,9 +14,9 @@ struct ValidateErrorDto {
     bool operator==(const ValidateErrorDto&) const = default;
 };
 struct CreateOfflineOrderItemDto {
-    std::optional<JsonNumber> measurementValue;
+    std::optional<Num> measurementValue;
     std::optional<QString> productBarcode, productId, productName, productSku;
-    std::optional<JsonNumber> returnedMeasurementValue;
+    std::optional<Num> returnedMeasurementValue;
     bool operator==(const CreateOfflineOrderItemDto&) const = default;
 };
 struct CompanyPaymentTypeDetailDto {
@@ -27,7 +27,7 @@ struct CreateOfflineOrderPaymentDto {
     std::optional<QString> cardNumber, cardRrn, cardType;
     std::optional<CompanyPaymentTypeDetailDto> companyPaymentType;
     std::optional<QString> companyPaymentTypeId, documentNumber, id, operationId;
-    std::optional<JsonNumber> paidAmount, returnedAmount;
+    std::optional<Num> paidAmount, returnedAmount;
     std::optional<QString> stan;
     bool operator==(const CreateOfflineOrderPaymentDto&) const = default;
 };

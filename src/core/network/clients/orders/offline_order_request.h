@@ -11,9 +11,9 @@ struct OfflineOrderSellerDto {
 };
 struct OfflineOrderItemDto {
     std::optional<QString> id, productId, productTypeId, name, sku, barcode;
-    std::optional<JsonNumber> retailPrice, totalPrice, price, salePrice, discountValue;
+    std::optional<Num> retailPrice, totalPrice, price, salePrice, discountValue;
     std::optional<QString> discountUnit;
-    std::optional<JsonNumber> discountPercent, measurementValue, returnedMeasurementValue, delta;
+    std::optional<Num> discountPercent, measurementValue, returnedMeasurementValue, delta;
     std::optional<bool> hasManualDiscount, usedWholesalePrice;
     std::optional<std::vector<OfflineOrderSellerDto>> sellers;
     std::optional<bool> freePrice, isReturned;
@@ -22,13 +22,13 @@ struct OfflineOrderItemDto {
 };
 struct OfflineOrderPaymentDto {
     std::optional<QString> companyPaymentTypeId, id;
-    std::optional<JsonNumber> paidAmount, returnedAmount;
+    std::optional<Num> paidAmount, returnedAmount;
     bool operator==(const OfflineOrderPaymentDto&) const = default;
 };
 // The customer debt created with the order; written only inside "debt", under the debt rule.
 struct OfflineOrderDebtDto {
     std::optional<QString> orderId;
-    std::optional<JsonNumber> amount;
+    std::optional<Num> amount;
     std::optional<QString> comment, repaymentDate, id;
     bool operator==(const OfflineOrderDebtDto&) const = default;
 };
@@ -45,9 +45,9 @@ struct OfflineOrderDto {
     std::optional<QString> returnOrderId, cashboxId;
     std::optional<std::vector<OfflineOrderItemDto>> orderItems;
     std::optional<std::vector<OfflineOrderPaymentDto>> orderPayments;
-    std::optional<JsonNumber> totalPrice;
+    std::optional<Num> totalPrice;
     std::optional<QString> shopId, userId;
-    std::optional<JsonNumber> withCashback;
+    std::optional<Num> withCashback;
     std::optional<QString> soldAt;
     OfflineOrderSkipFieldsValidationDto skipFieldsValidation;
     std::optional<QString> futureTime, parkStatus, comment, parentId, cashboxHistoryId;

@@ -14,14 +14,14 @@ struct CompanyPaymentTypeDto {
 struct OrderPaymentsDto {
     std::optional<QString> id, companyPaymentTypeId;
     std::optional<CompanyPaymentTypeDto> companyPaymentType;
-    std::optional<JsonNumber> paidAmount, returnedAmount, giftCardId;
+    std::optional<Num> paidAmount, returnedAmount, giftCardId;
     std::optional<bool> isCertificate, isVoucher;
     bool operator==(const OrderPaymentsDto&) const = default;
 };
 struct OrderCustomerDto {
     std::optional<QString> name, firstName, lastName, customerType;
     std::vector<QString> phoneNumbers;
-    std::optional<JsonNumber> balance;
+    std::optional<Num> balance;
     bool operator==(const OrderCustomerDto&) const = default;
 };
 struct UserDto {
@@ -38,11 +38,11 @@ struct CreatedByDto {
 };
 struct DebtDto {
     std::optional<QString> id, orderId, orderNumber, externalId;
-    std::optional<JsonNumber> amount;
+    std::optional<Num> amount;
     std::optional<QString> comment, repaymentDate;
     std::optional<CreatedByDto> createdBy;
     std::optional<QString> createdAt, status;
-    std::optional<JsonNumber> paidAmount;
+    std::optional<Num> paidAmount;
     std::optional<QString> updatedAt, createdAtTz, repaymentAtTz;
     bool operator==(const DebtDto&) const = default;
 };
@@ -65,15 +65,15 @@ struct OrderDetailDto {
     std::optional<qint64> shiftId;
     std::optional<QString> shopId;
     std::optional<ShopDto> shop;
-    std::optional<JsonNumber> totalPrice, discountValue;
+    std::optional<Num> totalPrice, discountValue;
     std::optional<QString> discountUnit;
     std::optional<bool> hasDiscount;
-    std::optional<JsonNumber> totalProductsMeasurementValue, totalSetsMeasurementValue,
+    std::optional<Num> totalProductsMeasurementValue, totalSetsMeasurementValue,
         totalServicesMeasurementValue, totalReturnedMeasurementValue, versionNumber;
     std::optional<QString> comment, createdAt;
     std::optional<std::vector<OrderItemsDto>> orderItems;
     std::optional<std::vector<OrderPaymentsDto>> orderPayments;
-    std::optional<JsonNumber> withCashback, returnedCashback, loyaltyBalanceIncome, loyaltyBalanceOutcome,
+    std::optional<Num> withCashback, returnedCashback, loyaltyBalanceIncome, loyaltyBalanceOutcome,
         loyaltyPayment, notLoyaltyPayment, giftCardPayment;
     std::optional<bool> isAuthorized, hasCertificate, hasVoucher;
     std::optional<std::vector<QString>> promoCodes;
@@ -86,7 +86,7 @@ struct OrderDto {
     std::optional<QString> orderType, createdAt, createdAtUtc, futureTime;
     std::optional<DebtDto> debt, parentOrderDebt;
     std::optional<bool> deleted;
-    std::optional<JsonNumber> webkassaLogQty, eposLogQty;
+    std::optional<Num> webkassaLogQty, eposLogQty;
     std::optional<QString> finishedAt, displayFinishedAt, soldAt, soldAtUtc, updatedAt, displaySoldAt, parkStatus;
     std::optional<bool> exchangeDisabled;
     std::optional<std::vector<OrderDebtPaymentDto>> orderDebtPayments;

@@ -33,7 +33,7 @@ struct CustomFieldDto {
 };
 struct ShopPricesDto {
     std::optional<QString> shopId;
-    std::optional<JsonNumber> retailPrice, supplyPrice, wholesalePrice, minPrice, maxPrice, minSupplyPrice,
+    std::optional<Num> retailPrice, supplyPrice, wholesalePrice, minPrice, maxPrice, minSupplyPrice,
         maxSupplyPrice;
     bool operator==(const ShopPricesDto&) const = default;
 };
@@ -56,14 +56,14 @@ using products::SetProductDto;
 struct ProductDto {
     std::optional<QString> id, name, baseName, barcode, sku, categoryName, brandName, categoryId, brandId,
         mainImageUrl, mainImage;
-    std::optional<JsonNumber> retailPrice, supplyPrice;
+    std::optional<Num> retailPrice, supplyPrice;
     std::optional<MeasurementUnitDto> measurementUnit;
     std::optional<QString> productTypeId;
     std::optional<std::vector<ShopMeasurementValueDto>> shopMeasurementValues;
     std::optional<std::vector<ShopPricesDto>> shopPrices;
     std::optional<std::vector<SetProductDto>> setProducts;
     std::optional<bool> freePrice, isMarked;
-    std::optional<JsonNumber> amount, giftCardId;
+    std::optional<Num> amount, giftCardId;
     std::optional<QString> giftCardUseType, status;
     std::optional<std::vector<CustomFieldDto>> customFields;
     bool operator==(const ProductDto&) const = default;
@@ -73,16 +73,16 @@ struct OrderItemsDto {
     std::optional<std::vector<SellersDto>> sellers;
     std::optional<ProductDto> product;
     std::optional<QString> productId, productTypeId, productVariantId, name, sku, barcode;
-    std::optional<JsonNumber> retailPrice, supplyPrice, totalPrice, price, salePrice, roundingPrice, discountValue;
+    std::optional<Num> retailPrice, supplyPrice, totalPrice, price, salePrice, roundingPrice, discountValue;
     std::optional<QString> discountUnit;
-    std::optional<JsonNumber> discountAmount, discountPercent, measurementValue, returnedMeasurementValue;
+    std::optional<Num> discountAmount, discountPercent, measurementValue, returnedMeasurementValue;
     std::optional<QString> measurementType;
-    std::optional<JsonNumber> sequenceNumber;
+    std::optional<Num> sequenceNumber;
     std::optional<bool> isReturned, hasManualDiscount;
     std::optional<QString> promoId;
     Json promoIds;
     std::optional<bool> usedWholesalePrice;
-    std::optional<JsonNumber> returnDaysWithDiscount;
+    std::optional<Num> returnDaysWithDiscount;
     std::optional<bool> freePrice;
     std::optional<std::vector<QString>> markingCodes;
     std::optional<std::vector<MarkingCodeInfoDto>> markingCodeInfos;

@@ -12,7 +12,7 @@ struct EditOrderCompanyPaymentTypeDto {
 struct EditOrderPaymentsDto {
     std::optional<QString> companyPaymentTypeId, id;
     bool isGiftCard = false;  // the server wants the key, always false
-    std::optional<JsonNumber> paidAmount, returnedAmount;
+    std::optional<Num> paidAmount, returnedAmount;
     std::optional<QString> name;
     EditOrderCompanyPaymentTypeDto companyPaymentType;
     bool operator==(const EditOrderPaymentsDto&) const = default;
@@ -22,20 +22,20 @@ struct EditOrderRequest {
     std::optional<std::vector<QString>> sellers;
     std::vector<EditOrderPaymentsDto> orderPayments;
     std::optional<QString> userId;
-    std::optional<JsonNumber> withCashback;
+    std::optional<Num> withCashback;
     std::optional<QString> lastUpdate;  // null when the operation forces the edit
     bool operator==(const EditOrderRequest&) const = default;
 };
 
 struct OrderPrecheckPaymentRequest {
     QString companyPaymentTypeId;  // an empty text when the payment type has no id
-    JsonNumber paidAmount;
-    JsonNumber returnedAmount;
+    Num paidAmount;
+    Num returnedAmount;
     bool operator==(const OrderPrecheckPaymentRequest&) const = default;
 };
 struct OrderPrecheckParamsRequest {
     std::vector<OrderPrecheckPaymentRequest> payments;
-    JsonNumber withCashback;
+    Num withCashback;
     std::optional<bool> skipOfd, withoutCashback;
     std::optional<QString> comment;
     bool operator==(const OrderPrecheckParamsRequest&) const = default;

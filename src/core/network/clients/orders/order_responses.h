@@ -18,9 +18,9 @@ struct OrderSearchResponse {
 // One chunk file of the orders cache.
 struct OrderCacheDto {
     std::optional<QString> companyId, createdAt;
-    std::optional<JsonNumber> currentRecords, id;
+    std::optional<Num> currentRecords, id;
     std::optional<QString> method;
-    std::optional<JsonNumber> totalRecords;
+    std::optional<Num> totalRecords;
     std::optional<QString> unionId, updatedAt, url;
     bool operator==(const OrderCacheDto&) const = default;
 };
@@ -29,9 +29,9 @@ QString toString(const OrderCacheDto& cache);
 
 // The data of the websocket answer that reports a finished orders cache.
 struct OrderCacheResponse {
-    std::optional<JsonNumber> currentRecords;
+    std::optional<Num> currentRecords;
     std::optional<std::vector<OrderCacheDto>> orderCache;
-    std::optional<JsonNumber> totalRecords;
+    std::optional<Num> totalRecords;
     std::optional<QString> unionId;
     bool operator==(const OrderCacheResponse&) const = default;
 };

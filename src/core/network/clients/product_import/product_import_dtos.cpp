@@ -4,8 +4,8 @@ namespace marvo::product_import {
 
 ProductImportItemDto ProductImportItemDto::attach(QString importItemId, QString productId, std::optional<QString> name,
                                                   std::optional<QString> sku, std::optional<QString> barcode,
-                                                  QString supplierId, std::optional<JsonNumber> supplyPrice,
-                                                  std::optional<JsonNumber> retailPrice, JsonNumber quantity) {
+                                                  QString supplierId, std::optional<Num> supplyPrice,
+                                                  std::optional<Num> retailPrice, Num quantity) {
     ProductImportItemDto row;
     row.importItemId = std::move(importItemId);
     row.id = std::move(productId);

@@ -16,17 +16,17 @@ struct ProductImportItemDto {
     std::optional<QString> importItemId, id, operation, productTypeId, name, sku, barcode, description, brandId;
     std::vector<QString> categoryIds;
     std::optional<QString> measurementUnitId, supplierId;
-    std::optional<JsonNumber> supplyPrice, retailPrice, wholesalePrice;  // left out when null
+    std::optional<Num> supplyPrice, retailPrice, wholesalePrice;  // left out when null
     std::optional<bool> freePrice;                                      // left out when null
-    std::optional<JsonNumber> measurementValue;
+    std::optional<Num> measurementValue;
     std::vector<ProductImportCustomFieldDto> productCustomFields;
     bool operator==(const ProductImportItemDto&) const = default;
 
     // A row that adds received stock of a goods-receipt line to an existing product.
     static ProductImportItemDto attach(QString importItemId, QString productId, std::optional<QString> name,
                                        std::optional<QString> sku, std::optional<QString> barcode, QString supplierId,
-                                       std::optional<JsonNumber> supplyPrice, std::optional<JsonNumber> retailPrice,
-                                       JsonNumber quantity);
+                                       std::optional<Num> supplyPrice, std::optional<Num> retailPrice,
+                                       Num quantity);
 };
 
 struct ProductImportRequest {

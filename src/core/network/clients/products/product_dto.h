@@ -10,7 +10,7 @@ namespace marvo::products {
 
 struct ProductAdditionalBarcodeDto {
     QString barcode;                       // required
-    std::optional<JsonNumber> deletedAt;  // null or 0 while the barcode is in use
+    std::optional<Num> deletedAt;  // null or 0 while the barcode is in use
     [[nodiscard]] bool isDeleted() const { return deletedAt && deletedAt->toDouble() != 0.0; }
     bool operator==(const ProductAdditionalBarcodeDto&) const = default;
 };
@@ -19,13 +19,13 @@ struct CategoriesDto {
     std::optional<QString> id, name, parentId;
     std::vector<QString> allParentIds;
     Json subRows;  // any JSON value, written back unchanged
-    std::optional<JsonNumber> productCount;
+    std::optional<Num> productCount;
     std::optional<QString> companyId;
     std::optional<bool> isOpen;
-    std::optional<JsonNumber> levelNumber;
+    std::optional<Num> levelNumber;
     std::optional<bool> fromParent;
     std::optional<QString> superParentId;
-    std::optional<JsonNumber> deletedAt;
+    std::optional<Num> deletedAt;
     bool operator==(const CategoriesDto&) const = default;
 };
 
@@ -49,14 +49,14 @@ struct SuppliersDto {
 
 struct ProductAttributesDto {
     std::optional<QString> id, attributeId, attributeName, attributeValueId;
-    std::optional<JsonNumber> sequenceNumber;
+    std::optional<Num> sequenceNumber;
     std::optional<QString> name;
     bool operator==(const ProductAttributesDto&) const = default;
 };
 
 struct ImageDto {
     std::optional<QString> id, productDetailId;
-    std::optional<JsonNumber> sequenceNumber;
+    std::optional<Num> sequenceNumber;
     std::optional<bool> isMain;
     std::optional<QString> image;     // the stored file's name
     std::optional<QString> imageUrl;  // the file's address
@@ -66,7 +66,7 @@ struct ImageDto {
 // One component of a set product; also the set components of the product inside an order line.
 struct SetProductDto {
     std::optional<QString> productId;
-    std::optional<JsonNumber> measurementValue;
+    std::optional<Num> measurementValue;
     bool operator==(const SetProductDto&) const = default;
 };
 
@@ -82,7 +82,7 @@ struct ProductDto {
     std::vector<ProductAdditionalBarcodeDto> additionalBarcodes;  // live barcodes only
     std::optional<std::vector<CategoriesDto>> categories;
     std::optional<std::vector<CustomFieldDto>> customFields;
-    std::optional<JsonNumber> retailPrice, supplyPrice;
+    std::optional<Num> retailPrice, supplyPrice;
     std::optional<QString> description, measurementType;
     std::optional<MeasurementValuesDto> measurementValues;
     std::optional<MeasurementUnitDto> measurementUnit;
@@ -99,7 +99,7 @@ struct ProductDto {
     std::optional<bool> stocktakingIsAdded;
     std::optional<QString> variationId;
     std::optional<bool> isArchived, freePrice;
-    std::optional<JsonNumber> minPrice, maxPrice;
+    std::optional<Num> minPrice, maxPrice;
     std::optional<QString> archivedAt;
     std::optional<ArchivedByDto> archivedBy;
     std::optional<bool> deleted;

@@ -8,26 +8,26 @@
 namespace marvo::products {
 
 struct PricesDto {
-    std::optional<JsonNumber> totalSupplyPrice, totalRetailPrice, totalActiveSupplyPrice, totalActiveRetailPrice,
+    std::optional<Num> totalSupplyPrice, totalRetailPrice, totalActiveSupplyPrice, totalActiveRetailPrice,
         totalInactiveSupplyPrice, totalInactiveRetailPrice;
     bool operator==(const PricesDto&) const = default;
 };
 
 struct MeasurementValuesDto {
-    std::optional<JsonNumber> totalMeasurementValue, totalActiveMeasurementValue, totalInactiveMeasurementValue;
+    std::optional<Num> totalMeasurementValue, totalActiveMeasurementValue, totalInactiveMeasurementValue;
     bool operator==(const MeasurementValuesDto&) const = default;
 };
 
 struct CurrencyPricesDto {
     std::optional<QString> currency;
-    std::optional<JsonNumber> retailPrice, minSupplyPrice, maxSupplyPrice, supplyPrice, wholesalePrice, minPrice,
+    std::optional<Num> retailPrice, minSupplyPrice, maxSupplyPrice, supplyPrice, wholesalePrice, minPrice,
         maxPrice;
     bool operator==(const CurrencyPricesDto&) const = default;
 };
 
 struct ProductPromoDto {
     std::optional<QString> id, externalId, name;
-    std::optional<JsonNumber> discountValue;
+    std::optional<Num> discountValue;
     std::optional<QString> discountType;  // the server's word; carried, not interpreted
     std::optional<std::vector<QString>> shopIds;
     bool operator==(const ProductPromoDto&) const = default;
@@ -37,12 +37,12 @@ struct ProductPromoDto {
 // without promotions writes neither list key.
 struct ShopPriceDto {
     std::optional<QString> shopId;
-    std::optional<JsonNumber> retailPrice;
+    std::optional<Num> retailPrice;
     std::optional<QString> retailCurrency, supplyCurrency;
-    std::optional<JsonNumber> minSupplyPrice, maxSupplyPrice, supplyPrice, wholesalePrice, minPrice, maxPrice,
+    std::optional<Num> minSupplyPrice, maxSupplyPrice, supplyPrice, wholesalePrice, minPrice, maxPrice,
         fromSupplyPrice;
     std::optional<std::vector<CurrencyPricesDto>> currencyPrices;
-    std::optional<JsonNumber> promoPrice;
+    std::optional<Num> promoPrice;
     std::optional<std::vector<ProductPromoDto>> promos;
     bool operator==(const ShopPriceDto&) const = default;
 };
@@ -50,26 +50,26 @@ struct ShopPriceDto {
 // The four supply prices of inactive and in-transfer stock arrive with no fixed type and are kept
 // as received.
 struct ShopMeasurementValuesDto {
-    std::optional<JsonNumber> smallLeftMeasurementValue;
+    std::optional<Num> smallLeftMeasurementValue;
     std::optional<bool> hasTrigger;
     std::optional<QString> shopId;
-    std::optional<JsonNumber> totalMeasurementValue, totalMinSupplyPrice, totalMaxSupplyPrice, totalSupplySum,
+    std::optional<Num> totalMeasurementValue, totalMinSupplyPrice, totalMaxSupplyPrice, totalSupplySum,
         totalActiveMeasurementValue, totalActiveMinSupplyPrice, totalActiveMaxSupplyPrice, totalActiveSupplySum,
         totalInactiveMeasurementValue;
     Json totalInactiveMinSupplyPrice, totalInactiveMaxSupplyPrice;
-    std::optional<JsonNumber> totalInactiveSupplySum, totalSoldMeasurementValue, totalImportedMeasurementValue,
+    std::optional<Num> totalInactiveSupplySum, totalSoldMeasurementValue, totalImportedMeasurementValue,
         totalTransferArrivedMeasurementValue, totalTransferedMeasurementValue, totalInTransferMeasurementValue;
     Json totalInTransferMinSupplyPrice, totalInTransferMaxSupplyPrice;
-    std::optional<JsonNumber> totalInTransferSupplySum, totalWrittenOffMeasurementValue,
+    std::optional<Num> totalInTransferSupplySum, totalWrittenOffMeasurementValue,
         importStartedMeasurementValue;
     std::optional<bool> isSmallLeft;
-    std::optional<JsonNumber> totalRetailSum, totalActiveRetailSum, totalInactiveRetailSum;
+    std::optional<Num> totalRetailSum, totalActiveRetailSum, totalInactiveRetailSum;
     bool operator==(const ShopMeasurementValuesDto&) const = default;
 };
 
 struct ProductSupplierStockDto {
     std::optional<QString> supplierId, shopId;
-    std::optional<JsonNumber> measurementValue, minSupplyPrice, maxSupplyPrice, retailPrice, wholesalePrice;
+    std::optional<Num> measurementValue, minSupplyPrice, maxSupplyPrice, retailPrice, wholesalePrice;
     bool operator==(const ProductSupplierStockDto&) const = default;
 };
 

@@ -8,7 +8,7 @@ std::optional<QString> nonEmpty(const std::optional<QString>& text) {
 }
 
 // The maximum supply price of the first currency price of the product's price in `shopId`.
-std::optional<JsonNumber> supplyPriceIn(const ProductDto& product, const std::optional<QString>& shopId) {
+std::optional<Num> supplyPriceIn(const ProductDto& product, const std::optional<QString>& shopId) {
     if (!product.shopPrices) return std::nullopt;
     for (const auto& price : *product.shopPrices) {
         if (price.shopId != shopId) continue;
@@ -29,7 +29,7 @@ std::optional<QString> CreateOptionResponse::createdId() const {
 std::optional<QString> CreateOptionResponse::createdName() const { return data ? nonEmpty(data->name) : std::nullopt; }
 
 UpdateProductRequest UpdateProductRequest::raisingStockFor(const ProductDto& product, const QString& orderShopId,
-                                                           JsonNumber missingQuantity) {
+                                                           Num missingQuantity) {
     UpdateProductRequest r;
     r.id = product.id;
     r.barcode = product.barcode;
@@ -64,7 +64,7 @@ UpdateProductRequest UpdateProductRequest::raisingStockFor(const ProductDto& pro
             orderShopListed = orderShopListed || orderShop;
             r.shipments.push_back(ShipmentsDto{
                 .hasTrigger = stock.hasTrigger,
-                .measurementValue = orderShop ? missingQuantity : JsonNumber(0),
+                .measurementValue = orderShop ? missingQuantity : Num(0),
                 .shopId = stock.shopId,
                 .supplyPrice = supplyPriceIn(product, stock.shopId),
                 .quantity = stock.totalActiveMeasurementValue,
@@ -80,8 +80,8 @@ UpdateProductRequest UpdateProductRequest::raisingStockFor(const ProductDto& pro
             .measurementValue = missingQuantity,
             .shopId = orderShopId,
             .supplyPrice = supplyPriceIn(product, orderShopId),
-            .quantity = JsonNumber(0),
-            .smallLeftMeasurementValue = JsonNumber(0),
+            .quantity = Num(0),
+            .smallLeftMeasurementValue = Num(0),
         });
     }
     return r;

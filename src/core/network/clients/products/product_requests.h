@@ -24,9 +24,9 @@ struct ProductsByIdsRequest {
 struct ProductShipmentDto {
     std::optional<QString> shopId;
     bool hasTrigger = false;
-    JsonNumber measurementValue, totalMeasurementValue, quantity;
-    std::optional<JsonNumber> supplyPrice;
-    JsonNumber smallLeftMeasurementValue;
+    Num measurementValue, totalMeasurementValue, quantity;
+    std::optional<Num> supplyPrice;
+    Num smallLeftMeasurementValue;
     std::optional<QString> supplierId;  // left out when null
 };
 
@@ -41,7 +41,7 @@ struct ProductCustomFieldDto {
 
 struct CreateProductRequest {
     std::optional<QString> name, sku, barcode, companyId, measurementUnitId;
-    std::optional<JsonNumber> supplyPrice, retailPrice, profitMargin;
+    std::optional<Num> supplyPrice, retailPrice, profitMargin;
     bool freePrice = false;
     bool isScalable = false;
     std::optional<QString> brandId;
@@ -58,9 +58,9 @@ struct CreateProductRequest {
 // One stock line of a product update.
 struct ShipmentsDto {
     std::optional<bool> hasTrigger;
-    std::optional<JsonNumber> measurementValue;
+    std::optional<Num> measurementValue;
     std::optional<QString> shopId;
-    std::optional<JsonNumber> supplyPrice, quantity, smallLeftMeasurementValue;
+    std::optional<Num> supplyPrice, quantity, smallLeftMeasurementValue;
 };
 
 struct UpdateProductRequest {
@@ -70,19 +70,19 @@ struct UpdateProductRequest {
     std::optional<std::vector<ImageDto>> images;  // left out when null
     std::optional<bool> isMarked, isVariative, freePrice;
     std::optional<QString> measurementType, measurementUnitId, name, productTypeId;
-    std::optional<JsonNumber> retailPrice;
+    std::optional<Num> retailPrice;
     std::optional<std::vector<SetProductDto>> setProducts;  // left out when null
     std::vector<ShipmentsDto> shipments;
     std::optional<std::vector<ShopPriceDto>> shopPrices;  // left out when null
     std::optional<QString> sku;
     std::optional<std::vector<QString>> supplierIds;
-    std::optional<JsonNumber> supplyPrice;
+    std::optional<Num> supplyPrice;
 
     // The update that settles an order refused for "not enough product": the product's card as
     // given, with the order's shop raised by the missing quantity and every other shop by 0. This
     // raises the server's stock, so it is built only when the user chooses to resolve the refusal.
     static UpdateProductRequest raisingStockFor(const ProductDto& product, const QString& orderShopId,
-                                                JsonNumber missingQuantity);
+                                                Num missingQuantity);
 };
 
 struct AddAdditionalBarcodeRequest {

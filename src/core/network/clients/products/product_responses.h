@@ -16,10 +16,10 @@ struct ProductsResponse {
 
 struct ProductCacheDto {
     std::optional<QString> companyId, createdAt;
-    std::optional<JsonNumber> currentRecords;
-    std::optional<JsonNumber> id;  // a number on the wire, not a text
+    std::optional<Num> currentRecords;
+    std::optional<Num> id;  // a number on the wire, not a text
     std::optional<QString> method;  // carried, not interpreted
-    std::optional<JsonNumber> totalRecords;
+    std::optional<Num> totalRecords;
     std::optional<QString> unionId, updatedAt;
     std::optional<QString> url;  // absolute address of the chunk file
     // When the chunk's products were taken: "updated_at", or "created_at" when that is null or empty.

@@ -7,19 +7,19 @@ namespace marvo::receipts {
 
 struct ChequeOptionDto {
     std::optional<QString> id, blockType, name;
-    std::optional<JsonNumber> sequenceNumber;
+    std::optional<Num> sequenceNumber;
     bool operator==(const ChequeOptionDto&) const = default;
 };
 struct ChequeItemsDto {
     std::optional<QString> id, chequeId, chequeOptionId, productCharacteristicId;
     std::optional<ChequeOptionDto> chequeOption;
-    std::optional<JsonNumber> sequenceNumber;
+    std::optional<Num> sequenceNumber;
     std::optional<bool> isActive;
     bool operator==(const ChequeItemsDto&) const = default;
 };
 struct ChequeLogoImageDto {
     std::optional<QString> id, fileUrl, fileName;
-    std::optional<JsonNumber> width, height, xAxis, yAxis, rotation, containerHeight;
+    std::optional<Num> width, height, xAxis, yAxis, rotation, containerHeight;
     bool operator==(const ChequeLogoImageDto&) const = default;
 };
 struct ChequesDto {
@@ -27,9 +27,9 @@ struct ChequesDto {
     std::optional<bool> hasLogo;
     std::optional<QString> logo, logoUrl;
     std::optional<ChequeLogoImageDto> logoImage;
-    std::optional<JsonNumber> width, length;
+    std::optional<Num> width, length;
     std::optional<QString> alignmentType;
-    std::optional<JsonNumber> xAxis, yAxis, rotation;
+    std::optional<Num> xAxis, yAxis, rotation;
     std::optional<bool> hasInformationBlock, hasAdditionalInfo, hasLowerBlock;
     std::optional<QString> displayText;
     std::optional<std::vector<ChequeItemsDto>> chequeItems;

@@ -6,7 +6,7 @@ namespace marvo::shops {
 
 struct WorkingHoursDto {
     std::optional<QString> id, shopId;
-    std::optional<JsonNumber> weekDay;
+    std::optional<Num> weekDay;
     std::optional<QString> startTime, endTime;
     std::optional<bool> isActive;
     bool operator==(const WorkingHoursDto&) const = default;
@@ -19,14 +19,14 @@ struct CashBoxesDto {
 };
 struct ShopDto {
     std::optional<QString> id, companyId, name, chequeId;
-    std::optional<JsonNumber> quadrature;
+    std::optional<Num> quadrature;
     std::vector<QString> phoneNumbers;
     std::optional<QString> facebook, instagram, telegram, website;
     std::optional<bool> hasUniqueDetails;
     std::optional<std::vector<WorkingHoursDto>> workingHours;
     std::optional<QString> legalName, address, legalCountryId, postcode;
     std::optional<std::vector<CashBoxesDto>> cashBoxes;
-    std::optional<JsonNumber> cashBoxesCount;
+    std::optional<Num> cashBoxesCount;
     std::optional<QString> color, nds, inn, companyInn;
     bool operator==(const ShopDto&) const = default;
 };

@@ -24,10 +24,10 @@ struct RolesDto {
 };
 struct UserDto {
     std::optional<QString> id;
-    std::optional<JsonNumber> externalId;
+    std::optional<Num> externalId;
     std::optional<QString> companyId, phoneNumber, firstName, lastName, birthDate, gender;
     std::optional<bool> canLoginFromMobileApp, canLoginFromMultipleDevices;
-    std::optional<JsonNumber> numOfDevices;
+    std::optional<Num> numOfDevices;
     std::optional<QString> statusId, password;
     std::optional<bool> isActive;
     std::optional<QString> image, imageUrl;
@@ -36,7 +36,7 @@ struct UserDto {
     std::optional<std::vector<ShopsDto>> shops;
     std::optional<std::vector<RolesDto>> roles;
     std::optional<QString> createdAt, updatedAt;
-    std::optional<JsonNumber> deletedAt, telegramId;
+    std::optional<Num> deletedAt, telegramId;
     bool operator==(const UserDto&) const = default;
 };
 struct UsersResponse {
@@ -45,7 +45,7 @@ struct UsersResponse {
 };
 struct PermissionDto {
     std::optional<QString> id, parentId, sectionId, name, route, description;
-    std::optional<JsonNumber> sequenceNumber;
+    std::optional<Num> sequenceNumber;
     std::optional<std::vector<PermissionDto>> children;  // nesting to any depth
     std::optional<bool> isActive;
     std::optional<QString> slug;
@@ -53,7 +53,7 @@ struct PermissionDto {
 };
 struct SectionDto {
     std::optional<QString> id, key;
-    std::optional<JsonNumber> sequenceNumber;
+    std::optional<Num> sequenceNumber;
     std::optional<std::vector<PermissionDto>> permissions;
     bool operator==(const SectionDto&) const = default;
 };

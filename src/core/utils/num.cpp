@@ -1,4 +1,4 @@
-#include "shared/domain/num.h"
+#include "core/utils/num.h"
 
 #include <QLocale>
 

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+#include "shared/domain/order_entity.h"
+
+namespace marvo {
+
+// A receipt printer back end.
+class PrinterService {
+public:
+    virtual ~PrinterService() = default;
+
+    // Renders the receipt of `order` (or of the stored order `orderId` when no order is given)
+    // at `paperSizeMm` and sends it to the printer at `printerUrl` (the default or first printer
+    // when none is saved). True when the print service accepted the job, false when nothing
+    // was printed.
+    virtual QCoro::Task<bool> printOrderReceipt(std::optional<OrderEntity> order, int paperSizeMm,
+                                                std::optional<QString> printerUrl,
+                                                std::optional<QString> orderId) = 0;
+};
+
+}  // namespace marvo
