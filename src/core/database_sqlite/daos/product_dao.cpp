@@ -54,8 +54,7 @@ PaddedIds paddedIds(const Ids& chunk) {
     return out;
 }
 
-
-// Child tables with their owner column, in the order they are emptied and read.
+// Child tables with their owner column, in the order they are read.
 struct ChildTable {
     const char* name;
     const char* owner;
