@@ -142,7 +142,9 @@ TEST(ProductStore, failedAddUpdateLeavesTheStoredProductAsItWas) {
     putProducts(*t.db, {stored});
     // A write that fails half-way (after the product row, at the stock rows) must undo everything.
     runSync(t.db->write({}, [](Sql& sql) {
-        sql.execScript("CREATE TRIGGER refuse BEFORE INSERT ON product_shop_stocks BEGIN SELECT RAISE(ABORT, 'no'); END;");
+        // A changed row of the same key may be updated in place rather than inserted: refuse both.
+        sql.execScript("CREATE TRIGGER refuse BEFORE INSERT ON product_shop_stocks BEGIN SELECT RAISE(ABORT, 'no'); END;"
+                       "CREATE TRIGGER refuse_update BEFORE UPDATE ON product_shop_stocks BEGIN SELECT RAISE(ABORT, 'no'); END;");
     }));
     EXPECT_FALSE(runSync(dao.addUpdate(ProductSnapshot(productRow("p", "new"), {}, {stock("s1", 1)}))));
     EXPECT_TRUE(logged("add update product error"));

@@ -2,7 +2,11 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+#include <array>
+#include <bitset>
 #include <exception>
+#include <iterator>
 
 #include "core/database_sqlite/daos/keep_first_per_key.h"
 #include "core/database_sqlite/daos/product_search_index.h"
@@ -26,7 +30,31 @@ SqlValues textValues(const Ids& ids) {
 
 QString inList(const Ids& chunk) { return QStringLiteral("(") + placeholders(chunk.size()) + u')'; }
 
-// Child tables with their owner column, in the order they are emptied and read.
+// The ids of one chunk as an IN list padded to a power of two by repeating the last id (which
+// changes no answer), so the reads of any number of products share ten statement texts.
+struct PaddedIds {
+    QString list;  // "(?, ?, ?, ?)"
+    SqlValues values;
+};
+
+// The padded sizes: 1, 2, 4, ... 512, which covers a chunk.
+constexpr std::size_t paddedSizeCount = 10;
+static_assert(std::size_t{1} << (paddedSizeCount - 1) >= sqlChunkSize);
+
+std::size_t paddedSizeIndex(std::size_t n) {
+    std::size_t index = 0;
+    while ((std::size_t{1} << index) < n) ++index;
+    return index;
+}
+
+PaddedIds paddedIds(const Ids& chunk) {
+    const std::size_t size = std::size_t{1} << paddedSizeIndex(chunk.size());
+    PaddedIds out{QStringLiteral("(") + placeholders(size) + u')', textValues(chunk)};
+    while (out.values.size() < size) out.values.push_back(out.values.back());
+    return out;
+}
+
+// Child tables with their owner column, in the order they are read.
 struct ChildTable {
     const char* name;
     const char* owner;
@@ -40,11 +68,35 @@ constexpr ChildTable childTables[] = {
     {"product_set_products", "kit_id"},        {"product_attributes", "product_id"},
     {"product_supplier_stocks", "product_id"},
 };
+constexpr std::size_t childTableCount = std::size(childTables);
+
+// Which child tables hold a row of any of the products, in the order of childTables.
+std::bitset<childTableCount> childTablesWithRows(Sql& sql, const PaddedIds& chunk) {
+    static const std::array<QString, paddedSizeCount> texts = [] {
+        std::array<QString, paddedSizeCount> out;
+        for (std::size_t i = 0; i < paddedSizeCount; ++i) {
+            QStringList numbered;  // every probe reads the same bound ids
+            for (std::size_t n = 1; n <= (std::size_t{1} << i); ++n) numbered << QStringLiteral("?%1").arg(n);
+            const QString list = numbered.join(QStringLiteral(", "));
+            QStringList probes;
+            for (const auto& t : childTables)
+                probes << QStringLiteral("EXISTS (SELECT 1 FROM \"%1\" WHERE \"%2\" IN (%3))")
+                              .arg(QLatin1String(t.name), QLatin1String(t.owner), list);
+            out[i] = QStringLiteral("SELECT ") + probes.join(QStringLiteral(", "));
+        }
+        return out;
+    }();
+    Query q = sql.query(texts[paddedSizeIndex(chunk.values.size())], chunk.values);
+    std::bitset<childTableCount> out;
+    if (!q.next()) return out;
+    for (std::size_t i = 0; i < childTableCount; ++i) out[i] = std::get<qint64>(q.value(static_cast<int>(i))) != 0;
+    return out;
+}
 
 template <typename Row>
-std::vector<Row> childRowsOf(Sql& sql, const Ids& chunk, const char* owner) {
-    return selectRows<Row>(sql, QStringLiteral("WHERE \"%1\" IN %2 ORDER BY rowid").arg(QLatin1String(owner), inList(chunk)),
-                           textValues(chunk));
+std::vector<Row> childRowsOf(Sql& sql, const PaddedIds& chunk, const char* owner) {
+    return selectRows<Row>(sql, QStringLiteral("WHERE \"%1\" IN %2 ORDER BY rowid").arg(QLatin1String(owner), chunk.list),
+                           chunk.values);
 }
 
 // Appends each row to the list of its owner.
@@ -80,30 +132,156 @@ qint64 readCount(Sql& sql, const QString& text, const SqlValues& values) {
     return std::get<qint64>(*v);
 }
 
-void putPrices(RowBatch<ProductShopPriceTableData>& prices, RowBatch<ProductCurrencyPriceTableData>& currencies,
-               RowBatch<ProductPromoTableData>& promos, RowBatch<ProductPromoShopTableData>& promoShops,
+void putPrices(std::vector<ProductShopPriceTableData>& prices, std::vector<ProductCurrencyPriceTableData>& currencies,
+               std::vector<ProductPromoTableData>& promos, std::vector<ProductPromoShopTableData>& promoShops,
                const ProductSnapshot& s) {
     const QString& id = s.product().id;
     const auto kept = keepFirstPerKeyOrMissing(s.shopPrices(), [](const ProductShopPriceTableData& r) { return r.shopId; });
     for (auto price : kept) {
         price.productId = id;
-        prices.add(price);
+        prices.push_back(price);
         for (auto c : keepFirstPerKey(s.currencyPricesOf(price),
                                       [](const ProductCurrencyPriceTableData& r) { return r.currency; })) {
             c.productId = id;
-            currencies.add(c);
+            currencies.push_back(c);
         }
         for (auto promo : keepFirstPerKeyOrMissing(s.promosOf(price), [](const ProductPromoTableData& r) { return r.promoId; })) {
             promo.productId = id;
-            promos.add(promo);
+            promos.push_back(promo);
             for (auto shop : keepFirstPerKey(s.promoShopsOf(promo), [](const ProductPromoShopTableData& r) {
                      return std::optional<QString>(r.promoShopId);
                  })) {
                 shop.productId = id;
-                promoShops.add(shop);
+                promoShops.push_back(shop);
             }
         }
     }
+}
+
+// The rows a snapshot is stored as: the normalised product row and, table by table, the child
+// rows that are written for it, in the order they are written. A stored product read back gives
+// the same value exactly when nothing of it would change.
+ProductSnapshot storedFormOf(const ProductSnapshot& s) {
+    const QString& id = s.product().id;
+    std::vector<ProductBarcodeTableData> barcodes;
+    for (const auto& b : keepFirstPerKey(s.barcodes(), [](const ProductBarcodeTableData& r) {
+             return std::optional<QString>(r.barcode);
+         }))
+        barcodes.push_back(ProductBarcodeTableData{id, b.barcode, ProductDao::lowered(b.barcode)});
+    std::vector<ProductShopStockTableData> stocks;
+    for (auto r : keepFirstPerKey(s.shopStocks(), [](const ProductShopStockTableData& x) { return x.shopId; })) {
+        r.productId = id;
+        stocks.push_back(r);
+    }
+    std::vector<ProductShopPriceTableData> prices;
+    std::vector<ProductCurrencyPriceTableData> currencies;
+    std::vector<ProductPromoTableData> promos;
+    std::vector<ProductPromoShopTableData> promoShops;
+    putPrices(prices, currencies, promos, promoShops, s);
+    std::vector<ProductCategoryLinkTableData> links;
+    std::vector<ProductCategoryParentIdTableData> parents;
+    for (auto link :
+         keepFirstPerKeyOrMissing(s.categories(), [](const ProductCategoryLinkTableData& r) { return r.categoryId; })) {
+        link.productId = id;
+        links.push_back(link);
+        const auto parentIds = s.allParentIdsOf(link);
+        for (const auto& parent : keepFirstPerKey(parentIds, [](const QString& p) { return std::optional<QString>(p); }))
+            parents.push_back(ProductCategoryParentIdTableData{id, link.categoryId, parent});
+    }
+    std::vector<ProductSupplierTableData> suppliers;
+    for (auto r :
+         keepFirstPerKey(s.suppliers(), [](const ProductSupplierTableData& x) { return std::optional<QString>(x.supplierId); })) {
+        r.productId = id;
+        suppliers.push_back(r);
+    }
+    std::vector<ProductCustomFieldTableData> customFields;
+    for (auto r : keepFirstPerKey(s.customFields(), [](const ProductCustomFieldTableData& x) { return x.customFieldId; })) {
+        r.productId = id;
+        customFields.push_back(r);
+    }
+    std::vector<ProductSetProductTableData> setProducts;
+    for (auto r : keepFirstPerKey(s.setProducts(), [](const ProductSetProductTableData& x) { return x.productId; })) {
+        r.kitId = id;
+        setProducts.push_back(r);
+    }
+    std::vector<ProductAttributeTableData> attributes;
+    for (auto r :
+         keepFirstPerKey(s.productAttributes(), [](const ProductAttributeTableData& x) { return x.productAttributeId; })) {
+        r.productId = id;
+        attributes.push_back(r);
+    }
+    std::vector<ProductSupplierStockTableData> supplierStocks;
+    for (auto r : keepFirstPerKey(s.productSupplierStock(),
+                                  [](const ProductSupplierStockTableData& x) -> std::optional<std::pair<QString, QString>> {
+                                      if (!x.supplierId || !x.shopId) return std::nullopt;
+                                      return std::pair{*x.supplierId, *x.shopId};
+                                  })) {
+        r.productId = id;
+        supplierStocks.push_back(r);
+    }
+    return ProductSnapshot(ProductDao::normalised(s.product()), std::move(barcodes), std::move(stocks), std::move(prices),
+                           std::move(currencies), std::move(promos), std::move(promoShops), std::move(links),
+                           std::move(parents), std::move(suppliers), std::move(customFields), std::move(setProducts),
+                           std::move(attributes), std::move(supplierStocks));
+}
+
+using StoredById = std::map<QString, ProductSnapshot>;
+
+// Deletes the rows of the given owners from one child table, in statements of a fixed shape.
+void deleteOwnedRows(Sql& sql, const char* table, const char* owner, const Ids& owners) {
+    if (owners.empty()) return;
+    const QString head = QStringLiteral("DELETE FROM \"%1\" WHERE \"%2\" IN (VALUES").arg(QLatin1String(table), QLatin1String(owner));
+    detail::runInGroups(sql, head, 1, textValues(owners), QStringLiteral(")"));
+}
+
+// Brings one child table in line with the written forms. A product whose stored list already is
+// the list to write keeps its rows untouched (no rewrite, no index work); one whose list has the
+// same keys in the same order has its changed rows updated in place; any other product's rows are
+// replaced by its list as a whole. Either way every list keeps its order.
+template <typename Row, typename ListOf>
+void writeChildTable(Sql& sql, const char* owner, const std::vector<ProductSnapshot>& forms, const StoredById& stored,
+                     ListOf listOf) {
+    Ids replaced;
+    RowBatch<Row> inserted(sql);
+    RowUpdateBatch<Row> updated(sql);
+    for (const auto& form : forms) {
+        const auto& wanted = listOf(form);
+        const auto it = stored.find(form.product().id);
+        if (it != stored.end()) {
+            const auto& current = listOf(it->second);
+            if (current == wanted) continue;
+            const bool sameKeys = current.size() == wanted.size() && std::equal(current.begin(), current.end(), wanted.begin(),
+                                                                             &RowUpdateBatch<Row>::sameKeyWithoutNulls);
+            if (sameKeys) {
+                for (std::size_t i = 0; i < wanted.size(); ++i)
+                    if (!(current[i] == wanted[i])) updated.add(wanted[i]);
+                continue;
+            }
+            if (!current.empty()) replaced.push_back(form.product().id);
+        }
+        for (const auto& r : wanted) inserted.add(r);
+    }
+    deleteOwnedRows(sql, TableOf<Row>::name, owner, replaced);
+    inserted.flush();
+    updated.flush();
+}
+
+// A changed stored product is updated in place, so its rowid, its child rows and its search
+// entries stay unless they change themselves.
+void writeProductRows(Sql& sql, const std::vector<ProductSnapshot>& forms, const StoredById& stored) {
+    RowBatch<ProductTableData> inserted(sql);
+    RowUpdateBatch<ProductTableData> updated(sql);
+    for (const auto& form : forms) {
+        const ProductTableData& row = form.product();
+        const auto it = stored.find(row.id);
+        if (it == stored.end()) {
+            inserted.add(row);
+        } else if (!(it->second.product() == row)) {
+            updated.add(row);
+        }
+    }
+    inserted.flush();
+    updated.flush();
 }
 
 qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
@@ -159,6 +337,12 @@ std::map<QString, qint64> ProductDao::storedEvidenceOf(Sql& sql, const std::vect
 }
 
 void ProductDao::putAll(Sql& sql, const std::vector<ProductSnapshot>& snapshots) {
+    // A savepoint: a caller that catches a failure inside its own transaction keeps no half-written product.
+    sql.transaction([&] { writeAll(sql, snapshots, nullptr); });
+}
+
+void ProductDao::writeAll(Sql& sql, const std::vector<ProductSnapshot>& snapshots,
+                          const std::map<QString, ProductSnapshot>* storedVersions) {
     // One snapshot per id: a later one replaces an earlier one in the earlier one's place.
     std::vector<ProductSnapshot> byId;
     QHash<QString, std::size_t> position;
@@ -184,84 +368,38 @@ void ProductDao::putAll(Sql& sql, const std::vector<ProductSnapshot>& snapshots)
     }
 
     product_search_index::ensure(sql);
-    sql.transaction([&] {
+    {
         Ids ids;
         ids.reserve(byId.size());
         for (const auto& s : byId) ids.push_back(s.product().id);
-        for (const auto& chunk : splitIntoSqlChunks(ids)) {
-            const SqlValues values = textValues(chunk);
-            for (const auto& t : childTables)
-                sql.exec(QStringLiteral("DELETE FROM \"%1\" WHERE \"%2\" IN ").arg(QLatin1String(t.name), QLatin1String(t.owner)) +
-                             inList(chunk),
-                         values);
+        StoredById readHere;
+        if (!storedVersions) {
+            for (auto& s : hydrate(sql, byIds(sql, ids))) readHere.emplace(s.product().id, std::move(s));
+            storedVersions = &readHere;
         }
+        const StoredById& stored = *storedVersions;
 
-        // Product rows first: replacing a products row cascades to its child rows.
-        {
-            RowBatch<ProductTableData> products(sql);
-            for (const auto& s : byId) products.add(normalised(s.product()));
-        }
-        RowBatch<ProductBarcodeTableData> barcodes(sql);
-        RowBatch<ProductShopStockTableData> stocks(sql);
-        RowBatch<ProductShopPriceTableData> prices(sql);
-        RowBatch<ProductCurrencyPriceTableData> currencies(sql);
-        RowBatch<ProductPromoTableData> promos(sql);
-        RowBatch<ProductPromoShopTableData> promoShops(sql);
-        RowBatch<ProductCategoryLinkTableData> links(sql);
-        RowBatch<ProductCategoryParentIdTableData> parents(sql);
-        RowBatch<ProductSupplierTableData> suppliers(sql);
-        RowBatch<ProductCustomFieldTableData> customFields(sql);
-        RowBatch<ProductSetProductTableData> setProducts(sql);
-        RowBatch<ProductAttributeTableData> attributes(sql);
-        RowBatch<ProductSupplierStockTableData> supplierStocks(sql);
-        for (const auto& s : byId) {
-            const QString& id = s.product().id;
-            for (const auto& b : keepFirstPerKey(s.barcodes(), [](const ProductBarcodeTableData& r) {
-                     return std::optional<QString>(r.barcode);
-                 }))
-                barcodes.add(ProductBarcodeTableData{id, b.barcode, lowered(b.barcode)});
-            for (auto r : keepFirstPerKey(s.shopStocks(), [](const ProductShopStockTableData& x) { return x.shopId; })) {
-                r.productId = id;
-                stocks.add(r);
-            }
-            putPrices(prices, currencies, promos, promoShops, s);
-            for (auto link : keepFirstPerKeyOrMissing(s.categories(),
-                                                      [](const ProductCategoryLinkTableData& r) { return r.categoryId; })) {
-                link.productId = id;
-                links.add(link);
-                const auto parentIds = s.allParentIdsOf(link);
-                for (const auto& parent :
-                     keepFirstPerKey(parentIds, [](const QString& p) { return std::optional<QString>(p); }))
-                    parents.add(ProductCategoryParentIdTableData{id, link.categoryId, parent});
-            }
-            for (auto r : keepFirstPerKey(s.suppliers(),
-                                          [](const ProductSupplierTableData& x) { return std::optional<QString>(x.supplierId); })) {
-                r.productId = id;
-                suppliers.add(r);
-            }
-            for (auto r : keepFirstPerKey(s.customFields(), [](const ProductCustomFieldTableData& x) { return x.customFieldId; })) {
-                r.productId = id;
-                customFields.add(r);
-            }
-            for (auto r : keepFirstPerKey(s.setProducts(), [](const ProductSetProductTableData& x) { return x.productId; })) {
-                r.kitId = id;
-                setProducts.add(r);
-            }
-            for (auto r : keepFirstPerKey(s.productAttributes(),
-                                          [](const ProductAttributeTableData& x) { return x.productAttributeId; })) {
-                r.productId = id;
-                attributes.add(r);
-            }
-            for (auto r : keepFirstPerKey(s.productSupplierStock(),
-                                          [](const ProductSupplierStockTableData& x) -> std::optional<std::pair<QString, QString>> {
-                                              if (!x.supplierId || !x.shopId) return std::nullopt;
-                                              return std::pair{*x.supplierId, *x.shopId};
-                                          })) {
-                r.productId = id;
-                supplierStocks.add(r);
-            }
-        }
-    });
+        // The end state is that of replacing every product with its snapshot; only what differs
+        // from the stored rows is written. Product rows go first: child rows refer to them.
+        std::vector<ProductSnapshot> forms;
+        forms.reserve(byId.size());
+        for (const auto& s : byId) forms.push_back(storedFormOf(s));
+        writeProductRows(sql, forms, stored);
+
+        writeChildTable<ProductBarcodeTableData>(sql, "product_id", forms, stored, [](const ProductSnapshot& f) -> const auto& { return f.barcodes(); });
+        writeChildTable<ProductShopStockTableData>(sql, "product_id", forms, stored, [](const ProductSnapshot& f) -> const auto& { return f.shopStocks(); });
+        writeChildTable<ProductShopPriceTableData>(sql, "product_id", forms, stored, [](const ProductSnapshot& f) -> const auto& { return f.shopPrices(); });
+        writeChildTable<ProductCurrencyPriceTableData>(sql, "product_id", forms, stored, [](const ProductSnapshot& f) -> const auto& { return f.currencyPrices(); });
+        writeChildTable<ProductPromoTableData>(sql, "product_id", forms, stored, [](const ProductSnapshot& f) -> const auto& { return f.promos(); });
+        writeChildTable<ProductPromoShopTableData>(sql, "product_id", forms, stored, [](const ProductSnapshot& f) -> const auto& { return f.promoShops(); });
+        writeChildTable<ProductCategoryLinkTableData>(sql, "product_id", forms, stored, [](const ProductSnapshot& f) -> const auto& { return f.categories(); });
+        writeChildTable<ProductCategoryParentIdTableData>(sql, "product_id", forms, stored, [](const ProductSnapshot& f) -> const auto& { return f.categoryParentIds(); });
+        writeChildTable<ProductSupplierTableData>(sql, "product_id", forms, stored, [](const ProductSnapshot& f) -> const auto& { return f.suppliers(); });
+        writeChildTable<ProductCustomFieldTableData>(sql, "product_id", forms, stored, [](const ProductSnapshot& f) -> const auto& { return f.customFields(); });
+        writeChildTable<ProductSetProductTableData>(sql, "kit_id", forms, stored, [](const ProductSnapshot& f) -> const auto& { return f.setProducts(); });
+        writeChildTable<ProductAttributeTableData>(sql, "product_id", forms, stored, [](const ProductSnapshot& f) -> const auto& { return f.productAttributes(); });
+        writeChildTable<ProductSupplierStockTableData>(sql, "product_id", forms, stored, [](const ProductSnapshot& f) -> const auto& { return f.productSupplierStock(); });
+    }
 }
 
 QCoro::Task<bool> ProductDao::addUpdate(ProductSnapshot snapshot) {
@@ -360,8 +498,11 @@ QCoro::Task<bool> ProductDao::addBulk(std::vector<ProductSnapshot> page) {
     const PendingMutationsHook hook = _pendingMutationsAmong;
     const qint64 now = nowMs();
     try {
+        // The write is the page's one transaction. No savepoint of its own inside it: while one is
+        // open, SQLite keeps a copy of every page the page write changes, and each statement pays
+        // for that journal again.
         auto task = _db.write(tables(), [incoming, hook, now](Sql& sql) {
-            sql.transaction([&] {
+            {
                 Ids ids;
                 for (const auto& s : incoming) ids.push_back(s.product().id);
                 std::map<QString, ProductSnapshot> stored;
@@ -380,8 +521,8 @@ QCoro::Task<bool> ProductDao::addBulk(std::vector<ProductSnapshot> page) {
                         it == stored.end() ? std::nullopt : std::optional<ProductSnapshot>(it->second);
                     merged.push_back(mergeFromServer(pending.contains(s.product().id), old, s, now));
                 }
-                putAll(sql, merged);
-            });
+                writeAll(sql, merged, &stored);
+            }
         });
         co_await task;
         co_return true;
@@ -445,21 +586,26 @@ std::vector<ProductSnapshot> ProductDao::hydrate(Sql& sql, const std::vector<Pro
     QHash<QString, std::vector<ProductAttributeTableData>> attributes;
     QHash<QString, std::vector<ProductSupplierStockTableData>> supplierStocks;
     const auto byProduct = [](const auto& r) { return r.productId; };
-    for (const auto& chunk : splitIntoSqlChunks(ids)) {
-        groupInto(barcodes, childRowsOf<ProductBarcodeTableData>(sql, chunk, "product_id"), byProduct);
-        groupInto(stocks, childRowsOf<ProductShopStockTableData>(sql, chunk, "product_id"), byProduct);
-        groupInto(prices, childRowsOf<ProductShopPriceTableData>(sql, chunk, "product_id"), byProduct);
-        groupInto(currencies, childRowsOf<ProductCurrencyPriceTableData>(sql, chunk, "product_id"), byProduct);
-        groupInto(promos, childRowsOf<ProductPromoTableData>(sql, chunk, "product_id"), byProduct);
-        groupInto(promoShops, childRowsOf<ProductPromoShopTableData>(sql, chunk, "product_id"), byProduct);
-        groupInto(links, childRowsOf<ProductCategoryLinkTableData>(sql, chunk, "product_id"), byProduct);
-        groupInto(parents, childRowsOf<ProductCategoryParentIdTableData>(sql, chunk, "product_id"), byProduct);
-        groupInto(suppliers, childRowsOf<ProductSupplierTableData>(sql, chunk, "product_id"), byProduct);
-        groupInto(customFields, childRowsOf<ProductCustomFieldTableData>(sql, chunk, "product_id"), byProduct);
-        groupInto(setProducts, childRowsOf<ProductSetProductTableData>(sql, chunk, "kit_id"),
-                  [](const ProductSetProductTableData& r) { return r.kitId; });
-        groupInto(attributes, childRowsOf<ProductAttributeTableData>(sql, chunk, "product_id"), byProduct);
-        groupInto(supplierStocks, childRowsOf<ProductSupplierStockTableData>(sql, chunk, "product_id"), byProduct);
+    for (const auto& ids : splitIntoSqlChunks(ids)) {
+        const PaddedIds chunk = paddedIds(ids);
+        // Most products use few of the child tables: one probe spares a query per empty one.
+        const auto has = childTablesWithRows(sql, chunk);
+        if (has[0]) groupInto(barcodes, childRowsOf<ProductBarcodeTableData>(sql, chunk, "product_id"), byProduct);
+        if (has[1]) groupInto(stocks, childRowsOf<ProductShopStockTableData>(sql, chunk, "product_id"), byProduct);
+        if (has[2]) groupInto(prices, childRowsOf<ProductShopPriceTableData>(sql, chunk, "product_id"), byProduct);
+        if (has[3]) groupInto(currencies, childRowsOf<ProductCurrencyPriceTableData>(sql, chunk, "product_id"), byProduct);
+        if (has[4]) groupInto(promos, childRowsOf<ProductPromoTableData>(sql, chunk, "product_id"), byProduct);
+        if (has[5]) groupInto(promoShops, childRowsOf<ProductPromoShopTableData>(sql, chunk, "product_id"), byProduct);
+        if (has[6]) groupInto(links, childRowsOf<ProductCategoryLinkTableData>(sql, chunk, "product_id"), byProduct);
+        if (has[7]) groupInto(parents, childRowsOf<ProductCategoryParentIdTableData>(sql, chunk, "product_id"), byProduct);
+        if (has[8]) groupInto(suppliers, childRowsOf<ProductSupplierTableData>(sql, chunk, "product_id"), byProduct);
+        if (has[9]) groupInto(customFields, childRowsOf<ProductCustomFieldTableData>(sql, chunk, "product_id"), byProduct);
+        if (has[10])
+            groupInto(setProducts, childRowsOf<ProductSetProductTableData>(sql, chunk, "kit_id"),
+                      [](const ProductSetProductTableData& r) { return r.kitId; });
+        if (has[11]) groupInto(attributes, childRowsOf<ProductAttributeTableData>(sql, chunk, "product_id"), byProduct);
+        if (has[12])
+            groupInto(supplierStocks, childRowsOf<ProductSupplierStockTableData>(sql, chunk, "product_id"), byProduct);
     }
     std::vector<ProductSnapshot> out;
     out.reserve(rows.size());

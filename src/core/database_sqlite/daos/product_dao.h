@@ -92,6 +92,11 @@ public:
     QCoro::Task<std::vector<ProductSnapshot>> getCategoryProducts(QString categoryId);
 
 private:
+    // putAll without a savepoint of its own, with the stored versions of the products already read
+    // in this transaction (none: read here). The write is a difference against them, so they must
+    // be current.
+    static void writeAll(Sql& sql, const std::vector<ProductSnapshot>& snapshots,
+                         const std::map<QString, ProductSnapshot>* storedVersions);
     static std::map<QString, qint64> storedEvidenceOf(Sql& sql, const std::vector<ProductSnapshot>& snapshots);
     // Visible products matching the filter, by id, hydrated in one transaction.
     QCoro::Task<std::vector<ProductSnapshot>> selectVisible(QString filter, SqlValues values);

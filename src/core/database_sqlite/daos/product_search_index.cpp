@@ -23,7 +23,9 @@ CREATE TRIGGER IF NOT EXISTS product_search_text_after_insert AFTER INSERT ON pr
     INSERT INTO product_search_text (rowid, name, base_name, sku, barcode)
     VALUES (NEW.rowid, NEW.name_lower, NEW.base_name_lower, NEW.sku_lower, NEW.barcode_lower);
 END;
-CREATE TRIGGER IF NOT EXISTS product_search_text_after_update AFTER UPDATE ON products BEGIN
+CREATE TRIGGER IF NOT EXISTS product_search_text_after_search_update AFTER UPDATE ON products
+WHEN OLD.rowid IS NOT NEW.rowid OR OLD.name_lower IS NOT NEW.name_lower OR OLD.base_name_lower IS NOT NEW.base_name_lower
+    OR OLD.sku_lower IS NOT NEW.sku_lower OR OLD.barcode_lower IS NOT NEW.barcode_lower BEGIN
     DELETE FROM product_search_text WHERE rowid = OLD.rowid;
     INSERT INTO product_search_text (rowid, name, base_name, sku, barcode)
     VALUES (NEW.rowid, NEW.name_lower, NEW.base_name_lower, NEW.sku_lower, NEW.barcode_lower);
@@ -58,11 +60,15 @@ INSERT INTO product_search_barcode (rowid, barcode) SELECT rowid, barcode_lower 
 }  // namespace
 
 void ensure(Sql& sql) {
-    // The last trigger of the script stands for the whole set.
-    const auto present = sql.scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND name = ?"),
-                                    {QStringLiteral("product_search_barcode_after_delete")});
-    if (present) return;
+    // The last trigger of the script stands for the whole set, together with the update trigger
+    // that replaced the first one (which rewrote the entry on every update of a product, even one
+    // that left its search copies alone).
+    const auto present = sql.scalar(
+        QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (?, ?)"),
+        {QStringLiteral("product_search_barcode_after_delete"), QStringLiteral("product_search_text_after_search_update")});
+    if (present && std::get<qint64>(*present) == 2) return;
     sql.transaction([&] {
+        sql.execScript(QStringLiteral("DROP TRIGGER IF EXISTS product_search_text_after_update;"));
         sql.execScript(QString::fromLatin1(schema));
         sql.execScript(QString::fromLatin1(fill));
     });

@@ -1,44 +1,126 @@
 #pragma once
 
-#include "core/database_sqlite/table.h"
+#include <QString>
 
-struct sqlite3_stmt;
+#include <vector>
+
+#include "core/database_sqlite/table.h"
 
 namespace marvo {
 
 namespace detail {
-sqlite3_stmt* prepareBatch(Sql& sql, const QString& text);
-void runBatchRow(Sql& sql, sqlite3_stmt* stmt, const QString& text, const SqlValues& values);
-void finalizeBatch(sqlite3_stmt* stmt);
+// The most rows one multi-row statement carries: enough to make the per-statement costs (above
+// all the full-text index, which writes out its pending entries at every statement boundary)
+// vanish, few enough to stay far below SQLite's limit on bound values.
+inline constexpr std::size_t maxRowsPerStatement = 64;
+
+// "<head> (?, ?), (?, ?), ...<tail>" with `rows` groups of `columns` placeholders.
+QString multiRowText(const QString& head, std::size_t columns, std::size_t rows, const QString& tail = {});
+
+// Runs `values` (whole rows of `columns` values each) through statements of 64, 32, ... 1 rows,
+// so a table needs at most seven statement texts whatever the row count.
+void runInGroups(Sql& sql, const QString& head, std::size_t columns, const SqlValues& values,
+                 const QString& tail = {});
 }  // namespace detail
 
-// INSERT OR REPLACE of whole rows through one prepared statement, for writes of many rows of one
-// table. Every column is bound, a null member as NULL: the same row as an insert that leaves null
-// columns out, for tables whose nullable columns have no default.
+// INSERT OR REPLACE of whole rows of one table, collected and sent as multi-row statements by
+// flush(). Every column is bound, a null member as NULL: the same row as an insert that leaves
+// null columns out, for tables whose nullable columns have no default. Rows are written in the
+// order they were added, each exactly as a statement of its own would write it (a later row of
+// the same key replaces an earlier one).
 template <DeclaredTable Row>
 class RowBatch {
 public:
-    explicit RowBatch(Sql& sql) : _sql(sql) {
-        QStringList names;
-        forEachColumn<Row>([&](const auto& c, std::size_t) { names << quoted(c.sqlName); });
-        _text = QStringLiteral("INSERT OR REPLACE INTO ") + quoted(TableOf<Row>::name) + QStringLiteral(" (") +
-                names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") + placeholders(columnCount<Row>) + u')';
-        _stmt = detail::prepareBatch(sql, _text);
-    }
-    ~RowBatch() { detail::finalizeBatch(_stmt); }
+    explicit RowBatch(Sql& sql) : _sql(sql) {}
     RowBatch(const RowBatch&) = delete;
     RowBatch& operator=(const RowBatch&) = delete;
 
     void add(const Row& row) {
-        _values.clear();
         forEachColumn<Row>([&](const auto& c, std::size_t) { _values.push_back(bindMember(row.*(c.member))); });
-        detail::runBatchRow(_sql, _stmt, _text, _values);
+    }
+    [[nodiscard]] bool empty() const { return _values.empty(); }
+
+    // Writes the collected rows. Not done on destruction: a batch abandoned by an error is dropped.
+    void flush() {
+        if (_values.empty()) return;
+        detail::runInGroups(_sql, head(), columnCount<Row>, _values);
+        _values.clear();
+    }
+
+    // "INSERT OR REPLACE INTO "t" ("a", "b") VALUES"
+    static const QString& head() {
+        static const QString text = [] {
+            QStringList names;
+            forEachColumn<Row>([&](const auto& c, std::size_t) { names << quoted(c.sqlName); });
+            return QStringLiteral("INSERT OR REPLACE INTO ") + quoted(TableOf<Row>::name) + QStringLiteral(" (") +
+                   names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES");
+        }();
+        return text;
     }
 
 private:
     Sql& _sql;
-    QString _text;
-    sqlite3_stmt* _stmt = nullptr;
+    SqlValues _values;
+};
+
+// UPDATE in place of whole rows found by their primary key, collected and sent as multi-row
+// statements by flush(): the rows keep their rowids (so their place in rowid order) and indexes
+// over key columns alone are left alone. Every non-key column is written. Rows whose key has a
+// null column match nothing: keep them out (sameKeyWithoutNulls).
+template <DeclaredTable Row>
+class RowUpdateBatch {
+public:
+    explicit RowUpdateBatch(Sql& sql) : _sql(sql) {}
+    RowUpdateBatch(const RowUpdateBatch&) = delete;
+    RowUpdateBatch& operator=(const RowUpdateBatch&) = delete;
+
+    void add(const Row& row) {
+        forEachColumn<Row>([&](const auto& c, std::size_t) { _values.push_back(bindMember(row.*(c.member))); });
+    }
+
+    void flush() {
+        if (_values.empty()) return;
+        detail::runInGroups(_sql, head(), columnCount<Row>, _values, tail());
+        _values.clear();
+    }
+
+    // True when both rows have the same key and no key column is null.
+    static bool sameKeyWithoutNulls(const Row& a, const Row& b) {
+        bool same = true;
+        forEachColumn<Row>([&](const auto& c, std::size_t) {
+            if (!c.isPrimaryKey() || !same) return;
+            const SqlValue value = bindMember(a.*(c.member));
+            same = !isNull(value) && value == bindMember(b.*(c.member));
+        });
+        return same;
+    }
+
+private:
+    // "UPDATE "t" SET "a" = v.column2, ... FROM (VALUES" ... ") AS v WHERE "t"."id" = v.column1"
+    static const QString& head() {
+        static const QString text = [] {
+            QStringList sets;
+            forEachColumn<Row>([&](const auto& c, std::size_t i) {
+                if (!c.isPrimaryKey()) sets << QStringLiteral("%1 = v.column%2").arg(quoted(c.sqlName)).arg(i + 1);
+            });
+            return QStringLiteral("UPDATE ") + quoted(TableOf<Row>::name) + QStringLiteral(" SET ") +
+                   sets.join(QStringLiteral(", ")) + QStringLiteral(" FROM (VALUES");
+        }();
+        return text;
+    }
+    static const QString& tail() {
+        static const QString text = [] {
+            QStringList keys;
+            forEachColumn<Row>([&](const auto& c, std::size_t i) {
+                if (c.isPrimaryKey())
+                    keys << QStringLiteral("%1.%2 = v.column%3").arg(quoted(TableOf<Row>::name), quoted(c.sqlName)).arg(i + 1);
+            });
+            return QStringLiteral(") AS v WHERE ") + keys.join(QStringLiteral(" AND "));
+        }();
+        return text;
+    }
+
+    Sql& _sql;
     SqlValues _values;
 };
 

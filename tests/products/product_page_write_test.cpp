@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "core/database_sqlite/daos/product_search_dao.h"
+#include "product_fixtures.h"
+
+using namespace marvo;
+using namespace marvo::test;
+
+// A write over a stored product leaves exactly what writing the same snapshot into an empty store
+// leaves, while rows that did not change are not rewritten.
+
+namespace {
+
+ProductShopPriceTableData price(const QString& shop, double retail) {
+    ProductShopPriceTableData p;
+    p.shopId = shop;
+    p.retailPrice = retail;
+    p.retailCurrency = "UZS";
+    return p;
+}
+
+ProductSnapshot stored(const QString& id) {
+    ProductTableData p = productRow(id, "Молоко " + id, "460" + id);
+    p.serverConfirmedAtMs = 10;
+    p.createdAt = "2024-01-01";
+    ProductCategoryLinkTableData link;
+    link.categoryId = "c1";
+    ProductSupplierStockTableData noShop{id, "sup", std::nullopt, 1.0};
+    return ProductSnapshot(p, {extraBarcode("b1"), extraBarcode("b2")}, {stock("s1", 1), stock("s2", 2)},
+                           {price("s1", 100), price("s2", 200)}, {}, {}, {}, {link}, {{id, "c1", "root"}}, {}, {}, {}, {},
+                           {noShop});
+}
+
+std::vector<qint64> rowids(TempDatabase& t, const QString& table, const QString& id) {
+    return runSync(t.db->read([table, id](Sql& sql) {
+        Query q = sql.query("SELECT rowid FROM \"" + table + "\" WHERE " +
+                                (table == "products" ? QString("id") : QString("product_id")) + " = ? ORDER BY rowid",
+                            {id});
+        std::vector<qint64> out;
+        while (q.next()) out.push_back(std::get<qint64>(q.value(0)));
+        return out;
+    }));
+}
+
+std::vector<QString> idsOf(const std::vector<ProductSnapshot>& list) {
+    std::vector<QString> out;
+    for (const auto& s : list) out.push_back(s.product().id);
+    return out;
+}
+
+std::vector<QString> catalogue(TempDatabase& t, const QString& text) {
+    ProductCatalogQuery q;
+    q.search = text;
+    q.limit = 100;
+    return idsOf(runSync(t.db->dao<ProductSearchDao>().searchCatalog(q)));
+}
+
+}  // namespace
+
+TEST(ProductPageWrite, aWriteOverStoredRowsLeavesWhatAFreshWriteLeaves) {
+    using Change = std::function<ProductSnapshot(const ProductSnapshot&)>;
+    struct Case {
+        const char* what;
+        Change change;
+    };
+    const auto row = [](const ProductSnapshot& s, const std::function<void(ProductTableData&)>& edit) {
+        ProductTableData p = s.product();
+        edit(p);
+        return p;
+    };
+    const Case cases[] = {
+        {"nothing changes", [](const ProductSnapshot& s) { return s; }},
+        {"one stock value changes",
+         [](const ProductSnapshot& s) { return s.withShopStocks({stock("s1", 1), stock("s2", 7)}); }},
+        {"stocks reordered", [](const ProductSnapshot& s) { return s.withShopStocks({stock("s2", 2), stock("s1", 1)}); }},
+        {"a stock added and one removed",
+         [](const ProductSnapshot& s) { return s.withShopStocks({stock("s3", 4), stock("s1", 1)}); }},
+        {"every stock removed", [](const ProductSnapshot& s) { return s.withShopStocks({}); }},
+        {"barcodes replaced", [](const ProductSnapshot& s) { return s.withBarcodes({extraBarcode("b3"), extraBarcode("B1")}); }},
+        {"a key with a null part changes its value",
+         [](const ProductSnapshot& s) {
+             return s.withProductSupplierStock({{s.product().id, "sup", std::nullopt, 9.0}});
+         }},
+        {"product row changes, lists do not",
+         [row](const ProductSnapshot& s) {
+             return s.withProduct(row(s, [](ProductTableData& p) {
+                 p.name = "Кефир";
+                 p.isArchived = true;
+             }));
+         }},
+        {"a new price shop and a new name",
+         [row](const ProductSnapshot& s) {
+             return ProductSnapshot(row(s, [](ProductTableData& p) { p.name = "Сыр"; }), s.barcodes(), s.shopStocks(),
+                                    {price("s1", 100), price("s2", 250), price("s3", 1)}, {}, {}, {}, s.categories(),
+                                    s.categoryParentIds(), {}, {}, {}, {}, s.productSupplierStock());
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Enough products that the rows go out in several statements.
+        std::vector<ProductSnapshot> before;
+        std::vector<ProductSnapshot> after;
+        for (int i = 0; i < 70; ++i) {
+            before.push_back(stored(QString("p%1").arg(i)));
+            after.push_back(i % 3 == 0 ? c.change(before.back()) : before.back());
+        }
+        TempDatabase over;
+        putProducts(*over.db, before);
+        const auto untouchedStocks = rowids(over, "product_shop_stocks", "p1");
+        const auto untouchedProduct = rowids(over, "products", "p1");
+        putProducts(*over.db, after);
+        TempDatabase fresh;
+        putProducts(*fresh.db, after);
+
+        std::vector<QString> ids;
+        for (const auto& s : after) ids.push_back(s.product().id);
+        EXPECT_EQ(runSync(over.db->dao<ProductDao>().getAll(ids)), runSync(fresh.db->dao<ProductDao>().getAll(ids)));
+        // p1 was written again unchanged: its rows stayed where they were.
+        EXPECT_EQ(rowids(over, "product_shop_stocks", "p1"), untouchedStocks);
+        EXPECT_EQ(rowids(over, "products", "p1"), untouchedProduct);
+        EXPECT_EQ(over.scalar("SELECT count(*) FROM product_shop_stocks"), fresh.scalar("SELECT count(*) FROM product_shop_stocks"));
+        EXPECT_EQ(over.scalar("SELECT count(*) FROM product_barcodes"), fresh.scalar("SELECT count(*) FROM product_barcodes"));
+    }
+}
+
+TEST(ProductPageWrite, aServerPageOverStoredProductsChangesOnlyWhatTheServerChanged) {
+    TempDatabase t;
+    auto& dao = t.db->dao<ProductDao>();
+    putProducts(*t.db, {stored("same"), stored("moved")});
+    const auto sameRows = rowids(t, "product_barcodes", "same");
+    const auto sameBefore = runSync(dao.find("same"));
+    ProductTableData renamed = stored("moved").product();
+    renamed.name = "Moved";
+    ASSERT_TRUE(runSync(dao.addBulk({stored("same"), stored("moved").withProduct(renamed).withBarcodes({extraBarcode("b9")})})));
+    EXPECT_EQ(rowids(t, "product_barcodes", "same"), sameRows);
+    EXPECT_EQ(runSync(dao.find("same")), sameBefore);
+    const auto moved = runSync(dao.find("moved"));
+    EXPECT_EQ(moved->name(), QString("Moved"));
+    EXPECT_EQ(moved->additionalBarcodes(), std::vector<QString>{"b9"});
+    EXPECT_EQ(moved->shopStocks().size(), 2u);
+}
+
+TEST(ProductPageWrite, theSearchIndexFollowsRenamesAndBarcodesButNotOtherChanges) {
+    TempDatabase t;
+    auto& dao = t.db->dao<ProductDao>();
+    putProducts(*t.db, {stored("a"), stored("b")});
+    ASSERT_EQ(catalogue(t, "молоко"), (std::vector<QString>{"a", "b"}));
+
+    ProductTableData renamed = stored("a").product();
+    renamed.name = "Кефир домашний";
+    ProductTableData repriced = stored("b").product();
+    repriced.retailPrice = 999;
+    ASSERT_TRUE(runSync(dao.addBulk({stored("a").withProduct(renamed).withBarcodes({extraBarcode("zz-new")}),
+                                     stored("b").withProduct(repriced)})));
+    EXPECT_EQ(catalogue(t, "молоко"), std::vector<QString>{"b"});
+    EXPECT_EQ(catalogue(t, "кефир"), std::vector<QString>{"a"});
+    EXPECT_EQ(idsOf(runSync(dao.anyBarcodeSearch("ZZ-NEW"))), std::vector<QString>{"a"});
+    EXPECT_EQ(idsOf(runSync(dao.anyBarcodeSearch("b2"))), std::vector<QString>{"b"});  // a lost its old ones
+
+    // A change that leaves the search copies alone (deletion marks) keeps the entries.
+    ASSERT_EQ(runSync(dao.markDeleted({"b"})), 1);
+    ProductTableData back = repriced;
+    back.deleted = false;
+    ASSERT_TRUE(runSync(dao.addBulk({stored("b").withProduct(back)})));
+    EXPECT_EQ(catalogue(t, "молоко"), std::vector<QString>{"b"});
+}
+
+TEST(ProductPageWrite, aStoreWithTheEarlierIndexTriggersGetsTheCurrentOnes) {
+    TempDatabase t;
+    putProducts(*t.db, {stored("a")});
+    // The earlier form rewrote the entry on every update.
+    runSync(t.db->write({}, [](Sql& sql) {
+        sql.execScript(
+            "DROP TRIGGER product_search_text_after_search_update;"
+            "CREATE TRIGGER product_search_text_after_update AFTER UPDATE ON products BEGIN "
+            "DELETE FROM product_search_text WHERE rowid = OLD.rowid; "
+            "INSERT INTO product_search_text (rowid, name, base_name, sku, barcode) "
+            "VALUES (NEW.rowid, NEW.name_lower, NEW.base_name_lower, NEW.sku_lower, NEW.barcode_lower); END;");
+    }));
+    ProductTableData renamed = stored("a").product();
+    renamed.name = "Сыр";
+    putProducts(*t.db, {stored("a").withProduct(renamed)});
+    EXPECT_EQ(t.scalar("SELECT count(*) FROM sqlite_master WHERE name = 'product_search_text_after_update'"), SqlValue(qint64{0}));
+    EXPECT_EQ(t.scalar("SELECT count(*) FROM sqlite_master WHERE name = 'product_search_text_after_search_update'"),
+              SqlValue(qint64{1}));
+    EXPECT_EQ(catalogue(t, "сыр"), std::vector<QString>{"a"});
+    EXPECT_TRUE(catalogue(t, "молоко").empty());
+}
