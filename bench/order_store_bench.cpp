@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/database_sqlite/daos/order_dao.h"
+#include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/database_sqlite/schema_registry.h"
 #include "core/database_sqlite/sql.h"
 
@@ -72,7 +73,8 @@ struct Store {
     Store() {
         sqlite3_open((dir.path() + QStringLiteral("/marvo.sqlite")).toUtf8().constData(), &handle);
         sql = std::make_unique<Sql>(handle);
-        sql->execScript(QStringLiteral("pragma journal_mode = WAL; pragma synchronous = FULL; pragma foreign_keys = ON;"));
+        MarvoSqliteDatabase::configureConnection(*sql);
+        sql->execScript(QStringLiteral("pragma foreign_keys = ON;"));
         sql->transaction([&] {
             for (const auto* table : schemaRegistry().tablesInOrder()) sql->execScript(table->createSql);
             for (const auto* index : schemaRegistry().indexesInOrder()) sql->execScript(index->createSql);

@@ -132,16 +132,7 @@ private:
             sql->execScript(QStringLiteral("pragma busy_timeout = 5000;"));
             // Before anything that writes (switching to WAL rewrites the header).
             SchemaMigration::refuseNewerFile(*sql);
-            sql->execScript(QStringLiteral("pragma journal_mode = WAL;"));
-            sql->execScript(QStringLiteral("pragma journal_size_limit = 67108864;"));
-            // Orders and the outbound queue are money: a commit must survive a power cut.
-            sql->execScript(QStringLiteral("pragma synchronous = FULL;"));
-            // A page write (hundreds of products with their indexes) touches more pages than the
-            // default 2 MB cache holds: pages would be spilled and written more than once.
-            sql->execScript(QStringLiteral("pragma cache_size = -65536;"));
-            // Savepoint and statement journals stay in memory instead of temporary files: every
-            // nested unit of a write copies the pages it changes into one.
-            sql->execScript(QStringLiteral("pragma temp_store = MEMORY;"));
+            MarvoSqliteDatabase::configureConnection(*sql);
             const SchemaRegistry& registry = _options.registry ? *_options.registry : schemaRegistry();
             SchemaMigration migration(registry, _options.afterUpgradeStep);
             _createdByThisOpen->store(migration.run(*sql));
@@ -198,6 +189,19 @@ MarvoSqliteDatabase::~MarvoSqliteDatabase() {
     }
     // Completions still queued resume their awaiters with "closed" now, rather than never.
     if (auto* app = QCoreApplication::instance()) QCoreApplication::sendPostedEvents(app, QEvent::MetaCall);
+}
+
+void MarvoSqliteDatabase::configureConnection(Sql& sql) {
+    sql.execScript(QStringLiteral("pragma journal_mode = WAL;"));
+    sql.execScript(QStringLiteral("pragma journal_size_limit = 67108864;"));
+    // Orders and the outbound queue are money: a commit must survive a power cut.
+    sql.execScript(QStringLiteral("pragma synchronous = FULL;"));
+    // A page write (hundreds of products with their indexes) touches more pages than the
+    // default 2 MB cache holds: pages would be spilled and written more than once.
+    sql.execScript(QStringLiteral("pragma cache_size = -65536;"));
+    // Savepoint and statement journals stay in memory instead of temporary files: every
+    // nested unit of a write copies the pages it changes into one.
+    sql.execScript(QStringLiteral("pragma temp_store = MEMORY;"));
 }
 
 void MarvoSqliteDatabase::submit(DbJobKind kind, std::function<void(Sql&)> body,

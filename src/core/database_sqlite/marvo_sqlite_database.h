@@ -78,6 +78,9 @@ public:
     // otherwise, and for every other failure, the file is left untouched and the error raised.
     static QCoro::Task<std::unique_ptr<MarvoSqliteDatabase>> open(bool keepUnusableFile,
                                                                  DatabaseOpenOptions options = {});
+    // The settings every connection to the file runs with (WAL, durability, caches). Exposed for
+    // the benchmarks, which drive a connection of their own.
+    static void configureConnection(Sql& sql);
     // True when the error (through at most 8 wrapping DbExceptions) is SQLite's CORRUPT or NOTADB.
     [[nodiscard]] static bool describesUnusableDatabaseFile(const std::exception_ptr& error);
     // The documents folder (created when missing) joined with "marvo.sqlite".
