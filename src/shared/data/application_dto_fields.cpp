@@ -2,16 +2,9 @@
 
 #include "core/network/clients/applications/applications_api_client.h"
 #include "shared/data/application_fields.h"
+#include "shared/data/mapper_numbers.h"
 
 namespace marvo::application_fields {
-
-namespace {
-template <typename N>
-std::optional<qint64> integerOf(const std::optional<N>& n) {
-    if (!n) return std::nullopt;
-    return n->toInt();
-}
-}  // namespace
 
 ApplicationFields ofDto(const ApplicationDto& d) {
     if (!d.id) throw std::logic_error("application response has no id");
@@ -29,14 +22,14 @@ ApplicationFields ofDto(const ApplicationDto& d) {
     if (d.price) f.price = d.price->toDouble();
     f.priceInfo = d.priceInfo;
     f.priceCurrency = d.priceCurrency;
-    f.trialDaysLimit = integerOf(d.trialDaysLimit);
+    f.trialDaysLimit = asInteger(d.trialDaysLimit);
     f.createdBy = d.createdBy;
     f.category = d.category;
     f.footerInstallInfo = d.footerInstallInfo;
     f.eventActivate = d.eventActivate;
     f.eventEdit = d.eventEdit;
     f.eventDeactivate = d.eventDeactivate;
-    f.status = integerOf(d.status);
+    f.status = asInteger(d.status);
     f.createdAt = d.createdAt;
     f.deletedAt = d.deletedAt;
     f.isCompanyStatusActive = d.appCompanyStatus && d.appCompanyStatus->toDouble() == 1.0;

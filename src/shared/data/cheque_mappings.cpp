@@ -4,10 +4,6 @@
 
 namespace marvo {
 
-namespace {
-std::optional<Num> numberOf(const std::optional<qint64>& n) { return n ? std::optional(Num(*n)) : std::nullopt; }
-}  // namespace
-
 std::optional<ChequeLogoImageEntity> dbChequeLogoImageToEntity(const std::optional<ChequeLogoImageSnapshot>& image) {
     if (!image) return std::nullopt;
     return ChequeLogoImageEntity{image->id,
@@ -28,7 +24,7 @@ ChequeEntity dbChequeToEntity(const ChequeSnapshot& s) {
         const ChequeOptionSnapshot option = item.chequeOption.value_or(ChequeOptionSnapshot{});
         items.push_back(ChequeItemEntity{
             item.chequeOptionId,
-            ChequeOptionEntity{option.id, option.blockType, option.name, numberOf(option.sequenceNumber)},
+            ChequeOptionEntity{option.id, option.blockType, option.name, asNumber(option.sequenceNumber)},
             item.isActive});
     }
     return ChequeEntity{s.id,

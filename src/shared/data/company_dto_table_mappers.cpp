@@ -2,6 +2,7 @@
 
 #include "core/database_sqlite/daos/keep_first_per_key.h"
 #include "core/database_sqlite/daos/store_state_error.h"
+#include "shared/data/mapper_numbers.h"
 
 namespace marvo {
 
@@ -10,12 +11,6 @@ QString chosenCompanyId(const std::optional<QString>& ownId, const QString& fall
     return ownId && !ownId->isEmpty() ? *ownId : fallback;
 }
 bool isBlank(const std::optional<QString>& id) { return !id || id->isEmpty(); }
-std::optional<double> realOf(const std::optional<Num>& n) {
-    return n ? std::optional(n->toDouble()) : std::nullopt;
-}
-std::optional<qint64> integerOf(const std::optional<Num>& n) {
-    return n ? std::optional(n->toInt()) : std::nullopt;
-}
 }  // namespace
 
 ShopSnapshot ShopDtoTableMapper::toSqliteSnapshot(const shops::ShopDto& d, const QString& companyId) {
@@ -23,14 +18,14 @@ ShopSnapshot ShopDtoTableMapper::toSqliteSnapshot(const shops::ShopDto& d, const
     if (isBlank(d.id) || company.isEmpty()) throw StoreStateError("shop snapshot has no shop or company id");
     const QString id = *d.id;
     ShopSnapshot s;
-    s.shop = {id,        company,   d.name,       d.chequeId,       realOf(d.quadrature), d.facebook, d.instagram,
+    s.shop = {id,        company,   d.name,       d.chequeId,       asReal(d.quadrature), d.facebook, d.instagram,
               d.telegram, d.website, d.hasUniqueDetails, d.legalName, d.address, d.legalCountryId, d.postcode,
-              integerOf(d.cashBoxesCount), d.color, d.nds, d.inn, d.companyInn};
+              asInteger(d.cashBoxesCount), d.color, d.nds, d.inn, d.companyInn};
     // A repeated number would break the phone table's key and fail the whole replacement.
     for (const auto& phone : keepFirstPerKey(d.phoneNumbers, [](const QString& p) { return std::optional(p); }))
         s.phoneNumbers.push_back({id, phone});
     for (const auto& h : d.workingHours.value_or(std::vector<shops::WorkingHoursDto>{}))
-        s.workingHours.push_back({id, h.id, integerOf(h.weekDay), h.startTime, h.endTime, h.isActive});
+        s.workingHours.push_back({id, h.id, asInteger(h.weekDay), h.startTime, h.endTime, h.isActive});
     for (const auto& b : d.cashBoxes.value_or(std::vector<shops::CashBoxesDto>{}))
         s.cashBoxes.push_back({id, b.id, b.name, b.isActive, b.ePos, b.webKassa});
     return s;
@@ -41,7 +36,7 @@ CashboxSnapshot CashboxDtoTableMapper::toSqliteSnapshot(const cashbox::CashBoxDt
     if (isBlank(d.id) || company.isEmpty() || isBlank(d.shopId))
         throw StoreStateError("cashbox snapshot has no cashbox, company or shop id");
     CashboxSnapshot s;
-    s.cashbox = {*d.id, company, *d.shopId, d.name, d.chequeId, integerOf(d.ePos), d.localPaymentTypes};
+    s.cashbox = {*d.id, company, *d.shopId, d.name, d.chequeId, asInteger(d.ePos), d.localPaymentTypes};
     for (const auto& p : d.paymentTypes.value_or(std::vector<cashbox::PaymentTypesDto>{})) {
         CashboxPaymentTypeTableData row;
         row.cashboxId = *d.id;
@@ -68,7 +63,7 @@ CompanyTableData CompanyTableMapper::toTableData(const company::CompanyResponse&
     if (isBlank(r.id)) throw StoreStateError("company response has no id");
     return {*r.id,          r.countryId,     r.timeZoneId,    r.name,         r.email,
             r.legalName,    r.address,       r.legalCountryId, r.postcode,    r.inn,
-            r.mfo,          r.subdomen,      r.isActive,      r.createdAt,    integerOf(r.shopsCount),
+            r.mfo,          r.subdomen,      r.isActive,      r.createdAt,    asInteger(r.shopsCount),
             r.lastPurchaseDate, r.segmentId, r.segmentName,   r.isBlocked,    r.timeZoneName,
             r.timeZoneGmt,  r.isPaid,        r.isTest,        r.loginFromWeb, r.financesEnabled,
             r.salesManager, r.serviceManager, r.linkToAmocrm, r.chargebeeClientId};

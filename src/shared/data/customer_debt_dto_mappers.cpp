@@ -4,30 +4,10 @@
 #include "core/database_sqlite/models/customer_snapshot.h"
 #include "core/network/clients/customers/customer_records.h"
 #include "core/network/clients/debts/client_debt_records.h"
+#include "shared/data/mapper_numbers.h"
 
 namespace marvo {
 namespace {
-
-std::optional<double> realOf(const std::optional<Num>& n) {
-    if (!n) return std::nullopt;
-    return n->toDouble();
-}
-
-std::optional<Num> numberOf(const std::optional<double>& n) {
-    if (!n) return std::nullopt;
-    return Num(*n);
-}
-
-std::optional<Num> numberOf(const std::optional<qint64>& n) {
-    if (!n) return std::nullopt;
-    return Num(*n);
-}
-
-template <class Out, class In, class F>
-std::optional<Out> mapOptional(const std::optional<In>& value, F f) {
-    if (!value) return std::nullopt;
-    return f(*value);
-}
 
 QStringList toStringList(const std::vector<QString>& list) { return QStringList(list.begin(), list.end()); }
 
@@ -70,19 +50,19 @@ customers::CustomerDto CustomerSnapshotDtoMapper::toDto(const CustomerSnapshot& 
     dto.smsNotification = s.smsNotification;
     dto.phoneNotification = s.phoneNotification;
     dto.socialNetworkNotification = s.socialNetworkNotification;
-    dto.purchaseAmount = numberOf(s.purchaseAmount);
-    dto.debtAmount = numberOf(s.debtAmount);
+    dto.purchaseAmount = asNumber(s.purchaseAmount);
+    dto.debtAmount = asNumber(s.debtAmount);
     dto.emailNotification = s.emailNotification;
     dto.createdAt = s.createdAt;
     dto.loyaltyProgramId = s.loyaltyProgramId;
     dto.loyaltyProgramLevelId = s.loyaltyProgramLevelId;
     dto.lastUpdateDate = s.lastUpdateDate;
-    dto.balance = numberOf(s.balance);
+    dto.balance = asNumber(s.balance);
     dto.companyName = s.companyName;
     dto.chatId = s.chatId;
     dto.firstPurchaseDate = s.firstPurchaseDate;
     dto.sourceId = s.sourceId;
-    dto.deletedAt = numberOf(s.deletedAt);
+    dto.deletedAt = asNumber(s.deletedAt);
     if (s.cards) {
         std::vector<customers::CardDto> cards;
         cards.reserve(s.cards->size());
@@ -101,7 +81,7 @@ ClientDebtTransactionRecord ClientDebtTransactionDtoTableMapper::toSqliteRecord(
     r.shop = mapOptional<ClientDebtShopRecord>(dto.shop, shopRecord);
     r.createdBy = mapOptional<ClientDebtCreatedByRecord>(dto.createdBy, createdByRecord);
     r.createdAt = dto.createdAt;
-    r.amount = realOf(dto.amount);
+    r.amount = asReal(dto.amount);
     if (dto.customer) {
         const debts::CustomerDetailDto& c = *dto.customer;
         r.customer = ClientDebtTransactionCustomerRecord{
@@ -119,7 +99,7 @@ ClientDebtTransactionRecord ClientDebtTransactionDtoTableMapper::toSqliteRecord(
     for (const debts::ClientDebtPaymentDto& p : dto.payments) {
         r.payments.push_back(ClientDebtPaymentRecord{
             .id = p.id,
-            .amount = realOf(p.amount),
+            .amount = asReal(p.amount),
             .paymentType = mapOptional<ClientDebtPaymentTypeRecord>(p.paymentType, [](const debts::ClientDebtPaymentTypeDto& t) {
                 return ClientDebtPaymentTypeRecord{.id = t.id, .name = t.name, .paymentTypeId = t.paymentTypeId};
             })});
@@ -135,8 +115,8 @@ ClientDebtSnapshot ClientDebtItemDtoTableMapper::toSqliteSnapshot(const debts::C
     s.orderId = dto.orderId;
     s.orderNumber = dto.orderNumber;
     s.externalId = dto.externalId;
-    s.amount = realOf(dto.amount);
-    s.paidAmount = realOf(dto.paidAmount);
+    s.amount = asReal(dto.amount);
+    s.paidAmount = asReal(dto.paidAmount);
     s.comment = dto.comment;
     s.repaymentDate = dto.repaymentDate;
     s.createdAt = dto.createdAt;

@@ -14,6 +14,16 @@ std::optional<qint64> asInteger(const std::optional<Num>& value) {
     return value->toInt();
 }
 
+std::optional<Num> asNumber(const std::optional<qint64>& value) {
+    if (!value) return std::nullopt;
+    return Num(*value);
+}
+
+std::optional<Num> asNumber(const std::optional<double>& value) {
+    if (!value) return std::nullopt;
+    return Num(*value);
+}
+
 std::optional<Num> normalisedNumber(const std::optional<double>& value) {
     if (!value) return std::nullopt;
     const double d = *value;

@@ -1,32 +1,12 @@
 #include "shared/data/order_dto_snapshot_mapper.h"
 
 #include "core/network/clients/orders/order_dto.h"
-#include "core/utils/num.h"
+#include "shared/data/mapper_numbers.h"
 
 namespace marvo {
 
 namespace {
 
-std::optional<double> real(const std::optional<Num>& n) {
-    return n ? std::optional(n->toDouble()) : std::nullopt;
-}
-// Through the guarded truncation: a huge or NaN real from the server must not overflow the cast.
-std::optional<qint64> integer(const std::optional<Num>& n) {
-    if (!n) return std::nullopt;
-    return n->isInt() ? n->toInt() : truncateToInt(n->toDouble());
-}
-template <typename Out, typename In, typename F>
-std::optional<Out> mapped(const std::optional<In>& value, F step) {
-    return value ? std::optional<Out>(step(*value)) : std::nullopt;
-}
-template <typename Out, typename In, typename F>
-std::optional<std::vector<Out>> mappedList(const std::optional<std::vector<In>>& list, F step) {
-    if (!list) return std::nullopt;
-    std::vector<Out> out;
-    out.reserve(list->size());
-    for (const auto& element : *list) out.push_back(step(element));
-    return out;
-}
 
 OrderUserRecord userRecord(const orders::UserDto& d) { return {d.id, d.name, d.firstName, d.lastName, d.phoneNumber}; }
 OrderShopRecord shopRecord(const orders::ShopDto& d) { return {d.id, d.name}; }
@@ -76,16 +56,16 @@ OrderSnapshot OrderTableMapper::toSqliteSnapshot(const orders::OrderDto& d) {
     s.companyId = d.companyId;
     s.orderNumber = d.orderNumber;
     s.orderStatus = d.orderStatus;
-    s.orderDetail = mapped<OrderDetailRecord>(d.orderDetail, &OrderDetailTableMapper::toSqliteRecord);
+    s.orderDetail = mapOptional<OrderDetailRecord>(d.orderDetail, &OrderDetailTableMapper::toSqliteRecord);
     s.orderType = d.orderType;
     s.createdAt = d.createdAt;
     s.createdAtUtc = d.createdAtUtc;
     s.futureTime = d.futureTime;
-    s.debt = mapped<OrderDebtRecord>(d.debt, &OrderDebtTableMapper::toSqliteRecord);
-    s.parentOrderDebt = mapped<OrderDebtRecord>(d.parentOrderDebt, &OrderDebtTableMapper::toSqliteRecord);
+    s.debt = mapOptional<OrderDebtRecord>(d.debt, &OrderDebtTableMapper::toSqliteRecord);
+    s.parentOrderDebt = mapOptional<OrderDebtRecord>(d.parentOrderDebt, &OrderDebtTableMapper::toSqliteRecord);
     s.deleted = d.deleted;
-    s.webkassaLogQty = real(d.webkassaLogQty);
-    s.eposLogQty = real(d.eposLogQty);
+    s.webkassaLogQty = asReal(d.webkassaLogQty);
+    s.eposLogQty = asReal(d.eposLogQty);
     s.finishedAt = d.finishedAt;
     s.displayFinishedAt = d.displayFinishedAt;
     s.soldAt = d.soldAt;
@@ -94,7 +74,7 @@ OrderSnapshot OrderTableMapper::toSqliteSnapshot(const orders::OrderDto& d) {
     s.parkStatus = d.parkStatus;
     s.exchangeDisabled = d.exchangeDisabled;
     s.debtPayments =
-        mappedList<OrderDebtPaymentRecord>(d.orderDebtPayments, &OrderDebtPaymentTableMapper::toSqliteRecord);
+        mapList<OrderDebtPaymentRecord>(d.orderDebtPayments, &OrderDebtPaymentTableMapper::toSqliteRecord);
     // The store keeps one fiscal receipt per order: the first log is the one the sale printed.
     if (d.eposLogs && !d.eposLogs->empty()) s.eposInfo = OrderEposLogTableMapper::toSqliteRecord(d.eposLogs->front());
     return s;
@@ -105,35 +85,35 @@ OrderDetailRecord OrderDetailTableMapper::toSqliteRecord(const orders::OrderDeta
     r.id = d.id;
     r.orderId = d.orderId;
     r.customerId = d.customerId;
-    r.customer = mapped<OrderCustomerRecord>(d.customer, &OrderCustomerTableMapper::toSqliteRecord);
+    r.customer = mapOptional<OrderCustomerRecord>(d.customer, &OrderCustomerTableMapper::toSqliteRecord);
     r.userId = d.userId;
-    r.user = mapped<OrderUserRecord>(d.user, &userRecord);
+    r.user = mapOptional<OrderUserRecord>(d.user, &userRecord);
     r.cashboxName = d.cashboxName;
     r.cashboxId = d.cashboxId;
     r.cashboxHistoryId = d.cashboxHistoryId;
     r.shiftId = d.shiftId;
     r.shopId = d.shopId;
-    r.shop = mapped<OrderShopRecord>(d.shop, &shopRecord);
-    r.totalPrice = real(d.totalPrice);
-    r.discountValue = real(d.discountValue);
+    r.shop = mapOptional<OrderShopRecord>(d.shop, &shopRecord);
+    r.totalPrice = asReal(d.totalPrice);
+    r.discountValue = asReal(d.discountValue);
     r.discountUnit = d.discountUnit;
     r.hasDiscount = d.hasDiscount;
-    r.totalProductsMeasurementValue = real(d.totalProductsMeasurementValue);
-    r.totalSetsMeasurementValue = real(d.totalSetsMeasurementValue);
-    r.totalServicesMeasurementValue = real(d.totalServicesMeasurementValue);
-    r.totalReturnedMeasurementValue = real(d.totalReturnedMeasurementValue);
-    r.versionNumber = integer(d.versionNumber);
+    r.totalProductsMeasurementValue = asReal(d.totalProductsMeasurementValue);
+    r.totalSetsMeasurementValue = asReal(d.totalSetsMeasurementValue);
+    r.totalServicesMeasurementValue = asReal(d.totalServicesMeasurementValue);
+    r.totalReturnedMeasurementValue = asReal(d.totalReturnedMeasurementValue);
+    r.versionNumber = asInteger(d.versionNumber);
     r.comment = d.comment;
     r.createdAt = d.createdAt;
-    r.orderItems = mappedList<OrderItemRecord>(d.orderItems, &OrderItemTableMapper::toSqliteRecord);
-    r.orderPayments = mappedList<OrderPaymentRecord>(d.orderPayments, &OrderPaymentTableMapper::toSqliteRecord);
-    r.withCashback = real(d.withCashback);
-    r.returnedCashback = real(d.returnedCashback);
-    r.loyaltyBalanceIncome = real(d.loyaltyBalanceIncome);
-    r.loyaltyBalanceOutcome = real(d.loyaltyBalanceOutcome);
-    r.loyaltyPayment = real(d.loyaltyPayment);
-    r.notLoyaltyPayment = real(d.notLoyaltyPayment);
-    r.giftCardPayment = real(d.giftCardPayment);
+    r.orderItems = mapList<OrderItemRecord>(d.orderItems, &OrderItemTableMapper::toSqliteRecord);
+    r.orderPayments = mapList<OrderPaymentRecord>(d.orderPayments, &OrderPaymentTableMapper::toSqliteRecord);
+    r.withCashback = asReal(d.withCashback);
+    r.returnedCashback = asReal(d.returnedCashback);
+    r.loyaltyBalanceIncome = asReal(d.loyaltyBalanceIncome);
+    r.loyaltyBalanceOutcome = asReal(d.loyaltyBalanceOutcome);
+    r.loyaltyPayment = asReal(d.loyaltyPayment);
+    r.notLoyaltyPayment = asReal(d.notLoyaltyPayment);
+    r.giftCardPayment = asReal(d.giftCardPayment);
     r.isAuthorized = d.isAuthorized;
     r.hasCertificate = d.hasCertificate;
     r.hasVoucher = d.hasVoucher;
@@ -145,18 +125,18 @@ OrderDetailRecord OrderDetailTableMapper::toSqliteRecord(const orders::OrderDeta
 }
 
 OrderCustomerRecord OrderCustomerTableMapper::toSqliteRecord(const orders::OrderCustomerDto& d) {
-    return {d.firstName, d.lastName, d.name, d.customerType, d.phoneNumbers, real(d.balance)};
+    return {d.firstName, d.lastName, d.name, d.customerType, d.phoneNumbers, asReal(d.balance)};
 }
 
 OrderPaymentRecord OrderPaymentTableMapper::toSqliteRecord(const orders::OrderPaymentsDto& d) {
     OrderPaymentRecord r;
     r.id = d.id;
     r.companyPaymentTypeId = d.companyPaymentTypeId;
-    r.companyPaymentType = mapped<OrderCompanyPaymentTypeRecord>(
+    r.companyPaymentType = mapOptional<OrderCompanyPaymentTypeRecord>(
         d.companyPaymentType, &OrderCompanyPaymentTypeTableMapper::toSqliteOrderRecord);
-    r.paidAmount = real(d.paidAmount);
-    r.returnedAmount = real(d.returnedAmount);
-    r.giftCardId = integer(d.giftCardId);
+    r.paidAmount = asReal(d.paidAmount);
+    r.returnedAmount = asReal(d.returnedAmount);
+    r.giftCardId = asInteger(d.giftCardId);
     r.isCertificate = d.isCertificate;
     r.isVoucher = d.isVoucher;
     return r;
@@ -174,37 +154,37 @@ OrderCompanyPaymentTypeRecord OrderCompanyPaymentTypeTableMapper::toSqliteOrderR
 OrderItemRecord OrderItemTableMapper::toSqliteRecord(const orders::OrderItemsDto& d) {
     OrderItemRecord r;
     r.id = d.id;
-    r.sellers = mappedList<OrderSellersRecord>(d.sellers, &OrderSellerLinkTableMapper::toSqliteRecord);
-    r.product = mapped<OrderProductRecord>(d.product, &OrderProductTableMapper::toSqliteRecord);
+    r.sellers = mapList<OrderSellersRecord>(d.sellers, &OrderSellerLinkTableMapper::toSqliteRecord);
+    r.product = mapOptional<OrderProductRecord>(d.product, &OrderProductTableMapper::toSqliteRecord);
     r.productId = d.productId;
     r.productTypeId = d.productTypeId;
     r.productVariantId = d.productVariantId;
     r.name = d.name;
     r.sku = d.sku;
     r.barcode = d.barcode;
-    r.retailPrice = real(d.retailPrice);
-    r.supplyPrice = real(d.supplyPrice);
-    r.totalPrice = real(d.totalPrice);
-    r.price = real(d.price);
-    r.salePrice = real(d.salePrice);
-    r.roundingPrice = real(d.roundingPrice);
+    r.retailPrice = asReal(d.retailPrice);
+    r.supplyPrice = asReal(d.supplyPrice);
+    r.totalPrice = asReal(d.totalPrice);
+    r.price = asReal(d.price);
+    r.salePrice = asReal(d.salePrice);
+    r.roundingPrice = asReal(d.roundingPrice);
     r.discountUnit = d.discountUnit;
-    r.discountAmount = real(d.discountAmount);
-    r.discountPercent = real(d.discountPercent);
-    r.discountValue = real(d.discountValue);
-    r.measurementValue = real(d.measurementValue);
-    r.returnedMeasurementValue = real(d.returnedMeasurementValue);
+    r.discountAmount = asReal(d.discountAmount);
+    r.discountPercent = asReal(d.discountPercent);
+    r.discountValue = asReal(d.discountValue);
+    r.measurementValue = asReal(d.measurementValue);
+    r.returnedMeasurementValue = asReal(d.returnedMeasurementValue);
     r.measurementType = d.measurementType;
-    r.sequenceNumber = integer(d.sequenceNumber);
+    r.sequenceNumber = asInteger(d.sequenceNumber);
     r.isReturned = d.isReturned;
     r.hasManualDiscount = d.hasManualDiscount;
     r.promoId = d.promoId;
     r.usedWholesalePrice = d.usedWholesalePrice;
-    r.returnDaysWithDiscount = integer(d.returnDaysWithDiscount);
+    r.returnDaysWithDiscount = asInteger(d.returnDaysWithDiscount);
     r.freePrice = d.freePrice;
     r.markingCodes = d.markingCodes;
     r.markingCodeInfos =
-        mappedList<OrderMarkingCodeInfoRecord>(d.markingCodeInfos, &OrderMarkingCodeInfoTableMapper::toSqliteRecord);
+        mapList<OrderMarkingCodeInfoRecord>(d.markingCodeInfos, &OrderMarkingCodeInfoTableMapper::toSqliteRecord);
     return r;
 }
 
@@ -221,19 +201,19 @@ OrderProductRecord OrderProductTableMapper::toSqliteRecord(const orders::Product
     r.brandId = d.brandId;
     r.mainImageUrl = d.mainImageUrl;
     r.mainImage = d.mainImage;
-    r.retailPrice = real(d.retailPrice);
-    r.supplyPrice = real(d.supplyPrice);
-    r.measurementUnit = mapped<OrderMeasurementUnitRecord>(d.measurementUnit, &unitRecord);
+    r.retailPrice = asReal(d.retailPrice);
+    r.supplyPrice = asReal(d.supplyPrice);
+    r.measurementUnit = mapOptional<OrderMeasurementUnitRecord>(d.measurementUnit, &unitRecord);
     r.productTypeId = d.productTypeId;
-    r.shopMeasurementValues = mappedList<OrderShopMeasurementValueRecord>(d.shopMeasurementValues, &stockRecord);
-    r.shopPrices = mappedList<OrderShopPriceRecord>(d.shopPrices, &OrderShopPriceTableMapper::toSqliteRecord);
+    r.shopMeasurementValues = mapList<OrderShopMeasurementValueRecord>(d.shopMeasurementValues, &stockRecord);
+    r.shopPrices = mapList<OrderShopPriceRecord>(d.shopPrices, &OrderShopPriceTableMapper::toSqliteRecord);
     r.freePrice = d.freePrice;
-    r.amount = real(d.amount);
-    r.giftCardId = integer(d.giftCardId);
+    r.amount = asReal(d.amount);
+    r.giftCardId = asInteger(d.giftCardId);
     r.giftCardUseType = d.giftCardUseType;
     r.status = d.status;
-    r.setProducts = mappedList<OrderSetProductRecord>(d.setProducts, &OrderSetProductTableMapper::toSqliteRecord);
-    r.customFields = mappedList<OrderCustomFieldRecord>(d.customFields, &OrderCustomFieldTableMapper::toSqliteRecord);
+    r.setProducts = mapList<OrderSetProductRecord>(d.setProducts, &OrderSetProductTableMapper::toSqliteRecord);
+    r.customFields = mapList<OrderCustomFieldRecord>(d.customFields, &OrderCustomFieldTableMapper::toSqliteRecord);
     r.isMarked = d.isMarked;
     return r;
 }
@@ -241,20 +221,20 @@ OrderProductRecord OrderProductTableMapper::toSqliteRecord(const orders::Product
 OrderShopPriceRecord OrderShopPriceTableMapper::toSqliteRecord(const orders::ShopPricesDto& d) {
     OrderShopPriceRecord r;
     r.shopId = d.shopId;
-    r.retailPrice = real(d.retailPrice);
-    r.minSupplyPrice = real(d.minSupplyPrice);
-    r.maxSupplyPrice = real(d.maxSupplyPrice);
-    r.supplyPrice = real(d.supplyPrice);
-    r.wholesalePrice = real(d.wholesalePrice);
-    r.minPrice = real(d.minPrice);
-    r.maxPrice = real(d.maxPrice);
+    r.retailPrice = asReal(d.retailPrice);
+    r.minSupplyPrice = asReal(d.minSupplyPrice);
+    r.maxSupplyPrice = asReal(d.maxSupplyPrice);
+    r.supplyPrice = asReal(d.supplyPrice);
+    r.wholesalePrice = asReal(d.wholesalePrice);
+    r.minPrice = asReal(d.minPrice);
+    r.maxPrice = asReal(d.maxPrice);
     return r;
 }
 
 OrderSetProductRecord OrderSetProductTableMapper::toSqliteRecord(const products::SetProductDto& d) {
     OrderSetProductRecord r;
     r.productId = d.productId;
-    r.measurementValue = real(d.measurementValue);
+    r.measurementValue = asReal(d.measurementValue);
     return r;
 }
 
@@ -272,7 +252,7 @@ OrderMarkingCodeInfoRecord OrderMarkingCodeInfoTableMapper::toSqliteRecord(const
 }
 
 OrderSellersRecord OrderSellerLinkTableMapper::toSqliteRecord(const orders::SellersDto& d) {
-    return {d.id, d.sellerId, mapped<OrderSellerRecord>(d.seller, &OrderSellerTableMapper::toSqliteRecord)};
+    return {d.id, d.sellerId, mapOptional<OrderSellerRecord>(d.seller, &OrderSellerTableMapper::toSqliteRecord)};
 }
 
 OrderSellerRecord OrderSellerTableMapper::toSqliteRecord(const orders::SellerDto& d) {
@@ -285,13 +265,13 @@ OrderDebtRecord OrderDebtTableMapper::toSqliteRecord(const orders::DebtDto& d) {
     r.orderId = d.orderId;
     r.orderNumber = d.orderNumber;
     r.externalId = d.externalId;
-    r.amount = real(d.amount);
+    r.amount = asReal(d.amount);
     r.comment = d.comment;
     r.repaymentDate = d.repaymentDate;
-    r.createdBy = mapped<OrderCreatedByRecord>(d.createdBy, &OrderCreatedByTableMapper::toSqliteRecord);
+    r.createdBy = mapOptional<OrderCreatedByRecord>(d.createdBy, &OrderCreatedByTableMapper::toSqliteRecord);
     r.createdAt = d.createdAt;
     r.status = d.status;
-    r.paidAmount = real(d.paidAmount);
+    r.paidAmount = asReal(d.paidAmount);
     r.updatedAt = d.updatedAt;
     r.createdAtTz = d.createdAtTz;
     r.repaymentAtTz = d.repaymentAtTz;

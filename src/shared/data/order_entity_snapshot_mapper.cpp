@@ -7,18 +7,6 @@ namespace marvo {
 
 namespace {
 
-template <typename Out, typename In, typename F>
-std::optional<Out> mapped(const std::optional<In>& value, F step) {
-    return value ? std::optional<Out>(step(*value)) : std::nullopt;
-}
-template <typename Out, typename In, typename F>
-std::optional<std::vector<Out>> mappedList(const std::optional<std::vector<In>>& list, F step) {
-    if (!list) return std::nullopt;
-    std::vector<Out> out;
-    out.reserve(list->size());
-    for (const auto& element : *list) out.push_back(step(element));
-    return out;
-}
 
 OrderUserRecord userRecord(const UserEntity& e) { return {e.id, e.name, e.firstName, e.lastName, e.phoneNumber}; }
 OrderCompanyPaymentTypeRecord paymentTypeRecord(const CompanyPaymentTypeEntity& e) {
@@ -76,13 +64,13 @@ OrderSnapshot OrderEntityTableMapper::toSqliteSnapshot(const OrderEntity& e) {
     s.companyId = e.companyId;
     s.orderNumber = e.orderNumber;
     s.orderStatus = e.orderStatus;
-    s.orderDetail = mapped<OrderDetailRecord>(e.orderDetail, &OrderDetailEntityTableMapper::toSqliteRecord);
+    s.orderDetail = mapOptional<OrderDetailRecord>(e.orderDetail, &OrderDetailEntityTableMapper::toSqliteRecord);
     s.orderType = e.orderType;
     s.createdAt = e.createdAt;
     s.createdAtUtc = e.createdAtUtc;
     s.futureTime = e.futureTime;
-    s.debt = mapped<OrderDebtRecord>(e.debt, &OrderDebtEntityTableMapper::toSqliteRecord);
-    s.parentOrderDebt = mapped<OrderDebtRecord>(e.parentOrderDebt, &OrderDebtEntityTableMapper::toSqliteRecord);
+    s.debt = mapOptional<OrderDebtRecord>(e.debt, &OrderDebtEntityTableMapper::toSqliteRecord);
+    s.parentOrderDebt = mapOptional<OrderDebtRecord>(e.parentOrderDebt, &OrderDebtEntityTableMapper::toSqliteRecord);
     s.deleted = e.deleted;
     s.webkassaLogQty = e.webkassaLogQty;
     s.eposLogQty = e.eposLogQty;
@@ -96,10 +84,10 @@ OrderSnapshot OrderEntityTableMapper::toSqliteSnapshot(const OrderEntity& e) {
     s.isPaid = e.isPaid;
     s.errorType = e.errorType;
     s.forceEdit = e.forceEdit;
-    s.skipFields = mapped<OrderSkipFieldsRecord>(e.skipFields, &skipFieldsRecord);
+    s.skipFields = mapOptional<OrderSkipFieldsRecord>(e.skipFields, &skipFieldsRecord);
     s.debtPayments =
-        mappedList<OrderDebtPaymentRecord>(e.debtPayments, &OrderDebtPaymentEntityTableMapper::toSqliteRecord);
-    s.eposInfo = mapped<OrderEposInfoRecord>(e.eposInfo, &eposInfoRecord);
+        mapList<OrderDebtPaymentRecord>(e.debtPayments, &OrderDebtPaymentEntityTableMapper::toSqliteRecord);
+    s.eposInfo = mapOptional<OrderEposInfoRecord>(e.eposInfo, &eposInfoRecord);
     return s;
 }
 
@@ -108,15 +96,15 @@ OrderDetailRecord OrderDetailEntityTableMapper::toSqliteRecord(const OrderDetail
     r.id = e.id;
     r.orderId = e.orderId;
     r.customerId = e.customerId;
-    r.customer = mapped<OrderCustomerRecord>(e.customer, &OrderCustomerEntityTableMapper::toSqliteRecord);
+    r.customer = mapOptional<OrderCustomerRecord>(e.customer, &OrderCustomerEntityTableMapper::toSqliteRecord);
     r.userId = e.userId;
-    r.user = mapped<OrderUserRecord>(e.user, &userRecord);
+    r.user = mapOptional<OrderUserRecord>(e.user, &userRecord);
     r.cashboxName = e.cashboxName;
     r.cashboxId = e.cashboxId;
     r.cashboxHistoryId = e.cashboxHistoryId;
     r.shiftId = e.shiftId;
     r.shopId = e.shopId;
-    r.shop = mapped<OrderShopRecord>(e.shop, &OrderShopEntityTableMapper::toSqliteOrderRecord);
+    r.shop = mapOptional<OrderShopRecord>(e.shop, &OrderShopEntityTableMapper::toSqliteOrderRecord);
     r.totalPrice = asReal(e.totalPrice);
     r.discountValue = asReal(e.discountValue);
     r.discountUnit = e.discountUnit;
@@ -128,8 +116,8 @@ OrderDetailRecord OrderDetailEntityTableMapper::toSqliteRecord(const OrderDetail
     r.versionNumber = e.versionNumber;
     r.comment = e.comment;
     r.createdAt = e.createdAt;
-    r.orderItems = mappedList<OrderItemRecord>(e.orderItems, &OrderItemEntityTableMapper::toSqliteRecord);
-    r.orderPayments = mappedList<OrderPaymentRecord>(e.orderPayments, &OrderPaymentEntityTableMapper::toSqliteRecord);
+    r.orderItems = mapList<OrderItemRecord>(e.orderItems, &OrderItemEntityTableMapper::toSqliteRecord);
+    r.orderPayments = mapList<OrderPaymentRecord>(e.orderPayments, &OrderPaymentEntityTableMapper::toSqliteRecord);
     r.withCashback = e.withCashback;
     r.returnedCashback = e.returnedCashback;
     r.loyaltyBalanceIncome = asReal(e.loyaltyBalanceIncome);
@@ -167,7 +155,7 @@ OrderPaymentRecord OrderPaymentEntityTableMapper::toSqliteRecord(const OrderPaym
 OrderItemRecord OrderItemEntityTableMapper::toSqliteRecord(const OrderItemEntity& e) {
     OrderItemRecord r;
     r.id = e.id;
-    r.sellers = mappedList<OrderSellersRecord>(e.sellers, &OrderSellersEntityTableMapper::toSqliteRecord);
+    r.sellers = mapList<OrderSellersRecord>(e.sellers, &OrderSellersEntityTableMapper::toSqliteRecord);
     r.product = OrderProductEntityTableMapper::toSqliteRecord(e.product);
     r.productId = e.productId;
     r.productTypeId = e.productTypeId;
@@ -196,7 +184,7 @@ OrderItemRecord OrderItemEntityTableMapper::toSqliteRecord(const OrderItemEntity
     r.returnDaysWithDiscount = e.returnDaysWithDiscount;
     r.freePrice = e.freePrice;
     r.markingCodes = e.markingCodes;
-    r.markingCodeInfos = mappedList<OrderMarkingCodeInfoRecord>(e.markingCodeInfos, &markingCodeInfoRecord);
+    r.markingCodeInfos = mapList<OrderMarkingCodeInfoRecord>(e.markingCodeInfos, &markingCodeInfoRecord);
     return r;
 }
 
@@ -215,18 +203,18 @@ OrderProductRecord OrderProductEntityTableMapper::toSqliteRecord(const ProductEn
     r.mainImage = e.mainImage;
     r.retailPrice = asReal(e.retailPrice);
     r.supplyPrice = asReal(e.supplyPrice);
-    r.measurementUnit = mapped<OrderMeasurementUnitRecord>(e.measurementUnit, &unitRecord);
+    r.measurementUnit = mapOptional<OrderMeasurementUnitRecord>(e.measurementUnit, &unitRecord);
     r.productTypeId = e.productTypeId;
-    r.shopMeasurementValues = mappedList<OrderShopMeasurementValueRecord>(
+    r.shopMeasurementValues = mapList<OrderShopMeasurementValueRecord>(
         e.shopMeasurementValues, &OrderShopMeasurementValueEntityTableMapper::toSqliteOrderRecord);
-    r.shopPrices = mappedList<OrderShopPriceRecord>(e.shopPrices, &shopPriceRecord);
+    r.shopPrices = mapList<OrderShopPriceRecord>(e.shopPrices, &shopPriceRecord);
     r.freePrice = e.freePrice;
     r.amount = asReal(e.amount);
     r.giftCardId = e.giftCardId;
     r.giftCardUseType = e.giftCardUseType;
     r.status = e.status;
-    r.setProducts = mappedList<OrderSetProductRecord>(e.setProducts, &setProductRecord);
-    r.customFields = mappedList<OrderCustomFieldRecord>(e.customFields, &customFieldRecord);
+    r.setProducts = mapList<OrderSetProductRecord>(e.setProducts, &setProductRecord);
+    r.customFields = mapList<OrderCustomFieldRecord>(e.customFields, &customFieldRecord);
     r.isMarked = e.isMarked;
     return r;
 }
@@ -248,7 +236,7 @@ OrderDebtRecord OrderDebtEntityTableMapper::toSqliteRecord(const DebtEntity& e) 
     r.amount = asReal(e.amount);
     r.comment = e.comment;
     r.repaymentDate = e.repaymentDate;
-    r.createdBy = mapped<OrderCreatedByRecord>(e.createdBy, &createdByRecord);
+    r.createdBy = mapOptional<OrderCreatedByRecord>(e.createdBy, &createdByRecord);
     r.createdAt = e.createdAt;
     r.status = e.status;
     r.paidAmount = asReal(e.paidAmount);

@@ -11,14 +11,6 @@
 namespace marvo {
 namespace {
 
-template <class Out, class In, class F>
-std::optional<std::vector<Out>> mapList(const std::optional<std::vector<In>>& list, F f) {
-    if (!list) return std::nullopt;
-    std::vector<Out> out;
-    out.reserve(list->size());
-    for (const In& item : *list) out.push_back(f(item));
-    return out;
-}
 
 MeasurementUnitEntity toEntity(const std::optional<OrderMeasurementUnitRecord>& r) {
     const OrderMeasurementUnitRecord u = r.value_or(OrderMeasurementUnitRecord{});

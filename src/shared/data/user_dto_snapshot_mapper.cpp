@@ -2,30 +2,9 @@
 
 #include "core/database_sqlite/models/user_snapshot.h"
 #include "core/network/clients/users/users_dtos.h"
+#include "shared/data/mapper_numbers.h"
 
 namespace marvo {
-
-namespace {
-
-std::optional<qint64> integerOf(const std::optional<Num>& n) {
-    if (!n) return std::nullopt;
-    return n->toInt();
-}
-
-std::optional<Num> numberOf(const std::optional<qint64>& n) {
-    if (!n) return std::nullopt;
-    return Num(*n);
-}
-
-template <typename Out, typename In, typename F>
-std::vector<Out> mapAll(const std::vector<In>& in, F f) {
-    std::vector<Out> out;
-    out.reserve(in.size());
-    for (const auto& item : in) out.push_back(f(item));
-    return out;
-}
-
-}  // namespace
 
 UserShopSnapshot UserShopsDtoSnapshotMapper::toSnapshot(const users::ShopsDto& dto) {
     std::optional<UserShopDetailSnapshot> detail;
@@ -42,7 +21,7 @@ UserRoleSnapshot UserRolesDtoSnapshotMapper::toSnapshot(const users::RolesDto& d
 UserSnapshot UserDtoSnapshotMapper::toSnapshot(const users::UserDto& d) {
     UserSnapshot s;
     s.id = d.id;
-    s.externalId = integerOf(d.externalId);
+    s.externalId = asInteger(d.externalId);
     s.companyId = d.companyId;
     s.phoneNumber = d.phoneNumber;
     s.firstName = d.firstName;
@@ -51,7 +30,7 @@ UserSnapshot UserDtoSnapshotMapper::toSnapshot(const users::UserDto& d) {
     s.gender = d.gender;
     s.canLoginFromMobileApp = d.canLoginFromMobileApp;
     s.canLoginFromMultipleDevices = d.canLoginFromMultipleDevices;
-    s.numOfDevices = integerOf(d.numOfDevices);
+    s.numOfDevices = asInteger(d.numOfDevices);
     s.statusId = d.statusId;
     s.isActive = d.isActive;
     s.image = d.image;
@@ -65,8 +44,8 @@ UserSnapshot UserDtoSnapshotMapper::toSnapshot(const users::UserDto& d) {
     if (d.roles) s.roles = mapAll<UserRoleSnapshot>(*d.roles, &UserRolesDtoSnapshotMapper::toSnapshot);
     s.createdAt = d.createdAt;
     s.updatedAt = d.updatedAt;
-    s.deletedAt = integerOf(d.deletedAt);
-    s.telegramId = integerOf(d.telegramId);
+    s.deletedAt = asInteger(d.deletedAt);
+    s.telegramId = asInteger(d.telegramId);
     return s;
 }
 
@@ -87,7 +66,7 @@ users::RolesDto UserRoleSnapshotDtoMapper::toDto(const UserRoleSnapshot& s) {
 users::UserDto UserSnapshotDtoMapper::toDto(const UserSnapshot& s) {
     users::UserDto d;
     d.id = s.id;
-    d.externalId = numberOf(s.externalId);
+    d.externalId = asNumber(s.externalId);
     d.companyId = s.companyId;
     d.phoneNumber = s.phoneNumber;
     d.firstName = s.firstName;
@@ -96,7 +75,7 @@ users::UserDto UserSnapshotDtoMapper::toDto(const UserSnapshot& s) {
     d.gender = s.gender;
     d.canLoginFromMobileApp = s.canLoginFromMobileApp;
     d.canLoginFromMultipleDevices = s.canLoginFromMultipleDevices;
-    d.numOfDevices = numberOf(s.numOfDevices);
+    d.numOfDevices = asNumber(s.numOfDevices);
     d.statusId = s.statusId;
     d.isActive = s.isActive;
     d.image = s.image;
@@ -110,8 +89,8 @@ users::UserDto UserSnapshotDtoMapper::toDto(const UserSnapshot& s) {
     d.roles = mapAll<users::RolesDto>(s.roles, &UserRoleSnapshotDtoMapper::toDto);
     d.createdAt = s.createdAt;
     d.updatedAt = s.updatedAt;
-    d.deletedAt = numberOf(s.deletedAt);
-    d.telegramId = numberOf(s.telegramId);
+    d.deletedAt = asNumber(s.deletedAt);
+    d.telegramId = asNumber(s.telegramId);
     return d;
 }
 

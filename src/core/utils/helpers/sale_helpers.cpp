@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/database_sqlite/models/product_snapshot.h"
+#include "shared/data/mapper_numbers.h"
 #include "shared/domain/sale_product_entity.h"
 
 namespace marvo {
@@ -28,10 +29,6 @@ const Row* firstOfShop(const std::vector<Row>& rows, const std::optional<QString
     return it == rows.end() ? nullptr : &*it;
 }
 
-std::optional<Num> num(const std::optional<double>& v) {
-    return v ? std::optional<Num>(*v) : std::nullopt;
-}
-
 }  // namespace
 
 SaleProductEntity SaleHelpers::parseFromProduct(const ProductSnapshot& product, const std::optional<QString>& shopId) {
@@ -43,12 +40,12 @@ SaleProductEntity SaleHelpers::parseFromProduct(const ProductSnapshot& product, 
     sale.sku = row.sku;
     sale.barcode = row.barcode;
     if (const auto* price = firstOfShop(product.shopPrices(), shopId)) {
-        sale.wholesalePrice = num(price->wholesalePrice);
-        sale.retailPrice = num(price->retailPrice);
+        sale.wholesalePrice = asNumber(price->wholesalePrice);
+        sale.retailPrice = asNumber(price->retailPrice);
     }
     sale.productTypeId = row.productTypeId;
     if (const auto* stock = firstOfShop(product.shopStocks(), shopId))
-        sale.totalActiveMeasurementValue = num(stock->totalActiveMeasurementValue);
+        sale.totalActiveMeasurementValue = asNumber(stock->totalActiveMeasurementValue);
     const auto unit = product.measurementUnit();
     sale.measurementUnit = SaleMeasurementUnitEntity{unit ? unit->shortName : std::nullopt,
                                                      unit ? unit->precision : std::nullopt};
