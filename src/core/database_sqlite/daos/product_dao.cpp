@@ -158,6 +158,17 @@ void putPrices(std::vector<ProductShopPriceTableData>& prices, std::vector<Produ
     }
 }
 
+// The first row per key of a child list, each pointed at its owning product.
+template <typename Row, typename Key>
+std::vector<Row> ownedRows(const std::vector<Row>& rows, Key key, QString Row::*owner, const QString& id) {
+    std::vector<Row> out;
+    for (auto r : keepFirstPerKey(rows, key)) {
+        r.*owner = id;
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
 // The rows a snapshot is stored as: the normalised product row and, table by table, the child
 // rows that are written for it, in the order they are written. A stored product read back gives
 // the same value exactly when nothing of it would change.
@@ -168,11 +179,8 @@ ProductSnapshot storedFormOf(const ProductSnapshot& s) {
              return std::optional<QString>(r.barcode);
          }))
         barcodes.push_back(ProductBarcodeTableData{id, b.barcode, ProductDao::lowered(b.barcode)});
-    std::vector<ProductShopStockTableData> stocks;
-    for (auto r : keepFirstPerKey(s.shopStocks(), [](const ProductShopStockTableData& x) { return x.shopId; })) {
-        r.productId = id;
-        stocks.push_back(r);
-    }
+    auto stocks = ownedRows(s.shopStocks(), [](const ProductShopStockTableData& x) { return x.shopId; },
+                            &ProductShopStockTableData::productId, id);
     std::vector<ProductShopPriceTableData> prices;
     std::vector<ProductCurrencyPriceTableData> currencies;
     std::vector<ProductPromoTableData> promos;
@@ -188,37 +196,21 @@ ProductSnapshot storedFormOf(const ProductSnapshot& s) {
         for (const auto& parent : keepFirstPerKey(parentIds, [](const QString& p) { return std::optional<QString>(p); }))
             parents.push_back(ProductCategoryParentIdTableData{id, link.categoryId, parent});
     }
-    std::vector<ProductSupplierTableData> suppliers;
-    for (auto r :
-         keepFirstPerKey(s.suppliers(), [](const ProductSupplierTableData& x) { return std::optional<QString>(x.supplierId); })) {
-        r.productId = id;
-        suppliers.push_back(r);
-    }
-    std::vector<ProductCustomFieldTableData> customFields;
-    for (auto r : keepFirstPerKey(s.customFields(), [](const ProductCustomFieldTableData& x) { return x.customFieldId; })) {
-        r.productId = id;
-        customFields.push_back(r);
-    }
-    std::vector<ProductSetProductTableData> setProducts;
-    for (auto r : keepFirstPerKey(s.setProducts(), [](const ProductSetProductTableData& x) { return x.productId; })) {
-        r.kitId = id;
-        setProducts.push_back(r);
-    }
-    std::vector<ProductAttributeTableData> attributes;
-    for (auto r :
-         keepFirstPerKey(s.productAttributes(), [](const ProductAttributeTableData& x) { return x.productAttributeId; })) {
-        r.productId = id;
-        attributes.push_back(r);
-    }
-    std::vector<ProductSupplierStockTableData> supplierStocks;
-    for (auto r : keepFirstPerKey(s.productSupplierStock(),
-                                  [](const ProductSupplierStockTableData& x) -> std::optional<std::pair<QString, QString>> {
-                                      if (!x.supplierId || !x.shopId) return std::nullopt;
-                                      return std::pair{*x.supplierId, *x.shopId};
-                                  })) {
-        r.productId = id;
-        supplierStocks.push_back(r);
-    }
+    auto suppliers = ownedRows(s.suppliers(), [](const ProductSupplierTableData& x) { return std::optional<QString>(x.supplierId); },
+                               &ProductSupplierTableData::productId, id);
+    auto customFields = ownedRows(s.customFields(), [](const ProductCustomFieldTableData& x) { return x.customFieldId; },
+                                  &ProductCustomFieldTableData::productId, id);
+    auto setProducts = ownedRows(s.setProducts(), [](const ProductSetProductTableData& x) { return x.productId; },
+                                 &ProductSetProductTableData::kitId, id);
+    auto attributes = ownedRows(s.productAttributes(), [](const ProductAttributeTableData& x) { return x.productAttributeId; },
+                                &ProductAttributeTableData::productId, id);
+    auto supplierStocks = ownedRows(
+        s.productSupplierStock(),
+        [](const ProductSupplierStockTableData& x) -> std::optional<std::pair<QString, QString>> {
+            if (!x.supplierId || !x.shopId) return std::nullopt;
+            return std::pair{*x.supplierId, *x.shopId};
+        },
+        &ProductSupplierStockTableData::productId, id);
     return ProductSnapshot(ProductDao::normalised(s.product()), std::move(barcodes), std::move(stocks), std::move(prices),
                            std::move(currencies), std::move(promos), std::move(promoShops), std::move(links),
                            std::move(parents), std::move(suppliers), std::move(customFields), std::move(setProducts),
@@ -226,6 +218,12 @@ ProductSnapshot storedFormOf(const ProductSnapshot& s) {
 }
 
 using StoredById = std::map<QString, ProductSnapshot>;
+
+StoredById storedById(Sql& sql, const Ids& ids) {
+    StoredById out;
+    for (auto& s : ProductDao::hydrate(sql, ProductDao::byIds(sql, ids))) out.emplace(s.product().id, std::move(s));
+    return out;
+}
 
 // Deletes the rows of the given owners from one child table, in statements of a fixed shape.
 void deleteOwnedRows(Sql& sql, const char* table, const char* owner, const Ids& owners) {
@@ -238,17 +236,17 @@ void deleteOwnedRows(Sql& sql, const char* table, const char* owner, const Ids& 
 // the list to write keeps its rows untouched (no rewrite, no index work); one whose list has the
 // same keys in the same order has its changed rows updated in place; any other product's rows are
 // replaced by its list as a whole. Either way every list keeps its order.
-template <typename Row, typename ListOf>
+template <typename Row>
 void writeChildTable(Sql& sql, const char* owner, const std::vector<ProductSnapshot>& forms, const StoredById& stored,
-                     ListOf listOf) {
+                     const std::vector<Row>& (ProductSnapshot::*listOf)() const) {
     Ids replaced;
     RowBatch<Row> inserted(sql);
     RowUpdateBatch<Row> updated(sql);
     for (const auto& form : forms) {
-        const auto& wanted = listOf(form);
+        const auto& wanted = (form.*listOf)();
         const auto it = stored.find(form.product().id);
         if (it != stored.end()) {
-            const auto& current = listOf(it->second);
+            const auto& current = (it->second.*listOf)();
             if (current == wanted) continue;
             const bool sameKeys = current.size() == wanted.size() && std::equal(current.begin(), current.end(), wanted.begin(),
                                                                              &RowUpdateBatch<Row>::sameKeyWithoutNulls);
@@ -322,20 +320,6 @@ ProductTableData ProductDao::normalised(ProductTableData row) {
 
 void ProductDao::put(Sql& sql, const ProductSnapshot& snapshot) { putAll(sql, {snapshot}); }
 
-std::map<QString, qint64> ProductDao::storedEvidenceOf(Sql& sql, const std::vector<ProductSnapshot>& snapshots) {
-    Ids missing;
-    for (const auto& s : snapshots)
-        if (!s.product().serverConfirmedAtMs) missing.push_back(s.product().id);
-    std::map<QString, qint64> out;
-    for (const auto& chunk : splitIntoSqlChunks(missing)) {
-        Query q = sql.query(QStringLiteral("SELECT id, server_confirmed_at_ms FROM products WHERE id IN ") + inList(chunk) +
-                                QStringLiteral(" AND server_confirmed_at_ms IS NOT NULL"),
-                            textValues(chunk));
-        while (q.next()) out[sqlValueText(q.value(0))] = std::get<qint64>(q.value(1));
-    }
-    return out;
-}
-
 void ProductDao::putAll(Sql& sql, const std::vector<ProductSnapshot>& snapshots) {
     // A savepoint: a caller that catches a failure inside its own transaction keeps no half-written product.
     sql.transaction([&] { writeAll(sql, snapshots, nullptr); });
@@ -357,49 +341,48 @@ void ProductDao::writeAll(Sql& sql, const std::vector<ProductSnapshot>& snapshot
     }
     if (byId.empty()) return;
 
+    Ids ids;
+    ids.reserve(byId.size());
+    for (const auto& s : byId) ids.push_back(s.product().id);
+    StoredById readHere;
+    if (!storedVersions) {
+        readHere = storedById(sql, ids);
+        storedVersions = &readHere;
+    }
+    const StoredById& stored = *storedVersions;
+
     // A local write never erases the record that the server confirmed the product.
-    const auto evidence = storedEvidenceOf(sql, byId);
     for (auto& s : byId) {
-        const auto it = evidence.find(s.product().id);
-        if (it == evidence.end()) continue;
+        if (s.product().serverConfirmedAtMs) continue;
+        const auto it = stored.find(s.product().id);
+        if (it == stored.end() || !it->second.product().serverConfirmedAtMs) continue;
         ProductTableData row = s.product();
-        row.serverConfirmedAtMs = it->second;
+        row.serverConfirmedAtMs = it->second.product().serverConfirmedAtMs;
         s = s.withProduct(std::move(row));
     }
 
     product_search_index::ensure(sql);
-    {
-        Ids ids;
-        ids.reserve(byId.size());
-        for (const auto& s : byId) ids.push_back(s.product().id);
-        StoredById readHere;
-        if (!storedVersions) {
-            for (auto& s : hydrate(sql, byIds(sql, ids))) readHere.emplace(s.product().id, std::move(s));
-            storedVersions = &readHere;
-        }
-        const StoredById& stored = *storedVersions;
 
-        // The end state is that of replacing every product with its snapshot; only what differs
-        // from the stored rows is written. Product rows go first: child rows refer to them.
-        std::vector<ProductSnapshot> forms;
-        forms.reserve(byId.size());
-        for (const auto& s : byId) forms.push_back(storedFormOf(s));
-        writeProductRows(sql, forms, stored);
+    // The end state is that of replacing every product with its snapshot; only what differs
+    // from the stored rows is written. Product rows go first: child rows refer to them.
+    std::vector<ProductSnapshot> forms;
+    forms.reserve(byId.size());
+    for (const auto& s : byId) forms.push_back(storedFormOf(s));
+    writeProductRows(sql, forms, stored);
 
-        writeChildTable<ProductBarcodeTableData>(sql, "product_id", forms, stored, [](const ProductSnapshot& f) -> const auto& { return f.barcodes(); });
-        writeChildTable<ProductShopStockTableData>(sql, "product_id", forms, stored, [](const ProductSnapshot& f) -> const auto& { return f.shopStocks(); });
-        writeChildTable<ProductShopPriceTableData>(sql, "product_id", forms, stored, [](const ProductSnapshot& f) -> const auto& { return f.shopPrices(); });
-        writeChildTable<ProductCurrencyPriceTableData>(sql, "product_id", forms, stored, [](const ProductSnapshot& f) -> const auto& { return f.currencyPrices(); });
-        writeChildTable<ProductPromoTableData>(sql, "product_id", forms, stored, [](const ProductSnapshot& f) -> const auto& { return f.promos(); });
-        writeChildTable<ProductPromoShopTableData>(sql, "product_id", forms, stored, [](const ProductSnapshot& f) -> const auto& { return f.promoShops(); });
-        writeChildTable<ProductCategoryLinkTableData>(sql, "product_id", forms, stored, [](const ProductSnapshot& f) -> const auto& { return f.categories(); });
-        writeChildTable<ProductCategoryParentIdTableData>(sql, "product_id", forms, stored, [](const ProductSnapshot& f) -> const auto& { return f.categoryParentIds(); });
-        writeChildTable<ProductSupplierTableData>(sql, "product_id", forms, stored, [](const ProductSnapshot& f) -> const auto& { return f.suppliers(); });
-        writeChildTable<ProductCustomFieldTableData>(sql, "product_id", forms, stored, [](const ProductSnapshot& f) -> const auto& { return f.customFields(); });
-        writeChildTable<ProductSetProductTableData>(sql, "kit_id", forms, stored, [](const ProductSnapshot& f) -> const auto& { return f.setProducts(); });
-        writeChildTable<ProductAttributeTableData>(sql, "product_id", forms, stored, [](const ProductSnapshot& f) -> const auto& { return f.productAttributes(); });
-        writeChildTable<ProductSupplierStockTableData>(sql, "product_id", forms, stored, [](const ProductSnapshot& f) -> const auto& { return f.productSupplierStock(); });
-    }
+    writeChildTable(sql, "product_id", forms, stored, &ProductSnapshot::barcodes);
+    writeChildTable(sql, "product_id", forms, stored, &ProductSnapshot::shopStocks);
+    writeChildTable(sql, "product_id", forms, stored, &ProductSnapshot::shopPrices);
+    writeChildTable(sql, "product_id", forms, stored, &ProductSnapshot::currencyPrices);
+    writeChildTable(sql, "product_id", forms, stored, &ProductSnapshot::promos);
+    writeChildTable(sql, "product_id", forms, stored, &ProductSnapshot::promoShops);
+    writeChildTable(sql, "product_id", forms, stored, &ProductSnapshot::categories);
+    writeChildTable(sql, "product_id", forms, stored, &ProductSnapshot::categoryParentIds);
+    writeChildTable(sql, "product_id", forms, stored, &ProductSnapshot::suppliers);
+    writeChildTable(sql, "product_id", forms, stored, &ProductSnapshot::customFields);
+    writeChildTable(sql, "kit_id", forms, stored, &ProductSnapshot::setProducts);
+    writeChildTable(sql, "product_id", forms, stored, &ProductSnapshot::productAttributes);
+    writeChildTable(sql, "product_id", forms, stored, &ProductSnapshot::productSupplierStock);
 }
 
 QCoro::Task<bool> ProductDao::addUpdate(ProductSnapshot snapshot) {
@@ -502,27 +485,24 @@ QCoro::Task<bool> ProductDao::addBulk(std::vector<ProductSnapshot> page) {
         // open, SQLite keeps a copy of every page the page write changes, and each statement pays
         // for that journal again.
         auto task = _db.write(tables(), [incoming, hook, now](Sql& sql) {
-            {
-                Ids ids;
-                for (const auto& s : incoming) ids.push_back(s.product().id);
-                std::map<QString, ProductSnapshot> stored;
-                for (auto& s : hydrate(sql, byIds(sql, ids))) stored.emplace(s.product().id, std::move(s));
-                std::set<QString> pending;
-                if (!stored.empty()) {
-                    Ids storedIds;
-                    for (const auto& [id, _] : stored) storedIds.push_back(id);
-                    pending = hook(sql, storedIds);
-                }
-                std::vector<ProductSnapshot> merged;
-                merged.reserve(incoming.size());
-                for (const auto& s : incoming) {
-                    const auto it = stored.find(s.product().id);
-                    const std::optional<ProductSnapshot> old =
-                        it == stored.end() ? std::nullopt : std::optional<ProductSnapshot>(it->second);
-                    merged.push_back(mergeFromServer(pending.contains(s.product().id), old, s, now));
-                }
-                writeAll(sql, merged, &stored);
+            Ids ids;
+            for (const auto& s : incoming) ids.push_back(s.product().id);
+            const StoredById stored = storedById(sql, ids);
+            std::set<QString> pending;
+            if (!stored.empty()) {
+                Ids storedIds;
+                for (const auto& [id, _] : stored) storedIds.push_back(id);
+                pending = hook(sql, storedIds);
             }
+            std::vector<ProductSnapshot> merged;
+            merged.reserve(incoming.size());
+            for (const auto& s : incoming) {
+                const auto it = stored.find(s.product().id);
+                const std::optional<ProductSnapshot> old =
+                    it == stored.end() ? std::nullopt : std::optional<ProductSnapshot>(it->second);
+                merged.push_back(mergeFromServer(pending.contains(s.product().id), old, s, now));
+            }
+            writeAll(sql, merged, &stored);
         });
         co_await task;
         co_return true;

@@ -97,7 +97,6 @@ private:
     // be current.
     static void writeAll(Sql& sql, const std::vector<ProductSnapshot>& snapshots,
                          const std::map<QString, ProductSnapshot>* storedVersions);
-    static std::map<QString, qint64> storedEvidenceOf(Sql& sql, const std::vector<ProductSnapshot>& snapshots);
     // Visible products matching the filter, by id, hydrated in one transaction.
     QCoro::Task<std::vector<ProductSnapshot>> selectVisible(QString filter, SqlValues values);
 
