@@ -114,9 +114,7 @@ std::vector<Row> take(QHash<QString, std::vector<Row>>& lists, const QString& id
 
 std::vector<ProductTableData> readProducts(Sql& sql, const QString& text, const SqlValues& values) {
     Query q = sql.query(text, values);
-    std::vector<ProductTableData> rows;
-    while (q.next()) rows.push_back(readRow<ProductTableData>(q));
-    return rows;
+    return readRows<ProductTableData>(q);
 }
 
 Ids readTexts(Sql& sql, const QString& text, const SqlValues& values, const QString& column) {

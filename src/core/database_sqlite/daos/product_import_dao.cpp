@@ -274,9 +274,11 @@ ProductImportListPage ProductImportDao::readPage(Sql& sql, const ProductImportLi
             QStringLiteral(" GROUP BY product_imports.id ORDER BY product_imports.created_at DESC, product_imports.id DESC"
                            " LIMIT ? OFFSET ?"),
         pageValues);
+    std::optional<RowReader<Header>> header;
     while (q.next()) {
+        if (!header) header.emplace(q);
         ProductImportListRow row;
-        row.document = readRow<Header>(q);
+        row.document = header->read(q);
         const auto count = q.value(QStringLiteral("line_count"));
         row.lineCount = isNull(count) ? 0 : SqlTraits<qint64>::read(count, "line_count").value_or(0);
         row.totalQuantity = realOrZero(q.value(QStringLiteral("total_quantity")));

@@ -10,9 +10,7 @@ namespace {
 
 std::vector<ProductTableData> readProducts(Sql& sql, const SearchSql& statement) {
     Query q = sql.query(statement.text, statement.variables);
-    std::vector<ProductTableData> rows;
-    while (q.next()) rows.push_back(readRow<ProductTableData>(q));
-    return rows;
+    return readRows<ProductTableData>(q);
 }
 
 qint64 readCount(Sql& sql, const SearchSql& statement) {
