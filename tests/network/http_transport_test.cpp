@@ -223,16 +223,23 @@ struct RecordingInterceptor : HttpInterceptor {
 };
 }  // namespace
 
-TEST(HttpTransport, captureSitsAfterTheHeaderStampAndBeforeTheRefresh) {
+// A factory over a fake back office whose clients record their requests in `capture`.
+struct CapturingFactory : ::testing::Test {
     FakeBackOffice server;
     FakeServerConfig config;
-    FakeCredentials credentials;
     FakeDevice device;
     FakeLanguage language;
     ApiUrls urls{config, envFor(server.apiBase(), server.wsUrl())};
     ApiTransportFactory factory{device, language, urls, QStringLiteral("p")};
-    auto capture = std::make_shared<RecordingInterceptor>();
-    factory.setCaptureInterceptor([capture] { return capture; });
+    std::shared_ptr<RecordingInterceptor> capture = std::make_shared<RecordingInterceptor>();
+
+    CapturingFactory() {
+        factory.setCaptureInterceptor([c = capture] { return c; });
+    }
+};
+
+TEST_F(CapturingFactory, captureSitsAfterTheHeaderStampAndBeforeTheRefresh) {
+    FakeCredentials credentials;
     auto client = factory.createApi(&credentials);
     client->addInterceptor(std::make_shared<AuthInterceptor>(1, *client, factory, urls, credentials,
                                                              [](int) -> QCoro::Task<> { co_return; }));
@@ -247,17 +254,9 @@ TEST(HttpTransport, captureSitsAfterTheHeaderStampAndBeforeTheRefresh) {
     EXPECT_EQ(capture->failures, std::vector<int>{401}) << "capture saw the failure before the refresh resolved it";
 }
 
-TEST(HttpTransport, downloadsByFullAddressAreCapturedWithoutBackOfficeHeaders) {
-    FakeBackOffice server;
+TEST_F(CapturingFactory, downloadsByFullAddressAreCapturedWithoutBackOfficeHeaders) {
     server.requireAuth = false;
     server.json("GET", QStringLiteral("/chunks/1.json"), Json::array({1}));
-    FakeServerConfig config;
-    FakeDevice device;
-    FakeLanguage language;
-    ApiUrls urls{config, envFor(server.apiBase(), server.wsUrl())};
-    ApiTransportFactory factory{device, language, urls, QStringLiteral("p")};
-    auto capture = std::make_shared<RecordingInterceptor>();
-    factory.setCaptureInterceptor([capture] { return capture; });
     HttpService http(factory.createPlain(HttpService::downloadTimeoutMs));
     runSync(http.downloadJson(server.apiBase() + QStringLiteral("/chunks/1.json")));
     ASSERT_EQ(capture->authorizations.size(), 1u) << "the download went through the capture";
