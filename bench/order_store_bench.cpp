@@ -130,6 +130,22 @@ void BM_SalesListQuery(benchmark::State& state) {
 }
 BENCHMARK(BM_SalesListQuery)->Unit(benchmark::kMillisecond);
 
+// What the sales history does for its first page without filters: the matching orders as list
+// rows, then the shown page of 50 assembled.
+void BM_SalesHistoryPage(benchmark::State& state) {
+    auto& s = store();
+    OrderSearch query;
+    query.companyId = QStringLiteral("C1");
+    for (auto _ : state) {
+        auto rows = OrderDao::searchOrderList(*s.sql, query);
+        QStringList page;
+        for (std::size_t i = 0; i < rows.size() && i < 50; ++i) page << rows[i].id;
+        auto shown = OrderDao::hydrateIds(*s.sql, page);
+        benchmark::DoNotOptimize(shown);
+    }
+}
+BENCHMARK(BM_SalesHistoryPage)->Unit(benchmark::kMillisecond);
+
 // The query with filters, then the shown page of 50 assembled.
 void BM_SalesListFilteredPage(benchmark::State& state) {
     auto& s = store();
@@ -139,7 +155,7 @@ void BM_SalesListFilteredPage(benchmark::State& state) {
     query.paymentTypeIds = QStringLiteral("CASH");
     query.sellerId = QStringLiteral("SEL1");
     for (auto _ : state) {
-        auto rows = OrderDao::searchOrderRows(*s.sql, query);
+        auto rows = OrderDao::searchOrderList(*s.sql, query);
         QStringList page;
         for (std::size_t i = 0; i < rows.size() && i < 50; ++i) page << rows[i].id;
         auto shown = OrderDao::hydrateIds(*s.sql, page);

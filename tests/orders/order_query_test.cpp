@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "order_test_support.h"
 
 using namespace marvo;
@@ -41,6 +43,36 @@ TEST_F(OrderQueries, salesSearchAppliesEveryFilterGiven) {
     EXPECT_EQ(search({.paymentTypeIds = QStringLiteral("CASH")}), QStringList({"A", "B"}));
     EXPECT_EQ(search({.paymentTypeIds = QStringLiteral("CASH"), .sellerId = QStringLiteral("S")}), QStringList({"A"}));
     EXPECT_EQ(search({.paymentTypeIds = QStringLiteral("CASH"), .sellerId = QStringLiteral("OTHER")}), QStringList());
+}
+
+TEST_F(OrderQueries, theListGivesTheSameOrdersWithTheirListFields) {
+    OrderSnapshot offline = fullOrder(QStringLiteral("A"), 1);
+    offline.createdOffline = true;
+    offline.serverConfirmedAtMs = 1700000000000;
+    OrderSnapshot returned = fullOrder(QStringLiteral("B"), 2);
+    returned.orderType = QStringLiteral("RETURN");
+    runSync(dao.putAll({offline, returned, soldBy("C", "S", "CASH")}));
+
+    for (const OrderSearch& query : {OrderSearch{.companyId = QStringLiteral("C1")},
+                                     OrderSearch{.companyId = QStringLiteral("C1"), .paymentTypeIds = QStringLiteral("CASH")},
+                                     OrderSearch{.companyId = QStringLiteral("C2")}}) {
+        const auto full = runSync(dao.searchOrderRows(query));
+        const auto list = runSync(dao.searchOrderList(query));
+        ASSERT_EQ(list.size(), full.size());
+        for (std::size_t i = 0; i < full.size(); ++i) {
+            const OrderTableData& r = full[i];
+            EXPECT_EQ(list[i], (OrderListRow{r.id, r.companyId, r.displaySoldAt, r.createdOffline, r.serverConfirmedAtMs,
+                                             r.orderType, r.totalPrice, r.totalProductsMeasurementValue,
+                                             r.totalServicesMeasurementValue}))
+                << r.id.toStdString();
+        }
+    }
+    const auto list = runSync(dao.searchOrderList({.companyId = QStringLiteral("C1")}));
+    ASSERT_EQ(list.size(), 3u);
+    const auto a = std::find_if(list.begin(), list.end(), [](const OrderListRow& r) { return r.id == QStringLiteral("A"); });
+    ASSERT_NE(a, list.end());
+    EXPECT_TRUE(a->createdOffline);
+    EXPECT_EQ(a->serverConfirmedAtMs, 1700000000000);
 }
 
 TEST_F(OrderQueries, anOrderPaidTwoWaysIsFoundByEitherAndListedOnce) {

@@ -303,10 +303,12 @@ QString OrderDao::likeContains(const QString& text) {
     return u'%' + escapeLike(text) + u'%';
 }
 
-std::vector<OrderTableData> OrderDao::searchOrderRows(Sql& sql, const OrderSearch& f) {
-    Bound b;
+namespace {
+
+// The condition of the sales history search over "orders o", its values bound in b.
+QString salesCondition(const OrderSearch& f, Bound& b) {
     QString c = QStringLiteral("o.company_id = ") + b.add(f.companyId);
-    const QString pattern = likeContains(f.search.toLower());
+    const QString pattern = OrderDao::likeContains(f.search.toLower());
     const QString numberMark = b.add(pattern);
     const QString customerMark = b.add(pattern);
     const QString userMark = b.add(pattern);
@@ -343,9 +345,44 @@ std::vector<OrderTableData> OrderDao::searchOrderRows(Sql& sql, const OrderSearc
              b.add(*f.sellerId) +
              QStringLiteral(" and s.rowid = (select min(f.rowid) from order_item_sellers f where f.order_id = s.order_id "
                             "and f.item_id = s.item_id))");
-    return readOrderRows(sql, QStringLiteral("select o.* from orders o where ") + c +
-                                  QStringLiteral(" order by o.display_sold_at desc, o.id"),
-                         b.values);
+    return c;
+}
+
+const QLatin1String salesOrder(" order by o.display_sold_at desc, o.id");
+
+}  // namespace
+
+std::vector<OrderTableData> OrderDao::searchOrderRows(Sql& sql, const OrderSearch& f) {
+    Bound b;
+    const QString c = salesCondition(f, b);
+    return readOrderRows(sql, QStringLiteral("select o.* from orders o where ") + c + salesOrder, b.values);
+}
+
+std::vector<OrderListRow> OrderDao::searchOrderList(Sql& sql, const OrderSearch& f) {
+    Bound b;
+    const QString c = salesCondition(f, b);
+    Query q = sql.query(QStringLiteral("select o.id, o.company_id, o.display_sold_at, o.created_offline, "
+                                       "o.server_confirmed_at_ms, o.order_type, o.total_price, "
+                                       "o.total_products_measurement_value, o.total_services_measurement_value "
+                                       "from orders o where ") +
+                            c + salesOrder,
+                        b.values);
+    std::vector<OrderListRow> rows;
+    rows.reserve(static_cast<std::size_t>(q.expectedRows()));
+    while (q.next()) {
+        const Query::RowLock lock(q);
+        OrderListRow& r = rows.emplace_back();
+        r.id = readColumn<QString>(q, 0, "id");
+        r.companyId = readColumn<std::optional<QString>>(q, 1, "company_id");
+        r.displaySoldAt = readColumn<std::optional<QString>>(q, 2, "display_sold_at");
+        r.createdOffline = readColumn<bool>(q, 3, "created_offline");
+        r.serverConfirmedAtMs = readColumn<std::optional<qint64>>(q, 4, "server_confirmed_at_ms");
+        r.orderType = readColumn<std::optional<QString>>(q, 5, "order_type");
+        r.totalPrice = readColumn<std::optional<double>>(q, 6, "total_price");
+        r.totalProductsMeasurementValue = readColumn<std::optional<double>>(q, 7, "total_products_measurement_value");
+        r.totalServicesMeasurementValue = readColumn<std::optional<double>>(q, 8, "total_services_measurement_value");
+    }
+    return rows;
 }
 
 std::vector<OrderTableData> OrderDao::draftPostponeRows(Sql& sql, const QString& companyId, const QString& customerId,
@@ -602,6 +639,10 @@ Stream<QSet<QString>> OrderDao::watchChanges() {
 
 QCoro::Task<std::vector<OrderTableData>> OrderDao::searchOrderRows(OrderSearch query) {
     return _db.read([query](Sql& sql) { return OrderDao::searchOrderRows(sql, query); });
+}
+
+QCoro::Task<std::vector<OrderListRow>> OrderDao::searchOrderList(OrderSearch query) {
+    return _db.read([query](Sql& sql) { return OrderDao::searchOrderList(sql, query); });
 }
 
 QCoro::Task<std::vector<OrderTableData>> OrderDao::draftPostponeRows(QString companyId, QString customerId, bool drafts,

@@ -54,6 +54,22 @@ struct OrderOrigin {
     bool operator==(const OrderOrigin&) const = default;
 };
 
+// What the sales history reads of each matching order before it loads the page it shows: the id
+// it pages by, the sale time of the date range and day groups, the delivery state, and the type,
+// total and amounts it counts. Named as the `orders` row's members.
+struct OrderListRow {
+    QString id;
+    std::optional<QString> companyId;
+    std::optional<QString> displaySoldAt;
+    bool createdOffline = false;
+    std::optional<qint64> serverConfirmedAtMs;
+    std::optional<QString> orderType;
+    std::optional<double> totalPrice;
+    std::optional<double> totalProductsMeasurementValue;
+    std::optional<double> totalServicesMeasurementValue;
+    bool operator==(const OrderListRow&) const = default;
+};
+
 struct SoldLine {
     QString productId;
     std::optional<QString> soldAtUtc;
@@ -106,6 +122,9 @@ public:
     // Hard delete, also of the child rows that no foreign key reaches. Returns the orders deleted.
     static int deleteByIds(Sql& sql, const QStringList& ids);
     [[nodiscard]] static std::vector<OrderTableData> searchOrderRows(Sql& sql, const OrderSearch& query);
+    // The same orders in the same order as searchOrderRows, each as a list row. Full order rows are
+    // wide: over thousands of orders, reading them is most of the list's cost.
+    [[nodiscard]] static std::vector<OrderListRow> searchOrderList(Sql& sql, const OrderSearch& query);
     [[nodiscard]] static std::vector<OrderTableData> draftPostponeRows(Sql& sql, const QString& companyId,
                                                                       const QString& customerId, bool drafts,
                                                                       const QStringList& parkStatuses,
@@ -146,6 +165,7 @@ public:
     Stream<QSet<QString>> watchChanges();
 
     QCoro::Task<std::vector<OrderTableData>> searchOrderRows(OrderSearch query);
+    QCoro::Task<std::vector<OrderListRow>> searchOrderList(OrderSearch query);
     QCoro::Task<std::vector<OrderTableData>> draftPostponeRows(QString companyId, QString customerId, bool drafts,
                                                               QStringList parkStatuses, QString scannedNumber,
                                                               std::optional<QString> shopId);
