@@ -34,7 +34,8 @@ ProductSnapshot makeProduct(int i, std::mt19937& rng, const QString& suffix = {}
              QStringLiteral(" %1%2").arg(rng() % 2000).arg(suffix);
     p.sku = QStringLiteral("SKU-%1").arg(i);
     p.barcode = QStringLiteral("478%1").arg(1000000000LL + i);
-    p.createdAt = QStringLiteral("2024-%1-%2T10:00:00Z").arg(1 + rng() % 12, 2, 10, QLatin1Char('0')).arg(1 + rng() % 28, 2, 10, QLatin1Char('0'));
+    // A product's creation time is its own: the same in every page that carries it.
+    p.createdAt = QStringLiteral("2024-%1-%2T10:00:00Z").arg(1 + i % 12, 2, 10, QLatin1Char('0')).arg(1 + i / 12 % 28, 2, 10, QLatin1Char('0'));
     p.retailPrice = 1000.0 + rng() % 50000;
     std::vector<ProductBarcodeTableData> barcodes;
     for (unsigned b = rng() % 3; b > 0; --b) barcodes.push_back({p.id, QStringLiteral("29%1%2").arg(i).arg(b), {}});
@@ -152,10 +153,12 @@ void catalogueTextQueryWithoutIndex(benchmark::State& state) {
     }
 }
 
+// Every product of the page changes: a new name, new prices and stock, its additional barcodes
+// drawn anew. Repeated runs go on to the next products rather than writing the same pages again.
 void serverPageOverExistingRows(benchmark::State& state) {
     auto& dao = catalogue().db->dao<ProductDao>();
-    std::mt19937 rng(11);
-    int round = 0;
+    static std::mt19937 rng(11);
+    static int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<ProductSnapshot> page;

@@ -90,6 +90,13 @@ TEST(ProductPageWrite, aWriteOverStoredRowsLeavesWhatAFreshWriteLeaves) {
                  p.isArchived = true;
              }));
          }},
+        {"products change different columns",
+         [row](const ProductSnapshot& s) {
+             if (s.product().id.mid(1).toInt() % 2 == 0)
+                 return s.withProduct(row(s, [](ProductTableData& p) { p.name = "Кефир"; }));
+             return s.withProduct(row(s, [](ProductTableData& p) { p.retailPrice = 5; }))
+                 .withShopStocks({stock("s1", 3), stock("s2", 2)});
+         }},
         {"a new price shop and a new name",
          [row](const ProductSnapshot& s) {
              return ProductSnapshot(row(s, [](ProductTableData& p) { p.name = "Сыр"; }), s.barcodes(), s.shopStocks(),
@@ -122,6 +129,7 @@ TEST(ProductPageWrite, aWriteOverStoredRowsLeavesWhatAFreshWriteLeaves) {
         EXPECT_EQ(rowids(over, "products", "p1"), untouchedProduct);
         EXPECT_EQ(over.scalar("SELECT count(*) FROM product_shop_stocks"), fresh.scalar("SELECT count(*) FROM product_shop_stocks"));
         EXPECT_EQ(over.scalar("SELECT count(*) FROM product_barcodes"), fresh.scalar("SELECT count(*) FROM product_barcodes"));
+        EXPECT_EQ(staleSearchEntries(*over.db), 0);
     }
 }
 
@@ -165,15 +173,21 @@ TEST(ProductPageWrite, theSearchIndexFollowsRenamesAndBarcodesButNotOtherChanges
     back.deleted = false;
     ASSERT_TRUE(runSync(dao.addBulk({stored("b").withProduct(back)})));
     EXPECT_EQ(catalogue(t, "молоко"), std::vector<QString>{"b"});
+    EXPECT_EQ(staleSearchEntries(*t.db), 0);
 }
 
-TEST(ProductPageWrite, aStoreWithTheEarlierIndexTriggersGetsTheCurrentOnes) {
+TEST(ProductPageWrite, aStoreWithAnEarlierIndexGetsTheCurrentOne) {
     TempDatabase t;
     putProducts(*t.db, {stored("a")});
-    // The earlier form rewrote the entry on every update.
+    // The earlier form kept its own copy of every text and rewrote the entry on every update.
     runSync(t.db->write({}, [](Sql& sql) {
         sql.execScript(
-            "DROP TRIGGER product_search_text_after_search_update;"
+            "DROP TRIGGER product_search_text_after_search_update; DROP TRIGGER product_search_text_before_insert;"
+            "DROP TRIGGER product_search_text_after_insert; DROP TRIGGER product_search_text_after_delete;"
+            "DROP TABLE product_search_text;"
+            "CREATE VIRTUAL TABLE product_search_text USING fts5(name, base_name, sku, barcode, "
+            "tokenize = 'trigram case_sensitive 1');"
+            "INSERT INTO product_search_text (rowid, name) SELECT rowid, 'stale ' || name_lower FROM products;"
             "CREATE TRIGGER product_search_text_after_update AFTER UPDATE ON products BEGIN "
             "DELETE FROM product_search_text WHERE rowid = OLD.rowid; "
             "INSERT INTO product_search_text (rowid, name, base_name, sku, barcode) "
@@ -181,10 +195,13 @@ TEST(ProductPageWrite, aStoreWithTheEarlierIndexTriggersGetsTheCurrentOnes) {
     }));
     ProductTableData renamed = stored("a").product();
     renamed.name = "Сыр";
-    putProducts(*t.db, {stored("a").withProduct(renamed)});
+    putProducts(*t.db, {stored("a").withProduct(renamed), stored("b")});
     EXPECT_EQ(t.scalar("SELECT count(*) FROM sqlite_master WHERE name = 'product_search_text_after_update'"), SqlValue(qint64{0}));
     EXPECT_EQ(t.scalar("SELECT count(*) FROM sqlite_master WHERE name = 'product_search_text_after_search_update'"),
               SqlValue(qint64{1}));
+    EXPECT_EQ(t.scalar("SELECT count(*) FROM sqlite_master WHERE name = 'product_search_text_content'"), SqlValue(qint64{0}));
     EXPECT_EQ(catalogue(t, "сыр"), std::vector<QString>{"a"});
-    EXPECT_TRUE(catalogue(t, "молоко").empty());
+    EXPECT_EQ(catalogue(t, "молоко"), std::vector<QString>{"b"});
+    EXPECT_TRUE(catalogue(t, "stale").empty());
+    EXPECT_EQ(staleSearchEntries(*t.db), 0);
 }

@@ -178,6 +178,8 @@ TEST(ProductSearchIndex, answersEqualThoseOfTheUnindexedStatements) {
     for (int i = 0; i < 100; ++i) rewritten.push_back(randomProduct(static_cast<int>(rng() % 250)));
     putProducts(*t.db, rewritten);
     for (int i = 0; i < 30; ++i) runSync(t.db->dao<ProductDao>().deleteById(QString("p%1").arg(rng() % 250)));
+    // The index still agrees with the rows it was made from.
+    EXPECT_EQ(staleSearchEntries(*t.db), 0);
 
     int nonEmpty = 0;
     for (int q = 0; q < 70; ++q) {

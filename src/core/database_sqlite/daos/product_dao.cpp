@@ -70,11 +70,16 @@ constexpr ChildTable childTables[] = {
 };
 constexpr std::size_t childTableCount = std::size(childTables);
 
-// Which child tables hold a row of any of the products, in the order of childTables.
+// Which child tables may hold a row of the products, in the order of childTables. For a few
+// products each table is asked about them; for many, whether it holds any row at all, which costs
+// nothing per product (asking about hundreds of ids in every table costs more than reading the
+// tables that turn out to have none of them).
 std::bitset<childTableCount> childTablesWithRows(Sql& sql, const PaddedIds& chunk) {
-    static const std::array<QString, paddedSizeCount> texts = [] {
-        std::array<QString, paddedSizeCount> out;
-        for (std::size_t i = 0; i < paddedSizeCount; ++i) {
+    constexpr std::size_t askedSizeCount = 5;  // padded lists of 1, 2, 4, 8 and 16 ids
+    constexpr std::size_t askedIdsAtMost = std::size_t{1} << (askedSizeCount - 1);
+    static const std::array<QString, askedSizeCount> texts = [] {
+        std::array<QString, askedSizeCount> out;
+        for (std::size_t i = 0; i < askedSizeCount; ++i) {
             QStringList numbered;  // every probe reads the same bound ids
             for (std::size_t n = 1; n <= (std::size_t{1} << i); ++n) numbered << QStringLiteral("?%1").arg(n);
             const QString list = numbered.join(QStringLiteral(", "));
@@ -86,7 +91,13 @@ std::bitset<childTableCount> childTablesWithRows(Sql& sql, const PaddedIds& chun
         }
         return out;
     }();
-    Query q = sql.query(texts[paddedSizeIndex(chunk.values.size())], chunk.values);
+    static const QString anyRow = [] {
+        QStringList probes;
+        for (const auto& t : childTables) probes << QStringLiteral("EXISTS (SELECT 1 FROM \"%1\")").arg(QLatin1String(t.name));
+        return QStringLiteral("SELECT ") + probes.join(QStringLiteral(", "));
+    }();
+    Query q = chunk.values.size() > askedIdsAtMost ? sql.query(anyRow)
+                                                   : sql.query(texts[paddedSizeIndex(chunk.values.size())], chunk.values);
     std::bitset<childTableCount> out;
     if (!q.next()) return out;
     for (std::size_t i = 0; i < childTableCount; ++i) out[i] = std::get<qint64>(q.value(static_cast<int>(i))) != 0;
@@ -216,6 +227,8 @@ ProductSnapshot storedFormOf(const ProductSnapshot& s) {
 }
 
 using StoredById = std::map<QString, ProductSnapshot>;
+// The stored version of each product of a page, in the page's order (null: not stored yet).
+using StoredOf = std::vector<const ProductSnapshot*>;
 
 StoredById storedById(Sql& sql, const Ids& ids) {
     StoredById out;
@@ -235,22 +248,22 @@ void deleteOwnedRows(Sql& sql, const char* table, const char* owner, const Ids& 
 // same keys in the same order has its changed rows updated in place; any other product's rows are
 // replaced by its list as a whole. Either way every list keeps its order.
 template <typename Row>
-void writeChildTable(Sql& sql, const char* owner, const std::vector<ProductSnapshot>& forms, const StoredById& stored,
+void writeChildTable(Sql& sql, const char* owner, const std::vector<ProductSnapshot>& forms, const StoredOf& storedOf,
                      const std::vector<Row>& (ProductSnapshot::*listOf)() const) {
     Ids replaced;
     RowBatch<Row> inserted(sql);
     RowUpdateBatch<Row> updated(sql);
-    for (const auto& form : forms) {
+    for (std::size_t n = 0; n < forms.size(); ++n) {
+        const ProductSnapshot& form = forms[n];
         const auto& wanted = (form.*listOf)();
-        const auto it = stored.find(form.product().id);
-        if (it != stored.end()) {
-            const auto& current = (it->second.*listOf)();
+        if (const ProductSnapshot* stored = storedOf[n]) {
+            const auto& current = (stored->*listOf)();
             if (current == wanted) continue;
             const bool sameKeys = current.size() == wanted.size() && std::equal(current.begin(), current.end(), wanted.begin(),
                                                                              &RowUpdateBatch<Row>::sameKeyWithoutNulls);
             if (sameKeys) {
                 for (std::size_t i = 0; i < wanted.size(); ++i)
-                    if (!(current[i] == wanted[i])) updated.add(wanted[i]);
+                    updated.add(wanted[i], current[i]);
                 continue;
             }
             if (!current.empty()) replaced.push_back(form.product().id);
@@ -264,16 +277,15 @@ void writeChildTable(Sql& sql, const char* owner, const std::vector<ProductSnaps
 
 // A changed stored product is updated in place, so its rowid, its child rows and its search
 // entries stay unless they change themselves.
-void writeProductRows(Sql& sql, const std::vector<ProductSnapshot>& forms, const StoredById& stored) {
+void writeProductRows(Sql& sql, const std::vector<ProductSnapshot>& forms, const StoredOf& storedOf) {
     RowBatch<ProductTableData> inserted(sql);
     RowUpdateBatch<ProductTableData> updated(sql);
-    for (const auto& form : forms) {
-        const ProductTableData& row = form.product();
-        const auto it = stored.find(row.id);
-        if (it == stored.end()) {
+    for (std::size_t n = 0; n < forms.size(); ++n) {
+        const ProductTableData& row = forms[n].product();
+        if (const ProductSnapshot* stored = storedOf[n]) {
+            updated.add(row, stored->product());
+        } else {
             inserted.add(row);
-        } else if (!(it->second.product() == row)) {
-            updated.add(row);
         }
     }
     inserted.flush();
@@ -364,23 +376,29 @@ void ProductDao::writeAll(Sql& sql, const std::vector<ProductSnapshot>& snapshot
     // The end state is that of replacing every product with its snapshot; only what differs
     // from the stored rows is written. Product rows go first: child rows refer to them.
     std::vector<ProductSnapshot> forms;
+    StoredOf storedOf;
     forms.reserve(byId.size());
-    for (const auto& s : byId) forms.push_back(storedFormOf(s));
-    writeProductRows(sql, forms, stored);
+    storedOf.reserve(byId.size());
+    for (const auto& s : byId) {
+        forms.push_back(storedFormOf(s));
+        const auto it = stored.find(s.product().id);
+        storedOf.push_back(it == stored.end() ? nullptr : &it->second);
+    }
+    writeProductRows(sql, forms, storedOf);
 
-    writeChildTable(sql, "product_id", forms, stored, &ProductSnapshot::barcodes);
-    writeChildTable(sql, "product_id", forms, stored, &ProductSnapshot::shopStocks);
-    writeChildTable(sql, "product_id", forms, stored, &ProductSnapshot::shopPrices);
-    writeChildTable(sql, "product_id", forms, stored, &ProductSnapshot::currencyPrices);
-    writeChildTable(sql, "product_id", forms, stored, &ProductSnapshot::promos);
-    writeChildTable(sql, "product_id", forms, stored, &ProductSnapshot::promoShops);
-    writeChildTable(sql, "product_id", forms, stored, &ProductSnapshot::categories);
-    writeChildTable(sql, "product_id", forms, stored, &ProductSnapshot::categoryParentIds);
-    writeChildTable(sql, "product_id", forms, stored, &ProductSnapshot::suppliers);
-    writeChildTable(sql, "product_id", forms, stored, &ProductSnapshot::customFields);
-    writeChildTable(sql, "kit_id", forms, stored, &ProductSnapshot::setProducts);
-    writeChildTable(sql, "product_id", forms, stored, &ProductSnapshot::productAttributes);
-    writeChildTable(sql, "product_id", forms, stored, &ProductSnapshot::productSupplierStock);
+    writeChildTable(sql, "product_id", forms, storedOf, &ProductSnapshot::barcodes);
+    writeChildTable(sql, "product_id", forms, storedOf, &ProductSnapshot::shopStocks);
+    writeChildTable(sql, "product_id", forms, storedOf, &ProductSnapshot::shopPrices);
+    writeChildTable(sql, "product_id", forms, storedOf, &ProductSnapshot::currencyPrices);
+    writeChildTable(sql, "product_id", forms, storedOf, &ProductSnapshot::promos);
+    writeChildTable(sql, "product_id", forms, storedOf, &ProductSnapshot::promoShops);
+    writeChildTable(sql, "product_id", forms, storedOf, &ProductSnapshot::categories);
+    writeChildTable(sql, "product_id", forms, storedOf, &ProductSnapshot::categoryParentIds);
+    writeChildTable(sql, "product_id", forms, storedOf, &ProductSnapshot::suppliers);
+    writeChildTable(sql, "product_id", forms, storedOf, &ProductSnapshot::customFields);
+    writeChildTable(sql, "kit_id", forms, storedOf, &ProductSnapshot::setProducts);
+    writeChildTable(sql, "product_id", forms, storedOf, &ProductSnapshot::productAttributes);
+    writeChildTable(sql, "product_id", forms, storedOf, &ProductSnapshot::productSupplierStock);
 }
 
 QCoro::Task<bool> ProductDao::addUpdate(ProductSnapshot snapshot) {

@@ -8,69 +8,84 @@ namespace marvo::product_search_index {
 
 namespace {
 
-// Keyed by the rowid of products and of product_barcodes. An INSERT OR REPLACE of a product
-// removes the old row without firing delete triggers, so the BEFORE INSERT trigger drops the
-// entry of the row about to be replaced.
+// Keyed by the rowid of products and of product_barcodes, whose rows are the indexed content: the
+// index keeps no copy of the texts and no sizes, only its trigram lists. Entries are removed by
+// giving the index the values they were made from, which the triggers take from the old rows. An
+// INSERT OR REPLACE removes the old row without firing delete triggers, so the BEFORE INSERT
+// triggers remove the entry of the row about to be replaced.
 constexpr const char* schema = R"sql(
 CREATE VIRTUAL TABLE IF NOT EXISTS product_search_text USING fts5(
-    name, base_name, sku, barcode, tokenize = 'trigram case_sensitive 1');
+    name_lower, base_name_lower, sku_lower, barcode_lower,
+    content = 'products', columnsize = 0, tokenize = 'trigram case_sensitive 1');
 CREATE VIRTUAL TABLE IF NOT EXISTS product_search_barcode USING fts5(
-    barcode, tokenize = 'trigram case_sensitive 1');
+    barcode_lower, content = 'product_barcodes', columnsize = 0, tokenize = 'trigram case_sensitive 1');
 CREATE TRIGGER IF NOT EXISTS product_search_text_before_insert BEFORE INSERT ON products BEGIN
-    DELETE FROM product_search_text WHERE rowid = (SELECT rowid FROM products WHERE id = NEW.id);
+    INSERT INTO product_search_text (product_search_text, rowid, name_lower, base_name_lower, sku_lower, barcode_lower)
+    SELECT 'delete', rowid, name_lower, base_name_lower, sku_lower, barcode_lower FROM products WHERE id = NEW.id;
 END;
 CREATE TRIGGER IF NOT EXISTS product_search_text_after_insert AFTER INSERT ON products BEGIN
-    INSERT INTO product_search_text (rowid, name, base_name, sku, barcode)
+    INSERT INTO product_search_text (rowid, name_lower, base_name_lower, sku_lower, barcode_lower)
     VALUES (NEW.rowid, NEW.name_lower, NEW.base_name_lower, NEW.sku_lower, NEW.barcode_lower);
 END;
 CREATE TRIGGER IF NOT EXISTS product_search_text_after_search_update AFTER UPDATE ON products
 WHEN OLD.rowid IS NOT NEW.rowid OR OLD.name_lower IS NOT NEW.name_lower OR OLD.base_name_lower IS NOT NEW.base_name_lower
     OR OLD.sku_lower IS NOT NEW.sku_lower OR OLD.barcode_lower IS NOT NEW.barcode_lower BEGIN
-    DELETE FROM product_search_text WHERE rowid = OLD.rowid;
-    INSERT INTO product_search_text (rowid, name, base_name, sku, barcode)
+    INSERT INTO product_search_text (product_search_text, rowid, name_lower, base_name_lower, sku_lower, barcode_lower)
+    VALUES ('delete', OLD.rowid, OLD.name_lower, OLD.base_name_lower, OLD.sku_lower, OLD.barcode_lower);
+    INSERT INTO product_search_text (rowid, name_lower, base_name_lower, sku_lower, barcode_lower)
     VALUES (NEW.rowid, NEW.name_lower, NEW.base_name_lower, NEW.sku_lower, NEW.barcode_lower);
 END;
 CREATE TRIGGER IF NOT EXISTS product_search_text_after_delete AFTER DELETE ON products BEGIN
-    DELETE FROM product_search_text WHERE rowid = OLD.rowid;
+    INSERT INTO product_search_text (product_search_text, rowid, name_lower, base_name_lower, sku_lower, barcode_lower)
+    VALUES ('delete', OLD.rowid, OLD.name_lower, OLD.base_name_lower, OLD.sku_lower, OLD.barcode_lower);
 END;
 CREATE TRIGGER IF NOT EXISTS product_search_barcode_before_insert BEFORE INSERT ON product_barcodes BEGIN
-    DELETE FROM product_search_barcode WHERE rowid =
-        (SELECT rowid FROM product_barcodes WHERE product_id = NEW.product_id AND barcode = NEW.barcode);
+    INSERT INTO product_search_barcode (product_search_barcode, rowid, barcode_lower)
+    SELECT 'delete', rowid, barcode_lower FROM product_barcodes WHERE product_id = NEW.product_id AND barcode = NEW.barcode;
 END;
 CREATE TRIGGER IF NOT EXISTS product_search_barcode_after_insert AFTER INSERT ON product_barcodes BEGIN
-    INSERT INTO product_search_barcode (rowid, barcode) VALUES (NEW.rowid, NEW.barcode_lower);
+    INSERT INTO product_search_barcode (rowid, barcode_lower) VALUES (NEW.rowid, NEW.barcode_lower);
 END;
 CREATE TRIGGER IF NOT EXISTS product_search_barcode_after_update AFTER UPDATE ON product_barcodes BEGIN
-    DELETE FROM product_search_barcode WHERE rowid = OLD.rowid;
-    INSERT INTO product_search_barcode (rowid, barcode) VALUES (NEW.rowid, NEW.barcode_lower);
+    INSERT INTO product_search_barcode (product_search_barcode, rowid, barcode_lower) VALUES ('delete', OLD.rowid, OLD.barcode_lower);
+    INSERT INTO product_search_barcode (rowid, barcode_lower) VALUES (NEW.rowid, NEW.barcode_lower);
 END;
 CREATE TRIGGER IF NOT EXISTS product_search_barcode_after_delete AFTER DELETE ON product_barcodes BEGIN
-    DELETE FROM product_search_barcode WHERE rowid = OLD.rowid;
+    INSERT INTO product_search_barcode (product_search_barcode, rowid, barcode_lower) VALUES ('delete', OLD.rowid, OLD.barcode_lower);
 END;
+INSERT INTO product_search_text (product_search_text) VALUES ('rebuild');
+INSERT INTO product_search_barcode (product_search_barcode) VALUES ('rebuild');
 )sql";
 
-constexpr const char* fill = R"sql(
-DELETE FROM product_search_text;
-DELETE FROM product_search_barcode;
-INSERT INTO product_search_text (rowid, name, base_name, sku, barcode)
-    SELECT rowid, name_lower, base_name_lower, sku_lower, barcode_lower FROM products;
-INSERT INTO product_search_barcode (rowid, barcode) SELECT rowid, barcode_lower FROM product_barcodes;
+// Every trigger of the index, also those of earlier forms, dropped before the index is made anew.
+constexpr const char* dropAll = R"sql(
+DROP TRIGGER IF EXISTS product_search_text_before_insert;
+DROP TRIGGER IF EXISTS product_search_text_after_insert;
+DROP TRIGGER IF EXISTS product_search_text_after_update;
+DROP TRIGGER IF EXISTS product_search_text_after_search_update;
+DROP TRIGGER IF EXISTS product_search_text_after_delete;
+DROP TRIGGER IF EXISTS product_search_barcode_before_insert;
+DROP TRIGGER IF EXISTS product_search_barcode_after_insert;
+DROP TRIGGER IF EXISTS product_search_barcode_after_update;
+DROP TRIGGER IF EXISTS product_search_barcode_after_delete;
+DROP TABLE IF EXISTS product_search_text;
+DROP TABLE IF EXISTS product_search_barcode;
 )sql";
 
 }  // namespace
 
 void ensure(Sql& sql) {
-    // The last trigger of the script stands for the whole set, together with the update trigger
-    // that replaced the first one (which rewrote the entry on every update of a product, even one
-    // that left its search copies alone).
+    // The last trigger of the script and the update trigger stand for the whole set; the text
+    // index's own definition tells the current form (which reads the products' rows as its
+    // content) from the earlier one, which kept a copy of every text.
     const auto present = sql.scalar(
-        QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (?, ?)"),
+        QStringLiteral("SELECT count(*) FROM sqlite_master WHERE (type = 'trigger' AND name IN (?, ?)) OR "
+                       "(type = 'table' AND name = 'product_search_text' AND sql LIKE '%columnsize%')"),
         {QStringLiteral("product_search_barcode_after_delete"), QStringLiteral("product_search_text_after_search_update")});
-    if (present && std::get<qint64>(*present) == 2) return;
+    if (present && std::get<qint64>(*present) == 3) return;
     sql.transaction([&] {
-        sql.execScript(QStringLiteral("DROP TRIGGER IF EXISTS product_search_text_after_update;"));
+        sql.execScript(QString::fromLatin1(dropAll));
         sql.execScript(QString::fromLatin1(schema));
-        sql.execScript(QString::fromLatin1(fill));
     });
 }
 

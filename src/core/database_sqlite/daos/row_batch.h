@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <bitset>
+#include <utility>
 #include <vector>
 
 #include "core/database_sqlite/table.h"
@@ -63,10 +65,11 @@ private:
     SqlValues _values;
 };
 
-// UPDATE in place of whole rows found by their primary key, collected and sent as multi-row
-// statements by flush(): the rows keep their rowids (so their place in rowid order) and indexes
-// over key columns alone are left alone. Every non-key column is written. Rows whose key has a
-// null column match nothing: keep them out (sameKeyWithoutNulls).
+// UPDATE in place of rows found by their primary key, collected and sent as multi-row statements
+// by flush(): the rows keep their rowids (so their place in rowid order). Only the columns that
+// differ from the stored row are written, and rows that change the same columns share a
+// statement, so indexes and triggers over columns that did not change are left alone. Rows whose
+// key has a null column match nothing: keep them out (sameKeyWithoutNulls).
 template <DeclaredTable Row>
 class RowUpdateBatch {
 public:
@@ -74,14 +77,26 @@ public:
     RowUpdateBatch(const RowUpdateBatch&) = delete;
     RowUpdateBatch& operator=(const RowUpdateBatch&) = delete;
 
-    void add(const Row& row) {
-        forEachColumn<Row>([&](const auto& c, std::size_t) { _values.push_back(bindMember(row.*(c.member))); });
+    // Queues the update of `stored` (the row as it is now, with the same key) to `row`.
+    void add(const Row& row, const Row& stored) {
+        Changed changed;
+        forEachColumn<Row>([&](const auto& c, std::size_t i) {
+            if (!c.isPrimaryKey() && !(row.*(c.member) == stored.*(c.member))) changed.set(i);
+        });
+        if (changed.none()) return;
+        SqlValues& values = groupOf(changed);
+        forEachColumn<Row>([&](const auto& c, std::size_t) {
+            if (c.isPrimaryKey()) values.push_back(bindMember(row.*(c.member)));
+        });
+        forEachColumn<Row>([&](const auto& c, std::size_t i) {
+            if (changed.test(i)) values.push_back(bindMember(row.*(c.member)));
+        });
     }
 
     void flush() {
-        if (_values.empty()) return;
-        detail::runInGroups(_sql, head(), columnCount<Row>, _values, tail());
-        _values.clear();
+        for (const auto& [changed, values] : _groups)
+            detail::runInGroups(_sql, head(changed), keyCount() + changed.count(), values, tail());
+        _groups.clear();
     }
 
     // True when both rows have the same key and no key column is null.
@@ -96,24 +111,38 @@ public:
     }
 
 private:
-    // "UPDATE "t" SET "a" = v.column2, ... FROM (VALUES" ... ") AS v WHERE "t"."id" = v.column1"
-    static const QString& head() {
-        static const QString text = [] {
-            QStringList sets;
-            forEachColumn<Row>([&](const auto& c, std::size_t i) {
-                if (!c.isPrimaryKey()) sets << QStringLiteral("%1 = v.column%2").arg(quoted(c.sqlName)).arg(i + 1);
-            });
-            return QStringLiteral("UPDATE ") + quoted(TableOf<Row>::name) + QStringLiteral(" SET ") +
-                   sets.join(QStringLiteral(", ")) + QStringLiteral(" FROM (VALUES");
-        }();
-        return text;
+    using Changed = std::bitset<columnCount<Row>>;
+
+    SqlValues& groupOf(const Changed& changed) {
+        for (auto& [columns, values] : _groups)
+            if (columns == changed) return values;
+        return _groups.emplace_back(changed, SqlValues{}).second;
     }
+
+    static std::size_t keyCount() {
+        static const std::size_t count = static_cast<std::size_t>(primaryKeyColumns<Row>().size());
+        return count;
+    }
+
+    // Each row's values are its key columns, then its changed columns, in declared order:
+    // "UPDATE "t" SET "b" = v.column3, ... FROM (VALUES"
+    static QString head(const Changed& changed) {
+        QStringList sets;
+        std::size_t position = keyCount();
+        forEachColumn<Row>([&](const auto& c, std::size_t i) {
+            if (changed.test(i)) sets << QStringLiteral("%1 = v.column%2").arg(quoted(c.sqlName)).arg(++position);
+        });
+        return QStringLiteral("UPDATE ") + quoted(TableOf<Row>::name) + QStringLiteral(" SET ") +
+               sets.join(QStringLiteral(", ")) + QStringLiteral(" FROM (VALUES");
+    }
+    // ") AS v WHERE "t"."id" = v.column1 AND ..."
     static const QString& tail() {
         static const QString text = [] {
             QStringList keys;
-            forEachColumn<Row>([&](const auto& c, std::size_t i) {
+            std::size_t position = 0;
+            forEachColumn<Row>([&](const auto& c, std::size_t) {
                 if (c.isPrimaryKey())
-                    keys << QStringLiteral("%1.%2 = v.column%3").arg(quoted(TableOf<Row>::name), quoted(c.sqlName)).arg(i + 1);
+                    keys << QStringLiteral("%1.%2 = v.column%3").arg(quoted(TableOf<Row>::name), quoted(c.sqlName)).arg(++position);
             });
             return QStringLiteral(") AS v WHERE ") + keys.join(QStringLiteral(" AND "));
         }();
@@ -121,7 +150,7 @@ private:
     }
 
     Sql& _sql;
-    SqlValues _values;
+    std::vector<std::pair<Changed, SqlValues>> _groups;
 };
 
 }  // namespace marvo
