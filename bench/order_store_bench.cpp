@@ -71,7 +71,8 @@ struct Store {
     std::unique_ptr<Sql> sql;
 
     Store() {
-        sqlite3_open((dir.path() + QStringLiteral("/marvo.sqlite")).toUtf8().constData(), &handle);
+        sqlite3_open_v2((dir.path() + QStringLiteral("/marvo.sqlite")).toUtf8().constData(), &handle,
+                        MarvoSqliteDatabase::openFlags, nullptr);
         sql = std::make_unique<Sql>(handle);
         MarvoSqliteDatabase::configureConnection(*sql);
         sql->execScript(QStringLiteral("pragma foreign_keys = ON;"));

@@ -75,6 +75,25 @@ TEST_F(OrderQueries, theListGivesTheSameOrdersWithTheirListFields) {
     EXPECT_EQ(a->serverConfirmedAtMs, 1700000000000);
 }
 
+TEST_F(OrderQueries, anOrderWithoutNumberCustomerOrCashierNameIsNotListed) {
+    OrderSnapshot bare = fullOrder(QStringLiteral("BARE"), 1);
+    bare.orderNumber.reset();
+    bare.orderDetail->customer.reset();
+    bare.orderDetail->user.reset();
+    OrderSnapshot cashierOnly = bare;
+    cashierOnly.id = QStringLiteral("CASHIER");
+    cashierOnly.orderDetail->id = cashierOnly.id;
+    cashierOnly.orderDetail->user = OrderUserRecord{QStringLiteral("U2"), QStringLiteral("Zoya"), {}, {}, {}};
+    runSync(dao.putAll({bare, cashierOnly, fullOrder(QStringLiteral("A"), 2)}));
+    for (const QString& text : {QString(), QStringLiteral("%")}) {
+        SCOPED_TRACE(text.toStdString());
+        QStringList found = search({.search = text});
+        found.sort();
+        EXPECT_EQ(found, text.isEmpty() ? QStringList({"A", "CASHIER"}) : QStringList());
+    }
+    EXPECT_EQ(search({.search = QStringLiteral("zoy")}), QStringList({"CASHIER"}));
+}
+
 TEST_F(OrderQueries, anOrderPaidTwoWaysIsFoundByEitherAndListedOnce) {
     OrderSnapshot mixed = soldBy("M", "S", "CASH");
     (*mixed.orderDetail->orderPayments)[1].companyPaymentTypeId = QStringLiteral("CARD");

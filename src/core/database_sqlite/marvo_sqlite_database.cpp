@@ -23,6 +23,8 @@
 
 namespace marvo {
 
+static_assert(MarvoSqliteDatabase::openFlags == (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX));
+
 // The thread that owns the connection. Jobs run strictly in submission order; each completion is
 // posted back to the event loop through the database's context object.
 class DatabaseWorker {
@@ -119,7 +121,7 @@ private:
         if (_sql) return *_sql;
         sqlite3* db = nullptr;
         const QByteArray path = _path.toUtf8();
-        int rc = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        int rc = sqlite3_open_v2(path.constData(), &db, MarvoSqliteDatabase::openFlags, nullptr);
         if (rc != SQLITE_OK) {
             const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
             const int code = db ? sqlite3_extended_errcode(db) : rc;

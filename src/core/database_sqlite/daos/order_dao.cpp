@@ -308,15 +308,21 @@ namespace {
 // The condition of the sales history search over "orders o", its values bound in b.
 QString salesCondition(const OrderSearch& f, Bound& b) {
     QString c = QStringLiteral("o.company_id = ") + b.add(f.companyId);
-    const QString pattern = OrderDao::likeContains(f.search.toLower());
-    const QString numberMark = b.add(pattern);
-    const QString customerMark = b.add(pattern);
-    const QString userMark = b.add(pattern);
-    const QString scanned = scannedNumberLike(f.scannedNumber, b);
-    const QString esc = QLatin1String(likeEscapeClause);
-    c += QStringLiteral(" and (o.order_number_lower like ") + numberMark + esc + scanned +
-         QStringLiteral(" or o.customer_name_lower like ") + customerMark + esc +
-         QStringLiteral(" or o.user_name_lower like ") + userMark + esc + u')';
+    if (f.search.isEmpty() && f.scannedNumber.isEmpty()) {
+        // The empty text's pattern admits any value but null: said directly, it costs nothing per row.
+        c += QStringLiteral(" and (o.order_number_lower is not null or o.customer_name_lower is not null or "
+                            "o.user_name_lower is not null)");
+    } else {
+        const QString pattern = OrderDao::likeContains(f.search.toLower());
+        const QString numberMark = b.add(pattern);
+        const QString customerMark = b.add(pattern);
+        const QString userMark = b.add(pattern);
+        const QString scanned = scannedNumberLike(f.scannedNumber, b);
+        const QString esc = QLatin1String(likeEscapeClause);
+        c += QStringLiteral(" and (o.order_number_lower like ") + numberMark + esc + scanned +
+             QStringLiteral(" or o.customer_name_lower like ") + customerMark + esc +
+             QStringLiteral(" or o.user_name_lower like ") + userMark + esc + u')';
+    }
     c += QStringLiteral(
         " and (o.future_time is null or o.future_time = '' or o.is_paid = 1 or o.park_status = 'completed' or "
         "o.order_type = 'RETURN' or o.order_type = 'EXCHANGE' or (o.park_status = 'draft' and o.is_paid is null and "
