@@ -100,15 +100,34 @@ Store& store() {
     return s;
 }
 
+// A new order (a sale) written into the store of 10,000, one transaction each. The new orders
+// are removed afterwards, so the lists below run over the 10,000.
 void BM_WriteOneOrder(benchmark::State& state) {
+    auto& s = store();
+    QStringList written;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const OrderSnapshot order = orderOf(storedOrders + static_cast<int>(written.size()));
+        written << *order.id;
+        state.ResumeTiming();
+        s.sql->transaction([&] { OrderDao::putAll(*s.sql, {order}); });
+    }
+    s.sql->transaction([&] { OrderDao::deleteByIds(*s.sql, written); });
+}
+BENCHMARK(BM_WriteOneOrder)->Unit(benchmark::kMillisecond);
+
+// A stored order written again (its lines and payments replaced), one transaction each.
+void BM_RewriteOneOrder(benchmark::State& state) {
     auto& s = store();
     int n = 0;
     for (auto _ : state) {
+        state.PauseTiming();
         const OrderSnapshot order = orderOf(n++ % storedOrders);
+        state.ResumeTiming();
         s.sql->transaction([&] { OrderDao::putAll(*s.sql, {order}); });
     }
 }
-BENCHMARK(BM_WriteOneOrder)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RewriteOneOrder)->Unit(benchmark::kMillisecond);
 
 void BM_AssembleOneOrder(benchmark::State& state) {
     auto& s = store();

@@ -72,7 +72,7 @@ TEST(ProductMerge, mergeRuleTable) {
         incoming = incoming.withProduct(in);
         const std::optional<ProductSnapshot> stored =
             c.hasStored ? std::optional(localVersion("p", c.storedConfirmed)) : std::nullopt;
-        const auto merged = ProductDao::mergeFromServer(c.pending, stored, incoming, now);
+        const auto merged = ProductDao::mergeFromServer(c.pending, stored ? &*stored : nullptr, incoming, now);
         EXPECT_EQ(merged.name(), c.name);
         EXPECT_EQ(merged.product().createdAt, c.createdAt);
         EXPECT_EQ(merged.product().totalRetailPrice, c.totalRetail);
@@ -82,7 +82,8 @@ TEST(ProductMerge, mergeRuleTable) {
         EXPECT_EQ(merged.productSupplierStock().size(), 1u);  // the server's, also for a pending product
     }
     // Not pending: the outbound columns the server does not know are taken from the stored row.
-    const auto kept = ProductDao::mergeFromServer(false, localVersion("p", 1), serverVersion("p"), now);
+    const ProductSnapshot stored = localVersion("p", 1);
+    const auto kept = ProductDao::mergeFromServer(false, &stored, serverVersion("p"), now);
     EXPECT_EQ(kept.product().createdOffline, true);
     EXPECT_EQ(kept.product().outboundShopId, QString("s1"));
     EXPECT_EQ(kept.product().outboundProfitMargin, 3.0);

@@ -335,18 +335,18 @@ void ProductDao::putAll(Sql& sql, const std::vector<ProductSnapshot>& snapshots)
     sql.transaction([&] { writeAll(sql, snapshots, nullptr); });
 }
 
-void ProductDao::writeAll(Sql& sql, const std::vector<ProductSnapshot>& snapshots,
+void ProductDao::writeAll(Sql& sql, std::vector<ProductSnapshot> snapshots,
                           const std::map<QString, ProductSnapshot>* storedVersions) {
     // One snapshot per id: a later one replaces an earlier one in the earlier one's place.
     std::vector<ProductSnapshot> byId;
     QHash<QString, std::size_t> position;
-    for (const auto& s : snapshots) {
+    for (auto& s : snapshots) {
         const auto it = position.constFind(s.product().id);
         if (it != position.constEnd()) {
-            byId[*it] = s;
+            byId[*it] = std::move(s);
         } else {
             position.insert(s.product().id, byId.size());
-            byId.push_back(s);
+            byId.push_back(std::move(s));
         }
     }
     if (byId.empty()) return;
@@ -436,7 +436,7 @@ QCoro::Task<> ProductDao::clearExcept(QSet<QString> keep) {
 
 // ---------------------------------------------------------------- server merge
 
-ProductSnapshot ProductDao::mergeFromServer(bool pending, const std::optional<ProductSnapshot>& stored,
+ProductSnapshot ProductDao::mergeFromServer(bool pending, const ProductSnapshot* stored,
                                             const ProductSnapshot& incoming, qint64 now) {
     qint64 confirmed = now;
     if (stored && stored->product().serverConfirmedAtMs) {
@@ -500,7 +500,7 @@ QCoro::Task<bool> ProductDao::addBulk(std::vector<ProductSnapshot> page) {
         // The write is the page's one transaction. No savepoint of its own inside it: while one is
         // open, SQLite keeps a copy of every page the page write changes, and each statement pays
         // for that journal again.
-        auto task = _db.write(tables(), [incoming, hook, now](Sql& sql) {
+        auto task = _db.write(tables(), [incoming = std::move(incoming), hook, now](Sql& sql) {
             Ids ids;
             for (const auto& s : incoming) ids.push_back(s.product().id);
             const StoredById stored = storedById(sql, ids);
@@ -514,11 +514,10 @@ QCoro::Task<bool> ProductDao::addBulk(std::vector<ProductSnapshot> page) {
             merged.reserve(incoming.size());
             for (const auto& s : incoming) {
                 const auto it = stored.find(s.product().id);
-                const std::optional<ProductSnapshot> old =
-                    it == stored.end() ? std::nullopt : std::optional<ProductSnapshot>(it->second);
-                merged.push_back(mergeFromServer(pending.contains(s.product().id), old, s, now));
+                merged.push_back(
+                    mergeFromServer(pending.contains(s.product().id), it == stored.end() ? nullptr : &it->second, s, now));
             }
-            writeAll(sql, merged, &stored);
+            writeAll(sql, std::move(merged), &stored);
         });
         co_await task;
         co_return true;

@@ -56,8 +56,9 @@ public:
     // ---- server merge and reconciliation
     // One page of server products merged with the stored versions; false (logged) when not written.
     QCoro::Task<bool> addBulk(std::vector<ProductSnapshot> page);
-    // The snapshot to store for one incoming server product. nowMs: the current time.
-    [[nodiscard]] static ProductSnapshot mergeFromServer(bool pending, const std::optional<ProductSnapshot>& stored,
+    // The snapshot to store for one incoming server product (stored: null when there is none).
+    // nowMs: the current time.
+    [[nodiscard]] static ProductSnapshot mergeFromServer(bool pending, const ProductSnapshot* stored,
                                                          const ProductSnapshot& incoming, qint64 nowMs);
     QCoro::Task<int> markDeleted(std::vector<QString> ids);
     QCoro::Task<std::vector<QString>> getReconcilableIds();
@@ -95,7 +96,7 @@ private:
     // putAll without a savepoint of its own, with the stored versions of the products already read
     // in this transaction (none: read here). The write is a difference against them, so they must
     // be current.
-    static void writeAll(Sql& sql, const std::vector<ProductSnapshot>& snapshots,
+    static void writeAll(Sql& sql, std::vector<ProductSnapshot> snapshots,
                          const std::map<QString, ProductSnapshot>* storedVersions);
     // Visible products matching the filter, by id, hydrated in one transaction.
     QCoro::Task<std::vector<ProductSnapshot>> selectVisible(QString filter, SqlValues values);
