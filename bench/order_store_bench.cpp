@@ -100,32 +100,32 @@ Store& store() {
     return s;
 }
 
-// A new order (a sale) written into the store of 10,000, one transaction each. The new orders
-// are removed afterwards, so the lists below run over the 10,000.
-void BM_WriteOneOrder(benchmark::State& state) {
+// Writes order number(i) for the i-th iteration, one transaction each; returns their ids.
+template <typename NumberOf>
+QStringList writeEach(benchmark::State& state, NumberOf number) {
     auto& s = store();
     QStringList written;
     for (auto _ : state) {
         state.PauseTiming();
-        const OrderSnapshot order = orderOf(storedOrders + static_cast<int>(written.size()));
+        const OrderSnapshot order = orderOf(number(static_cast<int>(written.size())));
         written << *order.id;
         state.ResumeTiming();
         s.sql->transaction([&] { OrderDao::putAll(*s.sql, {order}); });
     }
-    s.sql->transaction([&] { OrderDao::deleteByIds(*s.sql, written); });
+    return written;
+}
+
+// A new order (a sale) written into the store of 10,000. The new orders are removed afterwards,
+// so the lists below run over the 10,000.
+void BM_WriteOneOrder(benchmark::State& state) {
+    const QStringList written = writeEach(state, [](int i) { return storedOrders + i; });
+    store().sql->transaction([&] { OrderDao::deleteByIds(*store().sql, written); });
 }
 BENCHMARK(BM_WriteOneOrder)->Unit(benchmark::kMillisecond);
 
-// A stored order written again (its lines and payments replaced), one transaction each.
+// A stored order written again (its lines and payments replaced).
 void BM_RewriteOneOrder(benchmark::State& state) {
-    auto& s = store();
-    int n = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        const OrderSnapshot order = orderOf(n++ % storedOrders);
-        state.ResumeTiming();
-        s.sql->transaction([&] { OrderDao::putAll(*s.sql, {order}); });
-    }
+    writeEach(state, [](int i) { return i % storedOrders; });
 }
 BENCHMARK(BM_RewriteOneOrder)->Unit(benchmark::kMillisecond);
 
@@ -150,12 +150,10 @@ void BM_SalesListQuery(benchmark::State& state) {
 }
 BENCHMARK(BM_SalesListQuery)->Unit(benchmark::kMillisecond);
 
-// What the sales history does for its first page without filters: the matching orders as list
-// rows, then the shown page of 50 assembled.
-void BM_SalesHistoryPage(benchmark::State& state) {
+// What the sales history does for a query: the matching orders as list rows, then the shown page
+// of 50 assembled.
+void salesHistoryPage(benchmark::State& state, const OrderSearch& query) {
     auto& s = store();
-    OrderSearch query;
-    query.companyId = QStringLiteral("C1");
     for (auto _ : state) {
         auto rows = OrderDao::searchOrderList(*s.sql, query);
         QStringList page;
@@ -164,23 +162,23 @@ void BM_SalesHistoryPage(benchmark::State& state) {
         benchmark::DoNotOptimize(shown);
     }
 }
+
+// Its first page without filters.
+void BM_SalesHistoryPage(benchmark::State& state) {
+    OrderSearch query;
+    query.companyId = QStringLiteral("C1");
+    salesHistoryPage(state, query);
+}
 BENCHMARK(BM_SalesHistoryPage)->Unit(benchmark::kMillisecond);
 
-// The query with filters, then the shown page of 50 assembled.
+// With text, payment-type and seller filters.
 void BM_SalesListFilteredPage(benchmark::State& state) {
-    auto& s = store();
     OrderSearch query;
     query.companyId = QStringLiteral("C1");
     query.search = QStringLiteral("a-1");
     query.paymentTypeIds = QStringLiteral("CASH");
     query.sellerId = QStringLiteral("SEL1");
-    for (auto _ : state) {
-        auto rows = OrderDao::searchOrderList(*s.sql, query);
-        QStringList page;
-        for (std::size_t i = 0; i < rows.size() && i < 50; ++i) page << rows[i].id;
-        auto shown = OrderDao::hydrateIds(*s.sql, page);
-        benchmark::DoNotOptimize(shown);
-    }
+    salesHistoryPage(state, query);
 }
 BENCHMARK(BM_SalesListFilteredPage)->Unit(benchmark::kMillisecond);
 
