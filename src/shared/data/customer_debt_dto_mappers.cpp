@@ -63,12 +63,8 @@ customers::CustomerDto CustomerSnapshotDtoMapper::toDto(const CustomerSnapshot& 
     dto.firstPurchaseDate = s.firstPurchaseDate;
     dto.sourceId = s.sourceId;
     dto.deletedAt = asNumber(s.deletedAt);
-    if (s.cards) {
-        std::vector<customers::CardDto> cards;
-        cards.reserve(s.cards->size());
-        for (const CustomerCardRecord& card : *s.cards) cards.push_back(CustomerCardRecordDtoMapper::toDto(card));
-        dto.cards = std::move(cards);
-    }
+    dto.cards = mapList<customers::CardDto>(
+        s.cards, [](const CustomerCardRecord& card) { return CustomerCardRecordDtoMapper::toDto(card); });
     return dto;
 }
 
@@ -131,9 +127,9 @@ ClientDebtSnapshot ClientDebtItemDtoTableMapper::toSqliteSnapshot(const debts::C
     s.createdBy = mapOptional<ClientDebtCreatedByRecord>(dto.createdBy, createdByRecord);
     s.payments = toStringList(dto.payments);
     s.contactPhones = toStringList(dto.contactPhones);
-    s.transactions.reserve(dto.transactions.size());
-    for (const debts::ClientDebtTransactionDto& t : dto.transactions)
-        s.transactions.push_back(ClientDebtTransactionDtoTableMapper::toSqliteRecord(t));
+    s.transactions = mapAll<ClientDebtTransactionRecord>(dto.transactions, [](const debts::ClientDebtTransactionDto& t) {
+        return ClientDebtTransactionDtoTableMapper::toSqliteRecord(t);
+    });
     return s;
 }
 
