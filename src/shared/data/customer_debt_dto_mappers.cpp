@@ -63,8 +63,7 @@ customers::CustomerDto CustomerSnapshotDtoMapper::toDto(const CustomerSnapshot& 
     dto.firstPurchaseDate = s.firstPurchaseDate;
     dto.sourceId = s.sourceId;
     dto.deletedAt = asNumber(s.deletedAt);
-    dto.cards = mapList<customers::CardDto>(
-        s.cards, [](const CustomerCardRecord& card) { return CustomerCardRecordDtoMapper::toDto(card); });
+    dto.cards = mapList<customers::CardDto>(s.cards, CustomerCardRecordDtoMapper::toDto);
     return dto;
 }
 
@@ -127,9 +126,7 @@ ClientDebtSnapshot ClientDebtItemDtoTableMapper::toSqliteSnapshot(const debts::C
     s.createdBy = mapOptional<ClientDebtCreatedByRecord>(dto.createdBy, createdByRecord);
     s.payments = toStringList(dto.payments);
     s.contactPhones = toStringList(dto.contactPhones);
-    s.transactions = mapAll<ClientDebtTransactionRecord>(dto.transactions, [](const debts::ClientDebtTransactionDto& t) {
-        return ClientDebtTransactionDtoTableMapper::toSqliteRecord(t);
-    });
+    s.transactions = mapAll<ClientDebtTransactionRecord>(dto.transactions, ClientDebtTransactionDtoTableMapper::toSqliteRecord);
     return s;
 }
 

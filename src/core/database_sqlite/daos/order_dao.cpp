@@ -697,6 +697,15 @@ QCoro::Task<QStringList> OrderDao::getChildIds(QString parentId) {
     });
 }
 
+namespace {
+// Appends the origin of every row of a query over "id, created_offline, server_confirmed_at_ms".
+void appendOrigins(Query& q, std::vector<OrderOrigin>& out) {
+    while (q.next())
+        out.push_back({SqlTraits<bool>::read(q.value(1), "created_offline").value_or(false), sqlValueText(q.value(0)),
+                       SqlTraits<qint64>::read(q.value(2), "server_confirmed_at_ms")});
+}
+}  // namespace
+
 QCoro::Task<std::vector<OrderOrigin>> OrderDao::getOrigins(QString companyId, std::optional<QString> shopId) {
     try {
         auto task = _db.read([companyId, shopId](Sql& sql) {
@@ -709,9 +718,7 @@ QCoro::Task<std::vector<OrderOrigin>> OrderDao::getOrigins(QString companyId, st
             }
             std::vector<OrderOrigin> out;
             Query q = sql.query(text, values);
-            while (q.next())
-                out.push_back({SqlTraits<bool>::read(q.value(1), "created_offline").value_or(false),
-                               sqlValueText(q.value(0)), SqlTraits<qint64>::read(q.value(2), "server_confirmed_at_ms")});
+            appendOrigins(q, out);
             return out;
         });
         auto found = co_await task;
@@ -761,9 +768,7 @@ QCoro::Task<std::vector<OrderOrigin>> OrderDao::getOriginsOf(QStringList orderId
                 Query q = sql.query(QStringLiteral("SELECT id, created_offline, server_confirmed_at_ms FROM orders WHERE id IN (") +
                                         placeholders(chunk.size()) + QStringLiteral(")"),
                                     values);
-                while (q.next())
-                    out.push_back({SqlTraits<bool>::read(q.value(1), "created_offline").value_or(false),
-                                   sqlValueText(q.value(0)), SqlTraits<qint64>::read(q.value(2), "server_confirmed_at_ms")});
+                appendOrigins(q, out);
             }
             return out;
         });
