@@ -4,16 +4,21 @@
 #include <QMainWindow>
 
 #include "app/startup.h"
+#include "app/termination_signals.h"
 #include "core/async/detached.h"
 #include "core/di/service_locator.h"
+#include "core/services/workers/compute_worker.h"
 
 namespace marvo {
 
 void runApp(HostChannels& channels, QMainWindow& window) {
     // The root scope goes while the application object still exists: the database closes its
     // connection and the scope's Qt objects are freed before Qt is torn down.
-    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &window,
-                     [] { ServiceLocator::instance().reset(); });
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &window, [] {
+        ServiceLocator::instance().reset();
+        ComputeWorker::shutdown();
+    });
+    handleTerminationSignals(window);
     startDetached(startup::startUp(&channels, QPointer<QMainWindow>(&window)), QStringLiteral("App: start-up"));
 }
 

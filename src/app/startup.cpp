@@ -10,58 +10,98 @@
 
 #include "app/di/root_composition.h"
 #include "app/environment_file.h"
+#include "app/marvo_app.h"
 #include "app/startup_error_app.h"
 #include "app/window_lifecycle_guard.h"
 #include "core/database_sqlite/daos/device_settings_daos.h"
+#include "core/database_sqlite/db_exception.h"
 #include "core/database_sqlite/drift_hydrated_storage.h"
+#include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/debugging/debug_proxy_service.h"
 #include "core/di/service_locator.h"
+#include "core/local_source/local_storage.h"
+#include "core/services/connectivity/connectivity_service.h"
+#include "core/services/crash_reports/crash_reporter.h"
+#include "core/services/key_value_store/key_value_store.h"
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
 #include "core/services/logging/network_log_sanitizer.h"
+#include "core/services/session/session_engine.h"
+#include "core/services/session/session_resume.h"
+#include "core/services/session/session_scope_controller.h"
+#include "core/services/workers/compute_worker.h"
 
 namespace marvo::startup {
 namespace {
 
 void debugConsole(const QString& text) { std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData()); }
 
-// What the user is shown of an error: its own text.
-QString errorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
-void showStartupError(const QPointer<QMainWindow>& window, const QString& message) {
-    if (!window) return;
-    window->setCentralWidget(new StartupErrorApp(message, QLocale::system()));
-}
-
 // The stack of a C++ exception is not kept; the texts keep their place for it.
 const QString noStackTrace;
 
-// The guarded body in the order the steps depend on each other.
+class Steps {
+public:
+    explicit Steps(std::function<void(const QString&)> recorder) : _recorder(std::move(recorder)) {}
+    void operator()(const char* name) const {
+        if (_recorder) _recorder(QString::fromLatin1(name));
+    }
+
+private:
+    std::function<void(const QString&)> _recorder;
+};
+
+// The legacy object store's migration; this build has no legacy store, so nothing to migrate.
+QCoro::Task<> appMigration() {
+    logStandInOnce(QStringLiteral("The legacy store migration"));
+    co_return;
+}
+
+// The guarded body, strictly in this order.
 QCoro::Task<> guardedBody(HostChannels* channels, QPointer<QMainWindow> window, PackageInfo package,
                           QPointer<WindowLifecycleGuard> lifecycle, ServiceLocator* locator,
-                          std::shared_ptr<SecureStore> secureStore) {
+                          std::shared_ptr<SecureStore> secureStore, Steps step) {
     Q_UNUSED(channels);  // the update framework adapter will reach the host through them
+    step("analytics and remote configuration");
+    step("desktop update controller");  // no update repository in this build: no controller
+    step("compute worker");
+    if (!ComputeWorker::instance()) ComputeWorker::initialize();
+    step("preference store");  // the settings live in the database: nothing to repair here
+    step("environment file");
     EnvConfig env = loadEnvironment();
+    step("window manager");
     preventWindowClose(lifecycle);
+    step("root composition");
     QCoro::Task<> composition = configureRootScope(*locator, std::move(env), package, std::move(secureStore));
     co_await composition;
+    step("session start log");
     logSessionStart(package);
     if (!window) co_return;
+    step("window title");
     setWindowTitle(*window, package);
+    step("localisation");
     initLocalization();
+    step("saved screen state");
     co_await installSavedScreenState(*locator);
+    step("debug proxy");
     co_await initializeDebugProxy(*locator);
+    step("connectivity");
+    locator->get<ConnectivityService>()->start();
+    step("legacy migration");
+    co_await appMigration();
+    step("analytics client");
+    AnalyticsService::setEnabled(true);
+    step("crash report user");
+    const std::shared_ptr<LocalStorage> settings = locator->get<LocalStorage>();
+    CrashReporter::setUser(settings->userId());
+    step("session resume");
+    if (session_resume::canResume(*settings, *locator->get<KeyValueStore>())) {
+        co_await locator->get<SessionScopeController>()->begin();
+    }
+    step("application settings");
     const QString locale = co_await startLocale(*locator);
     if (!window) co_return;
-    showRootView(*window, buildRootView(locale));
+    step("root view");
+    showRootView(*window, buildRootView(locale, *locator));
 }
 
 }  // namespace
@@ -131,14 +171,37 @@ QCoro::Task<QString> startLocale(ServiceLocator& locator) {
     co_return code;
 }
 
-QWidget* buildRootView(const QString& locale) {
+QWidget* buildRootView(const QString& locale, ServiceLocator& locator) {
     Localization::setLocale(locale);
-    auto* view = new QWidget;
-    view->setObjectName(QStringLiteral("MarvoApp"));
-    return view;
+    return new MarvoApp(locator.get<SessionScopeController>());
 }
 
 void showRootView(QMainWindow& window, QWidget* view) { window.setCentralWidget(view); }
+
+QString startupErrorMessage(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const EnvironmentFileException&) {
+        return Localization::text(QStringLiteral("STARTUP_ERROR_ENVIRONMENT_FILE"),
+                                  {{QStringLiteral("path"), environmentFilePath()}});
+    } catch (...) {
+    }
+    if (MarvoSqliteDatabase::describesUnusableDatabaseFile(error)) {
+        return Localization::text(QStringLiteral("STARTUP_ERROR_DATABASE_FILE"),
+                                  {{QStringLiteral("path"), MarvoSqliteDatabase::defaultDatabaseFile()}});
+    }
+    const std::optional<QString> log = Log::logFilePath();
+    return Localization::text(QStringLiteral("STARTUP_ERROR_GENERAL"),
+                              {{QStringLiteral("path"), log.value_or(QStringLiteral("marvo_logs"))}});
+}
+
+void showStartupError(const QPointer<QMainWindow>& window, const std::exception_ptr& error, const QString& where) {
+    Log::e(where, error, noStackTrace);
+    if (!window) return;
+    const QLocale system = QLocale::system();
+    Localization::initialize(StartupErrorApp::localeFor(system));
+    window->setCentralWidget(new StartupErrorApp(startupErrorMessage(error), system));
+}
 
 QCoro::Task<> runGuarded(QPointer<QMainWindow> window, std::function<QCoro::Task<>()> body) {
     std::exception_ptr failure;
@@ -150,34 +213,45 @@ QCoro::Task<> runGuarded(QPointer<QMainWindow> window, std::function<QCoro::Task
     if (!failure) co_return;
     debugConsole(QStringLiteral("Error: ") + NetworkLogSanitizer::safeError(failure) + QStringLiteral("\nStackTrace: ") +
                  noStackTrace);
-    showStartupError(window, QStringLiteral("error: ") + errorText(failure) + QStringLiteral("\n stacktrace: ") +
-                                 noStackTrace);
+    CrashReporter::captureException(failure, QStringLiteral("start-up"));
+    showStartupError(window, failure, QStringLiteral("Start-up failed"));
 }
 
 QCoro::Task<> startUp(HostChannels* channels, QPointer<QMainWindow> window, StartupOptions options) {
     PackageInfo package;
     QPointer<WindowLifecycleGuard> lifecycle;
     std::exception_ptr failure;
+    const Steps step(options.recorder);
     try {
+        step("http overrides");  // every HTTP client passes through the debug proxy's configurer
+        step("view binding");
+        step("logger");
         initLogger();
+        step("network capture");
         co_await initializeNetworkCapture();
+        step("window lifecycle");
         if (window) lifecycle = createWindowLifecycle(*window);
+        step("screen controller observer");
+        step("self-update framework");  // no update repository in this build
+        step("package information");
         package = readPackageInfo();
+        step("crash reporter");
+        CrashReporter::init({QStringLiteral("marvo_desktop@") + package.version + QLatin1Char('+') + package.buildNumber,
+                             QStringLiteral("production")});
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
         debugConsole(QStringLiteral("Fatal Pre-Initialization Error: ") + NetworkLogSanitizer::safeError(failure) +
                      QLatin1Char('\n') + noStackTrace);
-        Log::e(QStringLiteral("Fatal Pre-Initialization Error"), failure, noStackTrace);
-        showStartupError(window, QStringLiteral("Fatal initialization error: ") + errorText(failure));
+        showStartupError(window, failure, QStringLiteral("Fatal Pre-Initialization Error"));
         co_return;
     }
     ServiceLocator* locator = options.locator ? options.locator : &ServiceLocator::instance();
     // A named body: GCC 12 destroys a class temporary built inside a co_await expression twice.
     std::function<QCoro::Task<>()> body = [channels, window, package, lifecycle, locator,
-                                           secure = std::move(options.secureStore)] {
-        return guardedBody(channels, window, package, lifecycle, locator, secure);
+                                           secure = std::move(options.secureStore), step] {
+        return guardedBody(channels, window, package, lifecycle, locator, secure, step);
     };
     co_await runGuarded(window, std::move(body));
 }

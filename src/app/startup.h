@@ -5,6 +5,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -32,6 +33,8 @@ struct StartupOptions {
     ServiceLocator* locator = nullptr;
     // The secret store; none means the system keychain.
     std::shared_ptr<SecureStore> secureStore;
+    // Told the name of each step as it begins (tests record the order; a throw fails that step).
+    std::function<void(const QString& step)> recorder;
 };
 
 // The start-up sequence, one function per step, so that later steps slot in where they belong.
@@ -56,8 +59,15 @@ QCoro::Task<> installSavedScreenState(ServiceLocator& locator);
 QCoro::Task<> initializeDebugProxy(ServiceLocator& locator);
 // The stored application setting's locale code ("ru" until one is stored).
 QCoro::Task<QString> startLocale(ServiceLocator& locator);
-QWidget* buildRootView(const QString& locale);
+// The root view over the router, which follows the session controller of `locator`.
+QWidget* buildRootView(const QString& locale, ServiceLocator& locator);
 void showRootView(QMainWindow& window, QWidget* view);
+
+// What the start-up error view says about `error`, in the current language: a short text that
+// names the file at fault and what the user can do. The whole error goes to the log.
+QString startupErrorMessage(const std::exception_ptr& error);
+// Shows the start-up error view for `error` inside `window` (the log gets the cause first).
+void showStartupError(const QPointer<QMainWindow>& window, const std::exception_ptr& error, const QString& where);
 
 QString windowTitle(const PackageInfo& package);
 

@@ -4,10 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include "app/environment_file.h"
+#include "app/marvo_app.h"
 #include "app/run_app.h"
 #include "app/startup.h"
 #include "app/startup_error_app.h"
+#include "core/database_sqlite/db_exception.h"
+#include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/di/service_locator.h"
+#include "core/local_source/local_storage.h"
+#include "core/presentation/app_router.h"
+#include "core/services/secure_store/in_memory_secure_store.h"
+#include "core/services/session/session_scope_controller.h"
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
 #include "core/services/method_channel/host_channels.h"
@@ -39,6 +47,19 @@ struct StartupFixture : ::testing::Test {
     }
 };
 
+// A keychain whose removals can be made to fail.
+class FlakySecureStore final : public InMemorySecureStore {
+public:
+    void failRemovals(bool fail) { _fail = fail; }
+    QCoro::Task<> remove(QString key) override {
+        if (_fail) throw std::runtime_error("the keychain is locked");
+        co_await InMemorySecureStore::remove(std::move(key));
+    }
+
+private:
+    bool _fail = false;
+};
+
 QString readAll(const QString& path) {
     QFile f(path);
     f.open(QIODevice::ReadOnly);
@@ -60,21 +81,121 @@ TEST_F(StartupFixture, runAppTitlesTheWindowInstallsTheRootViewAndStartsTheLog) 
         << readAll(*log).toStdString();
 }
 
-TEST_F(StartupFixture, aFailingGuardedBodyEndsInTheErrorViewWithTheErrorText) {
+TEST_F(StartupFixture, aFailingGuardedBodyEndsInTheErrorViewWithAShortMessageAndTheCauseInTheLog) {
+    Log::init();
     std::function<QCoro::Task<>()> failing = []() -> QCoro::Task<> {
-        throw std::runtime_error(".env is missing");
+        throw std::runtime_error("socket: the proxy refused the tunnel (code 7)");
         co_return;
     };
     test::runSync(startup::runGuarded(QPointer<QMainWindow>(&window), std::move(failing)));
     auto* error = qobject_cast<StartupErrorApp*>(window.centralWidget());
     ASSERT_NE(error, nullptr);
-    EXPECT_EQ(error->message(), "error: .env is missing\n stacktrace: ");
     EXPECT_EQ(error->findChild<QLabel*>("startupErrorMessage")->text(), error->message());
+    EXPECT_FALSE(error->message().contains("code 7")) << "the raw error reached the cashier";
+    EXPECT_TRUE(error->message().contains(*Log::logFilePath())) << error->message().toStdString();
+    EXPECT_TRUE(readAll(*Log::logFilePath()).contains("[ERROR] Start-up failed")) << readAll(*Log::logFilePath()).toStdString();
+    EXPECT_TRUE(readAll(*Log::logFilePath()).contains("the proxy refused the tunnel (code 7)"));
 
     QMainWindow untouched;
     std::function<QCoro::Task<>()> fine = []() -> QCoro::Task<> { co_return; };
     test::runSync(startup::runGuarded(QPointer<QMainWindow>(&untouched), std::move(fine)));
     EXPECT_EQ(untouched.centralWidget(), nullptr);
+}
+
+TEST_F(StartupFixture, theErrorMessageNamesTheFileAtFaultAndWhatToDo) {
+    Localization::initialize("en");
+    const auto message = [](std::exception_ptr error) { return startup::startupErrorMessage(error); };
+    const QString damaged = message(std::make_exception_ptr(
+        DbException("PRAGMA user_version", "file is not a database", 26)));
+    EXPECT_TRUE(damaged.contains(MarvoSqliteDatabase::defaultDatabaseFile())) << damaged.toStdString();
+    EXPECT_TRUE(damaged.contains("left unchanged"));
+    EXPECT_TRUE(damaged.contains("call MARVO support"));
+    EXPECT_FALSE(damaged.contains("PRAGMA"));
+    // Wrapped by the worker boundary it is still recognised.
+    const QString wrapped = message(std::make_exception_ptr(DbException(
+        "open", "failed", std::nullopt, std::make_exception_ptr(DbException("PRAGMA user_version", "corrupt", 11)))));
+    EXPECT_EQ(wrapped, damaged);
+
+    const QString env = message(std::make_exception_ptr(EnvironmentFileException(".env is missing")));
+    EXPECT_TRUE(env.contains(environmentFilePath())) << env.toStdString();
+    EXPECT_TRUE(env.contains("Reinstall"));
+
+    Localization::initialize("ru");
+    EXPECT_TRUE(message(std::make_exception_ptr(DbException("x", "y", 26))).contains("оставлен без изменений"));
+}
+
+TEST_F(StartupFixture, theStepsRunInTheirOrderAndTheRouterStartsAtTheLogin) {
+    QStringList steps;
+    StartupOptions options;
+    options.secureStore = std::make_shared<InMemorySecureStore>();
+    options.recorder = [&](const QString& step) { steps << step; };
+    test::runSync(startup::startUp(&channels, QPointer<QMainWindow>(&window), options));
+    const QStringList expected{
+        // before the crash reporter runs the rest under its guard
+        "http overrides", "view binding", "logger", "network capture", "window lifecycle",
+        "screen controller observer", "self-update framework", "package information", "crash reporter",
+        // the guarded body
+        "analytics and remote configuration", "desktop update controller", "compute worker", "preference store",
+        "environment file", "window manager", "root composition", "session start log", "window title",
+        "localisation", "saved screen state", "debug proxy", "connectivity", "legacy migration", "analytics client",
+        "crash report user", "session resume", "application settings", "root view"};
+    EXPECT_EQ(steps, expected);
+    auto* app = qobject_cast<MarvoApp*>(window.centralWidget());
+    ASSERT_NE(app, nullptr);
+    EXPECT_EQ(app->router().currentRoute(), "/authDomain");
+    EXPECT_EQ(ServiceLocator::instance().get<SessionScopeController>()->state(), SessionState::inactive);
+}
+
+TEST_F(StartupFixture, aStepThatThrowsShowsTheErrorViewLogsTheCauseAndStopsTheSequence) {
+    for (const char* failing : {"environment file", "root composition", "session resume", "crash reporter"}) {
+        SCOPED_TRACE(failing);
+        ServiceLocator::instance().reset();
+        Log::shutdown();
+        QMainWindow target;
+        QStringList steps;
+        StartupOptions options;
+        options.secureStore = std::make_shared<InMemorySecureStore>();
+        options.recorder = [&](const QString& step) {
+            steps << step;
+            if (step == failing) throw std::runtime_error(std::string("broken step: ") + failing);
+        };
+        test::runSync(startup::startUp(&channels, QPointer<QMainWindow>(&target), options));
+        EXPECT_EQ(steps.last(), failing) << "steps ran after the failing one";
+        ASSERT_NE(qobject_cast<StartupErrorApp*>(target.centralWidget()), nullptr);
+        ASSERT_TRUE(Log::logFilePath());
+        EXPECT_TRUE(readAll(*Log::logFilePath()).contains(QString("broken step: ") + failing))
+            << readAll(*Log::logFilePath()).toStdString();
+    }
+}
+
+TEST_F(StartupFixture, aStoredTokenResumesTheSessionBeforeTheFirstViewUnlessALogoutLeftItBehind) {
+    auto secure = std::make_shared<FlakySecureStore>();
+    test::runSync(secure->write(LocalStorage::accessTokenKey, "stored-token"));
+    StartupOptions options;
+    options.secureStore = secure;
+    test::runSync(startup::startUp(&channels, QPointer<QMainWindow>(&window), options));
+    auto* app = qobject_cast<MarvoApp*>(window.centralWidget());
+    ASSERT_NE(app, nullptr);
+    auto controller = ServiceLocator::instance().get<SessionScopeController>();
+    EXPECT_EQ(controller->state(), SessionState::active);
+    EXPECT_EQ(app->router().currentRoute(), "/dashboardPage");
+
+    // A logout whose token removal fails: the token stays in the secret store.
+    secure->failRemovals(true);
+    EXPECT_EQ(test::runSync(controller->end(controller->generation(), false)), SessionEndResult::ended);
+    EXPECT_EQ(app->router().currentRoute(), "/authDomain");
+    EXPECT_EQ(test::runSync(secure->read(LocalStorage::accessTokenKey)), std::optional<QString>("stored-token"));
+
+    // The next start does not resume the session the cashier ended.
+    window.setCentralWidget(nullptr);
+    ServiceLocator::instance().reset();
+    Log::shutdown();
+    QMainWindow next;
+    test::runSync(startup::startUp(&channels, QPointer<QMainWindow>(&next), options));
+    auto* restarted = qobject_cast<MarvoApp*>(next.centralWidget());
+    ASSERT_NE(restarted, nullptr);
+    EXPECT_EQ(ServiceLocator::instance().get<SessionScopeController>()->state(), SessionState::inactive);
+    EXPECT_EQ(restarted->router().currentRoute(), "/authDomain");
 }
 
 TEST(StartupErrorApp, speaksTheSystemLanguageWhenSupportedElseRussian) {

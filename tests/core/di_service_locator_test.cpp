@@ -131,4 +131,76 @@ TEST(ServiceLocator, upperScopeShadowsAndAFailedOrCircularFactoryIsReported) {
     EXPECT_EQ(locator.get<Database>()->name, "root");
 }
 
+TEST(ServiceLocator, aFactorySeesOnlyItsOwnScopeAndTheOnesBelow) {
+    Journal journal;
+    ServiceLocator locator;
+    // A root object that would like a socket: it must never get the session's, which dies at logout.
+    locator.registerLazySingleton<Engine>([&](ServiceLocator& l) {
+        auto socket = l.tryGet<Socket>();
+        return std::make_shared<Engine>(socket ? "engine over " + socket->name : "engine alone", &journal);
+    });
+    locator.registerLazySingleton<Dao>([&](ServiceLocator& l) { return std::make_shared<Dao>(&journal, l.get<Database>()); });
+    locator.pushScope("session");
+    locator.registerSingleton(std::make_shared<Socket>("session socket", &journal));
+    locator.registerSingleton(std::make_shared<Database>("session db", &journal));
+    // The session itself still sees its own objects and the root's.
+    locator.registerLazySingleton<Repository>([](ServiceLocator& l) -> std::shared_ptr<Repository> {
+        (void)l.get<Socket>();
+        (void)l.get<Engine>();
+        return std::make_shared<RealRepository>();
+    });
+
+    EXPECT_EQ(locator.get<Engine>()->name, "engine alone") << "a root factory resolved a session object";
+    EXPECT_NE(locator.get<Repository>(), nullptr);
+    try {
+        (void)locator.get<Dao>();
+        FAIL() << "a root factory must not be built over the session's database";
+    } catch (const ServiceLocatorException& e) {
+        EXPECT_STREQ(e.what(), "ServiceLocator: Database is not registered in scope root or below");
+    }
+    // After the failed factory the lookups see the top scope again.
+    EXPECT_EQ(locator.get<Database>()->name, "session db");
+    locator.popScope();
+}
+
+TEST(ServiceLocator, namedInstancesByTagAndWhetherASingletonWasMade) {
+    struct Legacy {
+        static constexpr const char* name = "legacy";
+    };
+    Journal journal;
+    ServiceLocator locator;
+    locator.registerLazySingleton<Database>([&] { return std::make_shared<Database>("legacy", &journal); },
+                                            marvo::instanceName<Legacy>());
+    locator.registerFactory<Socket>([&] { return std::make_shared<Socket>("socket", &journal); });
+    EXPECT_FALSE(locator.isCreated<Database>(marvo::instanceName<Legacy>()));
+    EXPECT_EQ((locator.get<Database, Legacy>()->name), "legacy");
+    EXPECT_TRUE(locator.isCreated<Database>("legacy"));
+    EXPECT_EQ(locator.tryGet<Database>(), nullptr) << "the named instance is not the unnamed one";
+    (void)locator.get<Socket>();
+    EXPECT_FALSE(locator.isCreated<Socket>()) << "a factory never counts as made";
+    EXPECT_FALSE(locator.isCreated<Engine>());
+}
+
+#ifndef NDEBUG
+TEST(ServiceLocator, poppingAScopeReportsItsObjectsThatAreStillHeld) {
+    Journal journal;
+    ServiceLocator locator;
+    std::shared_ptr<Socket> leaked;
+    locator.pushScope("session");
+    locator.registerLazySingleton<Socket>([&] { return std::make_shared<Socket>("socket", &journal); });
+    locator.registerLazySingleton<Engine>([&] { return std::make_shared<Engine>("engine", &journal); });
+    leaked = locator.get<Socket>();  // e.g. a root object that kept the session's socket
+    (void)locator.get<Engine>();
+    locator.popScope();
+    EXPECT_EQ(locator.stillHeldAfterLastPop(), QStringList{"Socket"});
+
+    leaked.reset();
+    locator.pushScope("session");
+    locator.registerLazySingleton<Socket>([&] { return std::make_shared<Socket>("socket", &journal); });
+    (void)locator.get<Socket>();
+    locator.popScope();
+    EXPECT_TRUE(locator.stillHeldAfterLastPop().isEmpty());
+}
+#endif
+
 }  // namespace

@@ -1,4 +1,5 @@
 #include <QDate>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -51,4 +52,55 @@ TEST(HostProcess, startsLogsToTheDailyFileOpensItsDatabaseShowsItsTitleAndExitsC
     EXPECT_TRUE(QFile::exists(home.filePath("Documents/marvo.sqlite")))
         << QDir(home.filePath("Documents")).entryList().join(", ").toStdString() << "\n"
         << errors.toStdString();
+}
+
+TEST(HostProcess, aDamagedDatabaseShowsTheShortErrorViewLeavesTheFileAndSigtermEndsWithStatusZero) {
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("HOME", home.path());
+    env.insert("XDG_CONFIG_HOME", home.filePath(".config"));
+    env.insert("XDG_DATA_HOME", home.filePath(".local/share"));
+    env.insert("XDG_CACHE_HOME", home.filePath(".cache"));
+    env.insert("XDG_RUNTIME_DIR", home.path());
+    env.insert("LANG", "en_US.UTF-8");
+    env.remove("MARVO_AUTOCLOSE_MS");
+    env.remove("MARVO_ENV_FILE");
+    QDir().mkpath(home.filePath("Documents"));
+    QFile damaged(home.filePath("Documents/marvo.sqlite"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    const QByteArray garbage = QByteArray("this is a spreadsheet, not a database\n").repeated(200);
+    damaged.write(garbage);
+    damaged.close();
+
+    QProcess host;
+    host.setProcessEnvironment(env);
+    host.start(QStringLiteral(MARVO_HOST_EXECUTABLE), {});
+    ASSERT_TRUE(host.waitForStarted(10000)) << host.errorString().toStdString();
+    QString errors;
+    QElapsedTimer clock;
+    clock.start();
+    while (!errors.contains("Error: ") && clock.elapsed() < 60000 && host.state() == QProcess::Running) {
+        host.waitForReadyRead(200);
+        errors += QString::fromUtf8(host.readAllStandardError());
+    }
+    ASSERT_TRUE(errors.contains("Error: ")) << "start-up did not fail: " << errors.toStdString();
+    host.terminate();  // SIGTERM
+    ASSERT_TRUE(host.waitForFinished(30000));
+    errors += QString::fromUtf8(host.readAllStandardError());
+    EXPECT_EQ(host.exitStatus(), QProcess::NormalExit) << errors.toStdString();
+    EXPECT_EQ(host.exitCode(), 0) << errors.toStdString();
+
+    ASSERT_TRUE(damaged.open(QIODevice::ReadOnly));
+    EXPECT_EQ(damaged.readAll(), garbage) << "the damaged database was changed";
+
+    QDir logs(home.filePath("Documents/marvo_logs"));
+    const QStringList files = logs.entryList({"marvo_log_*.txt"});
+    ASSERT_FALSE(files.isEmpty());
+    QFile log(logs.filePath(files.last()));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(text.contains("[ERROR] Start-up failed")) << text.toStdString();
+    EXPECT_TRUE(text.contains("file is not a database")) << text.toStdString();
+    EXPECT_TRUE(text.contains("App: signal 15 received; closing")) << text.toStdString();
 }

@@ -1,5 +1,6 @@
 #include "core/di/service_locator.h"
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -51,9 +52,11 @@ void ServiceLocator::add(std::type_index type, QString name, Entry entry, bool c
 
 std::shared_ptr<void> ServiceLocator::resolve(std::type_index type, const QString& name, bool required) {
     const auto key = std::make_pair(type, name);
-    for (auto scope = _scopes.rbegin(); scope != _scopes.rend(); ++scope) {
-        auto found = (*scope)->entries.find(key);
-        if (found == (*scope)->entries.end()) continue;
+    const std::size_t top = std::min(_ceiling, _scopes.size() - 1);
+    for (std::size_t level = top + 1; level-- > 0;) {
+        Scope* scope = _scopes[level].get();
+        auto found = scope->entries.find(key);
+        if (found == scope->entries.end()) continue;
         Entry& entry = found->second;
         if (entry.instance) return entry.instance;
         if (entry.creating) {
@@ -61,23 +64,42 @@ std::shared_ptr<void> ServiceLocator::resolve(std::type_index type, const QStrin
                                           " depends on itself");
         }
         entry.creating = true;
+        // The factory sees its own scope and the ones below, never a scope above it.
+        const std::size_t outerCeiling = _ceiling;
+        _ceiling = level;
         std::shared_ptr<void> object;
         try {
             object = entry.create(*this);
         } catch (...) {
+            _ceiling = outerCeiling;
             entry.creating = false;
             throw;
         }
+        _ceiling = outerCeiling;
         entry.creating = false;
         if (entry.factory) return object;
         // The factory may have registered or resolved other objects; `found` is still valid
         // (std::map), and this object is created after everything it needed.
         entry.instance = object;
-        (*scope)->created.push_back(key);
+        scope->created.push_back(key);
         return object;
     }
     if (!required) return nullptr;
-    throw ServiceLocatorException("ServiceLocator: " + describe(type, name).toStdString() + " is not registered");
+    QString where;
+    if (top + 1 < _scopes.size()) {
+        where = QStringLiteral(" in scope ") + _scopes[top]->name + QStringLiteral(" or below");
+    }
+    throw ServiceLocatorException("ServiceLocator: " + describe(type, name).toStdString() + " is not registered" +
+                                  where.toStdString());
+}
+
+bool ServiceLocator::isCreated(std::type_index type, const QString& name) const {
+    const auto key = std::make_pair(type, name);
+    for (auto scope = _scopes.rbegin(); scope != _scopes.rend(); ++scope) {
+        auto found = (*scope)->entries.find(key);
+        if (found != (*scope)->entries.end()) return found->second.instance != nullptr;
+    }
+    return false;
 }
 
 bool ServiceLocator::isRegistered(std::type_index type, const QString& name) const {
@@ -89,8 +111,10 @@ bool ServiceLocator::isRegistered(std::type_index type, const QString& name) con
 }
 
 void ServiceLocator::pushScope(const QString& name) {
+    const bool atTop = _ceiling >= _scopes.size() - 1;
     _scopes.push_back(std::make_unique<Scope>());
     _scopes.back()->name = name;
+    if (atTop) _ceiling = _scopes.size() - 1;
 }
 
 void ServiceLocator::popScope() {
@@ -98,9 +122,17 @@ void ServiceLocator::popScope() {
     // Detached first, so that objects being disposed of no longer resolve from it.
     std::unique_ptr<Scope> scope = std::move(_scopes.back());
     _scopes.pop_back();
+    _ceiling = std::min(_ceiling, _scopes.size() - 1);
+    _stillHeld.clear();
+#ifndef NDEBUG
+    std::vector<std::pair<QString, std::weak_ptr<void>>> watched;
+#endif
     for (auto key = scope->created.rbegin(); key != scope->created.rend(); ++key) {
         Entry& entry = scope->entries.at(*key);
         auto object = std::move(entry.instance);
+#ifndef NDEBUG
+        watched.emplace_back(describe(key->first, key->second), object);
+#endif
         if (entry.dispose) {
             try {
                 entry.dispose(object.get());
@@ -112,6 +144,16 @@ void ServiceLocator::popScope() {
         }
         object.reset();
     }
+#ifndef NDEBUG
+    // Registrations (and their factories' captures) go before the check: only outside holders count.
+    scope->entries.clear();
+    for (const auto& [what, object] : watched) {
+        if (object.expired()) continue;
+        _stillHeld << what;
+        Log::e(QStringLiteral("ServiceLocator: ") + what + QStringLiteral(" of scope ") + scope->name +
+               QStringLiteral(" is still held after the scope was dropped"));
+    }
+#endif
 }
 
 QString ServiceLocator::currentScope() const { return _scopes.back()->name; }

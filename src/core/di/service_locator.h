@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -18,13 +19,27 @@ public:
 };
 
 // The typed service locator: a stack of scopes (the root scope at the bottom, the session scope
-// pushed over it). Lookups search from the top scope down. Registrations are keyed by type and an
-// optional instance name. Only composition code and views call it; classes take their
-// dependencies in the constructor.
+// pushed over it). A lookup from outside searches from the top scope down. Registrations are keyed
+// by type and an optional instance name (a tag type, see InstanceTag). Only composition code and
+// views call it; classes take their dependencies in the constructor.
+//
+// Scope safety: while a registration's factory runs, lookups see only the scope it was registered
+// in and the scopes below it. So a root object can never be built over a session object that
+// goes at logout: asking for one fails as "not registered" instead of capturing it.
 //
 // Objects are held as shared_ptr. Popping a scope disposes of the objects that scope created,
 // newest first: its dispose hook runs (if any), then the scope lets go of the object (which is
-// destroyed unless somebody still holds it). Objects from registerFactory belong to the caller.
+// destroyed unless somebody still holds it). In debug builds the pop then checks that nobody
+// still holds one of them and logs each one that is still held (stillHeldAfterLastPop lists
+// them). Objects from registerFactory belong to the caller.
+// A named instance is spelled as a tag type, so a typo is a compile error:
+//   struct VersionClient { static constexpr const char* name = "versionDio"; };
+//   locator.get<HttpClient, VersionClient>();
+template <typename Tag>
+[[nodiscard]] QString instanceName() {
+    return QString::fromLatin1(Tag::name);
+}
+
 class ServiceLocator {
 public:
     template <typename T>
@@ -77,6 +92,21 @@ public:
     [[nodiscard]] bool isRegistered(const QString& name = {}) const {
         return isRegistered(typeid(T), name);
     }
+    // The named forms, by tag type.
+    template <typename T, typename Tag>
+    [[nodiscard]] std::shared_ptr<T> get() {
+        return get<T>(instanceName<Tag>());
+    }
+    template <typename T, typename Tag>
+    [[nodiscard]] std::shared_ptr<T> tryGet() {
+        return tryGet<T>(instanceName<Tag>());
+    }
+    // Whether the registration's single object has been made already; a factory or an unknown
+    // registration is false. Teardown asks this so that it never builds a service only to close it.
+    template <typename T>
+    [[nodiscard]] bool isCreated(const QString& name = {}) const {
+        return isCreated(typeid(T), name);
+    }
 
     // Opens a scope above the current one; registrations go to the top scope.
     void pushScope(const QString& name);
@@ -87,6 +117,9 @@ public:
     [[nodiscard]] bool hasScope(const QString& name) const;
     // Pops every scope but the root, then disposes of the root's objects too (process end, tests).
     void reset();
+    // Debug builds: the objects of the last popped scope that somebody still held after the pop
+    // (type and instance name); always empty in release builds.
+    [[nodiscard]] const QStringList& stillHeldAfterLastPop() const { return _stillHeld; }
 
     struct Entry {
         std::function<std::shared_ptr<void>(ServiceLocator&)> create;
@@ -119,9 +152,13 @@ private:
     void add(std::type_index type, QString name, Entry entry, bool created);
     std::shared_ptr<void> resolve(std::type_index type, const QString& name, bool required);
     [[nodiscard]] bool isRegistered(std::type_index type, const QString& name) const;
+    [[nodiscard]] bool isCreated(std::type_index type, const QString& name) const;
 
     struct Scope;
     std::vector<std::unique_ptr<Scope>> _scopes;
+    // The highest scope a lookup may see: the top, or, while a factory runs, its own scope.
+    std::size_t _ceiling = 0;
+    QStringList _stillHeld;
 };
 
 }  // namespace marvo

@@ -1,0 +1,68 @@
+#include "app/di/registrations.h"
+
+#include "core/async/stream.h"
+#include "core/database_sqlite/daos/device_settings_daos.h"
+#include "core/di/service_locator.h"
+#include "core/local_source/local_storage.h"
+#include "core/network/request_language.h"
+#include "core/services/connectivity/connectivity_service.h"
+#include "core/services/device_identity/secure_storage_service.h"
+#include "core/services/logging/log.h"
+#include "core/services/secure_store/secure_store.h"
+
+namespace marvo {
+namespace {
+
+// The user-interface language for the request headers, read from the application settings and
+// kept current from them.
+class SettingsRequestLanguage final : public RequestLanguage {
+public:
+    SettingsRequestLanguage(std::shared_ptr<AppSettingsDao> dao, QString code)
+        : _dao(std::move(dao)), _code(std::move(code)), _changes(_dao->watchLocaleCode()) {
+        _subscription = _changes.listen([this](const QString& value) { _code = value; });
+    }
+    [[nodiscard]] QString code() const override { return _code; }
+
+private:
+    std::shared_ptr<AppSettingsDao> _dao;
+    QString _code;
+    Stream<QString> _changes;  // a subscription does not keep its stream alive
+    Subscription _subscription;
+};
+
+}  // namespace
+
+QCoro::Task<> registerRequestLanguage(ServiceLocator& locator) {
+    const std::shared_ptr<AppSettingsDao> settings = locator.get<AppSettingsDao>();
+    QString code = co_await settings->readLocaleCode();
+    if (code.isEmpty()) code = QStringLiteral("ru");
+    locator.registerSingleton<RequestLanguage>(std::make_shared<SettingsRequestLanguage>(settings, code));
+}
+
+QCoro::Task<> registerDeviceServices(ServiceLocator& locator, QString appVersion) {
+    const std::shared_ptr<SecureStore> secure = locator.get<SecureStore>();
+    std::unique_ptr<SecureStorageService> made = co_await SecureStorageService::create(*secure);
+    std::shared_ptr<SecureStorageService> service = std::move(made);
+    locator.registerSingleton<SecureStorageService>(service);
+    locator.registerSingleton<DeviceIdentity>(std::make_shared<AppDeviceIdentity>(service, std::move(appVersion)));
+}
+
+void registerConnectivity(ServiceLocator& locator) {
+    locator.registerLazySingleton<ReachabilityMonitor>([]() -> std::shared_ptr<ReachabilityMonitor> {
+        if (auto system = makeSystemReachabilityMonitor()) return system;
+        Log::i(QStringLiteral("ConnectivityService: no system reachability backend; assuming online"));
+        // Without a backend the program counts as reachable; requests that fail say otherwise.
+        return makeProbeReachabilityMonitor([]() -> QCoro::Task<bool> { co_return true; }, 30000);
+    });
+    locator.registerLazySingleton<ConnectivityService>(
+        [](ServiceLocator& l) {
+            auto settings = l.get<LocalStorage>();
+            return makeHolding<ConnectivityService, ConnectivityService>(settings, l.get<ReachabilityMonitor>(),
+                                                                         *settings);
+        });
+    locator.registerLazySingleton<NetworkReachability>([](ServiceLocator& l) -> std::shared_ptr<NetworkReachability> {
+        return l.get<ConnectivityService>();
+    });
+}
+
+}  // namespace marvo

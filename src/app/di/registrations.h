@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <tuple>
+#include <utility>
+
+#include "core/config/env_config.h"
+
+namespace marvo {
+
+class SecureStore;
+class ServiceLocator;
+struct SessionHooks;
+
+// Instance names of the HTTP clients, as tag types.
+struct VersionClient {
+    static constexpr const char* name = "versionDio";
+};
+struct PublicClient {
+    static constexpr const char* name = "publicDio";
+};
+struct EposClient {
+    static constexpr const char* name = "eposDio";
+};
+struct SessionClient {
+    static constexpr const char* name = "sessionDio";
+};
+
+// Builds an `Impl` over objects that must outlive it: one block holds, as members, what it was
+// built over (made first, destroyed last) and the object itself; the pointer owns the block.
+template <typename Interface, typename Impl, typename... Args>
+std::shared_ptr<Interface> makeHolding(std::shared_ptr<const void> builtOver, Args&&... args) {
+    struct Holding {
+        explicit Holding(std::shared_ptr<const void> over, Args&&... a)
+            : builtOver(std::move(over)), object(std::forward<Args>(a)...) {}
+        std::shared_ptr<const void> builtOver;
+        Impl object;
+    };
+    auto holding = std::make_shared<Holding>(std::move(builtOver), std::forward<Args>(args)...);
+    return std::shared_ptr<Interface>(holding, &holding->object);
+}
+
+// The same for an object already made (an asynchronous constructor's result).
+template <typename T>
+std::shared_ptr<T> adoptHolding(std::shared_ptr<const void> builtOver, std::unique_ptr<T> object) {
+    struct Holding {
+        std::shared_ptr<const void> builtOver;
+        std::unique_ptr<T> object;
+    };
+    auto holding = std::make_shared<Holding>(Holding{std::move(builtOver), std::move(object)});
+    return std::shared_ptr<T>(holding, holding->object.get());
+}
+
+// Several objects kept as one.
+template <typename... P>
+std::shared_ptr<const void> together(P... kept) {
+    return std::make_shared<const std::tuple<P...>>(std::move(kept)...);
+}
+
+// One registration routine per subsystem; the root and session compositions are lists of them.
+// The asynchronous ones build their services on the spot (the composition waits for them).
+void registerEnvironment(ServiceLocator& locator, EnvConfig env);
+void registerCapture(ServiceLocator& locator);
+QCoro::Task<> registerDatabase(ServiceLocator& locator);
+void registerSecureStore(ServiceLocator& locator, std::shared_ptr<SecureStore> store);
+QCoro::Task<> registerRequestLanguage(ServiceLocator& locator);
+QCoro::Task<> registerSettings(ServiceLocator& locator);
+void registerDiagnostics(ServiceLocator& locator);
+QCoro::Task<> registerDeviceServices(ServiceLocator& locator, QString appVersion);
+void registerConnectivity(ServiceLocator& locator);
+void registerPrinting(ServiceLocator& locator);
+void registerTransport(ServiceLocator& locator);
+void registerWorkers(ServiceLocator& locator);
+void registerSessionControl(ServiceLocator& locator);
+
+// The session scope: its services, pushed at login and dropped at logout.
+void registerSessionScope(ServiceLocator& locator);
+// The seams of the session controller over the session scope above.
+SessionHooks sessionHooks();
+
+}  // namespace marvo

@@ -1,0 +1,220 @@
+#include "app/di/registrations.h"
+
+#include <QGuiApplication>
+#include <QTimer>
+#include <QWindow>
+
+#include <qcoro/qcorotimer.h>
+
+#include "core/database_sqlite/daos/outbound_operation_dao.h"
+#include "core/database_sqlite/daos/sync_metadata_dao.h"
+#include "core/debugging/network_log_service.h"
+#include "core/di/service_locator.h"
+#include "core/local_source/local_storage.h"
+#include "core/network/api_transport_factory.h"
+#include "core/network/api_urls.h"
+#include "core/network/http/http_client.h"
+#include "core/network/interceptors/auth_interceptor.h"
+#include "core/network/network_credentials.h"
+#include "core/network/network_reachability.h"
+#include "core/network/websocket/websocket_service.h"
+#include "core/network/websocket/ws_rpc_client.h"
+#include "core/presentation/hydrated_storage.h"
+#include "core/services/feature_flags/feature_flags_service.h"
+#include "core/services/key_value_store/key_value_store.h"
+#include "core/services/logging/log.h"
+#include "core/services/secure_store/secure_store.h"
+#include "core/services/session/local_data_wiper.h"
+#include "core/services/session/session_engine.h"
+#include "core/services/session/session_events.h"
+#include "core/services/session/session_resume.h"
+#include "core/services/session/session_scope_controller.h"
+
+namespace marvo {
+namespace {
+
+bool isOrderWork(OutboundOperationKind kind) {
+    return kind == OutboundOperationKind::orderCreate || kind == OutboundOperationKind::orderEdit ||
+           kind == OutboundOperationKind::orderDelete;
+}
+
+// The session's main-API client, with the token refresh that ends the session when it is refused.
+std::shared_ptr<HttpClient> makeSessionClient(ServiceLocator& l) {
+    auto factory = l.get<ApiTransportFactory>();
+    auto credentials = l.get<NetworkCredentials>();
+    auto urls = l.get<ApiUrls>();
+    auto controller = l.get<SessionScopeController>();
+    std::shared_ptr<HttpClient> client = adoptHolding(together(factory, credentials, urls),
+                                                      factory->createApi(credentials.get()));
+    // The generation of the session that built the client: an expiry of a dropped session's
+    // client never ends a later one.
+    const int generation = static_cast<int>(controller->generation());
+    QPointer<SessionScopeController> weakController(controller.get());
+    auto expired = [weakController](int of) -> QCoro::Task<> {
+        if (!weakController || of != weakController->generation()) co_return;
+        Log::i(QStringLiteral("Session: the refresh token expired; ending the session"));
+        co_await weakController->end(of, true);
+    };
+    client->addInterceptor(
+        std::make_shared<AuthInterceptor>(generation, *client, *factory, *urls, *credentials, std::move(expired)));
+    return client;
+}
+
+std::shared_ptr<AuthInterceptor> authInterceptorOf(HttpClient& client) {
+    std::shared_ptr<AuthInterceptor> found;
+    for (const auto& interceptor : client.interceptors()) {
+        if (auto auth = std::dynamic_pointer_cast<AuthInterceptor>(interceptor)) {
+            if (found) throw ServiceLocatorException("Session: the session client has more than one AuthInterceptor");
+            found = auth;
+        }
+    }
+    if (!found) throw ServiceLocatorException("Session: the session client has no AuthInterceptor");
+    return found;
+}
+
+void closeClient(HttpClient& client) {
+    try {
+        client.close(true);
+    } catch (...) {
+        Log::e(QStringLiteral("Session: closing an HTTP client failed"), std::current_exception());
+    }
+}
+
+// Up to two frames of the screens, 500 ms each at most, so the router can replace the session's
+// screens before their services go. Without a visible window there are no frames to wait for.
+QCoro::Task<> waitForNextFrames() {
+    for (int frame = 0; frame < 2; ++frame) {
+        bool visible = false;
+        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+            for (QWindow* window : QGuiApplication::topLevelWindows()) visible = visible || window->isExposed();
+        }
+        if (!visible) co_return;
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(16);
+        co_await timer;
+    }
+}
+
+}  // namespace
+
+void registerSessionScope(ServiceLocator& locator) {
+    locator.registerLazySingleton<HttpClient>(makeSessionClient, instanceName<SessionClient>(),
+                                              [](HttpClient& client) { closeClient(client); });
+    locator.registerLazySingleton<AuthInterceptor>(
+        [](ServiceLocator& l) { return authInterceptorOf(*l.get<HttpClient, SessionClient>()); });
+    locator.registerLazySingleton<WebSocketService>(
+        [](ServiceLocator& l) {
+            auto credentials = l.get<NetworkCredentials>();
+            auto urls = l.get<ApiUrls>();
+            auto reachability = l.get<NetworkReachability>();
+            return makeHolding<WebSocketService, WebSocketService>(together(credentials, urls, reachability),
+                                                                   *credentials, *urls, *reachability,
+                                                                   l.get<AuthInterceptor>());
+        },
+        {}, [](WebSocketService& socket) { startDetached(socket.dispose(), QStringLiteral("Session: websocket")); });
+    locator.registerLazySingleton<InboundSyncStarter>(
+        [] { return std::make_shared<EngineStandIn<InboundSyncStarter>>(QStringLiteral("The inbound sync engine")); },
+        {}, [](InboundSyncStarter& engine) { startDetached(engine.dispose(), QStringLiteral("Session: inbound")); });
+    locator.registerLazySingleton<OutboundSyncStarter>(
+        [] { return std::make_shared<EngineStandIn<OutboundSyncStarter>>(QStringLiteral("The outbound sync engine")); },
+        {}, [](OutboundSyncStarter& engine) { startDetached(engine.dispose(), QStringLiteral("Session: outbound")); });
+    locator.registerLazySingleton<FeatureFlagsService>(
+        [](ServiceLocator& l) {
+            auto settings = l.get<LocalStorage>();
+            auto env = l.get<EnvConfig>();
+            return makeHolding<FeatureFlagsService, FeatureFlagsService>(together(settings, env), *settings, *env);
+        },
+        {}, [](FeatureFlagsService& flags) { flags.dispose(); });
+    locator.registerLazySingleton<SessionEvents>([] { return std::make_shared<SessionEvents>(); }, {},
+                                                 [](SessionEvents& events) { events.dispose(); });
+}
+
+SessionHooks sessionHooks() {
+    SessionHooks hooks;
+    hooks.initScope = registerSessionScope;
+    hooks.open = [](ServiceLocator& l) -> QCoro::Task<> {
+        auto socket = l.get<WebSocketService>();
+        (void)l.get<InboundSyncStarter>();
+        (void)l.get<OutboundSyncStarter>();
+        (void)l.get<FeatureFlagsService>();
+        socket->connect();
+        co_return;
+    };
+    hooks.starts = {
+        {QStringLiteral("starting the inbound sync"),
+         [](ServiceLocator& l) -> QCoro::Task<> {
+             auto engine = l.get<InboundSyncStarter>();  // kept while it starts
+             co_await engine->start();
+         }},
+        {QStringLiteral("starting the outbound sync"),
+         [](ServiceLocator& l) -> QCoro::Task<> {
+             auto engine = l.get<OutboundSyncStarter>();
+             co_await engine->start();
+         }},
+    };
+    hooks.started = [](ServiceLocator& l) { l.get<FeatureFlagsService>()->start(); };
+    hooks.waitForNextFrames = waitForNextFrames;
+    hooks.resetDiagnosticsSession = [] {
+        if (NetworkDebugger* capture = Log::network()) capture->resetSession();
+    };
+    hooks.abandonPendingAnswers = [](ServiceLocator& l) {
+        if (l.isCreated<WsRpcClient>()) l.get<WsRpcClient>()->abortPendingResponses();
+    };
+    hooks.closeSessionRequests = [](ServiceLocator& l) {
+        const QString name = instanceName<SessionClient>();
+        if (!l.isCreated<HttpClient>(name)) return;
+        auto client = l.get<HttpClient>(name);
+        for (const auto& interceptor : client->interceptors()) {
+            if (auto auth = std::dynamic_pointer_cast<AuthInterceptor>(interceptor)) auth->close();
+        }
+        closeClient(*client);
+    };
+    hooks.unsentSales = [](ServiceLocator& l) -> QCoro::Task<std::optional<int>> {
+        auto queue = l.get<OutboundOperationDao>();
+        const auto open = co_await queue->getByStatusesInEveryCompany();
+        int orders = 0;
+        for (const auto& operation : open) orders += isOrderWork(operation.kind) ? 1 : 0;
+        co_return orders;
+    };
+    return hooks;
+}
+
+void registerSessionControl(ServiceLocator& locator) {
+    locator.registerLazySingleton<LocalDataWiper>([](ServiceLocator& l) {
+        auto settings = l.get<LocalStorage>();
+        auto secure = l.get<SecureStore>();
+        auto store = l.get<KeyValueStore>();
+        auto cursors = l.get<SyncMetadataDao>();
+        auto clearSettings = [settings, secure, store](OutboundRetentionPolicy) -> QCoro::Task<> {
+            std::exception_ptr failure;
+            try {
+                co_await settings->clear();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            // A token that outlived the clear must not bring the session back at the next start.
+            co_await session_resume::markIfTokenSurvived(*secure, *store);
+            if (failure) std::rethrow_exception(failure);
+        };
+        auto clearDatabase = [](OutboundRetentionPolicy) -> QCoro::Task<> {
+            // The account's store tables are cleared by the legacy-store facade, which this build
+            // does not have yet; until then nothing of the database is deleted here.
+            logStandInOnce(QStringLiteral("The local database wipe"));
+            co_return;
+        };
+        auto clearSavedScreens = [](OutboundRetentionPolicy) -> QCoro::Task<> {
+            HydratedStorage* storage = HydratedStorage::instance();
+            if (!storage) throw HydratedStorageNotFoundException();
+            co_await storage->clear();
+        };
+        auto clearCursors = [cursors](OutboundRetentionPolicy) -> QCoro::Task<> { co_await cursors->clearForLogout(); };
+        return std::make_shared<LocalDataWiper>(
+            LocalDataWiper::makeSteps(clearSettings, clearDatabase, clearSavedScreens, clearCursors));
+    });
+    locator.registerLazySingleton<SessionScopeController>([](ServiceLocator& l) -> std::shared_ptr<SessionScopeController> {
+        return std::make_shared<SessionScopeControllerImpl>(l, l.get<LocalDataWiper>(), sessionHooks());
+    });
+}
+
+}  // namespace marvo

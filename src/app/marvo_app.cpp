@@ -1,0 +1,93 @@
+#include "app/marvo_app.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "core/presentation/app_router.h"
+#include "core/services/localization/localization.h"
+#include "core/services/session/session_scope_controller.h"
+
+namespace marvo {
+
+QWidget* makePlaceholderPage(const QString& route, const QString& titleKey, const QString& textKey) {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("placeholder:") + route);
+    auto* title = new QLabel(Localization::text(titleKey));
+    title->setObjectName(QStringLiteral("placeholderTitle"));
+    QFont font = title->font();
+    font.setPointSizeF(font.pointSizeF() * 1.6);
+    font.setBold(true);
+    title->setFont(font);
+    auto* text = new QLabel(Localization::text(textKey));
+    text->setObjectName(QStringLiteral("placeholderText"));
+    text->setWordWrap(true);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(32, 32, 32, 32);
+    layout->addWidget(title);
+    layout->addWidget(text);
+    layout->addStretch();
+    return page;
+}
+
+QWidget* makeSigningOutPage() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("SigningOutPage"));
+    page->setAutoFillBackground(true);
+    QPalette palette = page->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    page->setPalette(palette);
+    auto* busy = new QProgressBar;
+    busy->setRange(0, 0);
+    busy->setTextVisible(false);
+    busy->setMaximumWidth(240);
+    auto* layout = new QVBoxLayout(page);
+    layout->addStretch();
+    layout->addWidget(busy, 0, Qt::AlignHCenter);
+    layout->addStretch();
+    return page;
+}
+
+MarvoApp::MarvoApp(std::shared_ptr<SessionScopeController> session, QWidget* parent)
+    : QWidget(parent), _session(std::move(session)) {
+    setObjectName(QStringLiteral("MarvoApp"));
+    auto* stack = new QStackedWidget;
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(stack);
+    _router = new AppRouter(*stack, _session.get(), this);
+    const auto placeholder = [](const char* route, const char* title, const char* text) {
+        return [route, title, text](const QVariant&) {
+            return makePlaceholderPage(QString::fromLatin1(route), QString::fromLatin1(title), QString::fromLatin1(text));
+        };
+    };
+    _router->addRoute(QString::fromLatin1(AppRouter::authDomain),
+                      placeholder(AppRouter::authDomain, "PLACEHOLDER_LOGIN_TITLE", "PLACEHOLDER_LOGIN_TEXT"));
+    _router->addRoute(QString::fromLatin1(AppRouter::signingOut), [](const QVariant&) { return makeSigningOutPage(); });
+    _router->addRoute(QString::fromLatin1(AppRouter::authPassword),
+                      placeholder(AppRouter::authPassword, "PLACEHOLDER_LOGIN_TITLE", "PLACEHOLDER_LOGIN_TEXT"));
+    _router->addRoute(QStringLiteral("/emptyPage"), [](const QVariant&) { return new QWidget; });
+    _router->addRoute(QString::fromLatin1(AppRouter::dashboard),
+                      placeholder(AppRouter::dashboard, "PLACEHOLDER_DASHBOARD_TITLE", "PLACEHOLDER_DASHBOARD_TEXT"));
+    _router->setNotFoundPage([router = _router](const QVariant&) {
+        auto* page = new QWidget;
+        page->setObjectName(QStringLiteral("ErrorPage"));
+        auto* text = new QLabel(Localization::text(QStringLiteral("ERROR_PAGE_NOT_FOUND")));
+        auto* home = new QPushButton(Localization::text(QStringLiteral("ERROR_GO_HOME")));
+        QObject::connect(home, &QPushButton::clicked, router,
+                         [router] { router->go(QString::fromLatin1(AppRouter::dashboard)); });
+        auto* layout = new QVBoxLayout(page);
+        layout->addStretch();
+        layout->addWidget(text, 0, Qt::AlignHCenter);
+        layout->addWidget(home, 0, Qt::AlignHCenter);
+        layout->addStretch();
+        return page;
+    });
+    _router->go(QString::fromLatin1(AppRouter::authDomain));
+}
+
+MarvoApp::~MarvoApp() = default;
+
+}  // namespace marvo

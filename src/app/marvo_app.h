@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+namespace marvo {
+
+class AppRouter;
+class SessionScopeController;
+
+// The root view: the router's pages over the whole window. The login and the main window are
+// built by their own features; until then their routes show titled placeholder pages.
+class MarvoApp : public QWidget {
+    Q_OBJECT
+public:
+    explicit MarvoApp(std::shared_ptr<SessionScopeController> session, QWidget* parent = nullptr);
+    ~MarvoApp() override;
+
+    [[nodiscard]] AppRouter& router() const { return *_router; }
+
+private:
+    std::shared_ptr<SessionScopeController> _session;
+    AppRouter* _router = nullptr;
+};
+
+// A page that says what will be shown there; object name "placeholder:<route>".
+QWidget* makePlaceholderPage(const QString& route, const QString& titleKey, const QString& textKey);
+// The white page with a busy indicator shown while a session ends.
+QWidget* makeSigningOutPage();
+
+}  // namespace marvo

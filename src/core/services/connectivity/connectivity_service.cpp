@@ -1,0 +1,117 @@
+#include "core/services/connectivity/connectivity_service.h"
+
+#include <QNetworkInformation>
+#include <QTimer>
+
+#include "core/async/detached.h"
+#include "core/local_source/local_storage.h"
+#include "core/services/logging/log.h"
+
+namespace marvo {
+
+ConnectivityService::ConnectivityService(std::shared_ptr<ReachabilityMonitor> monitor, LocalStorage& settings,
+                                         QObject* parent)
+    : QObject(parent), _monitor(std::move(monitor)), _settings(settings), _online(settings.internetConnection()) {}
+
+void ConnectivityService::start() {
+    if (_started || !_monitor) return;
+    _started = true;
+    QObject::connect(_monitor.get(), &ReachabilityMonitor::reachabilityChanged, this,
+                     [this](bool connected) { onStatus(connected); });
+    _monitor->start();
+}
+
+QMetaObject::Connection ConnectivityService::subscribe(QObject* context, std::function<void(bool)> listener) {
+    listener(_online);
+    return QObject::connect(this, &ConnectivityService::changed, context, std::move(listener));
+}
+
+void ConnectivityService::onStatus(bool connected) {
+    if (connected == _online) return;
+    startDetached(publish(connected), QStringLiteral("ConnectivityService: publish"));
+}
+
+QCoro::Task<> ConnectivityService::setDebugNetworkEnabled(bool enabled) {
+    _networkEnabled = enabled;
+    co_await publish(enabled);
+}
+
+QCoro::Task<> ConnectivityService::publish(bool reachable) {
+    const bool online = reachable && _networkEnabled;
+    _online = online;
+    try {
+        co_await _settings.setInternetConnection(online);
+    } catch (...) {
+        Log::e(QStringLiteral("ConnectivityService: storing the online flag failed"), std::current_exception());
+    }
+    Q_EMIT changed(online);
+}
+
+namespace {
+
+class SystemMonitor final : public ReachabilityMonitor {
+public:
+    explicit SystemMonitor(QNetworkInformation* info) : _info(info) {}
+    void start() override {
+        QObject::connect(_info, &QNetworkInformation::reachabilityChanged, this,
+                         [this](QNetworkInformation::Reachability r) { Q_EMIT reachabilityChanged(connected(r)); });
+        // The current status first, so a start after an offline run is corrected at once.
+        QTimer::singleShot(0, this, [this] { Q_EMIT reachabilityChanged(connected(_info->reachability())); });
+    }
+
+private:
+    static bool connected(QNetworkInformation::Reachability r) {
+        return r == QNetworkInformation::Reachability::Online || r == QNetworkInformation::Reachability::Unknown;
+    }
+    QNetworkInformation* _info;
+};
+
+class ProbeMonitor final : public ReachabilityMonitor {
+public:
+    ProbeMonitor(std::function<QCoro::Task<bool>()> probe, int intervalMs) : _probe(std::move(probe)) {
+        _timer.setInterval(intervalMs);
+        QObject::connect(&_timer, &QTimer::timeout, this, [this] { poll(); });
+    }
+    void start() override {
+        _timer.start();
+        poll();
+    }
+
+private:
+    void poll() {
+        if (_polling) return;
+        _polling = true;
+        startDetached(run(), QStringLiteral("ConnectivityService: probe"));
+    }
+    QCoro::Task<> run() {
+        QPointer<ProbeMonitor> self(this);
+        bool reachable = false;
+        try {
+            reachable = co_await _probe();
+        } catch (...) {
+            reachable = false;
+        }
+        if (!self) co_return;
+        _polling = false;
+        Q_EMIT reachabilityChanged(reachable);
+    }
+    std::function<QCoro::Task<bool>()> _probe;
+    QTimer _timer;
+    bool _polling = false;
+};
+
+}  // namespace
+
+std::shared_ptr<ReachabilityMonitor> makeSystemReachabilityMonitor() {
+    if (!QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) return nullptr;
+    QNetworkInformation* info = QNetworkInformation::instance();
+    if (!info) return nullptr;
+    return std::make_shared<SystemMonitor>(info);
+}
+
+std::shared_ptr<ReachabilityMonitor> makeProbeReachabilityMonitor(std::function<QCoro::Task<bool>()> probe,
+                                                                  int intervalMs) {
+    return std::make_shared<ProbeMonitor>(std::move(probe), intervalMs);
+}
+
+}  // namespace marvo

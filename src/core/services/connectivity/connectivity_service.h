@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QObject>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+
+#include "core/network/network_reachability.h"
+
+namespace marvo {
+
+class LocalStorage;
+
+// Where the connectivity service learns whether the internet is reachable: the system's network
+// information where it has a backend, else a probe of the back office.
+class ReachabilityMonitor : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    // Starts watching; reachabilityChanged follows, the first time with the current status.
+    virtual void start() = 0;
+
+Q_SIGNALS:
+    void reachabilityChanged(bool connected);
+};
+
+// The one online flag of the program, persisted across restarts, combined with the main window's
+// switch that can force the program offline.
+class ConnectivityService final : public QObject, public NetworkReachability {
+    Q_OBJECT
+public:
+    ConnectivityService(std::shared_ptr<ReachabilityMonitor> monitor, LocalStorage& settings,
+                        QObject* parent = nullptr);
+
+    // Subscribes to the monitor once. The monitor reports its current status first, so a start
+    // after an offline run does not stay offline once the network is there.
+    void start();
+    [[nodiscard]] bool isOnline() const override { return _online; }
+    // Calls `listener` with the current value at once, then with every published value.
+    QMetaObject::Connection subscribe(QObject* context, std::function<void(bool)> listener);
+    // The main window's switch: off publishes offline at once, on publishes online at once.
+    QCoro::Task<> setDebugNetworkEnabled(bool enabled);
+
+Q_SIGNALS:
+    void changed(bool online);
+
+private:
+    void onStatus(bool connected);
+    QCoro::Task<> publish(bool reachable);
+
+    std::shared_ptr<ReachabilityMonitor> _monitor;
+    LocalStorage& _settings;
+    bool _online;
+    bool _networkEnabled = true;
+    bool _started = false;
+};
+
+// The system's network information; none when the platform has no reachability backend.
+std::shared_ptr<ReachabilityMonitor> makeSystemReachabilityMonitor();
+// Polls `probe` (true when the back office answered) every `intervalMs`.
+std::shared_ptr<ReachabilityMonitor> makeProbeReachabilityMonitor(std::function<QCoro::Task<bool>()> probe,
+                                                                  int intervalMs);
+
+}  // namespace marvo

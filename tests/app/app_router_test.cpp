@@ -1,0 +1,108 @@
+#include <QLabel>
+#include <QStackedWidget>
+
+#include <gtest/gtest.h>
+
+#include "app/marvo_app.h"
+#include "core/presentation/app_router.h"
+#include "core/services/localization/localization.h"
+#include "core/services/session/session_scope_controller.h"
+#include "support/run_sync.h"
+
+using namespace marvo;
+
+namespace {
+
+// A session whose state the test sets, as the controller would at login and logout.
+class ScriptedSession final : public SessionScopeController {
+public:
+    QCoro::Task<> begin() override { co_return; }
+    QCoro::Task<SessionEndResult> end(qint64, bool, UnsentWorkConsent) override { co_return SessionEndResult::ended; }
+    void set(SessionState state) { setState(state); }
+};
+
+QString shownPage(const MarvoApp& app) {
+    auto* stack = app.findChild<QStackedWidget*>();
+    return stack && stack->currentWidget() ? stack->currentWidget()->objectName() : QString();
+}
+
+TEST(AppRouter, redirectFollowsTheSessionState) {
+    struct Case {
+        SessionState state;
+        const char* location;
+        const char* lands;
+    };
+    const Case cases[] = {
+        {SessionState::inactive, "/authDomain", "/authDomain"},
+        {SessionState::inactive, "/authPassword", "/authPassword"},
+        {SessionState::inactive, "/dashboardPage", "/authDomain"},
+        {SessionState::inactive, "/signingOut", "/authDomain"},
+        {SessionState::active, "/authDomain", "/dashboardPage"},
+        {SessionState::active, "/authPassword", "/dashboardPage"},
+        {SessionState::active, "/signingOut", "/dashboardPage"},
+        {SessionState::active, "/catalog", "/catalog"},
+        {SessionState::ending, "/signingOut", "/signingOut"},
+        {SessionState::ending, "/newSale", "/signingOut"},
+        {SessionState::ending, "/authDomain", "/signingOut"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(AppRouter::redirectOf(c.state, c.location), c.lands) << int(c.state) << " " << c.location;
+    }
+}
+
+TEST(AppRouter, theRootViewFollowsLoginAndLogoutWithRealPages) {
+    Localization::initialize("en");
+    auto session = std::make_shared<ScriptedSession>();
+    MarvoApp app(session);
+    app.resize(800, 600);
+    app.show();
+    AppRouter& router = app.router();
+    EXPECT_EQ(router.currentRoute(), "/authDomain");
+    EXPECT_EQ(shownPage(app), "placeholder:/authDomain");
+    EXPECT_EQ(app.findChild<QLabel*>("placeholderTitle")->text(), "Sign in");
+
+    router.go("/dashboardPage");  // typed while nobody is signed in
+    EXPECT_EQ(router.currentRoute(), "/authDomain");
+
+    session->set(SessionState::active);  // login
+    EXPECT_EQ(router.currentRoute(), "/dashboardPage");
+    EXPECT_EQ(shownPage(app), "placeholder:/dashboardPage");
+
+    router.go("/noSuchPage");
+    EXPECT_EQ(shownPage(app), "ErrorPage");
+    EXPECT_TRUE(test::waitUntil([&] { return app.findChildren<QWidget*>("placeholder:/dashboardPage").isEmpty(); }))
+        << "the page left behind was not freed";
+
+    session->set(SessionState::ending);  // logout starts
+    EXPECT_EQ(router.currentRoute(), "/signingOut");
+    EXPECT_EQ(shownPage(app), "SigningOutPage");
+    router.go("/newSale");
+    EXPECT_EQ(router.currentRoute(), "/signingOut");
+
+    session->set(SessionState::inactive);  // logout done
+    EXPECT_EQ(router.currentRoute(), "/authDomain");
+    EXPECT_EQ(shownPage(app), "placeholder:/authDomain");
+    EXPECT_EQ(app.findChild<QStackedWidget*>()->count(), 1);
+}
+
+TEST(AppRouter, argumentsReachThePageAndAResumedSessionStartsOnTheDashboard) {
+    auto session = std::make_shared<ScriptedSession>();
+    session->set(SessionState::active);
+    MarvoApp app(session);
+    EXPECT_EQ(app.router().currentRoute(), "/dashboardPage");
+
+    QVariant seen;
+    app.router().addRoute("/catalog", [&](const QVariant& argument) {
+        seen = argument;
+        auto* page = new QWidget;
+        page->setObjectName("catalog");
+        return page;
+    });
+    app.router().go("/catalog", QVariantList{"failed"});
+    EXPECT_EQ(seen, QVariant(QVariantList{"failed"}));
+    EXPECT_EQ(app.router().currentArgument(), QVariant(QVariantList{"failed"}));
+    app.router().go("/catalog");
+    EXPECT_FALSE(seen.isValid()) << "a catalogue without an argument has no filter";
+}
+
+}  // namespace
