@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "app/di/registrations.h"
 #include "app/di/root_composition.h"
 #include "app/environment_file.h"
 #include "app/marvo_app.h"
@@ -184,6 +185,8 @@ QString startupErrorMessage(const std::exception_ptr& error) {
     } catch (const EnvironmentFileException&) {
         return Localization::text(QStringLiteral("STARTUP_ERROR_ENVIRONMENT_FILE"),
                                   {{QStringLiteral("path"), environmentFilePath()}});
+    } catch (const DatabaseOpenException& e) {
+        return Localization::text(QStringLiteral("STARTUP_ERROR_DATABASE_FILE"), {{QStringLiteral("path"), e.path()}});
     } catch (...) {
     }
     if (MarvoSqliteDatabase::describesUnusableDatabaseFile(error)) {

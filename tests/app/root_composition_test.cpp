@@ -127,9 +127,9 @@ TEST_F(ComposedStartup, aMissingOrEmptyEnvironmentFileEndsInTheErrorViewBeforeTh
         const char* message;
     };
     const Case cases[] = {
-        {"missing", std::nullopt, "error: Environment file .env not found: "},
-        {"empty", QByteArray(), "error: Environment file .env is empty: "},
-        {"blank", QByteArray("\n  \n"), "error: Environment file .env is empty: "},
+        {"missing", std::nullopt, "Environment file .env not found: "},
+        {"empty", QByteArray(), "Environment file .env is empty: "},
+        {"blank", QByteArray("\n  \n"), "Environment file .env is empty: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -139,7 +139,12 @@ TEST_F(ComposedStartup, aMissingOrEmptyEnvironmentFileEndsInTheErrorViewBeforeTh
         start();
         StartupErrorApp* error = errorView();
         ASSERT_NE(error, nullptr);
-        EXPECT_TRUE(error->message().startsWith(QString::fromLatin1(c.message))) << error->message().toStdString();
+        // The view names the file; the log keeps the cause.
+        EXPECT_TRUE(error->message().contains(envFile)) << error->message().toStdString();
+        Log::flushApplicationLogs();
+        QFile log(Log::logFilePath().value_or(QString()));
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QString::fromLatin1(c.message)));
         EXPECT_FALSE(QFile::exists(databaseFile()));
     }
 }
@@ -190,8 +195,12 @@ TEST_F(ComposedStartup, aDatabaseFromANewerBuildEndsInTheErrorViewAndIsLeftByteI
 
     start();
     ASSERT_NE(errorView(), nullptr);
-    EXPECT_TRUE(errorView()->message().startsWith("error: ")) << errorView()->message().toStdString();
+    EXPECT_TRUE(errorView()->message().contains(databaseFile())) << errorView()->message().toStdString();
     EXPECT_EQ(digestOf(databaseFile()), before);
+    Log::flushApplicationLogs();
+    QFile log(Log::logFilePath().value_or(QString()));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains("newer than the"));
 }
 
 TEST_F(ComposedStartup, aCloseRequestWritesTheNetworkLogFirstAndThenClosesTheWindow) {

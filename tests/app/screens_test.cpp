@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "app/run_app.h"
+#include "app/startup.h"
 #include "app/startup_error_app.h"
+#include "core/database_sqlite/db_exception.h"
+#include "core/services/localization/localization.h"
 #include "core/di/service_locator.h"
 #include "core/services/logging/log.h"
 #include "core/services/method_channel/host_channels.h"
@@ -45,11 +48,14 @@ TEST(Screens, renderMainWindowAndStartupErrorView) {
     qunsetenv("MARVO_ENV_FILE");
     Log::shutdown();
 
-    const QString message = QStringLiteral("error: .env is missing or empty\n stacktrace: ");
+    // The start-up error view as a cashier meets it most: a damaged database file.
+    const auto damaged = std::make_exception_ptr(
+        DbException("PRAGMA user_version", "file is not a database", 26));
     for (const auto& [code, locale] : {std::pair{"ru", QLocale(QLocale::Russian)}, std::pair{"en", QLocale(QLocale::English)}}) {
         QMainWindow errorWindow;
         errorWindow.resize(1024, 640);
-        errorWindow.setCentralWidget(new StartupErrorApp(message, locale));
+        Localization::initialize(code);
+        errorWindow.setCentralWidget(new StartupErrorApp(startup::startupErrorMessage(damaged), locale));
         const QPixmap shot = errorWindow.grab();
         EXPECT_FALSE(shot.isNull());
         EXPECT_TRUE(shot.save(target + "/startup_error_" + code + ".png"));

@@ -24,7 +24,23 @@ void registerDao(ServiceLocator& locator) {
 }  // namespace
 
 QCoro::Task<> registerDatabase(ServiceLocator& locator) {
-    std::unique_ptr<MarvoSqliteDatabase> opened = co_await openAppDatabase();
+    std::unique_ptr<MarvoSqliteDatabase> opened;
+    std::exception_ptr failure;
+    try {
+        opened = co_await openAppDatabase();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        std::string cause = "unknown error";
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+            cause = e.what();
+        } catch (...) {
+        }
+        throw DatabaseOpenException(MarvoSqliteDatabase::defaultDatabaseFile(), cause, failure);
+    }
     std::shared_ptr<MarvoSqliteDatabase> db = std::move(opened);
     locator.registerSingleton<MarvoSqliteDatabase>(db);
     connectOutboundQueueToStores(*db);

@@ -1,11 +1,13 @@
 #include "app/di/registrations.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QTimer>
 #include <QWindow>
 
 #include <qcoro/qcorotimer.h>
 
+#include "core/async/detached.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
 #include "core/database_sqlite/daos/sync_metadata_dao.h"
 #include "core/debugging/network_log_service.h"

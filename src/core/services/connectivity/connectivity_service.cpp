@@ -1,6 +1,7 @@
 #include "core/services/connectivity/connectivity_service.h"
 
 #include <QNetworkInformation>
+#include <QPointer>
 #include <QTimer>
 
 #include "core/async/detached.h"

@@ -8,6 +8,8 @@
 #include <QNetworkRequest>
 #include <QUrlQuery>
 
+#include <stdexcept>
+
 #include <qcoro/qcoronetworkreply.h>
 #include <qcoro/qcorotimer.h>
 

@@ -1,6 +1,7 @@
 #include "core/services/session/local_data_wiper.h"
 
 #include <exception>
+#include <stdexcept>
 
 #include "core/services/logging/log.h"
 

@@ -109,7 +109,7 @@ QCoro::Task<> SessionScopeControllerImpl::waitForStarts() {
         settled.complete(true);
     };
     startDetached(all(starts, settled), owner + QStringLiteral("waiting for the starts"));
-    QTimer::singleShot(_hooks.startsBound, [settled] { settled.complete(false); });
+    QTimer::singleShot(static_cast<int>(_hooks.startsBound.count()), [settled] { settled.complete(false); });
     const bool finished = co_await settled.future();
     if (finished) {
         Log::i(owner + QStringLiteral("the session's starts have finished"));
