@@ -15,6 +15,8 @@
 #include "core/local_source/local_storage.h"
 #include "core/presentation/app_router.h"
 #include "core/services/secure_store/in_memory_secure_store.h"
+#include "core/services/key_value_store/key_value_store.h"
+#include "core/services/session/session_resume.h"
 #include "core/services/session/session_scope_controller.h"
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
@@ -196,6 +198,12 @@ TEST_F(StartupFixture, aStoredTokenResumesTheSessionBeforeTheFirstViewUnlessALog
     ASSERT_NE(restarted, nullptr);
     EXPECT_EQ(ServiceLocator::instance().get<SessionScopeController>()->state(), SessionState::inactive);
     EXPECT_EQ(restarted->router().currentRoute(), "/authDomain");
+
+    // Signing in again makes the session resumable.
+    ServiceLocator& root = ServiceLocator::instance();
+    test::runSync(root.get<SessionScopeController>()->begin());
+    EXPECT_EQ(restarted->router().currentRoute(), "/dashboardPage");
+    EXPECT_TRUE(session_resume::canResume(*root.get<LocalStorage>(), *root.get<KeyValueStore>()));
 }
 
 TEST(StartupErrorApp, speaksTheSystemLanguageWhenSupportedElseRussian) {

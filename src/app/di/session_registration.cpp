@@ -136,12 +136,13 @@ SessionHooks sessionHooks() {
     SessionHooks hooks;
     hooks.initScope = registerSessionScope;
     hooks.open = [](ServiceLocator& l) -> QCoro::Task<> {
+        // Sessions resume only when none was ended with its token left behind; a begin is a login.
+        co_await session_resume::clearMark(*l.get<KeyValueStore>());
         auto socket = l.get<WebSocketService>();
         (void)l.get<InboundSyncStarter>();
         (void)l.get<OutboundSyncStarter>();
         (void)l.get<FeatureFlagsService>();
         socket->connect();
-        co_return;
     };
     hooks.starts = {
         {QStringLiteral("starting the inbound sync"),
