@@ -70,8 +70,8 @@ TEST(AppRouter, theRootViewFollowsLoginAndLogoutWithRealPages) {
 
     router.go("/noSuchPage");
     EXPECT_EQ(shownPage(app), "ErrorPage");
-    EXPECT_TRUE(test::waitUntil([&] { return app.findChildren<QWidget*>("placeholder:/dashboardPage").isEmpty(); }))
-        << "the page left behind was not freed";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(app.findChildren<QWidget*>("placeholder:/dashboardPage").isEmpty()) << "the page left behind was not freed";
 
     session->set(SessionState::ending);  // logout starts
     EXPECT_EQ(router.currentRoute(), "/signingOut");

@@ -54,8 +54,9 @@ TEST_F(ConnectivityFixture, aStartAfterAnOfflineRunFollowsTheMonitorAndSubscribe
     EXPECT_FALSE(service.isOnline());
 
     service.start();
-    ASSERT_TRUE(test::waitUntil([&] { return service.isOnline(); })) << "the start stayed offline";
+    ASSERT_TRUE(test::waitUntil([&] { return seen.size() == 2; })) << "the start stayed offline";
     EXPECT_EQ(seen, (std::vector<bool>{false, true}));
+    EXPECT_TRUE(service.isOnline());
     ASSERT_TRUE(test::waitUntil([&] { return settings->internetConnection(); }));
 
     monitor->report(true);  // no change: nothing published

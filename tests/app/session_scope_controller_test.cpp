@@ -120,7 +120,7 @@ struct SessionFixture : ::testing::Test {
         hooks.started = [this](ServiceLocator&) { journal.push_back("flags start"); };
         hooks.waitForNextFrames = [this]() -> QCoro::Task<> {
             note("frames");
-            co_return;
+            co_await sleepMs(1);  // a frame of the screens: the end is in flight meanwhile
         };
         hooks.resetDiagnosticsSession = [this] { note("diagnostics"); };
         hooks.abandonPendingAnswers = [this](ServiceLocator&) { note("websocket answers"); };
@@ -192,7 +192,7 @@ TEST_F(SessionFixture, aLateEngineWriteLandsBeforeTheScopeGoesAndBeforeTheWipe) 
 }
 
 TEST_F(SessionFixture, aStartThatHangsIsWaitedForOnlyUpToTheBound) {
-    startDelayMs = 60000;
+    startDelayMs = 3500;
     build();
     test::runSync(controller->begin());
     QElapsedTimer clock;
@@ -201,6 +201,9 @@ TEST_F(SessionFixture, aStartThatHangsIsWaitedForOnlyUpToTheBound) {
     EXPECT_LT(clock.elapsed(), 10000);
     EXPECT_GE(clock.elapsed(), 1900);
     EXPECT_TRUE(readLog().contains("did not finish within 2000 ms; tearing down anyway")) << readLog().toStdString();
+    // The hung start finishes on its own later; nothing waits for it any more.
+    ASSERT_TRUE(test::waitUntil([&] { return std::count(journal.begin(), journal.end(), "inbound wrote") == 1; }));
+    EXPECT_EQ(controller->state(), SessionState::inactive);
 }
 
 TEST_F(SessionFixture, logoutNeverDiscardsUnsentSalesWithoutTheUsersConfirmation) {

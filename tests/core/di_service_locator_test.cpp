@@ -163,10 +163,11 @@ TEST(ServiceLocator, aFactorySeesOnlyItsOwnScopeAndTheOnesBelow) {
     locator.popScope();
 }
 
+struct Legacy {
+    static constexpr const char* name = "legacy";
+};
+
 TEST(ServiceLocator, namedInstancesByTagAndWhetherASingletonWasMade) {
-    struct Legacy {
-        static constexpr const char* name = "legacy";
-    };
     Journal journal;
     ServiceLocator locator;
     locator.registerLazySingleton<Database>([&] { return std::make_shared<Database>("legacy", &journal); },

@@ -57,14 +57,14 @@ QCoro::Task<QVariantMap> PluginWorker::request(QString method, QVariantMap args)
     Completer<QVariantMap> answer;
     _pending.emplace(id, answer);
     QVariantMap message{{QStringLiteral("id"), id}, {QStringLiteral("method"), method}, {QStringLiteral("args"), args}};
-    Port* port = new Port(this, [this](QVariantMap m) { onMessage(m); });
+    // Owned by the call: a call the worker never runs (it ended first) frees it too.
+    auto port = std::make_shared<Port>(this, [this](QVariantMap m) { onMessage(m); });
     auto fail = [this](QString error) { onFailure(error, QString()); };
     QMetaObject::invokeMethod(
         _host,
         [entry = _entry, port, message, fail, owner = this] {
-            std::unique_ptr<Port> held(port);
             try {
-                entry(*held, message);
+                entry(*port, message);
             } catch (const std::exception& e) {
                 QMetaObject::invokeMethod(owner, [fail, text = QString::fromUtf8(e.what())] { fail(text); },
                                           Qt::QueuedConnection);
