@@ -13,6 +13,8 @@
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/di/service_locator.h"
 #include "core/local_source/local_storage.h"
+#include "core/network/http/http_client.h"
+#include "core/network/websocket/websocket_service.h"
 #include "core/presentation/app_router.h"
 #include "core/services/secure_store/in_memory_secure_store.h"
 #include "core/services/key_value_store/key_value_store.h"
@@ -181,11 +183,20 @@ TEST_F(StartupFixture, aStoredTokenResumesTheSessionBeforeTheFirstViewUnlessALog
     auto controller = ServiceLocator::instance().get<SessionScopeController>();
     EXPECT_EQ(controller->state(), SessionState::active);
     EXPECT_EQ(app->router().currentRoute(), "/dashboardPage");
+    // The begin built the session's client and socket; the root's login-free clients wait for use.
+    EXPECT_TRUE(ServiceLocator::instance().isCreated<WebSocketService>());
+    EXPECT_TRUE(ServiceLocator::instance().isCreated<HttpClient>("sessionDio"));
+    EXPECT_FALSE(ServiceLocator::instance().isCreated<HttpClient>("publicDio"));
 
     // A logout whose token removal fails: the token stays in the secret store.
     secure->failRemovals(true);
     EXPECT_EQ(test::runSync(controller->end(controller->generation(), false)), SessionEndResult::ended);
     EXPECT_EQ(app->router().currentRoute(), "/authDomain");
+    EXPECT_FALSE(ServiceLocator::instance().hasScope("session"));
+#ifndef NDEBUG
+    EXPECT_TRUE(ServiceLocator::instance().stillHeldAfterLastPop().isEmpty())
+        << "kept past logout: " << ServiceLocator::instance().stillHeldAfterLastPop().join(", ").toStdString();
+#endif
     EXPECT_EQ(test::runSync(secure->read(LocalStorage::accessTokenKey)), std::optional<QString>("stored-token"));
 
     // The next start does not resume the session the cashier ended.
