@@ -72,11 +72,19 @@ public:
     static SearchSql saleConditions(const std::vector<QString>& words, const std::optional<QString>& shopId,
                                     bool includeOutOfStock, bool includeAdditionalBarcodes, bool useIndex);
     static SearchSql catalogConditions(const ProductCatalogQuery& query, bool useIndex);
-    static SearchSql catalogStatement(const ProductCatalogQuery& query, const QString& columns, bool useIndex);
+    // inSortOrder reads the rows through the index of the sort column (name or creation time) and
+    // stops when the page is full; the answer is the same either way.
+    static SearchSql catalogStatement(const ProductCatalogQuery& query, const QString& columns, bool useIndex,
+                                      bool inSortOrder = false);
+    // Whether a catalogue page is cheaper read in sort order than from the index's candidates.
+    static bool catalogInSortOrder(Sql& sql, const ProductCatalogQuery& query);
     // Lower-cased, trimmed and split at single spaces, empty pieces dropped.
     [[nodiscard]] static std::vector<QString> wordsOf(const QString& text);
     // Runs the word search (count and page) inside the caller's transaction.
-    static SaleResult wordSearch(Sql& sql, const std::vector<QString>& words, const SaleSearch& search, bool useIndex);
+    // inCreationOrder forces the page's reading plan (tests compare both); by default the cheaper
+    // one for the number of matches is taken.
+    static SaleResult wordSearch(Sql& sql, const std::vector<QString>& words, const SaleSearch& search, bool useIndex,
+                                 std::optional<bool> inCreationOrder = std::nullopt);
 
 private:
     MarvoSqliteDatabase& _db;

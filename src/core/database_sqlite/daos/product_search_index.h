@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 #include "core/database_sqlite/sql.h"
@@ -16,6 +17,14 @@ namespace product_search_index {
 // Creates the index tables and triggers when they are missing and fills them from the stored
 // rows. Cheap when they exist.
 void ensure(Sql& sql);
+
+// The index of products by name that keeps the catalogue's name order.
+inline constexpr const char* nameOrder = "product_search_name";
+
+// The number of candidates for the words (as appendCandidates gives them), counted up to `enough`;
+// nothing when no word can be narrowed.
+[[nodiscard]] std::optional<qint64> countCandidates(Sql& sql, const QString& loweredWord, bool includeAdditionalBarcodes,
+                                                    qint64 enough);
 
 // The index can narrow a word of at least this many characters (code points).
 inline constexpr int minimumWordLength = 3;
