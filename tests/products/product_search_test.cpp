@@ -240,7 +240,7 @@ TEST(ProductSearchIndex, answersEqualThoseOfTheUnindexedStatements) {
             out.catalogPlain = ids(ProductSearchDao::catalogStatement(cq, QStringLiteral("p.id"), false));
             out.catalogChosen = idsOf(ProductSearchDao::searchCatalog(sql, cq));
             out.catalogFromCandidates = ids(ProductSearchDao::catalogStatement(cq, QStringLiteral("p.id"), true, false));
-            if (cq.order != ProductCatalogOrder::sku)
+            if (cq.order == ProductCatalogOrder::createdAt)
                 out.catalogInOrder = ids(ProductSearchDao::catalogStatement(cq, QStringLiteral("p.id"), true, true));
             else
                 out.catalogInOrder = out.catalogPlain;

@@ -87,6 +87,27 @@ void ProductSearchDao::appendSearch(SearchSql& sql, const QString& word, bool in
     for (int i = 0; i < (includeAdditionalBarcodes ? 5 : 4); ++i) sql.bind(w);
 }
 
+void ProductSearchDao::appendIndexedSearch(SearchSql& sql, const QString& word, bool includeAdditionalBarcodes) {
+    const QString w = ProductDao::lowered(word);
+    sql.add(QStringLiteral(" and (instr(p.name_lower, ?) > 0 or instr(p.base_name_lower, ?) > 0 or instr(p.sku_lower, ?) > 0 "
+                           "or instr(p.barcode_lower, ?) > 0"));
+    for (int i = 0; i < 4; ++i) sql.bind(w);
+    if (includeAdditionalBarcodes) {
+        // The products whose additional barcodes hold the word, found once for the statement
+        // rather than probed for every row the other columns leave out.
+        if (product_search_index::canNarrow(w)) {
+            sql.add(QStringLiteral(" or p.id in (select b.product_id from product_barcodes b where b.rowid in "
+                                   "(select rowid from product_search_barcode where product_search_barcode match ?) and "
+                                   "instr(b.barcode_lower, ?) > 0)"));
+            sql.bind(product_search_index::phrase(w));
+        } else {
+            sql.add(QStringLiteral(" or p.id in (select b.product_id from product_barcodes b where instr(b.barcode_lower, ?) > 0)"));
+        }
+        sql.bind(w);
+    }
+    sql.add(QStringLiteral(")"));
+}
+
 void ProductSearchDao::appendCandidates(SearchSql& sql, const std::vector<QString>& words, bool includeAdditionalBarcodes) {
     std::vector<QString> lowered;
     for (const auto& w : words) lowered.push_back(ProductDao::lowered(w));
@@ -136,7 +157,7 @@ SearchSql ProductSearchDao::saleConditions(const std::vector<QString>& words, co
     // The same conditions, the cheap ones first: the index narrows the rows, the words' own
     // conditions decide, and only rows that pass them reach the stock probe.
     appendCandidates(sql, words, includeAdditionalBarcodes);
-    for (const auto& w : words) appendSearch(sql, w, includeAdditionalBarcodes);
+    for (const auto& w : words) appendIndexedSearch(sql, w, includeAdditionalBarcodes);
     if (!includeOutOfStock) appendStockCondition(sql, shopId);
     return sql;
 }
@@ -195,8 +216,12 @@ SearchSql ProductSearchDao::catalogConditions(const ProductCatalogQuery& q, bool
     SearchSql sql;
     sql.add(QStringLiteral("from products p where p.is_visible = 1"));
     // The whole text is one word here: lower-cased, neither trimmed nor split.
-    if (useIndex) appendCandidates(sql, {q.search}, true);
-    appendSearch(sql, q.search, true);
+    if (useIndex) {
+        appendCandidates(sql, {q.search}, true);
+        appendIndexedSearch(sql, q.search, true);
+    } else {
+        appendSearch(sql, q.search, true);
+    }
     appendInList(sql, QStringLiteral(" and exists (select 1 from product_shop_stocks s where s.product_id = p.id and s.shop_id in ("),
                  q.stockShopIds, QStringLiteral("))"));
     if (q.currentShopId && !q.currentShopId->isEmpty()) {
@@ -233,10 +258,7 @@ SearchSql ProductSearchDao::catalogStatement(const ProductCatalogQuery& q, const
                                              bool inSortOrder) {
     const SearchSql conditions = catalogConditions(q, useIndex);
     QString from = conditions.text;
-    if (inSortOrder) {
-        const char* index = q.order == ProductCatalogOrder::name ? product_search_index::nameOrder : "product_created_at";
-        from.replace(0, 15, QStringLiteral("from products p indexed by ") + QLatin1String(index));
-    }
+    if (inSortOrder) from.replace(0, 15, QStringLiteral("from products p indexed by product_created_at"));
     SearchSql sql{QStringLiteral("select ") + columns + u' ' + from, conditions.variables};
     sql.add(QStringLiteral(" order by ") + sortColumnOf(q.order) +
             (q.descending ? QStringLiteral(" desc, p.id") : QStringLiteral(" asc, p.id")));
@@ -249,9 +271,11 @@ SearchSql ProductSearchDao::catalogStatement(const ProductCatalogQuery& q, const
 }
 
 bool ProductSearchDao::catalogInSortOrder(Sql& sql, const ProductCatalogQuery& q) {
-    // Only a page of a query whose rows are thinned by its text alone, in an order an index keeps.
+    // Only a page in creation order of a query whose rows are thinned by its text alone. (Other
+    // orders have no index, and one over names would not help: the products a text finds share
+    // words of their names, so they lie together in name order rather than spread through it.)
     if (!q.limit || *q.limit < 0) return false;
-    if (q.order != ProductCatalogOrder::name && q.order != ProductCatalogOrder::createdAt) return false;
+    if (q.order != ProductCatalogOrder::createdAt) return false;
     if (!q.stockShopIds.empty() || (q.currentShopId && !q.currentShopId->isEmpty()) || q.supplyPrice || q.retailPrice ||
         q.wholesalePrice || !q.brandIds.empty() || !q.categoryIds.empty() || !q.supplierIds.empty() || !q.skuIds.empty() ||
         !q.measurementUnitIds.empty() || (q.lineInImportId && !q.lineInImportId->isEmpty()) || q.scalableOnly)

@@ -67,13 +67,15 @@ public:
     // Statement pieces, public for tests that compare them with the unindexed form.
     // The word's substring condition over the search copies (and additional barcodes).
     static void appendSearch(SearchSql& sql, const QString& word, bool includeAdditionalBarcodes = true);
+    // The same condition as the indexed statements state it: the additional barcodes as one set.
+    static void appendIndexedSearch(SearchSql& sql, const QString& word, bool includeAdditionalBarcodes);
     // The index narrowing for the words (nothing when none is long enough).
     static void appendCandidates(SearchSql& sql, const std::vector<QString>& words, bool includeAdditionalBarcodes);
     static SearchSql saleConditions(const std::vector<QString>& words, const std::optional<QString>& shopId,
                                     bool includeOutOfStock, bool includeAdditionalBarcodes, bool useIndex);
     static SearchSql catalogConditions(const ProductCatalogQuery& query, bool useIndex);
-    // inSortOrder reads the rows through the index of the sort column (name or creation time) and
-    // stops when the page is full; the answer is the same either way.
+    // inSortOrder reads the rows through the creation-time index (for that order only) and stops
+    // when the page is full; the answer is the same either way.
     static SearchSql catalogStatement(const ProductCatalogQuery& query, const QString& columns, bool useIndex,
                                       bool inSortOrder = false);
     // Whether a catalogue page is cheaper read in sort order than from the index's candidates.

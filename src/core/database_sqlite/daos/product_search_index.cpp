@@ -72,36 +72,20 @@ DROP TABLE IF EXISTS product_search_text;
 DROP TABLE IF EXISTS product_search_barcode;
 )sql";
 
-// Plain indexes the searches read in order through; a file without them gets them on its own.
-constexpr const char* orderIndexes = R"sql(
-CREATE INDEX IF NOT EXISTS product_search_name ON products (name);
-)sql";
-
 }  // namespace
 
 void ensure(Sql& sql) {
     // The last trigger of the script and the update trigger stand for the whole set; the text
     // index's own definition tells the current form (which reads the products' rows as its
-    // content) from the earlier one, which kept a copy of every text; the name index stands for
-    // the order indexes.
+    // content) from the earlier one, which kept a copy of every text.
     const auto present = sql.scalar(
         QStringLiteral("SELECT count(*) FROM sqlite_master WHERE (type = 'trigger' AND name IN (?, ?)) OR "
-                       "(type = 'table' AND name = 'product_search_text' AND sql LIKE '%columnsize%') OR (type = 'index' AND name = ?)"),
-        {QStringLiteral("product_search_barcode_after_delete"), QStringLiteral("product_search_text_after_search_update"),
-         QLatin1String(nameOrder)});
-    const qint64 parts = present ? std::get<qint64>(*present) : 0;
-    if (parts == 4) return;
+                       "(type = 'table' AND name = 'product_search_text' AND sql LIKE '%columnsize%')"),
+        {QStringLiteral("product_search_barcode_after_delete"), QStringLiteral("product_search_text_after_search_update")});
+    if (present && std::get<qint64>(*present) == 3) return;
     sql.transaction([&] {
-        // The text index and its triggers are made anew unless all of them are in their current form.
-        const auto textParts = sql.scalar(
-            QStringLiteral("SELECT count(*) FROM sqlite_master WHERE (type = 'trigger' AND name IN (?, ?)) OR "
-                           "(type = 'table' AND name = 'product_search_text' AND sql LIKE '%columnsize%')"),
-            {QStringLiteral("product_search_barcode_after_delete"), QStringLiteral("product_search_text_after_search_update")});
-        if (!textParts || std::get<qint64>(*textParts) != 3) {
-            sql.execScript(QString::fromLatin1(dropAll));
-            sql.execScript(QString::fromLatin1(schema));
-        }
-        sql.execScript(QString::fromLatin1(orderIndexes));
+        sql.execScript(QString::fromLatin1(dropAll));
+        sql.execScript(QString::fromLatin1(schema));
     });
 }
 
@@ -114,14 +98,11 @@ bool canNarrow(const QString& loweredWord) {
     return false;
 }
 
-namespace {
-// A quoted phrase finds the word as a substring; inside the quotes only '"' needs escaping.
 QString phrase(const QString& word) {
     QString escaped = word;
     escaped.replace(u'"', QStringLiteral("\"\""));
     return u'"' + escaped + u'"';
 }
-}  // namespace
 
 std::optional<qint64> countCandidates(Sql& sql, const QString& loweredWord, bool includeAdditionalBarcodes, qint64 enough) {
     if (!canNarrow(loweredWord)) return std::nullopt;

@@ -18,9 +18,6 @@ namespace product_search_index {
 // rows. Cheap when they exist.
 void ensure(Sql& sql);
 
-// The index of products by name that keeps the catalogue's name order.
-inline constexpr const char* nameOrder = "product_search_name";
-
 // The number of candidates for the words (as appendCandidates gives them), counted up to `enough`;
 // nothing when no word can be narrowed.
 [[nodiscard]] std::optional<qint64> countCandidates(Sql& sql, const QString& loweredWord, bool includeAdditionalBarcodes,
@@ -29,6 +26,8 @@ inline constexpr const char* nameOrder = "product_search_name";
 // The index can narrow a word of at least this many characters (code points).
 inline constexpr int minimumWordLength = 3;
 [[nodiscard]] bool canNarrow(const QString& loweredWord);
+// The full-text query that finds the word as a substring (a quoted phrase).
+[[nodiscard]] QString phrase(const QString& loweredWord);
 // " and (p.rowid in (...) [or p.id in (...)])": the products whose search copies hold every
 // narrowable word, or (with additional barcodes) one of whose additional barcodes holds one of
 // them. Every product that passes the words' own conditions is among them. Nothing when no word
