@@ -1,16 +1,23 @@
 // The product store on a catalogue of 100,000 products (1-3 barcodes each, stock in 3 shops,
-// prices): barcode lookup, sale word search, catalogue query, and one 500-product server page.
+// prices): barcode lookup, sale searches for the kinds of text a cashier types, catalogue query,
+// and one 500-product server page.
 // Run from a Release build: build/rel/bench/product_store_bench
+// MARVO_BENCH_PRODUCTS sets the catalogue size (e.g. 1000000); MARVO_BENCH_FILE names a database
+// file to keep: it is filled on the first run and used as it is by later runs.
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <random>
 
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/daos/product_search_dao.h"
+#include "core/database_sqlite/daos/product_search_index.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "support/run_sync.h"
 
@@ -19,7 +26,7 @@ using marvo::test::runSync;
 
 namespace {
 
-constexpr int catalogueSize = 100000;
+int catalogueSize = 100000;
 
 const QStringList kinds{"Молоко", "Кефир", "Сыр", "Хлеб", "Масло", "Сок", "Вода", "Чай", "Кофе", "Сахар",
                         "Milk", "Juice", "Water", "Tea", "Coffee", "Bread", "Butter", "Cheese", "Yogurt", "Rice"};
@@ -68,8 +75,11 @@ Catalogue& catalogue() {
     static Catalogue c = [] {
         Catalogue out;
         DatabaseOpenOptions options;
-        options.path = out.dir.filePath(QStringLiteral("marvo.sqlite"));
+        const QString kept = qEnvironmentVariable("MARVO_BENCH_FILE");
+        options.path = kept.isEmpty() ? out.dir.filePath(QStringLiteral("marvo.sqlite")) : kept;
+        const bool filled = !kept.isEmpty() && QFileInfo::exists(kept);
         out.db = runSync(MarvoSqliteDatabase::open(true, options));
+        if (filled) return out;
         std::mt19937 rng(7);
         for (int start = 0; start < catalogueSize; start += 5000) {
             std::vector<ProductSnapshot> page;
@@ -101,23 +111,39 @@ void barcodeLookup(benchmark::State& state) {
     }
 }
 
-void saleWordSearch(benchmark::State& state) {
+// The texts a cashier types, one keystroke at a time or as whole words.
+struct TypedText {
+    const char* what;
+    const char* text;
+};
+const TypedText typedTexts[] = {
+    {"one character", "м"},
+    {"two characters", "мо"},
+    {"two short words", "мо пр"},
+    {"one common word", "молоко"},
+    {"two words", "МОЛОКО прост"},
+    {"barcode fragment", "4781000012"},
+    {"no match", "щзщ"},
+};
+
+void saleSearchOf(benchmark::State& state, const char* text) {
     auto& dao = catalogue().db->dao<ProductSearchDao>();
     for (auto _ : state) {
-        auto result = runSync(dao.searchForSale(saleSearch(QStringLiteral("МОЛОКО прост"))));
+        auto result = runSync(dao.searchForSale(saleSearch(QString::fromUtf8(text))));
         benchmark::DoNotOptimize(result);
         state.counters["matches"] = static_cast<double>(result.total);
     }
 }
 
-// The same search with the statements alone, without the index: the figure the index improves on.
-void saleWordSearchWithoutIndex(benchmark::State& state) {
+// The same search with the plain statements alone: the answer the index must keep.
+void plainSaleSearchOf(benchmark::State& state, const char* text) {
     auto& db = *catalogue().db;
-    const auto search = saleSearch(QStringLiteral("МОЛОКО прост"));
+    const auto search = saleSearch(QString::fromUtf8(text));
     const auto words = ProductSearchDao::wordsOf(search.text);
     for (auto _ : state) {
         auto result = runSync(db.read([words, search](Sql& sql) { return ProductSearchDao::wordSearch(sql, words, search, false); }));
         benchmark::DoNotOptimize(result);
+        state.counters["matches"] = static_cast<double>(result.total);
     }
 }
 
@@ -131,11 +157,18 @@ ProductCatalogQuery catalogueQuery() {
     return q;
 }
 
+// The catalogue's first page and its count, as the goods-receipt page asks for them.
 void catalogueTextQuery(benchmark::State& state) {
-    auto& dao = catalogue().db->dao<ProductSearchDao>();
+    auto& db = *catalogue().db;
     for (auto _ : state) {
-        auto result = runSync(dao.searchCatalog(catalogueQuery()));
+        auto result = runSync(db.read([](Sql& sql) {
+            return sql.transaction([&] {
+                return std::pair{ProductSearchDao::countCatalog(sql, catalogueQuery()),
+                                 ProductSearchDao::searchCatalog(sql, catalogueQuery())};
+            });
+        }));
         benchmark::DoNotOptimize(result);
+        state.counters["matches"] = static_cast<double>(result.first);
     }
 }
 
@@ -175,16 +208,33 @@ void serverPageOverExistingRows(benchmark::State& state) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    if (const int size = qEnvironmentVariableIntValue("MARVO_BENCH_PRODUCTS"); size > 0) catalogueSize = size;
+    QElapsedTimer filling;
+    filling.start();
     catalogue();
+    std::printf("catalogue of %d products ready in %lld ms\n", catalogueSize, static_cast<long long>(filling.elapsed()));
+    // The one-off build of the search index over the stored products (a file of an earlier form).
+    QElapsedTimer indexing;
+    indexing.start();
+    runSync(catalogue().db->write({}, [](Sql& sql) { product_search_index::ensure(sql); }));
+    std::printf("search index ready in %lld ms\n", static_cast<long long>(indexing.elapsed()));
+    const bool plain = qEnvironmentVariableIntValue("MARVO_BENCH_PLAIN") != 0;
     benchmark::RegisterBenchmark("barcode lookup", barcodeLookup)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("sale search, two words, first page", saleWordSearch)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("sale search without the index", saleWordSearchWithoutIndex)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(3);
-    benchmark::RegisterBenchmark("catalogue query, text and sort", catalogueTextQuery)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("catalogue query without the index", catalogueTextQueryWithoutIndex)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(3);
+    for (const auto& t : typedTexts) {
+        benchmark::RegisterBenchmark((std::string("sale search, ") + t.what + ": " + t.text).c_str(),
+                                     [text = t.text](benchmark::State& s) { saleSearchOf(s, text); })
+            ->Unit(benchmark::kMillisecond);
+        if (plain)
+            benchmark::RegisterBenchmark((std::string("  plain statements, ") + t.what).c_str(),
+                                         [text = t.text](benchmark::State& s) { plainSaleSearchOf(s, text); })
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(3);
+    }
+    benchmark::RegisterBenchmark("catalogue query, text and sort, page and count", catalogueTextQuery)->Unit(benchmark::kMillisecond);
+    if (plain)
+        benchmark::RegisterBenchmark("  plain statement, catalogue", catalogueTextQueryWithoutIndex)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
     benchmark::RegisterBenchmark("server page of 500 over existing rows", serverPageOverExistingRows)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(20);

@@ -163,11 +163,18 @@ TEST(ProductSearchIndex, answersEqualThoseOfTheUnindexedStatements) {
         ProductTableData p = productRow(QString("p%1").arg(i), maybe(4), maybe(3));
         p.baseName = maybe(3);
         p.sku = maybe(2);
-        p.createdAt = QString("2024-%1").arg(rng() % 20);
+        if (rng() % 10 != 0) p.createdAt = QString("2024-%1").arg(rng() % 20);
         p.isArchived = rng() % 10 == 0;
+        if (rng() % 10 == 0) p.productTypeId = rng() % 2 ? product_types::service : product_types::kit;
         std::vector<ProductBarcodeTableData> barcodes;
         for (unsigned b = rng() % 3; b > 0; --b) barcodes.push_back(extraBarcode(text(3)));
-        return ProductSnapshot(p, barcodes, {stock("s1", rng() % 3), stock("s2", rng() % 2)});
+        std::vector<ProductShopStockTableData> stocks{stock("s1", rng() % 3), stock("s2", rng() % 2)};
+        if (rng() % 8 == 0) {
+            ProductShopStockTableData shopless = stock({}, 1);
+            shopless.shopId.reset();
+            stocks.push_back(shopless);
+        }
+        return ProductSnapshot(p, barcodes, stocks);
     };
     std::vector<ProductSnapshot> all;
     for (int i = 0; i < 250; ++i) all.push_back(randomProduct(i));
@@ -181,33 +188,77 @@ TEST(ProductSearchIndex, answersEqualThoseOfTheUnindexedStatements) {
     // The index still agrees with the rows it was made from.
     EXPECT_EQ(staleSearchEntries(*t.db), 0);
 
+    // Words of one to six characters from a small alphabet: short words, words most products
+    // hold and words few hold; pages of every size, also past the matches.
+    const qint64 limits[] = {1, 3, 10, 1000};
+    const qint64 pages[] = {0, 1, 2, 4};
+    const ProductCatalogOrder orders[] = {ProductCatalogOrder::createdAt, ProductCatalogOrder::name, ProductCatalogOrder::sku};
     int nonEmpty = 0;
-    for (int q = 0; q < 70; ++q) {
+    int paged = 0;
+    for (int q = 0; q < 120; ++q) {
         std::vector<QString> words;
-        for (unsigned w = 1 + rng() % 2; w > 0; --w) words.push_back(ProductDao::lowered(text(1 + static_cast<int>(rng() % 2))).trimmed());
+        for (unsigned w = 1 + rng() % 2; w > 0; --w) {
+            QString word = ProductDao::lowered(text(1 + static_cast<int>(rng() % 2))).trimmed();
+            if (rng() % 4 == 0) word = word.left(1 + static_cast<int>(rng() % 2));
+            if (!word.isEmpty()) words.push_back(word);
+        }
+        if (words.empty()) words.push_back(QStringLiteral("о"));
         ProductSearchDao::SaleSearch s;
-        s.shopId = rng() % 2 ? QString("s1") : QString("s2");
+        const unsigned shop = rng() % 5;
+        if (shop < 4) s.shopId = shop < 2 ? QString("s1") : QString("s2");
         s.includeOutOfStock = rng() % 2;
         s.includeAdditionalBarcodes = rng() % 2;
-        s.limit = 1000;
+        s.limit = limits[rng() % std::size(limits)];
+        s.page = pages[rng() % std::size(pages)];
         ProductCatalogQuery cq;
         cq.search = words.front();
-        cq.limit = 1000;
-        const auto [indexed, plain, catalogIndexed, catalogPlain] = runSync(t.db->read([words, s, cq](Sql& sql) {
+        cq.order = orders[rng() % std::size(orders)];
+        cq.descending = rng() % 2;
+        if (rng() % 4 != 0) {
+            cq.limit = s.limit;
+            cq.offset = static_cast<qint64>(rng() % 3) * s.limit;
+        }
+        if (rng() % 3 == 0) cq.excludedProductTypeIds = {product_types::service, product_types::kit};
+        struct Answers {
+            ProductSearchDao::SaleResult plain, chosen, inOrder, fromCandidates;
+            std::vector<QString> catalogPlain, catalogChosen, catalogInOrder, catalogFromCandidates;
+            qint64 countPlain = 0, countIndexed = 0;
+        };
+        const Answers a = runSync(t.db->read([words, s, cq](Sql& sql) {
             const auto ids = [&](const SearchSql& st) {
                 Query query = sql.query(st.text, st.variables);
                 std::vector<QString> out;
                 while (query.next()) out.push_back(sqlValueText(query.value(QStringLiteral("id"))));
                 return out;
             };
-            return std::tuple{idsOf(ProductSearchDao::wordSearch(sql, words, s, true).products),
-                              idsOf(ProductSearchDao::wordSearch(sql, words, s, false).products),
-                              ids(ProductSearchDao::catalogStatement(cq, QStringLiteral("p.id"), true)),
-                              ids(ProductSearchDao::catalogStatement(cq, QStringLiteral("p.id"), false))};
+            const auto plainConditions = ProductSearchDao::catalogConditions(cq, false);
+            Answers out;
+            out.plain = ProductSearchDao::wordSearch(sql, words, s, false);
+            out.chosen = ProductSearchDao::wordSearch(sql, words, s, true);
+            out.inOrder = ProductSearchDao::wordSearch(sql, words, s, true, true);
+            out.fromCandidates = ProductSearchDao::wordSearch(sql, words, s, true, false);
+            out.catalogPlain = ids(ProductSearchDao::catalogStatement(cq, QStringLiteral("p.id"), false));
+            out.catalogChosen = idsOf(ProductSearchDao::searchCatalog(sql, cq));
+            out.catalogFromCandidates = ids(ProductSearchDao::catalogStatement(cq, QStringLiteral("p.id"), true, false));
+            if (cq.order == ProductCatalogOrder::createdAt)
+                out.catalogInOrder = ids(ProductSearchDao::catalogStatement(cq, QStringLiteral("p.id"), true, true));
+            else
+                out.catalogInOrder = out.catalogPlain;
+            out.countPlain = std::get<qint64>(*sql.scalar("select count(*) " + plainConditions.text, plainConditions.variables));
+            out.countIndexed = ProductSearchDao::countCatalog(sql, cq);
+            return out;
         }));
-        ASSERT_EQ(indexed, plain) << words.front().toStdString();
-        ASSERT_EQ(catalogIndexed, catalogPlain) << cq.search.toStdString();
-        nonEmpty += plain.empty() ? 0 : 1;
+        const std::string what = cq.search.toStdString() + " / " + words.back().toStdString() + " limit " +
+                                 std::to_string(s.limit) + " page " + std::to_string(s.page);
+        for (const auto* r : {&a.chosen, &a.inOrder, &a.fromCandidates}) {
+            ASSERT_EQ(r->total, a.plain.total) << what;
+            ASSERT_EQ(idsOf(r->products), idsOf(a.plain.products)) << what;
+        }
+        for (const auto* r : {&a.catalogChosen, &a.catalogInOrder, &a.catalogFromCandidates}) ASSERT_EQ(*r, a.catalogPlain) << what;
+        ASSERT_EQ(a.countIndexed, a.countPlain) << what;
+        nonEmpty += a.plain.products.empty() ? 0 : 1;
+        paged += a.plain.total > static_cast<qint64>(a.plain.products.size()) && !a.plain.products.empty() ? 1 : 0;
     }
-    EXPECT_GT(nonEmpty, 15);  // the queries did find things
+    EXPECT_GT(nonEmpty, 25);  // the queries did find things
+    EXPECT_GT(paged, 10);     // and often more than one page holds
 }

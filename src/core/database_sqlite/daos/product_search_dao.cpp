@@ -4,6 +4,8 @@
 #include "core/database_sqlite/daos/product_search_index.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 
+#include <cmath>
+
 namespace marvo {
 
 namespace {
@@ -85,47 +87,101 @@ void ProductSearchDao::appendSearch(SearchSql& sql, const QString& word, bool in
     for (int i = 0; i < (includeAdditionalBarcodes ? 5 : 4); ++i) sql.bind(w);
 }
 
+void ProductSearchDao::appendIndexedSearch(SearchSql& sql, const QString& word, bool includeAdditionalBarcodes) {
+    const QString w = ProductDao::lowered(word);
+    sql.add(QStringLiteral(" and (instr(p.name_lower, ?) > 0 or instr(p.base_name_lower, ?) > 0 or instr(p.sku_lower, ?) > 0 "
+                           "or instr(p.barcode_lower, ?) > 0"));
+    for (int i = 0; i < 4; ++i) sql.bind(w);
+    if (includeAdditionalBarcodes) {
+        // The products whose additional barcodes hold the word, found once for the statement
+        // rather than probed for every row the other columns leave out.
+        if (product_search_index::canNarrow(w)) {
+            sql.add(QStringLiteral(" or p.id in (select b.product_id from product_barcodes b where b.rowid in "
+                                   "(select rowid from product_search_barcode where product_search_barcode match ?) and "
+                                   "instr(b.barcode_lower, ?) > 0)"));
+            sql.bind(product_search_index::phrase(w));
+        } else {
+            sql.add(QStringLiteral(" or p.id in (select b.product_id from product_barcodes b where instr(b.barcode_lower, ?) > 0)"));
+        }
+        sql.bind(w);
+    }
+    sql.add(QStringLiteral(")"));
+}
+
 void ProductSearchDao::appendCandidates(SearchSql& sql, const std::vector<QString>& words, bool includeAdditionalBarcodes) {
     std::vector<QString> lowered;
     for (const auto& w : words) lowered.push_back(ProductDao::lowered(w));
     product_search_index::appendCandidates(sql.text, sql.variables, lowered, includeAdditionalBarcodes);
 }
 
+namespace {
+
+// The stock condition of the sale search: a stock row of the shop with quantity above 0, or a
+// service or a kit.
+void appendStockCondition(SearchSql& sql, const std::optional<QString>& shopId) {
+    sql.add(QStringLiteral(" and (exists (select 1 from product_shop_stocks s where s.product_id = p.id and "));
+    if (shopId) {
+        sql.add(QStringLiteral("s.shop_id = ?"));
+        sql.bind(*shopId);
+    } else {
+        sql.add(QStringLiteral("s.shop_id is null"));
+    }
+    sql.add(QStringLiteral(" and s.total_active_measurement_value > 0) or p.product_type_id = ? or p.product_type_id = ?)"));
+    sql.bind(QString::fromLatin1(product_types::service));
+    sql.bind(QString::fromLatin1(product_types::kit));
+}
+
+// A page read in creation order stops once it is full; one read from the candidates visits every
+// match and sorts them. The first is cheaper when matches are dense: it visits about
+// (offset + limit) * products / total rows against total for the second.
+bool pageInCreationOrder(Sql& sql, qint64 total, qint64 offset, qint64 limit) {
+    if (limit < 0) return false;
+    const auto highest = sql.scalar(QStringLiteral("select max(rowid) from products"));
+    const qint64 rows = highest && !isNull(*highest) ? std::get<qint64>(*highest) : 0;
+    return static_cast<double>(total) * static_cast<double>(total) >
+           static_cast<double>(offset + limit) * static_cast<double>(rows);
+}
+
+}  // namespace
+
 SearchSql ProductSearchDao::saleConditions(const std::vector<QString>& words, const std::optional<QString>& shopId,
                                            bool includeOutOfStock, bool includeAdditionalBarcodes, bool useIndex) {
     SearchSql sql;
     sql.add(QStringLiteral("from products p where p.is_visible = 1"));
-    if (!includeOutOfStock) {
-        sql.add(QStringLiteral(" and (exists (select 1 from product_shop_stocks s where s.product_id = p.id and "));
-        if (shopId) {
-            sql.add(QStringLiteral("s.shop_id = ?"));
-            sql.bind(*shopId);
-        } else {
-            sql.add(QStringLiteral("s.shop_id is null"));
-        }
-        sql.add(QStringLiteral(" and s.total_active_measurement_value > 0) or p.product_type_id = ? or p.product_type_id = ?)"));
-        sql.bind(QString::fromLatin1(product_types::service));
-        sql.bind(QString::fromLatin1(product_types::kit));
+    if (!useIndex) {
+        // The plain statement, in the order the conditions are stated.
+        if (!includeOutOfStock) appendStockCondition(sql, shopId);
+        for (const auto& w : words) appendSearch(sql, w, includeAdditionalBarcodes);
+        return sql;
     }
-    // The index only narrows the rows; the words' own conditions still decide.
-    if (useIndex) appendCandidates(sql, words, includeAdditionalBarcodes);
-    for (const auto& w : words) appendSearch(sql, w, includeAdditionalBarcodes);
+    // The same conditions, the cheap ones first: the index narrows the rows, the words' own
+    // conditions decide, and only rows that pass them reach the stock probe.
+    appendCandidates(sql, words, includeAdditionalBarcodes);
+    for (const auto& w : words) appendIndexedSearch(sql, w, includeAdditionalBarcodes);
+    if (!includeOutOfStock) appendStockCondition(sql, shopId);
     return sql;
 }
 
 ProductSearchDao::SaleResult ProductSearchDao::wordSearch(Sql& sql, const std::vector<QString>& words,
-                                                          const SaleSearch& search, bool useIndex) {
+                                                          const SaleSearch& search, bool useIndex,
+                                                          std::optional<bool> inCreationOrder) {
     if (useIndex) product_search_index::ensure(sql);
     const SearchSql conditions =
         saleConditions(words, search.shopId, search.includeOutOfStock, search.includeAdditionalBarcodes, useIndex);
     return sql.transaction([&] {
         SaleResult result;
         result.total = readCount(sql, SearchSql{QStringLiteral("select count(*) as c ") + conditions.text, conditions.variables});
-        SearchSql page{QStringLiteral("select p.* ") + conditions.text +
-                           QStringLiteral(" order by p.created_at desc, p.id limit ? offset ?"),
+        const qint64 offset = (search.page - 1) * search.limit;
+        // A negative offset counts as 0 and a negative limit as none, as in SQLite.
+        const qint64 skipped = std::max<qint64>(0, offset);
+        if (useIndex && (search.limit == 0 || skipped >= result.total)) return result;
+        QString from = conditions.text;
+        if (useIndex && inCreationOrder.value_or(pageInCreationOrder(sql, result.total, skipped, search.limit)))
+            from.replace(0, 15, QStringLiteral("from products p indexed by product_created_at"));
+        SearchSql page{QStringLiteral("select p.* ") + from + QStringLiteral(" order by p.created_at desc, p.id limit ? offset ?"),
                        conditions.variables};
         page.bind(search.limit);
-        page.bind((search.page - 1) * search.limit);
+        page.bind(offset);
         result.products = ProductDao::hydrate(sql, readProducts(sql, page));
         return result;
     });
@@ -160,8 +216,12 @@ SearchSql ProductSearchDao::catalogConditions(const ProductCatalogQuery& q, bool
     SearchSql sql;
     sql.add(QStringLiteral("from products p where p.is_visible = 1"));
     // The whole text is one word here: lower-cased, neither trimmed nor split.
-    if (useIndex) appendCandidates(sql, {q.search}, true);
-    appendSearch(sql, q.search, true);
+    if (useIndex) {
+        appendCandidates(sql, {q.search}, true);
+        appendIndexedSearch(sql, q.search, true);
+    } else {
+        appendSearch(sql, q.search, true);
+    }
     appendInList(sql, QStringLiteral(" and exists (select 1 from product_shop_stocks s where s.product_id = p.id and s.shop_id in ("),
                  q.stockShopIds, QStringLiteral("))"));
     if (q.currentShopId && !q.currentShopId->isEmpty()) {
@@ -194,9 +254,12 @@ SearchSql ProductSearchDao::catalogConditions(const ProductCatalogQuery& q, bool
     return sql;
 }
 
-SearchSql ProductSearchDao::catalogStatement(const ProductCatalogQuery& q, const QString& columns, bool useIndex) {
+SearchSql ProductSearchDao::catalogStatement(const ProductCatalogQuery& q, const QString& columns, bool useIndex,
+                                             bool inSortOrder) {
     const SearchSql conditions = catalogConditions(q, useIndex);
-    SearchSql sql{QStringLiteral("select ") + columns + u' ' + conditions.text, conditions.variables};
+    QString from = conditions.text;
+    if (inSortOrder) from.replace(0, 15, QStringLiteral("from products p indexed by product_created_at"));
+    SearchSql sql{QStringLiteral("select ") + columns + u' ' + from, conditions.variables};
     sql.add(QStringLiteral(" order by ") + sortColumnOf(q.order) +
             (q.descending ? QStringLiteral(" desc, p.id") : QStringLiteral(" asc, p.id")));
     if (q.limit) {
@@ -207,10 +270,32 @@ SearchSql ProductSearchDao::catalogStatement(const ProductCatalogQuery& q, const
     return sql;
 }
 
+bool ProductSearchDao::catalogInSortOrder(Sql& sql, const ProductCatalogQuery& q) {
+    // Only a page in creation order of a query whose rows are thinned by its text alone. (Other
+    // orders have no index, and one over names would not help: the products a text finds share
+    // words of their names, so they lie together in name order rather than spread through it.)
+    if (!q.limit || *q.limit < 0) return false;
+    if (q.order != ProductCatalogOrder::createdAt) return false;
+    if (!q.stockShopIds.empty() || (q.currentShopId && !q.currentShopId->isEmpty()) || q.supplyPrice || q.retailPrice ||
+        q.wholesalePrice || !q.brandIds.empty() || !q.categoryIds.empty() || !q.supplierIds.empty() || !q.skuIds.empty() ||
+        !q.measurementUnitIds.empty() || (q.lineInImportId && !q.lineInImportId->isEmpty()) || q.scalableOnly)
+        return false;
+    const auto highest = sql.scalar(QStringLiteral("select max(rowid) from products"));
+    const qint64 rows = highest && !isNull(*highest) ? std::get<qint64>(*highest) : 0;
+    const qint64 wanted = std::max<qint64>(0, q.offset.value_or(0)) + *q.limit;
+    // Reading in sort order visits about wanted * rows / matches rows, reading the candidates
+    // visits every match: the first wins when there are more than sqrt(wanted * rows) of them.
+    const auto enough = static_cast<qint64>(std::sqrt(static_cast<double>(wanted) * static_cast<double>(rows))) + 1;
+    const auto candidates = product_search_index::countCandidates(sql, ProductDao::lowered(q.search), true, enough);
+    return !candidates || *candidates >= enough;
+}
+
 std::vector<ProductSnapshot> ProductSearchDao::searchCatalog(Sql& sql, const ProductCatalogQuery& query) {
     product_search_index::ensure(sql);
-    const SearchSql statement = catalogStatement(query, QStringLiteral("p.*"), true);
-    return sql.transaction([&] { return ProductDao::hydrate(sql, readProducts(sql, statement)); });
+    return sql.transaction([&] {
+        const SearchSql statement = catalogStatement(query, QStringLiteral("p.*"), true, catalogInSortOrder(sql, query));
+        return ProductDao::hydrate(sql, readProducts(sql, statement));
+    });
 }
 
 qint64 ProductSearchDao::countCatalog(Sql& sql, const ProductCatalogQuery& query) {
@@ -230,7 +315,7 @@ QCoro::Task<qint64> ProductSearchDao::countCatalog(ProductCatalogQuery query) {
 QCoro::Task<std::vector<QString>> ProductSearchDao::searchCatalogIds(ProductCatalogQuery query) {
     return _db.read([query](Sql& sql) {
         product_search_index::ensure(sql);
-        const SearchSql statement = catalogStatement(query, QStringLiteral("p.id"), true);
+        const SearchSql statement = catalogStatement(query, QStringLiteral("p.id"), true, catalogInSortOrder(sql, query));
         Query q = sql.query(statement.text, statement.variables);
         std::vector<QString> ids;
         while (q.next()) ids.push_back(sqlValueText(q.value(QStringLiteral("id"))));

@@ -67,16 +67,26 @@ public:
     // Statement pieces, public for tests that compare them with the unindexed form.
     // The word's substring condition over the search copies (and additional barcodes).
     static void appendSearch(SearchSql& sql, const QString& word, bool includeAdditionalBarcodes = true);
+    // The same condition as the indexed statements state it: the additional barcodes as one set.
+    static void appendIndexedSearch(SearchSql& sql, const QString& word, bool includeAdditionalBarcodes);
     // The index narrowing for the words (nothing when none is long enough).
     static void appendCandidates(SearchSql& sql, const std::vector<QString>& words, bool includeAdditionalBarcodes);
     static SearchSql saleConditions(const std::vector<QString>& words, const std::optional<QString>& shopId,
                                     bool includeOutOfStock, bool includeAdditionalBarcodes, bool useIndex);
     static SearchSql catalogConditions(const ProductCatalogQuery& query, bool useIndex);
-    static SearchSql catalogStatement(const ProductCatalogQuery& query, const QString& columns, bool useIndex);
+    // inSortOrder reads the rows through the creation-time index (for that order only) and stops
+    // when the page is full; the answer is the same either way.
+    static SearchSql catalogStatement(const ProductCatalogQuery& query, const QString& columns, bool useIndex,
+                                      bool inSortOrder = false);
+    // Whether a catalogue page is cheaper read in sort order than from the index's candidates.
+    static bool catalogInSortOrder(Sql& sql, const ProductCatalogQuery& query);
     // Lower-cased, trimmed and split at single spaces, empty pieces dropped.
     [[nodiscard]] static std::vector<QString> wordsOf(const QString& text);
     // Runs the word search (count and page) inside the caller's transaction.
-    static SaleResult wordSearch(Sql& sql, const std::vector<QString>& words, const SaleSearch& search, bool useIndex);
+    // inCreationOrder forces the page's reading plan (tests compare both); by default the cheaper
+    // one for the number of matches is taken.
+    static SaleResult wordSearch(Sql& sql, const std::vector<QString>& words, const SaleSearch& search, bool useIndex,
+                                 std::optional<bool> inCreationOrder = std::nullopt);
 
 private:
     MarvoSqliteDatabase& _db;

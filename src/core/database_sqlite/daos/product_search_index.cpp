@@ -98,14 +98,22 @@ bool canNarrow(const QString& loweredWord) {
     return false;
 }
 
-namespace {
-// A quoted phrase finds the word as a substring; inside the quotes only '"' needs escaping.
 QString phrase(const QString& word) {
     QString escaped = word;
     escaped.replace(u'"', QStringLiteral("\"\""));
     return u'"' + escaped + u'"';
 }
-}  // namespace
+
+std::optional<qint64> countCandidates(Sql& sql, const QString& loweredWord, bool includeAdditionalBarcodes, qint64 enough) {
+    if (!canNarrow(loweredWord)) return std::nullopt;
+    QString text = QStringLiteral("select count(*) from (select 1 from products p where 1");
+    std::vector<SqlValue> values;
+    appendCandidates(text, values, {loweredWord}, includeAdditionalBarcodes);
+    text += QStringLiteral(" limit ?)");
+    values.emplace_back(enough);
+    const auto n = sql.scalar(text, values);
+    return n && std::holds_alternative<qint64>(*n) ? std::get<qint64>(*n) : 0;
+}
 
 void appendCandidates(QString& text, std::vector<SqlValue>& values, const std::vector<QString>& loweredWords,
                       bool includeAdditionalBarcodes) {

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 #include "core/database_sqlite/sql.h"
@@ -17,9 +18,16 @@ namespace product_search_index {
 // rows. Cheap when they exist.
 void ensure(Sql& sql);
 
+// The number of candidates for the words (as appendCandidates gives them), counted up to `enough`;
+// nothing when no word can be narrowed.
+[[nodiscard]] std::optional<qint64> countCandidates(Sql& sql, const QString& loweredWord, bool includeAdditionalBarcodes,
+                                                    qint64 enough);
+
 // The index can narrow a word of at least this many characters (code points).
 inline constexpr int minimumWordLength = 3;
 [[nodiscard]] bool canNarrow(const QString& loweredWord);
+// The full-text query that finds the word as a substring (a quoted phrase).
+[[nodiscard]] QString phrase(const QString& loweredWord);
 // " and (p.rowid in (...) [or p.id in (...)])": the products whose search copies hold every
 // narrowable word, or (with additional barcodes) one of whose additional barcodes holds one of
 // them. Every product that passes the words' own conditions is among them. Nothing when no word
