@@ -254,12 +254,14 @@ TEST_F(ReferenceStores, favouriteReplacementsKeepOtherCompaniesAndClearAbsentFie
 // A file whose favourites are keyed by local id alone is rebuilt keyed by company on open, rows
 // kept; from then on two companies' favourites of the same local id are two rows.
 TEST_F(ReferenceStores, favouritesOfAnOlderFileAreKeyedByCompanyOnOpen) {
-    QString older = schemaRegistry().table("company_bookmarks")->createSql;
-    older.replace(R"(PRIMARY KEY ("local_id", "company_id"))", R"(PRIMARY KEY ("local_id"))");
-    ASSERT_FALSE(older.contains("company_id\")")) << older.toStdString();
-    t.exec("DROP TABLE company_bookmarks; " + older);
     auto& before = t.db->dao<CompanyBookmarkDao>();
     runSync(before.replaceAll({aBookmark("a", 1), aBookmark("x", 0, "c2")}));
+    QString older = schemaRegistry().table("company_bookmarks")->createSql;
+    older.replace(R"(PRIMARY KEY ("local_id", "company_id"))", R"(PRIMARY KEY ("local_id"))");
+    older.replace(R"("company_bookmarks")", R"("company_bookmarks_older")");
+    ASSERT_FALSE(older.contains("company_id\")")) << older.toStdString();
+    t.exec(older + "INSERT INTO company_bookmarks_older SELECT * FROM company_bookmarks ORDER BY rowid;"
+                   "DROP TABLE company_bookmarks; ALTER TABLE company_bookmarks_older RENAME TO company_bookmarks;");
     t.reopen();
     t.reopen();  // the rebuild happens once
     auto& dao = t.db->dao<CompanyBookmarkDao>();

@@ -238,15 +238,17 @@ TEST_F(OrderStore, watchEmitsWhenOnlyItsOperationsChange) {
 // Rows whose stored kind this build does not know are not part of the snapshot; every rewrite of
 // the order keeps them as stored.
 TEST_F(OrderStore, rewritesKeepRowsOfUnknownKinds) {
+    // The rewrites of what was read carry one debt; a server copy or a new snapshot carries both.
     struct Case {
         const char* name;
         std::function<void(OrderDao&)> rewrite;
+        qint64 debtRows;
     };
     const Case cases[] = {
-        {"markChanged", [](OrderDao& d) { runSync(d.markChanged(QStringLiteral("A"), std::nullopt)); }},
-        {"deleteOrder", [](OrderDao& d) { runSync(d.deleteOrder(QStringLiteral("A"))); }},
-        {"server merge", [](OrderDao& d) { EXPECT_TRUE(runSync(d.addBulk({fullOrder(QStringLiteral("A"))}))); }},
-        {"put", [](OrderDao& d) { runSync(d.put(fullOrder(QStringLiteral("A")))); }},
+        {"markChanged", [](OrderDao& d) { runSync(d.markChanged(QStringLiteral("A"), std::nullopt)); }, 2},
+        {"deleteOrder", [](OrderDao& d) { runSync(d.deleteOrder(QStringLiteral("A"))); }, 2},
+        {"server merge", [](OrderDao& d) { EXPECT_TRUE(runSync(d.addBulk({fullOrder(QStringLiteral("A"))}))); }, 3},
+        {"put", [](OrderDao& d) { runSync(d.put(fullOrder(QStringLiteral("A")))); }, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -256,7 +258,7 @@ TEST_F(OrderStore, rewritesKeepRowsOfUnknownKinds) {
         const OrderSnapshot before = stored(QStringLiteral("A"));
         EXPECT_FALSE(before.parentOrderDebt.has_value());
         c.rewrite(dao);
-        EXPECT_EQ(count("SELECT count(*) FROM order_debts WHERE order_id = 'A'"), 2);
+        EXPECT_EQ(count("SELECT count(*) FROM order_debts WHERE order_id = 'A'"), c.debtRows);
         EXPECT_EQ(count("SELECT count(*) FROM order_debts WHERE order_id = 'A' AND kind = 'laterKind' AND amount = 77"), 1);
         EXPECT_EQ(count("SELECT count(*) FROM order_skip_field_values WHERE order_id = 'A' AND field = 'laterList'"), 1);
         EXPECT_EQ(stored(QStringLiteral("A")).debt, before.debt);
