@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <QMainWindow>
 #include <QSysInfo>
@@ -15,6 +16,7 @@
 #include "app/startup_error_app.h"
 #include "app/window_lifecycle_guard.h"
 #include "core/database_sqlite/daos/device_settings_daos.h"
+#include "core/database_sqlite/database_file_lock.h"
 #include "core/database_sqlite/db_exception.h"
 #include "core/database_sqlite/drift_hydrated_storage.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
@@ -248,6 +250,13 @@ QCoro::Task<> startUp(HostChannels* channels, QPointer<QMainWindow> window, Star
         debugConsole(QStringLiteral("Fatal Pre-Initialization Error: ") + NetworkLogSanitizer::safeError(failure) +
                      QLatin1Char('\n') + noStackTrace);
         showStartupError(window, failure, QStringLiteral("Fatal Pre-Initialization Error"));
+        co_return;
+    }
+    // One program per documents folder: a second start leaves the running one's database alone.
+    if (!DatabaseFileLock::holdForProcess(MarvoSqliteDatabase::defaultDatabaseFile())) {
+        debugConsole(QStringLiteral("MARVO is already running"));
+        Log::i(QStringLiteral("MARVO is already running; this start ends"));
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
         co_return;
     }
     ServiceLocator* locator = options.locator ? options.locator : &ServiceLocator::instance();

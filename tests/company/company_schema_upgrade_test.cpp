@@ -11,7 +11,8 @@ using namespace marvo;
 using marvo::test::runSync;
 using marvo::test::TempDatabase;
 
-// A file of a build whose cashboxes had no local_payment_types column and no cashbox indexes.
+// A file of a build whose cashboxes had no local_payment_types column and no cashbox indexes
+// (with the two tables every file of the program has had from its first version).
 TEST(CompanySchemaUpgrade, oldCashboxesGainTheirColumnAndIndexesAndKeepTheirRows) {
     TempDatabase t(false);
     QDir().mkpath(QFileInfo(t.path).absolutePath());
@@ -19,6 +20,9 @@ TEST(CompanySchemaUpgrade, oldCashboxesGainTheirColumnAndIndexesAndKeepTheirRows
     sqlite3_open(t.path.toUtf8().constData(), &db);
     char* error = nullptr;
     sqlite3_exec(db, R"(
+        CREATE TABLE "hydrated_state" ("key" TEXT NOT NULL, "value" TEXT NOT NULL, PRIMARY KEY ("key"));
+        CREATE TABLE "app_settings" ("id" TEXT NOT NULL, "read_scale_weight" INTEGER NOT NULL DEFAULT 0
+            CHECK ("read_scale_weight" IN (0, 1)), PRIMARY KEY ("id"));
         CREATE TABLE "company" ("id" TEXT NOT NULL, "name" TEXT NULL, PRIMARY KEY ("id"));
         INSERT INTO company (id, name) VALUES ('c1', 'Acme');
         CREATE TABLE "cashboxes" ("id" TEXT NOT NULL, "company_id" TEXT NOT NULL REFERENCES company (id) ON DELETE CASCADE,

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "core/database_sqlite/schema_registry.h"
+
 #include "core/database_sqlite/daos/cheque_dao.h"
 #include "core/database_sqlite/daos/company_bookmark_dao.h"
 #include "core/database_sqlite/daos/company_currency_dao.h"
@@ -242,9 +244,32 @@ TEST_F(ReferenceStores, favouriteReplacementsKeepOtherCompaniesAndClearAbsentFie
     moved.pendingOp = BookmarkOp::delete_;
     runSync(dao.replaceForCompany("c1", {moved}));
     EXPECT_EQ(runSync(dao.getForCompany("c1")), std::vector<CompanyBookmarkSnapshot>{moved});
-    EXPECT_EQ(runSync(dao.getForCompany("c2")), std::vector<CompanyBookmarkSnapshot>{aBookmark("x", 0, "c2")});
+    // The same local id in another company is another favourite: c2's "y" stays c2's.
+    EXPECT_EQ(runSync(dao.getForCompany("c2")),
+              (std::vector<CompanyBookmarkSnapshot>{aBookmark("x", 0, "c2"), aBookmark("y", 1, "c2")}));
     runSync(dao.replaceForCompany("c2", {}));
     EXPECT_EQ(runSync(dao.getAll()), std::vector<CompanyBookmarkSnapshot>{moved});
+}
+
+// A file whose favourites are keyed by local id alone is rebuilt keyed by company on open, rows
+// kept; from then on two companies' favourites of the same local id are two rows.
+TEST_F(ReferenceStores, favouritesOfAnOlderFileAreKeyedByCompanyOnOpen) {
+    auto& before = t.db->dao<CompanyBookmarkDao>();
+    runSync(before.replaceAll({aBookmark("a", 1), aBookmark("x", 0, "c2")}));
+    QString older = schemaRegistry().table("company_bookmarks")->createSql;
+    older.replace(R"(PRIMARY KEY ("local_id", "company_id"))", R"(PRIMARY KEY ("local_id"))");
+    older.replace(R"("company_bookmarks")", R"("company_bookmarks_older")");
+    ASSERT_FALSE(older.contains("company_id\")")) << older.toStdString();
+    t.exec(older + "INSERT INTO company_bookmarks_older SELECT * FROM company_bookmarks ORDER BY rowid;"
+                   "DROP TABLE company_bookmarks; ALTER TABLE company_bookmarks_older RENAME TO company_bookmarks;");
+    t.reopen();
+    t.reopen();  // the rebuild happens once
+    auto& dao = t.db->dao<CompanyBookmarkDao>();
+    EXPECT_EQ(runSync(dao.getAll()), (std::vector<CompanyBookmarkSnapshot>{aBookmark("a", 1), aBookmark("x", 0, "c2")}));
+    runSync(dao.replaceForCompany("c2", {aBookmark("x", 0, "c2"), aBookmark("a", 4, "c2")}));
+    EXPECT_EQ(runSync(dao.getForCompany("c1")), std::vector<CompanyBookmarkSnapshot>{aBookmark("a", 1)});
+    EXPECT_EQ(runSync(dao.getForCompany("c2")),
+              (std::vector<CompanyBookmarkSnapshot>{aBookmark("x", 0, "c2"), aBookmark("a", 4, "c2")}));
 }
 
 TEST_F(ReferenceStores, favouriteWithAnUnknownStatusFailsTheRead) {

@@ -94,18 +94,35 @@ TEST(MarvoSqliteDatabase, appDatabaseOpensMarvoSqliteInTheDocumentsFolderCreatin
     EXPECT_EQ(mode, SqlValue(QString("wal")));
 }
 
+enum class Unusable { notADatabase, damagedPages, anotherProgramsAtOurVersion, anotherProgramsAtAnOlderVersion };
+
 struct UnusableFileCase {
     const char* name;
-    bool damagedPages;  // else: not a database at all
+    Unusable kind;
 };
+
+// Another program's SQLite file that carries a schema version this program knows.
+void writeForeignDatabase(const QString& path, int version) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    const QByteArray script = QStringLiteral("CREATE TABLE notes (id INTEGER PRIMARY KEY, text TEXT); "
+                                             "INSERT INTO notes (text) VALUES ('theirs'); PRAGMA user_version = %1;")
+                                  .arg(version)
+                                  .toUtf8();
+    sqlite3_exec(db, script.constData(), nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
 
 class UnusableFile : public ::testing::TestWithParam<UnusableFileCase> {
 protected:
     void writeUnusable(const QString& path) {
-        if (GetParam().damagedPages) {
-            writeDamagedDatabase(path);
-        } else {
-            writeFile(path, QByteArray("this is a text file, not a database").repeated(200));
+        switch (GetParam().kind) {
+            case Unusable::damagedPages: writeDamagedDatabase(path); break;
+            case Unusable::notADatabase:
+                writeFile(path, QByteArray("this is a text file, not a database").repeated(200));
+                break;
+            case Unusable::anotherProgramsAtOurVersion: writeForeignDatabase(path, 20); break;
+            case Unusable::anotherProgramsAtAnOlderVersion: writeForeignDatabase(path, 5); break;
         }
     }
 };
@@ -131,8 +148,12 @@ TEST_P(UnusableFile, isLeftUntouchedAndRaisedWhenTheFileIsKept) {
     ASSERT_TRUE(error);
     EXPECT_TRUE(MarvoSqliteDatabase::describesUnusableDatabaseFile(error));
     EXPECT_EQ(readFile(path), before);
+    EXPECT_FALSE(QFileInfo::exists(path + "-wal"));
     EXPECT_TRUE(corruptFiles(folders.documents()).isEmpty());
     EXPECT_EQ(reports, 0);
+    // Refused again on the next start, still untouched: nothing was stamped.
+    EXPECT_THROW(runSync(MarvoSqliteDatabase::open(true, options)), std::exception);
+    EXPECT_EQ(readFile(path), before);
     EXPECT_TRUE(logged("MarvoSqliteDatabase.open failed, database file left untouched: " + path));
 }
 
@@ -165,7 +186,11 @@ TEST_P(UnusableFile, isMovedAsideWithItsCompanionsAndReplacedWhenNotKept) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, UnusableFile,
-                         ::testing::Values(UnusableFileCase{"notADatabase", false}, UnusableFileCase{"damagedPages", true}),
+                         ::testing::Values(UnusableFileCase{"notADatabase", Unusable::notADatabase},
+                                           UnusableFileCase{"damagedPages", Unusable::damagedPages},
+                                           UnusableFileCase{"anotherProgramsAtOurVersion", Unusable::anotherProgramsAtOurVersion},
+                                           UnusableFileCase{"anotherProgramsAtAnOlderVersion",
+                                                            Unusable::anotherProgramsAtAnOlderVersion}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MarvoSqliteDatabase, aFileFromANewerBuildIsRefusedAndLeftUnchanged) {
@@ -224,6 +249,47 @@ TEST(MarvoSqliteDatabase, exportSnapshotWritesAConsistentCopyWhileOpen) {
 
     // SQLite refuses to overwrite: the error reaches the caller.
     EXPECT_THROW(runSync(t.db->exportSnapshot(target)), DbException);
+}
+
+// A diagnostic copy carries no payment-type token, not even in free space; the live database
+// keeps them.
+TEST(MarvoSqliteDatabase, exportSnapshotBlanksThePaymentTypeTokens) {
+    TempDatabase t;
+    t.db.reset();
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(t.path.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(raw,
+                               "INSERT INTO company_payment_types (id, token, name) VALUES ('P1', 'SECRET-A-1234', 'Click');"
+                               "INSERT INTO cashbox_payment_types (cashbox_id, id, company_payment_type_id, token, name) "
+                               "VALUES ('B1', 'X1', 'P1', 'SECRET-B-1234', 'Click');"
+                               "INSERT INTO order_payment_company_payment_types (order_id, payment_id, token, name) "
+                               "VALUES ('O1', 'PAY1', 'SECRET-C-1234', 'Click');",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK)
+            << sqlite3_errmsg(raw);
+        sqlite3_close(raw);
+    }
+    t.reopen();
+    const QString target = t.folders.root() + "/export/marvo.sqlite";
+    QDir().mkpath(t.folders.root() + "/export");
+    runSync(t.db->exportSnapshot(target));
+
+    QByteArray bytes = readFile(target);
+    for (const QString& companion : {target + "-wal", target + "-journal"}) bytes += readFile(companion);
+    EXPECT_FALSE(bytes.contains("SECRET-")) << "a token is left in the copy's bytes";
+
+    TempDatabase copy(false);
+    copy.path = target;
+    copy.reopen();
+    for (const char* table : {"company_payment_types", "cashbox_payment_types", "order_payment_company_payment_types"}) {
+        EXPECT_EQ(copy.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE name = 'Click' AND token IS NULL").arg(table)),
+                  SqlValue(qint64{1}))
+            << table;
+        EXPECT_EQ(t.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE token LIKE 'SECRET-%'").arg(table)),
+                  SqlValue(qint64{1}))
+            << table;
+    }
 }
 
 TEST(MarvoSqliteDatabase, writeRollsBackOnExceptionAndAnnouncesOnlyCommittedTables) {

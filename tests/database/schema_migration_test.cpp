@@ -1,8 +1,11 @@
 #include <QDir>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include "core/database_sqlite/daos/marvo_pay_pending_payment_dao.h"
 #include "core/database_sqlite/db_exception.h"
 #include "core/database_sqlite/schema_registry.h"
 #include "database_test_support.h"
@@ -174,4 +177,40 @@ TEST(SchemaMigration, aFileOfTheCurrentVersionGetsTheNewerOrderIndexesOnOpen) {
     EXPECT_EQ(indexed("order_payment_company_payment_type_order"), SqlValue(qint64{1}));
     // Replaced by the index that also holds the order: kept, it would only slow every write.
     EXPECT_EQ(indexed("order_payment_company_payment_type_id"), SqlValue(qint64{0}));
+}
+
+// A version-20 file whose pending QR payments table has the shape without the company column:
+// the open adds the column, and the rows stored without a company are reconciled by the first
+// company that reads them.
+TEST(SchemaMigration, aVersion20FileWithoutThePendingPaymentCompanyGetsItOnOpen) {
+    TempDatabase t;
+    t.db.reset();
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(t.path.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(raw,
+                               "DROP TABLE marvo_pay_pending_payment;"
+                               "CREATE TABLE \"marvo_pay_pending_payment\" (\"order_id\" TEXT NOT NULL, "
+                               "\"invoice_id\" TEXT NULL, PRIMARY KEY (\"order_id\"));"
+                               "INSERT INTO marvo_pay_pending_payment (order_id, invoice_id) VALUES ('old', 'INV-old');",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    for (int open = 0; open < 2; ++open) t.reopen();  // the repair runs again without harm
+    EXPECT_EQ(t.scalar("SELECT user_version FROM pragma_user_version"), SqlValue(qint64{20}));
+
+    auto& dao = t.db->dao<MarvoPayPendingPaymentDao>();
+    runSync(dao.insertIfAbsent("new", "C1"));
+    runSync(dao.upsert(QStringLiteral("INV-new"), "new", "C1"));
+    runSync(dao.insertIfAbsent("other", "C2"));
+    EXPECT_EQ(runSync(dao.readByOrderId("new"))->invoiceId, QStringLiteral("INV-new"));
+
+    auto mine = runSync(dao.readAll("C1"));
+    std::sort(mine.begin(), mine.end(), [](const auto& a, const auto& b) { return a.orderId < b.orderId; });
+    ASSERT_EQ(mine.size(), 2u);
+    EXPECT_EQ(mine[0], (MarvoPayPendingPaymentTableData{"new", QStringLiteral("INV-new"), QStringLiteral("C1")}));
+    EXPECT_EQ(mine[1], (MarvoPayPendingPaymentTableData{"old", QStringLiteral("INV-old"), QStringLiteral("C1")}));
+    ASSERT_EQ(runSync(dao.readAll("C2")).size(), 1u);  // stamped: no longer another company's
+    EXPECT_EQ(runSync(dao.readAll("C2"))[0].orderId, "other");
 }

@@ -98,3 +98,35 @@ TEST(WatchReads, cancellingStopsFurtherReads) {
     EXPECT_EQ(reads, 1);
     EXPECT_EQ(values.size(), 1u);
 }
+
+// A failed re-read reaches the listener as an error, through the derived streams, and the watch
+// goes on: the next change delivers a value again.
+TEST(WatchReads, failedReadIsDeliveredAsAnErrorAndWatchingGoesOn) {
+    TempDatabase t;
+    std::atomic<bool> failing = false;
+    auto stream = t.db->watch<qint64>({"local_storage"}, [&](Sql& s) {
+                          if (failing) throw std::runtime_error("read failed");
+                          return std::get<qint64>(*s.scalar("SELECT count(*) FROM local_storage"));
+                      })
+                      .map([](const qint64& n) { return n * 10; });
+    std::vector<qint64> values;
+    std::vector<std::string> errors;
+    auto sub = stream.listen([&](const qint64& v) { values.push_back(v); },
+                             [&](std::exception_ptr e) {
+                                 try {
+                                     std::rethrow_exception(e);
+                                 } catch (const std::exception& x) {
+                                     errors.emplace_back(x.what());
+                                 }
+                             });
+    ASSERT_TRUE(waitUntil([&] { return values.size() == 1; }));
+    failing = true;
+    runSync(t.db->write({"local_storage"}, [](Sql& s) { s.exec("INSERT INTO local_storage (key, value) VALUES ('a', 'v')"); }));
+    ASSERT_TRUE(waitUntil([&] { return errors.size() == 1; }));
+    EXPECT_NE(errors[0].find("read failed"), std::string::npos);
+    failing = false;
+    runSync(t.db->write({"local_storage"}, [](Sql& s) { s.exec("INSERT INTO local_storage (key, value) VALUES ('b', 'v')"); }));
+    ASSERT_TRUE(waitUntil([&] { return values.size() == 2; }));
+    EXPECT_EQ(values, (std::vector<qint64>{0, 20}));
+    EXPECT_EQ(errors.size(), 1u);
+}

@@ -45,6 +45,36 @@ TEST_F(OrderQueries, salesSearchAppliesEveryFilterGiven) {
     EXPECT_EQ(search({.paymentTypeIds = QStringLiteral("CASH"), .sellerId = QStringLiteral("OTHER")}), QStringList());
 }
 
+// Texts from an input field: a very long one (past SQLite's pattern limit) finds nothing rather
+// than failing, and NUL characters are dropped instead of ending the pattern early.
+TEST_F(OrderQueries, salesSearchCopesWithLongTextsAndNulCharacters) {
+    runSync(dao.putAll({fullOrder(QStringLiteral("A"), 1), fullOrder(QStringLiteral("B"), 1)}));
+    const QString nul(QChar(u'\0'));
+    struct Case {
+        const char* name;
+        QString search;
+        QString scanned;
+        QStringList found;
+    };
+    const Case cases[] = {
+        {"50,000 latin letters", QString(50000, u'a'), {}, {}},
+        {"60,000 cyrillic letters", QString(60000, QChar(0x0436)), {}, {}},
+        {"long text that starts with the number", QStringLiteral("ab-a") + QString(60000, u'%'), {}, {}},
+        {"NUL first", nul + QStringLiteral("zzz"), {}, {}},
+        {"NUL inside a number", QStringLiteral("ab-") + nul + QStringLiteral("a"), {}, {"A"}},
+        {"only NUL", nul, {}, {"A", "B"}},
+        {"NUL scanned number", QStringLiteral("ab-b"), nul, {"B"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList found;
+        ASSERT_NO_THROW(found = search({.search = c.search, .scannedNumber = c.scanned}));
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, c.found);
+        ASSERT_NO_THROW((void)runSync(dao.returnExchangeRows(QStringLiteral("C1"), std::nullopt, c.scanned, c.search)));
+    }
+}
+
 TEST_F(OrderQueries, theListGivesTheSameOrdersWithTheirListFields) {
     OrderSnapshot offline = fullOrder(QStringLiteral("A"), 1);
     offline.createdOffline = true;

@@ -4,7 +4,9 @@
 
 #include <functional>
 
+#include "core/database_sqlite/daos/outbound_operation_dao.h"
 #include "core/database_sqlite/db_exception.h"
+#include "core/database_sqlite/sql.h"
 #include "order_test_support.h"
 
 using namespace marvo;
@@ -189,6 +191,79 @@ TEST_F(OrderStore, watchEmitsOnItsOrderOnly) {
     QCoreApplication::processEvents();
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[2], paid);
+}
+
+// The order view shows the delivery state of the order: a change of its order operations alone
+// delivers the snapshot again; another entity's operation delivers nothing.
+TEST_F(OrderStore, watchEmitsWhenOnlyItsOperationsChange) {
+    runSync(dao.put(fullOrder(QStringLiteral("A"))));
+    std::vector<std::optional<OrderSnapshot>> seen;
+    auto stream = dao.watchOrder(QStringLiteral("A"));
+    auto sub = stream.listen([&](const std::optional<OrderSnapshot>& s) { seen.push_back(s); });
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }));
+
+    const auto enqueue = [&](const QString& entityId, OutboundOperationKind kind) {
+        OutboundOperationRecord r;
+        r.kind = kind;
+        r.entityId = entityId;
+        r.operationId = QStringLiteral("op-") + entityId;
+        r.deduplicationKey = QStringLiteral("k-") + entityId;
+        r.companyId = QStringLiteral("C1");
+        r.status = OutboundOperationStatus::pending;
+        runSync(t.db->write(OutboundOperationDao::queueTables(),
+                            [r](Sql& sql) { (void)OutboundOperationDao::enqueue(sql, r); }));
+    };
+    const auto setStatus = [&](const QString& status) {
+        runSync(t.db->write(OutboundOperationDao::queueTables(), [status](Sql& sql) {
+            sql.exec(QStringLiteral("UPDATE outbound_operations SET status = ? WHERE entity_id = 'A'"), {status});
+        }));
+    };
+    enqueue(QStringLiteral("A"), OutboundOperationKind::orderEdit);
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 2; }));
+    EXPECT_EQ(seen[1], seen[0]);
+
+    setStatus(QStringLiteral("running"));
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 3; }));
+    EXPECT_EQ(seen[2], fullOrder(QStringLiteral("A")));
+
+    enqueue(QStringLiteral("B"), OutboundOperationKind::orderCreate);
+    QCoreApplication::processEvents();
+    runSync(dao.put(fullOrder(QStringLiteral("B"))));  // a later value flushes any delivery owed
+    setStatus(QStringLiteral("succeeded"));
+    ASSERT_TRUE(waitUntil([&] { return seen.size() >= 4; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen.size(), 4u);
+}
+
+// Rows whose stored kind this build does not know are not part of the snapshot; every rewrite of
+// the order keeps them as stored.
+TEST_F(OrderStore, rewritesKeepRowsOfUnknownKinds) {
+    // The rewrites of what was read carry one debt; a server copy or a new snapshot carries both.
+    struct Case {
+        const char* name;
+        std::function<void(OrderDao&)> rewrite;
+        qint64 debtRows;
+    };
+    const Case cases[] = {
+        {"markChanged", [](OrderDao& d) { runSync(d.markChanged(QStringLiteral("A"), std::nullopt)); }, 2},
+        {"deleteOrder", [](OrderDao& d) { runSync(d.deleteOrder(QStringLiteral("A"))); }, 2},
+        {"server merge", [](OrderDao& d) { EXPECT_TRUE(runSync(d.addBulk({fullOrder(QStringLiteral("A"))}))); }, 3},
+        {"put", [](OrderDao& d) { runSync(d.put(fullOrder(QStringLiteral("A")))); }, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        runSync(dao.put(fullOrder(QStringLiteral("A"))));
+        t.exec("UPDATE order_debts SET kind = 'laterKind', amount = 77 WHERE order_id = 'A' AND kind = 'parentOrderDebt';"
+               "INSERT INTO order_skip_field_values (order_id, field, value) VALUES ('A', 'laterList', 'x')");
+        const OrderSnapshot before = stored(QStringLiteral("A"));
+        EXPECT_FALSE(before.parentOrderDebt.has_value());
+        c.rewrite(dao);
+        EXPECT_EQ(count("SELECT count(*) FROM order_debts WHERE order_id = 'A'"), c.debtRows);
+        EXPECT_EQ(count("SELECT count(*) FROM order_debts WHERE order_id = 'A' AND kind = 'laterKind' AND amount = 77"), 1);
+        EXPECT_EQ(count("SELECT count(*) FROM order_skip_field_values WHERE order_id = 'A' AND field = 'laterList'"), 1);
+        EXPECT_EQ(stored(QStringLiteral("A")).debt, before.debt);
+        runSync(dao.clear());
+    }
 }
 
 }  // namespace

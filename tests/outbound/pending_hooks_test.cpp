@@ -30,9 +30,9 @@ TEST(OutboundPendingHooks, storesAskTheQueueWhichRowsStillCarryLocalChanges) {
     const auto answers = runSync(db->read([&db](Sql& sql) {
         const auto products = db->dao<ProductDao>().pendingMutationsAmong()(sql, {"p-new", "p-sent", "o-edit"});
         auto& orders = db->dao<OrderDao>();
-        const auto pendingOrders = orders.pendingMutationsAmong(sql, {"o-edit", "o-dead", "p-new"});
-        const bool deadFailed = orders.creationFailedForGood(sql, "o-dead");
-        const bool editFailed = orders.creationFailedForGood(sql, "o-edit");
+        const auto pendingOrders = orders.pendingMutationsAmong()(sql, {"o-edit", "o-dead", "p-new"});
+        const bool deadFailed = orders.creationFailedForGood()(sql, "o-dead");
+        const bool editFailed = orders.creationFailedForGood()(sql, "o-edit");
         return std::tuple{products, pendingOrders, deadFailed, editFailed};
     }));
     EXPECT_EQ(std::get<0>(answers), (std::set<QString>{"p-new"}));

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "core/database_sqlite/daos/outbound_operation_dao.h"
+#include "core/database_sqlite/daos/outbound_pending_hooks.h"
 #include "product_fixtures.h"
 
 using namespace marvo;
@@ -29,16 +31,6 @@ ProductSnapshot localVersion(const QString& id, std::optional<qint64> confirmed)
     p.createdAt = "local-created";
     p.totalRetailPrice = 1;
     return ProductSnapshot(p, {extraBarcode("local-bc")}, {stock("s1", 1)});
-}
-
-ProductDao::PendingMutationsHook pendingOf(std::set<QString> ids, int* calls = nullptr) {
-    return [ids, calls](Sql&, const std::vector<QString>& asked) {
-        if (calls) ++*calls;
-        std::set<QString> out;
-        for (const auto& id : asked)
-            if (ids.contains(id)) out.insert(id);
-        return out;
-    };
 }
 
 }  // namespace
@@ -89,19 +81,41 @@ TEST(ProductMerge, mergeRuleTable) {
     EXPECT_EQ(kept.product().outboundProfitMargin, 3.0);
 }
 
+// The merge as the program runs it: the hook that start-up installs, over the outbound queue.
 TEST(ProductMerge, addBulkKeepsProductsWithUnsentLocalChanges) {
     TempDatabase t;
+    connectOutboundQueueToStores(*t.db);
     auto& dao = t.db->dao<ProductDao>();
-    // "edited" is known to the server and carries a queued local edit; "created" waits to be sent.
-    putProducts(*t.db, {localVersion("edited", 100), localVersion("created", std::nullopt), localVersion("synced", 100)});
+    const auto queued = [](const QString& id, OutboundOperationStatus status) {
+        OutboundOperationRecord r;
+        r.kind = OutboundOperationKind::productCreate;
+        r.entityId = id;
+        r.operationId = QStringLiteral("op-") + id;
+        r.deduplicationKey = QStringLiteral("productCreate:") + id;
+        r.companyId = QStringLiteral("C1");
+        r.status = status;
+        return r;
+    };
+    // "created" waits to be sent; "sent" was delivered; "dropped" was cancelled: only the first is
+    // a local change the server's copy must spare.
+    putProducts(*t.db, {localVersion("created", std::nullopt), localVersion("sent", std::nullopt),
+                        localVersion("dropped", std::nullopt), localVersion("synced", 100)});
+    runSync(t.db->dao<OutboundOperationDao>().saveAll({queued("created", OutboundOperationStatus::retryWait),
+                                                      queued("sent", OutboundOperationStatus::succeeded),
+                                                      queued("dropped", OutboundOperationStatus::cancelled)}));
     int calls = 0;
-    dao.setPendingMutationsAmong(pendingOf({"edited", "created"}, &calls));
-    ASSERT_TRUE(runSync(dao.addBulk({serverVersion("edited"), serverVersion("created"), serverVersion("synced"),
-                                     serverVersion("new")})));
+    const auto installed = dao.pendingMutationsAmong();
+    dao.setPendingMutationsAmong([installed, &calls](Sql& sql, const std::vector<QString>& ids) {
+        ++calls;
+        return installed(sql, ids);
+    });
+    ASSERT_TRUE(runSync(dao.addBulk({serverVersion("created"), serverVersion("sent"), serverVersion("dropped"),
+                                     serverVersion("synced"), serverVersion("new")})));
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(runSync(dao.find("edited"))->name(), QString("Local name"));
     EXPECT_EQ(runSync(dao.find("created"))->name(), QString("Local name"));
     EXPECT_EQ(runSync(dao.find("created"))->product().createdAt, QString("server-created"));
+    EXPECT_EQ(runSync(dao.find("sent"))->name(), QString("Server name"));
+    EXPECT_EQ(runSync(dao.find("dropped"))->name(), QString("Server name"));
     EXPECT_EQ(runSync(dao.find("synced"))->name(), QString("Server name"));
     EXPECT_EQ(runSync(dao.find("synced"))->product().serverConfirmedAtMs, 100);
     EXPECT_EQ(runSync(dao.find("new"))->name(), QString("Server name"));
@@ -109,6 +123,30 @@ TEST(ProductMerge, addBulkKeepsProductsWithUnsentLocalChanges) {
     // A page of new products only does not ask the hook.
     ASSERT_TRUE(runSync(dao.addBulk({serverVersion("brand-new")})));
     EXPECT_EQ(calls, 1);
+}
+
+// Every kind of unsent operation that acts on a product protects it; no other kind does.
+TEST(ProductMerge, theInstalledHookCountsEveryKindThatActsOnAProduct) {
+    TempDatabase t;
+    connectOutboundQueueToStores(*t.db);
+    OutboundOperationDao::Records records;
+    std::vector<QString> ids;
+    std::set<QString> expected;
+    for (const auto& [kind, name] : EnumNames<OutboundOperationKind>::values) {
+        OutboundOperationRecord r;
+        r.kind = kind;
+        r.entityId = QStringLiteral("e-") + QLatin1String(name);
+        r.operationId = QStringLiteral("op-") + QLatin1String(name);
+        r.deduplicationKey = QLatin1String(name);
+        r.companyId = QStringLiteral("C1");
+        r.status = OutboundOperationStatus::pending;
+        records.push_back(r);
+        ids.push_back(r.entityId);
+        if (entityKind(kind) == OutboundEntityKind::product) expected.insert(r.entityId);
+    }
+    runSync(t.db->dao<OutboundOperationDao>().saveAll(records));
+    const auto hook = t.db->dao<ProductDao>().pendingMutationsAmong();
+    EXPECT_EQ(runSync(t.db->read([hook, ids](Sql& sql) { return hook(sql, ids); })), expected);
 }
 
 TEST(ProductMerge, sameIdTwiceInAPageMergesBothAgainstTheStoredRowAndWritesTheLater) {

@@ -195,6 +195,12 @@ TEST(ProductStore, lookupsFindVisibleProductsOnly) {
     EXPECT_EQ(ids(runSync(dao.barcodeSearch("cODE"))), (std::vector<QString>{"m"}));
     EXPECT_EQ(ids(runSync(dao.anyBarcodeSearch("CODE"))), (std::vector<QString>{"m", "n"}));
     EXPECT_EQ(ids(runSync(dao.additionalBarcodesSearch("code"))), (std::vector<QString>{"m", "n"}));
+    // A scanned text is only ever a value: SQL in it matches nothing.
+    for (const char* code : {"' OR 1=1 --", "x') OR (1=1", "code' OR barcode_lower IS NOT NULL --"}) {
+        EXPECT_TRUE(runSync(dao.barcodeSearch(code)).empty()) << code;
+        EXPECT_TRUE(runSync(dao.anyBarcodeSearch(code)).empty()) << code;
+        EXPECT_TRUE(runSync(dao.additionalBarcodesSearch(code)).empty()) << code;
+    }
     EXPECT_EQ(runSync(dao.getByScaleCode(7))->product().id, "a");
     EXPECT_EQ(runSync(dao.getHighestScalePlu()), 99);  // deleted and archived products count
     EXPECT_EQ(runSync(dao.getAll({"n", "missing", "m", "n"})).size(), 3u);

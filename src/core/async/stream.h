@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -42,11 +43,15 @@ private:
 // A Stream is a cheap handle over shared state: copies emit to and listen on the same stream.
 // onFirstListen/onLastCancel let a source start work only while somebody listens
 // (database watches, derived streams).
+//
+// A source may also deliver errors (addError): they go to the listeners that gave an error
+// handler, pass unchanged through map and distinct, and do not end the stream.
 template <typename T>
 class Stream {
     struct Listener {
         std::uint64_t id;
         std::function<void(const T&)> onData;
+        std::function<void(std::exception_ptr)> onError;
         bool active = true;
     };
     struct State {
@@ -75,8 +80,9 @@ public:
 
     Stream() : _state(std::make_shared<State>()) {}
 
-    [[nodiscard]] Subscription listen(std::function<void(const T&)> onData) const {
-        auto listener = std::make_shared<Listener>(Listener{_state->nextId++, std::move(onData)});
+    [[nodiscard]] Subscription listen(std::function<void(const T&)> onData,
+                                      std::function<void(std::exception_ptr)> onError = {}) const {
+        auto listener = std::make_shared<Listener>(Listener{_state->nextId++, std::move(onData), std::move(onError)});
         const bool first = activeCount() == 0;
         _state->listeners.push_back(listener);
         if (first && _state->onFirstListen) _state->onFirstListen();
@@ -99,6 +105,17 @@ public:
         ++_state->delivering;
         for (const auto& l : snapshot) {
             if (l->active) l->onData(value);
+        }
+        if (--_state->delivering == 0) compact(*_state);
+    }
+
+    // Delivers an error to every listener with an error handler; the stream goes on.
+    void addError(std::exception_ptr error) const {
+        auto keepAlive = _state;
+        const auto snapshot = _state->listeners;
+        ++_state->delivering;
+        for (const auto& l : snapshot) {
+            if (l->active && l->onError) l->onError(error);
         }
         if (--_state->delivering == 0) compact(*_state);
     }
@@ -152,7 +169,11 @@ private:
     void derive(const Stream<U>& out, OnValue onValue) const {
         auto upstream = std::make_shared<Subscription>();
         Stream self = *this;
-        out.setOnFirstListen([self, upstream, onValue] { *upstream = self.listen(onValue); });
+        out.setOnFirstListen([self, upstream, onValue, weak = out.weak()] {
+            *upstream = self.listen(onValue, [weak](std::exception_ptr error) {
+                if (auto o = weak.lock()) Stream<U>(o).addError(error);
+            });
+        });
         out.setOnLastCancel([upstream] { upstream->cancel(); });
     }
     template <typename Last>

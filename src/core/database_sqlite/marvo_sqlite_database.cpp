@@ -132,11 +132,13 @@ private:
         auto sql = std::make_unique<Sql>(db);
         try {
             sql->execScript(QStringLiteral("pragma busy_timeout = 5000;"));
-            // Before anything that writes (switching to WAL rewrites the header).
-            SchemaMigration::refuseNewerFile(*sql);
-            MarvoSqliteDatabase::configureConnection(*sql);
             const SchemaRegistry& registry = _options.registry ? *_options.registry : schemaRegistry();
             SchemaMigration migration(registry, _options.afterUpgradeStep);
+            // Before anything that writes (switching to WAL rewrites the header): a file this
+            // program cannot use stays byte-identical.
+            SchemaMigration::refuseNewerFile(*sql);
+            migration.refuseForeignFile(*sql);
+            MarvoSqliteDatabase::configureConnection(*sql);
             _createdByThisOpen->store(migration.run(*sql));
         } catch (...) {
             sqlite3_close_v2(db);
@@ -217,7 +219,39 @@ void MarvoSqliteDatabase::announce(const QStringList& tables) {
 }
 
 QCoro::Task<> MarvoSqliteDatabase::exportSnapshot(QString path) {
-    return read([path](Sql& sql) { sql.exec(QStringLiteral("VACUUM INTO ?"), {path}); });
+    return read([path](Sql& sql) {
+        sql.exec(QStringLiteral("VACUUM INTO ?"), {path});
+        blankSecretsInCopy(path);
+    });
+}
+
+void MarvoSqliteDatabase::blankSecretsInCopy(const QString& path) {
+    sqlite3* db = nullptr;
+    const QByteArray file = path.toUtf8();
+    const int rc = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        throw DbException(QStringLiteral("blank secrets in ") + path, message, rc);
+    }
+    try {
+        Sql sql(db);
+        // Overwritten cells are zeroed, so the old tokens do not linger in free space.
+        sql.execScript(QStringLiteral("pragma secure_delete = ON;"));
+        sql.transaction([&] {
+            for (const char* table : {"company_payment_types", "cashbox_payment_types", "order_payment_company_payment_types"}) {
+                const bool present = sql.scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"),
+                                                {QString::fromLatin1(table)})
+                                         .has_value();
+                if (present)
+                    sql.exec(QStringLiteral("UPDATE \"%1\" SET token = NULL WHERE token IS NOT NULL").arg(QLatin1String(table)));
+            }
+        });
+    } catch (...) {
+        sqlite3_close_v2(db);
+        throw;
+    }
+    sqlite3_close_v2(db);
 }
 
 QCoro::Task<> MarvoSqliteDatabase::close() {

@@ -110,8 +110,14 @@ public:
         return run<R>(DbJobKind::write, std::move(tables.list), std::function<R(Sql&)>(std::move(fn)));
     }
 
-    // "VACUUM INTO ?": a consistent copy of the live database at `path` (which must not exist).
+    // "VACUUM INTO ?": a consistent copy of the live database at `path` (which must not exist),
+    // with the secrets blanked (blankSecretsInCopy).
     QCoro::Task<> exportSnapshot(QString path);
+    // Blanks, in a copy of the database at `path`, the columns that hold secrets (the payment
+    // types' tokens), overwriting their old bytes. The live database keeps them: the back office
+    // sends them and other devices' copies may rely on them, but a copy handed out for diagnosis
+    // must not carry them.
+    static void blankSecretsInCopy(const QString& path);
     // Closes the connection and stops the worker. Later calls fail.
     QCoro::Task<> close();
 
@@ -232,7 +238,12 @@ QCoro::Task<> MarvoSqliteDatabase::watchLoop(std::shared_ptr<WatchRun<T>> run) {
             T value = co_await run->db->read(run->query);
             if (!run->cancelled) run->source.add(value);
         } catch (...) {
-            if (!run->cancelled) detail::logWatchFailure(std::current_exception());
+            // Reported to the listeners; the watch goes on with the next change.
+            if (!run->cancelled) {
+                const auto error = std::current_exception();
+                detail::logWatchFailure(error);
+                run->source.addError(error);
+            }
         }
     }
     run->reading = false;

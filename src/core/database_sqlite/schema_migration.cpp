@@ -6,6 +6,8 @@
 #include "core/database_sqlite/schema_registry.h"
 #include "core/database_sqlite/sql.h"
 
+#include <sqlite3.h>
+
 namespace marvo {
 
 namespace {
@@ -19,6 +21,13 @@ bool tableExists(Sql& sql, const QString& table) {
     return sql.scalar(QStringLiteral("select name from sqlite_master where type = ? and name = ?"),
                       {QStringLiteral("table"), table})
         .has_value();
+}
+
+// The index's creation statement with IF NOT EXISTS (SQLite stores the statement without it).
+QString indexIfNotExists(QString statement) {
+    if (!statement.contains(QLatin1String("IF NOT EXISTS")))
+        statement.replace(statement.indexOf(QStringLiteral("INDEX ")), 6, QStringLiteral("INDEX IF NOT EXISTS "));
+    return statement;
 }
 
 }  // namespace
@@ -36,24 +45,42 @@ void SchemaMigration::refuseNewerFile(Sql& sql) {
     }
 }
 
-bool SchemaMigration::run(Sql& sql) {
+void SchemaMigration::refuseForeignFile(Sql& sql) const {
     const int stored = userVersion(sql);
-    constexpr int current = MarvoSqliteDatabase::schemaVersion;
-    refuseNewerFile(sql);
-    if (stored == 0) {
-        create(sql);
-    } else if (stored != current) {
-        upgrade(sql, stored);
+    if (stored == 0) return;
+    for (const char* name : {"hydrated_state", "app_settings"}) {
+        const QString table = QLatin1String(name);
+        if (_registry.table(table) && !tableExists(sql, table))
+            throw DbException(QStringLiteral("open"),
+                              QStringLiteral("The database file has schema version %1 but not the table %2 of this "
+                                             "program; it was left unchanged")
+                                  .arg(stored)
+                                  .arg(table),
+                              SQLITE_NOTADB);
     }
+}
+
+bool SchemaMigration::run(Sql& sql) {
+    constexpr int current = MarvoSqliteDatabase::schemaVersion;
+    const int stored = sql.transaction([&] {
+        const int found = userVersion(sql);
+        refuseNewerFile(sql);
+        if (found == 0) {
+            create(sql);
+        } else if (found != current) {
+            upgrade(sql, found);
+            sql.execScript(QStringLiteral("PRAGMA user_version = %1").arg(current));
+        }
+        return found;
+    });
     beforeOpen(sql);
-    if (stored != 0 && stored != current) sql.execScript(QStringLiteral("PRAGMA user_version = %1").arg(current));
     return stored == 0;
 }
 
 void SchemaMigration::create(Sql& sql) {
     sql.transaction([&] {
         for (const auto* table : _registry.tablesInOrder()) sql.execScript(table->createSql);
-        for (const auto* index : _registry.indexesInOrder()) sql.execScript(index->createSql);
+        for (const auto* index : _registry.indexesInOrder()) sql.execScript(indexIfNotExists(index->createSql));
         if (_registry.table(QStringLiteral("sync_global_state"))) SyncMetadataDao::writeLegacyRowAdoptionPending(sql, true);
         sql.execScript(QStringLiteral("PRAGMA user_version = %1").arg(MarvoSqliteDatabase::schemaVersion));
     });
@@ -77,11 +104,7 @@ void SchemaMigration::addColumnIfNotExists(Sql& sql, const QString& table, const
 }
 
 void SchemaMigration::createIndexIfNotExists(Sql& sql, int position) {
-    const auto* index = _registry.indexAt(position);
-    if (!index) return;
-    QString statement = index->createSql;
-    statement.replace(statement.indexOf(QStringLiteral("INDEX ")), 6, QStringLiteral("INDEX IF NOT EXISTS "));
-    sql.execScript(statement);
+    if (const auto* index = _registry.indexAt(position)) sql.execScript(indexIfNotExists(index->createSql));
 }
 
 void SchemaMigration::createTables(Sql& sql, int first, int last) {
@@ -95,6 +118,33 @@ void SchemaMigration::createIndexes(Sql& sql, int first, int last) {
 
 void SchemaMigration::dropTable(Sql& sql, const QString& table) {
     if (const auto* entry = _registry.table(table)) sql.execScript(entry->dropSql);
+}
+
+// Favourites were keyed by their local id alone, so saving one company's favourite could take
+// over another company's row of the same local id. The table is rebuilt keyed by company and
+// local id; its rows are copied as they are.
+void SchemaMigration::rekeyBookmarksByCompany(Sql& sql) {
+    const QString table = QStringLiteral("company_bookmarks");
+    const auto* entry = _registry.table(table);
+    if (!entry || !tableExists(sql, table)) return;
+    Query info = sql.query(QStringLiteral("PRAGMA table_info(\"company_bookmarks\")"));
+    bool keyed = false;
+    QStringList columns;
+    while (info.next()) {
+        const QString name = sqlValueText(info.value(QStringLiteral("name")));
+        columns << u'"' + name + u'"';
+        if (name == QLatin1String("company_id")) keyed = sqlValueText(info.value(QStringLiteral("pk"))) != QLatin1String("0");
+    }
+    if (keyed) return;
+    const QString rebuilt = QStringLiteral("company_bookmarks_rekeyed");
+    QString create = entry->createSql;
+    create.replace(create.indexOf(QStringLiteral("\"company_bookmarks\"")), table.size() + 2, u'"' + rebuilt + u'"');
+    sql.execScript(QStringLiteral("DROP TABLE IF EXISTS \"%1\"").arg(rebuilt));
+    sql.execScript(create);
+    const QString list = columns.join(QStringLiteral(", "));
+    sql.exec(QStringLiteral("INSERT OR IGNORE INTO \"%1\" (%2) SELECT %2 FROM company_bookmarks ORDER BY rowid").arg(rebuilt, list));
+    sql.execScript(QStringLiteral("DROP TABLE company_bookmarks"));
+    sql.execScript(QStringLiteral("ALTER TABLE \"%1\" RENAME TO company_bookmarks").arg(rebuilt));
 }
 
 void SchemaMigration::step(int number) {
@@ -118,8 +168,8 @@ void SchemaMigration::upgrade(Sql& sql, int from) {
     step(4);
     tables({"debug_proxy_settings", "applications", "marvo_pay_pending_payment", "company", "shops",
             "shop_phone_numbers", "shop_working_hours", "shop_cash_boxes"});
-    // Pending QR invoices are kept per company; rows of an older file have none and are never
-    // reconciled in another company's session.
+    // Pending QR invoices are kept per company; rows of an older file have none until the first
+    // company that reconciles stamps them.
     addColumnIfNotExists(sql, QStringLiteral("marvo_pay_pending_payment"), QStringLiteral("company_id"));
     step(5);
     createIndexes(sql, 1, 3);
@@ -188,6 +238,10 @@ void SchemaMigration::beforeOpen(Sql& sql) {
         repair(6);  // goods-receipt line search text
         createTableIfNotExists(sql, QStringLiteral("product_import_hidden_columns"));
         repair(8);  // goods-receipt intents in the outbound queue
+        rekeyBookmarksByCompany(sql);
+        // Pending QR payments are kept per company. A file that reached this version through
+        // another schema history has the table without the column; the ladder never runs for it.
+        addColumnIfNotExists(sql, QStringLiteral("marvo_pay_pending_payment"), QStringLiteral("company_id"));
         // Order indexes newer than the file's schema version: the sales history's listing order,
         // and orders by payment type from the index alone, which replaces the payment-type index.
         createIndexIfNotExists(sql, 49);

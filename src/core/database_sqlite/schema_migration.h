@@ -17,9 +17,16 @@ public:
     SchemaMigration(const SchemaRegistry& registry, std::function<void(int)> afterUpgradeStep)
         : _registry(registry), _afterUpgradeStep(std::move(afterUpgradeStep)) {}
 
+    // Brings the schema up to date. The version is read, and the schema created or upgraded and
+    // the new version stored, in one immediate transaction: two programs opening one new file at
+    // once cannot both create it, and a ladder that fails part-way stores nothing.
     bool run(Sql& sql);
     // Fails when the file was written by a newer build; reads only, so the file stays byte-identical.
     static void refuseNewerFile(Sql& sql);
+    // Fails (as "not a database") when a file with a schema version lacks the tables every file
+    // of this program has had since its first version ("hydrated_state", "app_settings"): the
+    // upgrade counts on them. Reads only, so the file stays byte-identical.
+    void refuseForeignFile(Sql& sql) const;
 
     // Create-if-missing helpers of the upgrade; they check first, so every step can run again.
     void createTableIfNotExists(Sql& sql, const QString& table);
@@ -33,6 +40,7 @@ private:
     void createTables(Sql& sql, int first, int last);
     void createIndexes(Sql& sql, int first, int last);
     void dropTable(Sql& sql, const QString& table);
+    void rekeyBookmarksByCompany(Sql& sql);
     void step(int number);
 
     const SchemaRegistry& _registry;

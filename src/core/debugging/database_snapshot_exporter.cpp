@@ -9,6 +9,8 @@
 
 #include <exception>
 
+#include "core/database_sqlite/marvo_sqlite_database.h"
+
 namespace marvo {
 
 QCoro::Task<> SqliteFileSnapshotExporter::exportSnapshot(QString path) {
@@ -21,6 +23,7 @@ QCoro::Task<> SqliteFileSnapshotExporter::exportSnapshot(QString path) {
             SQLite::Statement vacuum(db, "VACUUM INTO ?");
             vacuum.bind(1, target);
             vacuum.exec();
+            MarvoSqliteDatabase::blankSecretsInCopy(QString::fromStdString(target));
             return nullptr;
         } catch (...) {
             return std::current_exception();

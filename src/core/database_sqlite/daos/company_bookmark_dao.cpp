@@ -34,7 +34,10 @@ std::vector<CompanyBookmarkSnapshot> CompanyBookmarkDao::getAll(Sql& sql) {
 }
 
 void CompanyBookmarkDao::_putAll(Sql& sql, const std::vector<CompanyBookmarkSnapshot>& bookmarks) {
-    const auto kept = keepFirstPerKey(bookmarks, [](const CompanyBookmarkSnapshot& b) { return std::optional(b.localId); });
+    // A favourite is one company's: the same local id in two companies names two favourites.
+    const auto kept = keepFirstPerKey(bookmarks, [](const CompanyBookmarkSnapshot& b) {
+        return std::optional(b.companyId + u'\n' + b.localId);
+    });
     // Every column written: an absent server id, name or image clears the stored one.
     for (const auto& b : kept) upsert(sql, CompanyBookmarkTableCompanion::of(_row(b)));
 }

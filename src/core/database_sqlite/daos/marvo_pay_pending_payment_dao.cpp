@@ -21,7 +21,13 @@ QCoro::Task<> MarvoPayPendingPaymentDao::insertIfAbsent(QString orderId, QString
 }
 
 QCoro::Task<std::vector<MarvoPayPendingPaymentTableData>> MarvoPayPendingPaymentDao::readAll(QString companyId) {
-    return _db.read([companyId](Sql& sql) {
+    return _db.write(pendingTable, [companyId](Sql& sql) {
+        // Rows stored before payments carried their company have none: the first company that
+        // reconciles takes them over, so they are settled once rather than never.
+        if (!companyId.isEmpty())
+            sql.exec(QStringLiteral("UPDATE marvo_pay_pending_payment SET company_id = ? "
+                                    "WHERE company_id IS NULL OR company_id = ''"),
+                     {companyId});
         return selectRows<MarvoPayPendingPaymentTableData>(sql, QStringLiteral("WHERE company_id = ?"), {companyId});
     });
 }

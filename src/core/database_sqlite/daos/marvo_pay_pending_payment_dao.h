@@ -22,7 +22,8 @@ public:
     QCoro::Task<> upsert(std::optional<QString> invoiceId, QString orderId, QString companyId);
     // Registers the order before any invoice exists; an existing row stays unchanged.
     QCoro::Task<> insertIfAbsent(QString orderId, QString companyId);
-    // The rows of one company, in no defined order.
+    // The rows of one company, in no defined order. Rows without a company (stored before rows
+    // carried one) are stamped with this company first and returned with its own.
     QCoro::Task<std::vector<MarvoPayPendingPaymentTableData>> readAll(QString companyId);
     QCoro::Task<std::optional<MarvoPayPendingPaymentTableData>> readByOrderId(QString orderId);
     QCoro::Task<int> deleteByOrderId(QString orderId);

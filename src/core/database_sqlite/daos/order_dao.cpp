@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QDateTime>
 
+#include <array>
+
 #include "core/database_sqlite/daos/sql_chunks.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/database_sqlite/sql.h"
@@ -83,6 +85,58 @@ void deleteChildRows(Sql& sql, const QStringList& ids) {
     }
 }
 
+template <typename E>
+QString knownNamesList() {
+    QStringList names;
+    for (const auto& [value, name] : EnumNames<E>::values) names << u'\'' + QLatin1String(name) + u'\'';
+    return names.join(QStringLiteral(", "));
+}
+
+// Child rows whose stored enum name this build does not know are left out of the snapshots it
+// reads, so a rewrite of the order (which deletes and re-inserts its child rows) would lose them.
+// They are set aside before the rewrite and put back after it, as stored. A kept skip-field
+// value goes back only while its skip-field row still exists (a rewrite without skip fields
+// removes them as a whole).
+struct UnreadableChildRows {
+    const char* table;
+    QString condition;  // over the table's columns: the rows no snapshot holds
+    const char* parentCheck;
+};
+
+const std::array<UnreadableChildRows, 2>& unreadableChildRows() {
+    static const std::array<UnreadableChildRows, 2> kinds{{
+        {"order_debts", QStringLiteral("kind NOT IN (") + knownNamesList<OrderDebtKind>() + u')',
+         "order_id IN (SELECT id FROM main.orders)"},
+        {"order_skip_field_values", QStringLiteral("field NOT IN (") + knownNamesList<OrderSkipFieldList>() + u')',
+         "order_id IN (SELECT order_id FROM main.order_skip_fields)"},
+    }};
+    return kinds;
+}
+
+// True when it set any row aside.
+bool setAsideUnreadableRows(Sql& sql, const std::vector<QStringList>& chunks) {
+    int kept = 0;
+    for (const auto& kind : unreadableChildRows()) {
+        const QString table = QStringLiteral("kept_") + QLatin1String(kind.table);
+        sql.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS \"%1\" AS SELECT * FROM main.\"%2\" WHERE 0")
+                     .arg(table, QLatin1String(kind.table)));
+        for (const auto& chunk : chunks)
+            kept += sql.exec(QStringLiteral("INSERT INTO temp.\"%1\" SELECT * FROM main.\"%2\" WHERE order_id IN (%3) AND %4")
+                                 .arg(table, QLatin1String(kind.table), placeholders(chunk.size()), kind.condition),
+                             valuesOf(chunk));
+    }
+    return kept > 0;
+}
+
+void restoreUnreadableRows(Sql& sql) {
+    for (const auto& kind : unreadableChildRows()) {
+        const QString kept = QStringLiteral("kept_") + QLatin1String(kind.table);
+        sql.exec(QStringLiteral("INSERT OR IGNORE INTO main.\"%1\" SELECT * FROM temp.\"%2\" WHERE %3")
+                     .arg(QLatin1String(kind.table), kept, QLatin1String(kind.parentCheck)));
+        sql.exec(QStringLiteral("DELETE FROM temp.\"%1\"").arg(kept));
+    }
+}
+
 double orZero(const std::optional<double>& v) {
     return v.value_or(0.0);
 }
@@ -91,12 +145,17 @@ bool isEmptyText(const std::optional<QString>& text) {
     return !text || text->isEmpty();
 }
 
-// A draft or an open cart was never sold, so it never took stock; a return gave stock back.
+// A draft or an open cart was never sold, so it never took stock. A return did: its lines carry
+// the returned quantity, which the shared correction (quantity minus returned) takes back out.
 bool tookStock(const OrderSnapshot& order) {
-    if (order.orderType == QStringLiteral("RETURN")) return false;
     if (order.parkStatus == QStringLiteral("draft")) return false;
     const bool sold = order.isPaid == true || !isEmptyText(order.displaySoldAt) || !isEmptyText(order.futureTime);
     return sold;
+}
+
+// A postponed order not yet paid: its quantities still sit in the shop's inactive stock.
+bool stillParked(const OrderSnapshot& order) {
+    return !isEmptyText(order.futureTime) && order.isPaid != true && order.parkStatus != QStringLiteral("completed");
 }
 
 std::vector<OrderTableData> readOrderRows(Sql& sql, const QString& text, const SqlValues& values) {
@@ -119,7 +178,7 @@ struct Bound {
 };
 
 QString scannedNumberLike(const QString& scannedNumber, Bound& bound) {
-    if (scannedNumber.isEmpty()) return {};
+    if (OrderDao::searchText(scannedNumber).isEmpty()) return {};
     return QStringLiteral(" or o.order_number_lower like ") + bound.add(OrderDao::likeContains(scannedNumber.toLower())) +
            QLatin1String(likeEscapeClause);
 }
@@ -151,17 +210,46 @@ std::optional<OrderStockLedger::Product> SqlOrderStockLedger::product(Sql& sql, 
     return p;
 }
 
-void SqlOrderStockLedger::addActiveStock(Sql& sql, const QString& productId, const QString& shopId, double delta) {
+void SqlOrderStockLedger::addStock(Sql& sql, const QString& productId, const QString& shopId, double activeDelta,
+                                   double inactiveDelta) {
+    if (inactiveDelta == 0) {
+        sql.exec(QStringLiteral("UPDATE product_shop_stocks SET total_active_measurement_value = "
+                                "coalesce(total_active_measurement_value, 0) + ? WHERE product_id = ? AND shop_id = ?"),
+                 {activeDelta, productId, shopId});
+        return;
+    }
     sql.exec(QStringLiteral("UPDATE product_shop_stocks SET total_active_measurement_value = "
-                            "coalesce(total_active_measurement_value, 0) + ? WHERE product_id = ? AND shop_id = ?"),
-             {delta, productId, shopId});
+                            "coalesce(total_active_measurement_value, 0) + ?, total_inactive_measurement_value = "
+                            "coalesce(total_inactive_measurement_value, 0) + ? WHERE product_id = ? AND shop_id = ?"),
+             {activeDelta, inactiveDelta, productId, shopId});
 }
 
+namespace {
+QSet<QString> nothingPending(Sql&, const QStringList&) {
+    return {};
+}
+bool noCreationFailed(Sql&, const QString&) {
+    return false;
+}
+}  // namespace
+
 OrderDao::OrderDao(MarvoSqliteDatabase& db)
-    : pendingMutationsAmong([](Sql&, const QStringList&) { return QSet<QString>{}; }),
-      creationFailedForGood([](Sql&, const QString&) { return false; }),
-      stockLedger(std::make_shared<SqlOrderStockLedger>()),
-      _db(db) {}
+    : _db(db),
+      _pendingMutationsAmong(&nothingPending),
+      _creationFailedForGood(&noCreationFailed),
+      _stockLedger(std::make_shared<SqlOrderStockLedger>()) {}
+
+void OrderDao::setPendingMutationsAmong(PendingHook hook) {
+    _pendingMutationsAmong = hook ? std::move(hook) : PendingHook(&nothingPending);
+}
+
+void OrderDao::setCreationFailedForGood(CreationFailedHook hook) {
+    _creationFailedForGood = hook ? std::move(hook) : CreationFailedHook(&noCreationFailed);
+}
+
+void OrderDao::setStockLedger(std::shared_ptr<OrderStockLedger> ledger) {
+    _stockLedger = ledger ? std::move(ledger) : std::make_shared<SqlOrderStockLedger>();
+}
 
 const QStringList& OrderDao::ownedTables() {
     static const QStringList tables{
@@ -219,10 +307,12 @@ void OrderDao::putAll(Sql& sql, const std::vector<OrderSnapshot>& snapshots) {
     // All of it in one transaction (joining the caller's when there is one), so no caller can be
     // left with an order whose old lines are gone and whose new lines were never written.
     sql.transaction([&] {
+        const bool setAside = setAsideUnreadableRows(sql, chunksOf(ids));
         deleteChildRows(sql, ids);
         OrderRows::forEachGroup(latest, [&](const OrderRows& batch) {
             batch.forEachList([&](const auto& rows) { insertAll(sql, rows); });
         });
+        if (setAside) restoreUnreadableRows(sql);
     });
 }
 
@@ -299,8 +389,19 @@ int OrderDao::deleteByIds(Sql& sql, const QStringList& ids) {
     return deleted;
 }
 
+QString OrderDao::searchText(const QString& text) {
+    QString out = text;
+    out.remove(QChar(u'\0'));
+    if (out.size() > maxSearchTextLength) {
+        qsizetype end = maxSearchTextLength;
+        if (out.at(end - 1).isHighSurrogate()) --end;
+        out.truncate(end);
+    }
+    return out;
+}
+
 QString OrderDao::likeContains(const QString& text) {
-    return u'%' + escapeLike(text) + u'%';
+    return u'%' + escapeLike(searchText(text)) + u'%';
 }
 
 namespace {
@@ -308,7 +409,7 @@ namespace {
 // The condition of the sales history search over "orders o", its values bound in b.
 QString salesCondition(const OrderSearch& f, Bound& b) {
     QString c = QStringLiteral("o.company_id = ") + b.add(f.companyId);
-    if (f.search.isEmpty() && f.scannedNumber.isEmpty()) {
+    if (OrderDao::searchText(f.search).isEmpty() && OrderDao::searchText(f.scannedNumber).isEmpty()) {
         // The empty text's pattern admits any value but null: said directly, it costs nothing per row.
         c += QStringLiteral(" and (o.order_number_lower is not null or o.customer_name_lower is not null or "
                             "o.user_name_lower is not null)");
@@ -511,14 +612,15 @@ QCoro::Task<bool> OrderDao::addBulk(std::vector<OrderSnapshot> serverCopies) {
     if (serverCopies.empty()) co_return true;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     try {
-        auto task = _db.write(allTables(), [this, copies = std::move(serverCopies), now](Sql& sql) {
+        auto task = _db.write(allTables(), [pendingAmong = _pendingMutationsAmong, copies = std::move(serverCopies),
+                                            now](Sql& sql) {
             QStringList ids;
             for (const auto& s : copies)
                 if (!isEmptyText(s.id)) ids << *s.id;
             QHash<QString, OrderSnapshot> local;
             for (auto& s : OrderDao::hydrate(sql, byIds(sql, ids))) local.insert(*s.id, std::move(s));
             QStringList localIds = local.keys();
-            const QSet<QString> pending = local.isEmpty() ? QSet<QString>{} : pendingMutationsAmong(sql, localIds);
+            const QSet<QString> pending = local.isEmpty() ? QSet<QString>{} : pendingAmong(sql, localIds);
             std::vector<OrderSnapshot> out;
             for (const auto& copy : copies) {
                 const QString id = copy.id.value_or(QString());
@@ -617,22 +719,39 @@ QCoro::Task<qint64> OrderDao::count() {
     });
 }
 
+namespace {
+// What one re-read of a watched order yields: its rows and, as stored, every field of its order
+// operations in the outbound queue, so that a change of the operations alone counts as a change.
+struct WatchedOrder {
+    std::optional<OrderRows> rows;
+    SqlValues operations;
+    bool operator==(const WatchedOrder&) const = default;
+};
+}  // namespace
+
 Stream<std::optional<OrderSnapshot>> OrderDao::watchOrder(QString orderId) {
-    // Re-read after every commit on the order tables (or the outbound queue, whose state the
-    // order view shows); unchanged rows are dropped before any assembly, so other orders'
-    // changes deliver nothing.
+    // Re-read after every commit on the order tables or the outbound queue, whose state the order
+    // view shows. Results equal to the one before are dropped before any assembly, so other
+    // orders' changes deliver nothing; a change of this order's operations alone delivers the
+    // snapshot again.
     QStringList tables = allTables();
     tables << QStringLiteral("outbound_operations");
-    auto rows = _db.watch<std::optional<OrderRows>>(tables, [orderId](Sql& sql) -> std::optional<OrderRows> {
-        return sql.transaction([&]() -> std::optional<OrderRows> {
+    auto rows = _db.watch<WatchedOrder>(tables, [orderId](Sql& sql) {
+        return sql.transaction([&] {
+            WatchedOrder out;
+            Query ops = sql.query(QStringLiteral("SELECT * FROM outbound_operations WHERE entity_id = ? AND kind IN "
+                                                 "('orderCreate', 'orderEdit', 'orderDelete') ORDER BY operation_id, rowid"),
+                                  {orderId});
+            while (ops.next())
+                for (int c = 0; c < ops.columnCount(); ++c) out.operations.push_back(ops.value(c));
             auto found = selectRows<OrderTableData>(sql, QStringLiteral("WHERE id = ?"), {orderId});
-            if (found.empty()) return std::nullopt;
-            return OrderDao::ownedBy(sql, std::move(found));
+            if (!found.empty()) out.rows = OrderDao::ownedBy(sql, std::move(found));
+            return out;
         });
     });
-    return rows.map([](const std::optional<OrderRows>& r) -> std::optional<OrderSnapshot> {
-        if (!r) return std::nullopt;
-        return r->assemble().front();
+    return rows.map([](const WatchedOrder& r) -> std::optional<OrderSnapshot> {
+        if (!r.rows) return std::nullopt;
+        return r.rows->assemble().front();
     });
 }
 
@@ -843,7 +962,8 @@ QCoro::Task<std::vector<SoldLine>> OrderDao::getSoldLines() {
     });
 }
 
-void OrderDao::deleteOrderIn(Sql& sql, const QString& orderId) {
+void OrderDao::deleteOrderIn(Sql& sql, const QString& orderId, const DeleteHooks& hooks) {
+    const auto& stockLedger = hooks.stockLedger;
     auto found = hydrateIds(sql, QStringList{orderId});
     if (found.empty()) return;
     const OrderSnapshot before = found.front();
@@ -851,7 +971,7 @@ void OrderDao::deleteOrderIn(Sql& sql, const QString& orderId) {
     gone.deleted = true;
     gone.localRevision += 1;
     putAll(sql, {gone});
-    if (creationFailedForGood(sql, orderId)) return;
+    if (hooks.creationFailedForGood(sql, orderId)) return;
     // What a deleted order took has already been given back once.
     if (before.deleted == true) return;
 
@@ -876,12 +996,15 @@ void OrderDao::deleteOrderIn(Sql& sql, const QString& orderId) {
     if (!tookStock(before)) return;
     const QString shopId = gone.orderDetail ? gone.orderDetail->shopId.value_or(QString()) : QString();
     const bool withComponents = isEmptyText(gone.futureTime);
+    // Parking moved each line's quantity from the active to the inactive stock; until the payment
+    // takes it out of the inactive stock, deleting the order moves it back.
+    const bool parked = stillParked(before);
     for (const auto& line : lines) {
         const QString productId = line.productId.value_or(QString());
         const auto product = stockLedger->product(sql, productId);
         if (!product) continue;
         const double quantity = orZero(line.measurementValue) - orZero(line.returnedMeasurementValue);
-        stockLedger->addActiveStock(sql, productId, shopId, quantity);
+        stockLedger->addStock(sql, productId, shopId, quantity, parked ? -orZero(line.measurementValue) : 0.0);
         if (!withComponents || product->productTypeId != QLatin1String(kitProductType) || quantity == 0) continue;
         QSet<QString> met;
         for (const auto& part : product->setProducts) {
@@ -890,7 +1013,7 @@ void OrderDao::deleteOrderIn(Sql& sql, const QString& orderId) {
             const auto component = stockLedger->product(sql, *part.productId);
             if (!component || component->productTypeId != QLatin1String(stockKeepingProductType)) continue;
             const double d = orZero(part.measurementValue) * quantity;
-            if (d != 0) stockLedger->addActiveStock(sql, *part.productId, shopId, d);
+            if (d != 0) stockLedger->addStock(sql, *part.productId, shopId, d, 0.0);
         }
     }
 }
@@ -899,7 +1022,9 @@ QCoro::Task<> OrderDao::deleteOrder(QString orderId) {
     // One transaction: the soft delete and the stock it gives back stand or fall together.
     QStringList tables = allTables();
     tables << QStringLiteral("products") << QStringLiteral("product_shop_stocks");
-    auto task = _db.write(tables, [this, orderId](Sql& sql) { deleteOrderIn(sql, orderId); });
+    auto task = _db.write(tables, [orderId, hooks = DeleteHooks{_creationFailedForGood, _stockLedger}](Sql& sql) {
+        deleteOrderIn(sql, orderId, hooks);
+    });
     co_await task;
 }
 

@@ -34,16 +34,18 @@ public:
     };
     virtual ~OrderStockLedger() = default;
     [[nodiscard]] virtual std::optional<Product> product(Sql& sql, const QString& productId) = 0;
-    // Adds delta to the product's active stock in the shop; a product without a stock row for that
-    // shop is left as it is.
-    virtual void addActiveStock(Sql& sql, const QString& productId, const QString& shopId, double delta) = 0;
+    // Adds the deltas to the product's active and inactive stock in the shop; a product without a
+    // stock row for that shop is left as it is.
+    virtual void addStock(Sql& sql, const QString& productId, const QString& shopId, double activeDelta,
+                          double inactiveDelta) = 0;
 };
 
 // The ledger over the product tables: products, product_shop_stocks, product_set_products.
 class SqlOrderStockLedger : public OrderStockLedger {
 public:
     std::optional<Product> product(Sql& sql, const QString& productId) override;
-    void addActiveStock(Sql& sql, const QString& productId, const QString& shopId, double delta) override;
+    void addStock(Sql& sql, const QString& productId, const QString& shopId, double activeDelta,
+                  double inactiveDelta) override;
 };
 
 // Where an order came from and whether the server has confirmed it.
@@ -103,10 +105,14 @@ public:
 
     explicit OrderDao(MarvoSqliteDatabase& db);
 
-    // Replaceable; by default nothing is pending and no creation has failed.
-    PendingHook pendingMutationsAmong;
-    CreationFailedHook creationFailedForGood;
-    std::shared_ptr<OrderStockLedger> stockLedger;
+    // Replaceable on the event loop's thread; by default nothing is pending and no creation has
+    // failed. Each job copies the hooks it uses when it is started, so a later replacement never
+    // races with a job already running on the database thread. An empty hook restores the default.
+    void setPendingMutationsAmong(PendingHook hook);
+    void setCreationFailedForGood(CreationFailedHook hook);
+    void setStockLedger(std::shared_ptr<OrderStockLedger> ledger);
+    [[nodiscard]] const PendingHook& pendingMutationsAmong() const { return _pendingMutationsAmong; }
+    [[nodiscard]] const CreationFailedHook& creationFailedForGood() const { return _creationFailedForGood; }
 
     // The 23 child tables, children before the tables they reference.
     [[nodiscard]] static const QStringList& ownedTables();
@@ -140,7 +146,13 @@ public:
                                                        const OrderSnapshot& server, qint64 nowMs);
     [[nodiscard]] static OrderSkipFieldsRecord mergeSkipFields(const std::optional<OrderSkipFieldsRecord>& stored,
                                                                const std::optional<OrderSkipFieldsRecord>& patch);
-    // A contains-pattern for LIKE ... ESCAPE '\' over lower-cased columns.
+    // The longest search text used, in UTF-16 units: far above any order number or name, and far
+    // below the size at which SQLite refuses a LIKE pattern as too complex.
+    static constexpr qsizetype maxSearchTextLength = 1000;
+    // The text a search looks for: without NUL characters (SQLite would end the pattern there and
+    // match everything) and cut to maxSearchTextLength without splitting a character.
+    [[nodiscard]] static QString searchText(const QString& text);
+    // A contains-pattern for LIKE ... ESCAPE '\' over lower-cased columns, of searchText(text).
     [[nodiscard]] static QString likeContains(const QString& text);
 
     // --- asynchronous ---
@@ -200,9 +212,16 @@ public:
     QCoro::Task<> clearExcept(QSet<QString> keep);
 
 private:
-    void deleteOrderIn(Sql& sql, const QString& orderId);
+    struct DeleteHooks {
+        CreationFailedHook creationFailedForGood;
+        std::shared_ptr<OrderStockLedger> stockLedger;
+    };
+    static void deleteOrderIn(Sql& sql, const QString& orderId, const DeleteHooks& hooks);
 
     MarvoSqliteDatabase& _db;
+    PendingHook _pendingMutationsAmong;
+    CreationFailedHook _creationFailedForGood;
+    std::shared_ptr<OrderStockLedger> _stockLedger;
 };
 
 }  // namespace marvo

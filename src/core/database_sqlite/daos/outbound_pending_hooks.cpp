@@ -9,24 +9,28 @@
 namespace marvo {
 
 void connectOutboundQueueToStores(MarvoSqliteDatabase& db) {
-    db.dao<ProductDao>().setPendingMutationsAmong([](Sql& sql, const std::vector<QString>& ids) {
-        const QSet<QString> pending =
-            OutboundOperationDao::unresolvedEntityIdsAmong(sql, {OutboundOperationKind::productCreate}, ids);
+    // Every kind of operation that acts on a product protects it from the server's copy while it is
+    // unsent: a kind added later is counted as soon as it names its entity.
+    OutboundOperationDao::Kinds productKinds;
+    for (const auto& [kind, name] : EnumNames<OutboundOperationKind>::values)
+        if (entityKind(kind) == OutboundEntityKind::product) productKinds.push_back(kind);
+    db.dao<ProductDao>().setPendingMutationsAmong([productKinds](Sql& sql, const std::vector<QString>& ids) {
+        const QSet<QString> pending = OutboundOperationDao::unresolvedEntityIdsAmong(sql, productKinds, ids);
         return std::set<QString>(pending.begin(), pending.end());
     });
 
     auto& orders = db.dao<OrderDao>();
-    orders.pendingMutationsAmong = [](Sql& sql, const QStringList& ids) {
+    orders.setPendingMutationsAmong([](Sql& sql, const QStringList& ids) {
         return OutboundOperationDao::unresolvedEntityIdsAmong(
             sql, {OutboundOperationKind::orderCreate, OutboundOperationKind::orderEdit, OutboundOperationKind::orderDelete},
             ids);
-    };
-    orders.creationFailedForGood = [](Sql& sql, const QString& orderId) {
+    });
+    orders.setCreationFailedForGood([](Sql& sql, const QString& orderId) {
         return !OutboundOperationDao::getByEntityIds(sql, QStringList{orderId},
                                                      {OutboundOperationStatus::failedPermanent},
                                                      OutboundOperationKind::orderCreate)
                     .empty();
-    };
+    });
 
     db.dao<CustomerDao>().setPendingMutationsAmong([](Sql& sql, const QSet<QString>& ids) {
         return OutboundOperationDao::unresolvedEntityIdsAmong(sql, {OutboundOperationKind::customerCreate}, ids);

@@ -705,7 +705,24 @@ QCoro::Task<qint64> ProductDao::count() {
     return _db.read([](Sql& sql) { return readCount(sql, QStringLiteral("SELECT count(*) FROM products"), {}); });
 }
 
-QCoro::Task<std::vector<ProductSnapshot>> ProductDao::selectVisible(QString filter, SqlValues values) {
+QCoro::Task<std::vector<ProductSnapshot>> ProductDao::selectVisible(BarcodeMatch match, QString code) {
+    const QString c = lowered(code);
+    QString filter;
+    SqlValues values;
+    switch (match) {
+        case BarcodeMatch::mainBarcode:
+            filter = QStringLiteral("barcode_lower = ?");
+            values = {c};
+            break;
+        case BarcodeMatch::mainOrAdditionalBarcode:
+            filter = QStringLiteral("barcode_lower = ? OR id IN (SELECT product_id FROM product_barcodes WHERE barcode_lower = ?)");
+            values = {c, c};
+            break;
+        case BarcodeMatch::additionalBarcode:
+            filter = QStringLiteral("id IN (SELECT product_id FROM product_barcodes WHERE barcode_lower = ?)");
+            values = {c};
+            break;
+    }
     return _db.read([filter, values](Sql& sql) {
         return sql.transaction([&] {
             return hydrate(sql, readProducts(sql,
@@ -717,18 +734,15 @@ QCoro::Task<std::vector<ProductSnapshot>> ProductDao::selectVisible(QString filt
 }
 
 QCoro::Task<std::vector<ProductSnapshot>> ProductDao::barcodeSearch(QString code) {
-    return selectVisible(QStringLiteral("barcode_lower = ?"), {lowered(code)});
+    return selectVisible(BarcodeMatch::mainBarcode, std::move(code));
 }
 
 QCoro::Task<std::vector<ProductSnapshot>> ProductDao::anyBarcodeSearch(QString code) {
-    const QString c = lowered(code);
-    return selectVisible(
-        QStringLiteral("barcode_lower = ? OR id IN (SELECT product_id FROM product_barcodes WHERE barcode_lower = ?)"), {c, c});
+    return selectVisible(BarcodeMatch::mainOrAdditionalBarcode, std::move(code));
 }
 
 QCoro::Task<std::vector<ProductSnapshot>> ProductDao::additionalBarcodesSearch(QString code) {
-    return selectVisible(QStringLiteral("id IN (SELECT product_id FROM product_barcodes WHERE barcode_lower = ?)"),
-                         {lowered(code)});
+    return selectVisible(BarcodeMatch::additionalBarcode, std::move(code));
 }
 
 QCoro::Task<std::optional<ProductSnapshot>> ProductDao::getByScaleCode(qint64 scaleCode) {

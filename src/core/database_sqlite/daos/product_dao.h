@@ -99,7 +99,9 @@ private:
     static void writeAll(Sql& sql, std::vector<ProductSnapshot> snapshots,
                          const std::map<QString, ProductSnapshot>* storedVersions);
     // Visible products matching the filter, by id, hydrated in one transaction.
-    QCoro::Task<std::vector<ProductSnapshot>> selectVisible(QString filter, SqlValues values);
+    // Which barcodes a visible product is looked up by: a fixed choice, so no caller passes SQL.
+    enum class BarcodeMatch { mainBarcode, mainOrAdditionalBarcode, additionalBarcode };
+    QCoro::Task<std::vector<ProductSnapshot>> selectVisible(BarcodeMatch match, QString code);
 
     MarvoSqliteDatabase& _db;
     PendingMutationsHook _pendingMutationsAmong = &ProductDao::nothingPending;

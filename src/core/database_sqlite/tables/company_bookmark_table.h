@@ -12,7 +12,8 @@
 namespace marvo {
 
 // A quick-sale favourite with the change that still has to reach the server. `company_id`
-// references nothing: deleting the company row leaves the favourites.
+// references nothing: deleting the company row leaves the favourites. A favourite is keyed by its
+// local id within its company: two companies' favourites never share a row.
 struct CompanyBookmarkTableData {
     QString localId;
     QString companyId;
@@ -36,7 +37,7 @@ struct TableOf<CompanyBookmarkTableData> {
     static constexpr const char* rowClass = "CompanyBookmarkTableData";
     static constexpr auto columns = std::tuple{
         col("local_id", &R::localId, PrimaryKey),
-        col("company_id", &R::companyId),
+        col("company_id", &R::companyId, PrimaryKey),
         col("entity_type", &R::entityType),
         col("entity_id", &R::entityId),
         col("bookmark_position", &R::bookmarkPosition),

@@ -1,0 +1,39 @@
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "core/database_sqlite/database_file_lock.h"
+
+// A second program started on a documents folder whose database another program uses says so and
+// ends with 0, without creating or opening the database.
+TEST(HostProcess, aSecondStartOnTheSameDocumentsFolderEndsWithoutTouchingTheDatabase) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString database = home.filePath("Documents/marvo.sqlite");
+    marvo::DatabaseFileLock running(database);
+    ASSERT_TRUE(running.tryLock());
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("HOME", home.path());
+    env.insert("XDG_CONFIG_HOME", home.filePath(".config"));
+    env.insert("XDG_DATA_HOME", home.filePath(".local/share"));
+    env.insert("XDG_CACHE_HOME", home.filePath(".cache"));
+    env.insert("XDG_RUNTIME_DIR", home.path());
+    env.insert("MARVO_AUTOCLOSE_MS", "30000");  // only a program that failed to stop gets this far
+    env.remove("MARVO_ENV_FILE");
+
+    QProcess host;
+    host.setProcessEnvironment(env);
+    host.start(QStringLiteral(MARVO_HOST_EXECUTABLE), {});
+    ASSERT_TRUE(host.waitForStarted(10000)) << host.errorString().toStdString();
+    ASSERT_TRUE(host.waitForFinished(90000));
+    const QString errors = QString::fromUtf8(host.readAllStandardError());
+    EXPECT_EQ(host.exitStatus(), QProcess::NormalExit) << errors.toStdString();
+    EXPECT_EQ(host.exitCode(), 0) << errors.toStdString();
+    EXPECT_TRUE(errors.contains("MARVO is already running")) << errors.toStdString();
+    EXPECT_FALSE(QFile::exists(database)) << QDir(home.filePath("Documents")).entryList().join(", ").toStdString();
+}
