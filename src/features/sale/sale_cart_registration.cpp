@@ -1,0 +1,30 @@
+#include "features/sale/sale_cart_registration.h"
+
+#include <memory>
+
+#include "core/async/clock.h"
+#include "core/async/id_generator.h"
+#include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/di/service_locator.h"
+#include "core/local_source/local_storage.h"
+#include "features/sale/data/open_order_write_queue.h"
+#include "features/sale/data/sale_db_client.h"
+#include "features/sale/data/sale_product_lookup.h"
+#include "features/sale/data/sale_repository_impl.h"
+
+namespace marvo {
+
+void registerSaleCart(ServiceLocator& scope) {
+    scope.registerLazySingleton<OpenOrderWriteQueue>([] { return std::make_shared<OpenOrderWriteQueue>(); });
+    scope.registerFactory<SaleDbClient>([](ServiceLocator& l) {
+        return std::make_shared<SaleDbClient>(*l.get<MarvoSqliteDatabase>(), *l.get<LocalStorage>(),
+                                              *l.get<OpenOrderWriteQueue>(), IdGenerator::instance(), Clock::instance());
+    });
+    scope.registerFactory<SaleRepositoryImpl>(
+        [](ServiceLocator& l) { return std::make_shared<SaleRepositoryImpl>(l.get<SaleDbClient>()); });
+    scope.registerFactory<SaleProductLookup>([](ServiceLocator& l) {
+        return std::make_shared<SaleProductLookup>(*l.get<MarvoSqliteDatabase>(), *l.get<LocalStorage>());
+    });
+}
+
+}  // namespace marvo

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include "sale_test_support.h"
+
+using namespace marvo;
+using namespace marvo::test;
+
+namespace {
+
+struct Park : ::testing::Test, SaleFixture {
+    QString order;
+    Park() {
+        addProduct(saleProduct(QStringLiteral("P1"), 100, 10));
+        addProduct(saleProduct(QStringLiteral("P2"), 40, 5));
+        addProduct(saleProduct(QStringLiteral("OTHER"), 40, 7, QStringLiteral("S2")));
+        order = newOrder();
+        for (auto [id, q] : {std::pair{"P1", 2.0}, std::pair{"P2", 1.5}}) {
+            AddItemRequest r;
+            r.orderId = order;
+            r.productId = QString::fromLatin1(id);
+            r.quantity = q;
+            runSync(client->addItem(r));
+        }
+    }
+    std::pair<double, double> stock(const char* product, const char* shop = "S1") {
+        const auto active = t.scalar(QStringLiteral("SELECT total_active_measurement_value FROM product_shop_stocks "
+                                                    "WHERE product_id = '%1' AND shop_id = '%2'").arg(QString::fromLatin1(product), QString::fromLatin1(shop)));
+        const auto inactive = t.scalar(QStringLiteral("SELECT COALESCE(total_inactive_measurement_value, 0) FROM product_shop_stocks "
+                                                      "WHERE product_id = '%1' AND shop_id = '%2'").arg(QString::fromLatin1(product), QString::fromLatin1(shop)));
+        auto real = [](const SqlValue& v) { return std::holds_alternative<double>(v) ? std::get<double>(v) : double(std::get<qint64>(v)); };
+        return {real(active), real(inactive)};
+    }
+};
+
+TEST_F(Park, parkingMovesStockAndRestoringMovesItBack) {
+    const qint64 sequence = storage->orderSequence();
+    runSync(client->createPostpone(order, QStringLiteral("2026-03-02 09:00"), QStringLiteral("after lunch")));
+    // Committed with the order before the call returned.
+    EXPECT_EQ(stock("P1"), std::pair(8.0, 2.0));
+    EXPECT_EQ(stock("P2"), std::pair(3.5, 1.5));
+    EXPECT_EQ(stock("OTHER", "S2"), std::pair(7.0, 0.0));
+    const auto parked = stored(order);
+    EXPECT_EQ(parked.parkStatus, QStringLiteral("active"));
+    EXPECT_EQ(parked.futureTime, QStringLiteral("2026-03-02 09:00"));
+    EXPECT_EQ(parked.orderDetail->comment, QStringLiteral("after lunch"));
+    EXPECT_EQ(parked.isPaid, false);
+    EXPECT_EQ(storage->orderSequence(), sequence + 1);
+
+    // Parking twice does not take the stock twice.
+    runSync(client->createPostpone(order, QStringLiteral("2026-03-03 09:00"), QStringLiteral("later")));
+    EXPECT_EQ(stock("P1"), std::pair(8.0, 2.0));
+
+    const auto restored = runSync(client->restorePostpone(order));
+    EXPECT_FALSE(restored.parkStatus);
+    EXPECT_EQ(stock("P1"), std::pair(10.0, 0.0));
+    EXPECT_EQ(stock("P2"), std::pair(5.0, 0.0));
+    // Restoring again changes nothing.
+    runSync(client->restorePostpone(order));
+    EXPECT_EQ(stock("P1"), std::pair(10.0, 0.0));
+    EXPECT_EQ(quantityOf(stored(order), QStringLiteral("P1")), 2.0);
+}
+
+TEST_F(Park, parkingAnUnknownOrderChangesNothing) {
+    const qint64 sequence = storage->orderSequence();
+    runSync(client->createPostpone(QStringLiteral("missing"), QStringLiteral("t"), QStringLiteral("c")));
+    EXPECT_EQ(stock("P1"), std::pair(10.0, 0.0));
+    EXPECT_EQ(storage->orderSequence(), sequence);
+}
+
+TEST_F(Park, aFailedParkMovesNoStock) {
+    t.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON product_shop_stocks WHEN NEW.product_id = 'P2' "
+                          "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    try {
+        runSync(client->createPostpone(order, QStringLiteral("t"), QStringLiteral("c")));
+        ADD_FAILURE() << "reported success";
+    } catch (const DbException& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("error create postpone: "))) << e.message().toStdString();
+    }
+    EXPECT_EQ(stock("P1"), std::pair(10.0, 0.0));
+    EXPECT_FALSE(stored(order).parkStatus);
+}
+
+TEST(ReturnedDebt, perReturnOrder) {
+    struct Case {
+        const char* name;
+        std::optional<double> total;
+        std::optional<double> cashback;
+        std::vector<std::pair<double, double>> payments;  // paid, returned
+        double expected;
+    };
+    const Case cases[] = {
+        {"no detail total", std::nullopt, {}, {}, 0},
+        {"a sale is no return", 100, {}, {{100, 0}}, 0},
+        {"nothing paid back: all debt", -100, {}, {}, 100},
+        {"partly paid back", -100, {}, {{60, 0}}, 40},
+        {"fully paid back", -100, {}, {{100, 0}}, 0},
+        {"paid with change returned", -100, {}, {{120, 30}}, 10},
+        {"cashback counts as covered", -100, 25.0, {{50, 0}}, 25},
+        {"overpaid gives 0", -100, {}, {{150, 0}}, 0},
+        {"rounded to three decimals", -10.0004, {}, {}, 10},
+        {"half away from zero", -0.0625, {}, {}, 0.063},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OrderSnapshot o;
+        o.orderDetail = OrderDetailRecord{};
+        o.orderDetail->totalPrice = c.total;
+        o.orderDetail->withCashback = c.cashback;
+        std::vector<OrderPaymentRecord> payments;
+        for (auto [paid, back] : c.payments) {
+            OrderPaymentRecord p;
+            p.paidAmount = paid;
+            p.returnedAmount = back;
+            payments.push_back(p);
+        }
+        o.orderDetail->orderPayments = payments;
+        EXPECT_NEAR(SaleDbClient::returnedDebtAmountOfOrder(o), c.expected, 1e-9);
+    }
+    EXPECT_EQ(SaleDbClient::returnedDebtAmountOfOrder(OrderSnapshot{}), 0);
+}
+
+}  // namespace
