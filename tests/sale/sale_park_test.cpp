@@ -120,3 +120,32 @@ TEST(ReturnedDebt, perReturnOrder) {
 }
 
 }  // namespace
+
+#include "features/sale/data/sale_sellers.h"
+
+namespace {
+
+TEST(SaleSellers, filterFailsClosed) {
+    const std::vector<UserSnapshot> users{saleUser(QStringLiteral("U1"), {}, {}), saleUser(QStringLiteral("U2"), {}, {}),
+                                          saleUser(QStringLiteral("U3"), {}, {})};
+    struct Case {
+        const char* name;
+        SaleSellers::SellerIdsReader read;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"key absent: everybody", [] { return std::optional<QStringList>(); }, {"U1", "U2", "U3"}},
+        {"empty list: nobody", [] { return std::optional<QStringList>(QStringList{}); }, {}},
+        {"listed ones, in user order", [] { return std::optional<QStringList>({"U3", "U1", "U9"}); }, {"U1", "U3"}},
+        {"unreadable list: nobody",
+         []() -> std::optional<QStringList> { throw std::runtime_error("settings not loaded"); },
+         {}},
+    };
+    for (const auto& c : cases) {
+        QStringList got;
+        for (const auto& u : SaleSellers::filter(users, c.read)) got << *u.id;
+        EXPECT_EQ(got, c.expected) << c.name;
+    }
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 #include "features/sale/data/sale_db_client.h"
 
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <tuple>
@@ -514,6 +515,131 @@ QCoro::Task<double> SaleDbClient::getReturnedDebtAmount(QString parentOrderId) {
         message = errorText(e);
     }
     throw DbException(QStringLiteral("get returned debt amount error: ") + message);
+}
+
+namespace {
+
+// A free-price line goes back to its catalogue price (wholesale when the line is priced wholesale
+// and the shop has one) before a discount applies; it keeps its price when the catalogue has none.
+OrderItemRecord revertFreePriceToBase(Sql& sql, OrderItemRecord line, const std::optional<QString>& shopId) {
+    if (!line.freePrice.value_or(false) || line.returnedMeasurementValue.value_or(0.0) != 0) return line;
+    std::optional<double> base;
+    const auto products = ProductDao::hydrateIds(sql, {line.productId.value_or(QString())});
+    if (!products.empty()) {
+        if (const auto* row = rowOfShop(products.front().shopPrices(), shopId)) {
+            if (line.usedWholesalePrice.value_or(false) && row->wholesalePrice.value_or(0.0) > 0) base = row->wholesalePrice;
+            else base = row->retailPrice;
+        }
+    }
+    if (base && *base > 0) line.price = base;
+    line.freePrice = false;
+    return line;
+}
+
+double sumOfTotals(const std::vector<OrderItemRecord>& lines) {
+    double sum = 0;
+    for (const auto& l : lines) sum += l.totalPrice.value_or(0.0);
+    return sum;
+}
+
+}  // namespace
+
+QCoro::Task<OrderSnapshot> SaleDbClient::setDiscount(QString unit, double value, QString orderId, QString productId) {
+    const auto shopId = _storage.currentShopId();
+    auto change = [unit, value, productId, shopId](Sql& sql, OrderSnapshot& order) {
+        if (!order.orderDetail) return;
+        auto& d = *order.orderDetail;
+        std::vector<OrderItemRecord> lines = d.orderItems.value_or(std::vector<OrderItemRecord>{});
+        for (auto& line : lines) {
+            if (line.productId != productId) continue;
+            line = revertFreePriceToBase(sql, line, shopId);
+            const double p = line.price.value_or(0.0), q = line.measurementValue.value_or(0.0);
+            double percent = value;
+            if (unit == QLatin1String("PERCENTAGE")) {
+                line.totalPrice = (p - p * value / 100) * q;
+            } else {
+                percent = p != 0 ? finiteOrZero(100 - value / p * 100) : 0.0;
+                line.totalPrice = value * q;
+            }
+            line.discountUnit = unit;
+            line.discountPercent = percent;
+            line.discountValue = value;
+            line.hasManualDiscount = true;
+        }
+        d.totalPrice = sumOfTotals(lines);
+        d.orderItems = std::move(lines);
+        d.discountValue = 0.0;
+        d.hasDiscount = value > 0;
+    };
+    auto written = co_await changeOrder(orderId, QStringLiteral("set discount error: "), change);
+    co_return written;
+}
+
+QCoro::Task<OrderSnapshot> SaleDbClient::setTotalDiscount(QString unit, bool present, QString orderId, bool byHand,
+                                                          double value) {
+    const auto shopId = _storage.currentShopId();
+    auto change = [unit, present, byHand, value, shopId](Sql& sql, OrderSnapshot& order) {
+        if (!order.orderDetail) return;
+        auto& d = *order.orderDetail;
+        std::vector<OrderItemRecord> lines = d.orderItems.value_or(std::vector<OrderItemRecord>{});
+        if (present)
+            for (auto& line : lines) line = revertFreePriceToBase(sql, line, shopId);
+        double base = 0;
+        for (const auto& l : lines) base += l.price.value_or(0.0) * l.measurementValue.value_or(0.0);
+        double percent = 0;
+        if (present) {
+            if (unit == QLatin1String("PERCENTAGE")) percent = value;
+            else if (base != 0) percent = std::clamp((base - value) / base * 100, 0.0, 100.0);
+        }
+        for (auto& line : lines) {
+            if (line.returnedMeasurementValue.value_or(0.0) > 0) continue;
+            const double p = line.price.value_or(0.0), q = line.measurementValue.value_or(0.0);
+            line.totalPrice = (p - p * percent / 100) * q;
+            line.discountPercent = percent;
+            line.discountValue = percent;
+            line.discountUnit = byHand ? std::optional<QString>(QStringLiteral("PERCENTAGE")) : std::nullopt;
+            line.hasManualDiscount = byHand;
+        }
+        d.totalPrice = sumOfTotals(lines);
+        d.orderItems = std::move(lines);
+        d.discountValue = percent;
+        d.discountUnit = QStringLiteral("PERCENTAGE");
+        d.hasDiscount = percent > 0;
+    };
+    auto written = co_await changeOrder(orderId, QStringLiteral("set total discount error: "), change);
+    co_return written;
+}
+
+QCoro::Task<OrderSnapshot> SaleDbClient::clearOrderTotalDiscount(QString orderId) {
+    auto change = [](Sql&, OrderSnapshot& order) {
+        if (!order.orderDetail) return;
+        auto& d = *order.orderDetail;
+        d.totalPrice = sumOfTotals(d.orderItems.value_or(std::vector<OrderItemRecord>{}));
+        d.discountValue = 0.0;
+        d.hasDiscount = false;
+    };
+    auto written = co_await changeOrder(orderId, QStringLiteral("clear order total discount error: "), change);
+    co_return written;
+}
+
+QCoro::Task<OrderSnapshot> SaleDbClient::addPromoCode(QString, QString) {
+    throw SaleOperationUnavailable(QStringLiteral("promo code"));
+    co_return OrderSnapshot{};
+}
+
+QCoro::Task<OrderSnapshot> SaleDbClient::deletePromoCode(QString, QString) {
+    throw SaleOperationUnavailable(QStringLiteral("promo code"));
+    co_return OrderSnapshot{};
+}
+
+QCoro::Task<> SaleDbClient::searchGiftCard(QString) {
+    throw SaleOperationUnavailable(QStringLiteral("gift card"));
+    co_return;
+}
+
+QCoro::Task<QString> SaleDbClient::removeGiftCard(qint64) {
+    throw SaleOperationUnavailable(QStringLiteral("gift card"));
+    co_return QString();
 }
 
 QCoro::Task<std::optional<OrderSnapshot>> SaleDbClient::getOrder(QString orderId) {

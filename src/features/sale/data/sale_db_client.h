@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,18 @@ public:
 
 private:
     QString _available;
+};
+
+// An operation this till does not offer (promo codes, gift cards). Not a database failure: the
+// caller shows it as "not available", not as a local database error.
+class SaleOperationUnavailable : public std::runtime_error {
+public:
+    explicit SaleOperationUnavailable(const QString& operation)
+        : std::runtime_error((operation + QStringLiteral(" is not available")).toStdString()), _operation(operation) {}
+    [[nodiscard]] const QString& operation() const { return _operation; }
+
+private:
+    QString _operation;
 };
 
 // The open order as created: its id, number and type.
@@ -78,6 +91,20 @@ public:
     QCoro::Task<OrderSnapshot> setCustomer(QString orderId, QString customerId);
     QCoro::Task<OrderSnapshot> removeCustomer(QString orderId);
     QCoro::Task<OrderSnapshot> clearItems(QString orderId);
+
+    // A line discount on every line of the product: unit "PERCENTAGE" takes a percent, any other
+    // unit the unit price after the discount. Clears the receipt discount value.
+    QCoro::Task<OrderSnapshot> setDiscount(QString unit, double value, QString orderId, QString productId);
+    // A receipt discount, stored as one percent on every line that is not returned.
+    QCoro::Task<OrderSnapshot> setTotalDiscount(QString unit, bool present, QString orderId, bool byHand, double value);
+    QCoro::Task<OrderSnapshot> clearOrderTotalDiscount(QString orderId);
+
+    // Promo codes and gift cards are not offered: each fails with SaleOperationUnavailable and
+    // touches nothing.
+    QCoro::Task<OrderSnapshot> addPromoCode(QString orderId, QString code);
+    QCoro::Task<OrderSnapshot> deletePromoCode(QString orderId, QString code);
+    QCoro::Task<> searchGiftCard(QString code);
+    QCoro::Task<QString> removeGiftCard(qint64 giftCardId);
 
     // Parks the order until `time` with `comment`, and moves the quantities of its lines from the
     // shop's active to its inactive stock, all in one transaction: when this returns, both are

@@ -60,4 +60,37 @@ QCoro::Task<bool> SaleRepositoryImpl::orderExists(QString orderId) {
     co_return exists;
 }
 
+QCoro::Task<SaleOrderEntity> SaleRepositoryImpl::setDiscount(QString unit, double value, QString orderId,
+                                                             AvailableAmounts availableAmounts, QString productId) {
+    const OrderSnapshot written = co_await _client->setDiscount(unit, value, orderId, productId);
+    co_return parseOrderResponse(written, availableAmounts);
+}
+
+QCoro::Task<SaleOrderEntity> SaleRepositoryImpl::setTotalDiscount(QString unit, double value, bool present, QString orderId,
+                                                                  AvailableAmounts availableAmounts, bool byHand) {
+    const OrderSnapshot written = co_await _client->setTotalDiscount(unit, present, orderId, byHand, value);
+    co_return parseOrderResponse(written, availableAmounts);
+}
+
+QCoro::Task<SaleOrderEntity> SaleRepositoryImpl::clearOrderTotalDiscount(QString orderId, AvailableAmounts availableAmounts) {
+    const OrderSnapshot written = co_await _client->clearOrderTotalDiscount(orderId);
+    co_return parseOrderResponse(written, availableAmounts);
+}
+
+QCoro::Task<SaleOrderEntity> SaleRepositoryImpl::addPromoCode(QString orderId, QString code, AvailableAmounts availableAmounts) {
+    const OrderSnapshot written = co_await _client->addPromoCode(orderId, code);
+    co_return parseOrderResponse(written, availableAmounts);
+}
+
+QCoro::Task<SaleOrderEntity> SaleRepositoryImpl::deletePromoCode(QString orderId, QString code,
+                                                                 AvailableAmounts availableAmounts) {
+    const OrderSnapshot written = co_await _client->deletePromoCode(orderId, code);
+    co_return parseOrderResponse(written, availableAmounts);
+}
+
+QCoro::Task<QString> SaleRepositoryImpl::removeGiftCard(qint64 giftCardId) {
+    const QString message = co_await _client->removeGiftCard(giftCardId);
+    co_return message;
+}
+
 }  // namespace marvo

@@ -34,6 +34,17 @@ public:
     QCoro::Task<double> getReturnedDebtAmount(QString parentOrderId);
     QCoro::Task<bool> orderExists(QString orderId);
 
+    QCoro::Task<SaleOrderEntity> setDiscount(QString unit, double value, QString orderId, AvailableAmounts availableAmounts,
+                                             QString productId);
+    QCoro::Task<SaleOrderEntity> setTotalDiscount(QString unit, double value, bool present, QString orderId,
+                                                  AvailableAmounts availableAmounts, bool byHand);
+    QCoro::Task<SaleOrderEntity> clearOrderTotalDiscount(QString orderId, AvailableAmounts availableAmounts);
+
+    // Not offered: fail with SaleOperationUnavailable.
+    QCoro::Task<SaleOrderEntity> addPromoCode(QString orderId, QString code, AvailableAmounts availableAmounts);
+    QCoro::Task<SaleOrderEntity> deletePromoCode(QString orderId, QString code, AvailableAmounts availableAmounts);
+    QCoro::Task<QString> removeGiftCard(qint64 giftCardId);
+
 private:
     std::shared_ptr<SaleDbClient> _client;
 };
