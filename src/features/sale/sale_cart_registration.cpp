@@ -7,7 +7,11 @@
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/di/service_locator.h"
 #include "core/local_source/local_storage.h"
+#include "core/database_sqlite/daos/user_dao.h"
+#include "core/network/clients/cashbox/cashbox_api_client.h"
+#include "core/network/clients/users/users_api_client.h"
 #include "features/sale/data/open_order_write_queue.h"
+#include "features/sale/data/sale_account_calls.h"
 #include "features/sale/data/sale_db_client.h"
 #include "features/sale/data/sale_product_lookup.h"
 #include "features/sale/data/sale_repository_impl.h"
@@ -24,6 +28,10 @@ void registerSaleCart(ServiceLocator& scope) {
         [](ServiceLocator& l) { return std::make_shared<SaleRepositoryImpl>(l.get<SaleDbClient>()); });
     scope.registerFactory<SaleProductLookup>([](ServiceLocator& l) {
         return std::make_shared<SaleProductLookup>(*l.get<MarvoSqliteDatabase>(), *l.get<LocalStorage>());
+    });
+    scope.registerFactory<SaleAccountCalls>([](ServiceLocator& l) {
+        return std::make_shared<SaleAccountCalls>(*l.get<CashboxApiClient>(), *l.get<UsersApiClient>(),
+                                                  l.get<MarvoSqliteDatabase>()->dao<UserDao>(), *l.get<LocalStorage>());
     });
 }
 
