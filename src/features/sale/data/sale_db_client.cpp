@@ -299,27 +299,29 @@ QCoro::Task<CreatedOrder> SaleDbClient::createOrder(QString cashboxId, QString c
     co_return created;
 }
 
+QCoro::Task<OrderSnapshot> SaleDbClient::writeOrder(QString orderId, QString errorPrefix, OrderChange change) {
+    QString message;
+    try {
+        auto write = _db.write(OrderDao::allTables(), [orderId, change](Sql& sql) {
+            auto found = OrderDao::hydrateIds(sql, {orderId});
+            if (found.empty()) throw DbException(QStringLiteral("order %1 not found").arg(orderId));
+            OrderSnapshot order = std::move(found.front());
+            change(sql, order);
+            OrderDao::putAll(sql, {order});
+            return order;
+        });
+        OrderSnapshot written = co_await write;
+        co_return written;
+    } catch (const NotEnoughProductException&) {
+        throw;
+    } catch (const std::exception& e) {
+        message = errorText(e);
+    }
+    throw DbException(errorPrefix + message);
+}
+
 QCoro::Task<OrderSnapshot> SaleDbClient::changeOrder(QString orderId, QString errorPrefix, OrderChange change) {
-    auto op = [this, orderId, errorPrefix, change]() -> QCoro::Task<OrderSnapshot> {
-        QString message;
-        try {
-            auto write = _db.write(OrderDao::allTables(), [orderId, change](Sql& sql) {
-                auto found = OrderDao::hydrateIds(sql, {orderId});
-                if (found.empty()) throw DbException(QStringLiteral("order %1 not found").arg(orderId));
-                OrderSnapshot order = std::move(found.front());
-                change(sql, order);
-                OrderDao::putAll(sql, {order});
-                return order;
-            });
-            OrderSnapshot written = co_await write;
-            co_return written;
-        } catch (const NotEnoughProductException&) {
-            throw;
-        } catch (const std::exception& e) {
-            message = errorText(e);
-        }
-        throw DbException(errorPrefix + message);
-    };
+    auto op = [this, orderId, errorPrefix, change]() { return writeOrder(orderId, errorPrefix, change); };
     auto written = co_await _queue.run(orderId, op);
     co_return written;
 }
@@ -362,12 +364,23 @@ QCoro::Task<OrderSnapshot> SaleDbClient::changeSeller(QString orderId, QString o
 }
 
 QCoro::Task<OrderSnapshot> SaleDbClient::setCustomer(QString orderId, QString customerId) {
-    auto lookup = _db.dao<CustomerDao>().get(customerId.isEmpty() ? std::nullopt : std::optional<QString>(customerId));
-    const std::optional<CustomerSnapshot> customer = co_await lookup;
+    // The customer is read inside the order's turn, so the write keeps its place among the others.
+    auto op = [this, orderId, customerId]() { return setCustomerNow(orderId, customerId); };
+    auto written = co_await _queue.run(orderId, op);
+    co_return written;
+}
+
+QCoro::Task<OrderSnapshot> SaleDbClient::setCustomerNow(QString orderId, QString customerId) {
     std::optional<QString> first, last;
-    if (customer) {
-        first = customer->firstName;
-        last = customer->lastName;
+    try {
+        auto lookup = _db.dao<CustomerDao>().get(customerId.isEmpty() ? std::nullopt : std::optional<QString>(customerId));
+        const std::optional<CustomerSnapshot> customer = co_await lookup;
+        if (customer) {
+            first = customer->firstName;
+            last = customer->lastName;
+        }
+    } catch (const std::exception& e) {
+        throw DbException(QStringLiteral("set customer error: ") + errorText(e));
     }
     auto change = [customerId, first, last](Sql&, OrderSnapshot& order) {
         if (!order.orderDetail) return;
@@ -378,7 +391,7 @@ QCoro::Task<OrderSnapshot> SaleDbClient::setCustomer(QString orderId, QString cu
         record.name = first.value_or(QString()) + u' ' + last.value_or(QString());
         order.orderDetail->customer = record;
     };
-    auto written = co_await changeOrder(orderId, QStringLiteral("set customer error: "), change);
+    auto written = co_await writeOrder(orderId, QStringLiteral("set customer error: "), change);
     co_return written;
 }
 

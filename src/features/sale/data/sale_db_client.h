@@ -134,6 +134,10 @@ public:
     static void moveParkedStock(Sql& sql, const OrderSnapshot& order, double direction);
 
 private:
+    // changeOrder's step without the queue: for operations already inside the order's turn.
+    QCoro::Task<OrderSnapshot> writeOrder(QString orderId, QString errorPrefix, OrderChange change);
+    QCoro::Task<OrderSnapshot> setCustomerNow(QString orderId, QString customerId);
+
     MarvoSqliteDatabase& _db;
     LocalStorage& _storage;
     OpenOrderWriteQueue& _queue;
