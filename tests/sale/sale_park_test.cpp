@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <functional>
+#include <string>
 
 #include "sale_test_support.h"
 
@@ -145,6 +147,75 @@ TEST(SaleSellers, filterFailsClosed) {
         QStringList got;
         for (const auto& u : SaleSellers::filter(users, c.read)) got << *u.id;
         EXPECT_EQ(got, c.expected) << c.name;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+struct ReturnLines : ::testing::Test, SaleFixture {};
+
+TEST_F(ReturnLines, eachLineKeepsItsOwnRefund) {
+    const QString order = newOrder();
+    // Two sold lines of one product at different prices, a line of another product, and new goods.
+    std::function<void(Sql&, OrderSnapshot&)> returnOrder = [](Sql&, OrderSnapshot& o) {
+        auto returnLine = [](const char* id, const char* product, double price, double returned, double total) {
+            OrderItemRecord r;
+            r.id = QString::fromLatin1(id);
+            r.productId = QString::fromLatin1(product);
+            r.price = price;
+            r.measurementValue = 0.0;
+            r.returnedMeasurementValue = returned;
+            r.totalPrice = total;
+            return r;
+        };
+        OrderItemRecord goods;
+        goods.id = QStringLiteral("NEW");
+        goods.productId = QStringLiteral("P1");
+        goods.price = 70.0;
+        goods.measurementValue = 1.0;
+        goods.returnedMeasurementValue = 0.0;
+        goods.totalPrice = 70.0;
+        o.orderType = QStringLiteral("RETURN");
+        o.orderDetail->orderItems = std::vector<OrderItemRecord>{returnLine("A", "P1", 100, 2, -180),
+                                                                 returnLine("B", "P1", 50, 1, -50),
+                                                                 returnLine("C", "P2", 10, 3, -30), goods};
+    };
+    runSync(client->changeOrder(order, QStringLiteral("test: "), returnOrder));
+    auto line = [](const OrderSnapshot& o, const char* id) {
+        for (const auto& l : *o.orderDetail->orderItems)
+            if (l.id == QString::fromLatin1(id)) return l;
+        throw std::runtime_error("no line");
+    };
+    struct Step {
+        const char* line;
+        double amount;
+        double lineTotal;  // of the changed line
+        double orderTotal;
+    };
+    // A keeps its 90 a unit (receipt discount included), through 0 and back.
+    const Step steps[] = {
+        {"A", 1, -90, -90 - 50 - 30 + 70},
+        {"A", 0, 0, -50 - 30 + 70},
+        {"A", 2, -180, -180 - 50 - 30 + 70},
+        {"B", 0, 0, -180 - 30 + 70},
+        {"B", 1, -50, -180 - 50 - 30 + 70},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(std::string(s.line) + " " + std::to_string(s.amount));
+        const auto o = runSync(client->putReturnItem(order, QString::fromLatin1(s.line), s.amount));
+        EXPECT_DOUBLE_EQ(line(o, s.line).totalPrice.value_or(1), s.lineTotal);
+        EXPECT_DOUBLE_EQ(line(o, s.line).returnedMeasurementValue.value_or(-1), s.amount);
+        EXPECT_DOUBLE_EQ(o.orderDetail->totalPrice.value_or(1), s.orderTotal);
+        EXPECT_EQ(line(o, "NEW").returnedMeasurementValue, 0.0);  // new goods of the product are no return
+        EXPECT_EQ(line(o, "C").totalPrice, -30.0);
+    }
+    try {
+        runSync(client->putReturnItem(order, QStringLiteral("nope"), 1));
+        ADD_FAILURE();
+    } catch (const DbException& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("update return item error: ")));
     }
 }
 

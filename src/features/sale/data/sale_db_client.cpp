@@ -503,6 +503,43 @@ QCoro::Task<OrderSnapshot> SaleDbClient::restorePostpone(QString orderId) {
     co_return restored;
 }
 
+QCoro::Task<OrderSnapshot> SaleDbClient::putReturnItem(QString orderId, QString lineId, double amount) {
+    auto change = [lineId, amount](Sql&, OrderSnapshot& order) {
+        if (!order.orderDetail) return;
+        auto& d = *order.orderDetail;
+        std::vector<OrderItemRecord> lines = d.orderItems.value_or(std::vector<OrderItemRecord>{});
+        bool found = false;
+        double total = 0, quantity = 0, returned = 0;
+        for (auto& line : lines) {
+            if (line.id == lineId) {
+                found = true;
+                const double old = line.returnedMeasurementValue.value_or(0.0);
+                // Refund per unit: kept from the line's first computation on.
+                if (!line.salePrice) {
+                    if (old > 0) {
+                        line.salePrice = std::abs(line.totalPrice.value_or(0.0)) / old;
+                    } else {
+                        const double p = line.price.value_or(0.0);
+                        line.salePrice = p - p * line.discountPercent.value_or(0.0) / 100.0;
+                    }
+                }
+                line.returnedMeasurementValue = amount;
+                line.totalPrice = -(*line.salePrice * amount);
+            }
+            total += line.totalPrice.value_or(0.0);
+            quantity += line.measurementValue.value_or(0.0);
+            returned += line.returnedMeasurementValue.value_or(0.0);
+        }
+        if (!found) throw DbException(QStringLiteral("line %1 not found").arg(lineId));
+        d.orderItems = std::move(lines);
+        d.totalPrice = total;
+        d.totalProductsMeasurementValue = quantity;
+        d.totalReturnedMeasurementValue = returned;
+    };
+    auto written = co_await changeOrder(orderId, QStringLiteral("update return item error: "), change);
+    co_return written;
+}
+
 double SaleDbClient::returnedDebtAmountOfOrder(const OrderSnapshot& order) {
     if (!order.orderDetail) return 0;
     const auto& d = *order.orderDetail;

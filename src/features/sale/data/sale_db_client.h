@@ -116,6 +116,12 @@ public:
     // an order that is not parked is returned unchanged.
     QCoro::Task<OrderSnapshot> restorePostpone(QString orderId);
 
+    // Sets the returned quantity of one line of a return order and recomputes that line's total
+    // from its own refund per unit (kept on the line, so a quantity taken to 0 and back gets its
+    // money back too); other lines, also other lines of the same product, keep theirs. The
+    // order's totals are summed again. Returns the stored order.
+    QCoro::Task<OrderSnapshot> putReturnItem(QString orderId, QString lineId, double amount);
+
     // The debt that the paid returns of a parent order have already given back.
     QCoro::Task<double> getReturnedDebtAmount(QString parentOrderId);
     [[nodiscard]] static double returnedDebtAmountOfOrder(const OrderSnapshot& order);

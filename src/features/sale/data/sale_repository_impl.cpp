@@ -50,6 +50,11 @@ QCoro::Task<SaleOrderEntity> SaleRepositoryImpl::restorePostpone(QString orderId
     co_return parseOrderResponse(restored, availableAmounts);
 }
 
+QCoro::Task<OrderSnapshot> SaleRepositoryImpl::putReturnItem(QString orderId, QString lineId, double amount) {
+    auto written = co_await _client->putReturnItem(orderId, lineId, amount);
+    co_return written;
+}
+
 QCoro::Task<double> SaleRepositoryImpl::getReturnedDebtAmount(QString parentOrderId) {
     const double amount = co_await _client->getReturnedDebtAmount(parentOrderId);
     co_return amount;

@@ -32,6 +32,8 @@ public:
     QCoro::Task<> createPostpone(QString comment, QString orderId, QString time);
     QCoro::Task<SaleOrderEntity> restorePostpone(QString orderId, AvailableAmounts availableAmounts);
     QCoro::Task<double> getReturnedDebtAmount(QString parentOrderId);
+    // The stored return order after the change.
+    QCoro::Task<OrderSnapshot> putReturnItem(QString orderId, QString lineId, double amount);
     QCoro::Task<bool> orderExists(QString orderId);
 
     QCoro::Task<SaleOrderEntity> setDiscount(QString unit, double value, QString orderId, AvailableAmounts availableAmounts,
