@@ -5,6 +5,7 @@
 
 #include "core/database_sqlite/models/order_snapshot.h"
 #include "shared/data/mapper_numbers.h"
+#include "shared/domain/order_item_entity.h"
 
 namespace marvo {
 
@@ -86,6 +87,58 @@ SaleOrderEntity parseOrderResponse(const OrderSnapshot& snapshot, const std::opt
         order.items.push_back(std::move(item));
     }
     return order;
+}
+
+std::vector<SaleOrderItemEntity> mapOrderItemToEntity(const std::vector<OrderItemEntity>& lines,
+                                                     const QHash<QString, Num>& availableAmounts, bool isReturnItems) {
+    std::vector<SaleOrderItemEntity> out;
+    out.reserve(lines.size());
+    for (const auto& line : lines) {
+        const auto& p = line.product;
+        SaleProductEntity product;
+        product.id = p.id;
+        product.name = p.name;
+        product.sku = p.sku;
+        product.barcode = p.barcode;
+        product.freePrice = p.freePrice;
+        product.image = isReturnItems ? p.mainImageUrl : p.mainImage;
+        product.productTypeId = line.productTypeId;
+        product.measurementUnit = SaleMeasurementUnitEntity{p.measurementUnit ? p.measurementUnit->shortName : std::nullopt,
+                                                            p.measurementUnit ? p.measurementUnit->precision : std::nullopt};
+        if (p.customFields) {
+            std::vector<CustomFieldEntity> fields;
+            for (const auto& f : *p.customFields)
+                fields.push_back(CustomFieldEntity{.customFieldName = f.customFieldName,
+                                                   .customFieldSystemName = f.customFieldSystemName,
+                                                   .customFieldId = std::nullopt,
+                                                   .customFieldValue = f.customFieldValue});
+            product.customFields = std::move(fields);
+        }
+        SaleOrderItemEntity item;
+        item.id = line.id;
+        item.productId = p.id;
+        item.measurementValue = line.measurementValue ? line.measurementValue : std::optional<Num>(Num(0));
+        item.returnedMeasurementValue = line.returnedMeasurementValue;
+        item.price = line.price ? line.price : std::optional<Num>(Num(0));
+        item.totalPrice = line.totalPrice;
+        item.usedWholesalePrice = line.usedWholesalePrice;
+        item.discountPercent = line.discountPercent;
+        item.discountUnit = line.discountUnit;
+        item.product = std::move(product);
+        if (line.sellers && !line.sellers->empty()) {
+            const auto& first = line.sellers->front();
+            item.seller = SaleSellerEntity{first.sellerId, first.seller.firstName, first.seller.lastName, first.seller.name};
+        }
+        if (p.id) {
+            const auto it = availableAmounts.constFind(*p.id);
+            if (it != availableAmounts.cend()) item.availableMeasurementValue = *it;
+        }
+        item.freePrice = line.freePrice;
+        item.markingCodes = line.markingCodes;
+        item.freePriceValue = line.price;
+        out.push_back(std::move(item));
+    }
+    return out;
 }
 
 }  // namespace marvo
