@@ -134,3 +134,54 @@ TEST(DiscountLimitPolicy, roundUp) {
 }
 
 }  // namespace
+
+#include "core/network/errors/server_error.h"
+#include "features/sale/domain/discount_limit_errors.h"
+
+namespace {
+
+TEST(DiscountLimitErrors, serverRefusals) {
+    const nlohmann::ordered_json mixed = {{"products", {{{"product_name", "A"}}, {{"product_name", 5}}, "bare", {{"product_name", "A"}}}}};
+    struct Case {
+        std::optional<qint64> code;
+        std::optional<nlohmann::ordered_json> data;
+        std::optional<DiscountLimitViolation> violation;
+        QStringList names;
+    };
+    const Case cases[] = {
+        {20118, std::nullopt, DiscountLimitViolation::maxDiscountExceeded, {}},
+        {20119, mixed, DiscountLimitViolation::maxDiscountExceeded, {"A", "A"}},
+        {20120, nlohmann::ordered_json{{"products", "not a list"}}, DiscountLimitViolation::maxDiscountExceeded, {}},
+        {20121, mixed, DiscountLimitViolation::belowSupplyPrice, {"A", "A"}},
+        {20080, mixed, std::nullopt, {}},
+        {std::nullopt, mixed, std::nullopt, {}},
+    };
+    for (const auto& c : cases) {
+        ErrorData error;
+        error.code = c.code;
+        error.data = c.data;
+        const auto mapped = toDiscountLimitException(error);
+        ASSERT_EQ(mapped.has_value(), c.violation.has_value()) << c.code.value_or(-1);
+        if (!mapped) continue;
+        EXPECT_EQ(mapped->violation(), *c.violation);
+        EXPECT_EQ(mapped->productNames(), c.names);
+    }
+}
+
+TEST(DiscountLimitErrors, messageKeys) {
+    struct Case {
+        DiscountLimitViolation violation;
+        QStringList names;
+        DiscountLimitMessageKey expected;
+    };
+    const Case cases[] = {
+        {V::belowSupplyPrice, {"A", "", "A", "B"}, {"DISCOUNT_LIMIT_BELOW_SUPPLY_PRICE_MANY", {"A", "B"}}},
+        {V::belowSupplyPrice, {"A", "A"}, {"DISCOUNT_LIMIT_BELOW_SUPPLY_PRICE", {"A"}}},
+        {V::belowSupplyPrice, {""}, {"DISCOUNT_LIMIT_BELOW_SUPPLY_PRICE_GENERIC", {}}},
+        {V::maxDiscountExceeded, {}, {"DISCOUNT_LIMIT_MAX_EXCEEDED_GENERIC", {}}},
+        {V::chequeDiscountReset, {"A", "B"}, {"DISCOUNT_LIMIT_CHEQUE_DISCOUNT_RESET", {"A", "B"}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(discountLimitMessageKey(c.violation, c.names), c.expected) << c.expected.key.toStdString();
+}
+
+}  // namespace
