@@ -220,3 +220,37 @@ TEST_F(ReturnLines, eachLineKeepsItsOwnRefund) {
 }
 
 }  // namespace
+
+#include "core/database_sqlite/daos/catalog_reference_daos.h"
+#include "core/database_sqlite/models/catalog_snapshots.h"
+#include "features/sale/data/discount_limit_repository.h"
+
+namespace {
+
+struct PriceBases : ::testing::Test, SaleFixture {};
+
+TEST_F(PriceBases, currentShopPricesOfKnownProducts) {
+    addProduct(saleProduct(QStringLiteral("p1"), 1000, 1));
+    addProduct(saleProduct(QStringLiteral("p2"), 500, 1, QStringLiteral("S9")));
+    DiscountLimitRepository repo(*t.db, *storage);
+    const auto bases = runSync(repo.getPriceBases({QStringLiteral("p1"), QString(), QStringLiteral("p1"), QStringLiteral("p2"),
+                                                   QStringLiteral("unknown")}));
+    ASSERT_EQ(bases.size(), 2);
+    EXPECT_EQ(bases.value(QStringLiteral("p1")), (DiscountPriceBasis{QStringLiteral("p1"), QStringLiteral("Product p1"), 1000, 500}));
+    EXPECT_EQ(bases.value(QStringLiteral("p2")).retailPrice, 0);  // no row for this shop
+    EXPECT_EQ(bases.value(QStringLiteral("p2")).supplyPrice, 0);
+
+    ProductSettingsSnapshot settings;
+    settings.settings.companyId = QStringLiteral("C1");
+    settings.settings.discountLimitEnabled = true;
+    settings.settings.productDiscountLimit = 20;
+    settings.discounts = {{QStringLiteral("d2"), QStringLiteral("C1"), 30, 2}, {QStringLiteral("d1"), QStringLiteral("C1"), 15, 1}};
+    std::vector<std::optional<DiscountLimitSettings>> seen;
+    auto sub = repo.watchSettings().listen([&](const std::optional<DiscountLimitSettings>& s) { seen.push_back(s); });
+    runSync(t.db->dao<ProductSettingsDao>().replace(settings));
+    ASSERT_TRUE(waitUntil([&] { return !seen.empty() && seen.back().has_value(); }));
+    EXPECT_EQ(seen.back()->productDiscountLimit, 20);
+    EXPECT_EQ(seen.back()->quickDiscounts, (std::vector<double>{15, 30}));
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include "core/database_sqlite/daos/user_dao.h"
 #include "core/network/clients/cashbox/cashbox_api_client.h"
 #include "core/network/clients/users/users_api_client.h"
+#include "features/sale/data/discount_limit_repository.h"
 #include "features/sale/data/open_order_write_queue.h"
 #include "features/sale/data/sale_account_calls.h"
 #include "features/sale/data/sale_db_client.h"
@@ -28,6 +29,9 @@ void registerSaleCart(ServiceLocator& scope) {
         [](ServiceLocator& l) { return std::make_shared<SaleRepositoryImpl>(l.get<SaleDbClient>()); });
     scope.registerFactory<SaleProductLookup>([](ServiceLocator& l) {
         return std::make_shared<SaleProductLookup>(*l.get<MarvoSqliteDatabase>(), *l.get<LocalStorage>());
+    });
+    scope.registerFactory<DiscountLimitRepository>([](ServiceLocator& l) {
+        return std::make_shared<DiscountLimitRepository>(*l.get<MarvoSqliteDatabase>(), *l.get<LocalStorage>());
     });
     scope.registerFactory<SaleAccountCalls>([](ServiceLocator& l) {
         return std::make_shared<SaleAccountCalls>(*l.get<CashboxApiClient>(), *l.get<UsersApiClient>(),
