@@ -112,3 +112,40 @@ TEST_F(Numbering, theCreatedOrderCarriesCashierShopAndStamps) {
 }
 
 }  // namespace
+
+#include "core/di/service_locator.h"
+#include "features/sale/data/sale_repository_impl.h"
+#include "features/sale/sale_cart_registration.h"
+
+namespace {
+
+struct Registration : ::testing::Test, SaleFixture {};
+
+TEST_F(Registration, sessionFactoriesShareOneWriteQueue) {
+    ServiceLocator locator;
+    locator.registerSingleton<MarvoSqliteDatabase>(std::shared_ptr<MarvoSqliteDatabase>(t.db.get(), [](auto*) {}));
+    locator.registerSingleton<LocalStorage>(std::shared_ptr<LocalStorage>(storage.get(), [](auto*) {}));
+    locator.pushScope(QStringLiteral("session"));
+    registerSaleCart(locator);
+    const auto a = locator.get<SaleDbClient>();
+    const auto b = locator.get<SaleDbClient>();
+    EXPECT_NE(a, b);
+    EXPECT_EQ(locator.get<OpenOrderWriteQueue>(), locator.get<OpenOrderWriteQueue>());
+    addProduct(saleProduct(QStringLiteral("P1"), 10, 100));
+    const auto order = runSync(locator.get<SaleRepositoryImpl>()->createOrder(QStringLiteral("cb"), QStringLiteral("h"), QStringLiteral("S1")));
+    // Scans through two different client objects still queue behind each other.
+    std::vector<QCoro::Task<OrderSnapshot>> scans;
+    for (int i = 0; i < 10; ++i) {
+        AddItemRequest r;
+        r.orderId = *order.orderId;
+        r.productId = QStringLiteral("P1");
+        r.quantity = 1;
+        r.addToLine = true;
+        scans.push_back((i % 2 ? a : b)->addItem(r));
+    }
+    for (auto& s : scans) runSync(std::move(s));
+    EXPECT_EQ(quantityOf(stored(*order.orderId), QStringLiteral("P1")), 10.0);
+    locator.popScope();
+}
+
+}  // namespace
