@@ -110,7 +110,8 @@ struct World {
         r.productId = *found.products.front().id;
         r.quantity = 1;
         r.addToLine = true;
-        co_await client->addItem(r);
+        auto step1 = client->addItem(r);
+        co_await step1;
     }
 };
 

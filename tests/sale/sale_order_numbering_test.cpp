@@ -48,7 +48,7 @@ TEST_F(Numbering, drawsTheNextFreeNumberAndNeverDeletesAnotherOrder) {
          10,
          {{"1000000012", true, nullptr}, {"1000000013", false, nullptr}, {"1000000014", true, nullptr}},
          14,
-         "1000000016"},
+         "1000000015"},
         {"a number held under another prefix is free", "B", 0, {{"1000000002", true, nullptr}}, 1, "B1000000002"},
     };
     for (const auto& c : cases) {
@@ -86,7 +86,8 @@ TEST_F(Numbering, creationsStartedTogetherDrawDistinctNumbers) {
 TEST_F(Numbering, theCreatedOrderCarriesCashierShopAndStamps) {
     runSync(storage->setTimeZone(QStringLiteral("+05:00")));
     runSync(storage->setServerUtcTimeDifference(30));
-    t.exec(QStringLiteral("INSERT INTO shops (id, company_id, name) VALUES ('S1', 'C1', 'Main')"));
+    t.exec(QStringLiteral("INSERT INTO company (id) VALUES ('C1');"
+                          "INSERT INTO shops (id, company_id, name) VALUES ('S1', 'C1', 'Main')"));
     const QString id = newOrder();
     const OrderSnapshot o = stored(id);
     EXPECT_EQ(o.orderType, QStringLiteral("SALE"));

@@ -245,6 +245,7 @@ TEST_F(PriceBases, currentShopPricesOfKnownProducts) {
     settings.settings.discountLimitEnabled = true;
     settings.settings.productDiscountLimit = 20;
     settings.discounts = {{QStringLiteral("d2"), QStringLiteral("C1"), 30, 2}, {QStringLiteral("d1"), QStringLiteral("C1"), 15, 1}};
+    t.exec(QStringLiteral("INSERT INTO company (id) VALUES ('C1')"));
     std::vector<std::optional<DiscountLimitSettings>> seen;
     auto sub = repo.watchSettings().listen([&](const std::optional<DiscountLimitSettings>& s) { seen.push_back(s); });
     runSync(t.db->dao<ProductSettingsDao>().replace(settings));

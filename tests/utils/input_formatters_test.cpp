@@ -105,7 +105,7 @@ TEST(SaleHelpers, scaleBarcodes) {
         {"2000123002507", {true, 123, 0.25}},
         {"2100042000032", {true, 42, std::int64_t{3}}},
         {"2100042000070", {true, 42, std::int64_t{7}}},
-        {"2000042123406", {true, 42, 1.234}},
+        {"2000042123406", {true, 42, 12.34}},
         {"2000123000008", {true, 123, 0.0}},
         // A misread check digit: every wrong value is refused, not just one.
         {"2000123002500", invalid},

@@ -49,10 +49,11 @@ private:
                 if (queue->isIdle() && owner->_queues.value(id) == queue) owner->_queues.remove(id);
             }
         } forget{this, orderId, queue};
+        auto turn = queue->run(operation);
         if constexpr (std::is_void_v<R>) {
-            co_await queue->run(operation);
+            co_await turn;
         } else {
-            R result = co_await queue->run(operation);
+            R result = co_await turn;
             co_return result;
         }
     }

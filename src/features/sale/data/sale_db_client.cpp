@@ -256,7 +256,8 @@ QCoro::Task<CreatedOrder> SaleDbClient::createOrder(QString cashboxId, QString c
                 return std::tuple{s, ShopDao::get(sql, shopId), UserDao::find(sql, userId)};
             });
             auto [s, shop, user] = co_await pick;
-            co_await _storage.setOrderSequence(s);
+            auto step1 = _storage.setOrderSequence(s);
+            co_await step1;
             const QString number = orderNumberFor(prefix, s);
             const auto [wall, utc] = getDateTime();
 
@@ -295,7 +296,8 @@ QCoro::Task<CreatedOrder> SaleDbClient::createOrder(QString cashboxId, QString c
         }
         throw DbException(QStringLiteral("error while creating order: ") + message);
     };
-    auto created = co_await _queue.runCreation(op);
+    auto step2 = _queue.runCreation(op);
+    auto created = co_await step2;
     co_return created;
 }
 
@@ -322,14 +324,16 @@ QCoro::Task<OrderSnapshot> SaleDbClient::writeOrder(QString orderId, QString err
 
 QCoro::Task<OrderSnapshot> SaleDbClient::changeOrder(QString orderId, QString errorPrefix, OrderChange change) {
     auto op = [this, orderId, errorPrefix, change]() { return writeOrder(orderId, errorPrefix, change); };
-    auto written = co_await _queue.run(orderId, op);
+    auto step3 = _queue.run(orderId, op);
+    auto written = co_await step3;
     co_return written;
 }
 
 QCoro::Task<OrderSnapshot> SaleDbClient::addItem(AddItemRequest request) {
     AddItemContext ctx{request, _storage.currentShopId(), _ids.newId(), _ids.newId()};
-    auto written = co_await changeOrder(request.orderId, QStringLiteral("error while adding product to cart: "),
+    auto step4 = changeOrder(request.orderId, QStringLiteral("error while adding product to cart: "),
                                         [ctx](Sql& sql, OrderSnapshot& order) { rebuildWithLine(sql, order, ctx); });
+    auto written = co_await step4;
     co_return written;
 }
 
@@ -359,14 +363,16 @@ QCoro::Task<OrderSnapshot> SaleDbClient::changeSeller(QString orderId, QString o
         detail.orderItems = std::move(lines);
         detail.totalPrice = total;
     };
-    auto written = co_await changeOrder(orderId, QStringLiteral("error change seller: "), change);
+    auto step5 = changeOrder(orderId, QStringLiteral("error change seller: "), change);
+    auto written = co_await step5;
     co_return written;
 }
 
 QCoro::Task<OrderSnapshot> SaleDbClient::setCustomer(QString orderId, QString customerId) {
     // The customer is read inside the order's turn, so the write keeps its place among the others.
     auto op = [this, orderId, customerId]() { return setCustomerNow(orderId, customerId); };
-    auto written = co_await _queue.run(orderId, op);
+    auto step6 = _queue.run(orderId, op);
+    auto written = co_await step6;
     co_return written;
 }
 
@@ -391,7 +397,8 @@ QCoro::Task<OrderSnapshot> SaleDbClient::setCustomerNow(QString orderId, QString
         record.name = first.value_or(QString()) + u' ' + last.value_or(QString());
         order.orderDetail->customer = record;
     };
-    auto written = co_await writeOrder(orderId, QStringLiteral("set customer error: "), change);
+    auto step7 = writeOrder(orderId, QStringLiteral("set customer error: "), change);
+    auto written = co_await step7;
     co_return written;
 }
 
@@ -405,7 +412,8 @@ QCoro::Task<OrderSnapshot> SaleDbClient::removeCustomer(QString orderId) {
         }
         order.debt = OrderDebtRecord{};
     };
-    auto written = co_await changeOrder(orderId, QStringLiteral("remove customer error: "), change);
+    auto step8 = changeOrder(orderId, QStringLiteral("remove customer error: "), change);
+    auto written = co_await step8;
     co_return written;
 }
 
@@ -420,7 +428,8 @@ QCoro::Task<OrderSnapshot> SaleDbClient::clearItems(QString orderId) {
         d.totalServicesMeasurementValue = 0.0;
         d.totalReturnedMeasurementValue = 0.0;
     };
-    auto written = co_await changeOrder(orderId, QStringLiteral("error while clearing cart: "), change);
+    auto step9 = changeOrder(orderId, QStringLiteral("error while clearing cart: "), change);
+    auto written = co_await step9;
     co_return written;
 }
 
@@ -472,9 +481,13 @@ QCoro::Task<> SaleDbClient::createPostpone(QString orderId, QString time, QStrin
         }
         throw DbException(QStringLiteral("error create postpone: ") + message);
     };
-    const bool parked = co_await _queue.run(orderId, op);
+    auto step10 = _queue.run(orderId, op);
+    const bool parked = co_await step10;
     // The parked order keeps its number; the next open order draws a new one.
-    if (parked) co_await _storage.setOrderSequence(_storage.orderSequence() + 1);
+    if (parked) {
+        auto step11 = _storage.setOrderSequence(_storage.orderSequence() + 1);
+        co_await step11;
+    }
 }
 
 QCoro::Task<OrderSnapshot> SaleDbClient::restorePostpone(QString orderId) {
@@ -499,7 +512,8 @@ QCoro::Task<OrderSnapshot> SaleDbClient::restorePostpone(QString orderId) {
         }
         throw DbException(QStringLiteral("error restore postpone: ") + message);
     };
-    auto restored = co_await _queue.run(orderId, op);
+    auto step12 = _queue.run(orderId, op);
+    auto restored = co_await step12;
     co_return restored;
 }
 
@@ -536,7 +550,8 @@ QCoro::Task<OrderSnapshot> SaleDbClient::putReturnItem(QString orderId, QString 
         d.totalProductsMeasurementValue = quantity;
         d.totalReturnedMeasurementValue = returned;
     };
-    auto written = co_await changeOrder(orderId, QStringLiteral("update return item error: "), change);
+    auto step13 = changeOrder(orderId, QStringLiteral("update return item error: "), change);
+    auto written = co_await step13;
     co_return written;
 }
 
@@ -557,7 +572,8 @@ double SaleDbClient::returnedDebtAmountOfOrder(const OrderSnapshot& order) {
 QCoro::Task<double> SaleDbClient::getReturnedDebtAmount(QString parentOrderId) {
     QString message;
     try {
-        auto returns = co_await _db.dao<OrderDao>().getReturnsByParentId(parentOrderId);
+        auto step14 = _db.dao<OrderDao>().getReturnsByParentId(parentOrderId);
+        auto returns = co_await step14;
         double sum = 0;
         for (const auto& r : returns) sum += returnedDebtAmountOfOrder(r);
         co_return sum;
@@ -621,7 +637,8 @@ QCoro::Task<OrderSnapshot> SaleDbClient::setDiscount(QString unit, double value,
         d.discountValue = 0.0;
         d.hasDiscount = value > 0;
     };
-    auto written = co_await changeOrder(orderId, QStringLiteral("set discount error: "), change);
+    auto step15 = changeOrder(orderId, QStringLiteral("set discount error: "), change);
+    auto written = co_await step15;
     co_return written;
 }
 
@@ -656,7 +673,8 @@ QCoro::Task<OrderSnapshot> SaleDbClient::setTotalDiscount(QString unit, bool pre
         d.discountUnit = QStringLiteral("PERCENTAGE");
         d.hasDiscount = percent > 0;
     };
-    auto written = co_await changeOrder(orderId, QStringLiteral("set total discount error: "), change);
+    auto step16 = changeOrder(orderId, QStringLiteral("set total discount error: "), change);
+    auto written = co_await step16;
     co_return written;
 }
 
@@ -668,7 +686,8 @@ QCoro::Task<OrderSnapshot> SaleDbClient::clearOrderTotalDiscount(QString orderId
         d.discountValue = 0.0;
         d.hasDiscount = false;
     };
-    auto written = co_await changeOrder(orderId, QStringLiteral("clear order total discount error: "), change);
+    auto step17 = changeOrder(orderId, QStringLiteral("clear order total discount error: "), change);
+    auto written = co_await step17;
     co_return written;
 }
 
@@ -693,13 +712,15 @@ QCoro::Task<QString> SaleDbClient::removeGiftCard(qint64) {
 }
 
 QCoro::Task<std::optional<OrderSnapshot>> SaleDbClient::getOrder(QString orderId) {
-    auto found = co_await _db.dao<OrderDao>().get(orderId);
+    auto step18 = _db.dao<OrderDao>().get(orderId);
+    auto found = co_await step18;
     co_return found;
 }
 
 QCoro::Task<bool> SaleDbClient::orderExists(QString orderId) {
     if (orderId.isEmpty()) co_return false;
-    auto found = co_await _db.dao<OrderDao>().get(orderId);
+    auto step19 = _db.dao<OrderDao>().get(orderId);
+    auto found = co_await step19;
     co_return found.has_value();
 }
 

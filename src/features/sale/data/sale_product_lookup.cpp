@@ -58,7 +58,8 @@ SaleProductEntity SaleProductLookup::stockRuleMapping(const ProductSnapshot& pro
 QCoro::Task<std::vector<SaleProductEntity>> SaleProductLookup::getByBarcode(QString code, std::optional<QString> shopId) {
     QString message;
     try {
-        auto found = co_await _db.dao<ProductDao>().barcodeSearch(code);
+        auto step1 = _db.dao<ProductDao>().barcodeSearch(code);
+        auto found = co_await step1;
         std::vector<SaleProductEntity> out;
         for (const auto& p : found) out.push_back(SaleHelpers::parseFromProduct(p, shopId));
         co_return out;
@@ -70,12 +71,14 @@ QCoro::Task<std::vector<SaleProductEntity>> SaleProductLookup::getByBarcode(QStr
 
 QCoro::Task<std::vector<SaleProductEntity>> SaleProductLookup::getByAnyBarcode(QString code, std::optional<QString> shopId) {
     if (!_storage.multipleBarcodesEnabled()) {
-        auto plain = co_await getByBarcode(code, shopId);
+        auto step2 = getByBarcode(code, shopId);
+        auto plain = co_await step2;
         co_return plain;
     }
     QString message;
     try {
-        auto found = co_await _db.dao<ProductDao>().anyBarcodeSearch(code);
+        auto step3 = _db.dao<ProductDao>().anyBarcodeSearch(code);
+        auto found = co_await step3;
         std::vector<SaleProductEntity> out;
         for (const auto& p : found) out.push_back(SaleHelpers::parseFromProduct(p, shopId));
         co_return out;
@@ -90,12 +93,14 @@ QCoro::Task<BarcodeSearchResult> SaleProductLookup::searchByBarcode(QString code
     std::vector<ProductSnapshot> found;
     QString message;
     try {
-        found = co_await _db.dao<ProductDao>().barcodeSearch(code);
+        auto step4 = _db.dao<ProductDao>().barcodeSearch(code);
+        found = co_await step4;
     } catch (const std::exception& e) {
         message = errorText(e);
     }
     if (!message.isEmpty()) throw DbException(QStringLiteral("search by barcode error: ") + message);
-    auto result = co_await withStockRule(orderId, std::move(found), shopId);
+    auto step5 = withStockRule(orderId, std::move(found), shopId);
+    auto result = co_await step5;
     co_return result;
 }
 
@@ -105,12 +110,14 @@ QCoro::Task<BarcodeSearchResult> SaleProductLookup::searchByAdditionalBarcode(QS
     std::vector<ProductSnapshot> found;
     QString message;
     try {
-        found = co_await _db.dao<ProductDao>().additionalBarcodesSearch(code);
+        auto step6 = _db.dao<ProductDao>().additionalBarcodesSearch(code);
+        found = co_await step6;
     } catch (const std::exception& e) {
         message = errorText(e);
     }
     if (!message.isEmpty()) throw DbException(QStringLiteral("search by additional barcode error: ") + message);
-    auto result = co_await withStockRule(orderId, std::move(found), shopId);
+    auto step7 = withStockRule(orderId, std::move(found), shopId);
+    auto result = co_await step7;
     co_return result;
 }
 
@@ -125,7 +132,8 @@ QCoro::Task<BarcodeSearchResult> SaleProductLookup::withStockRule(QString orderI
         if (negativeAllowed || activeStock(p, shopId) > 0 || soldWithoutStockCheck(p.product().productTypeId))
             result.products.push_back(stockRuleMapping(p, shopId));
     }
-    auto order = co_await _db.dao<OrderDao>().get(orderId);
+    auto step8 = _db.dao<OrderDao>().get(orderId);
+    auto order = co_await step8;
     const OrderItemRecord* line = lastLineOf(order, ids);
     SaleOrderItemEntity item;
     if (line) item.productId = line->productId;
@@ -145,9 +153,11 @@ QCoro::Task<BarcodeSearchResult> SaleProductLookup::withStockRule(QString orderI
 QCoro::Task<BarcodeSearchResult> SaleProductLookup::searchByScaleCode(QString orderId, qint64 scaleCode, double quantity,
                                                                      std::optional<QString> shopId) {
     try {
-        auto found = co_await _db.dao<ProductDao>().getByScaleCode(scaleCode);
+        auto step9 = _db.dao<ProductDao>().getByScaleCode(scaleCode);
+        auto found = co_await step9;
         if (!found) co_return BarcodeSearchResult{};
-        auto order = co_await _db.dao<OrderDao>().get(orderId);
+        auto step10 = _db.dao<OrderDao>().get(orderId);
+        auto order = co_await step10;
         const ProductSnapshot& p = *found;
         const auto* price = rowOfShop(p.shopPrices(), shopId);
         const auto* stock = rowOfShop(p.shopStocks(), shopId);
