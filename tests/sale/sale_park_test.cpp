@@ -247,7 +247,8 @@ TEST_F(PriceBases, currentShopPricesOfKnownProducts) {
     settings.discounts = {{QStringLiteral("d2"), QStringLiteral("C1"), 30, 2}, {QStringLiteral("d1"), QStringLiteral("C1"), 15, 1}};
     t.exec(QStringLiteral("INSERT INTO company (id) VALUES ('C1')"));
     std::vector<std::optional<DiscountLimitSettings>> seen;
-    auto sub = repo.watchSettings().listen([&](const std::optional<DiscountLimitSettings>& s) { seen.push_back(s); });
+    auto settingsStream = repo.watchSettings();  // listened to only while it is held
+    auto sub = settingsStream.listen([&](const std::optional<DiscountLimitSettings>& s) { seen.push_back(s); });
     runSync(t.db->dao<ProductSettingsDao>().replace(settings));
     ASSERT_TRUE(waitUntil([&] { return !seen.empty() && seen.back().has_value(); }));
     EXPECT_EQ(seen.back()->productDiscountLimit, 20);
