@@ -103,11 +103,21 @@ TEST(SaleHelpers, scaleBarcodes) {
     const ScaleBarcodeInfo invalid{};
     const Case cases[] = {
         {"2000123002507", {true, 123, 0.25}},
-        {"2000123002501", {true, 123, 0.25}},  // wrong check digit is not verified
-        {"2100042000039", {true, 42, std::int64_t{3}}},
-        {"2000123000007", {true, 123, 0.0}},
-        {"2000000123457", invalid},
-        {"2200123002507", invalid},
+        {"2100042000032", {true, 42, std::int64_t{3}}},
+        {"2100042000070", {true, 42, std::int64_t{7}}},
+        {"2000042123406", {true, 42, 12.34}},
+        {"2000123000008", {true, 123, 0.0}},
+        // A misread check digit: every wrong value is refused, not just one.
+        {"2000123002500", invalid},
+        {"2000123002501", invalid},
+        {"2000123002508", invalid},
+        {"2000123002509", invalid},
+        {"2100042000039", invalid},
+        {"2000042123400", invalid},
+        // Two digits swapped keep the digit sum but not the weighted sum.
+        {"2000042213406", invalid},
+        {"2000000123455", invalid},  // scale code 0, check digit right
+        {"2200123002501", invalid},  // prefix 22, check digit right
         {"200012300250", invalid},
         {"20001230025071", invalid},
         {"20001A3002507", invalid},

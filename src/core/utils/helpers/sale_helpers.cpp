@@ -14,6 +14,10 @@ ScaleBarcodeInfo SaleHelpers::getScaleInfosFromScaleBarcode(const QString& code)
     if (!weighed && !code.startsWith(QLatin1String("21"))) return {};
     for (QChar c : code)
         if (c < QLatin1Char('0') || c > QLatin1Char('9')) return {};
+    // EAN-13 check digit: weights 1 and 3 alternate from the left over the first twelve digits.
+    int sum = 0;
+    for (int i = 0; i < 12; ++i) sum += (code[i].unicode() - u'0') * (i % 2 == 0 ? 1 : 3);
+    if ((10 - sum % 10) % 10 != code[12].unicode() - u'0') return {};
     const int scaleCode = code.mid(2, 5).toInt();
     const std::int64_t raw = code.mid(7, 5).toLongLong();
     if (scaleCode == 0) return {};

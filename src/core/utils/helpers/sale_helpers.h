@@ -22,8 +22,8 @@ struct ScaleBarcodeInfo {
 
 class SaleHelpers {
 public:
-    // 13 ASCII digits: prefix 20/21, five digits of scale code, five of grams or pieces, and a
-    // check digit that is not verified. Anything else is not a scale barcode.
+    // 13 ASCII digits: prefix 20/21, five digits of scale code, five of grams or pieces, and the
+    // EAN-13 check digit. Anything else (a misread check digit included) is not a scale barcode.
     [[nodiscard]] static ScaleBarcodeInfo getScaleInfosFromScaleBarcode(const QString& code);
     // The product with the prices and the stock of `shopId` only: the first price row and the
     // first stock row of that shop; none when the shop has no such row.

@@ -1,0 +1,182 @@
+#include "features/sale/data/sale_product_lookup.h"
+
+#include <QSet>
+
+#include <exception>
+
+#include "core/database_sqlite/daos/order_dao.h"
+#include "core/database_sqlite/daos/product_dao.h"
+#include "core/database_sqlite/db_exception.h"
+#include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/database_sqlite/models/order_snapshot.h"
+#include "core/local_source/local_storage.h"
+#include "core/services/logging/log.h"
+#include "core/utils/helpers/sale_helpers.h"
+#include "shared/data/mapper_numbers.h"
+
+namespace marvo {
+
+namespace {
+
+template <class Row>
+const Row* rowOfShop(const std::vector<Row>& rows, const std::optional<QString>& shopId) {
+    for (const auto& r : rows)
+        if (r.shopId == shopId) return &r;
+    return nullptr;
+}
+
+double activeStock(const ProductSnapshot& p, const std::optional<QString>& shopId) {
+    const auto* stock = rowOfShop(p.shopStocks(), shopId);
+    return stock ? stock->totalActiveMeasurementValue.value_or(0.0) : 0.0;
+}
+
+// The last line of the order holding one of the products.
+const OrderItemRecord* lastLineOf(const std::optional<OrderSnapshot>& order, const QSet<QString>& productIds) {
+    if (!order || !order->orderDetail || !order->orderDetail->orderItems) return nullptr;
+    const OrderItemRecord* found = nullptr;
+    for (const auto& line : *order->orderDetail->orderItems)
+        if (line.productId && productIds.contains(*line.productId)) found = &line;
+    return found;
+}
+
+QString errorText(const std::exception& e) {
+    if (const auto* db = dynamic_cast<const DbException*>(&e)) return db->message();
+    return QString::fromUtf8(e.what());
+}
+
+}  // namespace
+
+SaleProductLookup::SaleProductLookup(MarvoSqliteDatabase& db, LocalStorage& storage) : _db(db), _storage(storage) {}
+
+SaleProductEntity SaleProductLookup::stockRuleMapping(const ProductSnapshot& product, const std::optional<QString>& shopId) {
+    SaleProductEntity p = SaleHelpers::parseFromProduct(product, shopId);
+    p.totalActiveMeasurementValue = normalisedNumber(activeStock(product, shopId));
+    p.scalePlu = std::nullopt;
+    return p;
+}
+
+QCoro::Task<std::vector<SaleProductEntity>> SaleProductLookup::getByBarcode(QString code, std::optional<QString> shopId) {
+    QString message;
+    try {
+        auto step1 = _db.dao<ProductDao>().barcodeSearch(code);
+        auto found = co_await step1;
+        std::vector<SaleProductEntity> out;
+        for (const auto& p : found) out.push_back(SaleHelpers::parseFromProduct(p, shopId));
+        co_return out;
+    } catch (const std::exception& e) {
+        message = errorText(e);
+    }
+    throw DbException(QStringLiteral("search by barcode error: ") + message);
+}
+
+QCoro::Task<std::vector<SaleProductEntity>> SaleProductLookup::getByAnyBarcode(QString code, std::optional<QString> shopId) {
+    if (!_storage.multipleBarcodesEnabled()) {
+        auto step2 = getByBarcode(code, shopId);
+        auto plain = co_await step2;
+        co_return plain;
+    }
+    QString message;
+    try {
+        auto step3 = _db.dao<ProductDao>().anyBarcodeSearch(code);
+        auto found = co_await step3;
+        std::vector<SaleProductEntity> out;
+        for (const auto& p : found) out.push_back(SaleHelpers::parseFromProduct(p, shopId));
+        co_return out;
+    } catch (const std::exception& e) {
+        message = errorText(e);
+    }
+    throw DbException(QStringLiteral("search by any barcode error: ") + message);
+}
+
+QCoro::Task<BarcodeSearchResult> SaleProductLookup::searchByBarcode(QString code, QString orderId,
+                                                                   std::optional<QString> shopId) {
+    std::vector<ProductSnapshot> found;
+    QString message;
+    try {
+        auto step4 = _db.dao<ProductDao>().barcodeSearch(code);
+        found = co_await step4;
+    } catch (const std::exception& e) {
+        message = errorText(e);
+    }
+    if (!message.isEmpty()) throw DbException(QStringLiteral("search by barcode error: ") + message);
+    auto step5 = withStockRule(orderId, std::move(found), shopId);
+    auto result = co_await step5;
+    co_return result;
+}
+
+QCoro::Task<BarcodeSearchResult> SaleProductLookup::searchByAdditionalBarcode(QString code, QString orderId,
+                                                                             std::optional<QString> shopId) {
+    if (!_storage.multipleBarcodesEnabled()) co_return BarcodeSearchResult{};
+    std::vector<ProductSnapshot> found;
+    QString message;
+    try {
+        auto step6 = _db.dao<ProductDao>().additionalBarcodesSearch(code);
+        found = co_await step6;
+    } catch (const std::exception& e) {
+        message = errorText(e);
+    }
+    if (!message.isEmpty()) throw DbException(QStringLiteral("search by additional barcode error: ") + message);
+    auto step7 = withStockRule(orderId, std::move(found), shopId);
+    auto result = co_await step7;
+    co_return result;
+}
+
+QCoro::Task<BarcodeSearchResult> SaleProductLookup::withStockRule(QString orderId, std::vector<ProductSnapshot> found,
+                                                                 std::optional<QString> shopId) {
+    if (found.empty()) co_return BarcodeSearchResult{};
+    const bool negativeAllowed = _storage.allowNegativeBalance();
+    BarcodeSearchResult result;
+    QSet<QString> ids;
+    for (const auto& p : found) {
+        ids.insert(p.product().id);
+        if (negativeAllowed || activeStock(p, shopId) > 0 || soldWithoutStockCheck(p.product().productTypeId))
+            result.products.push_back(stockRuleMapping(p, shopId));
+    }
+    auto step8 = _db.dao<OrderDao>().get(orderId);
+    auto order = co_await step8;
+    const OrderItemRecord* line = lastLineOf(order, ids);
+    SaleOrderItemEntity item;
+    if (line) item.productId = line->productId;
+    else if (!result.products.empty()) item.productId = result.products.front().id;
+    item.measurementValue = line ? normalisedNumber(line->measurementValue.value_or(0.0)) : Num(0);
+    item.price = line ? normalisedNumber(line->price.value_or(0.0)) : Num(0);
+    item.freePrice = line ? line->freePrice.value_or(false) : false;
+    SaleProductEntity product;
+    if (line && line->product) product.isMarked = line->product->isMarked;
+    else if (!result.products.empty()) product.isMarked = result.products.front().isMarked;
+    if (!result.products.empty()) product.isScalable = result.products.front().isScalable;
+    item.product = product;
+    result.item = item;
+    co_return result;
+}
+
+QCoro::Task<BarcodeSearchResult> SaleProductLookup::searchByScaleCode(QString orderId, qint64 scaleCode, double quantity,
+                                                                     std::optional<QString> shopId) {
+    try {
+        auto step9 = _db.dao<ProductDao>().getByScaleCode(scaleCode);
+        auto found = co_await step9;
+        if (!found) co_return BarcodeSearchResult{};
+        auto step10 = _db.dao<OrderDao>().get(orderId);
+        auto order = co_await step10;
+        const ProductSnapshot& p = *found;
+        const auto* price = rowOfShop(p.shopPrices(), shopId);
+        const auto* stock = rowOfShop(p.shopStocks(), shopId);
+        if ((!p.shopPrices().empty() && !price) || (!p.shopStocks().empty() && !stock))
+            throw DbException(QStringLiteral("no price or stock row of the current shop"));
+        SaleProductEntity product = SaleHelpers::parseFromProduct(p, shopId);
+        product.scalePlu = std::nullopt;
+        product.measurementValue = normalisedNumber(quantity);
+        const OrderItemRecord* line = lastLineOf(order, QSet<QString>{p.product().id});
+        SaleOrderItemEntity item;
+        item.productId = line ? line->productId : std::optional<QString>(p.product().id);
+        item.measurementValue = line ? normalisedNumber(line->measurementValue.value_or(0.0)) : Num(0);
+        item.price = line ? normalisedNumber(line->price.value_or(0.0)) : Num(0);
+        item.freePrice = line ? line->freePrice.value_or(false) : false;
+        co_return BarcodeSearchResult{item, {product}};
+    } catch (const std::exception& e) {
+        Log::e(QStringLiteral("scan error 1"), e);
+    }
+    co_return BarcodeSearchResult{};
+}
+
+}  // namespace marvo

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+#include <vector>
+
+#include "features/sale/domain/sale_order_entity.h"
+
+namespace marvo {
+
+class LocalStorage;
+class MarvoSqliteDatabase;
+class ProductSnapshot;
+
+// What a scan found: the candidate products and the open order's line of that product (its
+// quantity and price, so the caller can add to it).
+struct BarcodeSearchResult {
+    std::optional<SaleOrderItemEntity> item;
+    std::vector<SaleProductEntity> products;
+    bool operator==(const BarcodeSearchResult&) const = default;
+};
+
+// Product lookup for the sale, from the local catalogue only.
+class SaleProductLookup {
+public:
+    SaleProductLookup(MarvoSqliteDatabase& db, LocalStorage& storage);
+
+    // Main-barcode hits in the standard mapping, no stock rule.
+    QCoro::Task<std::vector<SaleProductEntity>> getByBarcode(QString code, std::optional<QString> shopId);
+    // Main barcode or (with multiple barcodes enabled) any additional one, standard mapping.
+    QCoro::Task<std::vector<SaleProductEntity>> getByAnyBarcode(QString code, std::optional<QString> shopId);
+    // Main-barcode / additional-barcode hits after the stock rule, with the order's line.
+    QCoro::Task<BarcodeSearchResult> searchByBarcode(QString code, QString orderId, std::optional<QString> shopId);
+    QCoro::Task<BarcodeSearchResult> searchByAdditionalBarcode(QString code, QString orderId,
+                                                              std::optional<QString> shopId);
+    // The weighed product of a scale code with the barcode's quantity; nothing on any failure.
+    QCoro::Task<BarcodeSearchResult> searchByScaleCode(QString orderId, qint64 scaleCode, double quantity,
+                                                      std::optional<QString> shopId);
+
+    [[nodiscard]] static SaleProductEntity stockRuleMapping(const ProductSnapshot& product,
+                                                            const std::optional<QString>& shopId);
+
+private:
+    QCoro::Task<BarcodeSearchResult> withStockRule(QString orderId, std::vector<ProductSnapshot> found,
+                                                   std::optional<QString> shopId);
+
+    MarvoSqliteDatabase& _db;
+    LocalStorage& _storage;
+};
+
+}  // namespace marvo

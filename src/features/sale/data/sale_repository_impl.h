@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+#include "core/utils/num.h"
+#include "features/sale/data/sale_db_client.h"
+#include "features/sale/domain/sale_order_entity.h"
+
+namespace marvo {
+
+// What the sale controller calls: the data client's writes, each answered as the sale's order
+// value (parseOrderResponse of the stored order). Errors pass through unchanged.
+class SaleRepositoryImpl {
+public:
+    using AvailableAmounts = std::optional<QHash<QString, Num>>;
+
+    explicit SaleRepositoryImpl(std::shared_ptr<SaleDbClient> client) : _client(std::move(client)) {}
+
+    QCoro::Task<SaleOrderEntity> createOrder(QString cashboxId, QString cashboxHistoryId, QString shopId);
+    QCoro::Task<SaleOrderEntity> addItem(AddItemRequest request, AvailableAmounts availableAmounts);
+    QCoro::Task<SaleOrderEntity> changeSeller(QString newSellerId, QString oldSellerId, QString orderId,
+                                              AvailableAmounts availableAmounts);
+    QCoro::Task<SaleOrderEntity> setCustomer(QString customerId, QString orderId, AvailableAmounts availableAmounts);
+    QCoro::Task<SaleOrderEntity> removeCustomer(QString orderId, AvailableAmounts availableAmounts);
+    QCoro::Task<SaleOrderEntity> clearItems(QString orderId);
+    QCoro::Task<> createPostpone(QString comment, QString orderId, QString time);
+    QCoro::Task<SaleOrderEntity> restorePostpone(QString orderId, AvailableAmounts availableAmounts);
+    QCoro::Task<double> getReturnedDebtAmount(QString parentOrderId);
+    // The stored return order after the change.
+    QCoro::Task<OrderSnapshot> putReturnItem(QString orderId, QString lineId, double amount);
+    QCoro::Task<bool> orderExists(QString orderId);
+
+    QCoro::Task<SaleOrderEntity> setDiscount(QString unit, double value, QString orderId, AvailableAmounts availableAmounts,
+                                             QString productId);
+    QCoro::Task<SaleOrderEntity> setTotalDiscount(QString unit, double value, bool present, QString orderId,
+                                                  AvailableAmounts availableAmounts, bool byHand);
+    QCoro::Task<SaleOrderEntity> clearOrderTotalDiscount(QString orderId, AvailableAmounts availableAmounts);
+
+    // Not offered: fail with SaleOperationUnavailable.
+    QCoro::Task<SaleOrderEntity> addPromoCode(QString orderId, QString code, AvailableAmounts availableAmounts);
+    QCoro::Task<SaleOrderEntity> deletePromoCode(QString orderId, QString code, AvailableAmounts availableAmounts);
+    QCoro::Task<QString> removeGiftCard(qint64 giftCardId);
+
+private:
+    std::shared_ptr<SaleDbClient> _client;
+};
+
+}  // namespace marvo

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace marvo {
+
+// Whether a scanned GS1 marking code belongs to a product: the code's GTIN (characters 3 to 16
+// of a code of length 31, 35, 37 or 83 that starts "01" and has "21" at 17-18) equals the
+// product's barcode left-padded with zeros to 14 digits.
+class ReturnMarkingCodeValidator {
+public:
+    [[nodiscard]] static bool belongsToProduct(const QString& markingCode, const std::optional<QString>& productBarcode);
+    [[nodiscard]] static std::optional<QString> gtinFromCode(const QString& code);
+    [[nodiscard]] static std::optional<QString> normalizeProductBarcode(const std::optional<QString>& barcode);
+};
+
+}  // namespace marvo

@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+
+#include "features/sale/domain/sale_entity_json.h"
+#include "shared/domain/json_type_error.h"
+
+using namespace marvo;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+TEST(SaleEntityJson, productReadsEarlierForms) {
+    struct Case {
+        const char* name;
+        Json json;
+        std::function<void(const SaleProductEntity&)> check;
+    };
+    const Case cases[] = {
+        {"old scale key", {{"is_scalable", true}}, [](const SaleProductEntity& p) { EXPECT_EQ(p.isScalable, true); }},
+        {"new key wins", {{"isScalable", false}, {"is_scalable", true}}, [](const SaleProductEntity& p) { EXPECT_EQ(p.isScalable, false); }},
+        {"real PLU keeps its integer part", {{"scalePlu", 12.7}}, [](const SaleProductEntity& p) { EXPECT_EQ(p.scalePlu, 12); }},
+        {"integer price reads as a real", {{"retailPrice", 100}}, [](const SaleProductEntity& p) {
+             ASSERT_TRUE(p.retailPrice);
+             EXPECT_FALSE(p.retailPrice->isInt());
+             EXPECT_EQ(p.retailPrice, Num(100.0));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.check(saleProductFromJson(c.json));
+    }
+    EXPECT_THROW((void)saleProductFromJson({{"retailPrice", "100"}}), JsonTypeError);
+    EXPECT_THROW((void)saleProductFromJson({{"isMarked", 1}}), JsonTypeError);
+}
+
+TEST(SaleEntityJson, lineRoundTripAndDefaults) {
+    const auto bare = saleOrderItemFromJson({{"measurementValue", 2}});
+    EXPECT_EQ(bare.isGiftCard, false);
+    EXPECT_EQ(bare.freePriceValue, Num(0));
+    EXPECT_TRUE(bare.measurementValue->isInt());
+
+    SaleOrderItemEntity line;
+    line.id = QStringLiteral("L1");
+    line.productId = QStringLiteral("P1");
+    line.measurementValue = Num(1.5);
+    line.price = Num(100);
+    line.product = SaleProductEntity{.id = QStringLiteral("P1"), .retailPrice = Num(100.0), .isScalable = true, .scalePlu = 3};
+    line.seller = SaleSellerEntity{QStringLiteral("S"), QStringLiteral("Oleg"), std::nullopt, QStringLiteral("Oleg")};
+    line.markingCodes = std::vector<QString>{QStringLiteral("c1"), QStringLiteral("c2")};
+    line.freePriceValue = Num(0);
+    const Json written = saleOrderItemToJson(line);
+    EXPECT_EQ(written.begin().key(), "id");
+    EXPECT_TRUE(written.contains("enteredSum") && written["enteredSum"].is_null());
+    EXPECT_EQ(saleOrderItemFromJson(written), line);
+    EXPECT_EQ(saleSellerFromJson(saleSellerToJson(*line.seller)), *line.seller);
+}
+
+}  // namespace
