@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "core/shared_ui/styles/app_colors.h"
+#include "core/shared_ui/styles/app_tokens.h"
 #include "core/shared_ui/styles/app_style.h"
 
 namespace marvo {
@@ -185,7 +186,7 @@ SettingToggleCard::SettingToggleCard(const QString& title, const QString& text, 
     t->setWordWrap(true);
     auto* x = new QLabel(text);
     x->setFont(AppStyle::baseFont(14));
-    x->setStyleSheet(QStringLiteral("color: #BDBDBD;"));
+    setTone(x, Tone::hint);
     x->setWordWrap(true);
     col->addWidget(t);
     col->addWidget(x);
