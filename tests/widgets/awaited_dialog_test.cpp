@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QPointer>
 #include <QPushButton>
@@ -66,7 +67,8 @@ TEST(AwaitDialog, aDialogGoneWithItsWindowCountsAsRejected) {
     startDetached(showCustomInto(window.get(), new QPushButton("ok"), &outcome), QStringLiteral("test"));
     ASSERT_FALSE(outcome.result.has_value());
     window.reset();  // takes the open dialog with it
-    EXPECT_EQ(outcome.result, int(QDialog::Rejected)) << "the awaiting coroutine must not hang";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.result.has_value(); })) << "the awaiting coroutine must not hang";
+    EXPECT_EQ(outcome.result, int(QDialog::Rejected));
 }
 
 QCoro::Task<> exportChoiceInto(QWidget* context, std::optional<std::optional<DiagnosticExportSources>>* into) {

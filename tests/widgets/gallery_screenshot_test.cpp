@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QSet>
 
@@ -34,8 +35,17 @@ QStringList clippedTexts(const QWidget& page) {
     QStringList problems;
     for (const QWidget* w : page.findChildren<QWidget*>()) {
         if (!w->isVisibleTo(&page) || w->width() <= 0) continue;
+        // Labels are judged by their text below; a line edit by the height of its font (its own
+        // minimum counts a frame that the stylesheet takes away).
+        if (const auto* edit = qobject_cast<const QLineEdit*>(w)) {
+            if (QFontMetrics(edit->font()).height() > edit->height() + 1)
+                problems << QStringLiteral("%1: text %2 px high in %3").arg(QString::fromStdString(where(w)))
+                                .arg(QFontMetrics(edit->font()).height())
+                                .arg(edit->height());
+            continue;
+        }
         const QSize need = w->minimumSizeHint();
-        if (need.isValid() && w->layout() == nullptr &&
+        if (need.isValid() && w->layout() == nullptr && !qobject_cast<const QLabel*>(w) &&
             (w->width() + 1 < need.width() || w->height() + 1 < need.height())) {
             problems << QStringLiteral("%1: %2x%3 but needs %4x%5")
                             .arg(QString::fromStdString(where(w)))
@@ -91,7 +101,7 @@ TEST(ControlsGallery, everyControlsTextFitsInRuAndEn) {
         QApplication::processEvents();
         const QPixmap shot = page.grab();
         ASSERT_FALSE(shot.isNull());
-        EXPECT_GE(shot.width(), 1390);
+        EXPECT_EQ(shot.width(), 1390) << "every control fits the design width";
         const QStringList problems = clippedTexts(page);
         EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
         if (update) {

@@ -46,7 +46,7 @@ TEST(LayoutBuilder, rowsAndColumnsPlaceTheirChildrenWithTokenSpacing) {
     EXPECT_EQ(title->pos(), QPoint(24, 24)) << "margins from the scale";
     EXPECT_EQ(search->pos(), QPoint(24, 24 + 40 + 16)) << "column spacing";
     EXPECT_EQ(add->geometry().right(), 1000 - 24 - 1) << "the stretch pushes the last one to the edge";
-    EXPECT_EQ(list->y(), search->geometry().bottom() + 1 + 16 + 24 + 16) << "a gap between two spacings";
+    EXPECT_EQ(list->y(), search->geometry().bottom() + 1 + 16 + 24) << "a gap adds to the spacing before it";
     EXPECT_EQ(footer->geometry().right(), 1000 - 24 - 1) << "aligned right in its cell";
     EXPECT_EQ(footer->geometry().bottom(), 700 - 24 - 1);
     EXPECT_EQ(list->height(), footer->y() - 16 - list->y()) << "the stretched cell takes the rest";

@@ -102,7 +102,9 @@ TEST(ScalingBox, popupsAndOverlaysInsideFollowTheContent) {
             EXPECT_NE(popup->graphicsProxyWidget(), nullptr) << "a pop-up of scaled content is scaled with it";
         } else {
             EXPECT_EQ(popup->graphicsProxyWidget(), nullptr);
-            EXPECT_EQ(popup->geometry().topLeft(), anchor->mapToGlobal(QPoint(0, anchor->height())));
+            // (The offscreen platform may shift a window by its 2 px frame.)
+            EXPECT_LE((popup->geometry().topLeft() - anchor->mapToGlobal(QPoint(0, anchor->height()))).manhattanLength(), 4)
+                << "under its anchor, unscaled";
         }
         popup->close();
         ASSERT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }));

@@ -10,11 +10,12 @@ TouchCheckBox::TouchCheckBox(const QString& text, QWidget* parent) : QCheckBox(t
     setMinimumSize(AppStyle::minTouchTarget, AppStyle::minTouchTarget);
 }
 
-QSize TouchCheckBox::sizeHint() const { return QCheckBox::sizeHint().expandedTo(minimumSizeHint()); }
-
-QSize TouchCheckBox::minimumSizeHint() const {
-    return QCheckBox::minimumSizeHint().expandedTo({AppStyle::minTouchTarget, AppStyle::minTouchTarget});
+QSize TouchCheckBox::sizeHint() const {
+    return QCheckBox::sizeHint().expandedTo({AppStyle::minTouchTarget, AppStyle::minTouchTarget});
 }
+
+// QCheckBox's own minimum is its size hint, which calls back here: not delegated.
+QSize TouchCheckBox::minimumSizeHint() const { return sizeHint(); }
 
 bool TouchCheckBox::hitButton(const QPoint& pos) const { return rect().contains(pos); }
 

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <QTimer>
 
 #include "core/async/completer.h"
 
@@ -10,8 +11,10 @@ namespace marvo {
 QCoro::Task<int> awaitDialog(QDialog* dialog) {
     Completer<int> done;
     QObject::connect(dialog, &QDialog::finished, dialog, [done](int result) { done.complete(result); });
-    QObject::connect(dialog, &QObject::destroyed, [done] { done.complete(int(QDialog::Rejected)); });
-    QPointer<QDialog> guard = dialog;
+    // Not resumed inside the dialog's destructor: the caller would meet a half-destroyed dialog.
+    QObject::connect(dialog, &QObject::destroyed,
+                     [done] { QTimer::singleShot(0, [done] { done.complete(int(QDialog::Rejected)); }); });
+    QPointer<QObject> guard = dialog;
     dialog->setWindowModality(Qt::WindowModal);
     dialog->open();
     auto finished = done.future();

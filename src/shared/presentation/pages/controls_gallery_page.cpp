@@ -42,6 +42,7 @@
 #include "shared/presentation/widgets/custom_cached_network_image.h"
 #include "shared/presentation/widgets/decorations.h"
 #include "shared/presentation/widgets/outbound_status_views.h"
+#include "shared/presentation/widgets/wrap_box.h"
 
 namespace marvo {
 namespace {
@@ -93,45 +94,37 @@ QWidget* buttons() {
     add(1, 2, l10n("GALLERY_STATE_LOADING"), {.text = pay, .onPressed = noop, .color = c(AppColors::primary),
                                            .textColor = Qt::white, .isLoading = true});
 
-    auto* row = new QWidget;
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(12);
+    // Wraps when the column is narrow (longer captions in some languages).
+    auto* row = new WrapBox(px(Space::m), px(Space::m));
     auto* label = new QLabel(l10n("GALLERY_WIDGET_BUTTON"));
-    h->addWidget(captioned(QStringLiteral("WidgetButton"), new WidgetButton(label, {.onTap = noop,
+    row->add(captioned(QStringLiteral("WidgetButton"), new WidgetButton(label, {.onTap = noop,
                                                                                     .padding = {16, 8, 16, 8}})));
-    h->addWidget(captioned(QStringLiteral("CircularButton"),
+    row->add(captioned(QStringLiteral("CircularButton"),
                            new CircularButton({.onTap = noop, .icon = AppIcons::close(), .padding = 14})));
-    h->addWidget(captioned(QStringLiteral("CircularButton"),
+    row->add(captioned(QStringLiteral("CircularButton"),
                            new CircularButton({.onTap = noop, .color = c(AppColors::primarySoft)})));
-    h->addWidget(captioned(QStringLiteral("AppTextButton"), new AppTextButton(l10n("GALLERY_CANCEL"),
+    row->add(captioned(QStringLiteral("AppTextButton"), new AppTextButton(l10n("GALLERY_CANCEL"),
                                                                                c(AppColors::link), noop)));
-    h->addWidget(captioned(l10n("GALLERY_STATE_CLOSED"), new FilterButton(noop, false)));
-    h->addWidget(captioned(l10n("GALLERY_STATE_OPEN"), new FilterButton(noop, true)));
-    h->addWidget(captioned(QStringLiteral("ShortCut"),
+    row->add(captioned(l10n("GALLERY_STATE_CLOSED"), new FilterButton(noop, false)));
+    row->add(captioned(l10n("GALLERY_STATE_OPEN"), new FilterButton(noop, true)));
+    row->add(captioned(QStringLiteral("ShortCut"),
                            new ShortCutContainerWidget({QStringLiteral("F1"), c(AppColors::borderGrey), {}})));
-    h->addStretch();
     grid->addWidget(row, 2, 0, 1, 3);
     return w;
 }
 
 QWidget* switches() {
-    auto* w = new QWidget;
-    auto* col = new QVBoxLayout(w);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(12);
-    auto* row = new QWidget;
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(12);
-    h->addWidget(new CustomSwitch({l10n("GALLERY_RETAIL"), l10n("GALLERY_WHOLESALE"), [] {}, {}, {}, 0}));
-    h->addWidget(new CustomSwitch({l10n("GALLERY_RETAIL"), l10n("GALLERY_WHOLESALE"), [] {}, {}, {}, 1}));
-    col->addWidget(row);
-    col->addWidget(new MultiOptionSwitch({.labels = {l10n("GALLERY_CASH"), l10n("GALLERY_CARD"), l10n("GALLERY_DEBT")},
-                                          .onChanged = [](int) {},
-                                          .height = 48,
-                                          .selectedIndex = 1}));
-    return w;
+    // One switch a row: each is as wide as its longer label needs.
+    return layout::Column{
+        new CustomSwitch({l10n("GALLERY_RETAIL"), l10n("GALLERY_WHOLESALE"), [] {}, {}, {}, 0}),
+        new CustomSwitch({l10n("GALLERY_RETAIL"), l10n("GALLERY_WHOLESALE"), [] {}, {}, {}, 1}),
+        new MultiOptionSwitch({.labels = {l10n("GALLERY_CASH"), l10n("GALLERY_CARD"), l10n("GALLERY_DEBT")},
+                               .onChanged = [](int) {},
+                               .height = 48,
+                               .selectedIndex = 1}),
+    }
+        .spacing(Space::m)
+        .widget();
 }
 
 QWidget* textFields() {
