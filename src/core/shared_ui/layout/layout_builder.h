@@ -82,7 +82,7 @@ struct Node {
 // A declarative layout: children in reading order, spacing and margins from the scale.
 //
 //     Column{
-//         styledText(l10n("CUSTOMERS_TITLE"), TextStyle::pageTitle),
+//         styledText(title, TextStyle::pageTitle),
 //         Row{search, stretch, addButton}.spacing(Space::s),
 //         Cell{list, 1},
 //     }.margins(Space::xxl).attachTo(this);

@@ -126,6 +126,14 @@ QCalendarWidget QAbstractItemView { background: @white; selection-background-col
 #MultiSelectChip { background: @white; border-radius: 12px; }
 #PaymentDetails, #DetailCard { background: @panelLightGrey; border-radius: 16px; }
 #MarvoPayBadge { background: @white; border: 1px solid @divider; border-radius: 6px; }
+#OrderRowQuantity { background: @white; border-radius: 12px; }
+#OrderRowStatusStrip { background: @divider; border-bottom-left-radius: 16px; border-bottom-right-radius: 16px; }
+#MarkingCodeRow { background: @panelLightGrey; border-radius: 12px; color: @textGrey; }
+#GiftCardIcon { background: @primarySoft; border-radius: 16px; }
+#GiftCardDivider, #SettingsDivider { background: @divider; }
+#SettingToggleCard { background: @panelGrey; border-radius: 24px; }
+#ErrorPage { background: @white; }
+#PopupMenuPanel { background: @white; border-radius: 20px; }
 
 #FlashBarMessage { color: @black; font-size: 16px; font-weight: 600; }
 #PageTitle { color: @black; }

@@ -309,7 +309,6 @@ void MarkingCodesDialog::refresh() {
         r->setFixedHeight(56);
         r->setContentsMargins(16, 0, 16, 0);
         r->setAttribute(Qt::WA_StyledBackground);
-        r->setStyleSheet(QStringLiteral("background: #F9F9F9; border-radius: 12px; color: #6F6F6F;"));
         r->setTextInteractionFlags(Qt::TextSelectableByMouse);
         _list->addWidget(r);
     }
@@ -363,13 +362,13 @@ AddGiftCard::AddGiftCard(bool isLoading, std::function<void(const QString&)> onA
     auto* icon = new QLabel;
     icon->setFixedSize(56, 56);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("background: #EFF6FF; border-radius: 16px;"));
+    icon->setObjectName(QStringLiteral("GiftCardIcon"));
     icon->setPixmap(AppIcons::asset(QStringLiteral("gift_card.svg"), {28, 28}, AppColors::color(AppColors::primary)));
     row->addWidget(icon);
     auto* divider = new QWidget;
     divider->setFixedSize(2, 40);
     divider->setAttribute(Qt::WA_StyledBackground);
-    divider->setStyleSheet(QStringLiteral("background: #EAEAEA;"));
+    divider->setObjectName(QStringLiteral("GiftCardDivider"));
     row->addWidget(divider);
     row->addWidget(_field);
     row->addStretch();
