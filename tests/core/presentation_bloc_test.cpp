@@ -319,3 +319,148 @@ TEST(Cubit, coroutineMethodEmitsThroughItsEmitterAndGoesQuietOnceTheCubitIsGone)
 }
 
 }  // namespace
+
+namespace {
+
+// A handler written as a member function that reads its controller after each guarded await, as
+// screen controllers do. When its controller is superseded or gone, guard() must stop it before
+// it reads `this` (AddressSanitizer reports the read of a destroyed controller).
+struct Load {
+    int id = 0;
+};
+class GuardedBloc : public Bloc<ProbeState> {
+public:
+    GuardedBloc(Probe* probe, EventMode mode) : Bloc(ProbeState{}), _probe(probe) {
+        if (mode.isRestartable()) {
+            on<Load>([this](Load e, Emitter<ProbeState> emit) { return _onLoad(e, std::move(emit)); },
+                     EventMode::restartable);
+        } else {
+            on<Load>([this](Load e, Emitter<ProbeState> emit) { return _onLoad(e, std::move(emit)); }, mode);
+        }
+    }
+    int resumed = 0;  // how many handlers went on past their await
+
+    // Whether a handler of the given shape can be registered for a restartable mode.
+    template <typename F>
+    static constexpr bool restartableAccepts = requires(GuardedBloc& bloc, F handler) {
+        bloc.template on<Load>(handler, EventMode::restartable);
+    };
+    template <typename F>
+    static constexpr bool debouncedAccepts = requires(GuardedBloc& bloc, F handler) {
+        bloc.template on<Load>(handler, EventMode::restartableAfterDebounce(std::chrono::milliseconds(5)));
+    };
+
+private:
+    QCoro::Task<> _onLoad(Load e, Emitter<ProbeState> emit) {
+        emit(ProbeState{QStringLiteral("loading%1").arg(e.id)});
+        auto gate = _probe->gates[e.id].future();
+        co_await emit.guard(std::move(gate));
+        ++resumed;  // reads `this`
+        auto next = emit.state();
+        next.last += QStringLiteral(" loaded%1").arg(e.id);
+        emit(next);
+    }
+    Probe* _probe;
+};
+
+using PlainHandler = QCoro::Task<> (*)(Load);
+using EmittingHandler = QCoro::Task<> (*)(Load, Emitter<ProbeState>);
+static_assert(!GuardedBloc::restartableAccepts<PlainHandler>,
+              "a restartable handler without an Emitter must not compile");
+static_assert(!GuardedBloc::debouncedAccepts<PlainHandler>,
+              "a debounced handler without an Emitter must not compile");
+static_assert(GuardedBloc::restartableAccepts<EmittingHandler>);
+static_assert(GuardedBloc::debouncedAccepts<EmittingHandler>);
+
+bool anyErrorLogged() {
+    const auto& history = Log::viewer().history();
+    return std::any_of(history.begin(), history.end(),
+                       [](const marvo::LogEntry& e) { return e.level == marvo::LogLevel::error; });
+}
+
+TEST_F(BlocModes, guardEndsASupersededHandlerBeforeItReadsItsController) {
+    GuardedBloc bloc(&probe, EventMode::restartable);
+    auto sub = bloc.stream().listen([this](const ProbeState& s) { seen.push_back(s.last); });
+    bloc.add(Load{1});
+    bloc.add(Load{2});
+    open(1);  // the superseded handler wakes: it must stop inside guard()
+    EXPECT_EQ(bloc.resumed, 0);
+    open(2);
+    EXPECT_EQ(bloc.resumed, 1);
+    EXPECT_EQ(seen, (Seen{"loading1", "loading2", "loading2 loaded2"}));
+    EXPECT_FALSE(anyErrorLogged()) << "an ended handler is no failure";
+}
+
+TEST_F(BlocModes, guardEndsAHandlerWhoseControllerWasDestroyed) {
+    struct Case {
+        const char* name;
+        EventMode mode;
+        bool fail;  // the awaited work fails once the controller is gone
+    };
+    const Case cases[] = {
+        {"concurrent", EventMode::concurrent, false},
+        {"sequential", EventMode::sequential, false},
+        {"restartable", EventMode::restartable, false},
+        {"work failing after the controller is gone", EventMode::concurrent, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Probe local;
+        auto bloc = std::make_unique<GuardedBloc>(&local, c.mode);
+        auto stream = bloc->stream();
+        std::vector<QString> late;
+        bloc->add(Load{1});
+        auto lateSub = stream.listen([&](const ProbeState& s) { late.push_back(s.last); });
+        bloc.reset();
+        // Resumes the handler's frame; `this` is freed.
+        if (c.fail) {
+            local.gates[1].completeError(std::runtime_error("lookup failed"));
+        } else {
+            local.gates[1].complete();
+        }
+        EXPECT_TRUE(late.empty());
+        EXPECT_FALSE(anyErrorLogged());
+    }
+}
+
+TEST_F(BlocModes, guardPassesTheFailureOfACurrentHandlersWork) {
+    GuardedBloc bloc(&probe, EventMode::concurrent);
+    bloc.add(Load{1});
+    probe.gates[1].completeError(std::runtime_error("lookup failed"));
+    EXPECT_EQ(bloc.resumed, 0);
+    EXPECT_TRUE(anyErrorLogged()) << "a failure of a handler that still counts must be logged";
+}
+
+class GuardedCubit : public Cubit<int> {
+public:
+    GuardedCubit() : Cubit(1) {}
+    QCoro::Task<> add(Completer<int> source) {
+        auto emit = emitter();
+        auto pending = source.future();
+        const int value = co_await emit.guard(std::move(pending));
+        emit(emit.state() + value + _offset);  // reads `this`
+    }
+
+private:
+    int _offset = 0;
+};
+
+TEST(Cubit, guardedCoroutineMethodStopsQuietlyOnceTheCubitIsGone) {
+    Log::shutdown();
+    Log::init();
+    Completer<int> first;
+    GuardedCubit cubit;
+    auto running = cubit.add(first);
+    first.complete(4);
+    EXPECT_EQ(cubit.state(), 5);
+
+    Completer<int> second;
+    auto gone = std::make_unique<GuardedCubit>();
+    marvo::startDetached(gone->add(second), QStringLiteral("GuardedCubit.add"));
+    gone.reset();
+    second.complete(5);
+    EXPECT_FALSE(anyErrorLogged()) << "a cubit method ended by its cubit's close is no failure";
+    Log::shutdown();
+}
+
+}  // namespace

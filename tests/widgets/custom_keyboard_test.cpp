@@ -93,3 +93,42 @@ TEST(KeyboardKey, splashIsTheBackgroundDarkened) {
     KeyboardKey key("a", {}, QColor(0xF1, 0xF3, 0xF5), Qt::black, {});
     EXPECT_NEAR(key.splashColor().lightnessF(), QColor(0xF1, 0xF3, 0xF5).lightnessF() - 0.1, 0.01);
 }
+
+namespace {
+// Mouse input as the window system delivers it: to the window, which routes it (to an open
+// pop-up first), not straight to a key widget.
+void pressInWindow(QWidget* target) {
+    QWidget* top = target->window();
+    QTest::mousePress(top->windowHandle(), Qt::LeftButton, {}, target->mapTo(top, target->rect().center()));
+}
+void releaseInWindow(QWidget* target) {
+    QWidget* top = target->window();
+    QTest::mouseRelease(top->windowHandle(), Qt::LeftButton, {}, target->mapTo(top, target->rect().center()));
+}
+void clickInWindow(QWidget* target) {
+    pressInWindow(target);
+    releaseInWindow(target);
+}
+}  // namespace
+
+TEST(CustomKeyboard, aTapAfterALongPressTypesItsLetter) {
+    Keyboard k(cyrillicLayout);
+    ASSERT_TRUE(showActive(k.keyboard));
+    auto* key = qobject_cast<LongPressKey*>(k.keyboard.key("е"));
+    ASSERT_NE(key, nullptr);
+    pressInWindow(key);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return key->popup() != nullptr && key->popup()->isVisible(); }));
+    releaseInWindow(key);  // the open pop-up takes this release, not the key
+    EXPECT_TRUE(k.emitted.isEmpty()) << "releasing a long press types nothing";
+    auto* variant = key->popup()->findChild<QWidget*>("variant_ё");
+    ASSERT_NE(variant, nullptr);
+    clickInWindow(variant);
+    EXPECT_EQ(k.emitted, QStringList{"ё"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == nullptr; }));
+
+    key = qobject_cast<LongPressKey*>(k.keyboard.key("е"));
+    ASSERT_NE(key, nullptr);
+    clickInWindow(key);
+    clickInWindow(key);
+    EXPECT_EQ(k.emitted, (QStringList{"ё", "е", "е"})) << "a tap after a long press must type its letter";
+}

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "support/qt_printers.h"
+#include "support/run_sync.h"
 #include "widget_test_helpers.h"
 
 #include "shared/presentation/dialogs/app_flash_bar.h"
@@ -115,7 +116,8 @@ TEST(ShowDialogCustom, escapeClosesOnlyADismissibleDialog) {
             escapeClosed = !dialog->isVisible();
             if (dialog->isVisible()) dialog->done(7);  // the content closes it
         });
-        const int result = showDialogCustom(nullptr, content, std::nullopt, dismissible);
+        auto shown = showDialogCustom(nullptr, content, std::nullopt, dismissible);
+        const int result = marvo::test::runSync(std::move(shown));
         EXPECT_EQ(escapeClosed, dismissible);
         EXPECT_EQ(result, dismissible ? int(QDialog::Rejected) : 7);
     }

@@ -326,3 +326,18 @@ TEST(AddGiftCard, handsOverTheCodeAsTyped) {
     QTest::mouseClick(card.addButton(), Qt::LeftButton);
     EXPECT_EQ(added.size(), 2) << "taps ignored while the request runs";
 }
+
+TEST(PaymentsSection, tilesInOneRowHaveOneHeight) {
+    // Cash (its own icon), a MarvoPay card (badge and card icon) and the change (undo icon).
+    PaymentsSection section(orderWith({payment("Наличные", 100000, 20000),
+                                       payment("Payme", 1, std::nullopt, "a2ed9cff-9576-432f-849b-7bbcc2fed645")}));
+    section.resize(992, 300);
+    ASSERT_TRUE(showActive(section));
+    const auto tiles = section.findChildren<QWidget*>("PaymentDetails");
+    ASSERT_EQ(tiles.size(), 3);
+    for (QWidget* tile : tiles) {
+        EXPECT_EQ(tile->y(), tiles.front()->y()) << "all three fit one row";
+        EXPECT_EQ(tile->height(), tiles.front()->height())
+            << tile->findChild<QLabel*>("PaymentTitle")->toolTip().toStdString();
+    }
+}

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsView>
+#include <QPointer>
 #include <QPushButton>
 
 #include "support/qt_printers.h"
@@ -19,15 +22,93 @@ TEST(ScalingBox, narrowWindowsScaleTheContentDown) {
     box.resize(695, 400);
     ASSERT_TRUE(showActive(box));
     EXPECT_DOUBLE_EQ(box.scaleFactor(), 0.5);
+    ASSERT_NE(box.view(), nullptr);
+    EXPECT_NE(content->graphicsProxyWidget(), nullptr);
     EXPECT_EQ(content->size(), QSize(1390, 800)) << "laid out at 1390 and the height scaled alike";
 
-    QTest::mouseClick(box.viewport(), Qt::LeftButton, {}, QPoint(300, 200));
+    QTest::mouseClick(box.view()->viewport(), Qt::LeftButton, {}, QPoint(300, 200));
     EXPECT_EQ(clicks, 1) << "the pointer lands on the scaled control";
+}
 
-    box.resize(1390, 700);
-    QApplication::processEvents();
-    EXPECT_DOUBLE_EQ(box.scaleFactor(), 1.0) << "1390 itself is not scaled";
-    EXPECT_EQ(content->size(), QSize(1390, 700));
+TEST(ScalingBox, theDesignWidthAndWiderRunWithoutAProxy) {
+    struct Case {
+        const char* name;
+        QSize window;
+        bool scaled;
+    };
+    const Case cases[] = {
+        {"a 1366x768 till screen", {1366, 768}, true},
+        {"exactly the design width", {1390, 700}, false},
+        {"full HD", {1920, 1080}, false},
+        {"narrow again", {1000, 600}, true},
+        {"wide again", {1600, 900}, false},
+    };
+    auto* content = new QPushButton("x");
+    int clicks = 0;
+    QObject::connect(content, &QPushButton::clicked, [&] { ++clicks; });
+    ScalingBox box(content);
+    box.resize(1600, 900);
+    ASSERT_TRUE(showActive(box));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        box.resize(c.window);
+        QApplication::processEvents();
+        EXPECT_EQ(box.view() != nullptr, c.scaled);
+        EXPECT_EQ(content->graphicsProxyWidget() != nullptr, c.scaled);
+        EXPECT_EQ(box.child(), content) << "the same content, never rebuilt";
+        if (c.scaled) {
+            EXPECT_EQ(content->width(), 1390);
+        } else {
+            EXPECT_DOUBLE_EQ(box.scaleFactor(), 1.0);
+            EXPECT_EQ(content->parentWidget(), &box);
+            EXPECT_EQ(content->geometry(), QRect(QPoint(0, 0), c.window)) << "fills the box as a plain child";
+            EXPECT_TRUE(content->isVisible());
+            clicks = 0;
+            QTest::mouseClick(content, Qt::LeftButton, {}, QPoint(20, 20));
+            EXPECT_EQ(clicks, 1);
+        }
+    }
+}
+
+TEST(ScalingBox, popupsAndOverlaysInsideFollowTheContent) {
+    auto* content = new QWidget;
+    auto* anchor = new QPushButton("menu", content);
+    anchor->setGeometry(100, 100, 120, 44);
+    // An overlay floats over the content as its child (flash bars, side sheets, busy layers).
+    auto* overlay = new QLabel("overlay", content);
+    ScalingBox box(content);
+    for (const int width : {1600, 695}) {
+        SCOPED_TRACE(width);
+        box.resize(width, 400);
+        ASSERT_TRUE(showActive(box));
+        overlay->setGeometry(10, 10, 200, 40);
+        overlay->raise();
+        overlay->show();
+        QApplication::processEvents();
+        EXPECT_TRUE(overlay->isVisible());
+        EXPECT_EQ(overlay->parentWidget(), content) << "the overlay stays inside the content";
+
+        // A pop-up opened from a control inside: shown, under its anchor, and closed by a click
+        // outside, whether the content runs through the proxy or not.
+        auto* popup = new QWidget(anchor, Qt::Popup);
+        popup->setAttribute(Qt::WA_DeleteOnClose);
+        popup->resize(160, 80);
+        popup->move(anchor->mapToGlobal(QPoint(0, anchor->height())));
+        QPointer<QWidget> guard = popup;
+        popup->show();
+        QApplication::processEvents();
+        EXPECT_TRUE(popup->isVisible());
+        if (width < ScalingBox::minimumLayoutWidth) {
+            EXPECT_NE(popup->graphicsProxyWidget(), nullptr) << "a pop-up of scaled content is scaled with it";
+        } else {
+            EXPECT_EQ(popup->graphicsProxyWidget(), nullptr);
+            // (The offscreen platform may shift a window by its 2 px frame.)
+            EXPECT_LE((popup->geometry().topLeft() - anchor->mapToGlobal(QPoint(0, anchor->height()))).manhattanLength(), 4)
+                << "under its anchor, unscaled";
+        }
+        popup->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }));
+    }
 }
 
 TEST(ImagePaths, localOrWeb) {

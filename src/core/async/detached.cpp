@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "core/presentation/cubit.h"
 #include "core/services/logging/log.h"
 
 namespace marvo {
@@ -9,6 +10,8 @@ namespace {
 QCoro::Task<> guarded(QCoro::Task<> task, QString what) {
     try {
         co_await std::move(task);
+    } catch (const HandlerEnded&) {
+        // A controller's coroutine that stopped because its controller closed: no failure.
     } catch (const std::exception& e) {
         Log::e(what + ": failed", e);
     } catch (...) {

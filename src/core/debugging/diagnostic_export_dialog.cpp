@@ -3,11 +3,13 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "core/services/localization/localization.h"
 #include "shared/presentation/buttons/custom_button.h"
+#include "shared/presentation/dialogs/awaited_dialog.h"
 
 namespace marvo {
 
@@ -80,10 +82,13 @@ void DiagnosticExportDialog::refresh() {
     _download->setParams(params);
 }
 
-std::optional<DiagnosticExportSources> showDiagnosticExportDialog(QWidget* context) {
-    DiagnosticExportDialog dialog(context);
-    dialog.exec();
-    return dialog.result();
+QCoro::Task<std::optional<DiagnosticExportSources>> showDiagnosticExportDialog(QWidget* context) {
+    QPointer<DiagnosticExportDialog> dialog = new DiagnosticExportDialog(context);
+    co_await awaitDialog(dialog);
+    // awaitDialog deletes the dialog only later: its choice can still be read here.
+    std::optional<DiagnosticExportSources> chosen;
+    if (dialog) chosen = dialog->result();
+    co_return chosen;
 }
 
 }  // namespace marvo

@@ -5,6 +5,8 @@
 #include <array>
 #include <optional>
 
+#include <qcoro/qcorotask.h>
+
 #include "core/debugging/diagnostic_export_service.h"
 
 class QCheckBox;
@@ -35,7 +37,8 @@ private:
     std::optional<DiagnosticExportSources> _result;
 };
 
-// Shows the dialog modally over `context`; the chosen parts, or nothing when it was cancelled.
-std::optional<DiagnosticExportSources> showDiagnosticExportDialog(QWidget* context);
+// Shows the dialog over `context` (window-modal, no nested event loop); gives the chosen parts,
+// or nothing when it was cancelled.
+QCoro::Task<std::optional<DiagnosticExportSources>> showDiagnosticExportDialog(QWidget* context);
 
 }  // namespace marvo

@@ -24,6 +24,8 @@
 
 namespace marvo {
 
+class RestartableEventMode;
+
 // How a controller handles events of one type that arrive while earlier ones are in hand.
 class EventMode {
 public:
@@ -36,11 +38,11 @@ public:
     // An event that arrives while a handler of its type runs is dropped.
     static const EventMode droppable;
     // A new event supersedes the running handler: that one can no longer emit.
-    static const EventMode restartable;
+    // Both restartable modes have a type of their own, so that registering a handler that cannot
+    // be silenced (one without an Emitter) for them fails to compile.
+    static const RestartableEventMode restartable;
     // Restartable, but an event starts only after `quiet` passes without a newer one (search fields).
-    static constexpr EventMode restartableAfterDebounce(std::chrono::milliseconds quiet) {
-        return EventMode(Kind::restartableAfterDebounce, quiet);
-    }
+    static constexpr RestartableEventMode restartableAfterDebounce(std::chrono::milliseconds quiet);
 
     [[nodiscard]] constexpr Kind kind() const { return _kind; }
     [[nodiscard]] constexpr std::chrono::milliseconds quiet() const { return _quiet; }
@@ -49,16 +51,32 @@ public:
     }
     constexpr bool operator==(const EventMode&) const = default;
 
-private:
+protected:
     constexpr explicit EventMode(Kind kind, std::chrono::milliseconds quiet = {}) : _kind(kind), _quiet(quiet) {}
+
+private:
     Kind _kind;
     std::chrono::milliseconds _quiet;
 };
 
+class RestartableEventMode : public EventMode {
+public:
+    constexpr explicit RestartableEventMode(Kind kind, std::chrono::milliseconds quiet = {})
+        : EventMode(kind, quiet) {}
+};
+
+constexpr RestartableEventMode EventMode::restartableAfterDebounce(std::chrono::milliseconds quiet) {
+    return RestartableEventMode(Kind::restartableAfterDebounce, quiet);
+}
+
 inline constexpr EventMode EventMode::concurrent{EventMode::Kind::concurrent};
 inline constexpr EventMode EventMode::sequential{EventMode::Kind::sequential};
 inline constexpr EventMode EventMode::droppable{EventMode::Kind::droppable};
-inline constexpr EventMode EventMode::restartable{EventMode::Kind::restartable};
+inline constexpr RestartableEventMode EventMode::restartable{EventMode::Kind::restartable};
+
+// A handler that emits through an Emitter of its own: the only kind a restartable mode accepts.
+template <typename F, typename E, typename State>
+concept EmittingHandler = std::is_invocable_r_v<QCoro::Task<>, F&, E, Emitter<State>>;
 
 namespace detail {
 void logHandlerFailure(const QString& controller, const QString& event, const std::exception_ptr& error);
@@ -69,7 +87,9 @@ void logHandlerFailure(const QString& controller, const QString& event, const st
 //   QCoro::Task<>(E event, Emitter<State> emit)   — emits through `emit`, which goes quiet once
 //                                                   the handler is superseded or the controller closes;
 //   QCoro::Task<>(E event)                         — emits through the controller's emit(), which
-//                                                   goes quiet only on close (not for restartable modes).
+//                                                   goes quiet only on close; not accepted for the
+//                                                   restartable modes (a compile error).
+// A handler awaits through emit.guard(...) so that it stops at once when it no longer counts.
 // Handler exceptions are logged with Log::e, never rethrown.
 template <typename State>
 class Bloc : public Cubit<State> {
@@ -113,6 +133,16 @@ public:
     }
 
 protected:
+    // A restartable handler must be able to be silenced on its own: it takes an Emitter.
+    template <typename E, typename F>
+        requires EmittingHandler<F, E, State>
+    void on(F handler, RestartableEventMode mode) {
+        on<E>(std::move(handler), static_cast<const EventMode&>(mode));
+    }
+    template <typename E, typename F>
+        requires(!EmittingHandler<F, E, State>)
+    void on(F handler, RestartableEventMode mode) = delete;
+
     template <typename E, typename F>
     void on(F handler, EventMode mode = EventMode::concurrent) {
         constexpr bool withEmitter = std::is_invocable_r_v<QCoro::Task<>, F&, E, Emitter<State>>;
@@ -131,7 +161,8 @@ protected:
             };
         } else {
             // Such a handler emits through the controller, which cannot tell a superseded
-            // handler's emits from the current one's.
+            // handler's emits from the current one's. (A mode known at compile time is refused
+            // by the overload above; this catches one chosen at run time.)
             if (mode.isRestartable()) {
                 throw std::logic_error("a restartable handler for " + registration->eventName.toStdString() +
                                        " must take an Emitter");

@@ -3,10 +3,13 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 #include "core/async/cancellation.h"
 #include "core/async/stream.h"
+
+#include <qcoro/qcorotask.h>
 
 namespace marvo {
 
@@ -66,10 +69,21 @@ struct HandlerRun {
 
 }  // namespace detail
 
+// Thrown by Emitter::guard when the handler it guards has ended (superseded, or its controller
+// closed) while it waited: the handler stops there, quietly.
+class HandlerEnded : public CancelledException {
+public:
+    [[nodiscard]] const char* what() const noexcept override { return "handler ended while waiting"; }
+};
+
 // What an event handler emits through. Once its handler is superseded (restartable modes), has
 // finished, or its controller has closed, it is done: emits are dropped. It keeps what it needs
-// alive, so it may be used after the controller is gone: a handler checks isDone() (or token())
-// after each co_await to stop early, and touches its controller only when not done.
+// alive, so it may be used after the controller is gone. A handler awaits through guard():
+//     auto page = co_await emit.guard(_repo.load(e.id));
+//     auto next = emit.state();  // safe: the handler still counts, so `this` is alive
+// guard() ends the handler (HandlerEnded, which the controller swallows) when it has been
+// superseded or its controller closed during the wait, so code after a guarded await never reads
+// a controller that is gone.
 template <typename State>
 class Emitter {
 public:
@@ -77,6 +91,33 @@ public:
         if (!isDone()) _core->emit(std::move(next));
     }
     [[nodiscard]] bool isDone() const { return _run->finished || _run->superseded.isCancelled() || _core->closed; }
+    // The controller's current state; readable even after the controller is gone.
+    [[nodiscard]] const State& state() const { return _core->state; }
+
+    // Awaits `task`; ends the handler if it no longer counts once the task is over (a failure of
+    // the task is dropped then too: nobody is left to report it to).
+    template <typename T>
+    [[nodiscard]] QCoro::Task<T> guard(QCoro::Task<T> task) const {
+        const Emitter self = *this;  // the caller's emitter may live in a frame that is going away
+        if constexpr (std::is_void_v<T>) {
+            try {
+                co_await std::move(task);
+            } catch (...) {
+                if (!self.isDone()) throw;
+            }
+            if (self.isDone()) throw HandlerEnded();
+        } else {
+            std::optional<T> value;
+            try {
+                T result = co_await std::move(task);
+                value.emplace(std::move(result));
+            } catch (...) {
+                if (!self.isDone()) throw;
+            }
+            if (self.isDone()) throw HandlerEnded();
+            co_return std::move(*value);
+        }
+    }
     // Cancelled when the handler is superseded or the controller closes: for withCancellation
     // and cancellable sleeps.
     [[nodiscard]] CancellationToken token() const { return _run->superseded.token(); }

@@ -82,7 +82,11 @@ LongPressKey::LongPressKey(QString label, QStringList variants, QColor backgroun
     _hold->setSingleShot(true);
     _hold->setInterval(500);
     connect(_hold, &QTimer::timeout, this, [this] {
+        // The open strip grabs the mouse: the release of this press goes to it, never to this
+        // key, so the press ends here.
         _longPressActive = true;
+        _pressed = false;
+        update();
         openVariants();
     });
 }
@@ -90,6 +94,8 @@ LongPressKey::LongPressKey(QString label, QStringList variants, QColor backgroun
 LongPressKey::~LongPressKey() { closeVariants(); }
 
 void LongPressKey::mousePressEvent(QMouseEvent* event) {
+    // Every press starts afresh: a long press whose release went elsewhere leaves no mark.
+    _longPressActive = false;
     KeyboardKey::mousePressEvent(event);
     if (event->button() == Qt::LeftButton) _hold->start();
 }
@@ -111,11 +117,7 @@ void LongPressKey::openVariants() {
     strip->setAttribute(Qt::WA_DeleteOnClose);
     strip->setAttribute(Qt::WA_TranslucentBackground);
     strip->setObjectName(QStringLiteral("KeyVariants"));
-    strip->setStyleSheet(QStringLiteral(
-        "#KeyVariants QPushButton { background: transparent; border: none; border-radius: 20px; font-size: 20px;"
-        " font-weight: 500; color: #000000; min-width: 40px; min-height: 40px; }"
-        "#KeyVariants QPushButton:hover, #KeyVariants QPushButton:pressed { background: #1F78FF; color: #FFFFFF; }"
-        "#KeyVariantsBody { background: #FFFFFF; border: 1px solid #E0E0E0; border-radius: 26px; }"));
+    // Drawn by the application stylesheet (#KeyVariants): chips of 44 × 44.
     auto* outer = new QHBoxLayout(strip);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* body = new QWidget(strip);

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstddef>
+#include <string_view>
+#include <utility>
 
 namespace marvo {
 
@@ -25,6 +27,35 @@ struct AppColors {
     static constexpr QRgb white = 0xFFFFFFFF;
     static constexpr QRgb black = 0xFF000000;
     static constexpr QRgb softShadow = 0x14000000;    // blur 16
+    static constexpr QRgb divider = 0xFFEAEAEA;       // thin lines, badge frames
+    static constexpr QRgb outline = 0xFFE0E0E0;       // pop-up frames
+    static constexpr QRgb rowHover = 0xFFE7EAEE;      // list rows under the pointer
+    static constexpr QRgb shopGreen = 0xFF6FCF97;     // the shop dot of order cards
+
+    // Every role by name, as the application stylesheet writes it (`@primary`). The stylesheet
+    // is generated from this table, so a colour is changed here and nowhere else.
+    static constexpr std::array<std::pair<std::string_view, QRgb>, 20> roles{{
+        {"primary", primary},
+        {"primaryLight", primaryLight},
+        {"primarySoft", primarySoft},
+        {"link", link},
+        {"error", error},
+        {"success", success},
+        {"warning", warning},
+        {"textGrey", textGrey},
+        {"disabledGrey", disabledGrey},
+        {"borderGrey", borderGrey},
+        {"panelGrey", panelGrey},
+        {"panelLightGrey", panelLightGrey},
+        {"keyGrey", keyGrey},
+        {"white", white},
+        {"black", black},
+        {"softShadow", softShadow},
+        {"divider", divider},
+        {"outline", outline},
+        {"rowHover", rowHover},
+        {"shopGreen", shopGreen},
+    }};
 
     static constexpr std::array<QRgb, 4> sellerColors{0xFF1F78FF, 0xFF4ADE80, 0xFFEB5757, 0xFFF2C94C};
     [[nodiscard]] static QColor sellerColor(int number) {

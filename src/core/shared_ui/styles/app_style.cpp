@@ -3,11 +3,15 @@
 #include <QApplication>
 #include <QDirIterator>
 #include <QFontDatabase>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QVariant>
 #include <QWidget>
 
 #include "core/services/logging/log.h"
+#include "core/shared_ui/styles/app_colors.h"
+
+#include <algorithm>
 
 namespace marvo {
 namespace {
@@ -66,42 +70,111 @@ void AppStyle::setStyleState(QWidget* widget, const char* property, const QVaria
     widget->update();
 }
 
-QString AppStyle::styleSheet() {
-    // Colours repeat AppColors; the rules select on object names and state properties that the
-    // controls set, so one sheet styles every screen.
-    return QStringLiteral(R"(
-QWidget { color: #6F6F6F; }
-QToolTip { background: #FFFFFF; color: #6F6F6F; border: 1px solid #CFCFCF; border-radius: 8px; padding: 6px; }
+namespace {
+// The sheet as written: colours are AppColors roles (`@primary`), the heading face is
+// `@headingFamily`. styleSheet() fills them in.
+constexpr const char* sheetTemplate = R"(
+QWidget { color: @textGrey; }
+QToolTip { background: @white; color: @textGrey; border: 1px solid @borderGrey; border-radius: 8px; padding: 6px; }
 
-#CustomTextFieldLabel { color: #6F6F6F; font-size: 16px; font-weight: 600; }
-#CustomTextFieldRequired { color: #EB5757; font-size: 14px; font-weight: 600; }
+*[textStyle="pageTitle"] { font-family: "@headingFamily"; font-size: 36px; font-weight: 700; }
+*[textStyle="sectionTitle"] { font-family: "@headingFamily"; font-size: 20px; font-weight: 700; }
+*[textStyle="body"] { font-size: 16px; font-weight: 600; }
+*[textStyle="bodySmall"] { font-size: 14px; font-weight: 600; }
+*[textStyle="caption"] { font-size: 12px; font-weight: 500; }
+*[tone="normal"] { color: @textGrey; }
+*[tone="strong"] { color: @black; }
+*[tone="hint"] { color: @disabledGrey; }
+*[tone="accent"] { color: @link; }
+*[tone="primary"] { color: @primary; }
+*[tone="danger"] { color: @error; }
+*[tone="onPrimary"] { color: @white; }
+*[surface="card"] { background: @white; border-radius: 16px; }
+*[surface="panel"] { background: @panelLightGrey; border-radius: 16px; }
+*[surface="subtle"] { background: @panelGrey; border-radius: 16px; }
+
+#CustomTextFieldLabel { color: @textGrey; font-size: 16px; font-weight: 600; }
+#CustomTextFieldRequired { color: @error; font-size: 14px; font-weight: 600; }
 #TextFieldBody QLineEdit { background: transparent; border: none; font-size: 16px; font-weight: 600;
-    selection-background-color: #1F78FF; selection-color: #FFFFFF; padding: 0; }
-#CustomTextFieldSuffix { color: #BDBDBD; font-size: 14px; font-weight: 600; }
+    selection-background-color: @primary; selection-color: @white; padding: 0; }
+#CustomTextFieldSuffix { color: @disabledGrey; font-size: 14px; font-weight: 600; }
 
-#GrocerySearchField { background: #FFFFFF; border: 3px solid #F5F5F5; border-radius: 16px; }
-#GrocerySearchField[focused="true"] { border-color: #1F78FF; }
+#GrocerySearchField { background: @white; border: 3px solid @panelGrey; border-radius: 16px; }
+#GrocerySearchField[focused="true"] { border-color: @primary; }
 
-#DateSelectPopup, #RegionChooser { background: #FFFFFF; border-radius: 16px; }
+#DateSelectPopup, #RegionChooser { background: @white; border-radius: 16px; }
 
-QCalendarWidget QToolButton { color: #6F6F6F; font-size: 16px; font-weight: 600; background: transparent;
+QCalendarWidget QToolButton { color: @textGrey; font-size: 16px; font-weight: 600; background: transparent;
     border: none; padding: 4px 8px; qproperty-iconSize: 20px; }
 QCalendarWidget QToolButton::menu-indicator { image: none; width: 0; }
-QCalendarWidget QSpinBox { border: none; background: #F5F5F5; border-radius: 8px; font-size: 16px; }
-QCalendarWidget QToolButton:hover { background: #F5F5F5; border-radius: 8px; }
-QCalendarWidget #qt_calendar_navigationbar { background: #FFFFFF; min-height: 40px; }
-QCalendarWidget QWidget { alternate-background-color: #FFFFFF; }
-QCalendarWidget QAbstractItemView { background: #FFFFFF; selection-background-color: transparent;
-    selection-color: #6F6F6F; outline: 0; }
+QCalendarWidget QSpinBox { border: none; background: @panelGrey; border-radius: 8px; font-size: 16px; }
+QCalendarWidget QToolButton:hover { background: @panelGrey; border-radius: 8px; }
+QCalendarWidget #qt_calendar_navigationbar { background: @white; min-height: 44px; }
+QCalendarWidget QWidget { alternate-background-color: @white; }
+QCalendarWidget QAbstractItemView { background: @white; selection-background-color: transparent;
+    selection-color: @textGrey; outline: 0; }
 
-#CustomListItem { background: #F1F3F5; border: none; }
-#CustomListItem:hover { background: #E7EAEE; }
-#CustomListItemTitle { color: #000000; font-size: 16px; font-weight: 600; }
+#CustomListItem { background: @keyGrey; border: none; }
+#CustomListItem:hover { background: @rowHover; }
+#CustomListItemTitle { color: @black; font-size: 16px; font-weight: 600; }
 
-#FlashBarMessage { color: #000000; font-size: 16px; font-weight: 600; }
-#PageTitle { color: #000000; }
+#KeyVariants QPushButton { background: transparent; border: none; border-radius: 22px; font-size: 20px;
+    font-weight: 500; color: @black; min-width: 44px; min-height: 44px; }
+#KeyVariants QPushButton:hover, #KeyVariants QPushButton:pressed { background: @primary; color: @white; }
+#KeyVariantsBody { background: @white; border: 1px solid @outline; border-radius: 28px; }
+
+#MultiSelectChip { background: @white; border-radius: 12px; }
+#PaymentDetails, #DetailCard { background: @panelLightGrey; border-radius: 16px; }
+#MarvoPayBadge { background: @white; border: 1px solid @divider; border-radius: 6px; }
+#OrderRowQuantity { background: @white; border-radius: 12px; }
+#OrderRowStatusStrip { background: @divider; border-bottom-left-radius: 16px; border-bottom-right-radius: 16px; }
+#MarkingCodeRow { background: @panelLightGrey; border-radius: 12px; color: @textGrey; }
+#GiftCardIcon { background: @primarySoft; border-radius: 16px; }
+#GiftCardDivider, #SettingsDivider { background: @divider; }
+#SettingToggleCard { background: @panelGrey; border-radius: 24px; }
+#ErrorPage { background: @white; }
+#PopupMenuPanel { background: @white; border-radius: 20px; }
+
+#FlashBarMessage { color: @black; font-size: 16px; font-weight: 600; }
+#PageTitle { color: @black; }
+#ControlsGalleryPage { background: @panelGrey; }
 QScrollArea { background: transparent; border: none; }
-)");
+)";
+}  // namespace
+
+QString AppStyle::styleSheet() {
+    static const QRegularExpression token(QStringLiteral("@([A-Za-z]+)"));
+    const QString source = QString::fromUtf8(sheetTemplate);
+    QString sheet;
+    sheet.reserve(source.size());
+    qsizetype from = 0;
+    for (auto it = token.globalMatch(source); it.hasNext();) {
+        const auto match = it.next();
+        sheet += QStringView(source).mid(from, match.capturedStart() - from);
+        from = match.capturedEnd();
+        const QString name = match.captured(1);
+        if (name == QLatin1String("headingFamily")) {
+            sheet += headingFamily();
+            continue;
+        }
+        const auto role = std::find_if(AppColors::roles.begin(), AppColors::roles.end(), [&](const auto& r) {
+            return QLatin1String(r.first.data(), static_cast<qsizetype>(r.first.size())) == name;
+        });
+        if (role == AppColors::roles.end()) {
+            Log::e(QStringLiteral("AppStyle: the stylesheet names no colour role @") + name);
+            sheet += match.captured(0);
+            continue;
+        }
+        const QColor colour = AppColors::color(role->second);
+        sheet += colour.alpha() == 255 ? colour.name(QColor::HexRgb).toUpper()
+                                       : QStringLiteral("rgba(%1, %2, %3, %4)")
+                                             .arg(colour.red())
+                                             .arg(colour.green())
+                                             .arg(colour.blue())
+                                             .arg(colour.alpha());
+    }
+    sheet += QStringView(source).mid(from);
+    return sheet;
 }
 
 void AppStyle::install(QApplication& app) {

@@ -12,6 +12,9 @@ namespace marvo {
 // controls share. `install` runs once at start (and in tests that render controls).
 class AppStyle {
 public:
+    // The smallest side of anything a finger has to hit on the till's touch screen.
+    static constexpr int minTouchTarget = 44;
+
     static void install(QApplication& app);
     [[nodiscard]] static QString styleSheet();
 

@@ -1,6 +1,9 @@
 #include "shared/presentation/buttons/custom_switch.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
+
+#include <algorithm>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
@@ -44,11 +47,35 @@ CustomSwitch::CustomSwitch(Params params, QWidget* parent) : QWidget(parent), _m
     setParams(std::move(params));
 }
 
+namespace {
+// Room a label needs inside its half (or segment): the text, 16 px either side, and the 4 px
+// inset of the knob on both sides.
+int segmentWidthFor(const QStringList& labels) {
+    const QFontMetrics metrics(AppStyle::baseFont());
+    int widest = 0;
+    for (const QString& label : labels) widest = std::max(widest, metrics.horizontalAdvance(label));
+    return widest + 2 * 16 + 2 * 4;
+}
+}  // namespace
+
+QSize CustomSwitch::sizeHint() const {
+    return {2 * segmentWidthFor({_p.firstLabel, _p.secondLabel}), _p.height.value_or(56)};
+}
+
+QSize CustomSwitch::minimumSizeHint() const { return sizeHint(); }
+
+QSize MultiOptionSwitch::sizeHint() const {
+    return {static_cast<int>(_p.labels.size()) * segmentWidthFor(_p.labels), _p.height};
+}
+
+QSize MultiOptionSwitch::minimumSizeHint() const { return sizeHint(); }
+
 void CustomSwitch::setParams(Params params) {
     const double target = params.selectedIndex != 0 ? 1 : 0;
     _p = std::move(params);
     setFixedHeight(_p.height.value_or(56));
-    if (_p.width) setFixedWidth(*_p.width);
+    if (_p.width) setFixedWidth(std::max(*_p.width, sizeHint().width()));
+    updateGeometry();
     if (target != _position) animateTo(_move, _position, target);
     update();
 }
@@ -96,6 +123,7 @@ void MultiOptionSwitch::setParams(Params params) {
     const double target = params.selectedIndex;
     _p = std::move(params);
     setFixedHeight(_p.height);
+    updateGeometry();
     if (target != _position) animateTo(_move, _position, target);
     update();
 }

@@ -28,6 +28,9 @@ public:
     void setParams(Params params);
     [[nodiscard]] bool secondSelected() const { return _p.selectedIndex != 0; }
     [[nodiscard]] QRectF knobRect() const;
+    // Wide enough for the longer label inside the knob.
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -56,6 +59,8 @@ public:
     explicit MultiOptionSwitch(Params params, QWidget* parent = nullptr);
     void setParams(Params params);
     [[nodiscard]] QRectF indicatorRect() const;
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -15,6 +15,7 @@
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_style.h"
+#include "shared/presentation/dialogs/awaited_dialog.h"
 
 namespace marvo {
 
@@ -148,22 +149,22 @@ private:
 };
 }  // namespace
 
-int showDialogCustom(QWidget* context, QWidget* content, std::optional<QColor> backgroundColor,
-                     bool barrierDismissible) {
-    CustomDialog dialog(context ? context->window() : nullptr, barrierDismissible);
-    dialog.setAttribute(Qt::WA_TranslucentBackground);
-    auto* body = new QWidget(&dialog);
+QCoro::Task<int> showDialogCustom(QWidget* context, QWidget* content, std::optional<QColor> backgroundColor,
+                                 bool barrierDismissible) {
+    auto* dialog = new CustomDialog(context ? context->window() : nullptr, barrierDismissible);
+    dialog->setAttribute(Qt::WA_TranslucentBackground);
+    auto* body = new QWidget(dialog);
     body->setObjectName(QStringLiteral("DialogBody"));
     body->setAttribute(Qt::WA_StyledBackground);
     body->setStyleSheet(QStringLiteral("#DialogBody { background: %1; border-radius: 24px; }")
                             .arg(backgroundColor.value_or(Qt::white).name(QColor::HexArgb)));
-    auto* layout = new QVBoxLayout(&dialog);
+    auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(body);
     auto* inner = new QVBoxLayout(body);
     inner->addWidget(content);
-    dialog.setModal(true);
-    return dialog.exec();
+    const int result = co_await awaitDialog(dialog);
+    co_return result;
 }
 
 }  // namespace marvo

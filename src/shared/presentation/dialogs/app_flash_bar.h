@@ -9,6 +9,8 @@
 
 class QPropertyAnimation;
 
+#include <qcoro/qcorotask.h>
+
 namespace marvo {
 
 enum class FlashBarType { success, warning, info, error };
@@ -44,8 +46,9 @@ private:
     bool _closing = false;
 };
 
-// A centred dialog with rounded corners around any content. Returns the dialog's result code.
-int showDialogCustom(QWidget* context, QWidget* content, std::optional<QColor> backgroundColor = std::nullopt,
-                     bool barrierDismissible = true);
+// A centred dialog with rounded corners around any content. Gives the dialog's result code once
+// it closes; the caller's coroutine waits without a nested event loop.
+QCoro::Task<int> showDialogCustom(QWidget* context, QWidget* content, std::optional<QColor> backgroundColor = std::nullopt,
+                                  bool barrierDismissible = true);
 
 }  // namespace marvo

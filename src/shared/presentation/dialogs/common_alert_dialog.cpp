@@ -7,6 +7,7 @@
 
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/styles/app_colors.h"
+#include "core/shared_ui/styles/app_tokens.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_style.h"
 #include "shared/presentation/buttons/custom_button.h"
@@ -32,7 +33,7 @@ CommonAlertDialog::CommonAlertDialog(Params params, QWidget* parent) : QWidget(p
     column->addSpacing(24);
     auto* title = new QLabel(params.title);
     title->setFont(AppStyle::headingFont(24));
-    title->setStyleSheet(QStringLiteral("color: #000000;"));
+    setTone(title, Tone::strong);
     title->setAlignment(Qt::AlignCenter);
     title->setWordWrap(true);
     column->addWidget(title);

@@ -12,10 +12,12 @@
 #include <QVBoxLayout>
 
 #include "core/services/localization/localization.h"
+#include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_gradients.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_style.h"
+#include "core/shared_ui/styles/app_tokens.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/input_formatter/sum_text_input_formatter.h"
 #include "packages/custom_keyboard/custom_keyboard.h"
@@ -40,6 +42,7 @@
 #include "shared/presentation/widgets/custom_cached_network_image.h"
 #include "shared/presentation/widgets/decorations.h"
 #include "shared/presentation/widgets/outbound_status_views.h"
+#include "shared/presentation/widgets/wrap_box.h"
 
 namespace marvo {
 namespace {
@@ -49,35 +52,18 @@ QColor c(QRgb rgba) { return AppColors::color(rgba); }
 QWidget* section(const QString& title, QWidget* content) {
     auto* card = new QWidget;
     card->setObjectName(QStringLiteral("GallerySection"));
-    card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(QStringLiteral("#GallerySection { background: #FFFFFF; border-radius: 16px; }"));
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(20, 16, 20, 20);
-    column->setSpacing(12);
-    auto* heading = new QLabel(title);
-    heading->setFont(AppStyle::headingFont(20));
-    heading->setStyleSheet(QStringLiteral("color: #000000;"));
-    column->addWidget(heading);
-    column->addWidget(content);
-    column->addStretch();
+    setSurface(card, Surface::card);
+    layout::Column{styledText(title, TextStyle::sectionTitle, Tone::strong), content, layout::stretch}
+        .margins(Space::xl, Space::l)
+        .spacing(Space::m)
+        .attachTo(card);
     return card;
 }
 
-QWidget* caption(const QString& text) {
-    auto* l = new QLabel(text);
-    l->setFont(AppStyle::baseFont(12, QFont::Medium));
-    l->setStyleSheet(QStringLiteral("color: #BDBDBD;"));
-    return l;
-}
+QWidget* caption(const QString& text) { return styledText(text, TextStyle::caption, Tone::hint); }
 
 QWidget* captioned(const QString& text, QWidget* w) {
-    auto* box = new QWidget;
-    auto* col = new QVBoxLayout(box);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(6);
-    col->addWidget(w);
-    col->addWidget(caption(text));
-    return box;
+    return layout::Column{w, caption(text)}.spacing(Space::xs).widget();
 }
 
 QWidget* buttons() {
@@ -108,45 +94,37 @@ QWidget* buttons() {
     add(1, 2, l10n("GALLERY_STATE_LOADING"), {.text = pay, .onPressed = noop, .color = c(AppColors::primary),
                                            .textColor = Qt::white, .isLoading = true});
 
-    auto* row = new QWidget;
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(12);
+    // Wraps when the column is narrow (longer captions in some languages).
+    auto* row = new WrapBox(px(Space::m), px(Space::m));
     auto* label = new QLabel(l10n("GALLERY_WIDGET_BUTTON"));
-    h->addWidget(captioned(QStringLiteral("WidgetButton"), new WidgetButton(label, {.onTap = noop,
+    row->add(captioned(QStringLiteral("WidgetButton"), new WidgetButton(label, {.onTap = noop,
                                                                                     .padding = {16, 8, 16, 8}})));
-    h->addWidget(captioned(QStringLiteral("CircularButton"),
+    row->add(captioned(QStringLiteral("CircularButton"),
                            new CircularButton({.onTap = noop, .icon = AppIcons::close(), .padding = 14})));
-    h->addWidget(captioned(QStringLiteral("CircularButton"),
+    row->add(captioned(QStringLiteral("CircularButton"),
                            new CircularButton({.onTap = noop, .color = c(AppColors::primarySoft)})));
-    h->addWidget(captioned(QStringLiteral("AppTextButton"), new AppTextButton(l10n("GALLERY_CANCEL"),
+    row->add(captioned(QStringLiteral("AppTextButton"), new AppTextButton(l10n("GALLERY_CANCEL"),
                                                                                c(AppColors::link), noop)));
-    h->addWidget(captioned(l10n("GALLERY_STATE_CLOSED"), new FilterButton(noop, false)));
-    h->addWidget(captioned(l10n("GALLERY_STATE_OPEN"), new FilterButton(noop, true)));
-    h->addWidget(captioned(QStringLiteral("ShortCut"),
+    row->add(captioned(l10n("GALLERY_STATE_CLOSED"), new FilterButton(noop, false)));
+    row->add(captioned(l10n("GALLERY_STATE_OPEN"), new FilterButton(noop, true)));
+    row->add(captioned(QStringLiteral("ShortCut"),
                            new ShortCutContainerWidget({QStringLiteral("F1"), c(AppColors::borderGrey), {}})));
-    h->addStretch();
     grid->addWidget(row, 2, 0, 1, 3);
     return w;
 }
 
 QWidget* switches() {
-    auto* w = new QWidget;
-    auto* col = new QVBoxLayout(w);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(12);
-    auto* row = new QWidget;
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(12);
-    h->addWidget(new CustomSwitch({l10n("GALLERY_RETAIL"), l10n("GALLERY_WHOLESALE"), [] {}, {}, {}, 0}));
-    h->addWidget(new CustomSwitch({l10n("GALLERY_RETAIL"), l10n("GALLERY_WHOLESALE"), [] {}, {}, {}, 1}));
-    col->addWidget(row);
-    col->addWidget(new MultiOptionSwitch({.labels = {l10n("GALLERY_CASH"), l10n("GALLERY_CARD"), l10n("GALLERY_DEBT")},
-                                          .onChanged = [](int) {},
-                                          .height = 48,
-                                          .selectedIndex = 1}));
-    return w;
+    // One switch a row: each is as wide as its longer label needs.
+    return layout::Column{
+        new CustomSwitch({l10n("GALLERY_RETAIL"), l10n("GALLERY_WHOLESALE"), [] {}, {}, {}, 0}),
+        new CustomSwitch({l10n("GALLERY_RETAIL"), l10n("GALLERY_WHOLESALE"), [] {}, {}, {}, 1}),
+        new MultiOptionSwitch({.labels = {l10n("GALLERY_CASH"), l10n("GALLERY_CARD"), l10n("GALLERY_DEBT")},
+                               .onChanged = [](int) {},
+                               .height = 48,
+                               .selectedIndex = 1}),
+    }
+        .spacing(Space::m)
+        .widget();
 }
 
 QWidget* textFields() {
@@ -223,7 +201,7 @@ QWidget* calendarAndKeyboards() {
                                         .maxDate = day.addDays(14),
                                         .initialRange = std::pair{std::optional(day.addDays(-4)), std::optional(day)},
                                         .displayDate = day});
-    calendar->setFixedSize(340, 320);
+    calendar->setFixedSize(340, 8 * AppStyle::minTouchTarget);
     h->addWidget(captioned(l10n("GALLERY_STATE_PERIOD"), calendar), 0, Qt::AlignTop);
     auto* keyboard = new custom_keyboard::CustomKeyboard({[](const QString&) {}, custom_keyboard::cyrillicLayout, {}});
     keyboard->setFixedSize(620, 256);
@@ -515,13 +493,11 @@ protected:
 ControlsGalleryPage::ControlsGalleryPage(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("ControlsGalleryPage"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#ControlsGalleryPage { background: #F5F5F5; }"));
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(24, 24, 24, 24);
     grid->setSpacing(24);
-    auto* title = new QLabel(l10n("GALLERY_TITLE"));
+    auto* title = styledText(l10n("GALLERY_TITLE"), TextStyle::pageTitle, Tone::strong);
     title->setObjectName(QStringLiteral("PageTitle"));
-    title->setFont(AppStyle::headingFont(36));
     grid->addWidget(title, 0, 0, 1, 2);
     grid->addWidget(section(l10n("GALLERY_SECTION_BUTTONS"), buttons()), 1, 0);
     auto* right = new QWidget;

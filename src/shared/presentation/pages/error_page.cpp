@@ -13,7 +13,6 @@ namespace marvo {
 ErrorPage::ErrorPage(std::function<void(const QString&)> goTo, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("ErrorPage"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#ErrorPage { background: #FFFFFF; }"));
     auto* col = new QVBoxLayout(this);
     col->addStretch();
     auto* notice = new QLabel(l10n("ERROR_PAGE_NOT_FOUND"));

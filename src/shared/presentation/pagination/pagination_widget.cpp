@@ -36,7 +36,7 @@ QWidget* box(const QString& text, bool selected, std::function<void()> onTap) {
     label->setFont(selected ? AppStyle::baseFont() : AppStyle::baseFont(14));
     label->setStyleSheet(QStringLiteral("color: #6F6F6F; background: transparent;"));
     WidgetButton::Params p{.onTap = std::move(onTap), .color = QColor(Qt::transparent), .padding = {0, 0, 0, 0},
-                           .width = 40, .height = 40};
+                           .width = AppStyle::minTouchTarget, .height = AppStyle::minTouchTarget};
     if (selected) p.borderColor = AppColors::color(AppColors::borderGrey);
     return new WidgetButton(label, p);
 }
@@ -45,7 +45,8 @@ QWidget* arrow(const char* file, std::function<void()> onTap) {
     return new CircularButton({.onTap = std::move(onTap),
                                .icon = AppIcons::asset(QString::fromLatin1(file), {16, 16},
                                                        AppColors::color(AppColors::link)),
-                               .padding = 12, .width = 40, .height = 40,
+                               .padding = 14, .width = AppStyle::minTouchTarget,
+                               .height = AppStyle::minTouchTarget,
                                .color = QColor(Qt::transparent)});
 }
 }  // namespace

@@ -28,7 +28,6 @@ void CustomPopupMenu::open() {
     panel->setObjectName(QStringLiteral("PopupMenuPanel"));
     panel->setAttribute(Qt::WA_StyledBackground);
     panel->setAttribute(Qt::WA_TransparentForMouseEvents);
-    panel->setStyleSheet(QStringLiteral("#PopupMenuPanel { background: #FFFFFF; border-radius: 20px; }"));
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
     if (_p.menu) layout->addWidget(_p.menu());

@@ -8,6 +8,7 @@
 
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/styles/app_colors.h"
+#include "core/shared_ui/styles/app_tokens.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_style.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
@@ -20,12 +21,15 @@ namespace marvo {
 namespace {
 QCoro::Task<std::vector<Option>> ready(std::vector<Option> rows) { co_return rows; }
 
-// A small square (or round) button with a white close mark on red.
+// A small square (or round) button with a white close mark on red, drawn `size` wide in the
+// middle of a 44 × 44 touch target.
 class CloseMark : public QWidget {
 public:
-    CloseMark(int size, int radius, std::function<void()> onTap) : _radius(radius), _onTap(std::move(onTap)) {
-        setFixedSize(size, size);
+    CloseMark(int size, int radius, std::function<void()> onTap)
+        : _size(size), _radius(radius), _onTap(std::move(onTap)) {
+        setFixedSize(std::max(size, AppStyle::minTouchTarget), std::max(size, AppStyle::minTouchTarget));
         setCursor(Qt::PointingHandCursor);
+        setObjectName(QStringLiteral("MultiSelectChipRemove"));
     }
 
 protected:
@@ -34,16 +38,18 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(AppColors::color(AppColors::error));
-        p.drawRoundedRect(QRectF(rect()), _radius, _radius);
-        const QPixmap mark = AppIcons::close(Qt::white, width() / 2);
-        const QSizeF s = QSizeF(mark.size()) / mark.devicePixelRatio();
-        p.drawPixmap(QPointF((width() - s.width()) / 2, (height() - s.height()) / 2), mark);
+        const QRectF mark(QPointF((width() - _size) / 2.0, (height() - _size) / 2.0), QSizeF(_size, _size));
+        p.drawRoundedRect(mark, _radius, _radius);
+        const QPixmap cross = AppIcons::close(Qt::white, _size / 2);
+        const QSizeF s = QSizeF(cross.size()) / cross.devicePixelRatio();
+        p.drawPixmap(QPointF((width() - s.width()) / 2, (height() - s.height()) / 2), cross);
     }
     void mouseReleaseEvent(QMouseEvent* event) override {
         if (rect().contains(event->position().toPoint()) && _onTap) _onTap();
     }
 
 private:
+    int _size;
     int _radius;
     std::function<void()> _onTap;
 };
@@ -54,10 +60,10 @@ public:
     Chip(const QString& name, int maxWidth, std::function<void()> onRemove) : _name(name) {
         setObjectName(QStringLiteral("MultiSelectChip"));
         setAttribute(Qt::WA_StyledBackground);
-        setStyleSheet(QStringLiteral("#MultiSelectChip { background: #FFFFFF; border-radius: 12px; }"));
         auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(8, 8, 8, 8);
-        row->setSpacing(4);
+        // The remove target reaches the chip's edge: 44 high, so no padding above or below.
+        row->setContentsMargins(8, 0, 0, 0);
+        row->setSpacing(0);
         _label = new QLabel;
         _label->setObjectName(QStringLiteral("MultiSelectChipName"));
         _label->setFont(AppStyle::baseFont(14));
@@ -67,7 +73,7 @@ public:
     }
     void setMaxWidth(int maxWidth) {
         setMaximumWidth(maxWidth);
-        const int room = std::max(0, maxWidth - 8 - 4 - 22 - 8);
+        const int room = std::max(0, maxWidth - 8 - AppStyle::minTouchTarget);
         _label->setText(_label->fontMetrics().elidedText(_name, Qt::ElideRight, room));
     }
 
@@ -119,7 +125,7 @@ MultiSelectableSearch::MultiSelectableSearch(Params params, QWidget* parent)
                  row->setFont(AppStyle::baseFont(16));
                  if (o.key == createOptionKey) {
                      row->setObjectName(QStringLiteral("CreateOptionTile"));
-                     row->setStyleSheet(QStringLiteral("color: #1F78FF;"));
+                     setTone(row, Tone::primary);
                      row->setText(QStringLiteral("+  ") + l10n("SHARED_CREATE_OPTION").replace(QStringLiteral("{name}"), o.name));
                  } else {
                      row->setText(o.name);

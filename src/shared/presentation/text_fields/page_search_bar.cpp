@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "core/shared_ui/styles/app_colors.h"
+#include "core/shared_ui/styles/app_tokens.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_style.h"
 #include "shared/presentation/buttons/widget_button.h"
@@ -50,7 +51,7 @@ PageTabSelection::PageTabSelection(Params params, QWidget* parent) : QWidget(par
         }
         auto* text = new QLabel(params.tabs[i]);
         text->setFont(AppStyle::baseFont());
-        text->setStyleSheet(selected ? QStringLiteral("color: #6F6F6F;") : QStringLiteral("color: #BDBDBD;"));
+        setTone(text, selected ? Tone::normal : Tone::hint);
         h->addWidget(text);
         auto onTap = params.onTabSelected;
         auto* tab = new WidgetButton(content, {.onTap = [onTap, i] { if (onTap) onTap(i); },

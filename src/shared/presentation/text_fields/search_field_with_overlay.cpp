@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "shared/presentation/text_fields/formatted_line_edit.h"
+#include "core/shared_ui/styles/app_tokens.h"
 
 namespace marvo {
 
@@ -42,7 +43,7 @@ void SearchFieldOverlayBase::ensureBox() {
     auto* box = new QWidget(top);
     box->setObjectName(QStringLiteral("SuggestionsBox"));
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#SuggestionsBox { background: #FFFFFF; border-radius: 16px; }"));
+    setSurface(box, Surface::card);
     auto* shadow = new QGraphicsDropShadowEffect(box);
     shadow->setColor(QColor(128, 128, 128, 51));
     shadow->setOffset(0, 3);

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "core/shared_ui/styles/app_colors.h"
+#include "core/shared_ui/styles/app_tokens.h"
 #include "core/shared_ui/styles/app_style.h"
 
 namespace marvo {
@@ -174,7 +175,6 @@ SettingToggleCard::SettingToggleCard(const QString& title, const QString& text, 
     : QWidget(parent), _toggle(new OnOffSwitch(value, std::move(onToggle))) {
     setObjectName(QStringLiteral("SettingToggleCard"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#SettingToggleCard { background: #F5F5F5; border-radius: 24px; }"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(24, 20, 24, 20);
     row->setSpacing(24);
@@ -185,7 +185,7 @@ SettingToggleCard::SettingToggleCard(const QString& title, const QString& text, 
     t->setWordWrap(true);
     auto* x = new QLabel(text);
     x->setFont(AppStyle::baseFont(14));
-    x->setStyleSheet(QStringLiteral("color: #BDBDBD;"));
+    setTone(x, Tone::hint);
     x->setWordWrap(true);
     col->addWidget(t);
     col->addWidget(x);
@@ -212,7 +212,6 @@ SettingsSectionRow::SettingsSectionRow(const QString& label, QWidget* child, QWi
 SettingsDivider::SettingsDivider(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("SettingsDivider"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#SettingsDivider { background: #EAEAEA; }"));
     setFixedHeight(2);
 }
 

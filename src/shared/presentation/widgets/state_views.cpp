@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/shared_ui/styles/app_colors.h"
+#include "core/shared_ui/styles/app_tokens.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_style.h"
 
@@ -22,14 +23,14 @@ EmptyCart::EmptyCart(const QString& title, std::optional<QString> subtitle, bool
     auto* t = new QLabel(title);
     t->setObjectName(QStringLiteral("EmptyCartTitle"));
     t->setFont(AppStyle::headingFont(24));
-    t->setStyleSheet(QStringLiteral("color: #6F6F6F;"));
+    setTone(t, Tone::normal);
     t->setAlignment(Qt::AlignCenter);
     column->addWidget(t);
     if (subtitle) {
         column->addSpacing(12);
         auto* s = new QLabel(*subtitle);
         s->setObjectName(QStringLiteral("EmptyCartSubtitle"));
-        s->setStyleSheet(QStringLiteral("color: #BDBDBD;"));
+        setTone(s, Tone::hint);
         s->setAlignment(Qt::AlignCenter);
         s->setWordWrap(true);
         column->addWidget(s);
@@ -124,7 +125,7 @@ void LoadingOverlayWidget::resizeEvent(QResizeEvent* event) {
 TipWidget::TipWidget(const QString& title, const QString& text, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("TipWidget"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#TipWidget { background: #F5F5F5; border-radius: 16px; }"));
+    setSurface(this, Surface::subtle);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 18, 16, 18);
     column->setSpacing(12);
@@ -134,7 +135,7 @@ TipWidget::TipWidget(const QString& title, const QString& text, QWidget* parent)
     icon->setPixmap(AppIcons::asset(QStringLiteral("info.svg"), {18, 18}, AppColors::color(AppColors::link)));
     auto* t = new QLabel(title);
     t->setFont(AppStyle::headingFont(16));
-    t->setStyleSheet(QStringLiteral("color: #000000;"));
+    setTone(t, Tone::strong);
     head->addWidget(icon);
     head->addWidget(t, 1);
     column->addLayout(head);

@@ -32,7 +32,11 @@ AppDateSelect::AppDateSelect(Params params, QWidget* parent) : QCalendarWidget(p
         f.setForeground(AppColors::color(AppColors::error));
         setWeekdayTextFormat(day, f);
     }
-    if (auto* view = findChild<QTableView*>()) view->horizontalHeader()->setMinimumSectionSize(30);
+    if (auto* view = findChild<QTableView*>()) {
+        // Day cells are touch targets.
+        view->horizontalHeader()->setMinimumSectionSize(AppStyle::minTouchTarget);
+        view->verticalHeader()->setMinimumSectionSize(AppStyle::minTouchTarget);
+    }
     setLocale(QLocale(Localization::locale()));
     setFirstDayOfWeek(Qt::Monday);  // after the locale, which brings its own
     const QColor arrow = AppColors::color(AppColors::primary);

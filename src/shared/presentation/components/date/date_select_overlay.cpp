@@ -8,6 +8,7 @@
 
 #include "core/services/logging/log.h"
 #include "core/shared_ui/styles/app_icons.h"
+#include "core/shared_ui/styles/app_style.h"
 #include "core/utils/extensions/parse_extensions.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
@@ -105,7 +106,9 @@ void DateSelectOverlay::open() {
     _calendar = new AppDateSelect(cp, box);
     layout->addWidget(_calendar);
     const int width = std::max(_field->width(), 340);
-    box->setFixedSize(width, 360);  // at most 360 high
+    // The navigation bar and seven rows (day names and six weeks), each a 44 px touch target,
+    // inside the margins.
+    box->setFixedSize(width, 8 + 16 + 8 * AppStyle::minTouchTarget);
     box->move(_field->body()->mapTo(top, QPoint(0, _field->body()->height() + 12)));
     box->show();
     box->raise();

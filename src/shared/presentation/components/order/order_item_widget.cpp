@@ -90,7 +90,6 @@ QWidget* OrderItemWidget::build(OutboundEntityStatus status) {
     auto* qtyBox = new QWidget;
     qtyBox->setObjectName(QStringLiteral("OrderRowQuantity"));
     qtyBox->setAttribute(Qt::WA_StyledBackground);
-    qtyBox->setStyleSheet(QStringLiteral("#OrderRowQuantity { background: #FFFFFF; border-radius: 12px; }"));
     qtyBox->setMinimumSize(96, 56);
     auto* qtyRow = new QHBoxLayout(qtyBox);
     qtyRow->setContentsMargins(12, 0, 12, 0);
@@ -193,8 +192,6 @@ QWidget* OrderItemWidget::build(OutboundEntityStatus status) {
     auto* strip = new QWidget;
     strip->setObjectName(QStringLiteral("OrderRowStatusStrip"));
     strip->setAttribute(Qt::WA_StyledBackground);
-    strip->setStyleSheet(QStringLiteral("#OrderRowStatusStrip { background: #EAEAEA; border-bottom-left-radius: 16px;"
-                                        " border-bottom-right-radius: 16px; }"));
     auto* stripRow = new QHBoxLayout(strip);
     stripRow->setContentsMargins(16, 6, 16, 6);
     stripRow->setSpacing(8);

@@ -1,5 +1,7 @@
 #include "shared/presentation/components/order/order_sections.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -7,6 +9,7 @@
 
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/styles/app_colors.h"
+#include "core/shared_ui/styles/app_tokens.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_style.h"
 #include "core/utils/extensions/format_number.h"
@@ -39,7 +42,7 @@ QWidget* titled(const QString& titleKey, WrapBox* box) {
     col->setSpacing(16);
     auto* t = new QLabel(l10n(titleKey));
     t->setFont(AppStyle::headingFont(24));
-    t->setStyleSheet(QStringLiteral("color: #000000;"));
+    setTone(t, Tone::strong);
     col->addWidget(t);
     col->addWidget(box);
     return w;
@@ -115,7 +118,6 @@ PaymentDetails::PaymentDetails(const QString& title, const QString& value, int w
     : QWidget(parent) {
     setObjectName(QStringLiteral("PaymentDetails"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#PaymentDetails { background: #F9F9F9; border-radius: 16px; }"));
     setFixedWidth(width);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 12, 16, 12);
@@ -127,6 +129,8 @@ PaymentDetails::PaymentDetails(const QString& title, const QString& value, int w
     const int room = width - 32 - 28 - (badge ? 30 : 0);
     t->setText(t->fontMetrics().elidedText(title, Qt::ElideRight, room));
     t->setToolTip(title);
+    // As tall as the MarvoPay badge whether or not the card has one: tiles in a row line up.
+    t->setFixedHeight(MarvoPayBadge::side);
     head->addWidget(t);
     if (badge) head->addWidget(badge);
     head->addStretch();
@@ -145,8 +149,7 @@ PaymentDetails::PaymentDetails(const QString& title, const QString& value, int w
 MarvoPayBadge::MarvoPayBadge(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("MarvoPayBadge"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#MarvoPayBadge { background: #FFFFFF; border: 1px solid #EAEAEA; border-radius: 6px; }"));
-    setFixedSize(24, 24);
+    setFixedSize(side, side);
     auto* logo = new QLabel(this);
     logo->setPixmap(AppIcons::asset(QStringLiteral("marvo_logo_full.svg"), {18, 18}));
     logo->setGeometry(3, 3, 18, 18);
@@ -172,6 +175,10 @@ PaymentsSection::PaymentsSection(const OrderEntity& order, const QString& curren
         box->add(new PaymentDetails(c.title, FormatNumber::formatMoneyWithCurrency(c.amount, currency), 208,
                                     c.valueColor, icon, badge));
     }
+    // Tiles that share a row share its height, whatever icon or badge each one has.
+    int tallest = 0;
+    for (QWidget* tile : box->items()) tallest = std::max(tallest, tile->sizeHint().height());
+    for (QWidget* tile : box->items()) tile->setFixedHeight(tallest);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(titled(QString::fromLatin1(msgKey("PAYMENT_TITLE")), box));
@@ -185,7 +192,6 @@ DetailsSection::DetailsSection(const OrderEntity& order, const std::optional<QSt
         auto* card = new QWidget;
         card->setObjectName(QStringLiteral("DetailCard"));
         card->setAttribute(Qt::WA_StyledBackground);
-        card->setStyleSheet(QStringLiteral("#DetailCard { background: #F9F9F9; border-radius: 16px; }"));
         card->setFixedWidth(c.width);
         if (!c.secondLine) card->setFixedHeight(64);
         auto* col = new QVBoxLayout(card);

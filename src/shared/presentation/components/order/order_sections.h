@@ -44,6 +44,7 @@ public:
 // The small logo badge of payments made through the MarvoPay QR service.
 class MarvoPayBadge : public QWidget {
 public:
+    static constexpr int side = 24;
     explicit MarvoPayBadge(QWidget* parent = nullptr);
 };
 

@@ -12,12 +12,15 @@
 
 #include <cmath>
 
+#include "core/async/detached.h"
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/styles/app_colors.h"
+#include "core/shared_ui/styles/app_tokens.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_style.h"
 #include "core/utils/extensions/format_number.h"
 #include "shared/presentation/buttons/custom_button.h"
+#include "shared/presentation/buttons/touch_check_box.h"
 #include "shared/presentation/buttons/widget_button.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/pagination/pagination_widget.h"
@@ -60,7 +63,7 @@ QWidget* dialogHeader(QWidget* owner, const QString& title, QWidget* subtitle, Q
     col->setSpacing(4);
     auto* t = new QLabel(title);
     t->setFont(AppStyle::headingFont(24));
-    t->setStyleSheet(QStringLiteral("color: #000000;"));
+    setTone(t, Tone::strong);
     col->addWidget(t);
     if (subtitle) col->addWidget(subtitle);
     row->addLayout(col, 1);
@@ -82,6 +85,11 @@ protected:
 private:
     QColor _color;
 };
+// Shows a line's marking codes; the row's click handler does not wait for it.
+QCoro::Task<> showCodes(QWidget* context, QString productName, QStringList codes) {
+    co_await showDialogCustom(context, new MarkingCodesDialog(std::move(productName), std::move(codes)));
+}
+
 }  // namespace
 
 int lineDiscountPercent(const OrderItemEntity& line) {
@@ -155,7 +163,7 @@ ProductItem::ProductItem(Params params, QWidget* parent) : QWidget(parent), _p(s
     row->setContentsMargins(8, 8, 8, 8);
     row->setSpacing(16);
     if (_p.onSelected) {
-        auto* box = new QCheckBox;
+        auto* box = new TouchCheckBox;
         box->setObjectName(QStringLiteral("ProductItemSelect"));
         box->setChecked(_p.isSelected);
         box->setEnabled(_p.selectionEnabled);
@@ -185,7 +193,8 @@ ProductItem::ProductItem(Params params, QWidget* parent) : QWidget(parent), _p(s
         icon->setPixmap(iconFor(false));
         const QString productName = product.name.value_or(QString());
         auto* button = new WidgetButton(icon, {.onTap = [this, productName, codes] {
-                                                   showDialogCustom(this, new MarkingCodesDialog(productName, codes));
+                                                   startDetached(showCodes(this, productName, codes),
+                                                                 QStringLiteral("ProductItem: marking codes"));
                                                },
                                                .onHover = [icon, iconFor](bool h) { icon->setPixmap(iconFor(h)); },
                                                .color = QColor(Qt::transparent),
@@ -300,7 +309,6 @@ void MarkingCodesDialog::refresh() {
         r->setFixedHeight(56);
         r->setContentsMargins(16, 0, 16, 0);
         r->setAttribute(Qt::WA_StyledBackground);
-        r->setStyleSheet(QStringLiteral("background: #F9F9F9; border-radius: 12px; color: #6F6F6F;"));
         r->setTextInteractionFlags(Qt::TextSelectableByMouse);
         _list->addWidget(r);
     }
@@ -343,7 +351,7 @@ AddGiftCard::AddGiftCard(bool isLoading, std::function<void(const QString&)> onA
     auto* card = new QWidget;
     card->setObjectName(QStringLiteral("GiftCardBox"));
     card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(QStringLiteral("#GiftCardBox { background: #F9F9F9; border-radius: 16px; }"));
+    setSurface(card, Surface::panel);
     card->setFixedWidth(622);
     auto* cardCol = new QVBoxLayout(card);
     cardCol->setContentsMargins(16, 16, 16, 16);
@@ -354,13 +362,13 @@ AddGiftCard::AddGiftCard(bool isLoading, std::function<void(const QString&)> onA
     auto* icon = new QLabel;
     icon->setFixedSize(56, 56);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("background: #EFF6FF; border-radius: 16px;"));
+    icon->setObjectName(QStringLiteral("GiftCardIcon"));
     icon->setPixmap(AppIcons::asset(QStringLiteral("gift_card.svg"), {28, 28}, AppColors::color(AppColors::primary)));
     row->addWidget(icon);
     auto* divider = new QWidget;
     divider->setFixedSize(2, 40);
     divider->setAttribute(Qt::WA_StyledBackground);
-    divider->setStyleSheet(QStringLiteral("background: #EAEAEA;"));
+    divider->setObjectName(QStringLiteral("GiftCardDivider"));
     row->addWidget(divider);
     row->addWidget(_field);
     row->addStretch();

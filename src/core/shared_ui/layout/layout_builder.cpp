@@ -1,0 +1,148 @@
+#include "core/shared_ui/layout/layout_builder.h"
+
+#include <QBoxLayout>
+#include <QGridLayout>
+#include <QWidget>
+
+namespace marvo::layout {
+
+Item::Item(QWidget* widget) : _what(Cell{widget}) {}
+Item::Item(Cell cell) : _what(cell) {}
+Item::Item(Span span) : _what(span) {}
+Item::Item(Stretch stretch) : _what(stretch) {}
+Item::Item(Gap gap) : _what(gap) {}
+Item::Item(const Row& row) : _what(row._node) {}
+Item::Item(const Column& column) : _what(column._node) {}
+Item::Item(const Grid& grid) : _what(grid._node) {}
+
+namespace detail {
+
+void Node::add(QBoxLayout& box, const Item& item) {
+    std::visit(
+        [&box](const auto& what) {
+            using T = std::decay_t<decltype(what)>;
+            if constexpr (std::is_same_v<T, Cell>) {
+                box.addWidget(what.widget, what.stretch, what.align);
+            } else if constexpr (std::is_same_v<T, Span>) {
+                box.addWidget(what.widget, 0, what.align);
+            } else if constexpr (std::is_same_v<T, Stretch>) {
+                box.addStretch(what.factor);
+            } else if constexpr (std::is_same_v<T, Gap>) {
+                box.addSpacing(px(what.size));
+            } else {
+                box.addLayout(what->build());
+            }
+        },
+        item._what);
+}
+
+QLayout* Node::build() const {
+    if (kind == Kind::grid) {
+        auto* grid = new QGridLayout;
+        grid->setContentsMargins(margins);
+        grid->setHorizontalSpacing(px(spacing));
+        grid->setVerticalSpacing(px(spacing));
+        for (int row = 0; row < static_cast<int>(cells.size()); ++row) {
+            int column = 0;
+            for (const Item& item : cells[static_cast<std::size_t>(row)]) {
+                std::visit(
+                    [&](const auto& what) {
+                        using T = std::decay_t<decltype(what)>;
+                        if constexpr (std::is_same_v<T, Cell>) {
+                            grid->addWidget(what.widget, row, column, what.align);
+                            ++column;
+                        } else if constexpr (std::is_same_v<T, Span>) {
+                            grid->addWidget(what.widget, row, column, what.rows, what.columns, what.align);
+                            column += what.columns;
+                        } else if constexpr (std::is_same_v<T, Stretch>) {
+                            grid->setColumnStretch(column, what.factor);
+                            ++column;
+                        } else if constexpr (std::is_same_v<T, Gap>) {
+                            grid->setColumnMinimumWidth(column, px(what.size));
+                            ++column;
+                        } else {
+                            grid->addLayout(what->build(), row, column);
+                            ++column;
+                        }
+                    },
+                    item._what);
+            }
+        }
+        return grid;
+    }
+    auto* box = kind == Kind::row ? static_cast<QBoxLayout*>(new QHBoxLayout) : new QVBoxLayout;
+    box->setContentsMargins(margins);
+    box->setSpacing(px(spacing));
+    for (const Item& item : items) add(*box, item);
+    return box;
+}
+
+}  // namespace detail
+
+namespace {
+std::shared_ptr<detail::Node> linear(detail::Node::Kind kind, std::initializer_list<Item> items) {
+    auto node = std::make_shared<detail::Node>();
+    node->kind = kind;
+    node->items.assign(items.begin(), items.end());
+    return node;
+}
+QMargins all(Space space) { return {px(space), px(space), px(space), px(space)}; }
+void install(const detail::Node& node, QWidget* widget) { widget->setLayout(node.build()); }
+QWidget* holder(const detail::Node& node) {
+    auto* w = new QWidget;
+    install(node, w);
+    return w;
+}
+}  // namespace
+
+Row::Row(std::initializer_list<Item> items) : _node(linear(detail::Node::Kind::row, items)) {}
+Row& Row::spacing(Space space) {
+    _node->spacing = space;
+    return *this;
+}
+Row& Row::margins(Space space) {
+    _node->margins = all(space);
+    return *this;
+}
+Row& Row::margins(Space horizontal, Space vertical) {
+    _node->margins = {px(horizontal), px(vertical), px(horizontal), px(vertical)};
+    return *this;
+}
+void Row::attachTo(QWidget* widget) const { install(*_node, widget); }
+QLayout* Row::build() const { return _node->build(); }
+QWidget* Row::widget() const { return holder(*_node); }
+
+Column::Column(std::initializer_list<Item> items) : _node(linear(detail::Node::Kind::column, items)) {}
+Column& Column::spacing(Space space) {
+    _node->spacing = space;
+    return *this;
+}
+Column& Column::margins(Space space) {
+    _node->margins = all(space);
+    return *this;
+}
+Column& Column::margins(Space horizontal, Space vertical) {
+    _node->margins = {px(horizontal), px(vertical), px(horizontal), px(vertical)};
+    return *this;
+}
+void Column::attachTo(QWidget* widget) const { install(*_node, widget); }
+QLayout* Column::build() const { return _node->build(); }
+QWidget* Column::widget() const { return holder(*_node); }
+
+Grid::Grid(std::initializer_list<std::initializer_list<Item>> rows) : _node(std::make_shared<detail::Node>()) {
+    _node->kind = detail::Node::Kind::grid;
+    for (const auto& row : rows) _node->cells.emplace_back(row.begin(), row.end());
+}
+Grid& Grid::spacing(Space space) {
+    _node->spacing = space;
+    return *this;
+}
+Grid& Grid::margins(Space space) {
+    _node->margins = all(space);
+    return *this;
+}
+void Grid::attachTo(QWidget* widget) const { install(*_node, widget); }
+QLayout* Grid::build() const { return _node->build(); }
+QWidget* Grid::widget() const { return holder(*_node); }
+
+}  // namespace marvo::layout

@@ -1,0 +1,138 @@
+#pragma once
+
+#include <QMargins>
+#include <Qt>
+
+#include <initializer_list>
+#include <memory>
+#include <variant>
+#include <vector>
+
+#include "core/shared_ui/styles/app_tokens.h"
+
+class QBoxLayout;
+class QGridLayout;
+class QLayout;
+class QWidget;
+
+namespace marvo::layout {
+
+class Row;
+class Column;
+class Grid;
+
+// Space that takes what is left (a factor for several of them).
+struct Stretch {
+    int factor = 1;
+};
+inline constexpr Stretch stretch{};
+// A fixed gap from the spacing scale.
+struct Gap {
+    Space size;
+};
+// A widget with a stretch factor and an alignment in its cell.
+struct Cell {
+    QWidget* widget = nullptr;
+    int stretch = 0;
+    Qt::Alignment align = {};
+};
+// Spans several grid cells.
+struct Span {
+    QWidget* widget = nullptr;
+    int columns = 1;
+    int rows = 1;
+    Qt::Alignment align = {};
+};
+
+namespace detail {
+struct Node;
+}
+
+// One entry of a row, column or grid row: a widget, a nested row/column/grid, a stretch or a gap.
+class Item {
+public:
+    Item(QWidget* widget);  // NOLINT: lists read as plain lists of widgets
+    Item(Cell cell);
+    Item(Span span);
+    Item(Stretch stretch);
+    Item(Gap gap);
+    Item(const Row& row);
+    Item(const Column& column);
+    Item(const Grid& grid);
+
+private:
+    friend struct detail::Node;
+    friend class Grid;
+    std::variant<Cell, Span, Stretch, Gap, std::shared_ptr<detail::Node>> _what;
+};
+
+namespace detail {
+// What Row, Column and Grid describe before they build a layout.
+struct Node {
+    enum class Kind { row, column, grid } kind;
+    std::vector<Item> items;                // row, column
+    std::vector<std::vector<Item>> cells;   // grid rows
+    Space spacing = Space::m;
+    QMargins margins;
+    [[nodiscard]] QLayout* build() const;
+    static void add(QBoxLayout& box, const Item& item);
+};
+}  // namespace detail
+
+// A declarative layout: children in reading order, spacing and margins from the scale.
+//
+//     Column{
+//         styledText(title, TextStyle::pageTitle),
+//         Row{search, stretch, addButton}.spacing(Space::s),
+//         Cell{list, 1},
+//     }.margins(Space::xxl).attachTo(this);
+//
+// Nothing is built until attachTo() (or build()); a nested Row/Column/Grid becomes a nested layout.
+class Row {
+public:
+    Row(std::initializer_list<Item> items);
+    Row& spacing(Space space);
+    Row& margins(Space all);
+    Row& margins(Space horizontal, Space vertical);
+    // Builds the layout and installs it on `widget` (which must have none).
+    void attachTo(QWidget* widget) const;
+    [[nodiscard]] QLayout* build() const;
+    // A plain widget holding the layout.
+    [[nodiscard]] QWidget* widget() const;
+
+private:
+    friend class Item;
+    std::shared_ptr<detail::Node> _node;
+};
+
+class Column {
+public:
+    Column(std::initializer_list<Item> items);
+    Column& spacing(Space space);
+    Column& margins(Space all);
+    Column& margins(Space horizontal, Space vertical);
+    void attachTo(QWidget* widget) const;
+    [[nodiscard]] QLayout* build() const;
+    [[nodiscard]] QWidget* widget() const;
+
+private:
+    friend class Item;
+    std::shared_ptr<detail::Node> _node;
+};
+
+// Rows of cells; a Span covers several; a Stretch in a row leaves its cell empty.
+class Grid {
+public:
+    Grid(std::initializer_list<std::initializer_list<Item>> rows);
+    Grid& spacing(Space space);
+    Grid& margins(Space all);
+    void attachTo(QWidget* widget) const;
+    [[nodiscard]] QLayout* build() const;
+    [[nodiscard]] QWidget* widget() const;
+
+private:
+    friend class Item;
+    std::shared_ptr<detail::Node> _node;
+};
+
+}  // namespace marvo::layout

@@ -1,0 +1,72 @@
+#include "core/shared_ui/styles/app_tokens.h"
+
+#include <QLabel>
+#include <QStyle>
+#include <QVariant>
+
+namespace marvo {
+
+QString tokenName(TextStyle style) {
+    switch (style) {
+    case TextStyle::pageTitle: return QStringLiteral("pageTitle");
+    case TextStyle::sectionTitle: return QStringLiteral("sectionTitle");
+    case TextStyle::body: return QStringLiteral("body");
+    case TextStyle::bodySmall: return QStringLiteral("bodySmall");
+    case TextStyle::caption: return QStringLiteral("caption");
+    }
+    return {};
+}
+
+QString tokenName(Tone tone) {
+    switch (tone) {
+    case Tone::normal: return QStringLiteral("normal");
+    case Tone::strong: return QStringLiteral("strong");
+    case Tone::hint: return QStringLiteral("hint");
+    case Tone::accent: return QStringLiteral("accent");
+    case Tone::primary: return QStringLiteral("primary");
+    case Tone::danger: return QStringLiteral("danger");
+    case Tone::onPrimary: return QStringLiteral("onPrimary");
+    }
+    return {};
+}
+
+QString tokenName(Surface surface) {
+    switch (surface) {
+    case Surface::card: return QStringLiteral("card");
+    case Surface::panel: return QStringLiteral("panel");
+    case Surface::subtle: return QStringLiteral("subtle");
+    }
+    return {};
+}
+
+namespace {
+// Sets a property the stylesheet selects on; a widget already polished is polished again.
+void mark(QWidget* widget, const char* property, const QString& value) {
+    if (widget->property(property).toString() == value) return;
+    widget->setProperty(property, value);
+    if (widget->testAttribute(Qt::WA_WState_Polished)) {
+        widget->style()->unpolish(widget);
+        widget->style()->polish(widget);
+    }
+}
+}  // namespace
+
+void setTextStyle(QWidget* widget, TextStyle style, Tone tone) {
+    mark(widget, "tone", tokenName(tone));
+    mark(widget, "textStyle", tokenName(style));
+}
+
+void setTone(QWidget* widget, Tone tone) { mark(widget, "tone", tokenName(tone)); }
+
+void setSurface(QWidget* widget, Surface surface) {
+    widget->setAttribute(Qt::WA_StyledBackground);
+    mark(widget, "surface", tokenName(surface));
+}
+
+QLabel* styledText(const QString& text, TextStyle style, Tone tone, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    setTextStyle(label, style, tone);
+    return label;
+}
+
+}  // namespace marvo

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+namespace marvo {
+
+// The spacing scale, in logical pixels: gaps and margins come from here, not from numbers.
+enum class Space : int { none = 0, xxs = 4, xs = 6, s = 8, m = 12, l = 16, xl = 20, xxl = 24, xxxl = 32 };
+[[nodiscard]] constexpr int px(Space space) { return static_cast<int>(space); }
+
+// Text styles of the application stylesheet (the widget property "textStyle").
+enum class TextStyle {
+    pageTitle,     // heading face, 36
+    sectionTitle,  // heading face, 20
+    body,          // 16, weight 600
+    bodySmall,     // 14, weight 600
+    caption,       // 12, weight 500
+};
+// Text colours of the stylesheet (the widget property "tone"), each an AppColors role.
+enum class Tone {
+    normal,     // textGrey
+    strong,     // black
+    hint,       // disabledGrey
+    accent,     // link
+    primary,    // primary
+    danger,     // error
+    onPrimary,  // white
+};
+// Backgrounds of the stylesheet (the widget property "surface").
+enum class Surface {
+    card,    // white, radius 16
+    panel,   // panelLightGrey, radius 16
+    subtle,  // panelGrey, radius 16
+};
+
+[[nodiscard]] QString tokenName(TextStyle style);
+[[nodiscard]] QString tokenName(Tone tone);
+[[nodiscard]] QString tokenName(Surface surface);
+
+// Gives `widget` a text style and tone; the one stylesheet draws it (no per-widget sheet).
+void setTextStyle(QWidget* widget, TextStyle style, Tone tone = Tone::normal);
+void setTone(QWidget* widget, Tone tone);
+// Gives `widget` a background surface.
+void setSurface(QWidget* widget, Surface surface);
+// A label in a text style and tone.
+[[nodiscard]] QLabel* styledText(const QString& text, TextStyle style, Tone tone = Tone::normal,
+                                 QWidget* parent = nullptr);
+
+}  // namespace marvo
