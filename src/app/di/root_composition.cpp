@@ -1,7 +1,9 @@
 #include "app/di/root_composition.h"
 
 #include <QFileDialog>
+#include <QUrl>
 #include <QUuid>
+#include <QWebSocket>
 
 #include "core/async/stream.h"
 #include "core/database_sqlite/daos/outbound_pending_hooks.h"
@@ -17,6 +19,7 @@
 #include "core/debugging/http_logging_interceptor.h"
 #include "core/debugging/marvo_database_snapshot_exporter.h"
 #include "core/debugging/network_log_service.h"
+#include "core/debugging/web_socket_logging_interceptor.h"
 #include "core/di/service_locator.h"
 #include "core/local_source/local_storage.h"
 #include "core/network/api_transport_factory.h"
@@ -169,6 +172,9 @@ void registerTransport(ServiceLocator& locator) {
                                                              l.get<EnvConfig>()->value(QStringLiteral("MARVO_PLATFORM_ID")));
         factory->setCaptureInterceptor(captureInterceptor);
         factory->setClientConfigurer([](HttpClient& client) { DebugProxyService::configureHttpClient(client); });
+        factory->setWebSocketConfigurer([](QWebSocket& socket) { DebugProxyService::configureWebSocket(socket); });
+        factory->setWebSocketCapture(
+            [](const QUrl& url) { return std::make_unique<WebSocketLoggingInterceptor>(Log::network(), url); });
         return factory;
     });
     locator.registerLazySingleton<HttpClient>(
