@@ -292,9 +292,10 @@ struct ScannedJson {
     Json value;
 };
 
-ScannedJson scanJson(const QByteArray& bytes) {
+// `cutBefore`: the bytes are already only the head of a longer body.
+ScannedJson scanJson(const QByteArray& bytes, bool cutBefore = false) {
     const qsizetype length = std::min<qsizetype>(bytes.size(), NetworkLogSanitizer::scanBytes);
-    const bool cut = length < bytes.size();
+    const bool cut = cutBefore || length < bytes.size();
     SnapshotBuilder builder;
     bool parsed = false;
     try {
@@ -302,7 +303,7 @@ ScannedJson scanJson(const QByteArray& bytes) {
     } catch (const std::exception&) {
         return {JsonOutcome::invalid, nullptr};
     }
-    if (parsed) return {builder.dropped ? JsonOutcome::partial : JsonOutcome::whole, std::move(builder.root)};
+    if (parsed) return {builder.dropped || cut ? JsonOutcome::partial : JsonOutcome::whole, std::move(builder.root)};
     if (builder.full) return {JsonOutcome::partial, std::move(builder.root)};
     // An error where the scan stopped is the end of what was read, not a fault of the body.
     if (cut && builder.errorAt && *builder.errorAt >= static_cast<std::size_t>(length))
@@ -396,23 +397,29 @@ bool NetworkLogSanitizer::isCredentialName(const QString& name) {
 QString NetworkLogSanitizer::maskedText(const QString& text) {
     static const QRegularExpression scheme(QStringLiteral("\\b(Bearer|Basic|Token)(\\s+)[A-Za-z0-9\\-._~+/=]+"),
                                            QRegularExpression::CaseInsensitiveOption);
-    // name=value, name: value, "name": "value" and their quoted forms.
-    static const QRegularExpression pair(QStringLiteral(
-        R"RX((["']?)([A-Za-z0-9_.\-\[\]]+)\1(\s*[:=]\s*)("(?:[^"\\]|\\.)*"?|'[^']*'?|[^\s&,;"'}\]<]+))RX"));
-    QString out = text;
-    out.replace(scheme, QStringLiteral("\\1\\2") + QLatin1String(credentialMask));
+    // The name and separator of name=value, name: value, "name": "value" and their kin; the
+    // value is looked at only after a credential name, so a pair inside another pair's value
+    // ("url": "https://h/?api_key=...") is found too.
+    static const QRegularExpression name(QStringLiteral(R"RX((["']?)([A-Za-z0-9_.\-\[\]]+)\1\s*[:=]\s*)RX"));
+    static const QRegularExpression value(QStringLiteral(R"RX("(?:[^"\\]|\\.)*"?|'[^']*'?|[^\s&,;"'}\]<]+)RX"));
+    const QString out = QString(text).replace(scheme, QStringLiteral("\\1\\2") + QLatin1String(credentialMask));
     QString result;
     qsizetype last = 0;
-    auto matches = pair.globalMatch(out);
-    while (matches.hasNext()) {
-        const auto m = matches.next();
-        if (!isCredentialName(m.captured(2))) continue;
-        const QString value = m.captured(4);
-        if (value == QLatin1String(credentialMask)) continue;
-        const bool quoted = value.startsWith(QLatin1Char('"')) || value.startsWith(QLatin1Char('\''));
-        result += QStringView(out).mid(last, m.capturedStart(4) - last);
-        result += quoted ? value.left(1) + QLatin1String(credentialMask) + value.left(1) : QString::fromLatin1(credentialMask);
-        last = m.capturedEnd(4);
+    qsizetype from = 0;
+    while (from < out.size()) {
+        const auto n = name.match(out, from);
+        if (!n.hasMatch()) break;
+        from = n.capturedEnd(0);
+        if (!isCredentialName(n.captured(2))) continue;
+        const auto v = value.match(out, from, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+        if (!v.hasMatch() || v.capturedLength(0) == 0) continue;
+        const QString found = v.captured(0);
+        from = v.capturedEnd(0);
+        if (found == QLatin1String(credentialMask)) continue;
+        const bool quoted = found.startsWith(QLatin1Char('"')) || found.startsWith(QLatin1Char('\''));
+        result += QStringView(out).mid(last, v.capturedStart(0) - last);
+        result += quoted ? found.left(1) + QLatin1String(credentialMask) + found.left(1) : QString::fromLatin1(credentialMask);
+        last = from;
     }
     if (last == 0) return out;
     result += QStringView(out).mid(last);
@@ -521,11 +528,8 @@ CaptureBody NetworkLogSanitizer::decodeText(const QString& text) {
     // three bytes of UTF-8).
     const QByteArray bytes = text.left(scanBytes).toUtf8();
     if (looksLikeJson(bytes)) {
-        ScannedJson scanned = scanJson(bytes);
-        if (scanned.outcome != JsonOutcome::invalid) {
-            if (text.size() > scanBytes && scanned.outcome == JsonOutcome::whole) scanned.outcome = JsonOutcome::partial;
-            return fromScan(std::move(scanned));
-        }
+        ScannedJson scanned = scanJson(bytes, text.size() > scanBytes);
+        if (scanned.outcome != JsonOutcome::invalid) return fromScan(std::move(scanned));
     }
     if (text.size() > maxTextChars) return Json(text.left(maxTextChars + 1).toStdString());
     return Json(text.toStdString());
