@@ -184,7 +184,9 @@ TEST(WebSocketService, handshakeRefusedAsUnauthorisedRefreshesTheTokenOnceAndCon
         upAfter.start();
         service.connect();
         ASSERT_TRUE(waitUntil([&] { return service.isConnected(); }, 8000)) << c.status;
-        if (c.refreshes) EXPECT_LT(upAfter.elapsed(), 800) << "the fresh token waited out a reconnect pause";
+        if (c.refreshes) {
+            EXPECT_LT(upAfter.elapsed(), 800) << "the fresh token waited out a reconnect pause";
+        }
         EXPECT_EQ(socketServer.refused(), 1);
         EXPECT_EQ(socketServer.accepted(), 1);
         EXPECT_EQ(server.hits(QStringLiteral("/v2/auth/refresh")), c.refreshes) << c.status;
