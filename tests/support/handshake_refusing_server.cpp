@@ -27,6 +27,7 @@ HandshakeRefusingServer::HandshakeRefusingServer(int refusals, int status)
     });
     QObject::connect(_ws.get(), &QWebSocketServer::newConnection, _ws.get(), [this] {
         while (QWebSocket* socket = _ws->nextPendingConnection()) {
+            socket->setParent(_ws.get());  // freed with the server
             ++_accepted;
             _queries << socket->requestUrl().query(QUrl::FullyEncoded);
             _clients << socket;
