@@ -4,10 +4,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "core/network/api_transport_factory.h"
+#include "core/network/api_urls.h"
 #include "core/network/http_service.h"
 #include "core/services/app_paths.h"
 #include "core/services/logging/network_log_sanitizer.h"
 #include "support/fake_back_office.h"
+#include "support/network_fakes.h"
 #include "support/run_sync.h"
 
 using namespace marvo;
@@ -23,13 +26,24 @@ void writeFile(const QString& path, const QByteArray& bytes, int ageMinutes) {
     file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-60LL * ageMinutes), QFileDevice::FileModificationTime);
 }
 
+// The program's client factory over a fake back office.
+struct Transports {
+    FakeBackOffice server;
+    FakeServerConfig config;
+    FakeDevice device;
+    FakeLanguage language;
+    ApiUrls urls{config, envFor(server.apiBase(), server.wsUrl())};
+    ApiTransportFactory factory{device, language, urls, QStringLiteral("p")};
+};
+
 }  // namespace
 
 TEST(HttpService, chunkDownloadsReportEachKindOfFailure) {
-    FakeBackOffice server;
+    Transports t;
+    FakeBackOffice& server = t.server;
     server.requireAuth = false;
     server.json("GET", QStringLiteral("/chunks/1.json"), Json::array({{{"id", "o-1"}}}));
-    HttpService http(300);
+    HttpService http(t.factory, 300);
     const QString url = server.apiBase() + QStringLiteral("/chunks/1.json");
     EXPECT_EQ(runSync(http.downloadJson(url))[0]["id"], "o-1");
 
@@ -55,10 +69,11 @@ TEST(HttpService, logoNamesComeOnlyFromPlainIds) {
 }
 
 TEST(HttpService, logoDownloadKeepsAnExistingFileAndLeavesNothingOnFailure) {
-    FakeBackOffice server;
+    Transports t;
+    FakeBackOffice& server = t.server;
     server.requireAuth = false;
     server.route("GET", QStringLiteral("/logo.png"), [](const SeenRequest&) { return FakeReply{200, "PNG", "image/png"}; });
-    HttpService http;
+    HttpService http(t.factory);
     const QString url = server.apiBase() + QStringLiteral("/logo.png");
     auto name = [](const QByteArray& bytes) { return *HttpService::logoFileName(QStringLiteral("t1"), bytes); };
     const auto path = runSync(http.downloadImage(url, name));
@@ -86,7 +101,7 @@ TEST(HttpService, pruningDeletesOnlyOldUnusedLogos) {
     writeFile(dir + QStringLiteral("/cheque_logo_used"), "x", 120);
     writeFile(dir + QStringLiteral("/cheque_logo_stage.part"), "x", 120);
     writeFile(dir + QStringLiteral("/other.png"), "x", 120);
-    HttpService().pruneImages({QStringLiteral("/some/dir/cheque_logo_used"), QString()});
+    HttpService::pruneImages({QStringLiteral("/some/dir/cheque_logo_used"), QString()});
     EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/cheque_logo_old")));
     EXPECT_TRUE(QFileInfo::exists(dir + QStringLiteral("/cheque_logo_young")));
     EXPECT_TRUE(QFileInfo::exists(dir + QStringLiteral("/cheque_logo_stage.part")));

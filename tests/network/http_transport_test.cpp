@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QNetworkProxy>
 #include <QPointer>
+#include <QWebSocket>
 
+#include "core/async/completer.h"
 #include "core/network/api_transport_factory.h"
 #include "core/network/api_urls.h"
 #include "core/network/clients/shops/shops_api_client.h"
@@ -9,6 +12,7 @@
 #include "core/network/http_service.h"
 #include "core/network/interceptors/api_headers_interceptor.h"
 #include "core/network/interceptors/auth_interceptor.h"
+#include "core/network/websocket/websocket_service.h"
 #include "support/fake_back_office.h"
 #include "support/network_fakes.h"
 #include "support/run_sync.h"
@@ -191,6 +195,83 @@ TEST(HttpTransport, forcedCloseFailsRequestsInFlightAndLater) {
     closeTransportForcefully(s.client.get());  // a second close is harmless
 }
 
+TEST(HttpTransport, redirectIsAnErrorAnswerAndCarriesTheTokenNowhere) {
+    struct Case {
+        int status;
+        bool otherHost;
+    };
+    for (const Case c : {Case{302, true}, Case{301, true}, Case{303, true}, Case{307, true}, Case{308, true},
+                         Case{302, false}, Case{307, false}}) {
+        Session s;
+        FakeBackOffice elsewhere;
+        elsewhere.requireAuth = false;
+        const QString target = (c.otherHost ? elsewhere.apiBase() : s.server.apiBase()) + QStringLiteral("/v1/shop");
+        s.server.route("GET", QStringLiteral("/v1/moved"), [&](const SeenRequest&) {
+            FakeReply reply{c.status, QByteArray(R"({"moved":true})")};
+            reply.headers = {{"Location", target.toUtf8()}};
+            return reply;
+        });
+        const RequestFailure failure = failureOf(s.get(QStringLiteral("/v1/moved")));
+        EXPECT_EQ(failure.kind(), RequestFailure::Kind::badResponse) << c.status;
+        EXPECT_EQ(failure.status(), c.status);
+        EXPECT_TRUE(elsewhere.allRequests().empty()) << c.status << ": the bearer went to another origin";
+        EXPECT_EQ(s.server.hits(QStringLiteral("/v1/shop")), 0) << c.status << ": the redirect was followed";
+    }
+}
+
+namespace {
+// Credentials whose saving of a new access token waits until the test lets it go on.
+struct GatedCredentials : FakeCredentials {
+    Completer<> gate;
+    bool saving = false;
+    QCoro::Task<> saveAccessToken(QString token) override {
+        saving = true;
+        co_await gate.future();
+        access = token;
+        ++accessSaves;
+    }
+};
+}  // namespace
+
+TEST(HttpTransport, sessionThatEndsWhileTheRefreshedTokenIsSavedGetsNoRetry) {
+    FakeBackOffice server;
+    FakeServerConfig config;
+    GatedCredentials credentials;
+    FakeDevice device;
+    FakeLanguage language;
+    ApiUrls urls{config, envFor(server.apiBase(), server.wsUrl())};
+    ApiTransportFactory factory{device, language, urls, QStringLiteral("7c51e9d2-4f8a-4b16-9e3d-a2c6f0b8d4e7")};
+    std::unique_ptr<HttpClient> client = factory.createApi(&credentials);
+    auto auth = std::make_shared<AuthInterceptor>(7, *client, factory, urls, credentials,
+                                                  [](int) -> QCoro::Task<> { co_return; });
+    client->addInterceptor(auth);
+    server.accessToken = QStringLiteral("access-stale");  // the first attempt is refused with 401
+
+    std::optional<RequestFailure> failure;
+    bool answered = false;
+    auto run = [](HttpClient* c, QString base, std::optional<RequestFailure>* out, bool* ok) -> QCoro::Task<> {
+        HttpRequest request;
+        request.baseUrl = base;
+        request.path = QStringLiteral("/v1/shop");
+        try {
+            co_await c->send(std::move(request));
+            *ok = true;
+        } catch (const RequestFailure& f) {
+            out->emplace(f);
+        }
+    };
+    auto task = run(client.get(), urls.baseUrlFor(), &failure, &answered);
+    ASSERT_TRUE(waitUntil([&] { return credentials.saving; }));
+    // The session ends: its interceptor is closed and its client destroyed.
+    auth->close();
+    client.reset();
+    credentials.gate.complete();
+    ASSERT_TRUE(waitUntil([&] { return failure.has_value() || answered; }));
+    EXPECT_FALSE(answered);
+    EXPECT_EQ(failure->status(), 401);
+    EXPECT_EQ(server.hits(QStringLiteral("/v1/shop")), 1) << "the retry ran on the ended session";
+}
+
 TEST(ApiUrls, productionAddressesUseTheCompanyAsAValidatedHost) {
     FakeServerConfig config;
     config.env = ServerEnvironment::production;
@@ -261,4 +342,56 @@ TEST_F(CapturingFactory, downloadsByFullAddressAreCapturedWithoutBackOfficeHeade
     runSync(http.downloadJson(server.apiBase() + QStringLiteral("/chunks/1.json")));
     ASSERT_EQ(capture->authorizations.size(), 1u) << "the download went through the capture";
     EXPECT_TRUE(capture->authorizations[0].isEmpty()) << "no token on a plain download";
+}
+
+namespace {
+struct CountingObserver : WebSocketConnectionObserver {
+    explicit CountingObserver(int* connected) : _connected(connected) {}
+    void connecting() override {}
+    void connected() override { ++*_connected; }
+    void received(const QString&) override {}
+    void failed(const QString&) override {}
+    void closed(std::optional<int>, std::optional<QString>) override {}
+    int* _connected;
+};
+}  // namespace
+
+// Downloads and the websocket are made by the factory: the proxy and the capture reach them too.
+TEST_F(CapturingFactory, downloadsAndTheWebsocketTakeTheProxyAndTheCapture) {
+    server.requireAuth = false;
+    server.json("GET", QStringLiteral("/chunks/1.json"), Json::array({1}));
+    int httpConfigured = 0, socketsConfigured = 0, observed = 0, connected = 0;
+    factory.setClientConfigurer([&](HttpClient&) { ++httpConfigured; });
+    factory.setWebSocketConfigurer([&](QWebSocket&) { ++socketsConfigured; });
+    factory.setWebSocketCapture([&](const QUrl& url) {
+        EXPECT_TRUE(url.toString().startsWith(server.wsUrl()));
+        ++observed;
+        return std::make_unique<CountingObserver>(&connected);
+    });
+    HttpService http(factory);
+    runSync(http.downloadJson(server.apiBase() + QStringLiteral("/chunks/1.json")));
+    EXPECT_EQ(httpConfigured, 1);
+    EXPECT_EQ(capture->authorizations.size(), 1u) << "the download went past the capture";
+
+    FakeCredentials credentials;
+    FakeReachability reachability;
+    WebSocketService socket{credentials, urls, reachability, nullptr, nullptr, &factory};
+    socket.connect();
+    ASSERT_TRUE(waitUntil([&] { return socket.isConnected(); }));
+    EXPECT_EQ(socketsConfigured, 1);
+    EXPECT_EQ(observed, 1);
+    EXPECT_EQ(connected, 1);
+
+    // The route really changes: through a proxy that is not there, neither gets through.
+    ApiTransportFactory proxied{device, language, urls, QStringLiteral("p")};
+    proxied.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), 1));
+    HttpService blocked(proxied, 2000);
+    EXPECT_THROW(runSync(blocked.downloadJson(server.apiBase() + QStringLiteral("/chunks/1.json"))),
+                 HttpJsonConnectionException);
+    const int before = server.websocketConnections();
+    WebSocketService blockedSocket{credentials, urls, reachability, nullptr, nullptr, &proxied};
+    blockedSocket.connect();
+    waitUntil([] { return false; }, 300);
+    EXPECT_FALSE(blockedSocket.isConnected());
+    EXPECT_EQ(server.websocketConnections(), before);
 }

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include "core/async/clock.h"
 #include "core/network/api_transport_factory.h"
 #include "core/network/api_urls.h"
 #include "core/network/http/http_client.h"
+#include "core/network/interceptors/auth_interceptor.h"
 #include "core/network/websocket/websocket_service.h"
 #include "core/network/websocket/ws_rpc_client.h"
 #include "support/fake_back_office.h"
 #include "support/fake_clock.h"
+#include "support/handshake_refusing_server.h"
 #include "support/network_fakes.h"
 #include "support/run_sync.h"
 #include "support/virtual_time.h"
@@ -118,6 +122,85 @@ TEST(WebSocketService, serverThatDropsEveryConnectionGetsAGrowingPause) {
     EXPECT_GE(s.service.currentBackoff(), 1000ms);
 }
 
+TEST(WebSocketService, waitForTheConnectionEndsAtItsOwnDeadlineDuringABackOff) {
+    WsSession s;
+    s.server.rejectWebsocket = 100;
+    s.service.connect();
+    // The second refusal leaves the reconnect sleeping out a two-second pause.
+    ASSERT_TRUE(waitUntil([&] { return s.service.currentBackoff() >= 2000ms; }, 8000));
+    QElapsedTimer waited;
+    waited.start();
+    EXPECT_FALSE(runSync(s.service.awaitConnection(300ms)));
+    EXPECT_LT(waited.elapsed(), 800) << "the wait joined the reconnect's pause";
+}
+
+TEST(WebSocketService, listenerThatEndsTheSessionDuringTheBroadcastLeavesNothingBehind) {
+    FakeBackOffice server;
+    FakeServerConfig config;
+    FakeCredentials credentials;
+    FakeReachability reachability;
+    ApiUrls urls{config, envFor(server.apiBase(), server.wsUrl())};
+    auto service = std::make_unique<WebSocketService>(credentials, urls, reachability, nullptr);
+    const auto cache = service->earlyAnswers();
+    int heard = 0;
+    Subscription listening = service->stream().listen([&](const Json&) {
+        ++heard;
+        service.reset();  // the session ends on this message
+    });
+    service->connect();
+    ASSERT_TRUE(waitUntil([&] { return service->isConnected(); }));
+    server.push({{"status_code", 200}, {"correlation_id", "gone"}});
+    ASSERT_TRUE(waitUntil([&] { return heard == 1; }));
+    waitUntil([] { return false; }, 50);
+    EXPECT_FALSE(cache->contains(QStringLiteral("gone"))) << "the ended service still stored the answer";
+}
+
+// A handshake refused with 401 gets one token refresh and the connection comes up with the new
+// token at once; any other refusal is an ordinary failure with its pause and no refresh.
+TEST(WebSocketService, handshakeRefusedAsUnauthorisedRefreshesTheTokenOnceAndConnects) {
+    struct Case {
+        int status;
+        int refreshes;
+    };
+    for (const Case c : {Case{401, 1}, Case{403, 0}}) {
+        FakeBackOffice server;
+        HandshakeRefusingServer socketServer(1, c.status);
+        FakeServerConfig config;
+        FakeCredentials credentials;
+        FakeDevice device;
+        FakeLanguage language;
+        FakeReachability reachability;
+        ApiUrls urls{config, envFor(server.apiBase(), socketServer.url())};
+        ApiTransportFactory factory{device, language, urls, QStringLiteral("p")};
+        std::unique_ptr<HttpClient> client = factory.createApi(&credentials);
+        int expiries = 0;
+        auto auth = std::make_shared<AuthInterceptor>(1, *client, factory, urls, credentials,
+                                                      [&](int) -> QCoro::Task<> {
+                                                          ++expiries;
+                                                          co_return;
+                                                      });
+        WebSocketService service{credentials, urls, reachability, auth};
+        QElapsedTimer upAfter;
+        upAfter.start();
+        service.connect();
+        ASSERT_TRUE(waitUntil([&] { return service.isConnected(); }, 8000)) << c.status;
+        if (c.refreshes) {
+            EXPECT_LT(upAfter.elapsed(), 800) << "the fresh token waited out a reconnect pause";
+        }
+        EXPECT_EQ(socketServer.refused(), 1);
+        EXPECT_EQ(socketServer.accepted(), 1);
+        EXPECT_EQ(server.hits(QStringLiteral("/v2/auth/refresh")), c.refreshes) << c.status;
+        EXPECT_EQ(expiries, 0);
+        ASSERT_EQ(socketServer.queries().size(), 2);
+        EXPECT_EQ(socketServer.queries()[0], QStringLiteral("Authorization=access-1"));
+        EXPECT_EQ(socketServer.queries()[1], QStringLiteral("Authorization=") + credentials.access) << c.status;
+        if (c.refreshes) {
+            EXPECT_NE(credentials.access, QStringLiteral("access-1"));
+            EXPECT_EQ(service.currentBackoff(), 0ms) << "the fresh token is tried without a pause";
+        }
+    }
+}
+
 TEST(WebSocketService, reconnectsAfterAHealthyConnectionDrops) {
     FakeClock clock;
     Clock::setInstance(&clock);
@@ -159,10 +242,20 @@ TEST(WsRpcClient, waitingTimesOutCleanly) {
     time.advance(1s);
     ASSERT_TRUE(error);
     EXPECT_EQ(*error, QStringLiteral("WsRpcTimeoutException: no answer for order.edit in 60s [correlationId=late]"));
-    // The late answer is kept for whoever asks again.
-    source.add({{"status_code", 200}, {"correlation_id", "late"}});
-    cache->put(QStringLiteral("late"), WebsocketData::fromJson({{"status_code", 200}, {"correlation_id", "late"}}));
-    EXPECT_TRUE(runSync(rpc.awaitResponse(QStringLiteral("late"), QStringLiteral("order.edit"), 60s)).isSuccess());
+}
+
+// The answer that comes over the socket after its waiter gave up is kept for whoever asks again.
+TEST(WsRpcClient, answerArrivingAfterTheTimeoutIsKeptForTheNextWaiter) {
+    WsSession s;
+    s.connectNow();
+    EXPECT_THROW(runSync(s.rpc->awaitResponse(QStringLiteral("late"), QStringLiteral("order.edit"), 150ms)),
+                 WsRpcTimeoutException);
+    s.server.push({{"status_code", 200}, {"data", {{"edited", true}}}, {"correlation_id", "late"}});
+    ASSERT_TRUE(waitUntil([&] { return s.received.size() == 1; }));
+    waitUntil([] { return false; }, 50);  // whatever the timed-out wait queued has run
+    WsRpcResponse answer = runSync(s.rpc->awaitResponse(QStringLiteral("late"), QStringLiteral("order.edit"), 1s));
+    EXPECT_TRUE(answer.isSuccess());
+    EXPECT_EQ(answer.data.data["edited"], true);
 }
 
 TEST(WsRpcClient, abortAndDisposeFailWaitersWithTheirIds) {

@@ -54,7 +54,16 @@ protected:
         seen.body = request.body();
         auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
         return _owner.handle(seen, socket, [responder](FakeReply reply) {
-            responder->write(reply.body, reply.contentType, static_cast<QHttpServerResponder::StatusCode>(reply.status));
+            const auto status = static_cast<QHttpServerResponder::StatusCode>(reply.status);
+            if (reply.headers.isEmpty()) {
+                responder->write(reply.body, reply.contentType, status);
+                return;
+            }
+            responder->writeStatusLine(status);
+            responder->writeHeader("Content-Type", reply.contentType);
+            responder->writeHeader("Content-Length", QByteArray::number(reply.body.size()));
+            for (const auto& [name, value] : reply.headers) responder->writeHeader(name, value);
+            responder->writeBody(reply.body);
         });
     }
     void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override {

@@ -38,6 +38,7 @@ struct FakeReply {
     int status = 200;
     QByteArray body;
     QByteArray contentType = "application/json";
+    QList<QPair<QByteArray, QByteArray>> headers;  // extra answer headers (such as "Location")
     static FakeReply json(const Json& j, int status = 200) { return {status, QByteArray::fromStdString(j.dump())}; }
 };
 

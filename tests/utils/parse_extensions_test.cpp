@@ -110,7 +110,10 @@ TEST(AppFunctions, timeZoneOffsets) {
         int minutes;
     };
     for (const auto& c : {Case{"+05:00", 300}, Case{"-03:30", -210}, Case{"+05", 0}, Case{"05:00", 300},
-                          Case{"+0530", 330}, Case{"", 0}})
+                          Case{"+0530", 330}, Case{"", 0},
+                          // Out of range is refused (no offset), never an overflowing product.
+                          Case{"+99999999:00", 0}, Case{"-99999999:00", 0}, Case{"+99999999999999999999:00", 0},
+                          Case{"+24:00", 0}, Case{"+05:60", 0}, Case{"+14:00", 840}, Case{"-12:00", -720}})
         EXPECT_EQ(AppFunctions::calculateTimezoneOffsetInMinutes(QString::fromLatin1(c.text)), c.minutes) << c.text;
 
     struct Diff {
@@ -119,7 +122,9 @@ TEST(AppFunctions, timeZoneOffsets) {
         int minutes;
     };
     for (const auto& c : {Diff{"+05:00", "3:00:00.000000", 120}, Diff{"", "5:00:00.000000", -300},
-                          Diff{"+05:00", "-3:30:00.000000", 510}, Diff{"-0:30", "", -30}})
+                          Diff{"+05:00", "-3:30:00.000000", 510}, Diff{"-0:30", "", -30},
+                          Diff{"99999999", "", 0}, Diff{"2147483647:00", "-2147483648:00", 0},
+                          Diff{"+05:00", "99999999:99999999", 300}, Diff{"+14:00", "-12:00:00.000000", 1560}})
         EXPECT_EQ(AppFunctions::calculateTimezoneDifference(QString::fromLatin1(c.a), QString::fromLatin1(c.b)),
                   c.minutes)
             << c.a << " vs " << c.b;

@@ -110,9 +110,10 @@ void registerSessionScope(ServiceLocator& locator) {
             auto credentials = l.get<NetworkCredentials>();
             auto urls = l.get<ApiUrls>();
             auto reachability = l.get<NetworkReachability>();
-            return makeHolding<WebSocketService, WebSocketService>(together(credentials, urls, reachability),
-                                                                   *credentials, *urls, *reachability,
-                                                                   l.get<AuthInterceptor>());
+            auto transports = l.get<ApiTransportFactory>();  // proxy and capture for the socket
+            return makeHolding<WebSocketService, WebSocketService>(
+                together(credentials, urls, reachability, transports), *credentials, *urls, *reachability,
+                l.get<AuthInterceptor>(), nullptr, transports.get());
         },
         {}, [](WebSocketService& socket) { startDetached(socket.dispose(), QStringLiteral("Session: websocket")); });
     locator.registerLazySingleton<InboundSyncStarter>(

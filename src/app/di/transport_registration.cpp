@@ -1,8 +1,12 @@
 #include "app/di/registrations.h"
 
+#include <QUrl>
+#include <QWebSocket>
+
 #include "core/debugging/debug_proxy_service.h"
 #include "core/debugging/http_logging_interceptor.h"
 #include "core/debugging/network_log_service.h"
+#include "core/debugging/web_socket_logging_interceptor.h"
 #include "core/di/service_locator.h"
 #include "core/network/api_transport_factory.h"
 #include "core/network/api_urls.h"
@@ -25,6 +29,9 @@ void registerTransport(ServiceLocator& locator) {
         factory->setCaptureInterceptor(
             []() -> std::shared_ptr<HttpInterceptor> { return std::make_shared<HttpLoggingInterceptor>(Log::network()); });
         factory->setClientConfigurer([](HttpClient& client) { DebugProxyService::configureHttpClient(client); });
+        factory->setWebSocketConfigurer([](QWebSocket& socket) { DebugProxyService::configureWebSocket(socket); });
+        factory->setWebSocketCapture(
+            [](const QUrl& url) { return std::make_unique<WebSocketLoggingInterceptor>(Log::network(), url); });
         return factory;
     });
     // Each client keeps its factory (and what the factory reads) alive.

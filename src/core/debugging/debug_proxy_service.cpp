@@ -1,6 +1,7 @@
 #include "core/debugging/debug_proxy_service.h"
 
 #include <QNetworkProxy>
+#include <QWebSocket>
 
 #include "core/network/http/http_client.h"
 
@@ -72,6 +73,11 @@ HttpClient& DebugProxyService::configureHttpClient(HttpClient& client) {
     // Only the route changes; TLS settings are left exactly as they are.
     client.setProxy(proxyState().config.networkProxy());
     return client;
+}
+
+QWebSocket& DebugProxyService::configureWebSocket(QWebSocket& socket) {
+    socket.setProxy(proxyState().config.networkProxy());
+    return socket;
 }
 
 DebugProxyConfig DebugProxyService::current() { return proxyState().config; }

@@ -8,6 +8,7 @@
 #include <optional>
 
 class QNetworkProxy;
+class QWebSocket;
 
 namespace marvo {
 
@@ -44,6 +45,8 @@ public:
     static QCoro::Task<> saveConfig(DebugProxyConfig config);
     // Binds the client to the setting current now; later changes reach only later clients.
     static HttpClient& configureHttpClient(HttpClient& client);
+    // The same for the session's websocket.
+    static QWebSocket& configureWebSocket(QWebSocket& socket);
 
     [[nodiscard]] static DebugProxyConfig current();
     // Back to the start-up default (tests).

@@ -50,7 +50,7 @@ void WebSocketLoggingInterceptor::record(State& state, const QString& event, std
             if (body->size() <= maxDecodedChars && event != QLatin1String("closed"))
                 captured = NetworkLogSanitizer::decodeText(*body);
             else
-                captured = nlohmann::ordered_json(body->toStdString());
+                captured = nlohmann::ordered_json(body->left(1024).toStdString());  // only its length matters
         }
         ++state.sequence;
         state.capture->webSocketEvent(event, captured, closeCode, state.connectionId, state.elapsedMicros(), error,

@@ -1,5 +1,8 @@
 #include "core/network/api_transport_factory.h"
 
+#include <QUrl>
+#include <QWebSocket>
+
 #include "core/network/interceptors/api_headers_interceptor.h"
 
 namespace marvo {
@@ -48,6 +51,17 @@ std::unique_ptr<HttpClient> ApiTransportFactory::createPlain(int timeoutMs) cons
     auto client = make(std::move(options));
     if (_capture) client->addInterceptor(_capture());
     return client;
+}
+
+QWebSocket* ApiTransportFactory::createWebSocket(QObject* parent) const {
+    auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, parent);
+    if (_proxy) socket->setProxy(*_proxy);
+    if (_configureWebSocket) _configureWebSocket(*socket);
+    return socket;
+}
+
+std::unique_ptr<WebSocketConnectionObserver> ApiTransportFactory::webSocketObserver(const QUrl& url) const {
+    return _webSocketCapture ? _webSocketCapture(url) : nullptr;
 }
 
 }  // namespace marvo

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QUuid>
 
+#include "core/network/api_transport_factory.h"
 #include "core/network/http/http_client.h"
 #include "core/network/json_worker.h"
 #include "core/services/app_paths.h"
@@ -25,13 +26,6 @@ HttpJsonConnectionException::HttpJsonConnectionException(const QString& url)
 
 namespace {
 
-HttpClientOptions optionsFor(int timeoutMs) {
-    HttpClientOptions options;
-    options.connectTimeoutMs = timeoutMs;
-    options.receiveTimeoutMs = timeoutMs;
-    return options;
-}
-
 QCoro::Task<Json> decodeChunk(const QByteArray& body) {
     return JsonWorker::execute([body] {
         // Non-UTF-8 bytes or broken JSON are one format error; the document is never quoted.
@@ -42,7 +36,8 @@ QCoro::Task<Json> decodeChunk(const QByteArray& body) {
 
 }  // namespace
 
-HttpService::HttpService(int timeoutMs) : _client(std::make_unique<HttpClient>(optionsFor(timeoutMs))) {}
+HttpService::HttpService(const ApiTransportFactory& transports, int timeoutMs)
+    : _client(transports.createPlain(timeoutMs)) {}
 HttpService::HttpService(std::unique_ptr<HttpClient> client) : _client(std::move(client)) {}
 HttpService::~HttpService() = default;
 

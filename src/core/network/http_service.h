@@ -15,6 +15,7 @@
 
 namespace marvo {
 
+class ApiTransportFactory;
 class HttpClient;
 
 class HttpJsonDownloadException : public std::runtime_error {
@@ -39,10 +40,9 @@ public:
     static constexpr int downloadTimeoutMs = 120'000;
     static constexpr qint64 pruneAfterSecs = 3600;
 
-    // A bare client of its own: no proxy, no traffic capture (tests, tools).
-    explicit HttpService(int timeoutMs = downloadTimeoutMs);
-    // The session's service runs over ApiTransportFactory::createPlain(downloadTimeoutMs), so its
-    // requests follow the debug proxy and are recorded in the traffic capture.
+    // Runs over the factory's plain client, so its requests follow the debug proxy and are
+    // recorded in the traffic capture like every other request.
+    explicit HttpService(const ApiTransportFactory& transports, int timeoutMs = downloadTimeoutMs);
     explicit HttpService(std::unique_ptr<HttpClient> client);
     ~HttpService();
 
@@ -53,7 +53,7 @@ public:
     // a name that is not a plain file name is refused.
     QCoro::Task<std::optional<QString>> downloadImage(QString url, std::function<QString(const QByteArray&)> nameFor);
     // Never throws.
-    void pruneImages(const QStringList& namesInUse);
+    static void pruneImages(const QStringList& namesInUse);
 
     // "cheque_logo_<id>_<digest>"; nullopt when the id is not made of plain file-name characters
     // (it comes from the server and must not reach outside the documents folder).

@@ -5,19 +5,125 @@
 #include <QStringList>
 #include <QThread>
 
+#include <memory>
+#include <optional>
+#include <unordered_map>
+
 #include "core/services/logging/log.h"
 #include "core/services/logging/network_log_sanitizer.h"
 
 namespace marvo {
 
+namespace {
+
+// Builds the document from parser events: bounded in depth, and with a hash index for objects
+// large enough that looking a key up by walking the object would make parsing quadratic.
+class DocumentBuilder : public nlohmann::json_sax<Json> {
+public:
+    bool null() override { return place(Json(nullptr)); }
+    bool boolean(bool value) override { return place(Json(value)); }
+    bool number_integer(number_integer_t value) override { return place(Json(value)); }
+    bool number_unsigned(number_unsigned_t value) override { return place(Json(value)); }
+    bool number_float(number_float_t value, const string_t&) override { return place(Json(value)); }
+    bool string(string_t& value) override { return place(Json(std::move(value))); }
+    bool binary(binary_t&) override { return false; }
+    bool start_object(std::size_t) override { return open(Json::object()); }
+    bool start_array(std::size_t) override { return open(Json::array()); }
+    bool end_object() override { return close(); }
+    bool end_array() override { return close(); }
+    bool key(string_t& name) override {
+        Open& top = _open.back();
+        auto& members = top.node->get_ref<Json::object_t&>();
+        auto& list = static_cast<Json::object_t::Container&>(members);
+        std::optional<std::size_t> existing;
+        if (top.index) {
+            if (const auto it = top.index->find(name); it != top.index->end()) existing = it->second;
+        } else {
+            for (std::size_t i = 0; i < list.size(); ++i)
+                if (list[i].first == name) existing = i;
+        }
+        if (existing) {
+            // As the plain parser does: the later value wins, the key keeps its first place.
+            _slot = &list[*existing].second;
+            *_slot = nullptr;
+            return true;
+        }
+        list.emplace_back(name, nullptr);
+        _slot = &list.back().second;
+        if (top.index) {
+            top.index->emplace(std::move(name), list.size() - 1);
+        } else if (list.size() > indexFrom) {
+            top.index = std::make_unique<std::unordered_map<std::string, std::size_t>>();
+            for (std::size_t i = 0; i < list.size(); ++i) top.index->emplace(list[i].first, i);
+        }
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) override {
+        outOfRange = error.id == 406;  // a number beyond the range of a double
+        return false;
+    }
+
+    Json root;
+    bool tooDeep = false;
+    bool outOfRange = false;
+
+private:
+    static constexpr std::size_t indexFrom = 16;
+    struct Open {
+        Json* node;
+        std::unique_ptr<std::unordered_map<std::string, std::size_t>> index;
+    };
+
+    Json* target() {
+        if (_open.empty()) return &root;
+        Json* parent = _open.back().node;
+        if (parent->is_array()) {
+            auto& items = parent->get_ref<Json::array_t&>();
+            items.emplace_back(nullptr);
+            return &items.back();
+        }
+        return _slot;
+    }
+    bool place(Json value) {
+        *target() = std::move(value);
+        return true;
+    }
+    bool open(Json container) {
+        if (static_cast<int>(_open.size()) >= maxJsonDepth) {
+            tooDeep = true;
+            return false;
+        }
+        Json* node = target();
+        *node = std::move(container);
+        _open.push_back(Open{node, nullptr});
+        return true;
+    }
+    bool close() {
+        _open.pop_back();
+        return true;
+    }
+
+    std::vector<Open> _open;
+    Json* _slot = nullptr;
+};
+
+}  // namespace
+
 Json parseJsonBody(const QByteArray& body) {
     if (body.trimmed().isEmpty()) return nullptr;
+    DocumentBuilder builder;
+    bool parsed = false;
     try {
-        return Json::parse(body.constBegin(), body.constEnd());
-    } catch (const Json::parse_error&) {
-        // The document is never quoted: answers may carry personal data and tokens.
-        throw FormatException(QStringLiteral("Invalid JSON (source omitted)"));
+        parsed = Json::sax_parse(body.constBegin(), body.constEnd(), &builder);
+    } catch (const std::exception&) {
+        parsed = false;
     }
+    // The document is never quoted: answers may carry personal data and tokens.
+    if (builder.tooDeep)
+        throw FormatException(QStringLiteral("Invalid JSON: nested deeper than %1 levels (source omitted)").arg(maxJsonDepth));
+    if (builder.outOfRange) throw FormatException(QStringLiteral("Invalid JSON: number out of range (source omitted)"));
+    if (!parsed) throw FormatException(QStringLiteral("Invalid JSON (source omitted)"));
+    return std::move(builder.root);
 }
 
 void reportIgnoredKeys(const std::vector<std::string>& keys) {

@@ -175,6 +175,32 @@ private:
     std::vector<std::string> _keys;
 };
 
+// How deep JSON may nest wherever this program reads or walks it: parsing an answer, reading a
+// record from it, masking it for the capture. Real answers stay far below; anything deeper is a
+// format error, never a walk that runs the stack out.
+inline constexpr int maxJsonDepth = 200;
+
+// Counts the records being read on this thread, one level per nested record.
+class RecordDepth {
+public:
+    explicit RecordDepth(const std::string& path) {
+        if (++level() > maxJsonDepth) {
+            --level();
+            throw JsonDecodeError(path.size() > 200 ? path.substr(0, 200) + "..." : path,
+                                  "nested less than " + std::to_string(maxJsonDepth) + " levels deep");
+        }
+    }
+    ~RecordDepth() { --level(); }
+    RecordDepth(const RecordDepth&) = delete;
+    RecordDepth& operator=(const RecordDepth&) = delete;
+
+private:
+    static int& level() {
+        thread_local int depth = 0;
+        return depth;
+    }
+};
+
 // One warning naming the skipped keys (their paths only, never the values: answers may carry
 // personal data). Logged on the user-interface thread, which owns the logger; from any other
 // thread it is posted there. Nothing is logged for an empty list.
@@ -409,6 +435,7 @@ void readField(R&, const Json&, const Fixed<V>&, const std::string&) {}
 template <typename R>
 R readRecord(const Json& j, const std::string& path) {
     if (!j.is_object()) throw JsonDecodeError(path.empty() ? std::string("(answer)") : path, "an object");
+    const RecordDepth depth(path);
     R record{};
     const Json* source = &j;
     if constexpr (HasUnwrap<R>::value) source = &RecordOf<R>::unwrap(j, path);
@@ -509,7 +536,10 @@ template <typename R>
 std::size_t recordHash(const R& record) {
     return std::hash<std::string>{}(std::string(RecordOf<R>::name) + json_detail::writeRecord(record).dump());
 }
-// Parses answer bytes (an empty body counts as JSON null) and reads a record from them.
+// Parses answer bytes (an empty body counts as JSON null). Every failure is a FormatException:
+// broken JSON, a number out of range, nesting deeper than maxJsonDepth. Objects keep their keys
+// in the order received (a repeated key keeps its first place and its last value), and parsing
+// stays linear in the number of keys.
 Json parseJsonBody(const QByteArray& body);
 
 }  // namespace marvo

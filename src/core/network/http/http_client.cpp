@@ -40,7 +40,9 @@ Kind kindOf(QNetworkReply::NetworkError error) {
 }  // namespace
 
 HttpClient::HttpClient(HttpClientOptions options, QObject* parent)
-    : QObject(parent), _options(std::move(options)), _nam(new QNetworkAccessManager(this)) {}
+    : QObject(parent), _options(std::move(options)), _nam(new QNetworkAccessManager(this)) {
+    _nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+}
 
 HttpClient::~HttpClient() {
     *_alive = false;
@@ -98,6 +100,9 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
 QCoro::Task<HttpResponse> HttpClient::perform(HttpRequest request) {
     if (_closed) throw RequestFailure(Kind::cancelled, request, std::nullopt, QStringLiteral("client closed"));
     QNetworkRequest qreq(QUrl(request.url(_options.baseUrl)));
+    // A redirect is never followed: it would carry the request's headers (the bearer token among
+    // them) to whatever address the answer names. A 3xx answer is an error answer like any other.
+    qreq.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     for (const auto& [name, value] : request.headers) qreq.setRawHeader(name, value);
     if (!request.contentType.isEmpty()) qreq.setHeader(QNetworkRequest::ContentTypeHeader, request.contentType);
 

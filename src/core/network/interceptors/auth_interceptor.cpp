@@ -5,6 +5,7 @@
 #include "core/network/api_transport_factory.h"
 #include "core/network/api_urls.h"
 #include "core/network/clients/auth/auth_api_client.h"
+#include "core/network/http/http_client.h"
 #include "core/network/network_credentials.h"
 #include "core/services/logging/log.h"
 
@@ -13,7 +14,7 @@ namespace marvo {
 AuthInterceptor::AuthInterceptor(int sessionGeneration, HttpClient& sessionClient, const ApiTransportFactory& factory,
                                  const ApiUrls& urls, NetworkCredentials& credentials, SessionExpired onSessionExpired)
     : _sessionGeneration(sessionGeneration),
-      _sessionClient(sessionClient),
+      _sessionClient(&sessionClient),
       _factory(factory),
       _urls(urls),
       _credentials(credentials),
@@ -28,6 +29,8 @@ void AuthInterceptor::close() {
     if (_refreshClient) _refreshClient->close(true);
 }
 
+bool AuthInterceptor::_sessionAlive() const { return !_isClosed && !_sessionClient.isNull(); }
+
 std::optional<QString> AuthInterceptor::_extractBearer(const HttpRequest& request) {
     const QByteArray value = request.header("Authorization");
     if (!value.startsWith("Bearer ")) return std::nullopt;
@@ -36,10 +39,13 @@ std::optional<QString> AuthInterceptor::_extractBearer(const HttpRequest& reques
 
 QCoro::Task<ErrorOutcome> AuthInterceptor::onError(RequestFailure failure) {
     if (failure.status() != 401 || _isClosed) co_return ErrorOutcome{std::move(failure)};
-    // The client's chain holds this interceptor for the whole error stage, so `this` stays valid.
+    // Kept alive for the whole error stage; the session (and its client) may still end during
+    // any wait below, so each wait is followed by a look at whether it is still there.
+    const auto self = shared_from_this();
     const std::optional<QString> bearer = _extractBearer(failure.request());
     const QString access = co_await _credentials.accessToken();
     const QString refresh = co_await _credentials.refreshToken();
+    if (!_sessionAlive()) co_return ErrorOutcome{std::move(failure)};
     if (access.isEmpty() && refresh.isEmpty() && (!bearer || bearer->isEmpty())) co_return ErrorOutcome{std::move(failure)};
     if (failure.request().extras.value(QString::fromLatin1(retriedKey)).toBool()) {
         _startSessionExpiry();
@@ -50,8 +56,9 @@ QCoro::Task<ErrorOutcome> AuthInterceptor::onError(RequestFailure failure) {
         co_return outcome;
     }
     const bool refreshed = co_await _refreshToken();
-    if (!refreshed) co_return ErrorOutcome{std::move(failure)};
+    if (!refreshed || !_sessionAlive()) co_return ErrorOutcome{std::move(failure)};
     const QString token = co_await _credentials.accessToken();
+    if (!_sessionAlive()) co_return ErrorOutcome{std::move(failure)};
     ErrorOutcome outcome = co_await _retry(std::move(failure), token);
     co_return outcome;
 }
@@ -60,8 +67,9 @@ QCoro::Task<ErrorOutcome> AuthInterceptor::_retry(RequestFailure failure, QStrin
     HttpRequest request = failure.request();
     request.setHeader("Authorization", "Bearer " + token.toUtf8());
     request.extras.insert(QString::fromLatin1(retriedKey), true);
+    if (!_sessionAlive()) co_return ErrorOutcome{std::move(failure)};
     try {
-        HttpResponse response = co_await _sessionClient.send(std::move(request));
+        HttpResponse response = co_await _sessionClient->send(std::move(request));
         co_return ErrorOutcome{std::move(response)};
     } catch (const RequestFailure& next) {
         co_return ErrorOutcome{next};

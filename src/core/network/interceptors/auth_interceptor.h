@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -37,10 +38,13 @@ private:
     QCoro::Task<bool> _performRefresh();
     QCoro::Task<ErrorOutcome> _retry(RequestFailure failure, QString token);
     static std::optional<QString> _extractBearer(const HttpRequest& request);
+    // Whether the session this interceptor serves is still there to retry on.
+    [[nodiscard]] bool _sessionAlive() const;
     void _startSessionExpiry();
 
     int _sessionGeneration;
-    HttpClient& _sessionClient;
+    // The session's client goes away with the session, possibly while a refresh is awaited.
+    QPointer<HttpClient> _sessionClient;
     const ApiTransportFactory& _factory;
     const ApiUrls& _urls;
     NetworkCredentials& _credentials;

@@ -7,6 +7,7 @@
 #include "core/async/clock.h"
 #include "core/async/detached.h"
 #include "core/async/timer_source.h"
+#include "core/network/api_transport_factory.h"
 #include "core/network/api_urls.h"
 #include "core/network/interceptors/auth_interceptor.h"
 #include "core/network/json_worker.h"
@@ -27,7 +28,8 @@ bool isControlMessage(const QString& text) {
 // The frame as a JSON object; anything else becomes an empty map (logged), as the senders expect.
 Json decodeFrame(const QString& text) {
     try {
-        Json json = Json::parse(text.toStdString());
+        // Bounded in depth and linear in keys, like every answer body.
+        Json json = parseJsonBody(text.toUtf8());
         if (json.is_object()) return json;
         Log::e(QStringLiteral("Error"), QStringLiteral("websocket frame is not a JSON object"));
     } catch (const std::exception&) {
@@ -45,12 +47,13 @@ QCoro::Task<Json> decodeOnWorker(const QString& text) {
 
 WebSocketService::WebSocketService(NetworkCredentials& credentials, const ApiUrls& urls,
                                    const NetworkReachability& reachability, std::shared_ptr<AuthInterceptor> auth,
-                                   TimerSource* timers)
+                                   TimerSource* timers, const ApiTransportFactory* transports)
     : _credentials(credentials),
       _urls(urls),
       _reachability(reachability),
       _auth(std::move(auth)),
-      _timers(timers ? *timers : TimerSource::instance()) {}
+      _timers(timers ? *timers : TimerSource::instance()),
+      _transports(transports) {}
 
 WebSocketService::~WebSocketService() {
     *_alive = false;
@@ -90,10 +93,13 @@ QCoro::Task<bool> WebSocketService::_init() {
         Log::e(QStringLiteral("WebSocket connection failed"), QStringLiteral("invalid websocket address"));
         co_return false;
     }
-    auto* channel = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    auto* channel = _transports ? _transports->createWebSocket(this)
+                                : new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     _channel = channel;
+    ++_connectionSerial;
     _connected = false;
-    _observer = _makeObserver ? _makeObserver(url) : nullptr;
+    if (_makeObserver) _observer = _makeObserver(url);
+    else _observer = _transports ? _transports->webSocketObserver(url) : nullptr;
     if (_observer) _observer->connecting();
     QObject::connect(channel, &QWebSocket::connected, this, [this, channel] {
         if (channel != _channel) return;
@@ -175,7 +181,12 @@ QCoro::Task<> WebSocketService::_decodeAndBroadcast(QString text) {
     Json message = co_await decodeOnWorker(text);
     if (!*alive || _disposed) co_return;
     try {
-        _messages.add(message);
+        // A listener may end the session and destroy this service during the broadcast: the
+        // broadcast runs on a copy of the stream, and nothing of the service is touched after it
+        // unless the service is still there.
+        const Stream<Json> messages = _messages;
+        messages.add(message);
+        if (!*alive || _disposed) co_return;
         const QString id = correlationIdText(message);
         if (!id.isEmpty()) _cache->put(id, WebsocketData::fromJson(message));
     } catch (const std::exception& e) {
@@ -194,26 +205,32 @@ void WebSocketService::_onError(QWebSocket* channel, QString error) {
     Log::e(QStringLiteral("Server error"), _mask(error));
     if (channel != _channel) return;
     if (_observer) _observer->failed(_mask(error));
+    // The socket reports a refused handshake only in its error text ("... status code: 401
+    // (Unauthorized)"), and only before the connection was ever up; 401 means a stale token.
+    static const QRegularExpression unauthorized(QStringLiteral("status code:?\\s*401\\b|\\b401\\s+unauthori[sz]ed"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+    const bool staleToken = !_connected && _auth && unauthorized.match(error).hasMatch();
     _connected = false;
-    // A refused handshake names its HTTP status in the error text; 401 means a stale token.
-    static const QRegularExpression unauthorized(QStringLiteral("\\b401\\b"));
-    if (unauthorized.match(error).hasMatch() && _auth) {
-        startDetached(_handleRejectedHandshake(QPointer<QWebSocket>(channel)), QStringLiteral("WebSocketService: refresh"));
+    if (staleToken) {
+        // This connection is over: its end must not also start the usual reconnect after a pause.
+        const quint64 refused = _connectionSerial;
+        _closeConnection();
+        startDetached(_handleRejectedHandshake(refused), QStringLiteral("WebSocketService: refresh"));
         return;
     }
     startDetached(_dropOrReconnect(), QStringLiteral("WebSocketService: reconnect"));
 }
 
-QCoro::Task<> WebSocketService::_handleRejectedHandshake(QPointer<QWebSocket> channel) {
+QCoro::Task<> WebSocketService::_handleRejectedHandshake(quint64 connection) {
     auto alive = _alive;
     auto auth = _auth;
     const bool refreshed = co_await auth->_refreshToken();
-    if (!*alive || _disposed || channel.data() != _channel) co_return;
+    // Someone else (the watchdog, a waiter) may have connected meanwhile: then that connection,
+    // opened with whatever token was stored by then, stands.
+    if (!*alive || _disposed || connection != _connectionSerial || _channel) co_return;
     if (refreshed) {
         _backoff = std::chrono::milliseconds(0);
         co_await _reInstance();
-    } else {
-        _closeConnection();
     }
 }
 
@@ -243,11 +260,15 @@ QCoro::Task<bool> WebSocketService::awaitConnection(std::chrono::milliseconds ti
         if (!*alive) co_return false;
         if (_connected) co_return true;
         if (_disposed || !_reachability.isOnline()) co_return false;
-        if (!_channel) co_await _reInstance();
-        if (!*alive) co_return false;
+        // The reconnect runs on its own: it may be sleeping out a back-off far longer than this
+        // wait, which ends at its own deadline whatever the reconnect does.
+        if (!_channel && !_reconnectInFlight.isRunning())
+            startDetached(_reInstance(), QStringLiteral("WebSocketService: await connection"));
+        const qint64 left = deadline - Clock::instance().nowMs();
+        if (left <= 0) break;
         bool cancelled = false;
         try {
-            co_await _timers.sleepFor(std::chrono::milliseconds(100), _lifetime.token());
+            co_await _timers.sleepFor(std::chrono::milliseconds(std::min<qint64>(100, left)), _lifetime.token());
         } catch (const CancelledException&) {
             cancelled = true;
         }

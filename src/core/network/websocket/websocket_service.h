@@ -22,6 +22,7 @@ class QWebSocket;
 
 namespace marvo {
 
+class ApiTransportFactory;
 class ApiUrls;
 class AuthInterceptor;
 class NetworkCredentials;
@@ -41,12 +42,16 @@ public:
     // A connection that stayed up this long counts as healthy: its drop is retried at once.
     static constexpr std::chrono::milliseconds healthyAfter{10000};
 
+    // The session's service takes its socket and capture observer from `transports` (the debug
+    // proxy and the traffic capture); without one the socket is bare (tests).
     WebSocketService(NetworkCredentials& credentials, const ApiUrls& urls, const NetworkReachability& reachability,
-                     std::shared_ptr<AuthInterceptor> auth, TimerSource* timers = nullptr);
+                     std::shared_ptr<AuthInterceptor> auth, TimerSource* timers = nullptr,
+                     const ApiTransportFactory* transports = nullptr);
     ~WebSocketService() override;
 
     void connect();
-    // The traffic-capture seam: each new connection gets a fresh observer from `make`.
+    // The traffic-capture seam: each new connection gets a fresh observer from `make` (in place
+    // of the factory's).
     using ObserverMaker = std::function<std::unique_ptr<WebSocketConnectionObserver>(const QUrl&)>;
     void setConnectionObserver(ObserverMaker make) { _makeObserver = std::move(make); }
     [[nodiscard]] Stream<Json> stream() const { return _messages; }
@@ -70,7 +75,7 @@ private:
     void _onBinaryFrame(QWebSocket* channel);
     void _onEnd(QWebSocket* channel);
     void _onError(QWebSocket* channel, QString error);
-    QCoro::Task<> _handleRejectedHandshake(QPointer<QWebSocket> channel);
+    QCoro::Task<> _handleRejectedHandshake(quint64 connection);
     QCoro::Task<> _dropOrReconnect();
     QCoro::Task<> _decodeAndBroadcast(QString text);
     [[nodiscard]] QString _mask(QString text) const;
@@ -80,6 +85,7 @@ private:
     const NetworkReachability& _reachability;
     std::shared_ptr<AuthInterceptor> _auth;
     TimerSource& _timers;
+    const ApiTransportFactory* _transports;
     std::shared_ptr<EarlyAnswerCache> _cache = std::make_shared<EarlyAnswerCache>();
     Stream<Json> _messages;
     QWebSocket* _channel = nullptr;
@@ -90,6 +96,7 @@ private:
     CancellationSource _lifetime;  // cancelled on dispose: ends back-off pauses and connection waits
     QString _lastToken;
     qint64 _connectedAtMs = 0;
+    quint64 _connectionSerial = 0;  // counts the connections opened; names the current one
     std::chrono::milliseconds _backoff{0};
     bool _connected = false;
     bool _started = false;

@@ -1,10 +1,16 @@
 #include "core/services/logging/log.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaObject>
+#include <QThread>
 
 #include <cstdio>
+#include <mutex>
+#include <utility>
+#include <vector>
 #include <stdexcept>
 
 #include "core/async/clock.h"
@@ -125,7 +131,60 @@ std::optional<QString> Log::logFilePath() {
     return impl->file->fileName();
 }
 
+namespace {
+
+// Entries written on other threads wait here, in the order they were written, until the owner
+// thread (the application's) takes them; the history, the file and the stream listeners are
+// only ever touched there.
+struct PendingEntry {
+    LogLevel level;
+    QString message;
+    LogError error;
+    QString stackTrace;
+};
+
+struct Handoff {
+    std::mutex mutex;
+    std::vector<PendingEntry> entries;
+    bool drainPosted = false;
+};
+
+Handoff& handoff() {
+    static Handoff h;
+    return h;
+}
+
+std::vector<PendingEntry> takePending() {
+    Handoff& h = handoff();
+    const std::lock_guard lock(h.mutex);
+    h.drainPosted = false;
+    return std::exchange(h.entries, {});
+}
+
+}  // namespace
+
 void Log::write(LogLevel level, const QString& message, const LogError& error, const QString& stackTrace) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread()) {
+        Handoff& h = handoff();
+        const std::lock_guard lock(h.mutex);
+        h.entries.push_back(PendingEntry{level, message, error, stackTrace});
+        if (!h.drainPosted) {
+            h.drainPosted = true;
+            QMetaObject::invokeMethod(app, [] { drainPending(); }, Qt::QueuedConnection);
+        }
+        return;
+    }
+    // Entries handed over earlier go first: the history keeps the order of writing.
+    drainPending();
+    writeHere(level, message, error, stackTrace);
+}
+
+void Log::drainPending() {
+    for (PendingEntry& entry : takePending()) writeHere(entry.level, entry.message, entry.error, entry.stackTrace);
+}
+
+void Log::writeHere(LogLevel level, const QString& message, const LogError& error, const QString& stackTrace) {
     auto& impl = instance();
     if (!impl) return;
     const QDateTime now = impl->clock().nowLocal();
@@ -152,6 +211,8 @@ void Log::d(const QString& message) { write(LogLevel::debug, message, {}, {}); }
 
 LogViewer& Log::viewer() {
     init();
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) drainPending();
     return instance()->viewer;
 }
 

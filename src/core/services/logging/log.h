@@ -56,8 +56,9 @@ private:
     Stream<LogEntry> _entries;
 };
 
-// The application logger: one instance per process, written to through static calls from the
-// UI thread. INFO, WARNING and ERROR entries also go to "marvo_logs/marvo_log_<start day>.txt"
+// The application logger: one instance per process, written to through static calls from any
+// thread; entries written elsewhere are handed to the application's thread, in order, and the
+// history, the file and the listeners of `entries()` only ever see that thread. INFO, WARNING and ERROR entries also go to "marvo_logs/marvo_log_<start day>.txt"
 // in the documents folder. The logger never throws; its own failures go to the console.
 class Log {
 public:
@@ -98,6 +99,8 @@ private:
     class Impl;
     static std::unique_ptr<Impl>& instance();
     static void write(LogLevel level, const QString& message, const LogError& error, const QString& stackTrace);
+    static void writeHere(LogLevel level, const QString& message, const LogError& error, const QString& stackTrace);
+    static void drainPending();
 };
 
 }  // namespace marvo

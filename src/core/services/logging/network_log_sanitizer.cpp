@@ -1,5 +1,6 @@
 #include "core/services/logging/network_log_sanitizer.h"
 
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QUrl>
 #include <QUrlQuery>
@@ -60,11 +61,19 @@ constexpr int maxDepth = 5;
 constexpr int maxEntries = 32;
 constexpr int maxKeyChars = 80;
 constexpr int maxTextChars = 512;
+// Masking walks values parsed elsewhere; nothing real nests this deep.
+constexpr int maxMaskDepth = 200;
 
 qint64 encodedBytes(const Json& value) { return static_cast<qint64>(NetworkLogSanitizer::encode(value).size()); }
 
+// Appends a member without looking the key up: the callers know it is new or accept a repeat.
+void appendMember(Json& object, std::string key, Json value) {
+    static_cast<Json::object_t::Container&>(object.get_ref<Json::object_t&>()).emplace_back(std::move(key), std::move(value));
+}
+
 // Walks a value once, sharing one room, one node count and one truncated flag over the whole
-// value, so a large early entry leaves less room for later ones.
+// value, so a large early entry leaves less room for later ones. Credential keys are masked and
+// kept texts pass through the text mask on the way.
 class SnapshotWalker {
 public:
     explicit SnapshotWalker(int budget) : _room(std::max(0, budget - reserve)) {}
@@ -89,7 +98,8 @@ public:
                     _truncated = true;
                     return "[text omitted]";
                 }
-                return take(value) ? value : Json();
+                Json safe = NetworkLogSanitizer::maskedText(text).toStdString();
+                return take(safe) ? safe : Json();
             }
             case Json::value_t::object: return readMap(value, depth);
             case Json::value_t::array: return readList(value, depth);
@@ -106,6 +116,7 @@ public:
         return take(map) ? map : Json();
     }
 
+    void markTruncated() { _truncated = true; }
     [[nodiscard]] bool truncated() const { return _truncated; }
 
 private:
@@ -132,7 +143,8 @@ private:
                 break;
             }
             ++looked;
-            if (QString::fromStdString(key).size() > maxKeyChars) {
+            const QString name = QString::fromStdString(key);
+            if (name.size() > maxKeyChars) {
                 _truncated = true;
                 continue;
             }
@@ -142,7 +154,8 @@ private:
                 return out;
             }
             _room -= static_cast<int>(cost);
-            out[key] = read(item, depth + 1);
+            out[key] = NetworkLogSanitizer::isCredentialName(name) ? read(Json(NetworkLogSanitizer::credentialMask), depth + 1)
+                                                                   : read(item, depth + 1);
         }
         return out;
     }
@@ -164,7 +177,194 @@ private:
     bool _truncated = false;
 };
 
-QString lower(const QString& s) { return s.toLower(); }
+// Builds from parser events only what a snapshot can show: containers down to one level below
+// the snapshot's depth, one entry more per container than it keeps, one node more than it
+// visits. Everything else is skipped without being built, and the parse stops once nothing more
+// could be kept. Nesting costs a counter, never a stack frame.
+class SnapshotBuilder : public nlohmann::json_sax<Json> {
+public:
+    bool null() override { return place(Json(nullptr)); }
+    bool boolean(bool value) override { return place(Json(value)); }
+    bool number_integer(number_integer_t value) override { return place(Json(value)); }
+    bool number_unsigned(number_unsigned_t value) override { return place(Json(value)); }
+    bool number_float(number_float_t value, const string_t&) override { return place(Json(value)); }
+    bool string(string_t& value) override { return place(Json(std::move(value))); }
+    bool binary(binary_t&) override { return false; }
+    bool start_object(std::size_t) override { return open(Json::object()); }
+    bool start_array(std::size_t) override { return open(Json::array()); }
+    bool end_object() override { return close(); }
+    bool end_array() override { return close(); }
+    bool key(string_t& name) override {
+        if (_skipping > 0) return true;
+        Open& top = _open.back();
+        if (top.entries >= maxEntries + 1) {
+            _skipNext = true;
+            dropped = true;
+            if (_open.size() == 1) _rootFull = true;
+            return keepGoing();
+        }
+        _skipNext = false;
+        _key = std::move(name);
+        return true;
+    }
+    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&) override {
+        errorAt = position;
+        return false;
+    }
+
+    Json root;
+    bool full = false;      // stopped early: nothing more could be kept
+    bool dropped = false;   // something was skipped
+    std::optional<std::size_t> errorAt;
+
+private:
+    struct Open {
+        Json* node;
+        int entries = 0;
+    };
+
+    // Where the next value goes, or null when it is skipped.
+    Json* slot() {
+        if (_skipping > 0) return nullptr;
+        if (_open.empty()) return &root;
+        Open& top = _open.back();
+        if (top.node->is_object() && _skipNext) return nullptr;
+        if (top.entries >= maxEntries + 1 || static_cast<int>(_open.size()) > maxDepth + 1 || _nodes > maxNodes) {
+            dropped = true;
+            if (_open.size() == 1) _rootFull = true;
+            return nullptr;
+        }
+        ++top.entries;
+        ++_nodes;
+        if (top.node->is_array()) {
+            auto& items = top.node->get_ref<Json::array_t&>();
+            items.emplace_back(nullptr);
+            return &items.back();
+        }
+        auto& members = static_cast<Json::object_t::Container&>(top.node->get_ref<Json::object_t&>());
+        members.emplace_back(std::move(_key), nullptr);
+        return &members.back().second;
+    }
+    bool place(Json value) {
+        if (Json* at = slot()) *at = std::move(value);
+        return keepGoing();
+    }
+    bool open(Json container) {
+        Json* at = slot();
+        if (!at) {
+            ++_skipping;
+            return keepGoing();
+        }
+        *at = std::move(container);
+        _open.push_back(Open{at});
+        return true;
+    }
+    bool close() {
+        if (_skipping > 0) {
+            --_skipping;
+            return keepGoing();
+        }
+        _open.pop_back();
+        return true;
+    }
+    bool keepGoing() {
+        // Past the node budget, or past the entries of the outermost container: no later event
+        // can add anything.
+        if (_nodes > maxNodes || _rootFull) {
+            full = true;
+            return false;
+        }
+        return true;
+    }
+
+    std::vector<Open> _open;
+    std::string _key;
+    bool _skipNext = false;
+    bool _rootFull = false;
+    int _skipping = 0;
+    int _nodes = 0;
+};
+
+enum class JsonOutcome { whole, partial, invalid };
+
+struct ScannedJson {
+    JsonOutcome outcome;
+    Json value;
+};
+
+// `cutBefore`: the bytes are already only the head of a longer body.
+ScannedJson scanJson(const QByteArray& bytes, bool cutBefore = false) {
+    const qsizetype length = std::min<qsizetype>(bytes.size(), NetworkLogSanitizer::scanBytes);
+    const bool cut = cutBefore || length < bytes.size();
+    SnapshotBuilder builder;
+    bool parsed = false;
+    try {
+        parsed = Json::sax_parse(bytes.constData(), bytes.constData() + length, &builder);
+    } catch (const std::exception&) {
+        return {JsonOutcome::invalid, nullptr};
+    }
+    if (parsed) return {builder.dropped || cut ? JsonOutcome::partial : JsonOutcome::whole, std::move(builder.root)};
+    if (builder.full) return {JsonOutcome::partial, std::move(builder.root)};
+    // An error where the scan stopped is the end of what was read, not a fault of the body.
+    if (cut && builder.errorAt && *builder.errorAt >= static_cast<std::size_t>(length))
+        return {JsonOutcome::partial, std::move(builder.root)};
+    return {JsonOutcome::invalid, nullptr};
+}
+
+bool looksLikeJson(const QByteArray& bytes) {
+    for (const char c : bytes.left(256)) {
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
+        return c == '{' || c == '[';
+    }
+    return false;
+}
+
+// Form fields by name, decoded; the first ones only, as many as a snapshot shows and one more.
+CaptureBody decodeForm(const QByteArray& bytes) {
+    Json fields = Json::object();
+    qsizetype from = 0;
+    int kept = 0;
+    while (from <= bytes.size() && kept <= maxEntries) {
+        qsizetype end = bytes.indexOf('&', from);
+        if (end < 0) end = bytes.size();
+        QByteArray pair = bytes.mid(from, end - from);
+        from = end + 1;
+        if (pair.isEmpty()) continue;
+        pair.replace('+', ' ');
+        const qsizetype eq = pair.indexOf('=');
+        const QString name = QUrl::fromPercentEncoding(eq < 0 ? pair : pair.left(eq));
+        const QString value = eq < 0 ? QString() : QUrl::fromPercentEncoding(pair.mid(eq + 1));
+        appendMember(fields, name.toStdString(), value.toStdString());
+        ++kept;
+    }
+    if (from <= bytes.size()) return CapturedPartial{std::make_shared<Json>(std::move(fields))};
+    return fields;
+}
+
+CaptureBody fromScan(ScannedJson scanned) {
+    if (scanned.outcome == JsonOutcome::partial) return CapturedPartial{std::make_shared<Json>(std::move(scanned.value))};
+    return std::move(scanned.value);
+}
+
+bool isWordChar(QChar c) { return c.isLetterOrNumber(); }
+
+// The name's words, lower case: split at anything not a letter or digit and where a lower-case
+// letter meets an upper-case one ("accessToken", "X-Api-Key", "card_number").
+QStringList wordsOf(const QString& name) {
+    QStringList words;
+    QString word;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name[i];
+        if (!isWordChar(c)) {
+            if (!word.isEmpty()) words << std::exchange(word, QString());
+            continue;
+        }
+        if (c.isUpper() && i > 0 && name[i - 1].isLower() && !word.isEmpty()) words << std::exchange(word, QString());
+        word += c.toLower();
+    }
+    if (!word.isEmpty()) words << word;
+    return words;
+}
 
 }  // namespace
 
@@ -175,34 +375,90 @@ std::string NetworkLogSanitizer::encode(const Json& value) {
 }
 
 bool NetworkLogSanitizer::isCredentialName(const QString& name) {
-    static const char* const parts[] = {"password", "token", "secret", "cookie", "authorization"};
-    const QString key = lower(name);
-    for (const char* part : parts)
-        if (key.contains(QLatin1String(part))) return true;
+    static const QLatin1String anywhere[] = {
+        QLatin1String("password"), QLatin1String("token"),   QLatin1String("secret"),        QLatin1String("signature"),
+        QLatin1String("session"),  QLatin1String("cookie"),  QLatin1String("authorization"), QLatin1String("sms_code"),
+        QLatin1String("smscode"),  QLatin1String("passwd"),  QLatin1String("apikey"),
+    };
+    static const QLatin1String wordParts[] = {
+        QLatin1String("pass"), QLatin1String("pwd"), QLatin1String("pin"), QLatin1String("otp"),
+        QLatin1String("key"),  QLatin1String("sig"), QLatin1String("card"),
+    };
+    const QStringList words = wordsOf(name);
+    const QString joined = words.join(QLatin1Char('_'));
+    for (const QLatin1String part : anywhere)
+        if (joined.contains(part)) return true;
+    for (const QString& word : words)
+        for (const QLatin1String part : wordParts)
+            if (word.startsWith(part) || word.endsWith(part)) return true;
     return false;
 }
 
-Json NetworkLogSanitizer::masked(const Json& value) {
+QString NetworkLogSanitizer::maskedText(const QString& text) {
+    static const QRegularExpression scheme(QStringLiteral("\\b(Bearer|Basic|Token)(\\s+)[A-Za-z0-9\\-._~+/=]+"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    // The name and separator of name=value, name: value, "name": "value" and their kin; the
+    // value is looked at only after a credential name, so a pair inside another pair's value
+    // ("url": "https://h/?api_key=...") is found too.
+    static const QRegularExpression name(QStringLiteral(R"RX((["']?)([A-Za-z0-9_.\-\[\]]+)\1\s*[:=]\s*)RX"));
+    static const QRegularExpression value(QStringLiteral(R"RX("(?:[^"\\]|\\.)*"?|'[^']*'?|[^\s&,;"'}\]<]+)RX"));
+    const QString out = QString(text).replace(scheme, QStringLiteral("\\1\\2") + QLatin1String(credentialMask));
+    QString result;
+    qsizetype last = 0;
+    qsizetype from = 0;
+    while (from < out.size()) {
+        const auto n = name.match(out, from);
+        if (!n.hasMatch()) break;
+        from = n.capturedEnd(0);
+        if (!isCredentialName(n.captured(2))) continue;
+        const auto v = value.match(out, from, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+        if (!v.hasMatch() || v.capturedLength(0) == 0) continue;
+        const QString found = v.captured(0);
+        from = v.capturedEnd(0);
+        if (found == QLatin1String(credentialMask)) continue;
+        const bool quoted = found.startsWith(QLatin1Char('"')) || found.startsWith(QLatin1Char('\''));
+        result += QStringView(out).mid(last, v.capturedStart(0) - last);
+        result += quoted ? found.left(1) + QLatin1String(credentialMask) + found.left(1) : QString::fromLatin1(credentialMask);
+        last = from;
+    }
+    if (last == 0) return out;
+    result += QStringView(out).mid(last);
+    return result;
+}
+
+namespace {
+Json maskedWithin(const Json& value, int depth) {
+    if (depth > maxMaskDepth) return "[omitted: nested too deep]";
     if (value.is_object()) {
         Json out = Json::object();
         for (const auto& [key, item] : value.items())
-            out[key] = isCredentialName(QString::fromStdString(key)) ? Json(credentialMask) : masked(item);
+            appendMember(out, key,
+                         NetworkLogSanitizer::isCredentialName(QString::fromStdString(key))
+                             ? Json(NetworkLogSanitizer::credentialMask)
+                             : maskedWithin(item, depth + 1));
         return out;
     }
     if (value.is_array()) {
         Json out = Json::array();
-        for (const Json& item : value) out.push_back(masked(item));
+        for (const Json& item : value) out.push_back(maskedWithin(item, depth + 1));
         return out;
     }
+    if (value.is_string()) return NetworkLogSanitizer::maskedText(QString::fromStdString(value.get<std::string>())).toStdString();
     return value;
 }
+}  // namespace
+
+Json NetworkLogSanitizer::masked(const Json& value) { return maskedWithin(value, 0); }
 
 Json NetworkLogSanitizer::snapshot(const CaptureBody& body, int budget) {
     SnapshotWalker walker(budget);
     Json value;
     Json originalBytes;
     if (const auto* json = std::get_if<Json>(&body)) {
-        value = walker.read(masked(*json), 0);
+        value = walker.read(*json, 0);
+    } else if (const auto* partial = std::get_if<CapturedPartial>(&body)) {
+        value = partial->value ? walker.read(*partial->value, 0) : Json();
+        walker.markTruncated();
     } else if (const auto* binary = std::get_if<CapturedBinary>(&body)) {
         value = walker.meta(Json{{"kind", "binary"}, {"bytes", binary->bytes}});
         originalBytes = binary->bytes;
@@ -232,58 +488,71 @@ Json NetworkLogSanitizer::headers(const std::vector<std::pair<QByteArray, QByteA
     return snapshot(CaptureBody{map}, headerBudget);
 }
 
+namespace {
+// "a=1&b=2" with the value of every credential name masked; nullopt when nothing changed.
+std::optional<QString> maskedPairs(const QString& encoded) {
+    QStringList items = encoded.split(QLatin1Char('&'));
+    bool changed = false;
+    for (QString& item : items) {
+        const qsizetype eq = item.indexOf(QLatin1Char('='));
+        const QString name = QUrl::fromPercentEncoding((eq < 0 ? item : item.left(eq)).toUtf8());
+        if (eq >= 0 && NetworkLogSanitizer::isCredentialName(name)) {
+            item = item.left(eq + 1) + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromLatin1(NetworkLogSanitizer::credentialMask)));
+            changed = true;
+        }
+    }
+    if (!changed) return std::nullopt;
+    return items.join(QLatin1Char('&'));
+}
+}  // namespace
+
 QString NetworkLogSanitizer::url(const QUrl& url) {
     QUrl copy = url;
+    // Whatever sits in the user information is a credential: a name can be a token as well.
+    if (!copy.userName().isEmpty()) copy.setUserName(QString::fromLatin1(credentialMask));
     if (!copy.password().isEmpty()) copy.setPassword(QString::fromLatin1(credentialMask));
-    QUrlQuery query(copy);
-    if (!query.isEmpty()) {
-        auto items = query.queryItems(QUrl::FullyEncoded);
-        bool changed = false;
-        for (auto& [name, value] : items) {
-            if (isCredentialName(QUrl::fromPercentEncoding(name.toUtf8()))) {
-                value = QString::fromLatin1(credentialMask);
-                changed = true;
-            }
-        }
-        if (changed) {
-            QUrlQuery safe;
-            safe.setQueryItems(items);
-            copy.setQuery(safe.query(QUrl::FullyEncoded), QUrl::StrictMode);
-        }
+    if (copy.hasQuery())
+        if (auto safe = maskedPairs(copy.query(QUrl::FullyEncoded))) copy.setQuery(*safe, QUrl::StrictMode);
+    if (copy.hasFragment()) {
+        const QString fragment = copy.fragment(QUrl::FullyEncoded);
+        if (auto safe = maskedPairs(fragment)) copy.setFragment(*safe, QUrl::StrictMode);
+        else copy.setFragment(maskedText(copy.fragment()));
     }
     const QString text = copy.toString();
     if (text.size() > maxUrlChars) return QStringLiteral("[URL omitted: length limit]");
     return text;
 }
 
-Json NetworkLogSanitizer::decodeText(const QString& text) {
-    const QString start = text.trimmed();
-    if (start.startsWith(QLatin1Char('{')) || start.startsWith(QLatin1Char('['))) {
-        Json parsed = Json::parse(text.toStdString(), nullptr, false);
-        if (!parsed.is_discarded()) return parsed;
+CaptureBody NetworkLogSanitizer::decodeText(const QString& text) {
+    // The scan reads bytes; a frame far beyond it is cut first (each character is at most
+    // three bytes of UTF-8).
+    const QByteArray bytes = text.left(scanBytes).toUtf8();
+    if (looksLikeJson(bytes)) {
+        ScannedJson scanned = scanJson(bytes, text.size() > scanBytes);
+        if (scanned.outcome != JsonOutcome::invalid) return fromScan(std::move(scanned));
     }
-    return text.toStdString();
+    if (text.size() > maxTextChars) return Json(text.left(maxTextChars + 1).toStdString());
+    return Json(text.toStdString());
 }
 
 CaptureBody NetworkLogSanitizer::decodeBody(const QByteArray& bytes, const QByteArray& contentType) {
     if (bytes.isEmpty()) return Json();
     const QByteArray type = contentType.toLower();
-    if (type.contains("x-www-form-urlencoded")) {
-        Json fields = Json::object();
-        const QUrlQuery form(QString::fromUtf8(bytes));
-        for (const auto& [name, value] : form.queryItems(QUrl::FullyDecoded)) fields[name.toStdString()] = value.toStdString();
-        return fields;
-    }
+    if (type.contains("x-www-form-urlencoded")) return decodeForm(bytes);
+    // Text-ness and the kept text come from the head: a text past it is longer than any text a
+    // snapshot keeps (three bytes of UTF-8 at most per character).
+    const QByteArray head = bytes.left(4 * maxTextChars);
     QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder.decode(bytes);
-    const bool isText = !decoder.hasError() && !bytes.contains('\0');
-    if (type.contains("json") || (type.isEmpty() && isText)) {
-        Json parsed = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
-        if (!parsed.is_discarded()) return parsed;
+    const QString text = decoder.decode(head);
+    const bool isText = !decoder.hasError() && !head.contains('\0');
+    const bool textual = type.isEmpty() || type.startsWith("text/") || type.contains("json") || type.contains("xml") ||
+                         type.contains("javascript");
+    if (type.contains("json") || (isText && textual && looksLikeJson(head))) {
+        ScannedJson scanned = scanJson(bytes);
+        if (scanned.outcome != JsonOutcome::invalid) return fromScan(std::move(scanned));
     }
-    if (isText && (type.isEmpty() || type.startsWith("text/") || type.contains("json") || type.contains("xml") ||
-                   type.contains("javascript")))
-        return text.toStdString();
+    // What is kept as text passes the text mask in the snapshot, whatever it claimed to be.
+    if (isText && textual) return Json(text.toStdString());
     return CapturedBinary{bytes.size()};
 }
 

@@ -6,6 +6,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -53,7 +54,11 @@ struct CapturedFormData {
     int fields = 0;
     int files = 0;
 };
-using CaptureBody = std::variant<nlohmann::ordered_json, CapturedBinary, CapturedFormData>;
+// The first part of a body too large to read whole: what was read, always reported as truncated.
+struct CapturedPartial {
+    std::shared_ptr<nlohmann::ordered_json> value;
+};
+using CaptureBody = std::variant<nlohmann::ordered_json, CapturedBinary, CapturedFormData, CapturedPartial>;
 
 // Makes errors, addresses, headers and bodies safe and bounded before anything of them is logged,
 // kept in memory or written to the network log.
@@ -71,10 +76,17 @@ public:
     static QString safeError(const std::exception& error);
     static QString safeError(const std::exception_ptr& error);
 
-    // Whether a header, query parameter, form field or JSON key names a credential: passwords,
-    // tokens (access, refresh, any other), secrets, cookies and authorization values.
+    // Whether a header, query parameter, form field or JSON key names a credential: passwords and
+    // PINs, one-time and SMS codes, tokens, secrets, keys, signatures, sessions, cookies,
+    // authorization values and card data. Long names match anywhere in the name ("x_auth_token");
+    // short ones ("pin", "key", "sig", ...) match a word of it or its start or end ("apikey",
+    // "X-Api-Key", "pinCode").
     [[nodiscard]] static bool isCredentialName(const QString& name);
-    // A deep copy with the value under every credential key (at any depth) replaced by the mask.
+    // A text with every bearer or basic credential and every `name=value` or `"name": value`
+    // pair of a credential name masked: for what is kept as text, whatever it claims to be.
+    [[nodiscard]] static QString maskedText(const QString& text);
+    // A deep copy with the value under every credential key (at any depth) replaced by the mask;
+    // below nesting that no answer reaches the value is left out.
     [[nodiscard]] static nlohmann::ordered_json masked(const nlohmann::ordered_json& value);
 
     // The snapshot map {value, truncated, capturedBytes, originalBytes[, reason]} of a body,
@@ -83,10 +95,13 @@ public:
     [[nodiscard]] static nlohmann::ordered_json headers(const std::vector<std::pair<QByteArray, QByteArray>>& headers);
     [[nodiscard]] static QString url(const QUrl& url);
 
-    // What a body on the wire looks like to the capture, by its media type and content.
+    // What a body on the wire looks like to the capture, by its media type and content. Only
+    // what the snapshot can keep is read: the first `scanBytes` of a body at most, so that a
+    // large answer costs the thread that captures it next to nothing.
+    static constexpr int scanBytes = 32 * 1024;
     [[nodiscard]] static CaptureBody decodeBody(const QByteArray& bytes, const QByteArray& contentType);
     // A received or sent text: JSON when it looks like JSON and parses, else the text itself.
-    [[nodiscard]] static nlohmann::ordered_json decodeText(const QString& text);
+    [[nodiscard]] static CaptureBody decodeText(const QString& text);
 
     // The compact JSON encoding used for files and every byte count of the capture.
     [[nodiscard]] static std::string encode(const nlohmann::ordered_json& value);

@@ -206,24 +206,48 @@ bool DateTimeExtensions::isBetweenDateTime(const QDateTime& moment, const QDateT
     return moment >= start && moment <= end;
 }
 
+namespace {
+
+// No zone on earth is a day or more away from UTC: larger hours or minutes are a broken setting.
+constexpr int maxOffsetHours = 23;
+constexpr int maxOffsetMinutes = 59;
+
+// A whole number in [-limit, limit]; unreadable text reads as 0, anything outside as nullopt.
+std::optional<int> offsetPart(const QString& text, int limit) {
+    bool ok = false;
+    const qlonglong value = text.toLongLong(&ok);
+    if (!ok) {
+        // Digits too many for even a 64-bit number are out of range, not unreadable.
+        static const QRegularExpression digits(QStringLiteral("^[+-]?\\d+$"));
+        return digits.match(text.trimmed()).hasMatch() ? std::nullopt : std::optional<int>(0);
+    }
+    if (value < -limit || value > limit) return std::nullopt;
+    return static_cast<int>(value);
+}
+
+}  // namespace
+
+// An offset whose hours or minutes are out of range is refused: it counts as no offset at all.
 int AppFunctions::calculateTimezoneOffsetInMinutes(const QString& offset) {
     if (offset.size() < 4) return 0;
     const bool negative = offset.startsWith(QLatin1Char('-'));
     const QString body = (negative || offset.startsWith(QLatin1Char('+'))) ? offset.mid(1) : offset;
     const auto colon = body.indexOf(QLatin1Char(':'));
-    const QString hours = colon >= 0 ? body.left(colon) : body.left(2);
-    const QString minutes = colon >= 0 ? body.mid(colon + 1) : body.mid(2);
-    const int total = hours.toInt() * 60 + minutes.toInt();  // unreadable parts count 0
+    const auto hours = offsetPart(colon >= 0 ? body.left(colon) : body.left(2), maxOffsetHours);
+    const auto minutes = offsetPart(colon >= 0 ? body.mid(colon + 1) : body.mid(2), maxOffsetMinutes);
+    if (!hours || !minutes) return 0;
+    const int total = *hours * 60 + *minutes;  // unreadable parts count 0
     return negative ? -total : total;
 }
 
 int AppFunctions::_parseTimezoneOffset(const QString& offset) {
     if (offset.isEmpty()) return 0;
     const QStringList pieces = offset.split(QLatin1Char(':'));
-    const int hours = pieces[0].toInt();  // accepts a leading "+" or "-"
-    const int minutes = pieces.size() > 1 ? pieces[1].toInt() : 0;
+    const auto hours = offsetPart(pieces[0], maxOffsetHours);  // accepts a leading "+" or "-"
+    const auto minutes = pieces.size() > 1 ? offsetPart(pieces[1], maxOffsetMinutes) : std::optional<int>(0);
+    if (!hours || !minutes) return 0;
     const bool negative = offset.startsWith(QLatin1Char('-'));
-    return hours * 60 + (negative ? -minutes : minutes);
+    return *hours * 60 + (negative ? -*minutes : *minutes);
 }
 
 int AppFunctions::calculateTimezoneDifference(const QString& first, const QString& second) {
