@@ -81,6 +81,8 @@ FakeBackOffice::FakeBackOffice() : _http(std::make_unique<Server>(*this)) {
     QObject::connect(_ws.get(), &QWebSocketServer::newConnection, _ws.get(), [this] {
         while (QWebSocket* socket = _ws->nextPendingConnection()) {
             ++_wsConnections;
+            // Owned by the server, so sockets whose deferred deletion never ran go with it.
+            socket->setParent(_ws.get());
             _wsQueries.append(socket->requestUrl().query(QUrl::FullyEncoded));
             QObject::connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
             if (rejectWebsocket > 0) {

@@ -10,6 +10,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -196,7 +197,18 @@ MarvoSqliteDatabase::~MarvoSqliteDatabase() {
 }
 
 void MarvoSqliteDatabase::configureConnection(Sql& sql) {
-    sql.execScript(QStringLiteral("pragma journal_mode = WAL;"));
+    // Switching to WAL needs the file to itself for a moment, and SQLite answers "busy" at once,
+    // without its busy timeout, while another connection opens the same new file: retry briefly.
+    const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+        try {
+            sql.execScript(QStringLiteral("pragma journal_mode = WAL;"));
+            break;
+        } catch (const DbException& e) {
+            if (e.primaryCode() != SQLITE_BUSY || std::chrono::steady_clock::now() >= giveUpAt) throw;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
     sql.execScript(QStringLiteral("pragma journal_size_limit = 67108864;"));
     // Orders and the outbound queue are money: a commit must survive a power cut.
     sql.execScript(QStringLiteral("pragma synchronous = FULL;"));
