@@ -8,20 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include "host_environment.h"
+
 // Starts the real host program headless in a private home folder, lets it close its own window
 // through its diagnostic hook, and reads what it left behind.
 TEST(HostProcess, startsLogsToTheDailyFileOpensItsDatabaseShowsItsTitleAndExitsCleanlyWhenTheWindowCloses) {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("HOME", home.path());
-    env.insert("XDG_CONFIG_HOME", home.filePath(".config"));
-    env.insert("XDG_DATA_HOME", home.filePath(".local/share"));
-    env.insert("XDG_CACHE_HOME", home.filePath(".cache"));
-    env.insert("XDG_RUNTIME_DIR", home.path());
+    QProcessEnvironment env = privateHostEnvironment(home);
     env.insert("MARVO_AUTOCLOSE_MS", "100");
-    env.remove("MARVO_ENV_FILE");  // the program's own .env beside the executable
 
     QProcess host;
     host.setProcessEnvironment(env);
@@ -56,16 +51,8 @@ TEST(HostProcess, startsLogsToTheDailyFileOpensItsDatabaseShowsItsTitleAndExitsC
 
 TEST(HostProcess, aDamagedDatabaseShowsTheShortErrorViewLeavesTheFileAndSigtermEndsWithStatusZero) {
     QTemporaryDir home;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("HOME", home.path());
-    env.insert("XDG_CONFIG_HOME", home.filePath(".config"));
-    env.insert("XDG_DATA_HOME", home.filePath(".local/share"));
-    env.insert("XDG_CACHE_HOME", home.filePath(".cache"));
-    env.insert("XDG_RUNTIME_DIR", home.path());
+    QProcessEnvironment env = privateHostEnvironment(home);
     env.insert("LANG", "en_US.UTF-8");
-    env.remove("MARVO_AUTOCLOSE_MS");
-    env.remove("MARVO_ENV_FILE");
     QDir().mkpath(home.filePath("Documents"));
     QFile damaged(home.filePath("Documents/marvo.sqlite"));
     ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "host_environment.h"
+
 #include "core/database_sqlite/database_file_lock.h"
 
 // A second program started on a documents folder whose database another program uses says so and
@@ -16,15 +18,8 @@ TEST(HostProcess, aSecondStartOnTheSameDocumentsFolderEndsWithoutTouchingTheData
     marvo::DatabaseFileLock running(database);
     ASSERT_TRUE(running.tryLock());
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("HOME", home.path());
-    env.insert("XDG_CONFIG_HOME", home.filePath(".config"));
-    env.insert("XDG_DATA_HOME", home.filePath(".local/share"));
-    env.insert("XDG_CACHE_HOME", home.filePath(".cache"));
-    env.insert("XDG_RUNTIME_DIR", home.path());
+    QProcessEnvironment env = privateHostEnvironment(home);
     env.insert("MARVO_AUTOCLOSE_MS", "30000");  // only a program that failed to stop gets this far
-    env.remove("MARVO_ENV_FILE");
 
     QProcess host;
     host.setProcessEnvironment(env);

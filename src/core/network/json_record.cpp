@@ -11,6 +11,7 @@
 
 #include "core/services/logging/log.h"
 #include "core/services/logging/network_log_sanitizer.h"
+#include "core/utils/json_value_events.h"
 
 namespace marvo {
 
@@ -18,19 +19,10 @@ namespace {
 
 // Builds the document from parser events: bounded in depth, and with a hash index for objects
 // large enough that looking a key up by walking the object would make parsing quadratic.
-class DocumentBuilder : public nlohmann::json_sax<Json> {
+class DocumentBuilder : public JsonValueEvents<DocumentBuilder> {
+    friend class JsonValueEvents<DocumentBuilder>;
+
 public:
-    bool null() override { return place(Json(nullptr)); }
-    bool boolean(bool value) override { return place(Json(value)); }
-    bool number_integer(number_integer_t value) override { return place(Json(value)); }
-    bool number_unsigned(number_unsigned_t value) override { return place(Json(value)); }
-    bool number_float(number_float_t value, const string_t&) override { return place(Json(value)); }
-    bool string(string_t& value) override { return place(Json(std::move(value))); }
-    bool binary(binary_t&) override { return false; }
-    bool start_object(std::size_t) override { return open(Json::object()); }
-    bool start_array(std::size_t) override { return open(Json::array()); }
-    bool end_object() override { return close(); }
-    bool end_array() override { return close(); }
     bool key(string_t& name) override {
         Open& top = _open.back();
         auto& members = top.node->get_ref<Json::object_t&>();

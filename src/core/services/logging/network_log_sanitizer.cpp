@@ -11,6 +11,8 @@
 #include <cmath>
 #include <typeinfo>
 
+#include "core/utils/json_value_events.h"
+
 namespace marvo {
 
 QString NetworkLogSanitizer::bounded(const QString& text) {
@@ -181,19 +183,10 @@ private:
 // the snapshot's depth, one entry more per container than it keeps, one node more than it
 // visits. Everything else is skipped without being built, and the parse stops once nothing more
 // could be kept. Nesting costs a counter, never a stack frame.
-class SnapshotBuilder : public nlohmann::json_sax<Json> {
+class SnapshotBuilder : public JsonValueEvents<SnapshotBuilder> {
+    friend class JsonValueEvents<SnapshotBuilder>;
+
 public:
-    bool null() override { return place(Json(nullptr)); }
-    bool boolean(bool value) override { return place(Json(value)); }
-    bool number_integer(number_integer_t value) override { return place(Json(value)); }
-    bool number_unsigned(number_unsigned_t value) override { return place(Json(value)); }
-    bool number_float(number_float_t value, const string_t&) override { return place(Json(value)); }
-    bool string(string_t& value) override { return place(Json(std::move(value))); }
-    bool binary(binary_t&) override { return false; }
-    bool start_object(std::size_t) override { return open(Json::object()); }
-    bool start_array(std::size_t) override { return open(Json::array()); }
-    bool end_object() override { return close(); }
-    bool end_array() override { return close(); }
     bool key(string_t& name) override {
         if (_skipping > 0) return true;
         Open& top = _open.back();
