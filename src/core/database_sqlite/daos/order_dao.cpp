@@ -113,23 +113,43 @@ const std::array<UnreadableChildRows, 2>& unreadableChildRows() {
     return kinds;
 }
 
-// True when it set any row aside.
-bool setAsideUnreadableRows(Sql& sql, const std::vector<QStringList>& chunks) {
-    int kept = 0;
-    for (const auto& kind : unreadableChildRows()) {
-        const QString table = QStringLiteral("kept_") + QLatin1String(kind.table);
-        sql.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS \"%1\" AS SELECT * FROM main.\"%2\" WHERE 0")
-                     .arg(table, QLatin1String(kind.table)));
-        for (const auto& chunk : chunks)
-            kept += sql.exec(QStringLiteral("INSERT INTO temp.\"%1\" SELECT * FROM main.\"%2\" WHERE order_id IN (%3) AND %4")
-                                 .arg(table, QLatin1String(kind.table), placeholders(chunk.size()), kind.condition),
-                             valuesOf(chunk));
-    }
-    return kept > 0;
+// Which kinds of `unreadableChildRows()` had rows set aside.
+using SetAsideKinds = std::array<bool, 2>;
+
+bool containsUnreadableRows(Sql& sql, const UnreadableChildRows& kind, const QStringList& chunk) {
+    Query probe = sql.query(QStringLiteral("SELECT 1 FROM main.\"%1\" WHERE order_id IN (%2) AND %3 LIMIT 1")
+                                .arg(QLatin1String(kind.table), placeholders(chunk.size()), kind.condition),
+                            valuesOf(chunk));
+    return probe.next();
 }
 
-void restoreUnreadableRows(Sql& sql) {
-    for (const auto& kind : unreadableChildRows()) {
+SetAsideKinds setAsideUnreadableRows(Sql& sql, const std::vector<QStringList>& chunks) {
+    SetAsideKinds setAside{};
+    const auto& kinds = unreadableChildRows();
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+        const auto& kind = kinds[k];
+        const QString table = QStringLiteral("kept_") + QLatin1String(kind.table);
+        for (const auto& chunk : chunks) {
+            // Nearly always there is nothing to keep: an indexed look first, the temporary table
+            // only when such a row is there.
+            if (!containsUnreadableRows(sql, kind, chunk)) continue;
+            if (!setAside[k])
+                sql.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS \"%1\" AS SELECT * FROM main.\"%2\" WHERE 0")
+                             .arg(table, QLatin1String(kind.table)));
+            setAside[k] = true;
+            sql.exec(QStringLiteral("INSERT INTO temp.\"%1\" SELECT * FROM main.\"%2\" WHERE order_id IN (%3) AND %4")
+                         .arg(table, QLatin1String(kind.table), placeholders(chunk.size()), kind.condition),
+                     valuesOf(chunk));
+        }
+    }
+    return setAside;
+}
+
+void restoreUnreadableRows(Sql& sql, const SetAsideKinds& setAside) {
+    const auto& kinds = unreadableChildRows();
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+        if (!setAside[k]) continue;
+        const auto& kind = kinds[k];
         const QString kept = QStringLiteral("kept_") + QLatin1String(kind.table);
         sql.exec(QStringLiteral("INSERT OR IGNORE INTO main.\"%1\" SELECT * FROM temp.\"%2\" WHERE %3")
                      .arg(QLatin1String(kind.table), kept, QLatin1String(kind.parentCheck)));
@@ -307,12 +327,12 @@ void OrderDao::putAll(Sql& sql, const std::vector<OrderSnapshot>& snapshots) {
     // All of it in one transaction (joining the caller's when there is one), so no caller can be
     // left with an order whose old lines are gone and whose new lines were never written.
     sql.transaction([&] {
-        const bool setAside = setAsideUnreadableRows(sql, chunksOf(ids));
+        const SetAsideKinds setAside = setAsideUnreadableRows(sql, chunksOf(ids));
         deleteChildRows(sql, ids);
         OrderRows::forEachGroup(latest, [&](const OrderRows& batch) {
             batch.forEachList([&](const auto& rows) { insertAll(sql, rows); });
         });
-        if (setAside) restoreUnreadableRows(sql);
+        restoreUnreadableRows(sql, setAside);
     });
 }
 
