@@ -13,6 +13,7 @@
 #include "core/network/clients/product_import/product_import_api_client.h"
 #include "core/network/clients/products/products_api_client.h"
 #include "core/services/logging/log.h"
+#include "support/back_office_api.h"
 #include "support/fake_back_office.h"
 #include "support/network_fakes.h"
 #include "support/run_sync.h"
@@ -24,15 +25,7 @@ using namespace marvo::test;
 using namespace products;
 using Query = std::vector<std::pair<QString, QString>>;
 
-struct Catalogue {
-    FakeBackOffice server;
-    FakeServerConfig config;
-    FakeCredentials credentials;
-    FakeDevice device;
-    FakeLanguage language;
-    ApiUrls urls{config, envFor(server.apiBase(), server.wsUrl())};
-    ApiTransportFactory factory{device, language, urls, QStringLiteral("7c51e9d2-4f8a-4b16-9e3d-a2c6f0b8d4e7")};
-    std::unique_ptr<HttpClient> client = factory.createApi(&credentials);
+struct Catalogue : BackOfficeApi {
     ProductsApiClient products{*client, urls.baseUrlFor()};
     ProductImportApiClient productImport{*client, urls.baseUrlFor()};
     PriceTagApiClient priceTags{*client, urls.baseUrlFor()};

@@ -18,6 +18,7 @@
 #include "core/network/clients/users/users_api_client.h"
 #include "core/services/logging/log.h"
 #include "core/services/logging/network_log_sanitizer.h"
+#include "support/back_office_api.h"
 #include "support/fake_back_office.h"
 #include "support/network_fakes.h"
 #include "support/run_sync.h"
@@ -27,15 +28,7 @@ using namespace marvo::test;
 
 namespace {
 
-struct Api {
-    FakeBackOffice server;
-    FakeServerConfig config;
-    FakeCredentials credentials;
-    FakeDevice device;
-    FakeLanguage language;
-    ApiUrls urls{config, envFor(server.apiBase(), server.wsUrl())};
-    ApiTransportFactory factory{device, language, urls, QStringLiteral("7c51e9d2-4f8a-4b16-9e3d-a2c6f0b8d4e7")};
-    std::unique_ptr<HttpClient> client = factory.createApi(&credentials);
+struct Api : BackOfficeApi {
     QString base = urls.baseUrlFor();
 };
 

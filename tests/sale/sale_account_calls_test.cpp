@@ -8,6 +8,7 @@
 #include "core/network/clients/users/users_api_client.h"
 #include "features/sale/data/sale_account_calls.h"
 #include "sale_test_support.h"
+#include "support/back_office_api.h"
 #include "support/fake_back_office.h"
 #include "support/network_fakes.h"
 
@@ -16,17 +17,9 @@ using namespace marvo::test;
 
 namespace {
 
-struct AccountCalls : ::testing::Test, SaleFixture {
-    FakeBackOffice server;
-    FakeServerConfig config;
-    FakeCredentials credentials;
-    FakeDevice device;
-    FakeLanguage language;
-    ApiUrls urls{config, envFor(server.apiBase(), server.wsUrl())};
-    ApiTransportFactory factory{device, language, urls, QStringLiteral("7c51e9d2-4f8a-4b16-9e3d-a2c6f0b8d4e7")};
-    std::unique_ptr<HttpClient> http = factory.createApi(&credentials);
-    CashboxApiClient cashbox{*http, urls.baseUrlFor()};
-    UsersApiClient users{*http, urls.baseUrlFor()};
+struct AccountCalls : ::testing::Test, SaleFixture, BackOfficeApi {
+    CashboxApiClient cashbox{*BackOfficeApi::client, urls.baseUrlFor()};
+    UsersApiClient users{*BackOfficeApi::client, urls.baseUrlFor()};
     SaleAccountCalls calls{cashbox, users, t.db->dao<UserDao>(), *storage};
 
     QByteArray databaseBytes() {

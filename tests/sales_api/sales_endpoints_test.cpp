@@ -16,6 +16,7 @@
 #include "core/network/http/http_client.h"
 #include "core/services/logging/log.h"
 #include "sales_fixtures.h"
+#include "support/back_office_api.h"
 #include "support/fake_back_office.h"
 #include "support/network_fakes.h"
 #include "support/run_sync.h"
@@ -24,21 +25,13 @@ namespace marvo::test {
 namespace {
 
 // The session's transport against the fake back office, with every sales client on it.
-struct Sales {
-    FakeBackOffice server;
-    FakeServerConfig config;
-    FakeCredentials credentials;
-    FakeDevice device;
-    FakeLanguage language;
-    ApiUrls urls{config, envFor(server.apiBase(), server.wsUrl())};
-    ApiTransportFactory factory{device, language, urls, QStringLiteral("7c51e9d2-4f8a-4b16-9e3d-a2c6f0b8d4e7")};
-    std::unique_ptr<HttpClient> http = factory.createApi(&credentials);
-    OrdersApiClient orders{*http, urls.baseUrlFor()};
-    MarvoPayApiClient marvoPay{*http, urls.baseUrlFor()};
-    CustomersApiClient customers{*http, urls.baseUrlFor()};
-    DebtsApiClient debts{*http, urls.baseUrlFor()};
-    ChequesApiClient cheques{*http, urls.baseUrlFor()};
-    LoyaltyApiClient loyalty{*http, urls.baseUrlFor()};
+struct Sales : BackOfficeApi {
+    OrdersApiClient orders{*client, urls.baseUrlFor()};
+    MarvoPayApiClient marvoPay{*client, urls.baseUrlFor()};
+    CustomersApiClient customers{*client, urls.baseUrlFor()};
+    DebtsApiClient debts{*client, urls.baseUrlFor()};
+    ChequesApiClient cheques{*client, urls.baseUrlFor()};
+    LoyaltyApiClient loyalty{*client, urls.baseUrlFor()};
 };
 
 QString qs(const char* text) { return QString::fromUtf8(text); }
