@@ -21,6 +21,7 @@
 #include "core/database_sqlite/drift_hydrated_storage.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/debugging/debug_proxy_service.h"
+#include "core/debugging/network_log_service.h"
 #include "core/di/service_locator.h"
 #include "core/local_source/local_storage.h"
 #include "core/services/connectivity/connectivity_service.h"
@@ -111,10 +112,13 @@ QCoro::Task<> guardedBody(HostChannels* channels, QPointer<QMainWindow> window, 
 
 void initLogger() { Log::init(); }
 
-QCoro::Task<> initializeNetworkCapture() { co_await Log::initializeNetwork(); }
+QCoro::Task<> initializeNetworkCapture() {
+    NetworkDebugger::installInLog();
+    co_await Log::initializeNetwork();
+}
 
 WindowLifecycleGuard* createWindowLifecycle(QMainWindow& window) {
-    return new WindowLifecycleGuard(window, Log::networkFiles());
+    return new WindowLifecycleGuard(window, NetworkDebugger::processFiles());
 }
 
 EnvConfig loadEnvironment() { return loadEnvironmentFile(environmentFilePath()); }

@@ -165,9 +165,9 @@ TEST_F(ComposedStartup, clientsOfTheComposedFactoryAreCapturedAndRouteThroughThe
     EXPECT_EQ(response.status, 200);
 
     const QString url = server.apiBase() + "/v1/ping";
-    ASSERT_NE(Log::network(), nullptr);
+    ASSERT_NE(NetworkDebugger::process(), nullptr);
     bool captured = false;
-    for (const auto& record : Log::network()->requests())
+    for (const auto& record : NetworkDebugger::process()->requests())
         if (record.value("url", std::string()) == url.toStdString()) captured = true;
     EXPECT_TRUE(captured) << "no capture record for " << url.toStdString();
 }

@@ -27,7 +27,7 @@ std::optional<QString> chooseArchiveLocation(const QString& suggestedName) {
 
 void registerCapture(ServiceLocator& locator) {
     // The capture belongs to the logger for the life of the process; the scope hands it out only.
-    if (NetworkDebugger* capture = Log::network())
+    if (NetworkDebugger* capture = NetworkDebugger::process())
         locator.registerSingleton<NetworkDebugger>(std::shared_ptr<NetworkDebugger>(capture, [](NetworkDebugger*) {}));
 }
 
@@ -44,10 +44,13 @@ void registerDiagnostics(ServiceLocator& locator) {
         auto exporter = l.get<DatabaseSnapshotExporter>();
         auto env = l.get<EnvConfig>();
         DiagnosticExportService::Dependencies deps;
-        deps.fileWorker = Log::networkFiles();
+        deps.fileWorker = NetworkDebugger::processFiles();
         deps.flushApplicationLogs = [] { Log::flushApplicationLogs(); };
         deps.database = exporter.get();
-        deps.captureDroppedCount = [] { return Log::network() ? Log::network()->droppedCount() : qint64{0}; };
+        deps.captureDroppedCount = [] {
+            NetworkDebugger* capture = NetworkDebugger::process();
+            return capture ? capture->droppedCount() : qint64{0};
+        };
         deps.env = env.get();
         deps.chooseSaveLocation = chooseArchiveLocation;
         return makeHolding<DiagnosticExportService, DiagnosticExportService>(together(exporter, env), std::move(deps));

@@ -160,7 +160,7 @@ SessionHooks sessionHooks() {
     hooks.started = [](ServiceLocator& l) { l.get<FeatureFlagsService>()->start(); };
     hooks.waitForNextFrames = waitForNextFrames;
     hooks.resetDiagnosticsSession = [] {
-        if (NetworkDebugger* capture = Log::network()) capture->resetSession();
+        if (NetworkDebugger* capture = NetworkDebugger::process()) capture->resetSession();
     };
     hooks.abandonPendingAnswers = [](ServiceLocator& l) {
         if (l.isCreated<WsRpcClient>()) l.get<WsRpcClient>()->abortPendingResponses();

@@ -27,11 +27,11 @@ void registerTransport(ServiceLocator& locator) {
             together(device, language, urls), *device, *language, *urls,
             env->value(QStringLiteral("MARVO_PLATFORM_ID")));
         factory->setCaptureInterceptor(
-            []() -> std::shared_ptr<HttpInterceptor> { return std::make_shared<HttpLoggingInterceptor>(Log::network()); });
+            []() -> std::shared_ptr<HttpInterceptor> { return std::make_shared<HttpLoggingInterceptor>(NetworkDebugger::process()); });
         factory->setClientConfigurer([](HttpClient& client) { DebugProxyService::configureHttpClient(client); });
         factory->setWebSocketConfigurer([](QWebSocket& socket) { DebugProxyService::configureWebSocket(socket); });
         factory->setWebSocketCapture(
-            [](const QUrl& url) { return std::make_unique<WebSocketLoggingInterceptor>(Log::network(), url); });
+            [](const QUrl& url) { return std::make_unique<WebSocketLoggingInterceptor>(NetworkDebugger::process(), url); });
         return factory;
     });
     // Each client keeps its factory (and what the factory reads) alive.

@@ -6,7 +6,9 @@
 
 #include "core/async/clock.h"
 #include "core/async/id_generator.h"
+#include "core/debugging/file_log_worker.h"
 #include "core/debugging/network_file_recorder.h"
+#include "core/services/logging/log.h"
 
 namespace marvo {
 
@@ -276,5 +278,19 @@ void NetworkLogService::notify() {
 }
 
 QCoro::Task<> NetworkDebugger::start() { co_await recorder().start(); }
+
+void NetworkDebugger::installInLog() {
+    Log::setNetworkSinkFactory([](const QString& folder) -> NetworkLogSink* {
+        auto* worker = new FileLogWorker(folder);
+        return new NetworkDebugger(*worker);
+    });
+}
+
+NetworkDebugger* NetworkDebugger::process() { return dynamic_cast<NetworkDebugger*>(Log::network()); }
+
+FileLogWorker* NetworkDebugger::processFiles() {
+    NetworkDebugger* capture = process();
+    return capture ? dynamic_cast<FileLogWorker*>(&capture->recorder()) : nullptr;
+}
 
 }  // namespace marvo

@@ -10,9 +10,11 @@
 
 #include "core/debugging/network_capture.h"
 #include "core/debugging/network_debugger_config.h"
+#include "core/services/logging/network_log_sink.h"
 
 namespace marvo {
 
+class FileLogWorker;
 class NetworkFileRecorder;
 
 // The capture of HTTP and websocket traffic: sanitised records kept in a bounded history for the
@@ -77,12 +79,20 @@ private:
     std::shared_ptr<bool> _notifyPending = std::make_shared<bool>(false);
 };
 
-// The process's capture, as start-up composes it.
-class NetworkDebugger : public NetworkLogService {
+// The process's capture, as start-up composes it. The logger holds it (`Log::network`) through
+// its sink interface.
+class NetworkDebugger : public NetworkLogService, public NetworkLogSink {
 public:
     using NetworkLogService::NetworkLogService;
     // Starts the file recorder; completes when it is ready or unavailable.
-    QCoro::Task<> start();
+    QCoro::Task<> start() override;
+
+    // Lets `Log::initializeNetwork` make the process's capture: a FileLogWorker over the folder
+    // and a NetworkDebugger over it. Start-up calls this first.
+    static void installInLog();
+    // The process's capture and its log files; null before `Log::initializeNetwork`.
+    [[nodiscard]] static NetworkDebugger* process();
+    [[nodiscard]] static FileLogWorker* processFiles();
 };
 
 }  // namespace marvo

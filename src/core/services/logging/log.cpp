@@ -14,8 +14,6 @@
 #include <stdexcept>
 
 #include "core/async/clock.h"
-#include "core/debugging/file_log_worker.h"
-#include "core/debugging/network_log_service.h"
 #include "core/services/app_paths.h"
 #include "core/services/logging/network_log_sanitizer.h"
 
@@ -42,8 +40,11 @@ const char* consoleColour(LogLevel level) {
 void debugConsole(const QString& text) { std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData()); }
 
 const QString timestampFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
-NetworkDebugger* networkSlot = nullptr;
-FileLogWorker* networkFilesSlot = nullptr;
+NetworkLogSink* networkSlot = nullptr;
+NetworkLogSinkFactory& networkFactory() {
+    static NetworkLogSinkFactory factory;
+    return factory;
+}
 }  // namespace
 
 LogError::LogError(const std::exception& error) : _text(NetworkLogSanitizer::safeError(error)) {}
@@ -231,29 +232,28 @@ void Log::flushApplicationLogs() {
     if (impl && impl->file) impl->file->flush();
 }
 
-NetworkDebugger* Log::network() { return networkSlot; }
+NetworkLogSink* Log::network() { return networkSlot; }
 
-void Log::setNetwork(NetworkDebugger* network) {
+void Log::setNetwork(NetworkLogSink* network) {
     if (networkSlot && network && networkSlot != network)
         throw std::logic_error("Log::network is already set");
     networkSlot = network;
 }
 
+void Log::setNetworkSinkFactory(NetworkLogSinkFactory factory) { networkFactory() = std::move(factory); }
+
 QCoro::Task<> Log::initializeNetwork() {
     if (networkSlot) co_return;
+    if (!networkFactory()) throw std::logic_error("Log::initializeNetwork: no network capture installed");
     const QString documents = AppPaths::documentsDir();
     const QString folder = documents.isEmpty() ? QString() : documents + QStringLiteral("/network_logs");
     // Created once for the life of the process and never disposed: interceptors of every client
     // hold on to the capture until the very end.
-    auto* worker = new FileLogWorker(folder);
-    auto* capture = new NetworkDebugger(*worker);
+    NetworkLogSink* capture = networkFactory()(folder);
     setNetwork(capture);
-    networkFilesSlot = worker;
     co_await capture->start();
     cleanExportLeftovers(AppPaths::tempDir());
 }
-
-FileLogWorker* Log::networkFiles() { return networkFilesSlot; }
 
 void Log::cleanExportLeftovers(const QString& tempFolder) {
     QDir temp(tempFolder);

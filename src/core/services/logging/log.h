@@ -11,12 +11,12 @@
 #include <optional>
 
 #include "core/async/stream.h"
+#include "core/services/logging/network_log_sink.h"
 
 namespace marvo {
 
 class Clock;
-class FileLogWorker;
-class NetworkDebugger;
+class NetworkLogSink;
 
 enum class LogLevel { debug, info, warning, error };
 
@@ -81,14 +81,14 @@ public:
     [[nodiscard]] static QString logFolder();
 
     // The process's network capture; set once.
-    static NetworkDebugger* network();
-    static void setNetwork(NetworkDebugger* network);
+    static NetworkLogSink* network();
+    static void setNetwork(NetworkLogSink* network);
+    // How initializeNetwork makes the capture; start-up installs the capture's own.
+    static void setNetworkSinkFactory(NetworkLogSinkFactory factory);
     // Creates and starts the process's network capture over "network_logs" in the documents
     // folder, then removes what interrupted diagnostic exports left in the temporary folder.
+    // Throws std::logic_error when no factory was installed.
     static QCoro::Task<> initializeNetwork();
-    // The network log files behind Log::network(), for the diagnostic export and the window's
-    // last flush; null before initializeNetwork.
-    static FileLogWorker* networkFiles();
     // Deletes leftovers of diagnostic exports: "marvo_export_*" folders and "marvo_logs_*.zip" files.
     static void cleanExportLeftovers(const QString& tempFolder);
 
