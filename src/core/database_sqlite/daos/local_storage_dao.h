@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "core/async/stream.h"
+#include "core/services/key_value_store/key_value_table.h"
 
 namespace marvo {
 
@@ -20,19 +21,19 @@ class Sql;
 
 // The key-value table with an in-memory copy for synchronous reads. Writes and removals run one
 // after another in call order (the database worker is FIFO); a failed one reaches only its caller.
-class LocalStorageDao {
+class LocalStorageDao final : public KeyValueTable {
 public:
     explicit LocalStorageDao(MarvoSqliteDatabase& db);
 
     // Loads the table into memory after every write queued before it; then the object is ready.
     QCoro::Task<> initialize();
     // Throws std::logic_error "LocalStorageDao must be initialized before use" before initialize.
-    [[nodiscard]] std::optional<QString> read(const QString& key) const;
-    [[nodiscard]] QSet<QString> keys() const;
-    QCoro::Task<> write(QString key, QString value);
-    QCoro::Task<> remove(QString key);
+    [[nodiscard]] std::optional<QString> read(const QString& key) const override;
+    [[nodiscard]] QSet<QString> keys() const override;
+    QCoro::Task<> write(QString key, QString value) override;
+    QCoro::Task<> remove(QString key) override;
     // The stored value of one key (nothing when absent), now and after every change of it.
-    [[nodiscard]] Stream<std::optional<QString>> watch(const QString& key);
+    [[nodiscard]] Stream<std::optional<QString>> watch(const QString& key) override;
     // Only before initialize, inside the caller's transaction (the legacy import).
     void replaceAll(Sql& sql, const QMap<QString, QString>& entries) const;
 

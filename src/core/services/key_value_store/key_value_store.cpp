@@ -1,11 +1,10 @@
 #include "core/services/key_value_store/key_value_store.h"
 
-#include "core/database_sqlite/daos/local_storage_dao.h"
 #include "core/services/logging/log.h"
 
 namespace marvo {
 
-std::optional<QString> KeyValueStore::get(const QString& key) const { return _dao.read(key); }
+std::optional<QString> KeyValueStore::get(const QString& key) const { return _table.read(key); }
 
 std::optional<bool> KeyValueStore::getBool(const QString& key) const {
     const auto v = get(key);
@@ -29,11 +28,11 @@ std::optional<QStringList> KeyValueStore::getStringList(const QString& key) cons
     return v->split(QLatin1String(listSeparator));
 }
 
-QSet<QString> KeyValueStore::getKeys() const { return _dao.keys(); }
+QSet<QString> KeyValueStore::getKeys() const { return _table.keys(); }
 
 QCoro::Task<> KeyValueStore::put(QString key, QString value) {
     try {
-        co_await _dao.write(key, value);
+        co_await _table.write(key, value);
     } catch (const std::exception& e) {
         // Reported as success before; a caller that saved a setting must learn that it was not.
         Log::e(QStringLiteral("KeyValueStore put error"), e);
@@ -53,10 +52,10 @@ QCoro::Task<> KeyValueStore::setStringList(QString key, QStringList value) {
 }
 
 QCoro::Task<> KeyValueStore::remove(QString key) {
-    co_await _dao.remove(key);
+    co_await _table.remove(key);
     if (_mirror) co_await _mirror->remove(key);
 }
 
-Stream<std::optional<QString>> KeyValueStore::watch(const QString& key) { return _dao.watch(key); }
+Stream<std::optional<QString>> KeyValueStore::watch(const QString& key) { return _table.watch(key); }
 
 }  // namespace marvo

@@ -9,10 +9,9 @@
 #include <optional>
 
 #include "core/async/stream.h"
+#include "core/services/key_value_store/key_value_table.h"
 
 namespace marvo {
-
-class LocalStorageDao;
 
 // Where every change is copied for the legacy object store (set by its binding; may be absent).
 class KeyValueMirror {
@@ -30,7 +29,7 @@ class KeyValueStore {
 public:
     static constexpr const char* listSeparator = "|||";
 
-    explicit KeyValueStore(LocalStorageDao& dao, KeyValueMirror* mirror = nullptr) : _dao(dao), _mirror(mirror) {}
+    explicit KeyValueStore(KeyValueTable& table, KeyValueMirror* mirror = nullptr) : _table(table), _mirror(mirror) {}
 
     [[nodiscard]] std::optional<QString> get(const QString& key) const;
     [[nodiscard]] std::optional<bool> getBool(const QString& key) const;
@@ -49,7 +48,7 @@ public:
     [[nodiscard]] Stream<std::optional<QString>> watch(const QString& key);
 
 private:
-    LocalStorageDao& _dao;
+    KeyValueTable& _table;
     KeyValueMirror* _mirror;
 };
 
