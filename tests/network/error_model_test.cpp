@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/database_sqlite/db_exception.h"
 #include "core/network/errors/api_exception.h"
 #include "core/network/errors/parse_to_error_object.h"
 #include "core/network/errors/server_error.h"

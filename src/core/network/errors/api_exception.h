@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/database_sqlite/db_exception.h"
-
 #include <QString>
 
 #include <stdexcept>
@@ -37,8 +35,6 @@ class ServerApiException : public ApiException {
 class UnknownException : public ApiException {
     using ApiException::ApiException;
 };
-
-// A failed local database operation, named with its error.
 
 // An offline order carries a debt amount but no customer.
 class OrderDebtWithoutCustomer : public std::runtime_error {

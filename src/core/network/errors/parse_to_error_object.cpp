@@ -2,6 +2,7 @@
 
 #include <QHash>
 
+#include "core/database_sqlite/db_exception.h"
 #include "core/network/errors/api_exception.h"
 #include "core/network/errors/server_error.h"
 #include "core/network/http/http_types.h"

@@ -6,9 +6,10 @@
 
 #include <optional>
 
-#include "shared/domain/order_entity.h"
-
 namespace marvo {
+
+// The order entity is the domain's; a back end and its callers include it.
+struct OrderEntity;
 
 // A receipt printer back end.
 class PrinterService {
