@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/utils/helpers/sale_helpers.h"
+#include "shared/data/sale_helpers.h"
 #include "features/sale/data/sale_product_lookup.h"
 #include "features/sale/domain/return_marking_code_validator.h"
 #include "sale_test_support.h"

@@ -2,7 +2,7 @@
 
 #include "support/qt_printers.h"
 
-#include "core/utils/helpers/sale_helpers.h"
+#include "shared/data/sale_helpers.h"
 #include "core/utils/input_formatter/sum_text_input_formatter.h"
 #include "core/utils/scanner/scanner_layout_formatter.h"
 

@@ -3,7 +3,7 @@
 #include "support/qt_printers.h"
 
 #include "core/database_sqlite/models/product_snapshot.h"
-#include "core/utils/helpers/sale_helpers.h"
+#include "shared/data/sale_helpers.h"
 #include "shared/domain/sale_product_entity.h"
 
 using namespace marvo;

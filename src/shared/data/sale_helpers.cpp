@@ -1,4 +1,4 @@
-#include "core/utils/helpers/sale_helpers.h"
+#include "shared/data/sale_helpers.h"
 
 #include <algorithm>
 

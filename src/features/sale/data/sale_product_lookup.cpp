@@ -11,7 +11,7 @@
 #include "core/database_sqlite/models/order_snapshot.h"
 #include "core/local_source/local_storage.h"
 #include "core/services/logging/log.h"
-#include "core/utils/helpers/sale_helpers.h"
+#include "shared/data/sale_helpers.h"
 #include "shared/data/mapper_numbers.h"
 
 namespace marvo {
