@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "core/debugging/debug_proxy_service.h"
-#include "core/debugging/diagnostic_export_dialog.h"
-#include "core/debugging/proxy_settings_dialog.h"
+#include "shared/presentation/debugging/diagnostic_export_dialog.h"
+#include "shared/presentation/debugging/proxy_settings_dialog.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "support/run_sync.h"
 

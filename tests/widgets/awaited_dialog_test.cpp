@@ -11,7 +11,7 @@
 #include "widget_test_helpers.h"
 
 #include "core/async/detached.h"
-#include "core/debugging/diagnostic_export_dialog.h"
+#include "shared/presentation/debugging/diagnostic_export_dialog.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/dialogs/awaited_dialog.h"

@@ -1,4 +1,4 @@
-#include "core/debugging/diagnostic_export_dialog.h"
+#include "shared/presentation/debugging/diagnostic_export_dialog.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

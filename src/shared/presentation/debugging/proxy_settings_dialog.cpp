@@ -1,4 +1,4 @@
-#include "core/debugging/proxy_settings_dialog.h"
+#include "shared/presentation/debugging/proxy_settings_dialog.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -1,0 +1,154 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "include_layers.h"
+
+using marvo::test::LayerTable;
+using ::testing::UnorderedElementsAre;
+
+namespace {
+
+const QString sourceRoot = QStringLiteral(MARVO_SOURCE_DIR "/src");
+
+// The real tree: every #include "..." in src/ goes where the table lets it go.
+TEST(LayeringOfSrc, everyIncludeFollowsTheLayerTable) {
+    const auto table = LayerTable::load(sourceRoot + QStringLiteral("/layers.txt"));
+    const QStringList problems = marvo::test::layerViolations(sourceRoot, table);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(LayeringOfSrc, theLayersLinkInOneDirection) {
+    const auto table = LayerTable::load(sourceRoot + QStringLiteral("/layers.txt"));
+    EXPECT_THAT(table.layers(), ::testing::Contains(QStringLiteral("base")));
+    const QStringList problems = marvo::test::tableProblems(table);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+}
+
+struct PatternCase {
+    const char* name;
+    const char* pattern;
+    const char* path;
+    bool matches;
+};
+
+class LayerPattern : public ::testing::TestWithParam<PatternCase> {};
+
+TEST_P(LayerPattern, matchesWholePathsOnly) {
+    const auto& c = GetParam();
+    EXPECT_EQ(LayerTable::patternRegex(QString::fromLatin1(c.pattern)).match(QString::fromLatin1(c.path)).hasMatch(),
+              c.matches)
+        << c.pattern << " against " << c.path;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LayerPattern,
+    ::testing::Values(
+        PatternCase{"folderTakesItsFiles", "core/async/**", "core/async/stream.h", true},
+        PatternCase{"folderTakesDeeperFiles", "core/async/**", "core/async/x/y.cpp", true},
+        PatternCase{"folderIsNotAPrefixOfANeighbour", "core/async/**", "core/asyncx/a.h", false},
+        PatternCase{"anyFeatureScreens", "features/**/presentation/**", "features/sale/presentation/a.h", true},
+        PatternCase{"nestedFeatureScreens", "features/**/presentation/**",
+                    "features/sync_engine/outbound_sync/presentation/p/b.cpp", true},
+        PatternCase{"aFileNamedLikeAFolderIsNotTheFolder", "features/**/presentation/**",
+                    "features/sale/data/presentation_mapper.h", false},
+        PatternCase{"registrationAtFeatureRoot", "features/**/*_registration.*",
+                    "features/sale/sale_cart_registration.cpp", true},
+        PatternCase{"registrationDeeper", "features/**/*_registration.*", "features/a/b/c_registration.h", true},
+        PatternCase{"registrationMustEndTheName", "features/**/*_registration.*",
+                    "features/sale/registration_queue.cpp", false},
+        PatternCase{"starStaysInOneFolder", "core/debugging/*_dialog.*", "core/debugging/sub/x_dialog.h", false},
+        PatternCase{"starMatchesInsideAName", "core/debugging/*_dialog.*",
+                    "core/debugging/proxy_settings_dialog.cpp", true},
+        PatternCase{"dotIsADot", "core/services/app_paths.*", "core/services/app_pathsXh", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A small tree with one file per kind of include the checker must judge.
+class IncludeChecker : public ::testing::Test {
+protected:
+    void write(const QString& path, const QString& text) {
+        const QString full = _dir.filePath(path);
+        QDir().mkpath(QFileInfo(full).path());
+        QFile file(full);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+    }
+    QString root() const { return _dir.path(); }
+
+    QTemporaryDir _dir;
+};
+
+const char* fixtureTable = R"(# three layers
+layer base
+layer domain base
+layer ui domain base
+never domain/shared/** domain/feature/**
+allow base/legacy.cpp domain/d.h
+allow base/gone.cpp domain/d.h
+domain/**   domain
+base/**     base
+ui/**       ui
+)";
+
+TEST_F(IncludeChecker, namesFileLineAndBothLayersOfEveryRefusedInclude) {
+    write(QStringLiteral("base/a.h"), QStringLiteral("#pragma once\n\n#include \"domain/d.h\"\n"));
+    write(QStringLiteral("base/b.cpp"),
+          QStringLiteral("#include \"base/a.h\"\n#include \"sqlite3.h\"\n#include <domain/d.h>\n"));
+    write(QStringLiteral("base/legacy.cpp"), QStringLiteral("#include \"domain/d.h\"\n"));
+    write(QStringLiteral("domain/d.h"), QStringLiteral("#pragma once\n"));
+    write(QStringLiteral("domain/d.cpp"), QStringLiteral("#include \"d.h\"\n  #  include \"base/a.h\"\n"));
+    write(QStringLiteral("domain/shared/x.h"), QStringLiteral("#include \"domain/feature/y.h\"\n"));
+    write(QStringLiteral("domain/feature/y.h"), QStringLiteral("#include \"../d.h\"\n#include \"ui/u.h\"\n"));
+    write(QStringLiteral("ui/u.h"), QStringLiteral("#pragma once\n"));
+    write(QStringLiteral("ui/u.cpp"), QStringLiteral("#include \"u.h\"\n#include \"../base/a.h\"\n"));
+    write(QStringLiteral("stray/z.h"), QStringLiteral("#include \"ui/u.h\"\n"));
+
+    const auto table = LayerTable::parse(QString::fromLatin1(fixtureTable));
+    EXPECT_THAT(marvo::test::layerViolations(root(), table),
+                UnorderedElementsAre(
+                    QStringLiteral("base/a.h:3: includes domain/d.h: layer base may not include layer domain"),
+                    QStringLiteral("domain/feature/y.h:2: includes ui/u.h: layer domain may not include layer ui"),
+                    QStringLiteral("domain/shared/x.h:1: includes domain/feature/y.h: refused by \"never "
+                                   "domain/shared/** domain/feature/**\""),
+                    QStringLiteral("stray/z.h: in no layer of the table"),
+                    QStringLiteral("\"allow base/gone.cpp domain/d.h\": no such include any more; remove the line")));
+}
+
+TEST_F(IncludeChecker, resolvesIncludesBesideTheFileBeforeTheRoot) {
+    // "d.h" beside domain/x.cpp is domain/d.h, not a root-level d.h.
+    write(QStringLiteral("d.h"), QStringLiteral("#pragma once\n"));
+    write(QStringLiteral("domain/d.h"), QStringLiteral("#pragma once\n"));
+    write(QStringLiteral("domain/x.cpp"), QStringLiteral("#include \"d.h\"\n"));
+    const auto edges = marvo::test::includeEdges(root());
+    ASSERT_EQ(edges.size(), 1u);
+    EXPECT_EQ(edges[0].file, QStringLiteral("domain/x.cpp"));
+    EXPECT_EQ(edges[0].target, QStringLiteral("domain/d.h"));
+    EXPECT_EQ(edges[0].line, 1);
+}
+
+TEST(LayerTableRead, firstMatchingPatternWins) {
+    const auto table = LayerTable::parse(QStringLiteral("layer base\nlayer ui base\ncore/x/page.* ui\ncore/** base\n"));
+    EXPECT_EQ(table.layerOf(QStringLiteral("core/x/page.h")), QStringLiteral("ui"));
+    EXPECT_EQ(table.layerOf(QStringLiteral("core/x/cubit.h")), QStringLiteral("base"));
+    EXPECT_EQ(table.layerOf(QStringLiteral("other/a.h")), std::nullopt);
+}
+
+TEST(LayerTableRead, refusesLayersThatLinkBackwardsAndUnknownLayers) {
+    const auto table = LayerTable::parse(QStringLiteral("layer base ui\nlayer ui base\na/** app\n"));
+    EXPECT_THAT(marvo::test::tableProblems(table),
+                UnorderedElementsAre(QStringLiteral("layer base may include ui, which is not declared before it"),
+                                     QStringLiteral("pattern a/** names the unknown layer app")));
+}
+
+TEST(LayerTableRead, refusesLinesItCannotRead) {
+    for (const char* text : {"layer\n", "core/a base extra\n", "core/a b(c base\n", "never core/**\n"})
+        EXPECT_THROW(LayerTable::parse(QString::fromLatin1(text)), std::runtime_error) << text;
+}
+
+}  // namespace
