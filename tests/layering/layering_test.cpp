@@ -31,6 +31,43 @@ TEST(LayeringOfSrc, theLayersLinkInOneDirection) {
     EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
 }
 
+// Where files that do not exist yet will land: the build places them by the same table.
+struct PlacementCase {
+    const char* path;
+    const char* layer;
+};
+
+class NewFilePlacement : public ::testing::TestWithParam<PlacementCase> {};
+
+TEST_P(NewFilePlacement, landsInItsLayer) {
+    static const auto table = LayerTable::load(sourceRoot + QStringLiteral("/layers.txt"));
+    const auto& c = GetParam();
+    EXPECT_EQ(table.layerOf(QString::fromLatin1(c.path)).value_or(QStringLiteral("<none>")), QString::fromLatin1(c.layer))
+        << c.path;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NewFilePlacement,
+    ::testing::Values(PlacementCase{"core/record/fields.h", "base"},
+                      PlacementCase{"core/presentation/cubit.h", "base"},
+                      PlacementCase{"core/presentation/scaling_box.cpp", "ui"},
+                      PlacementCase{"core/database_sqlite/db_exception.h", "base"},
+                      PlacementCase{"core/database_sqlite/daos/new_dao.cpp", "store"},
+                      PlacementCase{"core/network/clients/auth/auth_client.cpp", "net"},
+                      PlacementCase{"core/debugging/network_inspector_service.cpp", "capture"},
+                      PlacementCase{"core/services/session/session_engine.cpp", "domain"},
+                      PlacementCase{"features/auth/domain/login_use_case.h", "domain"},
+                      PlacementCase{"features/auth/data/auth_repository_impl.cpp", "domain"},
+                      PlacementCase{"features/auth/presentation/login_page.cpp", "ui"},
+                      PlacementCase{"features/sync_engine/outbound_sync/data/queue_writer.cpp", "domain"},
+                      PlacementCase{"features/sync_engine/core/sync_clock.cpp", "domain"},
+                      PlacementCase{"features/sync_engine/di/sync_registration.cpp", "app"},
+                      PlacementCase{"features/sale/sale_cart_registration.cpp", "app"},
+                      PlacementCase{"database/legacy_store.cpp", "domain"},
+                      PlacementCase{"packages/weight_sdk/scale_driver.cpp", "domain"},
+                      PlacementCase{"packages/custom_keyboard/key_button.cpp", "ui"},
+                      PlacementCase{"app/di/auth_registration.cpp", "app"}));
+
 struct PatternCase {
     const char* name;
     const char* pattern;
