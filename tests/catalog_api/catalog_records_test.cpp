@@ -23,7 +23,7 @@ template <typename R>
 Json readWrite(const Json& j) {
     const R record = fromJson<R>(j);
     const Json out = toJson(record);
-    EXPECT_EQ(fromJson<R>(out), record) << RecordOf<R>::name;
+    EXPECT_EQ(fromJson<R>(out), record) << Fields<R>::name;
     return out;
 }
 

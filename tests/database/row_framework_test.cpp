@@ -20,7 +20,8 @@ namespace marvo {
 enum class Fruit { apple, pear, unknown };
 enum class Level { low = 1, high = 7 };
 template <>
-struct EnumNames<Fruit> {
+struct EnumDescription<Fruit> {
+    static constexpr const char* name = "Fruit";
     static constexpr std::array values{std::pair{Fruit::apple, "apple"}, std::pair{Fruit::pear, "pear"},
                                        std::pair{Fruit::unknown, "unknown"}};
     static constexpr Fruit unknown = Fruit::unknown;

@@ -102,8 +102,8 @@ TYPED_TEST(EntityJsonForm, nonObjectIsATypeErrorAtTheTop) {
     try {
         TypeParam::fromJson(ordered_json::array());
         FAIL() << "a list was accepted as an entity";
-    } catch (const JsonTypeError& e) {
-        EXPECT_EQ(e.key(), "");
+    } catch (const JsonDecodeError& e) {
+        EXPECT_EQ(e.path(), "");
     }
 }
 
@@ -233,8 +233,8 @@ TEST(EntityJsonTypeErrors, nameTheOffendingKey) {
         try {
             c.read(c.json);
             ADD_FAILURE() << c.name << ": no error";
-        } catch (const JsonTypeError& e) {
-            EXPECT_EQ(e.key(), c.key) << c.name;
+        } catch (const JsonDecodeError& e) {
+            EXPECT_EQ(e.path(), c.key) << c.name;
             EXPECT_NE(std::string(e.what()).find(c.key), std::string::npos) << c.name << ": " << e.what();
         }
     }

@@ -21,9 +21,9 @@ std::vector<std::string> fieldsNotCounted(const T& rich) {
         if (rich.*(f.member) == M{}) return;
         T changed = rich;
         changed.*(f.member) = M{};
-        if (changed == rich || hashOf(changed) == hashOf(rich)) ignored.emplace_back(f.name);
+        if (changed == rich || hashOf(changed) == hashOf(rich)) ignored.emplace_back(f.key);
     };
-    std::apply([&](const auto&... f) { (check(f), ...); }, EntityOf<T>::fields);
+    std::apply([&](const auto&... f) { (check(f), ...); }, Fields<T>::fields);
     return ignored;
 }
 

@@ -132,7 +132,7 @@ TEST(ProductMerge, theInstalledHookCountsEveryKindThatActsOnAProduct) {
     OutboundOperationDao::Records records;
     std::vector<QString> ids;
     std::set<QString> expected;
-    for (const auto& [kind, name] : EnumNames<OutboundOperationKind>::values) {
+    for (const auto& [kind, name] : EnumDescription<OutboundOperationKind>::values) {
         OutboundOperationRecord r;
         r.kind = kind;
         r.entityId = QStringLiteral("e-") + QLatin1String(name);

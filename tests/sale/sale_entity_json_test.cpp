@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "features/sale/domain/sale_entity_json.h"
-#include "shared/domain/json_type_error.h"
+#include "core/record/json_codec.h"
 
 using namespace marvo;
 using Json = nlohmann::ordered_json;
@@ -32,8 +32,8 @@ TEST(SaleEntityJson, productReadsEarlierForms) {
         SCOPED_TRACE(c.name);
         c.check(saleProductFromJson(c.json));
     }
-    EXPECT_THROW((void)saleProductFromJson({{"retailPrice", "100"}}), JsonTypeError);
-    EXPECT_THROW((void)saleProductFromJson({{"isMarked", 1}}), JsonTypeError);
+    EXPECT_THROW((void)saleProductFromJson({{"retailPrice", "100"}}), JsonDecodeError);
+    EXPECT_THROW((void)saleProductFromJson({{"isMarked", 1}}), JsonDecodeError);
 }
 
 TEST(SaleEntityJson, lineRoundTripAndDefaults) {

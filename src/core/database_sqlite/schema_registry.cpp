@@ -64,4 +64,17 @@ const SchemaRegistry& schemaRegistry() {
     return registry;
 }
 
+QStringList SchemaRegistry::withCascades(const QStringList& tables) const {
+    QStringList out;
+    for (const auto& t : tables)
+        if (!out.contains(t)) out << t;
+    // Grows while walking: each added child is itself checked for children further on.
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        for (const auto& [position, entry] : _tables) {
+            if (entry.cascadeParents.contains(out[i]) && !out.contains(entry.name)) out << entry.name;
+        }
+    }
+    return out;
+}
+
 }  // namespace marvo

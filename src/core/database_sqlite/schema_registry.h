@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <map>
@@ -34,6 +35,7 @@ public:
         QString createSql;
         QString dropSql;
         std::function<QString(const QString& column)> addColumnSql;  // empty when no such column
+        QStringList cascadeParents;  // tables whose deletes cascade into this one
     };
     struct IndexEntry {
         int position = 0;
@@ -45,7 +47,7 @@ public:
     template <DeclaredTable Row>
     void addTable(int position) {
         add(TableEntry{position, tableName<Row>(), createTableSql<Row>(), dropTableSql<Row>(),
-                       [](const QString& column) { return addColumnSql<Row>(column); }});
+                       [](const QString& column) { return addColumnSql<Row>(column); }, cascadeParentsOf<Row>()});
     }
     void addIndex(int position, QString member, QString createSql);
     // A repair of the before-open step (runs inside its transaction), at its place among the steps.
@@ -57,6 +59,10 @@ public:
     [[nodiscard]] std::vector<const TableEntry*> tablesInOrder() const;
     [[nodiscard]] std::vector<const IndexEntry*> indexesInOrder() const;
     [[nodiscard]] const Repair* beforeOpenRepair(int step) const;
+    // `tables` followed by every registered table that a delete in them reaches through ON DELETE
+    // CASCADE references, directly or through other cascading tables (each name once, children in
+    // creation order): what a write that deletes parent rows must announce.
+    [[nodiscard]] QStringList withCascades(const QStringList& tables) const;
 
 private:
     void add(TableEntry entry);

@@ -10,42 +10,20 @@
 #include <utility>
 
 #include "core/database_sqlite/sql.h"
+#include "core/record/enum_description.h"
 
 namespace marvo {
 
-// Enumerations stored as the name of their value. Specialise per enum:
-//   template <> struct EnumNames<PrinterKind> {
-//       static constexpr std::array values{std::pair{PrinterKind::pdf, "pdf"}, ...};
-//       static constexpr PrinterKind unknown = PrinterKind::pdf;   // optional: see below
-//   };
-// Reading a name that is not listed logs a warning and gives `unknown` when the enum declares one
+// Enumerations are stored as the name of their value (core/record/enum_description.h). Reading
+// a name that is not listed logs a warning and gives `unknown` when the description declares one
 // (or null in a nullable column); without either the read fails.
-template <typename E>
-struct EnumNames;
 
 // Enumerations stored as their integer value instead: specialise as std::true_type.
 template <typename E>
 struct EnumStoredAsInt : std::false_type {};
 
 template <typename E>
-concept StoredNamedEnum = std::is_enum_v<E> && requires { EnumNames<E>::values; };
-template <typename E>
 concept IntEnum = std::is_enum_v<E> && EnumStoredAsInt<E>::value;
-template <typename E>
-concept EnumWithUnknown = StoredNamedEnum<E> && requires { EnumNames<E>::unknown; };
-
-template <StoredNamedEnum E>
-[[nodiscard]] constexpr const char* enumName(E value) {
-    for (const auto& [v, name] : EnumNames<E>::values)
-        if (v == value) return name;
-    return "";
-}
-template <StoredNamedEnum E>
-[[nodiscard]] std::optional<E> enumFromName(const QString& name) {
-    for (const auto& [v, n] : EnumNames<E>::values)
-        if (name == QLatin1String(n)) return v;
-    return std::nullopt;
-}
 
 // Shortest text that reads back as the same double, always with a point or exponent (2 -> "2.0").
 [[nodiscard]] QString shortestDoubleText(double value);
@@ -132,7 +110,7 @@ struct SqlTraits<QDateTime> {
     static QString text(const QDateTime& v);
 };
 
-template <StoredNamedEnum E>
+template <DescribedEnum E>
 struct SqlTraits<E> {
     static constexpr const char* sqlType = "TEXT";
     static constexpr bool isBool = false;
@@ -142,7 +120,7 @@ struct SqlTraits<E> {
         if (auto e = enumFromName<E>(name)) return e;
         if constexpr (EnumWithUnknown<E>) {
             detail::logUnknownStoredValue(column, name);
-            return EnumNames<E>::unknown;
+            return EnumDescription<E>::unknown;
         }
         return std::nullopt;
     }
@@ -195,7 +173,7 @@ M readMember(const SqlValue& stored, const char* column) {
     if constexpr (IsOptional<M>::value) {
         if (isNull(stored)) return std::nullopt;
         if (auto v = SqlTraits<T>::read(stored, column)) return v;
-        if constexpr (StoredNamedEnum<T>) {
+        if constexpr (DescribedEnum<T>) {
             detail::logUnknownStoredValue(column, sqlValueText(stored));
             return std::nullopt;
         }

@@ -18,7 +18,7 @@ namespace marvo {
 
 // A table is declared once: a row struct plus a TableOf<Row> specialisation with its SQL name,
 // row class name and column list. Everything else (CREATE TABLE text, binding, reading, inserts,
-// upserts, text form, JSON in table_json.h) is derived from that declaration.
+// upserts, text form) is derived from that declaration.
 //
 //   struct ShopTableData { QString id; std::optional<QString> address; bool isActive = true;
 //                          bool operator==(const ShopTableData&) const = default; };
@@ -31,6 +31,7 @@ namespace marvo {
 //           col("is_active", &ShopTableData::isActive).defaultsTo("1"),
 //       };
 //       // optional: static constexpr std::array<const char*, N> constraints{"UNIQUE (...)"};
+//       // a child table: col("shop_id", &R::shopId, PrimaryKey).references<ShopTableData>(OnDelete::cascade)
 //   };
 //
 // The SQL type follows the member type (QString/QDateTime/named enum -> TEXT, integers/bool/int
@@ -39,6 +40,29 @@ template <typename Row>
 struct TableOf;
 
 enum ColumnFlag : unsigned { NoFlags = 0, PrimaryKey = 1u << 0 };
+
+// What a delete of the referenced parent row does to this row.
+enum class OnDelete { noAction, cascade, setNull };
+
+// A reference over several columns to a composite key of the parent, declared beside the columns:
+//   static constexpr std::array foreignKeys{
+//       foreignKey<OrderItemTableData>("order_id, item_id", "order_id, item_id", OnDelete::cascade)};
+struct TableReference {
+    const char* columns;
+    const char* table;
+    const char* parentColumns;
+    OnDelete onDelete;
+};
+template <typename Parent>
+constexpr TableReference foreignKey(const char* columns, const char* parentColumns, OnDelete onDelete) {
+    return {columns, TableOf<Parent>::name, parentColumns, onDelete};
+}
+
+// The column of Parent that a reference without a named column points at: its only key column.
+template <typename Parent>
+constexpr const char* soleKeyColumn();
+template <typename Parent, typename PM>
+constexpr const char* columnOf(PM Parent::*member);
 
 template <typename Row, typename M>
 struct Column {
@@ -53,6 +77,9 @@ struct Column {
     const char* defaultSql = nullptr;     // SQL literal: 'ru', 0, 0.0
     const char* constraintSql = nullptr;  // e.g. REFERENCES products (id) ON DELETE CASCADE
     const char* fieldName = nullptr;      // when it is not the camel case of sqlName
+    const char* refTable = nullptr;       // REFERENCES refTable (refColumn) [ON DELETE ...]
+    const char* refColumn = nullptr;
+    OnDelete refOnDelete = OnDelete::noAction;
 
     constexpr Column defaultsTo(const char* literal) const {
         Column c = *this;
@@ -62,6 +89,26 @@ struct Column {
     constexpr Column constraint(const char* text) const {
         Column c = *this;
         c.constraintSql = text;
+        return c;
+    }
+    // A reference to the parent table's only key column:
+    //   col("order_id", &R::orderId, PrimaryKey).references<OrderTableData>(OnDelete::cascade)
+    // The schema registry follows these to know which tables a delete cascades into.
+    template <typename Parent>
+    constexpr Column references(OnDelete onDelete = OnDelete::noAction) const {
+        return references<Parent>(soleKeyColumn<Parent>(), onDelete);
+    }
+    // A reference to a named column of the parent table.
+    template <typename Parent, typename PM>
+    constexpr Column references(PM Parent::*parentMember, OnDelete onDelete = OnDelete::noAction) const {
+        return references<Parent>(columnOf(parentMember), onDelete);
+    }
+    template <typename Parent>
+    constexpr Column references(const char* parentColumn, OnDelete onDelete) const {
+        Column c = *this;
+        c.refTable = TableOf<Parent>::name;
+        c.refColumn = parentColumn;
+        c.refOnDelete = onDelete;
         return c;
     }
     constexpr Column named(const char* field) const {
@@ -91,10 +138,54 @@ inline constexpr std::size_t columnCount = std::tuple_size_v<std::decay_t<declty
 
 // Calls f(column, index) for every column in declared order.
 template <DeclaredTable Row, typename F>
-void forEachColumn(F&& f) {
+constexpr void forEachColumn(F&& f) {
     [&]<std::size_t... I>(std::index_sequence<I...>) {
         (f(std::get<I>(TableOf<Row>::columns), I), ...);
     }(std::make_index_sequence<columnCount<Row>>{});
+}
+
+template <typename Parent>
+constexpr const char* soleKeyColumn() {
+    constexpr std::size_t keys = std::apply([](const auto&... c) { return (static_cast<std::size_t>(c.isPrimaryKey()) + ... + 0); },
+                                            TableOf<Parent>::columns);
+    static_assert(keys == 1, "the parent has a composite key: name the referenced column");
+    return std::apply(
+        [](const auto&... c) {
+            const char* name = nullptr;
+            ((c.isPrimaryKey() ? (name = c.sqlName) : nullptr), ...);
+            return name;
+        },
+        TableOf<Parent>::columns);
+}
+template <typename Parent, typename PM>
+constexpr const char* columnOf(PM Parent::*member) {
+    const char* name = nullptr;
+    forEachColumn<Parent>([&](const auto& c, std::size_t) {
+        if constexpr (std::is_same_v<typename std::decay_t<decltype(c)>::Member, PM>)
+            if (c.member == member) name = c.sqlName;
+    });
+    return name;
+}
+
+// The SQL names of the given tables, for the tables a write announces:
+//   co_await db.write(tablesOf<ShopTableData, ShopPhoneNumberTableData>(), ...);
+template <DeclaredTable... Rows>
+QStringList tablesOf() {
+    return QStringList{QString::fromLatin1(TableOf<Rows>::name)...};
+}
+
+// The parent tables whose deletes cascade into Row's table.
+template <DeclaredTable Row>
+QStringList cascadeParentsOf() {
+    QStringList parents;
+    forEachColumn<Row>([&](const auto& c, std::size_t) {
+        if (c.refTable && c.refOnDelete == OnDelete::cascade) parents << QString::fromLatin1(c.refTable);
+    });
+    if constexpr (requires { TableOf<Row>::foreignKeys; }) {
+        for (const TableReference& key : TableOf<Row>::foreignKeys)
+            if (key.onDelete == OnDelete::cascade) parents << QString::fromLatin1(key.table);
+    }
+    return parents;
 }
 
 // "server_confirmed_at_ms" -> "serverConfirmedAtMs"
@@ -118,6 +209,11 @@ QString columnDefinition(const C& c) {
     if (c.defaultSql) def += QStringLiteral(" DEFAULT ") + QString::fromUtf8(c.defaultSql);
     if constexpr (Traits::isBool) def += QStringLiteral(" CHECK (%1 IN (0, 1))").arg(quoted(c.sqlName));
     if (c.constraintSql) def += u' ' + QString::fromUtf8(c.constraintSql);
+    if (c.refTable) {
+        def += QStringLiteral(" REFERENCES %1 (%2)").arg(QLatin1String(c.refTable), QLatin1String(c.refColumn));
+        if (c.refOnDelete == OnDelete::cascade) def += QStringLiteral(" ON DELETE CASCADE");
+        if (c.refOnDelete == OnDelete::setNull) def += QStringLiteral(" ON DELETE SET NULL");
+    }
     return def;
 }
 
@@ -146,6 +242,14 @@ QString createTableSql() {
                   u')';
     if constexpr (requires { TableOf<Row>::constraints; }) {
         for (const char* constraint : TableOf<Row>::constraints) sql += QStringLiteral(", ") + QString::fromUtf8(constraint);
+    }
+    if constexpr (requires { TableOf<Row>::foreignKeys; }) {
+        for (const TableReference& key : TableOf<Row>::foreignKeys) {
+            sql += QStringLiteral(", foreign key (%1) references %2 (%3)")
+                       .arg(QLatin1String(key.columns), QLatin1String(key.table), QLatin1String(key.parentColumns));
+            if (key.onDelete == OnDelete::cascade) sql += QStringLiteral(" on delete cascade");
+            if (key.onDelete == OnDelete::setNull) sql += QStringLiteral(" on delete set null");
+        }
     }
     return sql + QStringLiteral(");");
 }

@@ -17,7 +17,7 @@ nlohmann::ordered_json memberJson(const M& value) {
         return value.toStdString();
     } else if constexpr (std::is_same_v<M, QDateTime>) {
         return value.toMSecsSinceEpoch();
-    } else if constexpr (StoredNamedEnum<M>) {
+    } else if constexpr (DescribedEnum<M>) {
         return enumName(value);
     } else if constexpr (std::is_enum_v<M>) {
         return static_cast<qint64>(value);

@@ -38,35 +38,35 @@ struct ApplicationEntity {
     std::optional<QString> appActivateDate;
 };
 template <>
-struct EntityOf<ApplicationEntity> {
+struct Fields<ApplicationEntity> {
     using T = ApplicationEntity;
     static constexpr auto name = "ApplicationEntity";
     static constexpr auto fields = std::tuple{
-        entityField("id", &T::id),
-        entityField("sessionId", &T::sessionId),
-        entityField("language", &T::language),
-        entityField("name", &T::name),
-        entityField("phoneNumbers", &T::phoneNumbers),
-        entityField("email", &T::email),
-        entityField("site", &T::site),
-        entityField("shortDescription", &T::shortDescription),
-        entityField("fullDescription", &T::fullDescription),
-        entityField("image", &T::image),
-        entityField("price", &T::price),
-        entityField("priceInfo", &T::priceInfo),
-        entityField("priceCurrency", &T::priceCurrency),
-        entityField("trialDaysLimit", &T::trialDaysLimit),
-        entityField("createdBy", &T::createdBy),
-        entityField("category", &T::category),
-        entityField("footerInstallInfo", &T::footerInstallInfo),
-        entityField("eventActivate", &T::eventActivate),
-        entityField("eventEdit", &T::eventEdit),
-        entityField("eventDeactivate", &T::eventDeactivate),
-        entityField("status", &T::status),
-        entityField("createdAt", &T::createdAt),
-        entityField("deletedAt", &T::deletedAt),
-        entityField("isCompanyStatusActive", &T::isCompanyStatusActive),
-        entityField("appActivateDate", &T::appActivateDate),
+        field("id", &T::id),
+        field("sessionId", &T::sessionId),
+        field("language", &T::language),
+        field("name", &T::name),
+        field("phoneNumbers", &T::phoneNumbers),
+        field("email", &T::email),
+        field("site", &T::site),
+        field("shortDescription", &T::shortDescription),
+        field("fullDescription", &T::fullDescription),
+        field("image", &T::image),
+        field("price", &T::price),
+        field("priceInfo", &T::priceInfo),
+        field("priceCurrency", &T::priceCurrency),
+        field("trialDaysLimit", &T::trialDaysLimit),
+        field("createdBy", &T::createdBy),
+        field("category", &T::category),
+        field("footerInstallInfo", &T::footerInstallInfo),
+        field("eventActivate", &T::eventActivate),
+        field("eventEdit", &T::eventEdit),
+        field("eventDeactivate", &T::eventDeactivate),
+        field("status", &T::status),
+        field("createdAt", &T::createdAt),
+        field("deletedAt", &T::deletedAt),
+        field("isCompanyStatusActive", &T::isCompanyStatusActive),
+        field("appActivateDate", &T::appActivateDate),
     };
 };
 

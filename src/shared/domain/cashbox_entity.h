@@ -23,12 +23,12 @@ struct CashboxEntity {
     static CashboxEntity fromJson(const nlohmann::ordered_json& json);
 };
 template <>
-struct EntityOf<CashboxEntity> {
+struct Fields<CashboxEntity> {
     using T = CashboxEntity;
     static constexpr auto name = "CashboxEntity";
     static constexpr auto fields = std::tuple{
-        entityField("id", &T::id),     entityField("companyId", &T::companyId), entityField("shopId", &T::shopId),
-        entityField("name", &T::name), entityField("chequeId", &T::chequeId),   entityField("ePos", &T::ePos),
+        field("id", &T::id),     field("companyId", &T::companyId), field("shopId", &T::shopId),
+        field("name", &T::name), field("chequeId", &T::chequeId),   field("ePos", &T::ePos),
     };
 };
 
@@ -42,25 +42,28 @@ struct BalanceEntity {
     std::optional<Num> frozenCashlessAmount;
 };
 template <>
-struct EntityOf<BalanceEntity> {
+struct Fields<BalanceEntity> {
     using T = BalanceEntity;
     static constexpr auto name = "BalanceEntity";
     static constexpr auto fields = std::tuple{
-        entityField("currencyId", &T::currencyId),
-        entityField("currencyName", &T::currencyName),
-        entityField("cashAmount", &T::cashAmount),
-        entityField("cashlessAmount", &T::cashlessAmount),
-        entityField("frozenAmount", &T::frozenAmount),
-        entityField("frozenCashAmount", &T::frozenCashAmount),
-        entityField("frozenCashlessAmount", &T::frozenCashlessAmount),
+        field("currencyId", &T::currencyId),
+        field("currencyName", &T::currencyName),
+        field("cashAmount", &T::cashAmount),
+        field("cashlessAmount", &T::cashlessAmount),
+        field("frozenAmount", &T::frozenAmount),
+        field("frozenCashAmount", &T::frozenCashAmount),
+        field("frozenCashlessAmount", &T::frozenCashlessAmount),
     };
 };
 
 enum class ActionType { open, close };
 template <>
-struct EnumNames<ActionType> {
-    static constexpr const char* typeName = "ActionType";
-    static constexpr std::array<const char*, 2> names{"open", "close"};
+struct EnumDescription<ActionType> {
+    static constexpr const char* name = "ActionType";
+    static constexpr std::array values{
+        std::pair{ActionType::open, "open"},
+        std::pair{ActionType::close, "close"},
+    };
 };
 
 // The server names the action as text; only "open" means an open shift.
@@ -73,14 +76,14 @@ struct HistoryEntity {
     std::optional<std::vector<BalanceEntity>> amount;
 };
 template <>
-struct EntityOf<HistoryEntity> {
+struct Fields<HistoryEntity> {
     using T = HistoryEntity;
     static constexpr auto name = "HistoryEntity";
     static constexpr auto fields = std::tuple{
-        entityField("id", &T::id),
-        entityField("actionType", &T::actionType),
-        entityField("comment", &T::comment),
-        entityField("amount", &T::amount),
+        field("id", &T::id),
+        field("actionType", &T::actionType),
+        field("comment", &T::comment),
+        field("amount", &T::amount),
     };
 };
 
@@ -90,11 +93,11 @@ struct CashBoxStatusEntity {
     HistoryEntity history;
 };
 template <>
-struct EntityOf<CashBoxStatusEntity> {
+struct Fields<CashBoxStatusEntity> {
     static constexpr auto name = "CashBoxStatusEntity";
     static constexpr auto fields = std::tuple{
-        entityField("balances", &CashBoxStatusEntity::balances),
-        entityField("history", &CashBoxStatusEntity::history),
+        field("balances", &CashBoxStatusEntity::balances),
+        field("history", &CashBoxStatusEntity::history),
     };
 };
 

@@ -17,14 +17,14 @@ struct ChequeOptionEntity {
     std::optional<Num> sequenceNumber;
 };
 template <>
-struct EntityOf<ChequeOptionEntity> {
+struct Fields<ChequeOptionEntity> {
     using T = ChequeOptionEntity;
     static constexpr auto name = "ChequeOptionEntity";
     static constexpr auto fields = std::tuple{
-        entityField("id", &T::id),
-        entityField("blockType", &T::blockType),
-        entityField("name", &T::name),
-        entityField("sequenceNumber", &T::sequenceNumber),
+        field("id", &T::id),
+        field("blockType", &T::blockType),
+        field("name", &T::name),
+        field("sequenceNumber", &T::sequenceNumber),
     };
 };
 
@@ -35,13 +35,13 @@ struct ChequeItemEntity {
     std::optional<bool> isActive;
 };
 template <>
-struct EntityOf<ChequeItemEntity> {
+struct Fields<ChequeItemEntity> {
     using T = ChequeItemEntity;
     static constexpr auto name = "ChequeItemEntity";
     static constexpr auto fields = std::tuple{
-        entityField("chequeOptionId", &T::chequeOptionId),
-        entityField("chequeOption", &T::chequeOption),
-        entityField("isActive", &T::isActive),
+        field("chequeOptionId", &T::chequeOptionId),
+        field("chequeOption", &T::chequeOption),
+        field("isActive", &T::isActive),
     };
 };
 
@@ -58,19 +58,19 @@ struct ChequeLogoImageEntity {
     std::optional<Num> containerHeight;
 };
 template <>
-struct EntityOf<ChequeLogoImageEntity> {
+struct Fields<ChequeLogoImageEntity> {
     using T = ChequeLogoImageEntity;
     static constexpr auto name = "ChequeLogoImageEntity";
     static constexpr auto fields = std::tuple{
-        entityField("id", &T::id),
-        entityField("fileUrl", &T::fileUrl),
-        entityField("fileName", &T::fileName),
-        entityField("width", &T::width),
-        entityField("height", &T::height),
-        entityField("xAxis", &T::xAxis),
-        entityField("yAxis", &T::yAxis),
-        entityField("rotation", &T::rotation),
-        entityField("containerHeight", &T::containerHeight),
+        field("id", &T::id),
+        field("fileUrl", &T::fileUrl),
+        field("fileName", &T::fileName),
+        field("width", &T::width),
+        field("height", &T::height),
+        field("xAxis", &T::xAxis),
+        field("yAxis", &T::yAxis),
+        field("rotation", &T::rotation),
+        field("containerHeight", &T::containerHeight),
     };
 };
 
@@ -116,30 +116,30 @@ struct ChequeEntity {
     std::optional<bool> isDefault;
 };
 template <>
-struct EntityOf<ChequeEntity> {
+struct Fields<ChequeEntity> {
     using T = ChequeEntity;
     static constexpr auto name = "ChequeEntity";
     static constexpr auto fields = std::tuple{
-        entityField("id", &T::id),
-        entityField("name", &T::name),
-        entityField("companyId", &T::companyId),
-        entityField("hasLogo", &T::hasLogo),
-        entityField("logo", &T::logo),
-        entityField("logoUrl", &T::logoUrl),
-        entityField("logoImage", &T::logoImage),
-        entityField("width", &T::width),
-        entityField("length", &T::length),
-        entityField("alignmentType", &T::alignmentType),
-        entityField("xAxis", &T::xAxis),
-        entityField("yAxis", &T::yAxis),
-        entityField("rotation", &T::rotation),
-        entityField("hasInformationBlock", &T::hasInformationBlock),
-        entityField("hasAdditionalInfo", &T::hasAdditionalInfo),
-        entityField("hasLowerBlock", &T::hasLowerBlock),
-        entityField("displayText", &T::displayText),
-        entityField("chequeItems", &T::chequeItems),
-        entityField("hasBarCode", &T::hasBarCode),
-        entityField("isDefault", &T::isDefault),
+        field("id", &T::id),
+        field("name", &T::name),
+        field("companyId", &T::companyId),
+        field("hasLogo", &T::hasLogo),
+        field("logo", &T::logo),
+        field("logoUrl", &T::logoUrl),
+        field("logoImage", &T::logoImage),
+        field("width", &T::width),
+        field("length", &T::length),
+        field("alignmentType", &T::alignmentType),
+        field("xAxis", &T::xAxis),
+        field("yAxis", &T::yAxis),
+        field("rotation", &T::rotation),
+        field("hasInformationBlock", &T::hasInformationBlock),
+        field("hasAdditionalInfo", &T::hasAdditionalInfo),
+        field("hasLowerBlock", &T::hasLowerBlock),
+        field("displayText", &T::displayText),
+        field("chequeItems", &T::chequeItems),
+        field("hasBarCode", &T::hasBarCode),
+        field("isDefault", &T::isDefault),
     };
 };
 

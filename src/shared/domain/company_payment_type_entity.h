@@ -15,13 +15,13 @@ struct CompanyPaymentTypeEntity {
     std::optional<QString> paymentTypeId;
 };
 template <>
-struct EntityOf<CompanyPaymentTypeEntity> {
+struct Fields<CompanyPaymentTypeEntity> {
     using T = CompanyPaymentTypeEntity;
     static constexpr auto name = "CompanyPaymentTypeEntity";
     static constexpr auto fields = std::tuple{
-        entityField("id", &T::id),
-        entityField("name", &T::name),
-        entityField("paymentTypeId", &T::paymentTypeId),
+        field("id", &T::id),
+        field("name", &T::name),
+        field("paymentTypeId", &T::paymentTypeId),
     };
 };
 

@@ -30,21 +30,21 @@ struct CustomerEntity {
     static CustomerEntity fromJson(const nlohmann::ordered_json& json);
 };
 template <>
-struct EntityOf<CustomerEntity> {
+struct Fields<CustomerEntity> {
     using T = CustomerEntity;
     static constexpr auto name = "CustomerEntity";
     static constexpr auto fields = std::tuple{
-        entityField("id", &T::id),
-        entityField("firstName", &T::firstName),
-        entityField("lastName", &T::lastName),
-        entityField("phoneNumbers", &T::phoneNumbers),
-        entityField("balance", &T::balance),
-        entityField("loyaltyProgramLevelId", &T::loyaltyProgramLevelId),
-        entityField("dateOfBirth", &T::dateOfBirth, notInJson),
-        entityField("gender", &T::gender, notInJson),
-        entityField("middleName", &T::middleName, notInJson),
-        entityField("purchaseAmount", &T::purchaseAmount),
-        entityField("registeredShop", &T::registeredShop, notInJson),
+        field("id", &T::id),
+        field("firstName", &T::firstName),
+        field("lastName", &T::lastName),
+        field("phoneNumbers", &T::phoneNumbers),
+        field("balance", &T::balance),
+        field("loyaltyProgramLevelId", &T::loyaltyProgramLevelId),
+        field("dateOfBirth", &T::dateOfBirth, notInJson),
+        field("gender", &T::gender, notInJson),
+        field("middleName", &T::middleName, notInJson),
+        field("purchaseAmount", &T::purchaseAmount),
+        field("registeredShop", &T::registeredShop, notInJson),
     };
 };
 

@@ -24,8 +24,8 @@ nlohmann::ordered_json TruncatingIntConverter::write(const std::optional<qint64>
 
 std::optional<qint64> TruncatingIntConverter::read(const nlohmann::ordered_json& value, const std::string& key) {
     if (value.is_null()) return std::nullopt;
-    if (value.is_number_integer()) return JsonOps<qint64>::read(value, key);
-    if (!value.is_number()) throw JsonTypeError(key, "a number");
+    if (value.is_number_integer()) return json_detail::strictInteger<qint64>(value, key);
+    if (!value.is_number()) throw JsonDecodeError(key, "a number");
     return truncateToInt(value.get<double>());
 }
 

@@ -28,24 +28,24 @@ struct GiftCardEntity {
     std::optional<Num> usedAmount;
 };
 template <>
-struct EntityOf<GiftCardEntity> {
+struct Fields<GiftCardEntity> {
     using T = GiftCardEntity;
     static constexpr auto name = "GiftCardEntity";
     static constexpr auto fields = std::tuple{
-        entityField("id", &T::id),
-        entityField("code", &T::code),
-        entityField("balance", &T::balance),
-        entityField("name", &T::name),
-        entityField("status", &T::status),
-        entityField("amount", &T::amount),
-        entityField("companyId", &T::companyId),
-        entityField("shopId", &T::shopId),
-        entityField("customerId", &T::customerId),
-        entityField("useType", &T::useType),
-        entityField("currency", &T::currency),
-        entityField("expiresAt", &T::expiresAt),
-        entityField("createdAt", &T::createdAt),
-        entityField("usedAmount", &T::usedAmount),
+        field("id", &T::id),
+        field("code", &T::code),
+        field("balance", &T::balance),
+        field("name", &T::name),
+        field("status", &T::status),
+        field("amount", &T::amount),
+        field("companyId", &T::companyId),
+        field("shopId", &T::shopId),
+        field("customerId", &T::customerId),
+        field("useType", &T::useType),
+        field("currency", &T::currency),
+        field("expiresAt", &T::expiresAt),
+        field("createdAt", &T::createdAt),
+        field("usedAmount", &T::usedAmount),
     };
 };
 

@@ -15,13 +15,13 @@ struct Option {
     std::optional<QString> subtitle;
 };
 template <>
-struct EntityOf<Option> {
+struct Fields<Option> {
     static constexpr auto name = "Option";
     static constexpr bool braces = true;
     static constexpr auto fields = std::tuple{
-        entityField("key", &Option::key),
-        entityField("name", &Option::name),
-        entityField("subtitle", &Option::subtitle),
+        field("key", &Option::key),
+        field("name", &Option::name),
+        field("subtitle", &Option::subtitle),
     };
 };
 

@@ -24,16 +24,16 @@ struct OrderCustomerEntity {
     std::optional<double> balance;
 };
 template <>
-struct EntityOf<OrderCustomerEntity> {
+struct Fields<OrderCustomerEntity> {
     using T = OrderCustomerEntity;
     static constexpr auto name = "OrderCustomerEntity";
     static constexpr auto fields = std::tuple{
-        entityField("name", &T::name),
-        entityField("firstName", &T::firstName),
-        entityField("lastName", &T::lastName),
-        entityField("customerType", &T::customerType),
-        entityField("phoneNumbers", &T::phoneNumbers),
-        entityField("balance", &T::balance),
+        field("name", &T::name),
+        field("firstName", &T::firstName),
+        field("lastName", &T::lastName),
+        field("customerType", &T::customerType),
+        field("phoneNumbers", &T::phoneNumbers),
+        field("balance", &T::balance),
     };
 };
 
@@ -48,18 +48,18 @@ struct OrderPaymentEntity {
     std::optional<bool> isVoucher;
 };
 template <>
-struct EntityOf<OrderPaymentEntity> {
+struct Fields<OrderPaymentEntity> {
     using T = OrderPaymentEntity;
     static constexpr auto name = "OrderPaymentEntity";
     static constexpr auto fields = std::tuple{
-        entityField("id", &T::id),
-        entityField("companyPaymentTypeId", &T::companyPaymentTypeId),
-        entityField("companyPaymentType", &T::companyPaymentType),
-        entityField("paidAmount", &T::paidAmount),
-        entityField("returnedAmount", &T::returnedAmount),
-        entityField("giftCardId", &T::giftCardId),
-        entityField("isCertificate", &T::isCertificate),
-        entityField("isVoucher", &T::isVoucher),
+        field("id", &T::id),
+        field("companyPaymentTypeId", &T::companyPaymentTypeId),
+        field("companyPaymentType", &T::companyPaymentType),
+        field("paidAmount", &T::paidAmount),
+        field("returnedAmount", &T::returnedAmount),
+        field("giftCardId", &T::giftCardId),
+        field("isCertificate", &T::isCertificate),
+        field("isVoucher", &T::isVoucher),
     };
 };
 
@@ -71,14 +71,14 @@ struct CreatedByEntity {
     std::optional<QString> lastName;
 };
 template <>
-struct EntityOf<CreatedByEntity> {
+struct Fields<CreatedByEntity> {
     using T = CreatedByEntity;
     static constexpr auto name = "CreatedByEntity";
     static constexpr auto fields = std::tuple{
-        entityField("id", &T::id),
-        entityField("name", &T::name),
-        entityField("firstName", &T::firstName),
-        entityField("lastName", &T::lastName),
+        field("id", &T::id),
+        field("name", &T::name),
+        field("firstName", &T::firstName),
+        field("lastName", &T::lastName),
     };
 };
 
@@ -99,24 +99,24 @@ struct DebtEntity {
     std::optional<QString> repaymentAtTz;
 };
 template <>
-struct EntityOf<DebtEntity> {
+struct Fields<DebtEntity> {
     using T = DebtEntity;
     static constexpr auto name = "DebtEntity";
     static constexpr auto fields = std::tuple{
-        entityField("id", &T::id),
-        entityField("orderId", &T::orderId),
-        entityField("orderNumber", &T::orderNumber),
-        entityField("externalId", &T::externalId),
-        entityField("amount", &T::amount),
-        entityField("comment", &T::comment),
-        entityField("repaymentDate", &T::repaymentDate),
-        entityField("createdBy", &T::createdBy),
-        entityField("createdAt", &T::createdAt),
-        entityField("status", &T::status),
-        entityField("paidAmount", &T::paidAmount),
-        entityField("updatedAt", &T::updatedAt),
-        entityField("createdAtTz", &T::createdAtTz),
-        entityField("repaymentAtTz", &T::repaymentAtTz),
+        field("id", &T::id),
+        field("orderId", &T::orderId),
+        field("orderNumber", &T::orderNumber),
+        field("externalId", &T::externalId),
+        field("amount", &T::amount),
+        field("comment", &T::comment),
+        field("repaymentDate", &T::repaymentDate),
+        field("createdBy", &T::createdBy),
+        field("createdAt", &T::createdAt),
+        field("status", &T::status),
+        field("paidAmount", &T::paidAmount),
+        field("updatedAt", &T::updatedAt),
+        field("createdAtTz", &T::createdAtTz),
+        field("repaymentAtTz", &T::repaymentAtTz),
     };
 };
 
@@ -126,9 +126,9 @@ struct DebtPayment {
     std::optional<double> amount;
 };
 template <>
-struct EntityOf<DebtPayment> {
+struct Fields<DebtPayment> {
     static constexpr auto name = "DebtPayment";
-    static constexpr auto fields = std::tuple{entityField("id", &DebtPayment::id), entityField("amount", &DebtPayment::amount)};
+    static constexpr auto fields = std::tuple{field("id", &DebtPayment::id), field("amount", &DebtPayment::amount)};
 };
 
 // The fiscal receipt of an order.
@@ -140,16 +140,16 @@ struct EposInfoEntity {
     std::optional<QString> dateTime;
 };
 template <>
-struct EntityOf<EposInfoEntity> {
+struct Fields<EposInfoEntity> {
     using T = EposInfoEntity;
     static constexpr auto name = "EposInfoEntity";
     static constexpr bool braces = true;
     static constexpr auto fields = std::tuple{
-        entityField("qrCodeUrl", &T::qrCodeUrl),
-        entityField("fiscalSign", &T::fiscalSign),
-        entityField("terminalId", &T::terminalId),
-        entityField("receiptSeq", &T::receiptSeq),
-        entityField("dateTime", &T::dateTime),
+        field("qrCodeUrl", &T::qrCodeUrl),
+        field("fiscalSign", &T::fiscalSign),
+        field("terminalId", &T::terminalId),
+        field("receiptSeq", &T::receiptSeq),
+        field("dateTime", &T::dateTime),
     };
 };
 
@@ -165,19 +165,19 @@ struct SkipFieldsEntity {
     std::optional<bool> finishedDraft;
 };
 template <>
-struct EntityOf<SkipFieldsEntity> {
+struct Fields<SkipFieldsEntity> {
     using T = SkipFieldsEntity;
     static constexpr auto name = "SkipFieldsEntity";
     static constexpr bool braces = true;
     static constexpr auto fields = std::tuple{
-        entityField("measurementValue", &T::measurementValue),
-        entityField("price", &T::price),
-        entityField("archive", &T::archive),
-        entityField("sellerAccessToShop", &T::sellerAccessToShop),
-        entityField("deletedUser", &T::deletedUser),
-        entityField("deletedCustomer", &T::deletedCustomer),
-        entityField("deletedCompanyPaymentType", &T::deletedCompanyPaymentType),
-        entityField("finishedDraft", &T::finishedDraft),
+        field("measurementValue", &T::measurementValue),
+        field("price", &T::price),
+        field("archive", &T::archive),
+        field("sellerAccessToShop", &T::sellerAccessToShop),
+        field("deletedUser", &T::deletedUser),
+        field("deletedCustomer", &T::deletedCustomer),
+        field("deletedCompanyPaymentType", &T::deletedCompanyPaymentType),
+        field("finishedDraft", &T::finishedDraft),
     };
 };
 
@@ -189,13 +189,13 @@ struct ErrorEntity {
     Box<OrderEntity> webOrder;
 };
 template <>
-struct EntityOf<ErrorEntity> {
+struct Fields<ErrorEntity> {
     using T = ErrorEntity;
     static constexpr auto name = "ErrorEntity";
     static constexpr auto fields = std::tuple{
-        entityField("data", &T::data),
-        entityField("message", &T::message),
-        entityField("webOrder", &T::webOrder),
+        field("data", &T::data),
+        field("message", &T::message),
+        field("webOrder", &T::webOrder),
     };
 };
 
@@ -241,49 +241,49 @@ struct OrderDetailEntity {
     std::optional<bool> userHasAuthRole;
 };
 template <>
-struct EntityOf<OrderDetailEntity> {
+struct Fields<OrderDetailEntity> {
     using T = OrderDetailEntity;
     static constexpr auto name = "OrderDetailEntity";
     static constexpr auto fields = std::tuple{
-        entityField("id", &T::id),
-        entityField("orderId", &T::orderId),
-        entityField("customerId", &T::customerId),
-        entityField("customer", &T::customer),
-        entityField("userId", &T::userId),
-        entityField("user", &T::user),
-        entityField("cashboxId", &T::cashboxId),
-        entityField("cashboxName", &T::cashboxName),
-        entityField("cashboxHistoryId", &T::cashboxHistoryId),
-        entityField("chequeId", &T::chequeId),
-        entityField("shopId", &T::shopId),
-        entityField("shiftId", &T::shiftId),
-        entityField("shop", &T::shop),
-        entityField("totalPrice", &T::totalPrice),
-        entityField("discountValue", &T::discountValue),
-        entityField("discountUnit", &T::discountUnit),
-        entityField("hasDiscount", &T::hasDiscount),
-        entityField("totalProductsMeasurementValue", &T::totalProductsMeasurementValue),
-        entityField("totalSetsMeasurementValue", &T::totalSetsMeasurementValue),
-        entityField("totalServicesMeasurementValue", &T::totalServicesMeasurementValue),
-        entityField("totalReturnedMeasurementValue", &T::totalReturnedMeasurementValue),
-        entityField("versionNumber", &T::versionNumber),
-        entityField("comment", &T::comment),
-        entityField("createdAt", &T::createdAt),
-        entityField("orderItems", &T::orderItems),
-        entityField("orderPayments", &T::orderPayments),
-        entityField("promoCodes", &T::promoCodes),
-        entityField("withCashback", &T::withCashback),
-        entityField("returnedCashback", &T::returnedCashback),
-        entityField("loyaltyBalanceIncome", &T::loyaltyBalanceIncome),
-        entityField("loyaltyBalanceOutcome", &T::loyaltyBalanceOutcome),
-        entityField("loyaltyPayment", &T::loyaltyPayment),
-        entityField("notLoyaltyPayment", &T::notLoyaltyPayment),
-        entityField("giftCardPayment", &T::giftCardPayment),
-        entityField("isAuthorized", &T::isAuthorized),
-        entityField("hasCertificate", &T::hasCertificate),
-        entityField("hasVoucher", &T::hasVoucher),
-        entityField("withoutCashback", &T::withoutCashback),
-        entityField("userHasAuthRole", &T::userHasAuthRole),
+        field("id", &T::id),
+        field("orderId", &T::orderId),
+        field("customerId", &T::customerId),
+        field("customer", &T::customer),
+        field("userId", &T::userId),
+        field("user", &T::user),
+        field("cashboxId", &T::cashboxId),
+        field("cashboxName", &T::cashboxName),
+        field("cashboxHistoryId", &T::cashboxHistoryId),
+        field("chequeId", &T::chequeId),
+        field("shopId", &T::shopId),
+        field("shiftId", &T::shiftId),
+        field("shop", &T::shop),
+        field("totalPrice", &T::totalPrice),
+        field("discountValue", &T::discountValue),
+        field("discountUnit", &T::discountUnit),
+        field("hasDiscount", &T::hasDiscount),
+        field("totalProductsMeasurementValue", &T::totalProductsMeasurementValue),
+        field("totalSetsMeasurementValue", &T::totalSetsMeasurementValue),
+        field("totalServicesMeasurementValue", &T::totalServicesMeasurementValue),
+        field("totalReturnedMeasurementValue", &T::totalReturnedMeasurementValue),
+        field("versionNumber", &T::versionNumber),
+        field("comment", &T::comment),
+        field("createdAt", &T::createdAt),
+        field("orderItems", &T::orderItems),
+        field("orderPayments", &T::orderPayments),
+        field("promoCodes", &T::promoCodes),
+        field("withCashback", &T::withCashback),
+        field("returnedCashback", &T::returnedCashback),
+        field("loyaltyBalanceIncome", &T::loyaltyBalanceIncome),
+        field("loyaltyBalanceOutcome", &T::loyaltyBalanceOutcome),
+        field("loyaltyPayment", &T::loyaltyPayment),
+        field("notLoyaltyPayment", &T::notLoyaltyPayment),
+        field("giftCardPayment", &T::giftCardPayment),
+        field("isAuthorized", &T::isAuthorized),
+        field("hasCertificate", &T::hasCertificate),
+        field("hasVoucher", &T::hasVoucher),
+        field("withoutCashback", &T::withoutCashback),
+        field("userHasAuthRole", &T::userHasAuthRole),
     };
 };
 
@@ -324,42 +324,42 @@ struct OrderEntity {
     std::optional<EposInfoEntity> eposInfo;
 };
 template <>
-struct EntityOf<OrderEntity> {
+struct Fields<OrderEntity> {
     using T = OrderEntity;
     static constexpr auto name = "OrderEntity";
     static constexpr auto fields = std::tuple{
-        entityField("id", &T::id),
-        entityField("parentId", &T::parentId),
-        entityField("companyId", &T::companyId),
-        entityField("orderNumber", &T::orderNumber),
-        entityField("orderStatus", &T::orderStatus),
-        entityField("orderDetail", &T::orderDetail),
-        entityField("orderType", &T::orderType),
-        entityField("createdAt", &T::createdAt),
-        entityField("createdAtUtc", &T::createdAtUtc),
-        entityField("futureTime", &T::futureTime),
-        entityField("debt", &T::debt),
-        entityField("parentOrderDebt", &T::parentOrderDebt),
-        entityField("deleted", &T::deleted),
-        entityField("webkassaLogQty", &T::webkassaLogQty),
-        entityField("eposLogQty", &T::eposLogQty),
-        entityField("finishedAt", &T::finishedAt),
-        entityField("displayFinishedAt", &T::displayFinishedAt),
-        entityField("soldAt", &T::soldAt),
-        entityField("soldAtUtc", &T::soldAtUtc),
-        entityField("displaySoldAt", &T::displaySoldAt),
-        entityField("parkStatus", &T::parkStatus),
-        entityField("exchangeDisabled", &T::exchangeDisabled),
-        entityField("isPaid", &T::isPaid),
-        entityField("serverConfirmedAtMs", &T::serverConfirmedAtMs),
-        entityField("createdOffline", &T::createdOffline),
-        entityField("localRevision", &T::localRevision),
-        entityField("errorType", &T::errorType),
-        entityField("forceEdit", &T::forceEdit),
-        entityField("errors", &T::errors),
-        entityField("skipFields", &T::skipFields),
-        entityField("debtPayments", &T::debtPayments),
-        entityField("eposInfo", &T::eposInfo),
+        field("id", &T::id),
+        field("parentId", &T::parentId),
+        field("companyId", &T::companyId),
+        field("orderNumber", &T::orderNumber),
+        field("orderStatus", &T::orderStatus),
+        field("orderDetail", &T::orderDetail),
+        field("orderType", &T::orderType),
+        field("createdAt", &T::createdAt),
+        field("createdAtUtc", &T::createdAtUtc),
+        field("futureTime", &T::futureTime),
+        field("debt", &T::debt),
+        field("parentOrderDebt", &T::parentOrderDebt),
+        field("deleted", &T::deleted),
+        field("webkassaLogQty", &T::webkassaLogQty),
+        field("eposLogQty", &T::eposLogQty),
+        field("finishedAt", &T::finishedAt),
+        field("displayFinishedAt", &T::displayFinishedAt),
+        field("soldAt", &T::soldAt),
+        field("soldAtUtc", &T::soldAtUtc),
+        field("displaySoldAt", &T::displaySoldAt),
+        field("parkStatus", &T::parkStatus),
+        field("exchangeDisabled", &T::exchangeDisabled),
+        field("isPaid", &T::isPaid),
+        field("serverConfirmedAtMs", &T::serverConfirmedAtMs),
+        field("createdOffline", &T::createdOffline),
+        field("localRevision", &T::localRevision),
+        field("errorType", &T::errorType),
+        field("forceEdit", &T::forceEdit),
+        field("errors", &T::errors),
+        field("skipFields", &T::skipFields),
+        field("debtPayments", &T::debtPayments),
+        field("eposInfo", &T::eposInfo),
     };
 };
 
@@ -369,11 +369,11 @@ struct OrdersResponseEntity {
     std::vector<OrderEntity> orders;
 };
 template <>
-struct EntityOf<OrdersResponseEntity> {
+struct Fields<OrdersResponseEntity> {
     static constexpr auto name = "OrdersResponseEntity";
     static constexpr auto fields = std::tuple{
-        entityField("count", &OrdersResponseEntity::count),
-        entityField("orders", &OrdersResponseEntity::orders),
+        field("count", &OrdersResponseEntity::count),
+        field("orders", &OrdersResponseEntity::orders),
     };
 };
 
@@ -384,13 +384,13 @@ struct ClosedHistoryData {
     std::optional<QString> cashboxHistoryId;
 };
 template <>
-struct EntityOf<ClosedHistoryData> {
+struct Fields<ClosedHistoryData> {
     using T = ClosedHistoryData;
     static constexpr auto name = "ClosedHistoryData";
     static constexpr auto fields = std::tuple{
-        entityField("shopId", &T::shopId),
-        entityField("cashboxId", &T::cashboxId),
-        entityField("cashboxHistoryId", &T::cashboxHistoryId),
+        field("shopId", &T::shopId),
+        field("cashboxId", &T::cashboxId),
+        field("cashboxHistoryId", &T::cashboxHistoryId),
     };
 };
 

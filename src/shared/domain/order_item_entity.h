@@ -18,15 +18,15 @@ struct SellerEntity {
     std::optional<std::vector<QString>> roles;
 };
 template <>
-struct EntityOf<SellerEntity> {
+struct Fields<SellerEntity> {
     using T = SellerEntity;
     static constexpr auto name = "SellerEntity";
     static constexpr auto fields = std::tuple{
-        entityField("name", &T::name),
-        entityField("firstName", &T::firstName),
-        entityField("lastName", &T::lastName),
-        entityField("phoneNumber", &T::phoneNumber),
-        entityField("roles", &T::roles),
+        field("name", &T::name),
+        field("firstName", &T::firstName),
+        field("lastName", &T::lastName),
+        field("phoneNumber", &T::phoneNumber),
+        field("roles", &T::roles),
     };
 };
 
@@ -37,13 +37,13 @@ struct SellersEntity {
     SellerEntity seller;
 };
 template <>
-struct EntityOf<SellersEntity> {
+struct Fields<SellersEntity> {
     using T = SellersEntity;
     static constexpr auto name = "SellersEntity";
     static constexpr auto fields = std::tuple{
-        entityField("id", &T::id),
-        entityField("sellerId", &T::sellerId),
-        entityField("seller", &T::seller),
+        field("id", &T::id),
+        field("sellerId", &T::sellerId),
+        field("seller", &T::seller),
     };
 };
 
@@ -53,12 +53,12 @@ struct MarkingCodeInfoEntity {
     std::optional<QString> returnedByOrderId;
 };
 template <>
-struct EntityOf<MarkingCodeInfoEntity> {
+struct Fields<MarkingCodeInfoEntity> {
     using T = MarkingCodeInfoEntity;
     static constexpr auto name = "MarkingCodeInfoEntity";
     static constexpr auto fields = std::tuple{
-        entityField("markingCode", &T::markingCode),
-        entityField("returnedByOrderId", &T::returnedByOrderId),
+        field("markingCode", &T::markingCode),
+        field("returnedByOrderId", &T::returnedByOrderId),
     };
 };
 
@@ -96,41 +96,41 @@ struct OrderItemEntity {
     std::optional<std::vector<MarkingCodeInfoEntity>> markingCodeInfos;
 };
 template <>
-struct EntityOf<OrderItemEntity> {
+struct Fields<OrderItemEntity> {
     using T = OrderItemEntity;
     static constexpr auto name = "OrderItemEntity";
     static constexpr auto fields = std::tuple{
-        entityField("id", &T::id),
-        entityField("sellers", &T::sellers),
-        entityField("product", &T::product),
-        entityField("productId", &T::productId),
-        entityField("productTypeId", &T::productTypeId),
-        entityField("productVariantId", &T::productVariantId),
-        entityField("name", &T::name),
-        entityField("sku", &T::sku),
-        entityField("barcode", &T::barcode),
-        entityField("retailPrice", &T::retailPrice),
-        entityField("supplyPrice", &T::supplyPrice),
-        entityField("totalPrice", &T::totalPrice),
-        entityField("price", &T::price),
-        entityField("salePrice", &T::salePrice),
-        entityField("roundingPrice", &T::roundingPrice),
-        entityField("discountUnit", &T::discountUnit),
-        entityField("discountAmount", &T::discountAmount),
-        entityField("discountPercent", &T::discountPercent),
-        entityField("discountValue", &T::discountValue),
-        entityField("measurementValue", &T::measurementValue),
-        entityField("returnedMeasurementValue", &T::returnedMeasurementValue),
-        entityField("measurementType", &T::measurementType),
-        entityField("sequenceNumber", &T::sequenceNumber),
-        entityField("isReturned", &T::isReturned),
-        entityField("hasManualDiscount", &T::hasManualDiscount),
-        entityField("promoId", &T::promoId),
-        entityField("usedWholesalePrice", &T::usedWholesalePrice),
-        entityField("returnDaysWithDiscount", &T::returnDaysWithDiscount),
-        entityField("freePrice", &T::freePrice),
-        entityField("markingCodes", &T::markingCodes),
-        entityField("markingCodeInfos", &T::markingCodeInfos),
+        field("id", &T::id),
+        field("sellers", &T::sellers),
+        field("product", &T::product),
+        field("productId", &T::productId),
+        field("productTypeId", &T::productTypeId),
+        field("productVariantId", &T::productVariantId),
+        field("name", &T::name),
+        field("sku", &T::sku),
+        field("barcode", &T::barcode),
+        field("retailPrice", &T::retailPrice),
+        field("supplyPrice", &T::supplyPrice),
+        field("totalPrice", &T::totalPrice),
+        field("price", &T::price),
+        field("salePrice", &T::salePrice),
+        field("roundingPrice", &T::roundingPrice),
+        field("discountUnit", &T::discountUnit),
+        field("discountAmount", &T::discountAmount),
+        field("discountPercent", &T::discountPercent),
+        field("discountValue", &T::discountValue),
+        field("measurementValue", &T::measurementValue),
+        field("returnedMeasurementValue", &T::returnedMeasurementValue),
+        field("measurementType", &T::measurementType),
+        field("sequenceNumber", &T::sequenceNumber),
+        field("isReturned", &T::isReturned),
+        field("hasManualDiscount", &T::hasManualDiscount),
+        field("promoId", &T::promoId),
+        field("usedWholesalePrice", &T::usedWholesalePrice),
+        field("returnDaysWithDiscount", &T::returnDaysWithDiscount),
+        field("freePrice", &T::freePrice),
+        field("markingCodes", &T::markingCodes),
+        field("markingCodeInfos", &T::markingCodeInfos),
     };
 };
 

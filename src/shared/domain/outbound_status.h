@@ -7,13 +7,11 @@
 #include <utility>
 
 #include "core/async/stream.h"
+#include "core/database_sqlite/models/outbound_entity_kind.h"
 
 namespace marvo {
 
 struct OrderEntity;
-
-// What kind of locally made record the outbound queue carries.
-enum class OutboundEntityKind { order, customer, product, productImport };
 
 // How far a locally made record has travelled towards the back office.
 enum class OutboundEntityStatus { notQueued, sending, blocked, blockedByConflict, failed, synced };

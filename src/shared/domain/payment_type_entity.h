@@ -43,24 +43,24 @@ struct TruncatingIntConverter {
 };
 
 template <>
-struct EntityOf<PaymentTypeEntity> {
+struct Fields<PaymentTypeEntity> {
     using T = PaymentTypeEntity;
     static constexpr auto name = "PaymentTypeEntity";
     static constexpr auto fields = std::tuple{
-        entityField("id", &T::id),
-        entityField("companyId", &T::companyId),
-        entityField("paymentTypeId", &T::paymentTypeId),
-        entityField("token", &T::token),
-        entityField("name", &T::name),
-        entityField("isEditable", &T::isEditable),
-        entityField("isCashPaymentType", &T::isCashPaymentType),
-        entityField("returnedAmount", &T::returnedAmount),
-        entityField("balance", &T::balance),
-        entityField("initialAmount", &T::initialAmount),
-        entityField<TruncatingIntConverter>("giftCardId", &T::giftCardId),
-        entityField("isRemovable", &T::isRemovable),
-        entityField("dontShowInMakePayment", &T::dontShowInMakePayment),
-        entityField("isActive", &T::isActive),
+        field("id", &T::id),
+        field("companyId", &T::companyId),
+        field("paymentTypeId", &T::paymentTypeId),
+        field("token", &T::token),
+        field("name", &T::name),
+        field("isEditable", &T::isEditable),
+        field("isCashPaymentType", &T::isCashPaymentType),
+        field("returnedAmount", &T::returnedAmount),
+        field("balance", &T::balance),
+        field("initialAmount", &T::initialAmount),
+        field<TruncatingIntConverter>("giftCardId", &T::giftCardId),
+        field("isRemovable", &T::isRemovable),
+        field("dontShowInMakePayment", &T::dontShowInMakePayment),
+        field("isActive", &T::isActive),
     };
 };
 

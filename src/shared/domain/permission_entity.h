@@ -14,14 +14,14 @@ struct PermissionEntity {
     QString slug;
 };
 template <>
-struct EntityOf<PermissionEntity> {
+struct Fields<PermissionEntity> {
     using T = PermissionEntity;
     static constexpr auto name = "PermissionEntity";
     static constexpr auto fields = std::tuple{
-        entityField("id", &T::id),
-        entityField("name", &T::name),
-        entityField("isActive", &T::isActive),
-        entityField("slug", &T::slug),
+        field("id", &T::id),
+        field("name", &T::name),
+        field("isActive", &T::isActive),
+        field("slug", &T::slug),
     };
 };
 

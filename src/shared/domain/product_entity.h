@@ -20,16 +20,16 @@ struct MeasurementUnitEntity {
     std::optional<bool> isDefault;
 };
 template <>
-struct EntityOf<MeasurementUnitEntity> {
+struct Fields<MeasurementUnitEntity> {
     using T = MeasurementUnitEntity;
     static constexpr auto name = "MeasurementUnitEntity";
     static constexpr auto fields = std::tuple{
-        entityField("id", &T::id),
-        entityField("name", &T::name),
-        entityField("companyId", &T::companyId),
-        entityField("shortName", &T::shortName),
-        entityField("precision", &T::precision),
-        entityField("isDefault", &T::isDefault),
+        field("id", &T::id),
+        field("name", &T::name),
+        field("companyId", &T::companyId),
+        field("shortName", &T::shortName),
+        field("precision", &T::precision),
+        field("isDefault", &T::isDefault),
     };
 };
 
@@ -44,18 +44,18 @@ struct ShopPriceEntity {
     std::optional<Num> maxSupplyPrice;
 };
 template <>
-struct EntityOf<ShopPriceEntity> {
+struct Fields<ShopPriceEntity> {
     using T = ShopPriceEntity;
     static constexpr auto name = "ShopPriceEntity";
     static constexpr auto fields = std::tuple{
-        entityField("shopId", &T::shopId),
-        entityField("retailPrice", &T::retailPrice),
-        entityField("supplyPrice", &T::supplyPrice),
-        entityField("wholesalePrice", &T::wholesalePrice),
-        entityField("minPrice", &T::minPrice),
-        entityField("maxPrice", &T::maxPrice),
-        entityField("minSupplyPrice", &T::minSupplyPrice),
-        entityField("maxSupplyPrice", &T::maxSupplyPrice),
+        field("shopId", &T::shopId),
+        field("retailPrice", &T::retailPrice),
+        field("supplyPrice", &T::supplyPrice),
+        field("wholesalePrice", &T::wholesalePrice),
+        field("minPrice", &T::minPrice),
+        field("maxPrice", &T::maxPrice),
+        field("minSupplyPrice", &T::minSupplyPrice),
+        field("maxSupplyPrice", &T::maxSupplyPrice),
     };
 };
 
@@ -88,35 +88,35 @@ struct ShopMeasurementValueEntity {
     std::optional<double> totalInactiveRetailSum;
 };
 template <>
-struct EntityOf<ShopMeasurementValueEntity> {
+struct Fields<ShopMeasurementValueEntity> {
     using T = ShopMeasurementValueEntity;
     static constexpr auto name = "ShopMeasurementValueEntity";
     static constexpr auto fields = std::tuple{
-        entityField("smallLeftMeasurementValue", &T::smallLeftMeasurementValue),
-        entityField("hasTrigger", &T::hasTrigger),
-        entityField("shopId", &T::shopId),
-        entityField("totalMeasurementValue", &T::totalMeasurementValue),
-        entityField("totalMinSupplyPrice", &T::totalMinSupplyPrice),
-        entityField("totalMaxSupplyPrice", &T::totalMaxSupplyPrice),
-        entityField("totalSupplySum", &T::totalSupplySum),
-        entityField("totalActiveMeasurementValue", &T::totalActiveMeasurementValue),
-        entityField("totalActiveMinSupplyPrice", &T::totalActiveMinSupplyPrice),
-        entityField("totalActiveMaxSupplyPrice", &T::totalActiveMaxSupplyPrice),
-        entityField("totalActiveSupplySum", &T::totalActiveSupplySum),
-        entityField("totalInactiveMeasurementValue", &T::totalInactiveMeasurementValue),
-        entityField("totalInactiveSupplySum", &T::totalInactiveSupplySum),
-        entityField("totalSoldMeasurementValue", &T::totalSoldMeasurementValue),
-        entityField("totalImportedMeasurementValue", &T::totalImportedMeasurementValue),
-        entityField("totalTransferArrivedMeasurementValue", &T::totalTransferArrivedMeasurementValue),
-        entityField("totalTransferedMeasurementValue", &T::totalTransferedMeasurementValue),
-        entityField("totalInTransferMeasurementValue", &T::totalInTransferMeasurementValue),
-        entityField("totalInTransferSupplySum", &T::totalInTransferSupplySum),
-        entityField("totalWrittenOffMeasurementValue", &T::totalWrittenOffMeasurementValue),
-        entityField("importStartedMeasurementValue", &T::importStartedMeasurementValue),
-        entityField("isSmallLeft", &T::isSmallLeft),
-        entityField("totalRetailSum", &T::totalRetailSum),
-        entityField("totalActiveRetailSum", &T::totalActiveRetailSum),
-        entityField("totalInactiveRetailSum", &T::totalInactiveRetailSum),
+        field("smallLeftMeasurementValue", &T::smallLeftMeasurementValue),
+        field("hasTrigger", &T::hasTrigger),
+        field("shopId", &T::shopId),
+        field("totalMeasurementValue", &T::totalMeasurementValue),
+        field("totalMinSupplyPrice", &T::totalMinSupplyPrice),
+        field("totalMaxSupplyPrice", &T::totalMaxSupplyPrice),
+        field("totalSupplySum", &T::totalSupplySum),
+        field("totalActiveMeasurementValue", &T::totalActiveMeasurementValue),
+        field("totalActiveMinSupplyPrice", &T::totalActiveMinSupplyPrice),
+        field("totalActiveMaxSupplyPrice", &T::totalActiveMaxSupplyPrice),
+        field("totalActiveSupplySum", &T::totalActiveSupplySum),
+        field("totalInactiveMeasurementValue", &T::totalInactiveMeasurementValue),
+        field("totalInactiveSupplySum", &T::totalInactiveSupplySum),
+        field("totalSoldMeasurementValue", &T::totalSoldMeasurementValue),
+        field("totalImportedMeasurementValue", &T::totalImportedMeasurementValue),
+        field("totalTransferArrivedMeasurementValue", &T::totalTransferArrivedMeasurementValue),
+        field("totalTransferedMeasurementValue", &T::totalTransferedMeasurementValue),
+        field("totalInTransferMeasurementValue", &T::totalInTransferMeasurementValue),
+        field("totalInTransferSupplySum", &T::totalInTransferSupplySum),
+        field("totalWrittenOffMeasurementValue", &T::totalWrittenOffMeasurementValue),
+        field("importStartedMeasurementValue", &T::importStartedMeasurementValue),
+        field("isSmallLeft", &T::isSmallLeft),
+        field("totalRetailSum", &T::totalRetailSum),
+        field("totalActiveRetailSum", &T::totalActiveRetailSum),
+        field("totalInactiveRetailSum", &T::totalInactiveRetailSum),
     };
 };
 
@@ -127,13 +127,13 @@ struct SetProductEntity {
     std::optional<QString> imageUrl;
 };
 template <>
-struct EntityOf<SetProductEntity> {
+struct Fields<SetProductEntity> {
     using T = SetProductEntity;
     static constexpr auto name = "SetProductEntity";
     static constexpr auto fields = std::tuple{
-        entityField("productId", &T::productId),
-        entityField("measurementValue", &T::measurementValue),
-        entityField("imageUrl", &T::imageUrl),
+        field("productId", &T::productId),
+        field("measurementValue", &T::measurementValue),
+        field("imageUrl", &T::imageUrl),
     };
 };
 
@@ -147,14 +147,14 @@ struct CustomFieldEntity {
     static CustomFieldEntity fromJson(const nlohmann::ordered_json& json);
 };
 template <>
-struct EntityOf<CustomFieldEntity> {
+struct Fields<CustomFieldEntity> {
     using T = CustomFieldEntity;
     static constexpr auto name = "CustomFieldEntity";
     static constexpr auto fields = std::tuple{
-        entityField("customFieldName", &T::customFieldName),
-        entityField("customFieldSystemName", &T::customFieldSystemName),
-        entityField("customFieldId", &T::customFieldId),
-        entityField("customFieldValue", &T::customFieldValue),
+        field("customFieldName", &T::customFieldName),
+        field("customFieldSystemName", &T::customFieldSystemName),
+        field("customFieldId", &T::customFieldId),
+        field("customFieldValue", &T::customFieldValue),
     };
 };
 
@@ -187,35 +187,35 @@ struct ProductEntity {
     std::optional<std::vector<CustomFieldEntity>> customFields;
 };
 template <>
-struct EntityOf<ProductEntity> {
+struct Fields<ProductEntity> {
     using T = ProductEntity;
     static constexpr auto name = "ProductEntity";
     static constexpr auto fields = std::tuple{
-        entityField("id", &T::id),
-        entityField("name", &T::name),
-        entityField("baseName", &T::baseName),
-        entityField("barcode", &T::barcode),
-        entityField("sku", &T::sku),
-        entityField("categoryName", &T::categoryName),
-        entityField("brandName", &T::brandName),
-        entityField("categoryId", &T::categoryId),
-        entityField("brandId", &T::brandId),
-        entityField("mainImageUrl", &T::mainImageUrl),
-        entityField("mainImage", &T::mainImage),
-        entityField("retailPrice", &T::retailPrice),
-        entityField("supplyPrice", &T::supplyPrice),
-        entityField("measurementUnit", &T::measurementUnit),
-        entityField("productTypeId", &T::productTypeId),
-        entityField("isMarked", &T::isMarked),
-        entityField("shopMeasurementValues", &T::shopMeasurementValues),
-        entityField("shopPrices", &T::shopPrices),
-        entityField("amount", &T::amount),
-        entityField("giftCardId", &T::giftCardId),
-        entityField("giftCardUseType", &T::giftCardUseType),
-        entityField("status", &T::status),
-        entityField("freePrice", &T::freePrice),
-        entityField("setProducts", &T::setProducts),
-        entityField("customFields", &T::customFields),
+        field("id", &T::id),
+        field("name", &T::name),
+        field("baseName", &T::baseName),
+        field("barcode", &T::barcode),
+        field("sku", &T::sku),
+        field("categoryName", &T::categoryName),
+        field("brandName", &T::brandName),
+        field("categoryId", &T::categoryId),
+        field("brandId", &T::brandId),
+        field("mainImageUrl", &T::mainImageUrl),
+        field("mainImage", &T::mainImage),
+        field("retailPrice", &T::retailPrice),
+        field("supplyPrice", &T::supplyPrice),
+        field("measurementUnit", &T::measurementUnit),
+        field("productTypeId", &T::productTypeId),
+        field("isMarked", &T::isMarked),
+        field("shopMeasurementValues", &T::shopMeasurementValues),
+        field("shopPrices", &T::shopPrices),
+        field("amount", &T::amount),
+        field("giftCardId", &T::giftCardId),
+        field("giftCardUseType", &T::giftCardUseType),
+        field("status", &T::status),
+        field("freePrice", &T::freePrice),
+        field("setProducts", &T::setProducts),
+        field("customFields", &T::customFields),
     };
 };
 

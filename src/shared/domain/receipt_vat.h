@@ -15,9 +15,13 @@ struct ShopEntity;
 // Whether a receipt is a fiscal one.
 enum class ReceiptEpos { fiscal, nonFiscal, unknown };
 template <>
-struct EnumNames<ReceiptEpos> {
-    static constexpr const char* typeName = "ReceiptEpos";
-    static constexpr std::array<const char*, 3> names{"fiscal", "nonFiscal", "unknown"};
+struct EnumDescription<ReceiptEpos> {
+    static constexpr const char* name = "ReceiptEpos";
+    static constexpr std::array values{
+        std::pair{ReceiptEpos::fiscal, "fiscal"},
+        std::pair{ReceiptEpos::nonFiscal, "nonFiscal"},
+        std::pair{ReceiptEpos::unknown, "unknown"},
+    };
 };
 
 // The VAT rate a shop's VAT text stands for. 99 is the "no VAT" marker, not a rate.

@@ -16,12 +16,12 @@ struct SaleMeasurementUnitEntity {
     std::optional<QString> precision;  // text as the catalogue holds it
 };
 template <>
-struct EntityOf<SaleMeasurementUnitEntity> {
+struct Fields<SaleMeasurementUnitEntity> {
     using T = SaleMeasurementUnitEntity;
     static constexpr auto name = "SaleMeasurementUnitEntity";
     static constexpr auto fields = std::tuple{
-        entityField("shortName", &T::shortName),
-        entityField("precision", &T::precision),
+        field("shortName", &T::shortName),
+        field("precision", &T::precision),
     };
 };
 
@@ -45,26 +45,26 @@ struct SaleProductEntity {
     std::optional<qint64> scalePlu;
 };
 template <>
-struct EntityOf<SaleProductEntity> {
+struct Fields<SaleProductEntity> {
     using T = SaleProductEntity;
     static constexpr auto name = "SaleProductEntity";
     static constexpr auto fields = std::tuple{
-        entityField("id", &T::id),
-        entityField("image", &T::image),
-        entityField("name", &T::name),
-        entityField("sku", &T::sku),
-        entityField("barcode", &T::barcode),
-        entityField("wholesalePrice", &T::wholesalePrice),
-        entityField("retailPrice", &T::retailPrice),
-        entityField("productTypeId", &T::productTypeId),
-        entityField("measurementValue", &T::measurementValue),
-        entityField("totalActiveMeasurementValue", &T::totalActiveMeasurementValue),
-        entityField("measurementUnit", &T::measurementUnit),
-        entityField("freePrice", &T::freePrice),
-        entityField("customFields", &T::customFields),
-        entityField("isMarked", &T::isMarked),
-        entityField("isScalable", &T::isScalable),
-        entityField("scalePlu", &T::scalePlu),
+        field("id", &T::id),
+        field("image", &T::image),
+        field("name", &T::name),
+        field("sku", &T::sku),
+        field("barcode", &T::barcode),
+        field("wholesalePrice", &T::wholesalePrice),
+        field("retailPrice", &T::retailPrice),
+        field("productTypeId", &T::productTypeId),
+        field("measurementValue", &T::measurementValue),
+        field("totalActiveMeasurementValue", &T::totalActiveMeasurementValue),
+        field("measurementUnit", &T::measurementUnit),
+        field("freePrice", &T::freePrice),
+        field("customFields", &T::customFields),
+        field("isMarked", &T::isMarked),
+        field("isScalable", &T::isScalable),
+        field("scalePlu", &T::scalePlu),
     };
 };
 

@@ -15,9 +15,12 @@ namespace marvo {
 // Fiscal registration state of a shop cashbox.
 enum class Status { active, inactive };
 template <>
-struct EnumNames<Status> {
-    static constexpr const char* typeName = "Status";
-    static constexpr std::array<const char*, 2> names{"active", "inactive"};
+struct EnumDescription<Status> {
+    static constexpr const char* name = "Status";
+    static constexpr std::array values{
+        std::pair{Status::active, "active"},
+        std::pair{Status::inactive, "inactive"},
+    };
 };
 
 struct WorkingHourEntity {
@@ -32,12 +35,12 @@ struct WorkingHourEntity {
     [[nodiscard]] nlohmann::ordered_json toJson() const;
 };
 template <>
-struct EntityOf<WorkingHourEntity> {
+struct Fields<WorkingHourEntity> {
     using T = WorkingHourEntity;
     static constexpr auto name = "WorkingHourEntity";
     static constexpr auto fields = std::tuple{
-        entityField("id", &T::id),           entityField("shopId", &T::shopId),   entityField("weekDay", &T::weekDay),
-        entityField("startTime", &T::startTime), entityField("endTime", &T::endTime), entityField("isActive", &T::isActive),
+        field("id", &T::id),           field("shopId", &T::shopId),   field("weekDay", &T::weekDay),
+        field("startTime", &T::startTime), field("endTime", &T::endTime), field("isActive", &T::isActive),
     };
 };
 
@@ -59,15 +62,15 @@ struct ShopCashBoxEntity {
     static ShopCashBoxEntity fromJson(const nlohmann::ordered_json& json);
 };
 template <>
-struct EntityOf<ShopCashBoxEntity> {
+struct Fields<ShopCashBoxEntity> {
     using T = ShopCashBoxEntity;
     static constexpr auto name = "ShopCashBoxEntity";
     static constexpr auto fields = std::tuple{
-        entityField("id", &T::id),
-        entityField("name", &T::name),
-        entityField("isActive", &T::isActive),
-        entityField<StatusIntConverter>("ePos", &T::ePos),
-        entityField<StatusIntConverter>("webKassa", &T::webKassa),
+        field("id", &T::id),
+        field("name", &T::name),
+        field("isActive", &T::isActive),
+        field<StatusIntConverter>("ePos", &T::ePos),
+        field<StatusIntConverter>("webKassa", &T::webKassa),
     };
 };
 
@@ -100,32 +103,32 @@ struct ShopEntity {
     static ShopEntity fromJson(const nlohmann::ordered_json& json);
 };
 template <>
-struct EntityOf<ShopEntity> {
+struct Fields<ShopEntity> {
     using T = ShopEntity;
     static constexpr auto name = "ShopEntity";
     static constexpr auto fields = std::tuple{
-        entityField("id", &T::id),
-        entityField("companyId", &T::companyId),
-        entityField("name", &T::name),
-        entityField("chequeId", &T::chequeId),
-        entityField("quadrature", &T::quadrature),
-        entityField("phoneNumbers", &T::phoneNumbers),
-        entityField("facebook", &T::facebook),
-        entityField("instagram", &T::instagram),
-        entityField("telegram", &T::telegram),
-        entityField("website", &T::website),
-        entityField("hasUniqueDetails", &T::hasUniqueDetails),
-        entityField("workingHours", &T::workingHours, notInJson),
-        entityField("legalName", &T::legalName),
-        entityField("address", &T::address),
-        entityField("legalCountryId", &T::legalCountryId),
-        entityField("postcode", &T::postcode),
-        entityField("cashBoxes", &T::cashBoxes),
-        entityField("cashBoxesCount", &T::cashBoxesCount),
-        entityField("color", &T::color),
-        entityField("nds", &T::nds),
-        entityField("inn", &T::inn),
-        entityField("companyInn", &T::companyInn),
+        field("id", &T::id),
+        field("companyId", &T::companyId),
+        field("name", &T::name),
+        field("chequeId", &T::chequeId),
+        field("quadrature", &T::quadrature),
+        field("phoneNumbers", &T::phoneNumbers),
+        field("facebook", &T::facebook),
+        field("instagram", &T::instagram),
+        field("telegram", &T::telegram),
+        field("website", &T::website),
+        field("hasUniqueDetails", &T::hasUniqueDetails),
+        field("workingHours", &T::workingHours, notInJson),
+        field("legalName", &T::legalName),
+        field("address", &T::address),
+        field("legalCountryId", &T::legalCountryId),
+        field("postcode", &T::postcode),
+        field("cashBoxes", &T::cashBoxes),
+        field("cashBoxesCount", &T::cashBoxesCount),
+        field("color", &T::color),
+        field("nds", &T::nds),
+        field("inn", &T::inn),
+        field("companyInn", &T::companyInn),
     };
 };
 
@@ -134,10 +137,10 @@ struct SupplierEntity {
     std::optional<QString> name;
 };
 template <>
-struct EntityOf<SupplierEntity> {
+struct Fields<SupplierEntity> {
     static constexpr auto name = "SupplierEntity";
     static constexpr auto fields =
-        std::tuple{entityField("id", &SupplierEntity::id), entityField("name", &SupplierEntity::name)};
+        std::tuple{field("id", &SupplierEntity::id), field("name", &SupplierEntity::name)};
 };
 
 }  // namespace marvo

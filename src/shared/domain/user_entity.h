@@ -29,21 +29,21 @@ struct UserEntity {
     static UserEntity fromJson(const nlohmann::ordered_json& json);
 };
 template <>
-struct EntityOf<UserEntity> {
+struct Fields<UserEntity> {
     using T = UserEntity;
     static constexpr auto name = "UserEntity";
     static constexpr auto fields = std::tuple{
-        entityField("id", &T::id),
-        entityField("name", &T::name),
-        entityField("firstName", &T::firstName),
-        entityField("lastName", &T::lastName),
-        entityField("phoneNumber", &T::phoneNumber),
-        entityField("currentCashboxId", &T::currentCashboxId),
-        entityField("currentShopId", &T::currentShopId),
-        entityField("companyId", &T::companyId),
-        entityField("shopName", &T::shopName),
-        entityField("imageUrl", &T::imageUrl),
-        entityField("shops", &T::shops),
+        field("id", &T::id),
+        field("name", &T::name),
+        field("firstName", &T::firstName),
+        field("lastName", &T::lastName),
+        field("phoneNumber", &T::phoneNumber),
+        field("currentCashboxId", &T::currentCashboxId),
+        field("currentShopId", &T::currentShopId),
+        field("companyId", &T::companyId),
+        field("shopName", &T::shopName),
+        field("imageUrl", &T::imageUrl),
+        field("shops", &T::shops),
     };
 };
 

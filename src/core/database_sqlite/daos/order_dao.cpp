@@ -88,7 +88,7 @@ void deleteChildRows(Sql& sql, const QStringList& ids) {
 template <typename E>
 QString knownNamesList() {
     QStringList names;
-    for (const auto& [value, name] : EnumNames<E>::values) names << u'\'' + QLatin1String(name) + u'\'';
+    for (const auto& [value, name] : EnumDescription<E>::values) names << u'\'' + QLatin1String(name) + u'\'';
     return names.join(QStringLiteral(", "));
 }
 

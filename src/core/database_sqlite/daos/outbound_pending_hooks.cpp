@@ -12,7 +12,7 @@ void connectOutboundQueueToStores(MarvoSqliteDatabase& db) {
     // Every kind of operation that acts on a product protects it from the server's copy while it is
     // unsent: a kind added later is counted as soon as it names its entity.
     OutboundOperationDao::Kinds productKinds;
-    for (const auto& [kind, name] : EnumNames<OutboundOperationKind>::values)
+    for (const auto& [kind, name] : EnumDescription<OutboundOperationKind>::values)
         if (entityKind(kind) == OutboundEntityKind::product) productKinds.push_back(kind);
     db.dao<ProductDao>().setPendingMutationsAmong([productKinds](Sql& sql, const std::vector<QString>& ids) {
         const QSet<QString> pending = OutboundOperationDao::unresolvedEntityIdsAmong(sql, productKinds, ids);

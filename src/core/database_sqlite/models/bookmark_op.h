@@ -13,13 +13,12 @@ namespace marvo {
 enum class BookmarkOp { none, create, delete_, reorder };
 
 template <>
-struct EnumNames<BookmarkOp> {
+struct EnumDescription<BookmarkOp> {
     // Names as stored in the table.
     static constexpr std::array values{std::pair{BookmarkOp::none, "none"}, std::pair{BookmarkOp::create, "create"},
                                        std::pair{BookmarkOp::delete_, "delete"},
                                        std::pair{BookmarkOp::reorder, "reorder"}};
-    static constexpr const char* typeName = "BookmarkOp";
-    static constexpr std::array names{"none", "create", "delete", "reorder"};
+    static constexpr const char* name = "BookmarkOp";
 };
 
 // The texts the legacy store keeps in its records of favourites; they must never change.

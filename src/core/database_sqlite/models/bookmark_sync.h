@@ -13,12 +13,11 @@ namespace marvo {
 enum class BookmarkSync { process, success, fail };
 
 template <>
-struct EnumNames<BookmarkSync> {
+struct EnumDescription<BookmarkSync> {
     static constexpr std::array values{std::pair{BookmarkSync::process, "process"},
                                        std::pair{BookmarkSync::success, "success"},
                                        std::pair{BookmarkSync::fail, "fail"}};
-    static constexpr const char* typeName = "BookmarkSync";
-    static constexpr std::array names{"process", "success", "fail"};
+    static constexpr const char* name = "BookmarkSync";
 };
 
 // The texts the legacy store keeps in its records of favourites; they must never change.

@@ -12,447 +12,447 @@ namespace marvo {
 
 // Field lists, once per value class: equality, hash, text form and JSON all follow them.
 template <>
-struct EntityOf<OrderCustomerRecord> {
+struct Fields<OrderCustomerRecord> {
     using T = OrderCustomerRecord;
     static constexpr auto name = "OrderCustomerRecord";
     static constexpr auto fields = std::tuple{
-        entityField("firstName", &T::firstName),
-        entityField("lastName", &T::lastName),
-        entityField("name", &T::name),
-        entityField("customerType", &T::customerType),
-        entityField("phoneNumbers", &T::phoneNumbers),
-        entityField("balance", &T::balance),
+        field("firstName", &T::firstName),
+        field("lastName", &T::lastName),
+        field("name", &T::name),
+        field("customerType", &T::customerType),
+        field("phoneNumbers", &T::phoneNumbers),
+        field("balance", &T::balance),
     };
 };
 template <>
-struct EntityOf<OrderUserRecord> {
+struct Fields<OrderUserRecord> {
     using T = OrderUserRecord;
     static constexpr auto name = "OrderUserRecord";
     static constexpr auto fields = std::tuple{
-        entityField("id", &T::id),
-        entityField("name", &T::name),
-        entityField("firstName", &T::firstName),
-        entityField("lastName", &T::lastName),
-        entityField("phoneNumber", &T::phoneNumber),
+        field("id", &T::id),
+        field("name", &T::name),
+        field("firstName", &T::firstName),
+        field("lastName", &T::lastName),
+        field("phoneNumber", &T::phoneNumber),
     };
 };
 template <>
-struct EntityOf<OrderCreatedByRecord> {
+struct Fields<OrderCreatedByRecord> {
     using T = OrderCreatedByRecord;
     static constexpr auto name = "OrderCreatedByRecord";
     static constexpr auto fields = std::tuple{
-        entityField("id", &T::id),
-        entityField("name", &T::name),
-        entityField("firstName", &T::firstName),
-        entityField("lastName", &T::lastName),
+        field("id", &T::id),
+        field("name", &T::name),
+        field("firstName", &T::firstName),
+        field("lastName", &T::lastName),
     };
 };
 template <>
-struct EntityOf<OrderDebtRecord> {
+struct Fields<OrderDebtRecord> {
     using T = OrderDebtRecord;
     static constexpr auto name = "OrderDebtRecord";
     static constexpr auto fields = std::tuple{
-        entityField("id", &T::id),
-        entityField("orderId", &T::orderId),
-        entityField("orderNumber", &T::orderNumber),
-        entityField("externalId", &T::externalId),
-        entityField("amount", &T::amount),
-        entityField("comment", &T::comment),
-        entityField("repaymentDate", &T::repaymentDate),
-        entityField("createdBy", &T::createdBy),
-        entityField("createdAt", &T::createdAt),
-        entityField("status", &T::status),
-        entityField("paidAmount", &T::paidAmount),
-        entityField("updatedAt", &T::updatedAt),
-        entityField("createdAtTz", &T::createdAtTz),
-        entityField("repaymentAtTz", &T::repaymentAtTz),
+        field("id", &T::id),
+        field("orderId", &T::orderId),
+        field("orderNumber", &T::orderNumber),
+        field("externalId", &T::externalId),
+        field("amount", &T::amount),
+        field("comment", &T::comment),
+        field("repaymentDate", &T::repaymentDate),
+        field("createdBy", &T::createdBy),
+        field("createdAt", &T::createdAt),
+        field("status", &T::status),
+        field("paidAmount", &T::paidAmount),
+        field("updatedAt", &T::updatedAt),
+        field("createdAtTz", &T::createdAtTz),
+        field("repaymentAtTz", &T::repaymentAtTz),
     };
 };
 template <>
-struct EntityOf<OrderDebtPaymentRecord> {
+struct Fields<OrderDebtPaymentRecord> {
     using T = OrderDebtPaymentRecord;
     static constexpr auto name = "OrderDebtPaymentRecord";
     static constexpr auto fields = std::tuple{
-        entityField("id", &T::id),
-        entityField("amount", &T::amount),
+        field("id", &T::id),
+        field("amount", &T::amount),
     };
 };
 template <>
-struct EntityOf<OrderSkipFieldsRecord> {
+struct Fields<OrderSkipFieldsRecord> {
     using T = OrderSkipFieldsRecord;
     static constexpr auto name = "OrderSkipFieldsRecord";
     static constexpr auto fields = std::tuple{
-        entityField("measurementValue", &T::measurementValue),
-        entityField("price", &T::price),
-        entityField("archive", &T::archive),
-        entityField("sellerAccessToShop", &T::sellerAccessToShop),
-        entityField("deletedUser", &T::deletedUser),
-        entityField("deletedCustomer", &T::deletedCustomer),
-        entityField("deletedCompanyPaymentType", &T::deletedCompanyPaymentType),
-        entityField("finishedDraft", &T::finishedDraft),
+        field("measurementValue", &T::measurementValue),
+        field("price", &T::price),
+        field("archive", &T::archive),
+        field("sellerAccessToShop", &T::sellerAccessToShop),
+        field("deletedUser", &T::deletedUser),
+        field("deletedCustomer", &T::deletedCustomer),
+        field("deletedCompanyPaymentType", &T::deletedCompanyPaymentType),
+        field("finishedDraft", &T::finishedDraft),
     };
 };
 template <>
-struct EntityOf<OrderSellerRecord> {
+struct Fields<OrderSellerRecord> {
     using T = OrderSellerRecord;
     static constexpr auto name = "OrderSellerRecord";
     static constexpr auto fields = std::tuple{
-        entityField("name", &T::name),
-        entityField("firstName", &T::firstName),
-        entityField("lastName", &T::lastName),
-        entityField("phoneNumber", &T::phoneNumber),
-        entityField("roles", &T::roles),
+        field("name", &T::name),
+        field("firstName", &T::firstName),
+        field("lastName", &T::lastName),
+        field("phoneNumber", &T::phoneNumber),
+        field("roles", &T::roles),
     };
 };
 template <>
-struct EntityOf<OrderSellersRecord> {
+struct Fields<OrderSellersRecord> {
     using T = OrderSellersRecord;
     static constexpr auto name = "OrderSellersRecord";
     static constexpr auto fields = std::tuple{
-        entityField("id", &T::id),
-        entityField("sellerId", &T::sellerId),
-        entityField("seller", &T::seller),
+        field("id", &T::id),
+        field("sellerId", &T::sellerId),
+        field("seller", &T::seller),
     };
 };
 template <>
-struct EntityOf<OrderMarkingCodeInfoRecord> {
+struct Fields<OrderMarkingCodeInfoRecord> {
     using T = OrderMarkingCodeInfoRecord;
     static constexpr auto name = "OrderMarkingCodeInfoRecord";
     static constexpr auto fields = std::tuple{
-        entityField("markingCode", &T::markingCode),
-        entityField("returnedByOrderId", &T::returnedByOrderId),
+        field("markingCode", &T::markingCode),
+        field("returnedByOrderId", &T::returnedByOrderId),
     };
 };
 template <>
-struct EntityOf<OrderPaymentTypeRecord> {
+struct Fields<OrderPaymentTypeRecord> {
     using T = OrderPaymentTypeRecord;
     static constexpr auto name = "OrderPaymentTypeRecord";
     static constexpr auto fields = std::tuple{
-        entityField("id", &T::id),
-        entityField("name", &T::name),
+        field("id", &T::id),
+        field("name", &T::name),
     };
 };
 template <>
-struct EntityOf<OrderCompanyPaymentTypeRecord> {
+struct Fields<OrderCompanyPaymentTypeRecord> {
     using T = OrderCompanyPaymentTypeRecord;
     static constexpr auto name = "OrderCompanyPaymentTypeRecord";
     static constexpr auto fields = std::tuple{
-        entityField("id", &T::id),
-        entityField("companyId", &T::companyId),
-        entityField("paymentType", &T::paymentType),
-        entityField("token", &T::token),
-        entityField("name", &T::name),
-        entityField("isCashPaymentType", &T::isCashPaymentType),
-        entityField("sequence", &T::sequence),
-        entityField("dontShowInMakePayment", &T::dontShowInMakePayment),
-        entityField("paymentTypeId", &T::paymentTypeId),
+        field("id", &T::id),
+        field("companyId", &T::companyId),
+        field("paymentType", &T::paymentType),
+        field("token", &T::token),
+        field("name", &T::name),
+        field("isCashPaymentType", &T::isCashPaymentType),
+        field("sequence", &T::sequence),
+        field("dontShowInMakePayment", &T::dontShowInMakePayment),
+        field("paymentTypeId", &T::paymentTypeId),
     };
 };
 template <>
-struct EntityOf<OrderMeasurementUnitRecord> {
+struct Fields<OrderMeasurementUnitRecord> {
     using T = OrderMeasurementUnitRecord;
     static constexpr auto name = "OrderMeasurementUnitRecord";
     static constexpr auto fields = std::tuple{
-        entityField("id", &T::id),
-        entityField("name", &T::name),
-        entityField("companyId", &T::companyId),
-        entityField("shortName", &T::shortName),
-        entityField("precision", &T::precision),
-        entityField("isDefault", &T::isDefault),
+        field("id", &T::id),
+        field("name", &T::name),
+        field("companyId", &T::companyId),
+        field("shortName", &T::shortName),
+        field("precision", &T::precision),
+        field("isDefault", &T::isDefault),
     };
 };
 template <>
-struct EntityOf<OrderShopMeasurementValueRecord> {
+struct Fields<OrderShopMeasurementValueRecord> {
     using T = OrderShopMeasurementValueRecord;
     static constexpr auto name = "OrderShopMeasurementValueRecord";
     static constexpr auto fields = std::tuple{
-        entityField("smallLeftMeasurementValue", &T::smallLeftMeasurementValue),
-        entityField("hasTrigger", &T::hasTrigger),
-        entityField("shopId", &T::shopId),
-        entityField("totalMeasurementValue", &T::totalMeasurementValue),
-        entityField("totalMinSupplyPrice", &T::totalMinSupplyPrice),
-        entityField("totalMaxSupplyPrice", &T::totalMaxSupplyPrice),
-        entityField("totalSupplySum", &T::totalSupplySum),
-        entityField("totalActiveMeasurementValue", &T::totalActiveMeasurementValue),
-        entityField("totalActiveMinSupplyPrice", &T::totalActiveMinSupplyPrice),
-        entityField("totalActiveMaxSupplyPrice", &T::totalActiveMaxSupplyPrice),
-        entityField("totalActiveSupplySum", &T::totalActiveSupplySum),
-        entityField("totalInactiveMeasurementValue", &T::totalInactiveMeasurementValue),
-        entityField("totalInactiveSupplySum", &T::totalInactiveSupplySum),
-        entityField("totalSoldMeasurementValue", &T::totalSoldMeasurementValue),
-        entityField("totalImportedMeasurementValue", &T::totalImportedMeasurementValue),
-        entityField("totalTransferArrivedMeasurementValue", &T::totalTransferArrivedMeasurementValue),
-        entityField("totalTransferedMeasurementValue", &T::totalTransferedMeasurementValue),
-        entityField("totalInTransferMeasurementValue", &T::totalInTransferMeasurementValue),
-        entityField("totalInTransferSupplySum", &T::totalInTransferSupplySum),
-        entityField("totalWrittenOffMeasurementValue", &T::totalWrittenOffMeasurementValue),
-        entityField("importStartedMeasurementValue", &T::importStartedMeasurementValue),
-        entityField("isSmallLeft", &T::isSmallLeft),
-        entityField("totalRetailSum", &T::totalRetailSum),
-        entityField("totalActiveRetailSum", &T::totalActiveRetailSum),
-        entityField("totalInactiveRetailSum", &T::totalInactiveRetailSum),
+        field("smallLeftMeasurementValue", &T::smallLeftMeasurementValue),
+        field("hasTrigger", &T::hasTrigger),
+        field("shopId", &T::shopId),
+        field("totalMeasurementValue", &T::totalMeasurementValue),
+        field("totalMinSupplyPrice", &T::totalMinSupplyPrice),
+        field("totalMaxSupplyPrice", &T::totalMaxSupplyPrice),
+        field("totalSupplySum", &T::totalSupplySum),
+        field("totalActiveMeasurementValue", &T::totalActiveMeasurementValue),
+        field("totalActiveMinSupplyPrice", &T::totalActiveMinSupplyPrice),
+        field("totalActiveMaxSupplyPrice", &T::totalActiveMaxSupplyPrice),
+        field("totalActiveSupplySum", &T::totalActiveSupplySum),
+        field("totalInactiveMeasurementValue", &T::totalInactiveMeasurementValue),
+        field("totalInactiveSupplySum", &T::totalInactiveSupplySum),
+        field("totalSoldMeasurementValue", &T::totalSoldMeasurementValue),
+        field("totalImportedMeasurementValue", &T::totalImportedMeasurementValue),
+        field("totalTransferArrivedMeasurementValue", &T::totalTransferArrivedMeasurementValue),
+        field("totalTransferedMeasurementValue", &T::totalTransferedMeasurementValue),
+        field("totalInTransferMeasurementValue", &T::totalInTransferMeasurementValue),
+        field("totalInTransferSupplySum", &T::totalInTransferSupplySum),
+        field("totalWrittenOffMeasurementValue", &T::totalWrittenOffMeasurementValue),
+        field("importStartedMeasurementValue", &T::importStartedMeasurementValue),
+        field("isSmallLeft", &T::isSmallLeft),
+        field("totalRetailSum", &T::totalRetailSum),
+        field("totalActiveRetailSum", &T::totalActiveRetailSum),
+        field("totalInactiveRetailSum", &T::totalInactiveRetailSum),
     };
 };
 template <>
-struct EntityOf<OrderCurrencyPriceRecord> {
+struct Fields<OrderCurrencyPriceRecord> {
     using T = OrderCurrencyPriceRecord;
     static constexpr auto name = "OrderCurrencyPriceRecord";
     static constexpr auto fields = std::tuple{
-        entityField("currency", &T::currency),
-        entityField("retailPrice", &T::retailPrice),
-        entityField("minSupplyPrice", &T::minSupplyPrice),
-        entityField("maxSupplyPrice", &T::maxSupplyPrice),
-        entityField("supplyPrice", &T::supplyPrice),
-        entityField("wholesalePrice", &T::wholesalePrice),
-        entityField("minPrice", &T::minPrice),
-        entityField("maxPrice", &T::maxPrice),
+        field("currency", &T::currency),
+        field("retailPrice", &T::retailPrice),
+        field("minSupplyPrice", &T::minSupplyPrice),
+        field("maxSupplyPrice", &T::maxSupplyPrice),
+        field("supplyPrice", &T::supplyPrice),
+        field("wholesalePrice", &T::wholesalePrice),
+        field("minPrice", &T::minPrice),
+        field("maxPrice", &T::maxPrice),
     };
 };
 template <>
-struct EntityOf<OrderProductPromoRecord> {
+struct Fields<OrderProductPromoRecord> {
     using T = OrderProductPromoRecord;
     static constexpr auto name = "OrderProductPromoRecord";
     static constexpr auto fields = std::tuple{
-        entityField("id", &T::id),
-        entityField("externalId", &T::externalId),
-        entityField("name", &T::name),
-        entityField("discountValue", &T::discountValue),
-        entityField("discountType", &T::discountType),
-        entityField("shopIds", &T::shopIds),
+        field("id", &T::id),
+        field("externalId", &T::externalId),
+        field("name", &T::name),
+        field("discountValue", &T::discountValue),
+        field("discountType", &T::discountType),
+        field("shopIds", &T::shopIds),
     };
 };
 template <>
-struct EntityOf<OrderShopPriceRecord> {
+struct Fields<OrderShopPriceRecord> {
     using T = OrderShopPriceRecord;
     static constexpr auto name = "OrderShopPriceRecord";
     static constexpr auto fields = std::tuple{
-        entityField("shopId", &T::shopId),
-        entityField("retailPrice", &T::retailPrice),
-        entityField("retailCurrency", &T::retailCurrency),
-        entityField("supplyCurrency", &T::supplyCurrency),
-        entityField("minSupplyPrice", &T::minSupplyPrice),
-        entityField("maxSupplyPrice", &T::maxSupplyPrice),
-        entityField("supplyPrice", &T::supplyPrice),
-        entityField("wholesalePrice", &T::wholesalePrice),
-        entityField("minPrice", &T::minPrice),
-        entityField("maxPrice", &T::maxPrice),
-        entityField("fromSupplyPrice", &T::fromSupplyPrice),
-        entityField("currencyPrices", &T::currencyPrices),
-        entityField("promoPrice", &T::promoPrice),
-        entityField("promos", &T::promos),
+        field("shopId", &T::shopId),
+        field("retailPrice", &T::retailPrice),
+        field("retailCurrency", &T::retailCurrency),
+        field("supplyCurrency", &T::supplyCurrency),
+        field("minSupplyPrice", &T::minSupplyPrice),
+        field("maxSupplyPrice", &T::maxSupplyPrice),
+        field("supplyPrice", &T::supplyPrice),
+        field("wholesalePrice", &T::wholesalePrice),
+        field("minPrice", &T::minPrice),
+        field("maxPrice", &T::maxPrice),
+        field("fromSupplyPrice", &T::fromSupplyPrice),
+        field("currencyPrices", &T::currencyPrices),
+        field("promoPrice", &T::promoPrice),
+        field("promos", &T::promos),
     };
 };
 template <>
-struct EntityOf<OrderSetProductRecord> {
+struct Fields<OrderSetProductRecord> {
     using T = OrderSetProductRecord;
     static constexpr auto name = "OrderSetProductRecord";
     static constexpr auto fields = std::tuple{
-        entityField("productId", &T::productId),
-        entityField("measurementValue", &T::measurementValue),
-        entityField("imageUrl", &T::imageUrl),
+        field("productId", &T::productId),
+        field("measurementValue", &T::measurementValue),
+        field("imageUrl", &T::imageUrl),
     };
 };
 template <>
-struct EntityOf<OrderCustomFieldRecord> {
+struct Fields<OrderCustomFieldRecord> {
     using T = OrderCustomFieldRecord;
     static constexpr auto name = "OrderCustomFieldRecord";
     static constexpr auto fields = std::tuple{
-        entityField("customFieldName", &T::customFieldName),
-        entityField("customFieldSystemName", &T::customFieldSystemName),
-        entityField("customFieldId", &T::customFieldId),
-        entityField("customFieldValue", &T::customFieldValue),
-        entityField("fromParent", &T::fromParent),
+        field("customFieldName", &T::customFieldName),
+        field("customFieldSystemName", &T::customFieldSystemName),
+        field("customFieldId", &T::customFieldId),
+        field("customFieldValue", &T::customFieldValue),
+        field("fromParent", &T::fromParent),
     };
 };
 template <>
-struct EntityOf<OrderProductRecord> {
+struct Fields<OrderProductRecord> {
     using T = OrderProductRecord;
     static constexpr auto name = "OrderProductRecord";
     static constexpr auto fields = std::tuple{
-        entityField("id", &T::id),
-        entityField("name", &T::name),
-        entityField("baseName", &T::baseName),
-        entityField("barcode", &T::barcode),
-        entityField("sku", &T::sku),
-        entityField("categoryName", &T::categoryName),
-        entityField("brandName", &T::brandName),
-        entityField("categoryId", &T::categoryId),
-        entityField("brandId", &T::brandId),
-        entityField("mainImageUrl", &T::mainImageUrl),
-        entityField("mainImage", &T::mainImage),
-        entityField("retailPrice", &T::retailPrice),
-        entityField("supplyPrice", &T::supplyPrice),
-        entityField("measurementUnit", &T::measurementUnit),
-        entityField("productTypeId", &T::productTypeId),
-        entityField("shopMeasurementValues", &T::shopMeasurementValues),
-        entityField("shopPrices", &T::shopPrices),
-        entityField("freePrice", &T::freePrice),
-        entityField("amount", &T::amount),
-        entityField("giftCardId", &T::giftCardId),
-        entityField("giftCardUseType", &T::giftCardUseType),
-        entityField("status", &T::status),
-        entityField("setProducts", &T::setProducts),
-        entityField("customFields", &T::customFields),
-        entityField("isMarked", &T::isMarked),
+        field("id", &T::id),
+        field("name", &T::name),
+        field("baseName", &T::baseName),
+        field("barcode", &T::barcode),
+        field("sku", &T::sku),
+        field("categoryName", &T::categoryName),
+        field("brandName", &T::brandName),
+        field("categoryId", &T::categoryId),
+        field("brandId", &T::brandId),
+        field("mainImageUrl", &T::mainImageUrl),
+        field("mainImage", &T::mainImage),
+        field("retailPrice", &T::retailPrice),
+        field("supplyPrice", &T::supplyPrice),
+        field("measurementUnit", &T::measurementUnit),
+        field("productTypeId", &T::productTypeId),
+        field("shopMeasurementValues", &T::shopMeasurementValues),
+        field("shopPrices", &T::shopPrices),
+        field("freePrice", &T::freePrice),
+        field("amount", &T::amount),
+        field("giftCardId", &T::giftCardId),
+        field("giftCardUseType", &T::giftCardUseType),
+        field("status", &T::status),
+        field("setProducts", &T::setProducts),
+        field("customFields", &T::customFields),
+        field("isMarked", &T::isMarked),
     };
 };
 template <>
-struct EntityOf<OrderShopRecord> {
+struct Fields<OrderShopRecord> {
     using T = OrderShopRecord;
     static constexpr auto name = "OrderShopRecord";
     static constexpr auto fields = std::tuple{
-        entityField("id", &T::id),
-        entityField("name", &T::name),
+        field("id", &T::id),
+        field("name", &T::name),
     };
 };
 template <>
-struct EntityOf<OrderEposInfoRecord> {
+struct Fields<OrderEposInfoRecord> {
     using T = OrderEposInfoRecord;
     static constexpr auto name = "OrderEposInfoRecord";
     static constexpr auto fields = std::tuple{
-        entityField("qrCodeUrl", &T::qrCodeUrl),
-        entityField("fiscalSign", &T::fiscalSign),
-        entityField("terminalId", &T::terminalId),
-        entityField("receiptSeq", &T::receiptSeq),
-        entityField("dateTime", &T::dateTime),
+        field("qrCodeUrl", &T::qrCodeUrl),
+        field("fiscalSign", &T::fiscalSign),
+        field("terminalId", &T::terminalId),
+        field("receiptSeq", &T::receiptSeq),
+        field("dateTime", &T::dateTime),
     };
 };
 template <>
-struct EntityOf<OrderPaymentRecord> {
+struct Fields<OrderPaymentRecord> {
     using T = OrderPaymentRecord;
     static constexpr auto name = "OrderPaymentRecord";
     static constexpr auto fields = std::tuple{
-        entityField("id", &T::id),
-        entityField("companyPaymentTypeId", &T::companyPaymentTypeId),
-        entityField("companyPaymentType", &T::companyPaymentType),
-        entityField("paidAmount", &T::paidAmount),
-        entityField("returnedAmount", &T::returnedAmount),
-        entityField("giftCardId", &T::giftCardId),
-        entityField("isCertificate", &T::isCertificate),
-        entityField("isVoucher", &T::isVoucher),
+        field("id", &T::id),
+        field("companyPaymentTypeId", &T::companyPaymentTypeId),
+        field("companyPaymentType", &T::companyPaymentType),
+        field("paidAmount", &T::paidAmount),
+        field("returnedAmount", &T::returnedAmount),
+        field("giftCardId", &T::giftCardId),
+        field("isCertificate", &T::isCertificate),
+        field("isVoucher", &T::isVoucher),
     };
 };
 template <>
-struct EntityOf<OrderItemRecord> {
+struct Fields<OrderItemRecord> {
     using T = OrderItemRecord;
     static constexpr auto name = "OrderItemRecord";
     static constexpr auto fields = std::tuple{
-        entityField("id", &T::id),
-        entityField("sellers", &T::sellers),
-        entityField("product", &T::product),
-        entityField("productId", &T::productId),
-        entityField("productTypeId", &T::productTypeId),
-        entityField("productVariantId", &T::productVariantId),
-        entityField("name", &T::name),
-        entityField("sku", &T::sku),
-        entityField("barcode", &T::barcode),
-        entityField("retailPrice", &T::retailPrice),
-        entityField("supplyPrice", &T::supplyPrice),
-        entityField("totalPrice", &T::totalPrice),
-        entityField("price", &T::price),
-        entityField("salePrice", &T::salePrice),
-        entityField("roundingPrice", &T::roundingPrice),
-        entityField("discountUnit", &T::discountUnit),
-        entityField("discountAmount", &T::discountAmount),
-        entityField("discountPercent", &T::discountPercent),
-        entityField("discountValue", &T::discountValue),
-        entityField("measurementValue", &T::measurementValue),
-        entityField("returnedMeasurementValue", &T::returnedMeasurementValue),
-        entityField("measurementType", &T::measurementType),
-        entityField("sequenceNumber", &T::sequenceNumber),
-        entityField("isReturned", &T::isReturned),
-        entityField("hasManualDiscount", &T::hasManualDiscount),
-        entityField("promoId", &T::promoId),
-        entityField("usedWholesalePrice", &T::usedWholesalePrice),
-        entityField("returnDaysWithDiscount", &T::returnDaysWithDiscount),
-        entityField("freePrice", &T::freePrice),
-        entityField("markingCodes", &T::markingCodes),
-        entityField("markingCodeInfos", &T::markingCodeInfos),
+        field("id", &T::id),
+        field("sellers", &T::sellers),
+        field("product", &T::product),
+        field("productId", &T::productId),
+        field("productTypeId", &T::productTypeId),
+        field("productVariantId", &T::productVariantId),
+        field("name", &T::name),
+        field("sku", &T::sku),
+        field("barcode", &T::barcode),
+        field("retailPrice", &T::retailPrice),
+        field("supplyPrice", &T::supplyPrice),
+        field("totalPrice", &T::totalPrice),
+        field("price", &T::price),
+        field("salePrice", &T::salePrice),
+        field("roundingPrice", &T::roundingPrice),
+        field("discountUnit", &T::discountUnit),
+        field("discountAmount", &T::discountAmount),
+        field("discountPercent", &T::discountPercent),
+        field("discountValue", &T::discountValue),
+        field("measurementValue", &T::measurementValue),
+        field("returnedMeasurementValue", &T::returnedMeasurementValue),
+        field("measurementType", &T::measurementType),
+        field("sequenceNumber", &T::sequenceNumber),
+        field("isReturned", &T::isReturned),
+        field("hasManualDiscount", &T::hasManualDiscount),
+        field("promoId", &T::promoId),
+        field("usedWholesalePrice", &T::usedWholesalePrice),
+        field("returnDaysWithDiscount", &T::returnDaysWithDiscount),
+        field("freePrice", &T::freePrice),
+        field("markingCodes", &T::markingCodes),
+        field("markingCodeInfos", &T::markingCodeInfos),
     };
 };
 template <>
-struct EntityOf<OrderDetailRecord> {
+struct Fields<OrderDetailRecord> {
     using T = OrderDetailRecord;
     static constexpr auto name = "OrderDetailRecord";
     static constexpr auto fields = std::tuple{
-        entityField("id", &T::id),
-        entityField("orderId", &T::orderId),
-        entityField("customerId", &T::customerId),
-        entityField("customer", &T::customer),
-        entityField("userId", &T::userId),
-        entityField("user", &T::user),
-        entityField("cashboxName", &T::cashboxName),
-        entityField("cashboxId", &T::cashboxId),
-        entityField("cashboxHistoryId", &T::cashboxHistoryId),
-        entityField("shiftId", &T::shiftId),
-        entityField("shopId", &T::shopId),
-        entityField("shop", &T::shop),
-        entityField("totalPrice", &T::totalPrice),
-        entityField("discountValue", &T::discountValue),
-        entityField("discountUnit", &T::discountUnit),
-        entityField("hasDiscount", &T::hasDiscount),
-        entityField("totalProductsMeasurementValue", &T::totalProductsMeasurementValue),
-        entityField("totalSetsMeasurementValue", &T::totalSetsMeasurementValue),
-        entityField("totalServicesMeasurementValue", &T::totalServicesMeasurementValue),
-        entityField("totalReturnedMeasurementValue", &T::totalReturnedMeasurementValue),
-        entityField("versionNumber", &T::versionNumber),
-        entityField("comment", &T::comment),
-        entityField("createdAt", &T::createdAt),
-        entityField("orderItems", &T::orderItems),
-        entityField("orderPayments", &T::orderPayments),
-        entityField("withCashback", &T::withCashback),
-        entityField("returnedCashback", &T::returnedCashback),
-        entityField("loyaltyBalanceIncome", &T::loyaltyBalanceIncome),
-        entityField("loyaltyBalanceOutcome", &T::loyaltyBalanceOutcome),
-        entityField("loyaltyPayment", &T::loyaltyPayment),
-        entityField("notLoyaltyPayment", &T::notLoyaltyPayment),
-        entityField("giftCardPayment", &T::giftCardPayment),
-        entityField("isAuthorized", &T::isAuthorized),
-        entityField("hasCertificate", &T::hasCertificate),
-        entityField("hasVoucher", &T::hasVoucher),
-        entityField("promoCodes", &T::promoCodes),
-        entityField("withoutCashback", &T::withoutCashback),
-        entityField("userHasAuthRole", &T::userHasAuthRole),
-        entityField("chequeId", &T::chequeId),
+        field("id", &T::id),
+        field("orderId", &T::orderId),
+        field("customerId", &T::customerId),
+        field("customer", &T::customer),
+        field("userId", &T::userId),
+        field("user", &T::user),
+        field("cashboxName", &T::cashboxName),
+        field("cashboxId", &T::cashboxId),
+        field("cashboxHistoryId", &T::cashboxHistoryId),
+        field("shiftId", &T::shiftId),
+        field("shopId", &T::shopId),
+        field("shop", &T::shop),
+        field("totalPrice", &T::totalPrice),
+        field("discountValue", &T::discountValue),
+        field("discountUnit", &T::discountUnit),
+        field("hasDiscount", &T::hasDiscount),
+        field("totalProductsMeasurementValue", &T::totalProductsMeasurementValue),
+        field("totalSetsMeasurementValue", &T::totalSetsMeasurementValue),
+        field("totalServicesMeasurementValue", &T::totalServicesMeasurementValue),
+        field("totalReturnedMeasurementValue", &T::totalReturnedMeasurementValue),
+        field("versionNumber", &T::versionNumber),
+        field("comment", &T::comment),
+        field("createdAt", &T::createdAt),
+        field("orderItems", &T::orderItems),
+        field("orderPayments", &T::orderPayments),
+        field("withCashback", &T::withCashback),
+        field("returnedCashback", &T::returnedCashback),
+        field("loyaltyBalanceIncome", &T::loyaltyBalanceIncome),
+        field("loyaltyBalanceOutcome", &T::loyaltyBalanceOutcome),
+        field("loyaltyPayment", &T::loyaltyPayment),
+        field("notLoyaltyPayment", &T::notLoyaltyPayment),
+        field("giftCardPayment", &T::giftCardPayment),
+        field("isAuthorized", &T::isAuthorized),
+        field("hasCertificate", &T::hasCertificate),
+        field("hasVoucher", &T::hasVoucher),
+        field("promoCodes", &T::promoCodes),
+        field("withoutCashback", &T::withoutCashback),
+        field("userHasAuthRole", &T::userHasAuthRole),
+        field("chequeId", &T::chequeId),
     };
 };
 template <>
-struct EntityOf<OrderSnapshot> {
+struct Fields<OrderSnapshot> {
     using T = OrderSnapshot;
     static constexpr auto name = "OrderSnapshot";
     static constexpr auto fields = std::tuple{
-        entityField("id", &T::id),
-        entityField("serverConfirmedAtMs", &T::serverConfirmedAtMs),
-        entityField("createdOffline", &T::createdOffline),
-        entityField("localRevision", &T::localRevision),
-        entityField("parentId", &T::parentId),
-        entityField("companyId", &T::companyId),
-        entityField("orderNumber", &T::orderNumber),
-        entityField("orderStatus", &T::orderStatus),
-        entityField("orderDetail", &T::orderDetail),
-        entityField("orderType", &T::orderType),
-        entityField("createdAt", &T::createdAt),
-        entityField("createdAtUtc", &T::createdAtUtc),
-        entityField("futureTime", &T::futureTime),
-        entityField("debt", &T::debt),
-        entityField("parentOrderDebt", &T::parentOrderDebt),
-        entityField("deleted", &T::deleted),
-        entityField("webkassaLogQty", &T::webkassaLogQty),
-        entityField("eposLogQty", &T::eposLogQty),
-        entityField("finishedAt", &T::finishedAt),
-        entityField("displayFinishedAt", &T::displayFinishedAt),
-        entityField("soldAt", &T::soldAt),
-        entityField("soldAtUtc", &T::soldAtUtc),
-        entityField("displaySoldAt", &T::displaySoldAt),
-        entityField("parkStatus", &T::parkStatus),
-        entityField("exchangeDisabled", &T::exchangeDisabled),
-        entityField("isPaid", &T::isPaid),
-        entityField("syncError", &T::syncError),
-        entityField("errorType", &T::errorType),
-        entityField("forceEdit", &T::forceEdit),
-        entityField("skipFields", &T::skipFields),
-        entityField("debtPayments", &T::debtPayments),
-        entityField("eposInfo", &T::eposInfo),
+        field("id", &T::id),
+        field("serverConfirmedAtMs", &T::serverConfirmedAtMs),
+        field("createdOffline", &T::createdOffline),
+        field("localRevision", &T::localRevision),
+        field("parentId", &T::parentId),
+        field("companyId", &T::companyId),
+        field("orderNumber", &T::orderNumber),
+        field("orderStatus", &T::orderStatus),
+        field("orderDetail", &T::orderDetail),
+        field("orderType", &T::orderType),
+        field("createdAt", &T::createdAt),
+        field("createdAtUtc", &T::createdAtUtc),
+        field("futureTime", &T::futureTime),
+        field("debt", &T::debt),
+        field("parentOrderDebt", &T::parentOrderDebt),
+        field("deleted", &T::deleted),
+        field("webkassaLogQty", &T::webkassaLogQty),
+        field("eposLogQty", &T::eposLogQty),
+        field("finishedAt", &T::finishedAt),
+        field("displayFinishedAt", &T::displayFinishedAt),
+        field("soldAt", &T::soldAt),
+        field("soldAtUtc", &T::soldAtUtc),
+        field("displaySoldAt", &T::displaySoldAt),
+        field("parkStatus", &T::parkStatus),
+        field("exchangeDisabled", &T::exchangeDisabled),
+        field("isPaid", &T::isPaid),
+        field("syncError", &T::syncError),
+        field("errorType", &T::errorType),
+        field("forceEdit", &T::forceEdit),
+        field("skipFields", &T::skipFields),
+        field("debtPayments", &T::debtPayments),
+        field("eposInfo", &T::eposInfo),
     };
 };
 namespace {
@@ -488,10 +488,10 @@ struct Same<std::vector<V>> {
 
 template <Record T>
 bool sameRecord(const T& a, const T& b) {
-    static_assert(record_detail::declaresEveryMember<T>(), "the field list must name every member");
+    static_assert(declaresEveryMember<T>(), "the field list must name every member");
     if (&a == &b) return true;
     return std::apply([&](const auto&... f) { return (sameValue(a.*(f.member), b.*(f.member)) && ...); },
-                      EntityOf<T>::fields);
+                      Fields<T>::fields);
 }
 
 template <class V>
@@ -523,7 +523,7 @@ nlohmann::ordered_json jsonOf(const V& v);
 template <Record T>
 nlohmann::ordered_json recordJson(const T& v) {
     auto out = nlohmann::ordered_json::object();
-    std::apply([&](const auto&... f) { ((out[snakeCase(f.name)] = jsonOf(v.*(f.member))), ...); }, EntityOf<T>::fields);
+    std::apply([&](const auto&... f) { ((out[snakeCase(f.key)] = jsonOf(v.*(f.member))), ...); }, Fields<T>::fields);
     return out;
 }
 

@@ -14,8 +14,8 @@ enum class OutboundDependencyType { entity, operation };
 enum class OutboundEntityType { product, customer };
 
 template <>
-struct EnumNames<OutboundDependencyType> {
-    static constexpr const char* typeName = "OutboundDependencyType";
+struct EnumDescription<OutboundDependencyType> {
+    static constexpr const char* name = "OutboundDependencyType";
     static constexpr std::array values{
         std::pair{OutboundDependencyType::entity, "entity"},
         std::pair{OutboundDependencyType::operation, "operation"},
@@ -23,8 +23,8 @@ struct EnumNames<OutboundDependencyType> {
 };
 
 template <>
-struct EnumNames<OutboundEntityType> {
-    static constexpr const char* typeName = "OutboundEntityType";
+struct EnumDescription<OutboundEntityType> {
+    static constexpr const char* name = "OutboundEntityType";
     static constexpr std::array values{
         std::pair{OutboundEntityType::product, "product"},
         std::pair{OutboundEntityType::customer, "customer"},

@@ -6,14 +6,8 @@
 
 namespace marvo {
 
-// "OutboundOperationKind.orderCreate": the enumeration's type name, a point and the value's name.
-template <StoredNamedEnum E>
-[[nodiscard]] QString enumText(E value) {
-    return QString::fromLatin1(EnumNames<E>::typeName) + u'.' + QString::fromLatin1(enumName(value));
-}
-
 // The stored names of the given values, quoted for an IN list of constant SQL ("'a', 'b'").
-template <StoredNamedEnum E, typename Range>
+template <DescribedEnum E, typename Range>
 [[nodiscard]] QString quotedEnumNames(const Range& values) {
     QString out;
     for (const E v : values) {
@@ -24,10 +18,10 @@ template <StoredNamedEnum E, typename Range>
 }
 
 // Every stored name of the enumeration, quoted for an IN list.
-template <StoredNamedEnum E>
+template <DescribedEnum E>
 [[nodiscard]] QString allQuotedEnumNames() {
     QString out;
-    for (const auto& [v, name] : EnumNames<E>::values) {
+    for (const auto& [v, name] : EnumDescription<E>::values) {
         if (!out.isEmpty()) out += QStringLiteral(", ");
         out += u'\'' + QString::fromLatin1(name) + u'\'';
     }

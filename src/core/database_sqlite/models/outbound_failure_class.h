@@ -11,8 +11,8 @@ namespace marvo {
 enum class OutboundFailureClass { retryable, offline, unknownOutcome, terminal };
 
 template <>
-struct EnumNames<OutboundFailureClass> {
-    static constexpr const char* typeName = "OutboundFailureClass";
+struct EnumDescription<OutboundFailureClass> {
+    static constexpr const char* name = "OutboundFailureClass";
     static constexpr std::array values{
         std::pair{OutboundFailureClass::retryable, "retryable"},
         std::pair{OutboundFailureClass::offline, "offline"},

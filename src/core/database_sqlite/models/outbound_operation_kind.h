@@ -20,8 +20,8 @@ enum class OutboundOperationKind {
 };
 
 template <>
-struct EnumNames<OutboundOperationKind> {
-    static constexpr const char* typeName = "OutboundOperationKind";
+struct EnumDescription<OutboundOperationKind> {
+    static constexpr const char* name = "OutboundOperationKind";
     static constexpr std::array values{
         std::pair{OutboundOperationKind::productCreate, "productCreate"},
         std::pair{OutboundOperationKind::orderCreate, "orderCreate"},

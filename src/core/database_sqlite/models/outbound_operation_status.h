@@ -20,8 +20,8 @@ enum class OutboundOperationStatus {
 };
 
 template <>
-struct EnumNames<OutboundOperationStatus> {
-    static constexpr const char* typeName = "OutboundOperationStatus";
+struct EnumDescription<OutboundOperationStatus> {
+    static constexpr const char* name = "OutboundOperationStatus";
     static constexpr std::array values{
         std::pair{OutboundOperationStatus::pending, "pending"},
         std::pair{OutboundOperationStatus::running, "running"},

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/database_sqlite/table.h"
+#include "core/database_sqlite/tables/cashbox_table.h"
 
 namespace marvo {
 
@@ -32,7 +33,7 @@ struct TableOf<CashboxPaymentTypeTableData> {
     static constexpr const char* name = "cashbox_payment_types";
     static constexpr const char* rowClass = "CashboxPaymentTypeTableData";
     static constexpr auto columns = std::tuple{
-        col("cashbox_id", &R::cashboxId, PrimaryKey).constraint("REFERENCES cashboxes (id) ON DELETE CASCADE"),
+        col("cashbox_id", &R::cashboxId, PrimaryKey).references<CashboxTableData>(&CashboxTableData::id, OnDelete::cascade),
         col("id", &R::id, PrimaryKey),
         col("is_active", &R::isActive),
         col("company_payment_type_id", &R::companyPaymentTypeId, PrimaryKey),

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/database_sqlite/table.h"
+#include "core/database_sqlite/tables/company_table.h"
 
 // The catalogue's reference tables (categories, brands, suppliers, characteristics, units) and the
 // company's product settings with its quick discounts.
@@ -25,7 +26,7 @@ struct TableOf<ProductSettingsTableData> {
     static constexpr const char* name = "product_settings";
     static constexpr const char* rowClass = "ProductSettingsTableData";
     static constexpr auto columns = std::tuple{
-        col("company_id", &R::companyId, PrimaryKey).constraint("REFERENCES company (id) ON DELETE CASCADE"),
+        col("company_id", &R::companyId, PrimaryKey).references<CompanyTableData>(OnDelete::cascade),
         col("discount_limit_enabled", &R::discountLimitEnabled),
         col("product_discount_limit", &R::productDiscountLimit),
         col("free_price_limit", &R::freePriceLimit),
@@ -48,7 +49,7 @@ struct TableOf<ProductSettingDiscountTableData> {
     // The key is declared in column order (id, company_id); uniqueness is the same either way.
     static constexpr auto columns = std::tuple{
         col("id", &R::id, PrimaryKey),
-        col("company_id", &R::companyId, PrimaryKey).constraint("REFERENCES product_settings (company_id) ON DELETE CASCADE"),
+        col("company_id", &R::companyId, PrimaryKey).references<ProductSettingsTableData>(OnDelete::cascade),
         col("value", &R::value),
         col("sequence", &R::sequence),
     };
@@ -97,7 +98,7 @@ struct TableOf<CatalogCategoryParentIdTableData> {
     static constexpr const char* name = "catalog_category_parent_ids";
     static constexpr const char* rowClass = "CatalogCategoryParentIdTableData";
     static constexpr auto columns = std::tuple{
-        col("category_id", &R::categoryId, PrimaryKey).constraint("REFERENCES catalog_categories (id) ON DELETE CASCADE"),
+        col("category_id", &R::categoryId, PrimaryKey).references<CatalogCategoryTableData>(OnDelete::cascade),
         col("parent_id", &R::parentId, PrimaryKey),
     };
 };
@@ -163,7 +164,7 @@ struct TableOf<SupplierPhoneNumberTableData> {
     static constexpr const char* name = "supplier_phone_numbers";
     static constexpr const char* rowClass = "SupplierPhoneNumberTableData";
     static constexpr auto columns = std::tuple{
-        col("supplier_id", &R::supplierId, PrimaryKey).constraint("REFERENCES suppliers (id) ON DELETE CASCADE"),
+        col("supplier_id", &R::supplierId, PrimaryKey).references<SupplierTableData>(OnDelete::cascade),
         col("phone_number", &R::phoneNumber, PrimaryKey),
     };
 };

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/database_sqlite/table.h"
+#include "core/database_sqlite/tables/cheque_table.h"
 
 namespace marvo {
 
@@ -30,7 +31,7 @@ struct TableOf<ChequeItemTableData> {
     static constexpr const char* name = "cheque_items";
     static constexpr const char* rowClass = "ChequeItemTableData";
     static constexpr auto columns = std::tuple{
-        col("cheque_id", &R::chequeId, PrimaryKey).constraint("REFERENCES cheques (id) ON DELETE CASCADE"),
+        col("cheque_id", &R::chequeId, PrimaryKey).references<ChequeTableData>(OnDelete::cascade),
         col("item_id", &R::itemId, PrimaryKey),
         col("cheque_option_id", &R::chequeOptionId),
         col("product_characteristic_id", &R::productCharacteristicId),

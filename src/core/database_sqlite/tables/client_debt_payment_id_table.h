@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "core/database_sqlite/table.h"
+#include "core/database_sqlite/tables/client_debt_table.h"
 
 namespace marvo {
 
@@ -19,7 +20,7 @@ struct TableOf<ClientDebtPaymentIdTableData> {
     static constexpr const char* name = "client_debt_payment_ids";
     static constexpr const char* rowClass = "ClientDebtPaymentIdTableData";
     static constexpr auto columns = std::tuple{
-        col("debt_id", &R::debtId, PrimaryKey).constraint("REFERENCES client_debts (id) ON DELETE CASCADE"),
+        col("debt_id", &R::debtId, PrimaryKey).references<ClientDebtTableData>(OnDelete::cascade),
         col("payment_id", &R::paymentId, PrimaryKey),
     };
 };

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/database_sqlite/table.h"
+#include "core/database_sqlite/tables/client_debt_table.h"
 
 namespace marvo {
 
@@ -22,7 +23,7 @@ struct TableOf<ClientDebtTransactionCustomerPhoneTableData> {
     static constexpr const char* name = "client_debt_transaction_customer_phones";
     static constexpr const char* rowClass = "ClientDebtTransactionCustomerPhoneTableData";
     static constexpr auto columns = std::tuple{
-        col("debt_id", &R::debtId, PrimaryKey).constraint("REFERENCES client_debts (id) ON DELETE CASCADE"),
+        col("debt_id", &R::debtId, PrimaryKey).references<ClientDebtTableData>(OnDelete::cascade),
         col("transaction_id", &R::transactionId, PrimaryKey),
         col("phone_number", &R::phoneNumber, PrimaryKey),
     };

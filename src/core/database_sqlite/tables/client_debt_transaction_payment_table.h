@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/database_sqlite/table.h"
+#include "core/database_sqlite/tables/client_debt_table.h"
 
 namespace marvo {
 
@@ -26,7 +27,7 @@ struct TableOf<ClientDebtTransactionPaymentTableData> {
     static constexpr const char* name = "client_debt_transaction_payments";
     static constexpr const char* rowClass = "ClientDebtTransactionPaymentTableData";
     static constexpr auto columns = std::tuple{
-        col("debt_id", &R::debtId, PrimaryKey).constraint("REFERENCES client_debts (id) ON DELETE CASCADE"),
+        col("debt_id", &R::debtId, PrimaryKey).references<ClientDebtTableData>(OnDelete::cascade),
         col("transaction_id", &R::transactionId, PrimaryKey),
         col("payment_id", &R::paymentId, PrimaryKey),
         col("amount", &R::amount),

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/database_sqlite/table.h"
+#include "core/database_sqlite/tables/client_debt_table.h"
 
 namespace marvo {
 
@@ -41,7 +42,7 @@ struct TableOf<ClientDebtTransactionTableData> {
     static constexpr const char* name = "client_debt_transactions";
     static constexpr const char* rowClass = "ClientDebtTransactionTableData";
     static constexpr auto columns = std::tuple{
-        col("debt_id", &R::debtId, PrimaryKey).constraint("REFERENCES client_debts (id) ON DELETE CASCADE"),
+        col("debt_id", &R::debtId, PrimaryKey).references<ClientDebtTableData>(OnDelete::cascade),
         col("transaction_id", &R::transactionId, PrimaryKey),
         col("transaction_debt_id", &R::transactionDebtId),
         col("external_id", &R::externalId),

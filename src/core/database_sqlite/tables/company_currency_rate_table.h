@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/database_sqlite/table.h"
+#include "core/database_sqlite/tables/company_currency_table.h"
 
 namespace marvo {
 
@@ -24,7 +25,7 @@ struct TableOf<CompanyCurrencyRateTableData> {
     static constexpr const char* rowClass = "CompanyCurrencyRateTableData";
     static constexpr auto columns = std::tuple{
         col("company_id", &R::companyId, PrimaryKey)
-            .constraint("REFERENCES company_currencies (company_id) ON DELETE CASCADE"),
+            .references<CompanyCurrencyTableData>(OnDelete::cascade),
         col("source_currency", &R::sourceCurrency, PrimaryKey),
         col("target_currency", &R::targetCurrency, PrimaryKey),
         col("rate", &R::rate),

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/database_sqlite/table.h"
+#include "core/database_sqlite/tables/company_currency_table.h"
 
 namespace marvo {
 
@@ -22,7 +23,7 @@ struct TableOf<CompanySupplyCurrencyTableData> {
     static constexpr const char* rowClass = "CompanySupplyCurrencyTableData";
     static constexpr auto columns = std::tuple{
         col("company_id", &R::companyId, PrimaryKey)
-            .constraint("REFERENCES company_currencies (company_id) ON DELETE CASCADE"),
+            .references<CompanyCurrencyTableData>(OnDelete::cascade),
         col("code", &R::code, PrimaryKey),
         col("type", &R::type),
     };

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/database_sqlite/table.h"
+#include "core/database_sqlite/tables/customer_table.h"
 
 namespace marvo {
 
@@ -24,7 +25,7 @@ struct TableOf<CustomerCardTableData> {
     static constexpr const char* name = "customer_cards";
     static constexpr const char* rowClass = "CustomerCardTableData";
     static constexpr auto columns = std::tuple{
-        col("customer_id", &R::customerId, PrimaryKey).constraint("REFERENCES customers (id) ON DELETE CASCADE"),
+        col("customer_id", &R::customerId, PrimaryKey).references<CustomerTableData>(OnDelete::cascade),
         col("card_id", &R::cardId, PrimaryKey),
         col("name", &R::name),
         col("code", &R::code),

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "core/database_sqlite/table.h"
+#include "core/database_sqlite/tables/customer_table.h"
 
 namespace marvo {
 
@@ -19,7 +20,7 @@ struct TableOf<CustomerPhoneNumberTableData> {
     static constexpr const char* name = "customer_phone_numbers";
     static constexpr const char* rowClass = "CustomerPhoneNumberTableData";
     static constexpr auto columns = std::tuple{
-        col("customer_id", &R::customerId, PrimaryKey).constraint("REFERENCES customers (id) ON DELETE CASCADE"),
+        col("customer_id", &R::customerId, PrimaryKey).references<CustomerTableData>(OnDelete::cascade),
         col("phone_number", &R::phoneNumber, PrimaryKey),
     };
 };

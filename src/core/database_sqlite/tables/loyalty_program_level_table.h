@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/database_sqlite/table.h"
+#include "core/database_sqlite/tables/loyalty_program_table.h"
 
 namespace marvo {
 
@@ -25,7 +26,7 @@ struct TableOf<LoyaltyProgramLevelTableData> {
     static constexpr const char* name = "loyalty_program_levels";
     static constexpr const char* rowClass = "LoyaltyProgramLevelTableData";
     static constexpr auto columns = std::tuple{
-        col("program_id", &R::programId, PrimaryKey).constraint("REFERENCES loyalty_programs (id) ON DELETE CASCADE"),
+        col("program_id", &R::programId, PrimaryKey).references<LoyaltyProgramTableData>(OnDelete::cascade),
         col("level_id", &R::levelId, PrimaryKey),
         col("name", &R::name),
         col("purchase_price", &R::purchasePrice),

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/database_sqlite/table.h"
+#include "core/database_sqlite/tables/order_customer_table.h"
 
 namespace marvo {
 
@@ -21,7 +22,7 @@ struct TableOf<OrderCustomerPhoneNumberTableData> {
     static constexpr const char* name = "order_customer_phone_numbers";
     static constexpr const char* rowClass = "OrderCustomerPhoneNumberTableData";
     static constexpr auto columns = std::tuple{
-        col("order_id", &R::orderId, PrimaryKey).constraint("REFERENCES order_customers (order_id) ON DELETE CASCADE"),
+        col("order_id", &R::orderId, PrimaryKey).references<OrderCustomerTableData>(OnDelete::cascade),
         col("phone_number", &R::phoneNumber, PrimaryKey),
     };
 };

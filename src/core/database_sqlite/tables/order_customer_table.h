@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/database_sqlite/table.h"
+#include "core/database_sqlite/tables/order_table.h"
 
 namespace marvo {
 
@@ -25,7 +26,7 @@ struct TableOf<OrderCustomerTableData> {
     static constexpr const char* name = "order_customers";
     static constexpr const char* rowClass = "OrderCustomerTableData";
     static constexpr auto columns = std::tuple{
-        col("order_id", &R::orderId, PrimaryKey).constraint("REFERENCES orders (id) ON DELETE CASCADE"),
+        col("order_id", &R::orderId, PrimaryKey).references<OrderTableData>(OnDelete::cascade),
         col("first_name", &R::firstName),
         col("last_name", &R::lastName),
         col("name", &R::name),

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/database_sqlite/table.h"
+#include "core/database_sqlite/tables/order_table.h"
 
 namespace marvo {
 
@@ -22,7 +23,7 @@ struct TableOf<OrderDebtPaymentTableData> {
     static constexpr const char* name = "order_debt_payments";
     static constexpr const char* rowClass = "OrderDebtPaymentTableData";
     static constexpr auto columns = std::tuple{
-        col("order_id", &R::orderId, PrimaryKey).constraint("REFERENCES orders (id) ON DELETE CASCADE"),
+        col("order_id", &R::orderId, PrimaryKey).references<OrderTableData>(OnDelete::cascade),
         col("payment_id", &R::paymentId, PrimaryKey),
         col("amount", &R::amount),
     };

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/database_sqlite/table.h"
+#include "core/database_sqlite/tables/order_table.h"
 
 namespace marvo {
 
@@ -14,7 +15,8 @@ namespace marvo {
 // (logged), so one bad row cannot fail every list that contains it.
 enum class OrderDebtKind { debt, parentOrderDebt, unknown };
 template <>
-struct EnumNames<OrderDebtKind> {
+struct EnumDescription<OrderDebtKind> {
+    static constexpr const char* name = "OrderDebtKind";
     static constexpr std::array values{
         std::pair{OrderDebtKind::debt, "debt"},
         std::pair{OrderDebtKind::parentOrderDebt, "parentOrderDebt"},
@@ -53,7 +55,7 @@ struct TableOf<OrderDebtTableData> {
     static constexpr const char* name = "order_debts";
     static constexpr const char* rowClass = "OrderDebtTableData";
     static constexpr auto columns = std::tuple{
-        col("order_id", &R::orderId, PrimaryKey).constraint("REFERENCES orders (id) ON DELETE CASCADE"),
+        col("order_id", &R::orderId, PrimaryKey).references<OrderTableData>(OnDelete::cascade),
         col("kind", &R::kind, PrimaryKey),
         col("debt_id", &R::debtId),
         col("debt_order_id", &R::debtOrderId),

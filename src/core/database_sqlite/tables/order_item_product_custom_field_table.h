@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/database_sqlite/table.h"
+#include "core/database_sqlite/tables/order_item_product_table.h"
 
 namespace marvo {
 
@@ -35,7 +36,8 @@ struct TableOf<OrderItemProductCustomFieldTableData> {
         col("custom_field_value", &R::customFieldValue),
         col("from_parent", &R::fromParent),
     };
-    static constexpr std::array<const char*, 1> constraints{"foreign key (order_id, item_id) references order_item_products (order_id, item_id) on delete cascade"};
+    static constexpr std::array foreignKeys{
+        foreignKey<OrderItemProductTableData>("order_id, item_id", "order_id, item_id", OnDelete::cascade)};
 };
 
 }  // namespace marvo

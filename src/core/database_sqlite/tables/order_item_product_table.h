@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/database_sqlite/table.h"
+#include "core/database_sqlite/tables/order_item_table.h"
 
 namespace marvo {
 
@@ -77,7 +78,8 @@ struct TableOf<OrderItemProductTableData> {
         col("measurement_unit_precision", &R::measurementUnitPrecision),
         col("measurement_unit_is_default", &R::measurementUnitIsDefault),
     };
-    static constexpr std::array<const char*, 1> constraints{"foreign key (order_id, item_id) references order_items (order_id, item_id) on delete cascade"};
+    static constexpr std::array foreignKeys{
+        foreignKey<OrderItemTableData>("order_id, item_id", "order_id, item_id", OnDelete::cascade)};
 };
 
 }  // namespace marvo

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/database_sqlite/table.h"
+#include "core/database_sqlite/tables/order_table.h"
 
 namespace marvo {
 
@@ -48,7 +49,7 @@ struct TableOf<OrderItemTableData> {
     static constexpr const char* name = "order_items";
     static constexpr const char* rowClass = "OrderItemTableData";
     static constexpr auto columns = std::tuple{
-        col("order_id", &R::orderId, PrimaryKey).constraint("REFERENCES orders (id) ON DELETE CASCADE"),
+        col("order_id", &R::orderId, PrimaryKey).references<OrderTableData>(OnDelete::cascade),
         col("item_id", &R::itemId, PrimaryKey),
         col("product_id", &R::productId),
         col("product_type_id", &R::productTypeId),

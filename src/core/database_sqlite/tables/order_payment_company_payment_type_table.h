@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/database_sqlite/table.h"
+#include "core/database_sqlite/tables/order_payment_table.h"
 
 namespace marvo {
 
@@ -45,7 +46,8 @@ struct TableOf<OrderPaymentCompanyPaymentTypeTableData> {
         col("payment_type_ref_id", &R::paymentTypeRefId),
         col("payment_type_ref_name", &R::paymentTypeRefName),
     };
-    static constexpr std::array<const char*, 1> constraints{"foreign key (order_id, payment_id) references order_payments (order_id, payment_id) on delete cascade"};
+    static constexpr std::array foreignKeys{
+        foreignKey<OrderPaymentTableData>("order_id, payment_id", "order_id, payment_id", OnDelete::cascade)};
 };
 
 }  // namespace marvo

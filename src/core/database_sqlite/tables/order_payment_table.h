@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/database_sqlite/table.h"
+#include "core/database_sqlite/tables/order_table.h"
 
 namespace marvo {
 
@@ -27,7 +28,7 @@ struct TableOf<OrderPaymentTableData> {
     static constexpr const char* name = "order_payments";
     static constexpr const char* rowClass = "OrderPaymentTableData";
     static constexpr auto columns = std::tuple{
-        col("order_id", &R::orderId, PrimaryKey).constraint("REFERENCES orders (id) ON DELETE CASCADE"),
+        col("order_id", &R::orderId, PrimaryKey).references<OrderTableData>(OnDelete::cascade),
         col("payment_id", &R::paymentId, PrimaryKey),
         col("company_payment_type_id", &R::companyPaymentTypeId),
         col("paid_amount", &R::paidAmount),

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/database_sqlite/table.h"
+#include "core/database_sqlite/tables/order_table.h"
 
 namespace marvo {
 
@@ -21,7 +22,7 @@ struct TableOf<OrderPromoCodeTableData> {
     static constexpr const char* name = "order_promo_codes";
     static constexpr const char* rowClass = "OrderPromoCodeTableData";
     static constexpr auto columns = std::tuple{
-        col("order_id", &R::orderId, PrimaryKey).constraint("REFERENCES orders (id) ON DELETE CASCADE"),
+        col("order_id", &R::orderId, PrimaryKey).references<OrderTableData>(OnDelete::cascade),
         col("promo_code", &R::promoCode, PrimaryKey),
     };
 };

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/database_sqlite/table.h"
+#include "core/database_sqlite/tables/order_skip_fields_table.h"
 
 namespace marvo {
 
@@ -14,7 +15,8 @@ namespace marvo {
 // (logged), so one bad row cannot fail every list that contains it.
 enum class OrderSkipFieldList { measurementValue, price, archive, sellerAccessToShop, deletedUser, deletedCompanyPaymentType, unknown };
 template <>
-struct EnumNames<OrderSkipFieldList> {
+struct EnumDescription<OrderSkipFieldList> {
+    static constexpr const char* name = "OrderSkipFieldList";
     static constexpr std::array values{
         std::pair{OrderSkipFieldList::measurementValue, "measurementValue"},
         std::pair{OrderSkipFieldList::price, "price"},
@@ -40,7 +42,7 @@ struct TableOf<OrderSkipFieldValueTableData> {
     static constexpr const char* name = "order_skip_field_values";
     static constexpr const char* rowClass = "OrderSkipFieldValueTableData";
     static constexpr auto columns = std::tuple{
-        col("order_id", &R::orderId, PrimaryKey).constraint("REFERENCES order_skip_fields (order_id) ON DELETE CASCADE"),
+        col("order_id", &R::orderId, PrimaryKey).references<OrderSkipFieldsTableData>(OnDelete::cascade),
         col("field", &R::field, PrimaryKey),
         col("value", &R::value, PrimaryKey),
     };

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/database_sqlite/table.h"
+#include "core/database_sqlite/tables/order_table.h"
 
 namespace marvo {
 
@@ -28,7 +29,7 @@ struct TableOf<OrderSkipFieldsTableData> {
     static constexpr const char* name = "order_skip_fields";
     static constexpr const char* rowClass = "OrderSkipFieldsTableData";
     static constexpr auto columns = std::tuple{
-        col("order_id", &R::orderId, PrimaryKey).constraint("REFERENCES orders (id) ON DELETE CASCADE"),
+        col("order_id", &R::orderId, PrimaryKey).references<OrderTableData>(OnDelete::cascade),
         col("deleted_customer", &R::deletedCustomer),
         col("finished_draft", &R::finishedDraft),
         col("has_measurement_value", &R::hasMeasurementValue).defaultsTo("0"),

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/database_sqlite/table.h"
+#include "core/database_sqlite/tables/order_table.h"
 
 namespace marvo {
 
@@ -25,7 +26,7 @@ struct TableOf<OrderUserTableData> {
     static constexpr const char* name = "order_users";
     static constexpr const char* rowClass = "OrderUserTableData";
     static constexpr auto columns = std::tuple{
-        col("order_id", &R::orderId, PrimaryKey).constraint("REFERENCES orders (id) ON DELETE CASCADE"),
+        col("order_id", &R::orderId, PrimaryKey).references<OrderTableData>(OnDelete::cascade),
         col("user_id", &R::userId),
         col("name", &R::name),
         col("first_name", &R::firstName),

@@ -7,6 +7,7 @@
 
 #include "core/database_sqlite/models/outbound_dependency_type.h"
 #include "core/database_sqlite/table.h"
+#include "core/database_sqlite/tables/outbound_operation_table.h"
 
 namespace marvo {
 
@@ -21,11 +22,12 @@ struct OutboundOperationDependencyTableData {
     bool operator==(const OutboundOperationDependencyTableData&) const = default;
 };
 
-// The columns of a dependency table whose operation_key references `ownerReference`.
-constexpr auto outboundDependencyColumns(const char* ownerReference) {
+// The columns of a dependency table whose operation_key references the operations of `Owner`.
+template <typename Owner>
+constexpr auto outboundDependencyColumns() {
     using R = OutboundOperationDependencyTableData;
     return std::tuple{
-        col("operation_key", &R::operationKey, PrimaryKey).constraint(ownerReference),
+        col("operation_key", &R::operationKey, PrimaryKey).references<Owner>(OnDelete::cascade),
         col("dependency_key", &R::dependencyKey, PrimaryKey),
         col("type", &R::type),
         col("entity_type", &R::entityType),
@@ -38,8 +40,7 @@ template <>
 struct TableOf<OutboundOperationDependencyTableData> {
     static constexpr const char* name = "outbound_operation_dependencies";
     static constexpr const char* rowClass = "OutboundOperationDependencyTableData";
-    static constexpr auto columns =
-        outboundDependencyColumns("REFERENCES outbound_operations (deduplication_key) ON DELETE CASCADE");
+    static constexpr auto columns = outboundDependencyColumns<OutboundOperationTableData>();
 };
 
 // The backup copy's dependency rows belong to the copied operation rows, never to queue rows.
@@ -51,8 +52,7 @@ template <>
 struct TableOf<ProductImportOutboundDependencyTableData> {
     static constexpr const char* name = "product_import_outbound_dependencies";
     static constexpr const char* rowClass = "ProductImportOutboundDependencyTableData";
-    static constexpr auto columns =
-        outboundDependencyColumns("REFERENCES product_import_outbound_operations (deduplication_key) ON DELETE CASCADE");
+    static constexpr auto columns = outboundDependencyColumns<ProductImportOutboundOperationTableData>();
 };
 
 }  // namespace marvo

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/database_sqlite/table.h"
+#include "core/database_sqlite/tables/user_permissions_table.h"
 
 namespace marvo {
 
@@ -23,7 +24,7 @@ struct TableOf<PermissionSectionTableData> {
     static constexpr const char* name = "permission_sections";
     static constexpr const char* rowClass = "PermissionSectionTableData";
     static constexpr auto columns = std::tuple{
-        col("user_id", &R::userId, PrimaryKey).constraint("REFERENCES user_permissions (user_id) ON DELETE CASCADE"),
+        col("user_id", &R::userId, PrimaryKey).references<UserPermissionsTableData>(OnDelete::cascade),
         col("section_id", &R::sectionId, PrimaryKey),
         col("key", &R::key),
         col("sequence_number", &R::sequenceNumber),

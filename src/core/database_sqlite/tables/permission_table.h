@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/database_sqlite/table.h"
+#include "core/database_sqlite/tables/user_permissions_table.h"
 
 namespace marvo {
 
@@ -29,7 +30,7 @@ struct TableOf<PermissionTableData> {
     static constexpr const char* name = "permissions";
     static constexpr const char* rowClass = "PermissionTableData";
     static constexpr auto columns = std::tuple{
-        col("user_id", &R::userId, PrimaryKey).constraint("REFERENCES user_permissions (user_id) ON DELETE CASCADE"),
+        col("user_id", &R::userId, PrimaryKey).references<UserPermissionsTableData>(OnDelete::cascade),
         col("section_id", &R::sectionId, PrimaryKey),
         col("nested_under_id", &R::nestedUnderId),
         col("permission_id", &R::permissionId, PrimaryKey),

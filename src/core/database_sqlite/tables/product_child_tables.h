@@ -5,14 +5,13 @@
 #include <optional>
 
 #include "core/database_sqlite/table.h"
+#include "core/database_sqlite/tables/product_table.h"
 
 // The thirteen per-product child tables. Each row's first column names the owning product and
 // cascades from it, so replacing or deleting a products row takes its child rows with it. Several
 // primary keys hold nullable columns; SQLite lets rows that differ only by NULLs stand side by side.
 
 namespace marvo {
-
-#define MARVO_PRODUCT_REF "REFERENCES products (id) ON DELETE CASCADE"
 
 struct ProductBarcodeTableData {
     QString productId;
@@ -26,7 +25,7 @@ struct TableOf<ProductBarcodeTableData> {
     static constexpr const char* name = "product_barcodes";
     static constexpr const char* rowClass = "ProductBarcodeTableData";
     static constexpr auto columns = std::tuple{
-        col("product_id", &R::productId, PrimaryKey).constraint(MARVO_PRODUCT_REF),
+        col("product_id", &R::productId, PrimaryKey).references<ProductTableData>(OnDelete::cascade),
         col("barcode", &R::barcode, PrimaryKey),
         col("barcode_lower", &R::barcodeLower),
     };
@@ -67,7 +66,7 @@ struct TableOf<ProductShopStockTableData> {
     static constexpr const char* name = "product_shop_stocks";
     static constexpr const char* rowClass = "ProductShopStockTableData";
     static constexpr auto columns = std::tuple{
-        col("product_id", &R::productId, PrimaryKey).constraint(MARVO_PRODUCT_REF),
+        col("product_id", &R::productId, PrimaryKey).references<ProductTableData>(OnDelete::cascade),
         col("shop_id", &R::shopId, PrimaryKey),
         col("small_left_measurement_value", &R::smallLeftMeasurementValue),
         col("has_trigger", &R::hasTrigger),
@@ -118,7 +117,7 @@ struct TableOf<ProductShopPriceTableData> {
     static constexpr const char* name = "product_shop_prices";
     static constexpr const char* rowClass = "ProductShopPriceTableData";
     static constexpr auto columns = std::tuple{
-        col("product_id", &R::productId, PrimaryKey).constraint(MARVO_PRODUCT_REF),
+        col("product_id", &R::productId, PrimaryKey).references<ProductTableData>(OnDelete::cascade),
         col("shop_id", &R::shopId, PrimaryKey),
         col("retail_price", &R::retailPrice),
         col("retail_currency", &R::retailCurrency),
@@ -153,7 +152,7 @@ struct TableOf<ProductCurrencyPriceTableData> {
     static constexpr const char* name = "product_currency_prices";
     static constexpr const char* rowClass = "ProductCurrencyPriceTableData";
     static constexpr auto columns = std::tuple{
-        col("product_id", &R::productId, PrimaryKey).constraint(MARVO_PRODUCT_REF),
+        col("product_id", &R::productId, PrimaryKey).references<ProductTableData>(OnDelete::cascade),
         col("shop_id", &R::shopId, PrimaryKey),
         col("currency", &R::currency, PrimaryKey),
         col("retail_price", &R::retailPrice),
@@ -182,7 +181,7 @@ struct TableOf<ProductPromoTableData> {
     static constexpr const char* name = "product_promos";
     static constexpr const char* rowClass = "ProductPromoTableData";
     static constexpr auto columns = std::tuple{
-        col("product_id", &R::productId, PrimaryKey).constraint(MARVO_PRODUCT_REF),
+        col("product_id", &R::productId, PrimaryKey).references<ProductTableData>(OnDelete::cascade),
         col("shop_id", &R::shopId, PrimaryKey),
         col("promo_id", &R::promoId, PrimaryKey),
         col("external_id", &R::externalId),
@@ -205,7 +204,7 @@ struct TableOf<ProductPromoShopTableData> {
     static constexpr const char* name = "product_promo_shops";
     static constexpr const char* rowClass = "ProductPromoShopTableData";
     static constexpr auto columns = std::tuple{
-        col("product_id", &R::productId, PrimaryKey).constraint(MARVO_PRODUCT_REF),
+        col("product_id", &R::productId, PrimaryKey).references<ProductTableData>(OnDelete::cascade),
         col("shop_id", &R::shopId, PrimaryKey),
         col("promo_id", &R::promoId, PrimaryKey),
         col("promo_shop_id", &R::promoShopId, PrimaryKey),
@@ -232,7 +231,7 @@ struct TableOf<ProductCategoryLinkTableData> {
     static constexpr const char* name = "product_category_link";
     static constexpr const char* rowClass = "ProductCategoryLinkTableData";
     static constexpr auto columns = std::tuple{
-        col("product_id", &R::productId, PrimaryKey).constraint(MARVO_PRODUCT_REF),
+        col("product_id", &R::productId, PrimaryKey).references<ProductTableData>(OnDelete::cascade),
         col("category_id", &R::categoryId, PrimaryKey),
         col("name", &R::name),
         col("parent_id", &R::parentId),
@@ -258,7 +257,7 @@ struct TableOf<ProductCategoryParentIdTableData> {
     static constexpr const char* name = "product_category_parent_ids";
     static constexpr const char* rowClass = "ProductCategoryParentIdTableData";
     static constexpr auto columns = std::tuple{
-        col("product_id", &R::productId, PrimaryKey).constraint(MARVO_PRODUCT_REF),
+        col("product_id", &R::productId, PrimaryKey).references<ProductTableData>(OnDelete::cascade),
         col("category_id", &R::categoryId, PrimaryKey),
         col("parent_id", &R::parentId, PrimaryKey),
     };
@@ -277,7 +276,7 @@ struct TableOf<ProductSupplierTableData> {
     static constexpr const char* name = "product_suppliers";
     static constexpr const char* rowClass = "ProductSupplierTableData";
     static constexpr auto columns = std::tuple{
-        col("product_id", &R::productId, PrimaryKey).constraint(MARVO_PRODUCT_REF),
+        col("product_id", &R::productId, PrimaryKey).references<ProductTableData>(OnDelete::cascade),
         col("supplier_id", &R::supplierId, PrimaryKey),
         col("company_id", &R::companyId),
         col("name", &R::name),
@@ -299,7 +298,7 @@ struct TableOf<ProductCustomFieldTableData> {
     static constexpr const char* name = "product_custom_fields";
     static constexpr const char* rowClass = "ProductCustomFieldTableData";
     static constexpr auto columns = std::tuple{
-        col("product_id", &R::productId, PrimaryKey).constraint(MARVO_PRODUCT_REF),
+        col("product_id", &R::productId, PrimaryKey).references<ProductTableData>(OnDelete::cascade),
         col("custom_field_id", &R::customFieldId, PrimaryKey),
         col("custom_field_name", &R::customFieldName),
         col("custom_field_system_name", &R::customFieldSystemName),
@@ -322,7 +321,7 @@ struct TableOf<ProductSetProductTableData> {
     static constexpr const char* name = "product_set_products";
     static constexpr const char* rowClass = "ProductSetProductTableData";
     static constexpr auto columns = std::tuple{
-        col("kit_id", &R::kitId, PrimaryKey).constraint(MARVO_PRODUCT_REF),
+        col("kit_id", &R::kitId, PrimaryKey).references<ProductTableData>(OnDelete::cascade),
         col("product_id", &R::productId, PrimaryKey),
         col("measurement_value", &R::measurementValue),
         col("image_url", &R::imageUrl),
@@ -345,7 +344,7 @@ struct TableOf<ProductAttributeTableData> {
     static constexpr const char* name = "product_attributes";
     static constexpr const char* rowClass = "ProductAttributeTableData";
     static constexpr auto columns = std::tuple{
-        col("product_id", &R::productId, PrimaryKey).constraint(MARVO_PRODUCT_REF),
+        col("product_id", &R::productId, PrimaryKey).references<ProductTableData>(OnDelete::cascade),
         col("product_attribute_id", &R::productAttributeId, PrimaryKey),
         col("attribute_id", &R::attributeId),
         col("attribute_name", &R::attributeName),
@@ -372,7 +371,7 @@ struct TableOf<ProductSupplierStockTableData> {
     static constexpr const char* name = "product_supplier_stocks";
     static constexpr const char* rowClass = "ProductSupplierStockTableData";
     static constexpr auto columns = std::tuple{
-        col("product_id", &R::productId, PrimaryKey).constraint(MARVO_PRODUCT_REF),
+        col("product_id", &R::productId, PrimaryKey).references<ProductTableData>(OnDelete::cascade),
         col("supplier_id", &R::supplierId, PrimaryKey),
         col("shop_id", &R::shopId, PrimaryKey),
         col("measurement_value", &R::measurementValue),
@@ -383,6 +382,5 @@ struct TableOf<ProductSupplierStockTableData> {
     };
 };
 
-#undef MARVO_PRODUCT_REF
 
 }  // namespace marvo

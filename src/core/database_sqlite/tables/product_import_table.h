@@ -76,7 +76,7 @@ struct TableOf<ProductImportItemTableData> {
     static constexpr const char* rowClass = "ProductImportItemTableData";
     static constexpr auto columns = std::tuple{
         col("id", &R::id, PrimaryKey),
-        col("import_id", &R::importId).constraint("REFERENCES product_imports (id) ON DELETE CASCADE"),
+        col("import_id", &R::importId).references<ProductImportTableData>(OnDelete::cascade),
         col("product_id", &R::productId),
         col("measurement_value", &R::measurementValue),
         col("supply_price", &R::supplyPrice),

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/database_sqlite/table.h"
+#include "core/database_sqlite/tables/shop_table.h"
 
 namespace marvo {
 
@@ -26,7 +27,7 @@ struct TableOf<ShopCashBoxTableData> {
     static constexpr const char* name = "shop_cash_boxes";
     static constexpr const char* rowClass = "ShopCashBoxTableData";
     static constexpr auto columns = std::tuple{
-        col("shop_id", &R::shopId, PrimaryKey).constraint("REFERENCES shops (id) ON DELETE CASCADE"),
+        col("shop_id", &R::shopId, PrimaryKey).references<ShopTableData>(&ShopTableData::id, OnDelete::cascade),
         col("id", &R::id, PrimaryKey),
         col("name", &R::name),
         col("is_active", &R::isActive),

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "core/database_sqlite/table.h"
+#include "core/database_sqlite/tables/shop_table.h"
 
 namespace marvo {
 
@@ -18,7 +19,7 @@ struct TableOf<ShopPhoneNumberTableData> {
     static constexpr const char* name = "shop_phone_numbers";
     static constexpr const char* rowClass = "ShopPhoneNumberTableData";
     static constexpr auto columns = std::tuple{
-        col("shop_id", &R::shopId, PrimaryKey).constraint("REFERENCES shops (id) ON DELETE CASCADE"),
+        col("shop_id", &R::shopId, PrimaryKey).references<ShopTableData>(&ShopTableData::id, OnDelete::cascade),
         col("phone_number", &R::phoneNumber, PrimaryKey),
     };
 };

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/database_sqlite/table.h"
+#include "core/database_sqlite/tables/company_table.h"
 
 namespace marvo {
 
@@ -39,7 +40,7 @@ struct TableOf<ShopTableData> {
     static constexpr const char* rowClass = "ShopTableData";
     static constexpr auto columns = std::tuple{
         col("id", &R::id, PrimaryKey),
-        col("company_id", &R::companyId, PrimaryKey).constraint("REFERENCES company (id) ON DELETE CASCADE"),
+        col("company_id", &R::companyId, PrimaryKey).references<CompanyTableData>(OnDelete::cascade),
         col("name", &R::name),
         col("cheque_id", &R::chequeId),
         col("quadrature", &R::quadrature),

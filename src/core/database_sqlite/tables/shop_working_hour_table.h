@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/database_sqlite/table.h"
+#include "core/database_sqlite/tables/shop_table.h"
 
 namespace marvo {
 
@@ -26,7 +27,7 @@ struct TableOf<ShopWorkingHourTableData> {
     static constexpr const char* name = "shop_working_hours";
     static constexpr const char* rowClass = "ShopWorkingHourTableData";
     static constexpr auto columns = std::tuple{
-        col("shop_id", &R::shopId, PrimaryKey).constraint("REFERENCES shops (id) ON DELETE CASCADE"),
+        col("shop_id", &R::shopId, PrimaryKey).references<ShopTableData>(&ShopTableData::id, OnDelete::cascade),
         col("id", &R::id, PrimaryKey),
         col("week_day", &R::weekDay),
         col("start_time", &R::startTime),

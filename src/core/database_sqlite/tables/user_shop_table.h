@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/database_sqlite/table.h"
+#include "core/database_sqlite/tables/user_table.h"
 
 namespace marvo {
 
@@ -22,7 +23,7 @@ struct TableOf<UserShopTableData> {
     static constexpr const char* name = "user_shops";
     static constexpr const char* rowClass = "UserShopTableData";
     static constexpr auto columns = std::tuple{
-        col("user_id", &R::userId, PrimaryKey).constraint("REFERENCES users (id) ON DELETE CASCADE"),
+        col("user_id", &R::userId, PrimaryKey).references<UserTableData>(OnDelete::cascade),
         col("shop_id", &R::shopId, PrimaryKey),
         col("shop_name", &R::shopName),
     };

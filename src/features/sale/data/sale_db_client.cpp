@@ -56,7 +56,7 @@ const Row* rowOfShop(const std::vector<Row>& rows, const std::optional<QString>&
     return nullptr;
 }
 
-OrderProductRecord productRecordOf(const ProductSnapshot& p, const std::optional<QString>& shopId) {
+OrderProductRecord productRecordFor(const ProductSnapshot& p, const std::optional<QString>& shopId) {
     const auto& row = p.product();
     OrderProductRecord r;
     r.id = row.id;
@@ -172,7 +172,7 @@ void rebuildWithLine(Sql& sql, OrderSnapshot& order, const AddItemContext& ctx) 
 
         OrderItemRecord line;
         line.id = merge && merge->id ? merge->id : std::optional<QString>(ctx.newLineId);
-        line.product = productRecordOf(product, ctx.shopId);
+        line.product = productRecordFor(product, ctx.shopId);
         line.productId = product.product().id;
         line.productTypeId = product.product().productTypeId;
         line.price = unitPrice;

@@ -10,7 +10,7 @@ namespace marvo {
 // absent as null. Reading is lenient where earlier saved states differ: product prices and
 // quantities read as reals, "is_scalable" stands in for a missing "isScalable", a real "scalePlu"
 // keeps its integer part; a line without "isGiftCard" / "freePriceValue" reads false / 0. A value
-// of the wrong JSON type throws JsonTypeError.
+// of the wrong JSON type throws JsonDecodeError.
 [[nodiscard]] nlohmann::ordered_json saleProductToJson(const SaleProductEntity& value);
 [[nodiscard]] SaleProductEntity saleProductFromJson(const nlohmann::ordered_json& json);
 [[nodiscard]] nlohmann::ordered_json saleSellerToJson(const SaleSellerEntity& value);

@@ -23,14 +23,14 @@ struct SaleSellerEntity {
     std::optional<QString> name;
 };
 template <>
-struct EntityOf<SaleSellerEntity> {
+struct Fields<SaleSellerEntity> {
     using T = SaleSellerEntity;
     static constexpr auto name = "SaleSellerEntity";
     static constexpr auto fields = std::tuple{
-        entityField("id", &T::id),
-        entityField("firstName", &T::firstName),
-        entityField("lastName", &T::lastName),
-        entityField("name", &T::name),
+        field("id", &T::id),
+        field("firstName", &T::firstName),
+        field("lastName", &T::lastName),
+        field("name", &T::name),
     };
 };
 
@@ -56,28 +56,28 @@ struct SaleOrderItemEntity {
     std::optional<Num> enteredSum;
 };
 template <>
-struct EntityOf<SaleOrderItemEntity> {
+struct Fields<SaleOrderItemEntity> {
     using T = SaleOrderItemEntity;
     static constexpr auto name = "SaleOrderItemEntity";
     static constexpr auto fields = std::tuple{
-        entityField("id", &T::id),
-        entityField("productId", &T::productId),
-        entityField("measurementValue", &T::measurementValue),
-        entityField("returnedMeasurementValue", &T::returnedMeasurementValue),
-        entityField("price", &T::price),
-        entityField("totalPrice", &T::totalPrice),
-        entityField("usedWholesalePrice", &T::usedWholesalePrice),
-        entityField("discountPercent", &T::discountPercent),
-        entityField("discountUnit", &T::discountUnit),
-        entityField("product", &T::product),
-        entityField("seller", &T::seller),
-        entityField("availableMeasurementValue", &T::availableMeasurementValue),
-        entityField("freePrice", &T::freePrice),
-        entityField("isGiftCard", &T::isGiftCard),
-        entityField("markingCodes", &T::markingCodes),
-        entityField("freePriceValue", &T::freePriceValue),
-        entityField("isSumInput", &T::isSumInput),
-        entityField("enteredSum", &T::enteredSum),
+        field("id", &T::id),
+        field("productId", &T::productId),
+        field("measurementValue", &T::measurementValue),
+        field("returnedMeasurementValue", &T::returnedMeasurementValue),
+        field("price", &T::price),
+        field("totalPrice", &T::totalPrice),
+        field("usedWholesalePrice", &T::usedWholesalePrice),
+        field("discountPercent", &T::discountPercent),
+        field("discountUnit", &T::discountUnit),
+        field("product", &T::product),
+        field("seller", &T::seller),
+        field("availableMeasurementValue", &T::availableMeasurementValue),
+        field("freePrice", &T::freePrice),
+        field("isGiftCard", &T::isGiftCard),
+        field("markingCodes", &T::markingCodes),
+        field("freePriceValue", &T::freePriceValue),
+        field("isSumInput", &T::isSumInput),
+        field("enteredSum", &T::enteredSum),
     };
 };
 

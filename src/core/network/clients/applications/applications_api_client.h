@@ -27,7 +27,7 @@ struct ActivateApplicationRequest {
 };
 
 template <>
-struct RecordOf<ApplicationDto> {
+struct Fields<ApplicationDto> {
     using R = ApplicationDto;
     static constexpr auto name = "ApplicationDto";
     static constexpr auto fields = std::tuple{
@@ -44,13 +44,13 @@ struct RecordOf<ApplicationDto> {
         field("app_company_status", &R::appCompanyStatus), field("app_activate_date", &R::appActivateDate)};
 };
 template <>
-struct RecordOf<ApplicationsResponse> {
+struct Fields<ApplicationsResponse> {
     static constexpr auto name = "ApplicationsResponse";
     static constexpr auto fields =
         std::tuple{field("applications", &ApplicationsResponse::applications), check("count", JsonKind::number)};
 };
 template <>
-struct RecordOf<ActivateApplicationRequest> {
+struct Fields<ActivateApplicationRequest> {
     static constexpr auto name = "ActivateApplicationRequest";
     static constexpr auto fields = std::tuple{field("application_id", &ActivateApplicationRequest::applicationId)};
 };

@@ -75,7 +75,7 @@ struct RefreshTokenResponse {
 namespace marvo {
 
 template <>
-struct RecordOf<auth::LoginRequest> {
+struct Fields<auth::LoginRequest> {
     using R = auth::LoginRequest;
     static constexpr auto name = "LoginRequest";
     static constexpr auto fields = std::tuple{field("company_id", &R::companyId), field("password", &R::password),
@@ -83,7 +83,7 @@ struct RecordOf<auth::LoginRequest> {
                                               field("device_name", &R::deviceName)};
 };
 template <>
-struct RecordOf<auth::TokenDto> {
+struct Fields<auth::TokenDto> {
     using R = auth::TokenDto;
     static constexpr auto name = "TokenDto";
     static constexpr auto fields = std::tuple{
@@ -92,7 +92,7 @@ struct RecordOf<auth::TokenDto> {
         field("updated_at", &R::updatedAt)};
 };
 template <>
-struct RecordOf<auth::UserDto> {
+struct Fields<auth::UserDto> {
     using R = auth::UserDto;
     static constexpr auto name = "UserDto";
     static constexpr auto fields = std::tuple{
@@ -101,7 +101,7 @@ struct RecordOf<auth::UserDto> {
         field("role_id", &R::roleId), field("updated_at", &R::updatedAt)};
 };
 template <>
-struct RecordOf<auth::ClientTypeDto> {
+struct Fields<auth::ClientTypeDto> {
     using R = auth::ClientTypeDto;
     static constexpr auto name = "ClientTypeDto";
     static constexpr auto fields = std::tuple{
@@ -110,7 +110,7 @@ struct RecordOf<auth::ClientTypeDto> {
         field("self_register", &R::selfRegister), field("strategy", &R::strategy)};
 };
 template <>
-struct RecordOf<auth::UserSessionsDto> {
+struct Fields<auth::UserSessionsDto> {
     using R = auth::UserSessionsDto;
     static constexpr auto name = "UserSessionsDto";
     static constexpr auto fields = std::tuple{
@@ -120,7 +120,7 @@ struct RecordOf<auth::UserSessionsDto> {
         field("user_id", &R::userId)};
 };
 template <>
-struct RecordOf<auth::AuthDataDto> {
+struct Fields<auth::AuthDataDto> {
     using R = auth::AuthDataDto;
     static constexpr auto name = "AuthDataDto";
     static constexpr auto fields = std::tuple{
@@ -129,34 +129,34 @@ struct RecordOf<auth::AuthDataDto> {
         field("user_id", &R::userId), field("user_sessions", &R::userSessions), field("device_id", &R::deviceId)};
 };
 template <>
-struct RecordOf<auth::LoginResponse> {
+struct Fields<auth::LoginResponse> {
     using R = auth::LoginResponse;
     static constexpr auto name = "LoginResponse";
     static constexpr auto fields =
         std::tuple{check("code", JsonKind::number), field("data", &R::data), check("message", JsonKind::text)};
 };
 template <>
-struct RecordOf<auth::CurrencyDto> {
+struct Fields<auth::CurrencyDto> {
     using R = auth::CurrencyDto;
     static constexpr auto name = "CurrencyDto";
     static constexpr auto fields =
         std::tuple{field("en", &R::en), field("ru", &R::ru), field("uz", &R::uz), field("iso", &R::iso)};
 };
 template <>
-struct RecordOf<auth::IpAddressInfoDto> {
+struct Fields<auth::IpAddressInfoDto> {
     using R = auth::IpAddressInfoDto;
     static constexpr auto name = "IpAddressInfoDto";
     static constexpr auto fields = std::tuple{field("country", &R::country), field("timezone", &R::timezone),
                                               field("gmt", &R::gmt), field("currency", &R::currency, omitNull)};
 };
 template <>
-struct RecordOf<auth::RefreshTokenRequest> {
+struct Fields<auth::RefreshTokenRequest> {
     using R = auth::RefreshTokenRequest;
     static constexpr auto name = "RefreshTokenRequest";
     static constexpr auto fields = std::tuple{field("refresh_token", &R::refreshToken)};
 };
 template <>
-struct RecordOf<auth::RefreshTokenDataDto> {
+struct Fields<auth::RefreshTokenDataDto> {
     using R = auth::RefreshTokenDataDto;
     static constexpr auto name = "RefreshTokenDataDto";
     static constexpr auto fields = std::tuple{
@@ -165,7 +165,7 @@ struct RecordOf<auth::RefreshTokenDataDto> {
         field("refresh_expires_in", &R::refreshExpiresIn)};
 };
 template <>
-struct RecordOf<auth::RefreshTokenResponse> {
+struct Fields<auth::RefreshTokenResponse> {
     using R = auth::RefreshTokenResponse;
     static constexpr auto name = "RefreshTokenResponse";
     static constexpr auto fields = std::tuple{check("code", JsonKind::number), check("message", JsonKind::text),

@@ -70,13 +70,13 @@ struct CashboxActionRequest {
 namespace marvo {
 
 template <>
-struct RecordOf<cashbox::PaymentTypeDto> {
+struct Fields<cashbox::PaymentTypeDto> {
     using R = cashbox::PaymentTypeDto;
     static constexpr auto name = "PaymentTypeDto";
     static constexpr auto fields = std::tuple{field("id", &R::id), field("name", &R::name)};
 };
 template <>
-struct RecordOf<cashbox::EditOrderCompanyPaymentTypeDto> {
+struct Fields<cashbox::EditOrderCompanyPaymentTypeDto> {
     using R = cashbox::EditOrderCompanyPaymentTypeDto;
     static constexpr auto name = "EditOrderCompanyPaymentTypeDto";
     static constexpr auto fields = std::tuple{
@@ -86,7 +86,7 @@ struct RecordOf<cashbox::EditOrderCompanyPaymentTypeDto> {
         field("dont_show_in_settings", &R::dontShowInSettings), field("is_cash_payment_type", &R::isCashPaymentType)};
 };
 template <>
-struct RecordOf<cashbox::PaymentTypesDto> {
+struct Fields<cashbox::PaymentTypesDto> {
     using R = cashbox::PaymentTypesDto;
     static constexpr auto name = "PaymentTypesDto";
     static constexpr auto fields = std::tuple{field("id", &R::id),
@@ -94,7 +94,7 @@ struct RecordOf<cashbox::PaymentTypesDto> {
                                               field("is_active", &R::isActive)};
 };
 template <>
-struct RecordOf<cashbox::CashBoxDto> {
+struct Fields<cashbox::CashBoxDto> {
     using R = cashbox::CashBoxDto;
     static constexpr auto name = "CashBoxDto";
     static constexpr auto fields = std::tuple{
@@ -103,13 +103,13 @@ struct RecordOf<cashbox::CashBoxDto> {
         field("payment_types", &R::paymentTypes, omitNull), field("local_payment_types", &R::localPaymentTypes)};
 };
 template <>
-struct RecordOf<cashbox::CashBoxesResponse> {
+struct Fields<cashbox::CashBoxesResponse> {
     static constexpr auto name = "CashBoxesResponse";
     static constexpr auto fields =
         std::tuple{field("cash_boxes", &cashbox::CashBoxesResponse::cashBoxes), check("count", JsonKind::number)};
 };
 template <>
-struct RecordOf<cashbox::BalancesDto> {
+struct Fields<cashbox::BalancesDto> {
     using R = cashbox::BalancesDto;
     static constexpr auto name = "BalancesDto";
     static constexpr auto fields = std::tuple{
@@ -119,7 +119,7 @@ struct RecordOf<cashbox::BalancesDto> {
         field("frozen_cashless_amount", &R::frozenCashlessAmount)};
 };
 template <>
-struct RecordOf<cashbox::HistoryDto> {
+struct Fields<cashbox::HistoryDto> {
     using R = cashbox::HistoryDto;
     static constexpr auto name = "HistoryDto";
     static constexpr auto fields = std::tuple{
@@ -128,14 +128,14 @@ struct RecordOf<cashbox::HistoryDto> {
         field("created_at", &R::createdAt), field("amount", &R::amount, readOnly)};
 };
 template <>
-struct RecordOf<cashbox::CashboxStatusDto> {
+struct Fields<cashbox::CashboxStatusDto> {
     using R = cashbox::CashboxStatusDto;
     static constexpr auto name = "CashboxStatusDto";
     static constexpr auto fields =
         std::tuple{field("balances", &R::balances, omitNull), field("history", &R::history, omitNull)};
 };
 template <>
-struct RecordOf<cashbox::HistoryDeviceDto> {
+struct Fields<cashbox::HistoryDeviceDto> {
     using R = cashbox::HistoryDeviceDto;
     static constexpr auto name = "HistoryDeviceDto";
     static constexpr auto fields = std::tuple{
@@ -144,14 +144,14 @@ struct RecordOf<cashbox::HistoryDeviceDto> {
         field("device_name", &R::deviceName), check("created_at", JsonKind::text), check("updated_at", JsonKind::text)};
 };
 template <>
-struct RecordOf<cashbox::AmountDto> {
+struct Fields<cashbox::AmountDto> {
     using R = cashbox::AmountDto;
     static constexpr auto name = "AmountDto";
     static constexpr auto fields =
         std::tuple{field("type", &R::type), field("amount", &R::amount), field("currency_id", &R::currencyId)};
 };
 template <>
-struct RecordOf<cashbox::CashboxActionRequest> {
+struct Fields<cashbox::CashboxActionRequest> {
     using R = cashbox::CashboxActionRequest;
     static constexpr auto name = "CashboxActionRequest";
     static constexpr auto fields = std::tuple{

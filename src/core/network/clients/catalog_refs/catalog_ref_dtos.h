@@ -135,7 +135,7 @@ struct PluCodeList {
 namespace marvo {
 
 template <>
-struct RecordOf<products::ProductCategoryDto> {
+struct Fields<products::ProductCategoryDto> {
     using R = products::ProductCategoryDto;
     static constexpr auto name = "ProductCategoryDto";
     static constexpr auto fields = std::tuple{
@@ -155,7 +155,7 @@ struct RecordOf<products::ProductCategoryDto> {
 };
 
 template <>
-struct RecordOf<products::CategoriesResponse> {
+struct Fields<products::CategoriesResponse> {
     using R = products::CategoriesResponse;
     static constexpr auto name = "CategoriesResponse";
     static constexpr auto fields = std::tuple{
@@ -165,7 +165,7 @@ struct RecordOf<products::CategoriesResponse> {
 };
 
 template <>
-struct RecordOf<products::ProductCharacteristicDto> {
+struct Fields<products::ProductCharacteristicDto> {
     using R = products::ProductCharacteristicDto;
     static constexpr auto name = "ProductCharacteristicDto";
     static constexpr auto fields = std::tuple{
@@ -183,7 +183,7 @@ struct RecordOf<products::ProductCharacteristicDto> {
 };
 
 template <>
-struct RecordOf<products::ProductCharacteristicsResponse> {
+struct Fields<products::ProductCharacteristicsResponse> {
     using R = products::ProductCharacteristicsResponse;
     static constexpr auto name = "ProductCharacteristicsResponse";
     static constexpr auto fields = std::tuple{
@@ -194,7 +194,7 @@ struct RecordOf<products::ProductCharacteristicsResponse> {
 };
 
 template <>
-struct RecordOf<products::BrandDto> {
+struct Fields<products::BrandDto> {
     using R = products::BrandDto;
     static constexpr auto name = "BrandDto";
     static constexpr auto fields = std::tuple{
@@ -206,7 +206,7 @@ struct RecordOf<products::BrandDto> {
 };
 
 template <>
-struct RecordOf<products::BrandsResponse> {
+struct Fields<products::BrandsResponse> {
     using R = products::BrandsResponse;
     static constexpr auto name = "BrandsResponse";
     static constexpr auto fields = std::tuple{
@@ -216,7 +216,7 @@ struct RecordOf<products::BrandsResponse> {
 };
 
 template <>
-struct RecordOf<products::SupplierDto> {
+struct Fields<products::SupplierDto> {
     using R = products::SupplierDto;
     static constexpr auto name = "SupplierDto";
     static constexpr auto fields = std::tuple{
@@ -234,7 +234,7 @@ struct RecordOf<products::SupplierDto> {
 };
 
 template <>
-struct RecordOf<products::SuppliersResponse> {
+struct Fields<products::SuppliersResponse> {
     using R = products::SuppliersResponse;
     static constexpr auto name = "SuppliersResponse";
     static constexpr auto fields = std::tuple{
@@ -248,7 +248,7 @@ struct RecordOf<products::SuppliersResponse> {
 };
 
 template <>
-struct RecordOf<products::ProductMeasurementUnitDto> {
+struct Fields<products::ProductMeasurementUnitDto> {
     using R = products::ProductMeasurementUnitDto;
     static constexpr auto name = "ProductMeasurementUnitDto";
     static constexpr auto fields = std::tuple{
@@ -264,7 +264,7 @@ struct RecordOf<products::ProductMeasurementUnitDto> {
 
 // The "count" of these answers is not kept; an odd value there is noted, not fatal.
 template <>
-struct RecordOf<products::MeasurementUnitsResponse> {
+struct Fields<products::MeasurementUnitsResponse> {
     using R = products::MeasurementUnitsResponse;
     static constexpr auto name = "MeasurementUnitsResponse";
     static constexpr auto fields = std::tuple{
@@ -274,7 +274,7 @@ struct RecordOf<products::MeasurementUnitsResponse> {
 };
 
 template <>
-struct RecordOf<products::ProductCustomFieldValueDto> {
+struct Fields<products::ProductCustomFieldValueDto> {
     using R = products::ProductCustomFieldValueDto;
     static constexpr auto name = "ProductCustomFieldValueDto";
     static constexpr auto fields = std::tuple{
@@ -285,7 +285,7 @@ struct RecordOf<products::ProductCustomFieldValueDto> {
 };
 
 template <>
-struct RecordOf<products::ProductCustomFieldValuesResponse> {
+struct Fields<products::ProductCustomFieldValuesResponse> {
     using R = products::ProductCustomFieldValuesResponse;
     static constexpr auto name = "ProductCustomFieldValuesResponse";
     static constexpr auto fields = std::tuple{
@@ -295,7 +295,7 @@ struct RecordOf<products::ProductCustomFieldValuesResponse> {
 };
 
 template <>
-struct RecordOf<products::ProductSettingDiscountDto> {
+struct Fields<products::ProductSettingDiscountDto> {
     using R = products::ProductSettingDiscountDto;
     static constexpr auto name = "ProductSettingDiscountDto";
     static constexpr auto fields = std::tuple{
@@ -306,7 +306,7 @@ struct RecordOf<products::ProductSettingDiscountDto> {
 };
 
 template <>
-struct RecordOf<products::ProductSettingResponse> {
+struct Fields<products::ProductSettingResponse> {
     using R = products::ProductSettingResponse;
     static constexpr auto name = "ProductSettingResponse";
     static constexpr auto fields = std::tuple{
@@ -330,7 +330,7 @@ struct RecordOf<products::ProductSettingResponse> {
 };
 
 template <>
-struct RecordOf<products::Gs1ProductDto> {
+struct Fields<products::Gs1ProductDto> {
     using R = products::Gs1ProductDto;
     static constexpr auto name = "Gs1ProductDto";
     static constexpr auto fields = std::tuple{
@@ -348,7 +348,7 @@ struct RecordOf<products::Gs1ProductDto> {
 };
 
 template <>
-struct RecordOf<products::Gs1ProductsResponse> {
+struct Fields<products::Gs1ProductsResponse> {
     using R = products::Gs1ProductsResponse;
     static constexpr auto name = "Gs1ProductsResponse";
     static constexpr auto fields = std::tuple{
@@ -358,7 +358,7 @@ struct RecordOf<products::Gs1ProductsResponse> {
 };
 
 template <>
-struct RecordOf<products::PluCodesResponse> {
+struct Fields<products::PluCodesResponse> {
     using R = products::PluCodesResponse;
     static constexpr auto name = "PluCodesResponse";
     static constexpr auto fields = std::tuple{field<products::PluCodeList>("plu_code", &R::pluCode)};

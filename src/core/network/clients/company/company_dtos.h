@@ -61,7 +61,7 @@ struct CompanyPaymentTypeResponse {
 namespace marvo {
 
 template <>
-struct RecordOf<company::CompanyResponse> {
+struct Fields<company::CompanyResponse> {
     using R = company::CompanyResponse;
     static constexpr auto name = "CompanyResponse";
     static constexpr auto fields = std::tuple{
@@ -79,27 +79,27 @@ struct RecordOf<company::CompanyResponse> {
         field("chargebee_client_id", &R::chargebeeClientId)};
 };
 template <>
-struct RecordOf<company::RetailCurrencyDto> {
+struct Fields<company::RetailCurrencyDto> {
     using R = company::RetailCurrencyDto;
     static constexpr auto name = "RetailCurrencyDto";
     static constexpr auto fields =
         std::tuple{field("type", &R::type), field("code", &R::code), field("precision", &R::precision)};
 };
 template <>
-struct RecordOf<company::SupplyCurrenciesDto> {
+struct Fields<company::SupplyCurrenciesDto> {
     using R = company::SupplyCurrenciesDto;
     static constexpr auto name = "SupplyCurrenciesDto";
     static constexpr auto fields = std::tuple{field("type", &R::type), field("code", &R::code)};
 };
 template <>
-struct RecordOf<company::CurrencyRatesDto> {
+struct Fields<company::CurrencyRatesDto> {
     using R = company::CurrencyRatesDto;
     static constexpr auto name = "CurrencyRatesDto";
     static constexpr auto fields = std::tuple{field("source_currency", &R::sourceCurrency),
                                               field("target_currency", &R::targetCurrency), field("rate", &R::rate)};
 };
 template <>
-struct RecordOf<company::CompanyCurrenciesResponse> {
+struct Fields<company::CompanyCurrenciesResponse> {
     using R = company::CompanyCurrenciesResponse;
     static constexpr auto name = "CompanyCurrenciesResponse";
     static constexpr auto fields =
@@ -107,13 +107,13 @@ struct RecordOf<company::CompanyCurrenciesResponse> {
                    field("retail_currency", &R::retailCurrency), field("currency_rates", &R::currencyRates)};
 };
 template <>
-struct RecordOf<company::PaymentTypeDto> {
+struct Fields<company::PaymentTypeDto> {
     using R = company::PaymentTypeDto;
     static constexpr auto name = "PaymentTypeDto";
     static constexpr auto fields = std::tuple{field("id", &R::id), field("name", &R::name)};
 };
 template <>
-struct RecordOf<company::CompanyPaymentTypesDto> {
+struct Fields<company::CompanyPaymentTypesDto> {
     using R = company::CompanyPaymentTypesDto;
     static constexpr auto name = "CompanyPaymentTypesDto";
     static constexpr auto fields = std::tuple{
@@ -123,7 +123,7 @@ struct RecordOf<company::CompanyPaymentTypesDto> {
         field("is_editable", &R::isEditable)};
 };
 template <>
-struct RecordOf<company::CompanyPaymentTypeResponse> {
+struct Fields<company::CompanyPaymentTypeResponse> {
     static constexpr auto name = "CompanyPaymentTypeResponse";
     static constexpr auto fields =
         std::tuple{field("company_payment_types", &company::CompanyPaymentTypeResponse::companyPaymentTypes),

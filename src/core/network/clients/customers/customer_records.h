@@ -82,27 +82,27 @@ struct CustomerCacheResponse {
 namespace marvo {
 
 template <>
-struct RecordOf<customers::CardDto> {
+struct Fields<customers::CardDto> {
     using R = customers::CardDto;
     static constexpr auto name = "CardDto";
     static constexpr auto fields = std::tuple{field("id", &R::id), field("name", &R::name), field("code", &R::code),
                                               field("is_active", &R::isActive)};
 };
 template <>
-struct RecordOf<customers::ChannelDto> {
+struct Fields<customers::ChannelDto> {
     using R = customers::ChannelDto;
     static constexpr auto name = "ChannelDto";
     static constexpr auto fields =
         std::tuple{field("id", &R::id), field("company_id", &R::companyId), field("name", &R::name)};
 };
 template <>
-struct RecordOf<customers::RegisteredShopDto> {
+struct Fields<customers::RegisteredShopDto> {
     using R = customers::RegisteredShopDto;
     static constexpr auto name = "RegisteredShopDto";
     static constexpr auto fields = std::tuple{field("id", &R::id), field("name", &R::name)};
 };
 template <>
-struct RecordOf<customers::GroupsDto> {
+struct Fields<customers::GroupsDto> {
     using R = customers::GroupsDto;
     static constexpr auto name = "GroupsDto";
     static constexpr auto fields = std::tuple{
@@ -127,7 +127,7 @@ struct RecordOf<customers::GroupsDto> {
     };
 };
 template <>
-struct RecordOf<customers::CustomerDto> {
+struct Fields<customers::CustomerDto> {
     using R = customers::CustomerDto;
     static constexpr auto name = "CustomerDto";
     static constexpr auto fields = std::tuple{
@@ -166,13 +166,13 @@ struct RecordOf<customers::CustomerDto> {
     };
 };
 template <>
-struct RecordOf<customers::CustomersResponse> {
+struct Fields<customers::CustomersResponse> {
     using R = customers::CustomersResponse;
     static constexpr auto name = "CustomersResponse";
     static constexpr auto fields = std::tuple{field("count", &R::count), field("customers", &R::customers)};
 };
 template <>
-struct RecordOf<customers::CreateCustomerRequest> {
+struct Fields<customers::CreateCustomerRequest> {
     using R = customers::CreateCustomerRequest;
     static constexpr auto name = "CreateCustomerRequest";
     static constexpr auto fields = std::tuple{
@@ -192,7 +192,7 @@ struct RecordOf<customers::CreateCustomerRequest> {
     };
 };
 template <>
-struct RecordOf<customers::CustomerCacheDto> {
+struct Fields<customers::CustomerCacheDto> {
     using R = customers::CustomerCacheDto;
     static constexpr auto name = "CustomerCacheDto";
     static constexpr auto fields = std::tuple{
@@ -204,7 +204,7 @@ struct RecordOf<customers::CustomerCacheDto> {
 };
 // The three checked keys are not kept: a wrongly typed one is logged and ignored.
 template <>
-struct RecordOf<customers::CustomerCacheResponse> {
+struct Fields<customers::CustomerCacheResponse> {
     using R = customers::CustomerCacheResponse;
     static constexpr auto name = "CustomerCacheResponse";
     static constexpr auto fields = std::tuple{

@@ -71,21 +71,21 @@ struct ClientDebtsResponse {
 namespace marvo {
 
 template <>
-struct RecordOf<debts::CreatedByDto> {
+struct Fields<debts::CreatedByDto> {
     using R = debts::CreatedByDto;
     static constexpr auto name = "CreatedByDto";
     static constexpr auto fields = std::tuple{field("id", &R::id), field("name", &R::name),
                                               field("first_name", &R::firstName), field("last_name", &R::lastName)};
 };
 template <>
-struct RecordOf<debts::CustomerDto> {
+struct Fields<debts::CustomerDto> {
     using R = debts::CustomerDto;
     static constexpr auto name = "CustomerDto";
     static constexpr auto fields = std::tuple{field("id", &R::id), field("name", &R::name),
                                               field("first_name", &R::firstName), field("last_name", &R::lastName)};
 };
 template <>
-struct RecordOf<debts::CustomerDetailDto> {
+struct Fields<debts::CustomerDetailDto> {
     using R = debts::CustomerDetailDto;
     static constexpr auto name = "CustomerDetailDto";
     static constexpr auto fields =
@@ -94,27 +94,27 @@ struct RecordOf<debts::CustomerDetailDto> {
                    field("phone_numbers", &R::phoneNumbers)};
 };
 template <>
-struct RecordOf<debts::ClientDebtShopDto> {
+struct Fields<debts::ClientDebtShopDto> {
     using R = debts::ClientDebtShopDto;
     static constexpr auto name = "ClientDebtShopDto";
     static constexpr auto fields = std::tuple{field("id", &R::id), field("name", &R::name)};
 };
 template <>
-struct RecordOf<debts::ClientDebtPaymentTypeDto> {
+struct Fields<debts::ClientDebtPaymentTypeDto> {
     using R = debts::ClientDebtPaymentTypeDto;
     static constexpr auto name = "ClientDebtPaymentTypeDto";
     static constexpr auto fields =
         std::tuple{field("id", &R::id), field("name", &R::name), field("payment_type_id", &R::paymentTypeId)};
 };
 template <>
-struct RecordOf<debts::ClientDebtPaymentDto> {
+struct Fields<debts::ClientDebtPaymentDto> {
     using R = debts::ClientDebtPaymentDto;
     static constexpr auto name = "ClientDebtPaymentDto";
     static constexpr auto fields =
         std::tuple{field("id", &R::id), field("amount", &R::amount), field("payment_type", &R::paymentType)};
 };
 template <>
-struct RecordOf<debts::ClientDebtTransactionDto> {
+struct Fields<debts::ClientDebtTransactionDto> {
     using R = debts::ClientDebtTransactionDto;
     static constexpr auto name = "ClientDebtTransactionDto";
     static constexpr auto fields = std::tuple{
@@ -134,7 +134,7 @@ struct RecordOf<debts::ClientDebtTransactionDto> {
     };
 };
 template <>
-struct RecordOf<debts::ClientDebtItemDto> {
+struct Fields<debts::ClientDebtItemDto> {
     using R = debts::ClientDebtItemDto;
     static constexpr auto name = "ClientDebtItemDto";
     static constexpr auto fields = std::tuple{
@@ -161,7 +161,7 @@ struct RecordOf<debts::ClientDebtItemDto> {
     };
 };
 template <>
-struct RecordOf<debts::ClientDebtsResponse> {
+struct Fields<debts::ClientDebtsResponse> {
     using R = debts::ClientDebtsResponse;
     static constexpr auto name = "ClientDebtsResponse";
     static constexpr auto fields = std::tuple{field("data", &R::data), field("count", &R::count)};

@@ -93,21 +93,21 @@ struct CustomersWithDebtsResponse {
 namespace marvo {
 
 template <>
-struct RecordOf<debts::UpdatedPaymentDto> {
+struct Fields<debts::UpdatedPaymentDto> {
     using R = debts::UpdatedPaymentDto;
     static constexpr auto name = "UpdatedPaymentDto";
     static constexpr auto fields = std::tuple{field("id", &R::id), field("amount", &R::amount),
                                               field("company_payment_type_id", &R::companyPaymentTypeId)};
 };
 template <>
-struct RecordOf<debts::UpdatedTransactionDto> {
+struct Fields<debts::UpdatedTransactionDto> {
     using R = debts::UpdatedTransactionDto;
     static constexpr auto name = "UpdatedTransactionDto";
     static constexpr auto fields =
         std::tuple{field("transaction_id", &R::transactionId), field("payments", &R::payments)};
 };
 template <>
-struct RecordOf<debts::UpdateClientDebtRequest> {
+struct Fields<debts::UpdateClientDebtRequest> {
     using R = debts::UpdateClientDebtRequest;
     static constexpr auto name = "UpdateClientDebtRequest";
     static constexpr auto fields =
@@ -115,21 +115,21 @@ struct RecordOf<debts::UpdateClientDebtRequest> {
                    field("repayment_date", &R::repaymentDate), field("transactions", &R::transactions)};
 };
 template <>
-struct RecordOf<debts::DebtPaymentDto> {
+struct Fields<debts::DebtPaymentDto> {
     using R = debts::DebtPaymentDto;
     static constexpr auto name = "DebtPaymentDto";
     static constexpr auto fields =
         std::tuple{field("amount", &R::amount), field("company_payment_type_id", &R::companyPaymentTypeId)};
 };
 template <>
-struct RecordOf<debts::BulkPaymentDto> {
+struct Fields<debts::BulkPaymentDto> {
     using R = debts::BulkPaymentDto;
     static constexpr auto name = "BulkPaymentDto";
     static constexpr auto fields =
         std::tuple{field("amount", &R::amount), field("company_payment_type_id", &R::companyPaymentTypeId)};
 };
 template <>
-struct RecordOf<debts::PaymentForDebtRequest> {
+struct Fields<debts::PaymentForDebtRequest> {
     using R = debts::PaymentForDebtRequest;
     static constexpr auto name = "PaymentForDebtRequest";
     static constexpr auto fields = std::tuple{field("amount", &R::amount), field("shop_id", &R::shopId),
@@ -137,13 +137,13 @@ struct RecordOf<debts::PaymentForDebtRequest> {
                                               field("payments", &R::payments)};
 };
 template <>
-struct RecordOf<debts::BulkRepaymentRequest> {
+struct Fields<debts::BulkRepaymentRequest> {
     using R = debts::BulkRepaymentRequest;
     static constexpr auto name = "BulkRepaymentRequest";
     static constexpr auto fields = std::tuple{field("customer_id", &R::customerId), field("payments", &R::payments)};
 };
 template <>
-struct RecordOf<debts::CustomerDebtStatusResponse> {
+struct Fields<debts::CustomerDebtStatusResponse> {
     using R = debts::CustomerDebtStatusResponse;
     static constexpr auto name = "CustomerDebtStatusResponse";
     static constexpr auto fields = std::tuple{field("total_unpaid_debts_count", &R::totalUnpaidDebtsCount),
@@ -152,13 +152,13 @@ struct RecordOf<debts::CustomerDebtStatusResponse> {
                                               field("last_repayment_date", &R::lastRepaymentDate)};
 };
 template <>
-struct RecordOf<debts::RegisteredShopDto> {
+struct Fields<debts::RegisteredShopDto> {
     using R = debts::RegisteredShopDto;
     static constexpr auto name = "RegisteredShopDto";
     static constexpr auto fields = std::tuple{field("id", &R::id), field("name", &R::name)};
 };
 template <>
-struct RecordOf<debts::ChannelDto> {
+struct Fields<debts::ChannelDto> {
     using R = debts::ChannelDto;
     static constexpr auto name = "ChannelDto";
     static constexpr auto fields =
@@ -167,7 +167,7 @@ struct RecordOf<debts::ChannelDto> {
 // The customer picker reads "id", the names, "phone_numbers" and "debt_amount"; the other keys are
 // carried only, so a wrongly typed one is logged and ignored instead of failing the page.
 template <>
-struct RecordOf<debts::CustomerWithDebtDto> {
+struct Fields<debts::CustomerWithDebtDto> {
     using R = debts::CustomerWithDebtDto;
     static constexpr auto name = "CustomerWithDebtDto";
     static constexpr unsigned L = lenient;
@@ -213,7 +213,7 @@ struct RecordOf<debts::CustomerWithDebtDto> {
     };
 };
 template <>
-struct RecordOf<debts::CustomersWithDebtsResponse> {
+struct Fields<debts::CustomersWithDebtsResponse> {
     using R = debts::CustomersWithDebtsResponse;
     static constexpr auto name = "CustomersWithDebtsResponse";
     static constexpr auto fields = std::tuple{

@@ -58,7 +58,7 @@ struct EposBaseResponse {
 namespace marvo {
 
 template <>
-struct RecordOf<epos::ItemDto> {
+struct Fields<epos::ItemDto> {
     using R = epos::ItemDto;
     static constexpr auto name = "ItemDto";
     static constexpr auto fields = std::tuple{
@@ -68,7 +68,7 @@ struct RecordOf<epos::ItemDto> {
         field("other", &R::other), field("packageCode", &R::packageCode)};
 };
 template <>
-struct RecordOf<epos::ParamsDto> {
+struct Fields<epos::ParamsDto> {
     using R = epos::ParamsDto;
     static constexpr auto name = "ParamsDto";
     static constexpr auto fields =
@@ -77,14 +77,14 @@ struct RecordOf<epos::ParamsDto> {
                    field("paycheckNumber", &R::paycheckNumber)};
 };
 template <>
-struct RecordOf<epos::RefundInfoDto> {
+struct Fields<epos::RefundInfoDto> {
     using R = epos::RefundInfoDto;
     static constexpr auto name = "RefundInfoDto";
     static constexpr auto fields = std::tuple{field("terminalId", &R::terminalId), field("receiptSeq", &R::receiptSeq),
                                               field("dateTime", &R::dateTime), field("fiscalSign", &R::fiscalSign)};
 };
 template <>
-struct RecordOf<epos::EposTransactionRequest> {
+struct Fields<epos::EposTransactionRequest> {
     using R = epos::EposTransactionRequest;
     static constexpr auto name = "EposTransactionRequest";
     static constexpr auto fields = std::tuple{
@@ -94,7 +94,7 @@ struct RecordOf<epos::EposTransactionRequest> {
         field("params", &R::params), field("refundInfo", &R::refundInfo, omitNull)};
 };
 template <>
-struct RecordOf<epos::InfoDto> {
+struct Fields<epos::InfoDto> {
     using R = epos::InfoDto;
     static constexpr auto name = "InfoDto";
     static constexpr auto fields = std::tuple{field("terminalId", &R::terminalId), field("receiptSeq", &R::receiptSeq),
@@ -102,7 +102,7 @@ struct RecordOf<epos::InfoDto> {
                                               field("dateTime", &R::dateTime)};
 };
 template <>
-struct RecordOf<epos::EposTransactionResponse> {
+struct Fields<epos::EposTransactionResponse> {
     using R = epos::EposTransactionResponse;
     static constexpr auto name = "EposTransactionResponse";
     static constexpr auto fields =
@@ -110,7 +110,7 @@ struct RecordOf<epos::EposTransactionResponse> {
                    field("qrPath", &R::qrPath), field("virtualNumber", &R::virtualNumber), field("message", &R::message)};
 };
 template <>
-struct RecordOf<epos::EposBaseResponse> {
+struct Fields<epos::EposBaseResponse> {
     using R = epos::EposBaseResponse;
     static constexpr auto name = "EposBaseResponse";
     static constexpr auto fields = std::tuple{field("error", &R::error), field("message", &R::message),

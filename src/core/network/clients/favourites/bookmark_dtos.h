@@ -43,14 +43,14 @@ struct BookmarkPositionsRequest {
 namespace marvo {
 
 template <>
-struct RecordOf<bookmarks::BookmarkEntityInfoDto> {
+struct Fields<bookmarks::BookmarkEntityInfoDto> {
     using R = bookmarks::BookmarkEntityInfoDto;
     static constexpr auto name = "BookmarkEntityInfoDto";
     static constexpr auto fields = std::tuple{field("name", &R::name), field("image", &R::image)};
 };
 
 template <>
-struct RecordOf<bookmarks::BookmarkDto> {
+struct Fields<bookmarks::BookmarkDto> {
     using R = bookmarks::BookmarkDto;
     static constexpr auto name = "BookmarkDto";
     static constexpr auto fields = std::tuple{
@@ -66,7 +66,7 @@ struct RecordOf<bookmarks::BookmarkDto> {
 
 // "count" is not kept; an odd value there is noted, not fatal.
 template <>
-struct RecordOf<bookmarks::CompanyBookmarksResponse> {
+struct Fields<bookmarks::CompanyBookmarksResponse> {
     using R = bookmarks::CompanyBookmarksResponse;
     static constexpr auto name = "CompanyBookmarksResponse";
     static constexpr auto fields = std::tuple{
@@ -76,21 +76,21 @@ struct RecordOf<bookmarks::CompanyBookmarksResponse> {
 };
 
 template <>
-struct RecordOf<bookmarks::BookmarkRequest> {
+struct Fields<bookmarks::BookmarkRequest> {
     using R = bookmarks::BookmarkRequest;
     static constexpr auto name = "BookmarkRequest";
     static constexpr auto fields = std::tuple{field("entity_type", &R::entityType), field("entity_id", &R::entityId)};
 };
 
 template <>
-struct RecordOf<bookmarks::BookmarkPositionItemDto> {
+struct Fields<bookmarks::BookmarkPositionItemDto> {
     using R = bookmarks::BookmarkPositionItemDto;
     static constexpr auto name = "BookmarkPositionItemDto";
     static constexpr auto fields = std::tuple{field("id", &R::id), field("position", &R::position)};
 };
 
 template <>
-struct RecordOf<bookmarks::BookmarkPositionsRequest> {
+struct Fields<bookmarks::BookmarkPositionsRequest> {
     using R = bookmarks::BookmarkPositionsRequest;
     static constexpr auto name = "BookmarkPositionsRequest";
     static constexpr auto fields = std::tuple{field("bookmarks", &R::bookmarks)};

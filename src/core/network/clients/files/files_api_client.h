@@ -9,7 +9,7 @@ struct UploadFileResponse {
     bool operator==(const UploadFileResponse&) const = default;
 };
 template <>
-struct RecordOf<UploadFileResponse> {
+struct Fields<UploadFileResponse> {
     static constexpr auto name = "UploadFileResponse";
     static constexpr auto fields =
         std::tuple{field("filename", &UploadFileResponse::filename), field("file_url", &UploadFileResponse::fileUrl)};

@@ -10,7 +10,7 @@ struct EposLogRequest {
         createdAt;
 };
 template <>
-struct RecordOf<EposLogRequest> {
+struct Fields<EposLogRequest> {
     using R = EposLogRequest;
     static constexpr auto name = "EposLogRequest";
     static constexpr auto fields = std::tuple{

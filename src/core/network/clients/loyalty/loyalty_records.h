@@ -36,7 +36,7 @@ struct LoyaltyProgramResponse {
 namespace marvo {
 
 template <>
-struct RecordOf<loyalty::LoyaltyProgramLevelsDto> {
+struct Fields<loyalty::LoyaltyProgramLevelsDto> {
     using R = loyalty::LoyaltyProgramLevelsDto;
     static constexpr auto name = "LoyaltyProgramLevelsDto";
     // The store does not keep "loyalty_program_id": a wrongly typed one is logged and ignored.
@@ -46,7 +46,7 @@ struct RecordOf<loyalty::LoyaltyProgramLevelsDto> {
         field("sequence_number", &R::sequenceNumber)};
 };
 template <>
-struct RecordOf<loyalty::LoyaltyEntranceNotificationDto> {
+struct Fields<loyalty::LoyaltyEntranceNotificationDto> {
     using R = loyalty::LoyaltyEntranceNotificationDto;
     static constexpr auto name = "LoyaltyEntranceNotificationDto";
     static constexpr auto fields = std::tuple{
@@ -56,7 +56,7 @@ struct RecordOf<loyalty::LoyaltyEntranceNotificationDto> {
         field("message", &R::message), field("image", &R::image), field("preview", &R::preview)};
 };
 template <>
-struct RecordOf<loyalty::NewLevelNotificationDto> {
+struct Fields<loyalty::NewLevelNotificationDto> {
     using R = loyalty::NewLevelNotificationDto;
     static constexpr auto name = "NewLevelNotificationDto";
     static constexpr auto fields = std::tuple{
@@ -66,7 +66,7 @@ struct RecordOf<loyalty::NewLevelNotificationDto> {
         field("message", &R::message), field("image", &R::image), field("preview", &R::preview)};
 };
 template <>
-struct RecordOf<loyalty::LoyaltyProgramResponse> {
+struct Fields<loyalty::LoyaltyProgramResponse> {
     using R = loyalty::LoyaltyProgramResponse;
     static constexpr auto name = "LoyaltyProgramResponse";
     static constexpr auto fields = std::tuple{

@@ -71,26 +71,26 @@ struct MarvoPayOnboardingRequest {
 namespace marvo {
 
 template <>
-struct EnumOf<marvo_pay::MarvoPayScanStatus> {
+struct EnumDescription<marvo_pay::MarvoPayScanStatus> {
     using E = marvo_pay::MarvoPayScanStatus;
     static constexpr auto name = "MarvoPayScanStatus";
     static constexpr auto values = std::array{std::pair{E::success, "success"}, std::pair{E::failed, "failed"},
                                               std::pair{E::unknown, "unknown"}};
-    static constexpr std::optional<E> other = E::unknown;
+    static constexpr E unknown = E::unknown;
     static constexpr unsigned rules = ignoreCase | otherKinds;
 };
 template <>
-struct EnumOf<marvo_pay::MarvoPayShopStatusDto> {
+struct EnumDescription<marvo_pay::MarvoPayShopStatusDto> {
     using E = marvo_pay::MarvoPayShopStatusDto;
     static constexpr auto name = "MarvoPayShopStatusDto";
     static constexpr auto values = std::array{std::pair{E::active, "active"}, std::pair{E::inactive, "inactive"},
                                               std::pair{E::unknown, "unknown"}};
-    static constexpr std::optional<E> other = E::unknown;
+    static constexpr E unknown = E::unknown;
     static constexpr unsigned rules = noEnumRule;
 };
 
 template <>
-struct RecordOf<marvo_pay::MarvoPayInvoiceRequest> {
+struct Fields<marvo_pay::MarvoPayInvoiceRequest> {
     using R = marvo_pay::MarvoPayInvoiceRequest;
     static constexpr auto name = "MarvoPayInvoiceRequest";
     static constexpr auto fields =
@@ -98,7 +98,7 @@ struct RecordOf<marvo_pay::MarvoPayInvoiceRequest> {
                    field("with_ofd", &R::withOfd), field("skip_order_existance", &R::skipOrderExistance)};
 };
 template <>
-struct RecordOf<marvo_pay::MarvoPayInvoiceDataResponse> {
+struct Fields<marvo_pay::MarvoPayInvoiceDataResponse> {
     using R = marvo_pay::MarvoPayInvoiceDataResponse;
     static constexpr auto name = "MarvoPayInvoiceDataResponse";
     static constexpr auto fields =
@@ -106,13 +106,13 @@ struct RecordOf<marvo_pay::MarvoPayInvoiceDataResponse> {
 };
 // Keys marked lenient are carried but never read: a wrongly typed one is logged and ignored.
 template <>
-struct RecordOf<marvo_pay::MarvoPayInvoiceErrorResponse> {
+struct Fields<marvo_pay::MarvoPayInvoiceErrorResponse> {
     using R = marvo_pay::MarvoPayInvoiceErrorResponse;
     static constexpr auto name = "MarvoPayInvoiceErrorResponse";
     static constexpr auto fields = std::tuple{field("code", &R::code, lenient), field("message", &R::message)};
 };
 template <>
-struct RecordOf<marvo_pay::MarvoPayInvoiceResponse> {
+struct Fields<marvo_pay::MarvoPayInvoiceResponse> {
     using R = marvo_pay::MarvoPayInvoiceResponse;
     static constexpr auto name = "MarvoPayInvoiceResponse";
     static constexpr auto fields = std::tuple{
@@ -120,7 +120,7 @@ struct RecordOf<marvo_pay::MarvoPayInvoiceResponse> {
         field("correlation_id", &R::correlationId, lenient), field("topic", &R::topic, lenient)};
 };
 template <>
-struct RecordOf<marvo_pay::MarvoPayInvoiceStatusResponse> {
+struct Fields<marvo_pay::MarvoPayInvoiceStatusResponse> {
     using R = marvo_pay::MarvoPayInvoiceStatusResponse;
     static constexpr auto name = "MarvoPayInvoiceStatusResponse";
     static constexpr auto fields = std::tuple{
@@ -135,20 +135,20 @@ struct RecordOf<marvo_pay::MarvoPayInvoiceStatusResponse> {
     };
 };
 template <>
-struct RecordOf<marvo_pay::MarvoPayScanPayRequest> {
+struct Fields<marvo_pay::MarvoPayScanPayRequest> {
     using R = marvo_pay::MarvoPayScanPayRequest;
     static constexpr auto name = "MarvoPayScanPayRequest";
     static constexpr auto fields = std::tuple{field("invoice_id", &R::invoiceId), field("code", &R::code)};
 };
 template <>
-struct RecordOf<marvo_pay::MarvoPayScanPayResponse> {
+struct Fields<marvo_pay::MarvoPayScanPayResponse> {
     using R = marvo_pay::MarvoPayScanPayResponse;
     static constexpr auto name = "MarvoPayScanPayResponse";
     static constexpr auto fields = std::tuple{field("status", &R::status), field("ps", &R::ps, lenient),
                                               field("receipt_url", &R::receiptUrl, lenient)};
 };
 template <>
-struct RecordOf<marvo_pay::MarvoPayShopResponse> {
+struct Fields<marvo_pay::MarvoPayShopResponse> {
     using R = marvo_pay::MarvoPayShopResponse;
     static constexpr auto name = "MarvoPayShopResponse";
     static constexpr auto fields = std::tuple{
@@ -163,13 +163,13 @@ struct RecordOf<marvo_pay::MarvoPayShopResponse> {
     };
 };
 template <>
-struct RecordOf<marvo_pay::MarvoPayShopsResponse> {
+struct Fields<marvo_pay::MarvoPayShopsResponse> {
     using R = marvo_pay::MarvoPayShopsResponse;
     static constexpr auto name = "MarvoPayShopsResponse";
     static constexpr auto fields = std::tuple{field("shops", &R::shops)};
 };
 template <>
-struct RecordOf<marvo_pay::MarvoPayOnboardingShopRequest> {
+struct Fields<marvo_pay::MarvoPayOnboardingShopRequest> {
     using R = marvo_pay::MarvoPayOnboardingShopRequest;
     static constexpr auto name = "MarvoPayOnboardingShopRequest";
     static constexpr auto fields = std::tuple{
@@ -183,7 +183,7 @@ struct RecordOf<marvo_pay::MarvoPayOnboardingShopRequest> {
     };
 };
 template <>
-struct RecordOf<marvo_pay::MarvoPayOnboardingRequest> {
+struct Fields<marvo_pay::MarvoPayOnboardingRequest> {
     using R = marvo_pay::MarvoPayOnboardingRequest;
     static constexpr auto name = "MarvoPayOnboardingRequest";
     static constexpr auto fields = std::tuple{field("shops", &R::shops)};

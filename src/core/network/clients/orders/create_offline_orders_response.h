@@ -66,25 +66,24 @@ QString loggableText(const CreateOfflineOrdersResponse& response);
 namespace marvo {
 
 template <>
-struct EnumOf<orders::CreateOfflineOrderType> {
+struct EnumDescription<orders::CreateOfflineOrderType> {
     using E = orders::CreateOfflineOrderType;
     static constexpr auto name = "CreateOfflineOrderType";
     static constexpr auto values = std::array{std::pair{E::success, "success"}, std::pair{E::fail, "fail"}};
-    static constexpr std::optional<E> other = std::nullopt;
     static constexpr unsigned rules = noEnumRule;
 };
 
 // The upload's callers read the verdict ("type", "order_id", "Errors" and the errors' keys); the
 // other keys are carried for the log only and are lenient, so an odd one cannot block delivery.
 template <>
-struct RecordOf<orders::ValidateErrorDto> {
+struct Fields<orders::ValidateErrorDto> {
     using R = orders::ValidateErrorDto;
     static constexpr auto name = "ValidateErrorDto";
     static constexpr auto fields =
         std::tuple{field("data", &R::data), field("error_code", &R::errorCode), field("message", &R::message)};
 };
 template <>
-struct RecordOf<orders::CreateOfflineOrderItemDto> {
+struct Fields<orders::CreateOfflineOrderItemDto> {
     using R = orders::CreateOfflineOrderItemDto;
     static constexpr auto name = "CreateOfflineOrderItemDto";
     static constexpr auto fields = std::tuple{
@@ -93,13 +92,13 @@ struct RecordOf<orders::CreateOfflineOrderItemDto> {
         field("product_sku", &R::productSku), field("returned_measurement_value", &R::returnedMeasurementValue)};
 };
 template <>
-struct RecordOf<orders::CompanyPaymentTypeDetailDto> {
+struct Fields<orders::CompanyPaymentTypeDetailDto> {
     using R = orders::CompanyPaymentTypeDetailDto;
     static constexpr auto name = "CompanyPaymentTypeDetailDto";
     static constexpr auto fields = std::tuple{field("name", &R::name)};
 };
 template <>
-struct RecordOf<orders::CreateOfflineOrderPaymentDto> {
+struct Fields<orders::CreateOfflineOrderPaymentDto> {
     using R = orders::CreateOfflineOrderPaymentDto;
     static constexpr auto name = "CreateOfflineOrderPaymentDto";
     static constexpr auto fields = std::tuple{
@@ -117,7 +116,7 @@ struct RecordOf<orders::CreateOfflineOrderPaymentDto> {
     };
 };
 template <>
-struct RecordOf<orders::CreateOfflineOrderDto> {
+struct Fields<orders::CreateOfflineOrderDto> {
     using R = orders::CreateOfflineOrderDto;
     static constexpr auto name = "CreateOfflineOrderDto";
     static constexpr auto fields = std::tuple{
@@ -132,19 +131,19 @@ struct RecordOf<orders::CreateOfflineOrderDto> {
     };
 };
 template <>
-struct RecordOf<orders::CreateOfflineOrdersDataDto> {
+struct Fields<orders::CreateOfflineOrdersDataDto> {
     using R = orders::CreateOfflineOrdersDataDto;
     static constexpr auto name = "CreateOfflineOrdersDataDto";
     static constexpr auto fields = std::tuple{field("orders", &R::orders)};
 };
 template <>
-struct RecordOf<orders::ErrorDto> {
+struct Fields<orders::ErrorDto> {
     using R = orders::ErrorDto;
     static constexpr auto name = "ErrorDto";
     static constexpr auto fields = std::tuple{field("code", &R::code), field("message", &R::message)};
 };
 template <>
-struct RecordOf<orders::CreateOfflineOrdersResponse> {
+struct Fields<orders::CreateOfflineOrdersResponse> {
     using R = orders::CreateOfflineOrdersResponse;
     static constexpr auto name = "CreateOfflineOrdersResponse";
     static constexpr auto fields = std::tuple{

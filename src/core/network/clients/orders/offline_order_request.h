@@ -52,7 +52,7 @@ struct OfflineOrderDto {
     OfflineOrderSkipFieldsValidationDto skipFieldsValidation;
     std::optional<QString> futureTime, parkStatus, comment, parentId, cashboxHistoryId;
     std::optional<bool> skipOfd;
-    OfflineOrderDebtDto debt;  // not a declared key: see the debt rule below
+    OfflineOrderDebtDto debt;  // written by the debt rule below
     bool operator==(const OfflineOrderDto&) const = default;
 };
 struct OfflineOrderRequest {
@@ -70,13 +70,13 @@ void writeOfflineOrderDebt(Json& out, const OfflineOrderDto& order);
 namespace marvo {
 
 template <>
-struct RecordOf<orders::OfflineOrderSellerDto> {
+struct Fields<orders::OfflineOrderSellerDto> {
     using R = orders::OfflineOrderSellerDto;
     static constexpr auto name = "OfflineOrderSellerDto";
     static constexpr auto fields = std::tuple{field("seller_id", &R::sellerId), field("name", &R::name)};
 };
 template <>
-struct RecordOf<orders::OfflineOrderItemDto> {
+struct Fields<orders::OfflineOrderItemDto> {
     using R = orders::OfflineOrderItemDto;
     static constexpr auto name = "OfflineOrderItemDto";
     static constexpr auto fields = std::tuple{
@@ -105,7 +105,7 @@ struct RecordOf<orders::OfflineOrderItemDto> {
     };
 };
 template <>
-struct RecordOf<orders::OfflineOrderPaymentDto> {
+struct Fields<orders::OfflineOrderPaymentDto> {
     using R = orders::OfflineOrderPaymentDto;
     static constexpr auto name = "OfflineOrderPaymentDto";
     static constexpr auto fields =
@@ -113,7 +113,7 @@ struct RecordOf<orders::OfflineOrderPaymentDto> {
                    field("paid_amount", &R::paidAmount), field("returned_amount", &R::returnedAmount)};
 };
 template <>
-struct RecordOf<orders::OfflineOrderDebtDto> {
+struct Fields<orders::OfflineOrderDebtDto> {
     using R = orders::OfflineOrderDebtDto;
     static constexpr auto name = "OfflineOrderDebtDto";
     static constexpr auto fields =
@@ -121,7 +121,7 @@ struct RecordOf<orders::OfflineOrderDebtDto> {
                    field("repayment_date", &R::repaymentDate), field("id", &R::id)};
 };
 template <>
-struct RecordOf<orders::OfflineOrderSkipFieldsValidationDto> {
+struct Fields<orders::OfflineOrderSkipFieldsValidationDto> {
     using R = orders::OfflineOrderSkipFieldsValidationDto;
     static constexpr auto name = "OfflineOrderSkipFieldsValidationDto";
     static constexpr auto fields = std::tuple{
@@ -136,7 +136,7 @@ struct RecordOf<orders::OfflineOrderSkipFieldsValidationDto> {
     };
 };
 template <>
-struct RecordOf<orders::OfflineOrderDto> {
+struct Fields<orders::OfflineOrderDto> {
     using R = orders::OfflineOrderDto;
     static constexpr auto name = "OfflineOrderDto";
     static constexpr auto fields = std::tuple{
@@ -162,11 +162,12 @@ struct RecordOf<orders::OfflineOrderDto> {
         field("parent_id", &R::parentId),
         field("cashbox_history_id", &R::cashboxHistoryId),
         field("skip_ofd", &R::skipOfd),
+        field("debt", &R::debt, byHook),  // written after every other key, and only when it applies
     };
     static void finishJson(Json& out, const R& order) { orders::writeOfflineOrderDebt(out, order); }
 };
 template <>
-struct RecordOf<orders::OfflineOrderRequest> {
+struct Fields<orders::OfflineOrderRequest> {
     using R = orders::OfflineOrderRequest;
     static constexpr auto name = "OfflineOrderRequest";
     static constexpr auto fields = std::tuple{field("orders", &R::orders), field("mac_address", &R::macAddress)};

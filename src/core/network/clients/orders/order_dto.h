@@ -99,14 +99,14 @@ struct OrderDto {
 namespace marvo {
 
 template <>
-struct RecordOf<orders::CompanyPaymentTypeDto> {
+struct Fields<orders::CompanyPaymentTypeDto> {
     using R = orders::CompanyPaymentTypeDto;
     static constexpr auto name = "CompanyPaymentTypeDto";
     static constexpr auto fields =
         std::tuple{field("id", &R::id), field("name", &R::name), field("payment_type_id", &R::paymentTypeId)};
 };
 template <>
-struct RecordOf<orders::OrderPaymentsDto> {
+struct Fields<orders::OrderPaymentsDto> {
     using R = orders::OrderPaymentsDto;
     static constexpr auto name = "OrderPaymentsDto";
     static constexpr auto fields = std::tuple{
@@ -121,7 +121,7 @@ struct RecordOf<orders::OrderPaymentsDto> {
     };
 };
 template <>
-struct RecordOf<orders::OrderCustomerDto> {
+struct Fields<orders::OrderCustomerDto> {
     using R = orders::OrderCustomerDto;
     static constexpr auto name = "OrderCustomerDto";
     static constexpr auto fields = std::tuple{
@@ -130,7 +130,7 @@ struct RecordOf<orders::OrderCustomerDto> {
         field("phone_numbers", &R::phoneNumbers), field("balance", &R::balance)};
 };
 template <>
-struct RecordOf<orders::UserDto> {
+struct Fields<orders::UserDto> {
     using R = orders::UserDto;
     static constexpr auto name = "UserDto";
     static constexpr auto fields =
@@ -138,20 +138,20 @@ struct RecordOf<orders::UserDto> {
                    field("last_name", &R::lastName), field("phone_number", &R::phoneNumber)};
 };
 template <>
-struct RecordOf<orders::ShopDto> {
+struct Fields<orders::ShopDto> {
     using R = orders::ShopDto;
     static constexpr auto name = "ShopDto";
     static constexpr auto fields = std::tuple{field("id", &R::id), field("name", &R::name)};
 };
 template <>
-struct RecordOf<orders::CreatedByDto> {
+struct Fields<orders::CreatedByDto> {
     using R = orders::CreatedByDto;
     static constexpr auto name = "CreatedByDto";
     static constexpr auto fields = std::tuple{field("id", &R::id), field("name", &R::name),
                                               field("first_name", &R::firstName), field("last_name", &R::lastName)};
 };
 template <>
-struct RecordOf<orders::DebtDto> {
+struct Fields<orders::DebtDto> {
     using R = orders::DebtDto;
     static constexpr auto name = "DebtDto";
     static constexpr auto fields = std::tuple{
@@ -172,13 +172,13 @@ struct RecordOf<orders::DebtDto> {
     };
 };
 template <>
-struct RecordOf<orders::OrderDebtPaymentDto> {
+struct Fields<orders::OrderDebtPaymentDto> {
     using R = orders::OrderDebtPaymentDto;
     static constexpr auto name = "OrderDebtPaymentDto";
     static constexpr auto fields = std::tuple{field("id", &R::id), field("amount", &R::amount)};
 };
 template <>
-struct RecordOf<orders::EposLogDto> {
+struct Fields<orders::EposLogDto> {
     using R = orders::EposLogDto;
     static constexpr auto name = "EposLogDto";
     static constexpr auto fields = std::tuple{
@@ -200,7 +200,7 @@ struct RecordOf<orders::EposLogDto> {
     };
 };
 template <>
-struct RecordOf<orders::OrderDetailDto> {
+struct Fields<orders::OrderDetailDto> {
     using R = orders::OrderDetailDto;
     static constexpr auto name = "OrderDetailDto";
     static constexpr auto fields = std::tuple{
@@ -246,7 +246,7 @@ struct RecordOf<orders::OrderDetailDto> {
     };
 };
 template <>
-struct RecordOf<orders::OrderDto> {
+struct Fields<orders::OrderDto> {
     using R = orders::OrderDto;
     static constexpr auto name = "OrderDto";
     static constexpr auto fields = std::tuple{

@@ -94,7 +94,7 @@ struct OrderItemsDto {
 namespace marvo {
 
 template <>
-struct RecordOf<orders::SellerDto> {
+struct Fields<orders::SellerDto> {
     using R = orders::SellerDto;
     static constexpr auto name = "SellerDto";
     static constexpr auto fields = std::tuple{
@@ -102,21 +102,21 @@ struct RecordOf<orders::SellerDto> {
         field("phone_number", &R::phoneNumber), field("roles", &R::roles, readOnly)};
 };
 template <>
-struct RecordOf<orders::SellersDto> {
+struct Fields<orders::SellersDto> {
     using R = orders::SellersDto;
     static constexpr auto name = "SellersDto";
     static constexpr auto fields = std::tuple{field("id", &R::id), field("seller_id", &R::sellerId),
                                               field("seller", &R::seller, omitNull)};
 };
 template <>
-struct RecordOf<orders::MarkingCodeInfoDto> {
+struct Fields<orders::MarkingCodeInfoDto> {
     using R = orders::MarkingCodeInfoDto;
     static constexpr auto name = "MarkingCodeInfoDto";
     static constexpr auto fields =
         std::tuple{field("marking_code", &R::markingCode), field("returned_by_order_id", &R::returnedByOrderId)};
 };
 template <>
-struct RecordOf<orders::MeasurementUnitDto> {
+struct Fields<orders::MeasurementUnitDto> {
     using R = orders::MeasurementUnitDto;
     static constexpr auto name = "MeasurementUnitDto";
     static constexpr auto fields = std::tuple{
@@ -124,7 +124,7 @@ struct RecordOf<orders::MeasurementUnitDto> {
         field("short_name", &R::shortName), field("precision", &R::precision), field("is_default", &R::isDefault)};
 };
 template <>
-struct RecordOf<orders::CustomFieldDto> {
+struct Fields<orders::CustomFieldDto> {
     using R = orders::CustomFieldDto;
     static constexpr auto name = "CustomFieldDto";
     static constexpr auto fields = std::tuple{
@@ -132,7 +132,7 @@ struct RecordOf<orders::CustomFieldDto> {
         field("custom_field_id", &R::customFieldId), field("custom_field_value", &R::customFieldValue)};
 };
 template <>
-struct RecordOf<orders::ShopPricesDto> {
+struct Fields<orders::ShopPricesDto> {
     using R = orders::ShopPricesDto;
     static constexpr auto name = "ShopPricesDto";
     static constexpr auto fields = std::tuple{
@@ -142,7 +142,7 @@ struct RecordOf<orders::ShopPricesDto> {
         field("min_supply_price", &R::minSupplyPrice), field("max_supply_price", &R::maxSupplyPrice)};
 };
 template <>
-struct RecordOf<orders::ShopMeasurementValueDto> {
+struct Fields<orders::ShopMeasurementValueDto> {
     using R = orders::ShopMeasurementValueDto;
     static constexpr auto name = "ShopMeasurementValueDto";
     static constexpr unsigned w = wholeAsInteger;
@@ -175,7 +175,7 @@ struct RecordOf<orders::ShopMeasurementValueDto> {
     };
 };
 template <>
-struct RecordOf<orders::ProductDto> {
+struct Fields<orders::ProductDto> {
     using R = orders::ProductDto;
     static constexpr auto name = "ProductDto";
     // The four product lists drop null elements: the back office leaves holes in them.
@@ -210,7 +210,7 @@ struct RecordOf<orders::ProductDto> {
     };
 };
 template <>
-struct RecordOf<orders::OrderItemsDto> {
+struct Fields<orders::OrderItemsDto> {
     using R = orders::OrderItemsDto;
     static constexpr auto name = "OrderItemsDto";
     static constexpr auto fields = std::tuple{

@@ -50,13 +50,13 @@ struct OrderPrecheckRequest {
 namespace marvo {
 
 template <>
-struct RecordOf<orders::EditOrderCompanyPaymentTypeDto> {
+struct Fields<orders::EditOrderCompanyPaymentTypeDto> {
     using R = orders::EditOrderCompanyPaymentTypeDto;
     static constexpr auto name = "EditOrderCompanyPaymentTypeDto";
     static constexpr auto fields = std::tuple{field("name", &R::name)};
 };
 template <>
-struct RecordOf<orders::EditOrderPaymentsDto> {
+struct Fields<orders::EditOrderPaymentsDto> {
     using R = orders::EditOrderPaymentsDto;
     static constexpr auto name = "EditOrderPaymentsDto";
     static constexpr auto fields = std::tuple{
@@ -70,7 +70,7 @@ struct RecordOf<orders::EditOrderPaymentsDto> {
     };
 };
 template <>
-struct RecordOf<orders::EditOrderRequest> {
+struct Fields<orders::EditOrderRequest> {
     using R = orders::EditOrderRequest;
     static constexpr auto name = "EditOrderRequest";
     static constexpr auto fields = std::tuple{
@@ -86,7 +86,7 @@ struct RecordOf<orders::EditOrderRequest> {
     };
 };
 template <>
-struct RecordOf<orders::OrderPrecheckPaymentRequest> {
+struct Fields<orders::OrderPrecheckPaymentRequest> {
     using R = orders::OrderPrecheckPaymentRequest;
     static constexpr auto name = "OrderPrecheckPaymentRequest";
     static constexpr auto fields =
@@ -94,7 +94,7 @@ struct RecordOf<orders::OrderPrecheckPaymentRequest> {
                    field("returned_amount", &R::returnedAmount)};
 };
 template <>
-struct RecordOf<orders::OrderPrecheckParamsRequest> {
+struct Fields<orders::OrderPrecheckParamsRequest> {
     using R = orders::OrderPrecheckParamsRequest;
     static constexpr auto name = "OrderPrecheckParamsRequest";
     static constexpr auto fields = std::tuple{
@@ -102,7 +102,7 @@ struct RecordOf<orders::OrderPrecheckParamsRequest> {
         field("without_cashback", &R::withoutCashback), field("comment", &R::comment)};
 };
 template <>
-struct RecordOf<orders::OrderPrecheckRequest> {
+struct Fields<orders::OrderPrecheckRequest> {
     using R = orders::OrderPrecheckRequest;
     static constexpr auto name = "OrderPrecheckRequest";
     static constexpr auto fields = std::tuple{field("params", &R::params)};

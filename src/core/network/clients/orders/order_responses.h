@@ -48,20 +48,20 @@ namespace marvo {
 // Keys marked lenient are carried but never read by a caller: a wrongly typed one is logged and
 // ignored instead of failing a whole page of the synchronisation.
 template <>
-struct RecordOf<orders::OrdersSortedByDateListDto> {
+struct Fields<orders::OrdersSortedByDateListDto> {
     using R = orders::OrdersSortedByDateListDto;
     static constexpr auto name = "OrdersSortedByDateListDto";
     static constexpr auto fields = std::tuple{field("date", &R::date, lenient), field("orders", &R::orders)};
 };
 template <>
-struct RecordOf<orders::OrderSearchResponse> {
+struct Fields<orders::OrderSearchResponse> {
     using R = orders::OrderSearchResponse;
     static constexpr auto name = "OrderSearchResponse";
     static constexpr auto fields = std::tuple{field("count", &R::count),
                                               field("orders_sorted_by_date_list", &R::ordersSortedByDateList)};
 };
 template <>
-struct RecordOf<orders::OrderCacheDto> {
+struct Fields<orders::OrderCacheDto> {
     using R = orders::OrderCacheDto;
     static constexpr auto name = "OrderCacheDto";
     static constexpr auto fields = std::tuple{
@@ -72,7 +72,7 @@ struct RecordOf<orders::OrderCacheDto> {
         field("url", &R::url)};
 };
 template <>
-struct RecordOf<orders::OrderCacheResponse> {
+struct Fields<orders::OrderCacheResponse> {
     using R = orders::OrderCacheResponse;
     static constexpr auto name = "OrderCacheResponse";
     static constexpr auto fields = std::tuple{
@@ -80,7 +80,7 @@ struct RecordOf<orders::OrderCacheResponse> {
         field("total_records", &R::totalRecords, lenient), field("union_id", &R::unionId, lenient)};
 };
 template <>
-struct RecordOf<orders::PrefixResponse> {
+struct Fields<orders::PrefixResponse> {
     using R = orders::PrefixResponse;
     static constexpr auto name = "PrefixResponse";
     static constexpr auto fields =

@@ -46,21 +46,21 @@ struct PriceTagDto {
 namespace marvo {
 
 template <>
-struct RecordOf<price_tags::PriceTagSummaryDto> {
+struct Fields<price_tags::PriceTagSummaryDto> {
     using R = price_tags::PriceTagSummaryDto;
     static constexpr auto name = "PriceTagSummaryDto";
     static constexpr auto fields = std::tuple{field("id", &R::id), field("name", &R::name)};
 };
 
 template <>
-struct RecordOf<price_tags::PriceTagsResponse> {
+struct Fields<price_tags::PriceTagsResponse> {
     using R = price_tags::PriceTagsResponse;
     static constexpr auto name = "PriceTagsResponse";
     static constexpr auto fields = std::tuple{field("price_tags", &R::priceTags)};
 };
 
 template <>
-struct RecordOf<price_tags::PriceTagPropertyDto> {
+struct Fields<price_tags::PriceTagPropertyDto> {
     using R = price_tags::PriceTagPropertyDto;
     static constexpr auto name = "PriceTagPropertyDto";
     static constexpr auto fields = std::tuple{
@@ -85,7 +85,7 @@ struct RecordOf<price_tags::PriceTagPropertyDto> {
 };
 
 template <>
-struct RecordOf<price_tags::PriceTagDto> {
+struct Fields<price_tags::PriceTagDto> {
     using R = price_tags::PriceTagDto;
     static constexpr auto name = "PriceTagDto";
     static constexpr auto fields = std::tuple{

@@ -108,7 +108,7 @@ struct JsonObjectValue {
 namespace marvo {
 
 template <>
-struct RecordOf<product_import::ProductImportCustomFieldDto> {
+struct Fields<product_import::ProductImportCustomFieldDto> {
     using R = product_import::ProductImportCustomFieldDto;
     static constexpr auto name = "ProductImportCustomFieldDto";
     static constexpr auto fields = std::tuple{
@@ -118,7 +118,7 @@ struct RecordOf<product_import::ProductImportCustomFieldDto> {
 };
 
 template <>
-struct RecordOf<product_import::ProductImportItemDto> {
+struct Fields<product_import::ProductImportItemDto> {
     using R = product_import::ProductImportItemDto;
     static constexpr auto name = "ProductImportItemDto";
     static constexpr auto fields = std::tuple{
@@ -144,7 +144,7 @@ struct RecordOf<product_import::ProductImportItemDto> {
 };
 
 template <>
-struct RecordOf<product_import::ProductImportRequest> {
+struct Fields<product_import::ProductImportRequest> {
     using R = product_import::ProductImportRequest;
     static constexpr auto name = "ProductImportRequest";
     static constexpr auto fields = std::tuple{
@@ -154,7 +154,7 @@ struct RecordOf<product_import::ProductImportRequest> {
 };
 
 template <>
-struct RecordOf<product_import::ProductImportProductDto> {
+struct Fields<product_import::ProductImportProductDto> {
     using R = product_import::ProductImportProductDto;
     static constexpr auto name = "ProductImportProductDto";
     static constexpr auto fields = std::tuple{
@@ -166,7 +166,7 @@ struct RecordOf<product_import::ProductImportProductDto> {
 };
 
 template <>
-struct RecordOf<product_import::ProductImportErrorInfoDto> {
+struct Fields<product_import::ProductImportErrorInfoDto> {
     using R = product_import::ProductImportErrorInfoDto;
     static constexpr auto name = "ProductImportErrorInfoDto";
     static constexpr auto fields = std::tuple{
@@ -178,7 +178,7 @@ struct RecordOf<product_import::ProductImportErrorInfoDto> {
 };
 
 template <>
-struct RecordOf<product_import::ProductImportLineErrorDto> {
+struct Fields<product_import::ProductImportLineErrorDto> {
     using R = product_import::ProductImportLineErrorDto;
     static constexpr auto name = "ProductImportLineErrorDto";
     static constexpr auto fields = std::tuple{
@@ -192,7 +192,7 @@ struct RecordOf<product_import::ProductImportLineErrorDto> {
 
 // "line" and "import_item_id" of a skipped row are not used; an odd value there is noted, not fatal.
 template <>
-struct RecordOf<product_import::ProductImportSkippedDto> {
+struct Fields<product_import::ProductImportSkippedDto> {
     using R = product_import::ProductImportSkippedDto;
     static constexpr auto name = "ProductImportSkippedDto";
     static constexpr auto fields = std::tuple{
@@ -207,7 +207,7 @@ struct RecordOf<product_import::ProductImportSkippedDto> {
 };
 
 template <>
-struct RecordOf<product_import::ProductImportVerdictDto> {
+struct Fields<product_import::ProductImportVerdictDto> {
     using R = product_import::ProductImportVerdictDto;
     static constexpr auto name = "ProductImportVerdictDto";
     static constexpr auto fields = std::tuple{
@@ -219,7 +219,7 @@ struct RecordOf<product_import::ProductImportVerdictDto> {
 };
 
 template <>
-struct RecordOf<product_import::ProductImportErrorDto> {
+struct Fields<product_import::ProductImportErrorDto> {
     using R = product_import::ProductImportErrorDto;
     static constexpr auto name = "ProductImportErrorDto";
     static constexpr auto fields = std::tuple{
@@ -230,7 +230,7 @@ struct RecordOf<product_import::ProductImportErrorDto> {
 };
 
 template <>
-struct RecordOf<product_import::ProductImportAcceptResponse> {
+struct Fields<product_import::ProductImportAcceptResponse> {
     using R = product_import::ProductImportAcceptResponse;
     static constexpr auto name = "ProductImportAcceptResponse";
     static constexpr auto fields = std::tuple{

@@ -140,7 +140,7 @@ struct ObjectListSkippingNulls {
 namespace marvo {
 
 template <>
-struct RecordOf<products::ProductAdditionalBarcodeDto> {
+struct Fields<products::ProductAdditionalBarcodeDto> {
     using R = products::ProductAdditionalBarcodeDto;
     static constexpr auto name = "ProductAdditionalBarcodeDto";
     static constexpr auto fields = std::tuple{
@@ -150,7 +150,7 @@ struct RecordOf<products::ProductAdditionalBarcodeDto> {
 };
 
 template <>
-struct RecordOf<products::CategoriesDto> {
+struct Fields<products::CategoriesDto> {
     using R = products::CategoriesDto;
     static constexpr auto name = "CategoriesDto";
     static constexpr auto fields = std::tuple{
@@ -170,7 +170,7 @@ struct RecordOf<products::CategoriesDto> {
 };
 
 template <>
-struct RecordOf<products::CustomFieldDto> {
+struct Fields<products::CustomFieldDto> {
     using R = products::CustomFieldDto;
     static constexpr auto name = "CustomFieldDto";
     static constexpr auto fields = std::tuple{
@@ -183,7 +183,7 @@ struct RecordOf<products::CustomFieldDto> {
 };
 
 template <>
-struct RecordOf<products::MeasurementUnitDto> {
+struct Fields<products::MeasurementUnitDto> {
     using R = products::MeasurementUnitDto;
     static constexpr auto name = "MeasurementUnitDto";
     static constexpr auto fields = std::tuple{
@@ -198,7 +198,7 @@ struct RecordOf<products::MeasurementUnitDto> {
 };
 
 template <>
-struct RecordOf<products::SuppliersDto> {
+struct Fields<products::SuppliersDto> {
     using R = products::SuppliersDto;
     static constexpr auto name = "SuppliersDto";
     static constexpr auto fields = std::tuple{
@@ -209,7 +209,7 @@ struct RecordOf<products::SuppliersDto> {
 };
 
 template <>
-struct RecordOf<products::ProductAttributesDto> {
+struct Fields<products::ProductAttributesDto> {
     using R = products::ProductAttributesDto;
     static constexpr auto name = "ProductAttributesDto";
     static constexpr auto fields = std::tuple{
@@ -223,7 +223,7 @@ struct RecordOf<products::ProductAttributesDto> {
 };
 
 template <>
-struct RecordOf<products::ImageDto> {
+struct Fields<products::ImageDto> {
     using R = products::ImageDto;
     static constexpr auto name = "ImageDto";
     static constexpr auto fields = std::tuple{
@@ -237,7 +237,7 @@ struct RecordOf<products::ImageDto> {
 };
 
 template <>
-struct RecordOf<products::SetProductDto> {
+struct Fields<products::SetProductDto> {
     using R = products::SetProductDto;
     static constexpr auto name = "SetProductDto";
     static constexpr auto fields = std::tuple{
@@ -247,7 +247,7 @@ struct RecordOf<products::SetProductDto> {
 };
 
 template <>
-struct RecordOf<products::ArchivedByDto> {
+struct Fields<products::ArchivedByDto> {
     using R = products::ArchivedByDto;
     static constexpr auto name = "ArchivedByDto";
     static constexpr auto fields = std::tuple{
@@ -259,7 +259,7 @@ struct RecordOf<products::ArchivedByDto> {
 // "supplier_ids" is read by no caller, so a malformed list there is noted and read as empty
 // instead of failing the whole page.
 template <>
-struct RecordOf<products::ProductDto> {
+struct Fields<products::ProductDto> {
     using R = products::ProductDto;
     static constexpr auto name = "ProductDto";
     static constexpr auto fields = std::tuple{

@@ -78,7 +78,7 @@ struct ProductSupplierStockDto {
 namespace marvo {
 
 template <>
-struct RecordOf<products::PricesDto> {
+struct Fields<products::PricesDto> {
     using R = products::PricesDto;
     static constexpr auto name = "PricesDto";
     static constexpr auto fields = std::tuple{
@@ -92,7 +92,7 @@ struct RecordOf<products::PricesDto> {
 };
 
 template <>
-struct RecordOf<products::MeasurementValuesDto> {
+struct Fields<products::MeasurementValuesDto> {
     using R = products::MeasurementValuesDto;
     static constexpr auto name = "MeasurementValuesDto";
     static constexpr auto fields = std::tuple{
@@ -103,7 +103,7 @@ struct RecordOf<products::MeasurementValuesDto> {
 };
 
 template <>
-struct RecordOf<products::CurrencyPricesDto> {
+struct Fields<products::CurrencyPricesDto> {
     using R = products::CurrencyPricesDto;
     static constexpr auto name = "CurrencyPricesDto";
     static constexpr auto fields = std::tuple{
@@ -119,7 +119,7 @@ struct RecordOf<products::CurrencyPricesDto> {
 };
 
 template <>
-struct RecordOf<products::ProductPromoDto> {
+struct Fields<products::ProductPromoDto> {
     using R = products::ProductPromoDto;
     static constexpr auto name = "ProductPromoDto";
     static constexpr auto fields = std::tuple{
@@ -133,7 +133,7 @@ struct RecordOf<products::ProductPromoDto> {
 };
 
 template <>
-struct RecordOf<products::ShopPriceDto> {
+struct Fields<products::ShopPriceDto> {
     using R = products::ShopPriceDto;
     static constexpr auto name = "ShopPriceDto";
     static constexpr auto fields = std::tuple{
@@ -155,7 +155,7 @@ struct RecordOf<products::ShopPriceDto> {
 };
 
 template <>
-struct RecordOf<products::ShopMeasurementValuesDto> {
+struct Fields<products::ShopMeasurementValuesDto> {
     using R = products::ShopMeasurementValuesDto;
     static constexpr auto name = "ShopMeasurementValuesDto";
     static constexpr auto fields = std::tuple{
@@ -192,7 +192,7 @@ struct RecordOf<products::ShopMeasurementValuesDto> {
 };
 
 template <>
-struct RecordOf<products::ProductSupplierStockDto> {
+struct Fields<products::ProductSupplierStockDto> {
     using R = products::ProductSupplierStockDto;
     static constexpr auto name = "ProductSupplierStockDto";
     static constexpr auto fields = std::tuple{

@@ -150,7 +150,7 @@ struct CreateOptionResponse {
 namespace marvo {
 
 template <>
-struct RecordOf<products::ProductsByIdsRequest> {
+struct Fields<products::ProductsByIdsRequest> {
     using R = products::ProductsByIdsRequest;
     static constexpr auto name = "ProductsByIdsRequest";
     static constexpr auto fields = std::tuple{
@@ -163,7 +163,7 @@ struct RecordOf<products::ProductsByIdsRequest> {
 };
 
 template <>
-struct RecordOf<products::ProductShipmentDto> {
+struct Fields<products::ProductShipmentDto> {
     using R = products::ProductShipmentDto;
     static constexpr auto name = "ProductShipmentDto";
     static constexpr auto fields = std::tuple{
@@ -179,7 +179,7 @@ struct RecordOf<products::ProductShipmentDto> {
 };
 
 template <>
-struct RecordOf<products::ShopFreePriceDto> {
+struct Fields<products::ShopFreePriceDto> {
     using R = products::ShopFreePriceDto;
     static constexpr auto name = "ShopFreePriceDto";
     static constexpr auto fields = std::tuple{
@@ -189,7 +189,7 @@ struct RecordOf<products::ShopFreePriceDto> {
 };
 
 template <>
-struct RecordOf<products::ProductCustomFieldDto> {
+struct Fields<products::ProductCustomFieldDto> {
     using R = products::ProductCustomFieldDto;
     static constexpr auto name = "ProductCustomFieldDto";
     static constexpr auto fields = std::tuple{
@@ -199,7 +199,7 @@ struct RecordOf<products::ProductCustomFieldDto> {
 };
 
 template <>
-struct RecordOf<products::CreateProductRequest> {
+struct Fields<products::CreateProductRequest> {
     using R = products::CreateProductRequest;
     static constexpr auto name = "CreateProductRequest";
     static constexpr auto fields = std::tuple{
@@ -242,12 +242,12 @@ struct RecordOf<products::CreateProductRequest> {
         field("shop_prices", &R::shopPrices),
         field("shop_free_prices", &R::shopFreePrices),
         field("shipments", &R::shipments),
-        field("shop_measurement_values", &R::shipments),
+        field("shop_measurement_values", &R::shipments, sameMember),
     };
 };
 
 template <>
-struct RecordOf<products::ShipmentsDto> {
+struct Fields<products::ShipmentsDto> {
     using R = products::ShipmentsDto;
     static constexpr auto name = "ShipmentsDto";
     static constexpr auto fields = std::tuple{
@@ -261,7 +261,7 @@ struct RecordOf<products::ShipmentsDto> {
 };
 
 template <>
-struct RecordOf<products::UpdateProductRequest> {
+struct Fields<products::UpdateProductRequest> {
     using R = products::UpdateProductRequest;
     static constexpr auto name = "UpdateProductRequest";
     static constexpr auto fields = std::tuple{
@@ -300,7 +300,7 @@ struct RecordOf<products::UpdateProductRequest> {
 };
 
 template <>
-struct RecordOf<products::AddAdditionalBarcodeRequest> {
+struct Fields<products::AddAdditionalBarcodeRequest> {
     using R = products::AddAdditionalBarcodeRequest;
     static constexpr auto name = "AddAdditionalBarcodeRequest";
     static constexpr auto fields = std::tuple{
@@ -310,14 +310,14 @@ struct RecordOf<products::AddAdditionalBarcodeRequest> {
 };
 
 template <>
-struct RecordOf<products::CreateOptionRequest> {
+struct Fields<products::CreateOptionRequest> {
     using R = products::CreateOptionRequest;
     static constexpr auto name = "CreateOptionRequest";
     static constexpr auto fields = std::tuple{field("name", &R::name)};
 };
 
 template <>
-struct RecordOf<products::CreateCharacteristicRequest> {
+struct Fields<products::CreateCharacteristicRequest> {
     using R = products::CreateCharacteristicRequest;
     static constexpr auto name = "CreateCharacteristicRequest";
     static constexpr auto fields = std::tuple{
@@ -329,7 +329,7 @@ struct RecordOf<products::CreateCharacteristicRequest> {
 };
 
 template <>
-struct RecordOf<products::CreateErrorDto> {
+struct Fields<products::CreateErrorDto> {
     using R = products::CreateErrorDto;
     static constexpr auto name = "CreateErrorDto";
     static constexpr auto fields = std::tuple{
@@ -340,7 +340,7 @@ struct RecordOf<products::CreateErrorDto> {
 
 // "status_code" is not kept; a value of another type there is noted, not fatal.
 template <>
-struct RecordOf<products::ProductCreateResponse> {
+struct Fields<products::ProductCreateResponse> {
     using R = products::ProductCreateResponse;
     static constexpr auto name = "ProductCreateResponse";
     static constexpr auto fields = std::tuple{
@@ -352,7 +352,7 @@ struct RecordOf<products::ProductCreateResponse> {
 };
 
 template <>
-struct RecordOf<products::CreateCharacteristicResponse> {
+struct Fields<products::CreateCharacteristicResponse> {
     using R = products::CreateCharacteristicResponse;
     static constexpr auto name = "CreateCharacteristicResponse";
     static constexpr auto fields = std::tuple{
@@ -363,7 +363,7 @@ struct RecordOf<products::CreateCharacteristicResponse> {
 };
 
 template <>
-struct RecordOf<products::AdditionalBarcodeResponse> {
+struct Fields<products::AdditionalBarcodeResponse> {
     using R = products::AdditionalBarcodeResponse;
     static constexpr auto name = "AdditionalBarcodeResponse";
     static constexpr auto fields = std::tuple{
@@ -373,7 +373,7 @@ struct RecordOf<products::AdditionalBarcodeResponse> {
 };
 
 template <>
-struct RecordOf<products::CreatedOptionDto> {
+struct Fields<products::CreatedOptionDto> {
     using R = products::CreatedOptionDto;
     static constexpr auto name = "CreatedOptionDto";
     static constexpr auto fields = std::tuple{
@@ -383,7 +383,7 @@ struct RecordOf<products::CreatedOptionDto> {
 };
 
 template <>
-struct RecordOf<products::CreateOptionResponse> {
+struct Fields<products::CreateOptionResponse> {
     using R = products::CreateOptionResponse;
     static constexpr auto name = "CreateOptionResponse";
     static constexpr auto fields = std::tuple{

@@ -39,7 +39,7 @@ struct ProductCacheResponse {
 namespace marvo {
 
 template <>
-struct RecordOf<products::ProductsResponse> {
+struct Fields<products::ProductsResponse> {
     using R = products::ProductsResponse;
     static constexpr auto name = "ProductsResponse";
     static constexpr auto fields = std::tuple{
@@ -49,7 +49,7 @@ struct RecordOf<products::ProductsResponse> {
 };
 
 template <>
-struct RecordOf<products::ProductCacheDto> {
+struct Fields<products::ProductCacheDto> {
     using R = products::ProductCacheDto;
     static constexpr auto name = "ProductCacheDto";
     static constexpr auto fields = std::tuple{
@@ -67,7 +67,7 @@ struct RecordOf<products::ProductCacheDto> {
 
 // The three totals of the announcement are not used; an odd value there is noted, not fatal.
 template <>
-struct RecordOf<products::ProductCacheResponse> {
+struct Fields<products::ProductCacheResponse> {
     using R = products::ProductCacheResponse;
     static constexpr auto name = "ProductCacheResponse";
     static constexpr auto fields = std::tuple{

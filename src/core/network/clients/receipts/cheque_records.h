@@ -55,14 +55,14 @@ std::optional<QString> chequeLogoFileName(const QString& templateId, const QStri
 namespace marvo {
 
 template <>
-struct RecordOf<receipts::ChequeOptionDto> {
+struct Fields<receipts::ChequeOptionDto> {
     using R = receipts::ChequeOptionDto;
     static constexpr auto name = "ChequeOptionDto";
     static constexpr auto fields = std::tuple{field("id", &R::id), field("block_type", &R::blockType),
                                               field("name", &R::name), field("sequence_number", &R::sequenceNumber)};
 };
 template <>
-struct RecordOf<receipts::ChequeItemsDto> {
+struct Fields<receipts::ChequeItemsDto> {
     using R = receipts::ChequeItemsDto;
     static constexpr auto name = "ChequeItemsDto";
     static constexpr auto fields = std::tuple{
@@ -76,7 +76,7 @@ struct RecordOf<receipts::ChequeItemsDto> {
     };
 };
 template <>
-struct RecordOf<receipts::ChequeLogoImageDto> {
+struct Fields<receipts::ChequeLogoImageDto> {
     using R = receipts::ChequeLogoImageDto;
     static constexpr auto name = "ChequeLogoImageDto";
     static constexpr auto fields = std::tuple{
@@ -85,7 +85,7 @@ struct RecordOf<receipts::ChequeLogoImageDto> {
         field("y_axis", &R::yAxis),  field("rotation", &R::rotation), field("container_height", &R::containerHeight)};
 };
 template <>
-struct RecordOf<receipts::ChequesDto> {
+struct Fields<receipts::ChequesDto> {
     using R = receipts::ChequesDto;
     static constexpr auto name = "ChequesDto";
     static constexpr auto fields = std::tuple{
@@ -112,7 +112,7 @@ struct RecordOf<receipts::ChequesDto> {
     };
 };
 template <>
-struct RecordOf<receipts::ChequeResponse> {
+struct Fields<receipts::ChequeResponse> {
     using R = receipts::ChequeResponse;
     static constexpr auto name = "ChequeResponse";
     // "count" is not kept: a wrongly typed one is logged and ignored.

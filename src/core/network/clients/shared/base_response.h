@@ -11,7 +11,7 @@ struct BaseResponse {
     bool operator==(const BaseResponse&) const = default;
 };
 template <>
-struct RecordOf<BaseResponse> {
+struct Fields<BaseResponse> {
     static constexpr auto name = "BaseResponse";
     static constexpr auto fields = std::tuple{field("message", &BaseResponse::message)};
 };

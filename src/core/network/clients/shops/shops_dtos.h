@@ -40,7 +40,7 @@ struct ShopsResponse {
 namespace marvo {
 
 template <>
-struct RecordOf<shops::WorkingHoursDto> {
+struct Fields<shops::WorkingHoursDto> {
     using R = shops::WorkingHoursDto;
     static constexpr auto name = "WorkingHoursDto";
     static constexpr auto fields =
@@ -48,7 +48,7 @@ struct RecordOf<shops::WorkingHoursDto> {
                    field("start_time", &R::startTime), field("end_time", &R::endTime), field("is_active", &R::isActive)};
 };
 template <>
-struct RecordOf<shops::CashBoxesDto> {
+struct Fields<shops::CashBoxesDto> {
     using R = shops::CashBoxesDto;
     static constexpr auto name = "CashBoxesDto";
     static constexpr auto fields = std::tuple{field("id", &R::id), field("name", &R::name),
@@ -56,7 +56,7 @@ struct RecordOf<shops::CashBoxesDto> {
                                               field("web_kassa", &R::webKassa)};
 };
 template <>
-struct RecordOf<shops::ShopDto> {
+struct Fields<shops::ShopDto> {
     using R = shops::ShopDto;
     static constexpr auto name = "ShopDto";
     static constexpr auto fields = std::tuple{
@@ -71,7 +71,7 @@ struct RecordOf<shops::ShopDto> {
         field("color", &R::color), field("nds", &R::nds), field("inn", &R::inn), field("company_inn", &R::companyInn)};
 };
 template <>
-struct RecordOf<shops::ShopsResponse> {
+struct Fields<shops::ShopsResponse> {
     using R = shops::ShopsResponse;
     static constexpr auto name = "ShopsResponse";
     static constexpr auto fields = std::tuple{check("count", JsonKind::number), field("shops", &R::shops)};

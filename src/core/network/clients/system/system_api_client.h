@@ -9,7 +9,7 @@ struct ServerUtcTimeResponse {
     bool operator==(const ServerUtcTimeResponse&) const = default;
 };
 template <>
-struct RecordOf<ServerUtcTimeResponse> {
+struct Fields<ServerUtcTimeResponse> {
     static constexpr auto name = "ServerUtcTimeResponse";
     static constexpr auto fields = std::tuple{field("current_utc_time", &ServerUtcTimeResponse::currentUtcTime)};
 };

@@ -68,31 +68,31 @@ struct UserPermissionsResponse {
 namespace marvo {
 
 template <>
-struct RecordOf<users::ShopDto> {
+struct Fields<users::ShopDto> {
     static constexpr auto name = "ShopDto";
     static constexpr auto fields = std::tuple{field("name", &users::ShopDto::name)};
 };
 template <>
-struct RecordOf<users::ShopsDto> {
+struct Fields<users::ShopsDto> {
     using R = users::ShopsDto;
     static constexpr auto name = "ShopsDto";
     static constexpr auto fields =
         std::tuple{field("id", &R::id), field("shop_id", &R::shopId), field("shop", &R::shop, omitNull)};
 };
 template <>
-struct RecordOf<users::RoleDto> {
+struct Fields<users::RoleDto> {
     static constexpr auto name = "RoleDto";
     static constexpr auto fields = std::tuple{field("name", &users::RoleDto::name)};
 };
 template <>
-struct RecordOf<users::RolesDto> {
+struct Fields<users::RolesDto> {
     using R = users::RolesDto;
     static constexpr auto name = "RolesDto";
     static constexpr auto fields =
         std::tuple{field("id", &R::id), field("role_id", &R::roleId), field("role", &R::role, omitNull)};
 };
 template <>
-struct RecordOf<users::UserDto> {
+struct Fields<users::UserDto> {
     using R = users::UserDto;
     static constexpr auto name = "UserDto";
     static constexpr auto fields = std::tuple{
@@ -109,7 +109,7 @@ struct RecordOf<users::UserDto> {
         field("updated_at", &R::updatedAt), field("deleted_at", &R::deletedAt), field("telegram_id", &R::telegramId)};
 };
 template <>
-struct RecordOf<users::UsersResponse> {
+struct Fields<users::UsersResponse> {
     static constexpr auto name = "UsersResponse";
     static constexpr auto fields = std::tuple{
         field("users", &users::UsersResponse::users), check("current_users_count", JsonKind::number),
@@ -117,7 +117,7 @@ struct RecordOf<users::UsersResponse> {
         check("count", JsonKind::number)};
 };
 template <>
-struct RecordOf<users::PermissionDto> {
+struct Fields<users::PermissionDto> {
     using R = users::PermissionDto;
     static constexpr auto name = "PermissionDto";
     static constexpr auto fields = std::tuple{
@@ -127,7 +127,7 @@ struct RecordOf<users::PermissionDto> {
         field("is_active", &R::isActive), field("slug", &R::slug)};
 };
 template <>
-struct RecordOf<users::SectionDto> {
+struct Fields<users::SectionDto> {
     using R = users::SectionDto;
     static constexpr auto name = "SectionDto";
     static constexpr auto fields = std::tuple{field("id", &R::id), field("key", &R::key),
@@ -135,7 +135,7 @@ struct RecordOf<users::SectionDto> {
                                               field("permissions", &R::permissions, omitNull)};
 };
 template <>
-struct RecordOf<users::UserPermissionsResponse> {
+struct Fields<users::UserPermissionsResponse> {
     using R = users::UserPermissionsResponse;
     static constexpr auto name = "UserPermissionsResponse";
     static constexpr auto fields = std::tuple{field("sections", &R::sections), field("user_id", &R::userId)};

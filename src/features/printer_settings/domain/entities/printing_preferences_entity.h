@@ -18,15 +18,15 @@ struct PrintingPreferencesEntity {
     ReceiptPrintMode receiptPrintMode = ReceiptPrintMode::always;
 };
 template <>
-struct EntityOf<PrintingPreferencesEntity> {
+struct Fields<PrintingPreferencesEntity> {
     using T = PrintingPreferencesEntity;
     static constexpr auto name = "PrintingPreferencesEntity";
     static constexpr auto fields = std::tuple{
-        entityField("receiptPrinterUrl", &T::receiptPrinterUrl),
-        entityField("priceTagPrinterUrl", &T::priceTagPrinterUrl),
-        entityField("paperSizeMm", &T::paperSizeMm),
-        entityField("hasExplicitPaperSize", &T::hasExplicitPaperSize),
-        entityField("receiptPrintMode", &T::receiptPrintMode),
+        field("receiptPrinterUrl", &T::receiptPrinterUrl),
+        field("priceTagPrinterUrl", &T::priceTagPrinterUrl),
+        field("paperSizeMm", &T::paperSizeMm),
+        field("hasExplicitPaperSize", &T::hasExplicitPaperSize),
+        field("receiptPrintMode", &T::receiptPrintMode),
     };
 };
 

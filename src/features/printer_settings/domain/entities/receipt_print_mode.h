@@ -13,9 +13,13 @@ namespace marvo {
 enum class ReceiptPrintMode { always, never, ask };
 
 template <>
-struct EnumNames<ReceiptPrintMode> {
-    static constexpr const char* typeName = "ReceiptPrintMode";
-    static constexpr std::array<const char*, 3> names{"always", "never", "ask"};
+struct EnumDescription<ReceiptPrintMode> {
+    static constexpr const char* name = "ReceiptPrintMode";
+    static constexpr std::array values{
+        std::pair{ReceiptPrintMode::always, "always"},
+        std::pair{ReceiptPrintMode::never, "never"},
+        std::pair{ReceiptPrintMode::ask, "ask"},
+    };
 };
 
 // The value whose name equals `text` exactly; anything else, or nothing, is `always`, so that a

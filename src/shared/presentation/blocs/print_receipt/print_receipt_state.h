@@ -11,10 +11,10 @@ struct PrintReceiptState {
     QString failureKey;
 };
 template <>
-struct EntityOf<PrintReceiptState> {
+struct Fields<PrintReceiptState> {
     using T = PrintReceiptState;
     static constexpr auto name = "PrintReceiptState";
-    static constexpr auto fields = std::tuple{entityField("failureKey", &T::failureKey)};
+    static constexpr auto fields = std::tuple{field("failureKey", &T::failureKey)};
 };
 
 }  // namespace marvo

@@ -28,8 +28,8 @@ enum class OutboundBlockKind {
 enum class OutboundGraphNodeType { operation, product, customer };
 
 template <>
-struct EnumNames<OutboundEntityConfirmation> {
-    static constexpr const char* typeName = "OutboundEntityConfirmation";
+struct EnumDescription<OutboundEntityConfirmation> {
+    static constexpr const char* name = "OutboundEntityConfirmation";
     static constexpr std::array values{
         std::pair{OutboundEntityConfirmation::confirmed, "confirmed"},
         std::pair{OutboundEntityConfirmation::pending, "pending"},
@@ -39,8 +39,8 @@ struct EnumNames<OutboundEntityConfirmation> {
 };
 
 template <>
-struct EnumNames<OutboundBlockKind> {
-    static constexpr const char* typeName = "OutboundBlockKind";
+struct EnumDescription<OutboundBlockKind> {
+    static constexpr const char* name = "OutboundBlockKind";
     static constexpr std::array values{
         std::pair{OutboundBlockKind::waitingForProduct, "waitingForProduct"},
         std::pair{OutboundBlockKind::waitingForCustomer, "waitingForCustomer"},
@@ -51,8 +51,8 @@ struct EnumNames<OutboundBlockKind> {
 };
 
 template <>
-struct EnumNames<OutboundGraphNodeType> {
-    static constexpr const char* typeName = "OutboundGraphNodeType";
+struct EnumDescription<OutboundGraphNodeType> {
+    static constexpr const char* name = "OutboundGraphNodeType";
     static constexpr std::array values{
         std::pair{OutboundGraphNodeType::operation, "operation"},
         std::pair{OutboundGraphNodeType::product, "product"},
