@@ -6,7 +6,8 @@
 #include <ostream>
 #include <string>
 
-#include "shared/domain/record.h"
+#include "core/record/fields.h"
+#include "core/record/value_ops.h"
 
 namespace marvo {
 
