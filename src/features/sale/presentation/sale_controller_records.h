@@ -1,0 +1,202 @@
+#pragma once
+
+// Values that the sale controller keeps in its state and events beside the shared entities:
+// request progress, the receipt-discount trigger, the loyalty programme and debt summary as the
+// sale shows them, this device's shift membership, discount-limit notices and the company flags
+// the controller follows. Declared once through the entity facility (equality, hash, text form).
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "features/sale/domain/discount_limit_policy.h"
+#include "shared/domain/record.h"
+
+namespace marvo {
+
+// Progress of one request of the sale screen.
+enum class RequestStatus { initial, inProgress, success, failure };
+template <>
+struct EnumNames<RequestStatus> {
+    static constexpr const char* typeName = "RequestStatus";
+    static constexpr std::array<const char*, 4> names{"initial", "inProgress", "success", "failure"};
+};
+
+// What asked for the receipt discount to be applied.
+enum class ChequeDiscountTrigger { manual, cartChanged };
+template <>
+struct EnumNames<ChequeDiscountTrigger> {
+    static constexpr const char* typeName = "ChequeDiscountTrigger";
+    static constexpr std::array<const char*, 2> names{"manual", "cartChanged"};
+};
+
+template <>
+struct EnumNames<DiscountLimitViolation> {
+    static constexpr const char* typeName = "DiscountLimitViolation";
+    static constexpr std::array<const char*, 3> names{"maxDiscountExceeded", "belowSupplyPrice",
+                                                      "chequeDiscountReset"};
+};
+
+struct LoyaltyProgramLevelEntity {
+    std::optional<QString> id;
+    std::optional<Num> discount;
+};
+template <>
+struct EntityOf<LoyaltyProgramLevelEntity> {
+    using T = LoyaltyProgramLevelEntity;
+    static constexpr auto name = "LoyaltyProgramLevelEntity";
+    static constexpr auto fields = std::tuple{entityField("id", &T::id), entityField("discount", &T::discount)};
+};
+
+struct LoyaltyProgramEntity {
+    std::optional<Num> cashbackPaymentPercent;
+    std::optional<std::vector<LoyaltyProgramLevelEntity>> loyaltyProgramLevels;
+    std::optional<QString> loyaltyProgramType;
+};
+template <>
+struct EntityOf<LoyaltyProgramEntity> {
+    using T = LoyaltyProgramEntity;
+    static constexpr auto name = "LoyaltyProgramEntity";
+    static constexpr auto fields = std::tuple{
+        entityField("cashbackPaymentPercent", &T::cashbackPaymentPercent),
+        entityField("loyaltyProgramLevels", &T::loyaltyProgramLevels),
+        entityField("loyaltyProgramType", &T::loyaltyProgramType),
+    };
+};
+
+// A customer's debts as the sale shows them.
+struct CustomerDebtEntity {
+    std::optional<qint64> totalUnpaidDebtsCount;
+    std::optional<Num> totalActiveDebtAmount;
+    std::optional<Num> lastDebtAmount;
+    std::optional<QString> lastRepaymentDate;
+};
+template <>
+struct EntityOf<CustomerDebtEntity> {
+    using T = CustomerDebtEntity;
+    static constexpr auto name = "CustomerDebtEntity";
+    static constexpr auto fields = std::tuple{
+        entityField("totalUnpaidDebtsCount", &T::totalUnpaidDebtsCount),
+        entityField("totalActiveDebtAmount", &T::totalActiveDebtAmount),
+        entityField("lastDebtAmount", &T::lastDebtAmount),
+        entityField("lastRepaymentDate", &T::lastRepaymentDate),
+    };
+};
+
+// This device's record in a cash shift; isClosable true counts as not joined.
+struct HistoryDeviceEntity {
+    std::optional<QString> id;
+    std::optional<bool> isClosable;
+    std::optional<bool> skipClosableValidation;
+    std::optional<qint64> deviceId;
+    std::optional<QString> deviceName;
+    std::optional<QString> createdAt;
+    std::optional<QString> updatedAt;
+};
+template <>
+struct EntityOf<HistoryDeviceEntity> {
+    using T = HistoryDeviceEntity;
+    static constexpr auto name = "HistoryDeviceEntity";
+    static constexpr auto fields = std::tuple{
+        entityField("id", &T::id),
+        entityField("isClosable", &T::isClosable),
+        entityField("skipClosableValidation", &T::skipClosableValidation),
+        entityField("deviceId", &T::deviceId),
+        entityField("deviceName", &T::deviceName),
+        entityField("createdAt", &T::createdAt),
+        entityField("updatedAt", &T::updatedAt),
+    };
+};
+
+// What the screen shows after a discount was cut or refused. `sequence` grows with every notice
+// a controller makes, so two notices about the same products still differ.
+struct DiscountLimitNotice {
+    qint64 sequence = 0;
+    DiscountLimitViolation violation = DiscountLimitViolation::maxDiscountExceeded;
+    std::vector<QString> productNames;
+};
+template <>
+struct EntityOf<DiscountLimitNotice> {
+    using T = DiscountLimitNotice;
+    static constexpr auto name = "DiscountLimitNotice";
+    static constexpr auto fields = std::tuple{
+        entityField("sequence", &T::sequence),
+        entityField("violation", &T::violation),
+        entityField("productNames", &T::productNames),
+    };
+};
+
+// The company as the sale follows it.
+struct CompanyEntity {
+    std::optional<QString> id;
+    std::optional<QString> name;
+    std::optional<bool> financesEnabled;
+};
+template <>
+struct EntityOf<CompanyEntity> {
+    using T = CompanyEntity;
+    static constexpr auto name = "CompanyEntity";
+    static constexpr auto fields = std::tuple{
+        entityField("id", &T::id),
+        entityField("name", &T::name),
+        entityField("financesEnabled", &T::financesEnabled),
+    };
+};
+
+// Hash and text form of the discount-limit settings and of text-keyed maps, so that events and
+// the state can carry them. A map compares by its entries whatever order they were put in.
+template <>
+struct ValueOps<DiscountLimitSettings> {
+    static std::size_t hash(const DiscountLimitSettings& v) {
+        std::size_t seed = 0xD15C;
+        record_detail::combine(seed, ValueOps<bool>::hash(v.discountLimitEnabled));
+        record_detail::combine(seed, ValueOps<double>::hash(v.productDiscountLimit));
+        record_detail::combine(seed, ValueOps<bool>::hash(v.freePriceLimit));
+        record_detail::combine(seed, ValueOps<bool>::hash(v.noDiscountBelowCost));
+        record_detail::combine(seed, ValueOps<std::vector<double>>::hash(v.quickDiscounts));
+        return seed;
+    }
+    static void text(QString& out, const DiscountLimitSettings& v) {
+        out += u"DiscountLimitSettings(discountLimitEnabled: ";
+        ValueOps<bool>::text(out, v.discountLimitEnabled);
+        out += u", productDiscountLimit: ";
+        ValueOps<double>::text(out, v.productDiscountLimit);
+        out += u", freePriceLimit: ";
+        ValueOps<bool>::text(out, v.freePriceLimit);
+        out += u", noDiscountBelowCost: ";
+        ValueOps<bool>::text(out, v.noDiscountBelowCost);
+        out += u", quickDiscounts: ";
+        ValueOps<std::vector<double>>::text(out, v.quickDiscounts);
+        out += u')';
+    }
+};
+
+template <class V>
+struct ValueOps<std::map<QString, V>> {
+    static std::size_t hash(const std::map<QString, V>& v) {
+        std::size_t seed = 0x3A9 + v.size();
+        for (const auto& [key, value] : v) {
+            record_detail::combine(seed, qHash(key));
+            record_detail::combine(seed, ValueOps<V>::hash(value));
+        }
+        return seed;
+    }
+    static void text(QString& out, const std::map<QString, V>& v) {
+        out += u'{';
+        bool first = true;
+        for (const auto& [key, value] : v) {
+            if (!first) out += u", ";
+            first = false;
+            out += key;
+            out += u": ";
+            ValueOps<V>::text(out, value);
+        }
+        out += u'}';
+    }
+};
+
+}  // namespace marvo
