@@ -364,8 +364,9 @@ QCoro::Task<> SaleBloc::refreshProductSettings() {
     try {
         CancellationSource limit;
         limit.cancelAfter(std::chrono::duration_cast<std::chrono::milliseconds>(kProductSettingsRefreshLimit), _timers);
-        auto outcome = co_await emit.guard(
-            withCancellation(_services.runInboundSync(QStringLiteral("productSettings")), limit.token()));
+        const QString resource = QStringLiteral("productSettings");
+        auto sync = withCancellation(_services.runInboundSync(resource), limit.token());
+        auto outcome = co_await emit.guard(std::move(sync));
         if (!outcome.success) {
             report(QStringLiteral("product settings refresh"),
                    outcome.error ? outcome.error
@@ -388,14 +389,16 @@ QCoro::Task<std::optional<bool>> SaleBloc::refreshFinancesEnabled() {
     try {
         CancellationSource limit;
         limit.cancelAfter(std::chrono::duration_cast<std::chrono::milliseconds>(kCompanyRefreshLimit), _timers);
-        auto outcome =
-            co_await emit.guard(withCancellation(_services.runInboundSync(QStringLiteral("company")), limit.token()));
+        const QString resource = QStringLiteral("company");
+        auto sync = withCancellation(_services.runInboundSync(resource), limit.token());
+        auto outcome = co_await emit.guard(std::move(sync));
         if (!outcome.success) {
             Log::w(QStringLiteral("company refresh did not complete: ") + outcome.text);
             co_return std::nullopt;
         }
         const QString companyId = _settings.get(QStringLiteral("companyId")).value_or(QString());
-        auto company = co_await emit.guard(_services.getCompany(companyId));
+        auto step1 = _services.getCompany(companyId);
+        auto company = co_await emit.guard(std::move(step1));
         if (!company) co_return std::nullopt;
         co_return company->financesEnabled;
     } catch (const HandlerEnded&) {
@@ -444,8 +447,10 @@ QCoro::Task<> SaleBloc::onCreateOrder(CreateOrderEvent e, Emit emit) {
     next.createOrderStatus = RequestStatus::inProgress;
     emit(next);
     try {
-        auto created = co_await emit.guard(_services.createOrder(e.cashBoxId, e.historyId.value_or(QString()),
-                                                                 e.shopId.value_or(QString())));
+        const QString historyId = e.historyId.value_or(QString());
+        const QString shop = e.shopId.value_or(QString());
+        auto step2 = _services.createOrder(e.cashBoxId, historyId, shop);
+        auto created = co_await emit.guard(std::move(step2));
         SaleOrderEntity order;
         order.orderId = created.orderId;
         order.orderNumber = created.orderNumber;
@@ -477,7 +482,8 @@ QCoro::Task<> SaleBloc::onAddItem(AddItemEvent e, Emit emit) {
     if (e.price) change.price = e.price->toDouble();
     change.sortByLastAdd = e.sortByLastAdd;
     change.codes = e.codes;
-    co_await addLine(std::move(change), std::move(emit));
+    auto inner1 = addLine(std::move(change), std::move(emit));
+    co_await std::move(inner1);
 }
 
 QCoro::Task<> SaleBloc::addLine(LineChange change, Emit emit) {
@@ -496,7 +502,8 @@ QCoro::Task<> SaleBloc::addLine(LineChange change, Emit emit) {
         std::optional<DiscountLimitNotice> notice;
         const bool freePrice = change.freePrice.value_or(false);
         if (freePrice && price && *price > 0) {
-            auto decision = co_await emit.guard(checkFreePrice(change.productId, *price));
+            auto step3 = checkFreePrice(change.productId, *price);
+            auto decision = co_await emit.guard(std::move(step3));
             if (auto* rejected = std::get_if<DiscountRejected>(&decision)) {
                 next = emit.state();
                 next.orderActionStatus = RequestStatus::success;
@@ -526,11 +533,13 @@ QCoro::Task<> SaleBloc::addLine(LineChange change, Emit emit) {
         request.price = price;
         request.freePrice = freePrice;
         request.usedWholesalePrice = wholesale;
-        auto written = co_await emit.guard(_services.addItem(std::move(request), _availableAmounts));
+        auto step4 = _services.addItem(std::move(request), _availableAmounts);
+        auto written = co_await emit.guard(std::move(step4));
         Log::d(QStringLiteral("_onAddItem success: items.length=%1").arg(written.items.size()));
 
         if (emit.state().hasTotalDiscount && freePrice && price.value_or(0) > 0) {
-            auto cleared = co_await emit.guard(_services.clearOrderTotalDiscount(orderId(), _availableAmounts));
+            auto step5 = _services.clearOrderTotalDiscount(orderId(), _availableAmounts);
+            auto cleared = co_await emit.guard(std::move(step5));
             next = emit.state();
             next.order = mergeOrder(next.order, cleared);
             next.orderActionStatus = RequestStatus::success;
@@ -585,8 +594,11 @@ QCoro::Task<> SaleBloc::onAddByBarcode(AddByBarcode e, Emit emit) {
     std::optional<LineChange> change;
     try {
         const QString shop = shopId();
-        auto exact = co_await emit.guard(_services.getByBarcode(code, shop));
-        const bool scalesActive = co_await emit.guard(_services.isApplicationActive(text(kScalesApplicationId)));
+        auto step6 = _services.getByBarcode(code, shop);
+        auto exact = co_await emit.guard(std::move(step6));
+        const QString scales = text(kScalesApplicationId);
+        auto step7 = _services.isApplicationActive(scales);
+        const bool scalesActive = co_await emit.guard(std::move(step7));
         const auto scale = SaleHelpers::getScaleInfosFromScaleBarcode(code);
         const double scaleQuantity = std::visit([](auto q) { return static_cast<double>(q); }, scale.quantity);
         const bool scaleQuantityAllowed =
@@ -601,11 +613,14 @@ QCoro::Task<> SaleBloc::onAddByBarcode(AddByBarcode e, Emit emit) {
         };
         std::optional<BarcodeSearchResult> scaleHit;
         if (scale.isScaleBarcode && scalesActive) {
-            scaleHit = co_await emit.guard(_services.searchByScaleCode(orderId(), scale.scaleCode, scaleQuantity, shop));
+            auto step8 = _services.searchByScaleCode(orderId(), scale.scaleCode, scaleQuantity, shop);
+            scaleHit = co_await emit.guard(std::move(step8));
             append(scaleHit->products);
         }
-        auto byBarcode = co_await emit.guard(_services.searchByBarcode(code, orderId(), shop));
-        auto byAdditional = co_await emit.guard(_services.searchByAdditionalBarcode(code, orderId(), shop));
+        auto step9 = _services.searchByBarcode(code, orderId(), shop);
+        auto byBarcode = co_await emit.guard(std::move(step9));
+        auto step10 = _services.searchByAdditionalBarcode(code, orderId(), shop);
+        auto byAdditional = co_await emit.guard(std::move(step10));
         append(byBarcode.products);
         append(byAdditional.products);
 
@@ -654,7 +669,8 @@ QCoro::Task<> SaleBloc::onAddByBarcode(AddByBarcode e, Emit emit) {
             emit(next);
             co_return;
         } else {
-            auto any = co_await emit.guard(_services.getByAnyBarcode(code, shop));
+            auto step11 = _services.getByAnyBarcode(code, shop);
+            auto any = co_await emit.guard(std::move(step11));
             if (any.size() == 1) {
                 LineChange c;
                 c.productId = any.front().id.value_or(QString());
@@ -695,7 +711,8 @@ QCoro::Task<> SaleBloc::onAddByBarcode(AddByBarcode e, Emit emit) {
         co_return;
     }
     // Scans run one after another and each adds its amount to the stored line inside the write.
-    if (change) co_await addLine(std::move(*change), emit);
+    auto inner2 = addLine(std::move(*change), emit);
+    if (change) co_await std::move(inner2);
 }
 
 // ---- Discounts ------------------------------------------------------------------------------
@@ -730,7 +747,8 @@ QCoro::Task<DiscountLimitDecision> SaleBloc::checkItemDiscount(QString productId
     const int precision = static_cast<int>(_storage.retailPrecision());
     QStringList ids;
     ids.push_back(productId);
-    auto bases = co_await _services.getPriceBases(ids);
+    auto inner3 = _services.getPriceBases(ids);
+    auto bases = co_await std::move(inner3);
     if (!bases.contains(productId)) co_return DiscountAllowed{};
     auto basis = bases.value(productId);
     const auto* line = lineOf(state().order, productId);
@@ -749,7 +767,8 @@ QCoro::Task<DiscountLimitDecision> SaleBloc::checkChequeDiscount(QString unit, d
         considered.push_back(line);
         ids.push_back(line.productId.value_or(QString()));
     }
-    auto bases = co_await _services.getPriceBases(ids);
+    auto inner4 = _services.getPriceBases(ids);
+    auto bases = co_await std::move(inner4);
     std::vector<DiscountLimitLine> lines;
     for (const auto& line : considered) {
         const QString id = line.productId.value_or(QString());
@@ -767,7 +786,8 @@ QCoro::Task<DiscountLimitDecision> SaleBloc::checkFreePrice(QString productId, d
     const int precision = static_cast<int>(_storage.retailPrecision());
     QStringList ids;
     ids.push_back(productId);
-    auto bases = co_await _services.getPriceBases(ids);
+    auto inner5 = _services.getPriceBases(ids);
+    auto bases = co_await std::move(inner5);
     if (!bases.contains(productId)) co_return DiscountAllowed{};
     co_return DiscountLimitPolicy::checkFreePrice(bases.value(productId), precision, copy, price);
 }
@@ -787,7 +807,8 @@ QCoro::Task<> SaleBloc::onSetDiscount(SetDiscountEvent e, Emit emit) {
             }
         }
         if (unit == QLatin1String(kPercentage) || unit == QLatin1String(kCurrency)) {
-            auto decision = co_await emit.guard(checkItemDiscount(productId, unit, value));
+            auto step12 = checkItemDiscount(productId, unit, value);
+            auto decision = co_await emit.guard(std::move(step12));
             if (auto* rejected = std::get_if<DiscountRejected>(&decision)) {
                 auto next = emit.state();
                 next.discountLimitNotice = newNotice(rejected->violation, rejected->productNames);
@@ -822,11 +843,15 @@ QCoro::Task<> SaleBloc::onSetDiscount(SetDiscountEvent e, Emit emit) {
             }
         }
         if (emit.state().hasTotalDiscount) {
-            co_await setTotalDiscount(SetTotalDiscountEvent{text(kPercentage), Num(0), false, ChequeDiscountTrigger::manual},
-                                      emit);
-            co_await emit.guard(_storage.setDiscountUnit(text(kPercentage)));
+            SetTotalDiscountEvent reset{text(kPercentage), Num(0), false, ChequeDiscountTrigger::manual};
+            auto inner6 = setTotalDiscount(std::move(reset), emit);
+            co_await std::move(inner6);
+            const QString percentage = text(kPercentage);
+            auto step13 = _storage.setDiscountUnit(percentage);
+            co_await emit.guard(std::move(step13));
         }
-        auto written = co_await emit.guard(_services.setDiscount(unit, value, orderId(), _availableAmounts, productId));
+        auto step14 = _services.setDiscount(unit, value, orderId(), _availableAmounts, productId);
+        auto written = co_await emit.guard(std::move(step14));
         auto next = emit.state();
         next.order = mergeOrder(next.order, written);
         if (notice) next.discountLimitNotice = notice;
@@ -851,12 +876,14 @@ QCoro::Task<> SaleBloc::setTotalDiscount(SetTotalDiscountEvent e, Emit emit) {
         bool raiseToken = false;
         if (present) {
             // A failed read of the price bases ends in the failure state below, like any other.
-            auto decision = co_await emit.guard(checkChequeDiscount(unit, value));
+            auto step15 = checkChequeDiscount(unit, value);
+            auto decision = co_await emit.guard(std::move(step15));
             const bool refused = !std::holds_alternative<DiscountAllowed>(decision);
             if (e.trigger == ChequeDiscountTrigger::cartChanged && refused) {
                 // A receipt discount that no longer fits the changed cart is dropped, not cut.
-                co_await setTotalDiscount(
-                    SetTotalDiscountEvent{text(kPercentage), Num(0), false, ChequeDiscountTrigger::manual}, emit);
+                SetTotalDiscountEvent reset{text(kPercentage), Num(0), false, ChequeDiscountTrigger::manual};
+                auto inner7 = setTotalDiscount(std::move(reset), emit);
+                co_await std::move(inner7);
                 auto next = emit.state();
                 next.discountLimitNotice = newNotice(DiscountLimitViolation::chequeDiscountReset, {});
                 emit(next);
@@ -876,8 +903,8 @@ QCoro::Task<> SaleBloc::setTotalDiscount(SetTotalDiscountEvent e, Emit emit) {
             }
         }
         const bool byHand = present || e.isUserEntered;
-        auto written = co_await emit.guard(
-            _services.setTotalDiscount(unit, value, present, orderId(), _availableAmounts, byHand));
+        auto step16 =  _services.setTotalDiscount(unit, value, present, orderId(), _availableAmounts, byHand);
+        auto written = co_await emit.guard(std::move(step16));
         auto next = emit.state();
         next.order = mergeOrder(next.order, written);
         next.hasTotalDiscount = present;
@@ -909,7 +936,8 @@ QCoro::Task<> SaleBloc::onGetUserSelf(GetUserSelfEvent e, Emit emit) {
     emit(next);
     auto closingRequested = [this] { return _settings.get(QStringLiteral("closingRequestedHistoryId")).has_value(); };
     try {
-        auto user = co_await emit.guard(_services.getUserSelf(e.getFromApi));
+        auto step17 = _services.getUserSelf(e.getFromApi);
+        auto user = co_await emit.guard(std::move(step17));
         const bool online = settingsBool("internetConnection", true);
         const bool statusDue = online && emit.state().financesEnabled && !user.currentCashboxId.isEmpty();
         next = emit.state();
@@ -928,7 +956,9 @@ QCoro::Task<> SaleBloc::onGetUserSelf(GetUserSelfEvent e, Emit emit) {
             cancelSubscriptions();
             watchLocalData();
         }
-        co_await emit.guard(_storage.setCurrentShopId(user.currentShopId.value_or(QString())));
+        const QString currentShop = user.currentShopId.value_or(QString());
+        auto step18 = _storage.setCurrentShopId(currentShop);
+        co_await emit.guard(std::move(step18));
     } catch (const HandlerEnded&) {
         throw;
     } catch (...) {
@@ -946,12 +976,14 @@ QCoro::Task<> SaleBloc::onGetCashboxStatus(GetCashboxStatus e, Emit emit) {
     next.getCashboxStatus = RequestStatus::inProgress;
     emit(next);
     try {
-        auto status = co_await emit.guard(_services.getCashBoxStatus(e.cashboxId));
+        auto step19 = _services.getCashBoxStatus(e.cashboxId);
+        auto status = co_await emit.guard(std::move(step19));
         const bool open = status.history.actionType == ActionType::open;
         Log::i(QStringLiteral("[cashbox-gate] GetCashboxStatus: cashboxId=\"%1\" ok=true action=%2 historyId=%3")
                    .arg(e.cashboxId, open ? QStringLiteral("open") : QStringLiteral("close"),
                         status.history.id.value_or(QStringLiteral("null"))));
-        if (open && status.history.id) co_await emit.guard(_storage.setHistoryId(*status.history.id));
+        auto step20 = _storage.setHistoryId(*status.history.id);
+        if (open && status.history.id) co_await emit.guard(std::move(step20));
         next = emit.state();
         next.getCashboxStatus = RequestStatus::success;
         next.cashBoxStatus = status;
@@ -974,7 +1006,8 @@ QCoro::Task<> SaleBloc::onGetHistoryDevice(GetHistoryDevice e, Emit emit) {
     next.getHistoryDevice = RequestStatus::inProgress;
     emit(next);
     try {
-        auto device = co_await emit.guard(_services.getCashboxHistory(e.deviceId, e.historyId));
+        auto step21 = _services.getCashboxHistory(e.deviceId, e.historyId);
+        auto device = co_await emit.guard(std::move(step21));
         next = emit.state();
         next.getHistoryDevice = RequestStatus::success;
         if (device) next.historyDevice = device;
@@ -1003,8 +1036,10 @@ QCoro::Task<> SaleBloc::onJoinCashboxShift(JoinCashboxShift e, Emit emit) {
         emit(failed);
     };
     try {
-        const QString correlationId = co_await emit.guard(_services.joinOrExitCashboxShift(e.cashboxId, false));
-        const auto confirmation = co_await waitForJoinHistoryConfirmation(correlationId, emit);
+        auto step22 = _services.joinOrExitCashboxShift(e.cashboxId, false);
+        const QString correlationId = co_await emit.guard(std::move(step22));
+        auto inner8 = waitForJoinHistoryConfirmation(correlationId, emit);
+        const auto confirmation = co_await std::move(inner8);
         Log::i(QStringLiteral("[cashbox-gate] join confirmation: success=%1 message=%2")
                    .arg(confirmation.isSuccess ? QStringLiteral("true") : QStringLiteral("false"),
                         confirmation.errorMessage));
@@ -1012,16 +1047,21 @@ QCoro::Task<> SaleBloc::onJoinCashboxShift(JoinCashboxShift e, Emit emit) {
             fail(confirmation.errorMessage);
             co_return;
         }
-        auto status = co_await emit.guard(_services.getCashBoxStatus(e.cashboxId));
+        auto step23 = _services.getCashBoxStatus(e.cashboxId);
+        auto status = co_await emit.guard(std::move(step23));
         if (status.history.actionType != ActionType::open || !status.history.id) {
             fail(l10n(msgKey("CASHBOX_OPEN_SHIFT_LOAD_FAILED")));
             co_return;
         }
         // The cashbox is bound before anything is stored: a join whose rebinding fails is no join.
-        co_await bindCurrentCashbox(e.cashboxId, emit);
-        co_await emit.guard(_storage.setHistoryId(*status.history.id));
-        co_await emit.guard(_storage.clearClosingRequestedHistoryId());
-        co_await emit.guard(_storage.setCashboxReconnectRequired(false));
+        auto inner9 = bindCurrentCashbox(e.cashboxId, emit);
+        co_await std::move(inner9);
+        auto step24 = _storage.setHistoryId(*status.history.id);
+        co_await emit.guard(std::move(step24));
+        auto step25 = _storage.clearClosingRequestedHistoryId();
+        co_await emit.guard(std::move(step25));
+        auto step26 = _storage.setCashboxReconnectRequired(false);
+        co_await emit.guard(std::move(step26));
         next = emit.state();
         next.joinCashboxShift = RequestStatus::success;
         next.user.currentCashboxId = e.cashboxId;
@@ -1045,7 +1085,8 @@ QCoro::Task<> SaleBloc::bindCurrentCashbox(QString cashboxId, Emit emit) {
     if (cashboxId.isEmpty()) co_return;
     if (cashboxId != emit.state().user.currentCashboxId) {
         try {
-            co_await emit.guard(_services.changeCashBox(cashboxId));
+            auto step27 = _services.changeCashBox(cashboxId);
+            co_await emit.guard(std::move(step27));
             Log::i(QStringLiteral("[cashbox-gate] current cashbox rebound on the backend: cashboxId=\"%1\"").arg(cashboxId));
         } catch (const HandlerEnded&) {
             throw;
@@ -1055,7 +1096,8 @@ QCoro::Task<> SaleBloc::bindCurrentCashbox(QString cashboxId, Emit emit) {
             throw;
         }
     }
-    co_await emit.guard(_services.saveCurrentCashboxId(cashboxId));
+    auto step28 = _services.saveCurrentCashboxId(cashboxId);
+    co_await emit.guard(std::move(step28));
     Log::i(QStringLiteral("[cashbox-gate] current cashbox saved to the local user record: cashboxId=\"%1\"").arg(cashboxId));
 }
 
@@ -1110,7 +1152,8 @@ QCoro::Task<JoinConfirmation> SaleBloc::waitForJoinHistoryConfirmation(QString c
             self->_awaitedAnswers.remove(id);
         }
     } cleanup{this, correlationId, listening, timer};
-    co_return co_await emit.guard(withCancellation(done.future(), emit.token()));
+    auto step29 = withCancellation(done.future(), emit.token());
+    co_return co_await emit.guard(std::move(step29));
 }
 
 QCoro::Task<> SaleBloc::onExitCashboxShift(ExitCashboxShift e, Emit emit) {
@@ -1118,8 +1161,10 @@ QCoro::Task<> SaleBloc::onExitCashboxShift(ExitCashboxShift e, Emit emit) {
     next.exitCashboxShift = RequestStatus::inProgress;
     emit(next);
     try {
-        co_await emit.guard(_services.joinOrExitCashboxShift(e.cashboxId, true));
-        if (e.historyId) co_await emit.guard(_storage.setClosingRequestedHistoryId(*e.historyId));
+        auto step30 = _services.joinOrExitCashboxShift(e.cashboxId, true);
+        co_await emit.guard(std::move(step30));
+        auto step31 = _storage.setClosingRequestedHistoryId(*e.historyId);
+        if (e.historyId) co_await emit.guard(std::move(step31));
         next = emit.state();
         next.exitCashboxShift = RequestStatus::success;
         next.hasClosingRequest = _settings.get(QStringLiteral("closingRequestedHistoryId")).has_value();
@@ -1139,7 +1184,9 @@ QCoro::Task<> SaleBloc::onGetCashBoxes(GetCashBoxesEvent e, Emit emit) {
     try {
         QStringList shopIds;
         for (const auto& shop : emit.state().user.shops) shopIds.push_back(shop.id.value_or(QString()));
-        auto boxes = co_await emit.guard(_services.getCashBoxes(shopIds, e.shopId.value_or(QString())));
+        const QString shop = e.shopId.value_or(QString());
+        auto step32 = _services.getCashBoxes(shopIds, shop);
+        auto boxes = co_await emit.guard(std::move(step32));
         auto next = emit.state();
         next.cashBoxes = boxes;
         auto current = std::find_if(boxes.begin(), boxes.end(),
@@ -1177,7 +1224,8 @@ QCoro::Task<> SaleBloc::onGetSalePaymentTypes(GetSalePaymentTypesEvent e, Emit e
         emit(next);
     }
     try {
-        auto types = co_await emit.guard(_services.getCompanyPaymentTypes(e.cashboxId));
+        auto step33 = _services.getCompanyPaymentTypes(e.cashboxId);
+        auto types = co_await emit.guard(std::move(step33));
         auto next = emit.state();
         next.cashPaymentType = resolveCashPaymentType(types);
         emit(next);
@@ -1193,7 +1241,8 @@ QCoro::Task<> SaleBloc::onGetSalePaymentTypes(GetSalePaymentTypesEvent e, Emit e
 
 QCoro::Task<> SaleBloc::onPrefetchMarvoPayShops(Emit emit) {
     try {
-        co_await emit.guard(_services.prefetchMarvoPayShops());
+        auto step34 = _services.prefetchMarvoPayShops();
+        co_await emit.guard(std::move(step34));
     } catch (const HandlerEnded&) {
         throw;
     } catch (...) {
@@ -1205,8 +1254,8 @@ QCoro::Task<> SaleBloc::onPrefetchMarvoPayShops(Emit emit) {
 
 QCoro::Task<> SaleBloc::onChangeSeller(ChangeSellerEvent e, Emit emit) {
     try {
-        auto written =
-            co_await emit.guard(_services.changeSeller(e.newSellerId, e.oldSellerId, orderId(), _availableAmounts));
+        auto step35 = _services.changeSeller(e.newSellerId, e.oldSellerId, orderId(), _availableAmounts);
+        auto written = co_await emit.guard(std::move(step35));
         auto next = emit.state();
         next.order = mergeOrder(next.order, written);
         emit(next);
@@ -1222,9 +1271,11 @@ QCoro::Task<> SaleBloc::onChangeSeller(ChangeSellerEvent e, Emit emit) {
 }
 
 QCoro::Task<> SaleBloc::onSetCustomer(SetCustomerEvent e, Emit emit) {
+    const QString customerId = e.customer.id.value_or(QString());
+    const QString order = orderId();
     try {
-        auto written =
-            co_await emit.guard(_services.setCustomer(e.customer.id.value_or(QString()), orderId(), _availableAmounts));
+        auto step36 = _services.setCustomer(customerId, order, _availableAmounts);
+        auto written = co_await emit.guard(std::move(step36));
         auto next = emit.state();
         next.order = mergeOrder(next.order, written);
         next.order.customerId = e.customer.id;
@@ -1242,7 +1293,8 @@ QCoro::Task<> SaleBloc::onSetCustomer(SetCustomerEvent e, Emit emit) {
 
 QCoro::Task<> SaleBloc::onRemoveCustomer(Emit emit) {
     try {
-        auto written = co_await emit.guard(_services.removeCustomer(orderId(), _availableAmounts));
+        auto step37 = _services.removeCustomer(orderId(), _availableAmounts);
+        auto written = co_await emit.guard(std::move(step37));
         auto next = emit.state();
         next.order = mergeOrder(next.order, written);
         next.order.customerId.reset();
@@ -1260,7 +1312,8 @@ QCoro::Task<> SaleBloc::onRemoveCustomer(Emit emit) {
 
 QCoro::Task<> SaleBloc::onGetCustomer(GetCustomerEvent e, Emit emit) {
     try {
-        auto customer = co_await emit.guard(_services.getCustomer(e.customerId));
+        auto step38 = _services.getCustomer(e.customerId);
+        auto customer = co_await emit.guard(std::move(step38));
         auto next = emit.state();
         next.customer = customer;
         emit(next);
@@ -1273,7 +1326,9 @@ QCoro::Task<> SaleBloc::onGetCustomer(GetCustomerEvent e, Emit emit) {
 
 QCoro::Task<> SaleBloc::onGetCustomerDebt(GetCustomerDebtEvent e, Emit emit) {
     try {
-        auto debt = co_await emit.guard(_services.getClientDebt(e.customerId.value_or(QString())));
+        const QString customerId = e.customerId.value_or(QString());
+        auto step39 = _services.getClientDebt(customerId);
+        auto debt = co_await emit.guard(std::move(step39));
         auto next = emit.state();
         next.customerDebt = debt;
         emit(next);
@@ -1289,7 +1344,9 @@ QCoro::Task<> SaleBloc::onGetCustomerDebt(GetCustomerDebtEvent e, Emit emit) {
 
 QCoro::Task<> SaleBloc::onClearItems(ClearItemsEvent e, Emit emit) {
     try {
-        auto written = co_await emit.guard(_services.clearItems(e.orderId.value_or(QString())));
+        const QString order = e.orderId.value_or(QString());
+        auto step40 = _services.clearItems(order);
+        auto written = co_await emit.guard(std::move(step40));
         auto next = emit.state();
         next.order = mergeOrder(next.order, written);
         next.order.items.clear();
@@ -1380,7 +1437,8 @@ QCoro::Task<> SaleBloc::onReturnOrder(ReturnOrderEvent e, Emit emit) {
         _availableAmounts.insert(line.productId.value_or(QString()), Num(real(line.measurementValue)));
     const QString parentId = e.order.id.value_or(QString());
     try {
-        const double returned = co_await emit.guard(_services.getReturnedDebtAmount(parentId));
+        auto step41 = _services.getReturnedDebtAmount(parentId);
+        const double returned = co_await emit.guard(std::move(step41));
         const double debt = e.order.debt ? real(e.order.debt->amount) : 0;
         _returnableDebtAmount = std::max(0.0, debt - returned);
         std::vector<SaleOrderItemEntity> lines;
@@ -1406,8 +1464,8 @@ QCoro::Task<> SaleBloc::onReturnOrder(ReturnOrderEvent e, Emit emit) {
             order.orderNumber = e.order.orderNumber;
             order.orderType = QStringLiteral("RETURN");
         } else {
-            auto written = co_await emit.guard(
-                _services.returnOrder(e.cashBoxId, e.returnItems, e.labels, parentId, e.shopId));
+            auto step42 =  _services.returnOrder(e.cashBoxId, e.returnItems, e.labels, parentId, e.shopId);
+            auto written = co_await emit.guard(std::move(step42));
             lines = mapOrderItemToEntity(written.lines, _availableAmounts, true);
             order.orderId = written.orderId;
             order.orderNumber = written.orderNumber;
@@ -1448,7 +1506,8 @@ QCoro::Task<> SaleBloc::onPutReturnItem(PutReturnItemEvent e, Emit emit) {
         co_return;
     }
     try {
-        auto changed = co_await emit.guard(_services.putReturnItem(orderId(), e.productId, e.amount.toDouble()));
+        auto step43 = _services.putReturnItem(orderId(), e.productId, e.amount.toDouble());
+        auto changed = co_await emit.guard(std::move(step43));
         auto lines = mapOrderItemToEntity(changed.lines, _availableAmounts, true);
         std::erase_if(lines, [](const SaleOrderItemEntity& l) { return real(l.returnedMeasurementValue) <= 0; });
         auto next = emit.state();
@@ -1471,7 +1530,8 @@ QCoro::Task<> SaleBloc::onCreatePostpone(CreatePostponeEvent e, Emit emit) {
     next.createPostponeStatus = RequestStatus::inProgress;
     emit(next);
     try {
-        co_await emit.guard(_services.createPostpone(e.comment, orderId(), e.time));
+        auto step44 = _services.createPostpone(e.comment, orderId(), e.time);
+        co_await emit.guard(std::move(step44));
         next = emit.state();
         next.createPostponeStatus = RequestStatus::success;
         emit(next);
@@ -1536,7 +1596,9 @@ QCoro::Task<> SaleBloc::onSetPostponeOrder(SetPostponeOrder e, Emit emit) {
 // ---- Settings and reference data ------------------------------------------------------------
 
 QCoro::Task<> SaleBloc::onSetShop(SetShopEvent e, Emit emit) {
-    co_await emit.guard(_storage.setCurrentShopName(e.shop.name.value_or(QString())));
+    const QString name = e.shop.name.value_or(QString());
+    auto step45 = _storage.setCurrentShopName(name);
+    co_await emit.guard(std::move(step45));
     auto next = emit.state();
     next.shop = e.shop;
     emit(next);
@@ -1572,8 +1634,8 @@ QCoro::Task<> SaleBloc::onPromoCode(QString code, bool adding, Emit emit) {
     setStatus(next, RequestStatus::inProgress);
     emit(next);
     try {
-        auto answer = co_await emit.guard(adding ? _services.addPromoCode(orderId(), code, _availableAmounts)
-                                                 : _services.deletePromoCode(orderId(), code, _availableAmounts));
+        auto step46 = adding ? _services.addPromoCode(orderId(), code, _availableAmounts) : _services.deletePromoCode(orderId(), code, _availableAmounts);
+        auto answer = co_await emit.guard(std::move(step46));
         next = emit.state();
         next.order.items = answer.items;
         next.order.promoCodes = answer.promoCodes;
@@ -1595,7 +1657,8 @@ QCoro::Task<> SaleBloc::onSearchGiftCard(SearchGiftCardEvent e, Emit emit) {
     next.orderActionStatus = RequestStatus::inProgress;
     emit(next);
     try {
-        auto card = co_await emit.guard(_services.searchGiftCard(e.code));
+        auto step47 = _services.searchGiftCard(e.code);
+        auto card = co_await emit.guard(std::move(step47));
         add(AddGiftCardEvent{card});
     } catch (const HandlerEnded&) {
         throw;
@@ -1615,7 +1678,8 @@ QCoro::Task<> SaleBloc::onRemoveGiftCard(RemoveGiftCardEvent e, Emit emit) {
     try {
         bool ok = false;
         const qint64 id = e.id.toLongLong(&ok);
-        const QString correlationId = co_await emit.guard(_services.removeGiftCard(ok ? id : 0));
+        auto step48 = _services.removeGiftCard(ok ? id : 0);
+        const QString correlationId = co_await emit.guard(std::move(step48));
         _awaitedAnswers.insert(correlationId, text(kRemoveGiftCard));
     } catch (const HandlerEnded&) {
         throw;
@@ -1629,3 +1693,4 @@ QCoro::Task<> SaleBloc::onRemoveGiftCard(RemoveGiftCardEvent e, Emit emit) {
 }
 
 }  // namespace marvo
+

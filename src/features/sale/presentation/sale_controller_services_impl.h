@@ -19,7 +19,7 @@ class SaleRepositoryImpl;
 // discount-limit settings and the settings flags. What the cart does not offer yet (the return
 // order write, the reference lists other than the company, payment types, synchronisation) fails
 // with SaleOperationUnavailable, and its watch streams stay silent.
-class SaleControllerServicesImpl final : public SaleControllerServices {
+class SaleControllerServicesImpl : public SaleControllerServices {
 public:
     struct Parts {
         std::shared_ptr<SaleRepositoryImpl> repository;
