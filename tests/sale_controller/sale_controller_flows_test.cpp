@@ -377,3 +377,43 @@ TEST(SaleControllerState, financesSwitchedOnReloadTheUserOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SaleControllerState, statusResetsCommentWholesaleAndClearing) {
+    FakeSale sale;
+    // A status event changes only what it names.
+    sale.act(ChangeStatusEvent{.orderActionStatus = RequestStatus::failure, .errorMessage = s("boom")});
+    sale.act(ChangeStatusEvent{.addPromoCodeStatus = RequestStatus::initial});
+    EXPECT_EQ(sale.state().orderActionStatus, RequestStatus::failure);
+    EXPECT_EQ(sale.state().errorMessage, s("boom"));
+    StateLog log(*sale.bloc);
+    sale.act(ChangeStatusEvent{});
+    EXPECT_TRUE(log.states.empty()) << "an equal state reaches nobody";
+
+    sale.act(SetCommentEvent{s("gift wrap")});
+    EXPECT_EQ(sale.state().order.comment, s("gift wrap"));
+    sale.act(ChangeWholesaleSwitchEvent{true});
+    EXPECT_TRUE(sale.state().wholesaleSwitch);
+    ASSERT_TRUE(waitUntil([&] { return sale.f.kv->get(s("wholesale")) == s("true"); }));
+
+    // Clearing the sale keeps the user, reference data and flags, drops everything of this sale.
+    UserEntity seller;
+    seller.id = s("U2");
+    sale.act(SelectSellerEvent{seller, 1});
+    sale.act(SetEposEnabledEvent{true});
+    sale.act(SetTotalDiscountEvent{s("PERCENTAGE"), Num(5), true, ChequeDiscountTrigger::manual});
+    runSync(sale.f.storage->setWholesale(false));
+    sale.act(ClearStateEvent{});
+    EXPECT_EQ(sale.state().order, SaleOrderEntity{});
+    EXPECT_TRUE(sale.state().sellers.empty());
+    EXPECT_FALSE(sale.state().hasTotalDiscount);
+    EXPECT_EQ(sale.state().orderActionStatus, RequestStatus::initial);
+    EXPECT_EQ(sale.state().errorMessage, QString());
+    EXPECT_FALSE(sale.state().wholesaleSwitch) << "read again from the settings";
+    EXPECT_TRUE(sale.state().eposEnabled);
+    EXPECT_TRUE(sale.state().canExchange);
+    EXPECT_EQ(sale.state().userId, s("U1"));
+}
+
+}  // namespace
