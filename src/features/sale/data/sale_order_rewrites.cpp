@@ -62,6 +62,20 @@ private:
     std::deque<QString> _ids;
 };
 
+// The store keeps no empty list of custom fields: none is written as absent, as it reads back.
+std::optional<std::vector<OrderCustomFieldRecord>> customFieldRecords(const std::optional<std::vector<CustomFieldEntity>>& in) {
+    if (!in || in->empty()) return std::nullopt;
+    std::vector<OrderCustomFieldRecord> fields;
+    for (const auto& f : *in) {
+        OrderCustomFieldRecord field;
+        field.customFieldName = f.customFieldName;
+        field.customFieldSystemName = f.customFieldSystemName;
+        field.customFieldValue = f.customFieldValue;
+        fields.push_back(field);
+    }
+    return fields;
+}
+
 OrderProductRecord returnedProductRecord(const ProductEntity& p) {
     OrderProductRecord r;
     r.id = p.id;
@@ -79,16 +93,7 @@ OrderProductRecord returnedProductRecord(const ProductEntity& p) {
     r.measurementUnit = unit;
     r.freePrice = p.freePrice;
     r.isMarked = p.isMarked;
-    std::vector<OrderCustomFieldRecord> fields;
-    if (p.customFields)
-        for (const auto& f : *p.customFields) {
-            OrderCustomFieldRecord field;
-            field.customFieldName = f.customFieldName;
-            field.customFieldSystemName = f.customFieldSystemName;
-            field.customFieldValue = f.customFieldValue;
-            fields.push_back(field);
-        }
-    r.customFields = std::move(fields);
+    r.customFields = customFieldRecords(p.customFields);
     return r;
 }
 
@@ -255,16 +260,7 @@ OrderItemRecord rewrittenLine(const SaleOrderItemEntity& in, const RewriteInput&
             u.precision = product->measurementUnit->precision;
         }
         p.measurementUnit = u;
-        std::vector<OrderCustomFieldRecord> fields;
-        if (product->customFields)
-            for (const auto& f : *product->customFields) {
-                OrderCustomFieldRecord field;
-                field.customFieldName = f.customFieldName;
-                field.customFieldSystemName = f.customFieldSystemName;
-                field.customFieldValue = f.customFieldValue;
-                fields.push_back(field);
-            }
-        p.customFields = std::move(fields);
+        p.customFields = customFieldRecords(product->customFields);
         line.product = p;
         line.productTypeId = product->productTypeId;
         line.name = product->name;
@@ -386,6 +382,8 @@ OrderSnapshot rewritten(const OrderSnapshot& stored, const RewriteInput& input, 
         if (stored.orderType != kReturn) out.id = ids.take();
         out.parentId = stored.parentId ? stored.parentId : order.orderId;
         out.debt = OrderDebtRecord{};
+        // The detail belongs to the order it is written with.
+        if (out.orderDetail) out.orderDetail->orderId = out.id;
     }
     return out;
 }
@@ -436,6 +434,7 @@ QCoro::Task<OrderSnapshot> SaleDbClient::returnOrder(QString cashBoxId, QHash<QS
             detail.totalPrice = total;
             detail.totalReturnedMeasurementValue = returned;
             detail.orderItems = std::move(lines);
+            detail.orderPayments = std::vector<OrderPaymentRecord>{};  // as the store reads it back
 
             OrderSnapshot order;
             order.id = id;
