@@ -123,7 +123,7 @@ TEST(SaleControllerScan, eachKindOfScanEndsAsTheCashierExpects) {
         for (const char* scan : c.scans) sale.bloc->add(AddByBarcode{s(scan)});
         sale.settle();
         if (c.product) {
-            EXPECT_DOUBLE_EQ(sale.quantity(s(c.product)), c.quantity);
+            EXPECT_DOUBLE_EQ(sale.quantity(s(c.product)), c.quantity) << sale.state().errorMessage.toStdString();
         } else {
             EXPECT_TRUE(sale.state().order.items.empty());
         }

@@ -16,6 +16,7 @@
 #include "core/services/localization/localization.h"
 #include "features/sale/data/discount_limit_repository.h"
 #include "features/sale/data/sale_product_lookup.h"
+#include "features/sale/data/sale_reference_data.h"
 #include "features/sale/data/sale_repository_impl.h"
 #include "features/sale/presentation/sale_bloc.h"
 #include "features/sale/presentation/sale_controller_services_impl.h"
@@ -71,6 +72,7 @@ struct RealSale {
         parts.client = client;
         parts.lookup = std::make_shared<SaleProductLookup>(*f.t.db, *f.storage);
         parts.discountLimits = std::make_shared<DiscountLimitRepository>(*f.t.db, *f.storage);
+        parts.reference = std::make_shared<SaleReferenceData>(*f.t.db, *f.storage);
         parts.db = f.t.db.get();
         parts.storage = f.storage.get();
         services = std::make_unique<CartServices>(std::move(parts));
@@ -99,12 +101,11 @@ struct RealSale {
         settle();
     }
     // Lets every started handler finish (the database answers on the event loop).
-    // Done when nothing was announced for a while and no write is queued.
+    // Done when every started handler has finished and no write is queued.
     void settle() {
-        for (int round = 0; round < 100; ++round) {
-            const int before = emitted;
-            waitUntil([] { return false; }, 120);
-            if (emitted == before && f.queue.busyOrders() == 0) return;
+        for (int round = 0; round < 3; ++round) {
+            waitUntil([&] { return bloc->runningHandlers() == 0 && f.queue.busyOrders() == 0; }, 20000);
+            waitUntil([] { return false; }, 20);
         }
     }
     double quantity(const QString& productId) const { return state().order.quantityOf(productId); }

@@ -112,55 +112,64 @@ SaleOrderEntity SaleBloc::mergeOrder(SaleOrderEntity base, const SaleOrderEntity
 
 // ---- Construction, subscriptions, refreshes ------------------------------------------------
 
+QCoro::Task<> SaleBloc::tracked(std::shared_ptr<int> running, QCoro::Task<> handler) {
+    ++*running;
+    struct Done {
+        std::shared_ptr<int> running;
+        ~Done() { --*running; }
+    } done{running};
+    co_await std::move(handler);
+}
+
 void SaleBloc::registerHandlers() {
     // Every kind starts its handler at once (handlers overlap), except: a second prefetch of the
     // payment service's shops while one runs is dropped; a newer payment-type request or gift-card
     // search supersedes the running one; scans are looked up one after another.
-    on<PrefetchMarvoPayShopsEvent>(
+    handle<PrefetchMarvoPayShopsEvent>(
         [this](const PrefetchMarvoPayShopsEvent&, Emit emit) { return onPrefetchMarvoPayShops(std::move(emit)); },
         EventMode::droppable);
-    on<ChangeStatusEvent>([this](const ChangeStatusEvent& e, Emit emit) {
+    handle<ChangeStatusEvent>([this](const ChangeStatusEvent& e, Emit emit) {
         onChangeStatus(e, emit);
         return finished();
     });
-    on<CreateOrderEvent>([this](CreateOrderEvent e, Emit emit) { return onCreateOrder(std::move(e), std::move(emit)); });
-    on<AddItemEvent>([this](AddItemEvent e, Emit emit) { return onAddItem(std::move(e), std::move(emit)); });
-    on<ChangeWholesaleSwitchEvent>([this](const ChangeWholesaleSwitchEvent& e, Emit emit) {
+    handle<CreateOrderEvent>([this](CreateOrderEvent e, Emit emit) { return onCreateOrder(std::move(e), std::move(emit)); });
+    handle<AddItemEvent>([this](AddItemEvent e, Emit emit) { return onAddItem(std::move(e), std::move(emit)); });
+    handle<ChangeWholesaleSwitchEvent>([this](const ChangeWholesaleSwitchEvent& e, Emit emit) {
         auto next = emit.state();
         next.wholesaleSwitch = e.value;
         emit(next);
         startDetached(_storage.setWholesale(e.value), QStringLiteral("SaleBloc wholesale"));
         return finished();
     });
-    on<SetDiscountEvent>([this](SetDiscountEvent e, Emit emit) { return onSetDiscount(std::move(e), std::move(emit)); });
-    on<SetCommentEvent>([](const SetCommentEvent& e, Emit emit) {
+    handle<SetDiscountEvent>([this](SetDiscountEvent e, Emit emit) { return onSetDiscount(std::move(e), std::move(emit)); });
+    handle<SetCommentEvent>([](const SetCommentEvent& e, Emit emit) {
         auto next = emit.state();
         next.order.comment = e.comment;
         emit(next);
         return finished();
     });
-    on<SetCustomerEvent>([this](SetCustomerEvent e, Emit emit) { return onSetCustomer(std::move(e), std::move(emit)); });
-    on<RemoveCustomerEvent>([this](const RemoveCustomerEvent&, Emit emit) { return onRemoveCustomer(std::move(emit)); });
-    on<SetChequesEvent>([](const SetChequesEvent& e, Emit emit) {
+    handle<SetCustomerEvent>([this](SetCustomerEvent e, Emit emit) { return onSetCustomer(std::move(e), std::move(emit)); });
+    handle<RemoveCustomerEvent>([this](const RemoveCustomerEvent&, Emit emit) { return onRemoveCustomer(std::move(emit)); });
+    handle<SetChequesEvent>([](const SetChequesEvent& e, Emit emit) {
         auto next = emit.state();
         next.cheques = e.cheques;
         emit(next);
         return finished();
     });
-    on<SetShopEvent>([this](SetShopEvent e, Emit emit) { return onSetShop(std::move(e), std::move(emit)); });
-    on<SetLoyaltyProgramEvent>([](const SetLoyaltyProgramEvent& e, Emit emit) {
+    handle<SetShopEvent>([this](SetShopEvent e, Emit emit) { return onSetShop(std::move(e), std::move(emit)); });
+    handle<SetLoyaltyProgramEvent>([](const SetLoyaltyProgramEvent& e, Emit emit) {
         auto next = emit.state();
         next.loyaltyProgram = e.loyaltyProgram;
         emit(next);
         return finished();
     });
-    on<ClearStateEvent>([this](const ClearStateEvent&, Emit emit) {
+    handle<ClearStateEvent>([this](const ClearStateEvent&, Emit emit) {
         onClearState(emit);
         return finished();
     });
-    on<GetCashBoxesEvent>([this](GetCashBoxesEvent e, Emit emit) { return onGetCashBoxes(std::move(e), std::move(emit)); });
-    on<ReturnOrderEvent>([this](ReturnOrderEvent e, Emit emit) { return onReturnOrder(std::move(e), std::move(emit)); });
-    on<ClearReturnEvent>([this](const ClearReturnEvent&, Emit emit) {
+    handle<GetCashBoxesEvent>([this](GetCashBoxesEvent e, Emit emit) { return onGetCashBoxes(std::move(e), std::move(emit)); });
+    handle<ReturnOrderEvent>([this](ReturnOrderEvent e, Emit emit) { return onReturnOrder(std::move(e), std::move(emit)); });
+    handle<ClearReturnEvent>([this](const ClearReturnEvent&, Emit emit) {
         _returnableDebtAmount = 0;
         auto next = emit.state();
         next.order.totalPrice = Num(0);
@@ -170,15 +179,15 @@ void SaleBloc::registerHandlers() {
         emit(next);
         return finished();
     });
-    on<PutReturnItemEvent>([this](PutReturnItemEvent e, Emit emit) { return onPutReturnItem(std::move(e), std::move(emit)); });
-    on<ClearItemsEvent>([this](ClearItemsEvent e, Emit emit) { return onClearItems(std::move(e), std::move(emit)); });
-    on<SetUsersEvent>([](const SetUsersEvent& e, Emit emit) {
+    handle<PutReturnItemEvent>([this](PutReturnItemEvent e, Emit emit) { return onPutReturnItem(std::move(e), std::move(emit)); });
+    handle<ClearItemsEvent>([this](ClearItemsEvent e, Emit emit) { return onClearItems(std::move(e), std::move(emit)); });
+    handle<SetUsersEvent>([](const SetUsersEvent& e, Emit emit) {
         auto next = emit.state();
         next.users = e.users;
         emit(next);
         return finished();
     });
-    on<SelectSellerEvent>([this](const SelectSellerEvent& e, Emit emit) {
+    handle<SelectSellerEvent>([this](const SelectSellerEvent& e, Emit emit) {
         auto next = emit.state();
         const bool first = next.sellers.empty();
         auto found = std::find_if(next.sellers.begin(), next.sellers.end(),
@@ -193,35 +202,35 @@ void SaleBloc::registerHandlers() {
         if (first) add(ChangeSellerEvent{next.userId, e.seller.id.value_or(QString())});
         return finished();
     });
-    on<SetSellerEvent>([](const SetSellerEvent& e, Emit emit) {
+    handle<SetSellerEvent>([](const SetSellerEvent& e, Emit emit) {
         auto next = emit.state();
         next.selectedSeller = e.seller;
         emit(next);
         return finished();
     });
-    on<DeleteSellerEvent>([](const DeleteSellerEvent& e, Emit emit) {
+    handle<DeleteSellerEvent>([](const DeleteSellerEvent& e, Emit emit) {
         auto next = emit.state();
         std::erase_if(next.sellers, [&](const SaleSellerColour& s) { return s.user == e.seller; });
         if (next.selectedSeller == e.seller) next.selectedSeller = UserEntity{};
         emit(next);
         return finished();
     });
-    on<ChangeSellerEvent>([this](ChangeSellerEvent e, Emit emit) { return onChangeSeller(std::move(e), std::move(emit)); });
-    on<GetCustomerDebtEvent>(
+    handle<ChangeSellerEvent>([this](ChangeSellerEvent e, Emit emit) { return onChangeSeller(std::move(e), std::move(emit)); });
+    handle<GetCustomerDebtEvent>(
         [this](GetCustomerDebtEvent e, Emit emit) { return onGetCustomerDebt(std::move(e), std::move(emit)); });
-    on<AddPromoCodeEvent>(
+    handle<AddPromoCodeEvent>(
         [this](AddPromoCodeEvent e, Emit emit) { return onPromoCode(std::move(e.promoCode), true, std::move(emit)); });
-    on<DeletePromoCodeEvent>(
+    handle<DeletePromoCodeEvent>(
         [this](DeletePromoCodeEvent e, Emit emit) { return onPromoCode(std::move(e.promoCode), false, std::move(emit)); });
-    on<CreatePostponeEvent>(
+    handle<CreatePostponeEvent>(
         [this](CreatePostponeEvent e, Emit emit) { return onCreatePostpone(std::move(e), std::move(emit)); });
-    on<SetPostponeOrder>([this](SetPostponeOrder e, Emit emit) { return onSetPostponeOrder(std::move(e), std::move(emit)); });
-    on<AddByBarcode>([this](AddByBarcode e, Emit emit) { return onAddByBarcode(std::move(e), std::move(emit)); },
+    handle<SetPostponeOrder>([this](SetPostponeOrder e, Emit emit) { return onSetPostponeOrder(std::move(e), std::move(emit)); });
+    handle<AddByBarcode>([this](AddByBarcode e, Emit emit) { return onAddByBarcode(std::move(e), std::move(emit)); },
                      EventMode::sequential);
-    on<SearchGiftCardEvent>(
+    handle<SearchGiftCardEvent>(
         [this](SearchGiftCardEvent e, Emit emit) { return onSearchGiftCard(std::move(e), std::move(emit)); },
         EventMode::restartable);
-    on<AddGiftCardEvent>([](const AddGiftCardEvent&, Emit emit) {
+    handle<AddGiftCardEvent>([](const AddGiftCardEvent&, Emit emit) {
         auto next = emit.state();
         next.orderActionStatus = RequestStatus::failure;
         next.errorMessage = ParseToErrorObject::errorMessage(std::make_exception_ptr(
@@ -229,63 +238,63 @@ void SaleBloc::registerHandlers() {
         emit(next);
         return finished();
     });
-    on<SetGiftCardEvent>([](const SetGiftCardEvent&, Emit) { return finished(); });
-    on<RemoveGiftCardEvent>(
+    handle<SetGiftCardEvent>([](const SetGiftCardEvent&, Emit) { return finished(); });
+    handle<RemoveGiftCardEvent>(
         [this](RemoveGiftCardEvent e, Emit emit) { return onRemoveGiftCard(std::move(e), std::move(emit)); });
-    on<RemoveGiftCardItemEvent>([](const RemoveGiftCardItemEvent&, Emit) { return finished(); });
-    on<SetPermissions>([](const SetPermissions& e, Emit emit) {
+    handle<RemoveGiftCardItemEvent>([](const RemoveGiftCardItemEvent&, Emit) { return finished(); });
+    handle<SetPermissions>([](const SetPermissions& e, Emit emit) {
         auto next = emit.state();
         next.permissions = e.permissions;
         emit(next);
         return finished();
     });
-    on<SetCompanyEvent>([this](const SetCompanyEvent& e, Emit emit) {
+    handle<SetCompanyEvent>([this](const SetCompanyEvent& e, Emit emit) {
         onSetCompany(e, emit);
         return finished();
     });
-    on<SetAllowNegativeBalanceEvent>([](const SetAllowNegativeBalanceEvent& e, Emit emit) {
+    handle<SetAllowNegativeBalanceEvent>([](const SetAllowNegativeBalanceEvent& e, Emit emit) {
         auto next = emit.state();
         next.allowNegativeBalance = e.allowNegativeBalance;
         emit(next);
         return finished();
     });
-    on<SetGs1EnabledEvent>([](const SetGs1EnabledEvent& e, Emit emit) {
+    handle<SetGs1EnabledEvent>([](const SetGs1EnabledEvent& e, Emit emit) {
         auto next = emit.state();
         next.gs1Enabled = e.gs1Enabled;
         emit(next);
         return finished();
     });
-    on<SetMultipleBarcodesEnabledEvent>([](const SetMultipleBarcodesEnabledEvent& e, Emit emit) {
+    handle<SetMultipleBarcodesEnabledEvent>([](const SetMultipleBarcodesEnabledEvent& e, Emit emit) {
         auto next = emit.state();
         next.multipleBarcodesEnabled = e.multipleBarcodesEnabled;
         emit(next);
         return finished();
     });
-    on<SetEposEnabledEvent>([](const SetEposEnabledEvent& e, Emit emit) {
+    handle<SetEposEnabledEvent>([](const SetEposEnabledEvent& e, Emit emit) {
         auto next = emit.state();
         next.eposEnabled = e.eposEnabled;
         emit(next);
         return finished();
     });
-    on<SetDiscountLimitSettingsEvent>([this](const SetDiscountLimitSettingsEvent& e, Emit emit) {
+    handle<SetDiscountLimitSettingsEvent>([this](const SetDiscountLimitSettingsEvent& e, Emit emit) {
         onSetDiscountLimitSettings(e, emit);
         return finished();
     });
-    on<DiscountLimitNoticeShownEvent>([](const DiscountLimitNoticeShownEvent&, Emit emit) {
+    handle<DiscountLimitNoticeShownEvent>([](const DiscountLimitNoticeShownEvent&, Emit emit) {
         auto next = emit.state();
         next.discountLimitNotice.reset();
         emit(next);
         return finished();
     });
-    on<GetCustomerEvent>([this](GetCustomerEvent e, Emit emit) { return onGetCustomer(std::move(e), std::move(emit)); });
-    on<GetUserSelfEvent>([this](GetUserSelfEvent e, Emit emit) { return onGetUserSelf(e, std::move(emit)); });
-    on<ExitCashboxShift>([this](ExitCashboxShift e, Emit emit) { return onExitCashboxShift(std::move(e), std::move(emit)); });
-    on<JoinCashboxShift>([this](JoinCashboxShift e, Emit emit) { return onJoinCashboxShift(std::move(e), std::move(emit)); });
-    on<GetHistoryDevice>([this](GetHistoryDevice e, Emit emit) { return onGetHistoryDevice(std::move(e), std::move(emit)); });
-    on<GetCashboxStatus>([this](GetCashboxStatus e, Emit emit) { return onGetCashboxStatus(std::move(e), std::move(emit)); });
-    on<SetTotalDiscountEvent>(
+    handle<GetCustomerEvent>([this](GetCustomerEvent e, Emit emit) { return onGetCustomer(std::move(e), std::move(emit)); });
+    handle<GetUserSelfEvent>([this](GetUserSelfEvent e, Emit emit) { return onGetUserSelf(e, std::move(emit)); });
+    handle<ExitCashboxShift>([this](ExitCashboxShift e, Emit emit) { return onExitCashboxShift(std::move(e), std::move(emit)); });
+    handle<JoinCashboxShift>([this](JoinCashboxShift e, Emit emit) { return onJoinCashboxShift(std::move(e), std::move(emit)); });
+    handle<GetHistoryDevice>([this](GetHistoryDevice e, Emit emit) { return onGetHistoryDevice(std::move(e), std::move(emit)); });
+    handle<GetCashboxStatus>([this](GetCashboxStatus e, Emit emit) { return onGetCashboxStatus(std::move(e), std::move(emit)); });
+    handle<SetTotalDiscountEvent>(
         [this](SetTotalDiscountEvent e, Emit emit) { return setTotalDiscount(std::move(e), std::move(emit)); });
-    on<GetCashboxIntegration>([](const GetCashboxIntegration& e, Emit emit) {
+    handle<GetCashboxIntegration>([](const GetCashboxIntegration& e, Emit emit) {
         auto next = emit.state();
         auto found = std::find_if(next.cashBoxes.begin(), next.cashBoxes.end(),
                                   [&](const CashboxEntity& c) { return c.id == e.cashboxId; });
@@ -293,16 +302,16 @@ void SaleBloc::registerHandlers() {
         emit(next);
         return finished();
     });
-    on<GetSalePaymentTypesEvent>(
+    handle<GetSalePaymentTypesEvent>(
         [this](GetSalePaymentTypesEvent e, Emit emit) { return onGetSalePaymentTypes(std::move(e), std::move(emit)); },
         EventMode::restartable);
-    on<QuickCashPayStartedEvent>([](const QuickCashPayStartedEvent&, Emit emit) {
+    handle<QuickCashPayStartedEvent>([](const QuickCashPayStartedEvent&, Emit emit) {
         auto next = emit.state();
         next.quickCashPayInFlight = true;
         emit(next);
         return finished();
     });
-    on<QuickCashPayFinishedEvent>([](const QuickCashPayFinishedEvent&, Emit emit) {
+    handle<QuickCashPayFinishedEvent>([](const QuickCashPayFinishedEvent&, Emit emit) {
         auto next = emit.state();
         next.quickCashPayInFlight = false;
         emit(next);
@@ -1605,7 +1614,7 @@ QCoro::Task<> SaleBloc::onSetShop(SetShopEvent e, Emit emit) {
 }
 
 void SaleBloc::onSetCompany(const SetCompanyEvent& e, const Emit& emit) {
-    const bool enabled = e.company.financesEnabled.value_or(false);
+    const bool enabled = e.company.financesEnabled;
     const bool switchedOn = !emit.state().financesEnabled && enabled;
     auto next = emit.state();
     next.financesEnabled = enabled;

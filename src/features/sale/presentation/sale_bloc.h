@@ -15,6 +15,7 @@
 #include "core/network/json_record.h"
 #include "core/presentation/bloc.h"
 #include "core/utils/num.h"
+#include "features/sale/domain/sale_reference_entities.h"
 #include "features/sale/presentation/sale_event.h"
 #include "features/sale/presentation/sale_state.h"
 
@@ -26,7 +27,6 @@ class LocalStorage;
 class SaleControllerServices;
 class TimerSource;
 struct ChangedReturnLines;
-struct OrderSyncCounts;
 
 // The outcome of waiting for the server's answer to a shift join.
 struct JoinConfirmation {
@@ -96,6 +96,8 @@ public:
         const std::vector<PaymentTypeEntity>& types);
 
     [[nodiscard]] Stream<SaleControllerError> errors() const { return _errors; }
+    // Handlers started and not yet finished.
+    [[nodiscard]] int runningHandlers() const { return *_running; }
     [[nodiscard]] const QHash<QString, Num>& availableAmounts() const { return _availableAmounts; }
     [[nodiscard]] const QHash<QString, QString>& awaitedAnswers() const { return _awaitedAnswers; }
 
@@ -117,6 +119,16 @@ private:
     };
 
     void registerHandlers();
+    // Registers a handler whose runs are counted in runningHandlers().
+    template <typename E, typename F>
+    void handle(F handler, EventMode mode = EventMode::concurrent) {
+        on<E>(
+            [this, handler](E event, Emit emit) {
+                return tracked(_running, handler(std::move(event), std::move(emit)));
+            },
+            mode);
+    }
+    static QCoro::Task<> tracked(std::shared_ptr<int> running, QCoro::Task<> handler);
     void report(const QString& where, std::exception_ptr error);
     [[nodiscard]] QString orderId() const;
     [[nodiscard]] QString shopId() const;
@@ -196,6 +208,7 @@ private:
     double _returnableDebtAmount = 0;
     std::vector<Subscription> _subscriptions;
     Stream<SaleControllerError> _errors;
+    std::shared_ptr<int> _running = std::make_shared<int>(0);
 };
 
 }  // namespace marvo

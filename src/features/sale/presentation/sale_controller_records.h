@@ -1,9 +1,8 @@
 #pragma once
 
-// Values that the sale controller keeps in its state and events beside the shared entities:
-// request progress, the receipt-discount trigger, the loyalty programme and debt summary as the
-// sale shows them, this device's shift membership, discount-limit notices and the company flags
-// the controller follows. Declared once through the entity facility (equality, hash, text form).
+// Values that the sale controller keeps in its state and events beside the shared entities and
+// the sale's reference values: request progress, the receipt-discount trigger, this device's
+// shift membership and discount-limit notices. Declared once through the entity facility (equality, hash, text form).
 
 #include <QString>
 #include <QStringList>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "features/sale/domain/discount_limit_policy.h"
+#include "features/sale/domain/sale_reference_entities.h"
 #include "shared/domain/record.h"
 
 namespace marvo {
@@ -39,52 +39,6 @@ struct EnumNames<DiscountLimitViolation> {
     static constexpr const char* typeName = "DiscountLimitViolation";
     static constexpr std::array<const char*, 3> names{"maxDiscountExceeded", "belowSupplyPrice",
                                                       "chequeDiscountReset"};
-};
-
-struct LoyaltyProgramLevelEntity {
-    std::optional<QString> id;
-    std::optional<Num> discount;
-};
-template <>
-struct EntityOf<LoyaltyProgramLevelEntity> {
-    using T = LoyaltyProgramLevelEntity;
-    static constexpr auto name = "LoyaltyProgramLevelEntity";
-    static constexpr auto fields = std::tuple{entityField("id", &T::id), entityField("discount", &T::discount)};
-};
-
-struct LoyaltyProgramEntity {
-    std::optional<Num> cashbackPaymentPercent;
-    std::optional<std::vector<LoyaltyProgramLevelEntity>> loyaltyProgramLevels;
-    std::optional<QString> loyaltyProgramType;
-};
-template <>
-struct EntityOf<LoyaltyProgramEntity> {
-    using T = LoyaltyProgramEntity;
-    static constexpr auto name = "LoyaltyProgramEntity";
-    static constexpr auto fields = std::tuple{
-        entityField("cashbackPaymentPercent", &T::cashbackPaymentPercent),
-        entityField("loyaltyProgramLevels", &T::loyaltyProgramLevels),
-        entityField("loyaltyProgramType", &T::loyaltyProgramType),
-    };
-};
-
-// A customer's debts as the sale shows them.
-struct CustomerDebtEntity {
-    std::optional<qint64> totalUnpaidDebtsCount;
-    std::optional<Num> totalActiveDebtAmount;
-    std::optional<Num> lastDebtAmount;
-    std::optional<QString> lastRepaymentDate;
-};
-template <>
-struct EntityOf<CustomerDebtEntity> {
-    using T = CustomerDebtEntity;
-    static constexpr auto name = "CustomerDebtEntity";
-    static constexpr auto fields = std::tuple{
-        entityField("totalUnpaidDebtsCount", &T::totalUnpaidDebtsCount),
-        entityField("totalActiveDebtAmount", &T::totalActiveDebtAmount),
-        entityField("lastDebtAmount", &T::lastDebtAmount),
-        entityField("lastRepaymentDate", &T::lastRepaymentDate),
-    };
 };
 
 // This device's record in a cash shift; isClosable true counts as not joined.
@@ -127,23 +81,6 @@ struct EntityOf<DiscountLimitNotice> {
         entityField("sequence", &T::sequence),
         entityField("violation", &T::violation),
         entityField("productNames", &T::productNames),
-    };
-};
-
-// The company as the sale follows it.
-struct CompanyEntity {
-    std::optional<QString> id;
-    std::optional<QString> name;
-    std::optional<bool> financesEnabled;
-};
-template <>
-struct EntityOf<CompanyEntity> {
-    using T = CompanyEntity;
-    static constexpr auto name = "CompanyEntity";
-    static constexpr auto fields = std::tuple{
-        entityField("id", &T::id),
-        entityField("name", &T::name),
-        entityField("financesEnabled", &T::financesEnabled),
     };
 };
 

@@ -9,6 +9,7 @@
 #include "features/sale/data/sale_account_calls.h"
 #include "features/sale/data/sale_db_client.h"
 #include "features/sale/data/sale_product_lookup.h"
+#include "features/sale/data/sale_reference_data.h"
 #include "features/sale/data/sale_repository_impl.h"
 #include "features/sale/presentation/sale_bloc.h"
 #include "features/sale/presentation/sale_controller_services_impl.h"
@@ -23,6 +24,7 @@ void registerSaleController(ServiceLocator& scope) {
         parts.lookup = l.get<SaleProductLookup>();
         parts.account = l.get<SaleAccountCalls>();
         parts.discountLimits = l.get<DiscountLimitRepository>();
+        parts.reference = l.get<SaleReferenceData>();
         parts.db = l.get<MarvoSqliteDatabase>().get();
         parts.storage = l.get<LocalStorage>().get();
         return std::make_shared<SaleControllerServicesImpl>(std::move(parts));

@@ -45,15 +45,6 @@ struct ChangedReturnLines {
     std::optional<double> totalPrice;  // over every line of the order, exchange goods included
 };
 
-// Orders of this device by delivery state, for the leave-shift confirmation.
-struct OrderSyncCounts {
-    int beingSent = 0;
-    int needsAttention = 0;
-    int onItsWay = 0;
-    int synced = 0;
-    bool operator==(const OrderSyncCounts&) const = default;
-};
-
 // The outcome of one inbound synchronisation run.
 struct InboundSyncOutcome {
     bool success = false;

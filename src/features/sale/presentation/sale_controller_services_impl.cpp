@@ -2,8 +2,6 @@
 
 #include <stdexcept>
 
-#include "core/database_sqlite/daos/application/application_dao.h"
-#include "core/database_sqlite/daos/company_dao.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/database_sqlite/models/order_snapshot.h"
 #include "core/local_source/local_storage.h"
@@ -11,9 +9,10 @@
 #include "features/sale/data/sale_account_calls.h"
 #include "features/sale/data/sale_db_client.h"
 #include "features/sale/data/sale_product_lookup.h"
+#include "features/sale/data/sale_reference_data.h"
 #include "features/sale/data/sale_repository_impl.h"
 #include "features/sale/presentation/sale_bloc.h"
-#include "shared/data/order_snapshot_entity_mapper.h"
+#include "shared/data/user_permissions_snapshot_entity_mapper.h"
 
 namespace marvo {
 
@@ -23,7 +22,6 @@ namespace {
 
 std::optional<QString> nonEmpty(const QString& s) { return s.isEmpty() ? std::nullopt : std::optional<QString>(s); }
 
-CompanyEntity companyOf(const CompanyTableData& row) { return CompanyEntity{row.id, row.name, row.financesEnabled}; }
 
 }  // namespace
 
@@ -74,18 +72,23 @@ QCoro::Task<double> SaleControllerServicesImpl::getReturnedDebtAmount(QString pa
     auto call11 = _p.repository->getReturnedDebtAmount(parentOrderId);
     co_return co_await std::move(call11);
 }
-QCoro::Task<WrittenReturnOrder> SaleControllerServicesImpl::returnOrder(QString, std::vector<OrderItemEntity>,
-                                                                        std::map<QString, std::vector<QString>>,
-                                                                        QString, QString) {
-    unavailable("the return order write");
-    co_return WrittenReturnOrder{};
+QCoro::Task<WrittenReturnOrder> SaleControllerServicesImpl::returnOrder(QString cashBoxId,
+                                                                        std::vector<OrderItemEntity> items,
+                                                                        std::map<QString, std::vector<QString>> labels,
+                                                                        QString parentId, QString shopId) {
+    QHash<QString, std::vector<QString>> codes;
+    for (const auto& [productId, productCodes] : labels) codes.insert(productId, productCodes);
+    auto call = _p.repository->returnOrder(cashBoxId, std::move(items), std::move(codes), parentId, shopId);
+    const auto written = co_await std::move(call);
+    co_return WrittenReturnOrder{written.order.orderId.value_or(QString()), written.order.orderNumber.value_or(QString()),
+                                 written.order.orderType.value_or(QString()), written.returnItems};
 }
 
 QCoro::Task<ChangedReturnLines> SaleControllerServicesImpl::putReturnItem(QString orderId, QString productId,
                                                                           double amount) {
     // The store changes one line by its id: the product's returned line.
-    auto call12 = _p.client->getOrder(orderId);
-    auto stored = co_await std::move(call12);
+    auto read = _p.client->getOrder(orderId);
+    const auto stored = co_await std::move(read);
     QString lineId;
     if (stored && stored->orderDetail && stored->orderDetail->orderItems) {
         for (const auto& line : *stored->orderDetail->orderItems) {
@@ -95,16 +98,11 @@ QCoro::Task<ChangedReturnLines> SaleControllerServicesImpl::putReturnItem(QStrin
             }
         }
     }
-    auto call13 = _p.repository->putReturnItem(orderId, lineId, amount);
-    const OrderSnapshot written = co_await std::move(call13);
-    ChangedReturnLines changed;
-    if (written.orderDetail) {
-        if (written.orderDetail->orderItems)
-            for (const auto& line : *written.orderDetail->orderItems)
-                if (line.returnedMeasurementValue.has_value()) changed.lines.push_back(dbOrderItemToEntity(line));
-        changed.totalPrice = written.orderDetail->totalPrice;
-    }
-    co_return changed;
+    auto write = _p.repository->putReturnItem(orderId, lineId, amount);
+    const auto changed = co_await std::move(write);
+    ChangedReturnLines lines{changed.returnItems, std::nullopt};
+    if (changed.totalPrice) lines.totalPrice = changed.totalPrice->toDouble();
+    co_return lines;
 }
 
 QCoro::Task<SaleOrderEntity> SaleControllerServicesImpl::addPromoCode(QString orderId, QString code, Amounts amounts) {
@@ -149,10 +147,9 @@ QCoro::Task<BarcodeSearchResult> SaleControllerServicesImpl::searchByScaleCode(Q
     co_return co_await std::move(call22);
 }
 QCoro::Task<bool> SaleControllerServicesImpl::isApplicationActive(QString applicationId) {
-    if (applicationId != QLatin1String(SaleBloc::kScalesApplicationId)) co_return false;
-    auto call23 = _p.db->dao<ApplicationDao>().get();
-    auto row = co_await std::move(call23);
-    co_return row && row->appCompanyStatus.value_or(0) == 1;
+    auto read = _p.lookup->getApplication(applicationId);
+    const auto application = co_await std::move(read);
+    co_return application.isCompanyStatusActive;
 }
 
 QCoro::Task<UserEntity> SaleControllerServicesImpl::getUserSelf(bool fromApi) {
@@ -191,42 +188,53 @@ QCoro::Task<> SaleControllerServicesImpl::saveCurrentCashboxId(QString cashboxId
     auto call29 = _p.account->saveCurrentCashboxId(cashboxId);
     co_await std::move(call29);
 }
-QCoro::Task<std::vector<CashboxEntity>> SaleControllerServicesImpl::getCashBoxes(QStringList, QString) {
-    unavailable("the cashbox list");
-    co_return std::vector<CashboxEntity>{};
+QCoro::Task<std::vector<CashboxEntity>> SaleControllerServicesImpl::getCashBoxes(QStringList shopIds, QString shopId) {
+    auto read = _p.reference->getCashBoxes(shopIds, shopId);
+    co_return co_await std::move(read);
 }
 QCoro::Task<OrderSyncCounts> SaleControllerServicesImpl::getOrderSyncCounts() {
-    unavailable("the order delivery counts");
-    co_return OrderSyncCounts{};
+    auto read = _p.reference->getOrderSyncCounts();
+    co_return co_await std::move(read);
 }
 
-QCoro::Task<CustomerEntity> SaleControllerServicesImpl::getCustomer(std::optional<QString>) {
-    unavailable("the customer look-up");
-    co_return CustomerEntity{};
+QCoro::Task<CustomerEntity> SaleControllerServicesImpl::getCustomer(std::optional<QString> customerId) {
+    if (!customerId) co_return CustomerEntity{};
+    auto read = _p.reference->getCustomer(*customerId);
+    co_return co_await std::move(read);
 }
-QCoro::Task<CustomerDebtEntity> SaleControllerServicesImpl::getClientDebt(QString) {
-    unavailable("the customer debt summary");
-    co_return CustomerDebtEntity{};
+QCoro::Task<CustomerDebtEntity> SaleControllerServicesImpl::getClientDebt(QString customerId) {
+    auto read = _p.reference->getClientDebt(customerId);
+    co_return co_await std::move(read);
 }
 QCoro::Task<std::optional<CompanyEntity>> SaleControllerServicesImpl::getCompany(QString companyId) {
-    auto call30 = _p.db->dao<CompanyDao>().get(companyId);
-    auto row = co_await std::move(call30);
-    if (!row) co_return std::nullopt;
-    co_return companyOf(*row);
+    auto read = _p.reference->getCompany(companyId);
+    co_return co_await std::move(read);
 }
 QCoro::Task<QHash<QString, DiscountPriceBasis>> SaleControllerServicesImpl::getPriceBases(QStringList productIds) {
     auto call31 = _p.discountLimits->getPriceBases(productIds);
     co_return co_await std::move(call31);
 }
 Stream<CompanyEntity> SaleControllerServicesImpl::listenCompany(QString companyId) {
-    // A company that is not stored reads as one without finances.
-    return _p.db->dao<CompanyDao>().watchCompany(companyId).map(
-        [](const std::optional<CompanyTableData>& row) { return row ? companyOf(*row) : CompanyEntity{}; });
+    return _p.reference->listenCompany(companyId);
 }
-Stream<bool> SaleControllerServicesImpl::watchAllowNegativeBalance() { return _p.storage->watchAllowNegativeBalance(); }
-Stream<bool> SaleControllerServicesImpl::watchGs1Enabled() { return _p.storage->watchGs1Enabled(); }
+Stream<std::map<QString, PermissionEntity>> SaleControllerServicesImpl::listenUserPermissions() {
+    return _p.reference->listenUserPermissions().map([](const PermissionsBySlug& permissions) {
+        std::map<QString, PermissionEntity> bySlug;
+        for (const auto& [slug, permission] : permissions) bySlug.emplace(slug, permission);
+        return bySlug;
+    });
+}
+Stream<std::vector<ChequeEntity>> SaleControllerServicesImpl::listenCheques() { return _p.reference->listenCheques(); }
+Stream<LoyaltyProgramEntity> SaleControllerServicesImpl::listenLoyaltyProgram() {
+    return _p.reference->listenLoyaltyProgram();
+}
+Stream<std::vector<ShopEntity>> SaleControllerServicesImpl::watchShops() { return _p.reference->watchShops(); }
+Stream<std::vector<UserEntity>> SaleControllerServicesImpl::watchUsers() { return _p.reference->watchUsers(); }
+Stream<bool> SaleControllerServicesImpl::watchEposEnabled() { return _p.reference->watchEposEnabled(); }
+Stream<bool> SaleControllerServicesImpl::watchAllowNegativeBalance() { return _p.reference->watchAllowNegativeBalance(); }
+Stream<bool> SaleControllerServicesImpl::watchGs1Enabled() { return _p.reference->watchGs1Enabled(); }
 Stream<bool> SaleControllerServicesImpl::watchMultipleBarcodesEnabled() {
-    return _p.storage->watchMultipleBarcodesEnabled();
+    return _p.reference->watchMultipleBarcodesEnabled();
 }
 Stream<std::optional<DiscountLimitSettings>> SaleControllerServicesImpl::watchDiscountLimitSettings() {
     return _p.discountLimits->watchSettings();

@@ -12,13 +12,14 @@ class MarvoSqliteDatabase;
 class SaleAccountCalls;
 class SaleDbClient;
 class SaleProductLookup;
+class SaleReferenceData;
 class SaleRepositoryImpl;
 
 // The controller's services over the sale cart of this session: the open-order writes (through
 // the repository, on the order's write queue), the product lookup, the cash-shift calls, the
-// discount-limit settings and the settings flags. What the cart does not offer yet (the return
-// order write, the reference lists other than the company, payment types, synchronisation) fails
-// with SaleOperationUnavailable, and its watch streams stay silent.
+// discount-limit settings and the sale's reference data. What this session does not offer yet
+// (payment types of a cashbox, gift cards, inbound synchronisation on demand) fails with
+// SaleOperationUnavailable or reports an incomplete run.
 class SaleControllerServicesImpl : public SaleControllerServices {
 public:
     struct Parts {
@@ -27,6 +28,7 @@ public:
         std::shared_ptr<SaleProductLookup> lookup;
         std::shared_ptr<SaleAccountCalls> account;
         std::shared_ptr<DiscountLimitRepository> discountLimits;
+        std::shared_ptr<SaleReferenceData> reference;
         MarvoSqliteDatabase* db = nullptr;
         LocalStorage* storage = nullptr;
     };
@@ -77,15 +79,15 @@ public:
     QCoro::Task<std::optional<CompanyEntity>> getCompany(QString companyId) override;
     QCoro::Task<QHash<QString, DiscountPriceBasis>> getPriceBases(QStringList productIds) override;
     Stream<CompanyEntity> listenCompany(QString companyId) override;
-    Stream<std::map<QString, PermissionEntity>> listenUserPermissions() override { return {}; }
-    Stream<std::vector<ChequeEntity>> listenCheques() override { return {}; }
-    Stream<LoyaltyProgramEntity> listenLoyaltyProgram() override { return {}; }
-    Stream<std::vector<ShopEntity>> watchShops() override { return {}; }
-    Stream<std::vector<UserEntity>> watchUsers() override { return {}; }
+    Stream<std::map<QString, PermissionEntity>> listenUserPermissions() override;
+    Stream<std::vector<ChequeEntity>> listenCheques() override;
+    Stream<LoyaltyProgramEntity> listenLoyaltyProgram() override;
+    Stream<std::vector<ShopEntity>> watchShops() override;
+    Stream<std::vector<UserEntity>> watchUsers() override;
     Stream<bool> watchAllowNegativeBalance() override;
     Stream<bool> watchGs1Enabled() override;
     Stream<bool> watchMultipleBarcodesEnabled() override;
-    Stream<bool> watchEposEnabled() override { return {}; }
+    Stream<bool> watchEposEnabled() override;
     Stream<std::optional<DiscountLimitSettings>> watchDiscountLimitSettings() override;
 
     QCoro::Task<std::vector<PaymentTypeEntity>> getCompanyPaymentTypes(QString cashboxId) override;
