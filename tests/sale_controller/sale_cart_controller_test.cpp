@@ -6,6 +6,8 @@
 #include <functional>
 
 #include "core/database_sqlite/daos/product_dao.h"
+#include "core/database_sqlite/daos/shop_dao.h"
+#include "core/database_sqlite/models/shop_snapshot.h"
 #include "sale_controller_support.h"
 
 using namespace marvo;
@@ -383,6 +385,48 @@ TEST(SaleControllerPostpone, parkingReportsProgressAndRestoringColoursTheSellers
     for (const auto& seller : sale.state().sellers) colours.emplace_back(*seller.user.id, seller.colorIndex);
     EXPECT_EQ(colours, (std::vector<std::pair<QString, qint64>>{{s("B"), 2}, {s("D"), 0}, {s("X"), 0}}));
     EXPECT_EQ(sale.services->analytics.back(), s("new_sale_postpone_restored"));
+}
+
+TEST(SaleControllerReturn, aRealReturnWithExchangeRefundsTheDiscountedAmounts) {
+    RealSale sale;
+    stockTheShop(sale);
+    ShopSnapshot shop;
+    shop.shop.id = s("S1");
+    shop.shop.companyId = s("C1");
+    shop.shop.name = s("Main shop");
+    sale.f.t.exec(s("INSERT INTO company (id) VALUES ('C1')"));
+    runSync(sale.f.t.db->dao<ShopDao>().replaceAll({shop}));
+    sale.open();
+    OrderEntity parent;
+    parent.id = sale.f.newOrder();
+    parent.orderNumber = s("N-1");
+    // Three units at 120 sold with 10 % off: 324 paid.
+    OrderItemEntity sold;
+    sold.id = s("sold-P1");
+    sold.productId = s("P1");
+    sold.product.id = s("P1");
+    sold.product.name = s("Product P1");
+    sold.price = Num(120);
+    sold.discountPercent = Num(10);
+    sold.discountUnit = s("PERCENTAGE");
+    sold.measurementValue = Num(3);
+    sold.totalPrice = Num(324);
+
+    sale.act(ClearStateEvent{});
+    sale.act(ReturnOrderEvent{s("CB1"), s("S1"), {sold}, parent, {}});
+    ASSERT_EQ(sale.state().returnItems.size(), 1u) << sale.state().errorMessage.toStdString();
+    EXPECT_EQ(sale.state().order.orderType, s("RETURN"));
+    EXPECT_NEAR(sale.bloc->calculatePriceReturnItems(), -324, 1e-6) << "not 3 x 120";
+    EXPECT_NEAR(sale.state().order.totalPrice->toDouble(), -324, 1e-6);
+
+    sale.act(PutReturnItemEvent{s("P1"), Num(1)});
+    EXPECT_NEAR(sale.bloc->calculatePriceReturnItems(), -108, 1e-6);
+
+    // Exchange: a new product goes into the return order.
+    sale.act(setQuantity(s("SV"), 2));
+    EXPECT_NEAR(sale.bloc->calculatePriceItems(), 60, 1e-6);
+    EXPECT_NEAR(sale.bloc->calculatePriceItems() + sale.bloc->calculatePriceReturnItems(), -48, 1e-6);
+    EXPECT_DOUBLE_EQ(quantityOf(sale.f.stored(*sale.state().order.orderId), s("SV")), 2);
 }
 
 }  // namespace
