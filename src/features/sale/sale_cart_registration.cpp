@@ -15,7 +15,10 @@
 #include "features/sale/data/sale_account_calls.h"
 #include "features/sale/data/sale_db_client.h"
 #include "features/sale/data/sale_product_lookup.h"
+#include "features/sale/data/sale_reference_data.h"
 #include "features/sale/data/sale_repository_impl.h"
+#include "features/sale/data/sale_search_repository_impl.h"
+#include "shared/domain/outbound_status.h"
 
 namespace marvo {
 
@@ -29,6 +32,13 @@ void registerSaleCart(ServiceLocator& scope) {
         [](ServiceLocator& l) { return std::make_shared<SaleRepositoryImpl>(l.get<SaleDbClient>()); });
     scope.registerFactory<SaleProductLookup>([](ServiceLocator& l) {
         return std::make_shared<SaleProductLookup>(*l.get<MarvoSqliteDatabase>(), *l.get<LocalStorage>());
+    });
+    scope.registerFactory<SaleSearchRepositoryImpl>([](ServiceLocator& l) {
+        return std::make_shared<SaleSearchRepositoryImpl>(l.get<SaleProductLookup>(), *l.get<LocalStorage>());
+    });
+    scope.registerFactory<SaleReferenceData>([](ServiceLocator& l) {
+        return std::make_shared<SaleReferenceData>(*l.get<MarvoSqliteDatabase>(), *l.get<LocalStorage>(),
+                                                   l.tryGet<OutboundStatusSnapshots>());
     });
     scope.registerFactory<DiscountLimitRepository>([](ServiceLocator& l) {
         return std::make_shared<DiscountLimitRepository>(*l.get<MarvoSqliteDatabase>(), *l.get<LocalStorage>());

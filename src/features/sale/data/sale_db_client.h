@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -22,7 +23,10 @@ class LocalStorage;
 class MarvoSqliteDatabase;
 class OpenOrderWriteQueue;
 class Sql;
+struct OrderItemEntity;
 struct OrderSnapshot;
+struct SaleOrderEntity;
+struct SaleOrderItemEntity;
 
 // The stock check refused the quantity; `available` is the shop's active stock as text.
 class NotEnoughProductException : public DbException {
@@ -121,6 +125,22 @@ public:
     // money back too); other lines, also other lines of the same product, keep theirs. The
     // order's totals are summed again. Returns the stored order.
     QCoro::Task<OrderSnapshot> putReturnItem(QString orderId, QString lineId, double amount);
+
+    // A new unpaid "RETURN" order for the sold order `parentOrderId`, one line per chosen line
+    // (quantity and money as the chosen line carries them; with collected marking codes in
+    // `labels`, product id -> codes, the line returns as many units as codes). Returns the order
+    // as written.
+    QCoro::Task<OrderSnapshot> returnOrder(QString cashBoxId, QHash<QString, std::vector<QString>> labels,
+                                           QString parentOrderId, std::vector<OrderItemEntity> returnItems,
+                                           QString shopId);
+
+    // Rewrites the stored order from a whole receipt (`order` and its `lines`), keeping what the
+    // store holds beyond them; stored line ids are reused per product in order. A "RETURN" written
+    // over a stored sale goes to a new order under a new id. Runs on the order's queue as one
+    // transaction. Returns the order as written.
+    QCoro::Task<OrderSnapshot> updateOrder(SaleOrderEntity order, QString cashboxHistoryId, QString cashboxId,
+                                           QString cashboxName, std::vector<SaleOrderItemEntity> lines,
+                                           QString shopId, QString shopName);
 
     // The debt that the paid returns of a parent order have already given back.
     QCoro::Task<double> getReturnedDebtAmount(QString parentOrderId);

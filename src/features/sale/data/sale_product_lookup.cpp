@@ -4,13 +4,17 @@
 
 #include <exception>
 
+#include "core/database_sqlite/daos/application/application_dao.h"
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/product_dao.h"
+#include "core/database_sqlite/daos/product_search_dao.h"
 #include "core/database_sqlite/db_exception.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/database_sqlite/models/order_snapshot.h"
 #include "core/local_source/local_storage.h"
 #include "core/services/logging/log.h"
+#include "core/database_sqlite/tables/application_table.h"
+#include "shared/data/application_mappers.h"
 #include "shared/data/sale_helpers.h"
 #include "shared/data/mapper_numbers.h"
 
@@ -177,6 +181,48 @@ QCoro::Task<BarcodeSearchResult> SaleProductLookup::searchByScaleCode(QString or
         Log::e(QStringLiteral("scan error 1"), e);
     }
     co_return BarcodeSearchResult{};
+}
+
+QCoro::Task<ApplicationEntity> SaleProductLookup::getApplication(QString) {
+    // The catalogue holds one record the sale asks for: the scales integration.
+    auto step11 = _db.dao<ApplicationDao>().get();
+    const auto row = co_await step11;
+    if (row) co_return ApplicationTableDataMapper::toEntity(*row);
+    ApplicationEntity inactive;
+    inactive.id = scalesApplicationId;
+    inactive.isCompanyStatusActive = false;
+    co_return inactive;
+}
+
+QCoro::Task<SaleProductLookup::SearchPage> SaleProductLookup::searchProducts(qint64 page, QString query, qint64 limit,
+                                                                            std::optional<QString> shopId,
+                                                                            bool includeOutOfStock) {
+    try {
+        ProductSearchDao::SaleSearch search;
+        search.text = query;
+        search.shopId = shopId;
+        search.limit = limit;
+        search.page = page;
+        search.includeOutOfStock = includeOutOfStock;
+        search.includeAdditionalBarcodes = _storage.multipleBarcodesEnabled();
+        // The exact-barcode shortcut keeps the products the paged search would keep.
+        search.exactMatchFilter = [includeOutOfStock, shopId](const ProductSnapshot& p) {
+            if (includeOutOfStock || soldWithoutStockCheck(p.product().productTypeId)) return true;
+            for (const auto& stock : p.shopStocks())
+                if (stock.shopId == shopId && stock.totalActiveMeasurementValue.value_or(0.0) > 0) return true;
+            return false;
+        };
+        auto step12 = _db.dao<ProductSearchDao>().searchForSale(std::move(search));
+        const ProductSearchDao::SaleResult found = co_await step12;
+        SearchPage out;
+        out.total = found.total;
+        out.products.reserve(found.products.size());
+        for (const auto& p : found.products) out.products.push_back(SaleHelpers::parseFromProduct(p, shopId));
+        co_return out;
+    } catch (const std::exception& e) {
+        Log::e(QStringLiteral("fullTextSearch product error"), e);
+    }
+    co_return SearchPage{};
 }
 
 }  // namespace marvo

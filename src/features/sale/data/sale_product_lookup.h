@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "features/sale/domain/sale_order_entity.h"
+#include "shared/domain/application_entity.h"
 
 namespace marvo {
 
@@ -39,6 +40,19 @@ public:
     // The weighed product of a scale code with the barcode's quantity; nothing on any failure.
     QCoro::Task<BarcodeSearchResult> searchByScaleCode(QString orderId, qint64 scaleCode, double quantity,
                                                       std::optional<QString> shopId);
+
+    // The scales integration's catalogue record; an inactive record when the catalogue has none.
+    QCoro::Task<ApplicationEntity> getApplication(QString applicationId);
+
+    // One page of the text search (pages count from 1) and the number of matches; standard
+    // mapping. Any failure is logged and answered as no match.
+    struct SearchPage {
+        qint64 total = 0;
+        std::vector<SaleProductEntity> products;
+        bool operator==(const SearchPage&) const = default;
+    };
+    QCoro::Task<SearchPage> searchProducts(qint64 page, QString query, qint64 limit, std::optional<QString> shopId,
+                                           bool includeOutOfStock);
 
     [[nodiscard]] static SaleProductEntity stockRuleMapping(const ProductSnapshot& product,
                                                             const std::optional<QString>& shopId);

@@ -1,9 +1,94 @@
 #include "features/sale/data/sale_repository_impl.h"
 
+#include <cmath>
+
 #include "core/database_sqlite/models/order_snapshot.h"
 #include "features/sale/data/sale_order_mapper.h"
+#include "shared/data/mapper_numbers.h"
 
 namespace marvo {
+
+namespace {
+
+// A stored return line handed back to the sale: money as a positive amount. `afterChange` leaves
+// out what the quantity screen does not use (type, discount value, marking codes, the product's
+// type and free-price flag).
+OrderItemEntity returnLineEntity(const OrderItemRecord& line, bool afterChange) {
+    OrderItemEntity e;
+    e.id = line.id;
+    e.productId = line.productId;
+    e.discountUnit = line.discountUnit;
+    e.usedWholesalePrice = line.usedWholesalePrice;
+    e.freePrice = line.freePrice;
+    e.totalPrice = normalisedNumber(std::abs(line.totalPrice.value_or(0.0)));
+    e.price = afterChange ? normalisedNumber(line.price) : asNumber(line.price);
+    e.discountPercent = normalisedNumber(line.discountPercent);
+    e.measurementValue = normalisedNumber(line.measurementValue);
+    e.returnedMeasurementValue = normalisedNumber(line.returnedMeasurementValue);
+    if (!afterChange) {
+        e.productTypeId = line.productTypeId;
+        e.discountValue = asNumber(line.discountValue);
+        e.markingCodes = line.markingCodes;
+    }
+    if (line.product) {
+        const OrderProductRecord& p = *line.product;
+        ProductEntity product;
+        product.id = p.id;
+        product.name = p.name;
+        product.baseName = p.baseName;
+        product.barcode = p.barcode;
+        product.sku = p.sku;
+        product.brandName = p.brandName;
+        product.amount = normalisedNumber(p.amount);
+        product.giftCardId = p.giftCardId;
+        product.giftCardUseType = p.giftCardUseType;
+        if (!afterChange) {
+            product.productTypeId = p.productTypeId;
+            product.freePrice = p.freePrice;
+        }
+        if (p.customFields) {
+            std::vector<CustomFieldEntity> fields;
+            for (const auto& f : *p.customFields)
+                fields.push_back(CustomFieldEntity{f.customFieldName, f.customFieldSystemName, f.customFieldId,
+                                                   f.customFieldValue});
+            product.customFields = std::move(fields);
+        }
+        MeasurementUnitEntity unit;
+        if (p.measurementUnit) {
+            unit.id = p.measurementUnit->id;
+            unit.name = p.measurementUnit->name;
+            unit.companyId = p.measurementUnit->companyId;
+            unit.shortName = p.measurementUnit->shortName;
+            unit.precision = p.measurementUnit->precision;
+            unit.isDefault = p.measurementUnit->isDefault;
+        }
+        product.measurementUnit = unit;
+        e.product = std::move(product);
+    }
+    SellersEntity seller;
+    if (line.sellers && !line.sellers->empty()) {
+        const auto& first = line.sellers->front();
+        seller.id = first.id;
+        seller.sellerId = first.sellerId;
+        if (first.seller) {
+            seller.seller.name = first.seller->name;
+            seller.seller.firstName = first.seller->firstName;
+            seller.seller.lastName = first.seller->lastName;
+        }
+    }
+    e.sellers = std::vector<SellersEntity>{seller};
+    return e;
+}
+
+std::vector<OrderItemEntity> returnedLines(const OrderSnapshot& order, bool afterChange) {
+    std::vector<OrderItemEntity> out;
+    if (!order.orderDetail || !order.orderDetail->orderItems) return out;
+    for (const auto& line : *order.orderDetail->orderItems)
+        if (line.returnedMeasurementValue.value_or(0.0) > 0) out.push_back(returnLineEntity(line, afterChange));
+    return out;
+}
+
+}  // namespace
 
 QCoro::Task<SaleOrderEntity> SaleRepositoryImpl::createOrder(QString cashboxId, QString cashboxHistoryId, QString shopId) {
     auto step1 = _client->createOrder(cashboxId, cashboxHistoryId, shopId);
@@ -58,10 +143,36 @@ QCoro::Task<SaleOrderEntity> SaleRepositoryImpl::restorePostpone(QString orderId
     co_return parseOrderResponse(restored, availableAmounts);
 }
 
-QCoro::Task<OrderSnapshot> SaleRepositoryImpl::putReturnItem(QString orderId, QString lineId, double amount) {
+QCoro::Task<ReturnOrderResult> SaleRepositoryImpl::returnOrder(QString cashBoxId, std::vector<OrderItemEntity> returnItems,
+                                                               QHash<QString, std::vector<QString>> labels,
+                                                               QString parentOrderId, QString shopId) {
+    auto step18 = _client->returnOrder(cashBoxId, std::move(labels), parentOrderId, std::move(returnItems), shopId);
+    const OrderSnapshot written = co_await step18;
+    ReturnOrderResult result;
+    result.order.orderId = written.id;
+    result.order.orderNumber = written.orderNumber;
+    result.order.orderType = written.orderType;
+    result.returnItems = returnedLines(written, false);
+    co_return result;
+}
+
+QCoro::Task<ReturnItemsUpdate> SaleRepositoryImpl::putReturnItem(QString orderId, QString lineId, double amount) {
     auto step9 = _client->putReturnItem(orderId, lineId, amount);
-    auto written = co_await step9;
-    co_return written;
+    const OrderSnapshot written = co_await step9;
+    ReturnItemsUpdate update;
+    update.returnItems = returnedLines(written, true);
+    if (written.orderDetail) update.totalPrice = normalisedNumber(written.orderDetail->totalPrice);
+    co_return update;
+}
+
+QCoro::Task<SaleOrderEntity> SaleRepositoryImpl::updateOrder(SaleOrderEntity order, QString cashboxHistoryId,
+                                                             QString cashboxId, QString cashboxName,
+                                                             std::vector<SaleOrderItemEntity> lines, QString shopId,
+                                                             QString shopName) {
+    auto step19 = _client->updateOrder(std::move(order), cashboxHistoryId, cashboxId, cashboxName, std::move(lines),
+                                       shopId, shopName);
+    const OrderSnapshot written = co_await step19;
+    co_return parseOrderResponse(written);
 }
 
 QCoro::Task<double> SaleRepositoryImpl::getReturnedDebtAmount(QString parentOrderId) {

@@ -7,12 +7,26 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "core/utils/num.h"
 #include "features/sale/data/sale_db_client.h"
 #include "features/sale/domain/sale_order_entity.h"
+#include "shared/domain/order_item_entity.h"
 
 namespace marvo {
+
+// A return just started: the written order and its lines with a returned quantity.
+struct ReturnOrderResult {
+    SaleOrderEntity order;
+    std::vector<OrderItemEntity> returnItems;
+};
+
+// A return after a quantity change: its lines with a returned quantity and its total.
+struct ReturnItemsUpdate {
+    std::vector<OrderItemEntity> returnItems;
+    std::optional<Num> totalPrice;
+};
 
 // What the sale controller calls: the data client's writes, each answered as the sale's order
 // value (parseOrderResponse of the stored order). Errors pass through unchanged.
@@ -32,8 +46,17 @@ public:
     QCoro::Task<> createPostpone(QString comment, QString orderId, QString time);
     QCoro::Task<SaleOrderEntity> restorePostpone(QString orderId, AvailableAmounts availableAmounts);
     QCoro::Task<double> getReturnedDebtAmount(QString parentOrderId);
-    // The stored return order after the change.
-    QCoro::Task<OrderSnapshot> putReturnItem(QString orderId, QString lineId, double amount);
+    // Starts a return of the sold order `parentOrderId` (see SaleDbClient::returnOrder); the lines
+    // come back with money as positive amounts.
+    QCoro::Task<ReturnOrderResult> returnOrder(QString cashBoxId, std::vector<OrderItemEntity> returnItems,
+                                               QHash<QString, std::vector<QString>> labels, QString parentOrderId,
+                                               QString shopId);
+    // Sets the returned quantity of one line (by the line's id) of a return order.
+    QCoro::Task<ReturnItemsUpdate> putReturnItem(QString orderId, QString lineId, double amount);
+    // The whole receipt written over the stored order (see SaleDbClient::updateOrder).
+    QCoro::Task<SaleOrderEntity> updateOrder(SaleOrderEntity order, QString cashboxHistoryId, QString cashboxId,
+                                             QString cashboxName, std::vector<SaleOrderItemEntity> lines,
+                                             QString shopId, QString shopName);
     QCoro::Task<bool> orderExists(QString orderId);
 
     QCoro::Task<SaleOrderEntity> setDiscount(QString unit, double value, QString orderId, AvailableAmounts availableAmounts,

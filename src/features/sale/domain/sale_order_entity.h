@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/utils/num.h"
+#include "shared/domain/customer_entity.h"
 #include "shared/domain/record.h"
 #include "shared/domain/sale_product_entity.h"
 
@@ -99,6 +100,9 @@ struct SaleOrderEntity {
     std::optional<Num> totalPrice;
     std::optional<QString> comment;
     std::optional<std::vector<QString>> promoCodes;
+    // The receipt's customer with names and phones, as a whole-receipt rewrite passes it (the
+    // order's own value carries only customerId).
+    std::optional<CustomerEntity> customer;
 
     // The product's lines, in order.
     [[nodiscard]] std::vector<const SaleOrderItemEntity*> linesOf(const QString& productId) const;

@@ -1,0 +1,1705 @@
+#include "features/sale/presentation/sale_bloc.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <variant>
+
+#include "core/async/cancellation.h"
+#include "core/async/completer.h"
+#include "core/async/timer_source.h"
+#include "core/database_sqlite/db_exception.h"
+#include "core/local_source/local_storage.h"
+#include "core/network/errors/parse_to_error_object.h"
+#include "core/network/websocket/early_answer_cache.h"
+#include "core/network/websocket/websocket_data.h"
+#include "core/services/key_value_store/key_value_store.h"
+#include "core/services/localization/localization.h"
+#include "core/services/logging/log.h"
+#include "shared/data/sale_helpers.h"
+#include "features/sale/data/sale_db_client.h"
+#include "features/sale/data/sale_order_mapper.h"
+#include "features/sale/presentation/sale_controller_services.h"
+
+namespace marvo {
+
+namespace {
+
+constexpr auto kPercentage = "PERCENTAGE";
+constexpr auto kCurrency = "CURRENCY";
+constexpr auto kJoinHistory = "joinHistory";
+constexpr auto kRemoveGiftCard = "removeGiftCard";
+constexpr auto kMarkedProduct = "marked_product";
+constexpr auto kSystemCashPaymentType = "00ed9cff-9576-432f-849b-7bbcc2fed640";
+constexpr auto kExcludedPaymentTypeA = "86eb2a13-0a4e-410f-8bfd-759427b11a80";
+constexpr auto kExcludedPaymentTypeB = "5070b973-97a7-4400-8263-edf5f8b224e2";
+
+double real(const std::optional<Num>& value) { return value ? value->toDouble() : 0.0; }
+
+QString text(const char* value) { return QString::fromLatin1(value); }
+
+QCoro::Task<> finished() { co_return; }
+
+DiscountValueKind valueKindOf(const QString& unit) {
+    return unit == QLatin1String(kPercentage) ? DiscountValueKind::percentage : DiscountValueKind::amount;
+}
+
+SaleState initialState(const KeyValueStore& settings, bool financeEnabled) {
+    SaleState state;
+    state.wholesaleSwitch = settings.getBool(QStringLiteral("wholesale")).value_or(false);
+    state.userId = settings.get(QStringLiteral("userId")).value_or(QString());
+    state.financesEnabled = financeEnabled;
+    state.discountUnit = settings.get(QStringLiteral("discountUnit")).value_or(text(kPercentage));
+    return state;
+}
+
+const SaleOrderItemEntity* lineOf(const SaleOrderEntity& order, const QString& productId) {
+    return order.lastLineOf(productId);
+}
+
+QString userText(const std::exception_ptr& error) { return ParseToErrorObject::errorMessage(error); }
+
+std::vector<QString> namesOf(const QStringList& names) { return {names.begin(), names.end()}; }
+
+}  // namespace
+
+SaleBloc::SaleBloc(Inputs inputs)
+    : Bloc<SaleState>(initialState(inputs.settings, inputs.financeEnabled),
+                      inputs.timers ? *inputs.timers : TimerSource::instance()),
+      _services(inputs.services),
+      _storage(inputs.storage),
+      _settings(inputs.settings),
+      _websocketMessages(std::move(inputs.websocketMessages)),
+      _earlyAnswers(inputs.earlyAnswers ? std::move(inputs.earlyAnswers) : std::make_shared<EarlyAnswerCache>()),
+      _timers(inputs.timers ? *inputs.timers : TimerSource::instance()),
+      _isGrocerySale(inputs.isGrocerySale) {
+    watchLocalData();
+    registerHandlers();
+}
+
+SaleBloc::~SaleBloc() {
+    // Handlers still waiting stop here, while the controller's fields are still there.
+    SaleBloc::close();
+}
+
+void SaleBloc::close() {
+    cancelSubscriptions();
+    Bloc<SaleState>::close();
+}
+
+void SaleBloc::report(const QString& where, std::exception_ptr error) {
+    Log::e(QStringLiteral("SaleBloc: ") + where, LogError(error));
+    _errors.add(SaleControllerError{where, std::move(error)});
+}
+
+QString SaleBloc::orderId() const { return state().order.orderId.value_or(QString()); }
+QString SaleBloc::shopId() const { return state().user.currentShopId.value_or(QString()); }
+
+bool SaleBloc::settingsBool(const char* key, bool fallback) const {
+    return _settings.getBool(QString::fromLatin1(key)).value_or(fallback);
+}
+
+SaleOrderEntity SaleBloc::mergeOrder(SaleOrderEntity base, const SaleOrderEntity& written) {
+    base.discountUnit = written.discountUnit;
+    base.discountValue = written.discountValue;
+    base.items = written.items;
+    base.totalPrice = written.totalPrice;
+    return base;
+}
+
+// ---- Construction, subscriptions, refreshes ------------------------------------------------
+
+QCoro::Task<> SaleBloc::tracked(std::shared_ptr<int> running, QCoro::Task<> handler) {
+    ++*running;
+    struct Done {
+        std::shared_ptr<int> running;
+        ~Done() { --*running; }
+    } done{running};
+    co_await std::move(handler);
+}
+
+void SaleBloc::registerHandlers() {
+    // Every kind starts its handler at once (handlers overlap), except: a second prefetch of the
+    // payment service's shops while one runs is dropped; a newer payment-type request or gift-card
+    // search supersedes the running one; scans are looked up one after another.
+    handle<PrefetchMarvoPayShopsEvent>(
+        [this](const PrefetchMarvoPayShopsEvent&, Emit emit) { return onPrefetchMarvoPayShops(std::move(emit)); },
+        EventMode::droppable);
+    handle<ChangeStatusEvent>([this](const ChangeStatusEvent& e, Emit emit) {
+        onChangeStatus(e, emit);
+        return finished();
+    });
+    handle<CreateOrderEvent>([this](CreateOrderEvent e, Emit emit) { return onCreateOrder(std::move(e), std::move(emit)); });
+    handle<AddItemEvent>([this](AddItemEvent e, Emit emit) { return onAddItem(std::move(e), std::move(emit)); });
+    handle<ChangeWholesaleSwitchEvent>([this](const ChangeWholesaleSwitchEvent& e, Emit emit) {
+        auto next = emit.state();
+        next.wholesaleSwitch = e.value;
+        emit(next);
+        startDetached(_storage.setWholesale(e.value), QStringLiteral("SaleBloc wholesale"));
+        return finished();
+    });
+    handle<SetDiscountEvent>([this](SetDiscountEvent e, Emit emit) { return onSetDiscount(std::move(e), std::move(emit)); });
+    handle<SetCommentEvent>([](const SetCommentEvent& e, Emit emit) {
+        auto next = emit.state();
+        next.order.comment = e.comment;
+        emit(next);
+        return finished();
+    });
+    handle<SetCustomerEvent>([this](SetCustomerEvent e, Emit emit) { return onSetCustomer(std::move(e), std::move(emit)); });
+    handle<RemoveCustomerEvent>([this](const RemoveCustomerEvent&, Emit emit) { return onRemoveCustomer(std::move(emit)); });
+    handle<SetChequesEvent>([](const SetChequesEvent& e, Emit emit) {
+        auto next = emit.state();
+        next.cheques = e.cheques;
+        emit(next);
+        return finished();
+    });
+    handle<SetShopEvent>([this](SetShopEvent e, Emit emit) { return onSetShop(std::move(e), std::move(emit)); });
+    handle<SetLoyaltyProgramEvent>([](const SetLoyaltyProgramEvent& e, Emit emit) {
+        auto next = emit.state();
+        next.loyaltyProgram = e.loyaltyProgram;
+        emit(next);
+        return finished();
+    });
+    handle<ClearStateEvent>([this](const ClearStateEvent&, Emit emit) {
+        onClearState(emit);
+        return finished();
+    });
+    handle<GetCashBoxesEvent>([this](GetCashBoxesEvent e, Emit emit) { return onGetCashBoxes(std::move(e), std::move(emit)); });
+    handle<ReturnOrderEvent>([this](ReturnOrderEvent e, Emit emit) { return onReturnOrder(std::move(e), std::move(emit)); });
+    handle<ClearReturnEvent>([this](const ClearReturnEvent&, Emit emit) {
+        _returnableDebtAmount = 0;
+        auto next = emit.state();
+        next.order.totalPrice = Num(0);
+        next.customer = CustomerEntity{};
+        next.returnOrder = OrderEntity{};
+        next.returnItems.clear();
+        emit(next);
+        return finished();
+    });
+    handle<PutReturnItemEvent>([this](PutReturnItemEvent e, Emit emit) { return onPutReturnItem(std::move(e), std::move(emit)); });
+    handle<ClearItemsEvent>([this](ClearItemsEvent e, Emit emit) { return onClearItems(std::move(e), std::move(emit)); });
+    handle<SetUsersEvent>([](const SetUsersEvent& e, Emit emit) {
+        auto next = emit.state();
+        next.users = e.users;
+        emit(next);
+        return finished();
+    });
+    handle<SelectSellerEvent>([this](const SelectSellerEvent& e, Emit emit) {
+        auto next = emit.state();
+        const bool first = next.sellers.empty();
+        auto found = std::find_if(next.sellers.begin(), next.sellers.end(),
+                                  [&](const SaleSellerColour& s) { return s.user == e.seller; });
+        if (found != next.sellers.end()) {
+            found->colorIndex = e.colorIndex;
+        } else {
+            next.sellers.push_back({e.seller, e.colorIndex});
+        }
+        emit(next);
+        // The first seller takes over the signed-in user's lines (handled after this emit).
+        if (first) add(ChangeSellerEvent{next.userId, e.seller.id.value_or(QString())});
+        return finished();
+    });
+    handle<SetSellerEvent>([](const SetSellerEvent& e, Emit emit) {
+        auto next = emit.state();
+        next.selectedSeller = e.seller;
+        emit(next);
+        return finished();
+    });
+    handle<DeleteSellerEvent>([](const DeleteSellerEvent& e, Emit emit) {
+        auto next = emit.state();
+        std::erase_if(next.sellers, [&](const SaleSellerColour& s) { return s.user == e.seller; });
+        if (next.selectedSeller == e.seller) next.selectedSeller = UserEntity{};
+        emit(next);
+        return finished();
+    });
+    handle<ChangeSellerEvent>([this](ChangeSellerEvent e, Emit emit) { return onChangeSeller(std::move(e), std::move(emit)); });
+    handle<GetCustomerDebtEvent>(
+        [this](GetCustomerDebtEvent e, Emit emit) { return onGetCustomerDebt(std::move(e), std::move(emit)); });
+    handle<AddPromoCodeEvent>(
+        [this](AddPromoCodeEvent e, Emit emit) { return onPromoCode(std::move(e.promoCode), true, std::move(emit)); });
+    handle<DeletePromoCodeEvent>(
+        [this](DeletePromoCodeEvent e, Emit emit) { return onPromoCode(std::move(e.promoCode), false, std::move(emit)); });
+    handle<CreatePostponeEvent>(
+        [this](CreatePostponeEvent e, Emit emit) { return onCreatePostpone(std::move(e), std::move(emit)); });
+    handle<SetPostponeOrder>([this](SetPostponeOrder e, Emit emit) { return onSetPostponeOrder(std::move(e), std::move(emit)); });
+    handle<AddByBarcode>([this](AddByBarcode e, Emit emit) { return onAddByBarcode(std::move(e), std::move(emit)); },
+                     EventMode::sequential);
+    handle<SearchGiftCardEvent>(
+        [this](SearchGiftCardEvent e, Emit emit) { return onSearchGiftCard(std::move(e), std::move(emit)); },
+        EventMode::restartable);
+    handle<AddGiftCardEvent>([](const AddGiftCardEvent&, Emit emit) {
+        auto next = emit.state();
+        next.orderActionStatus = RequestStatus::failure;
+        next.errorMessage = ParseToErrorObject::errorMessage(std::make_exception_ptr(
+            SaleOperationUnavailable(QStringLiteral("applying a gift card"))));
+        emit(next);
+        return finished();
+    });
+    handle<SetGiftCardEvent>([](const SetGiftCardEvent&, Emit) { return finished(); });
+    handle<RemoveGiftCardEvent>(
+        [this](RemoveGiftCardEvent e, Emit emit) { return onRemoveGiftCard(std::move(e), std::move(emit)); });
+    handle<RemoveGiftCardItemEvent>([](const RemoveGiftCardItemEvent&, Emit) { return finished(); });
+    handle<SetPermissions>([](const SetPermissions& e, Emit emit) {
+        auto next = emit.state();
+        next.permissions = e.permissions;
+        emit(next);
+        return finished();
+    });
+    handle<SetCompanyEvent>([this](const SetCompanyEvent& e, Emit emit) {
+        onSetCompany(e, emit);
+        return finished();
+    });
+    handle<SetAllowNegativeBalanceEvent>([](const SetAllowNegativeBalanceEvent& e, Emit emit) {
+        auto next = emit.state();
+        next.allowNegativeBalance = e.allowNegativeBalance;
+        emit(next);
+        return finished();
+    });
+    handle<SetGs1EnabledEvent>([](const SetGs1EnabledEvent& e, Emit emit) {
+        auto next = emit.state();
+        next.gs1Enabled = e.gs1Enabled;
+        emit(next);
+        return finished();
+    });
+    handle<SetMultipleBarcodesEnabledEvent>([](const SetMultipleBarcodesEnabledEvent& e, Emit emit) {
+        auto next = emit.state();
+        next.multipleBarcodesEnabled = e.multipleBarcodesEnabled;
+        emit(next);
+        return finished();
+    });
+    handle<SetEposEnabledEvent>([](const SetEposEnabledEvent& e, Emit emit) {
+        auto next = emit.state();
+        next.eposEnabled = e.eposEnabled;
+        emit(next);
+        return finished();
+    });
+    handle<SetDiscountLimitSettingsEvent>([this](const SetDiscountLimitSettingsEvent& e, Emit emit) {
+        onSetDiscountLimitSettings(e, emit);
+        return finished();
+    });
+    handle<DiscountLimitNoticeShownEvent>([](const DiscountLimitNoticeShownEvent&, Emit emit) {
+        auto next = emit.state();
+        next.discountLimitNotice.reset();
+        emit(next);
+        return finished();
+    });
+    handle<GetCustomerEvent>([this](GetCustomerEvent e, Emit emit) { return onGetCustomer(std::move(e), std::move(emit)); });
+    handle<GetUserSelfEvent>([this](GetUserSelfEvent e, Emit emit) { return onGetUserSelf(e, std::move(emit)); });
+    handle<ExitCashboxShift>([this](ExitCashboxShift e, Emit emit) { return onExitCashboxShift(std::move(e), std::move(emit)); });
+    handle<JoinCashboxShift>([this](JoinCashboxShift e, Emit emit) { return onJoinCashboxShift(std::move(e), std::move(emit)); });
+    handle<GetHistoryDevice>([this](GetHistoryDevice e, Emit emit) { return onGetHistoryDevice(std::move(e), std::move(emit)); });
+    handle<GetCashboxStatus>([this](GetCashboxStatus e, Emit emit) { return onGetCashboxStatus(std::move(e), std::move(emit)); });
+    handle<SetTotalDiscountEvent>(
+        [this](SetTotalDiscountEvent e, Emit emit) { return setTotalDiscount(std::move(e), std::move(emit)); });
+    handle<GetCashboxIntegration>([](const GetCashboxIntegration& e, Emit emit) {
+        auto next = emit.state();
+        auto found = std::find_if(next.cashBoxes.begin(), next.cashBoxes.end(),
+                                  [&](const CashboxEntity& c) { return c.id == e.cashboxId; });
+        next.cashboxHasEpos = found != next.cashBoxes.end() && real(found->ePos) == 1;
+        emit(next);
+        return finished();
+    });
+    handle<GetSalePaymentTypesEvent>(
+        [this](GetSalePaymentTypesEvent e, Emit emit) { return onGetSalePaymentTypes(std::move(e), std::move(emit)); },
+        EventMode::restartable);
+    handle<QuickCashPayStartedEvent>([](const QuickCashPayStartedEvent&, Emit emit) {
+        auto next = emit.state();
+        next.quickCashPayInFlight = true;
+        emit(next);
+        return finished();
+    });
+    handle<QuickCashPayFinishedEvent>([](const QuickCashPayFinishedEvent&, Emit emit) {
+        auto next = emit.state();
+        next.quickCashPayInFlight = false;
+        emit(next);
+        return finished();
+    });
+}
+
+void SaleBloc::watchLocalData() {
+    auto reported = [this](const char* where) {
+        return [this, where](std::exception_ptr error) { report(QString::fromLatin1(where), std::move(error)); };
+    };
+    const QString companyId = _settings.get(QStringLiteral("companyId")).value_or(QString());
+    _subscriptions.push_back(
+        _services.listenCompany(companyId).listen([this](const CompanyEntity& c) { add(SetCompanyEvent{c}); }));
+    _subscriptions.push_back(_services.listenUserPermissions().listen(
+        [this](const std::map<QString, PermissionEntity>& p) { add(SetPermissions{p}); }));
+    _subscriptions.push_back(_services.listenCheques().listen(
+        [this](const std::vector<ChequeEntity>& c) { add(SetChequesEvent{c}); }, reported("cheques stream")));
+    _subscriptions.push_back(_services.listenLoyaltyProgram().listen(
+        [this](const LoyaltyProgramEntity& l) { add(SetLoyaltyProgramEvent{l}); }));
+    _subscriptions.push_back(_services.watchShops().listen(
+        [this](const std::vector<ShopEntity>& shops) {
+            // Against the user held at the moment the value arrives.
+            for (const auto& shop : shops)
+                if (shop.id && state().user.currentShopId && *shop.id == *state().user.currentShopId)
+                    add(SetShopEvent{shop});
+        },
+        reported("shops stream")));
+    _subscriptions.push_back(_services.watchUsers().listen(
+        [this](const std::vector<UserEntity>& users) {
+            std::vector<UserEntity> here;
+            const auto current = state().user.currentShopId;
+            for (const auto& u : users)
+                if (current && std::any_of(u.shops.begin(), u.shops.end(),
+                                           [&](const ShopEntity& s) { return s.id == current; }))
+                    here.push_back(u);
+            add(SetUsersEvent{here});
+        },
+        reported("users stream")));
+    _subscriptions.push_back(
+        _services.watchAllowNegativeBalance().listen([this](bool v) { add(SetAllowNegativeBalanceEvent{v}); }));
+    _subscriptions.push_back(_services.watchGs1Enabled().listen([this](bool v) { add(SetGs1EnabledEvent{v}); }));
+    _subscriptions.push_back(
+        _services.watchMultipleBarcodesEnabled().listen([this](bool v) { add(SetMultipleBarcodesEnabledEvent{v}); }));
+    _subscriptions.push_back(_services.watchEposEnabled().listen([this](bool v) { add(SetEposEnabledEvent{v}); }));
+    _subscriptions.push_back(_services.watchDiscountLimitSettings().listen(
+        [this](const std::optional<DiscountLimitSettings>& s) { add(SetDiscountLimitSettingsEvent{s}); },
+        reported("discount limit settings stream")));
+}
+
+void SaleBloc::cancelSubscriptions() {
+    for (auto& s : _subscriptions) s.cancel();
+    _subscriptions.clear();
+}
+
+QCoro::Task<> SaleBloc::refreshProductSettings() {
+    const Emit emit = emitter();
+    if (!settingsBool("internetConnection", true)) co_return;
+    try {
+        CancellationSource limit;
+        limit.cancelAfter(std::chrono::duration_cast<std::chrono::milliseconds>(kProductSettingsRefreshLimit), _timers);
+        const QString resource = QStringLiteral("productSettings");
+        auto sync = withCancellation(_services.runInboundSync(resource), limit.token());
+        auto outcome = co_await emit.guard(std::move(sync));
+        if (!outcome.success) {
+            report(QStringLiteral("product settings refresh"),
+                   outcome.error ? outcome.error
+                                 : std::make_exception_ptr(std::runtime_error(outcome.text.toStdString())));
+        }
+    } catch (const HandlerEnded&) {
+        co_return;
+    } catch (const CancelledException&) {
+        // The limit passed: the settings the controller holds stay.
+        report(QStringLiteral("product settings refresh"),
+               std::make_exception_ptr(std::runtime_error("product settings refresh timed out")));
+    } catch (...) {
+        report(QStringLiteral("product settings refresh"), std::current_exception());
+    }
+}
+
+QCoro::Task<std::optional<bool>> SaleBloc::refreshFinancesEnabled() {
+    const Emit emit = emitter();
+    if (!settingsBool("internetConnection", true)) co_return std::nullopt;
+    try {
+        CancellationSource limit;
+        limit.cancelAfter(std::chrono::duration_cast<std::chrono::milliseconds>(kCompanyRefreshLimit), _timers);
+        const QString resource = QStringLiteral("company");
+        auto sync = withCancellation(_services.runInboundSync(resource), limit.token());
+        auto outcome = co_await emit.guard(std::move(sync));
+        if (!outcome.success) {
+            Log::w(QStringLiteral("company refresh did not complete: ") + outcome.text);
+            co_return std::nullopt;
+        }
+        const QString companyId = _settings.get(QStringLiteral("companyId")).value_or(QString());
+        auto step1 = _services.getCompany(companyId);
+        auto company = co_await emit.guard(std::move(step1));
+        if (!company) co_return std::nullopt;
+        co_return company->financesEnabled;
+    } catch (const HandlerEnded&) {
+        co_return std::nullopt;
+    } catch (...) {
+        Log::e(QStringLiteral("company refresh failed"), LogError(std::current_exception()));
+        co_return std::nullopt;
+    }
+}
+
+double SaleBloc::cartProductsCount() const {
+    double count = 0;
+    for (const auto& line : state().order.items) count += real(line.measurementValue);
+    return count;
+}
+
+QCoro::Task<OrderSyncCounts> SaleBloc::getOrderSyncCounts() { return _services.getOrderSyncCounts(); }
+
+// ---- Cart and scanning ----------------------------------------------------------------------
+
+void SaleBloc::onChangeStatus(const ChangeStatusEvent& e, const Emit& emit) {
+    auto next = emit.state();
+    if (e.getUserSelfStatus) next.getUserSelfStatus = *e.getUserSelfStatus;
+    if (e.createOrderStatus) next.createOrderStatus = *e.createOrderStatus;
+    if (e.orderActionStatus) next.orderActionStatus = *e.orderActionStatus;
+    if (e.addPromoCodeStatus) next.addPromoCodeStatus = *e.addPromoCodeStatus;
+    if (e.deletePromoCodeStatus) next.deletePromoCodeStatus = *e.deletePromoCodeStatus;
+    if (e.exitCashboxShift) next.exitCashboxShift = *e.exitCashboxShift;
+    if (e.getCashboxStatus) next.getCashboxStatus = *e.getCashboxStatus;
+    if (e.getHistoryDevice) next.getHistoryDevice = *e.getHistoryDevice;
+    if (e.joinCashboxShift) next.joinCashboxShift = *e.joinCashboxShift;
+    if (e.errorMessage) next.errorMessage = *e.errorMessage;
+    if (e.productsWithSameBarcode) next.productsWithSameBarcode = *e.productsWithSameBarcode;
+    if (e.hasProductsWithSameBarcode) next.hasProductsWithSameBarcode = *e.hasProductsWithSameBarcode;
+    emit(next);
+}
+
+QCoro::Task<> SaleBloc::onCreateOrder(CreateOrderEvent e, Emit emit) {
+    auto next = emit.state();
+    if (_isGrocerySale) {
+        next.createOrderStatus = RequestStatus::success;
+        next.orderActionStatus = RequestStatus::success;
+        emit(next);
+        co_return;
+    }
+    next.createOrderStatus = RequestStatus::inProgress;
+    emit(next);
+    try {
+        const QString historyId = e.historyId.value_or(QString());
+        const QString shop = e.shopId.value_or(QString());
+        auto step2 = _services.createOrder(e.cashBoxId, historyId, shop);
+        auto created = co_await emit.guard(std::move(step2));
+        SaleOrderEntity order;
+        order.orderId = created.orderId;
+        order.orderNumber = created.orderNumber;
+        order.orderType = created.orderType;
+        order.discountValue = Num(0);
+        next = emit.state();
+        next.order = order;
+        next.createOrderStatus = RequestStatus::success;
+        next.orderActionStatus = RequestStatus::success;
+        emit(next);
+    } catch (const HandlerEnded&) {
+        throw;
+    } catch (...) {
+        report(QStringLiteral("create order"), std::current_exception());
+        next = emit.state();
+        next.createOrderStatus = RequestStatus::failure;
+        next.errorMessage = userText(std::current_exception());
+        emit(next);
+    }
+}
+
+QCoro::Task<> SaleBloc::onAddItem(AddItemEvent e, Emit emit) {
+    LineChange change;
+    change.productId = e.productId;
+    change.quantity = e.measurementValue.toDouble();
+    change.availableAmount = e.availableAmount.toDouble();
+    change.isMarked = e.isMarked;
+    change.freePrice = e.freePrice;
+    if (e.price) change.price = e.price->toDouble();
+    change.sortByLastAdd = e.sortByLastAdd;
+    change.codes = e.codes;
+    auto inner1 = addLine(std::move(change), std::move(emit));
+    co_await std::move(inner1);
+}
+
+QCoro::Task<> SaleBloc::addLine(LineChange change, Emit emit) {
+    auto next = emit.state();
+    next.orderActionStatus = RequestStatus::inProgress;
+    emit(next);
+    _availableAmounts.insert(change.productId, Num(change.availableAmount));
+    const bool allowNegative = settingsBool("allowNegativeBalance", false);
+    Log::d(QStringLiteral("_onAddItem: productId=%1, measurementValue=%2, availableAmount=%3, allowNegativeBalance=%4")
+               .arg(change.productId)
+               .arg(change.quantity)
+               .arg(change.availableAmount)
+               .arg(allowNegative ? QStringLiteral("true") : QStringLiteral("false")));
+    try {
+        std::optional<double> price = change.price;
+        std::optional<DiscountLimitNotice> notice;
+        const bool freePrice = change.freePrice.value_or(false);
+        if (freePrice && price && *price > 0) {
+            auto step3 = checkFreePrice(change.productId, *price);
+            auto decision = co_await emit.guard(std::move(step3));
+            if (auto* rejected = std::get_if<DiscountRejected>(&decision)) {
+                next = emit.state();
+                next.orderActionStatus = RequestStatus::success;
+                next.discountLimitNotice = newNotice(rejected->violation, rejected->productNames);
+                emit(next);
+                co_return;
+            }
+            if (auto* clamped = std::get_if<DiscountClamped>(&decision)) {
+                price = clamped->value;
+                notice = newNotice(DiscountLimitViolation::maxDiscountExceeded, clamped->productNames);
+            }
+        }
+        const auto* existing = lineOf(emit.state().order, change.productId);
+        const bool wholesale = existing && existing->usedWholesalePrice ? *existing->usedWholesalePrice
+                                                                        : emit.state().wholesaleSwitch;
+        QString seller = emit.state().selectedSeller.id.value_or(QString());
+        if (seller.isEmpty()) seller = _settings.get(QStringLiteral("userId")).value_or(QString());
+
+        AddItemRequest request;
+        request.orderId = orderId();
+        request.productId = change.productId;
+        request.sellerId = seller;
+        request.quantity = change.quantity;
+        request.addToLine = change.addToLine;
+        request.allowNegativeBalance = allowNegative;
+        request.markingCodes = change.codes;
+        request.price = price;
+        request.freePrice = freePrice;
+        request.usedWholesalePrice = wholesale;
+        auto step4 = _services.addItem(std::move(request), _availableAmounts);
+        auto written = co_await emit.guard(std::move(step4));
+        Log::d(QStringLiteral("_onAddItem success: items.length=%1").arg(written.items.size()));
+
+        if (emit.state().hasTotalDiscount && freePrice && price.value_or(0) > 0) {
+            auto step5 = _services.clearOrderTotalDiscount(orderId(), _availableAmounts);
+            auto cleared = co_await emit.guard(std::move(step5));
+            next = emit.state();
+            next.order = mergeOrder(next.order, cleared);
+            next.orderActionStatus = RequestStatus::success;
+            next.hasTotalDiscount = false;
+            next.totalDiscount = 0;
+            next.totalDiscountType.clear();
+            if (notice) next.discountLimitNotice = notice;
+            emit(next);
+            co_return;
+        }
+        next = emit.state();
+        next.order = mergeOrder(next.order, written);
+        next.orderActionStatus = RequestStatus::success;
+        if (notice) next.discountLimitNotice = notice;
+        emit(next);
+        if (next.hasTotalDiscount || next.totalDiscountType == QLatin1String(kPercentage)) {
+            // The receipt discount is applied again to the changed cart.
+            const bool empty = next.order.items.empty();
+            add(SetTotalDiscountEvent{empty ? text(kPercentage) : next.totalDiscountType,
+                                      Num(empty ? 0.0 : next.totalDiscount), true, ChequeDiscountTrigger::cartChanged});
+        }
+    } catch (const HandlerEnded&) {
+        throw;
+    } catch (const NotEnoughProductException& e) {
+        report(QStringLiteral("add item"), std::current_exception());
+        Log::d(QStringLiteral("_onAddItem caught: type=NotEnoughProductException, message=") + e.message());
+        _services.sendAnalytics(QStringLiteral("new_sale_not_enough_product"));
+        next = emit.state();
+        next.orderActionStatus = RequestStatus::failure;
+        next.errorMessage = Localization::text(QString::fromLatin1(msgKey("PRODUCT_QUANTITY_EXCEEDS_STOCK")),
+                                               {{QStringLiteral("value"), e.available()}});
+        emit(next);
+    } catch (const DbException& e) {
+        report(QStringLiteral("add item"), std::current_exception());
+        Log::d(QStringLiteral("_onAddItem caught: type=DbException, message=") + e.message());
+        next = emit.state();
+        next.orderActionStatus = RequestStatus::failure;
+        next.errorMessage = e.message();
+        emit(next);
+    } catch (...) {
+        report(QStringLiteral("add item"), std::current_exception());
+        next = emit.state();
+        next.orderActionStatus = RequestStatus::failure;
+        next.errorMessage = userText(std::current_exception());
+        emit(next);
+    }
+}
+
+QCoro::Task<> SaleBloc::onAddByBarcode(AddByBarcode e, Emit emit) {
+    const QString code = e.barcode;
+    if (code.trimmed().isEmpty()) co_return;
+    std::optional<LineChange> change;
+    try {
+        const QString shop = shopId();
+        auto step6 = _services.getByBarcode(code, shop);
+        auto exact = co_await emit.guard(std::move(step6));
+        const QString scales = text(kScalesApplicationId);
+        auto step7 = _services.isApplicationActive(scales);
+        const bool scalesActive = co_await emit.guard(std::move(step7));
+        const auto scale = SaleHelpers::getScaleInfosFromScaleBarcode(code);
+        const double scaleQuantity = std::visit([](auto q) { return static_cast<double>(q); }, scale.quantity);
+        const bool scaleQuantityAllowed =
+            exact.size() == 1 ? exact.front().scalePlu.value_or(0) >= 1 : exact.empty();
+
+        std::vector<SaleProductEntity> candidates;
+        auto append = [&](const std::vector<SaleProductEntity>& products) {
+            for (const auto& p : products)
+                if (std::none_of(candidates.begin(), candidates.end(),
+                                 [&](const SaleProductEntity& c) { return c.id == p.id; }))
+                    candidates.push_back(p);
+        };
+        std::optional<BarcodeSearchResult> scaleHit;
+        if (scale.isScaleBarcode && scalesActive) {
+            auto step8 = _services.searchByScaleCode(orderId(), scale.scaleCode, scaleQuantity, shop);
+            scaleHit = co_await emit.guard(std::move(step8));
+            append(scaleHit->products);
+        }
+        auto step9 = _services.searchByBarcode(code, orderId(), shop);
+        auto byBarcode = co_await emit.guard(std::move(step9));
+        auto step10 = _services.searchByAdditionalBarcode(code, orderId(), shop);
+        auto byAdditional = co_await emit.guard(std::move(step10));
+        append(byBarcode.products);
+        append(byAdditional.products);
+
+        auto lineFrom = [&](const std::optional<SaleOrderItemEntity>& item, double added) {
+            LineChange c;
+            c.productId = item && item->productId ? *item->productId : QString();
+            c.quantity = added;
+            c.addToLine = true;
+            c.availableAmount = real(_availableAmounts.value(c.productId));
+            if (item && item->product) c.isMarked = item->product->isMarked;
+            if (item) {
+                c.freePrice = item->freePrice;
+                if (item->price) c.price = item->price->toDouble();
+            }
+            c.sortByLastAdd = true;
+            return c;
+        };
+
+        if (candidates.size() == 1) {
+            if (scaleHit && !scaleHit->products.empty()) {
+                change = lineFrom(scaleHit->item, scaleQuantity);
+            } else {
+                const auto& item = !byBarcode.products.empty() ? byBarcode.item : byAdditional.item;
+                const QString productId = item && item->productId ? *item->productId : QString();
+                const auto* inCart = lineOf(emit.state().order, productId);
+                const bool hasCodes = inCart && inCart->markingCodes && !inCart->markingCodes->empty();
+                const bool marked = item && item->product && item->product->isMarked.value_or(false);
+                if ((!emit.state().eposEnabled && !hasCodes) || !marked) {
+                    change = lineFrom(item, scale.isScaleBarcode && scaleQuantityAllowed ? scaleQuantity : 1.0);
+                } else {
+                    // The screen asks for the marking codes and answers with an AddItemEvent.
+                    auto next = emit.state();
+                    next.errorMessage = text(kMarkedProduct);
+                    next.markedProduct = candidates.front();
+                    emit(next);
+                    next.errorMessage.clear();
+                    emit(next);
+                    co_return;
+                }
+            }
+        } else if (candidates.size() >= 2) {
+            auto next = emit.state();
+            next.orderActionStatus = RequestStatus::failure;
+            next.hasProductsWithSameBarcode = true;
+            next.productsWithSameBarcode = candidates;
+            emit(next);
+            co_return;
+        } else {
+            auto step11 = _services.getByAnyBarcode(code, shop);
+            auto any = co_await emit.guard(std::move(step11));
+            if (any.size() == 1) {
+                LineChange c;
+                c.productId = any.front().id.value_or(QString());
+                c.quantity = 1;
+                c.addToLine = true;
+                c.availableAmount = real(any.front().totalActiveMeasurementValue);
+                c.isMarked = any.front().isMarked;
+                c.sortByLastAdd = true;
+                change = c;
+            } else {
+                auto next = emit.state();
+                next.orderActionStatus = RequestStatus::failure;
+                if (any.size() >= 2) {
+                    next.hasProductsWithSameBarcode = true;
+                    next.productsWithSameBarcode = any;
+                } else {
+                    const bool canCreate = next.isActive(QStringLiteral("product-create"));
+                    const bool canLink = next.isActive(QStringLiteral("product-edit")) &&
+                                         next.multipleBarcodesEnabled && settingsBool("internetConnection", true);
+                    if (_services.isSalesQuickCreateProductEnabled() && next.gs1Enabled && (canCreate || canLink)) {
+                        next.createProductBarcode = code;
+                    } else {
+                        next.errorMessage = l10n(msgKey("PRODUCT_DOES_NOT_EXIST_IN_CATALOG"));
+                    }
+                }
+                emit(next);
+                co_return;
+            }
+        }
+    } catch (const HandlerEnded&) {
+        throw;
+    } catch (...) {
+        Log::e(QStringLiteral("add by barcode error"), LogError(std::current_exception()));
+        auto next = emit.state();
+        next.orderActionStatus = RequestStatus::failure;
+        next.errorMessage = userText(std::current_exception());
+        emit(next);
+        co_return;
+    }
+    // Scans run one after another and each adds its amount to the stored line inside the write.
+    auto inner2 = addLine(std::move(*change), emit);
+    if (change) co_await std::move(inner2);
+}
+
+// ---- Discounts ------------------------------------------------------------------------------
+
+double SaleBloc::baseUnitPrice(const SaleOrderItemEntity& line) {
+    if (!line.freePrice.value_or(false)) return real(line.price);
+    double base = line.product ? real(line.product->wholesalePrice) : 0;
+    if (!line.usedWholesalePrice.value_or(false) || base <= 0) base = line.product ? real(line.product->retailPrice) : 0;
+    if (base <= 0) base = real(line.price);
+    return base;
+}
+
+double SaleBloc::discountBaseSum() const {
+    double sum = 0;
+    for (const auto& line : state().order.items) sum += baseUnitPrice(line) * real(line.measurementValue);
+    return sum;
+}
+
+bool SaleBloc::limitsBypassed() const { return state().isActive(QStringLiteral("discount-limit")); }
+
+bool SaleBloc::limitsEnforced() const {
+    return state().discountLimitSettings && state().discountLimitSettings->discountLimitEnabled && !limitsBypassed();
+}
+
+DiscountLimitNotice SaleBloc::newNotice(DiscountLimitViolation violation, const QStringList& names) {
+    return DiscountLimitNotice{++_noticeSequence, violation, namesOf(names)};
+}
+
+QCoro::Task<DiscountLimitDecision> SaleBloc::checkItemDiscount(QString productId, QString unit, double value) {
+    if (!limitsEnforced()) co_return DiscountAllowed{};
+    const auto settings = *state().discountLimitSettings;
+    const int precision = static_cast<int>(_storage.retailPrecision());
+    QStringList ids;
+    ids.push_back(productId);
+    auto inner3 = _services.getPriceBases(ids);
+    auto bases = co_await std::move(inner3);
+    if (!bases.contains(productId)) co_return DiscountAllowed{};
+    auto basis = bases.value(productId);
+    const auto* line = lineOf(state().order, productId);
+    if (line && line->usedWholesalePrice.value_or(false)) basis.retailPrice = baseUnitPrice(*line);
+    co_return DiscountLimitPolicy::checkItemDiscount(basis, precision, settings, valueKindOf(unit), value);
+}
+
+QCoro::Task<DiscountLimitDecision> SaleBloc::checkChequeDiscount(QString unit, double value) {
+    if (!limitsEnforced()) co_return DiscountAllowed{};
+    const auto settings = *state().discountLimitSettings;
+    const int precision = static_cast<int>(_storage.retailPrecision());
+    std::vector<SaleOrderItemEntity> considered;
+    QStringList ids;
+    for (const auto& line : state().order.items) {
+        if (real(line.returnedMeasurementValue) != 0 || line.isGiftCard || real(line.measurementValue) <= 0) continue;
+        considered.push_back(line);
+        ids.push_back(line.productId.value_or(QString()));
+    }
+    auto inner4 = _services.getPriceBases(ids);
+    auto bases = co_await std::move(inner4);
+    std::vector<DiscountLimitLine> lines;
+    for (const auto& line : considered) {
+        const QString id = line.productId.value_or(QString());
+        if (!bases.contains(id)) continue;
+        lines.push_back(DiscountLimitLine{bases.value(id), baseUnitPrice(line), real(line.measurementValue)});
+    }
+    co_return DiscountLimitPolicy::checkChequeDiscount(DiscountValueKind::percentage, lines, precision, settings,
+                                                       valueKindOf(unit), value);
+}
+
+QCoro::Task<DiscountLimitDecision> SaleBloc::checkFreePrice(QString productId, double price) {
+    const auto& settings = state().discountLimitSettings;
+    if (!settings || !settings->freePriceLimit || limitsBypassed()) co_return DiscountAllowed{};
+    const auto copy = *settings;
+    const int precision = static_cast<int>(_storage.retailPrecision());
+    QStringList ids;
+    ids.push_back(productId);
+    auto inner5 = _services.getPriceBases(ids);
+    auto bases = co_await std::move(inner5);
+    if (!bases.contains(productId)) co_return DiscountAllowed{};
+    co_return DiscountLimitPolicy::checkFreePrice(bases.value(productId), precision, copy, price);
+}
+
+QCoro::Task<> SaleBloc::onSetDiscount(SetDiscountEvent e, Emit emit) {
+    QString unit = e.discountUnit;
+    double value = e.discountValue.toDouble();
+    const QString productId = e.productId;
+    try {
+        std::optional<DiscountLimitNotice> notice;
+        const auto* found = lineOf(emit.state().order, productId);
+        if (found && unit == QLatin1String(kCurrency) && limitsEnforced() && found->usedWholesalePrice.value_or(false)) {
+            const double b = baseUnitPrice(*found);
+            if (value > 0 && value <= b) {
+                value = b <= 0 ? 0 : (1 - value / b) * 100;
+                unit = text(kPercentage);
+            }
+        }
+        if (unit == QLatin1String(kPercentage) || unit == QLatin1String(kCurrency)) {
+            auto step12 = checkItemDiscount(productId, unit, value);
+            auto decision = co_await emit.guard(std::move(step12));
+            if (auto* rejected = std::get_if<DiscountRejected>(&decision)) {
+                auto next = emit.state();
+                next.discountLimitNotice = newNotice(rejected->violation, rejected->productNames);
+                emit(next);
+                co_return;
+            }
+            if (auto* clamped = std::get_if<DiscountClamped>(&decision)) {
+                notice = newNotice(DiscountLimitViolation::maxDiscountExceeded, clamped->productNames);
+                if (unit == QLatin1String(kCurrency)) {
+                    const auto* line = lineOf(emit.state().order, productId);
+                    if (!line) {
+                        auto next = emit.state();
+                        next.discountLimitNotice = notice;
+                        emit(next);
+                        co_return;
+                    }
+                    const double b = baseUnitPrice(*line);
+                    if (clamped->value < b) {
+                        value = clamped->value;
+                    } else {
+                        double percent = b <= 0 ? 0 : (1 - value / b) * 100;
+                        const double limit = emit.state().discountLimitSettings
+                                                 ? emit.state().discountLimitSettings->productDiscountLimit
+                                                 : 0;
+                        if (limit > 0) percent = std::min(percent, limit);
+                        value = std::max(0.0, percent);
+                        unit = text(kPercentage);
+                    }
+                } else {
+                    value = clamped->value;
+                }
+            }
+        }
+        if (emit.state().hasTotalDiscount) {
+            SetTotalDiscountEvent reset{text(kPercentage), Num(0), false, ChequeDiscountTrigger::manual};
+            auto inner6 = setTotalDiscount(std::move(reset), emit);
+            co_await std::move(inner6);
+            const QString percentage = text(kPercentage);
+            auto step13 = _storage.setDiscountUnit(percentage);
+            co_await emit.guard(std::move(step13));
+        }
+        auto step14 = _services.setDiscount(unit, value, orderId(), _availableAmounts, productId);
+        auto written = co_await emit.guard(std::move(step14));
+        auto next = emit.state();
+        next.order = mergeOrder(next.order, written);
+        if (notice) next.discountLimitNotice = notice;
+        emit(next);
+    } catch (const HandlerEnded&) {
+        throw;
+    } catch (...) {
+        report(QStringLiteral("set discount"), std::current_exception());
+        auto next = emit.state();
+        next.orderActionStatus = RequestStatus::failure;
+        next.errorMessage = userText(std::current_exception());
+        emit(next);
+    }
+}
+
+QCoro::Task<> SaleBloc::setTotalDiscount(SetTotalDiscountEvent e, Emit emit) {
+    const QString unit = e.discountUnit;
+    double value = e.discountValue.toDouble();
+    const bool present = unit == QLatin1String(kPercentage) ? value > 0 : value < discountBaseSum();
+    try {
+        std::optional<DiscountLimitNotice> notice;
+        bool raiseToken = false;
+        if (present) {
+            // A failed read of the price bases ends in the failure state below, like any other.
+            auto step15 = checkChequeDiscount(unit, value);
+            auto decision = co_await emit.guard(std::move(step15));
+            const bool refused = !std::holds_alternative<DiscountAllowed>(decision);
+            if (e.trigger == ChequeDiscountTrigger::cartChanged && refused) {
+                // A receipt discount that no longer fits the changed cart is dropped, not cut.
+                SetTotalDiscountEvent reset{text(kPercentage), Num(0), false, ChequeDiscountTrigger::manual};
+                auto inner7 = setTotalDiscount(std::move(reset), emit);
+                co_await std::move(inner7);
+                auto next = emit.state();
+                next.discountLimitNotice = newNotice(DiscountLimitViolation::chequeDiscountReset, {});
+                emit(next);
+                co_return;
+            }
+            if (auto* rejected = std::get_if<DiscountRejected>(&decision)) {
+                auto next = emit.state();
+                next.discountLimitNotice = newNotice(rejected->violation, rejected->productNames);
+                next.totalDiscountSyncToken += 1;
+                emit(next);
+                co_return;
+            }
+            if (auto* clamped = std::get_if<DiscountClamped>(&decision)) {
+                value = clamped->value;
+                notice = newNotice(DiscountLimitViolation::maxDiscountExceeded, clamped->productNames);
+                raiseToken = true;
+            }
+        }
+        const bool byHand = present || e.isUserEntered;
+        auto step16 =  _services.setTotalDiscount(unit, value, present, orderId(), _availableAmounts, byHand);
+        auto written = co_await emit.guard(std::move(step16));
+        auto next = emit.state();
+        next.order = mergeOrder(next.order, written);
+        next.hasTotalDiscount = present;
+        next.totalDiscount = present ? value : 0;
+        next.totalDiscountType = byHand ? unit : QString();
+        next.discountUnit = unit;
+        if (raiseToken) next.totalDiscountSyncToken += 1;
+        if (notice) next.discountLimitNotice = notice;
+        emit(next);
+    } catch (const HandlerEnded&) {
+        throw;
+    } catch (...) {
+        report(QStringLiteral("set total discount"), std::current_exception());
+        auto next = emit.state();
+        next.orderActionStatus = RequestStatus::failure;
+        next.errorMessage = userText(std::current_exception());
+        emit(next);
+    }
+}
+
+// ---- Cash-shift gate ------------------------------------------------------------------------
+
+QCoro::Task<> SaleBloc::onGetUserSelf(GetUserSelfEvent e, Emit emit) {
+    Log::i(QStringLiteral("[cashbox-gate] GetUserSelfEvent: getFromApi=%1 online=%2")
+               .arg(e.getFromApi ? QStringLiteral("true") : QStringLiteral("false"),
+                    settingsBool("internetConnection", true) ? QStringLiteral("true") : QStringLiteral("false")));
+    auto next = emit.state();
+    next.getUserSelfStatus = RequestStatus::inProgress;
+    emit(next);
+    auto closingRequested = [this] { return _settings.get(QStringLiteral("closingRequestedHistoryId")).has_value(); };
+    try {
+        auto step17 = _services.getUserSelf(e.getFromApi);
+        auto user = co_await emit.guard(std::move(step17));
+        const bool online = settingsBool("internetConnection", true);
+        const bool statusDue = online && emit.state().financesEnabled && !user.currentCashboxId.isEmpty();
+        next = emit.state();
+        next.getUserSelfStatus = RequestStatus::success;
+        next.user = user;
+        if (statusDue) next.getCashboxStatus = RequestStatus::inProgress;
+        next.hasClosingRequest = closingRequested();
+        next.isOnline = online;
+        next.cashboxReconnectRequired = settingsBool("cashboxReconnectRequired", false);
+        emit(next);
+        add(GetCashboxIntegration{user.currentCashboxId});
+        add(GetSalePaymentTypesEvent{user.currentCashboxId});
+        add(GetCashBoxesEvent{user.currentShopId});
+        if (e.getFromApi) {
+            // Every stream delivers its value again, now filtered by the loaded user.
+            cancelSubscriptions();
+            watchLocalData();
+        }
+        const QString currentShop = user.currentShopId.value_or(QString());
+        auto step18 = _storage.setCurrentShopId(currentShop);
+        co_await emit.guard(std::move(step18));
+    } catch (const HandlerEnded&) {
+        throw;
+    } catch (...) {
+        next = emit.state();
+        next.getUserSelfStatus = RequestStatus::failure;
+        next.errorMessage = userText(std::current_exception());
+        next.hasClosingRequest = closingRequested();
+        next.cashboxReconnectRequired = settingsBool("cashboxReconnectRequired", false);
+        emit(next);
+    }
+}
+
+QCoro::Task<> SaleBloc::onGetCashboxStatus(GetCashboxStatus e, Emit emit) {
+    auto next = emit.state();
+    next.getCashboxStatus = RequestStatus::inProgress;
+    emit(next);
+    try {
+        auto step19 = _services.getCashBoxStatus(e.cashboxId);
+        auto status = co_await emit.guard(std::move(step19));
+        const bool open = status.history.actionType == ActionType::open;
+        Log::i(QStringLiteral("[cashbox-gate] GetCashboxStatus: cashboxId=\"%1\" ok=true action=%2 historyId=%3")
+                   .arg(e.cashboxId, open ? QStringLiteral("open") : QStringLiteral("close"),
+                        status.history.id.value_or(QStringLiteral("null"))));
+        auto step20 = _storage.setHistoryId(*status.history.id);
+        if (open && status.history.id) co_await emit.guard(std::move(step20));
+        next = emit.state();
+        next.getCashboxStatus = RequestStatus::success;
+        next.cashBoxStatus = status;
+        next.isOnline = settingsBool("internetConnection", true);
+        emit(next);
+    } catch (const HandlerEnded&) {
+        throw;
+    } catch (...) {
+        report(QStringLiteral("cashbox status"), std::current_exception());
+        next = emit.state();
+        next.getCashboxStatus = RequestStatus::failure;
+        next.isOnline = settingsBool("internetConnection", true);
+        if (next.isOnline) next.cashBoxStatus.reset();
+        emit(next);
+    }
+}
+
+QCoro::Task<> SaleBloc::onGetHistoryDevice(GetHistoryDevice e, Emit emit) {
+    auto next = emit.state();
+    next.getHistoryDevice = RequestStatus::inProgress;
+    emit(next);
+    try {
+        auto step21 = _services.getCashboxHistory(e.deviceId, e.historyId);
+        auto device = co_await emit.guard(std::move(step21));
+        next = emit.state();
+        next.getHistoryDevice = RequestStatus::success;
+        if (device) next.historyDevice = device;
+        emit(next);
+    } catch (const HandlerEnded&) {
+        throw;
+    } catch (...) {
+        report(QStringLiteral("history device"), std::current_exception());
+        next = emit.state();
+        next.getHistoryDevice = RequestStatus::failure;
+        next.errorMessage = userText(std::current_exception());
+        emit(next);
+    }
+}
+
+QCoro::Task<> SaleBloc::onJoinCashboxShift(JoinCashboxShift e, Emit emit) {
+    auto next = emit.state();
+    next.joinCashboxShift = RequestStatus::inProgress;
+    emit(next);
+    Log::i(QStringLiteral("[cashbox-gate] JoinCashboxShift: requested=\"%1\" bound=\"%2\" joining=\"%1\"")
+               .arg(e.cashboxId, emit.state().user.currentCashboxId));
+    auto fail = [&](const QString& message) {
+        auto failed = emit.state();
+        failed.joinCashboxShift = RequestStatus::failure;
+        failed.errorMessage = message;
+        emit(failed);
+    };
+    try {
+        auto step22 = _services.joinOrExitCashboxShift(e.cashboxId, false);
+        const QString correlationId = co_await emit.guard(std::move(step22));
+        auto inner8 = waitForJoinHistoryConfirmation(correlationId, emit);
+        const auto confirmation = co_await std::move(inner8);
+        Log::i(QStringLiteral("[cashbox-gate] join confirmation: success=%1 message=%2")
+                   .arg(confirmation.isSuccess ? QStringLiteral("true") : QStringLiteral("false"),
+                        confirmation.errorMessage));
+        if (!confirmation.isSuccess) {
+            fail(confirmation.errorMessage);
+            co_return;
+        }
+        auto step23 = _services.getCashBoxStatus(e.cashboxId);
+        auto status = co_await emit.guard(std::move(step23));
+        if (status.history.actionType != ActionType::open || !status.history.id) {
+            fail(l10n(msgKey("CASHBOX_OPEN_SHIFT_LOAD_FAILED")));
+            co_return;
+        }
+        // The cashbox is bound before anything is stored: a join whose rebinding fails is no join.
+        auto inner9 = bindCurrentCashbox(e.cashboxId, emit);
+        co_await std::move(inner9);
+        auto step24 = _storage.setHistoryId(*status.history.id);
+        co_await emit.guard(std::move(step24));
+        auto step25 = _storage.clearClosingRequestedHistoryId();
+        co_await emit.guard(std::move(step25));
+        auto step26 = _storage.setCashboxReconnectRequired(false);
+        co_await emit.guard(std::move(step26));
+        next = emit.state();
+        next.joinCashboxShift = RequestStatus::success;
+        next.user.currentCashboxId = e.cashboxId;
+        next.cashBoxStatus = status;
+        HistoryDeviceEntity device;
+        device.isClosable = false;
+        device.deviceId = _settings.getInt(QStringLiteral("deviceIdBack")).value_or(0);
+        next.historyDevice = device;
+        next.hasClosingRequest = false;
+        next.cashboxReconnectRequired = false;
+        emit(next);
+    } catch (const HandlerEnded&) {
+        throw;
+    } catch (...) {
+        report(QStringLiteral("join cashbox shift"), std::current_exception());
+        fail(userText(std::current_exception()));
+    }
+}
+
+QCoro::Task<> SaleBloc::bindCurrentCashbox(QString cashboxId, Emit emit) {
+    if (cashboxId.isEmpty()) co_return;
+    if (cashboxId != emit.state().user.currentCashboxId) {
+        try {
+            auto step27 = _services.changeCashBox(cashboxId);
+            co_await emit.guard(std::move(step27));
+            Log::i(QStringLiteral("[cashbox-gate] current cashbox rebound on the backend: cashboxId=\"%1\"").arg(cashboxId));
+        } catch (const HandlerEnded&) {
+            throw;
+        } catch (...) {
+            Log::w(QStringLiteral("[cashbox-gate] backend rebind of the current cashbox failed: ") +
+                   userText(std::current_exception()));
+            throw;
+        }
+    }
+    auto step28 = _services.saveCurrentCashboxId(cashboxId);
+    co_await emit.guard(std::move(step28));
+    Log::i(QStringLiteral("[cashbox-gate] current cashbox saved to the local user record: cashboxId=\"%1\"").arg(cashboxId));
+}
+
+JoinConfirmation SaleBloc::joinConfirmationFromSocketPayload(const Json& message) {
+    const auto code = message.find("status_code");
+    if (code != message.end() && code->is_number() && code->get<double>() == 200) return {QString(), true};
+    const auto error = message.find("error");
+    return {websocketErrorMessage(error != message.end() ? *error : Json()), false};
+}
+
+QString SaleBloc::websocketErrorMessage(const Json& error) {
+    if (error.is_object()) {
+        const auto message = error.find("message");
+        if (message != error.end() && !message->is_null())
+            return message->is_string() ? QString::fromStdString(message->get<std::string>())
+                                        : QString::fromStdString(message->dump());
+    }
+    if (error.is_null()) return l10n(msgKey("CASHBOX_JOIN_FAILED"));
+    return error.is_string() ? QString::fromStdString(error.get<std::string>()) : QString::fromStdString(error.dump());
+}
+
+QCoro::Task<JoinConfirmation> SaleBloc::waitForJoinHistoryConfirmation(QString correlationId, Emit emit) {
+    auto fromCache = [](const WebsocketData& data) {
+        if (data.statusCode == StatusCode::success) return JoinConfirmation{QString(), true};
+        return JoinConfirmation{websocketErrorMessage(data.error), false};
+    };
+    if (auto early = _earlyAnswers->take(correlationId)) co_return fromCache(*early);
+
+    Completer<JoinConfirmation> done;
+    _awaitedAnswers.insert(correlationId, text(kJoinHistory));
+    Subscription listening = _websocketMessages.listen([this, done, correlationId](const Json& message) {
+        if (correlationIdText(message) != correlationId) return;
+        if (_awaitedAnswers.value(correlationId) != QLatin1String(kJoinHistory)) return;
+        Log::d(QStringLiteral("listened websocket: sale_bloc join_history"));
+        done.complete(joinConfirmationFromSocketPayload(message));
+    });
+    auto timer = _timers.singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(kJoinAnswerWait), [done] {
+        done.complete(JoinConfirmation{l10n(msgKey("CASHBOX_JOIN_FAILED")), false});
+    });
+    // An answer that came in while the wait was being set up.
+    if (auto early = _earlyAnswers->take(correlationId)) done.complete(fromCache(*early));
+
+    struct Cleanup {
+        SaleBloc* self;
+        QString id;
+        Subscription& listening;
+        std::unique_ptr<Timer>& timer;
+        ~Cleanup() {
+            listening.cancel();
+            if (timer) timer->stop();
+            self->_earlyAnswers->remove(id);
+            self->_awaitedAnswers.remove(id);
+        }
+    } cleanup{this, correlationId, listening, timer};
+    auto step29 = withCancellation(done.future(), emit.token());
+    co_return co_await emit.guard(std::move(step29));
+}
+
+QCoro::Task<> SaleBloc::onExitCashboxShift(ExitCashboxShift e, Emit emit) {
+    auto next = emit.state();
+    next.exitCashboxShift = RequestStatus::inProgress;
+    emit(next);
+    try {
+        auto step30 = _services.joinOrExitCashboxShift(e.cashboxId, true);
+        co_await emit.guard(std::move(step30));
+        auto step31 = _storage.setClosingRequestedHistoryId(*e.historyId);
+        if (e.historyId) co_await emit.guard(std::move(step31));
+        next = emit.state();
+        next.exitCashboxShift = RequestStatus::success;
+        next.hasClosingRequest = _settings.get(QStringLiteral("closingRequestedHistoryId")).has_value();
+        emit(next);
+    } catch (const HandlerEnded&) {
+        throw;
+    } catch (...) {
+        report(QStringLiteral("exit cashbox shift"), std::current_exception());
+        next = emit.state();
+        next.exitCashboxShift = RequestStatus::failure;
+        next.errorMessage = userText(std::current_exception());
+        emit(next);
+    }
+}
+
+QCoro::Task<> SaleBloc::onGetCashBoxes(GetCashBoxesEvent e, Emit emit) {
+    try {
+        QStringList shopIds;
+        for (const auto& shop : emit.state().user.shops) shopIds.push_back(shop.id.value_or(QString()));
+        const QString shop = e.shopId.value_or(QString());
+        auto step32 = _services.getCashBoxes(shopIds, shop);
+        auto boxes = co_await emit.guard(std::move(step32));
+        auto next = emit.state();
+        next.cashBoxes = boxes;
+        auto current = std::find_if(boxes.begin(), boxes.end(),
+                                    [&](const CashboxEntity& c) { return c.id == next.user.currentCashboxId; });
+        next.cashboxHasEpos = current != boxes.end() && real(current->ePos) == 1;
+        emit(next);
+    } catch (const HandlerEnded&) {
+        throw;
+    } catch (...) {
+        report(QStringLiteral("cashboxes"), std::current_exception());
+    }
+}
+
+// ---- Payment types --------------------------------------------------------------------------
+
+std::optional<PaymentTypeEntity> SaleBloc::resolveCashPaymentType(const std::vector<PaymentTypeEntity>& types) {
+    auto eligible = [](const PaymentTypeEntity& t) {
+        const QString id = t.paymentTypeId.value_or(QString());
+        return id != QLatin1String(kExcludedPaymentTypeA) && id != QLatin1String(kExcludedPaymentTypeB) &&
+               !t.dontShowInMakePayment.value_or(false) && t.isActive.value_or(false);
+    };
+    for (const auto& t : types)
+        if (eligible(t) && t.paymentTypeId == text(kSystemCashPaymentType)) return t;
+    for (const auto& t : types)
+        if (eligible(t) && t.isCashPaymentType.value_or(false)) return t;
+    return std::nullopt;
+}
+
+QCoro::Task<> SaleBloc::onGetSalePaymentTypes(GetSalePaymentTypesEvent e, Emit emit) {
+    // A newer request supersedes this one (restartable): only the latest may set the type.
+    if (_paymentTypesCashboxId != e.cashboxId) {
+        _paymentTypesCashboxId = e.cashboxId;
+        auto next = emit.state();
+        next.cashPaymentType.reset();
+        emit(next);
+    }
+    try {
+        auto step33 = _services.getCompanyPaymentTypes(e.cashboxId);
+        auto types = co_await emit.guard(std::move(step33));
+        auto next = emit.state();
+        next.cashPaymentType = resolveCashPaymentType(types);
+        emit(next);
+    } catch (const HandlerEnded&) {
+        throw;
+    } catch (...) {
+        report(QStringLiteral("payment types"), std::current_exception());
+        auto next = emit.state();
+        next.cashPaymentType.reset();
+        emit(next);
+    }
+}
+
+QCoro::Task<> SaleBloc::onPrefetchMarvoPayShops(Emit emit) {
+    try {
+        auto step34 = _services.prefetchMarvoPayShops();
+        co_await emit.guard(std::move(step34));
+    } catch (const HandlerEnded&) {
+        throw;
+    } catch (...) {
+        report(QStringLiteral("payment service shops"), std::current_exception());
+    }
+}
+
+// ---- Sellers, customer, clearing ------------------------------------------------------------
+
+QCoro::Task<> SaleBloc::onChangeSeller(ChangeSellerEvent e, Emit emit) {
+    try {
+        auto step35 = _services.changeSeller(e.newSellerId, e.oldSellerId, orderId(), _availableAmounts);
+        auto written = co_await emit.guard(std::move(step35));
+        auto next = emit.state();
+        next.order = mergeOrder(next.order, written);
+        emit(next);
+    } catch (const HandlerEnded&) {
+        throw;
+    } catch (...) {
+        report(QStringLiteral("change seller"), std::current_exception());
+        auto next = emit.state();
+        next.orderActionStatus = RequestStatus::failure;
+        next.errorMessage = userText(std::current_exception());
+        emit(next);
+    }
+}
+
+QCoro::Task<> SaleBloc::onSetCustomer(SetCustomerEvent e, Emit emit) {
+    const QString customerId = e.customer.id.value_or(QString());
+    const QString order = orderId();
+    try {
+        auto step36 = _services.setCustomer(customerId, order, _availableAmounts);
+        auto written = co_await emit.guard(std::move(step36));
+        auto next = emit.state();
+        next.order = mergeOrder(next.order, written);
+        next.order.customerId = e.customer.id;
+        next.customer = e.customer;
+        emit(next);
+    } catch (const HandlerEnded&) {
+        throw;
+    } catch (...) {
+        auto next = emit.state();
+        next.orderActionStatus = RequestStatus::failure;
+        next.errorMessage = userText(std::current_exception());
+        emit(next);
+    }
+}
+
+QCoro::Task<> SaleBloc::onRemoveCustomer(Emit emit) {
+    try {
+        auto step37 = _services.removeCustomer(orderId(), _availableAmounts);
+        auto written = co_await emit.guard(std::move(step37));
+        auto next = emit.state();
+        next.order = mergeOrder(next.order, written);
+        next.order.customerId.reset();
+        next.customer = CustomerEntity{};
+        emit(next);
+    } catch (const HandlerEnded&) {
+        throw;
+    } catch (...) {
+        auto next = emit.state();
+        next.orderActionStatus = RequestStatus::failure;
+        next.errorMessage = userText(std::current_exception());
+        emit(next);
+    }
+}
+
+QCoro::Task<> SaleBloc::onGetCustomer(GetCustomerEvent e, Emit emit) {
+    try {
+        auto step38 = _services.getCustomer(e.customerId);
+        auto customer = co_await emit.guard(std::move(step38));
+        auto next = emit.state();
+        next.customer = customer;
+        emit(next);
+    } catch (const HandlerEnded&) {
+        throw;
+    } catch (...) {
+        report(QStringLiteral("get customer"), std::current_exception());
+    }
+}
+
+QCoro::Task<> SaleBloc::onGetCustomerDebt(GetCustomerDebtEvent e, Emit emit) {
+    try {
+        const QString customerId = e.customerId.value_or(QString());
+        auto step39 = _services.getClientDebt(customerId);
+        auto debt = co_await emit.guard(std::move(step39));
+        auto next = emit.state();
+        next.customerDebt = debt;
+        emit(next);
+    } catch (const HandlerEnded&) {
+        throw;
+    } catch (...) {
+        report(QStringLiteral("get customer debt"), std::current_exception());
+        auto next = emit.state();
+        next.customerDebt = CustomerDebtEntity{};
+        emit(next);
+    }
+}
+
+QCoro::Task<> SaleBloc::onClearItems(ClearItemsEvent e, Emit emit) {
+    try {
+        const QString order = e.orderId.value_or(QString());
+        auto step40 = _services.clearItems(order);
+        auto written = co_await emit.guard(std::move(step40));
+        auto next = emit.state();
+        next.order = mergeOrder(next.order, written);
+        next.order.items.clear();
+        next.sellers.clear();
+        next.selectedSeller = UserEntity{};
+        emit(next);
+    } catch (const HandlerEnded&) {
+        throw;
+    } catch (...) {
+        auto next = emit.state();
+        next.orderActionStatus = RequestStatus::failure;
+        next.errorMessage = userText(std::current_exception());
+        emit(next);
+    }
+}
+
+void SaleBloc::onClearState(const Emit& emit) {
+    _returnableDebtAmount = 0;
+    const auto& current = emit.state();
+    SaleState next;
+    next.getUserSelfStatus = current.getUserSelfStatus;
+    next.user = current.user;
+    next.shop = current.shop;
+    next.loyaltyProgram = current.loyaltyProgram;
+    next.cheques = current.cheques;
+    next.cashBoxes = current.cashBoxes;
+    next.users = current.users;
+    next.permissions = current.permissions;
+    next.financesEnabled = current.financesEnabled;
+    next.wholesaleSwitch = settingsBool("wholesale", false);
+    next.userId = _settings.get(QStringLiteral("userId")).value_or(QString());
+    next.cashBoxStatus = current.cashBoxStatus;
+    next.historyDevice = current.historyDevice;
+    next.cashboxHasEpos = current.cashboxHasEpos;
+    next.cashPaymentType = current.cashPaymentType;
+    next.discountUnit = current.discountUnit;
+    next.allowNegativeBalance = current.allowNegativeBalance;
+    next.gs1Enabled = current.gs1Enabled;
+    next.multipleBarcodesEnabled = current.multipleBarcodesEnabled;
+    next.discountLimitSettings = current.discountLimitSettings;
+    next.totalDiscountSyncToken = current.totalDiscountSyncToken;
+    next.eposEnabled = current.eposEnabled;
+    next.hasClosingRequest = current.hasClosingRequest;
+    next.isOnline = current.isOnline;
+    next.cashboxReconnectRequired = current.cashboxReconnectRequired;
+    emit(next);
+}
+
+// ---- Returns and postponing -----------------------------------------------------------------
+
+double SaleBloc::calculateTotalPriceReturnItems(const std::vector<SaleOrderItemEntity>& lines) {
+    double sum = 0;
+    for (const auto& line : lines) sum += real(line.totalPrice);
+    return -sum;
+}
+
+double SaleBloc::calculatePriceReturnItems() const {
+    // Each returned unit gives back what it was sold for (its discounted amount), not its list price.
+    double sum = 0;
+    for (const auto& line : state().returnItems)
+        sum -= returnedUnitPrice(line) * real(line.returnedMeasurementValue);
+    return sum;
+}
+
+double SaleBloc::calculatePriceItems() const {
+    double sum = 0;
+    for (const auto& line : state().order.items) sum += real(line.price) * real(line.measurementValue);
+    return sum;
+}
+
+bool SaleBloc::canExchangeReturnItems(const std::vector<SaleOrderItemEntity>& lines, const OrderEntity& parent) {
+    if (_services.isFullyPaidByMarvoPay(parent)) return false;
+    if (!state().cashboxHasEpos) return true;
+    for (const auto& line : lines) {
+        if (!line.product || !line.product->customFields) continue;
+        for (const auto& field : *line.product->customFields) {
+            const QString name = field.customFieldSystemName.value_or(QString());
+            if ((name == u"CLASS_CODE" || name == u"PACKAGE_CODE_OFD") && field.customFieldValue.value_or(QString()) != u"")
+                return false;
+            if ((name == u"CLASS_CODE" || name == u"PACKAGE_CODE_OFD") && !field.customFieldValue) return false;
+        }
+    }
+    return true;
+}
+
+QCoro::Task<> SaleBloc::onReturnOrder(ReturnOrderEvent e, Emit emit) {
+    for (const auto& line : e.returnItems)
+        _availableAmounts.insert(line.productId.value_or(QString()), Num(real(line.measurementValue)));
+    const QString parentId = e.order.id.value_or(QString());
+    try {
+        auto step41 = _services.getReturnedDebtAmount(parentId);
+        const double returned = co_await emit.guard(std::move(step41));
+        const double debt = e.order.debt ? real(e.order.debt->amount) : 0;
+        _returnableDebtAmount = std::max(0.0, debt - returned);
+        std::vector<SaleOrderItemEntity> lines;
+        SaleOrderEntity order = emit.state().order;
+        if (_isGrocerySale) {
+            std::vector<OrderItemEntity> copies;
+            for (auto line : e.returnItems) {
+                const auto codes = e.labels.find(line.productId.value_or(QString()));
+                const double chosen = real(line.measurementValue);
+                line.measurementValue = Num(0);
+                if (codes != e.labels.end() && !codes->second.empty()) {
+                    const double count = static_cast<double>(codes->second.size());
+                    const double per = real(line.totalPrice) / (line.measurementValue && chosen != 0 ? chosen : 1.0);
+                    line.returnedMeasurementValue = Num(count);
+                    line.totalPrice = Num(per * count);
+                    line.markingCodes = codes->second;
+                } else {
+                    line.returnedMeasurementValue = Num(chosen);
+                }
+                copies.push_back(line);
+            }
+            lines = mapOrderItemToEntity(copies, _availableAmounts, true);
+            order.orderNumber = e.order.orderNumber;
+            order.orderType = QStringLiteral("RETURN");
+        } else {
+            auto step42 =  _services.returnOrder(e.cashBoxId, e.returnItems, e.labels, parentId, e.shopId);
+            auto written = co_await emit.guard(std::move(step42));
+            lines = mapOrderItemToEntity(written.lines, _availableAmounts, true);
+            order.orderId = written.orderId;
+            order.orderNumber = written.orderNumber;
+            order.orderType = written.orderType;
+        }
+        order.totalPrice = Num(calculateTotalPriceReturnItems(lines));
+        auto next = emit.state();
+        next.order = order;
+        next.returnOrder = e.order;
+        next.returnItems = lines;
+        next.sellers.clear();
+        next.selectedSeller = UserEntity{};
+        if (e.order.eposInfo) next.eposInfo = e.order.eposInfo;
+        next.canExchange = canExchangeReturnItems(lines, e.order);
+        emit(next);
+    } catch (const HandlerEnded&) {
+        throw;
+    } catch (...) {
+        report(QStringLiteral("return order"), std::current_exception());
+        _returnableDebtAmount = 0;
+        auto next = emit.state();
+        next.orderActionStatus = RequestStatus::failure;
+        next.errorMessage = userText(std::current_exception());
+        next.order.totalPrice = Num(0);
+        next.customer = CustomerEntity{};
+        next.returnOrder = OrderEntity{};
+        next.returnItems.clear();
+        emit(next);
+    }
+}
+
+QCoro::Task<> SaleBloc::onPutReturnItem(PutReturnItemEvent e, Emit emit) {
+    if (_services.isFullyPaidByMarvoPay(emit.state().returnOrder)) {
+        auto next = emit.state();
+        next.orderActionStatus = RequestStatus::failure;
+        next.errorMessage = l10n(msgKey("MARVO_PAY_REFUND_FULL_ONLY"));
+        emit(next);
+        co_return;
+    }
+    try {
+        auto step43 = _services.putReturnItem(orderId(), e.productId, e.amount.toDouble());
+        auto changed = co_await emit.guard(std::move(step43));
+        auto lines = mapOrderItemToEntity(changed.lines, _availableAmounts, true);
+        std::erase_if(lines, [](const SaleOrderItemEntity& l) { return real(l.returnedMeasurementValue) <= 0; });
+        auto next = emit.state();
+        next.order.totalPrice = Num(changed.totalPrice.value_or(calculateTotalPriceReturnItems(lines)));
+        next.returnItems = lines;
+        emit(next);
+    } catch (const HandlerEnded&) {
+        throw;
+    } catch (...) {
+        Log::e(QStringLiteral("put return item error"), LogError(std::current_exception()));
+        auto next = emit.state();
+        next.orderActionStatus = RequestStatus::failure;
+        next.errorMessage = QStringLiteral("put return item error: ") + userText(std::current_exception());
+        emit(next);
+    }
+}
+
+QCoro::Task<> SaleBloc::onCreatePostpone(CreatePostponeEvent e, Emit emit) {
+    auto next = emit.state();
+    next.createPostponeStatus = RequestStatus::inProgress;
+    emit(next);
+    try {
+        auto step44 = _services.createPostpone(e.comment, orderId(), e.time);
+        co_await emit.guard(std::move(step44));
+        next = emit.state();
+        next.createPostponeStatus = RequestStatus::success;
+        emit(next);
+    } catch (const HandlerEnded&) {
+        throw;
+    } catch (...) {
+        next = emit.state();
+        next.createPostponeStatus = RequestStatus::failure;
+        next.errorMessage = userText(std::current_exception());
+        emit(next);
+    }
+}
+
+QCoro::Task<> SaleBloc::onSetPostponeOrder(SetPostponeOrder e, Emit emit) {
+    _services.sendAnalytics(e.isPostpone ? QStringLiteral("new_sale_postpone_restored")
+                                         : QStringLiteral("new_sale_draft_restored"));
+    SaleOrderEntity order;
+    order.orderId = e.order.id;
+    order.orderNumber = e.order.orderNumber;
+    order.orderType = e.order.orderType;
+    if (e.customer) order.customerId = e.customer->id;
+    if (const auto& detail = e.order.orderDetail) {
+        order.totalPrice = detail->totalPrice;
+        order.comment = detail->comment;
+        order.promoCodes = detail->promoCodes;
+        if (detail->orderItems) order.items = mapOrderItemToEntity(*detail->orderItems, _availableAmounts, false);
+    }
+    const auto& current = emit.state();
+    std::vector<SaleSellerColour> sellers;
+    for (const auto& line : order.items) {
+        UserEntity seller;
+        if (line.seller) {
+            seller.id = line.seller->id;
+            seller.name = line.seller->name;
+            seller.firstName = line.seller->firstName;
+            seller.lastName = line.seller->lastName;
+        }
+        if (!seller.id || *seller.id == current.userId) continue;
+        if (std::any_of(sellers.begin(), sellers.end(), [&](const SaleSellerColour& s) { return s.user == seller; }))
+            continue;
+        qint64 colour = 0;
+        for (std::size_t i = 0; i < current.users.size(); ++i) {
+            if (current.users[i].id == seller.id) {
+                colour = static_cast<qint64>(i) % kSellerColourCount;
+                break;
+            }
+        }
+        sellers.push_back({seller, colour});
+    }
+    auto next = current;
+    next.order = order;
+    if (e.customer) next.customer = *e.customer;
+    next.sellers = sellers;
+    next.isOrderPostpone = e.isPostpone;
+    next.hasTotalDiscount = false;
+    next.totalDiscount = 0;
+    next.totalDiscountType.clear();
+    emit(next);
+    co_return;
+}
+
+// ---- Settings and reference data ------------------------------------------------------------
+
+QCoro::Task<> SaleBloc::onSetShop(SetShopEvent e, Emit emit) {
+    const QString name = e.shop.name.value_or(QString());
+    auto step45 = _storage.setCurrentShopName(name);
+    co_await emit.guard(std::move(step45));
+    auto next = emit.state();
+    next.shop = e.shop;
+    emit(next);
+}
+
+void SaleBloc::onSetCompany(const SetCompanyEvent& e, const Emit& emit) {
+    const bool enabled = e.company.financesEnabled;
+    const bool switchedOn = !emit.state().financesEnabled && enabled;
+    auto next = emit.state();
+    next.financesEnabled = enabled;
+    emit(next);
+    if (switchedOn) add(GetUserSelfEvent{true});
+}
+
+void SaleBloc::onSetDiscountLimitSettings(const SetDiscountLimitSettingsEvent& e, const Emit& emit) {
+    const bool changed = e.settings != emit.state().discountLimitSettings;
+    auto next = emit.state();
+    next.discountLimitSettings = e.settings;
+    emit(next);
+    if (changed && e.settings && emit.state().hasTotalDiscount) {
+        add(SetTotalDiscountEvent{emit.state().totalDiscountType, Num(emit.state().totalDiscount), true,
+                                  ChequeDiscountTrigger::cartChanged});
+    }
+}
+
+// ---- Promo codes and gift cards -------------------------------------------------------------
+
+QCoro::Task<> SaleBloc::onPromoCode(QString code, bool adding, Emit emit) {
+    auto setStatus = [adding](SaleState& s, RequestStatus status) {
+        (adding ? s.addPromoCodeStatus : s.deletePromoCodeStatus) = status;
+    };
+    auto next = emit.state();
+    setStatus(next, RequestStatus::inProgress);
+    emit(next);
+    try {
+        auto step46 = adding ? _services.addPromoCode(orderId(), code, _availableAmounts) : _services.deletePromoCode(orderId(), code, _availableAmounts);
+        auto answer = co_await emit.guard(std::move(step46));
+        next = emit.state();
+        next.order.items = answer.items;
+        next.order.promoCodes = answer.promoCodes;
+        setStatus(next, RequestStatus::success);
+        emit(next);
+    } catch (const HandlerEnded&) {
+        throw;
+    } catch (...) {
+        report(adding ? QStringLiteral("add promo code") : QStringLiteral("delete promo code"), std::current_exception());
+        next = emit.state();
+        setStatus(next, RequestStatus::failure);
+        next.errorMessage = userText(std::current_exception());
+        emit(next);
+    }
+}
+
+QCoro::Task<> SaleBloc::onSearchGiftCard(SearchGiftCardEvent e, Emit emit) {
+    auto next = emit.state();
+    next.orderActionStatus = RequestStatus::inProgress;
+    emit(next);
+    try {
+        auto step47 = _services.searchGiftCard(e.code);
+        auto card = co_await emit.guard(std::move(step47));
+        add(AddGiftCardEvent{card});
+    } catch (const HandlerEnded&) {
+        throw;
+    } catch (...) {
+        report(QStringLiteral("search gift card"), std::current_exception());
+        next = emit.state();
+        next.orderActionStatus = RequestStatus::failure;
+        next.errorMessage = userText(std::current_exception());
+        emit(next);
+    }
+}
+
+QCoro::Task<> SaleBloc::onRemoveGiftCard(RemoveGiftCardEvent e, Emit emit) {
+    auto next = emit.state();
+    next.orderActionStatus = RequestStatus::inProgress;
+    emit(next);
+    try {
+        bool ok = false;
+        const qint64 id = e.id.toLongLong(&ok);
+        auto step48 = _services.removeGiftCard(ok ? id : 0);
+        const QString correlationId = co_await emit.guard(std::move(step48));
+        _awaitedAnswers.insert(correlationId, text(kRemoveGiftCard));
+    } catch (const HandlerEnded&) {
+        throw;
+    } catch (...) {
+        report(QStringLiteral("remove gift card"), std::current_exception());
+        next = emit.state();
+        next.orderActionStatus = RequestStatus::failure;
+        next.errorMessage = userText(std::current_exception());
+        emit(next);
+    }
+}
+
+}  // namespace marvo
+

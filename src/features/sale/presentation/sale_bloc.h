@@ -1,0 +1,214 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/async/stream.h"
+#include "core/network/json_record.h"
+#include "core/presentation/bloc.h"
+#include "core/utils/num.h"
+#include "features/sale/domain/sale_reference_entities.h"
+#include "features/sale/presentation/sale_event.h"
+#include "features/sale/presentation/sale_state.h"
+
+namespace marvo {
+
+class EarlyAnswerCache;
+class KeyValueStore;
+class LocalStorage;
+class SaleControllerServices;
+class TimerSource;
+struct ChangedReturnLines;
+
+// The outcome of waiting for the server's answer to a shift join.
+struct JoinConfirmation {
+    QString errorMessage;
+    bool isSuccess = false;
+    bool operator==(const JoinConfirmation&) const = default;
+};
+
+// A failure the controller reports besides the state (its error output): logged, and offered to
+// whoever watches the controller (the application's state observer, tests).
+struct SaleControllerError {
+    QString where;
+    std::exception_ptr error;
+};
+
+// The sale screen's controller: the cart, discounts, sellers and customer, returns and exchange,
+// postponing, the cash-shift gate and quick cash payment, driven by SaleEvent values. One per
+// sale page; closed when the page goes.
+class SaleBloc : public Bloc<SaleState> {
+public:
+    // The scales integration: weighed-goods barcodes are looked up only while it is active.
+    static constexpr auto kScalesApplicationId = "b1ab72a1-1327-449f-b669-3ac34cfcadd2";
+    static constexpr std::chrono::seconds kJoinAnswerWait{20};
+    static constexpr std::chrono::seconds kCompanyRefreshLimit{3};
+    // The transport's own answer limit: a product-settings refresh never waits longer.
+    static constexpr std::chrono::seconds kProductSettingsRefreshLimit{30};
+    static constexpr qint64 kSellerColourCount = 4;
+
+    struct Inputs {
+        SaleControllerServices& services;
+        LocalStorage& storage;
+        KeyValueStore& settings;
+        Stream<Json> websocketMessages;
+        std::shared_ptr<EarlyAnswerCache> earlyAnswers;
+        bool financeEnabled = false;
+        bool isGrocerySale = false;
+        TimerSource* timers = nullptr;  // the process's timers when absent
+    };
+
+    explicit SaleBloc(Inputs inputs);
+    ~SaleBloc() override;
+
+    void watchLocalData();
+    void cancelSubscriptions();
+    void close() override;
+
+    // Brings the product settings (discount limits) up to date; the state learns them through its
+    // subscription. Bounded in time; on any failure the last settings stay and the error is reported.
+    QCoro::Task<> refreshProductSettings();
+    // Refreshes the company; its finances flag, or nothing when offline or on any failure.
+    QCoro::Task<std::optional<bool>> refreshFinancesEnabled();
+
+    [[nodiscard]] double cartProductsCount() const;
+    // The receipt's base: every line at its catalogue unit price (not a typed free price).
+    [[nodiscard]] double discountBaseSum() const;
+    [[nodiscard]] static double baseUnitPrice(const SaleOrderItemEntity& line);
+    QCoro::Task<OrderSyncCounts> getOrderSyncCounts();
+
+    // Returns: the debt of the returned order still returnable, and the sums the payment screen
+    // opens with (goods less what the returned lines were sold for).
+    [[nodiscard]] double returnableDebtAmount() const { return _returnableDebtAmount; }
+    [[nodiscard]] double calculatePriceItems() const;
+    [[nodiscard]] double calculatePriceReturnItems() const;
+    [[nodiscard]] static double calculateTotalPriceReturnItems(const std::vector<SaleOrderItemEntity>& lines);
+
+    [[nodiscard]] static std::optional<PaymentTypeEntity> resolveCashPaymentType(
+        const std::vector<PaymentTypeEntity>& types);
+
+    [[nodiscard]] Stream<SaleControllerError> errors() const { return _errors; }
+    // Handlers started and not yet finished.
+    [[nodiscard]] int runningHandlers() const { return *_running; }
+    [[nodiscard]] const QHash<QString, Num>& availableAmounts() const { return _availableAmounts; }
+    [[nodiscard]] const QHash<QString, QString>& awaitedAnswers() const { return _awaitedAnswers; }
+
+private:
+    using Emit = Emitter<SaleState>;
+
+    // One change of a product's line, from the cart (absolute quantity) or a scan (an amount
+    // added to the stored line inside the write, so quick scans of one product each count).
+    struct LineChange {
+        QString productId;
+        double quantity = 0;
+        bool addToLine = false;
+        double availableAmount = 0;
+        std::optional<bool> isMarked;
+        std::optional<bool> freePrice;
+        std::optional<double> price;
+        bool sortByLastAdd = false;
+        std::optional<std::vector<QString>> codes;
+    };
+
+    void registerHandlers();
+    // Registers a handler whose runs are counted in runningHandlers().
+    template <typename E, typename F>
+    void handle(F handler, EventMode mode = EventMode::concurrent) {
+        on<E>(
+            [this, handler](E event, Emit emit) {
+                return tracked(_running, handler(std::move(event), std::move(emit)));
+            },
+            mode);
+    }
+    static QCoro::Task<> tracked(std::shared_ptr<int> running, QCoro::Task<> handler);
+    void report(const QString& where, std::exception_ptr error);
+    [[nodiscard]] QString orderId() const;
+    [[nodiscard]] QString shopId() const;
+    [[nodiscard]] bool settingsBool(const char* key, bool fallback) const;
+    [[nodiscard]] static SaleOrderEntity mergeOrder(SaleOrderEntity base, const SaleOrderEntity& written);
+
+    // Cart and scanning.
+    QCoro::Task<> onAddByBarcode(AddByBarcode event, Emit emit);
+    QCoro::Task<> onAddItem(AddItemEvent event, Emit emit);
+    QCoro::Task<> addLine(LineChange change, Emit emit);
+    void onChangeStatus(const ChangeStatusEvent& event, const Emit& emit);
+    QCoro::Task<> onCreateOrder(CreateOrderEvent event, Emit emit);
+
+    // Discounts.
+    QCoro::Task<DiscountLimitDecision> checkItemDiscount(QString productId, QString unit, double value);
+    QCoro::Task<DiscountLimitDecision> checkChequeDiscount(QString unit, double value);
+    QCoro::Task<DiscountLimitDecision> checkFreePrice(QString productId, double price);
+    [[nodiscard]] bool limitsBypassed() const;
+    [[nodiscard]] bool limitsEnforced() const;
+    DiscountLimitNotice newNotice(DiscountLimitViolation violation, const QStringList& names);
+    QCoro::Task<> onSetDiscount(SetDiscountEvent event, Emit emit);
+    QCoro::Task<> setTotalDiscount(SetTotalDiscountEvent event, Emit emit);
+
+    // Cash-shift gate.
+    QCoro::Task<> onGetUserSelf(GetUserSelfEvent event, Emit emit);
+    QCoro::Task<> onGetCashboxStatus(GetCashboxStatus event, Emit emit);
+    QCoro::Task<> onGetHistoryDevice(GetHistoryDevice event, Emit emit);
+    QCoro::Task<> onJoinCashboxShift(JoinCashboxShift event, Emit emit);
+    QCoro::Task<> bindCurrentCashbox(QString cashboxId, Emit emit);
+    QCoro::Task<JoinConfirmation> waitForJoinHistoryConfirmation(QString correlationId, Emit emit);
+    [[nodiscard]] static JoinConfirmation joinConfirmationFromSocketPayload(const Json& message);
+    [[nodiscard]] static QString websocketErrorMessage(const Json& error);
+    QCoro::Task<> onExitCashboxShift(ExitCashboxShift event, Emit emit);
+    QCoro::Task<> onGetCashBoxes(GetCashBoxesEvent event, Emit emit);
+
+    // Payment types.
+    QCoro::Task<> onGetSalePaymentTypes(GetSalePaymentTypesEvent event, Emit emit);
+    QCoro::Task<> onPrefetchMarvoPayShops(Emit emit);
+
+    // Sellers and customer.
+    QCoro::Task<> onChangeSeller(ChangeSellerEvent event, Emit emit);
+    QCoro::Task<> onSetCustomer(SetCustomerEvent event, Emit emit);
+    QCoro::Task<> onRemoveCustomer(Emit emit);
+    QCoro::Task<> onGetCustomer(GetCustomerEvent event, Emit emit);
+    QCoro::Task<> onGetCustomerDebt(GetCustomerDebtEvent event, Emit emit);
+    QCoro::Task<> onClearItems(ClearItemsEvent event, Emit emit);
+    void onClearState(const Emit& emit);
+
+    // Returns and postponing.
+    QCoro::Task<> onReturnOrder(ReturnOrderEvent event, Emit emit);
+    QCoro::Task<> onPutReturnItem(PutReturnItemEvent event, Emit emit);
+    [[nodiscard]] bool canExchangeReturnItems(const std::vector<SaleOrderItemEntity>& lines, const OrderEntity& parent);
+    QCoro::Task<> onCreatePostpone(CreatePostponeEvent event, Emit emit);
+    QCoro::Task<> onSetPostponeOrder(SetPostponeOrder event, Emit emit);
+
+    // Settings and reference data.
+    QCoro::Task<> onSetShop(SetShopEvent event, Emit emit);
+    void onSetCompany(const SetCompanyEvent& event, const Emit& emit);
+    void onSetDiscountLimitSettings(const SetDiscountLimitSettingsEvent& event, const Emit& emit);
+
+    // Promo codes and gift cards.
+    QCoro::Task<> onPromoCode(QString code, bool adding, Emit emit);
+    QCoro::Task<> onSearchGiftCard(SearchGiftCardEvent event, Emit emit);
+    QCoro::Task<> onRemoveGiftCard(RemoveGiftCardEvent event, Emit emit);
+
+    SaleControllerServices& _services;
+    LocalStorage& _storage;
+    KeyValueStore& _settings;
+    Stream<Json> _websocketMessages;
+    std::shared_ptr<EarlyAnswerCache> _earlyAnswers;
+    TimerSource& _timers;
+    bool _isGrocerySale;
+    qint64 _noticeSequence = 0;
+    QHash<QString, Num> _availableAmounts;
+    QHash<QString, QString> _awaitedAnswers;
+    std::optional<QString> _paymentTypesCashboxId;
+    double _returnableDebtAmount = 0;
+    std::vector<Subscription> _subscriptions;
+    Stream<SaleControllerError> _errors;
+    std::shared_ptr<int> _running = std::make_shared<int>(0);
+};
+
+}  // namespace marvo

@@ -1,0 +1,57 @@
+#include "features/sale/presentation/sale_controller_registration.h"
+
+#include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/di/service_locator.h"
+#include "core/local_source/local_storage.h"
+#include "core/network/websocket/websocket_service.h"
+#include "core/services/key_value_store/key_value_store.h"
+#include "features/sale/data/discount_limit_repository.h"
+#include "features/sale/data/sale_account_calls.h"
+#include "features/sale/data/sale_db_client.h"
+#include "features/sale/data/sale_product_lookup.h"
+#include "features/sale/data/sale_reference_data.h"
+#include "features/sale/data/sale_repository_impl.h"
+#include "features/sale/presentation/sale_bloc.h"
+#include "features/sale/presentation/sale_controller_services_impl.h"
+
+namespace marvo {
+
+void registerSaleController(ServiceLocator& scope) {
+    scope.registerFactory<SaleControllerServices>([](ServiceLocator& l) -> std::shared_ptr<SaleControllerServices> {
+        SaleControllerServicesImpl::Parts parts;
+        parts.repository = l.get<SaleRepositoryImpl>();
+        parts.client = l.get<SaleDbClient>();
+        parts.lookup = l.get<SaleProductLookup>();
+        parts.account = l.get<SaleAccountCalls>();
+        parts.discountLimits = l.get<DiscountLimitRepository>();
+        parts.reference = l.get<SaleReferenceData>();
+        parts.db = l.get<MarvoSqliteDatabase>().get();
+        parts.storage = l.get<LocalStorage>().get();
+        return std::make_shared<SaleControllerServicesImpl>(std::move(parts));
+    });
+}
+
+namespace {
+
+// The controller with the services it was made with (the services outlive it).
+class OwningSaleBloc final : public SaleBloc {
+public:
+    OwningSaleBloc(std::shared_ptr<SaleControllerServices> services, Inputs inputs)
+        : SaleBloc(std::move(inputs)), _services(std::move(services)) {}
+    ~OwningSaleBloc() override { close(); }
+
+private:
+    std::shared_ptr<SaleControllerServices> _services;
+};
+
+}  // namespace
+
+std::unique_ptr<SaleBloc> makeSaleBloc(ServiceLocator& scope, bool financeEnabled, bool isGrocerySale) {
+    auto services = scope.get<SaleControllerServices>();
+    auto socket = scope.get<WebSocketService>();
+    SaleBloc::Inputs inputs{*services, *scope.get<LocalStorage>(), *scope.get<KeyValueStore>(), socket->stream(),
+                            socket->earlyAnswers(), financeEnabled, isGrocerySale, nullptr};
+    return std::make_unique<OwningSaleBloc>(std::move(services), std::move(inputs));
+}
+
+}  // namespace marvo

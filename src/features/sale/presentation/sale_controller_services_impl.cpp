@@ -1,0 +1,255 @@
+#include "features/sale/presentation/sale_controller_services_impl.h"
+
+#include <stdexcept>
+
+#include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/database_sqlite/models/order_snapshot.h"
+#include "core/local_source/local_storage.h"
+#include "features/sale/data/discount_limit_repository.h"
+#include "features/sale/data/sale_account_calls.h"
+#include "features/sale/data/sale_db_client.h"
+#include "features/sale/data/sale_product_lookup.h"
+#include "features/sale/data/sale_reference_data.h"
+#include "features/sale/data/sale_repository_impl.h"
+#include "features/sale/presentation/sale_bloc.h"
+#include "shared/data/user_permissions_snapshot_entity_mapper.h"
+
+namespace marvo {
+
+namespace {
+
+[[noreturn]] void unavailable(const char* operation) { throw SaleOperationUnavailable(QString::fromLatin1(operation)); }
+
+std::optional<QString> nonEmpty(const QString& s) { return s.isEmpty() ? std::nullopt : std::optional<QString>(s); }
+
+
+}  // namespace
+
+QCoro::Task<SaleOrderEntity> SaleControllerServicesImpl::createOrder(QString cashBoxId, QString historyId, QString shopId) {
+    auto call1 = _p.repository->createOrder(cashBoxId, historyId, shopId);
+    co_return co_await std::move(call1);
+}
+QCoro::Task<SaleOrderEntity> SaleControllerServicesImpl::addItem(AddItemRequest request, Amounts amounts) {
+    auto call2 = _p.repository->addItem(std::move(request), amounts);
+    co_return co_await std::move(call2);
+}
+QCoro::Task<SaleOrderEntity> SaleControllerServicesImpl::setDiscount(QString unit, double value, QString orderId,
+                                                                     Amounts amounts, QString productId) {
+    auto call3 = _p.repository->setDiscount(unit, value, orderId, amounts, productId);
+    co_return co_await std::move(call3);
+}
+QCoro::Task<SaleOrderEntity> SaleControllerServicesImpl::setTotalDiscount(QString unit, double value, bool present,
+                                                                          QString orderId, Amounts amounts, bool byHand) {
+    auto call4 = _p.repository->setTotalDiscount(unit, value, present, orderId, amounts, byHand);
+    co_return co_await std::move(call4);
+}
+QCoro::Task<SaleOrderEntity> SaleControllerServicesImpl::clearOrderTotalDiscount(QString orderId, Amounts amounts) {
+    auto call5 = _p.repository->clearOrderTotalDiscount(orderId, amounts);
+    co_return co_await std::move(call5);
+}
+QCoro::Task<SaleOrderEntity> SaleControllerServicesImpl::changeSeller(QString newSellerId, QString oldSellerId,
+                                                                      QString orderId, Amounts amounts) {
+    auto call6 = _p.repository->changeSeller(newSellerId, oldSellerId, orderId, amounts);
+    co_return co_await std::move(call6);
+}
+QCoro::Task<SaleOrderEntity> SaleControllerServicesImpl::setCustomer(QString customerId, QString orderId, Amounts amounts) {
+    auto call7 = _p.repository->setCustomer(customerId, orderId, amounts);
+    co_return co_await std::move(call7);
+}
+QCoro::Task<SaleOrderEntity> SaleControllerServicesImpl::removeCustomer(QString orderId, Amounts amounts) {
+    auto call8 = _p.repository->removeCustomer(orderId, amounts);
+    co_return co_await std::move(call8);
+}
+QCoro::Task<SaleOrderEntity> SaleControllerServicesImpl::clearItems(QString orderId) {
+    auto call9 = _p.repository->clearItems(orderId);
+    co_return co_await std::move(call9);
+}
+QCoro::Task<> SaleControllerServicesImpl::createPostpone(QString comment, QString orderId, QString time) {
+    auto call10 = _p.repository->createPostpone(comment, orderId, time);
+    co_await std::move(call10);
+}
+QCoro::Task<double> SaleControllerServicesImpl::getReturnedDebtAmount(QString parentOrderId) {
+    auto call11 = _p.repository->getReturnedDebtAmount(parentOrderId);
+    co_return co_await std::move(call11);
+}
+QCoro::Task<WrittenReturnOrder> SaleControllerServicesImpl::returnOrder(QString cashBoxId,
+                                                                        std::vector<OrderItemEntity> items,
+                                                                        std::map<QString, std::vector<QString>> labels,
+                                                                        QString parentId, QString shopId) {
+    QHash<QString, std::vector<QString>> codes;
+    for (const auto& [productId, productCodes] : labels) codes.insert(productId, productCodes);
+    auto call = _p.repository->returnOrder(cashBoxId, std::move(items), std::move(codes), parentId, shopId);
+    const auto written = co_await std::move(call);
+    co_return WrittenReturnOrder{written.order.orderId.value_or(QString()), written.order.orderNumber.value_or(QString()),
+                                 written.order.orderType.value_or(QString()), written.returnItems};
+}
+
+QCoro::Task<ChangedReturnLines> SaleControllerServicesImpl::putReturnItem(QString orderId, QString productId,
+                                                                          double amount) {
+    // The store changes one line by its id: the product's returned line.
+    auto read = _p.client->getOrder(orderId);
+    const auto stored = co_await std::move(read);
+    QString lineId;
+    if (stored && stored->orderDetail && stored->orderDetail->orderItems) {
+        for (const auto& line : *stored->orderDetail->orderItems) {
+            if (line.productId == productId && line.returnedMeasurementValue.has_value()) {
+                lineId = line.id.value_or(QString());
+                break;
+            }
+        }
+    }
+    auto write = _p.repository->putReturnItem(orderId, lineId, amount);
+    const auto changed = co_await std::move(write);
+    ChangedReturnLines lines{changed.returnItems, std::nullopt};
+    if (changed.totalPrice) lines.totalPrice = changed.totalPrice->toDouble();
+    co_return lines;
+}
+
+QCoro::Task<SaleOrderEntity> SaleControllerServicesImpl::addPromoCode(QString orderId, QString code, Amounts amounts) {
+    auto call14 = _p.repository->addPromoCode(orderId, code, amounts);
+    co_return co_await std::move(call14);
+}
+QCoro::Task<SaleOrderEntity> SaleControllerServicesImpl::deletePromoCode(QString orderId, QString code, Amounts amounts) {
+    auto call15 = _p.repository->deletePromoCode(orderId, code, amounts);
+    co_return co_await std::move(call15);
+}
+QCoro::Task<GiftCardEntity> SaleControllerServicesImpl::searchGiftCard(QString code) {
+    auto call16 = _p.client->searchGiftCard(code);
+    co_await std::move(call16);
+    unavailable("gift card search");
+    co_return GiftCardEntity{};
+}
+QCoro::Task<QString> SaleControllerServicesImpl::removeGiftCard(qint64 giftCardId) {
+    auto call17 = _p.repository->removeGiftCard(giftCardId);
+    co_return co_await std::move(call17);
+}
+
+QCoro::Task<std::vector<SaleProductEntity>> SaleControllerServicesImpl::getByBarcode(QString code, QString shopId) {
+    auto call18 = _p.lookup->getByBarcode(code, nonEmpty(shopId));
+    co_return co_await std::move(call18);
+}
+QCoro::Task<std::vector<SaleProductEntity>> SaleControllerServicesImpl::getByAnyBarcode(QString code, QString shopId) {
+    auto call19 = _p.lookup->getByAnyBarcode(code, nonEmpty(shopId));
+    co_return co_await std::move(call19);
+}
+QCoro::Task<BarcodeSearchResult> SaleControllerServicesImpl::searchByBarcode(QString code, QString orderId, QString shopId) {
+    auto call20 = _p.lookup->searchByBarcode(code, orderId, nonEmpty(shopId));
+    co_return co_await std::move(call20);
+}
+QCoro::Task<BarcodeSearchResult> SaleControllerServicesImpl::searchByAdditionalBarcode(QString code, QString orderId,
+                                                                                      QString shopId) {
+    auto call21 = _p.lookup->searchByAdditionalBarcode(code, orderId, nonEmpty(shopId));
+    co_return co_await std::move(call21);
+}
+QCoro::Task<BarcodeSearchResult> SaleControllerServicesImpl::searchByScaleCode(QString orderId, qint64 scaleCode,
+                                                                              double quantity, QString shopId) {
+    auto call22 = _p.lookup->searchByScaleCode(orderId, scaleCode, quantity, nonEmpty(shopId));
+    co_return co_await std::move(call22);
+}
+QCoro::Task<bool> SaleControllerServicesImpl::isApplicationActive(QString applicationId) {
+    auto read = _p.lookup->getApplication(applicationId);
+    const auto application = co_await std::move(read);
+    co_return application.isCompanyStatusActive;
+}
+
+QCoro::Task<UserEntity> SaleControllerServicesImpl::getUserSelf(bool fromApi) {
+    auto call24 = _p.account->getUserSelf(fromApi);
+    co_return co_await std::move(call24);
+}
+QCoro::Task<CashBoxStatusEntity> SaleControllerServicesImpl::getCashBoxStatus(QString cashboxId) {
+    auto call25 = _p.account->getCashBoxStatus(cashboxId);
+    const auto status = co_await std::move(call25);
+    CashBoxStatusEntity entity;
+    entity.history.id = status.historyId;
+    entity.history.actionType = status.open ? ActionType::open : ActionType::close;
+    co_return entity;
+}
+QCoro::Task<std::optional<HistoryDeviceEntity>> SaleControllerServicesImpl::getCashboxHistory(qint64 deviceId,
+                                                                                              QString historyId) {
+    auto call26 = _p.account->getCashboxHistory(deviceId, historyId);
+    const auto found = co_await std::move(call26);
+    if (!found) co_return std::nullopt;
+    HistoryDeviceEntity device;
+    device.id = found->id;
+    device.isClosable = found->isClosable;
+    device.deviceId = found->deviceId;
+    device.deviceName = found->deviceName;
+    co_return device;
+}
+QCoro::Task<QString> SaleControllerServicesImpl::joinOrExitCashboxShift(QString cashboxId, bool isClosable) {
+    auto call27 = _p.account->joinOrExitCashboxShift(cashboxId, isClosable);
+    co_return co_await std::move(call27);
+}
+QCoro::Task<QString> SaleControllerServicesImpl::changeCashBox(QString cashboxId) {
+    auto call28 = _p.account->changeCashBox(cashboxId);
+    co_return co_await std::move(call28);
+}
+QCoro::Task<> SaleControllerServicesImpl::saveCurrentCashboxId(QString cashboxId) {
+    auto call29 = _p.account->saveCurrentCashboxId(cashboxId);
+    co_await std::move(call29);
+}
+QCoro::Task<std::vector<CashboxEntity>> SaleControllerServicesImpl::getCashBoxes(QStringList shopIds, QString shopId) {
+    auto read = _p.reference->getCashBoxes(shopIds, shopId);
+    co_return co_await std::move(read);
+}
+QCoro::Task<OrderSyncCounts> SaleControllerServicesImpl::getOrderSyncCounts() {
+    auto read = _p.reference->getOrderSyncCounts();
+    co_return co_await std::move(read);
+}
+
+QCoro::Task<CustomerEntity> SaleControllerServicesImpl::getCustomer(std::optional<QString> customerId) {
+    if (!customerId) co_return CustomerEntity{};
+    auto read = _p.reference->getCustomer(*customerId);
+    co_return co_await std::move(read);
+}
+QCoro::Task<CustomerDebtEntity> SaleControllerServicesImpl::getClientDebt(QString customerId) {
+    auto read = _p.reference->getClientDebt(customerId);
+    co_return co_await std::move(read);
+}
+QCoro::Task<std::optional<CompanyEntity>> SaleControllerServicesImpl::getCompany(QString companyId) {
+    auto read = _p.reference->getCompany(companyId);
+    co_return co_await std::move(read);
+}
+QCoro::Task<QHash<QString, DiscountPriceBasis>> SaleControllerServicesImpl::getPriceBases(QStringList productIds) {
+    auto call31 = _p.discountLimits->getPriceBases(productIds);
+    co_return co_await std::move(call31);
+}
+Stream<CompanyEntity> SaleControllerServicesImpl::listenCompany(QString companyId) {
+    return _p.reference->listenCompany(companyId);
+}
+Stream<std::map<QString, PermissionEntity>> SaleControllerServicesImpl::listenUserPermissions() {
+    return _p.reference->listenUserPermissions().map([](const PermissionsBySlug& permissions) {
+        std::map<QString, PermissionEntity> bySlug;
+        for (const auto& [slug, permission] : permissions) bySlug.emplace(slug, permission);
+        return bySlug;
+    });
+}
+Stream<std::vector<ChequeEntity>> SaleControllerServicesImpl::listenCheques() { return _p.reference->listenCheques(); }
+Stream<LoyaltyProgramEntity> SaleControllerServicesImpl::listenLoyaltyProgram() {
+    return _p.reference->listenLoyaltyProgram();
+}
+Stream<std::vector<ShopEntity>> SaleControllerServicesImpl::watchShops() { return _p.reference->watchShops(); }
+Stream<std::vector<UserEntity>> SaleControllerServicesImpl::watchUsers() { return _p.reference->watchUsers(); }
+Stream<bool> SaleControllerServicesImpl::watchEposEnabled() { return _p.reference->watchEposEnabled(); }
+Stream<bool> SaleControllerServicesImpl::watchAllowNegativeBalance() { return _p.reference->watchAllowNegativeBalance(); }
+Stream<bool> SaleControllerServicesImpl::watchGs1Enabled() { return _p.reference->watchGs1Enabled(); }
+Stream<bool> SaleControllerServicesImpl::watchMultipleBarcodesEnabled() {
+    return _p.reference->watchMultipleBarcodesEnabled();
+}
+Stream<std::optional<DiscountLimitSettings>> SaleControllerServicesImpl::watchDiscountLimitSettings() {
+    return _p.discountLimits->watchSettings();
+}
+
+QCoro::Task<std::vector<PaymentTypeEntity>> SaleControllerServicesImpl::getCompanyPaymentTypes(QString) {
+    unavailable("the cashbox payment types");
+    co_return std::vector<PaymentTypeEntity>{};
+}
+QCoro::Task<> SaleControllerServicesImpl::prefetchMarvoPayShops() {
+    co_return;
+}
+QCoro::Task<InboundSyncOutcome> SaleControllerServicesImpl::runInboundSync(QString resource) {
+    co_return InboundSyncOutcome{false, resource + QStringLiteral(" synchronisation is not available"), nullptr};
+}
+
+}  // namespace marvo
+

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <memory>
+
+#include "features/sale/presentation/sale_controller_services.h"
+
+namespace marvo {
+
+class DiscountLimitRepository;
+class LocalStorage;
+class MarvoSqliteDatabase;
+class SaleAccountCalls;
+class SaleDbClient;
+class SaleProductLookup;
+class SaleReferenceData;
+class SaleRepositoryImpl;
+
+// The controller's services over the sale cart of this session: the open-order writes (through
+// the repository, on the order's write queue), the product lookup, the cash-shift calls, the
+// discount-limit settings and the sale's reference data. What this session does not offer yet
+// (payment types of a cashbox, gift cards, inbound synchronisation on demand) fails with
+// SaleOperationUnavailable or reports an incomplete run.
+class SaleControllerServicesImpl : public SaleControllerServices {
+public:
+    struct Parts {
+        std::shared_ptr<SaleRepositoryImpl> repository;
+        std::shared_ptr<SaleDbClient> client;
+        std::shared_ptr<SaleProductLookup> lookup;
+        std::shared_ptr<SaleAccountCalls> account;
+        std::shared_ptr<DiscountLimitRepository> discountLimits;
+        std::shared_ptr<SaleReferenceData> reference;
+        MarvoSqliteDatabase* db = nullptr;
+        LocalStorage* storage = nullptr;
+    };
+    explicit SaleControllerServicesImpl(Parts parts) : _p(std::move(parts)) {}
+
+    QCoro::Task<SaleOrderEntity> createOrder(QString cashBoxId, QString historyId, QString shopId) override;
+    QCoro::Task<SaleOrderEntity> addItem(AddItemRequest request, Amounts amounts) override;
+    QCoro::Task<SaleOrderEntity> setDiscount(QString unit, double value, QString orderId, Amounts amounts,
+                                             QString productId) override;
+    QCoro::Task<SaleOrderEntity> setTotalDiscount(QString unit, double value, bool present, QString orderId,
+                                                  Amounts amounts, bool byHand) override;
+    QCoro::Task<SaleOrderEntity> clearOrderTotalDiscount(QString orderId, Amounts amounts) override;
+    QCoro::Task<SaleOrderEntity> changeSeller(QString newSellerId, QString oldSellerId, QString orderId,
+                                              Amounts amounts) override;
+    QCoro::Task<SaleOrderEntity> setCustomer(QString customerId, QString orderId, Amounts amounts) override;
+    QCoro::Task<SaleOrderEntity> removeCustomer(QString orderId, Amounts amounts) override;
+    QCoro::Task<SaleOrderEntity> clearItems(QString orderId) override;
+    QCoro::Task<> createPostpone(QString comment, QString orderId, QString time) override;
+    QCoro::Task<double> getReturnedDebtAmount(QString parentOrderId) override;
+    QCoro::Task<WrittenReturnOrder> returnOrder(QString cashBoxId, std::vector<OrderItemEntity> items,
+                                                std::map<QString, std::vector<QString>> labels, QString parentId,
+                                                QString shopId) override;
+    QCoro::Task<ChangedReturnLines> putReturnItem(QString orderId, QString productId, double amount) override;
+    QCoro::Task<SaleOrderEntity> addPromoCode(QString orderId, QString code, Amounts amounts) override;
+    QCoro::Task<SaleOrderEntity> deletePromoCode(QString orderId, QString code, Amounts amounts) override;
+    QCoro::Task<GiftCardEntity> searchGiftCard(QString code) override;
+    QCoro::Task<QString> removeGiftCard(qint64 giftCardId) override;
+
+    QCoro::Task<std::vector<SaleProductEntity>> getByBarcode(QString code, QString shopId) override;
+    QCoro::Task<std::vector<SaleProductEntity>> getByAnyBarcode(QString code, QString shopId) override;
+    QCoro::Task<BarcodeSearchResult> searchByBarcode(QString code, QString orderId, QString shopId) override;
+    QCoro::Task<BarcodeSearchResult> searchByAdditionalBarcode(QString code, QString orderId, QString shopId) override;
+    QCoro::Task<BarcodeSearchResult> searchByScaleCode(QString orderId, qint64 scaleCode, double quantity,
+                                                      QString shopId) override;
+    QCoro::Task<bool> isApplicationActive(QString applicationId) override;
+
+    QCoro::Task<UserEntity> getUserSelf(bool fromApi) override;
+    QCoro::Task<CashBoxStatusEntity> getCashBoxStatus(QString cashboxId) override;
+    QCoro::Task<std::optional<HistoryDeviceEntity>> getCashboxHistory(qint64 deviceId, QString historyId) override;
+    QCoro::Task<QString> joinOrExitCashboxShift(QString cashboxId, bool isClosable) override;
+    QCoro::Task<QString> changeCashBox(QString cashboxId) override;
+    QCoro::Task<> saveCurrentCashboxId(QString cashboxId) override;
+    QCoro::Task<std::vector<CashboxEntity>> getCashBoxes(QStringList shopIds, QString shopId) override;
+    QCoro::Task<OrderSyncCounts> getOrderSyncCounts() override;
+
+    QCoro::Task<CustomerEntity> getCustomer(std::optional<QString> customerId) override;
+    QCoro::Task<CustomerDebtEntity> getClientDebt(QString customerId) override;
+    QCoro::Task<std::optional<CompanyEntity>> getCompany(QString companyId) override;
+    QCoro::Task<QHash<QString, DiscountPriceBasis>> getPriceBases(QStringList productIds) override;
+    Stream<CompanyEntity> listenCompany(QString companyId) override;
+    Stream<std::map<QString, PermissionEntity>> listenUserPermissions() override;
+    Stream<std::vector<ChequeEntity>> listenCheques() override;
+    Stream<LoyaltyProgramEntity> listenLoyaltyProgram() override;
+    Stream<std::vector<ShopEntity>> watchShops() override;
+    Stream<std::vector<UserEntity>> watchUsers() override;
+    Stream<bool> watchAllowNegativeBalance() override;
+    Stream<bool> watchGs1Enabled() override;
+    Stream<bool> watchMultipleBarcodesEnabled() override;
+    Stream<bool> watchEposEnabled() override;
+    Stream<std::optional<DiscountLimitSettings>> watchDiscountLimitSettings() override;
+
+    QCoro::Task<std::vector<PaymentTypeEntity>> getCompanyPaymentTypes(QString cashboxId) override;
+    QCoro::Task<> prefetchMarvoPayShops() override;
+    bool isFullyPaidByMarvoPay(const OrderEntity&) override { return false; }
+    bool isSalesQuickCreateProductEnabled() override { return false; }
+    QCoro::Task<InboundSyncOutcome> runInboundSync(QString resource) override;
+    void sendAnalytics(QString) override {}
+
+private:
+    Parts _p;
+};
+
+}  // namespace marvo

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QString>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "core/utils/num.h"
+#include "features/sale/domain/discount_limit_policy.h"
+#include "features/sale/domain/sale_order_entity.h"
+#include "features/sale/presentation/sale_controller_records.h"
+#include "shared/domain/cashbox_entity.h"
+#include "shared/domain/cheque_entity.h"
+#include "shared/domain/customer_entity.h"
+#include "shared/domain/order_entity.h"
+#include "shared/domain/payment_type_entity.h"
+#include "shared/domain/permission_entity.h"
+#include "shared/domain/sale_product_entity.h"
+#include "shared/domain/shop_entity.h"
+#include "shared/domain/user_entity.h"
+
+namespace marvo {
+
+// A seller put on the sale, with the colour index the screen shows it in.
+struct SaleSellerColour {
+    UserEntity user;
+    qint64 colorIndex = 0;
+    bool operator==(const SaleSellerColour&) const = default;
+};
+
+// What the sale screen shows: compared field by field, so an emitted copy equal to the current
+// state reaches nobody. Handlers change it by copying the current state and replacing fields;
+// `userId` is set only when the state is built (at start and by ClearStateEvent).
+struct SaleState {
+    RequestStatus getUserSelfStatus = RequestStatus::inProgress;
+    RequestStatus createOrderStatus = RequestStatus::initial;
+    RequestStatus orderActionStatus = RequestStatus::initial;
+    RequestStatus createPostponeStatus = RequestStatus::initial;
+    RequestStatus addPromoCodeStatus = RequestStatus::initial;
+    RequestStatus deletePromoCodeStatus = RequestStatus::initial;
+    RequestStatus exitCashboxShift = RequestStatus::initial;
+    RequestStatus getCashboxStatus = RequestStatus::initial;
+    RequestStatus getHistoryDevice = RequestStatus::initial;
+    RequestStatus joinCashboxShift = RequestStatus::initial;
+    SaleOrderEntity order;
+    UserEntity user;
+    bool wholesaleSwitch = false;
+    CustomerEntity customer;
+    std::vector<ChequeEntity> cheques;
+    ShopEntity shop;
+    LoyaltyProgramEntity loyaltyProgram;
+    std::vector<CashboxEntity> cashBoxes;
+    // Lines of the order being returned, every returned line kept (several lines of one product
+    // each keep their own refund).
+    std::vector<SaleOrderItemEntity> returnItems;
+    QString errorMessage;
+    std::vector<UserEntity> users;
+    std::vector<SaleSellerColour> sellers;  // in the order they were put on the sale
+    UserEntity selectedSeller;
+    CustomerDebtEntity customerDebt;
+    OrderEntity returnOrder;
+    std::map<QString, PermissionEntity> permissions;
+    QString userId;
+    bool financesEnabled = false;
+    std::vector<SaleProductEntity> productsWithSameBarcode;
+    bool hasProductsWithSameBarcode = false;
+    bool isOrderPostpone = false;
+    bool hasTotalDiscount = false;
+    double totalDiscount = 0;
+    QString totalDiscountType;
+    std::optional<CashBoxStatusEntity> cashBoxStatus;
+    std::optional<HistoryDeviceEntity> historyDevice;
+    std::optional<EposInfoEntity> eposInfo;
+    bool canExchange = true;
+    bool cashboxHasEpos = false;
+    std::optional<PaymentTypeEntity> cashPaymentType;
+    bool quickCashPayInFlight = false;
+    std::optional<SaleProductEntity> markedProduct;
+    QString discountUnit = QStringLiteral("PERCENTAGE");
+    bool allowNegativeBalance = false;
+    bool gs1Enabled = false;
+    bool multipleBarcodesEnabled = false;
+    std::optional<DiscountLimitSettings> discountLimitSettings;
+    std::optional<DiscountLimitNotice> discountLimitNotice;
+    qint64 totalDiscountSyncToken = 0;
+    bool eposEnabled = false;
+    bool hasClosingRequest = false;
+    bool isOnline = true;
+    bool cashboxReconnectRequired = false;
+    std::optional<QString> createProductBarcode;
+
+    // The quick cash payment may start: no return lines and none under way.
+    [[nodiscard]] bool quickCashPayEnabled() const { return returnItems.empty() && !quickCashPayInFlight; }
+    [[nodiscard]] bool isActive(const QString& permission) const {
+        auto found = permissions.find(permission);
+        return found != permissions.end() && found->second.isActive;
+    }
+
+    bool operator==(const SaleState&) const = default;
+};
+
+}  // namespace marvo

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+#include <exception>
+#include <map>
+#include <vector>
+
+#include "core/async/timer_source.h"
+#include "features/sale/presentation/sale_controller_services.h"
+
+namespace marvo::test {
+
+// The controller's services as a test arranges them: each operation answers what the test put
+// in, after the delay the test set (in virtual time), or fails with the error it set. Every call
+// is recorded by name.
+class FakeSaleServices final : public SaleControllerServices {
+public:
+    explicit FakeSaleServices(TimerSource& timers) : _timers(timers) {}
+
+    std::vector<QString> calls;
+    std::map<QString, std::chrono::milliseconds> delay;
+    std::map<QString, std::exception_ptr> failure;
+    [[nodiscard]] int count(const char* op) const {
+        int n = 0;
+        for (const auto& c : calls) n += c == QLatin1String(op) ? 1 : 0;
+        return n;
+    }
+
+    // Answers.
+    SaleOrderEntity cart;  // every cart write answers it
+    UserEntity user;
+    CashBoxStatusEntity status;
+    std::optional<HistoryDeviceEntity> device;
+    std::vector<QString> correlationIds;  // joinOrExitCashboxShift answers them in turn
+    std::vector<CashboxEntity> cashboxes;
+    std::map<QString, std::vector<PaymentTypeEntity>> paymentTypes;
+    double returnedDebt = 0;
+    WrittenReturnOrder writtenReturn;
+    ChangedReturnLines changedReturn;
+    std::map<QString, GiftCardEntity> giftCards;
+    QHash<QString, DiscountPriceBasis> bases;
+    bool marvoPaid = false;
+    InboundSyncOutcome syncOutcome{true, QStringLiteral("done"), nullptr};
+    std::optional<CompanyEntity> company;
+
+    QCoro::Task<SaleOrderEntity> createOrder(QString, QString, QString) override;
+    QCoro::Task<SaleOrderEntity> addItem(AddItemRequest request, Amounts) override;
+    QCoro::Task<SaleOrderEntity> setDiscount(QString, double, QString, Amounts, QString) override;
+    QCoro::Task<SaleOrderEntity> setTotalDiscount(QString, double, bool, QString, Amounts, bool) override;
+    QCoro::Task<SaleOrderEntity> clearOrderTotalDiscount(QString, Amounts) override;
+    QCoro::Task<SaleOrderEntity> changeSeller(QString, QString, QString, Amounts) override;
+    QCoro::Task<SaleOrderEntity> setCustomer(QString, QString, Amounts) override;
+    QCoro::Task<SaleOrderEntity> removeCustomer(QString, Amounts) override;
+    QCoro::Task<SaleOrderEntity> clearItems(QString) override;
+    QCoro::Task<> createPostpone(QString, QString, QString) override;
+    QCoro::Task<double> getReturnedDebtAmount(QString) override;
+    QCoro::Task<WrittenReturnOrder> returnOrder(QString, std::vector<OrderItemEntity>,
+                                                std::map<QString, std::vector<QString>>, QString, QString) override;
+    QCoro::Task<ChangedReturnLines> putReturnItem(QString, QString, double) override;
+    QCoro::Task<SaleOrderEntity> addPromoCode(QString, QString, Amounts) override;
+    QCoro::Task<SaleOrderEntity> deletePromoCode(QString, QString, Amounts) override;
+    QCoro::Task<GiftCardEntity> searchGiftCard(QString code) override;
+    QCoro::Task<QString> removeGiftCard(qint64) override;
+    QCoro::Task<std::vector<SaleProductEntity>> getByBarcode(QString, QString) override;
+    QCoro::Task<std::vector<SaleProductEntity>> getByAnyBarcode(QString, QString) override;
+    QCoro::Task<BarcodeSearchResult> searchByBarcode(QString, QString, QString) override;
+    QCoro::Task<BarcodeSearchResult> searchByAdditionalBarcode(QString, QString, QString) override;
+    QCoro::Task<BarcodeSearchResult> searchByScaleCode(QString, qint64, double, QString) override;
+    QCoro::Task<bool> isApplicationActive(QString) override;
+    QCoro::Task<UserEntity> getUserSelf(bool) override;
+    QCoro::Task<CashBoxStatusEntity> getCashBoxStatus(QString) override;
+    QCoro::Task<std::optional<HistoryDeviceEntity>> getCashboxHistory(qint64, QString) override;
+    QCoro::Task<QString> joinOrExitCashboxShift(QString, bool isClosable) override;
+    QCoro::Task<QString> changeCashBox(QString) override;
+    QCoro::Task<> saveCurrentCashboxId(QString) override;
+    QCoro::Task<std::vector<CashboxEntity>> getCashBoxes(QStringList, QString) override;
+    QCoro::Task<OrderSyncCounts> getOrderSyncCounts() override;
+    QCoro::Task<CustomerEntity> getCustomer(std::optional<QString>) override;
+    QCoro::Task<CustomerDebtEntity> getClientDebt(QString) override;
+    QCoro::Task<std::optional<CompanyEntity>> getCompany(QString) override;
+    QCoro::Task<QHash<QString, DiscountPriceBasis>> getPriceBases(QStringList) override;
+    Stream<CompanyEntity> listenCompany(QString) override { return companyStream; }
+    Stream<std::map<QString, PermissionEntity>> listenUserPermissions() override { return {}; }
+    Stream<std::vector<ChequeEntity>> listenCheques() override { return {}; }
+    Stream<LoyaltyProgramEntity> listenLoyaltyProgram() override { return {}; }
+    Stream<std::vector<ShopEntity>> watchShops() override { return shopsStream; }
+    Stream<std::vector<UserEntity>> watchUsers() override { return usersStream; }
+    Stream<bool> watchAllowNegativeBalance() override { return {}; }
+    Stream<bool> watchGs1Enabled() override { return {}; }
+    Stream<bool> watchMultipleBarcodesEnabled() override { return {}; }
+    Stream<bool> watchEposEnabled() override { return {}; }
+    Stream<std::optional<DiscountLimitSettings>> watchDiscountLimitSettings() override { return settingsStream; }
+    QCoro::Task<std::vector<PaymentTypeEntity>> getCompanyPaymentTypes(QString cashboxId) override;
+    QCoro::Task<> prefetchMarvoPayShops() override;
+    bool isFullyPaidByMarvoPay(const OrderEntity&) override { return marvoPaid; }
+    bool isSalesQuickCreateProductEnabled() override { return false; }
+    QCoro::Task<InboundSyncOutcome> runInboundSync(QString resource) override;
+    void sendAnalytics(QString event) override { analytics.push_back(event); }
+
+    std::vector<QString> analytics;
+    Stream<CompanyEntity> companyStream;
+    Stream<std::vector<ShopEntity>> shopsStream;
+    Stream<std::vector<UserEntity>> usersStream;
+    Stream<std::optional<DiscountLimitSettings>> settingsStream;
+
+private:
+    // Records the call, waits its delay, raises its failure.
+    QCoro::Task<> step(const char* op);
+    TimerSource& _timers;
+};
+
+}  // namespace marvo::test

@@ -1,0 +1,432 @@
+// The sale controller over a real database: scanning, stock rules, quantity edits, discounts,
+// sellers, the customer and postponing, each driven by events as the sale screen sends them.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "core/database_sqlite/daos/product_dao.h"
+#include "core/database_sqlite/daos/shop_dao.h"
+#include "core/database_sqlite/models/shop_snapshot.h"
+#include "sale_controller_support.h"
+
+using namespace marvo;
+using namespace marvo::test;
+
+namespace {
+
+QString s(const char* text) { return QString::fromUtf8(text); }
+
+ProductSnapshot marked(const QString& id) {
+    auto p = saleProduct(id, 100, 10);
+    auto row = p.product();
+    row.isMarked = true;
+    return ProductSnapshot(row, {}, p.shopStocks(), p.shopPrices());
+}
+
+ProductSnapshot withBarcode(ProductSnapshot p, const QString& barcode) {
+    auto row = p.product();
+    row.barcode = barcode;
+    return ProductSnapshot(row, {}, p.shopStocks(), p.shopPrices());
+}
+
+ProductSnapshot weighed(const QString& id, qint64 scaleCode) {
+    auto p = saleProduct(id, 50, 100);
+    auto row = p.product();
+    row.isScalable = true;
+    row.scaleCode = scaleCode;
+    row.barcode.reset();
+    return ProductSnapshot(row, {}, p.shopStocks(), p.shopPrices());
+}
+
+void stockTheShop(RealSale& sale) {
+    sale.f.addProduct(saleProduct(s("P1"), 100, 10));
+    sale.f.addProduct(marked(s("M1")));
+    sale.f.addProduct(saleProduct(s("SV"), 30, 0, s("S1"), QString::fromLatin1(kServiceProductTypeId)));
+    sale.f.addProduct(saleProduct(s("ST"), 70, 0, s("S1"), QString::fromLatin1(kSetProductTypeId)));
+    sale.f.addProduct(weighed(s("W1"), 42));
+    sale.f.addProduct(withBarcode(saleProduct(s("D1"), 10, 5), s("DUP")));
+    sale.f.addProduct(withBarcode(saleProduct(s("D2"), 11, 5), s("DUP")));
+}
+
+TEST(SaleControllerScan, eachKindOfScanEndsAsTheCashierExpects) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> scans;
+        std::function<void(RealSale&)> before;
+        const char* product;  // the product whose line is checked (nullptr: no line may exist)
+        double quantity;
+        RequestStatus status;
+        std::function<void(const RealSale&)> check;
+    };
+    const auto none = [](RealSale&) {};
+    const auto nothingElse = [](const RealSale&) {};
+    const Case cases[] = {
+        {"known barcode", {"BC-P1"}, none, "P1", 1, RequestStatus::success, nothingElse},
+        {"two quick scans each count", {"BC-P1", "BC-P1"}, none, "P1", 2, RequestStatus::success, nothingElse},
+        {"blank text", {"   "}, none, nullptr, 0, RequestStatus::success, nothingElse},
+        {"unknown barcode",
+         {"4780000000001"},
+         none,
+         nullptr,
+         0,
+         RequestStatus::failure,
+         [](const RealSale& r) {
+             EXPECT_EQ(r.state().errorMessage, l10n("PRODUCT_DOES_NOT_EXIST_IN_CATALOG"));
+             EXPECT_FALSE(r.state().createProductBarcode);
+         }},
+        {"unknown barcode offered for creation",
+         {"4780000000001"},
+         [](RealSale& r) {
+             r.services->quickCreate = true;
+             r.act(SetGs1EnabledEvent{true});
+             r.act(SetPermissions{{{s("product-create"), PermissionEntity{s("1"), s("create"), true, s("product-create")}}}});
+         },
+         nullptr,
+         0,
+         RequestStatus::failure,
+         [](const RealSale& r) { EXPECT_EQ(r.state().createProductBarcode, s("4780000000001")); }},
+        {"weighed goods with the scales on", {"2000042012342", "2000042012342"},
+         [](RealSale& r) { r.activateScales(); }, "W1", 2.468, RequestStatus::success, nothingElse},
+        {"weighed goods with the scales off", {"2000042012342"}, none, nullptr, 0, RequestStatus::failure, nothingElse},
+        {"piece-count scale barcode", {"2100042000070"}, [](RealSale& r) { r.activateScales(); }, "W1", 7,
+         RequestStatus::success, nothingElse},
+        {"marked product, fiscal service off", {"BC-M1"}, none, "M1", 1, RequestStatus::success, nothingElse},
+        {"marked product, fiscal service on: codes asked first",
+         {"BC-M1"},
+         [](RealSale& r) { r.act(SetEposEnabledEvent{true}); },
+         nullptr,
+         0,
+         RequestStatus::success,
+         [](const RealSale& r) {
+             ASSERT_TRUE(r.state().markedProduct);
+             EXPECT_EQ(r.state().markedProduct->id, s("M1"));
+             EXPECT_EQ(r.state().errorMessage, QString()) << "the signal is emitted and cleared at once";
+         }},
+        {"service product without stock", {"BC-SV"}, none, "SV", 1, RequestStatus::success, nothingElse},
+        {"set product without stock", {"BC-ST"}, none, "ST", 1, RequestStatus::success, nothingElse},
+        {"two products share the barcode",
+         {"DUP"},
+         none,
+         nullptr,
+         0,
+         RequestStatus::failure,
+         [](const RealSale& r) {
+             EXPECT_TRUE(r.state().hasProductsWithSameBarcode);
+             EXPECT_EQ(r.state().productsWithSameBarcode.size(), 2u);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RealSale sale;
+        stockTheShop(sale);
+        sale.open();
+        c.before(sale);
+        for (const char* scan : c.scans) sale.bloc->add(AddByBarcode{s(scan)});
+        sale.settle();
+        if (c.product) {
+            EXPECT_DOUBLE_EQ(sale.quantity(s(c.product)), c.quantity) << sale.state().errorMessage.toStdString();
+        } else {
+            EXPECT_TRUE(sale.state().order.items.empty());
+        }
+        EXPECT_EQ(sale.state().orderActionStatus, c.status);
+        c.check(sale);
+    }
+}
+
+TEST(SaleControllerScan, markedProductPromptCarriesTheSignalToTheScreen) {
+    RealSale sale;
+    stockTheShop(sale);
+    sale.open();
+    sale.act(SetEposEnabledEvent{true});
+    StateLog log(*sale.bloc);
+    sale.act(AddByBarcode{s("BC-M1")});
+    ASSERT_GE(log.states.size(), 2u);
+    EXPECT_EQ(log.states[log.states.size() - 2].errorMessage, s("marked_product"));
+    // The screen answers with the codes; the line is written with them.
+    sale.act(AddItemEvent{s("M1"), Num(1), Num(10), true, std::nullopt, std::nullopt, true, std::vector<QString>{s("CODE-1")}});
+    ASSERT_EQ(sale.state().order.items.size(), 1u);
+    EXPECT_EQ(sale.state().order.items[0].markingCodes, std::vector<QString>{s("CODE-1")});
+}
+
+TEST(SaleControllerCart, stockRulesAndQuantityEdits) {
+    struct Case {
+        const char* name;
+        const char* product;
+        std::vector<double> quantities;  // successive quantities the cashier sets
+        bool allowNegative;
+        double expected;
+        RequestStatus status;
+        bool refusedForStock;
+    };
+    const Case cases[] = {
+        {"within stock", "P1", {5}, false, 5, RequestStatus::success, false},
+        {"raised then lowered", "P1", {3, 8, 1}, false, 1, RequestStatus::success, false},
+        {"exactly the stock", "P1", {10}, false, 10, RequestStatus::success, false},
+        {"above stock is refused and the line stays", "P1", {4, 11}, false, 4, RequestStatus::failure, true},
+        {"above stock with negative balance allowed", "P1", {11}, true, 11, RequestStatus::success, false},
+        {"service product ignores stock", "SV", {50}, false, 50, RequestStatus::success, false},
+        {"set product ignores stock", "ST", {3}, false, 3, RequestStatus::success, false},
+        {"quantity 0 removes the line", "P1", {2, 0}, false, 0, RequestStatus::success, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RealSale sale;
+        stockTheShop(sale);
+        if (c.allowNegative) runSync(sale.f.storage->setAllowNegativeBalance(true));
+        sale.open();
+        for (double q : c.quantities) sale.act(setQuantity(s(c.product), q));
+        EXPECT_DOUBLE_EQ(sale.quantity(s(c.product)), c.expected);
+        EXPECT_DOUBLE_EQ(quantityOf(sale.f.stored(*sale.state().order.orderId), s(c.product)), c.expected)
+            << "the stored order agrees with the cart";
+        EXPECT_EQ(sale.state().orderActionStatus, c.status);
+        const bool sent = std::count(sale.services->analytics.begin(), sale.services->analytics.end(),
+                                     s("new_sale_not_enough_product")) == 1;
+        EXPECT_EQ(sent, c.refusedForStock);
+        if (c.refusedForStock) {
+            EXPECT_TRUE(sale.state().errorMessage.startsWith(s("Not enough in stock"))) << sale.state().errorMessage.toStdString();
+            EXPECT_TRUE(sale.state().errorMessage.contains(s("10")));
+        }
+    }
+}
+
+TEST(SaleControllerCart, cartEditsStartedTogetherAllReachTheStoredOrder) {
+    RealSale sale;
+    stockTheShop(sale);
+    sale.open();
+    // Scans and cart edits arrive before any write has finished: each goes through the order's
+    // write queue, so none undoes another.
+    sale.bloc->add(AddByBarcode{s("BC-P1")});
+    sale.bloc->add(setQuantity(s("SV"), 3));
+    sale.bloc->add(AddByBarcode{s("BC-P1")});
+    sale.bloc->add(setQuantity(s("ST"), 2));
+    sale.bloc->add(AddByBarcode{s("BC-P1")});
+    sale.settle();
+    const auto stored = sale.f.stored(*sale.state().order.orderId);
+    EXPECT_DOUBLE_EQ(quantityOf(stored, s("P1")), 3);
+    EXPECT_DOUBLE_EQ(quantityOf(stored, s("SV")), 3);
+    EXPECT_DOUBLE_EQ(quantityOf(stored, s("ST")), 2);
+    EXPECT_DOUBLE_EQ(sale.bloc->cartProductsCount(), 8);
+}
+
+TEST(SaleControllerDiscounts, lineDiscountsWithinAndPastTheLimit) {
+    struct Case {
+        const char* name;
+        std::optional<DiscountLimitSettings> settings;
+        bool bypass;
+        const char* unit;
+        double value;
+        double lineTotal;  // one unit at 100
+        std::optional<DiscountLimitViolation> notice;
+    };
+    DiscountLimitSettings limit20{true, 20, false, false, {}};
+    DiscountLimitSettings belowCost{true, 0, false, true, {}};
+    const Case cases[] = {
+        {"no limits", std::nullopt, false, "PERCENTAGE", 90, 10, std::nullopt},
+        {"within the limit", limit20, false, "PERCENTAGE", 15, 85, std::nullopt},
+        {"past the limit is cut", limit20, false, "PERCENTAGE", 30, 80, DiscountLimitViolation::maxDiscountExceeded},
+        {"an amount past the limit is cut", limit20, false, "CURRENCY", 70, 80,
+         DiscountLimitViolation::maxDiscountExceeded},
+        {"holder of the bypass permission", limit20, true, "PERCENTAGE", 90, 10, std::nullopt},
+        {"below cost is refused", belowCost, false, "PERCENTAGE", 60, 100, DiscountLimitViolation::belowSupplyPrice},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RealSale sale;
+        stockTheShop(sale);
+        sale.open();
+        sale.act(setQuantity(s("P1"), 1));
+        sale.act(SetDiscountLimitSettingsEvent{c.settings});
+        if (c.bypass)
+            sale.act(SetPermissions{{{s("discount-limit"), PermissionEntity{s("9"), s("limit"), true, s("discount-limit")}}}});
+        sale.act(SetDiscountEvent{s(c.unit), Num(c.value), s("P1")});
+        ASSERT_EQ(sale.state().order.items.size(), 1u);
+        EXPECT_NEAR(sale.state().order.items[0].totalPrice.value_or(Num(-1)).toDouble(), c.lineTotal, 1e-6);
+        EXPECT_NEAR(sale.state().order.totalPrice.value_or(Num(-1)).toDouble(), c.lineTotal, 1e-6);
+        if (c.notice) {
+            ASSERT_TRUE(sale.state().discountLimitNotice);
+            EXPECT_EQ(sale.state().discountLimitNotice->violation, *c.notice);
+            EXPECT_EQ(sale.state().discountLimitNotice->productNames, std::vector<QString>{s("Product P1")});
+        } else {
+            EXPECT_FALSE(sale.state().discountLimitNotice);
+        }
+        EXPECT_EQ(sale.state().totalDiscountSyncToken, 0) << "line discounts never touch the receipt field";
+    }
+}
+
+TEST(SaleControllerDiscounts, receiptDiscountPastTheLimitIsCutAndResetWhenTheCartChanges) {
+    RealSale sale;
+    stockTheShop(sale);
+    sale.open();
+    sale.act(setQuantity(s("P1"), 2));  // base sum 200
+    sale.act(SetDiscountLimitSettingsEvent{DiscountLimitSettings{true, 10, false, false, {}}});
+    sale.act(SetTotalDiscountEvent{s("CURRENCY"), Num(150), true, ChequeDiscountTrigger::manual});
+    EXPECT_TRUE(sale.state().hasTotalDiscount);
+    EXPECT_NEAR(sale.state().totalDiscount, 180, 1e-6) << "cut to the total the limit allows";
+    EXPECT_EQ(sale.state().totalDiscountSyncToken, 1);
+    ASSERT_TRUE(sale.state().discountLimitNotice);
+    EXPECT_EQ(sale.state().discountLimitNotice->violation, DiscountLimitViolation::maxDiscountExceeded);
+    EXPECT_NEAR(sale.state().order.totalPrice.value_or(Num(0)).toDouble(), 180, 1e-6);
+    const auto first = sale.state().discountLimitNotice->sequence;
+
+    // Tighter limits arrive while the receipt discount is in force: it no longer fits and is dropped.
+    sale.act(SetDiscountLimitSettingsEvent{DiscountLimitSettings{true, 5, false, false, {}}});
+    sale.settle();
+    EXPECT_FALSE(sale.state().hasTotalDiscount);
+    ASSERT_TRUE(sale.state().discountLimitNotice);
+    EXPECT_EQ(sale.state().discountLimitNotice->violation, DiscountLimitViolation::chequeDiscountReset);
+    EXPECT_GT(sale.state().discountLimitNotice->sequence, first);
+    EXPECT_NEAR(sale.state().order.totalPrice.value_or(Num(0)).toDouble(), 200, 1e-6);
+}
+
+TEST(SaleControllerSellers, sellersPerLineAndPerReceipt) {
+    RealSale sale;
+    stockTheShop(sale);
+    runSync(sale.f.t.db->dao<UserDao>().put(saleUser(s("U2"), s("Bek"), s("Aliev"))));
+    runSync(sale.f.t.db->dao<UserDao>().put(saleUser(s("U3"), s("Dina"), s("Sultan"))));
+    sale.open();
+    UserEntity u2;
+    u2.id = s("U2");
+    UserEntity u3;
+    u3.id = s("U3");
+
+    sale.act(setQuantity(s("P1"), 1));  // the cashier's own line
+    // The first seller put on the sale takes over the cashier's lines.
+    sale.act(SelectSellerEvent{u2, 1});
+    sale.settle();
+    ASSERT_EQ(sale.state().order.items.size(), 1u);
+    EXPECT_EQ(sale.state().order.items[0].seller->id, s("U2"));
+    // A second seller changes no line; the current seller takes the next line.
+    sale.act(SelectSellerEvent{u3, 2});
+    sale.act(SetSellerEvent{u3});
+    sale.act(setQuantity(s("SV"), 1));
+    EXPECT_EQ(sale.state().order.lastLineOf(s("P1"))->seller->id, s("U2"));
+    EXPECT_EQ(sale.state().order.lastLineOf(s("SV"))->seller->id, s("U3"));
+    EXPECT_EQ(sale.state().sellers, (std::vector<SaleSellerColour>{{u2, 1}, {u3, 2}}));
+    // Removing the current seller: the next line goes to the signed-in user again.
+    sale.act(DeleteSellerEvent{u3});
+    EXPECT_EQ(sale.state().selectedSeller, UserEntity{});
+    sale.act(setQuantity(s("ST"), 1));
+    EXPECT_EQ(sale.state().order.lastLineOf(s("ST"))->seller->id, s("U1"));
+    // Clearing the cart empties the sellers.
+    sale.act(ClearItemsEvent{sale.state().order.orderId});
+    EXPECT_TRUE(sale.state().order.items.empty());
+    EXPECT_TRUE(sale.state().sellers.empty());
+}
+
+TEST(SaleControllerCustomer, customerSetAndRemoved) {
+    RealSale sale;
+    stockTheShop(sale);
+    sale.open();
+    sale.act(setQuantity(s("P1"), 1));
+    CustomerEntity customer;
+    customer.id = s("C1");
+    customer.firstName = s("Aziz");
+    CustomerDebtEntity debt;
+    debt.totalActiveDebtAmount = Num(40);
+
+    sale.act(SetCustomerEvent{customer, false, std::nullopt, std::nullopt, std::nullopt});
+    EXPECT_EQ(sale.state().customer, customer);
+    EXPECT_EQ(sale.state().order.customerId, s("C1"));
+    EXPECT_EQ(sale.f.stored(*sale.state().order.orderId).orderDetail->customerId, s("C1"));
+
+    sale.act(RemoveCustomerEvent{});
+    EXPECT_EQ(sale.state().customer, CustomerEntity{});
+    EXPECT_FALSE(sale.state().order.customerId);
+    EXPECT_FALSE(sale.f.stored(*sale.state().order.orderId).orderDetail->customerId.value_or(QString()).size());
+    EXPECT_EQ(sale.state().order.items.size(), 1u) << "the lines stay";
+}
+
+TEST(SaleControllerPostpone, parkingReportsProgressAndRestoringColoursTheSellers) {
+    RealSale sale;
+    stockTheShop(sale);
+    sale.open();
+    sale.act(setQuantity(s("P1"), 1));
+    StateLog log(*sale.bloc);
+    sale.act(CreatePostponeEvent{s("later"), s("2026-03-02 10:00:00")});
+    ASSERT_GE(log.states.size(), 2u);
+    EXPECT_EQ(log.states[0].createPostponeStatus, RequestStatus::inProgress);
+    EXPECT_EQ(sale.state().createPostponeStatus, RequestStatus::success);
+    EXPECT_EQ(sale.f.stored(*sale.state().order.orderId).futureTime, s("2026-03-02 10:00:00"));
+
+    // Restoring: users U1 (the cashier), A, B, C, D; lines by U1, B, D, X (not a user here), B.
+    auto user = [](const char* id) {
+        UserEntity u;
+        u.id = s(id);
+        return u;
+    };
+    sale.act(SetUsersEvent{{user("U1"), user("A"), user("B"), user("C"), user("D")}});
+    auto line = [](const char* product, const char* seller) {
+        OrderItemEntity item;
+        item.productId = s(product);
+        item.measurementValue = Num(1);
+        item.price = Num(10);
+        SellersEntity sellers;
+        sellers.sellerId = s(seller);
+        item.sellers = std::vector<SellersEntity>{sellers};
+        return item;
+    };
+    OrderEntity parked;
+    parked.id = s("PARKED");
+    parked.orderNumber = s("N-9");
+    parked.orderType = s("SALE");
+    parked.orderDetail = OrderDetailEntity{};
+    parked.orderDetail->orderItems = std::vector<OrderItemEntity>{line("P1", "U1"), line("SV", "B"), line("ST", "D"),
+                                                                  line("D1", "X"), line("D2", "B")};
+    parked.orderDetail->comment = s("note");
+    sale.act(SetTotalDiscountEvent{s("PERCENTAGE"), Num(5), true, ChequeDiscountTrigger::manual});
+    sale.act(SetPostponeOrder{parked, std::nullopt, true});
+    EXPECT_EQ(sale.state().order.orderId, s("PARKED"));
+    EXPECT_EQ(sale.state().order.items.size(), 5u);
+    EXPECT_EQ(sale.state().order.comment, s("note"));
+    EXPECT_TRUE(sale.state().isOrderPostpone);
+    EXPECT_FALSE(sale.state().hasTotalDiscount);
+    std::vector<std::pair<QString, qint64>> colours;
+    for (const auto& seller : sale.state().sellers) colours.emplace_back(*seller.user.id, seller.colorIndex);
+    EXPECT_EQ(colours, (std::vector<std::pair<QString, qint64>>{{s("B"), 2}, {s("D"), 0}, {s("X"), 0}}));
+    EXPECT_EQ(sale.services->analytics.back(), s("new_sale_postpone_restored"));
+}
+
+TEST(SaleControllerReturn, aRealReturnWithExchangeRefundsTheDiscountedAmounts) {
+    RealSale sale;
+    stockTheShop(sale);
+    ShopSnapshot shop;
+    shop.shop.id = s("S1");
+    shop.shop.companyId = s("C1");
+    shop.shop.name = s("Main shop");
+    sale.f.t.exec(s("INSERT INTO company (id) VALUES ('C1')"));
+    runSync(sale.f.t.db->dao<ShopDao>().replaceAll({shop}));
+    sale.open();
+    OrderEntity parent;
+    parent.id = sale.f.newOrder();
+    parent.orderNumber = s("N-1");
+    // Three units at 120 sold with 10 % off: 324 paid.
+    OrderItemEntity sold;
+    sold.id = s("sold-P1");
+    sold.productId = s("P1");
+    sold.product.id = s("P1");
+    sold.product.name = s("Product P1");
+    sold.price = Num(120);
+    sold.discountPercent = Num(10);
+    sold.discountUnit = s("PERCENTAGE");
+    sold.measurementValue = Num(3);
+    sold.totalPrice = Num(324);
+
+    sale.act(ClearStateEvent{});
+    sale.act(ReturnOrderEvent{s("CB1"), s("S1"), {sold}, parent, {}});
+    ASSERT_EQ(sale.state().returnItems.size(), 1u) << sale.state().errorMessage.toStdString();
+    EXPECT_EQ(sale.state().order.orderType, s("RETURN"));
+    EXPECT_NEAR(sale.bloc->calculatePriceReturnItems(), -324, 1e-6) << "not 3 x 120";
+    EXPECT_NEAR(sale.state().order.totalPrice->toDouble(), -324, 1e-6);
+
+    sale.act(PutReturnItemEvent{s("P1"), Num(1)});
+    EXPECT_NEAR(sale.bloc->calculatePriceReturnItems(), -108, 1e-6);
+
+    // Exchange: a new product goes into the return order.
+    sale.act(setQuantity(s("SV"), 2));
+    EXPECT_NEAR(sale.bloc->calculatePriceItems(), 60, 1e-6);
+    EXPECT_NEAR(sale.bloc->calculatePriceItems() + sale.bloc->calculatePriceReturnItems(), -48, 1e-6);
+    EXPECT_DOUBLE_EQ(quantityOf(sale.f.stored(*sale.state().order.orderId), s("SV")), 2);
+}
+
+}  // namespace

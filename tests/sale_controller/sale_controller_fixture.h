@@ -1,0 +1,41 @@
+#pragma once
+
+#include <memory>
+
+#include "../sale/sale_test_support.h"
+#include "core/network/websocket/early_answer_cache.h"
+#include "core/services/localization/localization.h"
+#include "fake_sale_services.h"
+#include "sale_controller_support.h"
+#include "features/sale/presentation/sale_bloc.h"
+#include "support/run_sync.h"
+#include "support/virtual_time.h"
+
+namespace marvo::test {
+
+// A sale controller in virtual time over arranged services, with real settings (a real file).
+struct FakeSale {
+    SaleFixture f;
+    VirtualTime time;
+    FakeSaleServices services{time};
+    std::unique_ptr<SaleBloc> bloc;
+
+    explicit FakeSale(bool financeEnabled = true, Stream<Json> websocket = {},
+                      std::shared_ptr<EarlyAnswerCache> answers = nullptr) {
+        Localization::initialize(QStringLiteral("en"));
+        bloc = std::make_unique<SaleBloc>(SaleBloc::Inputs{services, *f.storage, *f.kv, std::move(websocket),
+                                                           std::move(answers), financeEnabled, false, &time});
+    }
+    ~FakeSale() { bloc.reset(); }
+    const SaleState& state() const { return bloc->state(); }
+    // Lets settings writes (real database) land.
+    static void spin(int ms = 50) { waitUntil([] { return false; }, ms); }
+    template <typename E>
+    void act(E event) {
+        bloc->add(std::move(event));
+        time.flush();
+        spin();
+    }
+};
+
+}  // namespace marvo::test

@@ -1,0 +1,125 @@
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../sale/sale_test_support.h"
+#include "core/async/timer_source.h"
+#include "core/database_sqlite/daos/application/application_dao.h"
+#include "core/services/localization/localization.h"
+#include "features/sale/data/discount_limit_repository.h"
+#include "features/sale/data/sale_product_lookup.h"
+#include "features/sale/data/sale_reference_data.h"
+#include "features/sale/data/sale_repository_impl.h"
+#include "features/sale/presentation/sale_bloc.h"
+#include "features/sale/presentation/sale_controller_services_impl.h"
+#include "support/run_sync.h"
+
+namespace marvo::test {
+
+// Every state the controller announced, in order.
+struct StateLog {
+    std::vector<SaleState> states;
+    Subscription sub;
+    explicit StateLog(SaleBloc& bloc) : sub(bloc.stream().listen([this](const SaleState& s) { states.push_back(s); })) {}
+};
+
+// Reports on the controller's error output.
+struct ErrorLog {
+    std::vector<QString> where;
+    Subscription sub;
+    explicit ErrorLog(SaleBloc& bloc)
+        : sub(bloc.errors().listen([this](const SaleControllerError& e) { where.push_back(e.where); })) {}
+};
+
+// The real cart services of a session over a real database, with the signed-in user in shop S1
+// (the account calls need the back office; the cart tests do not).
+class CartServices : public SaleControllerServicesImpl {
+public:
+    using SaleControllerServicesImpl::SaleControllerServicesImpl;
+    QCoro::Task<UserEntity> getUserSelf(bool) override {
+        UserEntity u;
+        u.id = QStringLiteral("U1");
+        u.currentShopId = QStringLiteral("S1");
+        u.currentCashboxId = QStringLiteral("CB1");
+        co_return u;
+    }
+    bool quickCreate = false;
+    bool isSalesQuickCreateProductEnabled() override { return quickCreate; }
+    std::vector<QString> analytics;
+    void sendAnalytics(QString event) override { analytics.push_back(event); }
+};
+
+// A sale controller over a real database file: real settings, the real cart writes on the
+// session's order write queue, the real product lookup and discount-limit price bases.
+struct RealSale {
+    SaleFixture f;
+    std::shared_ptr<SaleDbClient> client = std::make_shared<SaleDbClient>(*f.t.db, *f.storage, f.queue, f.ids, f.clock);
+    std::unique_ptr<CartServices> services;
+    std::unique_ptr<SaleBloc> bloc;
+
+    explicit RealSale(bool financeEnabled = false) {
+        Localization::initialize(QStringLiteral("en"));
+        SaleControllerServicesImpl::Parts parts;
+        parts.repository = std::make_shared<SaleRepositoryImpl>(client);
+        parts.client = client;
+        parts.lookup = std::make_shared<SaleProductLookup>(*f.t.db, *f.storage);
+        parts.discountLimits = std::make_shared<DiscountLimitRepository>(*f.t.db, *f.storage);
+        parts.reference = std::make_shared<SaleReferenceData>(*f.t.db, *f.storage);
+        parts.db = f.t.db.get();
+        parts.storage = f.storage.get();
+        services = std::make_unique<CartServices>(std::move(parts));
+        bloc = std::make_unique<SaleBloc>(SaleBloc::Inputs{*services, *f.storage, *f.kv, Stream<Json>{}, nullptr,
+                                                           financeEnabled, false, nullptr});
+        counting = bloc->stream().listen([this](const SaleState&) { ++emitted; });
+    }
+    int emitted = 0;
+    Subscription counting;
+    ~RealSale() {
+        settle();
+        bloc.reset();
+    }
+
+    const SaleState& state() const { return bloc->state(); }
+    // Loads the user and opens the sale's order, as the sale page does at start.
+    void open() {
+        bloc->add(GetUserSelfEvent{false});
+        ASSERT_TRUE(waitUntil([&] { return state().getUserSelfStatus == RequestStatus::success; }));
+        bloc->add(CreateOrderEvent{QStringLiteral("CB1"), QStringLiteral("S1"), QStringLiteral("H1")});
+        ASSERT_TRUE(waitUntil([&] { return state().createOrderStatus == RequestStatus::success; }));
+    }
+    template <typename E>
+    void act(E event) {
+        bloc->add(std::move(event));
+        settle();
+    }
+    // Lets every started handler finish (the database answers on the event loop).
+    // Done when every started handler has finished and no write is queued.
+    void settle() {
+        for (int round = 0; round < 3; ++round) {
+            waitUntil([&] { return bloc->runningHandlers() == 0 && f.queue.busyOrders() == 0; }, 20000);
+            waitUntil([] { return false; }, 20);
+        }
+    }
+    double quantity(const QString& productId) const { return state().order.quantityOf(productId); }
+    void activateScales() {
+        ApplicationTableData row;
+        row.id = QString::fromLatin1(SaleBloc::kScalesApplicationId);
+        row.appCompanyStatus = 1;
+        ASSERT_TRUE(runSync(f.t.db->dao<ApplicationDao>().replaceAll({row})));
+    }
+};
+
+inline AddItemEvent setQuantity(const QString& productId, double quantity, double available = 1000) {
+    return AddItemEvent{productId, Num(quantity), Num(available), std::nullopt, std::nullopt, std::nullopt, false,
+                        std::nullopt};
+}
+
+}  // namespace marvo::test
