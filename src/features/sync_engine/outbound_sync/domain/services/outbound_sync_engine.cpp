@@ -405,9 +405,11 @@ QCoro::Task<OutboundLaneOutcome> OutboundSyncEngine::runSingleLane(QString passI
         if (invalid) {
             ++counts.parked;
             const OutboundError error = *invalid;
-            co_await settle(*claimed, [this, error](const OutboundOperation& base) {
+            NextState next = [this, error](const OutboundOperation& base) {
                 return _policy.applyFailure(error, _clock.nowUtc(), base);
-            });
+            };
+            auto settling = settle(*claimed, next);
+            co_await settling;
         } else if (outcome) {
             co_await recordOutcome(*claimed, std::move(*outcome), counts);
         } else {
@@ -470,7 +472,9 @@ QCoro::Task<> OutboundSyncEngine::recordOutcome(OutboundOperation claimed, Outbo
     }
     if (std::holds_alternative<OutboundSucceeded>(outcome.result)) {
         ++counts.succeeded;
-        co_await settle(claimed, [this](const OutboundOperation& base) { return _policy.applySuccess(_clock.nowUtc(), base); });
+        NextState next = [this](const OutboundOperation& base) { return _policy.applySuccess(_clock.nowUtc(), base); };
+        auto settling = settle(claimed, next);
+        co_await settling;
         co_return;
     }
     const OutboundError error = std::get<OutboundFailed>(outcome.result).error;
@@ -481,20 +485,24 @@ QCoro::Task<> OutboundSyncEngine::recordOutcome(OutboundOperation claimed, Outbo
         case OutboundFailureClass::unknownOutcome: ++counts.retried; break;
     }
     const auto raw = outcome.rawErrorJson;
-    co_await settle(claimed, [this, error, raw](const OutboundOperation& base) {
-        auto next = _policy.applyFailure(error, _clock.nowUtc(), base);
-        if (raw && error.failureClass != OutboundFailureClass::offline) next.lastErrorData = raw;
-        return next;
-    });
+    NextState next = [this, error, raw](const OutboundOperation& base) {
+        auto failed = _policy.applyFailure(error, _clock.nowUtc(), base);
+        if (raw && error.failureClass != OutboundFailureClass::offline) failed.lastErrorData = raw;
+        return failed;
+    };
+    auto settling = settle(claimed, next);
+    co_await settling;
 }
 
 QCoro::Task<> OutboundSyncEngine::failWithTransport(OutboundOperation claimed, QString message, OutboundLaneOutcome& counts) {
     ++counts.retried;
     const OutboundError error{OutboundFailureClass::unknownOutcome, QString::fromLatin1(OutboundRetryPolicy::transportCode),
                               message, std::nullopt, std::nullopt};
-    co_await settle(claimed, [this, error](const OutboundOperation& base) {
+    NextState next = [this, error](const OutboundOperation& base) {
         return _policy.applyFailure(error, _clock.nowUtc(), base);
-    });
+    };
+    auto settling = settle(claimed, next);
+    co_await settling;
 }
 
 OutboundOperation OutboundSyncEngine::requeued(const OutboundOperation& stored) const {

@@ -99,6 +99,8 @@ public:
     [[nodiscard]] std::chrono::milliseconds leaseFor(std::chrono::milliseconds worstCase) const;
     [[nodiscard]] bool isHeldOffline() const { return _offlineSince.has_value(); }
     [[nodiscard]] bool isDisposed() const { return _disposed; }
+    // No pass runs or waits for the permit.
+    [[nodiscard]] bool isIdle() const { return !_running && _permit.isIdle(); }
 
 private:
     struct Evaluation {
