@@ -89,9 +89,21 @@ QCoro::Task<std::optional<OutboundOperationRecord>> OutboundLeaseDao::claim(QStr
 }
 
 QCoro::Task<int> OutboundLeaseDao::releaseExpiredLeases(QString companyId, qint64 nowMs, bool releaseActive) {
-    return _db.write(OutboundOperationDao::queueTables(), [companyId, nowMs, releaseActive](Sql& sql) {
+    // Every pass asks; a write announces a change of the queue (and wakes its watchers) even when
+    // it changes nothing, so the write happens only when there is a claim to give back.
+    auto probe = _db.read([companyId, nowMs, releaseActive](Sql& sql) {
+        Query q = sql.query(QStringLiteral("SELECT 1 FROM outbound_operations WHERE company_id = ? AND status = 'running'"
+                                           " AND (? OR lease_until_ms IS NULL OR lease_until_ms <= ?) LIMIT 1"),
+                            {companyId, qint64(releaseActive ? 1 : 0), nowMs});
+        return q.next();
+    });
+    const bool any = co_await probe;
+    if (!any) co_return 0;
+    auto release = _db.write(OutboundOperationDao::queueTables(), [companyId, nowMs, releaseActive](Sql& sql) {
         return releaseExpiredLeases(sql, companyId, nowMs, releaseActive);
     });
+    const int released = co_await release;
+    co_return released;
 }
 
 QCoro::Task<bool> OutboundLeaseDao::saveIfUnchanged(OutboundOperationRecord expected, OutboundOperationRecord next) {

@@ -9,7 +9,7 @@ class OutboundLeaseDao;
 
 // The queue repository over the operation store; records mapped to operations, times to and from
 // epoch milliseconds.
-class OutboundQueueRepositoryImpl final : public OutboundQueueRepository {
+class OutboundQueueRepositoryImpl : public OutboundQueueRepository {
 public:
     OutboundQueueRepositoryImpl(OutboundOperationDao& operations, OutboundLeaseDao& leases)
         : _operations(operations), _leases(leases) {}

@@ -133,7 +133,8 @@ QCoro::Task<> OutboundSyncEngine::start() {
             if (auto self = weak.lock()) self->onConnectivityChanged(online);
         });
     }
-    _queueSubscription = _queue->changes().listen([weak](const std::monostate&) {
+    _queueChanges = _queue->changes();  // the stream lives as long as somebody holds it
+    _queueSubscription = _queueChanges.listen([weak](const std::monostate&) {
         if (auto self = weak.lock()) self->wake(QStringLiteral("queue changed"));
     });
     _heartbeat = _timers.periodic(_settings.heartbeat, [weak] {

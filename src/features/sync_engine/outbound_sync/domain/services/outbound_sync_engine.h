@@ -165,6 +165,7 @@ private:
     std::optional<QDateTime> _lastRetention;
     std::optional<QDateTime> _offlineSince;
     Subscription _connectivitySubscription;
+    Stream<std::monostate> _queueChanges;
     Subscription _queueSubscription;
     std::unique_ptr<Timer> _heartbeat;
     std::unique_ptr<Timer> _deadline;
