@@ -9,7 +9,8 @@ using namespace marvo;
 using namespace marvo::test;
 using Status = OutboundOperationStatus;
 using Kind = OutboundOperationKind;
-using ES = OutboundEntityStatus;
+using namespace marvo::outbound;
+using ES = outbound::OutboundEntityStatus;
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <set>
 
-namespace marvo {
+namespace marvo::outbound {
 
 namespace {
 
@@ -127,4 +127,4 @@ OutboundStatusCounts OutboundStatusSnapshot::count(const std::vector<OutboundRec
     return counts;
 }
 
-}  // namespace marvo
+}  // namespace marvo::outbound

@@ -12,24 +12,34 @@
 #include "core/database_sqlite/models/outbound_entity_kind.h"
 #include "features/sync_engine/outbound_sync/domain/entities/outbound_operation.h"
 
-namespace marvo {
+// The queue's own status types live in their own namespace: the screens' seam in shared/domain
+// declares a simpler snapshot under the same names, and one program cannot hold both.
+namespace marvo::outbound {
 
 // An entity's delivery state as lists and badges show it. The order of the values matters: when
 // several operations of one entity disagree, the later value wins.
 enum class OutboundEntityStatus { notQueued, synced, sending, blocked, blockedByConflict, failed };
 
+}  // namespace marvo::outbound
+
+namespace marvo {
+
 template <>
-struct EnumNames<OutboundEntityStatus> {
+struct EnumNames<outbound::OutboundEntityStatus> {
     static constexpr const char* typeName = "OutboundEntityStatus";
     static constexpr std::array values{
-        std::pair{OutboundEntityStatus::notQueued, "notQueued"},
-        std::pair{OutboundEntityStatus::synced, "synced"},
-        std::pair{OutboundEntityStatus::sending, "sending"},
-        std::pair{OutboundEntityStatus::blocked, "blocked"},
-        std::pair{OutboundEntityStatus::blockedByConflict, "blockedByConflict"},
-        std::pair{OutboundEntityStatus::failed, "failed"},
+        std::pair{outbound::OutboundEntityStatus::notQueued, "notQueued"},
+        std::pair{outbound::OutboundEntityStatus::synced, "synced"},
+        std::pair{outbound::OutboundEntityStatus::sending, "sending"},
+        std::pair{outbound::OutboundEntityStatus::blocked, "blocked"},
+        std::pair{outbound::OutboundEntityStatus::blockedByConflict, "blockedByConflict"},
+        std::pair{outbound::OutboundEntityStatus::failed, "failed"},
     };
 };
+
+}  // namespace marvo
+
+namespace marvo::outbound {
 
 [[nodiscard]] constexpr bool needsAttention(OutboundEntityStatus status) {
     return status == OutboundEntityStatus::failed || status == OutboundEntityStatus::blockedByConflict;
@@ -88,4 +98,4 @@ struct OutboundStatusSnapshot {
 [[nodiscard]] OutboundEntityStatus outboundStatusFromOrderOrigin(std::optional<bool> createdOffline,
                                                                  std::optional<qint64> serverConfirmedAtMs);
 
-}  // namespace marvo
+}  // namespace marvo::outbound

@@ -10,6 +10,8 @@
 
 namespace marvo {
 
+using namespace outbound;
+
 namespace {
 const QString rebuildFailed = QStringLiteral("OutboundStatusReader: rebuilding the snapshot failed");
 
@@ -22,7 +24,7 @@ OutboundStatusReader::OutboundStatusReader(std::shared_ptr<OutboundQueueReposito
                                            std::function<QString()> companyId)
     : _queue(std::move(queue)), _clock(clock), _companyId(std::move(companyId)) {}
 
-Subscription OutboundStatusReader::listen(std::function<void(const OutboundStatusSnapshot&)> onSnapshot) const {
+Subscription OutboundStatusReader::listen(std::function<void(const outbound::OutboundStatusSnapshot&)> onSnapshot) const {
     onSnapshot(_current);
     return _snapshots.listen(std::move(onSnapshot));
 }

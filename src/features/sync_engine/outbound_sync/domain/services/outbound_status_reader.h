@@ -28,11 +28,11 @@ public:
     QCoro::Task<> refresh();
     QCoro::Task<> dispose();
 
-    [[nodiscard]] const OutboundStatusSnapshot& read() const { return _current; }
+    [[nodiscard]] const outbound::OutboundStatusSnapshot& read() const { return _current; }
     // Every snapshot published from now on.
-    [[nodiscard]] Stream<OutboundStatusSnapshot> snapshots() const { return _snapshots; }
+    [[nodiscard]] Stream<outbound::OutboundStatusSnapshot> snapshots() const { return _snapshots; }
     // The current snapshot at once, then every new one.
-    [[nodiscard]] Subscription listen(std::function<void(const OutboundStatusSnapshot&)> onSnapshot) const;
+    [[nodiscard]] Subscription listen(std::function<void(const outbound::OutboundStatusSnapshot&)> onSnapshot) const;
 
 private:
     QCoro::Task<> rebuild();
@@ -40,8 +40,8 @@ private:
     std::shared_ptr<OutboundQueueRepository> _queue;
     Clock& _clock;
     std::function<QString()> _companyId;
-    OutboundStatusSnapshot _current;
-    Stream<OutboundStatusSnapshot> _snapshots;
+    outbound::OutboundStatusSnapshot _current;
+    Stream<outbound::OutboundStatusSnapshot> _snapshots;
     Stream<std::monostate> _queueChanges;
     Subscription _changes;
     bool _started = false;
