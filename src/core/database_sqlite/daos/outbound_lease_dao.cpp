@@ -1,0 +1,117 @@
+#include "core/database_sqlite/daos/outbound_lease_dao.h"
+
+#include "core/database_sqlite/daos/distinct_texts.h"
+#include "core/database_sqlite/daos/outbound_operation_dao.h"
+#include "core/database_sqlite/daos/sql_chunks.h"
+#include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/database_sqlite/sql.h"
+
+namespace marvo {
+
+namespace {
+
+bool isClaimable(std::optional<OutboundOperationStatus> status) {
+    return status == OutboundOperationStatus::pending || status == OutboundOperationStatus::blocked ||
+           status == OutboundOperationStatus::retryWait;
+}
+
+bool isInFlight(const OutboundOperationRecord& r) {
+    return r.status == OutboundOperationStatus::running || r.leaseOwner.has_value();
+}
+
+QStringList settlingTables() {
+    QStringList tables = OutboundOperationDao::queueTables();
+    tables << QStringLiteral("orders") << QStringLiteral("products") << QStringLiteral("customers")
+           << QStringLiteral("product_imports");
+    return tables;
+}
+
+}  // namespace
+
+std::optional<OutboundOperationRecord> OutboundLeaseDao::claim(Sql& sql, const QString& operationId, const QString& owner,
+                                                               qint64 nowMs, qint64 leaseMs) {
+    return sql.transaction([&]() -> std::optional<OutboundOperationRecord> {
+        auto stored = OutboundOperationDao::getByOperationId(sql, operationId);
+        if (!stored || !isClaimable(stored->status)) return std::nullopt;
+        if (stored->leaseUntilMs && nowMs < *stored->leaseUntilMs) return std::nullopt;
+        OutboundOperationRecord claimed = *stored;
+        claimed.status = OutboundOperationStatus::running;
+        claimed.leaseOwner = owner;
+        claimed.leaseUntilMs = nowMs + leaseMs;
+        claimed.updatedAtMs = nowMs;
+        OutboundOperationDao::saveAll(sql, {claimed});
+        return claimed;
+    });
+}
+
+int OutboundLeaseDao::releaseExpiredLeases(Sql& sql, const QString& companyId, qint64 nowMs, bool releaseActive) {
+    return sql.transaction([&] {
+        const auto running = OutboundOperationDao::getByStatuses(sql, companyId, {OutboundOperationStatus::running});
+        Records released;
+        for (const auto& r : running) {
+            if (!releaseActive && r.leaseUntilMs && *r.leaseUntilMs > nowMs) continue;
+            released.push_back(r.releaseLease(nowMs));
+        }
+        OutboundOperationDao::saveAll(sql, released);
+        return static_cast<int>(released.size());
+    });
+}
+
+bool OutboundLeaseDao::saveIfUnchanged(Sql& sql, const OutboundOperationRecord& expected, const OutboundOperationRecord& next) {
+    return sql.transaction([&] {
+        const auto stored = OutboundOperationDao::getByOperationId(sql, expected.operationId);
+        if (!stored || *stored != expected) return false;
+        if (isInFlight(next))
+            OutboundOperationDao::saveAll(sql, {next});
+        else
+            OutboundOperationDao::commitResult(sql, next);
+        return true;
+    });
+}
+
+std::map<QString, bool> OutboundLeaseDao::serverConfirmed(Sql& sql, ConfirmableTable table, const QStringList& ids) {
+    std::map<QString, bool> out;
+    const QString name = table == ConfirmableTable::products ? QStringLiteral("products") : QStringLiteral("customers");
+    for (const auto& chunk : splitIntoSqlChunks(distinctTexts(ids, EmptyTexts::drop))) {
+        Query q = sql.query(QStringLiteral("SELECT id, server_confirmed_at_ms FROM ") + name + QStringLiteral(" WHERE id IN (") +
+                                placeholders(chunk.size()) + u')',
+                            SqlValues(chunk.begin(), chunk.end()));
+        while (q.next()) out[sqlValueText(q.value(0))] = !isNull(q.value(1));
+    }
+    return out;
+}
+
+QCoro::Task<std::optional<OutboundOperationRecord>> OutboundLeaseDao::claim(QString operationId, QString owner, qint64 nowMs,
+                                                                           qint64 leaseMs) {
+    return _db.write(OutboundOperationDao::queueTables(), [operationId, owner, nowMs, leaseMs](Sql& sql) {
+        return claim(sql, operationId, owner, nowMs, leaseMs);
+    });
+}
+
+QCoro::Task<int> OutboundLeaseDao::releaseExpiredLeases(QString companyId, qint64 nowMs, bool releaseActive) {
+    // Every pass asks; a write announces a change of the queue (and wakes its watchers) even when
+    // it changes nothing, so the write happens only when there is a claim to give back.
+    auto probe = _db.read([companyId, nowMs, releaseActive](Sql& sql) {
+        Query q = sql.query(QStringLiteral("SELECT 1 FROM outbound_operations WHERE company_id = ? AND status = 'running'"
+                                           " AND (? OR lease_until_ms IS NULL OR lease_until_ms <= ?) LIMIT 1"),
+                            {companyId, qint64(releaseActive ? 1 : 0), nowMs});
+        return q.next();
+    });
+    const bool any = co_await probe;
+    if (!any) co_return 0;
+    auto release = _db.write(OutboundOperationDao::queueTables(), [companyId, nowMs, releaseActive](Sql& sql) {
+        return releaseExpiredLeases(sql, companyId, nowMs, releaseActive);
+    });
+    const int released = co_await release;
+    co_return released;
+}
+
+QCoro::Task<bool> OutboundLeaseDao::saveIfUnchanged(OutboundOperationRecord expected, OutboundOperationRecord next) {
+    return _db.write(settlingTables(), [expected, next](Sql& sql) { return saveIfUnchanged(sql, expected, next); });
+}
+
+QCoro::Task<std::map<QString, bool>> OutboundLeaseDao::serverConfirmed(ConfirmableTable table, QStringList ids) {
+    return _db.read([table, ids](Sql& sql) { return serverConfirmed(sql, table, ids); });
+}
+
+}  // namespace marvo

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QDateTime>
+
+#include <chrono>
+#include <optional>
+
+#include "features/sync_engine/outbound_sync/domain/entities/outbound_error.h"
+#include "features/sync_engine/outbound_sync/domain/entities/outbound_operation.h"
+
+namespace marvo {
+
+class RandomSource;
+
+// When an operation goes out again, and in which state it waits meanwhile.
+class OutboundRetryPolicy {
+public:
+    // How far ahead any next attempt may lie; a time further away counts as due (a skewed clock).
+    static constexpr std::chrono::milliseconds horizon{900'000};
+    static constexpr std::chrono::milliseconds minimumDelay{1000};
+
+    explicit OutboundRetryPolicy(RandomSource& random) : _random(random) {}
+
+    [[nodiscard]] bool isDue(const OutboundOperation& operation, const QDateTime& now) const;
+    // The wait before attempt `attempt` (1 for the first retry): 5 s, 15 s, 45 s, then 60 s up to
+    // the 20th, 300 s up to the 50th, 900 s beyond, each ±20 %, at least 1 s and never past the
+    // horizon. A positive server retry-after replaces the schedule, also capped at the horizon.
+    [[nodiscard]] std::chrono::milliseconds delayFor(qint64 attempt,
+                                                     std::optional<std::chrono::milliseconds> retryAfter = std::nullopt);
+
+    [[nodiscard]] OutboundOperation applySuccess(const QDateTime& now, const OutboundOperation& operation) const;
+    [[nodiscard]] OutboundOperation applyFailure(const OutboundError& error, const QDateTime& now,
+                                                 const OutboundOperation& operation);
+    [[nodiscard]] OutboundOperation resetBackoff(const QDateTime& now, const OutboundOperation& operation,
+                                                 bool clearError = false) const;
+
+    // The failure came from the connection, not from the server's answer: what a returning
+    // connection may cut short. Deliveries report such failures with these codes.
+    static constexpr const char* transportCode = "transport";
+    static constexpr const char* networkCode = "network";
+    static constexpr const char* timeoutCode = "timeout";
+    [[nodiscard]] static bool isConnectivityFailure(const OutboundOperation& operation);
+
+private:
+    RandomSource& _random;
+};
+
+// The JSON text kept as lastErrorData: none for absent or empty data.
+[[nodiscard]] std::optional<QString> encodeOutboundErrorData(const std::optional<JsonValue>& data);
+
+}  // namespace marvo
