@@ -30,6 +30,9 @@
 #include "core/services/session/session_engine.h"
 #include "core/services/session/session_events.h"
 #include "core/services/session/session_resume.h"
+#include "features/sale/presentation/sale_controller_registration.h"
+#include "features/sale/sale_cart_registration.h"
+#include "features/sync_engine/outbound_sync/outbound_engine_registration.h"
 #include "core/services/session/session_scope_controller.h"
 
 namespace marvo {
@@ -119,9 +122,9 @@ void registerSessionScope(ServiceLocator& locator) {
     locator.registerLazySingleton<InboundSyncStarter>(
         [] { return std::make_shared<EngineStandIn<InboundSyncStarter>>(QStringLiteral("The inbound sync engine")); },
         {}, [](InboundSyncStarter& engine) { startDetached(engine.dispose(), QStringLiteral("Session: inbound")); });
-    locator.registerLazySingleton<OutboundSyncStarter>(
-        [] { return std::make_shared<EngineStandIn<OutboundSyncStarter>>(QStringLiteral("The outbound sync engine")); },
-        {}, [](OutboundSyncStarter& engine) { startDetached(engine.dispose(), QStringLiteral("Session: outbound")); });
+    registerOutboundEngine(locator);
+    registerSaleCart(locator);
+    registerSaleController(locator);
     locator.registerLazySingleton<FeatureFlagsService>(
         [](ServiceLocator& l) {
             auto settings = l.get<LocalStorage>();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/database_sqlite/models/outbound_entity_kind.h"
+#include "core/record/enum_description.h"
 #include "features/sync_engine/outbound_sync/domain/entities/outbound_operation.h"
 
 // The queue's own status types live in their own namespace: the screens' seam in shared/domain
