@@ -58,4 +58,20 @@ TEST(SaleEntityJson, lineRoundTripAndDefaults) {
     EXPECT_EQ(saleSellerFromJson(saleSellerToJson(*line.seller)), *line.seller);
 }
 
+TEST(SaleEntityJson, loyaltyProgramForm) {
+    LoyaltyProgramEntity programme;
+    programme.cashbackPaymentPercent = Num(2.5);
+    programme.loyaltyProgramType = QStringLiteral("discount");
+    programme.loyaltyProgramLevels = std::vector<LoyaltyProgramLevelEntity>{{QStringLiteral("gold"), Num(7)}};
+    const Json written = loyaltyProgramToJson(programme);
+    EXPECT_EQ(written.dump(),
+              R"({"cashbackPaymentPercent":2.5,"loyaltyProgramLevels":[{"id":"gold","discount":7}],"loyaltyProgramType":"discount"})");
+    EXPECT_EQ(loyaltyProgramFromJson(written), programme);
+    EXPECT_EQ(loyaltyProgramToJson(LoyaltyProgramEntity{}).dump(),
+              R"({"cashbackPaymentPercent":null,"loyaltyProgramLevels":null,"loyaltyProgramType":null})");
+    // Levels that are no array of objects are left out; a wrong type elsewhere fails.
+    EXPECT_FALSE(loyaltyProgramFromJson({{"loyaltyProgramLevels", {1, 2}}}).loyaltyProgramLevels);
+    EXPECT_THROW((void)loyaltyProgramFromJson({{"cashbackPaymentPercent", "5"}}), JsonTypeError);
+}
+
 }  // namespace

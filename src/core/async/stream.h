@@ -151,17 +151,6 @@ public:
         return out;
     }
 
-    // Only the values for which `keep` answers true.
-    template <typename F>
-    Stream where(F keep) const {
-        Stream out;
-        derive(out, [keep, weak = out.weak()](const T& v) {
-            if (!keep(v)) return;
-            if (auto o = weak.lock()) Stream(o).add(v);
-        });
-        return out;
-    }
-
 private:
     explicit Stream(std::shared_ptr<State> state) : _state(std::move(state)) {}
     std::weak_ptr<State> weak() const { return _state; }

@@ -57,6 +57,27 @@ CashboxEntity cashboxOf(const CashboxSnapshot& s) {
     return c;
 }
 
+// The present values of a stream of optional values, mapped; the moments without one are skipped.
+template <typename In, typename F>
+auto presentOnly(Stream<std::optional<In>> source, F map) -> Stream<std::decay_t<std::invoke_result_t<F, const In&>>> {
+    using Out = std::decay_t<std::invoke_result_t<F, const In&>>;
+    Stream<Out> out;
+    auto upstream = std::make_shared<Subscription>();
+    auto weak = out.weakRef();
+    out.setOnFirstListen([source, upstream, weak, map] {
+        *upstream = source.listen(
+            [weak, map](const std::optional<In>& v) {
+                if (!v) return;
+                if (auto s = weak.lock()) s->add(map(*v));
+            },
+            [weak](std::exception_ptr error) {
+                if (auto s = weak.lock()) s->addError(error);
+            });
+    });
+    out.setOnLastCancel([upstream] { upstream->cancel(); });
+    return out;
+}
+
 std::vector<ShopEntity> shopsOf(const std::vector<ShopSnapshot>& shops) {
     std::vector<ShopEntity> out;
     out.reserve(shops.size());
@@ -131,10 +152,8 @@ Stream<std::vector<UserEntity>> SaleReferenceData::watchUsers() {
 Stream<std::vector<ShopEntity>> SaleReferenceData::watchShops() { return _db.dao<ShopDao>().watchAll().map(shopsOf); }
 
 Stream<LoyaltyProgramEntity> SaleReferenceData::listenLoyaltyProgram() {
-    return _db.dao<LoyaltyProgramDao>()
-        .watch()
-        .where([](const std::optional<LoyaltyProgramSnapshot>& p) { return p.has_value(); })
-        .map([](const std::optional<LoyaltyProgramSnapshot>& p) { return loyaltyProgramOf(*p); });
+    return presentOnly(_db.dao<LoyaltyProgramDao>().watch(),
+                       [](const LoyaltyProgramSnapshot& p) { return loyaltyProgramOf(p); });
 }
 
 Stream<std::vector<ChequeEntity>> SaleReferenceData::listenCheques() {
@@ -153,10 +172,7 @@ Stream<PermissionsBySlug> SaleReferenceData::listenUserPermissions() {
 }
 
 Stream<CompanyEntity> SaleReferenceData::listenCompany(QString companyId) {
-    return _db.dao<CompanyDao>()
-        .watchCompany(companyId)
-        .where([](const std::optional<CompanyTableData>& row) { return row.has_value(); })
-        .map([](const std::optional<CompanyTableData>& row) { return companyOf(*row); });
+    return presentOnly(_db.dao<CompanyDao>().watchCompany(companyId), companyOf);
 }
 
 QCoro::Task<std::optional<CompanyEntity>> SaleReferenceData::getCompany(QString companyId) {

@@ -1,5 +1,6 @@
 #include "features/sale/domain/sale_entity_json.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "shared/domain/record_json.h"
@@ -39,6 +40,19 @@ SaleOrderItemEntity saleOrderItemFromJson(const Json& json) {
     SaleOrderItemEntity item = recordFromJson<SaleOrderItemEntity>(j);
     if (!item.freePriceValue) item.freePriceValue = Num(0);
     return item;
+}
+
+Json loyaltyProgramToJson(const LoyaltyProgramEntity& value) { return recordToJson(value); }
+
+LoyaltyProgramEntity loyaltyProgramFromJson(const Json& json) {
+    Json j = json;
+    // Levels are read only from an array of objects; anything else leaves them absent.
+    if (j.is_object() && j.contains("loyaltyProgramLevels")) {
+        const Json& levels = j["loyaltyProgramLevels"];
+        const bool objects = levels.is_array() && std::all_of(levels.begin(), levels.end(), [](const Json& l) { return l.is_object(); });
+        if (!objects) j["loyaltyProgramLevels"] = nullptr;
+    }
+    return recordFromJson<LoyaltyProgramEntity>(j);
 }
 
 }  // namespace marvo

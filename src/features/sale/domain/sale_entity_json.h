@@ -3,6 +3,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "features/sale/domain/sale_order_entity.h"
+#include "features/sale/domain/sale_reference_entities.h"
 
 namespace marvo {
 
@@ -17,5 +18,7 @@ namespace marvo {
 [[nodiscard]] SaleSellerEntity saleSellerFromJson(const nlohmann::ordered_json& json);
 [[nodiscard]] nlohmann::ordered_json saleOrderItemToJson(const SaleOrderItemEntity& value);
 [[nodiscard]] SaleOrderItemEntity saleOrderItemFromJson(const nlohmann::ordered_json& json);
+[[nodiscard]] nlohmann::ordered_json loyaltyProgramToJson(const LoyaltyProgramEntity& value);
+[[nodiscard]] LoyaltyProgramEntity loyaltyProgramFromJson(const nlohmann::ordered_json& json);
 
 }  // namespace marvo
