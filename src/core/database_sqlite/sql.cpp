@@ -229,9 +229,9 @@ std::optional<SqlValue> Sql::scalar(const QString& sql, const SqlValues& values)
     return q.value(0);
 }
 
-void Sql::begin() {
+void Sql::begin(Begin kind) {
     if (_depth == 0) {
-        execScript(QStringLiteral("BEGIN IMMEDIATE"));
+        execScript(kind == Begin::immediate ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN DEFERRED"));
     } else {
         execScript(QStringLiteral("SAVEPOINT nested_%1").arg(_depth));
     }

@@ -1,11 +1,12 @@
 #include "core/database_sqlite/daos/marvo_pay_pending_payment_dao.h"
 
 #include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/database_sqlite/tables/marvo_pay_pending_payment_table.h"
 
 namespace marvo {
 
 namespace {
-const QStringList pendingTable{QStringLiteral("marvo_pay_pending_payment")};
+const QStringList pendingTable{tableName<MarvoPayPendingPaymentTableData>()};
 }
 
 QCoro::Task<> MarvoPayPendingPaymentDao::upsert(std::optional<QString> invoiceId, QString orderId, QString companyId) {
