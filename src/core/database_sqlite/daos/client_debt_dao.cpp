@@ -413,7 +413,7 @@ QCoro::Task<bool> ClientDebtDao::changeId(QString storedId, QString newId, std::
 }
 
 QCoro::Task<> ClientDebtDao::reassignCustomer(QString oldCustomerId, ClientDebtCustomerRecord customer) {
-    return _db.write(TableNames(TableOf<ClientDebtTableData>::name),
+    return _db.write(QStringList{tableName<ClientDebtTableData>()},
                      [oldCustomerId, customer](Sql& sql) { reassignCustomer(sql, oldCustomerId, customer); });
 }
 
