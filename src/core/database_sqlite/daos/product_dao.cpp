@@ -39,13 +39,19 @@ struct ChildTable {
     const char* owner;
 };
 constexpr ChildTable childTables[] = {
-    {"product_barcodes", "product_id"},        {"product_shop_stocks", "product_id"},
-    {"product_shop_prices", "product_id"},     {"product_currency_prices", "product_id"},
-    {"product_promos", "product_id"},          {"product_promo_shops", "product_id"},
-    {"product_category_link", "product_id"},   {"product_category_parent_ids", "product_id"},
-    {"product_suppliers", "product_id"},       {"product_custom_fields", "product_id"},
-    {"product_set_products", "kit_id"},        {"product_attributes", "product_id"},
-    {"product_supplier_stocks", "product_id"},
+    {TableOf<ProductBarcodeTableData>::name, "product_id"},
+    {TableOf<ProductShopStockTableData>::name, "product_id"},
+    {TableOf<ProductShopPriceTableData>::name, "product_id"},
+    {TableOf<ProductCurrencyPriceTableData>::name, "product_id"},
+    {TableOf<ProductPromoTableData>::name, "product_id"},
+    {TableOf<ProductPromoShopTableData>::name, "product_id"},
+    {TableOf<ProductCategoryLinkTableData>::name, "product_id"},
+    {TableOf<ProductCategoryParentIdTableData>::name, "product_id"},
+    {TableOf<ProductSupplierTableData>::name, "product_id"},
+    {TableOf<ProductCustomFieldTableData>::name, "product_id"},
+    {TableOf<ProductSetProductTableData>::name, "kit_id"},
+    {TableOf<ProductAttributeTableData>::name, "product_id"},
+    {TableOf<ProductSupplierStockTableData>::name, "product_id"},
 };
 constexpr std::size_t childTableCount = std::size(childTables);
 
