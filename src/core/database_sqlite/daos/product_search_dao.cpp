@@ -251,8 +251,7 @@ SearchSql ProductSearchDao::catalogConditions(const ProductCatalogQuery& q, bool
         sql.add(QStringLiteral(" and p.id in (select i.product_id from product_import_items i where i.import_id = ?)"));
         sql.bind(*q.lineInImportId);
     }
-    appendInList(sql, QStringLiteral(" and coalesce(p.product_type_id, '') not in ("), q.excludedProductTypeIds,
-                 QStringLiteral(")"));
+    appendInList(sql, QStringLiteral(" and coalesce(p.product_type_id, '') not in "), q.excludedProductTypeIds, QString());
     return sql;
 }
 
