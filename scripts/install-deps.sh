@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-websockets-dev qt6-httpserver-dev
   qt6-serialport-dev qt6-pdf-dev qt6-l10n-tools libqt6svg6 qt6-qpa-plugins
   qcoro-qt6-dev
-  libsqlite3-dev libsqlitecpp-dev sqlite3
+  libsqlite3-dev sqlite3
   libtsl-ordered-map-dev nlohmann-json3-dev
   libxlsxwriter-dev libzint-dev
   libzip-dev zipcmp zipmerge ziptool

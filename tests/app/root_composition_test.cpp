@@ -3,7 +3,6 @@
 #include <QGuiApplication>
 #include <QMainWindow>
 
-#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
 #include "app/di/root_composition.h"
@@ -27,6 +26,7 @@
 #include "features/printer_settings/domain/repositories/printer_settings_repository.h"
 #include "support/fake_back_office.h"
 #include "support/run_sync.h"
+#include "support/sqlite_file.h"
 #include "support/temp_folders.h"
 
 using namespace marvo;
@@ -92,9 +92,9 @@ TEST_F(ComposedStartup, opensTheDatabaseInTheDocumentsFolderAtTheCurrentSchemaIn
 
     auto& locator = ServiceLocator::instance();
     EXPECT_EQ(locator.get<MarvoSqliteDatabase>()->path(), databaseFile());
-    SQLite::Database check(databaseFile().toStdString(), SQLite::OPEN_READONLY);
-    EXPECT_EQ(check.execAndGet("PRAGMA user_version").getInt(), 20);
-    EXPECT_EQ(check.execAndGet("PRAGMA journal_mode").getString(), "wal");
+    test::SqliteFile check(databaseFile(), test::SqliteFile::Mode::readOnly);
+    EXPECT_EQ(check.scalar("PRAGMA user_version"), SqlValue(qint64{20}));
+    EXPECT_EQ(check.scalar("PRAGMA journal_mode"), SqlValue(QStringLiteral("wal")));
 
     // The settings store and the saved screen state are in place; the process-wide storage is the
     // root scope's and goes with it.
@@ -185,7 +185,7 @@ TEST_F(ComposedStartup, theStoredDebugProxyIsLoadedIntoTheProxyService) {
 
 TEST_F(ComposedStartup, aDatabaseFromANewerBuildEndsInTheErrorViewAndIsLeftByteIdentical) {
     {
-        SQLite::Database newer(databaseFile().toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        test::SqliteFile newer(databaseFile());
         newer.exec("CREATE TABLE future_things (id TEXT PRIMARY KEY)");
         newer.exec("INSERT INTO future_things VALUES ('a')");
         newer.exec("PRAGMA user_version = 21");

@@ -2,7 +2,6 @@
 #include <QFile>
 #include <QUrl>
 
-#include <SQLiteCpp/Database.h>
 
 #include <gtest/gtest.h>
 #include <zip.h>
@@ -11,6 +10,7 @@
 
 #include "capture_fixtures.h"
 #include "core/config/env_config.h"
+#include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/debugging/database_snapshot_exporter.h"
 #include "core/debugging/diagnostic_export_cubit.h"
 #include "core/debugging/diagnostic_export_service.h"
@@ -20,6 +20,7 @@
 #include "core/services/app_paths.h"
 #include "core/services/logging/log.h"
 #include "support/run_sync.h"
+#include "support/sqlite_file.h"
 #include "support/temp_folders.h"
 
 using namespace marvo;
@@ -70,18 +71,36 @@ std::vector<std::string> names(const Archive& a) {
     return out;
 }
 
+// The database part of an export over a plain file (the program's exporter needs the open
+// database): "VACUUM INTO" on a read-only connection of its own, secrets blanked in the copy.
+class FileSnapshotExporter final : public DatabaseSnapshotExporter {
+public:
+    explicit FileSnapshotExporter(QString databasePath) : _databasePath(std::move(databasePath)) {}
+    QCoro::Task<> exportSnapshot(QString path) override {
+        {
+            test::SqliteFile source(_databasePath, test::SqliteFile::Mode::readOnly);
+            source.sql().exec(QStringLiteral("VACUUM INTO ?"), {path});
+        }
+        MarvoSqliteDatabase::blankSecretsInCopy(path);
+        co_return;
+    }
+
+private:
+    QString _databasePath;
+};
+
 struct ExportFixture : ::testing::Test {
     test::TempFolders folders;
     QString databasePath = folders.documents() + "/marvo.sqlite";
     FileLogWorker worker{folders.documents() + "/network_logs"};
     NetworkDebugger capture{worker};
-    SqliteFileSnapshotExporter database{databasePath};
+    FileSnapshotExporter database{databasePath};
     EnvConfig env{{{QStringLiteral("LOG_ZIP_PASSWORD"), QStringLiteral("s3cret-zip")}}};
     std::optional<QString> saveTo;
     int legacyCopies = 0;
 
     void SetUp() override {
-        SQLite::Database db(databasePath.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        test::SqliteFile db(databasePath);
         db.exec("CREATE TABLE orders(id TEXT PRIMARY KEY, total REAL)");
         db.exec("INSERT INTO orders VALUES('o-1', 12.5)");
         test::writeFile(folders.documents() + "/marvo_logs/marvo_log_2024-03-05.txt", "[2024-03-05] [INFO] hello\n");
@@ -142,9 +161,9 @@ TEST_F(ExportFixture, theArchiveOpensOnlyWithItsPasswordAndHoldsEveryChosenPart)
     // The database entry is the VACUUM INTO copy: a database of its own with the same rows.
     const QString copy = folders.root() + "/copy.sqlite";
     test::writeFile(copy, archive.entries.at("sqlite/marvo.sqlite"));
-    SQLite::Database restored(copy.toStdString(), SQLite::OPEN_READONLY);
-    EXPECT_EQ(restored.execAndGet("SELECT total FROM orders WHERE id = 'o-1'").getDouble(), 12.5);
-    EXPECT_EQ(restored.execAndGet("PRAGMA integrity_check").getString(), "ok");
+    test::SqliteFile restored(copy, test::SqliteFile::Mode::readOnly);
+    EXPECT_EQ(restored.scalar("SELECT total FROM orders WHERE id = 'o-1'"), SqlValue(12.5));
+    EXPECT_EQ(restored.scalar("PRAGMA integrity_check"), SqlValue(QStringLiteral("ok")));
 
     EXPECT_TRUE(readArchive(path, nullptr).entries.empty()) << "no password, no content";
     EXPECT_EQ(readArchive(path, nullptr).readError, ZIP_ER_NOPASSWD);

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "core/database_sqlite/daos/client_debt_dao.h"
 #include "customer_test_support.h"
+#include "orders/order_test_support.h"
 
 using namespace marvo;
 using marvo::test::countRows;
@@ -225,4 +227,35 @@ TEST_F(DebtStore, deletingTheDebtRowCascadesToEveryChildTable) {
     for (const auto* table : {"client_debt_payment_ids", "client_debt_contact_phones", "client_debt_transactions",
                               "client_debt_transaction_payments", "client_debt_transaction_customer_phones"})
         EXPECT_EQ(countRows(t, table), 0) << table;
+}
+
+// A sale that leaves a debt writes the order and the debt in its own one transaction: a failure
+// after both leaves neither, and the debt store's forms join the order's transaction.
+TEST_F(DebtStore, aSaleWritesItsOrderAndDebtInOneTransaction) {
+    QStringList tables = OrderDao::allTables();
+    tables << ClientDebtDao::tables();
+    const auto sale = [](bool failAtTheEnd) {
+        return [failAtTheEnd](Sql& sql) {
+            OrderDao::putAll(sql, {marvo::test::fullOrder("o1")});
+            ClientDebtDao::putAll(sql, {fullDebt()});
+            if (failAtTheEnd) throw std::runtime_error("the receipt could not be stored");
+        };
+    };
+
+    EXPECT_THROW(runSync(t.db->write(tables, sale(true))), std::runtime_error);
+    EXPECT_EQ(countRows(t, "orders"), 0);
+    EXPECT_EQ(countRows(t, "client_debts"), 0);
+
+    runSync(t.db->write(tables, sale(false)));
+    EXPECT_EQ(countRows(t, "orders"), 1);
+    EXPECT_EQ(runSync(t.db->read([](Sql& sql) { return ClientDebtDao::find(sql, "d1"); })), fullDebtAsStored());
+
+    // Deleting the sale takes its debts in the same transaction.
+    const auto removed = runSync(t.db->write(tables, [](Sql& sql) {
+        OrderDao::deleteByIds(sql, {"o1"});
+        return ClientDebtDao::deleteByOrderId(sql, "o1");
+    }));
+    EXPECT_EQ(removed, QStringList{"d1"});
+    EXPECT_EQ(countRows(t, "orders"), 0);
+    EXPECT_EQ(countRows(t, "client_debt_transactions"), 0);
 }

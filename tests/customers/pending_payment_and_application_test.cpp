@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "core/database_sqlite/daos/application/application_dao.h"
 #include "core/database_sqlite/daos/marvo_pay_pending_payment_dao.h"
 #include "customer_test_support.h"
+#include "orders/order_test_support.h"
 
 using namespace marvo;
 using marvo::test::runSync;
@@ -100,4 +103,29 @@ TEST(ApplicationCatalogue, watchAllEmitsAfterClear) {
     runSync(dao.clear());
     ASSERT_TRUE(waitUntil([&] { return seen.size() == 2; }));
     EXPECT_TRUE(seen[1].empty());
+}
+
+// Settling a QR payment stores the paid order and forgets its pending row in one transaction: a
+// failure after both leaves the payment pending, to be reconciled again.
+TEST(PendingQrPayments, settlingJoinsTheOrderWriteInOneTransaction) {
+    TempDatabase t;
+    auto& dao = t.db->dao<MarvoPayPendingPaymentDao>();
+    runSync(dao.upsert(QStringLiteral("inv"), "o1", "co"));
+    QStringList tables = OrderDao::allTables();
+    tables << MarvoPayPendingPaymentDao::tables();
+    const auto settle = [](bool failAtTheEnd) {
+        return [failAtTheEnd](Sql& sql) {
+            OrderDao::putAll(sql, {marvo::test::fullOrder("o1")});
+            EXPECT_EQ(MarvoPayPendingPaymentDao::deleteByOrderId(sql, "o1"), 1);
+            if (failAtTheEnd) throw std::runtime_error("the receipt could not be stored");
+        };
+    };
+
+    EXPECT_THROW(runSync(t.db->write(tables, settle(true))), std::runtime_error);
+    EXPECT_EQ(runSync(dao.readByOrderId("o1"))->invoiceId, "inv");
+    EXPECT_FALSE(runSync(t.db->dao<OrderDao>().get(QStringLiteral("o1"))));
+
+    runSync(t.db->write(tables, settle(false)));
+    EXPECT_FALSE(runSync(dao.readByOrderId("o1")));
+    EXPECT_TRUE(runSync(t.db->dao<OrderDao>().get(QStringLiteral("o1"))));
 }

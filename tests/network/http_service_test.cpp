@@ -12,6 +12,7 @@
 #include "support/fake_back_office.h"
 #include "support/network_fakes.h"
 #include "support/run_sync.h"
+#include "support/virtual_time.h"
 
 using namespace marvo;
 using namespace marvo::test;
@@ -109,4 +110,35 @@ TEST(HttpService, pruningDeletesOnlyOldUnusedLogos) {
     EXPECT_LT(QFileInfo(dir + QStringLiteral("/cheque_logo_used")).lastModified().secsTo(QDateTime::currentDateTime()), 60);
     for (const char* f : {"cheque_logo_young", "cheque_logo_used", "cheque_logo_stage.part", "other.png"})
         QFile::remove(dir + QLatin1Char('/') + QString::fromLatin1(f));
+}
+
+// Ages are measured on the program's clock, not the machine's: in virtual time a logo's hour
+// runs out when the clock says so.
+TEST(HttpService, pruningAgesLogosOnTheProgramClock) {
+    VirtualTime time;
+    const QString dir = AppPaths::documentsDir();
+    QDir().mkpath(dir);
+    const QString unused = dir + QStringLiteral("/cheque_logo_unused");
+    const QString used = dir + QStringLiteral("/cheque_logo_in_use");
+    const auto stamp = [](const QString& path, const QDateTime& at) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+        file.flush();
+        ASSERT_TRUE(file.setFileTime(at, QFileDevice::FileModificationTime));
+    };
+    const QDateTime start = time.clock().nowUtc();
+    stamp(unused, start.addSecs(-(HttpService::pruneAfterSecs - 60)));
+    stamp(used, start.addSecs(-10 * HttpService::pruneAfterSecs));
+
+    HttpService::pruneImages({used});
+    EXPECT_TRUE(QFileInfo::exists(unused)) << "a minute short of its hour on the program clock";
+    EXPECT_EQ(QFileInfo(used).lastModified().toUTC().toSecsSinceEpoch(), start.toSecsSinceEpoch())
+        << "a logo in use is stamped with the program's now";
+
+    time.advance(std::chrono::minutes(2));
+    HttpService::pruneImages({used});
+    EXPECT_FALSE(QFileInfo::exists(unused));
+    EXPECT_TRUE(QFileInfo::exists(used));
+    QFile::remove(used);
 }

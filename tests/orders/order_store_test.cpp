@@ -8,6 +8,7 @@
 #include "core/database_sqlite/db_exception.h"
 #include "core/database_sqlite/sql.h"
 #include "order_test_support.h"
+#include "support/virtual_time.h"
 
 using namespace marvo;
 using marvo::test::fullOrder;
@@ -267,3 +268,21 @@ TEST_F(OrderStore, rewritesKeepRowsOfUnknownKinds) {
 }
 
 }  // namespace
+
+// An order the server sends without a confirmation time is confirmed at the program's now; one
+// already confirmed keeps its time when the clock moves on.
+TEST_F(OrderStore, unconfirmedServerOrdersAreStampedWithTheProgramClock) {
+    marvo::test::VirtualTime time;
+    const qint64 start = time.clock().nowMs();
+    auto unconfirmed = [](const QString& id) {
+        OrderSnapshot s = fullOrder(id);
+        s.serverConfirmedAtMs.reset();
+        return s;
+    };
+    ASSERT_TRUE(runSync(dao.addBulk({unconfirmed("first")})));
+
+    time.advance(std::chrono::hours(5));
+    ASSERT_TRUE(runSync(dao.addBulk({unconfirmed("first"), unconfirmed("second")})));
+    EXPECT_EQ(stored("first").serverConfirmedAtMs, start);
+    EXPECT_EQ(stored("second").serverConfirmedAtMs, start + 5 * 3600 * 1000);
+}

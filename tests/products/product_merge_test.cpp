@@ -5,6 +5,7 @@
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
 #include "core/database_sqlite/daos/outbound_pending_hooks.h"
 #include "product_fixtures.h"
+#include "support/virtual_time.h"
 
 using namespace marvo;
 using namespace marvo::test;
@@ -208,4 +209,19 @@ TEST(ProductMerge, markDeletedCountsOnlyRowsItChanges) {
     EXPECT_EQ(runSync(dao.getReconcilableIds()), std::vector<QString>{"alive"});
     EXPECT_TRUE(runSync(dao.importAll({serverVersion("imported")})));
     EXPECT_TRUE(runSync(dao.importAll({})));
+}
+
+// A product the server sends without a confirmation time is confirmed at the program's now; one
+// already confirmed keeps its time when the clock moves on.
+TEST(ProductMerge, unconfirmedServerProductsAreStampedWithTheProgramClock) {
+    VirtualTime time;
+    TempDatabase t;
+    auto& dao = t.db->dao<ProductDao>();
+    const qint64 start = time.clock().nowMs();
+    ASSERT_TRUE(runSync(dao.addBulk({serverVersion("first")})));
+
+    time.advance(std::chrono::hours(5));
+    ASSERT_TRUE(runSync(dao.addBulk({serverVersion("first"), serverVersion("second")})));
+    EXPECT_EQ(runSync(dao.find("first"))->product().serverConfirmedAtMs, start);
+    EXPECT_EQ(runSync(dao.find("second"))->product().serverConfirmedAtMs, start + 5 * 3600 * 1000);
 }

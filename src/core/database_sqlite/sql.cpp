@@ -109,8 +109,6 @@ SqlValue Query::value(int index) const {
 }
 
 Query::Cell Query::cell(int index) const {
-    // Values of the current row are read without the connection's lock; a RowLock around the
-    // row's reads holds it for them.
     sqlite3_value* v = sqlite3_column_value(_stmt, index);
     Cell c;
     switch (sqlite3_value_type(v)) {
@@ -146,12 +144,6 @@ QString Query::text(int index, const Cell& cell) const {
     last = QString::fromUtf8(cell.text, cell.size);
     return last;
 }
-
-Query::RowLock::RowLock(const Query& q) : _mutex(sqlite3_db_mutex(q._db)) {
-    sqlite3_mutex_enter(static_cast<sqlite3_mutex*>(_mutex));
-}
-
-Query::RowLock::~RowLock() { sqlite3_mutex_leave(static_cast<sqlite3_mutex*>(_mutex)); }
 
 SqlValue Query::value(const QString& name) const {
     const int index = columnIndex(name);
@@ -229,9 +221,9 @@ std::optional<SqlValue> Sql::scalar(const QString& sql, const SqlValues& values)
     return q.value(0);
 }
 
-void Sql::begin() {
+void Sql::begin(Begin kind) {
     if (_depth == 0) {
-        execScript(QStringLiteral("BEGIN IMMEDIATE"));
+        execScript(kind == Begin::immediate ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN DEFERRED"));
     } else {
         execScript(QStringLiteral("SAVEPOINT nested_%1").arg(_depth));
     }

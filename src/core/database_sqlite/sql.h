@@ -67,19 +67,6 @@ public:
     // status) cost no new string per row.
     [[nodiscard]] QString text(int index, const Cell& cell) const;
 
-    // Holds the connection's lock while one row is read, so many column reads take it once
-    // instead of once each. Nests; a no-op on a connection opened without locking.
-    class RowLock {
-    public:
-        explicit RowLock(const Query& q);
-        ~RowLock();
-        RowLock(const RowLock&) = delete;
-        RowLock& operator=(const RowLock&) = delete;
-
-    private:
-        void* _mutex;
-    };
-
 private:
     sqlite3* _db;
     sqlite3_stmt* _stmt;
@@ -123,20 +110,15 @@ public:
     // the outer body catches the error. Any exception rolls back and propagates.
     template <typename F>
     auto transaction(F&& fn) -> decltype(fn()) {
-        begin();
-        try {
-            if constexpr (std::is_void_v<decltype(fn())>) {
-                fn();
-                commit();
-            } else {
-                auto result = fn();
-                commit();
-                return result;
-            }
-        } catch (...) {
-            rollback();
-            throw;
-        }
+        return inTransactionOf(Begin::immediate, std::forward<F>(fn));
+    }
+    // Runs fn, which only reads, on one consistent view of the database: the outermost one is
+    // BEGIN DEFERRED ... COMMIT, which takes no write lock, so a long read never holds up a writer
+    // on another connection (the file is in WAL mode; the read keeps the snapshot it started on).
+    // Nested in another transaction it joins it as a savepoint, as transaction() does.
+    template <typename F>
+    auto readTransaction(F&& fn) -> decltype(fn()) {
+        return inTransactionOf(Begin::deferred, std::forward<F>(fn));
     }
     [[nodiscard]] bool inTransaction() const { return _depth > 0; }
     [[nodiscard]] sqlite3* handle() const { return _db; }
@@ -151,8 +133,26 @@ private:
         quint64 lastUse = 0;
         int rows = 0;  // rows of its last run
     };
+    enum class Begin { immediate, deferred };
 
-    void begin();
+    template <typename F>
+    auto inTransactionOf(Begin kind, F&& fn) -> decltype(fn()) {
+        begin(kind);
+        try {
+            if constexpr (std::is_void_v<decltype(fn())>) {
+                fn();
+                commit();
+            } else {
+                auto result = fn();
+                commit();
+                return result;
+            }
+        } catch (...) {
+            rollback();
+            throw;
+        }
+    }
+    void begin(Begin kind);
     void commit();
     void rollback() noexcept;
     Query prepare(const QString& sql, const SqlValues& values);

@@ -426,7 +426,6 @@ public:
     }
     // Sets every member of row from the current row.
     void readInto(const Query& q, Row& row) const {
-        const Query::RowLock lock(q);
         forEachColumn<Row>([&](const auto& c, std::size_t i) {
             using M = typename std::decay_t<decltype(c)>::Member;
             row.*(c.member) = readColumn<M>(q, _index[i], c.sqlName);

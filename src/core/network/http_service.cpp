@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QUuid>
 
+#include "core/async/clock.h"
 #include "core/network/api_transport_factory.h"
 #include "core/network/http/http_client.h"
 #include "core/network/json_worker.h"
@@ -123,7 +124,7 @@ void HttpService::pruneImages(const QStringList& namesInUse) {
     QSet<QString> keep;
     for (const QString& name : namesInUse)
         if (!name.isEmpty()) keep.insert(QFileInfo(name).fileName());
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = Clock::instance().nowUtc();
     const QDir dir(AppPaths::documentsDir());
     const auto entries = dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot);
     for (const QFileInfo& entry : entries) {

@@ -1,20 +1,24 @@
 #include "core/database_sqlite/daos/cashbox_dao.h"
 
 #include "core/database_sqlite/daos/store_state_error.h"
+#include "core/database_sqlite/in_list.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/database_sqlite/tables/cashbox_payment_type_table.h"
+#include "core/database_sqlite/tables/cashbox_table.h"
 
 namespace marvo {
 
 namespace {
-QStringList cashboxTables() { return {QStringLiteral("cashboxes"), QStringLiteral("cashbox_payment_types")}; }
+QStringList cashboxTables() { return {tableName<CashboxTableData>(), tableName<CashboxPaymentTypeTableData>()}; }
 }  // namespace
 
 std::vector<CashboxSnapshot> CashboxDao::_withDetails(Sql& sql, const std::vector<CashboxTableData>& rows) {
     if (rows.empty()) return {};
     SqlValues ids;
     for (const auto& r : rows) ids.emplace_back(r.id);
+    const InList in = InList::of(ids);
     const auto config = selectRows<CashboxPaymentTypeTableData>(
-        sql, QStringLiteral("WHERE cashbox_id IN (%1) ORDER BY rowid").arg(placeholders(ids.size())), ids);
+        sql, QStringLiteral("WHERE cashbox_id IN %1 ORDER BY rowid").arg(in.sql()), in.values());
     std::vector<CashboxSnapshot> out;
     out.reserve(rows.size());
     for (const auto& r : rows) {

@@ -7,17 +7,18 @@
 #include "core/database_sqlite/daos/keep_first_per_key.h"
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/daos/sql_chunks.h"
+#include "core/database_sqlite/in_list.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/database_sqlite/tables/catalog_reference_tables.h"
 #include "core/services/logging/log.h"
 
 namespace marvo {
 
 namespace {
 
-const QStringList categoryTables{QStringLiteral("catalog_categories"), QStringLiteral("catalog_category_parent_ids")};
+const QStringList categoryTables{tableName<CatalogCategoryTableData>(), tableName<CatalogCategoryParentIdTableData>()};
 const QString isLive = QStringLiteral("(deleted_at IS NULL OR deleted_at = ?)");
 
-SqlValues textValues(const std::vector<QString>& ids) { return SqlValues(ids.begin(), ids.end()); }
 
 CatalogCategoryTableData rowOf(const CatalogCategorySnapshot& s) {
     return {s.id, s.name, s.parentId, s.productCount, s.companyId, s.isOpen, s.levelNumber, s.fromParent, s.superParentId,
@@ -33,10 +34,9 @@ std::vector<CatalogCategorySnapshot> hydrate(Sql& sql, const std::vector<Catalog
     } else {
         std::vector<QString> ids;
         for (const auto& r : rows) ids.push_back(r.id);
-        for (const auto& chunk : splitIntoSqlChunks(ids)) {
+        for (const InList& in : InList::chunks(ids)) {
             auto part = selectRows<CatalogCategoryParentIdTableData>(
-                sql, QStringLiteral("WHERE category_id IN (") + placeholders(chunk.size()) + QStringLiteral(") ORDER BY rowid"),
-                textValues(chunk));
+                sql, QStringLiteral("WHERE category_id IN ") + in.sql() + QStringLiteral(" ORDER BY rowid"), in.values());
             parents.insert(parents.end(), part.begin(), part.end());
         }
     }
@@ -53,13 +53,13 @@ std::vector<CatalogCategorySnapshot> hydrate(Sql& sql, const std::vector<Catalog
 
 QCoro::Task<std::vector<CatalogCategorySnapshot>> CatalogCategoryDao::getAll() {
     return _db.read([](Sql& sql) {
-        return sql.transaction([&] { return hydrate(sql, selectRows<CatalogCategoryTableData>(sql, QStringLiteral("ORDER BY rowid")), true); });
+        return sql.readTransaction([&] { return hydrate(sql, selectRows<CatalogCategoryTableData>(sql, QStringLiteral("ORDER BY rowid")), true); });
     });
 }
 
 QCoro::Task<std::optional<CatalogCategorySnapshot>> CatalogCategoryDao::find(QString id) {
     return _db.read([id](Sql& sql) {
-        return sql.transaction([&]() -> std::optional<CatalogCategorySnapshot> {
+        return sql.readTransaction([&]() -> std::optional<CatalogCategorySnapshot> {
             const auto rows = selectRows<CatalogCategoryTableData>(sql, QStringLiteral("WHERE id = ?"), {id});
             if (rows.empty()) return std::nullopt;
             return hydrate(sql, rows, false).front();
@@ -71,7 +71,7 @@ QCoro::Task<std::vector<CatalogCategorySnapshot>> CatalogCategoryDao::search(QSt
     // Lower-cased in the application, as the product search does; SQL lower() folds ASCII only.
     const QString needle = ProductDao::lowered(text);
     return _db.read([needle](Sql& sql) {
-        return sql.transaction([&] {
+        return sql.readTransaction([&] {
             std::vector<CatalogCategoryTableData> rows;
             for (auto& r : selectRows<CatalogCategoryTableData>(sql, QStringLiteral("WHERE ") + isLive + QStringLiteral(" ORDER BY rowid"),
                                                                 {qint64{0}}))
@@ -86,9 +86,8 @@ void CatalogCategoryDao::putAll(Sql& sql, const std::vector<CatalogCategorySnaps
     if (kept.empty()) return;
     std::vector<QString> ids;
     for (const auto& c : kept) ids.push_back(c.id);
-    for (const auto& chunk : splitIntoSqlChunks(ids))
-        sql.exec(QStringLiteral("DELETE FROM catalog_category_parent_ids WHERE category_id IN (") + placeholders(chunk.size()) + u')',
-                 textValues(chunk));
+    for (const InList& in : InList::chunks(ids))
+        sql.exec(QStringLiteral("DELETE FROM catalog_category_parent_ids WHERE category_id IN ") + in.sql(), in.values());
     // Upserts keep an updated category's rowid, so it keeps its place in the stored order.
     for (const auto& c : kept) upsert(sql, CatalogCategoryTableCompanion::of(rowOf(c)));
     for (const auto& c : kept)
@@ -115,12 +114,9 @@ QCoro::Task<> CatalogCategoryDao::markDeletedExcept(QSet<QString> keep, qint64 d
                 const QString id = sqlValueText(q.value(0));
                 if (!keep.contains(id)) stamp.push_back(id);
             }
-            for (const auto& chunk : splitIntoSqlChunks(stamp)) {
-                SqlValues values{deletedAtMs};
-                values.insert(values.end(), chunk.begin(), chunk.end());
-                sql.exec(QStringLiteral("UPDATE catalog_categories SET deleted_at = ? WHERE id IN (") + placeholders(chunk.size()) + u')',
-                         values);
-            }
+            for (const InList& in : InList::chunks(stamp))
+                sql.exec(QStringLiteral("UPDATE catalog_categories SET deleted_at = ? WHERE id IN ") + in.sql(),
+                         in.bound({deletedAtMs}));
         });
         co_await task;
     } catch (const std::exception& e) {

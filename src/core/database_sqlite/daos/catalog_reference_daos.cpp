@@ -6,7 +6,9 @@
 
 #include "core/database_sqlite/daos/keep_first_per_key.h"
 #include "core/database_sqlite/daos/sql_chunks.h"
+#include "core/database_sqlite/in_list.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/database_sqlite/tables/catalog_reference_tables.h"
 
 namespace marvo {
 
@@ -32,7 +34,7 @@ QCoro::Task<> upsertAll(MarvoSqliteDatabase& db, std::vector<Row> rows) {
 }
 
 std::vector<SupplierSnapshot> readSuppliers(Sql& sql) {
-    return sql.transaction([&] {
+    return sql.readTransaction([&] {
         const auto rows = selectRows<SupplierTableData>(sql, QStringLiteral("ORDER BY rowid"));
         QHash<QString, std::vector<QString>> phones;
         for (const auto& p : selectRows<SupplierPhoneNumberTableData>(sql, QStringLiteral("ORDER BY rowid")))
@@ -46,7 +48,7 @@ std::vector<SupplierSnapshot> readSuppliers(Sql& sql) {
 }
 
 std::optional<ProductSettingsSnapshot> readSettings(Sql& sql, const QString& companyId) {
-    return sql.transaction([&]() -> std::optional<ProductSettingsSnapshot> {
+    return sql.readTransaction([&]() -> std::optional<ProductSettingsSnapshot> {
         auto row = selectOne<ProductSettingsTableData>(sql, QStringLiteral("WHERE company_id = ?"), {companyId});
         if (!row) return std::nullopt;
         return ProductSettingsSnapshot{
@@ -82,7 +84,7 @@ QCoro::Task<std::vector<SupplierSnapshot>> SupplierDao::getAll() { return _db.re
 
 Stream<std::vector<SupplierSnapshot>> SupplierDao::watchAll() {
     return _db.watchReads<std::vector<SupplierSnapshot>>(
-        {QStringLiteral("suppliers"), QStringLiteral("supplier_phone_numbers")}, [](Sql& sql) { return readSuppliers(sql); });
+        {tableName<SupplierTableData>(), tableName<SupplierPhoneNumberTableData>()}, [](Sql& sql) { return readSuppliers(sql); });
 }
 
 QCoro::Task<> SupplierDao::put(SupplierSnapshot supplier) { return putAll({std::move(supplier)}); }
@@ -90,12 +92,11 @@ QCoro::Task<> SupplierDao::put(SupplierSnapshot supplier) { return putAll({std::
 QCoro::Task<> SupplierDao::putAll(std::vector<SupplierSnapshot> suppliers) {
     const auto kept = firstPerId(suppliers);
     if (kept.empty()) return []() -> QCoro::Task<> { co_return; }();
-    return _db.write(QStringList{QStringLiteral("suppliers"), QStringLiteral("supplier_phone_numbers")}, [kept](Sql& sql) {
+    return _db.write(QStringList{tableName<SupplierTableData>(), tableName<SupplierPhoneNumberTableData>()}, [kept](Sql& sql) {
         std::vector<QString> ids;
         for (const auto& s : kept) ids.push_back(s.id);
-        for (const auto& chunk : splitIntoSqlChunks(ids))
-            sql.exec(QStringLiteral("DELETE FROM supplier_phone_numbers WHERE supplier_id IN (") + placeholders(chunk.size()) + u')',
-                     SqlValues(chunk.begin(), chunk.end()));
+        for (const InList& in : InList::chunks(ids))
+            sql.exec(QStringLiteral("DELETE FROM supplier_phone_numbers WHERE supplier_id IN ") + in.sql(), in.values());
         for (const auto& s : kept)
             upsert(sql, Companion<SupplierTableData>::of({s.id, s.externalId, s.companyId, s.name, s.debtValue, s.totalPurchasePrice,
                                                           s.totalPaidPurchasePrice, s.totalPurchaseMeasurementValue, s.balance}));
@@ -106,7 +107,7 @@ QCoro::Task<> SupplierDao::putAll(std::vector<SupplierSnapshot> suppliers) {
 }
 
 QCoro::Task<> SupplierDao::clear() {
-    return _db.write(QStringList{QStringLiteral("suppliers"), QStringLiteral("supplier_phone_numbers")}, [](Sql& sql) {
+    return _db.write(QStringList{tableName<SupplierTableData>(), tableName<SupplierPhoneNumberTableData>()}, [](Sql& sql) {
         deleteAll<SupplierPhoneNumberTableData>(sql);
         deleteAll<SupplierTableData>(sql);
     });
@@ -161,12 +162,12 @@ QCoro::Task<std::optional<ProductSettingsSnapshot>> ProductSettingsDao::get(QStr
 
 Stream<std::optional<ProductSettingsSnapshot>> ProductSettingsDao::watch(const QString& companyId) {
     return _db.watchReads<std::optional<ProductSettingsSnapshot>>(
-        {QStringLiteral("product_settings"), QStringLiteral("product_setting_discounts")},
+        {tableName<ProductSettingsTableData>(), tableName<ProductSettingDiscountTableData>()},
         [companyId](Sql& sql) { return readSettings(sql, companyId); });
 }
 
 QCoro::Task<> ProductSettingsDao::clear() {
-    return _db.write(QStringList{QStringLiteral("product_settings"), QStringLiteral("product_setting_discounts")},
+    return _db.write(QStringList{tableName<ProductSettingsTableData>(), tableName<ProductSettingDiscountTableData>()},
                      [](Sql& sql) { deleteAll<ProductSettingsTableData>(sql); });
 }
 
@@ -175,7 +176,7 @@ QCoro::Task<> ProductSettingsDao::replace(ProductSettingsSnapshot snapshot) {
     if (company.isEmpty()) throw std::logic_error("product settings have no company id");
     for (const auto& d : snapshot.discounts)
         if (d.companyId != company) throw std::logic_error("quick discount belongs to a different company");
-    auto task = _db.write(QStringList{QStringLiteral("product_settings"), QStringLiteral("product_setting_discounts")}, [snapshot, company](Sql& sql) {
+    auto task = _db.write(QStringList{tableName<ProductSettingsTableData>(), tableName<ProductSettingDiscountTableData>()}, [snapshot, company](Sql& sql) {
         sql.exec(QStringLiteral("DELETE FROM product_settings WHERE company_id != ?"), {company});
         sql.exec(QStringLiteral("DELETE FROM product_setting_discounts WHERE company_id = ?"), {company});
         upsert(sql, Companion<ProductSettingsTableData>::of(snapshot.settings));

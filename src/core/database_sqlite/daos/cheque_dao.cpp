@@ -3,13 +3,17 @@
 #include <QHash>
 
 #include "core/database_sqlite/daos/keep_first_per_key.h"
+#include "core/database_sqlite/in_list.h"
+#include "core/database_sqlite/logged_write.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/database_sqlite/tables/cheque_item_table.h"
+#include "core/database_sqlite/tables/cheque_table.h"
 #include "core/services/logging/log.h"
 
 namespace marvo {
 
 namespace {
-QStringList chequeTables() { return {QStringLiteral("cheques"), QStringLiteral("cheque_items")}; }
+QStringList chequeTables() { return {tableName<ChequeTableData>(), tableName<ChequeItemTableData>()}; }
 }  // namespace
 
 ChequeSnapshot ChequeDao::_snapshot(const ChequeTableData& r, std::vector<ChequeItemSnapshot> items) {
@@ -92,8 +96,9 @@ std::vector<ChequeSnapshot> ChequeDao::_hydrate(Sql& sql, const std::vector<Cheq
     } else {
         SqlValues ids;
         for (const auto& r : rows) ids.emplace_back(r.id);
-        itemRows = selectRows<ChequeItemTableData>(
-            sql, QStringLiteral("WHERE cheque_id IN (%1) ORDER BY rowid ASC").arg(placeholders(ids.size())), ids);
+        const InList in = InList::of(ids);
+        itemRows = selectRows<ChequeItemTableData>(sql, QStringLiteral("WHERE cheque_id IN %1 ORDER BY rowid ASC").arg(in.sql()),
+                                                   in.values());
     }
     QHash<QString, std::vector<ChequeItemSnapshot>> groups;
     for (const auto& r : itemRows) groups[r.chequeId].push_back(_item(r));
@@ -124,7 +129,8 @@ void ChequeDao::_putAll(Sql& sql, const std::vector<ChequeSnapshot>& templates) 
     if (kept.empty()) return;
     SqlValues ids;
     for (const auto& t : kept) ids.emplace_back(*t.id);
-    sql.exec(QStringLiteral("DELETE FROM cheque_items WHERE cheque_id IN (%1)").arg(placeholders(ids.size())), ids);
+    const InList in = InList::of(ids);
+    sql.exec(QStringLiteral("DELETE FROM cheque_items WHERE cheque_id IN ") + in.sql(), in.values());
     // Every column written, NULLs included; the upsert keeps the row id and so the template's place.
     for (const auto& t : kept) upsert(sql, ChequeTableCompanion::of(_row(t)));
     for (const auto& t : kept)
@@ -180,14 +186,8 @@ QCoro::Task<int> ChequeDao::count() {
 }
 
 QCoro::Task<bool> ChequeDao::replaceAll(std::vector<ChequeSnapshot> templates) {
-    try {
-        auto write = _db.write(chequeTables(), [templates](Sql& sql) { replaceAll(sql, templates); });
-        co_await write;
-        co_return true;
-    } catch (const std::exception& e) {
-        Log::e(QStringLiteral("replace cheques error"), e);
-    }
-    co_return false;
+    return loggedWrite(_db, chequeTables(), [templates](Sql& sql) { replaceAll(sql, templates); },
+                       QStringLiteral("replace cheques error"));
 }
 
 QCoro::Task<> ChequeDao::putAll(std::vector<ChequeSnapshot> templates) {

@@ -9,6 +9,8 @@
 #include "core/database_sqlite/daos/keep_first_per_key.h"
 #include "core/database_sqlite/daos/sql_chunks.h"
 #include "core/database_sqlite/db_exception.h"
+#include "core/database_sqlite/in_list.h"
+#include "core/database_sqlite/logged_write.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/database_sqlite/tables/client_debt_contact_phone_table.h"
 #include "core/database_sqlite/tables/client_debt_payment_id_table.h"
@@ -16,6 +18,7 @@
 #include "core/database_sqlite/tables/client_debt_transaction_customer_phone_table.h"
 #include "core/database_sqlite/tables/client_debt_transaction_payment_table.h"
 #include "core/database_sqlite/tables/client_debt_transaction_table.h"
+#include "core/database_sqlite/tables/order_table.h"
 #include "core/services/logging/log.h"
 #include "core/utils/extensions/parse_extensions.h"
 
@@ -23,27 +26,21 @@ namespace marvo {
 
 namespace {
 
-const QStringList debtTables{QStringLiteral("client_debts"),
-                             QStringLiteral("client_debt_payment_ids"),
-                             QStringLiteral("client_debt_contact_phones"),
-                             QStringLiteral("client_debt_transactions"),
-                             QStringLiteral("client_debt_transaction_payments"),
-                             QStringLiteral("client_debt_transaction_customer_phones")};
+const QStringList debtTables{tableName<ClientDebtTableData>(),
+                             tableName<ClientDebtPaymentIdTableData>(),
+                             tableName<ClientDebtContactPhoneTableData>(),
+                             tableName<ClientDebtTransactionTableData>(),
+                             tableName<ClientDebtTransactionPaymentTableData>(),
+                             tableName<ClientDebtTransactionCustomerPhoneTableData>()};
 
 // Children before parents, so that no delete relies on the cascade.
-const QStringList childTables{QStringLiteral("client_debt_transaction_customer_phones"),
-                              QStringLiteral("client_debt_transaction_payments"),
-                              QStringLiteral("client_debt_transactions"),
-                              QStringLiteral("client_debt_contact_phones"),
-                              QStringLiteral("client_debt_payment_ids")};
+const QStringList childTables{tableName<ClientDebtTransactionCustomerPhoneTableData>(),
+                              tableName<ClientDebtTransactionPaymentTableData>(),
+                              tableName<ClientDebtTransactionTableData>(),
+                              tableName<ClientDebtContactPhoneTableData>(),
+                              tableName<ClientDebtPaymentIdTableData>()};
 
 enum class Depth { full, transactionsOnly };
-
-SqlValues bindAll(const std::vector<QString>& values) {
-    SqlValues out;
-    for (const auto& v : values) out.emplace_back(v);
-    return out;
-}
 
 std::optional<QString> lowerOf(const std::optional<QString>& text) {
     if (!text) return std::nullopt;
@@ -140,19 +137,20 @@ std::optional<ClientDebtCreatedByRecord> createdByOf(const std::optional<QString
 }
 
 void deleteChildren(Sql& sql, const std::vector<QString>& ids) {
+    const InList in = InList::of(ids);
     for (const auto& table : childTables)
-        sql.exec(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE debt_id IN (") + placeholders(ids.size()) + u')',
-                 bindAll(ids));
+        sql.exec(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE debt_id IN ") + in.sql(), in.values());
 }
 
 void deleteAllOf(Sql& sql, const std::vector<QString>& ids) {
     for (const auto& chunk : splitIntoSqlChunks(ids)) {
         deleteChildren(sql, chunk);
-        sql.exec(QStringLiteral("DELETE FROM client_debts WHERE id IN (") + placeholders(chunk.size()) + u')', bindAll(chunk));
+        const InList in = InList::of(chunk);
+        sql.exec(QStringLiteral("DELETE FROM client_debts WHERE id IN ") + in.sql(), in.values());
     }
 }
 
-void putAll(Sql& sql, const std::vector<ClientDebtSnapshot>& debts) {
+void writeDebts(Sql& sql, const std::vector<ClientDebtSnapshot>& debts) {
     std::vector<ClientDebtSnapshot> withId;
     for (const auto& d : debts)
         if (d.id && !d.id->isEmpty()) withId.push_back(d);
@@ -195,8 +193,8 @@ void putAll(Sql& sql, const std::vector<ClientDebtSnapshot>& debts) {
 
 template <typename Row>
 std::vector<Row> childRows(Sql& sql, const std::vector<QString>& ids) {
-    return selectRows<Row>(sql, QStringLiteral("WHERE debt_id IN (") + placeholders(ids.size()) + QStringLiteral(") ORDER BY rowid"),
-                           bindAll(ids));
+    const InList in = InList::of(ids);
+    return selectRows<Row>(sql, QStringLiteral("WHERE debt_id IN ") + in.sql() + QStringLiteral(" ORDER BY rowid"), in.values());
 }
 
 using TransactionKey = std::pair<QString, std::optional<QString>>;
@@ -282,9 +280,9 @@ std::vector<ClientDebtSnapshot> hydrate(Sql& sql, const std::vector<ClientDebtTa
 std::vector<ClientDebtSnapshot> readDebts(Sql& sql, const QStringList& ids, Depth depth) {
     std::vector<ClientDebtSnapshot> out;
     for (const auto& chunk : splitIntoSqlChunks(distinctIds(ids))) {
-        auto part = sql.transaction([&] {
-            auto found = selectRows<ClientDebtTableData>(
-                sql, QStringLiteral("WHERE id IN (") + placeholders(chunk.size()) + u')', bindAll(chunk));
+        auto part = sql.readTransaction([&] {
+            const InList in = InList::of(chunk);
+            auto found = selectRows<ClientDebtTableData>(sql, QStringLiteral("WHERE id IN ") + in.sql(), in.values());
             QHash<QString, ClientDebtTableData> byId;
             for (auto& r : found) byId.insert(r.id, std::move(r));
             std::vector<ClientDebtTableData> ordered;
@@ -297,21 +295,93 @@ std::vector<ClientDebtSnapshot> readDebts(Sql& sql, const QStringList& ids, Dept
     return out;
 }
 
-QCoro::Task<bool> loggedWrite(MarvoSqliteDatabase& db, std::function<void(Sql&)> body, QString message) {
-    auto write = db.write(debtTables, [body](Sql& sql) { sql.transaction([&] { body(sql); }); });
-    try {
-        co_await write;
-        co_return true;
-    } catch (const std::exception& e) {
-        Log::e(message, e);
-    }
-    co_return false;
-}
-
 }  // namespace
 
+// ---- synchronous forms ----
+
+const QStringList& ClientDebtDao::tables() { return debtTables; }
+
+void ClientDebtDao::putAll(Sql& sql, const std::vector<ClientDebtSnapshot>& debts) {
+    sql.transaction([&] { writeDebts(sql, debts); });
+}
+
+void ClientDebtDao::deleteByIds(Sql& sql, const QStringList& ids) {
+    const auto distinct = distinctIds(ids);
+    if (distinct.empty()) return;
+    sql.transaction([&] { deleteAllOf(sql, distinct); });
+}
+
+QStringList ClientDebtDao::deleteByOrderId(Sql& sql, const QString& orderId) {
+    return sql.transaction([&] {
+        QStringList ids;
+        std::vector<QString> list;
+        Query q = sql.query(QStringLiteral("SELECT id FROM client_debts WHERE order_id = ?"), {orderId});
+        while (q.next()) {
+            ids << sqlValueText(q.value(0));
+            list.push_back(ids.back());
+        }
+        deleteAllOf(sql, list);
+        return ids;
+    });
+}
+
+bool ClientDebtDao::changeId(Sql& sql, const QString& storedId, const QString& newId,
+                             const std::optional<ClientDebtCustomerRecord>& customer) {
+    if (storedId.isEmpty() || newId.isEmpty()) return false;
+    return sql.transaction([&] {
+        auto found = readDebts(sql, QStringList{storedId}, Depth::full);
+        if (found.empty()) return false;
+        if (newId != storedId && sql.scalar(QStringLiteral("SELECT 1 FROM client_debts WHERE id = ?"), {newId}).has_value())
+            throw DbException(QStringLiteral("changeId"),
+                              QStringLiteral("client debt %1 already exists; it is not replaced").arg(newId));
+        ClientDebtSnapshot moved = found.front();
+        moved.id = newId;
+        moved.customer = customer;
+        deleteAllOf(sql, {storedId});
+        writeDebts(sql, {moved});
+        return true;
+    });
+}
+
+void ClientDebtDao::reassignCustomer(Sql& sql, const QString& oldCustomerId, const ClientDebtCustomerRecord& customer) {
+    ClientDebtTableCompanion c;
+    c.set(&ClientDebtTableData::customerId, customer.id);
+    c.set(&ClientDebtTableData::customerName, customer.name);
+    c.set(&ClientDebtTableData::customerNameLower, lowerOf(customer.name));
+    c.set(&ClientDebtTableData::customerFirstName, customer.firstName);
+    c.set(&ClientDebtTableData::customerLastName, customer.lastName);
+    QStringList sets;
+    SqlValues values;
+    for (const auto& [column, value] : columnValues(c)) {
+        sets << quoted(column.toLatin1().constData()) + QStringLiteral(" = ?");
+        values.push_back(value);
+    }
+    values.emplace_back(oldCustomerId);
+    sql.exec(QStringLiteral("UPDATE client_debts SET ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE customer_id = ?"),
+             values);
+}
+
+void ClientDebtDao::clear(Sql& sql) {
+    sql.transaction([&] {
+        for (const auto& table : childTables) sql.exec(QStringLiteral("DELETE FROM ") + table);
+        sql.exec(QStringLiteral("DELETE FROM client_debts"));
+    });
+}
+
+std::vector<ClientDebtSnapshot> ClientDebtDao::getAll(Sql& sql, const QStringList& ids) {
+    return readDebts(sql, ids, Depth::full);
+}
+
+std::optional<ClientDebtSnapshot> ClientDebtDao::find(Sql& sql, const QString& id) {
+    auto found = readDebts(sql, QStringList{id}, Depth::full);
+    if (found.empty()) return std::nullopt;
+    return std::move(found.front());
+}
+
+// ---- on the event loop ----
+
 QCoro::Task<> ClientDebtDao::put(ClientDebtSnapshot debt) {
-    return _db.write(debtTables, [debt](Sql& sql) { sql.transaction([&] { putAll(sql, {debt}); }); });
+    return _db.write(debtTables, [debt](Sql& sql) { putAll(sql, {debt}); });
 }
 
 QCoro::Task<bool> ClientDebtDao::addBulk(std::vector<ClientDebtSnapshot> debts) {
@@ -320,94 +390,45 @@ QCoro::Task<bool> ClientDebtDao::addBulk(std::vector<ClientDebtSnapshot> debts) 
 
 QCoro::Task<bool> ClientDebtDao::writeAll(std::vector<ClientDebtSnapshot> debts, QString logMessage) {
     if (debts.empty()) co_return true;
-    auto write = loggedWrite(_db, [debts](Sql& sql) { putAll(sql, debts); }, logMessage);
+    auto write = loggedWrite(_db, debtTables, [debts](Sql& sql) { writeDebts(sql, debts); }, logMessage);
     const bool ok = co_await write;
     co_return ok;
 }
 
 QCoro::Task<bool> ClientDebtDao::applyDeltaPage(std::vector<ClientDebtSnapshot> debts, QStringList deletedIds) {
     return loggedWrite(
-        _db,
+        _db, debtTables,
         [debts, deletedIds](Sql& sql) {
             deleteAllOf(sql, distinctIds(deletedIds));
-            putAll(sql, debts);
+            writeDebts(sql, debts);
         },
         QStringLiteral("apply client debts page error"));
 }
 
 QCoro::Task<bool> ClientDebtDao::changeId(QString storedId, QString newId, std::optional<ClientDebtCustomerRecord> customer) {
     if (storedId.isEmpty() || newId.isEmpty()) co_return false;
-    auto write = _db.write(debtTables, [storedId, newId, customer](Sql& sql) {
-        return sql.transaction([&] {
-            auto found = readDebts(sql, QStringList{storedId}, Depth::full);
-            if (found.empty()) return false;
-            if (newId != storedId &&
-                sql.scalar(QStringLiteral("SELECT 1 FROM client_debts WHERE id = ?"), {newId}).has_value())
-                throw DbException(QStringLiteral("changeId"),
-                                  QStringLiteral("client debt %1 already exists; it is not replaced").arg(newId));
-            ClientDebtSnapshot moved = found.front();
-            moved.id = newId;
-            moved.customer = customer;
-            deleteAllOf(sql, {storedId});
-            putAll(sql, {moved});
-            return true;
-        });
-    });
+    auto write = _db.write(debtTables, [storedId, newId, customer](Sql& sql) { return changeId(sql, storedId, newId, customer); });
     const bool changed = co_await write;
     co_return changed;
 }
 
 QCoro::Task<> ClientDebtDao::reassignCustomer(QString oldCustomerId, ClientDebtCustomerRecord customer) {
-    return _db.write(TableNames("client_debts"), [oldCustomerId, customer](Sql& sql) {
-        ClientDebtTableCompanion c;
-        c.set(&ClientDebtTableData::customerId, customer.id);
-        c.set(&ClientDebtTableData::customerName, customer.name);
-        c.set(&ClientDebtTableData::customerNameLower, lowerOf(customer.name));
-        c.set(&ClientDebtTableData::customerFirstName, customer.firstName);
-        c.set(&ClientDebtTableData::customerLastName, customer.lastName);
-        QStringList sets;
-        SqlValues values;
-        for (const auto& [column, value] : columnValues(c)) {
-            sets << quoted(column.toLatin1().constData()) + QStringLiteral(" = ?");
-            values.push_back(value);
-        }
-        values.emplace_back(oldCustomerId);
-        sql.exec(QStringLiteral("UPDATE client_debts SET ") + sets.join(QStringLiteral(", ")) +
-                     QStringLiteral(" WHERE customer_id = ?"),
-                 values);
-    });
+    return _db.write(QStringList{tableName<ClientDebtTableData>()},
+                     [oldCustomerId, customer](Sql& sql) { reassignCustomer(sql, oldCustomerId, customer); });
 }
 
 QCoro::Task<> ClientDebtDao::deleteByIds(QStringList ids) {
-    const auto distinct = distinctIds(ids);
-    if (distinct.empty()) co_return;
-    auto write = _db.write(debtTables, [distinct](Sql& sql) { sql.transaction([&] { deleteAllOf(sql, distinct); }); });
+    if (distinctIds(ids).empty()) co_return;
+    auto write = _db.write(debtTables, [ids](Sql& sql) { deleteByIds(sql, ids); });
     co_await write;
 }
 
 QCoro::Task<QStringList> ClientDebtDao::deleteByOrderId(QString orderId) {
-    return _db.write(debtTables, [orderId](Sql& sql) {
-        return sql.transaction([&] {
-            QStringList ids;
-            std::vector<QString> list;
-            Query q = sql.query(QStringLiteral("SELECT id FROM client_debts WHERE order_id = ?"), {orderId});
-            while (q.next()) {
-                ids << sqlValueText(q.value(0));
-                list.push_back(ids.back());
-            }
-            deleteAllOf(sql, list);
-            return ids;
-        });
-    });
+    return _db.write(debtTables, [orderId](Sql& sql) { return deleteByOrderId(sql, orderId); });
 }
 
 QCoro::Task<> ClientDebtDao::clear() {
-    return _db.write(debtTables, [](Sql& sql) {
-        sql.transaction([&] {
-            for (const auto& table : childTables) sql.exec(QStringLiteral("DELETE FROM ") + table);
-            sql.exec(QStringLiteral("DELETE FROM client_debts"));
-        });
-    });
+    return _db.write(debtTables, [](Sql& sql) { clear(sql); });
 }
 
 QCoro::Task<std::optional<ClientDebtSnapshot>> ClientDebtDao::find(QString id) {
@@ -418,7 +439,7 @@ QCoro::Task<std::optional<ClientDebtSnapshot>> ClientDebtDao::find(QString id) {
 }
 
 QCoro::Task<std::vector<ClientDebtSnapshot>> ClientDebtDao::getAll(QStringList ids) {
-    return _db.read([ids](Sql& sql) { return readDebts(sql, ids, Depth::full); });
+    return _db.read([ids](Sql& sql) { return getAll(sql, ids); });
 }
 
 QCoro::Task<std::vector<ClientDebtSnapshot>> ClientDebtDao::getWithRepayments(QStringList ids) {
@@ -479,10 +500,11 @@ SearchQuery buildSearch(const ClientDebtSearchFilter& f) {
         values.emplace_back(*f.toAmount);
     }
     if (!f.companyPaymentTypeIds.isEmpty()) {
+        const InList in = InList::of(f.companyPaymentTypeIds);
         terms << QStringLiteral("id IN (SELECT debt_id FROM client_debt_transaction_payments WHERE "
-                                "company_payment_type_id IN (") +
-                     placeholders(static_cast<std::size_t>(f.companyPaymentTypeIds.size())) + QStringLiteral("))");
-        for (const auto& id : f.companyPaymentTypeIds) values.emplace_back(id);
+                                "company_payment_type_id IN ") +
+                     in.sql() + u')';
+        values.insert(values.end(), in.values().begin(), in.values().end());
     }
     return {QStringLiteral("SELECT id, created_at, repayment_date, amount, paid_amount FROM client_debts WHERE ") +
                 terms.join(QStringLiteral(" AND ")) + QStringLiteral(" ORDER BY created_at ASC, id ASC"),
@@ -515,7 +537,7 @@ QCoro::Task<std::vector<ClientDebtSearchRow>> ClientDebtDao::searchRows(ClientDe
 
 QCoro::Task<ClientDebtSummary> ClientDebtDao::getCustomerSummary(QString customerId, QString companyId) {
     return _db.read([customerId, companyId](Sql& sql) {
-        return sql.transaction([&] {
+        return sql.readTransaction([&] {
             struct Debt {
                 QString id;
                 std::optional<QDateTime> time;
@@ -556,7 +578,7 @@ QCoro::Task<ClientDebtSummary> ClientDebtDao::getCustomerSummary(QString custome
 Stream<QSet<QString>> ClientDebtDao::watchChanges() const {
     static const QSet<QString> watched = [] {
         QSet<QString> s(debtTables.begin(), debtTables.end());
-        s.insert(QStringLiteral("orders"));
+        s.insert(tableName<OrderTableData>());
         return s;
     }();
     Stream<QSet<QString>> out;

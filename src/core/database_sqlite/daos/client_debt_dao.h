@@ -63,6 +63,21 @@ public:
     // The SQL text of searchRows: which single-column index it leaves usable depends on the filters.
     [[nodiscard]] static QString searchSql(const ClientDebtSearchFilter& filter);
 
+    // The synchronous forms, on the worker inside a read or write body. A sale or a payment that
+    // settles a debt calls them inside its own write, so the debt changes with the order in one
+    // transaction (each joins the caller's transaction as a savepoint).
+    [[nodiscard]] static const QStringList& tables();  // the tables a write of debts declares
+    static void putAll(Sql& sql, const std::vector<ClientDebtSnapshot>& debts);
+    static void deleteByIds(Sql& sql, const QStringList& ids);
+    static QStringList deleteByOrderId(Sql& sql, const QString& orderId);
+    // As changeId above.
+    static bool changeId(Sql& sql, const QString& storedId, const QString& newId,
+                         const std::optional<ClientDebtCustomerRecord>& customer);
+    static void reassignCustomer(Sql& sql, const QString& oldCustomerId, const ClientDebtCustomerRecord& customer);
+    static void clear(Sql& sql);
+    [[nodiscard]] static std::vector<ClientDebtSnapshot> getAll(Sql& sql, const QStringList& ids);
+    [[nodiscard]] static std::optional<ClientDebtSnapshot> find(Sql& sql, const QString& id);
+
 private:
     MarvoSqliteDatabase& _db;
 };

@@ -2,6 +2,7 @@
 
 #include "core/database_sqlite/daos/keep_first_per_key.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/database_sqlite/tables/company_bookmark_table.h"
 
 namespace marvo {
 
@@ -66,12 +67,12 @@ QCoro::Task<std::vector<CompanyBookmarkSnapshot>> CompanyBookmarkDao::getAll() {
 }
 
 QCoro::Task<> CompanyBookmarkDao::replaceForCompany(QString companyId, std::vector<CompanyBookmarkSnapshot> bookmarks) {
-    return _db.write(TableNames{"company_bookmarks"},
+    return _db.write(QStringList{tableName<CompanyBookmarkTableData>()},
                      [companyId, bookmarks](Sql& sql) { replaceForCompany(sql, companyId, bookmarks); });
 }
 
 QCoro::Task<> CompanyBookmarkDao::replaceAll(std::vector<CompanyBookmarkSnapshot> bookmarks) {
-    return _db.write(TableNames{"company_bookmarks"}, [bookmarks](Sql& sql) { replaceAll(sql, bookmarks); });
+    return _db.write(QStringList{tableName<CompanyBookmarkTableData>()}, [bookmarks](Sql& sql) { replaceAll(sql, bookmarks); });
 }
 
 }  // namespace marvo

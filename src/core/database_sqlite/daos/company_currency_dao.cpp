@@ -1,7 +1,10 @@
 #include "core/database_sqlite/daos/company_currency_dao.h"
 
 #include "core/database_sqlite/daos/keep_first_per_key.h"
+#include "core/database_sqlite/in_list.h"
+#include "core/database_sqlite/logged_write.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/database_sqlite/table.h"
 #include "core/database_sqlite/tables/company_currency_rate_table.h"
 #include "core/database_sqlite/tables/company_currency_table.h"
 #include "core/database_sqlite/tables/company_supply_currency_table.h"
@@ -11,8 +14,8 @@ namespace marvo {
 
 namespace {
 QStringList currencyTables() {
-    return {QStringLiteral("company_currencies"), QStringLiteral("company_currency_rates"),
-            QStringLiteral("company_supply_currencies")};
+    return {tableName<CompanyCurrencyTableData>(), tableName<CompanyCurrencyRateTableData>(),
+            tableName<CompanySupplyCurrencyTableData>()};
 }
 }  // namespace
 
@@ -22,7 +25,7 @@ std::optional<std::pair<QString, QString>> CompanyCurrencyDao::_pairOf(const Cur
 }
 
 std::optional<CompanyCurrencySnapshot> CompanyCurrencyDao::_first(Sql& sql) {
-    return sql.transaction([&]() -> std::optional<CompanyCurrencySnapshot> {
+    return sql.readTransaction([&]() -> std::optional<CompanyCurrencySnapshot> {
         const auto row = selectOne<CompanyCurrencyTableData>(sql, QStringLiteral("ORDER BY rowid ASC"), {});
         if (!row) return std::nullopt;
         CompanyCurrencySnapshot s;
@@ -46,9 +49,9 @@ void CompanyCurrencyDao::_putAll(Sql& sql, const std::vector<CompanyCurrencySnap
     if (kept.empty()) return;
     SqlValues ids;
     for (const auto& s : kept) ids.emplace_back(s.companyId.value_or(QString()));
-    const QString in = placeholders(ids.size());
-    sql.exec(QStringLiteral("DELETE FROM company_currency_rates WHERE company_id IN (%1)").arg(in), ids);
-    sql.exec(QStringLiteral("DELETE FROM company_supply_currencies WHERE company_id IN (%1)").arg(in), ids);
+    const InList in = InList::of(ids);
+    sql.exec(QStringLiteral("DELETE FROM company_currency_rates WHERE company_id IN ") + in.sql(), in.values());
+    sql.exec(QStringLiteral("DELETE FROM company_supply_currencies WHERE company_id IN ") + in.sql(), in.values());
     for (const auto& s : kept) {
         const auto& retail = s.retailCurrency;
         // All four columns written: a set without a retail currency clears the stored one.
@@ -106,14 +109,8 @@ Stream<std::optional<CompanyCurrencySnapshot>> CompanyCurrencyDao::watch() {
 }
 
 QCoro::Task<bool> CompanyCurrencyDao::replace(CompanyCurrencySnapshot snapshot) {
-    try {
-        auto write = _db.write(currencyTables(), [snapshot](Sql& sql) { replace(sql, snapshot); });
-        co_await write;
-        co_return true;
-    } catch (const std::exception& e) {
-        Log::e(QStringLiteral("replace currency error"), e);
-    }
-    co_return false;
+    return loggedWrite(_db, currencyTables(), [snapshot](Sql& sql) { replace(sql, snapshot); },
+                       QStringLiteral("replace currency error"));
 }
 
 QCoro::Task<> CompanyCurrencyDao::putAll(std::vector<CompanyCurrencySnapshot> snapshots) {

@@ -1,17 +1,25 @@
 #include "core/database_sqlite/daos/company_dao.h"
 
 #include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/database_sqlite/tables/cashbox_payment_type_table.h"
+#include "core/database_sqlite/tables/cashbox_table.h"
+#include "core/database_sqlite/tables/catalog_reference_tables.h"
+#include "core/database_sqlite/tables/company_table.h"
+#include "core/database_sqlite/tables/shop_cash_box_table.h"
+#include "core/database_sqlite/tables/shop_phone_number_table.h"
+#include "core/database_sqlite/tables/shop_table.h"
+#include "core/database_sqlite/tables/shop_working_hour_table.h"
 
 namespace marvo {
 
 namespace {
 // A delete on "company" cascades into these; watchers of any of them must hear of it.
 QStringList companyCascade() {
-    return {QStringLiteral("company"),           QStringLiteral("shops"),
-            QStringLiteral("shop_phone_numbers"), QStringLiteral("shop_working_hours"),
-            QStringLiteral("shop_cash_boxes"),    QStringLiteral("cashboxes"),
-            QStringLiteral("cashbox_payment_types"), QStringLiteral("product_settings"),
-            QStringLiteral("product_setting_discounts")};
+    return {tableName<CompanyTableData>(),           tableName<ShopTableData>(),
+            tableName<ShopPhoneNumberTableData>(), tableName<ShopWorkingHourTableData>(),
+            tableName<ShopCashBoxTableData>(),    tableName<CashboxTableData>(),
+            tableName<CashboxPaymentTypeTableData>(), tableName<ProductSettingsTableData>(),
+            tableName<ProductSettingDiscountTableData>()};
 }
 }  // namespace
 
@@ -35,7 +43,7 @@ QCoro::Task<std::optional<CompanyTableData>> CompanyDao::get(QString id) {
 }
 
 Stream<std::optional<CompanyTableData>> CompanyDao::watchCompany(QString id) {
-    return _db.watchReads<std::optional<CompanyTableData>>({QStringLiteral("company")},
+    return _db.watchReads<std::optional<CompanyTableData>>({tableName<CompanyTableData>()},
                                                            [id](Sql& sql) { return get(sql, id); });
 }
 
@@ -44,7 +52,7 @@ QCoro::Task<std::vector<CompanyTableData>> CompanyDao::getAll() {
 }
 
 QCoro::Task<> CompanyDao::add(CompanyTableData row) {
-    return _db.write(TableNames{"company"}, [row](Sql& sql) { add(sql, row); });
+    return _db.write(QStringList{tableName<CompanyTableData>()}, [row](Sql& sql) { add(sql, row); });
 }
 
 QCoro::Task<> CompanyDao::replace(CompanyTableData row) {

@@ -1,7 +1,9 @@
 #include "core/database_sqlite/daos/company_payment_type_dao.h"
 
 #include "core/database_sqlite/daos/keep_first_per_key.h"
+#include "core/database_sqlite/logged_write.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/database_sqlite/tables/company_payment_type_table.h"
 #include "core/services/logging/log.h"
 
 namespace marvo {
@@ -59,7 +61,7 @@ void CompanyPaymentTypeDao::putAll(Sql& sql, const std::vector<CompanyPaymentTyp
 int CompanyPaymentTypeDao::clear(Sql& sql) { return deleteAll<CompanyPaymentTypeTableData>(sql); }
 
 Stream<std::vector<CompanyPaymentTypeSnapshot>> CompanyPaymentTypeDao::watchAll() {
-    return _db.watchReads<std::vector<CompanyPaymentTypeSnapshot>>({QStringLiteral("company_payment_types")},
+    return _db.watchReads<std::vector<CompanyPaymentTypeSnapshot>>({tableName<CompanyPaymentTypeTableData>()},
                                                                   [](Sql& sql) { return getAll(sql); });
 }
 
@@ -68,18 +70,12 @@ QCoro::Task<std::vector<CompanyPaymentTypeSnapshot>> CompanyPaymentTypeDao::getA
 }
 
 QCoro::Task<bool> CompanyPaymentTypeDao::replaceAll(std::vector<CompanyPaymentTypeSnapshot> types) {
-    try {
-        auto write = _db.write(TableNames{"company_payment_types"}, [types](Sql& sql) { replaceAll(sql, types); });
-        co_await write;
-        co_return true;
-    } catch (const std::exception& e) {
-        Log::e(QStringLiteral("replace paymentTypes error"), e);
-    }
-    co_return false;
+    return loggedWrite(_db, QStringList{tableName<CompanyPaymentTypeTableData>()}, [types](Sql& sql) { replaceAll(sql, types); },
+                       QStringLiteral("replace paymentTypes error"));
 }
 
 QCoro::Task<> CompanyPaymentTypeDao::putAll(std::vector<CompanyPaymentTypeSnapshot> types) {
-    return _db.write(TableNames{"company_payment_types"}, [types](Sql& sql) { putAll(sql, types); });
+    return _db.write(QStringList{tableName<CompanyPaymentTypeTableData>()}, [types](Sql& sql) { putAll(sql, types); });
 }
 
 QCoro::Task<int> CompanyPaymentTypeDao::count() {
@@ -90,7 +86,7 @@ QCoro::Task<int> CompanyPaymentTypeDao::count() {
 }
 
 QCoro::Task<int> CompanyPaymentTypeDao::clear() {
-    return _db.write(TableNames{"company_payment_types"}, [](Sql& sql) { return clear(sql); });
+    return _db.write(QStringList{tableName<CompanyPaymentTypeTableData>()}, [](Sql& sql) { return clear(sql); });
 }
 
 }  // namespace marvo

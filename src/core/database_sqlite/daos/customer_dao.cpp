@@ -8,7 +8,10 @@
 #include "core/async/clock.h"
 #include "core/database_sqlite/daos/keep_first_per_key.h"
 #include "core/database_sqlite/daos/sql_chunks.h"
+#include "core/database_sqlite/in_list.h"
+#include "core/database_sqlite/logged_write.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/database_sqlite/table.h"
 #include "core/database_sqlite/tables/customer_card_table.h"
 #include "core/database_sqlite/tables/customer_phone_number_table.h"
 #include "core/database_sqlite/tables/customer_table.h"
@@ -18,8 +21,8 @@ namespace marvo {
 
 namespace {
 
-const QStringList customerTables{QStringLiteral("customers"), QStringLiteral("customer_phone_numbers"),
-                                 QStringLiteral("customer_cards")};
+const QStringList customerTables{tableName<CustomerTableData>(), tableName<CustomerPhoneNumberTableData>(),
+                                 tableName<CustomerCardTableData>()};
 
 std::vector<QString> distinctNonEmpty(const QStringList& ids) { return distinctTexts(ids, EmptyTexts::drop); }
 std::vector<QString> distinct(const QStringList& values) { return distinctTexts(values); }
@@ -123,9 +126,10 @@ CustomerSnapshot snapshotOf(const CustomerTableData& r, const QStringList* phone
 }
 
 void deleteChildren(Sql& sql, const std::vector<QString>& chunk) {
-    const QString in = QStringLiteral(" WHERE customer_id IN (") + placeholders(chunk.size()) + u')';
-    sql.exec(QStringLiteral("DELETE FROM customer_phone_numbers") + in, bindAll(chunk));
-    sql.exec(QStringLiteral("DELETE FROM customer_cards") + in, bindAll(chunk));
+    const InList ids = InList::of(chunk);
+    const QString in = QStringLiteral(" WHERE customer_id IN ") + ids.sql();
+    sql.exec(QStringLiteral("DELETE FROM customer_phone_numbers") + in, ids.values());
+    sql.exec(QStringLiteral("DELETE FROM customer_cards") + in, ids.values());
 }
 
 // Two child queries per chunk of customers, never one per customer.
@@ -136,11 +140,11 @@ std::vector<CustomerSnapshot> hydrate(Sql& sql, const std::vector<CustomerTableD
     QHash<QString, QStringList> phones;
     QHash<QString, std::vector<CustomerCardRecord>> cards;
     for (const auto& chunk : splitIntoSqlChunks(distinct(ids))) {
-        const QString where =
-            QStringLiteral("WHERE customer_id IN (") + placeholders(chunk.size()) + QStringLiteral(") ORDER BY rowid");
-        for (const auto& p : selectRows<CustomerPhoneNumberTableData>(sql, where, bindAll(chunk)))
+        const InList in = InList::of(chunk);
+        const QString where = QStringLiteral("WHERE customer_id IN ") + in.sql() + QStringLiteral(" ORDER BY rowid");
+        for (const auto& p : selectRows<CustomerPhoneNumberTableData>(sql, where, in.values()))
             phones[p.customerId] << p.phoneNumber;
-        for (const auto& k : selectRows<CustomerCardTableData>(sql, where, bindAll(chunk)))
+        for (const auto& k : selectRows<CustomerCardTableData>(sql, where, in.values()))
             cards[k.customerId].push_back(CustomerCardRecord{k.cardId, k.name, k.code, k.isActive});
     }
     std::vector<CustomerSnapshot> out;
@@ -156,7 +160,8 @@ std::vector<CustomerSnapshot> hydrate(Sql& sql, const std::vector<CustomerTableD
 void deleteByIdsIn(Sql& sql, const std::vector<QString>& ids) {
     for (const auto& chunk : splitIntoSqlChunks(ids)) {
         deleteChildren(sql, chunk);
-        sql.exec(QStringLiteral("DELETE FROM customers WHERE id IN (") + placeholders(chunk.size()) + u')', bindAll(chunk));
+        const InList in = InList::of(chunk);
+        sql.exec(QStringLiteral("DELETE FROM customers WHERE id IN ") + in.sql(), in.values());
     }
 }
 
@@ -199,9 +204,8 @@ std::vector<CustomerSnapshot> CustomerDao::getAll(Sql& sql, const QStringList& i
     if (wanted.empty()) return {};
     return sql.transaction([&] {
         std::vector<CustomerTableData> rows;
-        for (const auto& chunk : splitIntoSqlChunks(wanted)) {
-            auto part = selectRows<CustomerTableData>(
-                sql, QStringLiteral("WHERE id IN (") + placeholders(chunk.size()) + u')', bindAll(chunk));
+        for (const InList& in : InList::chunks(wanted)) {
+            auto part = selectRows<CustomerTableData>(sql, QStringLiteral("WHERE id IN ") + in.sql(), in.values());
             rows.insert(rows.end(), part.begin(), part.end());
         }
         return hydrate(sql, rows);
@@ -313,8 +317,9 @@ QCoro::Task<> CustomerDao::put(CustomerSnapshot customer) {
 QCoro::Task<bool> CustomerDao::addBulk(std::vector<CustomerSnapshot> customers) {
     const qint64 now = Clock::instance().nowMs();
     auto pendingAmong = _pendingMutationsAmong;
-    auto merge = _db.write(customerTables, [customers, now, pendingAmong](Sql& sql) {
-        sql.transaction([&] {
+    return loggedWrite(
+        _db, customerTables,
+        [customers, now, pendingAmong](Sql& sql) {
             QStringList ids;
             for (const auto& c : customers) ids << c.id.value_or(QString());
             QHash<QString, CustomerSnapshot> stored;
@@ -334,27 +339,16 @@ QCoro::Task<bool> CustomerDao::addBulk(std::vector<CustomerSnapshot> customers) 
                 merged.push_back(mergeFromServer(pending.contains(id), previous, c, now));
             }
             putAll(sql, merged);
-        });
-    });
-    try {
-        co_await merge;
-        co_return true;
-    } catch (const std::exception& e) {
-        Log::e(QStringLiteral("add customer error"), e);
-    }
-    co_return false;
+        },
+        QStringLiteral("add customer error"));
 }
 
 QCoro::Task<bool> CustomerDao::importAll(std::vector<CustomerSnapshot> customers) {
     if (customers.empty()) co_return true;
-    auto write = _db.write(customerTables, [customers](Sql& sql) { putAll(sql, customers); });
-    try {
-        co_await write;
-        co_return true;
-    } catch (const std::exception& e) {
-        Log::e(QStringLiteral("import customer error"), e);
-    }
-    co_return false;
+    auto write = loggedWrite(_db, customerTables, [customers](Sql& sql) { putAll(sql, customers); },
+                             QStringLiteral("import customer error"));
+    const bool written = co_await write;
+    co_return written;
 }
 
 QCoro::Task<> CustomerDao::deleteById(QString id) {
@@ -441,9 +435,9 @@ QCoro::Task<std::vector<CustomerSnapshot>> CustomerDao::searchByPhoneNumber(QStr
             for (const auto& chunk : splitIntoSqlChunks(distinctNumbers)) {
                 for (auto& r : selectRows<CustomerTableData>(
                          sql,
-                         QStringLiteral("WHERE id IN (SELECT customer_id FROM customer_phone_numbers WHERE phone_number IN (") +
-                             placeholders(chunk.size()) + QStringLiteral("))"),
-                         bindAll(chunk)))
+                         QStringLiteral("WHERE id IN (SELECT customer_id FROM customer_phone_numbers WHERE phone_number IN ") +
+                             InList::of(chunk).sql() + u')',
+                         InList::of(chunk).values()))
                     if (seen.insert(r.id).second) rows.push_back(std::move(r));
             }
             return hydrate(sql, rows);

@@ -4,7 +4,10 @@
 
 #include "core/database_sqlite/daos/keep_first_per_key.h"
 #include "core/database_sqlite/daos/logged_watch.h"
+#include "core/database_sqlite/in_list.h"
+#include "core/database_sqlite/logged_write.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/database_sqlite/table.h"
 #include "core/database_sqlite/tables/loyalty_program_level_table.h"
 #include "core/database_sqlite/tables/loyalty_program_table.h"
 #include "core/services/logging/log.h"
@@ -13,7 +16,7 @@ namespace marvo {
 
 namespace {
 
-const QStringList loyaltyTables{QStringLiteral("loyalty_programs"), QStringLiteral("loyalty_program_levels")};
+const QStringList loyaltyTables{tableName<LoyaltyProgramTableData>(), tableName<LoyaltyProgramLevelTableData>()};
 
 std::optional<QString> nonEmpty(const QString& text) {
     if (text.isEmpty()) return std::nullopt;
@@ -50,8 +53,8 @@ void putAllIn(Sql& sql, const std::vector<LoyaltyProgramSnapshot>& programs) {
     if (kept.empty()) return;
     SqlValues values;
     for (const auto& p : kept) values.emplace_back(p.id.value_or(QString()));
-    sql.exec(QStringLiteral("DELETE FROM loyalty_program_levels WHERE program_id IN (") + placeholders(kept.size()) + u')',
-             values);
+    const InList in = InList::of(values);
+    sql.exec(QStringLiteral("DELETE FROM loyalty_program_levels WHERE program_id IN ") + in.sql(), in.values());
     // An upsert, not a replace: the programme keeps its rowid (and so stays the one shown).
     for (const auto& p : kept)
         upsert(sql, LoyaltyProgramTableCompanion::of(LoyaltyProgramTableData{
@@ -80,19 +83,13 @@ Stream<std::optional<LoyaltyProgramSnapshot>> LoyaltyProgramDao::watch() {
 }
 
 QCoro::Task<bool> LoyaltyProgramDao::replace(LoyaltyProgramSnapshot program) {
-    auto write = _db.write(loyaltyTables, [program](Sql& sql) {
-        sql.transaction([&] {
+    return loggedWrite(
+        _db, loyaltyTables,
+        [program](Sql& sql) {
             deleteAllIn(sql);
             putAllIn(sql, {program});
-        });
-    });
-    try {
-        co_await write;
-        co_return true;
-    } catch (const std::exception& e) {
-        Log::e(QStringLiteral("replace loyaltyProgram error"), e);
-    }
-    co_return false;
+        },
+        QStringLiteral("replace loyaltyProgram error"));
 }
 
 QCoro::Task<> LoyaltyProgramDao::putAll(std::vector<LoyaltyProgramSnapshot> programs) {

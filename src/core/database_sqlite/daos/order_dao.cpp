@@ -6,10 +6,40 @@
 
 #include <array>
 
+#include "core/async/clock.h"
 #include "core/database_sqlite/daos/sql_chunks.h"
+#include "core/database_sqlite/in_list.h"
+#include "core/database_sqlite/logged_write.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/database_sqlite/sql.h"
 #include "core/database_sqlite/table.h"
+#include "core/database_sqlite/tables/order_customer_phone_number_table.h"
+#include "core/database_sqlite/tables/order_customer_table.h"
+#include "core/database_sqlite/tables/order_debt_payment_table.h"
+#include "core/database_sqlite/tables/order_debt_table.h"
+#include "core/database_sqlite/tables/order_item_marking_code_info_table.h"
+#include "core/database_sqlite/tables/order_item_marking_code_table.h"
+#include "core/database_sqlite/tables/order_item_product_currency_price_table.h"
+#include "core/database_sqlite/tables/order_item_product_custom_field_table.h"
+#include "core/database_sqlite/tables/order_item_product_promo_shop_table.h"
+#include "core/database_sqlite/tables/order_item_product_promo_table.h"
+#include "core/database_sqlite/tables/order_item_product_set_product_table.h"
+#include "core/database_sqlite/tables/order_item_product_shop_price_table.h"
+#include "core/database_sqlite/tables/order_item_product_shop_stock_table.h"
+#include "core/database_sqlite/tables/order_item_product_table.h"
+#include "core/database_sqlite/tables/order_item_seller_role_table.h"
+#include "core/database_sqlite/tables/order_item_seller_table.h"
+#include "core/database_sqlite/tables/order_item_table.h"
+#include "core/database_sqlite/tables/order_payment_company_payment_type_table.h"
+#include "core/database_sqlite/tables/order_payment_table.h"
+#include "core/database_sqlite/tables/order_promo_code_table.h"
+#include "core/database_sqlite/tables/order_skip_field_value_table.h"
+#include "core/database_sqlite/tables/order_skip_fields_table.h"
+#include "core/database_sqlite/tables/order_table.h"
+#include "core/database_sqlite/tables/order_user_table.h"
+#include "core/database_sqlite/tables/outbound_operation_table.h"
+#include "core/database_sqlite/tables/product_child_tables.h"
+#include "core/database_sqlite/tables/product_table.h"
 #include "core/services/logging/log.h"
 
 namespace marvo {
@@ -19,18 +49,12 @@ namespace {
 constexpr const char* kitProductType = "864c77c7-5407-45dc-8289-3162b71dc653";
 constexpr const char* stockKeepingProductType = "69e939aa-9b8f-46a9-b605-8b2675475b7b";
 
+// The ids in pieces of one IN list each, for reads that need the ids of a piece themselves.
 std::vector<QStringList> chunksOf(const QStringList& ids) {
     std::vector<QStringList> out;
     for (const auto& chunk : splitIntoSqlChunks(std::vector<QString>(ids.begin(), ids.end())))
         out.emplace_back(chunk.begin(), chunk.end());
     return out;
-}
-
-SqlValues valuesOf(const QStringList& ids) {
-    SqlValues values;
-    values.reserve(static_cast<std::size_t>(ids.size()));
-    for (const auto& id : ids) values.emplace_back(id);
-    return values;
 }
 
 template <typename Row>
@@ -43,8 +67,8 @@ template <typename Row>
 std::vector<Row> ownedRows(Sql& sql, const QStringList& ids) {
     std::vector<Row> rows;
     for (const auto& chunk : chunksOf(ids)) {
-        auto part = selectInOrder<Row>(sql, QStringLiteral("WHERE order_id IN (%1) ORDER BY rowid").arg(placeholders(chunk.size())),
-                                    valuesOf(chunk));
+        const InList in = InList::of(chunk);
+        auto part = selectInOrder<Row>(sql, QStringLiteral("WHERE order_id IN %1 ORDER BY rowid").arg(in.sql()), in.values());
         rows.insert(rows.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
     }
     return rows;
@@ -78,10 +102,9 @@ void insertAll(Sql& sql, const std::vector<Row>& rows) {
 
 void deleteChildRows(Sql& sql, const QStringList& ids) {
     for (const auto& chunk : chunksOf(ids)) {
-        const SqlValues values = valuesOf(chunk);
-        const QString in = placeholders(chunk.size());
+        const InList in = InList::of(chunk);
         for (const auto& table : OrderDao::ownedTables())
-            sql.exec(QStringLiteral("DELETE FROM \"%1\" WHERE order_id IN (%2)").arg(table, in), values);
+            sql.exec(QStringLiteral("DELETE FROM \"%1\" WHERE order_id IN %2").arg(table, in.sql()), in.values());
     }
 }
 
@@ -117,9 +140,10 @@ const std::array<UnreadableChildRows, 2>& unreadableChildRows() {
 using SetAsideKinds = std::array<bool, 2>;
 
 bool containsUnreadableRows(Sql& sql, const UnreadableChildRows& kind, const QStringList& chunk) {
-    Query probe = sql.query(QStringLiteral("SELECT 1 FROM main.\"%1\" WHERE order_id IN (%2) AND %3 LIMIT 1")
-                                .arg(QLatin1String(kind.table), placeholders(chunk.size()), kind.condition),
-                            valuesOf(chunk));
+    const InList in = InList::of(chunk);
+    Query probe = sql.query(QStringLiteral("SELECT 1 FROM main.\"%1\" WHERE order_id IN %2 AND %3 LIMIT 1")
+                                .arg(QLatin1String(kind.table), in.sql(), kind.condition),
+                            in.values());
     return probe.next();
 }
 
@@ -137,9 +161,10 @@ SetAsideKinds setAsideUnreadableRows(Sql& sql, const std::vector<QStringList>& c
                 sql.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS \"%1\" AS SELECT * FROM main.\"%2\" WHERE 0")
                              .arg(table, QLatin1String(kind.table)));
             setAside[k] = true;
-            sql.exec(QStringLiteral("INSERT INTO temp.\"%1\" SELECT * FROM main.\"%2\" WHERE order_id IN (%3) AND %4")
-                         .arg(table, QLatin1String(kind.table), placeholders(chunk.size()), kind.condition),
-                     valuesOf(chunk));
+            const InList in = InList::of(chunk);
+            sql.exec(QStringLiteral("INSERT INTO temp.\"%1\" SELECT * FROM main.\"%2\" WHERE order_id IN %3 AND %4")
+                         .arg(table, QLatin1String(kind.table), in.sql(), kind.condition),
+                     in.values());
         }
     }
     return setAside;
@@ -206,7 +231,7 @@ QString scannedNumberLike(const QString& scannedNumber, Bound& bound) {
 const QString notDeleted = QStringLiteral("(deleted IS NULL OR deleted = 0)");
 
 std::vector<OrderSnapshot> whereRows(Sql& sql, const QString& condition, const SqlValues& values) {
-    return sql.transaction([&] {
+    return sql.readTransaction([&] {
         return OrderDao::hydrate(sql, selectRows<OrderTableData>(sql, QStringLiteral("WHERE ") + condition, values));
     });
 }
@@ -273,22 +298,22 @@ void OrderDao::setStockLedger(std::shared_ptr<OrderStockLedger> ledger) {
 
 const QStringList& OrderDao::ownedTables() {
     static const QStringList tables{
-        QStringLiteral("order_item_product_promo_shops"), QStringLiteral("order_item_product_promos"),
-        QStringLiteral("order_item_product_currency_prices"), QStringLiteral("order_item_product_shop_prices"),
-        QStringLiteral("order_item_product_shop_stocks"), QStringLiteral("order_item_product_set_products"),
-        QStringLiteral("order_item_product_custom_fields"), QStringLiteral("order_item_products"),
-        QStringLiteral("order_item_seller_roles"), QStringLiteral("order_item_sellers"),
-        QStringLiteral("order_item_marking_codes"), QStringLiteral("order_item_marking_code_infos"),
-        QStringLiteral("order_items"), QStringLiteral("order_payment_company_payment_types"),
-        QStringLiteral("order_payments"), QStringLiteral("order_customer_phone_numbers"),
-        QStringLiteral("order_customers"), QStringLiteral("order_users"), QStringLiteral("order_debts"),
-        QStringLiteral("order_debt_payments"), QStringLiteral("order_skip_field_values"),
-        QStringLiteral("order_skip_fields"), QStringLiteral("order_promo_codes")};
+        tableName<OrderItemProductPromoShopTableData>(), tableName<OrderItemProductPromoTableData>(),
+        tableName<OrderItemProductCurrencyPriceTableData>(), tableName<OrderItemProductShopPriceTableData>(),
+        tableName<OrderItemProductShopStockTableData>(), tableName<OrderItemProductSetProductTableData>(),
+        tableName<OrderItemProductCustomFieldTableData>(), tableName<OrderItemProductTableData>(),
+        tableName<OrderItemSellerRoleTableData>(), tableName<OrderItemSellerTableData>(),
+        tableName<OrderItemMarkingCodeTableData>(), tableName<OrderItemMarkingCodeInfoTableData>(),
+        tableName<OrderItemTableData>(), tableName<OrderPaymentCompanyPaymentTypeTableData>(),
+        tableName<OrderPaymentTableData>(), tableName<OrderCustomerPhoneNumberTableData>(),
+        tableName<OrderCustomerTableData>(), tableName<OrderUserTableData>(), tableName<OrderDebtTableData>(),
+        tableName<OrderDebtPaymentTableData>(), tableName<OrderSkipFieldValueTableData>(),
+        tableName<OrderSkipFieldsTableData>(), tableName<OrderPromoCodeTableData>()};
     return tables;
 }
 
 const QStringList& OrderDao::allTables() {
-    static const QStringList tables = QStringList{QStringLiteral("orders")} + ownedTables();
+    static const QStringList tables = QStringList{tableName<OrderTableData>()} + ownedTables();
     return tables;
 }
 
@@ -313,10 +338,11 @@ void OrderDao::putAll(Sql& sql, const std::vector<OrderSnapshot>& snapshots) {
         if (!latest[i].serverConfirmedAtMs) unconfirmed << *latest[i].id;
     }
     for (const auto& chunk : chunksOf(unconfirmed)) {
-        Query q = sql.query(QStringLiteral("SELECT id, server_confirmed_at_ms FROM orders WHERE id IN (%1) AND "
+        const InList in = InList::of(chunk);
+        Query q = sql.query(QStringLiteral("SELECT id, server_confirmed_at_ms FROM orders WHERE id IN %1 AND "
                                            "server_confirmed_at_ms IS NOT NULL")
-                                .arg(placeholders(chunk.size())),
-                            valuesOf(chunk));
+                                .arg(in.sql()),
+                            in.values());
         while (q.next())
             latest[positionOf.value(sqlValueText(q.value(0)))].serverConfirmedAtMs =
                 SqlTraits<qint64>::read(q.value(1), "server_confirmed_at_ms");
@@ -339,8 +365,8 @@ void OrderDao::putAll(Sql& sql, const std::vector<OrderSnapshot>& snapshots) {
 std::vector<OrderTableData> OrderDao::byIds(Sql& sql, const QStringList& ids) {
     std::vector<OrderTableData> rows;
     for (const auto& chunk : chunksOf(ids)) {
-        auto part = selectInOrder<OrderTableData>(sql, QStringLiteral("WHERE id IN (%1)").arg(placeholders(chunk.size())),
-                                               valuesOf(chunk));
+        const InList in = InList::of(chunk);
+        auto part = selectInOrder<OrderTableData>(sql, QStringLiteral("WHERE id IN %1").arg(in.sql()), in.values());
         rows.insert(rows.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
     }
     return rows;
@@ -386,7 +412,7 @@ std::vector<OrderSnapshot> OrderDao::hydrate(Sql& sql, const std::vector<OrderTa
 std::vector<OrderSnapshot> OrderDao::hydrateIds(Sql& sql, const QStringList& ids) {
     std::vector<OrderSnapshot> out;
     for (const auto& chunk : chunksOf(ids)) {
-        auto part = sql.transaction([&] {
+        auto part = sql.readTransaction([&] {
             QHash<QString, OrderTableData> byId;
             for (auto& row : byIds(sql, chunk)) byId.insert(row.id, std::move(row));
             std::vector<OrderTableData> listed;
@@ -403,9 +429,8 @@ int OrderDao::deleteByIds(Sql& sql, const QStringList& ids) {
     // Ten child tables have no foreign key to orders: remove their rows explicitly.
     deleteChildRows(sql, ids);
     int deleted = 0;
-    for (const auto& chunk : chunksOf(ids))
-        deleted += sql.exec(QStringLiteral("DELETE FROM orders WHERE id IN (%1)").arg(placeholders(chunk.size())),
-                            valuesOf(chunk));
+    for (const InList& in : InList::chunks(ids))
+        deleted += sql.exec(QStringLiteral("DELETE FROM orders WHERE id IN %1").arg(in.sql()), in.values());
     return deleted;
 }
 
@@ -497,7 +522,6 @@ std::vector<OrderListRow> OrderDao::searchOrderList(Sql& sql, const OrderSearch&
     std::vector<OrderListRow> rows;
     rows.reserve(static_cast<std::size_t>(q.expectedRows()));
     while (q.next()) {
-        const Query::RowLock lock(q);
         OrderListRow& r = rows.emplace_back();
         r.id = readColumn<QString>(q, 0, "id");
         r.companyId = readColumn<std::optional<QString>>(q, 1, "company_id");
@@ -630,10 +654,10 @@ QCoro::Task<> OrderDao::addUpdateBulk(std::vector<OrderSnapshot> snapshots) {
 
 QCoro::Task<bool> OrderDao::addBulk(std::vector<OrderSnapshot> serverCopies) {
     if (serverCopies.empty()) co_return true;
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    try {
-        auto task = _db.write(allTables(), [pendingAmong = _pendingMutationsAmong, copies = std::move(serverCopies),
-                                            now](Sql& sql) {
+    const qint64 now = Clock::instance().nowMs();
+    auto write = loggedWrite(
+        _db, allTables(),
+        [pendingAmong = _pendingMutationsAmong, copies = std::move(serverCopies), now](Sql& sql) {
             QStringList ids;
             for (const auto& s : copies)
                 if (!isEmptyText(s.id)) ids << *s.id;
@@ -656,13 +680,10 @@ QCoro::Task<bool> OrderDao::addBulk(std::vector<OrderSnapshot> serverCopies) {
                 }
             }
             OrderDao::putAll(sql, out);
-        });
-        co_await task;
-        co_return true;
-    } catch (const std::exception& e) {
-        Log::e(QStringLiteral("add order error 1"), e);
-        co_return false;
-    }
+        },
+        QStringLiteral("add order error 1"));
+    const bool written = co_await write;
+    co_return written;
 }
 
 QCoro::Task<bool> OrderDao::importAll(std::vector<OrderSnapshot> snapshots) {
@@ -693,7 +714,7 @@ QCoro::Task<std::optional<OrderSnapshot>> OrderDao::get(std::optional<QString> o
     if (!orderId) co_return std::nullopt;
     try {
         auto task = _db.read([id = *orderId](Sql& sql) -> std::optional<OrderSnapshot> {
-            return sql.transaction([&]() -> std::optional<OrderSnapshot> {
+            return sql.readTransaction([&]() -> std::optional<OrderSnapshot> {
                 auto rows = selectRows<OrderTableData>(sql, QStringLiteral("WHERE id = ?"), {id});
                 if (rows.empty()) return std::nullopt;
                 return OrderDao::hydrate(sql, rows).front();
@@ -755,9 +776,9 @@ Stream<std::optional<OrderSnapshot>> OrderDao::watchOrder(QString orderId) {
     // orders' changes deliver nothing; a change of this order's operations alone delivers the
     // snapshot again.
     QStringList tables = allTables();
-    tables << QStringLiteral("outbound_operations");
+    tables << tableName<OutboundOperationTableData>();
     auto rows = _db.watch<WatchedOrder>(tables, [orderId](Sql& sql) {
-        return sql.transaction([&] {
+        return sql.readTransaction([&] {
             WatchedOrder out;
             Query ops = sql.query(QStringLiteral("SELECT * FROM outbound_operations WHERE entity_id = ? AND kind IN "
                                                  "('orderCreate', 'orderEdit', 'orderDelete') ORDER BY operation_id, rowid"),
@@ -902,11 +923,10 @@ QCoro::Task<std::vector<OrderOrigin>> OrderDao::getOriginsOf(QStringList orderId
     try {
         auto task = _db.read([ids = distinctIds(orderIds)](Sql& sql) {
             std::vector<OrderOrigin> out;
-            for (const QStringList& chunk : chunksOf(ids)) {
-                const SqlValues values = valuesOf(chunk);
-                Query q = sql.query(QStringLiteral("SELECT id, created_offline, server_confirmed_at_ms FROM orders WHERE id IN (") +
-                                        placeholders(chunk.size()) + QStringLiteral(")"),
-                                    values);
+            for (const InList& in : InList::chunks(ids)) {
+                Query q = sql.query(QStringLiteral("SELECT id, created_offline, server_confirmed_at_ms FROM orders WHERE id IN ") +
+                                        in.sql(),
+                                    in.values());
                 appendOrigins(q, out);
             }
             return out;
@@ -950,12 +970,10 @@ QCoro::Task<QStringList> OrderDao::getParkedIds() {
 QCoro::Task<QSet<QString>> OrderDao::getCustomerIdsOf(QSet<QString> orderIds) {
     return _db.read([ids = distinctIds(QStringList(orderIds.begin(), orderIds.end()))](Sql& sql) {
         QSet<QString> customers;
-        for (const QStringList& chunk : chunksOf(ids)) {
-            const SqlValues values = valuesOf(chunk);
-            Query q = sql.query(QStringLiteral("SELECT DISTINCT customer_id FROM orders WHERE id IN (") +
-                                    placeholders(chunk.size()) +
-                                    QStringLiteral(") AND customer_id IS NOT NULL AND customer_id <> ''"),
-                                values);
+        for (const InList& in : InList::chunks(ids)) {
+            Query q = sql.query(QStringLiteral("SELECT DISTINCT customer_id FROM orders WHERE id IN ") + in.sql() +
+                                    QStringLiteral(" AND customer_id IS NOT NULL AND customer_id <> ''"),
+                                in.values());
             while (q.next()) customers.insert(sqlValueText(q.value(0)));
         }
         return customers;
@@ -1041,7 +1059,7 @@ void OrderDao::deleteOrderIn(Sql& sql, const QString& orderId, const DeleteHooks
 QCoro::Task<> OrderDao::deleteOrder(QString orderId) {
     // One transaction: the soft delete and the stock it gives back stand or fall together.
     QStringList tables = allTables();
-    tables << QStringLiteral("products") << QStringLiteral("product_shop_stocks");
+    tables << tableName<ProductTableData>() << tableName<ProductShopStockTableData>();
     auto task = _db.write(tables, [orderId, hooks = DeleteHooks{_creationFailedForGood, _stockLedger}](Sql& sql) {
         deleteOrderIn(sql, orderId, hooks);
     });

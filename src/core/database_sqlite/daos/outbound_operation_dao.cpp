@@ -9,11 +9,17 @@
 
 #include "core/database_sqlite/daos/keep_first_per_key.h"
 #include "core/database_sqlite/daos/sql_chunks.h"
+#include "core/database_sqlite/in_list.h"
+#include "core/database_sqlite/logged_write.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/database_sqlite/models/outbound_enum_text.h"
 #include "core/database_sqlite/sql.h"
+#include "core/database_sqlite/tables/customer_table.h"
+#include "core/database_sqlite/tables/order_table.h"
 #include "core/database_sqlite/tables/outbound_operation_dependency_table.h"
 #include "core/database_sqlite/tables/outbound_operation_table.h"
+#include "core/database_sqlite/tables/product_import_table.h"
+#include "core/database_sqlite/tables/product_table.h"
 #include "core/services/logging/log.h"
 
 namespace marvo {
@@ -24,10 +30,10 @@ using Records = OutboundOperationDao::Records;
 using OpRow = OutboundOperationTableData;
 using DepRow = OutboundOperationDependencyTableData;
 
-const QString queueTable = QStringLiteral("outbound_operations");
-const QString dependencyTable = QStringLiteral("outbound_operation_dependencies");
-const QString copyTable = QStringLiteral("product_import_outbound_operations");
-const QString copyDependencyTable = QStringLiteral("product_import_outbound_dependencies");
+const QString queueTable = tableName<OutboundOperationTableData>();
+const QString dependencyTable = tableName<OutboundOperationDependencyTableData>();
+const QString copyTable = tableName<ProductImportOutboundOperationTableData>();
+const QString copyDependencyTable = tableName<ProductImportOutboundDependencyTableData>();
 
 QString statusList(const auto& statuses) { return quotedEnumNames<OutboundOperationStatus>(statuses); }
 QString kindList(const auto& kinds) { return quotedEnumNames<OutboundOperationKind>(kinds); }
@@ -60,10 +66,6 @@ const QString& readable() {
 std::vector<QString> distinct(const QStringList& values, bool dropEmpty = false) {
     return distinctTexts(values, dropEmpty ? EmptyTexts::drop : EmptyTexts::keep);
 }
-
-SqlValues valuesOf(const std::vector<QString>& values) { return SqlValues(values.begin(), values.end()); }
-
-QString inList(std::size_t n) { return u'(' + placeholders(n) + u')'; }
 
 OpRow toRow(const OutboundOperationRecord& r) {
     return OpRow{r.deduplicationKey, r.operationId,   r.companyId,      r.shopId,          r.userId,
@@ -106,8 +108,8 @@ Records hydrate(Sql& sql, const std::vector<OpRow>& rows) {
     QHash<QString, std::vector<OutboundDependencyRecord>> byKey;
     for (const auto& chunk : splitIntoSqlChunks(distinct(keys))) {
         const auto deps = selectRows<DepRow>(
-            sql, QStringLiteral("WHERE operation_key IN ") + inList(chunk.size()) + QStringLiteral(" ORDER BY rowid ASC"),
-            valuesOf(chunk));
+            sql, QStringLiteral("WHERE operation_key IN ") + InList::of(chunk).sql() + QStringLiteral(" ORDER BY rowid ASC"),
+            InList::of(chunk).values());
         for (const auto& d : deps)
             byKey[d.operationKey].push_back(dependencyFromColumns(d.entityId, d.entityType, d.operationId, d.type));
     }
@@ -155,11 +157,11 @@ QStringList keysMissingFrom(Sql& sql, const QString& source, const QString& targ
 
 void deleteProductImportCopies(Sql& sql, const std::vector<QString>& keys) {
     if (keys.empty()) return;
-    const auto values = valuesOf(keys);
-    sql.exec(QStringLiteral("DELETE FROM product_import_outbound_dependencies WHERE operation_key IN ") + inList(keys.size()),
+    const auto values = InList::of(keys).values();
+    sql.exec(QStringLiteral("DELETE FROM product_import_outbound_dependencies WHERE operation_key IN ") + InList::of(keys).sql(),
              values);
     sql.exec(QStringLiteral("DELETE FROM product_import_outbound_operations WHERE deduplication_key IN ") +
-                 inList(keys.size()),
+                 InList::of(keys).sql(),
              values);
 }
 
@@ -172,14 +174,14 @@ void copyProductImportIntents(Sql& sql, const Records& records) {
         if (r.kind == OutboundOperationKind::productImportAccept) keys << r.deduplicationKey;
     for (const auto& chunk : splitIntoSqlChunks(distinct(keys))) {
         deleteProductImportCopies(sql, chunk);
-        const auto values = valuesOf(chunk);
+        const auto values = InList::of(chunk).values();
         copyRows<ProductImportOutboundOperationTableData>(
             sql, queueTable,
-            QStringLiteral("deduplication_key IN ") + inList(chunk.size()) + QStringLiteral(" AND ") + unsettledCondition(),
+            QStringLiteral("deduplication_key IN ") + InList::of(chunk).sql() + QStringLiteral(" AND ") + unsettledCondition(),
             values);
         copyRows<ProductImportOutboundDependencyTableData>(
             sql, dependencyTable,
-            QStringLiteral("operation_key IN ") + inList(chunk.size()) +
+            QStringLiteral("operation_key IN ") + InList::of(chunk).sql() +
                 QStringLiteral(" AND operation_key IN (SELECT deduplication_key FROM product_import_outbound_operations)"),
             values);
     }
@@ -189,8 +191,8 @@ void putAll(Sql& sql, const Records& records) {
     QStringList keys;
     for (const auto& r : records) keys << r.deduplicationKey;
     for (const auto& chunk : splitIntoSqlChunks(distinct(keys)))
-        sql.exec(QStringLiteral("DELETE FROM outbound_operation_dependencies WHERE operation_key IN ") + inList(chunk.size()),
-                 valuesOf(chunk));
+        sql.exec(QStringLiteral("DELETE FROM outbound_operation_dependencies WHERE operation_key IN ") + InList::of(chunk).sql(),
+                 InList::of(chunk).values());
     for (const auto& r : records) insert(sql, toRow(r), OnConflict::replace);
     for (const auto& r : records) {
         const auto deps = keepFirstPerKey(r.dependencies, [](const OutboundDependencyRecord& d) {
@@ -219,14 +221,14 @@ void cancelWaitingEditsOf(Sql& sql, const QString& orderId, qint64 completedAtMs
 // A restored acceptance keeps waiting only for products that are still local-only or still being created.
 void dropSettledCardEdges(Sql& sql, const std::vector<QString>& keys) {
     sql.exec(QStringLiteral("DELETE FROM outbound_operation_dependencies WHERE operation_key IN ") +
-                 inList(keys.size()) +
+                 InList::of(keys).sql() +
                  QStringLiteral(" AND type = 'entity' AND entity_type = 'product'"
                                 " AND NOT EXISTS (SELECT 1 FROM products p WHERE p.id = outbound_operation_dependencies.entity_id"
                                 " AND p.server_confirmed_at_ms IS NULL)"
                                 " AND NOT EXISTS (SELECT 1 FROM outbound_operations o WHERE o.kind = 'productCreate'"
                                 " AND o.entity_id = outbound_operation_dependencies.entity_id AND (o.status IS NULL OR o.status NOT IN (") +
                  statusList(terminalOutboundStatuses) + QStringLiteral(")))"),
-             valuesOf(keys));
+             InList::of(keys).values());
 }
 
 }  // namespace
@@ -254,8 +256,8 @@ void OutboundOperationDao::appendAll(Sql& sql, const Records& records) {
         QSet<QString> present;
         for (const auto& chunk : splitIntoSqlChunks(distinct(keys))) {
             Query q = sql.query(QStringLiteral("SELECT deduplication_key FROM outbound_operations WHERE deduplication_key IN ") +
-                                    inList(chunk.size()),
-                                valuesOf(chunk));
+                                    InList::of(chunk).sql(),
+                                InList::of(chunk).values());
             while (q.next()) present.insert(sqlValueText(q.value(0)));
         }
         Records fresh;
@@ -354,10 +356,10 @@ int OutboundOperationDao::deleteByKeys(Sql& sql, const QStringList& keys) {
         int total = 0;
         for (const auto& chunk : splitIntoSqlChunks(unique)) {
             deleteProductImportCopies(sql, chunk);
-            const auto values = valuesOf(chunk);
-            sql.exec(QStringLiteral("DELETE FROM outbound_operation_dependencies WHERE operation_key IN ") + inList(chunk.size()),
+            const auto values = InList::of(chunk).values();
+            sql.exec(QStringLiteral("DELETE FROM outbound_operation_dependencies WHERE operation_key IN ") + InList::of(chunk).sql(),
                      values);
-            total += sql.exec(QStringLiteral("DELETE FROM outbound_operations WHERE deduplication_key IN ") + inList(chunk.size()),
+            total += sql.exec(QStringLiteral("DELETE FROM outbound_operations WHERE deduplication_key IN ") + InList::of(chunk).sql(),
                               values);
         }
         return total;
@@ -409,11 +411,11 @@ void OutboundOperationDao::restoreProductImportIntents(Sql& sql) {
 
         const auto lost = keysMissingFrom(sql, copyTable, queueTable);
         for (const auto& chunk : splitIntoSqlChunks(distinct(lost))) {
-            const auto values = valuesOf(chunk);
-            copyRows<OutboundOperationTableData>(sql, copyTable, QStringLiteral("deduplication_key IN ") + inList(chunk.size()),
+            const auto values = InList::of(chunk).values();
+            copyRows<OutboundOperationTableData>(sql, copyTable, QStringLiteral("deduplication_key IN ") + InList::of(chunk).sql(),
                                                  values);
             copyRows<OutboundOperationDependencyTableData>(
-                sql, copyDependencyTable, QStringLiteral("operation_key IN ") + inList(chunk.size()), values);
+                sql, copyDependencyTable, QStringLiteral("operation_key IN ") + InList::of(chunk).sql(), values);
             dropSettledCardEdges(sql, chunk);
         }
 
@@ -444,8 +446,8 @@ Records OutboundOperationDao::getByEntityIds(Sql& sql, const QStringList& entity
     if (ids.empty() || statuses.empty()) return {};
     Records out;
     for (const auto& chunk : splitIntoSqlChunks(ids)) {
-        QString condition = QStringLiteral("entity_id IN ") + inList(chunk.size());
-        SqlValues values = valuesOf(chunk);
+        QString condition = QStringLiteral("entity_id IN ") + InList::of(chunk).sql();
+        SqlValues values = InList::of(chunk).values();
         if (kind) {
             condition += QStringLiteral(" AND kind = ?");
             values.emplace_back(QString::fromLatin1(enumName(*kind)));
@@ -468,7 +470,7 @@ std::optional<OutboundOperationRecord> OutboundOperationDao::getByOperationId(Sq
 Records OutboundOperationDao::getByOperationIds(Sql& sql, const QStringList& operationIds) {
     Records out;
     for (const auto& chunk : splitIntoSqlChunks(distinct(operationIds))) {
-        auto part = readWhere(sql, QStringLiteral("operation_id IN ") + inList(chunk.size()), valuesOf(chunk));
+        auto part = readWhere(sql, QStringLiteral("operation_id IN ") + InList::of(chunk).sql(), InList::of(chunk).values());
         std::move(part.begin(), part.end(), std::back_inserter(out));
     }
     return out;
@@ -483,7 +485,7 @@ std::optional<OutboundOperationRecord> OutboundOperationDao::getByDeduplicationK
 Records OutboundOperationDao::getByDeduplicationKeys(Sql& sql, const QStringList& keys) {
     Records out;
     for (const auto& chunk : splitIntoSqlChunks(distinct(keys))) {
-        auto part = readWhere(sql, QStringLiteral("deduplication_key IN ") + inList(chunk.size()), valuesOf(chunk));
+        auto part = readWhere(sql, QStringLiteral("deduplication_key IN ") + InList::of(chunk).sql(), InList::of(chunk).values());
         std::move(part.begin(), part.end(), std::back_inserter(out));
     }
     return out;
@@ -529,8 +531,8 @@ QSet<QString> OutboundOperationDao::unresolvedEntityIdsAmong(Sql& sql, const Kin
     for (const auto& chunk : splitIntoSqlChunks(ids)) {
         Query q = sql.query(QStringLiteral("SELECT DISTINCT entity_id FROM outbound_operations WHERE kind IN (") +
                                 kindList(kinds) + QStringLiteral(") AND status IN (") + statusList(openOutboundStatuses) +
-                                QStringLiteral(") AND entity_id IN ") + inList(chunk.size()),
-                            valuesOf(chunk));
+                                QStringLiteral(") AND entity_id IN ") + InList::of(chunk).sql(),
+                            InList::of(chunk).values());
         while (q.next()) pending.insert(sqlValueText(q.value(0)));
     }
     return pending;
@@ -558,20 +560,16 @@ QCoro::Task<> OutboundOperationDao::saveAll(Records records) {
 
 QCoro::Task<bool> OutboundOperationDao::importAll(Records records) {
     if (records.empty()) co_return true;
-    try {
-        auto task = _db.write(queueTables(), [records](Sql& sql) { saveAll(sql, records); });
-        co_await task;
-        co_return true;
-    } catch (const std::exception& e) {
-        Log::e(QStringLiteral("import outbound operation error"), e);
-        co_return false;
-    }
+    auto write = loggedWrite(_db, queueTables(), [records](Sql& sql) { saveAll(sql, records); },
+                             QStringLiteral("import outbound operation error"));
+    const bool written = co_await write;
+    co_return written;
 }
 
 QCoro::Task<> OutboundOperationDao::commitResult(OutboundOperationRecord result) {
     QStringList tables = queueTables();
-    tables << QStringLiteral("orders") << QStringLiteral("products") << QStringLiteral("customers")
-           << QStringLiteral("product_imports");
+    tables << tableName<OrderTableData>() << tableName<ProductTableData>() << tableName<CustomerTableData>()
+           << tableName<ProductImportTableData>();
     return _db.write(tables, [result](Sql& sql) { commitResult(sql, result); });
 }
 

@@ -8,11 +8,16 @@
 #include <exception>
 #include <iterator>
 
+#include "core/async/clock.h"
 #include "core/database_sqlite/daos/keep_first_per_key.h"
 #include "core/database_sqlite/daos/product_search_index.h"
 #include "core/database_sqlite/daos/row_batch.h"
 #include "core/database_sqlite/daos/sql_chunks.h"
+#include "core/database_sqlite/in_list.h"
+#include "core/database_sqlite/logged_write.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/database_sqlite/tables/product_child_tables.h"
+#include "core/database_sqlite/tables/product_table.h"
 #include "core/services/logging/log.h"
 
 namespace marvo {
@@ -28,45 +33,25 @@ SqlValues textValues(const Ids& ids) {
     return values;
 }
 
-QString inList(const Ids& chunk) { return QStringLiteral("(") + placeholders(chunk.size()) + u')'; }
-
-// The ids of one chunk as an IN list padded to a power of two by repeating the last id (which
-// changes no answer), so the reads of any number of products share ten statement texts.
-struct PaddedIds {
-    QString list;  // "(?, ?, ?, ?)"
-    SqlValues values;
-};
-
-// The padded sizes: 1, 2, 4, ... 512, which covers a chunk.
-constexpr std::size_t paddedSizeCount = 10;
-static_assert(std::size_t{1} << (paddedSizeCount - 1) >= sqlChunkSize);
-
-std::size_t paddedSizeIndex(std::size_t n) {
-    std::size_t index = 0;
-    while ((std::size_t{1} << index) < n) ++index;
-    return index;
-}
-
-PaddedIds paddedIds(const Ids& chunk) {
-    const std::size_t size = std::size_t{1} << paddedSizeIndex(chunk.size());
-    PaddedIds out{QStringLiteral("(") + placeholders(size) + u')', textValues(chunk)};
-    while (out.values.size() < size) out.values.push_back(out.values.back());
-    return out;
-}
-
 // Child tables with their owner column, in the order they are read.
 struct ChildTable {
     const char* name;
     const char* owner;
 };
 constexpr ChildTable childTables[] = {
-    {"product_barcodes", "product_id"},        {"product_shop_stocks", "product_id"},
-    {"product_shop_prices", "product_id"},     {"product_currency_prices", "product_id"},
-    {"product_promos", "product_id"},          {"product_promo_shops", "product_id"},
-    {"product_category_link", "product_id"},   {"product_category_parent_ids", "product_id"},
-    {"product_suppliers", "product_id"},       {"product_custom_fields", "product_id"},
-    {"product_set_products", "kit_id"},        {"product_attributes", "product_id"},
-    {"product_supplier_stocks", "product_id"},
+    {TableOf<ProductBarcodeTableData>::name, "product_id"},
+    {TableOf<ProductShopStockTableData>::name, "product_id"},
+    {TableOf<ProductShopPriceTableData>::name, "product_id"},
+    {TableOf<ProductCurrencyPriceTableData>::name, "product_id"},
+    {TableOf<ProductPromoTableData>::name, "product_id"},
+    {TableOf<ProductPromoShopTableData>::name, "product_id"},
+    {TableOf<ProductCategoryLinkTableData>::name, "product_id"},
+    {TableOf<ProductCategoryParentIdTableData>::name, "product_id"},
+    {TableOf<ProductSupplierTableData>::name, "product_id"},
+    {TableOf<ProductCustomFieldTableData>::name, "product_id"},
+    {TableOf<ProductSetProductTableData>::name, "kit_id"},
+    {TableOf<ProductAttributeTableData>::name, "product_id"},
+    {TableOf<ProductSupplierStockTableData>::name, "product_id"},
 };
 constexpr std::size_t childTableCount = std::size(childTables);
 
@@ -74,14 +59,14 @@ constexpr std::size_t childTableCount = std::size(childTables);
 // products each table is asked about them; for many, whether it holds any row at all, which costs
 // nothing per product (asking about hundreds of ids in every table costs more than reading the
 // tables that turn out to have none of them).
-std::bitset<childTableCount> childTablesWithRows(Sql& sql, const PaddedIds& chunk) {
-    constexpr std::size_t askedSizeCount = 5;  // padded lists of 1, 2, 4, 8 and 16 ids
-    constexpr std::size_t askedIdsAtMost = std::size_t{1} << (askedSizeCount - 1);
-    static const std::array<QString, askedSizeCount> texts = [] {
-        std::array<QString, askedSizeCount> out;
-        for (std::size_t i = 0; i < askedSizeCount; ++i) {
+std::bitset<childTableCount> childTablesWithRows(Sql& sql, const InList& chunk) {
+    // Asked about the ids for padded lists of 1, 4 and 16; beyond that whether there is any row.
+    static constexpr std::array<std::size_t, 3> askedSizes{1, 4, 16};
+    static const std::array<QString, askedSizes.size()> texts = [] {
+        std::array<QString, askedSizes.size()> out;
+        for (std::size_t i = 0; i < askedSizes.size(); ++i) {
             QStringList numbered;  // every probe reads the same bound ids
-            for (std::size_t n = 1; n <= (std::size_t{1} << i); ++n) numbered << QStringLiteral("?%1").arg(n);
+            for (std::size_t n = 1; n <= askedSizes[i]; ++n) numbered << QStringLiteral("?%1").arg(n);
             const QString list = numbered.join(QStringLiteral(", "));
             QStringList probes;
             for (const auto& t : childTables)
@@ -96,8 +81,9 @@ std::bitset<childTableCount> childTablesWithRows(Sql& sql, const PaddedIds& chun
         for (const auto& t : childTables) probes << QStringLiteral("EXISTS (SELECT 1 FROM \"%1\")").arg(QLatin1String(t.name));
         return QStringLiteral("SELECT ") + probes.join(QStringLiteral(", "));
     }();
-    Query q = chunk.values.size() > askedIdsAtMost ? sql.query(anyRow)
-                                                   : sql.query(texts[paddedSizeIndex(chunk.values.size())], chunk.values);
+    const auto asked = std::find(askedSizes.begin(), askedSizes.end(), chunk.size());
+    Query q = asked == askedSizes.end() ? sql.query(anyRow)
+                                        : sql.query(texts[static_cast<std::size_t>(asked - askedSizes.begin())], chunk.values());
     std::bitset<childTableCount> out;
     if (!q.next()) return out;
     for (std::size_t i = 0; i < childTableCount; ++i) out[i] = std::get<qint64>(q.value(static_cast<int>(i))) != 0;
@@ -105,9 +91,9 @@ std::bitset<childTableCount> childTablesWithRows(Sql& sql, const PaddedIds& chun
 }
 
 template <typename Row>
-std::vector<Row> childRowsOf(Sql& sql, const PaddedIds& chunk, const char* owner) {
-    return selectRows<Row>(sql, QStringLiteral("WHERE \"%1\" IN %2 ORDER BY rowid").arg(QLatin1String(owner), chunk.list),
-                           chunk.values);
+std::vector<Row> childRowsOf(Sql& sql, const InList& chunk, const char* owner) {
+    return selectRows<Row>(sql, QStringLiteral("WHERE \"%1\" IN %2 ORDER BY rowid").arg(QLatin1String(owner), chunk.sql()),
+                           chunk.values());
 }
 
 // Appends each row to the list of its owner.
@@ -292,7 +278,7 @@ void writeProductRows(Sql& sql, const std::vector<ProductSnapshot>& forms, const
     updated.flush();
 }
 
-qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
+qint64 nowMs() { return Clock::instance().nowMs(); }
 
 }  // namespace
 
@@ -304,7 +290,7 @@ void ProductDao::setPendingMutationsAmong(PendingMutationsHook hook) {
 
 const QStringList& ProductDao::tables() {
     static const QStringList names = [] {
-        QStringList n{QStringLiteral("products")};
+        QStringList n{tableName<ProductTableData>()};
         for (const auto& t : childTables) n << QLatin1String(t.name);
         return n;
     }();
@@ -402,14 +388,8 @@ void ProductDao::writeAll(Sql& sql, std::vector<ProductSnapshot> snapshots,
 }
 
 QCoro::Task<bool> ProductDao::addUpdate(ProductSnapshot snapshot) {
-    try {
-        auto task = _db.write(tables(), [snapshot](Sql& sql) { putAll(sql, {snapshot}); });
-        co_await task;
-        co_return true;
-    } catch (const std::exception& e) {
-        Log::e(QStringLiteral("add update product error"), e);
-        co_return false;
-    }
+    return loggedWrite(_db, tables(), [snapshot](Sql& sql) { putAll(sql, {snapshot}); },
+                       QStringLiteral("add update product error"));
 }
 
 QCoro::Task<int> ProductDao::deleteById(QString id) {
@@ -429,8 +409,8 @@ QCoro::Task<> ProductDao::clearExcept(QSet<QString> keep) {
         Ids drop;
         for (const auto& id : readTexts(sql, QStringLiteral("SELECT id FROM products"), {}, QStringLiteral("id")))
             if (!keep.contains(id)) drop.push_back(id);
-        for (const auto& chunk : splitIntoSqlChunks(drop))
-            sql.exec(QStringLiteral("DELETE FROM products WHERE id IN ") + inList(chunk), textValues(chunk));
+        for (const InList& in : InList::chunks(drop))
+            sql.exec(QStringLiteral("DELETE FROM products WHERE id IN ") + in.sql(), in.values());
     });
 }
 
@@ -496,11 +476,12 @@ QCoro::Task<bool> ProductDao::addBulk(std::vector<ProductSnapshot> page) {
 
     const PendingMutationsHook hook = _pendingMutationsAmong;
     const qint64 now = nowMs();
-    try {
-        // The write is the page's one transaction. No savepoint of its own inside it: while one is
-        // open, SQLite keeps a copy of every page the page write changes, and each statement pays
-        // for that journal again.
-        auto task = _db.write(tables(), [incoming = std::move(incoming), hook, now](Sql& sql) {
+    // The write is the page's one transaction. No savepoint of its own inside it: while one is
+    // open, SQLite keeps a copy of every page the page write changes, and each statement pays
+    // for that journal again.
+    auto write = loggedWrite(
+        _db, tables(),
+        [incoming = std::move(incoming), hook, now](Sql& sql) {
             Ids ids;
             for (const auto& s : incoming) ids.push_back(s.product().id);
             const StoredById stored = storedById(sql, ids);
@@ -518,13 +499,10 @@ QCoro::Task<bool> ProductDao::addBulk(std::vector<ProductSnapshot> page) {
                     mergeFromServer(pending.contains(s.product().id), it == stored.end() ? nullptr : &it->second, s, now));
             }
             writeAll(sql, std::move(merged), &stored);
-        });
-        co_await task;
-        co_return true;
-    } catch (const std::exception& e) {
-        Log::e(QStringLiteral("add product error"), e);
-        co_return false;
-    }
+        },
+        QStringLiteral("add product error"));
+    const bool written = co_await write;
+    co_return written;
 }
 
 QCoro::Task<int> ProductDao::markDeleted(std::vector<QString> ids) {
@@ -532,10 +510,10 @@ QCoro::Task<int> ProductDao::markDeleted(std::vector<QString> ids) {
     return _db.write(tables(), [ids](Sql& sql) {
         return sql.transaction([&] {
             int changed = 0;
-            for (const auto& chunk : splitIntoSqlChunks(ids))
-                changed += sql.exec(QStringLiteral("UPDATE products SET deleted = 1, is_visible = 0 WHERE id IN ") +
-                                        inList(chunk) + QStringLiteral(" AND (deleted IS NULL OR deleted = 0)"),
-                                    textValues(chunk));
+            for (const InList& in : InList::chunks(ids))
+                changed += sql.exec(QStringLiteral("UPDATE products SET deleted = 1, is_visible = 0 WHERE id IN ") + in.sql() +
+                                        QStringLiteral(" AND (deleted IS NULL OR deleted = 0)"),
+                                    in.values());
             return changed;
         });
     });
@@ -550,14 +528,10 @@ QCoro::Task<std::vector<QString>> ProductDao::getReconcilableIds() {
 
 QCoro::Task<bool> ProductDao::importAll(std::vector<ProductSnapshot> snapshots) {
     if (snapshots.empty()) co_return true;
-    try {
-        auto task = _db.write(tables(), [snapshots](Sql& sql) { putAll(sql, snapshots); });
-        co_await task;
-        co_return true;
-    } catch (const std::exception& e) {
-        Log::e(QStringLiteral("import product error"), e);
-        co_return false;
-    }
+    auto write = loggedWrite(_db, tables(), [snapshots](Sql& sql) { putAll(sql, snapshots); },
+                             QStringLiteral("import product error"));
+    const bool written = co_await write;
+    co_return written;
 }
 
 // ---------------------------------------------------------------- reading
@@ -581,8 +555,7 @@ std::vector<ProductSnapshot> ProductDao::hydrate(Sql& sql, const std::vector<Pro
     QHash<QString, std::vector<ProductAttributeTableData>> attributes;
     QHash<QString, std::vector<ProductSupplierStockTableData>> supplierStocks;
     const auto byProduct = [](const auto& r) { return r.productId; };
-    for (const auto& ids : splitIntoSqlChunks(ids)) {
-        const PaddedIds chunk = paddedIds(ids);
+    for (const InList& chunk : InList::chunks(ids)) {
         // Most products use few of the child tables: one probe spares a query per empty one.
         const auto has = childTablesWithRows(sql, chunk);
         if (has[0]) groupInto(barcodes, childRowsOf<ProductBarcodeTableData>(sql, chunk, "product_id"), byProduct);
@@ -615,8 +588,8 @@ std::vector<ProductSnapshot> ProductDao::hydrate(Sql& sql, const std::vector<Pro
 
 std::vector<ProductTableData> ProductDao::byIds(Sql& sql, const std::vector<QString>& ids) {
     std::vector<ProductTableData> rows;
-    for (const auto& chunk : splitIntoSqlChunks(ids)) {
-        auto part = selectRows<ProductTableData>(sql, QStringLiteral("WHERE id IN ") + inList(chunk), textValues(chunk));
+    for (const InList& in : InList::chunks(ids)) {
+        auto part = selectRows<ProductTableData>(sql, QStringLiteral("WHERE id IN ") + in.sql(), in.values());
         rows.insert(rows.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
     }
     return rows;
@@ -662,7 +635,7 @@ QCoro::Task<std::optional<ProductSnapshot>> ProductDao::get(QString id) {
 
 Stream<std::optional<ProductSnapshot>> ProductDao::watch(const QString& id) {
     return _db.watch<std::optional<ProductSnapshot>>(
-        {QStringLiteral("products")}, [id](Sql& sql) -> std::optional<ProductSnapshot> {
+        {tableName<ProductTableData>()}, [id](Sql& sql) -> std::optional<ProductSnapshot> {
             auto rows = selectRows<ProductTableData>(sql, QStringLiteral("WHERE id = ?"), {id});
             if (rows.empty()) return std::nullopt;
             return hydrate(sql, rows).front();
@@ -681,8 +654,8 @@ Stream<QSet<QString>> ProductDao::watchChanges() {
         auto r = weak.lock();
         if (!r) return;
         r->changes = source.listen([weak](const QSet<QString>& changed) {
-            static const QSet<QString> watched{QStringLiteral("products"), QStringLiteral("product_barcodes"),
-                                               QStringLiteral("product_shop_stocks")};
+            static const QSet<QString> watched{tableName<ProductTableData>(), tableName<ProductBarcodeTableData>(),
+                                               tableName<ProductShopStockTableData>()};
             auto r2 = weak.lock();
             if (r2 && changed.intersects(watched)) r2->out.add(changed);
         });
@@ -852,18 +825,15 @@ QCoro::Task<std::map<QString, qint64>> ProductDao::countByCategories(QSet<QStrin
     Ids ids(categoryIds.begin(), categoryIds.end());
     return _db.read([ids](Sql& sql) {
         std::map<QString, qint64> counts;
-        for (const auto& chunk : splitIntoSqlChunks(ids)) {
-            QStringList numbered;
-            for (std::size_t i = 1; i <= chunk.size(); ++i) numbered << QStringLiteral("?%1").arg(i);
-            const QString list = numbered.join(QStringLiteral(", "));
+        for (const InList& in : InList::chunks(ids)) {
             Query q = sql.query(
                 QStringLiteral("select cat, count(*) as c from ( select p.id as pid, p.category_id as cat from products p "
-                               "where p.is_visible = 1 and p.category_id in (") +
-                    list +
-                    QStringLiteral(") union select l.product_id as pid, l.category_id as cat from product_category_link l "
-                                   "join products p on p.id = l.product_id where p.is_visible = 1 and l.category_id in (") +
-                    list + QStringLiteral(") ) group by cat"),
-                textValues(chunk));
+                               "where p.is_visible = 1 and p.category_id in ") +
+                    in.sql() +
+                    QStringLiteral(" union select l.product_id as pid, l.category_id as cat from product_category_link l "
+                                   "join products p on p.id = l.product_id where p.is_visible = 1 and l.category_id in ") +
+                    in.sql() + QStringLiteral(" ) group by cat"),
+                in.bound({}, in.values()));
             while (q.next()) counts[sqlValueText(q.value(QStringLiteral("cat")))] = std::get<qint64>(q.value(QStringLiteral("c")));
         }
         return counts;

@@ -9,9 +9,11 @@
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/daos/product_search_dao.h"
 #include "core/database_sqlite/daos/sql_chunks.h"
+#include "core/database_sqlite/in_list.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/database_sqlite/sql.h"
 #include "core/database_sqlite/sql_value_types.h"
+#include "core/database_sqlite/tables/product_import_table.h"
 
 namespace marvo {
 
@@ -21,12 +23,10 @@ using Header = ProductImportTableData;
 using Line = ProductImportItemTableData;
 using LineCompanion = ProductImportItemTableCompanion;
 
-const QString headersTable = QStringLiteral("product_imports");
-const QString linesTable = QStringLiteral("product_import_items");
+const QString headersTable = tableName<ProductImportTableData>();
+const QString linesTable = tableName<ProductImportItemTableData>();
 
 QStringList bothTables() { return {headersTable, linesTable}; }
-
-QString inList(std::size_t n) { return u'(' + placeholders(n) + u')'; }
 
 // "a" = ?, "b" = ? for the present columns of a partial row, with their values.
 std::pair<QString, SqlValues> setClause(const LineCompanion& changes, bool skipId = false) {
@@ -131,8 +131,9 @@ std::pair<QString, SqlValues> listCondition(const ProductImportListQuery& query)
             values.emplace_back(*n);
         }
         if (!query.matchingShopIds.isEmpty()) {
-            any << QStringLiteral("product_imports.shop_id IN ") + inList(query.matchingShopIds.size());
-            for (const auto& id : query.matchingShopIds) values.emplace_back(id);
+            const InList in = InList::of(query.matchingShopIds);
+            any << QStringLiteral("product_imports.shop_id IN ") + in.sql();
+            values.insert(values.end(), in.values().begin(), in.values().end());
         }
         parts << u'(' + any.join(QStringLiteral(" OR ")) + u')';
     }
@@ -244,10 +245,8 @@ std::vector<Line> ProductImportDao::readLines(Sql& sql, const QString& importId)
 std::vector<Line> ProductImportDao::readLinesOf(Sql& sql, const QString& importId, const QStringList& productIds) {
     std::vector<Line> out;
     const std::vector<QString> ids(productIds.begin(), productIds.end());
-    for (const auto& chunk : splitIntoSqlChunks(ids)) {
-        SqlValues values{importId};
-        values.insert(values.end(), chunk.begin(), chunk.end());
-        auto part = selectRows<Line>(sql, QStringLiteral("WHERE import_id = ? AND product_id IN ") + inList(chunk.size()), values);
+    for (const InList& in : InList::chunks(ids)) {
+        auto part = selectRows<Line>(sql, QStringLiteral("WHERE import_id = ? AND product_id IN ") + in.sql(), in.bound({importId}));
         std::move(part.begin(), part.end(), std::back_inserter(out));
     }
     return out;
@@ -290,7 +289,7 @@ ProductImportListPage ProductImportDao::readPage(Sql& sql, const ProductImportLi
 }
 
 ProductImportDraftPage ProductImportDao::readDraftPage(Sql& sql, const QString& importId, const ProductCatalogQuery& query) {
-    return sql.transaction([&] {
+    return sql.readTransaction([&] {
         return query.lineInImportId ? linesDraftPage(sql, importId, query) : catalogueDraftPage(sql, importId, query);
     });
 }
@@ -512,10 +511,9 @@ void ProductImportDao::clearExcept(Sql& sql, const QSet<QString>& idsToKeep) {
             const QString id = sqlValueText(q.value(0));
             if (!idsToKeep.contains(id)) doomed.push_back(id);
         }
-        for (const auto& chunk : splitIntoSqlChunks(doomed)) {
-            const SqlValues values(chunk.begin(), chunk.end());
-            sql.exec(QStringLiteral("DELETE FROM product_import_items WHERE import_id IN ") + inList(chunk.size()), values);
-            sql.exec(QStringLiteral("DELETE FROM product_imports WHERE id IN ") + inList(chunk.size()), values);
+        for (const InList& in : InList::chunks(doomed)) {
+            sql.exec(QStringLiteral("DELETE FROM product_import_items WHERE import_id IN ") + in.sql(), in.values());
+            sql.exec(QStringLiteral("DELETE FROM product_imports WHERE id IN ") + in.sql(), in.values());
         }
     });
 }

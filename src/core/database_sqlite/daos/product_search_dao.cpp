@@ -2,7 +2,11 @@
 
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/daos/product_search_index.h"
+#include "core/database_sqlite/in_list.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/database_sqlite/tables/product_child_tables.h"
+#include "core/database_sqlite/tables/product_import_table.h"
+#include "core/database_sqlite/tables/product_table.h"
 
 #include <cmath>
 
@@ -21,18 +25,15 @@ qint64 readCount(Sql& sql, const SearchSql& statement) {
     return std::get<qint64>(*v);
 }
 
-void bindAll(SearchSql& sql, const std::vector<QString>& values) {
-    for (const auto& v : values) sql.bind(v);
-}
-
 void appendPriceRange(SearchSql& sql, const char* column, const std::vector<QString>& shopIds,
                       const std::optional<ProductPriceRange>& range, bool positiveOnly) {
     if (!range || (!range->minPrice && !range->maxPrice)) return;
     const QString c = QLatin1String(column);
     sql.add(QStringLiteral(" and exists (select 1 from product_shop_prices r where r.product_id = p.id"));
     if (!shopIds.empty()) {
-        sql.add(QStringLiteral(" and r.shop_id in (") + placeholders(shopIds.size()) + u')');
-        bindAll(sql, shopIds);
+        const InList in = InList::of(shopIds);
+        sql.add(QStringLiteral(" and r.shop_id in ") + in.sql());
+        for (const auto& v : in.values()) sql.bind(v);
     }
     sql.add(QStringLiteral(" and coalesce(r.") + c + QStringLiteral(", 0) >= ?"));
     sql.bind(range->minPrice.value_or(0.0));
@@ -46,8 +47,9 @@ void appendPriceRange(SearchSql& sql, const char* column, const std::vector<QStr
 
 void appendInList(SearchSql& sql, const QString& prefix, const std::vector<QString>& values, const QString& suffix) {
     if (values.empty()) return;
-    sql.add(prefix + placeholders(values.size()) + suffix);
-    bindAll(sql, values);
+    const InList in = InList::of(values);
+    sql.add(prefix + in.sql() + suffix);
+    for (const auto& v : in.values()) sql.bind(v);
 }
 
 // The exact barcode answer for the normalised text, in id order.
@@ -57,16 +59,16 @@ std::vector<ProductSnapshot> exactBarcodeMatches(Sql& sql, const QString& code, 
             ? QStringLiteral("select p.* from products p where p.is_visible = 1 and (p.barcode_lower = ?1 or p.id in "
                              "(select b.product_id from product_barcodes b where b.barcode_lower = ?1)) order by p.id")
             : QStringLiteral("select p.* from products p where p.is_visible = 1 and p.barcode_lower = ?1 order by p.id");
-    return sql.transaction([&] { return ProductDao::hydrate(sql, readProducts(sql, SearchSql{text, {code}})); });
+    return sql.readTransaction([&] { return ProductDao::hydrate(sql, readProducts(sql, SearchSql{text, {code}})); });
 }
 
 }  // namespace
 
 const QStringList& ProductSearchDao::catalogTables() {
-    static const QStringList names{QStringLiteral("products"),          QStringLiteral("product_barcodes"),
-                                   QStringLiteral("product_shop_stocks"), QStringLiteral("product_shop_prices"),
-                                   QStringLiteral("product_category_link"), QStringLiteral("product_suppliers"),
-                                   QStringLiteral("product_import_items")};
+    static const QStringList names{tableName<ProductTableData>(),          tableName<ProductBarcodeTableData>(),
+                                   tableName<ProductShopStockTableData>(), tableName<ProductShopPriceTableData>(),
+                                   tableName<ProductCategoryLinkTableData>(), tableName<ProductSupplierTableData>(),
+                                   tableName<ProductImportItemTableData>()};
     return names;
 }
 
@@ -168,7 +170,7 @@ ProductSearchDao::SaleResult ProductSearchDao::wordSearch(Sql& sql, const std::v
     if (useIndex) product_search_index::ensure(sql);
     const SearchSql conditions =
         saleConditions(words, search.shopId, search.includeOutOfStock, search.includeAdditionalBarcodes, useIndex);
-    return sql.transaction([&] {
+    return sql.readTransaction([&] {
         SaleResult result;
         result.total = readCount(sql, SearchSql{QStringLiteral("select count(*) as c ") + conditions.text, conditions.variables});
         const qint64 offset = (search.page - 1) * search.limit;
@@ -222,8 +224,8 @@ SearchSql ProductSearchDao::catalogConditions(const ProductCatalogQuery& q, bool
     } else {
         appendSearch(sql, q.search, true);
     }
-    appendInList(sql, QStringLiteral(" and exists (select 1 from product_shop_stocks s where s.product_id = p.id and s.shop_id in ("),
-                 q.stockShopIds, QStringLiteral("))"));
+    appendInList(sql, QStringLiteral(" and exists (select 1 from product_shop_stocks s where s.product_id = p.id and s.shop_id in "),
+                 q.stockShopIds, QStringLiteral(")"));
     if (q.currentShopId && !q.currentShopId->isEmpty()) {
         sql.add(QStringLiteral(" and exists (select 1 from product_shop_stocks s where s.product_id = p.id and s.shop_id = ?)"));
         sql.bind(*q.currentShopId);
@@ -231,15 +233,15 @@ SearchSql ProductSearchDao::catalogConditions(const ProductCatalogQuery& q, bool
     appendPriceRange(sql, "supply_price", q.priceShopIds, q.supplyPrice, true);
     appendPriceRange(sql, "retail_price", q.priceShopIds, q.retailPrice, false);
     appendPriceRange(sql, "wholesale_price", q.priceShopIds, q.wholesalePrice, false);
-    appendInList(sql, QStringLiteral(" and p.brand_id in ("), q.brandIds, QStringLiteral(")"));
+    appendInList(sql, QStringLiteral(" and p.brand_id in "), q.brandIds, QString());
     appendInList(sql,
-                 QStringLiteral(" and exists (select 1 from product_category_link l where l.product_id = p.id and l.category_id in ("),
-                 q.categoryIds, QStringLiteral("))"));
+                 QStringLiteral(" and exists (select 1 from product_category_link l where l.product_id = p.id and l.category_id in "),
+                 q.categoryIds, QStringLiteral(")"));
     appendInList(sql,
-                 QStringLiteral(" and exists (select 1 from product_suppliers u where u.product_id = p.id and u.supplier_id in ("),
-                 q.supplierIds, QStringLiteral("))"));
-    appendInList(sql, QStringLiteral(" and p.sku in ("), q.skuIds, QStringLiteral(")"));
-    appendInList(sql, QStringLiteral(" and coalesce(p.measurement_unit_id, '') in ("), q.measurementUnitIds, QStringLiteral(")"));
+                 QStringLiteral(" and exists (select 1 from product_suppliers u where u.product_id = p.id and u.supplier_id in "),
+                 q.supplierIds, QStringLiteral(")"));
+    appendInList(sql, QStringLiteral(" and p.sku in "), q.skuIds, QString());
+    appendInList(sql, QStringLiteral(" and coalesce(p.measurement_unit_id, '') in "), q.measurementUnitIds, QString());
     if (q.showFreePrice) {
         sql.add(*q.showFreePrice ? QStringLiteral(" and p.free_price = 1")
                                  : QStringLiteral(" and (p.free_price = 0 or p.free_price is null)"));
@@ -249,8 +251,7 @@ SearchSql ProductSearchDao::catalogConditions(const ProductCatalogQuery& q, bool
         sql.add(QStringLiteral(" and p.id in (select i.product_id from product_import_items i where i.import_id = ?)"));
         sql.bind(*q.lineInImportId);
     }
-    appendInList(sql, QStringLiteral(" and coalesce(p.product_type_id, '') not in ("), q.excludedProductTypeIds,
-                 QStringLiteral(")"));
+    appendInList(sql, QStringLiteral(" and coalesce(p.product_type_id, '') not in "), q.excludedProductTypeIds, QString());
     return sql;
 }
 
@@ -292,7 +293,7 @@ bool ProductSearchDao::catalogInSortOrder(Sql& sql, const ProductCatalogQuery& q
 
 std::vector<ProductSnapshot> ProductSearchDao::searchCatalog(Sql& sql, const ProductCatalogQuery& query) {
     product_search_index::ensure(sql);
-    return sql.transaction([&] {
+    return sql.readTransaction([&] {
         const SearchSql statement = catalogStatement(query, QStringLiteral("p.*"), true, catalogInSortOrder(sql, query));
         return ProductDao::hydrate(sql, readProducts(sql, statement));
     });

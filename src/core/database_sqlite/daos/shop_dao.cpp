@@ -3,30 +3,26 @@
 #include <QSet>
 
 #include "core/database_sqlite/daos/store_state_error.h"
+#include "core/database_sqlite/in_list.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/database_sqlite/tables/shop_cash_box_table.h"
+#include "core/database_sqlite/tables/shop_phone_number_table.h"
+#include "core/database_sqlite/tables/shop_working_hour_table.h"
 
 namespace marvo {
 
 namespace {
 
 QStringList shopTables() {
-    return {QStringLiteral("shops"), QStringLiteral("shop_phone_numbers"), QStringLiteral("shop_working_hours"),
-            QStringLiteral("shop_cash_boxes")};
-}
-
-SqlValues idValues(const QStringList& ids) {
-    SqlValues values;
-    values.reserve(static_cast<std::size_t>(ids.size()));
-    for (const auto& id : ids) values.emplace_back(id);
-    return values;
+    return {tableName<ShopTableData>(), tableName<ShopPhoneNumberTableData>(), tableName<ShopWorkingHourTableData>(),
+            tableName<ShopCashBoxTableData>()};
 }
 
 template <typename Row>
 std::vector<Row> detailsOf(Sql& sql, const QStringList& shopIds) {
     // Insertion order, so that a shop reads back as it was written.
-    return selectRows<Row>(sql,
-                           QStringLiteral("WHERE shop_id IN (%1) ORDER BY rowid").arg(placeholders(shopIds.size())),
-                           idValues(shopIds));
+    const InList in = InList::of(shopIds);
+    return selectRows<Row>(sql, QStringLiteral("WHERE shop_id IN %1 ORDER BY rowid").arg(in.sql()), in.values());
 }
 
 template <typename Row>
@@ -96,8 +92,8 @@ void ShopDao::replaceAll(Sql& sql, const std::vector<ShopSnapshot>& shops) {
         if (ids.isEmpty()) {
             sql.exec(QStringLiteral("DELETE FROM shops"));
         } else {
-            sql.exec(QStringLiteral("DELETE FROM shops WHERE id NOT IN (%1)").arg(placeholders(ids.size())),
-                     idValues(ids));
+            const InList in = InList::of(ids);
+            sql.exec(QStringLiteral("DELETE FROM shops WHERE id NOT IN ") + in.sql(), in.values());
         }
         // An upsert, never a delete-and-insert: the detail tables cascade from "shops".
         for (const auto& s : shops) upsert(sql, s.shop);

@@ -3,15 +3,17 @@
 #include <QStringList>
 
 #include "core/database_sqlite/date_time_text.h"
+#include "core/database_sqlite/in_list.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/database_sqlite/tables/sync_metadata_table.h"
 
 namespace marvo {
 
 namespace {
 
-const QStringList tables{QStringLiteral("sync_metadata"), QStringLiteral("sync_global_state")};
-const QStringList metadataTable{QStringLiteral("sync_metadata")};
-const QStringList globalTable{QStringLiteral("sync_global_state")};
+const QStringList tables{tableName<SyncMetadataTableData>(), tableName<SyncGlobalStateTableData>()};
+const QStringList metadataTable{tableName<SyncMetadataTableData>()};
+const QStringList globalTable{tableName<SyncGlobalStateTableData>()};
 const QString defaultId = QStringLiteral("default");
 const QString prefix = QStringLiteral("sqlite.");
 
@@ -89,9 +91,8 @@ void SyncMetadataDao::seedOwnCursors(Sql& sql, const QSet<QString>& resources) {
         if (sqliteOwnedResources().contains(name)) names << name;
     if (names.isEmpty()) return;
     sql.transaction([&] {
-        SqlValues values(names.begin(), names.end());
-        const auto rows = selectRows<SyncMetadataTableData>(
-            sql, QStringLiteral("WHERE resource IN (") + placeholders(names.size()) + u')', values);
+        const InList in = InList::of(names);
+        const auto rows = selectRows<SyncMetadataTableData>(sql, QStringLiteral("WHERE resource IN ") + in.sql(), in.values());
         for (auto row : rows) {
             row.resource = prefix + row.resource;
             insert(sql, row, OnConflict::ignore);

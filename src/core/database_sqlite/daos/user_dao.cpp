@@ -7,7 +7,10 @@
 #include "core/database_sqlite/daos/keep_first_per_key.h"
 #include "core/database_sqlite/daos/logged_watch.h"
 #include "core/database_sqlite/daos/sql_chunks.h"
+#include "core/database_sqlite/in_list.h"
+#include "core/database_sqlite/logged_write.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/database_sqlite/table.h"
 #include "core/database_sqlite/tables/user_role_table.h"
 #include "core/database_sqlite/tables/user_shop_table.h"
 #include "core/database_sqlite/tables/user_table.h"
@@ -17,7 +20,7 @@ namespace marvo {
 
 namespace {
 
-const QStringList userTables{QStringLiteral("users"), QStringLiteral("user_shops"), QStringLiteral("user_roles")};
+const QStringList userTables{tableName<UserTableData>(), tableName<UserShopTableData>(), tableName<UserRoleTableData>()};
 
 UserTableData rowOf(const UserSnapshot& u) {
     return UserTableData{*u.id,          u.externalId,   u.companyId,   u.phoneNumber,       u.firstName,
@@ -65,8 +68,11 @@ std::vector<UserSnapshot> hydrate(Sql& sql, const std::vector<UserTableData>& ro
     QString where = QStringLiteral("ORDER BY rowid ASC");
     SqlValues values;
     if (restrictToRows) {
-        where = QStringLiteral("WHERE user_id IN (") + placeholders(rows.size()) + QStringLiteral(") ") + where;
-        for (const auto& r : rows) values.emplace_back(r.id);
+        std::vector<QString> ids;
+        for (const auto& r : rows) ids.push_back(r.id);
+        const InList in = InList::of(ids);
+        where = QStringLiteral("WHERE user_id IN ") + in.sql() + u' ' + where;
+        values = in.values();
     }
     QHash<QString, std::vector<UserShopSnapshot>> shops;
     for (const auto& s : selectRows<UserShopTableData>(sql, where, values)) {
@@ -86,7 +92,7 @@ std::vector<UserSnapshot> hydrate(Sql& sql, const std::vector<UserTableData>& ro
 }
 
 std::vector<UserSnapshot> readAll(Sql& sql) {
-    return sql.transaction(
+    return sql.readTransaction(
         [&] { return hydrate(sql, selectRows<UserTableData>(sql, QStringLiteral("ORDER BY rowid ASC")), false); });
 }
 
@@ -96,22 +102,11 @@ void deleteAllIn(Sql& sql) {
     deleteAll<UserTableData>(sql);
 }
 
-QCoro::Task<bool> loggedWrite(MarvoSqliteDatabase& db, std::function<void(Sql&)> body, QString message) {
-    auto write = db.write(userTables, [body](Sql& sql) { sql.transaction([&] { body(sql); }); });
-    try {
-        co_await write;
-        co_return true;
-    } catch (const std::exception& e) {
-        Log::e(message, e);
-    }
-    co_return false;
-}
-
 }  // namespace
 
 std::optional<UserSnapshot> UserDao::find(Sql& sql, const QString& id) {
     if (id.isEmpty()) return std::nullopt;
-    return sql.transaction([&]() -> std::optional<UserSnapshot> {
+    return sql.readTransaction([&]() -> std::optional<UserSnapshot> {
         auto row = selectOne<UserTableData>(sql, QStringLiteral("WHERE id = ?"), {id});
         if (!row) return std::nullopt;
         return hydrate(sql, {*row}, true).front();
@@ -127,11 +122,10 @@ void UserDao::putAll(Sql& sql, const std::vector<UserSnapshot>& users) {
     std::vector<QString> ids;
     for (const auto& u : kept) ids.push_back(*u.id);
     sql.transaction([&] {
-        for (const auto& chunk : splitIntoSqlChunks(ids)) {
-            SqlValues values(chunk.begin(), chunk.end());
-            const QString in = QStringLiteral(" WHERE user_id IN (") + placeholders(chunk.size()) + u')';
-            sql.exec(QStringLiteral("DELETE FROM user_roles") + in, values);
-            sql.exec(QStringLiteral("DELETE FROM user_shops") + in, values);
+        for (const InList& in : InList::chunks(ids)) {
+            const QString where = QStringLiteral(" WHERE user_id IN ") + in.sql();
+            sql.exec(QStringLiteral("DELETE FROM user_roles") + where, in.values());
+            sql.exec(QStringLiteral("DELETE FROM user_shops") + where, in.values());
         }
         // An upsert keeps the user's row (and its place in reading order); a replace would also
         // fire the cascade on its shops and roles.
@@ -185,7 +179,7 @@ QCoro::Task<std::vector<UserSnapshot>> UserDao::getAll() {
 }
 
 QCoro::Task<bool> UserDao::put(UserSnapshot user) {
-    return loggedWrite(_db, [user](Sql& sql) { putAll(sql, {user}); }, QStringLiteral("add user error"));
+    return loggedWrite(_db, userTables, [user](Sql& sql) { putAll(sql, {user}); }, QStringLiteral("add user error"));
 }
 
 QCoro::Task<> UserDao::putAll(std::vector<UserSnapshot> users) {
@@ -194,7 +188,7 @@ QCoro::Task<> UserDao::putAll(std::vector<UserSnapshot> users) {
 
 QCoro::Task<bool> UserDao::replaceAll(std::vector<UserSnapshot> users, QString keepId) {
     return loggedWrite(
-        _db,
+        _db, userTables,
         [users, keepId](Sql& sql) {
             const auto record = find(sql, keepId);
             deleteAllIn(sql);
@@ -204,8 +198,9 @@ QCoro::Task<bool> UserDao::replaceAll(std::vector<UserSnapshot> users, QString k
 }
 
 QCoro::Task<bool> UserDao::updateUser(QString id, std::function<UserSnapshot(const UserSnapshot&)> change) {
-    auto write = _db.write(userTables, [id, change](Sql& sql) {
-        return sql.transaction([&] {
+    return loggedWrite(
+        _db, userTables,
+        [id, change](Sql& sql) {
             const auto stored = find(sql, id);
             if (!stored) return false;
             const UserSnapshot changed = change(*stored);
@@ -216,15 +211,8 @@ QCoro::Task<bool> UserDao::updateUser(QString id, std::function<UserSnapshot(con
                         .toStdString());
             putAll(sql, {changed});
             return true;
-        });
-    });
-    try {
-        const bool written = co_await write;
-        co_return written;
-    } catch (const std::exception& e) {
-        Log::e(QStringLiteral("update user error"), e);
-    }
-    co_return false;
+        },
+        QStringLiteral("update user error"));
 }
 
 QCoro::Task<int> UserDao::count() {

@@ -4,7 +4,10 @@
 #include <set>
 
 #include "core/database_sqlite/daos/logged_watch.h"
+#include "core/database_sqlite/in_list.h"
+#include "core/database_sqlite/logged_write.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/database_sqlite/table.h"
 #include "core/database_sqlite/tables/permission_section_table.h"
 #include "core/database_sqlite/tables/permission_table.h"
 #include "core/database_sqlite/tables/user_permissions_table.h"
@@ -14,8 +17,8 @@ namespace marvo {
 
 namespace {
 
-const QStringList permissionTables{QStringLiteral("user_permissions"), QStringLiteral("permission_sections"),
-                                   QStringLiteral("permissions")};
+const QStringList permissionTables{tableName<UserPermissionsTableData>(), tableName<PermissionSectionTableData>(),
+                                   tableName<PermissionTableData>()};
 
 // Depth-first pre-order; within one section the first occurrence of an id wins, and a later
 // node with an id already seen is left out with its whole subtree.
@@ -54,7 +57,7 @@ std::vector<PermissionNodeSnapshot> nodesOf(const std::map<GroupKey, std::vector
 }  // namespace
 
 std::optional<UserPermissionsSnapshot> UserPermissionsDao::first(Sql& sql) {
-    return sql.transaction([&]() -> std::optional<UserPermissionsSnapshot> {
+    return sql.readTransaction([&]() -> std::optional<UserPermissionsSnapshot> {
         auto owner = selectOne<UserPermissionsTableData>(sql, QStringLiteral("ORDER BY rowid ASC"), {});
         if (!owner) return std::nullopt;
         const QString user = owner->userId;
@@ -87,9 +90,10 @@ void UserPermissionsDao::putAll(Sql& sql, const std::vector<UserPermissionsSnaps
     sql.transaction([&] {
         SqlValues keyValues;
         for (const auto& [key, _] : kept) keyValues.emplace_back(key);
-        const QString in = QStringLiteral(" WHERE user_id IN (") + placeholders(kept.size()) + u')';
-        sql.exec(QStringLiteral("DELETE FROM permissions") + in, keyValues);
-        sql.exec(QStringLiteral("DELETE FROM permission_sections") + in, keyValues);
+        const InList keys = InList::of(keyValues);
+        const QString in = QStringLiteral(" WHERE user_id IN ") + keys.sql();
+        sql.exec(QStringLiteral("DELETE FROM permissions") + in, keys.values());
+        sql.exec(QStringLiteral("DELETE FROM permission_sections") + in, keys.values());
 
         std::vector<PermissionSectionTableData> sectionRows;
         std::vector<PermissionTableData> permissionRows;
@@ -133,19 +137,13 @@ QCoro::Task<std::optional<UserPermissionsSnapshot>> UserPermissionsDao::get() {
 }
 
 QCoro::Task<bool> UserPermissionsDao::replace(UserPermissionsSnapshot permissions) {
-    auto write = _db.write(permissionTables, [permissions](Sql& sql) {
-        sql.transaction([&] {
+    return loggedWrite(
+        _db, permissionTables,
+        [permissions](Sql& sql) {
             clear(sql);
             putAll(sql, {permissions});
-        });
-    });
-    try {
-        co_await write;
-        co_return true;
-    } catch (const std::exception& e) {
-        Log::e(QStringLiteral("replace userPermissions error"), e);
-    }
-    co_return false;
+        },
+        QStringLiteral("replace userPermissions error"));
 }
 
 QCoro::Task<> UserPermissionsDao::putAll(std::vector<UserPermissionsSnapshot> permissions) {

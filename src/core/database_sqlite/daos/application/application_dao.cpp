@@ -1,11 +1,12 @@
 #include "core/database_sqlite/daos/application/application_dao.h"
 
 #include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/database_sqlite/tables/application_table.h"
 
 namespace marvo {
 
 namespace {
-const QStringList applicationTable{QStringLiteral("applications")};
+const QStringList applicationTable{tableName<ApplicationTableData>()};
 
 std::vector<ApplicationTableData> allRows(Sql& sql) {
     return selectRows<ApplicationTableData>(sql);

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <type_traits>
+#include <utility>
+
+#include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/services/logging/log.h"
+
+namespace marvo {
+
+// One write whose failure the caller only needs to know happened: it is logged under `message`
+// and answered false. A body answering bool decides the answer when the write succeeds (false:
+// nothing to do); any other body answers true.
+//
+//   return loggedWrite(_db, tables, [rows](Sql& sql) { putAll(sql, rows); }, QStringLiteral("add rows error"));
+template <typename F>
+QCoro::Task<bool> loggedWrite(MarvoSqliteDatabase& db, TableNames tables, F body, QString message) {
+    // Named before the co_await: GCC 12 destroys a temporary task with captures twice.
+    auto write = db.write(std::move(tables), std::move(body));
+    try {
+        if constexpr (std::is_same_v<std::invoke_result_t<F&, Sql&>, bool>) {
+            const bool answer = co_await write;
+            co_return answer;
+        } else {
+            co_await write;
+            co_return true;
+        }
+    } catch (const std::exception& e) {
+        Log::e(message, e);
+    }
+    co_return false;
+}
+
+}  // namespace marvo
