@@ -52,17 +52,22 @@ MainBloc::MainBloc(std::shared_ptr<MainRepository> repository, LocalStorage& sto
         co_return;
     });
 
-    _subscriptions.push_back(_repository->getCompany(_storage.companyId()).listen(
-        [this](const std::optional<CompanyEntity>& company) {
-            if (company) add(SetCompanyEvent{*company});
+    // A derived stream lives only while somebody holds it: the state machine keeps each one.
+    auto company = _repository->getCompany(_storage.companyId());
+    auto user = _repository->watchUserSelf();
+    auto shops = _repository->watchShops();
+    auto permissions = _repository->getUserPermissions();
+    _streams = {std::make_shared<decltype(company)>(company), std::make_shared<decltype(user)>(user),
+                std::make_shared<decltype(shops)>(shops), std::make_shared<decltype(permissions)>(permissions)};
+    _subscriptions.push_back(company.listen(
+        [this](const std::optional<CompanyEntity>& c) {
+            if (c) add(SetCompanyEvent{*c});
         },
         [](std::exception_ptr error) { Log::e(QStringLiteral("MainBloc: the company could not be read"), error); }));
-    _subscriptions.push_back(_repository->watchUserSelf().listen([this](const UserEntity& user) { add(SetUserSelf{user}); }));
-    _subscriptions.push_back(_repository->watchShops().listen(
-        [this](const std::vector<ShopEntity>& shops) { add(SetShopsEvent{shops}); },
-        [](std::exception_ptr error) { Log::e(QStringLiteral("MainBloc error"), error); }));
-    _subscriptions.push_back(
-        _repository->getUserPermissions().listen([this](const PermissionsBySlug& p) { add(SetPermissions{p}); }));
+    _subscriptions.push_back(user.listen([this](const UserEntity& u) { add(SetUserSelf{u}); }));
+    _subscriptions.push_back(shops.listen([this](const std::vector<ShopEntity>& list) { add(SetShopsEvent{list}); },
+                                          [](std::exception_ptr error) { Log::e(QStringLiteral("MainBloc error"), error); }));
+    _subscriptions.push_back(permissions.listen([this](const PermissionsBySlug& p) { add(SetPermissions{p}); }));
 }
 
 MainBloc::~MainBloc() { MainBloc::close(); }
@@ -70,6 +75,7 @@ MainBloc::~MainBloc() { MainBloc::close(); }
 void MainBloc::close() {
     for (auto& s : _subscriptions) s.cancel();
     _subscriptions.clear();
+    _streams.clear();
     Bloc::close();
 }
 

@@ -67,6 +67,7 @@ private:
     std::shared_ptr<MainRepository> _repository;
     LocalStorage& _storage;
     std::vector<Subscription> _subscriptions;
+    std::vector<std::shared_ptr<const void>> _streams;
 };
 
 }  // namespace marvo
