@@ -1,6 +1,7 @@
 #include "app/di/registrations.h"
 
 #include <QBoxLayout>
+#include <QDateTime>
 #include <QTimer>
 #include <QVariant>
 #include <QWidget>
@@ -24,6 +25,9 @@
 #include "core/services/logging/log.h"
 #include "features/main_window/data/main_repository.h"
 #include "features/main_window/presentation/main_page.h"
+#include "features/main_window/data/app_settings_repository.h"
+#include "features/main_window/presentation/profile_settings_page.h"
+#include "core/database_sqlite/daos/device_settings_daos.h"
 #include "app/marvo_app.h"
 
 #include <QDesktopServices>
@@ -142,7 +146,23 @@ void installMainWindowRoutes(AppRouter& router, ServiceLocator& locator) {
                 }
             }
             layout->addWidget(frame->page);
-            frame->page->setChild(childPage(page), page);
+            QWidget* child = nullptr;
+            if (page == AppPagesEnum::profileSettings) {
+                auto dao = locator.get<AppSettingsDao>();
+                auto repository = makeHolding<AppSettingsRepository, AppSettingsRepositoryImpl>(dao, *dao);
+                auto switchLanguage = [&router](const QString& code) {
+                    Localization::setLocale(code);
+                    // The frame and the page are drawn again in the new language.
+                    QTimer::singleShot(0, &router, [&router] {
+                        router.go(routeOf(AppPagesEnum::profileSettings),
+                                  QVariantMap{{QStringLiteral("reload"), QDateTime::currentMSecsSinceEpoch()}});
+                    });
+                };
+                child = new ProfileSettingsPage(std::make_shared<AppSettingsCubit>(repository), switchLanguage);
+            } else {
+                child = childPage(page);
+            }
+            frame->page->setChild(child, page);
             return holder;
         });
     }

@@ -116,7 +116,11 @@ void ProgressBar::enterEvent(QEnterEvent* event) {
 
 void ProgressBar::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
-    if (_card) _card->deleteLater();
+    if (_card) {
+        _card->hide();
+        _card->deleteLater();
+    }
+    _card = nullptr;
 }
 
 void ProgressBar::mouseReleaseEvent(QMouseEvent* event) {
