@@ -51,7 +51,10 @@ MainPage::MainPage(Params params, QWidget* parent) : Page(params.bloc, parent), 
 MainPage::~MainPage() = default;
 
 void MainPage::setChild(QWidget* child, AppPagesEnum page) {
-    if (_child) _child->deleteLater();
+    if (_child) {
+        _child->hide();
+        _child->deleteLater();
+    }
     _child = child;
     _currentPage = page;
     if (child) _content->addWidget(child);
@@ -187,6 +190,8 @@ QCoro::Task<> MainPage::openProfile() {
     ModalSheetOptions options;
     options.side = Side::left;
     options.width = 384;
+    options.height = window()->height();
+    options.radius = 0;
     const std::optional<QVariant> result = co_await showModalSheet(this, new ProfileSheet(params), options);
     if (!self || !result) co_return;
     co_await self->onProfileResult(result->toString());

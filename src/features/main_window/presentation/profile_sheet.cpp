@@ -28,10 +28,12 @@ QLabel* iconOf(const QString& name, QRgb color, int size = 24) {
     return l;
 }
 
-ModalSheetOptions leftSheet(bool firstLayer) {
+ModalSheetOptions leftSheet(QWidget* context, bool firstLayer) {
     ModalSheetOptions o;
     o.side = Side::left;
     o.width = 384;
+    o.height = context->window()->height();
+    o.radius = 0;
     o.isFirstLayer = firstLayer;
     return o;
 }
@@ -119,7 +121,7 @@ void ProfileSheet::closeWith(std::optional<QVariant> result) {
 
 QCoro::Task<> ProfileSheet::confirmLogout() {
     QPointer<ProfileSheet> self(this);
-    const std::optional<QVariant> answer = co_await showModalSheet(this, new LogoutConfirmSheet, leftSheet(false));
+    const std::optional<QVariant> answer = co_await showModalSheet(this, new LogoutConfirmSheet, leftSheet(this, false));
     if (!self || !answer) co_return;
     const QString text = answer->toString();
     if (text == QLatin1String(LogoutConfirmSheet::yes)) self->closeWith(QVariant(QString::fromLatin1(logout)));
@@ -131,7 +133,7 @@ QCoro::Task<> ProfileSheet::changeShop() {
     std::vector<Option> shops;
     for (const ShopEntity& s : _p.user.shops) shops.push_back(Option{s.id.value_or(QString()), s.name.value_or(QString()), {}});
     const Option current{_p.user.currentShopId.value_or(QString()), _p.user.shopName.value_or(QString()), {}};
-    const std::optional<QVariant> chosen = co_await showModalSheet(this, new ChangeShopSheet(shops, current), leftSheet(false));
+    const std::optional<QVariant> chosen = co_await showModalSheet(this, new ChangeShopSheet(shops, current), leftSheet(this, false));
     if (!self || !chosen || !chosen->canConvert<Option>()) co_return;
     const Option option = chosen->value<Option>();
     if (option.key == current.key) co_return;

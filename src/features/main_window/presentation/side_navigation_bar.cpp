@@ -123,7 +123,10 @@ void SideNavigationBar::rebuild() {
         toggle->setIcon(QIcon(arrow));
     }
     while (QLayoutItem* item = _bodyLayout->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
     if (_openedIndex >= int(_p.items.size())) _subMenuOpen = false;
