@@ -9,6 +9,7 @@
 
 #include "../capture/capture_fixtures.h"
 #include "../database/database_test_support.h"
+#include "core/async/completer.h"
 #include "core/database_sqlite/daos/local_storage_dao.h"
 #include "core/debugging/http_logging_interceptor.h"
 #include "core/debugging/network_log_service.h"
@@ -27,6 +28,7 @@
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
+#include "shared/presentation/widgets/pressable_picture.h"
 #include "support/back_office_api.h"
 #include "support/run_sync.h"
 
@@ -306,15 +308,31 @@ TEST(LoginSignInStep, incompleteNumberOrEmptyPasswordSendsNothing) {
 }
 
 TEST(LoginSignInStep, enterPressedAgainDuringASignInSendsOneRequest) {
+    // A sign-in that does not answer until the test lets it.
+    struct SlowRepository final : AuthPasswordRepository {
+        int calls = 0;
+        Completer<> release;
+        QCoro::Task<SignInEntity> signIn(QString, QString, QString, QString, QString, QString) override {
+            ++calls;
+            co_await release.future();
+            co_return SignInEntity{QStringLiteral("a"), QStringLiteral("r"), QStringLiteral("u"), 1};
+        }
+    };
     LoginFixture f;
-    f.api.server.hangNext(QStringLiteral("/v2/auth/standard/login"));
-    auto* page = f.passwordPage(shopOne());
+    auto repo = std::make_shared<SlowRepository>();
+    auto bloc = std::make_shared<AuthPasswordBloc>(repo, QString(), QString(), *f.storage);
+    auto* page = new AuthPasswordPage({bloc, f.storage.get(), &f.session, shopOne()}, &f.window);
+    page->show();
     page->phoneField()->setNumber(QStringLiteral("901234567"));
     LoginFixture::typeInto(page->passwordField(), QStringLiteral("pw"));
-    for (int i = 0; i < 3; ++i) QTest::keyClick(page->passwordField()->lineEdit(), Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return f.api.server.hits(QStringLiteral("/v2/auth/standard/login")) >= 1; }));
-    waitUntil([] { return false; }, 200);
-    EXPECT_EQ(f.api.server.hits(QStringLiteral("/v2/auth/standard/login")), 1);
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(page->passwordField()->lineEdit(), Qt::Key_Return);
+        waitUntil([] { return false; }, 20);
+    }
+    EXPECT_EQ(repo->calls, 1);
+    repo->release.complete();
+    ASSERT_TRUE(waitUntil([&] { return f.session.begins == 1; }));
+    EXPECT_EQ(repo->calls, 1);
 }
 
 TEST(LoginSignInStep, aSessionThatCannotBeginLeavesTheLoginWithAMessage) {
@@ -377,4 +395,32 @@ TEST(LoginSignInStep, thePasswordNeverReachesTheCaptureOrTheLog) {
     const auto path = Log::logFilePath();
     ASSERT_TRUE(path.has_value());
     EXPECT_FALSE(readFile(*path).contains(secret.toUtf8()));
+}
+
+TEST(LoginCompanyStep, theCountryOfTheAddressIsStoredAndAnAnswerWithoutOneStoresUz) {
+    struct Case {
+        Json answer;
+        const char* stored;
+    };
+    const Case cases[] = {{{{"country", "KZ"}, {"timezone", "Asia/Almaty"}}, "KZ"}, {Json::object(), "UZ"}};
+    for (const auto& c : cases) {
+        LoginFixture f;
+        runSync(f.storage->setCountry(QStringLiteral("TJ")));
+        f.api.server.json("GET", QStringLiteral("/v1/api/string"), c.answer);
+        auto* page = f.domainPage();
+        LoginFixture::typeInto(page->companyField(), QStringLiteral("shop1"));
+        QTest::keyClick(page->companyField()->lineEdit(), Qt::Key_Return);
+        EXPECT_TRUE(waitUntil([&] { return f.storage->country() == QString::fromLatin1(c.stored); })) << c.stored;
+    }
+}
+
+TEST(LoginCompanyStep, theHiddenSwitchFlipsTheRequestLogFlag) {
+    LoginFixture f;
+    auto* page = f.domainPage();
+    ASSERT_FALSE(f.storage->showRequests());
+    page->logo()->onLongPress();
+    ASSERT_TRUE(waitUntil([&] { return flashText(&f.window) == QStringLiteral("Show requests: true"); }));
+    page->logo()->onLongPress();
+    ASSERT_TRUE(waitUntil([&] { return flashText(&f.window) == QStringLiteral("Show requests: false"); }));
+    EXPECT_FALSE(f.storage->showRequests());
 }

@@ -356,3 +356,14 @@ TEST(Logout, theProfileSheetsClickAndLongPressBothLeadToTheLogout) {
         EXPECT_TRUE(waitUntil([&] { return f.session.ends.size() == 1; })) << longPress;
     }
 }
+
+TEST(MainWindow, aNewLanguageRelabelsTheMenuAtTheNextBuild) {
+    MainWindowFixture f;
+    auto* page = f.mainPage();
+    Localization::setLocale(QStringLiteral("en"));
+    page->setChild(new QWidget, AppPagesEnum::profileSettings);
+    EXPECT_EQ(page->sideBar()->visibleTitles(), (QStringList{QStringLiteral("Sales"), QStringLiteral("Customers"), QStringLiteral("Settings")}));
+    Localization::setLocale(QStringLiteral("ru"));
+    page->setChild(new QWidget, AppPagesEnum::profileSettings);
+    EXPECT_EQ(page->sideBar()->visibleTitles(), titles({"MENU_SALES", "MENU_CLIENTS", "SETTINGS"}));
+}

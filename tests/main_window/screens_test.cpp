@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "../capture/capture_fixtures.h"
+#include "app/marvo_app.h"
 #include "core/async/detached.h"
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/styles/app_style.h"
@@ -154,6 +155,12 @@ TEST(Screens, loginAndMainWindowInRussianAndEnglish) {
         save(asDialog(new AppInfoDialog(QStringLiteral("2.4.1"), QStringLiteral("57"))), dir, QStringLiteral("dialog_app_info"), lang);
         save(asDialog(new BeOnlineDialog([](QWidget*) {})), dir, QStringLiteral("dialog_offline_too_long"), lang);
         {
+            std::unique_ptr<QWidget> signingOut(makeSigningOutPage());
+            signingOut->resize(900, 620);
+            signingOut->show();
+            save(signingOut->grab(), dir, QStringLiteral("page_signing_out"), lang);
+        }
+        {
             TempDatabase t;
             auto repo = std::make_shared<AppSettingsRepositoryImpl>(t.db->dao<AppSettingsDao>());
             QWidget window;
@@ -161,8 +168,8 @@ TEST(Screens, loginAndMainWindowInRussianAndEnglish) {
             auto* page = new ProfileSettingsPage(std::make_shared<AppSettingsCubit>(repo), {}, &window);
             page->resize(window.size());
             window.show();
-            ASSERT_TRUE(waitUntil([&] { return !page->languageBox()->text().isEmpty(); }));
-            page->choose(QStringLiteral("en"));
+            ASSERT_TRUE(waitUntil([&] { return page->controller().state().pendingLocaleCode.has_value(); }));
+            page->choose(lang == QLatin1String("ru") ? QStringLiteral("en") : QStringLiteral("ru"));
             settle(100);
             save(window.grab(), dir, QStringLiteral("language_page"), lang);
         }

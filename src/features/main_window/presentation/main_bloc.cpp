@@ -76,10 +76,16 @@ void MainBloc::close() {
     for (auto& s : _subscriptions) s.cancel();
     _subscriptions.clear();
     _streams.clear();
+    // The repository holds the session's clients: a closed window lets go of them at once.
+    _repository.reset();
     Bloc::close();
 }
 
-QCoro::Task<> MainBloc::bindCurrentCashbox(QString cashboxId) { co_await _repository->bindCurrentCashbox(cashboxId); }
+QCoro::Task<> MainBloc::bindCurrentCashbox(QString cashboxId) {
+    std::shared_ptr<MainRepository> repository = _repository;  // kept for the call, even past a close
+    if (!repository) throw ChangeNotConfirmed("the main window has closed");
+    co_await repository->bindCurrentCashbox(cashboxId);
+}
 
 QCoro::Task<> MainBloc::onChangeShop(ChangeShopEvent event, Emitter<MainState> emit) {
     const UserEntity& user = emit.state().user;
@@ -87,8 +93,10 @@ QCoro::Task<> MainBloc::onChangeShop(ChangeShopEvent event, Emitter<MainState> e
            QStringLiteral(" to=") + event.newShopId + QStringLiteral(" boundCashboxId=\"") + user.currentCashboxId +
            QStringLiteral("\" storedShopId=") + _storage.currentShopId().value_or(QString()));
     bool confirmed = false;
+    std::shared_ptr<MainRepository> repository = _repository;  // kept for the call, even past a close
+    if (!repository) co_return;
     try {
-        co_await emit.guard(_repository->changeShop(event.newShopId, event.shopName));
+        co_await emit.guard(repository->changeShop(event.newShopId, event.shopName));
         confirmed = true;
     } catch (const HandlerEnded&) {
         throw;

@@ -41,6 +41,15 @@ MainPage::MainPage(Params params, QWidget* parent) : Page(params.bloc, parent), 
     _content->setContentsMargins(0, 0, 0, 0);
     row->addWidget(area, 1);
 
+    // When the session ends, the window's state lets go of the session's clients before the
+    // session scope is dropped (the frame itself goes with the router's next page).
+    if (_p.session) {
+        connect(_p.session, &SessionScopeController::stateChanged, this, [this](SessionState state) {
+            if (state == SessionState::active) return;
+            if (_onlineCheck) _onlineCheck->stop();
+            controller().close();
+        });
+    }
     _onlineCheck = new QTimer(this);
     _onlineCheck->setInterval(5000);
     connect(_onlineCheck, &QTimer::timeout, this, [this] { startDetached(checkOnline(), QStringLiteral("MainPage: online")); });
@@ -151,10 +160,12 @@ void MainPage::rebuildSideBar(const MainState& state) {
         };
         startDetached(flip(QPointer<MainPage>(this), _p.storage), QStringLiteral("MainPage: show requests"));
     };
-    if (!_footerUser || !(*_footerUser == state.user) || _footerExpanded != _expanded) {
+    if (!_footerUser || !(*_footerUser == state.user) || _footerExpanded != _expanded ||
+        _footerLocale != Localization::locale()) {
         sp.footer = buildFooter(state);
         _footerUser = state.user;
         _footerExpanded = _expanded;
+        _footerLocale = Localization::locale();
     } else {
         sp.footer = findChild<QWidget*>(QStringLiteral("menuFooter"));
     }

@@ -106,6 +106,7 @@ private:
     bool _signingOut = false;
     std::optional<UserEntity> _footerUser;
     std::optional<bool> _footerExpanded;
+    QString _footerLocale;
 };
 
 }  // namespace marvo
