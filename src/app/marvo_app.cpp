@@ -50,7 +50,7 @@ QWidget* makeSigningOutPage() {
     return page;
 }
 
-MarvoApp::MarvoApp(std::shared_ptr<SessionScopeController> session, QWidget* parent)
+MarvoApp::MarvoApp(std::shared_ptr<SessionScopeController> session, RouteInstaller installRoutes, QWidget* parent)
     : QWidget(parent), _session(std::move(session)) {
     setObjectName(QStringLiteral("MarvoApp"));
     auto* stack = new QStackedWidget;
@@ -85,6 +85,7 @@ MarvoApp::MarvoApp(std::shared_ptr<SessionScopeController> session, QWidget* par
         layout->addStretch();
         return page;
     });
+    if (installRoutes) installRoutes(*_router);
     _router->go(QString::fromLatin1(AppRouter::authDomain));
 }
 

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 namespace marvo {
@@ -9,12 +10,15 @@ namespace marvo {
 class AppRouter;
 class SessionScopeController;
 
-// The root view: the router's pages over the whole window. The login and the main window are
-// built by their own features; until then their routes show titled placeholder pages.
+// The root view: the router's pages over the whole window. The routes start as titled
+// placeholder pages; `installRoutes` replaces them with the features' pages before the first
+// navigation.
 class MarvoApp : public QWidget {
     Q_OBJECT
 public:
-    explicit MarvoApp(std::shared_ptr<SessionScopeController> session, QWidget* parent = nullptr);
+    using RouteInstaller = std::function<void(AppRouter&)>;
+    explicit MarvoApp(std::shared_ptr<SessionScopeController> session, RouteInstaller installRoutes = {},
+                      QWidget* parent = nullptr);
     ~MarvoApp() override;
 
     [[nodiscard]] AppRouter& router() const { return *_router; }

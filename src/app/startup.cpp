@@ -11,6 +11,7 @@
 
 #include "app/di/registrations.h"
 #include "app/di/root_composition.h"
+#include "core/presentation/app_router.h"
 #include "app/environment_file.h"
 #include "app/marvo_app.h"
 #include "app/startup_error_app.h"
@@ -180,7 +181,8 @@ QCoro::Task<QString> startLocale(ServiceLocator& locator) {
 
 QWidget* buildRootView(const QString& locale, ServiceLocator& locator) {
     Localization::setLocale(locale);
-    return new MarvoApp(locator.get<SessionScopeController>());
+    return new MarvoApp(locator.get<SessionScopeController>(),
+                        [&locator](AppRouter& router) { installWindowRoutes(router, locator); });
 }
 
 void showRootView(QMainWindow& window, QWidget* view) { window.setCentralWidget(view); }

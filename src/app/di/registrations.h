@@ -15,6 +15,7 @@
 
 namespace marvo {
 
+class AppRouter;
 class SecureStore;
 class ServiceLocator;
 struct SessionHooks;
@@ -97,6 +98,8 @@ void registerSessionControl(ServiceLocator& locator);
 
 // The session scope: its services, pushed at login and dropped at logout.
 void registerSessionScope(ServiceLocator& locator);
+// The login and the main window's pages on their routes (window_routes.cpp).
+void installWindowRoutes(AppRouter& router, ServiceLocator& locator);
 // The seams of the session controller over the session scope above.
 SessionHooks sessionHooks();
 

@@ -119,6 +119,12 @@ void registerSessionScope(ServiceLocator& locator) {
                 l.get<AuthInterceptor>(), nullptr, transports.get());
         },
         {}, [](WebSocketService& socket) { startDetached(socket.dispose(), QStringLiteral("Session: websocket")); });
+    locator.registerLazySingleton<WsRpcClient>(
+        [](ServiceLocator& l) {
+            auto socket = l.get<WebSocketService>();
+            return adoptHolding(socket, makeWsRpcClient(*socket));
+        },
+        {}, [](WsRpcClient& rpc) { disposeWsRpcClient(rpc); });
     locator.registerLazySingleton<InboundSyncStarter>(
         [] { return std::make_shared<EngineStandIn<InboundSyncStarter>>(QStringLiteral("The inbound sync engine")); },
         {}, [](InboundSyncStarter& engine) { startDetached(engine.dispose(), QStringLiteral("Session: inbound")); });

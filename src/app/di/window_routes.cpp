@@ -1,0 +1,178 @@
+#include "app/di/registrations.h"
+
+#include <QBoxLayout>
+#include <QDateTime>
+#include <QTimer>
+#include <QVariant>
+#include <QWidget>
+
+#include "core/config/env_config.h"
+#include "core/di/service_locator.h"
+#include "core/local_source/local_storage.h"
+#include "core/network/api_urls.h"
+#include "core/network/http/http_client.h"
+#include "core/presentation/app_router.h"
+#include "core/services/device_identity/secure_storage_service.h"
+#include "core/services/session/session_scope_controller.h"
+#include "features/auth/data/auth_repositories.h"
+#include "features/auth/presentation/auth_pages.h"
+#include "core/database_sqlite/daos/outbound_operation_dao.h"
+#include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/debugging/diagnostic_export_cubit.h"
+#include "core/debugging/diagnostic_export_service.h"
+#include "core/network/websocket/ws_rpc_client.h"
+#include "core/services/localization/localization.h"
+#include "core/services/logging/log.h"
+#include "features/main_window/data/main_repository.h"
+#include "features/main_window/presentation/main_page.h"
+#include "features/main_window/data/app_settings_repository.h"
+#include "features/main_window/presentation/profile_settings_page.h"
+#include "core/database_sqlite/daos/device_settings_daos.h"
+#include "app/marvo_app.h"
+
+#include <QDesktopServices>
+#include <QPointer>
+
+namespace marvo {
+namespace {
+
+void installLoginRoutes(AppRouter& router, ServiceLocator& locator) {
+    router.addRoute(QString::fromLatin1(AppRouter::authDomain), [&router, &locator](const QVariant&) -> QWidget* {
+        auto urls = locator.get<ApiUrls>();
+        auto http = locator.get<HttpClient>(instanceName<PublicClient>());
+        auto storage = locator.get<LocalStorage>();
+        auto repository = makeHolding<AuthDomainRepository, AuthDomainRepositoryImpl>(together(urls, http), *http, *urls);
+        AuthDomainPage::Params params;
+        params.bloc = std::make_shared<AuthDomainBloc>(repository, *storage);
+        params.storage = storage.get();
+        params.domainSuffix = urls->env().value(QStringLiteral("MARVO_WEB_SUFFIX_PRODUCTION"));
+        params.onFound = [&router](const AuthPasswordArguments& arguments) {
+            router.go(QString::fromLatin1(AppRouter::authPassword), QVariant::fromValue(arguments));
+        };
+        return new AuthDomainPage(std::move(params));
+    });
+    router.addRoute(QString::fromLatin1(AppRouter::authPassword), [&router, &locator](const QVariant& argument) -> QWidget* {
+        // The second step only follows the first: without its arguments it starts over.
+        if (!argument.canConvert<AuthPasswordArguments>()) {
+            QTimer::singleShot(0, &router, [&router] { router.go(QString::fromLatin1(AppRouter::authDomain)); });
+            return new QWidget;
+        }
+        auto urls = locator.get<ApiUrls>();
+        auto http = locator.get<HttpClient>(instanceName<PublicClient>());
+        auto storage = locator.get<LocalStorage>();
+        auto secure = locator.tryGet<SecureStorageService>();
+        auto repository =
+            makeHolding<AuthPasswordRepository, AuthPasswordRepositoryImpl>(together(urls, http), *http, *urls);
+        AuthPasswordPage::Params params;
+        params.bloc = std::make_shared<AuthPasswordBloc>(repository, secure ? secure->deviceGuid() : QString(),
+                                                         storage->computerName(), *storage);
+        params.storage = storage.get();
+        params.session = locator.get<SessionScopeController>().get();
+        params.arguments = argument.value<AuthPasswordArguments>();
+        return new AuthPasswordPage(std::move(params));
+    });
+}
+
+// The frame of the signed-in window lives as long as the router shows its pages: each page's
+// route hands the one frame over to its own holder before the previous holder goes, and a route
+// outside the window (signing out) drops it with its holder.
+struct MainFrame {
+    QPointer<MainPage> page;
+};
+
+MainPage* buildMainPage(AppRouter& router, ServiceLocator& locator) {
+    auto storage = locator.get<LocalStorage>();
+    auto db = locator.get<MarvoSqliteDatabase>();
+    auto http = locator.get<HttpClient>(instanceName<SessionClient>());
+    auto rpc = locator.get<WsRpcClient>();
+    auto urls = locator.get<ApiUrls>();
+    QString baseUrl;
+    try {
+        baseUrl = urls->baseUrlFor();
+    } catch (...) {
+        Log::e(QStringLiteral("MainPage: the company address is not usable"), std::current_exception());
+    }
+    auto repository = makeHolding<MainRepository, MainRepositoryImpl>(together(storage, db, http, rpc), *db, *storage,
+                                                                      *http, baseUrl, *rpc);
+    MainPage::Params params;
+    params.bloc = std::make_shared<MainBloc>(repository, *storage);
+    params.storage = storage.get();
+    params.session = locator.get<SessionScopeController>().get();
+    auto queue = locator.get<OutboundOperationDao>();
+    params.unsent = makeHolding<UnsentWorkSource, OutboundUnsentWorkSource>(queue, *queue);
+    params.navigate = [&router](AppPagesEnum page, QVariant argument) { router.go(routeOf(page), argument); };
+    if (auto service = locator.tryGet<DiagnosticExportService>())
+        params.exporter = makeHolding<DiagnosticExportCubit, DiagnosticExportCubit>(service, *service);
+    params.support = {urls->env().value(QStringLiteral("MARVO_SUPPORT_PHONE"), QStringLiteral("+998 78 113 00 00")),
+                      QUrl(urls->env().value(QStringLiteral("MARVO_SUPPORT_TELEGRAM"), QStringLiteral("https://t.me/marvo_support"))),
+                      QUrl(urls->env().value(QStringLiteral("MARVO_SUPPORT_WHATSAPP"), QStringLiteral("https://wa.me/998781130000")))};
+    params.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    params.version = QStringLiteral(MARVO_VERSION);
+    params.buildNumber = QStringLiteral(MARVO_BUILD_NUMBER);
+    return new MainPage(std::move(params));
+}
+
+// The page shown inside the frame for `page`; pages still to be built say so.
+QWidget* childPage(AppPagesEnum page) {
+    if (page == AppPagesEnum::dashboardPage)
+        return makePlaceholderPage(routeOf(page), QStringLiteral("PLACEHOLDER_DASHBOARD_TITLE"), QStringLiteral("PLACEHOLDER_DASHBOARD_TEXT"));
+    for (const MenuItem& item : buildMenus({}))
+        for (const SubMenuItem& sub : item.subItems)
+            if (sub.page == page) return makePlaceholderPage(routeOf(page), sub.titleKey, QStringLiteral("MAIN_PAGE_PAGE_PENDING"));
+    static const std::pair<AppPagesEnum, const char*> others[] = {{AppPagesEnum::catalog, "MENU_CATALOG"},
+                                                                  {AppPagesEnum::productImport, "MENU_PRODUCT_IMPORT"},
+                                                                  {AppPagesEnum::newSale, "MENU_NEW_SALE"},
+                                                                  {AppPagesEnum::grocerySale, "MENU_QUICK_SALE"},
+                                                                  {AppPagesEnum::allSales, "MENU_ALL_SALES"}};
+    for (const auto& [p, key] : others)
+        if (p == page) return makePlaceholderPage(routeOf(page), QString::fromLatin1(key), QStringLiteral("MAIN_PAGE_PAGE_PENDING"));
+    return makePlaceholderPage(routeOf(page), QStringLiteral("APP_TITLE"), QStringLiteral("MAIN_PAGE_PAGE_PENDING"));
+}
+
+void installMainWindowRoutes(AppRouter& router, ServiceLocator& locator) {
+    auto frame = std::make_shared<MainFrame>();
+    for (AppPagesEnum page : allPages()) {
+        router.addRoute(routeOf(page), [&router, &locator, frame, page](const QVariant&) -> QWidget* {
+            auto* holder = new QWidget;
+            holder->setObjectName(QStringLiteral("mainFrameHolder"));
+            auto* layout = new QVBoxLayout(holder);
+            layout->setContentsMargins(0, 0, 0, 0);
+            if (!frame->page) {
+                try {
+                    frame->page = buildMainPage(router, locator);
+                } catch (...) {
+                    Log::e(QStringLiteral("MainPage: the main window could not be built"), std::current_exception());
+                    return holder;
+                }
+            }
+            layout->addWidget(frame->page);
+            QWidget* child = nullptr;
+            if (page == AppPagesEnum::profileSettings) {
+                auto dao = locator.get<AppSettingsDao>();
+                auto repository = makeHolding<AppSettingsRepository, AppSettingsRepositoryImpl>(dao, *dao);
+                auto switchLanguage = [&router](const QString& code) {
+                    Localization::setLocale(code);
+                    // The frame and the page are drawn again in the new language.
+                    QTimer::singleShot(0, &router, [&router] {
+                        router.go(routeOf(AppPagesEnum::profileSettings),
+                                  QVariantMap{{QStringLiteral("reload"), QDateTime::currentMSecsSinceEpoch()}});
+                    });
+                };
+                child = new ProfileSettingsPage(std::make_shared<AppSettingsCubit>(repository), switchLanguage);
+            } else {
+                child = childPage(page);
+            }
+            frame->page->setChild(child, page);
+            return holder;
+        });
+    }
+}
+
+}  // namespace
+
+void installWindowRoutes(AppRouter& router, ServiceLocator& locator) {
+    installLoginRoutes(router, locator);
+    installMainWindowRoutes(router, locator);
+}
+
+}  // namespace marvo

@@ -1,0 +1,281 @@
+#include "features/auth/presentation/auth_pages.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+
+#include "core/async/detached.h"
+#include "core/local_source/local_storage.h"
+#include "core/services/crash_reports/crash_reporter.h"
+#include "core/services/localization/localization.h"
+#include "core/services/logging/log.h"
+#include "core/services/session/session_scope_controller.h"
+#include "core/shared_ui/layout/layout_builder.h"
+#include "core/shared_ui/styles/app_colors.h"
+#include "core/shared_ui/styles/app_icons.h"
+#include "core/shared_ui/styles/app_tokens.h"
+#include "shared/presentation/buttons/custom_button.h"
+#include "shared/presentation/components/phone/custom_multi_phone_field.h"
+#include "shared/presentation/dialogs/app_flash_bar.h"
+#include "shared/presentation/text_fields/custom_text_field.h"
+#include "shared/presentation/text_fields/formatted_line_edit.h"
+#include "shared/presentation/widgets/pressable_picture.h"
+
+namespace marvo {
+namespace {
+
+constexpr int formWidth = 420;
+
+PressablePicture* makeLogo() {
+    auto* logo = new PressablePicture;
+    logo->setObjectName(QStringLiteral("authLogo"));
+    logo->setPixmap(AppIcons::get(QStringLiteral("marvoLogoFull")));
+    logo->setAlignment(Qt::AlignCenter);
+    return logo;
+}
+
+// A centred column of `formWidth` on a white page.
+void layOutForm(QWidget* page, QWidget* form) {
+    page->setAutoFillBackground(true);
+    QPalette palette = page->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    page->setPalette(palette);
+    form->setFixedWidth(formWidth);
+    layout::Column{layout::stretch, layout::Row{layout::stretch, form, layout::stretch}, layout::stretch}.attachTo(page);
+}
+
+CustomButton::Params primaryButton(QString text, std::function<void()> onPressed) {
+    CustomButton::Params p;
+    p.text = std::move(text);
+    p.onPressed = std::move(onPressed);
+    p.color = QColor::fromRgba(AppColors::primary);
+    p.textColor = Qt::white;
+    return p;
+}
+
+// The long press on the logo flips the stored request-log switch.
+QCoro::Task<> flipShowRequests(QPointer<QWidget> page, LocalStorage* storage) {
+    const bool next = !storage->showRequests();
+    co_await storage->setShowRequests(next);
+    if (page)
+        AppFlashBar::show(page, QStringLiteral("Show requests: ") + (next ? QStringLiteral("true") : QStringLiteral("false")),
+                          FlashBarType::success);
+}
+
+}  // namespace
+
+AuthDomainPage::AuthDomainPage(Params params, QWidget* parent) : Page(params.bloc, parent), _p(std::move(params)) {
+    setObjectName(QStringLiteral("AuthDomainPage"));
+    _logo = makeLogo();
+    _logo->onLongPress = [this] { startDetached(toggleShowRequests(), QStringLiteral("AuthDomainPage: show requests")); };
+
+    auto* help = new QLabel;
+    help->setObjectName(QStringLiteral("authDomainHelp"));
+    help->setPixmap(AppIcons::get(QStringLiteral("question")));
+    help->setToolTip(l10n("AUTH_DOMAIN_TOOLTIP"));
+
+    CustomTextField::Params fp;
+    fp.hintText = l10n("AUTH_DOMAIN_HINT");
+    fp.autofocus = true;
+    fp.suffixText = _p.domainSuffix;
+    fp.onChanged = [this](const QString&) { controller().add(AuthDomainSetError{false}); };
+    fp.onSubmitted = [this](const QString&) { submit(); };
+    _field = new CustomTextField(fp);
+    _field->setObjectName(QStringLiteral("companyField"));
+
+    _fieldError = styledText({}, TextStyle::bodySmall, Tone::danger);
+    _fieldError->setObjectName(QStringLiteral("companyFieldError"));
+    _fieldError->setWordWrap(true);
+    _fieldError->hide();
+
+    _next = new CustomButton(primaryButton(l10n("AUTH_NEXT"), [this] { submit(); }));
+    _next->setObjectName(QStringLiteral("authNextButton"));
+
+    auto* form = layout::Column{
+        _logo,
+        layout::Gap{Space::xxxl},
+        styledText(l10n("AUTH_LOGIN_TITLE"), TextStyle::pageTitle, Tone::strong),
+        layout::Gap{Space::l},
+        layout::Row{styledText(l10n("AUTH_DOMAIN_LABEL"), TextStyle::bodySmall, Tone::normal), help, layout::stretch}.spacing(Space::xs),
+        _field,
+        _fieldError,
+        layout::Gap{Space::l},
+        _next,
+    }.spacing(Space::s).widget();
+    layOutForm(this, form);
+    start();
+}
+
+void AuthDomainPage::submit() {
+    const QString text = _field->text();
+    if (text.isEmpty()) {
+        controller().add(AuthDomainSetError{true});
+        return;
+    }
+    startDetached(runSubmit(text), QStringLiteral("AuthDomainPage: submit"));
+}
+
+QCoro::Task<> AuthDomainPage::runSubmit(QString text) {
+    QPointer<AuthDomainPage> self(this);
+    const CompanyEntry entry = parseCompanyEntry(text);
+    co_await _p.storage->setServerType(entry.serverType);
+    if (!self) co_return;
+    controller().add(GetIpAddressInfo{entry.name});
+    controller().add(CheckCompanyEvent{entry.name});
+}
+
+QCoro::Task<> AuthDomainPage::toggleShowRequests() { co_await flipShowRequests(QPointer<QWidget>(this), _p.storage); }
+
+void AuthDomainPage::render(const AuthDomainState& state) {
+    _field->setHasError(state.errorCompanyName);
+    _fieldError->setText(state.fieldErrorKey.isEmpty() ? QString() : l10n(state.fieldErrorKey));
+    _fieldError->setVisible(!state.fieldErrorKey.isEmpty());
+    auto button = _next->params();
+    button.isLoading = state.checkCompanyStatus == SubmissionStatus::inProgress;
+    _next->setParams(button);
+
+    if (state.checkCompanyStatus == _shownStatus) return;
+    _shownStatus = state.checkCompanyStatus;
+    if (state.checkCompanyStatus == SubmissionStatus::success) {
+        if (_p.onFound)
+            _p.onFound({state.companyId, _field->text().trimmed(), state.searchedName, state.subdomen});
+    } else if (state.checkCompanyStatus == SubmissionStatus::failure) {
+        if (state.fieldErrorKey.isEmpty()) {
+            QString message = state.errorMessage;
+            if (message == QLatin1String("NOT_FOUND")) message = l10n("AUTH_COMPANY_NOT_FOUND");
+            else if (message == QLatin1String("Connection error")) message = l10n("NO_INTERNET_CONNECTION");
+            AppFlashBar::show(this, message, FlashBarType::error);
+        }
+        controller().add(AuthDomainChangeStatus{});
+    }
+}
+
+AuthPasswordPage::AuthPasswordPage(Params params, QWidget* parent) : Page(params.bloc, parent), _p(std::move(params)) {
+    setObjectName(QStringLiteral("AuthPasswordPage"));
+    auto* logo = makeLogo();
+
+    CustomMultiPhoneField::Params pp;
+    pp.autofocus = true;
+    pp.initialCountry = _p.storage ? _p.storage->country() : QStringLiteral("UZ");
+    pp.onChanged = [this](const QString& number) { _phoneNumber = number; };
+    _phone = new CustomMultiPhoneField(pp);
+    _phone->setObjectName(QStringLiteral("phoneField"));
+
+    _eye = new QLabel;
+    _eye->setObjectName(QStringLiteral("passwordEye"));
+    _eye->setCursor(Qt::PointingHandCursor);
+    _eye->setFixedSize(24, 24);
+    _eye->installEventFilter(this);
+    CustomTextField::Params wp;
+    wp.hintText = l10n("AUTH_PASSWORD_HINT");
+    wp.obscureText = true;
+    wp.suffixIcon = _eye;
+    wp.onChanged = [this](const QString&) { controller().add(AuthPasswordSetError{false}); };
+    wp.onSubmitted = [this](const QString&) { submit(); };
+    _password = new CustomTextField(wp);
+    _password->setObjectName(QStringLiteral("passwordField"));
+    _eye->setPixmap(AppIcons::get(QStringLiteral("openLock"), QColor::fromRgba(AppColors::disabledGrey), 20));
+
+    _signIn = new CustomButton(primaryButton(l10n("AUTH_PASSWORD_SIGN_IN"), [this] { submit(); }));
+    _signIn->setObjectName(QStringLiteral("signInButton"));
+
+    auto* form = layout::Column{
+        logo,
+        layout::Gap{Space::xxxl},
+        styledText(l10n("AUTH_LOGIN_TITLE"), TextStyle::pageTitle, Tone::strong),
+        layout::Gap{Space::l},
+        styledText(l10n("AUTH_PASSWORD_PHONE_NUMBER"), TextStyle::bodySmall),
+        _phone,
+        layout::Gap{Space::s},
+        layout::Row{styledText(l10n("PASSWORD"), TextStyle::bodySmall), layout::stretch,
+                    styledText(l10n("AUTH_PASSWORD_FORGOT"), TextStyle::bodySmall, Tone::accent)},
+        _password,
+        layout::Gap{Space::l},
+        _signIn,
+        layout::Row{layout::stretch, styledText(l10n("AUTH_PASSWORD_NO_ACCOUNT"), TextStyle::bodySmall, Tone::hint),
+                    styledText(l10n("AUTH_PASSWORD_CREATE_ACCOUNT"), TextStyle::bodySmall, Tone::accent), layout::stretch}
+            .spacing(Space::xxs),
+    }.spacing(Space::s).widget();
+    layOutForm(this, form);
+    start();
+}
+
+bool AuthPasswordPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _eye && event->type() == QEvent::MouseButtonRelease) {
+        togglePasswordVisible();
+        return true;
+    }
+    return Page::eventFilter(watched, event);
+}
+
+void AuthPasswordPage::togglePasswordVisible() {
+    _passwordVisible = !_passwordVisible;
+    _password->lineEdit()->setEchoMode(_passwordVisible ? QLineEdit::Normal : QLineEdit::Password);
+    _eye->setPixmap(AppIcons::get(QStringLiteral("openLock"),
+                                  QColor::fromRgba(_passwordVisible ? AppColors::primary : AppColors::disabledGrey), 20));
+}
+
+void AuthPasswordPage::submit() {
+    const QString password = _password->text();
+    if (_phoneNumber.isEmpty() || password.isEmpty()) {
+        controller().add(AuthPasswordSetError{true});
+        return;
+    }
+    const AuthPasswordArguments& a = _p.arguments;
+    controller().add(RequestSignInEvent{a.companyId, a.companyName, _phoneNumber, password, a.subdomen, a.searchName});
+}
+
+void AuthPasswordPage::render(const AuthPasswordState& state) {
+    _phone->setHasError(state.errorAuth);
+    _password->setHasError(state.errorAuth);
+    auto button = _signIn->params();
+    button.isLoading = state.signInStatus == SubmissionStatus::inProgress;
+    _signIn->setParams(button);
+
+    if (state.signInStatus == _shownStatus) return;
+    _shownStatus = state.signInStatus;
+    const QString serverType = _p.storage ? _p.storage->serverType() : QString();
+    if (state.signInStatus == SubmissionStatus::success) {
+        AnalyticsService::sendEvent(serverType, QStringLiteral("auth_login"));
+        controller().add(AuthPasswordChangeStatus{});
+        startDetached(beginSession(), QStringLiteral("AuthPasswordPage: session"));
+    } else if (state.signInStatus == SubmissionStatus::failure) {
+        AnalyticsService::sendEvent(serverType, QStringLiteral("auth_wrong_credentials"));
+        QString message = state.errorMessage;
+        if (message == QLatin1String("username or password is wrong")) message = l10n("AUTH_PASSWORD_INVALID_CREDENTIALS");
+        else if (message == QLatin1String("Connection error")) message = l10n("NO_INTERNET_CONNECTION");
+        AppFlashBar::show(this, message, FlashBarType::error);
+        controller().add(AuthPasswordChangeStatus{});
+    }
+}
+
+QCoro::Task<> AuthPasswordPage::beginSession() {
+    QPointer<AuthPasswordPage> self(this);
+    SessionScopeController* session = _p.session;
+    LocalStorage* storage = _p.storage;
+    if (!session) co_return;
+    std::exception_ptr failure;
+    try {
+        co_await session->begin();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        Log::e(QStringLiteral("sign-in: the session could not begin"), failure);
+        CrashReporter::captureException(failure, QStringLiteral("sign-in"));
+        if (self) {
+            QString detail;
+            try {
+                std::rethrow_exception(failure);
+            } catch (const std::exception& e) {
+                detail = QString::fromUtf8(e.what());
+            } catch (...) {
+            }
+            AppFlashBar::show(self, l10n("UNEXPECTED_ERROR_OCCURRED") + QLatin1Char('\n') + detail, FlashBarType::error);
+        }
+        co_return;
+    }
+    if (storage) CrashReporter::setUser(storage->userId());
+}
+
+}  // namespace marvo

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+#include "core/presentation/page.h"
+#include "features/auth/presentation/auth_blocs.h"
+
+class QLabel;
+
+namespace marvo {
+
+class CustomButton;
+class CustomMultiPhoneField;
+class CustomTextField;
+class LocalStorage;
+class PressablePicture;
+class SessionScopeController;
+
+// The company step on "/authDomain".
+class AuthDomainPage : public Page<AuthDomainBloc> {
+    Q_OBJECT
+public:
+    struct Params {
+        std::shared_ptr<AuthDomainBloc> bloc;
+        LocalStorage* storage = nullptr;
+        std::function<void(const AuthPasswordArguments&)> onFound;  // opens the second step
+        QString domainSuffix;                                       // ".<production web domain>"
+    };
+    explicit AuthDomainPage(Params params, QWidget* parent = nullptr);
+
+    [[nodiscard]] CustomTextField* companyField() const { return _field; }
+    [[nodiscard]] CustomButton* nextButton() const { return _next; }
+    [[nodiscard]] QLabel* fieldError() const { return _fieldError; }
+    [[nodiscard]] PressablePicture* logo() const { return _logo; }
+    void submit();
+
+protected:
+    void render(const AuthDomainState& state) override;
+
+private:
+    QCoro::Task<> runSubmit(QString text);
+    QCoro::Task<> toggleShowRequests();
+
+    Params _p;
+    PressablePicture* _logo;
+    CustomTextField* _field;
+    QLabel* _fieldError;
+    CustomButton* _next;
+    SubmissionStatus _shownStatus = SubmissionStatus::initial;
+};
+
+// The sign-in step on "/authPassword".
+class AuthPasswordPage : public Page<AuthPasswordBloc> {
+    Q_OBJECT
+public:
+    struct Params {
+        std::shared_ptr<AuthPasswordBloc> bloc;
+        LocalStorage* storage = nullptr;
+        SessionScopeController* session = nullptr;
+        AuthPasswordArguments arguments;
+    };
+    explicit AuthPasswordPage(Params params, QWidget* parent = nullptr);
+
+    [[nodiscard]] CustomMultiPhoneField* phoneField() const { return _phone; }
+    [[nodiscard]] CustomTextField* passwordField() const { return _password; }
+    [[nodiscard]] CustomButton* signInButton() const { return _signIn; }
+    [[nodiscard]] bool passwordVisible() const { return _passwordVisible; }
+    void togglePasswordVisible();
+    void submit();
+
+protected:
+    void render(const AuthPasswordState& state) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QCoro::Task<> beginSession();
+
+    Params _p;
+    CustomMultiPhoneField* _phone;
+    CustomTextField* _password;
+    QLabel* _eye;
+    CustomButton* _signIn;
+    QString _phoneNumber;
+    bool _passwordVisible = false;
+    SubmissionStatus _shownStatus = SubmissionStatus::initial;
+};
+
+}  // namespace marvo

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "core/async/stream.h"
+#include "features/main_window/domain/main_window_entities.h"
+#include "shared/domain/shop_entity.h"
+#include "shared/domain/user_entity.h"
+
+namespace marvo {
+
+class HttpClient;
+class LocalStorage;
+class MarvoSqliteDatabase;
+class OutboundOperationDao;
+class WsRpcClient;
+
+// A server-side change that was not confirmed: refused, failed, no answer in time, or no
+// correlation id to wait for. Nothing local was changed.
+class ChangeNotConfirmed : public std::runtime_error {
+public:
+    explicit ChangeNotConfirmed(const std::string& what) : std::runtime_error(what) {}
+};
+
+// What the main window reads and changes.
+class MainRepository {
+public:
+    virtual ~MainRepository() = default;
+    [[nodiscard]] virtual Stream<UserEntity> watchUserSelf() = 0;
+    [[nodiscard]] virtual Stream<PermissionsBySlug> getUserPermissions() = 0;
+    [[nodiscard]] virtual Stream<std::vector<ShopEntity>> watchShops() = 0;
+    // Nothing while the company row is not stored.
+    [[nodiscard]] virtual Stream<std::optional<CompanyEntity>> getCompany(QString companyId) = 0;
+    // All shops of the local database; empty when reading fails (logged).
+    virtual QCoro::Task<std::vector<ShopEntity>> getShops() = 0;
+    // Asks the server to move the user to `shopId` and waits for its websocket answer. On a
+    // confirmed change the local user record takes the shop and the settings remember it; throws
+    // ChangeNotConfirmed otherwise, with nothing local changed.
+    virtual QCoro::Task<> changeShop(QString shopId, QString shopName) = 0;
+    // Rebinds the user's current cashbox on the server and, once confirmed, in the local record.
+    // An empty id does nothing. Throws ChangeNotConfirmed when the server did not confirm.
+    virtual QCoro::Task<> bindCurrentCashbox(QString cashboxId) = 0;
+};
+
+class MainRepositoryImpl final : public MainRepository {
+public:
+    static constexpr std::chrono::seconds answerWait{20};
+
+    // `http` is the session client (base address from the settings' subdomain).
+    MainRepositoryImpl(MarvoSqliteDatabase& db, LocalStorage& storage, HttpClient& http, QString baseUrl,
+                       WsRpcClient& rpc, std::chrono::milliseconds wait = answerWait);
+
+    Stream<UserEntity> watchUserSelf() override;
+    Stream<PermissionsBySlug> getUserPermissions() override;
+    Stream<std::vector<ShopEntity>> watchShops() override;
+    Stream<std::optional<CompanyEntity>> getCompany(QString companyId) override;
+    QCoro::Task<std::vector<ShopEntity>> getShops() override;
+    QCoro::Task<> changeShop(QString shopId, QString shopName) override;
+    QCoro::Task<> bindCurrentCashbox(QString cashboxId) override;
+
+private:
+    QCoro::Task<QString> awaitConfirmation(QString correlationId, QString slug);
+
+    MarvoSqliteDatabase& _db;
+    LocalStorage& _storage;
+    HttpClient& _http;
+    QString _baseUrl;
+    WsRpcClient& _rpc;
+    std::chrono::milliseconds _wait;
+};
+
+// Counts what a logout would lose.
+class UnsentWorkSource {
+public:
+    virtual ~UnsentWorkSource() = default;
+    virtual QCoro::Task<UnsentWorkSummary> exitSummary() = 0;
+};
+
+// Over the outbound queue: every unresolved operation counts; a read failure counts as unknown.
+class OutboundUnsentWorkSource final : public UnsentWorkSource {
+public:
+    explicit OutboundUnsentWorkSource(OutboundOperationDao& queue) : _queue(queue) {}
+    QCoro::Task<UnsentWorkSummary> exitSummary() override;
+
+private:
+    OutboundOperationDao& _queue;
+};
+
+}  // namespace marvo

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+#include "shared/data/user_permissions_snapshot_entity_mapper.h"
+
+namespace marvo {
+
+// The pages of the main window; the route of a page is "/" + its name.
+enum class AppPagesEnum {
+    dashboardPage,
+    catalog,
+    productImport,
+    newSale,
+    grocerySale,
+    allSales,
+    clientsDebt,
+    profileSettings,
+    equipmentSettings,
+    applications,
+};
+[[nodiscard]] QString nameOf(AppPagesEnum page);
+[[nodiscard]] QString routeOf(AppPagesEnum page);
+[[nodiscard]] std::optional<AppPagesEnum> pageOfRoute(const QString& route);
+[[nodiscard]] const std::vector<AppPagesEnum>& allPages();
+
+struct CompanyEntity {
+    std::optional<QString> inn;
+    std::optional<QString> name;
+    bool financesEnabled = false;
+    bool operator==(const CompanyEntity&) const = default;
+};
+
+// One sub-entry of the side menu: a page. Titles are message keys, translated when drawn.
+struct SubMenuItem {
+    QString titleKey;
+    AppPagesEnum page;
+    bool operator==(const SubMenuItem&) const = default;
+};
+// One entry of the side menu: an icon and a group of pages.
+struct MenuItem {
+    QString icon;
+    QString titleKey;
+    std::vector<SubMenuItem> subItems;
+    bool operator==(const MenuItem&) const = default;
+};
+
+// A slug counts as granted when the map holds it and that permission is active.
+[[nodiscard]] bool isGranted(const PermissionsBySlug& permissions, const QString& slug);
+// The side menu the user's permissions allow, in menu order.
+[[nodiscard]] std::vector<MenuItem> buildMenus(const PermissionsBySlug& permissions);
+
+// The unsent outbound work a logout would lose.
+struct UnsentWorkSummary {
+    int count = 0;               // unresolved operations (and a legacy backlog, when counted)
+    bool countKnown = true;      // false when the backlog could not be counted
+    bool needsUser = false;      // some operation failed for good and needs the user
+    [[nodiscard]] bool blocksLogout() const { return count != 0 || !countKnown; }
+    bool operator==(const UnsentWorkSummary&) const = default;
+};
+
+// Figures of the sync progress control.
+struct SyncFigures {
+    qint64 offlineOrders = 0;
+    qint64 successOrders = 0;
+    qint64 apiProductsCount = 0;
+    qint64 dbProductsCount = 0;
+    qint64 settingsCount = 0;
+    bool operator==(const SyncFigures&) const = default;
+};
+struct SyncFractions {
+    double orders = 0, products = 0, customers = 1, settings = 0, overall = 0;
+};
+[[nodiscard]] SyncFractions syncFractions(const SyncFigures& figures);
+// A fraction as a whole percentage, truncated ("95", "106").
+[[nodiscard]] int percentOf(double fraction);
+
+// The version text as shown: "2.5.0-build.12" -> "2.5.0+12".
+[[nodiscard]] QString displayVersion(const QString& version);
+// Only https addresses with a host are opened from a version file.
+[[nodiscard]] bool isSafeDownloadUrl(const QString& url);
+
+}  // namespace marvo

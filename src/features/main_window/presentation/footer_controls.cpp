@@ -1,0 +1,374 @@
+#include "features/main_window/presentation/footer_controls.h"
+
+#include <QEnterEvent>
+#include <QBoxLayout>
+#include <QFrame>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QToolButton>
+
+#include "core/async/detached.h"
+#include "core/services/localization/localization.h"
+#include "core/services/logging/log.h"
+#include "core/shared_ui/layout/layout_builder.h"
+#include "core/shared_ui/styles/app_colors.h"
+#include "core/shared_ui/styles/app_icons.h"
+#include "core/shared_ui/styles/app_tokens.h"
+#include "features/main_window/presentation/main_window_dialogs.h"
+#include "shared/presentation/buttons/custom_button.h"
+#include "shared/presentation/dialogs/app_flash_bar.h"
+
+namespace marvo {
+namespace {
+
+QLabel* iconLabel(const QString& name, std::optional<QColor> color = std::nullopt, std::optional<int> size = std::nullopt) {
+    auto* l = new QLabel;
+    l->setPixmap(AppIcons::get(name, color, size));
+    return l;
+}
+
+QFrame* floatingCard(QWidget* anchor, const QString& name) {
+    auto* card = new QFrame(anchor->window());
+    card->setObjectName(name);
+    card->setAttribute(Qt::WA_StyledBackground);
+    card->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid #E0E0E0; border-radius: 16px; }").arg(name));
+    return card;
+}
+
+void placeBeside(QWidget* card, QWidget* anchor) {
+    card->adjustSize();
+    const QPoint at = anchor->mapTo(anchor->window(), QPoint(anchor->width() + 8, anchor->height() - card->height()));
+    card->move(at.x(), std::max(8, at.y()));
+    card->raise();
+    card->show();
+}
+
+}  // namespace
+
+// ---- progress ----
+
+ProgressBar::ProgressBar(bool expanded, std::function<void()> onTap, QWidget* parent)
+    : QWidget(parent), _expanded(expanded), _onTap(std::move(onTap)) {
+    setObjectName(QStringLiteral("SyncProgressBar"));
+    setCursor(Qt::PointingHandCursor);
+    if (_expanded) {
+        setFixedHeight(100);
+        _dot = new QLabel;
+        _dot->setFixedSize(10, 10);
+        _bar = new QProgressBar;
+        _bar->setRange(0, 100);
+        _bar->setTextVisible(false);
+        _bar->setFixedHeight(8);
+        _percent = styledText({}, TextStyle::bodySmall, Tone::strong);
+        layout::Column{
+            layout::Row{_dot, styledText(l10n("MAIN_PAGE_SYNCHRONIZATION"), TextStyle::bodySmall, Tone::strong), layout::stretch}
+                .spacing(Space::s),
+            layout::Row{layout::Cell{_bar, 1}, _percent}.spacing(Space::s),
+        }.margins(Space::m).spacing(Space::s).attachTo(this);
+        setSurface(this, Surface::panel);
+        setAttribute(Qt::WA_StyledBackground);
+    } else {
+        _icon = new QToolButton;
+        _icon->setFixedSize(48, 48);
+        _icon->setAutoRaise(true);
+        connect(_icon, &QToolButton::clicked, this, [this] {
+            if (_onTap) _onTap();
+        });
+        layout::Row{layout::stretch, _icon, layout::stretch}.margins(Space::none).attachTo(this);
+    }
+    setOnline(true);
+    setFigures({});
+}
+
+void ProgressBar::setFigures(const SyncFigures& figures) {
+    _figures = figures;
+    const SyncFractions f = syncFractions(figures);
+    // A share beyond the whole (more delivered than counted) is drawn full, not empty.
+    const double drawn = std::clamp(f.overall, 0.0, 1.0);
+    _complete = f.overall == 1.0;
+    if (_bar) _bar->setValue(percentOf(drawn));
+    if (_percent) _percent->setText(QString::number(percentOf(f.overall)) + QStringLiteral(" %"));
+    if (_icon)
+        _icon->setIcon(QIcon(AppIcons::get(QStringLiteral("stats"),
+                                           QColor::fromRgba(_complete ? AppColors::success : AppColors::error), 24)));
+}
+
+void ProgressBar::setOnline(bool online) {
+    if (!_dot) return;
+    _dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 5px;")
+                            .arg(QColor::fromRgba(online ? AppColors::success : AppColors::error).name()));
+}
+
+int ProgressBar::barValue() const { return _bar ? _bar->value() : percentOf(std::clamp(syncFractions(_figures).overall, 0.0, 1.0)); }
+
+QString ProgressBar::percentText() const { return _percent ? _percent->text() : QString(); }
+
+void ProgressBar::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    if (_card) _card->deleteLater();
+    auto* card = floatingCard(this, QStringLiteral("syncStatsCard"));
+    auto* stats = new StatsTooltip(syncFractions(_figures), card);
+    layout::Column{stats}.margins(Space::s).attachTo(card);
+    _card = card;
+    placeBeside(card, this);
+}
+
+void ProgressBar::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    if (_card) {
+        _card->hide();
+        _card->deleteLater();
+    }
+    _card = nullptr;
+}
+
+void ProgressBar::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && _onTap) _onTap();
+}
+
+StatsTooltip::StatsTooltip(const SyncFractions& f, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("StatsTooltip"));
+    struct Row {
+        const char* icon;
+        const char* title;
+        double fraction;
+    };
+    const Row rows[] = {{"cash", "TRANSACTIONS", f.orders},
+                        {"cube", "PRODUCTS", f.products},
+                        {"people", "MENU_CLIENTS", 1.0},
+                        {"setting", "SETTINGS", f.settings}};
+    auto* grid = new QWidget;
+    auto* column = new QVBoxLayout(grid);
+    column->setContentsMargins(8, 8, 8, 8);
+    column->setSpacing(12);
+    for (const Row& r : rows) {
+        const QString percent = QString::number(percentOf(r.fraction)) + QLatin1Char('%');
+        _percentages << percent;
+        auto* value = styledText(percent, TextStyle::bodySmall, Tone::primary);
+        value->setObjectName(QStringLiteral("statsValue"));
+        auto* row = layout::Row{iconLabel(QString::fromLatin1(r.icon), QColor::fromRgba(AppColors::primary), 20),
+                                styledText(l10n(r.title), TextStyle::bodySmall, Tone::strong), layout::stretch, value}
+                        .spacing(Space::s)
+                        .widget();
+        row->setMinimumWidth(220);
+        column->addWidget(row);
+    }
+    layout::Column{grid}.margins(Space::none).attachTo(this);
+}
+
+QStringList StatsTooltip::percentages() const { return _percentages; }
+
+// ---- support ----
+
+SupportButton::SupportButton(bool expanded, SupportContacts contacts, UrlOpener openUrl, QWidget* parent)
+    : QWidget(parent), _expanded(expanded), _contacts(std::move(contacts)), _openUrl(std::move(openUrl)) {
+    setObjectName(QStringLiteral("SupportButton"));
+    setCursor(Qt::PointingHandCursor);
+    setFixedHeight(_expanded ? 56 : 48);
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#SupportButton { background: %1; border-radius: 16px; }")
+                      .arg(QColor::fromRgba(_expanded ? AppColors::primary : AppColors::white).name()));
+    _icon = new QLabel;
+    _label = styledText({}, TextStyle::bodySmall, Tone::onPrimary);
+    _label->setObjectName(QStringLiteral("supportLabel"));
+    _label->setVisible(_expanded);
+    layout::Row{layout::stretch, _icon, _label, layout::stretch}.spacing(Space::s).attachTo(this);
+    refresh();
+}
+
+void SupportButton::refresh() {
+    const bool open = popoverOpen();
+    const QColor tint = _expanded ? QColor(Qt::white) : QColor::fromRgba(AppColors::primary);
+    _icon->setPixmap(open ? AppIcons::get(QStringLiteral("chevronDown"), tint).transformed(QTransform().rotate(180))
+                          : AppIcons::get(QStringLiteral("support"), tint, 24));
+    _label->setText(open ? l10n("PRINT_CANCEL") : l10n("MAIN_PAGE_NEED_HELP"));
+}
+
+void SupportButton::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) return;
+    if (popoverOpen()) closePopover(false);
+    else openPopover();
+}
+
+void SupportButton::openPopover() {
+    if (popoverOpen()) return;
+    auto* card = floatingCard(this, QStringLiteral("supportPopover"));
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(8, 8, 8, 8);
+    column->setSpacing(8);
+    struct Row {
+        QString label;
+        const char* icon;
+    };
+    const Row rows[] = {{l10n("APPLICATIONS_CONTACTS"), "info"}, {QStringLiteral("Telegram"), "telegram"},
+                        {QStringLiteral("WhatsApp"), "whatsapp"}};
+    for (int i = 0; i < 3; ++i) {
+        CustomButton::Params p;
+        p.text = rows[i].label;
+        p.color = QColor::fromRgba(AppColors::panelGrey);
+        p.textColor = Qt::black;
+        p.width = 240;
+        p.onPressed = [this, i] { choose(i); };
+        auto* row = new CustomButton(p);
+        row->setObjectName(QStringLiteral("supportRow%1").arg(i));
+        column->addWidget(row);
+    }
+    _popover = card;
+    placeBeside(card, this);
+    refresh();
+}
+
+void SupportButton::choose(int row) {
+    if (!popoverOpen()) return;
+    if (row == 0) {
+        closePopover(true);
+        return;
+    }
+    const QUrl url = row == 1 ? _contacts.telegram : _contacts.whatsapp;
+    // A chat that cannot be opened says so; the pop-over stays for another choice.
+    bool opened = false;
+    try {
+        opened = url.isValid() && !url.isEmpty() && _openUrl && _openUrl(url);
+    } catch (...) {
+        Log::e(QStringLiteral("SupportButton: the chat link could not be opened"), std::current_exception());
+    }
+    if (!opened) {
+        Log::w(QStringLiteral("SupportButton: the chat link could not be opened: ") + url.toString());
+        AppFlashBar::show(this, l10n("SUPPORT_CHAT_OPEN_FAILED"), FlashBarType::error);
+    }
+}
+
+void SupportButton::closePopover(bool openContacts) {
+    if (_popover) _popover->deleteLater();
+    _popover = nullptr;
+    refresh();
+    if (openContacts) {
+        QPointer<SupportButton> self(this);
+        auto show = [](QPointer<SupportButton> self, QString phone) -> QCoro::Task<> {
+            if (!self) co_return;
+            co_await showDialogCustom(self, new SupportContactsDialog(phone));
+        };
+        startDetached(show(self, _contacts.phone), QStringLiteral("SupportButton: contacts"));
+    }
+}
+
+SupportContactsDialog::SupportContactsDialog(const QString& phone, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("SupportContactsDialog"));
+    setFixedWidth(460);
+    auto* phoneLabel = styledText(phone, TextStyle::sectionTitle, Tone::strong);
+    phoneLabel->setObjectName(QStringLiteral("supportPhone"));
+    phoneLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* box = layout::Column{styledText(l10n("MARVO_PAY_SUPPORT_PHONE_LABEL"), TextStyle::caption, Tone::hint), phoneLabel}
+                    .margins(Space::l)
+                    .widget();
+    box->setObjectName(QStringLiteral("supportPhoneBox"));
+    box->setAttribute(Qt::WA_StyledBackground);
+    box->setStyleSheet(QStringLiteral("#supportPhoneBox { border: 2px dashed #BDBDBD; border-radius: 16px; }"));
+    auto* title = styledText(l10n("MAIN_PAGE_SUPPORT_TITLE"), TextStyle::sectionTitle, Tone::strong);
+    auto* text = styledText(l10n("MAIN_PAGE_SUPPORT_DESCRIPTION"), TextStyle::body, Tone::normal);
+    text->setWordWrap(true);
+    layout::Column{
+        layout::Row{iconLabel(QStringLiteral("exclamationIcon")), layout::stretch, dialogCloseButton([this] { closeDialogOf(this, 0); })},
+        title,
+        text,
+        box,
+    }.margins(Space::xxl).spacing(Space::m).attachTo(this);
+}
+
+// ---- update ----
+
+UpdateDialog::UpdateDialog(std::optional<NewVersion> version, SupportButton::UrlOpener openUrl, QWidget* parent)
+    : QWidget(parent), _version(std::move(version)), _openUrl(std::move(openUrl)) {
+    setObjectName(QStringLiteral("UpdateDialog"));
+    setFixedWidth(440);
+    auto* warning = iconLabel(QStringLiteral("warningCircular"), QColor::fromRgba(AppColors::primary), 48);
+    warning->setAlignment(Qt::AlignCenter);
+    auto* title = styledText(l10n("UPDATE_AVAILABLE_TITLE"), TextStyle::sectionTitle, Tone::strong);
+    title->setAlignment(Qt::AlignCenter);
+    auto* text = styledText(l10n("UPDATE_AVAILABLE_DESCRIPTION"), TextStyle::body, Tone::normal);
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    if (!_version || !_version->force) {
+        CustomButton::Params skip;
+        skip.text = l10n("UPDATE_SKIP");
+        skip.color = QColor::fromRgba(AppColors::panelGrey);
+        skip.textColor = Qt::black;
+        skip.onPressed = [this] { closeDialogOf(this, 0); };
+        _skip = new CustomButton(skip);
+        _skip->setObjectName(QStringLiteral("updateSkip"));
+        buttons->addWidget(_skip, 1);
+    }
+    CustomButton::Params now;
+    now.text = l10n("UPDATE_NOW");
+    now.color = QColor::fromRgba(AppColors::primary);
+    now.textColor = Qt::white;
+    now.onPressed = [this] {
+        const QString url = _version ? _version->url : QString();
+        bool opened = false;
+        if (isSafeDownloadUrl(url)) {
+            try {
+                opened = _openUrl && _openUrl(QUrl(url));
+            } catch (...) {
+                Log::e(QStringLiteral("patch install error"), std::current_exception());
+            }
+        } else {
+            Log::w(QStringLiteral("UpdateDialog: refused a download address that is not https"));
+        }
+        if (!opened) AppFlashBar::show(this, l10n("MAIN_PAGE_UPDATE_ERROR"), FlashBarType::error);
+    };
+    _now = new CustomButton(now);
+    _now->setObjectName(QStringLiteral("updateNow"));
+    buttons->addWidget(_now, 1);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(12);
+    column->addWidget(warning);
+    column->addWidget(title);
+    column->addWidget(text);
+    column->addLayout(buttons);
+}
+
+// ---- profile button ----
+
+QString ProfileButton::labelOf(const std::optional<QString>& first, const std::optional<QString>& last) {
+    const QString l = last.value_or(QString());
+    return first.value_or(QString()) + QLatin1Char(' ') + (l.isEmpty() ? QStringLiteral(" ") : l.left(1)) + QLatin1Char('.');
+}
+
+QString ProfileButton::initialsOf(const std::optional<QString>& first, const std::optional<QString>& last) {
+    const auto initial = [](const std::optional<QString>& s) {
+        return s && !s->isEmpty() ? s->left(1).toUpper() : QStringLiteral(" ");
+    };
+    return initial(first) + initial(last);
+}
+
+ProfileButton::ProfileButton(Params params, QWidget* parent) : QWidget(parent), _p(std::move(params)) {
+    setObjectName(QStringLiteral("ProfileButton"));
+    setCursor(Qt::PointingHandCursor);
+    auto* avatar = styledText(initialsOf(_p.firstName, _p.lastName), TextStyle::bodySmall, Tone::onPrimary);
+    avatar->setObjectName(QStringLiteral("profileInitials"));
+    avatar->setFixedSize(32, 32);
+    avatar->setAlignment(Qt::AlignCenter);
+    avatar->setStyleSheet(QStringLiteral("background: %1; border-radius: 16px;").arg(QColor::fromRgba(AppColors::primary).name()));
+    if (!_p.expanded) {
+        layout::Row{layout::stretch, avatar, layout::stretch}.margins(Space::s).attachTo(this);
+        return;
+    }
+    _name = styledText(labelOf(_p.firstName, _p.lastName), TextStyle::bodySmall, Tone::strong);
+    _name->setObjectName(QStringLiteral("profileName"));
+    auto* shop = styledText(_p.shopName, TextStyle::caption, Tone::hint);
+    shop->setObjectName(QStringLiteral("profileShop"));
+    shop->setMaximumWidth(170);
+    layout::Row{avatar, layout::Column{_name, shop}.spacing(Space::xxs), layout::stretch}.margins(Space::s).spacing(Space::s).attachTo(this);
+}
+
+QString ProfileButton::nameText() const { return _name ? _name->text() : QString(); }
+
+void ProfileButton::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && _p.onTap) _p.onTap();
+}
+
+}  // namespace marvo

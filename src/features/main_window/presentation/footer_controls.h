@@ -1,0 +1,151 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+#include "features/main_window/domain/main_window_entities.h"
+
+class QLabel;
+class QProgressBar;
+class QToolButton;
+
+namespace marvo {
+
+class CustomButton;
+
+// The sync progress control of the side menu's footer: four figures condensed into one share,
+// the statistics card while the pointer rests on it, the dashboard on a click.
+class ProgressBar : public QWidget {
+    Q_OBJECT
+public:
+    ProgressBar(bool expanded, std::function<void()> onTap, QWidget* parent = nullptr);
+    void setFigures(const SyncFigures& figures);
+    void setOnline(bool online);
+
+    [[nodiscard]] int barValue() const;      // 0..100, what the bar draws
+    [[nodiscard]] QString percentText() const;
+    [[nodiscard]] bool compactIsComplete() const { return _complete; }
+    [[nodiscard]] QWidget* card() const { return _card; }
+
+protected:
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    bool _expanded;
+    std::function<void()> _onTap;
+    SyncFigures _figures;
+    QLabel* _dot = nullptr;
+    QProgressBar* _bar = nullptr;
+    QLabel* _percent = nullptr;
+    QToolButton* _icon = nullptr;
+    QPointer<QWidget> _card;
+    bool _complete = false;
+};
+
+// The statistics card: transactions, products, customers (always complete), settings.
+class StatsTooltip : public QWidget {
+    Q_OBJECT
+public:
+    explicit StatsTooltip(const SyncFractions& fractions, QWidget* parent = nullptr);
+    [[nodiscard]] QStringList percentages() const;  // in row order
+
+private:
+    QStringList _percentages;
+};
+
+// Where the support team is reached.
+struct SupportContacts {
+    QString phone;
+    QUrl telegram;
+    QUrl whatsapp;
+};
+
+// The footer's support control: a pop-over with the contacts dialog and the two chats.
+class SupportButton : public QWidget {
+    Q_OBJECT
+public:
+    using UrlOpener = std::function<bool(const QUrl&)>;
+    SupportButton(bool expanded, SupportContacts contacts, UrlOpener openUrl, QWidget* parent = nullptr);
+    void openPopover();
+    [[nodiscard]] QWidget* popover() const { return _popover; }
+    [[nodiscard]] bool popoverOpen() const { return _popover != nullptr; }
+    [[nodiscard]] QLabel* label() const { return _label; }
+    // Rows of the open pop-over: contacts, Telegram, WhatsApp.
+    void choose(int row);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void closePopover(bool openContacts);
+    void refresh();
+
+    bool _expanded;
+    SupportContacts _contacts;
+    UrlOpener _openUrl;
+    QLabel* _icon;
+    QLabel* _label;
+    QPointer<QWidget> _popover;
+};
+
+class SupportContactsDialog : public QWidget {
+    Q_OBJECT
+public:
+    explicit SupportContactsDialog(const QString& phone, QWidget* parent = nullptr);
+};
+
+// An offered version of the older update check.
+struct NewVersion {
+    QString version;
+    bool force = false;
+    QString url;
+};
+
+// The update offer: warning, title, text, "UPDATE_SKIP" (unless forced) and "UPDATE_NOW", which
+// opens the download address in the browser, but only an https address.
+class UpdateDialog : public QWidget {
+    Q_OBJECT
+public:
+    UpdateDialog(std::optional<NewVersion> version, SupportButton::UrlOpener openUrl, QWidget* parent = nullptr);
+    [[nodiscard]] CustomButton* skipButton() const { return _skip; }
+    [[nodiscard]] CustomButton* nowButton() const { return _now; }
+
+private:
+    std::optional<NewVersion> _version;
+    SupportButton::UrlOpener _openUrl;
+    CustomButton* _skip = nullptr;
+    CustomButton* _now;
+};
+
+// Who is signed in and where: avatar (or initials) and, expanded, name and shop.
+class ProfileButton : public QWidget {
+    Q_OBJECT
+public:
+    struct Params {
+        std::optional<QString> firstName, lastName;
+        QString shopName;
+        QString imageUrl;
+        bool expanded = true;
+        std::function<void()> onTap;
+    };
+    explicit ProfileButton(Params params, QWidget* parent = nullptr);
+    [[nodiscard]] static QString labelOf(const std::optional<QString>& first, const std::optional<QString>& last);
+    [[nodiscard]] static QString initialsOf(const std::optional<QString>& first, const std::optional<QString>& last);
+    [[nodiscard]] QString nameText() const;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    Params _p;
+    QLabel* _name = nullptr;
+};
+
+}  // namespace marvo

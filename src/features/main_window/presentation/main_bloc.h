@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/async/stream.h"
+#include "core/presentation/bloc.h"
+#include "features/auth/domain/auth_entities.h"
+#include "features/main_window/domain/main_window_entities.h"
+#include "shared/domain/shop_entity.h"
+#include "shared/domain/user_entity.h"
+
+namespace marvo {
+
+class LocalStorage;
+class MainRepository;
+
+struct MainState {
+    SubmissionStatus changeShopStatus = SubmissionStatus::initial;
+    SubmissionStatus getPermissionsStatus = SubmissionStatus::inProgress;
+    SubmissionStatus getUserStatus = SubmissionStatus::inProgress;
+    CompanyEntity company;
+    UserEntity user;
+    std::vector<ShopEntity> shops;
+    PermissionsBySlug permissions;
+    bool operator==(const MainState&) const;
+};
+
+struct MainChangeStatus {
+    std::optional<SubmissionStatus> changeShopStatus, getPermissionsStatus, getUserStatus;
+};
+struct SetUserSelf {
+    UserEntity user;
+};
+struct SetShopsEvent {
+    std::vector<ShopEntity> shops;
+};
+struct SetPermissions {
+    PermissionsBySlug permissions;
+};
+struct SetCompanyEvent {
+    CompanyEntity company;
+};
+struct ChangeShopEvent {
+    QString newShopId;
+    QString shopName;
+};
+
+// The main window's state: the signed-in user, the shops, the permissions and the company, each
+// followed live from the local database; and the shop change, which the server confirms over the
+// websocket before anything local changes.
+class MainBloc : public Bloc<MainState> {
+public:
+    MainBloc(std::shared_ptr<MainRepository> repository, LocalStorage& storage);
+    ~MainBloc() override;
+    void close() override;
+
+    // Rebinds the cashbox after a cash-shift reconnect; throws when the server did not confirm.
+    QCoro::Task<> bindCurrentCashbox(QString cashboxId);
+
+private:
+    QCoro::Task<> onChangeShop(ChangeShopEvent event, Emitter<MainState> emit);
+
+    std::shared_ptr<MainRepository> _repository;
+    LocalStorage& _storage;
+    std::vector<Subscription> _subscriptions;
+    std::vector<std::shared_ptr<const void>> _streams;
+};
+
+}  // namespace marvo

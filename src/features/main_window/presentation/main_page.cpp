@@ -1,0 +1,282 @@
+#include "features/main_window/presentation/main_page.h"
+
+#include <QBoxLayout>
+#include <QDateTime>
+#include <QTimeZone>
+#include <QTimer>
+
+#include "core/async/detached.h"
+#include "core/local_source/local_storage.h"
+#include "core/services/crash_reports/crash_reporter.h"
+#include "core/services/localization/localization.h"
+#include "core/services/logging/log.h"
+#include "core/services/session/session_scope_controller.h"
+#include "core/shared_ui/styles/app_colors.h"
+#include "shared/presentation/buttons/custom_button.h"
+#include "features/main_window/data/main_repository.h"
+#include "features/main_window/presentation/main_window_dialogs.h"
+#include "features/main_window/presentation/profile_sheet.h"
+#include "features/main_window/presentation/side_navigation_bar.h"
+#include "shared/presentation/dialogs/app_flash_bar.h"
+#include "shared/presentation/dialogs/modal_sheet.h"
+
+namespace marvo {
+namespace {
+
+constexpr const char* onlineFormat = "yyyy-MM-dd HH:mm:ss";
+
+}  // namespace
+
+MainPage::MainPage(Params params, QWidget* parent) : Page(params.bloc, parent), _p(std::move(params)) {
+    setObjectName(QStringLiteral("MainPage"));
+    _expanded = _p.storage ? _p.storage->menuExpansion() : true;
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    _side = new SideNavigationBar({});
+    row->addWidget(_side);
+    auto* area = new QWidget;
+    area->setObjectName(QStringLiteral("mainContent"));
+    _content = new QVBoxLayout(area);
+    _content->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(area, 1);
+
+    // When the session ends, the window's state lets go of the session's clients before the
+    // session scope is dropped (the frame itself goes with the router's next page).
+    if (_p.session) {
+        connect(_p.session, &SessionScopeController::stateChanged, this, [this](SessionState state) {
+            if (state == SessionState::active) return;
+            if (_onlineCheck) _onlineCheck->stop();
+            controller().close();
+        });
+    }
+    _onlineCheck = new QTimer(this);
+    _onlineCheck->setInterval(5000);
+    connect(_onlineCheck, &QTimer::timeout, this, [this] { startDetached(checkOnline(), QStringLiteral("MainPage: online")); });
+    _onlineCheck->start();
+    start();
+}
+
+MainPage::~MainPage() = default;
+
+void MainPage::setChild(QWidget* child, AppPagesEnum page) {
+    if (_child) {
+        _child->hide();
+        _child->deleteLater();
+    }
+    _child = child;
+    _currentPage = page;
+    if (child) _content->addWidget(child);
+    rebuildSideBar(controller().state());
+}
+
+void MainPage::changePage(AppPagesEnum page, bool afterShopChange, bool replaceSame) {
+    QVariantMap argument;
+    argument.insert(QStringLiteral("afterShopChange"), afterShopChange);
+    argument.insert(QStringLiteral("userShopId"), controller().state().user.currentShopId.value_or(QString()));
+    argument.insert(QStringLiteral("financeEnabled"), controller().state().company.financesEnabled);
+    // The same page again is rebuilt from scratch: the argument carries a fresh stamp.
+    if (replaceSame) argument.insert(QStringLiteral("reload"), QDateTime::currentMSecsSinceEpoch());
+    if (page == AppPagesEnum::newSale || page == AppPagesEnum::grocerySale) {
+        const UserEntity& u = controller().state().user;
+        Log::i(QStringLiteral("[cashbox-gate] opening ") + nameOf(page) + QStringLiteral(": afterShopChange=") +
+               (afterShopChange ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(" userShopId=") +
+               u.currentShopId.value_or(QString()) + QStringLiteral(" userCashboxId=\"") + u.currentCashboxId + QLatin1Char('"'));
+    }
+    if (_p.navigate) _p.navigate(page, argument);
+}
+
+void MainPage::toggleMenu() {
+    _expanded = !_expanded;
+    if (_p.storage) startDetached(_p.storage->setMenuExpansion(_expanded), QStringLiteral("MainPage: menu expansion"));
+    rebuildSideBar(controller().state());
+}
+
+QWidget* MainPage::buildFooter(const MainState& state) {
+    auto* footer = new QWidget;
+    footer->setObjectName(QStringLiteral("menuFooter"));
+    auto* column = new QVBoxLayout(footer);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    const auto toDashboard = [this] { changePage(AppPagesEnum::dashboardPage, false, true); };
+    const std::optional<SyncFigures> figures = _p.syncStats ? _p.syncStats->figures() : std::nullopt;
+    if (figures && !_expanded) {
+        auto* progress = new ProgressBar(false, toDashboard);
+        progress->setFigures(*figures);
+        column->addWidget(progress);
+    }
+    ProfileButton::Params pp;
+    pp.firstName = state.user.firstName;
+    pp.lastName = state.user.lastName;
+    pp.shopName = state.user.shopName.value_or(QString());
+    pp.imageUrl = state.user.imageUrl.value_or(QString());
+    pp.expanded = _expanded;
+    pp.onTap = [this] { startDetached(openProfile(), QStringLiteral("MainPage: profile")); };
+    column->addWidget(new ProfileButton(pp));
+    if (const auto offered = _p.updates ? _p.updates->offered() : std::nullopt) {
+        CustomButton::Params up;
+        up.text = _expanded ? l10n("SIDEBAR_UPDATE_DOWNLOAD") + QStringLiteral("  v") + displayVersion(offered->version)
+                            : QStringLiteral("↓");
+        up.color = QColor::fromRgba(AppColors::primary);
+        up.textColor = Qt::white;
+        up.height = 48;
+        up.fontSize = 14;
+        up.onPressed = [this, version = *offered] {
+            auto show = [](QPointer<MainPage> self, NewVersion v, SupportButton::UrlOpener open) -> QCoro::Task<> {
+                if (!self) co_return;
+                co_await showDialogCustom(self, new UpdateDialog(v, open), std::nullopt, !v.force);
+            };
+            startDetached(show(QPointer<MainPage>(this), version, _p.openUrl), QStringLiteral("MainPage: update"));
+        };
+        auto* update = new CustomButton(up);
+        update->setObjectName(QStringLiteral("appUpdateButton"));
+        column->addWidget(update);
+    }
+    if (figures && _expanded) {
+        auto* progress = new ProgressBar(true, toDashboard);
+        progress->setFigures(*figures);
+        column->addWidget(progress);
+    }
+    column->addWidget(new SupportButton(_expanded, _p.support, _p.openUrl));
+    return footer;
+}
+
+void MainPage::rebuildSideBar(const MainState& state) {
+    SideNavigationBar::Params sp;
+    sp.selectedPage = _currentPage;
+    sp.items = buildMenus(state.permissions);
+    sp.expanded = _expanded;
+    sp.onPageSelected = [this](AppPagesEnum page) { changePage(page, false, page == _currentPage); };
+    sp.onToggle = [this] { toggleMenu(); };
+    sp.onLogoTap = [this] { changePage(AppPagesEnum::dashboardPage, false, true); };
+    sp.onLogoLongPress = [this] {
+        if (!_p.storage) return;
+        auto flip = [](QPointer<MainPage> self, LocalStorage* storage) -> QCoro::Task<> {
+            const bool next = !storage->showRequests();
+            co_await storage->setShowRequests(next);
+            if (self)
+                AppFlashBar::show(self, QStringLiteral("Show requests: ") + (next ? QStringLiteral("true") : QStringLiteral("false")),
+                                  FlashBarType::success);
+        };
+        startDetached(flip(QPointer<MainPage>(this), _p.storage), QStringLiteral("MainPage: show requests"));
+    };
+    if (!_footerUser || !(*_footerUser == state.user) || _footerExpanded != _expanded ||
+        _footerLocale != Localization::locale()) {
+        sp.footer = buildFooter(state);
+        _footerUser = state.user;
+        _footerExpanded = _expanded;
+        _footerLocale = Localization::locale();
+    } else {
+        sp.footer = findChild<QWidget*>(QStringLiteral("menuFooter"));
+    }
+    _side->update(std::move(sp));
+}
+
+void MainPage::render(const MainState& state) {
+    rebuildSideBar(state);
+    if (state.getPermissionsStatus == SubmissionStatus::success && state.getUserStatus == SubmissionStatus::success)
+        controller().add(MainChangeStatus{std::nullopt, SubmissionStatus::initial, SubmissionStatus::initial});
+    if (state.changeShopStatus == SubmissionStatus::success) {
+        AppFlashBar::show(this, l10n("CHANGE_SHOP_SUCCESS"), FlashBarType::success);
+        controller().add(MainChangeStatus{SubmissionStatus::initial, std::nullopt, std::nullopt});
+        changePage(_currentPage, true, true);
+    } else if (state.changeShopStatus == SubmissionStatus::failure) {
+        // Shown once: the status goes back to initial right after.
+        AppFlashBar::show(this, l10n("CHANGE_SHOP_FAILURE"), FlashBarType::error);
+        controller().add(MainChangeStatus{SubmissionStatus::initial, std::nullopt, std::nullopt});
+    }
+}
+
+QCoro::Task<> MainPage::openProfile() {
+    QPointer<MainPage> self(this);
+    ProfileSheet::Params params;
+    params.user = controller().state().user;
+    std::weak_ptr<MainBloc> bloc = std::static_pointer_cast<MainBloc>(_p.bloc);
+    params.requestShopChange = [bloc](const Option& shop) {
+        if (auto b = bloc.lock()) b->add(ChangeShopEvent{shop.key, shop.name});
+    };
+    params.exporter = _p.exporter;
+    params.version = _p.version;
+    params.buildNumber = _p.buildNumber;
+    ModalSheetOptions options;
+    options.side = Side::left;
+    options.width = 384;
+    options.height = window()->height();
+    options.radius = 0;
+    const std::optional<QVariant> result = co_await showModalSheet(this, new ProfileSheet(params), options);
+    if (!self || !result) co_return;
+    co_await self->onProfileResult(result->toString());
+}
+
+QCoro::Task<> MainPage::onProfileResult(QString result) {
+    if (result != QLatin1String(ProfileSheet::logout) && result != QLatin1String(ProfileSheet::forceLogout)) co_return;
+    if (_signingOut) co_return;
+    QPointer<MainPage> self(this);
+    std::shared_ptr<UnsentWorkSource> unsent = _p.unsent;
+    UnsentWorkSummary summary;
+    if (unsent) summary = co_await unsent->exitSummary();
+    if (!self) co_return;
+    // The hidden "force logout" is no way around unsent work: it takes the same dialogs.
+    if (summary.blocksLogout()) {
+        const bool discard = co_await askToDiscardUnsentWork(summary.needsUser);
+        if (!self || !discard) co_return;
+        co_await signOut(UnsentWorkConsent::discardConfirmed);
+        co_return;
+    }
+    co_await signOut(UnsentWorkConsent::notGiven);
+}
+
+QCoro::Task<bool> MainPage::askToDiscardUnsentWork(bool needsUser) {
+    QPointer<MainPage> self(this);
+    const int first = co_await showDialogCustom(this, new SyncRequiredDialog(needsUser), std::nullopt, true);
+    if (!self || first != SyncRequiredDialog::forceLogout) co_return false;
+    const int second = co_await showDialogCustom(this, new ForceLogoutConfirmDialog, std::nullopt, true);
+    co_return self && second == ForceLogoutConfirmDialog::confirmed;
+}
+
+QCoro::Task<> MainPage::signOut(UnsentWorkConsent consent) {
+    QPointer<MainPage> self(this);
+    SessionScopeController* session = _p.session;
+    if (!session) co_return;
+    _signingOut = true;
+    const QString serverType = _p.storage ? _p.storage->serverType() : QString();
+    AnalyticsService::sendEvent(serverType, QStringLiteral("auth_logout"));
+    AnalyticsService::sendEvent(serverType, QStringLiteral("clear_shared_preferences"), QStringLiteral("logout"));
+    SessionEndResult ended = co_await session->end(session->generation(), false, consent);
+    if (ended == SessionEndResult::refusedUnsentWork && self) {
+        // Work became unsent while the cashier decided: ask again before anything is lost.
+        self->_signingOut = false;
+        const bool discard = co_await self->askToDiscardUnsentWork(false);
+        if (!self || !discard) co_return;
+        self->_signingOut = true;
+        ended = co_await session->end(session->generation(), false, UnsentWorkConsent::discardConfirmed);
+    }
+    if (self) self->_signingOut = false;
+}
+
+QCoro::Task<> MainPage::checkOnline() {
+    if (!_p.storage) co_return;
+    QPointer<MainPage> self(this);
+    LocalStorage* storage = _p.storage;
+    try {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        if (storage->internetConnection()) {
+            co_await storage->setLastDateTimeOnline(now.toString(QString::fromLatin1(onlineFormat)));
+            co_return;
+        }
+        QDateTime last = QDateTime::fromString(storage->lastDateTimeOnline(), QString::fromLatin1(onlineFormat));
+        last.setTimeZone(QTimeZone::utc());
+        if (!last.isValid() || last.secsTo(now) < 24 * 3600) co_return;
+        if (!self || self->_beOnlineShown) co_return;
+        self->_beOnlineShown = true;
+        auto retry = [storage](QWidget* dialog) {
+            if (storage->internetConnection()) closeDialogOf(dialog, 0);
+        };
+        co_await showDialogCustom(self, new BeOnlineDialog(retry), std::nullopt, false);
+        if (self) self->_beOnlineShown = false;
+    } catch (...) {
+        Log::e(QStringLiteral("Error in checkOnline"), std::current_exception());
+    }
+}
+
+}  // namespace marvo

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "core/presentation/page.h"
+#include "features/main_window/domain/main_window_entities.h"
+#include "features/main_window/presentation/footer_controls.h"
+#include "features/main_window/presentation/main_bloc.h"
+
+class QTimer;
+class QVBoxLayout;
+
+namespace marvo {
+
+class DiagnosticExportCubit;
+class LocalStorage;
+class SessionScopeController;
+class SideNavigationBar;
+class UnsentWorkSource;
+enum class UnsentWorkConsent;
+
+// The first-load and sync figures of the inbound engine; none while it cannot tell (the control
+// then stays hidden).
+class SyncStatsSource {
+public:
+    virtual ~SyncStatsSource() = default;
+    [[nodiscard]] virtual std::optional<SyncFigures> figures() const = 0;
+};
+class NoSyncStats final : public SyncStatsSource {
+public:
+    [[nodiscard]] std::optional<SyncFigures> figures() const override { return std::nullopt; }
+};
+
+// The newer version offered to this workstation, if any.
+class UpdateOfferSource {
+public:
+    virtual ~UpdateOfferSource() = default;
+    [[nodiscard]] virtual std::optional<NewVersion> offered() const = 0;
+};
+class NoUpdateOffer final : public UpdateOfferSource {
+public:
+    [[nodiscard]] std::optional<NewVersion> offered() const override { return std::nullopt; }
+};
+
+// The frame of the signed-in window: the side menu on the left, the current page on the right.
+// It owns the main window's state, opens pages, and signs out through the dialogs that protect
+// unsent work.
+class MainPage : public Page<MainBloc> {
+    Q_OBJECT
+public:
+    struct Params {
+        std::shared_ptr<MainBloc> bloc;
+        LocalStorage* storage = nullptr;
+        SessionScopeController* session = nullptr;
+        std::shared_ptr<UnsentWorkSource> unsent;
+        // Shows a page of the window (the router's route of the page, with its argument).
+        std::function<void(AppPagesEnum, QVariant)> navigate;
+        std::shared_ptr<DiagnosticExportCubit> exporter;
+        std::shared_ptr<SyncStatsSource> syncStats = std::make_shared<NoSyncStats>();
+        std::shared_ptr<UpdateOfferSource> updates = std::make_shared<NoUpdateOffer>();
+        SupportContacts support;
+        SupportButton::UrlOpener openUrl;
+        QString version, buildNumber;
+    };
+    explicit MainPage(Params params, QWidget* parent = nullptr);
+    ~MainPage() override;
+
+    // Puts the router's page for `page` into the frame.
+    void setChild(QWidget* child, AppPagesEnum page);
+    [[nodiscard]] QWidget* child() const { return _child; }
+    [[nodiscard]] AppPagesEnum currentPage() const { return _currentPage; }
+    [[nodiscard]] SideNavigationBar* sideBar() const { return _side; }
+    [[nodiscard]] bool menuExpanded() const { return _expanded; }
+
+    void changePage(AppPagesEnum page, bool afterShopChange = false, bool replaceSame = false);
+    void toggleMenu();
+    // Opens the profile sheet and acts on how it closes.
+    QCoro::Task<> openProfile();
+    // What follows the profile sheet's "logout" / "force logout".
+    QCoro::Task<> onProfileResult(QString result);
+
+protected:
+    void render(const MainState& state) override;
+
+private:
+    QCoro::Task<bool> askToDiscardUnsentWork(bool needsUser);
+    QCoro::Task<> signOut(UnsentWorkConsent consent);
+    QCoro::Task<> checkOnline();
+    void rebuildSideBar(const MainState& state);
+    QWidget* buildFooter(const MainState& state);
+
+    Params _p;
+    SideNavigationBar* _side = nullptr;
+    QVBoxLayout* _content = nullptr;
+    QPointer<QWidget> _child;
+    AppPagesEnum _currentPage = AppPagesEnum::dashboardPage;
+    bool _expanded = true;
+    QTimer* _onlineCheck = nullptr;
+    bool _beOnlineShown = false;
+    bool _signingOut = false;
+    std::optional<UserEntity> _footerUser;
+    std::optional<bool> _footerExpanded;
+    QString _footerLocale;
+};
+
+}  // namespace marvo

@@ -1,0 +1,159 @@
+#include "features/main_window/presentation/main_window_dialogs.h"
+
+#include <QDate>
+#include <QDialog>
+#include <QLabel>
+#include <QToolButton>
+
+#include "core/services/localization/localization.h"
+#include "core/shared_ui/layout/layout_builder.h"
+#include "core/shared_ui/styles/app_colors.h"
+#include "core/shared_ui/styles/app_icons.h"
+#include "core/shared_ui/styles/app_tokens.h"
+#include "shared/presentation/buttons/custom_button.h"
+#include "shared/presentation/dialogs/modal_sheet.h"
+
+namespace marvo {
+namespace {
+
+QLabel* picture(const QString& icon, std::optional<QColor> color = std::nullopt, std::optional<int> size = std::nullopt) {
+    auto* label = new QLabel;
+    label->setPixmap(AppIcons::get(icon, color, size));
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+QLabel* centredText(const QString& text, TextStyle style, Tone tone) {
+    auto* label = styledText(text, style, tone);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    return label;
+}
+
+CustomButton* button(QString text, QColor fill, QColor textColor, std::function<void()> onPressed) {
+    CustomButton::Params p;
+    p.text = std::move(text);
+    p.color = fill;
+    p.textColor = textColor;
+    p.onPressed = std::move(onPressed);
+    return new CustomButton(p);
+}
+
+const QColor red = QColor::fromRgba(AppColors::error);
+const QColor soft = QColor::fromRgba(AppColors::panelGrey);
+
+}  // namespace
+
+void closeDialogOf(QWidget* content, int code) {
+    for (QWidget* w = content; w; w = w->parentWidget()) {
+        if (auto* dialog = qobject_cast<QDialog*>(w)) {
+            dialog->done(code);
+            return;
+        }
+    }
+}
+
+QWidget* dialogCloseButton(std::function<void()> onClose) {
+    auto* close = new QToolButton;
+    close->setObjectName(QStringLiteral("dialogClose"));
+    close->setIcon(QIcon(AppIcons::close(QColor::fromRgba(AppColors::textGrey), 20)));
+    close->setFixedSize(40, 40);
+    close->setAutoRaise(true);
+    QObject::connect(close, &QToolButton::clicked, close, std::move(onClose));
+    return close;
+}
+
+LogoutConfirmSheet::LogoutConfirmSheet(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("LogoutConfirmSheet"));
+    auto closeWith = [this](std::optional<QVariant> result) {
+        if (ModalSheet* sheet = ModalSheet::of(this)) sheet->close(std::move(result));
+    };
+    auto* back = new QToolButton;
+    back->setObjectName(QStringLiteral("logoutBack"));
+    back->setIcon(QIcon(AppIcons::get(QStringLiteral("arrowBack"))));
+    back->setFixedSize(40, 40);
+    connect(back, &QToolButton::clicked, this, [closeWith] { closeWith(std::nullopt); });
+    CustomButton::Params yes;
+    yes.text = l10n("LOGOUT_YES");
+    yes.color = soft;
+    yes.textColor = red;
+    yes.onPressed = [closeWith] { closeWith(QVariant(QString::fromLatin1(LogoutConfirmSheet::yes))); };
+    yes.onLongPress = [closeWith] { closeWith(QVariant(QString::fromLatin1(LogoutConfirmSheet::force))); };
+    _yes = new CustomButton(yes);
+    _yes->setObjectName(QStringLiteral("logoutYes"));
+    _cancel = button(l10n("CANCEL"), soft, Qt::black, [closeWith] { closeWith(std::nullopt); });
+    _cancel->setObjectName(QStringLiteral("logoutCancel"));
+    layout::Column{
+        layout::Row{back, styledText(l10n("LOGOUT"), TextStyle::sectionTitle, Tone::strong), layout::stretch},
+        layout::stretch,
+        picture(QStringLiteral("warningTriangular"), red, 48),
+        centredText(l10n("LOGOUT_CONFIRM"), TextStyle::body, Tone::strong),
+        layout::stretch,
+        _yes,
+        _cancel,
+    }.margins(Space::xxl).spacing(Space::m).attachTo(this);
+}
+
+SyncRequiredDialog::SyncRequiredDialog(bool needsUser, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("SyncRequiredDialog"));
+    setFixedWidth(440);
+    _anyway = button(l10n("LOGOUT_ANYWAY"), soft, red, [this] { closeDialogOf(this, forceLogout); });
+    _anyway->setObjectName(QStringLiteral("logoutAnyway"));
+    auto* title = centredText(l10n(needsUser ? "SYNC_ERRORS_TITLE" : "SYNC_REQUIRED_TITLE"), TextStyle::sectionTitle, Tone::strong);
+    title->setObjectName(QStringLiteral("syncRequiredTitle"));
+    layout::Column{
+        picture(QStringLiteral("warningTriangular"), QColor::fromRgba(AppColors::warning), 48),
+        title,
+        centredText(l10n(needsUser ? "SYNC_ERRORS_DESCRIPTION" : "SYNC_REQUIRED_DESCRIPTION"), TextStyle::body, Tone::normal),
+        layout::Gap{Space::s},
+        _anyway,
+    }.margins(Space::xxl).spacing(Space::m).attachTo(this);
+}
+
+ForceLogoutConfirmDialog::ForceLogoutConfirmDialog(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("ForceLogoutConfirmDialog"));
+    setFixedWidth(440);
+    _cancel = button(l10n("CANCEL"), soft, Qt::black, [this] { closeDialogOf(this, 0); });
+    _cancel->setObjectName(QStringLiteral("forceLogoutCancel"));
+    _confirm = button(l10n("CONFIRM"), red, Qt::white, [this] { closeDialogOf(this, confirmed); });
+    _confirm->setObjectName(QStringLiteral("forceLogoutConfirm"));
+    layout::Column{
+        layout::Row{layout::stretch, dialogCloseButton([this] { closeDialogOf(this, 0); })},
+        picture(QStringLiteral("warningTriangular"), red, 48),
+        centredText(l10n("FORCE_LOGOUT_TITLE"), TextStyle::sectionTitle, Tone::strong),
+        centredText(l10n("FORCE_LOGOUT_DESCRIPTION"), TextStyle::body, Tone::normal),
+        layout::Gap{Space::s},
+        layout::Row{layout::Cell{_cancel, 1}, layout::Cell{_confirm, 1}}.spacing(Space::m),
+    }.margins(Space::xxl).spacing(Space::m).attachTo(this);
+}
+
+AppInfoDialog::AppInfoDialog(const QString& version, const QString& buildNumber, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("AppInfoDialog"));
+    setFixedWidth(420);
+    auto* versionLine = centredText(
+        Localization::text(QStringLiteral("MAIN_PAGE_APP_VERSION"), {{QStringLiteral("version"), version + QLatin1Char('+') + buildNumber}}),
+        TextStyle::body, Tone::normal);
+    versionLine->setObjectName(QStringLiteral("appVersion"));
+    layout::Column{
+        layout::Row{layout::stretch, dialogCloseButton([this] { closeDialogOf(this, 0); })},
+        picture(QStringLiteral("marvoLogoFull")),
+        centredText(QStringLiteral("MARVO 2.0 Desktop App"), TextStyle::sectionTitle, Tone::strong),
+        versionLine,
+        centredText(QStringLiteral("© %1 MARVO").arg(QDate::currentDate().year()), TextStyle::caption, Tone::hint),
+    }.margins(Space::xxl).spacing(Space::m).attachTo(this);
+}
+
+BeOnlineDialog::BeOnlineDialog(std::function<void(QWidget*)> retry, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("BeOnlineDialog"));
+    setFixedWidth(440);
+    auto* again = button(l10n("SCALES_RETRY"), QColor::fromRgba(AppColors::primary), Qt::white,
+                         [this, retry = std::move(retry)] { retry(this); });
+    layout::Column{
+        picture(QStringLiteral("wifiError"), red, 48),
+        centredText(l10n("MAIN_PAGE_OFFLINE_TOO_LONG_TITLE"), TextStyle::sectionTitle, Tone::strong),
+        centredText(l10n("MAIN_PAGE_OFFLINE_TOO_LONG_DESCRIPTION"), TextStyle::body, Tone::normal),
+        again,
+    }.margins(Space::xxl).spacing(Space::m).attachTo(this);
+}
+
+}  // namespace marvo

@@ -1,0 +1,208 @@
+#include "features/main_window/presentation/side_navigation_bar.h"
+
+#include <QBoxLayout>
+#include <QEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QToolButton>
+
+#include "core/services/localization/localization.h"
+#include "core/shared_ui/styles/app_colors.h"
+#include "core/shared_ui/styles/app_icons.h"
+#include "core/shared_ui/styles/app_tokens.h"
+#include "shared/presentation/widgets/pressable_picture.h"
+
+namespace marvo {
+namespace {
+
+// One clickable row of the menu: icon, title, optional arrows.
+class MenuTile : public QFrame {
+public:
+    MenuTile(const QString& icon, const QString& title, bool showTitle, bool forward, bool back, bool highlighted,
+             std::function<void()> onTap, std::function<void(bool)> onHover = {})
+        : _onTap(std::move(onTap)), _onHover(std::move(onHover)) {
+        setObjectName(QStringLiteral("menuTile"));
+        setProperty("menuTitle", title);
+        setCursor(Qt::PointingHandCursor);
+        setMinimumHeight(48);
+        setAttribute(Qt::WA_StyledBackground);
+        setAttribute(Qt::WA_Hover);
+        setStyleSheet(highlighted ? QStringLiteral("#menuTile { background: #EFF6FF; border-radius: 12px; }")
+                                  : QStringLiteral("#menuTile { border-radius: 12px; } #menuTile:hover { background: #F1F3F5; }"));
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(12, 8, 12, 8);
+        row->setSpacing(10);
+        if (back) {
+            auto* arrow = new QLabel;
+            arrow->setPixmap(AppIcons::get(QStringLiteral("arrowBack")));
+            row->addWidget(arrow);
+        }
+        if (!icon.isEmpty()) {
+            auto* picture = new QLabel;
+            picture->setPixmap(AppIcons::get(icon));
+            row->addWidget(picture, 0, showTitle ? Qt::Alignment() : Qt::AlignHCenter);
+        }
+        if (showTitle) {
+            auto* text = styledText(title, TextStyle::bodySmall, highlighted ? Tone::primary : Tone::strong);
+            row->addWidget(text, 1);
+        }
+        if (forward && showTitle) {
+            auto* arrow = new QLabel;
+            arrow->setPixmap(AppIcons::get(QStringLiteral("arrowRight")));
+            row->addWidget(arrow);
+        }
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent*) override {
+        if (_onTap) _onTap();
+    }
+    bool event(QEvent* e) override {
+        if (_onHover && e->type() == QEvent::Enter) _onHover(true);
+        if (_onHover && e->type() == QEvent::Leave) _onHover(false);
+        return QFrame::event(e);
+    }
+
+private:
+    std::function<void()> _onTap;
+    std::function<void(bool)> _onHover;
+};
+
+}  // namespace
+
+SideNavigationBar::SideNavigationBar(Params params, QWidget* parent) : QWidget(parent), _p(std::move(params)) {
+    setObjectName(QStringLiteral("SideNavigationBar"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#SideNavigationBar { background: white; border-right: 1px solid #EAEAEA; }"));
+    _root = new QVBoxLayout(this);
+    _root->setContentsMargins(16, 16, 16, 16);
+    _root->setSpacing(12);
+
+    auto* heading = new QHBoxLayout;
+    _logo = new PressablePicture;
+    _logo->setObjectName(QStringLiteral("menuLogo"));
+    _logo->onTap = [this] {
+        if (_p.onLogoTap) _p.onLogoTap();
+    };
+    _logo->onLongPress = [this] {
+        if (_p.onLogoLongPress) _p.onLogoLongPress();
+    };
+    auto* toggle = new QToolButton;
+    toggle->setObjectName(QStringLiteral("menuToggle"));
+    toggle->setAutoRaise(true);
+    toggle->setFixedSize(32, 32);
+    connect(toggle, &QToolButton::clicked, this, [this] {
+        if (_p.onToggle) _p.onToggle();
+    });
+    heading->addWidget(_logo);
+    heading->addStretch();
+    heading->addWidget(toggle);
+    _root->addLayout(heading);
+
+    _body = new QWidget;
+    _bodyLayout = new QVBoxLayout(_body);
+    _bodyLayout->setContentsMargins(0, 8, 0, 0);
+    _bodyLayout->setSpacing(4);
+    _root->addWidget(_body, 1);
+    rebuild();
+}
+
+void SideNavigationBar::update(Params params) {
+    if (_footer && params.footer != _footer) _footer->deleteLater();
+    _p = std::move(params);
+    rebuild();
+}
+
+void SideNavigationBar::rebuild() {
+    if (!_p.expanded) _subMenuOpen = false;
+    setFixedWidth(_p.expanded ? expandedWidth : collapsedWidth);
+    _logo->setPixmap(AppIcons::get(_p.expanded ? QStringLiteral("marvoLogoFull") : QStringLiteral("marvoLogo")));
+    if (auto* toggle = findChild<QToolButton*>(QStringLiteral("menuToggle"))) {
+        QPixmap arrow = AppIcons::get(QStringLiteral("expanding"));
+        if (!_p.expanded) arrow = arrow.transformed(QTransform().rotate(180));
+        toggle->setIcon(QIcon(arrow));
+    }
+    while (QLayoutItem* item = _bodyLayout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    if (_openedIndex >= int(_p.items.size())) _subMenuOpen = false;
+    if (!_subMenuOpen) {
+        for (int i = 0; i < int(_p.items.size()); ++i) {
+            const MenuItem& item = _p.items[size_t(i)];
+            auto* tile = new MenuTile(item.icon, l10n(item.titleKey), _p.expanded, true, false, false,
+                                      [this, i] {
+                                          if (_p.expanded) openEntry(i);
+                                      },
+                                      [this, i](bool entered) {
+                                          if (entered && !_p.expanded) hoverEntry(i);
+                                      });
+            _bodyLayout->addWidget(tile);
+        }
+    } else {
+        const MenuItem& item = _p.items[size_t(_openedIndex)];
+        _bodyLayout->addWidget(new MenuTile(item.icon, l10n(item.titleKey), true, false, true, false, [this] { closeEntry(); }));
+        for (const SubMenuItem& sub : item.subItems) {
+            const AppPagesEnum page = sub.page;
+            _bodyLayout->addWidget(new MenuTile({}, l10n(sub.titleKey), true, false, false, page == _p.selectedPage,
+                                                [this, page] { choose(page); }));
+        }
+    }
+    _bodyLayout->addStretch();
+    if (_p.footer && _p.footer != _footer) {
+        _footer = _p.footer;
+        _root->addWidget(_footer);
+    }
+}
+
+QStringList SideNavigationBar::visibleTitles() const {
+    QStringList out;
+    for (auto* tile : _body->findChildren<QFrame*>(QStringLiteral("menuTile"), Qt::FindDirectChildrenOnly))
+        if (!tile->property("deleting").toBool() && _bodyLayout->indexOf(tile) >= 0) out << tile->property("menuTitle").toString();
+    return out;
+}
+
+void SideNavigationBar::openEntry(int index) {
+    if (index < 0 || index >= int(_p.items.size()) || !_p.expanded) return;
+    _openedIndex = index;
+    _subMenuOpen = true;
+    rebuild();
+}
+
+void SideNavigationBar::closeEntry() {
+    _subMenuOpen = false;
+    rebuild();
+}
+
+void SideNavigationBar::choose(AppPagesEnum page) {
+    if (_popup) _popup->deleteLater();
+    if (_p.onPageSelected) _p.onPageSelected(page);
+}
+
+void SideNavigationBar::hoverEntry(int index) {
+    if (index < 0 || index >= int(_p.items.size())) return;
+    if (_popup) _popup->deleteLater();
+    auto* popup = new QFrame(window());
+    popup->setObjectName(QStringLiteral("menuPopup"));
+    popup->setAttribute(Qt::WA_StyledBackground);
+    popup->setStyleSheet(QStringLiteral("#menuPopup { background: white; border: 1px solid #E0E0E0; border-radius: 10px; }"));
+    auto* column = new QVBoxLayout(popup);
+    column->setContentsMargins(8, 8, 8, 8);
+    for (const SubMenuItem& sub : _p.items[size_t(index)].subItems) {
+        const AppPagesEnum page = sub.page;
+        auto* line = new MenuTile({}, l10n(sub.titleKey), true, false, false, false, [this, page] { choose(page); });
+        line->setFixedHeight(48);
+        column->addWidget(line);
+    }
+    popup->setMinimumWidth(200);
+    popup->adjustSize();
+    popup->move(100, 150 + 50 * index);
+    popup->show();
+    popup->raise();
+    _popup = popup;
+}
+
+}  // namespace marvo

@@ -1,0 +1,426 @@
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+#include "../capture/capture_fixtures.h"
+#include "../database/database_test_support.h"
+#include "core/async/completer.h"
+#include "core/database_sqlite/daos/local_storage_dao.h"
+#include "core/debugging/http_logging_interceptor.h"
+#include "core/debugging/network_log_service.h"
+#include "core/local_source/local_storage.h"
+#include "core/network/api_transport_factory.h"
+#include "core/network/api_urls.h"
+#include "core/services/key_value_store/key_value_store.h"
+#include "core/services/localization/localization.h"
+#include "core/services/logging/log.h"
+#include "core/services/secure_store/in_memory_secure_store.h"
+#include "core/services/session/session_scope_controller.h"
+#include "features/auth/data/auth_repositories.h"
+#include "features/auth/presentation/auth_pages.h"
+#include "shared/presentation/buttons/custom_button.h"
+#include "shared/presentation/components/phone/custom_multi_phone_field.h"
+#include "shared/presentation/dialogs/app_flash_bar.h"
+#include "shared/presentation/text_fields/custom_text_field.h"
+#include "shared/presentation/text_fields/formatted_line_edit.h"
+#include "shared/presentation/widgets/pressable_picture.h"
+#include "support/back_office_api.h"
+#include "support/run_sync.h"
+
+using namespace marvo;
+using namespace marvo::test;
+
+namespace {
+
+// A session controller that only records the begins (the real one is tested with the app shell).
+class RecordingSession final : public SessionScopeController {
+public:
+    int begins = 0;
+    bool failBegin = false;
+    QCoro::Task<> begin() override {
+        ++begins;
+        if (failBegin) throw std::runtime_error("scope refused");
+        setState(SessionState::active);
+        co_return;
+    }
+    QCoro::Task<SessionEndResult> end(qint64, bool, UnsentWorkConsent) override { co_return SessionEndResult::ended; }
+};
+
+QString flashText(QWidget* window) {
+    QString out;
+    for (auto* bar : window->findChildren<AppFlashBar*>()) out = bar->message();
+    return out;
+}
+
+// A real settings store, the fake back office, and the two login pages in one window.
+struct LoginFixture {
+    TempDatabase t;
+    std::unique_ptr<KeyValueStore> kv;
+    InMemorySecureStore secure;
+    std::unique_ptr<LocalStorage> storage;
+    BackOfficeApi api;
+    std::unique_ptr<HttpClient> publicClient = api.factory.createApi();
+    RecordingSession session;
+    QWidget window;
+    std::optional<AuthPasswordArguments> found;
+
+    LoginFixture() {
+        runSync(t.db->dao<LocalStorageDao>().initialize());
+        kv = std::make_unique<KeyValueStore>(t.db->dao<LocalStorageDao>());
+        storage = runSync(LocalStorage::create(*kv, secure));
+        window.resize(1200, 800);
+        window.show();
+    }
+
+    AuthDomainPage* domainPage() {
+        auto repo = std::make_shared<AuthDomainRepositoryImpl>(*publicClient, api.urls);
+        auto* page = new AuthDomainPage({std::make_shared<AuthDomainBloc>(repo, *storage), storage.get(),
+                                         [this](const AuthPasswordArguments& a) { found = a; }, QStringLiteral(".marvo.uz")},
+                                        &window);
+        page->resize(window.size());
+        page->show();
+        return page;
+    }
+    AuthPasswordPage* passwordPage(AuthPasswordArguments args) {
+        auto repo = std::make_shared<AuthPasswordRepositoryImpl>(*publicClient, api.urls);
+        auto bloc = std::make_shared<AuthPasswordBloc>(repo, QStringLiteral("guid-1"), QStringLiteral("Till PC"), *storage);
+        auto* page = new AuthPasswordPage({bloc, storage.get(), &session, std::move(args)}, &window);
+        page->resize(window.size());
+        page->show();
+        return page;
+    }
+    static void typeInto(CustomTextField* field, const QString& text) {
+        field->lineEdit()->setFocus();
+        QTest::keyClicks(field->lineEdit(), text);
+    }
+};
+
+}  // namespace
+
+TEST(CompanyEntry, prefixChoosesTheEnvironmentAndTheLastPieceIsTheName) {
+    struct Case {
+        const char* text;
+        const char* type;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"qa:shop1", "QA", "shop1"},       {"staging: shop1 ", "STAGING", "shop1"}, {"QA:shop1", "PROD", "shop1"},
+        {"shop1", "PROD", "shop1"},        {"a:b:c", "PROD", "c"},                  {"dev:x", "DEV", "x"},
+        {"qa", "QA", "qa"},
+    };
+    for (const auto& c : cases) {
+        const CompanyEntry e = parseCompanyEntry(QString::fromLatin1(c.text));
+        EXPECT_EQ(e.serverType, QString::fromLatin1(c.type)) << c.text;
+        EXPECT_EQ(e.name, QString::fromLatin1(c.name)) << c.text;
+    }
+}
+
+TEST(LoginCompanyStep, foundCompanyOpensTheSecondStepWithTheSearchedName) {
+    LoginFixture f;
+    auto* page = f.domainPage();
+    LoginFixture::typeInto(page->companyField(), QStringLiteral("staging: shop1"));
+    QTest::keyClick(page->companyField()->lineEdit(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return f.found.has_value(); }));
+    EXPECT_EQ(f.found->companyId, QStringLiteral("c-1"));
+    EXPECT_EQ(f.found->companyName, QStringLiteral("staging: shop1"));
+    EXPECT_EQ(f.found->searchName, QStringLiteral("shop1"));
+    EXPECT_EQ(f.found->subdomen, QStringLiteral("shop1"));
+    EXPECT_EQ(f.storage->serverType(), QStringLiteral("STAGING"));
+    const auto searches = f.api.server.requests(QStringLiteral("/v1/company-search"));
+    ASSERT_EQ(searches.size(), 1u);
+    EXPECT_EQ(searches[0].query.queryItemValue(QStringLiteral("name")), QStringLiteral("shop1"));
+    EXPECT_TRUE(waitUntil([&] { return f.api.server.hits(QStringLiteral("/v1/api/string")) == 1; }));
+}
+
+TEST(LoginCompanyStep, failuresShowTheirMessageAndKeepTheFieldInError) {
+    struct Case {
+        const char* name;
+        std::function<void(FakeBackOffice&)> arrange;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"not found",
+         [](FakeBackOffice& s) { s.failNext(QStringLiteral("/v1/company-search"), 404, 1, R"({"error":{"message":"NOT_FOUND","code":"404"}})"); },
+         l10n("AUTH_COMPANY_NOT_FOUND")},
+        {"server's own words",
+         [](FakeBackOffice& s) { s.failNext(QStringLiteral("/v1/company-search"), 500, 1, R"({"error":"maintenance"})"); },
+         QStringLiteral("maintenance")},
+        {"subdomain that is no host label",
+         [](FakeBackOffice& s) {
+             s.json("GET", QStringLiteral("/v1/company-search"), {{"id", "c-1"}, {"subdomen", "evil.example.org/x"}});
+         },
+         l10n("AUTH_COMPANY_ADDRESS_INVALID")},
+    };
+    for (const auto& c : cases) {
+        LoginFixture f;
+        c.arrange(f.api.server);
+        auto* page = f.domainPage();
+        LoginFixture::typeInto(page->companyField(), QStringLiteral("shop1"));
+        QTest::mouseClick(page->nextButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return !flashText(&f.window).isEmpty(); })) << c.name;
+        EXPECT_EQ(flashText(&f.window), c.expected) << c.name;
+        EXPECT_FALSE(f.found) << c.name;
+        EXPECT_TRUE(page->controller().state().errorCompanyName) << c.name;
+        EXPECT_TRUE(waitUntil([&] { return page->controller().state().checkCompanyStatus == SubmissionStatus::initial; }))
+            << c.name << ": the status returns to initial";
+    }
+}
+
+TEST(LoginCompanyStep, serverDownReadsAsNoConnection) {
+    LoginFixture f;
+    f.api.server.dropNext(QStringLiteral("/v1/company-search"), 10);
+    auto* page = f.domainPage();
+    LoginFixture::typeInto(page->companyField(), QStringLiteral("shop1"));
+    QTest::keyClick(page->companyField()->lineEdit(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !flashText(&f.window).isEmpty(); }));
+    EXPECT_EQ(flashText(&f.window), l10n("NO_INTERNET_CONNECTION"));
+}
+
+TEST(LoginCompanyStep, aNameThatCannotBeAnAddressIsAFieldErrorAndSendsNothing) {
+    LoginFixture f;
+    f.api.config.env = ServerEnvironment::production;
+    auto* page = f.domainPage();
+    LoginFixture::typeInto(page->companyField(), QStringLiteral("my shop/../x"));
+    QTest::keyClick(page->companyField()->lineEdit(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return page->fieldError()->isVisible(); }));
+    EXPECT_EQ(page->fieldError()->text(), l10n("AUTH_COMPANY_NAME_INVALID"));
+    EXPECT_TRUE(flashText(&f.window).isEmpty());
+    EXPECT_EQ(f.api.server.allRequests().size(), 0u);
+    QTest::keyClicks(page->companyField()->lineEdit(), QStringLiteral("y"));
+    EXPECT_TRUE(waitUntil([&] { return !page->fieldError()->isVisible(); })) << "typing clears the error";
+}
+
+TEST(LoginCompanyStep, emptyFieldSendsNothingAndShowsTheErrorUntilTyping) {
+    LoginFixture f;
+    auto* page = f.domainPage();
+    QTest::mouseClick(page->nextButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return page->controller().state().errorCompanyName; }));
+    QTest::keyClicks(page->companyField()->lineEdit(), QStringLiteral("s"));
+    EXPECT_TRUE(waitUntil([&] { return !page->controller().state().errorCompanyName; }));
+    EXPECT_EQ(f.api.server.allRequests().size(), 0u);
+}
+
+namespace {
+
+AuthPasswordArguments shopOne() {
+    return {QStringLiteral("c-1"), QStringLiteral("shop1"), QStringLiteral("shop1"), QStringLiteral("shop1")};
+}
+
+void fillAndSignIn(AuthPasswordPage* page, const QString& password) {
+    page->phoneField()->setNumber(QStringLiteral("901234567"));
+    page->passwordField()->lineEdit()->clear();
+    LoginFixture::typeInto(page->passwordField(), password);
+    QTest::mouseClick(page->signInButton(), Qt::LeftButton);
+}
+
+}  // namespace
+
+TEST(LoginSignInStep, successStoresTheSessionFactsAndBeginsTheSession) {
+    LoginFixture f;
+    auto* page = f.passwordPage(shopOne());
+    fillAndSignIn(page, QStringLiteral(" s3cret "));
+    ASSERT_TRUE(waitUntil([&] { return f.session.begins == 1; }));
+    EXPECT_EQ(f.storage->marvoAccessToken(), QStringLiteral("access-1"));
+    EXPECT_EQ(f.storage->marvoRefreshToken(), QStringLiteral("refresh-1"));
+    EXPECT_EQ(f.storage->userId(), QStringLiteral("u-1"));
+    EXPECT_EQ(f.storage->companyId(), QStringLiteral("c-1"));
+    EXPECT_EQ(f.storage->subDomain(), QStringLiteral("shop1"));
+    EXPECT_EQ(f.storage->deviceIdBack(), 12);
+    EXPECT_TRUE(f.storage->cashboxReconnectRequired());
+    const auto logins = f.api.server.requests(QStringLiteral("/v2/auth/standard/login"));
+    ASSERT_EQ(logins.size(), 1u);
+    const Json body = logins[0].json();
+    EXPECT_EQ(body["password"], " s3cret ") << "the password is sent as typed";
+    EXPECT_EQ(body["phone"], "+998901234567");
+    EXPECT_EQ(body["company_id"], "c-1");
+    EXPECT_EQ(body["device_guid"], "guid-1");
+    std::vector<std::string> keys;
+    for (auto it = body.begin(); it != body.end(); ++it) keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"company_id", "password", "phone", "device_guid", "device_name"}));
+}
+
+TEST(LoginSignInStep, failuresShowTheirMessageAndBeginNoSession) {
+    struct Case {
+        const char* name;
+        std::function<void(FakeBackOffice&)> arrange;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"wrong password",
+         [](FakeBackOffice& s) {
+             s.failNext(QStringLiteral("/v2/auth/standard/login"), 401, 1,
+                        R"({"error":{"message":"username or password is wrong","code":"401"}})");
+         },
+         l10n("AUTH_PASSWORD_INVALID_CREDENTIALS")},
+        {"answer without data",
+         [](FakeBackOffice& s) { s.json("POST", QStringLiteral("/v2/auth/standard/login"), {{"code", 200}, {"message", "ok"}}); },
+         l10n("AUTH_SIGN_IN_NO_SESSION")},
+        {"answer without tokens",
+         [](FakeBackOffice& s) {
+             s.json("POST", QStringLiteral("/v2/auth/standard/login"),
+                    {{"code", 200}, {"message", "ok"}, {"data", {{"user", {{"id", "u-1"}}}}}});
+         },
+         l10n("AUTH_SIGN_IN_NO_SESSION")},
+        {"no connection", [](FakeBackOffice& s) { s.dropNext(QStringLiteral("/v2/auth/standard/login"), 10); },
+         l10n("NO_INTERNET_CONNECTION")},
+    };
+    for (const auto& c : cases) {
+        LoginFixture f;
+        c.arrange(f.api.server);
+        auto* page = f.passwordPage(shopOne());
+        fillAndSignIn(page, QStringLiteral("pw"));
+        ASSERT_TRUE(waitUntil([&] { return !flashText(&f.window).isEmpty(); })) << c.name;
+        EXPECT_EQ(flashText(&f.window), c.expected) << c.name;
+        EXPECT_EQ(f.session.begins, 0) << c.name;
+        EXPECT_TRUE(f.storage->marvoAccessToken().isEmpty()) << c.name;
+        EXPECT_TRUE(page->controller().state().errorAuth) << c.name;
+        EXPECT_TRUE(waitUntil([&] { return page->controller().state().signInStatus == SubmissionStatus::initial; }));
+    }
+}
+
+TEST(LoginSignInStep, aWrongPasswordThenTheRightOneSignsIn) {
+    LoginFixture f;
+    f.api.server.failNext(QStringLiteral("/v2/auth/standard/login"), 401, 1,
+                          R"({"error":{"message":"username or password is wrong","code":"401"}})");
+    auto* page = f.passwordPage(shopOne());
+    fillAndSignIn(page, QStringLiteral("wrong"));
+    ASSERT_TRUE(waitUntil([&] { return page->controller().state().errorAuth; }));
+    ASSERT_TRUE(waitUntil([&] { return page->controller().state().signInStatus == SubmissionStatus::initial; }));
+    fillAndSignIn(page, QStringLiteral("right"));
+    ASSERT_TRUE(waitUntil([&] { return f.session.begins == 1; }));
+    EXPECT_FALSE(page->controller().state().errorAuth);
+    EXPECT_EQ(f.api.server.hits(QStringLiteral("/v2/auth/standard/login")), 2);
+}
+
+TEST(LoginSignInStep, incompleteNumberOrEmptyPasswordSendsNothing) {
+    LoginFixture f;
+    auto* page = f.passwordPage(shopOne());
+    page->phoneField()->setNumber(QStringLiteral("9012"));
+    LoginFixture::typeInto(page->passwordField(), QStringLiteral("pw"));
+    QTest::mouseClick(page->signInButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return page->controller().state().errorAuth; }));
+    EXPECT_EQ(f.api.server.hits(QStringLiteral("/v2/auth/standard/login")), 0);
+}
+
+TEST(LoginSignInStep, enterPressedAgainDuringASignInSendsOneRequest) {
+    // A sign-in that does not answer until the test lets it.
+    struct SlowRepository final : AuthPasswordRepository {
+        int calls = 0;
+        Completer<> release;
+        QCoro::Task<SignInEntity> signIn(QString, QString, QString, QString, QString, QString) override {
+            ++calls;
+            co_await release.future();
+            co_return SignInEntity{QStringLiteral("a"), QStringLiteral("r"), QStringLiteral("u"), 1};
+        }
+    };
+    LoginFixture f;
+    auto repo = std::make_shared<SlowRepository>();
+    auto bloc = std::make_shared<AuthPasswordBloc>(repo, QString(), QString(), *f.storage);
+    auto* page = new AuthPasswordPage({bloc, f.storage.get(), &f.session, shopOne()}, &f.window);
+    page->show();
+    page->phoneField()->setNumber(QStringLiteral("901234567"));
+    LoginFixture::typeInto(page->passwordField(), QStringLiteral("pw"));
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(page->passwordField()->lineEdit(), Qt::Key_Return);
+        waitUntil([] { return false; }, 20);
+    }
+    EXPECT_EQ(repo->calls, 1);
+    repo->release.complete();
+    ASSERT_TRUE(waitUntil([&] { return f.session.begins == 1; }));
+    EXPECT_EQ(repo->calls, 1);
+}
+
+TEST(LoginSignInStep, aSessionThatCannotBeginLeavesTheLoginWithAMessage) {
+    LoginFixture f;
+    f.session.failBegin = true;
+    auto* page = f.passwordPage(shopOne());
+    fillAndSignIn(page, QStringLiteral("pw"));
+    ASSERT_TRUE(waitUntil([&] { return !flashText(&f.window).isEmpty(); }));
+    EXPECT_TRUE(flashText(&f.window).startsWith(l10n("UNEXPECTED_ERROR_OCCURRED") + QLatin1Char('\n')));
+    EXPECT_EQ(f.session.state(), SessionState::inactive);
+}
+
+// A prefixed or multi-part company text must address the sign-in like the search did: the name
+// found, not the whole text (which is no host label).
+TEST(LoginSignInStep, signInAddressesTheNameTheCompanyWasFoundUnder) {
+    struct RecordingRepository final : AuthPasswordRepository {
+        QString addressed;
+        QCoro::Task<SignInEntity> signIn(QString companyName, QString, QString, QString, QString, QString) override {
+            addressed = companyName;
+            co_return SignInEntity{QStringLiteral("a"), QStringLiteral("r"), QStringLiteral("u"), 1};
+        }
+    };
+    LoginFixture f;
+    auto repo = std::make_shared<RecordingRepository>();
+    auto bloc = std::make_shared<AuthPasswordBloc>(repo, QString(), QString(), *f.storage);
+    bloc->add(RequestSignInEvent{QStringLiteral("c-1"), QStringLiteral("a:b:c"), QStringLiteral("+998901234567"),
+                                 QStringLiteral("pw"), QStringLiteral("c"), QStringLiteral("c")});
+    ASSERT_TRUE(waitUntil([&] { return bloc->state().signInStatus == SubmissionStatus::success; }));
+    EXPECT_EQ(repo->addressed, QStringLiteral("c"));
+    EXPECT_EQ(f.storage->companyName(), QStringLiteral("a:b:c")) << "the typed text is what the profile shows";
+}
+
+// The password travels to the server as typed, but neither the network capture nor the log keeps it.
+TEST(LoginSignInStep, thePasswordNeverReachesTheCaptureOrTheLog) {
+    LoginFixture f;
+    RecordingRecorder recorder;
+    NetworkLogService capture{recorder};
+    f.publicClient->addInterceptor(std::make_shared<HttpLoggingInterceptor>(&capture, f.api.urls.baseUrlFor()));
+    Log::init();
+    f.api.server.failNext(QStringLiteral("/v2/auth/standard/login"), 401, 1,
+                          R"({"error":{"message":"username or password is wrong","code":"401"}})");
+    auto* page = f.passwordPage(shopOne());
+    const QString secret = QStringLiteral("Pa55-very-secret-word");
+    fillAndSignIn(page, secret);
+    ASSERT_TRUE(waitUntil([&] { return page->controller().state().errorAuth; }));
+    ASSERT_TRUE(waitUntil([&] { return page->controller().state().signInStatus == SubmissionStatus::initial; }));
+    fillAndSignIn(page, secret);
+    ASSERT_TRUE(waitUntil([&] { return f.session.begins == 1; }));
+    ASSERT_EQ(f.api.server.requests(QStringLiteral("/v2/auth/standard/login"))[0].json()["password"],
+              secret.toStdString());
+
+    std::string captured;
+    for (const Json& r : recorder.records) captured += r.dump();
+    for (const Json& r : capture.requests()) captured += r.dump();
+    ASSERT_NE(captured.find("/v2/auth/standard/login"), std::string::npos) << "the sign-in was captured";
+    EXPECT_EQ(captured.find(secret.toStdString()), std::string::npos);
+    EXPECT_EQ(captured.find("access-1"), std::string::npos) << "nor the tokens of the answer";
+
+    Log::flushApplicationLogs();
+    const auto path = Log::logFilePath();
+    ASSERT_TRUE(path.has_value());
+    EXPECT_FALSE(readFile(*path).contains(secret.toUtf8()));
+}
+
+TEST(LoginCompanyStep, theCountryOfTheAddressIsStoredAndAnAnswerWithoutOneStoresUz) {
+    struct Case {
+        Json answer;
+        const char* stored;
+    };
+    const Case cases[] = {{{{"country", "KZ"}, {"timezone", "Asia/Almaty"}}, "KZ"}, {Json::object(), "UZ"}};
+    for (const auto& c : cases) {
+        LoginFixture f;
+        runSync(f.storage->setCountry(QStringLiteral("TJ")));
+        f.api.server.json("GET", QStringLiteral("/v1/api/string"), c.answer);
+        auto* page = f.domainPage();
+        LoginFixture::typeInto(page->companyField(), QStringLiteral("shop1"));
+        QTest::keyClick(page->companyField()->lineEdit(), Qt::Key_Return);
+        EXPECT_TRUE(waitUntil([&] { return f.storage->country() == QString::fromLatin1(c.stored); })) << c.stored;
+    }
+}
+
+TEST(LoginCompanyStep, theHiddenSwitchFlipsTheRequestLogFlag) {
+    LoginFixture f;
+    auto* page = f.domainPage();
+    ASSERT_FALSE(f.storage->showRequests());
+    page->logo()->onLongPress();
+    ASSERT_TRUE(waitUntil([&] { return flashText(&f.window) == QStringLiteral("Show requests: true"); }));
+    page->logo()->onLongPress();
+    ASSERT_TRUE(waitUntil([&] { return flashText(&f.window) == QStringLiteral("Show requests: false"); }));
+    EXPECT_FALSE(f.storage->showRequests());
+}

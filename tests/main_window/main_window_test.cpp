@@ -1,0 +1,369 @@
+#include <QLabel>
+#include <QTimer>
+
+#include "core/services/localization/localization.h"
+#include "features/main_window/presentation/footer_controls.h"
+#include "features/main_window/presentation/main_window_dialogs.h"
+#include "features/main_window/presentation/profile_sheet.h"
+#include "features/main_window/presentation/side_navigation_bar.h"
+#include "main_window_test_support.h"
+#include "core/async/detached.h"
+#include "shared/presentation/buttons/custom_button.h"
+
+using namespace marvo;
+using namespace marvo::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+QStringList titles(std::initializer_list<const char*> keys) {
+    QStringList out;
+    for (const char* k : keys) out << l10n(k);
+    return out;
+}
+
+QStringList entryTitles(const std::vector<MenuItem>& menus) {
+    QStringList out;
+    for (const auto& m : menus) out << m.titleKey;
+    return out;
+}
+
+QStringList pagesOf(const std::vector<MenuItem>& menus, const char* entry) {
+    QStringList out;
+    for (const auto& m : menus)
+        if (m.titleKey == QLatin1String(entry))
+            for (const auto& s : m.subItems) out << s.titleKey;
+    return out;
+}
+
+}  // namespace
+
+// ---- side menu by permissions ----
+
+TEST(SideMenu, permissionsDecideTheEntriesAndPages) {
+    struct Case {
+        const char* name;
+        std::vector<PermissionNodeSnapshot> granted;
+        QStringList entries;
+        QStringList salesPages;
+    };
+    const QStringList always{QStringLiteral("MENU_SALES"), QStringLiteral("MENU_CLIENTS"), QStringLiteral("SETTINGS")};
+    const Case cases[] = {
+        {"nothing granted", {}, always, {}},
+        {"catalogue", {permission("catalog-operations")},
+         QStringList{QStringLiteral("MENU_PRODUCTS")} + always, {}},
+        {"inactive catalogue", {permission("catalog-operations", false)}, always, {}},
+        {"new sales", {permission("order-new")}, always, {QStringLiteral("MENU_NEW_SALE"), QStringLiteral("MENU_QUICK_SALE")}},
+        {"orders only", {permission("orders")}, always, {QStringLiteral("MENU_ALL_SALES")}},
+        {"report printing only", {permission("report-print")}, always, {QStringLiteral("MENU_ALL_SALES")}},
+        {"everything",
+         {permission("catalog-operations"), permission("order-new"), permission("all-sales")},
+         QStringList{QStringLiteral("MENU_PRODUCTS")} + always,
+         {QStringLiteral("MENU_NEW_SALE"), QStringLiteral("MENU_QUICK_SALE"), QStringLiteral("MENU_ALL_SALES")}},
+    };
+    for (const auto& c : cases) {
+        const auto menus = buildMenus(UserPermissionsSnapshotEntityMapper::toPermissionsBySlug(permissionTree(c.granted), true));
+        EXPECT_EQ(entryTitles(menus), c.entries) << c.name;
+        EXPECT_EQ(pagesOf(menus, "MENU_SALES"), c.salesPages) << c.name;
+    }
+}
+
+TEST(MainWindow, theMenuFollowsThePermissionsStoredForTheUser) {
+    MainWindowFixture f;
+    f.grant({permission("order-new")});
+    auto* page = f.mainPage();
+    ASSERT_TRUE(waitUntil([&] { return !page->controller().state().permissions.empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return page->sideBar()->visibleTitles() == titles({"MENU_SALES", "MENU_CLIENTS", "SETTINGS"}); }));
+    page->sideBar()->openEntry(0);
+    EXPECT_TRUE(waitUntil([&] { return page->sideBar()->visibleTitles() == titles({"MENU_SALES", "MENU_NEW_SALE", "MENU_QUICK_SALE"}); }));
+    // A permission granted later shows its entry at once.
+    f.grant({permission("order-new"), permission("catalog-operations")});
+    page->sideBar()->closeEntry();
+    EXPECT_TRUE(waitUntil([&] {
+        return page->sideBar()->visibleTitles() == titles({"MENU_PRODUCTS", "MENU_SALES", "MENU_CLIENTS", "SETTINGS"});
+    }));
+}
+
+TEST(MainWindow, choosingAPageNavigatesAndTheSamePageAgainReloads) {
+    MainWindowFixture f;
+    f.grant({permission("order-new")});
+    auto* page = f.mainPage();
+    ASSERT_TRUE(waitUntil([&] { return !page->sideBar()->visibleTitles().isEmpty(); }));
+    page->sideBar()->openEntry(0);
+    page->sideBar()->choose(AppPagesEnum::newSale);
+    ASSERT_EQ(f.navigations.size(), 1u);
+    EXPECT_EQ(f.navigations[0].first, AppPagesEnum::newSale);
+    EXPECT_FALSE(f.navigations[0].second.toMap().contains(QStringLiteral("reload")));
+    page->setChild(new QWidget, AppPagesEnum::newSale);
+    page->sideBar()->choose(AppPagesEnum::newSale);
+    ASSERT_EQ(f.navigations.size(), 2u);
+    EXPECT_TRUE(f.navigations[1].second.toMap().contains(QStringLiteral("reload"))) << "the page shown is rebuilt";
+}
+
+TEST(MainWindow, collapsingClosesTheDrillDownAndIsRemembered) {
+    MainWindowFixture f;
+    auto* page = f.mainPage();
+    page->sideBar()->openEntry(2);
+    ASSERT_TRUE(page->sideBar()->subMenuOpen());
+    page->toggleMenu();
+    EXPECT_FALSE(page->sideBar()->subMenuOpen());
+    EXPECT_EQ(page->sideBar()->width(), SideNavigationBar::collapsedWidth);
+    EXPECT_TRUE(waitUntil([&] { return !f.storage->menuExpansion(); }));
+    page->toggleMenu();
+    EXPECT_FALSE(page->sideBar()->subMenuOpen()) << "expanding again shows the entries, not the drill-down";
+}
+
+// ---- shop change: nothing local changes without the server's confirmation ----
+
+namespace {
+
+enum class Answer { early, late, never, refused, noCorrelationId, requestFails };
+
+void arrangeShopAnswer(FakeBackOffice& server, Answer answer) {
+    const QString path = QStringLiteral("/v1/user/set-current-shop/s-2");
+    if (answer == Answer::requestFails) {
+        server.failNext(path, 500, 1, R"({"error":"down"})");
+        return;
+    }
+    server.route("PATCH", path, [&server, answer](const SeenRequest&) {
+        if (answer == Answer::noCorrelationId) return FakeReply::json(Json::object());
+        const Json message = {{"status_code", answer == Answer::refused ? 500 : 200},
+                              {"data", {{"shop_id", "s-2"}}},
+                              {"error", nullptr},
+                              {"correlation_id", "corr-shop"}};
+        if (answer == Answer::early || answer == Answer::refused) server.push(message);
+        if (answer == Answer::late) QTimer::singleShot(400, [&server, message] { server.push(message); });
+        return FakeReply::json({{"message", "corr-shop"}});
+    });
+}
+
+}  // namespace
+
+TEST(ShopChange, theLocalUserAndSettingsChangeOnlyOnceTheServerConfirms) {
+    struct Case {
+        const char* name;
+        Answer answer;
+        bool confirmed;
+    };
+    const Case cases[] = {
+        {"answer before the request returns", Answer::early, true},
+        {"answer after the request returns", Answer::late, true},
+        {"no answer", Answer::never, false},
+        {"refused", Answer::refused, false},
+        {"no correlation id", Answer::noCorrelationId, false},
+        {"request fails", Answer::requestFails, false},
+    };
+    for (const auto& c : cases) {
+        MainWindowFixture f(800ms);
+        arrangeShopAnswer(f.api.server, c.answer);
+        auto* page = f.mainPage();
+        ASSERT_TRUE(waitUntil([&] { return page->controller().state().user.id.has_value(); })) << c.name;
+        page->controller().add(ChangeShopEvent{QStringLiteral("s-2"), QStringLiteral("Second")});
+        const QString expected = l10n(c.confirmed ? "CHANGE_SHOP_SUCCESS" : "CHANGE_SHOP_FAILURE");
+        ASSERT_TRUE(waitUntil([&] { return lastFlash(&f.window) == expected; }, 4000)) << c.name;
+        EXPECT_EQ(f.storedUser()->currentShopId, QString::fromLatin1(c.confirmed ? "s-2" : "s-1")) << c.name;
+        EXPECT_EQ(f.storage->currentShopId(), QString::fromLatin1(c.confirmed ? "s-2" : "s-1")) << c.name;
+        EXPECT_EQ(f.storage->currentShopName(), QString::fromLatin1(c.confirmed ? "Second" : "Main")) << c.name;
+        EXPECT_EQ(f.storedUser()->currentCashboxId, QStringLiteral("cb-1")) << c.name << ": the cashbox stays bound";
+        EXPECT_TRUE(waitUntil([&] { return page->controller().state().changeShopStatus == SubmissionStatus::initial; }))
+            << c.name << ": the outcome is shown once";
+        if (c.confirmed) {
+            ASSERT_FALSE(f.navigations.empty()) << c.name;
+            EXPECT_TRUE(f.navigations.back().second.toMap().value(QStringLiteral("afterShopChange")).toBool())
+                << c.name << ": the page opens again for the new shop";
+        }
+    }
+}
+
+TEST(ShopChange, theProfileSheetAsksForTheChangeWithoutStoringTheShop) {
+    MainWindowFixture f(800ms);
+    arrangeShopAnswer(f.api.server, Answer::never);
+    auto* page = f.mainPage();
+    ASSERT_TRUE(waitUntil([&] { return page->controller().state().user.shops.size() == 2; }));
+    startDetached(page->openProfile(), QStringLiteral("test"));
+    auto* sheet = shown<ProfileSheet>(&f.window);
+    ASSERT_NE(sheet, nullptr);
+    startDetached(sheet->changeShop(), QStringLiteral("test"));
+    auto* shops = shown<ChangeShopSheet>(&f.window);
+    ASSERT_NE(shops, nullptr);
+    shops->choose(1);
+    ASSERT_TRUE(waitUntil([&] { return f.api.server.hits(QStringLiteral("/v1/user/set-current-shop/s-2")) == 1; }));
+    EXPECT_EQ(f.storage->currentShopId(), QStringLiteral("s-1")) << "not stored before the server confirms";
+    ASSERT_TRUE(waitUntil([&] { return lastFlash(&f.window) == l10n("CHANGE_SHOP_FAILURE"); }, 4000));
+    EXPECT_EQ(f.storage->currentShopId(), QStringLiteral("s-1"));
+    EXPECT_EQ(f.storedUser()->currentShopId, QStringLiteral("s-1"));
+}
+
+TEST(CashboxRebind, theLocalRecordTakesTheCashboxOnlyOnceTheServerConfirms) {
+    struct Case {
+        const char* name;
+        Answer answer;
+        bool confirmed;
+    };
+    const Case cases[] = {{"early", Answer::early, true},        {"late", Answer::late, true},
+                          {"never", Answer::never, false},        {"refused", Answer::refused, false},
+                          {"request fails", Answer::requestFails, false}};
+    for (const auto& c : cases) {
+        MainWindowFixture f(800ms);
+        const QString path = QStringLiteral("/v1/change-cashbox/cb-2");
+        if (c.answer == Answer::requestFails) {
+            f.api.server.failNext(path, 500, 1, R"({"error":"down"})");
+        } else {
+            FakeBackOffice& server = f.api.server;
+            const Answer answer = c.answer;
+            server.route("PUT", path, [&server, answer](const SeenRequest&) {
+                const Json message = {{"status_code", answer == Answer::refused ? 400 : 200},
+                                      {"data", Json::object()},
+                                      {"correlation_id", "corr-cb"}};
+                if (answer == Answer::early || answer == Answer::refused) server.push(message);
+                if (answer == Answer::late) QTimer::singleShot(400, [&server, message] { server.push(message); });
+                return FakeReply::json({{"message", "corr-cb"}});
+            });
+        }
+        auto bloc = std::make_shared<MainBloc>(f.repository, *f.storage);
+        std::exception_ptr failure;
+        try {
+            runSync(bloc->bindCurrentCashbox(QStringLiteral("cb-2")));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        EXPECT_EQ(failure == nullptr, c.confirmed) << c.name;
+        EXPECT_EQ(f.storedUser()->currentCashboxId, QString::fromLatin1(c.confirmed ? "cb-2" : "cb-1")) << c.name;
+    }
+}
+
+TEST(CashboxRebind, anEmptyIdNeitherCallsTheServerNorWrites) {
+    MainWindowFixture f;
+    runSync(f.repository->bindCurrentCashbox(QString()));
+    EXPECT_EQ(f.api.server.allRequests().size(), 0u);
+    EXPECT_EQ(f.storedUser()->currentCashboxId, QStringLiteral("cb-1"));
+}
+
+// ---- logout ----
+
+namespace {
+
+enum class Step { none, cancelFirst, confirmFirstCancelSecond, confirmBoth };
+
+void answerDialogs(QWidget* window, Step step) {
+    if (step == Step::none) return;
+    auto* first = shown<SyncRequiredDialog>(window);
+    ASSERT_NE(first, nullptr);
+    if (step == Step::cancelFirst) {
+        closeDialogOf(first, 0);  // a click beside it
+        return;
+    }
+    QTest::mouseClick(first->logoutAnywayButton(), Qt::LeftButton);
+    auto* second = shown<ForceLogoutConfirmDialog>(window);
+    ASSERT_NE(second, nullptr);
+    QTest::mouseClick(step == Step::confirmBoth ? second->confirmButton() : second->cancelButton(), Qt::LeftButton);
+}
+
+}  // namespace
+
+TEST(Logout, unsentWorkIsDiscardedOnlyAfterBothConfirmations) {
+    struct Case {
+        const char* name;
+        const char* result;
+        int unsent;
+        Step step;
+        std::vector<UnsentWorkConsent> ends;
+    };
+    using C = UnsentWorkConsent;
+    const Case cases[] = {
+        {"nothing unsent", ProfileSheet::logout, 0, Step::none, {C::notGiven}},
+        {"unsent, dialog dismissed", ProfileSheet::logout, 2, Step::cancelFirst, {}},
+        {"unsent, second confirmation cancelled", ProfileSheet::logout, 2, Step::confirmFirstCancelSecond, {}},
+        {"unsent, both confirmed", ProfileSheet::logout, 2, Step::confirmBoth, {C::discardConfirmed}},
+        {"force logout with unsent work takes the dialogs", ProfileSheet::forceLogout, 2, Step::cancelFirst, {}},
+        {"force logout confirmed", ProfileSheet::forceLogout, 2, Step::confirmBoth, {C::discardConfirmed}},
+        {"force logout, nothing unsent", ProfileSheet::forceLogout, 0, Step::none, {C::notGiven}},
+    };
+    for (const auto& c : cases) {
+        MainWindowFixture f;
+        f.unsent->summary.count = c.unsent;
+        f.session.unsent = c.unsent;
+        auto* page = f.mainPage();
+        bool done = false;
+        auto run = [](MainPage* p, QString r, bool* flag) -> QCoro::Task<> {
+            co_await p->onProfileResult(r);
+            *flag = true;
+        };
+        startDetached(run(page, QString::fromLatin1(c.result), &done), QStringLiteral("test"));
+        answerDialogs(&f.window, c.step);
+        ASSERT_TRUE(waitUntil([&] { return done; })) << c.name;
+        EXPECT_EQ(f.session.ends, c.ends) << c.name;
+    }
+}
+
+TEST(Logout, failedOperationsChangeTheDialogsWording) {
+    for (bool needsUser : {false, true}) {
+        MainWindowFixture f;
+        f.unsent->summary = {1, true, needsUser};
+        auto* page = f.mainPage();
+        startDetached(page->onProfileResult(QString::fromLatin1(ProfileSheet::logout)), QStringLiteral("test"));
+        auto* dialog = shown<SyncRequiredDialog>(&f.window);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("syncRequiredTitle"))->text(),
+                  l10n(needsUser ? "SYNC_ERRORS_TITLE" : "SYNC_REQUIRED_TITLE"));
+        closeDialogOf(dialog, 0);
+        waitUntil([] { return false; }, 50);
+    }
+}
+
+TEST(Logout, anUncountableBacklogCountsAsUnsent) {
+    MainWindowFixture f;
+    f.unsent->summary = {0, false, false};
+    auto* page = f.mainPage();
+    startDetached(page->onProfileResult(QString::fromLatin1(ProfileSheet::logout)), QStringLiteral("test"));
+    auto* dialog = shown<SyncRequiredDialog>(&f.window);
+    ASSERT_NE(dialog, nullptr);
+    closeDialogOf(dialog, 0);
+    waitUntil([] { return false; }, 50);
+    EXPECT_TRUE(f.session.ends.empty());
+}
+
+TEST(Logout, workThatAppearsWhileDecidingIsAskedAboutAgain) {
+    MainWindowFixture f;
+    f.session.unsent = 1;  // the summary saw nothing, but the session end finds a sale
+    auto* page = f.mainPage();
+    bool done = false;
+    auto run = [](MainPage* p, bool* flag) -> QCoro::Task<> {
+        co_await p->onProfileResult(QString::fromLatin1(ProfileSheet::logout));
+        *flag = true;
+    };
+    startDetached(run(page, &done), QStringLiteral("test"));
+    answerDialogs(&f.window, Step::confirmBoth);
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_EQ(f.session.ends, (std::vector<UnsentWorkConsent>{UnsentWorkConsent::notGiven, UnsentWorkConsent::discardConfirmed}));
+}
+
+TEST(Logout, theProfileSheetsClickAndLongPressBothLeadToTheLogout) {
+    for (bool longPress : {false, true}) {
+        MainWindowFixture f;
+        auto* page = f.mainPage();
+        startDetached(page->openProfile(), QStringLiteral("test"));
+        auto* sheet = shown<ProfileSheet>(&f.window);
+        ASSERT_NE(sheet, nullptr);
+        QTest::mouseClick(sheet->logoutButton(), Qt::LeftButton);
+        auto* confirm = shown<LogoutConfirmSheet>(&f.window);
+        ASSERT_NE(confirm, nullptr);
+        if (longPress) {
+            confirm->yesButton()->params().onLongPress();
+        } else {
+            QTest::mouseClick(confirm->yesButton(), Qt::LeftButton);
+        }
+        EXPECT_TRUE(waitUntil([&] { return f.session.ends.size() == 1; })) << longPress;
+    }
+}
+
+TEST(MainWindow, aNewLanguageRelabelsTheMenuAtTheNextBuild) {
+    MainWindowFixture f;
+    auto* page = f.mainPage();
+    Localization::setLocale(QStringLiteral("en"));
+    page->setChild(new QWidget, AppPagesEnum::profileSettings);
+    EXPECT_EQ(page->sideBar()->visibleTitles(), (QStringList{QStringLiteral("Sales"), QStringLiteral("Customers"), QStringLiteral("Settings")}));
+    Localization::setLocale(QStringLiteral("ru"));
+    page->setChild(new QWidget, AppPagesEnum::profileSettings);
+    EXPECT_EQ(page->sideBar()->visibleTitles(), titles({"MENU_SALES", "MENU_CLIENTS", "SETTINGS"}));
+}
