@@ -71,7 +71,7 @@ TEST(SaleEntityJson, loyaltyProgramForm) {
               R"({"cashbackPaymentPercent":null,"loyaltyProgramLevels":null,"loyaltyProgramType":null})");
     // Levels that are no array of objects are left out; a wrong type elsewhere fails.
     EXPECT_FALSE(loyaltyProgramFromJson({{"loyaltyProgramLevels", {1, 2}}}).loyaltyProgramLevels);
-    EXPECT_THROW((void)loyaltyProgramFromJson({{"cashbackPaymentPercent", "5"}}), JsonTypeError);
+    EXPECT_THROW((void)loyaltyProgramFromJson({{"cashbackPaymentPercent", "5"}}), JsonDecodeError);
 }
 
 }  // namespace

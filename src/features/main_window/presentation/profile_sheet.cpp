@@ -8,7 +8,7 @@
 
 #include "core/async/detached.h"
 #include "core/debugging/diagnostic_export_cubit.h"
-#include "core/debugging/diagnostic_export_dialog.h"
+#include "shared/presentation/debugging/diagnostic_export_dialog.h"
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
