@@ -95,6 +95,15 @@ void SaleBloc::report(const QString& where, std::exception_ptr error) {
     _errors.add(SaleControllerError{where, std::move(error)});
 }
 
+void SaleBloc::fail(Emit& emit, const QString& where, RequestStatus SaleState::*status) {
+    const auto error = std::current_exception();
+    report(where, error);
+    auto next = emit.state();
+    next.*status = RequestStatus::failure;
+    next.errorMessage = userText(error);
+    emit(next);
+}
+
 QString SaleBloc::orderId() const { return state().order.orderId.value_or(QString()); }
 QString SaleBloc::shopId() const { return state().user.currentShopId.value_or(QString()); }
 
@@ -473,11 +482,7 @@ QCoro::Task<> SaleBloc::onCreateOrder(CreateOrderEvent e, Emit emit) {
     } catch (const HandlerEnded&) {
         throw;
     } catch (...) {
-        report(QStringLiteral("create order"), std::current_exception());
-        next = emit.state();
-        next.createOrderStatus = RequestStatus::failure;
-        next.errorMessage = userText(std::current_exception());
-        emit(next);
+        fail(emit, QStringLiteral("create order"), &SaleState::createOrderStatus);
     }
 }
 
@@ -589,11 +594,7 @@ QCoro::Task<> SaleBloc::addLine(LineChange change, Emit emit) {
         next.errorMessage = e.message();
         emit(next);
     } catch (...) {
-        report(QStringLiteral("add item"), std::current_exception());
-        next = emit.state();
-        next.orderActionStatus = RequestStatus::failure;
-        next.errorMessage = userText(std::current_exception());
-        emit(next);
+        fail(emit, QStringLiteral("add item"), &SaleState::orderActionStatus);
     }
 }
 
@@ -868,11 +869,7 @@ QCoro::Task<> SaleBloc::onSetDiscount(SetDiscountEvent e, Emit emit) {
     } catch (const HandlerEnded&) {
         throw;
     } catch (...) {
-        report(QStringLiteral("set discount"), std::current_exception());
-        auto next = emit.state();
-        next.orderActionStatus = RequestStatus::failure;
-        next.errorMessage = userText(std::current_exception());
-        emit(next);
+        fail(emit, QStringLiteral("set discount"), &SaleState::orderActionStatus);
     }
 }
 
@@ -926,11 +923,7 @@ QCoro::Task<> SaleBloc::setTotalDiscount(SetTotalDiscountEvent e, Emit emit) {
     } catch (const HandlerEnded&) {
         throw;
     } catch (...) {
-        report(QStringLiteral("set total discount"), std::current_exception());
-        auto next = emit.state();
-        next.orderActionStatus = RequestStatus::failure;
-        next.errorMessage = userText(std::current_exception());
-        emit(next);
+        fail(emit, QStringLiteral("set total discount"), &SaleState::orderActionStatus);
     }
 }
 
@@ -1024,11 +1017,7 @@ QCoro::Task<> SaleBloc::onGetHistoryDevice(GetHistoryDevice e, Emit emit) {
     } catch (const HandlerEnded&) {
         throw;
     } catch (...) {
-        report(QStringLiteral("history device"), std::current_exception());
-        next = emit.state();
-        next.getHistoryDevice = RequestStatus::failure;
-        next.errorMessage = userText(std::current_exception());
-        emit(next);
+        fail(emit, QStringLiteral("history device"), &SaleState::getHistoryDevice);
     }
 }
 
@@ -1181,11 +1170,7 @@ QCoro::Task<> SaleBloc::onExitCashboxShift(ExitCashboxShift e, Emit emit) {
     } catch (const HandlerEnded&) {
         throw;
     } catch (...) {
-        report(QStringLiteral("exit cashbox shift"), std::current_exception());
-        next = emit.state();
-        next.exitCashboxShift = RequestStatus::failure;
-        next.errorMessage = userText(std::current_exception());
-        emit(next);
+        fail(emit, QStringLiteral("exit cashbox shift"), &SaleState::exitCashboxShift);
     }
 }
 
@@ -1271,11 +1256,7 @@ QCoro::Task<> SaleBloc::onChangeSeller(ChangeSellerEvent e, Emit emit) {
     } catch (const HandlerEnded&) {
         throw;
     } catch (...) {
-        report(QStringLiteral("change seller"), std::current_exception());
-        auto next = emit.state();
-        next.orderActionStatus = RequestStatus::failure;
-        next.errorMessage = userText(std::current_exception());
-        emit(next);
+        fail(emit, QStringLiteral("change seller"), &SaleState::orderActionStatus);
     }
 }
 
@@ -1672,11 +1653,7 @@ QCoro::Task<> SaleBloc::onSearchGiftCard(SearchGiftCardEvent e, Emit emit) {
     } catch (const HandlerEnded&) {
         throw;
     } catch (...) {
-        report(QStringLiteral("search gift card"), std::current_exception());
-        next = emit.state();
-        next.orderActionStatus = RequestStatus::failure;
-        next.errorMessage = userText(std::current_exception());
-        emit(next);
+        fail(emit, QStringLiteral("search gift card"), &SaleState::orderActionStatus);
     }
 }
 
@@ -1693,11 +1670,7 @@ QCoro::Task<> SaleBloc::onRemoveGiftCard(RemoveGiftCardEvent e, Emit emit) {
     } catch (const HandlerEnded&) {
         throw;
     } catch (...) {
-        report(QStringLiteral("remove gift card"), std::current_exception());
-        next = emit.state();
-        next.orderActionStatus = RequestStatus::failure;
-        next.errorMessage = userText(std::current_exception());
-        emit(next);
+        fail(emit, QStringLiteral("remove gift card"), &SaleState::orderActionStatus);
     }
 }
 

@@ -130,6 +130,8 @@ private:
     }
     static QCoro::Task<> tracked(std::shared_ptr<int> running, QCoro::Task<> handler);
     void report(const QString& where, std::exception_ptr error);
+    // Inside a catch: reports the error, marks `status` failed and shows the error's text.
+    void fail(Emit& emit, const QString& where, RequestStatus SaleState::*status);
     [[nodiscard]] QString orderId() const;
     [[nodiscard]] QString shopId() const;
     [[nodiscard]] bool settingsBool(const char* key, bool fallback) const;
