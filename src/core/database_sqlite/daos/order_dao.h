@@ -121,6 +121,15 @@ public:
 
     // --- synchronous, inside a caller's transaction ---
     static void putAll(Sql& sql, const std::vector<OrderSnapshot>& snapshots);
+    // Reads the stored order `id`, lets `change` edit it and writes back only what changed: rows
+    // whose key is gone are deleted, new and changed rows are upserted, the rest is not touched
+    // (a scan that adds one to a line of a 50-line order writes two rows, not a thousand). The
+    // stored row order is the order rows are read in, so a change that reorders rows which stay
+    // rewrites the order whole, as putAll does; so does a change of the order's id. The stored
+    // state afterwards is the one putAll(changed order) leaves. Returns the changed order, empty
+    // when none is stored under `id` (nothing is called then).
+    static std::optional<OrderSnapshot> rewrite(Sql& sql, const QString& id,
+                                                const std::function<void(OrderSnapshot&)>& change);
     [[nodiscard]] static std::vector<OrderTableData> byIds(Sql& sql, const QStringList& ids);
     [[nodiscard]] static OrderRows ownedBy(Sql& sql, std::vector<OrderTableData> rows);
     [[nodiscard]] static std::vector<OrderSnapshot> hydrate(Sql& sql, const std::vector<OrderTableData>& rows);

@@ -67,14 +67,23 @@ struct OrderRows {
     bool operator==(const OrderRows&) const = default;
     [[nodiscard]] bool sameRowsAs(const OrderRows& other) const { return *this == other; }
 
+    // Calls f(&OrderRows::list) for each of the 24 lists in table order.
+    template <typename F>
+    static void forEachMember(F&& f) {
+        f(&OrderRows::orders), f(&OrderRows::customers), f(&OrderRows::customerPhoneNumbers), f(&OrderRows::users),
+            f(&OrderRows::debts), f(&OrderRows::debtPayments), f(&OrderRows::skipFields),
+            f(&OrderRows::skipFieldValues), f(&OrderRows::promoCodes), f(&OrderRows::items),
+            f(&OrderRows::itemSellers), f(&OrderRows::itemSellerRoles), f(&OrderRows::itemMarkingCodes),
+            f(&OrderRows::itemMarkingCodeInfos), f(&OrderRows::itemProducts), f(&OrderRows::itemProductShopStocks),
+            f(&OrderRows::itemProductShopPrices), f(&OrderRows::itemProductCurrencyPrices),
+            f(&OrderRows::itemProductPromos), f(&OrderRows::itemProductPromoShops),
+            f(&OrderRows::itemProductSetProducts), f(&OrderRows::itemProductCustomFields), f(&OrderRows::payments),
+            f(&OrderRows::paymentCompanyPaymentTypes);
+    }
     // Calls f(list) for each of the 24 lists in table order.
     template <typename F>
     void forEachList(F&& f) const {
-        f(orders), f(customers), f(customerPhoneNumbers), f(users), f(debts), f(debtPayments), f(skipFields),
-            f(skipFieldValues), f(promoCodes), f(items), f(itemSellers), f(itemSellerRoles), f(itemMarkingCodes),
-            f(itemMarkingCodeInfos), f(itemProducts), f(itemProductShopStocks), f(itemProductShopPrices),
-            f(itemProductCurrencyPrices), f(itemProductPromos), f(itemProductPromoShops), f(itemProductSetProducts),
-            f(itemProductCustomFields), f(payments), f(paymentCompanyPaymentTypes);
+        forEachMember([&](auto member) { f(this->*member); });
     }
 
     [[nodiscard]] std::size_t rowCount() const;

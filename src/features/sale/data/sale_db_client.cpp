@@ -304,13 +304,11 @@ QCoro::Task<CreatedOrder> SaleDbClient::createOrder(QString cashboxId, QString c
 QCoro::Task<OrderSnapshot> SaleDbClient::writeOrder(QString orderId, QString errorPrefix, OrderChange change) {
     QString message;
     try {
+        // Only the rows the change touches are written (a scan changes one line and the totals).
         auto write = _db.write(OrderDao::allTables(), [orderId, change](Sql& sql) {
-            auto found = OrderDao::hydrateIds(sql, {orderId});
-            if (found.empty()) throw DbException(QStringLiteral("order %1 not found").arg(orderId));
-            OrderSnapshot order = std::move(found.front());
-            change(sql, order);
-            OrderDao::putAll(sql, {order});
-            return order;
+            auto written = OrderDao::rewrite(sql, orderId, [&](OrderSnapshot& order) { change(sql, order); });
+            if (!written) throw DbException(QStringLiteral("order %1 not found").arg(orderId));
+            return std::move(*written);
         });
         OrderSnapshot written = co_await write;
         co_return written;

@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <functional>
+#include <random>
+
+#include "core/database_sqlite/sql.h"
+#include "order_test_support.h"
+
+using namespace marvo;
+using marvo::test::fullOrder;
+using marvo::test::runSync;
+using marvo::test::TempDatabase;
+
+namespace {
+
+using Change = std::function<void(OrderSnapshot&)>;
+
+std::vector<OrderItemRecord>& lines(OrderSnapshot& order) {
+    return *order.orderDetail->orderItems;
+}
+
+OrderItemRecord newLine(const OrderSnapshot& order, const QString& id) {
+    OrderItemRecord line = order.orderDetail->orderItems->front();
+    line.id = id;
+    line.productId = QStringLiteral("PR-") + id;
+    line.product->id = line.productId;
+    line.name = QStringLiteral("New ") + id;
+    return line;
+}
+
+// Every row of one order in the order tables, in the order the store reads them (rowid), without
+// the rowid.
+std::vector<std::string> dump(TempDatabase& t, const QString& id) {
+    return runSync(t.db->read([id](Sql& sql) {
+        std::vector<std::string> out;
+        for (const auto& table : OrderDao::allTables()) {
+            const QString key = table == QLatin1String("orders") ? QStringLiteral("id") : QStringLiteral("order_id");
+            Query q = sql.query(QStringLiteral("SELECT * FROM \"%1\" WHERE %2 = ? ORDER BY rowid").arg(table, key), {id});
+            while (q.next()) {
+                QStringList values;
+                for (int i = 0; i < q.columnCount(); ++i) values << sqlValueText(q.value(i));
+                out.push_back((table + u'|' + values.join(u'|')).toStdString());
+            }
+        }
+        return out;
+    }));
+}
+
+// Writes `base`, then the change: through rewrite() in one database and as a whole putAll() of the
+// changed order in another. Both must hold the same rows and read back as the same order (rows
+// are stored in another order across lines, never among the siblings of one parent).
+struct Twins {
+    TempDatabase whole;
+    TempDatabase changed;
+    int rowsTouched = 0;
+    QString id;
+
+    // Each case writes its own order into the same two databases (opening one costs more than
+    // the writes under test).
+    void start(const OrderSnapshot& base) {
+        id = *base.id;
+        for (auto* t : {&whole, &changed}) runSync(t->db->write(OrderDao::allTables(), [base](Sql& sql) {
+            OrderDao::putAll(sql, {base});
+        }));
+    }
+    void expectSame() {
+        auto rowsChanged = dump(changed, id);
+        auto rowsWhole = dump(whole, id);
+        std::sort(rowsChanged.begin(), rowsChanged.end());
+        std::sort(rowsWhole.begin(), rowsWhole.end());
+        EXPECT_EQ(rowsChanged, rowsWhole);
+        const auto read = [this](TempDatabase& t) {
+            return runSync(t.db->read([id = id](Sql& sql) { return OrderDao::hydrateIds(sql, {id}); }));
+        };
+        EXPECT_EQ(read(changed), read(whole));
+    }
+    void apply(const Change& change) {
+        runSync(whole.db->write(OrderDao::allTables(), [id = id, change](Sql& sql) {
+            auto order = OrderDao::hydrateIds(sql, {id}).front();
+            change(order);
+            OrderDao::putAll(sql, {order});
+        }));
+        rowsTouched = runSync(changed.db->write(OrderDao::allTables(), [id = id, change](Sql& sql) {
+            const int before = sqlite3_total_changes(sql.handle());
+            EXPECT_TRUE(OrderDao::rewrite(sql, id, change).has_value());
+            return sqlite3_total_changes(sql.handle()) - before;
+        }));
+    }
+};
+
+struct NamedChange {
+    const char* name;
+    Change change;
+    int mostRowsTouched;  // -1: the order is rewritten whole
+};
+
+const std::vector<NamedChange>& namedChanges() {
+    static const std::vector<NamedChange> changes{
+        {"nothing", [](OrderSnapshot&) {}, 0},
+        {"one line's quantity and the totals",
+         [](OrderSnapshot& o) {
+             auto& line = lines(o)[7];
+             line.measurementValue = *line.measurementValue + 1;
+             line.totalPrice = *line.totalPrice + 100;
+             o.orderDetail->totalPrice = *o.orderDetail->totalPrice + 100;
+         },
+         2},
+        {"a line added at the end", [](OrderSnapshot& o) { lines(o).push_back(newLine(o, QStringLiteral("N1"))); }, 30},
+        {"a line removed from the middle", [](OrderSnapshot& o) { lines(o).erase(lines(o).begin() + 3); }, 30},
+        {"a line added at the front",
+         [](OrderSnapshot& o) { lines(o).insert(lines(o).begin(), newLine(o, QStringLiteral("N0"))); }, -1},
+        {"two lines swapped", [](OrderSnapshot& o) { std::swap(lines(o)[1], lines(o)[4]); }, -1},
+        {"a seller of one line replaced",
+         [](OrderSnapshot& o) { (*lines(o)[2].sellers)[1].sellerId = QStringLiteral("SEL9"); }, 4},
+        {"a marking code added to one line",
+         [](OrderSnapshot& o) { lines(o)[5].markingCodes->push_back(QStringLiteral("MC3")); }, 1},
+        {"the customer removed",
+         [](OrderSnapshot& o) {
+             o.orderDetail->customer.reset();
+             o.orderDetail->customerId.reset();
+         },
+         4},
+        {"a payment added",
+         [](OrderSnapshot& o) {
+             auto payment = o.orderDetail->orderPayments->front();
+             payment.id = QStringLiteral("PAY3");
+             o.orderDetail->orderPayments->push_back(payment);
+         },
+         2},
+        {"the confirmation time left out (the stored one stays)", [](OrderSnapshot& o) { o.serverConfirmedAtMs.reset(); },
+         0},
+        {"a removed line's id back at the end",
+         [](OrderSnapshot& o) {
+             auto line = lines(o)[2];
+             lines(o).erase(lines(o).begin() + 2);
+             line.name = QStringLiteral("Back");
+             lines(o).push_back(line);
+         },
+         -1},
+    };
+    return changes;
+}
+
+TEST(OrderRewrite, leavesWhatAWholeRewriteLeavesAndTouchesOnlyChangedRows) {
+    Twins twins;
+    int n = 0;
+    for (const auto& c : namedChanges()) {
+        SCOPED_TRACE(c.name);
+        twins.start(fullOrder(QStringLiteral("O%1").arg(++n), 10));
+        twins.apply(c.change);
+        twins.expectSame();
+        if (c.mostRowsTouched >= 0) {
+            EXPECT_LE(twins.rowsTouched, c.mostRowsTouched);
+        }
+    }
+}
+
+// Random runs of several changes in a row, each compared with the whole rewrite.
+TEST(OrderRewrite, randomRunsOfChangesMatchWholeRewrites) {
+    std::mt19937 random(20261217);
+    const auto& changes = namedChanges();
+    Twins twins;
+    for (int run = 0; run < 10; ++run) {
+        twins.start(fullOrder(QStringLiteral("R%1").arg(run), 10));
+        for (int step = 0; step < 5; ++step) {
+            const auto& c = changes[random() % changes.size()];
+            const auto tag = random();  // both writes must make the same lines
+            SCOPED_TRACE(QStringLiteral("run %1 step %2: %3").arg(run).arg(step).arg(QLatin1String(c.name)).toStdString());
+            twins.apply([&](OrderSnapshot& o) {
+                // The named changes expect ten lines or more: keep the order that long.
+                while (lines(o).size() < 10) lines(o).push_back(newLine(o, QStringLiteral("R%1-%2").arg(tag).arg(lines(o).size())));
+                c.change(o);
+            });
+            twins.expectSame();
+            if (::testing::Test::HasFailure()) return;
+        }
+    }
+}
+
+TEST(OrderRewrite, anOrderNotStoredIsNotChanged) {
+    TempDatabase t;
+    bool called = false;
+    const auto written = runSync(t.db->write(OrderDao::allTables(), [&](Sql& sql) {
+        return OrderDao::rewrite(sql, QStringLiteral("missing"), [&](OrderSnapshot&) { called = true; });
+    }));
+    EXPECT_FALSE(written.has_value());
+    EXPECT_FALSE(called);
+}
+
+}  // namespace
