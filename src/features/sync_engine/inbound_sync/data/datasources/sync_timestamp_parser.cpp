@@ -1,7 +1,6 @@
 #include "features/sync_engine/inbound_sync/data/datasources/sync_timestamp_parser.h"
 
 #include <QRegularExpression>
-#include <QTimeZone>
 
 namespace marvo {
 
@@ -19,7 +18,7 @@ std::optional<QDateTime> SyncTimestampParser::parseUtc(const std::optional<QStri
     const QTime time(m.hasCaptured(4) ? m.captured(4).toInt() : 0, m.hasCaptured(5) ? m.captured(5).toInt() : 0,
                      m.hasCaptured(6) ? m.captured(6).toInt() : 0, ms);
     if (!time.isValid()) return std::nullopt;
-    QDateTime utc(date, time, QTimeZone::utc());
+    QDateTime utc(date, time, Qt::UTC);
     if (m.hasCaptured(9)) {
         const int minutes = m.captured(10).toInt() * 60 + (m.hasCaptured(11) ? m.captured(11).toInt() : 0);
         const int sign = m.captured(9) == QStringLiteral("-") ? -1 : 1;
