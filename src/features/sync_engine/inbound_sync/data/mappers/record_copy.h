@@ -5,7 +5,8 @@
 // underscores are ignored). Every member of the target must find its source at compile time, so a
 // renamed or added member fails the build instead of silently staying empty; source members that
 // the target lacks are dropped. Nested records, optional values and lists convert element by
-// element; an untyped JSON value becomes a JsonValue. Nothing is parsed, defaulted or rounded.
+// element; an untyped JSON value becomes a JsonValue (and back). Nothing is parsed, defaulted or
+// rounded. A member marked `byHook` on either side is left to the caller.
 
 #include <cstddef>
 #include <optional>
@@ -72,6 +73,8 @@ To convert(const From& from) {
         return from;
     } else if constexpr (std::is_same_v<To, JsonValue> && std::is_same_v<From, nlohmann::ordered_json>) {
         return JsonValue(from);
+    } else if constexpr (std::is_same_v<To, nlohmann::ordered_json> && std::is_same_v<From, JsonValue>) {
+        return from.json();
     } else if constexpr (IsOptional<To>::value && IsOptional<From>::value) {
         if (!from) return std::nullopt;
         return convert<typename To::value_type>(*from);
@@ -91,11 +94,15 @@ void copyMember(To& to, const From& from) {
     constexpr const auto& target = std::get<I>(Fields<To>::fields);
     using E = std::decay_t<decltype(target)>;
     if constexpr (isField<E>) {
-        constexpr std::size_t j = indexOfKey<From>(target.key, std::make_index_sequence<entryCount<From>>{});
-        static_assert(j != notFound, "a member of the target record has no member of the same name in the source");
-        constexpr const auto& source = std::get<j>(Fields<From>::fields);
-        using M = typename E::Member;
-        to.*(target.member) = convert<M>(from.*(source.member));
+        if constexpr ((target.rules & byHook) == 0) {
+            constexpr std::size_t j = indexOfKey<From>(target.key, std::make_index_sequence<entryCount<From>>{});
+            static_assert(j != notFound, "a member of the target record has no member of the same name in the source");
+            constexpr const auto& source = std::get<j>(Fields<From>::fields);
+            if constexpr ((source.rules & byHook) == 0) {
+                using M = typename E::Member;
+                to.*(target.member) = convert<M>(from.*(source.member));
+            }
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "features/sync_engine/inbound_sync/domain/entities/date_time_value_ops.h"
 #include "features/sync_engine/inbound_sync/domain/entities/sync_resource.h"
 #include "shared/domain/record.h"
 
@@ -18,12 +19,6 @@ struct EnumDescription<SyncSkipReason> {
     static constexpr std::array values{std::pair{SyncSkipReason::noPermission, "noPermission"},
                                        std::pair{SyncSkipReason::prerequisiteMissing, "prerequisiteMissing"},
                                        std::pair{SyncSkipReason::alreadySatisfied, "alreadySatisfied"}};
-};
-
-template <>
-struct ValueOps<QDateTime> {
-    static std::size_t hash(const QDateTime& v) { return qHash(v); }
-    static void text(QString& out, const QDateTime& v) { out += v.toString(Qt::ISODateWithMs); }
 };
 
 // The bookkeeping of one resource: how far it got and how its last runs went. Changing one is
