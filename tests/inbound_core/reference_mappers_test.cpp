@@ -8,7 +8,9 @@
 #include "core/network/clients/receipts/cheque_records.h"
 #include "core/network/clients/users/users_dtos.h"
 #include "database/database_test_support.h"
+#include "core/network/clients/price_tags/price_tag_dtos.h"
 #include "features/sync_engine/inbound_sync/data/mappers/reference_snapshot_mappers.h"
+#include "features/sync_engine/inbound_sync/data/mappers/sync_price_tag_rows.h"
 
 using namespace marvo;
 using namespace marvo::test;
@@ -144,4 +146,34 @@ TEST(ReferenceSnapshotMappers, permissionTreeRoundTripsThroughTheStore) {
             "deleted_at": 0})"));
     runSync(categories.putAll({category}));
     EXPECT_EQ(runSync(categories.find("k")), category);
+}
+
+TEST(ReferenceSnapshotMappers, priceTagRowsFallBackToTheirSummary) {
+    const price_tags::PriceTagSummaryDto summary{"t1", "Shelf"};
+    const QDateTime fetched(QDate(2024, 5, 1), QTime(9, 0));
+    struct Case {
+        price_tags::PriceTagDto tag;
+        QString id;
+        QString name;
+    };
+    const Case cases[] = {
+        {{"", "", 58.0, 40.0, "EAN13", {}}, "t1", "Shelf"},
+        {{"own", "Own name", 58.0, 40.0, "EAN13", {}}, "own", "Own name"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id.toStdString());
+        const auto row = SyncPriceTagDtoX::toTemplateRow(c.tag, fetched, 3, summary);
+        EXPECT_EQ(row.id, c.id);
+        EXPECT_EQ(row.name, c.name);
+        EXPECT_EQ(row.sortOrder, 3);
+        EXPECT_EQ(row.widthMm, 58.0);
+        EXPECT_EQ(row.heightMm, 40.0);  // the layout's length
+        EXPECT_EQ(row.propertiesJson, c.tag.encodeProperties());
+        EXPECT_EQ(row.updatedAt, fetched);
+    }
+    const auto bare = SyncPriceTagSummaryDtoX::toTemplateRow(summary, 4);
+    EXPECT_EQ(bare.id, "t1");
+    EXPECT_EQ(bare.sortOrder, 4);
+    EXPECT_FALSE(bare.propertiesJson.has_value());
+    EXPECT_FALSE(bare.updatedAt.has_value());
 }
