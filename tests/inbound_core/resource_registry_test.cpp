@@ -7,6 +7,7 @@
 
 #include "core/database_sqlite/daos/user_permissions_dao.h"
 #include "core/local_source/sync_session_context.h"
+#include "core/services/localization/localization.h"
 #include "database/database_test_support.h"
 #include "features/sync_engine/inbound_sync/data/registry/inbound_sync_resource_registry.h"
 #include "features/sync_engine/inbound_sync/data/repositories/sync_permission_repository_impl.h"
@@ -144,6 +145,10 @@ TEST(InboundResourceRegistry, describesTheThirtyResourcesAsTheTableSays) {
         EXPECT_EQ(d.watermarkFromData, row.policy == P::delta);
         EXPECT_EQ(d.displayNameKey, InboundSyncResourceRegistry::displayNameKey(d.resource));
     }
+    Localization::initialize();
+    for (const auto& d : registry)
+        for (const QString& locale : Localization::supportedLocales())
+            EXPECT_TRUE(Localization::has(locale, d.displayNameKey)) << d.displayNameKey.toStdString() << " in " << locale.toStdString();
     EXPECT_EQ(InboundSyncResourceRegistry::displayNameKey(SyncResource::serverUtcTime), "SYNC_OP_SERVER_UTC_TIME");
     EXPECT_EQ(InboundSyncResourceRegistry::displayNameKey(SyncResource::cashBoxes), "SYNC_OP_CASH_BOXES");
     EXPECT_EQ(InboundSyncResourceRegistry::displayNameKey(SyncResource::deletedProductsReconcile),
