@@ -2,6 +2,8 @@
 
 #include "core/async/id_generator.h"
 #include "core/network/clients/cashbox/cashbox_dtos.h"
+#include "core/network/clients/company/company_dtos.h"
+#include "core/network/clients/price_tags/price_tag_dtos.h"
 #include "core/network/clients/shops/shops_dtos.h"
 #include "core/network/clients/users/users_dtos.h"
 #include "features/sync_engine/inbound_sync/data/repositories/snapshot_persistence_rules.h"
@@ -79,4 +81,83 @@ TEST(SnapshotRowsWithIds, rowsWithoutAnIdAreSkippedAndLogged) {
                                    "cash box(es)");
     ASSERT_EQ(boxes.size(), 1U);
     EXPECT_TRUE(logged("inbound sync: skipped 1 cash box(es) without an id"));
+}
+
+TEST(SnapshotStepRules, serverClockOffsetIsCutTowardZero) {
+    Log::init();
+    const QDateTime now(QDate(2024, 3, 1), QTime(10, 0, 0, 400), Qt::UTC);
+    struct Case {
+        std::optional<QString> text;
+        std::optional<qint64> offset;
+    };
+    const Case cases[] = {
+        {"2024-03-01T10:01:31Z", 90},    // 90.6 s ahead
+        {"2024-03-01 10:01:31", 90},     // a blank reads as "T"
+        {"2024-03-01T09:58:30Z", -90},   // 90.4 s behind
+        {"2024-03-01T10:00:00Z", 0},     // 0.4 s behind
+        {std::nullopt, std::nullopt},
+        {"not a time", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.value_or("<absent>").toStdString());
+        EXPECT_EQ(serverUtcOffsetSeconds(c.text, now), c.offset);
+    }
+}
+
+TEST(SnapshotStepRules, paymentTypesSequencesPrefixesAndPriceTags) {
+    std::vector<company::CompanyPaymentTypesDto> types(3);
+    types[0].sequence = 9;
+    const auto numbered = numberedPaymentTypes(types);
+    EXPECT_EQ(numbered[0].sequence, 0);
+    EXPECT_EQ(numbered[1].sequence, 1);
+    EXPECT_EQ(numbered[2].sequence, 2);
+
+    EXPECT_EQ(orderSequenceToStore(57, 40), std::nullopt);  // a higher local sequence stays
+    EXPECT_EQ(orderSequenceToStore(10, 40), 40);
+    EXPECT_EQ(orderSequenceToStore(0, std::nullopt), std::nullopt);
+
+    const std::vector<price_tags::PriceTagSummaryDto> listed{{"a", "A"}, {"", "no id"}, {"b", "B"}, {"a", "again"}};
+    const auto fetch = priceTagsToFetch(listed);
+    ASSERT_EQ(fetch.size(), 2U);
+    EXPECT_EQ(fetch[0].name, "A");
+    EXPECT_EQ(fetch[1].id, "b");
+}
+
+TEST(SnapshotStepRules, categoryPagesCompleteStopOrHitTheCeiling) {
+    using Next = CategoryPaging::Next;
+    const auto page = [](int from, int count) {
+        std::vector<QString> ids;
+        for (int i = from; i < from + count; ++i) ids.push_back(QString::number(i));
+        return ids;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::vector<QString>> pages;
+        qint64 total;
+        std::vector<Next> steps;
+    };
+    const Case cases[] = {
+        {"two full pages reach the total", {page(0, 500), page(500, 500)}, 1000, {Next::nextPage, Next::complete}},
+        {"a short third page", {page(0, 500), page(500, 500), page(1000, 200)}, 0,
+         {Next::nextPage, Next::nextPage, Next::complete}},
+        {"the server repeats page one", {page(0, 500), page(0, 500)}, 5000, {Next::nextPage, Next::incomplete}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CategoryPaging paging;
+        std::vector<Next> steps;
+        for (const auto& p : c.pages) {
+            Next next{};
+            paging.takePage(p, c.total, next);
+            steps.push_back(next);
+            if (next != Next::nextPage) break;
+        }
+        EXPECT_EQ(steps, c.steps);
+    }
+    CategoryPaging endless;
+    Next next = Next::nextPage;
+    for (int i = 0; i < CategoryPaging::maxPages && next == Next::nextPage; ++i) endless.takePage(page(i * 500, 500), 0, next);
+    EXPECT_EQ(next, Next::incomplete);  // twenty full pages without an end: the ceiling
+    EXPECT_EQ(endless.pagesRead(), 20);
+    EXPECT_EQ(endless.seen().size(), 10000);
 }
