@@ -8,11 +8,6 @@
 
 namespace marvo {
 
-const SyncLimits& SyncLimits::defaults() {
-    static const SyncLimits limits;
-    return limits;
-}
-
 SyncLimits SyncConfigurationSource::limitsFrom(const std::optional<GitLimitConfig>& d) {
     SyncLimits l;
     if (!d) return l;
