@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -114,7 +115,9 @@ public:
             QFile file(outputOf(name));
             // The device renames the finished file into place.
             if (file.exists() && file.open(QIODevice::ReadOnly)) return file.readAll();
-            QThread::msleep(100);
+            // The print may still be on its way through the event loop.
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            QThread::msleep(20);
         }
         return {};
     }
