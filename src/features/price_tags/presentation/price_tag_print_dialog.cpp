@@ -1,0 +1,270 @@
+#include "features/price_tags/presentation/price_tag_print_dialog.h"
+
+#include <QBuffer>
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QPdfDocument>
+#include <QPixmap>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <exception>
+
+#include "core/async/detached.h"
+#include "core/services/localization/localization.h"
+#include "core/services/logging/log.h"
+#include "features/price_tags/data/price_tag_printer.h"
+#include "features/price_tags/data/template_image_fetcher.h"
+#include "features/price_tags/documents/price_tag_pdf_builder.h"
+#include "shared/presentation/buttons/custom_button.h"
+#include "shared/presentation/dialogs/app_flash_bar.h"
+
+namespace marvo {
+
+namespace {
+
+QLabel* heading(const char* key, QWidget* parent) {
+    auto* label = new QLabel(l10n(key), parent);
+    QFont font = label->font();
+    font.setPointSize(12);
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
+
+}  // namespace
+
+PriceTagPrintDialog::PriceTagPrintDialog(std::vector<PriceTagTemplateEntity> templates,
+                                         std::vector<PriceTagProductEntity> products, QString shopId, QString currency,
+                                         PriceTagPrinter& printer, TemplateImageFetcher* images, QWidget* parent)
+    : QDialog(parent),
+      _templateList(std::move(templates)),
+      _products(std::move(products)),
+      _shopId(std::move(shopId)),
+      _currency(std::move(currency)),
+      _printer(printer),
+      _images(images) {
+    setFixedSize(784, 544);
+    setWindowTitle(l10n("PRICE_TAG_PRINT_TITLE"));
+    setStyleSheet(QStringLiteral("QDialog { background: white; }"));
+    auto* layout = new QVBoxLayout(this);
+
+    auto* header = new QHBoxLayout();
+    auto* back = new QToolButton(this);
+    back->setArrowType(Qt::LeftArrow);
+    back->setFixedSize(40, 40);
+    connect(back, &QToolButton::clicked, this, &QDialog::reject);
+    header->addWidget(back);
+    auto* title = heading("PRICE_TAG_PRINT_TITLE", this);
+    QFont titleFont = title->font();
+    titleFont.setPointSize(16);
+    title->setFont(titleFont);
+    header->addWidget(title, 1);
+    _test = new CustomButton({.text = l10n("PRICE_TAG_TEST_PRINT"),
+                              .onPressed = [this] { startDetached(pressed(false), QStringLiteral("PriceTagPrintDialog: test print")); },
+                              .color = QColor(0xF2, 0xF4, 0xF7),
+                              .textColor = QColor(0x10, 0x18, 0x28),
+                              .width = 184,
+                              .height = 48,
+                              .fontSize = 14},
+                             this);
+    _all = new CustomButton({.text = l10n("PRICE_TAG_PRINT_ALL"),
+                             .onPressed = [this] { startDetached(pressed(true), QStringLiteral("PriceTagPrintDialog: print all")); },
+                             .width = 184,
+                             .height = 48,
+                             .fontSize = 14},
+                            this);
+    header->addWidget(_test);
+    header->addWidget(_all);
+    layout->addLayout(header);
+    auto* line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    layout->addWidget(line);
+
+    auto* body = new QHBoxLayout();
+    auto* left = new QVBoxLayout();
+    left->addWidget(heading("PRICE_TAG_TEMPLATE", this));
+    _templates = new QComboBox(this);
+    _templates->setMinimumHeight(44);
+    _templates->setPlaceholderText(l10n(_templateList.empty() ? "PRICE_TAG_NO_TEMPLATES" : "PRICE_TAG_TEMPLATE_HINT"));
+    for (const PriceTagTemplateEntity& tag : _templateList) _templates->addItem(tag.name, tag.id);
+    left->addWidget(_templates);
+    left->addSpacing(32);
+    left->addWidget(heading("PRICE_TAG_COPIES", this));
+    _count = new QSpinBox(this);
+    _count->setRange(1, 999);
+    _count->setValue(1);
+    _count->setMinimumHeight(44);
+    left->addWidget(_count);
+    left->addStretch(1);
+    auto* leftBox = new QWidget(this);
+    leftBox->setLayout(left);
+    leftBox->setFixedWidth(320);
+    body->addWidget(leftBox);
+    body->addSpacing(32);
+
+    auto* right = new QVBoxLayout();
+    _preview = new QLabel(this);
+    _preview->setAlignment(Qt::AlignCenter);
+    _preview->setMinimumSize(360, 340);
+    _preview->setStyleSheet(QStringLiteral("QLabel { background: #F2F4F7; border-radius: 12px; }"));
+    right->addWidget(_preview, 1);
+    auto* arrows = new QHBoxLayout();
+    _previous = new QToolButton(this);
+    _previous->setArrowType(Qt::LeftArrow);
+    _next = new QToolButton(this);
+    _next->setArrowType(Qt::RightArrow);
+    _position = new QLabel(this);
+    _position->setAlignment(Qt::AlignCenter);
+    arrows->addWidget(_previous);
+    arrows->addWidget(_position, 1);
+    arrows->addWidget(_next);
+    right->addLayout(arrows);
+    body->addLayout(right, 1);
+    layout->addLayout(body, 1);
+
+    connect(_templates, &QComboBox::currentIndexChanged, this, [this] {
+        _loadedImages.clear();
+        renderPreview();
+        updateButtons();
+    });
+    connect(_previous, &QToolButton::clicked, this, [this] { showProduct(_previewIndex - 1); });
+    connect(_next, &QToolButton::clicked, this, [this] { showProduct(_previewIndex + 1); });
+    if (!_templateList.empty()) _templates->setCurrentIndex(0);
+    renderPreview();
+    updateButtons();
+}
+
+PriceTagPrintDialog::~PriceTagPrintDialog() { *_alive = false; }
+
+const PriceTagTemplateEntity* PriceTagPrintDialog::selected() const {
+    const int index = _templates->currentIndex();
+    return index >= 0 && index < int(_templateList.size()) ? &_templateList[std::size_t(index)] : nullptr;
+}
+
+void PriceTagPrintDialog::showProduct(int index) {
+    if (_products.empty()) return;
+    _previewIndex = std::clamp(index, 0, int(_products.size()) - 1);
+    renderPreview();
+}
+
+void PriceTagPrintDialog::renderPreview() {
+    _position->setText(_products.empty() ? QString()
+                                         : QStringLiteral("%1 / %2").arg(_previewIndex + 1).arg(_products.size()));
+    _previous->setEnabled(_previewIndex > 0);
+    _next->setEnabled(_previewIndex + 1 < int(_products.size()));
+    const PriceTagTemplateEntity* tag = selected();
+    if (!tag || !tag->isUsable() || _products.empty()) {
+        _preview->setPixmap({});
+        _preview->setText(l10n(tag ? "PRICE_TAG_TEMPLATE_UNUSABLE" : "PRICE_TAG_TEMPLATE_HINT"));
+        return;
+    }
+    // The preview is the printed label itself, so what is seen is what is printed.
+    PriceTagPdfJob job{*tag, {}, _shopId, _currency, _loadedImages};
+    QByteArray pdf = job.renderOne(_products[std::size_t(_previewIndex)]);
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument document;
+    document.load(&buffer);
+    if (document.pageCount() < 1) return;
+    const QSizeF page = document.pagePointSize(0);
+    const QSizeF box = QSizeF(_preview->minimumSize()) - QSizeF(32, 32);
+    const double scale = std::min(box.width() / page.width(), box.height() / page.height());
+    QImage image = document.render(0, (page * scale).toSize());
+    _preview->setText({});
+    _preview->setPixmap(QPixmap::fromImage(image));
+}
+
+void PriceTagPrintDialog::updateButtons() {
+    const PriceTagTemplateEntity* tag = selected();
+    const bool ready = tag && tag->isUsable() && !_printing;
+    for (CustomButton* button : {_test, _all}) {
+        CustomButton::Params params = button->params();
+        params.isDisabled = !ready;
+        button->setParams(params);
+    }
+}
+
+void PriceTagPrintDialog::fail(const char* key) {
+    _lastError = QString::fromLatin1(key);
+    AppFlashBar::show(this, l10n(key), FlashBarType::error);
+}
+
+QCoro::Task<bool> PriceTagPrintDialog::loadImages() {
+    const PriceTagTemplateEntity* tag = selected();
+    if (!tag || !_images) co_return true;
+    const std::shared_ptr<bool> alive = _alive;
+    for (const PriceTagPropertyEntity& property : tag->properties) {
+        if (property.type != PriceTagPropertyType::image || !property.imageUrl || property.imageUrl->isEmpty()) continue;
+        if (_loadedImages.contains(*property.imageUrl)) continue;
+        auto fetching = _images->fetch(*property.imageUrl);
+        const QByteArray bytes = co_await fetching;
+        if (!*alive) co_return false;
+        _loadedImages.insert(*property.imageUrl, QImage::fromData(bytes));
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> PriceTagPrintDialog::print(std::vector<PriceTagPrintItem> items) {
+    if (_printing || !selected()) co_return false;
+    const std::shared_ptr<bool> alive = _alive;
+    _printing = true;
+    updateButtons();
+    bool printed = false;
+    const char* problem = nullptr;
+    try {
+        auto checking = _printer.hasPrinters();
+        const bool hasPrinters = co_await checking;
+        if (!*alive) co_return false;
+        if (!hasPrinters) {
+            problem = "PRICE_TAG_NO_PRINTER";
+        } else {
+            auto loading = loadImages();
+            const bool loaded = co_await loading;
+            if (!*alive || !loaded) co_return false;
+            PriceTagPdfJob job{*selected(), std::move(items), _shopId, _currency, _loadedImages};
+            auto printing = _printer.printPdf(priceTagPageSizePt(job.tag), job.render());
+            printed = co_await printing;
+            if (!*alive) co_return printed;
+            if (!printed) problem = "PRICE_TAG_PRINT_FAILED";
+        }
+    } catch (const PriceTagImageUnavailableException&) {
+        problem = "PRICE_TAG_IMAGE_UNAVAILABLE";
+    } catch (...) {
+        Log::e(QStringLiteral("[PriceTag] print failed"), std::current_exception());
+        problem = "PRICE_TAG_PRINT_FAILED";
+    }
+    if (!*alive) co_return printed;
+    _printing = false;
+    updateButtons();
+    if (problem) fail(problem);
+    co_return printed;
+}
+
+QCoro::Task<> PriceTagPrintDialog::pressed(bool all) {
+    auto printing = all ? printAll() : testPrint();
+    co_await printing;
+}
+
+QCoro::Task<bool> PriceTagPrintDialog::testPrint() {
+    if (_products.empty()) co_return false;
+    auto printing = print({PriceTagPrintItem{_products[std::size_t(_previewIndex)], 1}});
+    const bool printed = co_await printing;
+    co_return printed;
+}
+
+QCoro::Task<bool> PriceTagPrintDialog::printAll() {
+    std::vector<PriceTagPrintItem> items;
+    for (const PriceTagProductEntity& product : _products) items.push_back({product, _count->value()});
+    const std::shared_ptr<bool> alive = _alive;
+    auto printing = print(std::move(items));
+    const bool printed = co_await printing;
+    if (printed && *alive) accept();
+    co_return printed;
+}
+
+}  // namespace marvo

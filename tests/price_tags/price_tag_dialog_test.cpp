@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QSpinBox>
+#include <QTest>
+
+#include "core/services/localization/localization.h"
+#include "features/price_tags/data/price_tag_printer.h"
+#include "features/price_tags/presentation/price_tag_print_dialog.h"
+#include "features/printing/data/cups_print_service.h"
+#include "price_tags/price_tag_fixtures.h"
+#include "printing/pdf_readers.h"
+#include "printing/test_cups_server.h"
+#include "support/run_sync.h"
+
+using namespace marvo;
+using namespace marvo::test;
+
+namespace {
+
+class PriceTagDialog : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { server = std::make_unique<TestCupsServer>(); }
+    static void TearDownTestSuite() { server.reset(); }
+    void SetUp() override {
+        if (!server->installed()) GTEST_SKIP() << server->problem().toStdString();
+        ASSERT_TRUE(server->running()) << server->problem().toStdString();
+        if (!hasTool("zbarimg")) GTEST_SKIP() << "zbarimg is not installed (zbar-tools)";
+        Localization::initialize(QStringLiteral("en"));
+    }
+    static std::unique_ptr<TestCupsServer> server;
+    CupsPrintService cups;
+    PriceTagPrinter printer{cups, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("labels"); }};
+};
+std::unique_ptr<TestCupsServer> PriceTagDialog::server;
+
+TEST_F(PriceTagDialog, printsEveryProductOnTheSavedPrinterAndCloses) {
+    server->addQueue(QStringLiteral("office"), QStringLiteral("Office"), /*isDefault=*/true);
+    server->addQueue(QStringLiteral("labels"), QStringLiteral("Label printer"));
+    PriceTagPrintDialog dialog({shelfTemplate()}, {shelfProduct(QStringLiteral("Apple juice 1 l"), QStringLiteral("4780000000014")),
+                                                  shelfProduct(QStringLiteral("Cheese Gouda"), QStringLiteral("4780000000021"))},
+                               QStringLiteral("shop-1"), QStringLiteral("UZS"), printer, nullptr);
+    dialog.show();
+    EXPECT_FALSE(dialog.previewPicture()->pixmap().isNull()) << "the first product's label is previewed";
+    dialog.countField()->setValue(2);
+    ASSERT_TRUE(runSync(dialog.printAll()));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+
+    const QByteArray pdf = server->waitForOutput(QStringLiteral("labels"));
+    ASSERT_TRUE(pdf.startsWith("%PDF"));
+    EXPECT_FALSE(QFile::exists(server->outputOf(QStringLiteral("office"))));
+    EXPECT_EQ(pdfPageSizes(pdf).size(), 4);
+    const QStringList codes = pdfBarcodes(pdf);
+    EXPECT_EQ(codes.count(QStringLiteral("4780000000014")), 2) << codes.join('|').toStdString();
+    EXPECT_EQ(codes.count(QStringLiteral("4780000000021")), 2) << codes.join('|').toStdString();
+    server->removeQueue(QStringLiteral("office"));
+    server->removeQueue(QStringLiteral("labels"));
+}
+
+TEST_F(PriceTagDialog, withoutPrintersTheCashierIsTold) {
+    PriceTagPrintDialog dialog({shelfTemplate()}, {shelfProduct(QStringLiteral("Tea"), QStringLiteral("4780000000014"))},
+                               QStringLiteral("shop-1"), QStringLiteral("UZS"), printer, nullptr);
+    EXPECT_FALSE(runSync(dialog.testPrint()));
+    EXPECT_EQ(dialog.lastError(), QStringLiteral("PRICE_TAG_NO_PRINTER"));
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+}
+
+}  // namespace
