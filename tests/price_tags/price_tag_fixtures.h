@@ -25,13 +25,13 @@ inline PriceTagTemplateEntity shelfTemplate() {
     tag.widthMm = 58;
     tag.heightMm = 40;
     tag.barcodeType = PriceTagBarcodeType::ean13;
-    auto name = tagElement(QStringLiteral("product_name"), PriceTagPropertyType::text, 2, 2, 54, 8, 13);
+    auto name = tagElement(QStringLiteral("product_name"), PriceTagPropertyType::text, 2, 2, 54, 10, 12);
     name.isBold = true;
-    auto price = tagElement(QStringLiteral("retail_price"), PriceTagPropertyType::text, 2, 10, 54, 8, 20);
+    auto price = tagElement(QStringLiteral("retail_price"), PriceTagPropertyType::text, 2, 12, 54, 8, 20);
     price.alignment = PriceTagAlignment::right;
     price.fontFamily = QStringLiteral("Inter");
     price.isBold = true;
-    tag.properties = {name, price, tagElement(QStringLiteral("barcode"), PriceTagPropertyType::barcode, 6, 20, 46, 18, 0)};
+    tag.properties = {name, price, tagElement(QStringLiteral("barcode"), PriceTagPropertyType::barcode, 6, 21, 46, 17, 0)};
     return tag;
 }
 

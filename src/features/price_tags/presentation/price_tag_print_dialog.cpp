@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPdfDocument>
 #include <QPixmap>
 #include <QSpinBox>
@@ -21,6 +22,7 @@
 #include "features/price_tags/data/template_image_fetcher.h"
 #include "features/price_tags/documents/price_tag_pdf_builder.h"
 #include "shared/presentation/buttons/custom_button.h"
+#include "core/shared_ui/styles/app_colors.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 
 namespace marvo {
@@ -74,6 +76,8 @@ PriceTagPrintDialog::PriceTagPrintDialog(std::vector<PriceTagTemplateEntity> tem
                              this);
     _all = new CustomButton({.text = l10n("PRICE_TAG_PRINT_ALL"),
                              .onPressed = [this] { startDetached(pressed(true), QStringLiteral("PriceTagPrintDialog: print all")); },
+                             .color = QColor::fromRgba(AppColors::primary),
+                             .textColor = Qt::white,
                              .width = 184,
                              .height = 48,
                              .fontSize = 14},
@@ -174,7 +178,13 @@ void PriceTagPrintDialog::renderPreview() {
     const QSizeF page = document.pagePointSize(0);
     const QSizeF box = QSizeF(_preview->minimumSize()) - QSizeF(32, 32);
     const double scale = std::min(box.width() / page.width(), box.height() / page.height());
-    QImage image = document.render(0, (page * scale).toSize());
+    const QSize pixels = (page * scale).toSize();
+    QImage image(pixels, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.drawImage(0, 0, document.render(0, pixels));
+    }
     _preview->setText({});
     _preview->setPixmap(QPixmap::fromImage(image));
 }

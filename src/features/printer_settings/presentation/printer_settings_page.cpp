@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPdfDocument>
 #include <QPixmap>
 #include <QPushButton>
@@ -14,6 +15,7 @@
 #include "core/async/detached.h"
 #include "core/services/localization/localization.h"
 #include "shared/presentation/buttons/custom_button.h"
+#include "core/shared_ui/styles/app_colors.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 
 namespace marvo {
@@ -148,7 +150,13 @@ void DemoReceiptPreview::render(const std::optional<QByteArray>& pdf, bool faile
     // The roll at its printed width: 2 pixels per point keeps the 8 pt text readable.
     const QSizeF points = document.pagePointSize(0);
     const QSize pixels = (points * 2).toSize();
-    const QImage page = document.render(0, pixels);
+    // The page has no background of its own: paper is white.
+    QImage page(pixels, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    {
+        QPainter painter(&page);
+        painter.drawImage(0, 0, document.render(0, pixels));
+    }
     _picture->setText({});
     _picture->setPixmap(QPixmap::fromImage(page.scaledToWidth(std::min(page.width(), width() - 40), Qt::SmoothTransformation)));
 }
@@ -210,6 +218,8 @@ PrinterSettingsPage::PrinterSettingsPage(PrinterSettingsRepository& repository, 
     header->addWidget(caption("EQUIPMENT_SETTINGS_TITLE", body, 20, true), 1);
     _refresh = new CustomButton({.text = l10n("PRINT_REFRESH_PRINTERS"),
                                  .onPressed = [this] { startDetached(_cubit->loadPrinters(), QStringLiteral("PrinterSettingsPage: refresh")); },
+                                 .color = QColor(0xF2, 0xF4, 0xF7),
+                                 .textColor = QColor(0x10, 0x18, 0x28),
                                  .height = 40,
                                  .fontSize = 14},
                                 body);
@@ -239,6 +249,8 @@ PrinterSettingsPage::PrinterSettingsPage(PrinterSettingsRepository& repository, 
     demoLayout->addWidget(_preview);
     _testPrint = new CustomButton({.text = l10n("PRINT_TEST"),
                                    .onPressed = [this] { startDetached(_cubit->printDemoReceipt(), QStringLiteral("PrinterSettingsPage: test print")); },
+                                   .color = QColor::fromRgba(AppColors::primary),
+                                   .textColor = Qt::white,
                                    .width = 300,
                                    .height = 44,
                                    .fontSize = 14},

@@ -153,8 +153,10 @@ struct LeaderLayout {
 LeaderLayout layOutLeader(const std::vector<TextSpan>& label, const std::vector<TextSpan>& value, qreal width,
                           QPaintDevice* device) {
     LeaderLayout result;
-    // The amount keeps its line unless it would take more than half of the width.
-    result.valueWidth = std::min(naturalWidth(value, device), width / 2);
+    // The amount keeps its line as long as the label leaves room for it, and never gets less
+    // than half of the width.
+    const qreal room = std::max(width / 2, width - naturalWidth(label, device) - 2 * leaderClearance);
+    result.valueWidth = std::min(naturalWidth(value, device), room);
     result.value = layOut(value, result.valueWidth, device);
     const qreal labelWidth = std::max<qreal>(width - result.valueWidth - 2 * leaderClearance, width / 4);
     result.label = layOut(label, labelWidth, device);
