@@ -17,10 +17,10 @@
 using namespace marvo;
 using namespace marvo::test;
 
-// The price-tag sheet and dialog as PNG under docs/screens; only with MARVO_WRITE_SCREENS set.
+// The price-tag sheet and dialog as PNG under docs/screens; only when MARVO_SCREENS_DIR names the folder.
 namespace {
 
-QString screensDir() { return QStringLiteral(MARVO_SOURCE_DIR "/docs/screens"); }
+QString screensDir() { return qEnvironmentVariable("MARVO_SCREENS_DIR"); }
 
 std::vector<PriceTagProductEntity> products() {
     auto juice = shelfProduct(QStringLiteral("Сок яблочный Bliss 1 л"), QStringLiteral("4780000000014"), 18900);
@@ -30,7 +30,7 @@ std::vector<PriceTagProductEntity> products() {
 }
 
 TEST(PriceTagScreens, sheetAndDialog) {
-    if (qEnvironmentVariableIsEmpty("MARVO_WRITE_SCREENS")) GTEST_SKIP() << "set MARVO_WRITE_SCREENS=1 to write docs/screens";
+    if (qEnvironmentVariableIsEmpty("MARVO_SCREENS_DIR")) GTEST_SKIP() << "set MARVO_SCREENS_DIR to write the screens";
     QDir().mkpath(screensDir());
     Localization::initialize(QStringLiteral("ru"));
     PriceTagPdfJob job{shelfTemplate(), {}, QStringLiteral("shop-1"), QStringLiteral("UZS"), {}};

@@ -19,10 +19,10 @@ using namespace marvo;
 using namespace marvo::test;
 
 // Renders the printed documents and the printer settings page to PNG under docs/screens, for
-// people to look at. Runs only when MARVO_WRITE_SCREENS is set, since it writes into the sources.
+// people to look at. Runs only when MARVO_SCREENS_DIR names the folder to write to.
 namespace {
 
-QString screensDir() { return QStringLiteral(MARVO_SOURCE_DIR "/docs/screens"); }
+QString screensDir() { return qEnvironmentVariable("MARVO_SCREENS_DIR"); }
 
 // Every page of `pdf` stacked, at `scale` pixels per point, on white with a thin frame.
 QImage pagesOf(const QByteArray& pdf, double scale) {
@@ -81,7 +81,7 @@ public:
 class Screens : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("MARVO_WRITE_SCREENS")) GTEST_SKIP() << "set MARVO_WRITE_SCREENS=1 to write docs/screens";
+        if (qEnvironmentVariableIsEmpty("MARVO_SCREENS_DIR")) GTEST_SKIP() << "set MARVO_SCREENS_DIR to write the screens";
         QDir().mkpath(screensDir());
     }
 };
