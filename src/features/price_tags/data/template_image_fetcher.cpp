@@ -44,7 +44,8 @@ QCoro::Task<QByteArray> TemplateImageFetcher::fetch(QString url) {
         // A redirect must not lead to another scheme either.
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
         std::unique_ptr<QNetworkReply> reply(_network.get(request));
-        co_await qCoro(reply.get()).waitForFinished();
+        auto finished = qCoro(reply.get()).waitForFinished();
+        co_await finished;
         if (reply->error() != QNetworkReply::NoError) throw std::runtime_error(reply->errorString().toStdString());
         const QByteArray bytes = reply->readAll();
         if (QImage::fromData(bytes).isNull()) throw std::runtime_error("not an image");
