@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
 #include <QRegularExpression>
 
 #include "core/services/localization/localization.h"
@@ -156,6 +158,32 @@ TEST_F(ReceiptDocument, templateSwitchesDecideWhatPrints) {
     EXPECT_FALSE(text.contains(QStringLiteral("VAT")));
     EXPECT_TRUE(text.contains(QStringLiteral("Total 109 800 UZS")));
     EXPECT_TRUE(pdfBarcodes(pdf.bytes).isEmpty());
+}
+
+// The logo takes a block of 144/288 of the roll's width plus a 10 pt gap; a broken image takes none.
+TEST_F(ReceiptDocument, logoBlockOnTop) {
+    QImage logo(400, 200, QImage::Format_RGB32);
+    logo.fill(Qt::darkBlue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    logo.save(&buffer, "PNG");
+
+    ReceiptInput input = aFiscalSale();
+    const double plain = renderReceipt(input, 80).pageSizePt.height();
+    input.logo = png;
+    const GeneratedPdfFile withLogo = renderReceipt(input, 80);
+    EXPECT_NEAR(withLogo.pageSizePt.height() - plain, 204.0 * 144 / 288 + 10, 1.0);
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("logo.pdf")));
+    file.open(QIODevice::WriteOnly);
+    file.write(withLogo.bytes);
+    file.close();
+    const QString images = runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), file.fileName()});
+    EXPECT_EQ(images.count(QStringLiteral("image")), 1) << images.toStdString();
+
+    input.logo = QByteArray("not an image");
+    EXPECT_EQ(renderReceipt(input, 80).pageSizePt.height(), plain);
 }
 
 TEST(ReceiptTotals, discountPercentRoundsUp) {

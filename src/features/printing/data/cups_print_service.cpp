@@ -73,10 +73,9 @@ QString printOnWorker(const QString& url, const QString& jobName, QSizeF pageSiz
         cupsFreeDests(1, dest);
         return QStringLiteral("cannot write the document for the job");
     }
+    // Only what this job needs: the queue applies its own defaults to everything else.
     int numOptions = 0;
     cups_option_t* options = nullptr;
-    for (int i = 0; i < dest->num_options; ++i)
-        numOptions = cupsAddOption(dest->options[i].name, dest->options[i].value, numOptions, &options);
     // The roll is as long as the document: a custom size in points.
     const QByteArray media = QStringLiteral("Custom.%1x%2")
                                  .arg(QString::number(pageSizePt.width(), 'f', 2), QString::number(pageSizePt.height(), 'f', 2))
