@@ -1,8 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QLabel>
+#include <QTest>
+
 #include "core/database_sqlite/daos/device_settings_daos.h"
 #include "core/network/clients/price_tags/price_tag_api_client.h"
+#include "core/services/localization/localization.h"
+#include "features/price_tags/data/price_tag_printer.h"
 #include "features/price_tags/data/price_tag_repository_impl.h"
+#include "features/price_tags/presentation/price_tag_print_dialog.h"
+#include "features/printing/data/cups_print_service.h"
+#include "price_tags/price_tag_fixtures.h"
 #include "support/back_office_api.h"
 #include "support/qt_printers.h"
 #include "../database/database_test_support.h"
@@ -76,6 +85,19 @@ TEST_F(PriceTagRepositoryTest, aDamagedCachedLayoutIsFetchedAgain) {
 TEST_F(PriceTagRepositoryTest, noCacheAndNoServerIsAFailure) {
     server.json("GET", QStringLiteral("/v1/price-tag"), Json{{"message", "down"}}, 500);
     EXPECT_ANY_THROW((void)runSync(repository.getTemplates()));
+}
+
+// The dialog lists the server's templates and previews the first one once its layout is in.
+TEST_F(PriceTagRepositoryTest, theDialogPreviewsTheServersTemplate) {
+    Localization::initialize(QStringLiteral("en"));
+    CupsPrintService cups;
+    PriceTagPrinter printer(cups, nullptr);
+    server.json("GET", QStringLiteral("/v1/price-tag"), Json{{"price_tags", Json::array({{{"id", "pt-2"}, {"name", "Shelf 58 x 40"}}})}});
+    PriceTagPrintDialog dialog(repository, {shelfProduct(QStringLiteral("Tea"), QStringLiteral("4780000000014"))},
+                               QStringLiteral("shop-1"), QStringLiteral("UZS"), printer, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isLoading() && !dialog.previewPicture()->pixmap().isNull(); }, 10000));
+    EXPECT_EQ(dialog.templatePicker()->currentText(), QStringLiteral("Shelf 58 x 40"));
+    EXPECT_EQ(server.hits(QStringLiteral("/v1/price-tag/pt-2")), 1);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "features/price_tags/data/price_tag_printer.h"
 #include "features/price_tags/data/template_image_fetcher.h"
 #include "features/price_tags/documents/price_tag_pdf_builder.h"
+#include "features/price_tags/domain/repositories/price_tag_repository.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "core/shared_ui/styles/app_colors.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
@@ -131,11 +132,7 @@ PriceTagPrintDialog::PriceTagPrintDialog(std::vector<PriceTagTemplateEntity> tem
     body->addLayout(right, 1);
     layout->addLayout(body, 1);
 
-    connect(_templates, &QComboBox::currentIndexChanged, this, [this] {
-        _loadedImages.clear();
-        renderPreview();
-        updateButtons();
-    });
+    connect(_templates, &QComboBox::currentIndexChanged, this, [this] { templateChosen(); });
     connect(_previous, &QToolButton::clicked, this, [this] { showProduct(_previewIndex - 1); });
     connect(_next, &QToolButton::clicked, this, [this] { showProduct(_previewIndex + 1); });
     if (!_templateList.empty()) _templates->setCurrentIndex(0);
@@ -143,7 +140,79 @@ PriceTagPrintDialog::PriceTagPrintDialog(std::vector<PriceTagTemplateEntity> tem
     updateButtons();
 }
 
+PriceTagPrintDialog::PriceTagPrintDialog(PriceTagRepository& repository, std::vector<PriceTagProductEntity> products,
+                                         QString shopId, QString currency, PriceTagPrinter& printer,
+                                         TemplateImageFetcher* images, QWidget* parent)
+    : PriceTagPrintDialog({}, std::move(products), std::move(shopId), std::move(currency), printer, images, parent) {
+    _repository = &repository;
+    _loading = true;
+    updateButtons();
+    startDetached(loadTemplates(), QStringLiteral("PriceTagPrintDialog: templates"));
+}
+
 PriceTagPrintDialog::~PriceTagPrintDialog() { *_alive = false; }
+
+void PriceTagPrintDialog::templateChosen() {
+    _loadedImages.clear();
+    const PriceTagTemplateEntity* tag = selected();
+    if (_repository && tag && !tag->isUsable()) {
+        startDetached(loadTemplate(tag->id), QStringLiteral("PriceTagPrintDialog: template"));
+        return;
+    }
+    renderPreview();
+    updateButtons();
+}
+
+QCoro::Task<> PriceTagPrintDialog::loadTemplates() {
+    const std::shared_ptr<bool> alive = _alive;
+    std::vector<PriceTagTemplateEntity> templates;
+    bool failed = false;
+    try {
+        auto reading = _repository->getTemplates();
+        templates = co_await reading;
+    } catch (...) {
+        failed = true;
+    }
+    if (!*alive) co_return;
+    _loading = false;
+    _templateList = std::move(templates);
+    {
+        const QSignalBlocker block(_templates);
+        _templates->clear();
+        for (const PriceTagTemplateEntity& tag : _templateList) _templates->addItem(tag.name, tag.id);
+        _templates->setPlaceholderText(l10n(failed ? "PRICE_TAG_TEMPLATE_LOAD_FAILED"
+                                                   : (_templateList.empty() ? "PRICE_TAG_NO_TEMPLATES" : "PRICE_TAG_TEMPLATE_HINT")));
+        _templates->setCurrentIndex(-1);
+    }
+    if (!_templateList.empty()) _templates->setCurrentIndex(0);
+    else {
+        renderPreview();
+        updateButtons();
+    }
+}
+
+QCoro::Task<> PriceTagPrintDialog::loadTemplate(QString id) {
+    const std::shared_ptr<bool> alive = _alive;
+    _loading = true;
+    updateButtons();
+    std::optional<PriceTagTemplateEntity> loaded;
+    try {
+        auto reading = _repository->getTemplate(id);
+        loaded = co_await reading;
+    } catch (...) {
+        Log::e(QStringLiteral("[PriceTag] template layout not available id=") + id, std::current_exception());
+    }
+    if (!*alive) co_return;
+    _loading = false;
+    if (loaded) {
+        for (PriceTagTemplateEntity& tag : _templateList)
+            if (tag.id == id) tag = *loaded;
+    } else {
+        fail("PRICE_TAG_TEMPLATE_LOAD_FAILED");
+    }
+    renderPreview();
+    updateButtons();
+}
 
 const PriceTagTemplateEntity* PriceTagPrintDialog::selected() const {
     const int index = _templates->currentIndex();
@@ -191,7 +260,7 @@ void PriceTagPrintDialog::renderPreview() {
 
 void PriceTagPrintDialog::updateButtons() {
     const PriceTagTemplateEntity* tag = selected();
-    const bool ready = tag && tag->isUsable() && !_printing;
+    const bool ready = tag && tag->isUsable() && !_printing && !_loading;
     for (CustomButton* button : {_test, _all}) {
         CustomButton::Params params = button->params();
         params.isDisabled = !ready;

@@ -22,6 +22,7 @@ namespace marvo {
 
 class CustomButton;
 class PriceTagPrinter;
+class PriceTagRepository;
 class TemplateImageFetcher;
 
 // Prints price tags for a list of products: a template, a count per product, a live preview of
@@ -32,7 +33,14 @@ public:
     PriceTagPrintDialog(std::vector<PriceTagTemplateEntity> templates, std::vector<PriceTagProductEntity> products,
                         QString shopId, QString currency, PriceTagPrinter& printer, TemplateImageFetcher* images,
                         QWidget* parent = nullptr);
+    // The templates come from the repository: the list at once, a template's layout when it is chosen.
+    PriceTagPrintDialog(PriceTagRepository& repository, std::vector<PriceTagProductEntity> products, QString shopId,
+                        QString currency, PriceTagPrinter& printer, TemplateImageFetcher* images,
+                        QWidget* parent = nullptr);
     ~PriceTagPrintDialog() override;
+
+    // Done loading the list and the chosen template's layout.
+    [[nodiscard]] bool isLoading() const { return _loading; }
 
     QCoro::Task<bool> printAll();
     QCoro::Task<bool> testPrint();
@@ -47,6 +55,9 @@ public:
 
 private:
     QCoro::Task<> pressed(bool all);
+    QCoro::Task<> loadTemplates();
+    QCoro::Task<> loadTemplate(QString id);
+    void templateChosen();
     QCoro::Task<bool> print(std::vector<PriceTagPrintItem> items);
     QCoro::Task<bool> loadImages();
     void renderPreview();
@@ -59,6 +70,8 @@ private:
     QString _shopId;
     QString _currency;
     PriceTagPrinter& _printer;
+    PriceTagRepository* _repository = nullptr;
+    bool _loading = false;
     TemplateImageFetcher* _images;
     QHash<QString, QImage> _loadedImages;
     int _previewIndex = 0;
