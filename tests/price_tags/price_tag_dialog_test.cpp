@@ -2,7 +2,7 @@
 
 #include <QComboBox>
 #include <QLabel>
-#include <QSpinBox>
+#include <QLineEdit>
 #include <QTest>
 
 #include "core/services/localization/localization.h"
@@ -43,7 +43,8 @@ TEST_F(PriceTagDialog, printsEveryProductOnTheSavedPrinterAndCloses) {
                                QStringLiteral("shop-1"), QStringLiteral("UZS"), printer, nullptr);
     dialog.show();
     EXPECT_FALSE(dialog.previewPicture()->pixmap().isNull()) << "the first product's label is previewed";
-    dialog.countField()->setValue(2);
+    dialog.setQuantityMode(PriceTagQuantityMode::manual);
+    dialog.countField()->setText(QStringLiteral(" 2 "));
     ASSERT_TRUE(runSync(dialog.printAll()));
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
 
@@ -64,6 +65,51 @@ TEST_F(PriceTagDialog, withoutPrintersTheCashierIsTold) {
     EXPECT_FALSE(runSync(dialog.testPrint()));
     EXPECT_EQ(dialog.lastError(), QStringLiteral("PRICE_TAG_NO_PRINTER"));
     EXPECT_NE(dialog.result(), QDialog::Accepted);
+}
+
+TEST(PriceTagPrintItems, countsByMode) {
+    auto stocked = [](double stock, const QString& shop = QStringLiteral("shop-1")) {
+        PriceTagProductEntity product = shelfProduct(QStringLiteral("P"), QStringLiteral("4780000000014"));
+        product.stockByShopId = {{QStringLiteral("other"), 50}, {shop, stock}};
+        return product;
+    };
+    const std::vector<PriceTagProductEntity> three{stocked(2.3), stocked(0), stocked(-1)};
+    struct Case {
+        const char* name;
+        PriceTagQuantityMode mode;
+        const char* count;
+        const char* shop;
+        std::vector<int> copies;
+    };
+    const Case cases[] = {
+        {"typed count for every product", PriceTagQuantityMode::manual, " 12 ", "shop-1", {12, 12, 12}},
+        {"zero", PriceTagQuantityMode::manual, "0", "shop-1", {}},
+        {"empty", PriceTagQuantityMode::manual, "", "shop-1", {}},
+        {"not a number", PriceTagQuantityMode::manual, "abc", "shop-1", {}},
+        {"stock rounded up, none for no stock", PriceTagQuantityMode::leftover, "", "shop-1", {3}},
+        {"stock of another shop does not count", PriceTagQuantityMode::leftover, "", "", {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<int> copies;
+        for (const auto& item : priceTagPrintItems(three, c.mode, QString::fromLatin1(c.count), QString::fromLatin1(c.shop)))
+            copies.push_back(item.copies);
+        EXPECT_EQ(copies, c.copies) << c.name;
+    }
+}
+
+TEST_F(PriceTagDialog, tooManyOrNoLabelsAreRefusedBeforePrinting) {
+    PriceTagPrintDialog dialog({shelfTemplate()}, {shelfProduct(QStringLiteral("Tea"), QStringLiteral("4780000000014"))},
+                               QStringLiteral("shop-1"), QStringLiteral("UZS"), printer, nullptr);
+    dialog.setQuantityMode(PriceTagQuantityMode::manual);
+    dialog.countField()->setText(QStringLiteral("1001"));
+    EXPECT_FALSE(runSync(dialog.printAll()));
+    EXPECT_EQ(dialog.lastError(), QStringLiteral("PRICE_TAG_TOO_MANY"));
+    dialog.countField()->setText(QStringLiteral("abc"));
+    EXPECT_FALSE(runSync(dialog.printAll()));
+    EXPECT_EQ(dialog.lastError(), QStringLiteral("PRICE_TAG_NO_QUANTITY"));
+    dialog.setQuantityMode(PriceTagQuantityMode::leftover);
+    EXPECT_FALSE(runSync(dialog.printAll()));
+    EXPECT_EQ(dialog.lastError(), QStringLiteral("PRICE_TAG_NO_REMAINS"));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "core/database_sqlite/daos/device_settings_daos.h"
 #include "core/network/clients/price_tags/price_tag_api_client.h"
 #include "core/services/localization/localization.h"
+#include "features/price_tags/data/app_settings_price_tag_choices.h"
 #include "features/price_tags/data/price_tag_printer.h"
 #include "features/price_tags/data/price_tag_repository_impl.h"
 #include "features/price_tags/presentation/price_tag_print_dialog.h"
@@ -87,17 +88,32 @@ TEST_F(PriceTagRepositoryTest, noCacheAndNoServerIsAFailure) {
     EXPECT_ANY_THROW((void)runSync(repository.getTemplates()));
 }
 
-// The dialog lists the server's templates and previews the first one once its layout is in.
-TEST_F(PriceTagRepositoryTest, theDialogPreviewsTheServersTemplate) {
+// The dialog lists the server's templates, fetches a layout when its template is chosen and
+// remembers the choice on this device.
+TEST_F(PriceTagRepositoryTest, theDialogStartsWithTheTemplateAndModeChosenLastTime) {
     Localization::initialize(QStringLiteral("en"));
     CupsPrintService cups;
     PriceTagPrinter printer(cups, nullptr);
-    server.json("GET", QStringLiteral("/v1/price-tag"), Json{{"price_tags", Json::array({{{"id", "pt-2"}, {"name", "Shelf 58 x 40"}}})}});
-    PriceTagPrintDialog dialog(repository, {shelfProduct(QStringLiteral("Tea"), QStringLiteral("4780000000014"))},
+    AppSettingsDao& settings = t.db->dao<AppSettingsDao>();
+    AppSettingsPriceTagChoices choices(settings);
+    PriceTagPrintDialog first(repository, &choices, {shelfProduct(QStringLiteral("Tea"), QStringLiteral("4780000000014"))},
+                              QStringLiteral("shop-1"), QStringLiteral("UZS"), printer, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !first.isLoading() && first.templatePicker()->count() == 3; }, 10000));
+    EXPECT_EQ(first.templatePicker()->currentText(), QStringLiteral("Small")) << "nothing remembered: the first";
+
+    // The cashier picks the shelf template and the typed count; the next opening starts there.
+    first.templatePicker()->setCurrentIndex(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !first.isLoading() && !first.previewPicture()->pixmap().isNull(); }, 10000));
+    first.modePicker()->activated(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runSync(settings.readPriceTagQuantityMode()) == QStringLiteral("manual"); }, 5000));
+    EXPECT_EQ(runSync(settings.readPriceTagId()), QStringLiteral("pt-2"));
+
+    PriceTagPrintDialog second(repository, &choices, {shelfProduct(QStringLiteral("Tea"), QStringLiteral("4780000000014"))},
                                QStringLiteral("shop-1"), QStringLiteral("UZS"), printer, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isLoading() && !dialog.previewPicture()->pixmap().isNull(); }, 10000));
-    EXPECT_EQ(dialog.templatePicker()->currentText(), QStringLiteral("Shelf 58 x 40"));
-    EXPECT_EQ(server.hits(QStringLiteral("/v1/price-tag/pt-2")), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !second.isLoading() && !second.previewPicture()->pixmap().isNull(); }, 10000));
+    EXPECT_EQ(second.templatePicker()->currentText(), QStringLiteral("Shelf 58 x 40"));
+    EXPECT_EQ(second.modePicker()->currentIndex(), 0);
+    EXPECT_EQ(server.hits(QStringLiteral("/v1/price-tag/pt-2")), 1) << "the layout is fetched once";
 }
 
 }  // namespace

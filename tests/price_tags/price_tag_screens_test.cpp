@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QTest>
@@ -59,6 +60,8 @@ TEST(PriceTagScreens, sheetAndDialog) {
     for (const char* locale : {"ru", "en"}) {
         Localization::initialize(QString::fromLatin1(locale));
         PriceTagPrintDialog dialog({shelfTemplate()}, products(), QStringLiteral("shop-1"), QStringLiteral("UZS"), printer, nullptr);
+        dialog.setQuantityMode(PriceTagQuantityMode::manual);
+        dialog.countField()->setText(QStringLiteral("2"));
         dialog.show();
         dialog.showProduct(1);
         QTest::qWait(50);

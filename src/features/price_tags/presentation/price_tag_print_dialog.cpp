@@ -9,10 +9,11 @@
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPixmap>
-#include <QSpinBox>
+#include <QLineEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <exception>
 
 #include "core/async/detached.h"
@@ -21,6 +22,7 @@
 #include "features/price_tags/data/price_tag_printer.h"
 #include "features/price_tags/data/template_image_fetcher.h"
 #include "features/price_tags/documents/price_tag_pdf_builder.h"
+#include "features/price_tags/domain/repositories/price_tag_choices.h"
 #include "features/price_tags/domain/repositories/price_tag_repository.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "core/shared_ui/styles/app_colors.h"
@@ -40,6 +42,26 @@ QLabel* heading(const char* key, QWidget* parent) {
 }
 
 }  // namespace
+
+std::vector<PriceTagPrintItem> priceTagPrintItems(const std::vector<PriceTagProductEntity>& products,
+                                                  PriceTagQuantityMode mode, const QString& manualCount,
+                                                  const QString& shopId) {
+    std::vector<PriceTagPrintItem> items;
+    if (mode == PriceTagQuantityMode::manual) {
+        bool ok = false;
+        const int count = manualCount.trimmed().toInt(&ok);
+        if (!ok || count < 1) return items;
+        for (const PriceTagProductEntity& product : products) items.push_back({product, count});
+        return items;
+    }
+    for (const PriceTagProductEntity& product : products) {
+        int copies = 0;
+        for (const auto& [id, quantity] : product.stockByShopId)
+            if (id == shopId && quantity > 0) copies = int(std::min(std::ceil(quantity), 1e6));
+        if (copies >= 1) items.push_back({product, copies});
+    }
+    return items;
+}
 
 PriceTagPrintDialog::PriceTagPrintDialog(std::vector<PriceTagTemplateEntity> templates,
                                          std::vector<PriceTagProductEntity> products, QString shopId, QString currency,
@@ -99,11 +121,17 @@ PriceTagPrintDialog::PriceTagPrintDialog(std::vector<PriceTagTemplateEntity> tem
     for (const PriceTagTemplateEntity& tag : _templateList) _templates->addItem(tag.name, tag.id);
     left->addWidget(_templates);
     left->addSpacing(32);
-    left->addWidget(heading("PRICE_TAG_COPIES", this));
-    _count = new QSpinBox(this);
-    _count->setRange(1, 999);
-    _count->setValue(1);
+    left->addWidget(heading("PRICE_TAG_QUANTITY", this));
+    _mode = new QComboBox(this);
+    _mode->setMinimumHeight(44);
+    _mode->addItem(l10n("PRICE_TAG_MODE_MANUAL"));
+    _mode->addItem(l10n("PRICE_TAG_MODE_LEFTOVER"));
+    _mode->setCurrentIndex(1);
+    left->addWidget(_mode);
+    _count = new QLineEdit(this);
     _count->setMinimumHeight(44);
+    _count->setPlaceholderText(l10n("PRICE_TAG_COPIES"));
+    _count->setVisible(false);
     left->addWidget(_count);
     left->addStretch(1);
     auto* leftBox = new QWidget(this);
@@ -133,6 +161,11 @@ PriceTagPrintDialog::PriceTagPrintDialog(std::vector<PriceTagTemplateEntity> tem
     layout->addLayout(body, 1);
 
     connect(_templates, &QComboBox::currentIndexChanged, this, [this] { templateChosen(); });
+    connect(_mode, &QComboBox::activated, this, [this](int index) {
+        setQuantityMode(index == 0 ? PriceTagQuantityMode::manual : PriceTagQuantityMode::leftover);
+        startDetached(remember(std::nullopt, index == 0 ? PriceTagQuantityMode::manual : PriceTagQuantityMode::leftover),
+                      QStringLiteral("PriceTagPrintDialog: remember mode"));
+    });
     connect(_previous, &QToolButton::clicked, this, [this] { showProduct(_previewIndex - 1); });
     connect(_next, &QToolButton::clicked, this, [this] { showProduct(_previewIndex + 1); });
     if (!_templateList.empty()) _templates->setCurrentIndex(0);
@@ -140,17 +173,34 @@ PriceTagPrintDialog::PriceTagPrintDialog(std::vector<PriceTagTemplateEntity> tem
     updateButtons();
 }
 
-PriceTagPrintDialog::PriceTagPrintDialog(PriceTagRepository& repository, std::vector<PriceTagProductEntity> products,
-                                         QString shopId, QString currency, PriceTagPrinter& printer,
-                                         TemplateImageFetcher* images, QWidget* parent)
+PriceTagPrintDialog::PriceTagPrintDialog(PriceTagRepository& repository, PriceTagChoices* choices,
+                                         std::vector<PriceTagProductEntity> products, QString shopId, QString currency,
+                                         PriceTagPrinter& printer, TemplateImageFetcher* images, QWidget* parent)
     : PriceTagPrintDialog({}, std::move(products), std::move(shopId), std::move(currency), printer, images, parent) {
     _repository = &repository;
+    _choices = choices;
     _loading = true;
     updateButtons();
     startDetached(loadTemplates(), QStringLiteral("PriceTagPrintDialog: templates"));
 }
 
 PriceTagPrintDialog::~PriceTagPrintDialog() { *_alive = false; }
+
+void PriceTagPrintDialog::setQuantityMode(PriceTagQuantityMode mode) {
+    _mode->setCurrentIndex(mode == PriceTagQuantityMode::manual ? 0 : 1);
+    _count->setVisible(mode == PriceTagQuantityMode::manual);
+}
+
+QCoro::Task<> PriceTagPrintDialog::remember(std::optional<QString> templateId, std::optional<PriceTagQuantityMode> mode) {
+    if (!_choices) co_return;
+    try {
+        auto saving = _choices->remember(std::move(templateId), mode);
+        co_await saving;
+    } catch (...) {
+        // Not shown: the choice still holds for this opening of the dialog.
+        Log::e(QStringLiteral("[PriceTag] settings save failed"), std::current_exception());
+    }
+}
 
 void PriceTagPrintDialog::templateChosen() {
     _loadedImages.clear();
@@ -159,12 +209,27 @@ void PriceTagPrintDialog::templateChosen() {
         startDetached(loadTemplate(tag->id), QStringLiteral("PriceTagPrintDialog: template"));
         return;
     }
+    if (tag) startDetached(remember(tag->id, std::nullopt), QStringLiteral("PriceTagPrintDialog: remember template"));
     renderPreview();
     updateButtons();
 }
 
 QCoro::Task<> PriceTagPrintDialog::loadTemplates() {
     const std::shared_ptr<bool> alive = _alive;
+    std::optional<QString> savedId;
+    if (_choices) {
+        try {
+            auto readingMode = _choices->quantityMode();
+            const PriceTagQuantityMode mode = co_await readingMode;
+            if (!*alive) co_return;
+            setQuantityMode(mode);
+            auto readingId = _choices->templateId();
+            savedId = co_await readingId;
+            if (!*alive) co_return;
+        } catch (...) {
+            Log::e(QStringLiteral("[PriceTag] settings read failed"), std::current_exception());
+        }
+    }
     std::vector<PriceTagTemplateEntity> templates;
     bool failed = false;
     try {
@@ -184,8 +249,12 @@ QCoro::Task<> PriceTagPrintDialog::loadTemplates() {
                                                    : (_templateList.empty() ? "PRICE_TAG_NO_TEMPLATES" : "PRICE_TAG_TEMPLATE_HINT")));
         _templates->setCurrentIndex(-1);
     }
-    if (!_templateList.empty()) _templates->setCurrentIndex(0);
-    else {
+    if (failed) fail("PRICE_TAG_TEMPLATE_LOAD_FAILED");
+    if (!_templateList.empty()) {
+        // The template chosen last time, else the first.
+        const int saved = savedId ? _templates->findData(*savedId) : -1;
+        _templates->setCurrentIndex(saved >= 0 ? saved : 0);
+    } else {
         renderPreview();
         updateButtons();
     }
@@ -193,6 +262,7 @@ QCoro::Task<> PriceTagPrintDialog::loadTemplates() {
 
 QCoro::Task<> PriceTagPrintDialog::loadTemplate(QString id) {
     const std::shared_ptr<bool> alive = _alive;
+    const int selection = ++_selection;
     _loading = true;
     updateButtons();
     std::optional<PriceTagTemplateEntity> loaded;
@@ -202,11 +272,15 @@ QCoro::Task<> PriceTagPrintDialog::loadTemplate(QString id) {
     } catch (...) {
         Log::e(QStringLiteral("[PriceTag] template layout not available id=") + id, std::current_exception());
     }
-    if (!*alive) co_return;
+    // Only the newest choice counts; an older answer arriving late is dropped.
+    if (!*alive || selection != _selection) co_return;
     _loading = false;
     if (loaded) {
         for (PriceTagTemplateEntity& tag : _templateList)
             if (tag.id == id) tag = *loaded;
+        auto saving = remember(id, std::nullopt);
+        co_await saving;
+        if (!*alive) co_return;
     } else {
         fail("PRICE_TAG_TEMPLATE_LOAD_FAILED");
     }
@@ -268,10 +342,12 @@ void PriceTagPrintDialog::updateButtons() {
     }
 }
 
-void PriceTagPrintDialog::fail(const char* key) {
-    _lastError = QString::fromLatin1(key);
-    AppFlashBar::show(this, l10n(key), FlashBarType::error);
+void PriceTagPrintDialog::fail(const QString& key, const QString& message) {
+    _lastError = key;
+    AppFlashBar::show(this, message, FlashBarType::error);
 }
+
+void PriceTagPrintDialog::fail(const char* key) { fail(QString::fromLatin1(key), l10n(key)); }
 
 QCoro::Task<bool> PriceTagPrintDialog::loadImages() {
     const PriceTagTemplateEntity* tag = selected();
@@ -289,7 +365,11 @@ QCoro::Task<bool> PriceTagPrintDialog::loadImages() {
 }
 
 QCoro::Task<bool> PriceTagPrintDialog::print(std::vector<PriceTagPrintItem> items) {
-    if (_printing || !selected()) co_return false;
+    if (_printing) co_return false;
+    if (!selected() || !selected()->isUsable()) {
+        fail("PRICE_TAG_TEMPLATE_LOAD_FAILED");
+        co_return false;
+    }
     const std::shared_ptr<bool> alive = _alive;
     _printing = true;
     updateButtons();
@@ -337,8 +417,19 @@ QCoro::Task<bool> PriceTagPrintDialog::testPrint() {
 }
 
 QCoro::Task<bool> PriceTagPrintDialog::printAll() {
-    std::vector<PriceTagPrintItem> items;
-    for (const PriceTagProductEntity& product : _products) items.push_back({product, _count->value()});
+    const PriceTagQuantityMode mode = _mode->currentIndex() == 0 ? PriceTagQuantityMode::manual : PriceTagQuantityMode::leftover;
+    std::vector<PriceTagPrintItem> items = priceTagPrintItems(_products, mode, _count->text(), _shopId);
+    int total = 0;
+    for (const PriceTagPrintItem& item : items) total += item.copies;
+    if (total == 0) {
+        fail(mode == PriceTagQuantityMode::manual ? "PRICE_TAG_NO_QUANTITY" : "PRICE_TAG_NO_REMAINS");
+        co_return false;
+    }
+    if (total > maxLabels) {
+        fail(QStringLiteral("PRICE_TAG_TOO_MANY"),
+             Localization::text(QStringLiteral("PRICE_TAG_TOO_MANY"), {{QStringLiteral("count"), QString::number(maxLabels)}}));
+        co_return false;
+    }
     const std::shared_ptr<bool> alive = _alive;
     auto printing = print(std::move(items));
     const bool printed = co_await printing;

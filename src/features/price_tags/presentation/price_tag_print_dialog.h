@@ -15,41 +15,53 @@
 
 class QComboBox;
 class QLabel;
-class QSpinBox;
+class QLineEdit;
 class QToolButton;
 
 namespace marvo {
 
 class CustomButton;
+class PriceTagChoices;
 class PriceTagPrinter;
 class PriceTagRepository;
 class TemplateImageFetcher;
 
-// Prints price tags for a list of products: a template, a count per product, a live preview of
-// each product's label (the printed document itself, rendered), a test print of one label and
-// the full print. Closes itself after a successful full print.
+// The labels of a full print: a typed count for every product, or each product's stock in the
+// shop rounded up. Items without a label are left out.
+[[nodiscard]] std::vector<PriceTagPrintItem> priceTagPrintItems(const std::vector<PriceTagProductEntity>& products,
+                                                                PriceTagQuantityMode mode, const QString& manualCount,
+                                                                const QString& shopId);
+
+// Prints price tags for a list of products: a template, how many labels (a typed count per
+// product or one per unit of stock), a live preview of each product's label (the printed
+// document itself, rendered), a test print of one label and the full print. Closes itself after
+// a successful full print.
 class PriceTagPrintDialog : public QDialog {
 public:
+    static constexpr int maxLabels = 1000;
+
+    // Templates given with their layouts.
     PriceTagPrintDialog(std::vector<PriceTagTemplateEntity> templates, std::vector<PriceTagProductEntity> products,
                         QString shopId, QString currency, PriceTagPrinter& printer, TemplateImageFetcher* images,
                         QWidget* parent = nullptr);
-    // The templates come from the repository: the list at once, a template's layout when it is chosen.
-    PriceTagPrintDialog(PriceTagRepository& repository, std::vector<PriceTagProductEntity> products, QString shopId,
-                        QString currency, PriceTagPrinter& printer, TemplateImageFetcher* images,
-                        QWidget* parent = nullptr);
+    // Templates from the repository: the list at once, a layout when its template is chosen; the
+    // last template and quantity mode come from (and go to) `choices` when given.
+    PriceTagPrintDialog(PriceTagRepository& repository, PriceTagChoices* choices,
+                        std::vector<PriceTagProductEntity> products, QString shopId, QString currency,
+                        PriceTagPrinter& printer, TemplateImageFetcher* images, QWidget* parent = nullptr);
     ~PriceTagPrintDialog() override;
-
-    // Done loading the list and the chosen template's layout.
-    [[nodiscard]] bool isLoading() const { return _loading; }
 
     QCoro::Task<bool> printAll();
     QCoro::Task<bool> testPrint();
+    void showProduct(int index);
+    void setQuantityMode(PriceTagQuantityMode mode);
 
+    [[nodiscard]] bool isLoading() const { return _loading; }
     [[nodiscard]] QComboBox* templatePicker() const { return _templates; }
-    [[nodiscard]] QSpinBox* countField() const { return _count; }
+    [[nodiscard]] QComboBox* modePicker() const { return _mode; }
+    [[nodiscard]] QLineEdit* countField() const { return _count; }
     [[nodiscard]] QLabel* previewPicture() const { return _preview; }
     [[nodiscard]] int previewIndex() const { return _previewIndex; }
-    void showProduct(int index);
     // The localisation key of the last problem shown; empty when none.
     [[nodiscard]] const QString& lastError() const { return _lastError; }
 
@@ -57,11 +69,13 @@ private:
     QCoro::Task<> pressed(bool all);
     QCoro::Task<> loadTemplates();
     QCoro::Task<> loadTemplate(QString id);
-    void templateChosen();
+    QCoro::Task<> remember(std::optional<QString> templateId, std::optional<PriceTagQuantityMode> mode);
     QCoro::Task<bool> print(std::vector<PriceTagPrintItem> items);
     QCoro::Task<bool> loadImages();
+    void templateChosen();
     void renderPreview();
     void updateButtons();
+    void fail(const QString& key, const QString& message);
     void fail(const char* key);
     [[nodiscard]] const PriceTagTemplateEntity* selected() const;
 
@@ -71,16 +85,19 @@ private:
     QString _currency;
     PriceTagPrinter& _printer;
     PriceTagRepository* _repository = nullptr;
-    bool _loading = false;
+    PriceTagChoices* _choices = nullptr;
     TemplateImageFetcher* _images;
     QHash<QString, QImage> _loadedImages;
     int _previewIndex = 0;
+    int _selection = 0;
     bool _printing = false;
+    bool _loading = false;
     QString _lastError;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 
     QComboBox* _templates;
-    QSpinBox* _count;
+    QComboBox* _mode;
+    QLineEdit* _count;
     QLabel* _preview;
     QLabel* _position;
     QToolButton* _previous;

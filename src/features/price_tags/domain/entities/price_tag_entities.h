@@ -12,12 +12,17 @@ enum class PriceTagPropertyType { text, barcode, customField, image, unknown };
 enum class PriceTagAlignment { left, center, right };
 enum class PriceTagBarcodeType { ean13, code128 };
 enum class PriceTagDiscountType { percentage, fixedPrice };
+// How many labels a product gets: a typed count each, or one per unit of stock in the shop.
+enum class PriceTagQuantityMode { manual, leftover };
 
 // Wire texts as the back office sends them; unknown texts read as the documented fallbacks.
 [[nodiscard]] PriceTagPropertyType parsePriceTagPropertyType(const std::optional<QString>& text);
 [[nodiscard]] PriceTagAlignment parsePriceTagAlignment(const std::optional<QString>& text);
 [[nodiscard]] std::optional<PriceTagBarcodeType> parsePriceTagBarcodeType(const std::optional<QString>& text);
 [[nodiscard]] PriceTagDiscountType parsePriceTagDiscountType(const std::optional<QString>& text);
+// Exact: "manual" is manual, anything else (also "Manual") is leftover.
+[[nodiscard]] PriceTagQuantityMode parsePriceTagQuantityMode(const std::optional<QString>& text);
+[[nodiscard]] QString priceTagQuantityModeText(PriceTagQuantityMode mode);
 
 // One element of a label: millimetres from the label's top-left corner.
 struct PriceTagPropertyEntity {
@@ -71,6 +76,7 @@ struct PriceTagProductEntity {
     std::optional<double> retailPrice;
     // In the order the server listed the shops.
     std::vector<std::pair<QString, PriceTagShopPriceEntity>> pricesByShopId;
+    std::vector<std::pair<QString, double>> stockByShopId;
 };
 
 // One product of a print run and how many labels it gets.
