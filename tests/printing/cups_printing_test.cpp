@@ -6,6 +6,7 @@
 
 #include "core/async/stream.h"
 #include "core/services/localization/localization.h"
+#include "core/services/logging/log.h"
 #include "core/utils/printer/print_job_guard.h"
 #include "core/utils/printer/printer_service_resolver.h"
 #include "features/printer_settings/domain/repositories/printer_settings_repository.h"
@@ -131,11 +132,18 @@ TEST_F(CupsPrinting, aStoppedQueueOrAVanishedPrinterIsReportedAsPrintFailed) {
     EXPECT_EQ(keys, (std::vector<QString>{QStringLiteral("PRINT_FAILED"), QString()}));
     EXPECT_FALSE(QFile::exists(server->outputOf(QStringLiteral("stopped"))));
 
-    // No printer at all: nothing to fall back to.
+    // No printer at all: nothing to fall back to, and the log says why.
     server->removeQueue(QStringLiteral("stopped"));
     keys.clear();
+    QStringList warnings;
+    Stream<LogEntry> entries = Log::viewer().entries();
+    Subscription log = entries.listen([&](const LogEntry& e) {
+        if (e.level == LogLevel::warning) warnings.append(e.message);
+    });
     runSync(cubit.printReceipt(QStringLiteral("order-C-7001")));
     EXPECT_EQ(keys, (std::vector<QString>{QStringLiteral("PRINT_FAILED"), QString()}));
+    EXPECT_EQ(warnings, (QStringList{QStringLiteral("[PdfPrinter] no system printers available"),
+                                     QStringLiteral("[PdfPrinter] no target printer resolved url=stopped")}));
 }
 
 TEST_F(CupsPrinting, aSavedPrinterThatIsGoneFallsBackToTheDefault) {
