@@ -7,6 +7,7 @@
 #include "core/database_sqlite/daos/device_settings_daos.h"
 #include "core/network/clients/price_tags/price_tag_api_client.h"
 #include "core/services/localization/localization.h"
+#include "features/main_window/data/app_settings_repository.h"
 #include "features/price_tags/data/app_settings_price_tag_choices.h"
 #include "features/price_tags/data/price_tag_printer.h"
 #include "features/price_tags/data/price_tag_repository_impl.h"
@@ -95,7 +96,8 @@ TEST_F(PriceTagRepositoryTest, theDialogStartsWithTheTemplateAndModeChosenLastTi
     CupsPrintService cups;
     PriceTagPrinter printer(cups, nullptr);
     AppSettingsDao& settings = t.db->dao<AppSettingsDao>();
-    AppSettingsPriceTagChoices choices(settings);
+    AppSettingsRepositoryImpl appSettings(settings);
+    AppSettingsPriceTagChoices choices(appSettings);
     PriceTagPrintDialog first(repository, &choices, {shelfProduct(QStringLiteral("Tea"), QStringLiteral("4780000000014"))},
                               QStringLiteral("shop-1"), QStringLiteral("UZS"), printer, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !first.isLoading() && first.templatePicker()->count() == 3; }, 10000));

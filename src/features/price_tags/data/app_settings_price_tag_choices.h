@@ -4,18 +4,18 @@
 
 namespace marvo {
 
-class AppSettingsDao;
+class AppSettingsRepository;
 
-// The price-tag choices in the application settings row.
+// The price-tag choices kept with the application settings.
 class AppSettingsPriceTagChoices : public PriceTagChoices {
 public:
-    explicit AppSettingsPriceTagChoices(AppSettingsDao& dao) : _dao(dao) {}
+    explicit AppSettingsPriceTagChoices(AppSettingsRepository& settings) : _settings(settings) {}
     QCoro::Task<std::optional<QString>> templateId() override;
     QCoro::Task<PriceTagQuantityMode> quantityMode() override;
     QCoro::Task<> remember(std::optional<QString> templateId, std::optional<PriceTagQuantityMode> mode) override;
 
 private:
-    AppSettingsDao& _dao;
+    AppSettingsRepository& _settings;
 };
 
 }  // namespace marvo

@@ -31,12 +31,4 @@ PriceTagDiscountType parsePriceTagDiscountType(const std::optional<QString>& tex
                                                                               : PriceTagDiscountType::fixedPrice;
 }
 
-PriceTagQuantityMode parsePriceTagQuantityMode(const std::optional<QString>& text) {
-    return text == QStringLiteral("manual") ? PriceTagQuantityMode::manual : PriceTagQuantityMode::leftover;
-}
-
-QString priceTagQuantityModeText(PriceTagQuantityMode mode) {
-    return mode == PriceTagQuantityMode::manual ? QStringLiteral("manual") : QStringLiteral("leftover");
-}
-
 }  // namespace marvo

@@ -6,23 +6,22 @@
 #include <optional>
 #include <vector>
 
+// PriceTagQuantityMode (a typed count each, or one label per unit of stock in the shop) is the
+// application settings' own.
+#include "features/main_window/domain/app_settings_entity.h"
+
 namespace marvo {
 
 enum class PriceTagPropertyType { text, barcode, customField, image, unknown };
 enum class PriceTagAlignment { left, center, right };
 enum class PriceTagBarcodeType { ean13, code128 };
 enum class PriceTagDiscountType { percentage, fixedPrice };
-// How many labels a product gets: a typed count each, or one per unit of stock in the shop.
-enum class PriceTagQuantityMode { manual, leftover };
 
 // Wire texts as the back office sends them; unknown texts read as the documented fallbacks.
 [[nodiscard]] PriceTagPropertyType parsePriceTagPropertyType(const std::optional<QString>& text);
 [[nodiscard]] PriceTagAlignment parsePriceTagAlignment(const std::optional<QString>& text);
 [[nodiscard]] std::optional<PriceTagBarcodeType> parsePriceTagBarcodeType(const std::optional<QString>& text);
 [[nodiscard]] PriceTagDiscountType parsePriceTagDiscountType(const std::optional<QString>& text);
-// Exact: "manual" is manual, anything else (also "Manual") is leftover.
-[[nodiscard]] PriceTagQuantityMode parsePriceTagQuantityMode(const std::optional<QString>& text);
-[[nodiscard]] QString priceTagQuantityModeText(PriceTagQuantityMode mode);
 
 // One element of a label: millimetres from the label's top-left corner.
 struct PriceTagPropertyEntity {
