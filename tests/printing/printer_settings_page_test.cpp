@@ -13,7 +13,11 @@
 #include "features/printer_settings/data/data_source/demo_receipt_local_source.h"
 #include "features/printer_settings/data/data_source/printer_device_local_source.h"
 #include "features/printer_settings/data/repository/printer_settings_repository_impl.h"
+#include "core/database_sqlite/daos/device_settings_daos.h"
+#include "features/main_window/data/app_settings_repository.h"
+#include "features/main_window/presentation/profile_settings_page.h"
 #include "features/printer_settings/presentation/printer_settings_page.h"
+#include "shared/presentation/widgets/decorations.h"
 #include "features/printing/app_files.h"
 #include "features/printing/data/cups_print_service.h"
 #include "features/printing/data/receipt_logo_loader.h"
@@ -143,6 +147,21 @@ TEST_F(PrinterSettingsPageTest, choosesPrintersWidthAndModeAndPrintsTheDemo) {
     EXPECT_EQ(again.printMode()->field()->currentText(), QStringLiteral("Never print"));
     EXPECT_EQ(again.receiptPrinter()->field()->currentText(), QStringLiteral("XP-58 receipt printer"));
     EXPECT_EQ(again.paperSize()->field()->currentText(), QStringLiteral("58 mm"));
+}
+
+TEST_F(PrinterSettingsPageTest, theScaleSwitchSavesTheApplicationSetting) {
+    Localization::initialize(QStringLiteral("en"));
+    AppSettingsDao& settingsDao = t.db->dao<AppSettingsDao>();
+    auto appSettings = std::make_shared<AppSettingsCubit>(std::make_shared<AppSettingsRepositoryImpl>(settingsDao));
+    runSync(appSettings->loadSettings());
+    PrinterSettingsPage page(repository, appSettings.get());
+    page.resize(1100, 1200);
+    page.show();
+    settle(page);
+    ASSERT_NE(page.scaleSwitch(), nullptr);
+    QTest::mouseClick(page.scaleSwitch()->toggle(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runSync(settingsDao.readScaleWeight()); }, 5000));
+    EXPECT_TRUE(appSettings->state().settings.readScaleWeight);
 }
 
 TEST_F(PrinterSettingsPageTest, withoutPrintersTheChoosersSaySoAndTheTestPrintIsOff) {

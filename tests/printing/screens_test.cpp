@@ -10,10 +10,13 @@
 #include "core/services/localization/localization.h"
 #include "features/printer_settings/data/data_source/demo_receipt_local_source.h"
 #include "features/printer_settings/domain/repositories/printer_settings_repository.h"
+#include "features/main_window/data/app_settings_repository.h"
+#include "features/main_window/presentation/profile_settings_page.h"
 #include "features/printer_settings/presentation/printer_settings_page.h"
 #include "features/printing/documents/orders_report_document.h"
 #include "features/printing/documents/receipt_document.h"
 #include "printing/receipt_fixtures.h"
+#include "support/run_sync.h"
 
 using namespace marvo;
 using namespace marvo::test;
@@ -78,6 +81,19 @@ public:
     QCoro::Task<bool> printDemoReceipt() override { co_return true; }
 };
 
+class ShownAppSettings : public AppSettingsRepository {
+public:
+    QCoro::Task<AppSettingsEntity> getSettings() override {
+        AppSettingsEntity settings;
+        settings.readScaleWeight = true;
+        co_return settings;
+    }
+    QCoro::Task<> updateSettings(AppSettingsEntity) override { co_return; }
+    QCoro::Task<> updatePriceTagPreferences(std::optional<QString>, std::optional<PriceTagQuantityMode>) override {
+        co_return;
+    }
+};
+
 class Screens : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -133,8 +149,10 @@ TEST_F(Screens, printerSettingsPage) {
     for (const char* locale : {"ru", "en"}) {
         Localization::initialize(QString::fromLatin1(locale));
         ShownSettings settings;
-        PrinterSettingsPage page(settings);
-        page.resize(1000, 900);
+        auto appSettings = std::make_shared<AppSettingsCubit>(std::make_shared<ShownAppSettings>());
+        test::runSync(appSettings->loadSettings());
+        PrinterSettingsPage page(settings, appSettings.get());
+        page.resize(1100, 1180);
         page.show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !page.cubit().state().isBusy() && page.cubit().state().preview; }, 10000));
         QTest::qWait(50);

@@ -16,7 +16,9 @@
 #include "core/services/localization/localization.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "core/shared_ui/styles/app_colors.h"
+#include "features/main_window/presentation/profile_settings_page.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
+#include "shared/presentation/widgets/decorations.h"
 
 namespace marvo {
 
@@ -30,26 +32,6 @@ QLabel* caption(const char* key, QWidget* parent, int pointSize = 11, bool bold 
     label->setFont(font);
     label->setWordWrap(true);
     return label;
-}
-
-// A settings row: the section's label at the left, its content at the right.
-QWidget* settingsRow(const char* key, QWidget* content, QWidget* parent) {
-    auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 12, 0, 12);
-    auto* label = caption(key, row, 13, true);
-    label->setFixedWidth(220);
-    label->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    layout->addWidget(label, 0, Qt::AlignTop);
-    layout->addWidget(content, 1);
-    return row;
-}
-
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: #E4E7EC;"));
-    return line;
 }
 
 constexpr ReceiptPrintMode modes[] = {ReceiptPrintMode::always, ReceiptPrintMode::never, ReceiptPrintMode::ask};
@@ -199,7 +181,8 @@ void ReceiptPrintModePreferences::render(const ReceiptPrintModeState& state, con
         AppFlashBar::show(window(), l10n(state.failureKey), FlashBarType::error);
 }
 
-PrinterSettingsPage::PrinterSettingsPage(PrinterSettingsRepository& repository, QWidget* parent)
+PrinterSettingsPage::PrinterSettingsPage(PrinterSettingsRepository& repository, AppSettingsCubit* appSettings,
+                                         QWidget* parent)
     : QWidget(parent), _cubit(std::make_unique<PrinterSettingsCubit>(repository)) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -212,9 +195,11 @@ PrinterSettingsPage::PrinterSettingsPage(PrinterSettingsRepository& repository, 
     body->setStyleSheet(QStringLiteral("#printerSettingsBody { background: white; }"));
     scroll->setWidget(body);
     auto* layout = new QVBoxLayout(body);
-    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setContentsMargins(0, 24, 0, 24);
+    layout->setSpacing(24);
 
     auto* header = new QHBoxLayout();
+    header->setContentsMargins(32, 0, 32, 0);
     header->addWidget(caption("EQUIPMENT_SETTINGS_TITLE", body, 20, true), 1);
     _refresh = new CustomButton({.text = l10n("PRINT_REFRESH_PRINTERS"),
                                  .onPressed = [this] { startDetached(_cubit->loadPrinters(), QStringLiteral("PrinterSettingsPage: refresh")); },
@@ -225,7 +210,7 @@ PrinterSettingsPage::PrinterSettingsPage(PrinterSettingsRepository& repository, 
                                 body);
     header->addWidget(_refresh);
     layout->addLayout(header);
-    layout->addWidget(divider(body));
+    layout->addWidget(new SettingsDivider(body));
 
     auto* receipts = new QWidget(body);
     auto* receiptsLayout = new QVBoxLayout(receipts);
@@ -239,8 +224,8 @@ PrinterSettingsPage::PrinterSettingsPage(PrinterSettingsRepository& repository, 
     receiptsLayout->addLayout(choosers);
     _printMode = new ReceiptPrintModePreferences(repository, receipts);
     receiptsLayout->addWidget(_printMode);
-    layout->addWidget(settingsRow("PRINT_RECEIPTS_SECTION", receipts, body));
-    layout->addWidget(divider(body));
+    layout->addWidget(new SettingsSectionRow(l10n("PRINT_RECEIPTS_SECTION"), receipts, body));
+    layout->addWidget(new SettingsDivider(body));
 
     auto* demo = new QWidget(body);
     auto* demoLayout = new QVBoxLayout(demo);
@@ -256,11 +241,28 @@ PrinterSettingsPage::PrinterSettingsPage(PrinterSettingsRepository& repository, 
                                    .fontSize = 14},
                                   demo);
     demoLayout->addWidget(_testPrint);
-    layout->addWidget(settingsRow("PRINT_DEMO_RECEIPT", demo, body));
-    layout->addWidget(divider(body));
+    layout->addWidget(new SettingsSectionRow(l10n("PRINT_DEMO_RECEIPT"), demo, body));
+    layout->addWidget(new SettingsDivider(body));
 
     _priceTagPrinter = new PrinterSelect(body);
-    layout->addWidget(settingsRow("PRICE_TAG_PRINT_TITLE", _priceTagPrinter, body));
+    layout->addWidget(new SettingsSectionRow(l10n("PRICE_TAG_PRINT_TITLE"), _priceTagPrinter, body));
+    if (appSettings) {
+        layout->addWidget(new SettingsDivider(body));
+        _scale = new SettingToggleCard(l10n("CHECKOUT_SCALES"), l10n("CHECKOUT_SCALES_DESCRIPTION"),
+                                       appSettings->state().settings.readScaleWeight, [appSettings](bool value) {
+                                           startDetached(appSettings->setReadScaleWeight(value),
+                                                         QStringLiteral("PrinterSettingsPage: scale weight"));
+                                       },
+                                       body);
+        layout->addWidget(new SettingsSectionRow(l10n("SCALE_WEIGHT"), _scale, body));
+        // Rebuilt only when the switch's own setting changes.
+        _appSettings = appSettings->stream().listen([this, shown = appSettings->state().settings.readScaleWeight](
+                                                        const AppSettingsState& state) mutable {
+            if (state.settings.readScaleWeight == shown) return;
+            shown = state.settings.readScaleWeight;
+            _scale->setValue(shown);
+        });
+    }
     layout->addStretch(1);
 
     connect(_receiptPrinter, &PrinterSelect::picked, this, [this](const QString& url) {

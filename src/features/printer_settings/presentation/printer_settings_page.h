@@ -18,8 +18,10 @@ class QStackedWidget;
 
 namespace marvo {
 
+class AppSettingsCubit;
 class CustomButton;
 class PrinterSettingsRepository;
+class SettingToggleCard;
 
 // A printer chooser: the printers by name, or a note when there are none.
 class PrinterSelect : public QWidget {
@@ -79,11 +81,12 @@ private:
     Subscription _states;
 };
 
-// The printer part of the equipment settings page: receipt printer, width, print mode, demo
-// receipt with test print, price-tag printer.
+// The equipment settings page: receipt printer, width, print mode, demo receipt with test print,
+// price-tag printer and, when the application settings are given, the checkout-scale switch.
 class PrinterSettingsPage : public QWidget {
 public:
-    explicit PrinterSettingsPage(PrinterSettingsRepository& repository, QWidget* parent = nullptr);
+    explicit PrinterSettingsPage(PrinterSettingsRepository& repository, AppSettingsCubit* appSettings = nullptr,
+                                 QWidget* parent = nullptr);
     ~PrinterSettingsPage() override;
 
     [[nodiscard]] PrinterSettingsCubit& cubit() { return *_cubit; }
@@ -93,6 +96,7 @@ public:
     [[nodiscard]] ReceiptPrintModePreferences* printMode() const { return _printMode; }
     [[nodiscard]] DemoReceiptPreview* preview() const { return _preview; }
     [[nodiscard]] CustomButton* testPrint() const { return _testPrint; }
+    [[nodiscard]] SettingToggleCard* scaleSwitch() const { return _scale; }
 
 private:
     void render(const PrinterSettingsState& state);
@@ -105,7 +109,9 @@ private:
     DemoReceiptPreview* _preview;
     CustomButton* _testPrint;
     PrinterSelect* _priceTagPrinter;
+    SettingToggleCard* _scale = nullptr;
     Subscription _states;
+    Subscription _appSettings;
 };
 
 }  // namespace marvo
