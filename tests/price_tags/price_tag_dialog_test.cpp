@@ -3,10 +3,13 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "core/services/localization/localization.h"
 #include "features/price_tags/data/price_tag_printer.h"
+#include "features/price_tags/data/template_image_fetcher.h"
 #include "features/price_tags/presentation/price_tag_print_dialog.h"
 #include "features/printing/data/cups_print_service.h"
 #include "price_tags/price_tag_fixtures.h"
@@ -65,6 +68,25 @@ TEST_F(PriceTagDialog, withoutPrintersTheCashierIsTold) {
     EXPECT_FALSE(runSync(dialog.testPrint()));
     EXPECT_EQ(dialog.lastError(), QStringLiteral("PRICE_TAG_NO_PRINTER"));
     EXPECT_NE(dialog.result(), QDialog::Accepted);
+}
+
+// A template image that may not be fetched stops the run before anything is printed.
+TEST_F(PriceTagDialog, aTemplateImageThatCannotBeHadStopsThePrint) {
+    server->addQueue(QStringLiteral("shelf_labels"), QStringLiteral("Label printer"), /*isDefault=*/true);
+    PriceTagTemplateEntity tag = shelfTemplate();
+    auto picture = tagElement(QString(), PriceTagPropertyType::image, 40, 2, 16, 8);
+    picture.imageUrl = QStringLiteral("file:///etc/hostname");
+    tag.properties.push_back(picture);
+    QNetworkAccessManager network;
+    QTemporaryDir cache;
+    TemplateImageFetcher images(network, cache.path());
+    PriceTagPrintDialog dialog({tag}, {shelfProduct(QStringLiteral("Tea"), QStringLiteral("4780000000014"))},
+                               QStringLiteral("shop-1"), QStringLiteral("UZS"), printer, &images);
+    EXPECT_FALSE(runSync(dialog.testPrint()));
+    EXPECT_EQ(dialog.lastError(), QStringLiteral("PRICE_TAG_IMAGE_UNAVAILABLE"));
+    QTest::qWait(300);
+    EXPECT_FALSE(QFile::exists(server->outputOf(QStringLiteral("shelf_labels"))));
+    server->removeQueue(QStringLiteral("shelf_labels"));
 }
 
 TEST(PriceTagPrintItems, countsByMode) {

@@ -112,6 +112,31 @@ TEST(PriceTagSheet, everyLabelReadsBackWithItsCodes) {
     EXPECT_EQ(fallbacks, 1);
 }
 
+// An image element shows the loaded picture (even with an empty value); one not loaded shows nothing.
+TEST(PriceTagSheet, imageElementsDrawTheLoadedPicture) {
+    if (!hasTool("pdfimages")) GTEST_SKIP() << "pdfimages is not installed (poppler-utils)";
+    PriceTagPdfJob job;
+    job.tag = aTemplate();
+    auto logo = element(QString(), PriceTagPropertyType::image, 50, 40, 18, 8);
+    logo.imageUrl = QStringLiteral("https://files.example/logo.png");
+    auto missing = element(QString(), PriceTagPropertyType::image, 2, 40, 10, 8);
+    missing.imageUrl = QStringLiteral("https://files.example/other.png");
+    job.tag.properties.push_back(logo);
+    job.tag.properties.push_back(missing);
+    QImage picture(60, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    job.images.insert(*logo.imageUrl, picture);
+    job.shopId = QStringLiteral("shop-1");
+    job.items = {{aProduct(QStringLiteral("Tea"), QStringLiteral("4780000000014"), 100, 0), 1}};
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("tag.pdf")));
+    file.open(QIODevice::WriteOnly);
+    file.write(job.render());
+    file.close();
+    const QString images = runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), file.fileName()});
+    EXPECT_EQ(images.count(QStringLiteral(" image ")), 1) << images.toStdString();
+}
+
 TEST(PriceTagSheet, aTemplateWithoutSizeIsRefused) {
     PriceTagTemplateEntity tag = aTemplate();
     tag.widthMm = 0;
