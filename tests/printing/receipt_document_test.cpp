@@ -118,6 +118,8 @@ TEST_F(ReceiptDocument, rollWidthsAndHeightFollowTheContent) {
 // On the narrow roll a long name, a long amount and a long template text wrap inside the page.
 TEST_F(ReceiptDocument, longTextsWrapInsideTheNarrowRoll) {
     ReceiptInput input = aFiscalSale();
+    input.shop->website = QStringLiteral("https://www.chilonzor-market-supermarket-and-bakery.example.uz/catalogue");
+    input.cheque->chequeItems.push_back(anOption(QStringLiteral("x-site"), QStringLiteral("Сайт")));
     const QString longName = QStringLiteral(
         "Chocolate bar with hazelnuts and raisins, family pack of twelve, limited edition SUPERLONGARTICLECODE1234567890");
     input.order.orderDetail->orderItems->push_back(aLine(longName, 123456789, 1000));  // 123 456 789 000 UZS
@@ -140,6 +142,8 @@ TEST_F(ReceiptDocument, longTextsWrapInsideTheNarrowRoll) {
     EXPECT_GT(words, 50);
     const QString flat = pdfText(pdf.bytes).remove(QRegularExpression(QStringLiteral("\\s")));
     EXPECT_TRUE(flat.contains(QString(longName).remove(QLatin1Char(' ')))) << "every letter of the name is printed";
+    EXPECT_TRUE(flat.contains(QStringLiteral("https://www.chilonzor-market-supermarket-and-bakery.example.uz/catalogue")))
+        << "the whole web address is printed";
 }
 
 TEST_F(ReceiptDocument, templateSwitchesDecideWhatPrints) {

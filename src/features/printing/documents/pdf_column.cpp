@@ -234,41 +234,30 @@ void PdfColumn::leaderRow(std::vector<TextSpan> label, std::vector<TextSpan> val
          }});
 }
 
+void PdfColumn::iconRow(Painter icon, qreal iconSide, qreal gap, std::vector<TextSpan> spans) {
+    const qreal indent = iconSide + gap;
+    _blocks.push_back({[spans, indent, iconSide](qreal width, QPaintDevice* device) {
+                           return std::max(iconSide, layOut(spans, std::max<qreal>(width - indent, 1), device).height);
+                       },
+                       [spans, indent, iconSide, icon](QPainter& painter, const QRectF& box) {
+                           const Laid laid = layOut(spans, std::max<qreal>(box.width() - indent, 1), painter.device());
+                           // The icon stands beside the first line.
+                           const qreal firstLine = laid.lines.empty() ? iconSide : laid.lines.front().height;
+                           painter.save();
+                           icon(painter, QRectF(box.left(), box.top() + std::max<qreal>(0, (firstLine - iconSide) / 2),
+                                                iconSide, iconSide));
+                           painter.restore();
+                           paintLaid(painter, laid, spans, QPointF(box.left() + indent, box.top()), box.width() - indent,
+                                     Qt::AlignLeft);
+                       }});
+}
+
 void PdfColumn::custom(qreal height, Painter painter) {
     _blocks.push_back({[height](qreal, QPaintDevice*) { return height; }, std::move(painter)});
 }
 
 void PdfColumn::sized(std::function<qreal(qreal, QPaintDevice*)> height, Painter painter) {
     _blocks.push_back({std::move(height), std::move(painter)});
-}
-
-void PdfColumn::flow(std::vector<FlowItem> items, qreal spacing) {
-    auto rows = [items, spacing](qreal width) {
-        // Each item's top-left corner, and the total height.
-        std::vector<QPointF> places;
-        qreal x = 0, y = 0, rowHeight = 0;
-        for (const FlowItem& item : items) {
-            if (x > 0 && x + item.width > width) {
-                x = 0;
-                y += rowHeight + spacing;
-                rowHeight = 0;
-            }
-            places.emplace_back(x, y);
-            x += item.width + spacing;
-            rowHeight = std::max(rowHeight, item.height);
-        }
-        return std::pair{places, items.empty() ? 0 : y + rowHeight};
-    };
-    _blocks.push_back({[rows](qreal width, QPaintDevice*) { return rows(width).second; },
-                       [rows, items](QPainter& painter, const QRectF& box) {
-                           const auto places = rows(box.width()).first;
-                           for (std::size_t i = 0; i < items.size(); ++i) {
-                               const QRectF itemBox(box.topLeft() + places[i], QSizeF(items[i].width, items[i].height));
-                               painter.save();
-                               items[i].painter(painter, itemBox);
-                               painter.restore();
-                           }
-                       }});
 }
 
 qreal PdfColumn::height(qreal width, QPaintDevice* device) const {

@@ -37,19 +37,13 @@ public:
     void text(std::vector<TextSpan> spans, Qt::Alignment alignment = Qt::AlignLeft);
     // The label at the left, the value at the right; a dashed leader joins them when `leader`.
     void leaderRow(std::vector<TextSpan> label, std::vector<TextSpan> value, bool leader = true);
+    // An icon in a square box at the left, then text wrapped in the rest of the width.
+    void iconRow(Painter icon, qreal iconSide, qreal gap, std::vector<TextSpan> spans);
     // A block of a fixed height, painted by the caller.
     void custom(qreal height, Painter painter);
     // A block whose height depends on the width and the device's metrics (asked again at paint
     // time, on the painted device).
     void sized(std::function<qreal(qreal width, QPaintDevice* device)> height, Painter painter);
-    // Boxes that flow left to right and wrap, `spacing` apart.
-    struct FlowItem {
-        qreal width = 0;
-        qreal height = 0;
-        Painter painter;
-    };
-    void flow(std::vector<FlowItem> items, qreal spacing);
-
     // Measured on `device`, the device that is painted on later.
     [[nodiscard]] qreal height(qreal width, QPaintDevice* device) const;
     void paint(QPainter& painter, qreal width) const;

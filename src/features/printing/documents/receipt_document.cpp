@@ -226,10 +226,7 @@ void fiscalInformationSection(PdfColumn& column, const Fonts& fonts, const EposI
 }
 
 void socialMediaSection(PdfColumn& column, const Fonts& fonts, const ReceiptInput& input) {
-    if (!input.shop || !input.cheque) {
-        column.flow({}, 5);
-        return;
-    }
+    if (!input.shop || !input.cheque) return;
     QHash<QString, bool> enabled;
     for (const ChequeItemEntity& item : input.cheque->chequeItems)
         enabled.insert(text(item.chequeOption.name), item.isActive.value_or(false));
@@ -246,25 +243,21 @@ void socialMediaSection(PdfColumn& column, const Fonts& fonts, const ReceiptInpu
         {QStringLiteral("Telegram"), shop.telegram, SocialMediaSources::loadTelegramSvg(), 3},
         {QStringLiteral("Сайт"), shop.website, SocialMediaSources::loadInternetSvg(), 5},
     };
-    std::vector<PdfColumn::FlowItem> items;
-    const QFontMetricsF metrics(fonts.regular);
+    bool first = true;
     for (const Link& link : links) {
         const QString value = text(link.value);
         if (value.isEmpty() || !enabled.value(link.option, false)) continue;
-        const qreal width = 12 + link.gap + metrics.horizontalAdvance(value) + 2;
+        // One entry per row: a long address wraps on the roll instead of running off it.
+        if (!first) column.gap(5);
+        first = false;
         const QByteArray svg = link.svg.toUtf8();
-        const QFont font = fonts.regular;
-        const qreal gap = link.gap;
-        items.push_back({width, 12, [svg, value, font, gap](QPainter& painter, const QRectF& box) {
-                             QSvgRenderer icon(svg);
-                             if (icon.isValid()) icon.render(&painter, QRectF(box.left() + 1, box.top() + 1, 10, 10));
-                             painter.setFont(font);
-                             const QFontMetricsF on(font, painter.device());
-                             painter.drawText(QPointF(box.left() + 12 + gap, box.center().y() + (on.ascent() - on.descent()) / 2),
-                                              value);
-                         }});
+        column.iconRow(
+            [svg](QPainter& painter, const QRectF& box) {
+                QSvgRenderer icon(svg);
+                if (icon.isValid()) icon.render(&painter, box.adjusted(1, 1, -1, -1));
+            },
+            12, link.gap, {{value, fonts.regular}});
     }
-    column.flow(std::move(items), 5);
 }
 
 void logoBlock(PdfColumn& column, const QImage& logo, const std::optional<ChequeLogoImageEntity>& placement) {
