@@ -15,6 +15,7 @@ packages=(
   qtkeychain-qt6-dev libcups2-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth poppler-utils fonts-inter fonts-dejavu-core
+  cups cups-client zbar-tools
 )
 
 missing=()

@@ -3,9 +3,13 @@
 #include <QLatin1String>
 
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 #include "core/services/key_value_store/key_value_store.h"
+#include "core/utils/printer/printer_capabilities_service.h"
+#include "features/printer_settings/data/data_source/demo_receipt_local_source.h"
+#include "features/printer_settings/data/data_source/printer_device_local_source.h"
 
 namespace marvo {
 
@@ -69,6 +73,36 @@ QCoro::Task<> PrinterSettingsRepositoryImpl::savePaperSize(int paperSizeMm) {
 
 QCoro::Task<> PrinterSettingsRepositoryImpl::saveReceiptPrintMode(ReceiptPrintMode mode) {
     return saveVerified(receiptPrintModeKey, receiptPrintModeName(mode), "Failed to persist the receipt print mode");
+}
+
+QCoro::Task<PrinterDevicesEntity> PrinterSettingsRepositoryImpl::getDevices() {
+    if (!_devices) throw std::logic_error("PrinterSettingsRepositoryImpl: no printer listing configured");
+    const PrintingPreferencesEntity preferences = _readPreferences();
+    auto listing = _devices->getDevices(preferences.priceTagPrinterUrl, preferences.receiptPrinterUrl);
+    PrinterDevicesEntity devices = co_await listing;
+    co_return devices;
+}
+
+QCoro::Task<std::vector<int>> PrinterSettingsRepositoryImpl::getReceiptPaperWidthsMm(QString printerUrl) {
+    if (!_capabilities) co_return std::vector<int>{};
+    auto asking = _capabilities->getReceiptPaperWidthsMm(printerUrl);
+    std::vector<int> widths = co_await asking;
+    co_return widths;
+}
+
+QCoro::Task<std::optional<QByteArray>> PrinterSettingsRepositoryImpl::buildDemoReceipt(int paperSizeMm) {
+    if (!_demo) co_return std::nullopt;
+    auto rendering = _demo->render(paperSizeMm);
+    std::optional<QByteArray> bytes = co_await rendering;
+    co_return bytes;
+}
+
+QCoro::Task<bool> PrinterSettingsRepositoryImpl::printDemoReceipt() {
+    if (!_demo) co_return false;
+    const PrintingPreferencesEntity preferences = _readPreferences();
+    auto submitting = _demo->submit(preferences.paperSizeMm, preferences.receiptPrinterUrl);
+    const bool printed = co_await submitting;
+    co_return printed;
 }
 
 }  // namespace marvo

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
+#include "features/printer_settings/domain/entities/printer_device_entity.h"
 #include "features/printer_settings/domain/entities/printing_preferences_entity.h"
 
 namespace marvo {
@@ -27,6 +31,17 @@ public:
     virtual QCoro::Task<> savePriceTagPrinter(QString url) = 0;
     virtual QCoro::Task<> savePaperSize(int paperSizeMm) = 0;
     virtual QCoro::Task<> saveReceiptPrintMode(ReceiptPrintMode mode) = 0;
+
+    // The system printers with the saved choices resolved among them. Throws when the print
+    // service cannot be asked. (Not pure: controllers that only read the preferences need not
+    // provide the rest.)
+    virtual QCoro::Task<PrinterDevicesEntity> getDevices();
+    // The receipt widths the printer takes, in mm; empty when the host cannot tell.
+    virtual QCoro::Task<std::vector<int>> getReceiptPaperWidthsMm(QString printerUrl);
+    // The demo receipt's PDF at `paperSizeMm`; none when it cannot be made.
+    virtual QCoro::Task<std::optional<QByteArray>> buildDemoReceipt(int paperSizeMm);
+    // Prints the demo receipt on the saved receipt printer at the saved width.
+    virtual QCoro::Task<bool> printDemoReceipt();
 };
 
 }  // namespace marvo

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSizeF>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <stdexcept>
+#include <vector>
+
+#include "core/utils/printer/system_printer_selection.h"
+
+namespace marvo {
+
+// The system print service refused a request (no server, unknown printer, refused job).
+class SystemPrintException : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The machine's printers and direct print jobs, without any dialog.
+class SystemPrintService {
+public:
+    virtual ~SystemPrintService() = default;
+
+    // In the order the system lists them. Throws SystemPrintException when the service cannot
+    // be asked.
+    virtual QCoro::Task<std::vector<Printer>> listPrinters() = 0;
+    // Sends `pdf` as one job on `printer` with media of `pageSizePt`. True when the printer
+    // took the job; false when it refused it, is stopped or not accepting jobs, or vanished.
+    virtual QCoro::Task<bool> printPdf(Printer printer, QString jobName, QSizeF pageSizePt, QByteArray pdf) = 0;
+};
+
+}  // namespace marvo

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFont>
+#include <QHash>
+#include <QImage>
+#include <QSizeF>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "features/printing/documents/barcode_painter.h"
+#include "features/price_tags/domain/entities/price_tag_entities.h"
+
+namespace marvo {
+
+// The text an element of a label shows for a product (never none; possibly empty).
+class PriceTagValueResolver {
+public:
+    [[nodiscard]] QString resolve(const QString& currency, const PriceTagProductEntity& product,
+                                  const PriceTagPropertyEntity& property, const QString& shopId) const;
+};
+
+struct PriceTagBarcodeTextMetrics {
+    double textSizePx = 0;
+    double gapPx = 0;
+    double paddingPx = 0;
+};
+
+class PriceTagBarcodes {
+public:
+    // EAN-13 only for valid EAN-13 data of an EAN-13 template; Code 128 otherwise (logged).
+    [[nodiscard]] static BarcodeSymbology resolve(std::optional<PriceTagBarcodeType> type, const QString& value);
+    [[nodiscard]] static PriceTagBarcodeTextMetrics textMetrics(const PriceTagPropertyEntity& property);
+};
+
+// The label size of a template; throws std::invalid_argument for one without a usable size.
+[[nodiscard]] QSizeF priceTagPageSizePt(const PriceTagTemplateEntity& tag);
+
+// One print run: every copy of every product is one page of the label's size.
+struct PriceTagPdfJob {
+    PriceTagTemplateEntity tag;
+    std::vector<PriceTagPrintItem> items;
+    QString shopId;
+    QString currency = QStringLiteral("UZS");
+    QHash<QString, QImage> images;  // template image address to image
+
+    [[nodiscard]] QByteArray render() const;
+    // The first page only, for the preview of one product.
+    [[nodiscard]] QByteArray renderOne(const PriceTagProductEntity& product) const;
+};
+
+// The font of an element: Inter for the designer's Inter and Gilroy families (Gilroy is not
+// shipped), Roboto for everything else.
+[[nodiscard]] QFont priceTagFont(const PriceTagPropertyEntity& property);
+
+}  // namespace marvo

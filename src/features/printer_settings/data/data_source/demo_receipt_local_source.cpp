@@ -1,0 +1,57 @@
+#include "features/printer_settings/data/data_source/demo_receipt_local_source.h"
+
+#include <QDateTime>
+
+#include <memory>
+
+#include "core/services/key_value_store/key_value_store.h"
+#include "core/utils/printer/printer_service.h"
+#include "core/utils/printer/printer_service_resolver.h"
+#include "features/printing/app_files.h"
+
+namespace marvo {
+
+OrderEntity DemoReceiptLocalSource::demoOrder(const std::optional<QString>& currentShopId) {
+    OrderEntity order;
+    order.orderNumber = QStringLiteral("DEMO-001");
+    order.orderType = QStringLiteral("SALE");
+    order.displaySoldAt = QDateTime::currentDateTime().toString(Qt::ISODate);
+    OrderDetailEntity detail;
+    detail.shopId = currentShopId;
+    detail.totalPrice = 45000;
+    OrderItemEntity first;
+    first.product.name = QStringLiteral("MARVO DEMO 1");
+    first.price = 15000;
+    first.discountPercent = 0;
+    first.measurementValue = 1;
+    OrderItemEntity second;
+    second.product.name = QStringLiteral("MARVO DEMO 2");
+    second.price = 10000;
+    second.discountPercent = 0;
+    second.measurementValue = 3;
+    detail.orderItems = std::vector<OrderItemEntity>{first, second};
+    OrderPaymentEntity payment;
+    payment.companyPaymentType.name = QStringLiteral("DEMO");
+    payment.paidAmount = 45000;
+    detail.orderPayments = std::vector<OrderPaymentEntity>{payment};
+    order.orderDetail = std::move(detail);
+    return order;
+}
+
+QCoro::Task<std::optional<QByteArray>> DemoReceiptLocalSource::render(int paperSizeMm) {
+    auto building = _files.orderReceipt(paperSizeMm, demoOrder(_store.get(QStringLiteral("currentShopId"))), std::nullopt);
+    std::optional<QByteArray> bytes = co_await building;
+    co_return bytes;
+}
+
+QCoro::Task<bool> DemoReceiptLocalSource::submit(int paperSizeMm, std::optional<QString> printerUrl) {
+    auto resolving = _resolver.resolve();
+    const std::shared_ptr<PrinterService> service = co_await resolving;
+    if (!service) co_return false;
+    auto printing = service->printOrderReceipt(demoOrder(_store.get(QStringLiteral("currentShopId"))), paperSizeMm,
+                                               std::move(printerUrl), std::nullopt);
+    const bool printed = co_await printing;
+    co_return printed;
+}
+
+}  // namespace marvo

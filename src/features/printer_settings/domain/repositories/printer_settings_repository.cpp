@@ -1,0 +1,31 @@
+#include "features/printer_settings/domain/repositories/printer_settings_repository.h"
+
+namespace marvo {
+
+namespace {
+[[noreturn]] void unsupported(const char* what) {
+    throw std::logic_error(std::string("PrinterSettingsRepository: ") + what + " is not provided here");
+}
+}  // namespace
+
+QCoro::Task<PrinterDevicesEntity> PrinterSettingsRepository::getDevices() {
+    unsupported("getDevices");
+    co_return PrinterDevicesEntity{};
+}
+
+QCoro::Task<std::vector<int>> PrinterSettingsRepository::getReceiptPaperWidthsMm(QString) {
+    unsupported("getReceiptPaperWidthsMm");
+    co_return std::vector<int>{};
+}
+
+QCoro::Task<std::optional<QByteArray>> PrinterSettingsRepository::buildDemoReceipt(int) {
+    unsupported("buildDemoReceipt");
+    co_return std::nullopt;
+}
+
+QCoro::Task<bool> PrinterSettingsRepository::printDemoReceipt() {
+    unsupported("printDemoReceipt");
+    co_return false;
+}
+
+}  // namespace marvo

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFont>
+
+#include <optional>
+
+class QPainter;
+class QRectF;
+
+namespace marvo {
+
+enum class BarcodeSymbology { code128, ean13, qrCode };
+
+// Whether the encoder takes `data` for the symbology (an EAN-13 with a wrong check digit is refused).
+[[nodiscard]] bool isEncodable(BarcodeSymbology symbology, const QByteArray& data);
+
+// Draws the symbol of `data` filling `box` (a QR code stays square and centred), black on white
+// space. With `text`, the human-readable text is drawn under the bars in that font. False when the
+// encoder refuses the data; nothing is drawn then.
+bool paintBarcode(QPainter& painter, const QRectF& box, BarcodeSymbology symbology, const QByteArray& data,
+                  const std::optional<QFont>& text = std::nullopt);
+
+}  // namespace marvo

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <vector>
+
+#include "features/printing/documents/generated_pdf_file.h"
+#include "shared/domain/order_entity.h"
+
+namespace marvo {
+
+// Money taken through one payment type over the period.
+struct PaymentTypeStatsEntity {
+    QString name;
+    qint64 count = 0;   // orders paid (or refunded) with it
+    double amount = 0;  // net of change, refunds counted negative
+};
+
+// The figures the shift report prints.
+struct OrdersStatsEntity {
+    qint64 count = 0;                   // sale receipts
+    double totalTransactionsSum = 0;    // their totals
+    qint64 returnOrderCount = 0;
+    double returnOrderSum = 0;
+    qint64 exchangeOrderCount = 0;
+    double exchangeOrderSum = 0;
+    double totalProductsMeasurementValue = 0;  // quantity sold on sale receipts
+    double totalReturnedMeasurementValue = 0;  // quantity taken back on any receipt
+    std::vector<PaymentTypeStatsEntity> paymentTypesStats;  // in order of first use
+};
+
+// The report figures of a list of orders; deleted orders count for nothing.
+[[nodiscard]] OrdersStatsEntity ordersStatsOf(const std::vector<OrderEntity>& orders);
+
+struct OrdersReportInput {
+    QDateTime periodStart;
+    QDateTime periodEnd;
+    OrdersStatsEntity stats;
+    QString userFirstName;
+    QString userLastName;
+    QDateTime printedAt;
+};
+
+// The shift (orders) report on a receipt roll, one page as tall as its content.
+[[nodiscard]] GeneratedPdfFile renderOrdersReport(const OrdersReportInput& input, int paperSizeMm);
+
+}  // namespace marvo

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+#include "features/printing/documents/generated_pdf_file.h"
+
+class QPainter;
+class QPaintDevice;
+class QRectF;
+
+namespace marvo {
+
+// A run of text in one font.
+struct TextSpan {
+    QString text;
+    QFont font;
+    bool strikeOut = false;
+};
+
+// One column of blocks laid out top to bottom for a page as tall as its content. Every block is
+// measured for the page width first and painted in a second pass, so the page gets exactly the
+// content's height. Text never clips: it wraps at word boundaries, and inside a word when the
+// word alone is wider than the space.
+class PdfColumn {
+public:
+    using Painter = std::function<void(QPainter&, const QRectF&)>;
+
+    void gap(qreal height);
+    // A full-width solid line `thickness` thick in a box `boxHeight` high.
+    void rule(qreal thickness, qreal boxHeight);
+    // The report's dashed separator: "- " repeated to fill the line, at most `pieces` times.
+    void dashedText(const QFont& font, int pieces);
+    void text(std::vector<TextSpan> spans, Qt::Alignment alignment = Qt::AlignLeft);
+    // The label at the left, the value at the right; a dashed leader joins them when `leader`.
+    void leaderRow(std::vector<TextSpan> label, std::vector<TextSpan> value, bool leader = true);
+    // An icon in a square box at the left, then text wrapped in the rest of the width.
+    void iconRow(Painter icon, qreal iconSide, qreal gap, std::vector<TextSpan> spans);
+    // A block of a fixed height, painted by the caller.
+    void custom(qreal height, Painter painter);
+    // A block whose height depends on the width and the device's metrics (asked again at paint
+    // time, on the painted device).
+    void sized(std::function<qreal(qreal width, QPaintDevice* device)> height, Painter painter);
+    // Measured on `device`, the device that is painted on later.
+    [[nodiscard]] qreal height(qreal width, QPaintDevice* device) const;
+    void paint(QPainter& painter, qreal width) const;
+
+    // The column as a one-page PDF `widthPt` wide with the given top and bottom margins.
+    [[nodiscard]] GeneratedPdfFile render(qreal widthPt, qreal marginTop, qreal marginBottom,
+                                          const QString& title) const;
+
+private:
+    struct Block {
+        std::function<qreal(qreal, QPaintDevice*)> height;
+        Painter painter;
+    };
+    std::vector<Block> _blocks;
+};
+
+// A font of the bundled families at `pointSize` points.
+[[nodiscard]] QFont documentFont(const QString& family, qreal pointSize, bool bold = false, bool italic = false);
+// The family of the receipt and report texts, registered from the program's resources once.
+[[nodiscard]] QString receiptFontFamily();
+
+}  // namespace marvo

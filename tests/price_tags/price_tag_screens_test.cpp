@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QTest>
+
+#include "core/services/localization/localization.h"
+#include "features/price_tags/data/price_tag_printer.h"
+#include "features/price_tags/documents/price_tag_pdf_builder.h"
+#include "features/price_tags/presentation/price_tag_print_dialog.h"
+#include "features/printing/data/cups_print_service.h"
+#include "price_tags/price_tag_fixtures.h"
+
+using namespace marvo;
+using namespace marvo::test;
+
+// The price-tag sheet and dialog as PNG under docs/screens; only when MARVO_SCREENS_DIR names the folder.
+namespace {
+
+QString screensDir() { return qEnvironmentVariable("MARVO_SCREENS_DIR"); }
+
+std::vector<PriceTagProductEntity> products() {
+    auto juice = shelfProduct(QStringLiteral("Сок яблочный Bliss 1 л"), QStringLiteral("4780000000014"), 18900);
+    auto cheese = shelfProduct(QStringLiteral("Сыр Гауда 45% весовой, нарезка"), QStringLiteral("4780000000021"), 129000);
+    auto tea = shelfProduct(QStringLiteral("Чай чёрный Ahmad Tea Earl Grey 100 пак."), QStringLiteral("4780000000038"), 42500);
+    return {juice, cheese, tea};
+}
+
+TEST(PriceTagScreens, sheetAndDialog) {
+    if (qEnvironmentVariableIsEmpty("MARVO_SCREENS_DIR")) GTEST_SKIP() << "set MARVO_SCREENS_DIR to write the screens";
+    QDir().mkpath(screensDir());
+    Localization::initialize(QStringLiteral("ru"));
+    PriceTagPdfJob job{shelfTemplate(), {}, QStringLiteral("shop-1"), QStringLiteral("UZS"), {}};
+    for (const auto& product : products()) job.items.push_back({product, 2});
+    QByteArray pdf = job.render();
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument document;
+    document.load(&buffer);
+    ASSERT_EQ(document.pageCount(), 6);
+    const double scale = 3;
+    const QSize label = (document.pagePointSize(0) * scale).toSize();
+    QImage sheet(2 * label.width() + 3 * 24, 3 * label.height() + 4 * 24, QImage::Format_RGB32);
+    sheet.fill(QColor(0xE4, 0xE7, 0xEC));
+    QPainter painter(&sheet);
+    for (int i = 0; i < document.pageCount(); ++i) {
+        const QPoint at(24 + (i % 2) * (label.width() + 24), 24 + (i / 2) * (label.height() + 24));
+        painter.fillRect(QRect(at, label), Qt::white);
+        painter.drawImage(at, document.render(i, label));
+    }
+    painter.end();
+    ASSERT_TRUE(sheet.save(screensDir() + QStringLiteral("/price_tag_sheet.png")));
+
+    CupsPrintService cups;
+    PriceTagPrinter printer{cups, nullptr};
+    for (const char* locale : {"ru", "en"}) {
+        Localization::initialize(QString::fromLatin1(locale));
+        PriceTagPrintDialog dialog({shelfTemplate()}, products(), QStringLiteral("shop-1"), QStringLiteral("UZS"), printer, nullptr);
+        dialog.setQuantityMode(PriceTagQuantityMode::manual);
+        dialog.countField()->setText(QStringLiteral("2"));
+        dialog.show();
+        dialog.showProduct(1);
+        QTest::qWait(50);
+        ASSERT_TRUE(dialog.grab().save(screensDir() + QStringLiteral("/price_tag_dialog_%1.png").arg(QString::fromLatin1(locale))));
+    }
+}
+
+}  // namespace

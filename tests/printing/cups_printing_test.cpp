@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <memory>
+
+#include "core/async/stream.h"
+#include "core/services/localization/localization.h"
+#include "core/services/logging/log.h"
+#include "core/utils/printer/print_job_guard.h"
+#include "core/utils/printer/printer_service_resolver.h"
+#include "features/printer_settings/domain/repositories/printer_settings_repository.h"
+#include "features/printing/app_files.h"
+#include "features/printing/data/cups_print_service.h"
+#include "features/printing/data/receipt_logo_loader.h"
+#include "features/printing/pdf_printer_service.h"
+#include "printing/pdf_readers.h"
+#include "printing/receipt_fixtures.h"
+#include "printing/test_cups_server.h"
+#include "shared/presentation/blocs/print_receipt/print_receipt_cubit.h"
+#include "support/qt_printers.h"
+#include "support/run_sync.h"
+
+using namespace marvo;
+using namespace marvo::test;
+
+namespace {
+
+// The store as the receipt reads it: one stored order, its shop and the shop's template.
+class StoredReceipts : public ReceiptDataSource {
+public:
+    std::optional<OrderEntity> stored;
+    QCoro::Task<std::optional<OrderEntity>> order(QString id) override {
+        std::optional<OrderEntity> found = stored && stored->id == id ? stored : std::nullopt;
+        co_return found;
+    }
+    QCoro::Task<std::optional<ShopEntity>> shop(QString) override {
+        ShopEntity shop = aShop();
+        shop.chequeId = QStringLiteral("cheque-1");
+        co_return shop;
+    }
+    QCoro::Task<std::optional<ChequeEntity>> cheque(QString) override {
+        std::optional<ChequeEntity> cheque = aTemplate();
+        co_return cheque;
+    }
+    QCoro::Task<std::optional<std::pair<QString, QString>>> userName(QString) override { co_return std::nullopt; }
+    [[nodiscard]] std::optional<QString> setting(const QString&) const override { return std::nullopt; }
+};
+
+class SavedSettings : public PrinterSettingsRepository {
+public:
+    PrintingPreferencesEntity preferences{QStringLiteral("receipt"), std::nullopt, 80, true, ReceiptPrintMode::always};
+    QCoro::Task<PrintingPreferencesEntity> getPreferences() override {
+        PrintingPreferencesEntity result = preferences;
+        co_return result;
+    }
+    QCoro::Task<> saveReceiptPrinter(QString) override { co_return; }
+    QCoro::Task<> savePriceTagPrinter(QString) override { co_return; }
+    QCoro::Task<> savePaperSize(int) override { co_return; }
+    QCoro::Task<> saveReceiptPrintMode(ReceiptPrintMode) override { co_return; }
+};
+
+class CupsPrinting : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { server = std::make_unique<TestCupsServer>(); }
+    static void TearDownTestSuite() { server.reset(); }
+
+    void SetUp() override {
+        if (!server->installed()) GTEST_SKIP() << server->problem().toStdString();
+        ASSERT_TRUE(server->running()) << server->problem().toStdString();
+        if (!hasTool("pdftotext")) GTEST_SKIP() << "pdftotext is not installed (poppler-utils)";
+        Localization::initialize(QStringLiteral("en"));
+        source.stored = anOrder(QStringLiteral("SALE"), QStringLiteral("C-7001"),
+                                {aLine(QStringLiteral("Yogurt 450 g"), 12500, 2)}, 25000,
+                                {aPayment(QStringLiteral("Card"), 25000)});
+    }
+
+    static std::unique_ptr<TestCupsServer> server;
+    StoredReceipts source;
+    ReceiptLogoLoader logos;
+    AppFiles files{source, logos};
+    CupsPrintService cups;
+    std::shared_ptr<PdfPrinterService> service = std::make_shared<PdfPrinterService>(files, cups);
+};
+std::unique_ptr<TestCupsServer> CupsPrinting::server;
+
+TEST_F(CupsPrinting, listsTheQueuesWithTheirDefault) {
+    server->addQueue(QStringLiteral("front_desk"), QStringLiteral("Front desk XP-80"));
+    server->addQueue(QStringLiteral("labels"), QStringLiteral("Label printer"), /*isDefault=*/true);
+    const std::vector<Printer> printers = runSync(cups.listPrinters());
+    const auto find = [&](const QString& url) {
+        return std::find_if(printers.begin(), printers.end(), [&](const Printer& p) { return p.url == url; });
+    };
+    ASSERT_NE(find(QStringLiteral("front_desk")), printers.end());
+    ASSERT_NE(find(QStringLiteral("labels")), printers.end());
+    EXPECT_EQ(find(QStringLiteral("front_desk"))->name, QStringLiteral("Front desk XP-80"));
+    EXPECT_FALSE(find(QStringLiteral("front_desk"))->isDefault);
+    EXPECT_TRUE(find(QStringLiteral("labels"))->isDefault);
+    server->removeQueue(QStringLiteral("front_desk"));
+    server->removeQueue(QStringLiteral("labels"));
+}
+
+TEST_F(CupsPrinting, aPrintedReceiptArrivesAsThePdfOnTheRoll) {
+    server->addQueue(QStringLiteral("receipt"), QStringLiteral("Receipt printer"));
+    const bool printed = runSync(service->printOrderReceipt(std::nullopt, 58, QStringLiteral("receipt"), QStringLiteral("order-C-7001")));
+    ASSERT_TRUE(printed);
+    const QByteArray pdf = server->waitForOutput(QStringLiteral("receipt"));
+    ASSERT_TRUE(pdf.startsWith("%PDF")) << "the device got no PDF";
+    const QString text = pdfFlatText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("1.Yogurt 450 g"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Total 25 000 UZS"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Transaction: C-7001"))) << text.toStdString();
+    ASSERT_EQ(pdfPageSizes(pdf).size(), 1);
+    EXPECT_TRUE(pdfPageSizes(pdf).front().startsWith(QStringLiteral("136 x"))) << "a 58 mm roll";
+    server->removeQueue(QStringLiteral("receipt"));
+}
+
+// A queue that is stopped, or a printer that is gone, is a failure the cashier sees.
+TEST_F(CupsPrinting, aStoppedQueueOrAVanishedPrinterIsReportedAsPrintFailed) {
+    server->addQueue(QStringLiteral("stopped"), QStringLiteral("Stopped printer"), /*isDefault=*/true);
+    server->stopQueue(QStringLiteral("stopped"));
+
+    PrintJobGuard guard;
+    PrinterServiceResolver resolver(service);
+    SavedSettings settings;
+    settings.preferences.receiptPrinterUrl = QStringLiteral("stopped");
+    PrintReceiptCubit cubit(guard, resolver, settings);
+    std::vector<QString> keys;
+    Subscription states = cubit.stream().listen([&](const PrintReceiptState& s) { keys.push_back(s.failureKey); });
+
+    runSync(cubit.printReceipt(QStringLiteral("order-C-7001")));
+    EXPECT_EQ(keys, (std::vector<QString>{QStringLiteral("PRINT_FAILED"), QString()}));
+    EXPECT_FALSE(QFile::exists(server->outputOf(QStringLiteral("stopped"))));
+
+    // No printer at all: nothing to fall back to, and the log says why.
+    server->removeQueue(QStringLiteral("stopped"));
+    keys.clear();
+    QStringList warnings;
+    Stream<LogEntry> entries = Log::viewer().entries();
+    Subscription log = entries.listen([&](const LogEntry& e) {
+        if (e.level == LogLevel::warning) warnings.append(e.message);
+    });
+    runSync(cubit.printReceipt(QStringLiteral("order-C-7001")));
+    EXPECT_EQ(keys, (std::vector<QString>{QStringLiteral("PRINT_FAILED"), QString()}));
+    EXPECT_EQ(warnings, (QStringList{QStringLiteral("[PdfPrinter] no system printers available"),
+                                     QStringLiteral("[PdfPrinter] no target printer resolved url=stopped")}));
+}
+
+TEST_F(CupsPrinting, aSavedPrinterThatIsGoneFallsBackToTheDefault) {
+    server->addQueue(QStringLiteral("spare"), QStringLiteral("Spare"));
+    server->addQueue(QStringLiteral("main"), QStringLiteral("Main"), /*isDefault=*/true);
+    ASSERT_TRUE(runSync(service->printOrderReceipt(std::nullopt, 80, QStringLiteral("old_printer"), QStringLiteral("order-C-7001"))));
+    EXPECT_TRUE(server->waitForOutput(QStringLiteral("main")).startsWith("%PDF"));
+    EXPECT_FALSE(QFile::exists(server->outputOf(QStringLiteral("spare"))));
+    server->removeQueue(QStringLiteral("spare"));
+    server->removeQueue(QStringLiteral("main"));
+}
+
+}  // namespace
