@@ -1,6 +1,9 @@
+#include <QCheckBox>
 #include <QLabel>
 #include <QTimer>
 
+#include "core/presentation/route_arguments.h"
+#include "core/services/connectivity/connectivity_service.h"
 #include "core/services/localization/localization.h"
 #include "features/main_window/presentation/footer_controls.h"
 #include "features/main_window/presentation/main_window_dialogs.h"
@@ -92,12 +95,14 @@ TEST(MainWindow, choosingAPageNavigatesAndTheSamePageAgainReloads) {
     page->sideBar()->openEntry(0);
     page->sideBar()->choose(AppPagesEnum::newSale);
     ASSERT_EQ(f.navigations.size(), 1u);
-    EXPECT_EQ(f.navigations[0].first, AppPagesEnum::newSale);
-    EXPECT_FALSE(f.navigations[0].second.toMap().contains(QStringLiteral("reload")));
+    EXPECT_EQ(f.navigations[0].page, AppPagesEnum::newSale);
+    EXPECT_FALSE(f.navigations[0].rebuild);
+    ASSERT_TRUE(f.navigations[0].argument.canConvert<NewSalePageArgument>());
+    EXPECT_EQ(f.navigations[0].argument.value<NewSalePageArgument>(), (NewSalePageArgument{false, false, false, false}));
     page->setChild(new QWidget, AppPagesEnum::newSale);
     page->sideBar()->choose(AppPagesEnum::newSale);
     ASSERT_EQ(f.navigations.size(), 2u);
-    EXPECT_TRUE(f.navigations[1].second.toMap().contains(QStringLiteral("reload"))) << "the page shown is rebuilt";
+    EXPECT_TRUE(f.navigations[1].rebuild) << "the page shown is rebuilt";
 }
 
 TEST(MainWindow, collapsingClosesTheDrillDownAndIsRemembered) {
@@ -158,6 +163,7 @@ TEST(ShopChange, theLocalUserAndSettingsChangeOnlyOnceTheServerConfirms) {
         arrangeShopAnswer(f.api.server, c.answer);
         auto* page = f.mainPage();
         ASSERT_TRUE(waitUntil([&] { return page->controller().state().user.id.has_value(); })) << c.name;
+        page->setChild(new QWidget, AppPagesEnum::newSale);
         page->controller().add(ChangeShopEvent{QStringLiteral("s-2"), QStringLiteral("Second")});
         const QString expected = l10n(c.confirmed ? "CHANGE_SHOP_SUCCESS" : "CHANGE_SHOP_FAILURE");
         ASSERT_TRUE(waitUntil([&] { return lastFlash(&f.window) == expected; }, 4000)) << c.name;
@@ -169,8 +175,10 @@ TEST(ShopChange, theLocalUserAndSettingsChangeOnlyOnceTheServerConfirms) {
             << c.name << ": the outcome is shown once";
         if (c.confirmed) {
             ASSERT_FALSE(f.navigations.empty()) << c.name;
-            EXPECT_TRUE(f.navigations.back().second.toMap().value(QStringLiteral("afterShopChange")).toBool())
-                << c.name << ": the page opens again for the new shop";
+            EXPECT_EQ(f.navigations.back().page, AppPagesEnum::newSale) << c.name;
+            EXPECT_TRUE(f.navigations.back().rebuild) << c.name;
+            EXPECT_TRUE(f.navigations.back().argument.value<NewSalePageArgument>().getUserFromApi)
+                << c.name << ": the page opens again for the new shop, reading the cashier from the server";
         }
     }
 }
@@ -366,4 +374,50 @@ TEST(MainWindow, aNewLanguageRelabelsTheMenuAtTheNextBuild) {
     Localization::setLocale(QStringLiteral("ru"));
     page->setChild(new QWidget, AppPagesEnum::profileSettings);
     EXPECT_EQ(page->sideBar()->visibleTitles(), titles({"MENU_SALES", "MENU_CLIENTS", "SETTINGS"}));
+}
+
+// ---- the "Internet" switch of test servers ----
+
+namespace {
+
+class QuietMonitor final : public ReachabilityMonitor {
+public:
+    void start() override { Q_EMIT reachabilityChanged(true); }
+};
+
+}  // namespace
+
+TEST(InternetSwitch, showsOnTestServersWhileTheMenuIsExpandedAndForcesTheProgramOffline) {
+    struct Case {
+        const char* name;
+        std::optional<QString> serverType;
+        bool shown;
+    };
+    const Case cases[] = {{"production", QStringLiteral("PROD"), false},
+                          {"no server type stored (production)", std::nullopt, false},
+                          {"staging", QStringLiteral("STAGING"), true}};
+    for (const Case& c : cases) {
+        MainWindowFixture f;
+        if (c.serverType) runSync(f.storage->setServerType(*c.serverType));
+        ConnectivityService connectivity(std::make_shared<QuietMonitor>(), *f.storage);
+        connectivity.start();
+        f.arrange = [&](MainPage::Params& p) { p.connectivity = &connectivity; };
+        auto* page = f.mainPage();
+        ASSERT_TRUE(waitUntil([&] { return page->controller().state().user.id.has_value(); })) << c.name;
+        auto* control = page->findChild<InternetSwitch*>();
+        EXPECT_EQ(control != nullptr && control->isVisible(), c.shown) << c.name;
+        if (!c.shown) continue;
+        std::vector<bool> published;
+        connectivity.subscribe(&connectivity, [&](bool online) { published.push_back(online); });
+        QTest::mouseClick(control->toggle(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return published.size() >= 2 && !published.back(); })) << "offline is published";
+        EXPECT_FALSE(connectivity.isOnline());
+        EXPECT_FALSE(connectivity.debugNetworkEnabled());
+        page->toggleMenu();
+        EXPECT_TRUE(waitUntil([&] {
+            for (auto* control : page->findChildren<InternetSwitch*>())
+                if (control->isVisible()) return false;
+            return true;
+        })) << "a collapsed menu hides the switch";
+    }
 }

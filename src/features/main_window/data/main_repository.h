@@ -12,6 +12,7 @@
 
 #include "core/async/stream.h"
 #include "features/main_window/domain/main_window_entities.h"
+#include "shared/domain/order_entity.h"
 #include "shared/domain/shop_entity.h"
 #include "shared/domain/user_entity.h"
 
@@ -82,6 +83,20 @@ class UnsentWorkSource {
 public:
     virtual ~UnsentWorkSource() = default;
     virtual QCoro::Task<UnsentWorkSummary> exitSummary() = 0;
+};
+
+// Cash shifts closed while sales of this workstation were still booked on them.
+class ClosedShiftSource {
+public:
+    virtual ~ClosedShiftSource() = default;
+    // A notice for each such shift the outbound side learns of.
+    [[nodiscard]] virtual Stream<ClosedHistoryData> closedShifts() = 0;
+    // The shift of a sale the server refused as booked on a closed shift, if any; never throws.
+    virtual QCoro::Task<std::optional<ClosedHistoryData>> refusedClosedShift() = 0;
+    // Moves the old shift's waiting sales onto the new shift and queues them again; false when
+    // that failed (logged); never throws.
+    virtual QCoro::Task<bool> changeHistoryIds(QString cashboxId, QString newCashboxHistoryId,
+                                               QString oldCashboxHistoryId) = 0;
 };
 
 // Over the outbound queue: every unresolved operation counts; a read failure counts as unknown.

@@ -10,6 +10,7 @@
 
 #include "features/main_window/domain/main_window_entities.h"
 
+class QCheckBox;
 class QLabel;
 class QProgressBar;
 class QToolButton;
@@ -17,6 +18,21 @@ class QToolButton;
 namespace marvo {
 
 class CustomButton;
+
+// The "Internet" switch of the side menu on test servers: a red rounded control whose switch
+// shows the program's network flag; turning it off makes the program behave as offline.
+class InternetSwitch : public QWidget {
+    Q_OBJECT
+public:
+    InternetSwitch(bool enabled, std::function<void(bool)> onToggle, QWidget* parent = nullptr);
+    [[nodiscard]] QCheckBox* toggle() const { return _toggle; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QCheckBox* _toggle;
+};
 
 // The sync progress control of the side menu's footer: four figures condensed into one share,
 // the statistics card while the pointer rests on it, the dashboard on a click.
