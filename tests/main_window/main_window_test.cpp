@@ -1,9 +1,12 @@
 #include <QCheckBox>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QLabel>
 #include <QTimer>
 
 #include "core/presentation/route_arguments.h"
 #include "core/services/connectivity/connectivity_service.h"
+#include "core/utils/functions/app_streams.h"
 #include "core/services/localization/localization.h"
 #include "features/main_window/presentation/footer_controls.h"
 #include "features/main_window/presentation/main_window_dialogs.h"
@@ -420,4 +423,63 @@ TEST(InternetSwitch, showsOnTestServersWhileTheMenuIsExpandedAndForcesTheProgram
             return true;
         })) << "a collapsed menu hides the switch";
     }
+}
+
+// ---- keys and the forced update ----
+
+TEST(MainWindowKeys, eachKeyDownInTheWindowIsPublishedOnceAndNothingElse) {
+    MainWindowFixture f;
+    auto* page = f.mainPage();
+    auto* field = new QLineEdit(page);
+    field->show();
+    field->setFocus();
+    f.window.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == field; }));
+    std::vector<int> keys;
+    Subscription s = AppStreams::keyStream().listen([&](int key) { keys.push_back(key); });
+    QTest::keyClick(field, Qt::Key_7);
+    QTest::keyPress(field, Qt::Key_A, Qt::NoModifier);
+    QTest::keyRelease(field, Qt::Key_A, Qt::NoModifier);
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"), true);
+    QApplication::sendEvent(field, &repeat);
+    EXPECT_EQ(keys, (std::vector<int>{Qt::Key_7, Qt::Key_A})) << "a key travels up to the parents but counts once; repeats do not count";
+
+    QWidget other;
+    auto* elsewhere = new QLineEdit(&other);
+    other.show();
+    QKeyEvent foreign(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier);
+    QApplication::sendEvent(elsewhere, &foreign);
+    EXPECT_EQ(keys.size(), 2u) << "keys of another window are not the main window's";
+}
+
+namespace {
+
+class ForcedOffer final : public UpdateOfferSource {
+public:
+    [[nodiscard]] std::optional<NewVersion> offered() const override {
+        return NewVersion{QStringLiteral("2.5.0"), true, QStringLiteral("https://example.com/marvo.deb")};
+    }
+};
+
+}  // namespace
+
+TEST(MainWindowUpdate, aForcedUpdateIsOfferedOnceAndCannotBeWavedAway) {
+    MainWindowFixture f;
+    f.arrange = [](MainPage::Params& p) { p.updates = std::make_shared<ForcedOffer>(); };
+    auto* page = f.mainPage();
+    auto* dialog = shown<UpdateDialog>(&f.window);
+    ASSERT_NE(dialog, nullptr);
+    QDialog* holder = nullptr;
+    for (QWidget* w = dialog; w && !holder; w = w->parentWidget()) holder = qobject_cast<QDialog*>(w);
+    ASSERT_NE(holder, nullptr);
+    QTest::keyClick(holder, Qt::Key_Escape);
+    QTest::qWait(50);
+    EXPECT_TRUE(dialog->isVisible()) << "a forced update is not dismissed";
+    page->setChild(new QWidget, AppPagesEnum::catalog);
+    QTest::qWait(50);
+    EXPECT_EQ(f.window.findChildren<UpdateDialog*>().size(), 1) << "offered once in the frame's life";
+    QPointer<QDialog> held(holder);
+    holder->done(0);
+    EXPECT_TRUE(waitUntil([&] { return !held || !held->isVisible(); }));
+    QTest::qWait(20);
 }

@@ -1,6 +1,8 @@
 #include "features/main_window/presentation/main_page.h"
 
+#include <QApplication>
 #include <QBoxLayout>
+#include <QKeyEvent>
 #include <QDateTime>
 #include <QTimeZone>
 #include <QTimer>
@@ -14,6 +16,7 @@
 #include "core/services/logging/log.h"
 #include "core/services/session/session_scope_controller.h"
 #include "core/shared_ui/styles/app_colors.h"
+#include "core/utils/functions/app_streams.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "features/main_window/data/main_repository.h"
 #include "features/main_window/presentation/main_window_dialogs.h"
@@ -78,7 +81,34 @@ MainPage::MainPage(Params params, QWidget* parent) : Page(params.bloc, parent), 
     _onlineCheck->setInterval(5000);
     connect(_onlineCheck, &QTimer::timeout, this, [this] { startDetached(checkOnline(), QStringLiteral("MainPage: online")); });
     _onlineCheck->start();
+    qApp->installEventFilter(this);
     start();
+    QTimer::singleShot(0, this, [this] { offerForcedUpdate(); });
+}
+
+bool MainPage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    auto* target = static_cast<QWidget*>(watched);
+    // Each key-down once: at the widget that has the focus (or the window, when none has), not
+    // again while it travels up to the parents, and not for other windows (dialogs included).
+    QWidget* focus = QApplication::focusWidget();
+    if (key->isAutoRepeat() || target != (focus ? focus : target->window()) || target->window() != window()) return false;
+    AppStreams::keyStream().add(key->key());
+    return false;
+}
+
+// A forced update is offered once in the frame's life, and cannot be dismissed by a click beside it.
+void MainPage::offerForcedUpdate() {
+    if (_updateDialogShown || !_p.updates) return;
+    const std::optional<NewVersion> offered = _p.updates->offered();
+    if (!offered || !offered->force) return;
+    _updateDialogShown = true;
+    auto show = [](QPointer<MainPage> self, NewVersion v, SupportButton::UrlOpener open) -> QCoro::Task<> {
+        if (!self) co_return;
+        co_await showDialogCustom(self, new UpdateDialog(v, open), std::nullopt, false);
+    };
+    startDetached(show(QPointer<MainPage>(this), *offered, _p.openUrl), QStringLiteral("MainPage: forced update"));
 }
 
 MainPage::~MainPage() = default;

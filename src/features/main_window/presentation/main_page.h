@@ -105,11 +105,14 @@ public:
 
 protected:
     void render(const MainState& state) override;
+    // Publishes the key-downs that reach this window on the application's key stream.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QCoro::Task<bool> askToDiscardUnsentWork(bool needsUser);
     QCoro::Task<> signOut(UnsentWorkConsent consent);
     QCoro::Task<> checkOnline();
+    void offerForcedUpdate();
     QCoro::Task<> openSalesPage(AppPagesEnum page, bool afterShopChange, bool replaceSame);
     void navigateTo(AppPagesEnum page, bool afterShopChange, bool getUserFromApi, bool replaceSame);
     [[nodiscard]] bool canShowInternetSwitch() const;
@@ -126,6 +129,7 @@ private:
     bool _beOnlineShown = false;
     bool _signingOut = false;
     bool _closedShiftShown = false;
+    bool _updateDialogShown = false;
     bool _reconnected = false;
     std::optional<QString> _lastOfferedPath;
     Subscription _closedShifts;
