@@ -1,3 +1,5 @@
+#include "app/session/outbound_sync_gateway.h"
+#include "features/main_window/data/main_repository.h"
 #include <QFile>
 #include <QLabel>
 #include <QMainWindow>
@@ -187,6 +189,9 @@ TEST_F(StartupFixture, aStoredTokenResumesTheSessionBeforeTheFirstViewUnlessALog
     EXPECT_TRUE(ServiceLocator::instance().isCreated<WebSocketService>());
     EXPECT_TRUE(ServiceLocator::instance().isCreated<HttpClient>("sessionDio"));
     EXPECT_FALSE(ServiceLocator::instance().isCreated<HttpClient>("publicDio"));
+    // The session's outbound gateway started the outbound side; the shop list is a new object per lookup.
+    EXPECT_TRUE(ServiceLocator::instance().isCreated<OutboundSyncGateway>());
+    EXPECT_NE(ServiceLocator::instance().get<ShopRepository>(), ServiceLocator::instance().get<ShopRepository>());
 
     // A logout whose token removal fails: the token stays in the secret store.
     secure->failRemovals(true);

@@ -4,6 +4,9 @@
 #include <QLabel>
 #include <QTimer>
 
+#include "core/database_sqlite/daos/company_currency_dao.h"
+#include "core/database_sqlite/daos/company_dao.h"
+#include "core/database_sqlite/daos/shop_dao.h"
 #include "core/presentation/route_arguments.h"
 #include "core/services/connectivity/connectivity_service.h"
 #include "core/utils/functions/app_streams.h"
@@ -97,14 +100,14 @@ TEST(MainWindow, choosingAPageNavigatesAndTheSamePageAgainReloads) {
     ASSERT_TRUE(waitUntil([&] { return !page->sideBar()->visibleTitles().isEmpty(); }));
     page->sideBar()->openEntry(0);
     page->sideBar()->choose(AppPagesEnum::newSale);
-    ASSERT_EQ(f.navigations.size(), 1u);
+    ASSERT_TRUE(waitUntil([&] { return f.navigations.size() == 1; }));
     EXPECT_EQ(f.navigations[0].page, AppPagesEnum::newSale);
     EXPECT_FALSE(f.navigations[0].rebuild);
     ASSERT_TRUE(f.navigations[0].argument.canConvert<NewSalePageArgument>());
     EXPECT_EQ(f.navigations[0].argument.value<NewSalePageArgument>(), (NewSalePageArgument{false, false, false, false}));
     page->setChild(new QWidget, AppPagesEnum::newSale);
     page->sideBar()->choose(AppPagesEnum::newSale);
-    ASSERT_EQ(f.navigations.size(), 2u);
+    ASSERT_TRUE(waitUntil([&] { return f.navigations.size() == 2; }));
     EXPECT_TRUE(f.navigations[1].rebuild) << "the page shown is rebuilt";
 }
 
@@ -177,7 +180,7 @@ TEST(ShopChange, theLocalUserAndSettingsChangeOnlyOnceTheServerConfirms) {
         EXPECT_TRUE(waitUntil([&] { return page->controller().state().changeShopStatus == SubmissionStatus::initial; }))
             << c.name << ": the outcome is shown once";
         if (c.confirmed) {
-            ASSERT_FALSE(f.navigations.empty()) << c.name;
+            ASSERT_TRUE(waitUntil([&] { return !f.navigations.empty(); })) << c.name;
             EXPECT_EQ(f.navigations.back().page, AppPagesEnum::newSale) << c.name;
             EXPECT_TRUE(f.navigations.back().rebuild) << c.name;
             EXPECT_TRUE(f.navigations.back().argument.value<NewSalePageArgument>().getUserFromApi)
@@ -407,8 +410,10 @@ TEST(InternetSwitch, showsOnTestServersWhileTheMenuIsExpandedAndForcesTheProgram
         f.arrange = [&](MainPage::Params& p) { p.connectivity = &connectivity; };
         auto* page = f.mainPage();
         ASSERT_TRUE(waitUntil([&] { return page->controller().state().user.id.has_value(); })) << c.name;
-        auto* control = page->findChild<InternetSwitch*>();
-        EXPECT_EQ(control != nullptr && control->isVisible(), c.shown) << c.name;
+        InternetSwitch* control = nullptr;  // a replaced footer waits hidden for its deletion
+        for (auto* candidate : page->findChildren<InternetSwitch*>())
+            if (candidate->isVisible()) control = candidate;
+        EXPECT_EQ(control != nullptr, c.shown) << c.name;
         if (!c.shown) continue;
         std::vector<bool> published;
         connectivity.subscribe(&connectivity, [&](bool online) { published.push_back(online); });
@@ -482,4 +487,122 @@ TEST(MainWindowUpdate, aForcedUpdateIsOfferedOnceAndCannotBeWavedAway) {
     holder->done(0);
     EXPECT_TRUE(waitUntil([&] { return !held || !held->isVisible(); }));
     QTest::qWait(20);
+}
+
+// ---- company currencies, the WebKassa question, the shop list ----
+
+TEST(CompanyCurrencies, theFirstSupplyCurrencyAndRateAreCarriedAndMissingOnesAreEmpty) {
+    CompanyCurrencySnapshot full;
+    full.retailCurrency = RetailCurrencySnapshot{QStringLiteral("retail"), QStringLiteral("UZS"), 2};
+    full.supplyCurrencies = {{QStringLiteral("supply"), QStringLiteral("USD")}, {QStringLiteral("supply"), QStringLiteral("EUR")}};
+    full.currencyRates = {{QStringLiteral("USD"), QStringLiteral("UZS"), 12650.0},
+                          {QStringLiteral("EUR"), QStringLiteral("UZS"), 13800.0},
+                          {QStringLiteral("RUB"), QStringLiteral("UZS"), 140.0}};
+    EXPECT_EQ(companyCurrenciesOf(full),
+              (CompanyCurrenciesEntity{QStringLiteral("UZS"), 2, QStringLiteral("USD"),
+                                       CurrencyRatesEntity{12650.0, QStringLiteral("USD"), QStringLiteral("UZS")}}));
+    EXPECT_EQ(companyCurrenciesOf(CompanyCurrencySnapshot{}), CompanyCurrenciesEntity{}) << "no rates: the empty rate";
+}
+
+TEST(CompanyCurrencies, theWindowFollowsTheStoredCurrenciesAndKeepsTheSettingsInStep) {
+    struct Case {
+        const char* name;
+        CompanyCurrencySnapshot stored;
+        const char* retail;
+        qint64 precision;
+        const char* supply;
+    };
+    CompanyCurrencySnapshot set;
+    set.companyId = QStringLiteral("c-1");
+    set.retailCurrency = RetailCurrencySnapshot{QStringLiteral("retail"), QStringLiteral("KZT"), 2};
+    set.supplyCurrencies = {{QStringLiteral("supply"), QStringLiteral("EUR")}};
+    CompanyCurrencySnapshot bare;
+    bare.companyId = QStringLiteral("c-1");
+    const Case cases[] = {{"currencies set", set, "KZT", 2, "EUR"}, {"nothing set", bare, "UZS", 0, "USD"}};
+    for (const Case& c : cases) {
+        MainWindowFixture f;
+        runSync(f.storage->setRetailCurrency(QStringLiteral("XXX")));
+        ASSERT_TRUE(runSync(f.t.db->dao<CompanyCurrencyDao>().replace(c.stored))) << c.name;
+        auto bloc = std::make_shared<MainBloc>(f.repository, *f.storage);
+        ASSERT_TRUE(waitUntil([&] { return f.storage->retailCurrency() == QString::fromLatin1(c.retail); })) << c.name;
+        EXPECT_TRUE(waitUntil([&] { return f.storage->supplyCurrency() == QString::fromLatin1(c.supply); })) << c.name;
+        EXPECT_TRUE(waitUntil([&] { return f.storage->retailPrecision() == c.precision; })) << c.name;
+        EXPECT_EQ(bloc->state().companyCurrencies, companyCurrenciesOf(c.stored)) << c.name;
+    }
+}
+
+namespace {
+
+void storeCompany(MainWindowFixture& f) {
+    CompanyTableData company;
+    company.id = QStringLiteral("c-1");
+    company.name = QStringLiteral("Shop One");
+    runSync(f.t.db->dao<CompanyDao>().replace(company));
+}
+
+ShopSnapshot shopWithBoxes(const char* id, std::vector<std::optional<qint64>> webKassa) {
+    ShopSnapshot s;
+    s.shop.id = QString::fromLatin1(id);
+    s.shop.companyId = QStringLiteral("c-1");
+    s.shop.name = QString::fromLatin1(id);
+    int n = 0;
+    for (const auto& flag : webKassa) {
+        ShopCashBoxTableData box;
+        box.shopId = s.shop.id;
+        box.id = QStringLiteral("%1-box-%2").arg(QString::fromLatin1(id)).arg(++n);
+        box.isActive = true;
+        box.webKassa = flag;
+        s.cashBoxes.push_back(box);
+    }
+    return s;
+}
+
+}  // namespace
+
+TEST(WebKassa, theCurrentShopsFirstCashboxDecides) {
+    struct Case {
+        const char* name;
+        std::vector<ShopSnapshot> shops;
+        bool webKassa;
+    };
+    const Case cases[] = {
+        {"the current shop is not stored", {shopWithBoxes("s-9", {1})}, false},
+        {"no cashbox", {shopWithBoxes("s-1", {})}, false},
+        {"first inactive, a later one active", {shopWithBoxes("s-1", {0, 1})}, false},
+        {"first active", {shopWithBoxes("s-2", {0}), shopWithBoxes("s-1", {1, 0})}, true},
+    };
+    for (const Case& c : cases) {
+        MainWindowFixture f;
+        storeCompany(f);
+        runSync(f.t.db->dao<ShopDao>().replaceAll(c.shops));
+        auto bloc = std::make_shared<MainBloc>(f.repository, *f.storage);
+        ASSERT_TRUE(waitUntil([&] { return bloc->state().user.currentShopId.has_value(); })) << c.name;
+        EXPECT_EQ(runSync(bloc->shopIntegrations()).webKassa, c.webKassa) << c.name;
+    }
+}
+
+TEST(WebKassa, aSalePageOfAWebKassaShopIsOpenedBlocked) {
+    MainWindowFixture f;
+    storeCompany(f);
+    runSync(f.t.db->dao<ShopDao>().replaceAll({shopWithBoxes("s-1", {1})}));
+    auto* page = f.mainPage();
+    ASSERT_TRUE(waitUntil([&] { return page->controller().state().user.id.has_value(); }));
+    page->changePage(AppPagesEnum::grocerySale);
+    ASSERT_TRUE(waitUntil([&] { return !f.navigations.empty(); }));
+    const auto argument = f.navigations.back().argument.value<NewSalePageArgument>();
+    EXPECT_TRUE(argument.shopHasWebKassa);
+    EXPECT_TRUE(argument.isGrocerySale);
+}
+
+TEST(ShopList, theShopRepositoryListsEveryStoredShop) {
+    MainWindowFixture f;
+    storeCompany(f);
+    runSync(f.t.db->dao<ShopDao>().replaceAll({shopWithBoxes("s-1", {1}), shopWithBoxes("s-2", {})}));
+    ShopRepositoryImpl shops(*f.t.db);
+    const std::vector<ShopEntity> all = runSync(shops.getShops());
+    ASSERT_EQ(all.size(), 2u);
+    QStringList ids;
+    for (const auto& shop : all) ids << shop.id.value_or(QString());
+    ids.sort();
+    EXPECT_EQ(ids, (QStringList{"s-1", "s-2"}));
 }

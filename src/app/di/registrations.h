@@ -100,6 +100,8 @@ void registerSessionControl(ServiceLocator& locator);
 void registerSessionScope(ServiceLocator& locator);
 // The outbound gateway of the session (outbound_gateway_registration.cpp), over the outbound engine.
 void registerOutboundGateway(ServiceLocator& locator);
+// The main window's data for other screens (main_window_registration.cpp): the shop list.
+void registerMainWindowData(ServiceLocator& locator);
 // The login and the main window's pages on their routes (window_routes.cpp).
 void installWindowRoutes(AppRouter& router, ServiceLocator& locator);
 // The seams of the session controller over the session scope above.

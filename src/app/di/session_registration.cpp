@@ -131,6 +131,7 @@ void registerSessionScope(ServiceLocator& locator) {
         {}, [](InboundSyncStarter& engine) { startDetached(engine.dispose(), QStringLiteral("Session: inbound")); });
     registerOutboundEngine(locator);
     registerOutboundGateway(locator);
+    registerMainWindowData(locator);
     registerSaleCart(locator);
     registerSaleController(locator);
     locator.registerLazySingleton<FeatureFlagsService>(

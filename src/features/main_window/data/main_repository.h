@@ -19,6 +19,7 @@
 namespace marvo {
 
 class HttpClient;
+struct CompanyCurrencySnapshot;
 class LocalStorage;
 class MarvoSqliteDatabase;
 class OutboundOperationDao;
@@ -40,6 +41,8 @@ public:
     [[nodiscard]] virtual Stream<std::vector<ShopEntity>> watchShops() = 0;
     // Nothing while the company row is not stored.
     [[nodiscard]] virtual Stream<std::optional<CompanyEntity>> getCompany(QString companyId) = 0;
+    // Nothing while the company's currencies are not stored.
+    [[nodiscard]] virtual Stream<std::optional<CompanyCurrenciesEntity>> getCompanyCurrencies() = 0;
     // All shops of the local database; empty when reading fails (logged).
     virtual QCoro::Task<std::vector<ShopEntity>> getShops() = 0;
     // Asks the server to move the user to `shopId` and waits for its websocket answer. On a
@@ -63,6 +66,7 @@ public:
     Stream<PermissionsBySlug> getUserPermissions() override;
     Stream<std::vector<ShopEntity>> watchShops() override;
     Stream<std::optional<CompanyEntity>> getCompany(QString companyId) override;
+    Stream<std::optional<CompanyCurrenciesEntity>> getCompanyCurrencies() override;
     QCoro::Task<std::vector<ShopEntity>> getShops() override;
     QCoro::Task<> changeShop(QString shopId, QString shopName) override;
     QCoro::Task<> bindCurrentCashbox(QString cashboxId) override;
@@ -76,6 +80,26 @@ private:
     QString _baseUrl;
     WsRpcClient& _rpc;
     std::chrono::milliseconds _wait;
+};
+
+// The retail currency and precision, the first supply currency and the first rate of the snapshot.
+[[nodiscard]] CompanyCurrenciesEntity companyCurrenciesOf(const CompanyCurrencySnapshot& snapshot);
+
+// The shops of the local database for the integration screens.
+class ShopRepository {
+public:
+    virtual ~ShopRepository() = default;
+    // Every shop; a failed read reaches the caller.
+    virtual QCoro::Task<std::vector<ShopEntity>> getShops() = 0;
+};
+
+class ShopRepositoryImpl final : public ShopRepository {
+public:
+    explicit ShopRepositoryImpl(MarvoSqliteDatabase& db) : _db(db) {}
+    QCoro::Task<std::vector<ShopEntity>> getShops() override;
+
+private:
+    MarvoSqliteDatabase& _db;
 };
 
 // Counts what a logout would lose.

@@ -138,7 +138,7 @@ void MainPage::setChild(QWidget* child, AppPagesEnum page) {
 }
 
 void MainPage::changePage(AppPagesEnum page, bool afterShopChange, bool replaceSame) {
-    if (isSalesPage(page) && _p.shifts) {
+    if (isSalesPage(page)) {
         startDetached(openSalesPage(page, afterShopChange, replaceSame), QStringLiteral("MainPage: open page"));
         return;
     }
@@ -150,10 +150,21 @@ QCoro::Task<> MainPage::openSalesPage(AppPagesEnum page, bool afterShopChange, b
     auto offer = offerClosedShiftTransfer();
     const bool reconnected = co_await offer;
     if (!self) co_return;
-    self->navigateTo(page, afterShopChange, reconnected || afterShopChange, replaceSame);
+    ShopIntegrations integrations;
+    if (page != AppPagesEnum::allSales) {
+        std::shared_ptr<MainBloc> bloc = std::static_pointer_cast<MainBloc>(self->_p.bloc);
+        try {
+            auto asking = bloc->shopIntegrations();
+            integrations = co_await asking;
+        } catch (...) {
+            Log::e(QStringLiteral("MainPage: the shop's integrations could not be read"), std::current_exception());
+        }
+        if (!self) co_return;
+    }
+    self->navigateTo(page, afterShopChange, reconnected || afterShopChange, replaceSame, integrations.webKassa);
 }
 
-void MainPage::navigateTo(AppPagesEnum page, bool afterShopChange, bool getUserFromApi, bool replaceSame) {
+void MainPage::navigateTo(AppPagesEnum page, bool afterShopChange, bool getUserFromApi, bool replaceSame, bool webKassa) {
     const MainState& state = controller().state();
     QVariant argument;
     if (page == AppPagesEnum::allSales) {
@@ -164,6 +175,7 @@ void MainPage::navigateTo(AppPagesEnum page, bool afterShopChange, bool getUserF
         NewSalePageArgument sale;
         sale.financeEnabled = state.company.financesEnabled;
         sale.getUserFromApi = getUserFromApi;
+        sale.shopHasWebKassa = webKassa;
         sale.isGrocerySale = page == AppPagesEnum::grocerySale;
         argument = QVariant::fromValue(sale);
         const UserEntity& u = state.user;

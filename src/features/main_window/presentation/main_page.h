@@ -114,7 +114,7 @@ private:
     QCoro::Task<> checkOnline();
     void offerForcedUpdate();
     QCoro::Task<> openSalesPage(AppPagesEnum page, bool afterShopChange, bool replaceSame);
-    void navigateTo(AppPagesEnum page, bool afterShopChange, bool getUserFromApi, bool replaceSame);
+    void navigateTo(AppPagesEnum page, bool afterShopChange, bool getUserFromApi, bool replaceSame, bool webKassa = false);
     [[nodiscard]] bool canShowInternetSwitch() const;
     void rebuildSideBar(const MainState& state);
     QWidget* buildFooter(const MainState& state);
