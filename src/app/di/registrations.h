@@ -102,6 +102,8 @@ void registerSessionScope(ServiceLocator& locator);
 void registerOutboundGateway(ServiceLocator& locator);
 // The main window's data for other screens (main_window_registration.cpp): the shop list.
 void registerMainWindowData(ServiceLocator& locator);
+// The main API's clients of the session, over its HTTP client (api_clients_registration.cpp).
+void registerApiClients(ServiceLocator& locator);
 // The login and the main window's pages on their routes (window_routes.cpp).
 void installWindowRoutes(AppRouter& router, ServiceLocator& locator);
 // The seams of the session controller over the session scope above.

@@ -126,6 +126,7 @@ void registerSessionScope(ServiceLocator& locator) {
             return adoptHolding(socket, makeWsRpcClient(*socket));
         },
         {}, [](WsRpcClient& rpc) { disposeWsRpcClient(rpc); });
+    registerApiClients(locator);
     locator.registerLazySingleton<InboundSyncStarter>(
         [] { return std::make_shared<EngineStandIn<InboundSyncStarter>>(QStringLiteral("The inbound sync engine")); },
         {}, [](InboundSyncStarter& engine) { startDetached(engine.dispose(), QStringLiteral("Session: inbound")); });
