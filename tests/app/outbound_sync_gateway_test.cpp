@@ -361,3 +361,39 @@ TEST(OutboundSyncGateway, retryingAnOrderRetriesItsOpenOperationsInOrder) {
     EXPECT_TRUE(test::runSync(w.gateway->retryOrder(QStringLiteral("nothing-queued"))).empty());
     EXPECT_TRUE(logged("OutboundSyncGateway: nothing to retry for order nothing-queued"));
 }
+
+TEST(OutboundSyncGateway, statusStreamsFollowTheReaderAndEmitOnlyChanges) {
+    using ES = outbound::OutboundEntityStatus;
+    World w;
+    auto& gateway = w.make();
+    auto customer = operation("cu-1", Kind::orderCreate, OpStatus::pending);
+    customer.kind = Kind::customerCreate;
+    customer.operationId = QStringLiteral("op-customer-cu-1");
+    customer.deduplicationKey = OutboundDeduplicationKeys::customerCreate(QStringLiteral("cu-1"));
+    w.enqueue(customer);
+    w.enqueue(operation("o1", Kind::orderCreate, OpStatus::failedPermanent, QStringLiteral("500")));
+
+    std::vector<ES> customerStatuses;
+    auto customerStream = gateway.statusOf(QStringLiteral("cu-1"));
+    Subscription a = customerStream.listen([&](const ES& s) { customerStatuses.push_back(s); });
+    std::vector<std::vector<ES>> lists;
+    auto listStream = gateway.watchStatuses({{QStringLiteral("o1"), OutboundEntityKind::order},
+                                             {QString(), OutboundEntityKind::order},
+                                             {QStringLiteral("o2"), OutboundEntityKind::order}});
+    Subscription b = listStream.listen([&](const std::vector<ES>& l) { lists.push_back(l); });
+    int nothing = 0;
+    auto emptyStream = gateway.watchStatuses({{QString(), OutboundEntityKind::order}});
+    Subscription c = emptyStream.listen([&](const std::vector<ES>&) { ++nothing; });
+
+    test::runSync(w.reader->refresh());
+    test::runSync(w.reader->refresh());  // the same statuses again: nothing new
+    EXPECT_EQ(customerStatuses, std::vector<ES>{ES::sending});
+    EXPECT_EQ(lists, (std::vector<std::vector<ES>>{{ES::failed, ES::notQueued}}));
+    EXPECT_EQ(gateway.getStatusSnapshot().of(QStringLiteral("o1")), ES::failed);
+
+    test::runSync(gateway.retryOrder(QStringLiteral("o1")));
+    test::runSync(w.reader->refresh());
+    EXPECT_EQ(lists.back(), (std::vector<ES>{ES::sending, ES::notQueued}));
+    EXPECT_EQ(customerStatuses.size(), 1u);
+    EXPECT_EQ(nothing, 0);
+}

@@ -232,6 +232,31 @@ QCoro::Task<OutboundExitSummary> OutboundSyncGateway::exitSummary() {
     co_return summary;
 }
 
+Stream<outbound::OutboundEntityStatus> OutboundSyncGateway::statusOf(QString customerId) const {
+    if (customerId.isEmpty()) return {};
+    return _p.reader->snapshots()
+        .map([customerId](const outbound::OutboundStatusSnapshot& snapshot) {
+            return snapshot.of(customerId, OutboundEntityKind::customer);
+        })
+        .distinct();
+}
+
+Stream<std::vector<outbound::OutboundEntityStatus>> OutboundSyncGateway::watchStatuses(
+    std::vector<OutboundEntityReference> references) const {
+    std::erase_if(references, [](const OutboundEntityReference& r) { return r.id.isEmpty(); });
+    if (references.empty()) return {};
+    return _p.reader->snapshots()
+        .map([references](const outbound::OutboundStatusSnapshot& snapshot) {
+            std::vector<outbound::OutboundEntityStatus> statuses;
+            statuses.reserve(references.size());
+            for (const auto& r : references) statuses.push_back(snapshot.of(r.id, r.kind));
+            return statuses;
+        })
+        .distinct();
+}
+
+const outbound::OutboundStatusSnapshot& OutboundSyncGateway::getStatusSnapshot() const { return _p.reader->read(); }
+
 QCoro::Task<std::vector<OutboundOperationKind>> OutboundSyncGateway::retryOrder(QString orderId) {
     auto queue = _p.queue;
     auto engine = _p.engine;

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "core/async/stream.h"
+#include "core/database_sqlite/models/outbound_entity_kind.h"
 #include "core/database_sqlite/models/outbound_operation_kind.h"
+#include "features/sync_engine/outbound_sync/domain/entities/outbound_status.h"
 #include "shared/domain/order_entity.h"
 
 namespace marvo {
@@ -50,6 +52,13 @@ public:
     QCoro::Task<int> migrate(QString companyId) override;
     [[nodiscard]] bool inUse() const override { return false; }
     QCoro::Task<int> backlogSize() override { co_return 0; }
+};
+
+// An entity whose delivery state a screen follows.
+struct OutboundEntityReference {
+    QString id;
+    OutboundEntityKind kind = OutboundEntityKind::order;
+    bool operator==(const OutboundEntityReference&) const = default;
 };
 
 // Where an order was made.
@@ -122,6 +131,14 @@ public:
     // What a logout would lose, over every company's queue (a logout wipes them all). A failing
     // queue read reaches the caller; a failing legacy count gives `legacyUnknown`.
     QCoro::Task<OutboundExitSummary> exitSummary();
+    // The delivery state of a customer, each change once; an empty id never emits.
+    [[nodiscard]] Stream<outbound::OutboundEntityStatus> statusOf(QString customerId) const;
+    // The states of the references with an id, in their order, each change of the list once; none
+    // with an id: a stream that never emits.
+    [[nodiscard]] Stream<std::vector<outbound::OutboundEntityStatus>> watchStatuses(
+        std::vector<OutboundEntityReference> references) const;
+    // The status reader's latest snapshot, without waiting.
+    [[nodiscard]] const outbound::OutboundStatusSnapshot& getStatusSnapshot() const;
     // Retries the order's open create, edit and delete operations; the kinds retried, in that order.
     QCoro::Task<std::vector<OutboundOperationKind>> retryOrder(QString orderId);
 
