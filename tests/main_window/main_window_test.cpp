@@ -411,8 +411,11 @@ TEST(InternetSwitch, showsOnTestServersWhileTheMenuIsExpandedAndForcesTheProgram
         auto* page = f.mainPage();
         ASSERT_TRUE(waitUntil([&] { return page->controller().state().user.id.has_value(); })) << c.name;
         InternetSwitch* control = nullptr;  // a replaced footer waits hidden for its deletion
-        for (auto* candidate : page->findChildren<InternetSwitch*>())
-            if (candidate->isVisible()) control = candidate;
+        waitUntil([&] {
+            for (auto* candidate : page->findChildren<InternetSwitch*>())
+                if (candidate->isVisible()) control = candidate;
+            return control != nullptr;
+        }, c.shown ? 3000 : 300);
         EXPECT_EQ(control != nullptr, c.shown) << c.name;
         if (!c.shown) continue;
         std::vector<bool> published;
@@ -605,4 +608,29 @@ TEST(ShopList, theShopRepositoryListsEveryStoredShop) {
     for (const auto& shop : all) ids << shop.id.value_or(QString());
     ids.sort();
     EXPECT_EQ(ids, (QStringList{"s-1", "s-2"}));
+}
+
+TEST(MainWindowLayer, aViewOnTheLayerStreamCoversTheWindowUntilTheVeilIsClicked) {
+    MainWindowFixture f;
+    auto* page = f.mainPage();
+    EXPECT_FALSE(page->overlay()->isVisible()) << "nothing left over from before";
+    auto* card = new QLabel(QStringLiteral("Choose a seller"));
+    card->setFixedSize(300, 200);
+    QPointer<QLabel> watched(card);
+    AppStreams::layerStateStream().add(QPointer<QWidget>(card));
+    ASSERT_TRUE(page->overlay()->isVisible());
+    EXPECT_EQ(page->overlay()->geometry(), page->rect());
+    EXPECT_EQ(page->overlay()->view(), card);
+    QTest::mouseClick(page->overlay(), Qt::LeftButton, Qt::NoModifier, card->geometry().center());
+    EXPECT_TRUE(page->overlay()->isVisible()) << "a click on the view itself keeps the layer";
+    std::vector<bool> published;
+    Subscription s = AppStreams::layerStateStream().listen([&](const QPointer<QWidget>& v) { published.push_back(v.isNull()); });
+    QTest::mouseClick(page->overlay(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_EQ(published, std::vector<bool>{true}) << "a click on the veil publishes the empty value";
+    EXPECT_FALSE(page->overlay()->isVisible());
+    EXPECT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return watched.isNull();
+    }));
+    EXPECT_EQ(AppStreams::mainFocus().data(), page);
 }

@@ -393,4 +393,48 @@ void InternetSwitch::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(rect(), 12, 12);
 }
 
+OverlayLayer::OverlayLayer(std::function<void()> onDismiss, QWidget* parent)
+    : QWidget(parent), _onDismiss(std::move(onDismiss)) {
+    setObjectName(QStringLiteral("overlayLayer"));
+    hide();
+    if (parent) parent->installEventFilter(this);
+}
+
+void OverlayLayer::setView(QWidget* view) {
+    if (_view && _view != view) _view->deleteLater();
+    _view = view;
+    if (!view) {
+        hide();
+        return;
+    }
+    view->setParent(this);
+    view->show();
+    fit();
+    show();
+    raise();
+}
+
+void OverlayLayer::fit() {
+    if (parentWidget()) setGeometry(parentWidget()->rect());
+    if (_view) {
+        const QSize size = _view->sizeHint().boundedTo(this->size());
+        _view->setGeometry((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(), size.height());
+    }
+}
+
+bool OverlayLayer::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) fit();
+    return false;
+}
+
+void OverlayLayer::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(0, 0, 0, 51));
+}
+
+void OverlayLayer::mouseReleaseEvent(QMouseEvent* event) {
+    if (_view && _view->geometry().contains(event->position().toPoint())) return;
+    if (_onDismiss) _onDismiss();
+}
+
 }  // namespace marvo

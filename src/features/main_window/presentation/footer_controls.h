@@ -34,6 +34,27 @@ private:
     QCheckBox* _toggle;
 };
 
+// The frame's modal layer: a black veil of 20 % over the whole window holding a view in its
+// centre; a click on the veil (not on the view) calls `onDismiss`.
+class OverlayLayer : public QWidget {
+    Q_OBJECT
+public:
+    OverlayLayer(std::function<void()> onDismiss, QWidget* parent);
+    // Shows `view` (taken over) or, with none, hides the layer and deletes the view it held.
+    void setView(QWidget* view);
+    [[nodiscard]] QWidget* view() const { return _view; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void fit();
+    std::function<void()> _onDismiss;
+    QPointer<QWidget> _view;
+};
+
 // The sync progress control of the side menu's footer: four figures condensed into one share,
 // the statistics card while the pointer rests on it, the dashboard on a click.
 class ProgressBar : public QWidget {

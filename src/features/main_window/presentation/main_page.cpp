@@ -82,6 +82,16 @@ MainPage::MainPage(Params params, QWidget* parent) : Page(params.bloc, parent), 
     connect(_onlineCheck, &QTimer::timeout, this, [this] { startDetached(checkOnline(), QStringLiteral("MainPage: online")); });
     _onlineCheck->start();
     qApp->installEventFilter(this);
+    // The modal layer of the screens inside: whatever view the layer stream carries, over all.
+    _overlay = new OverlayLayer([] { AppStreams::layerStateStream().add(QPointer<QWidget>()); }, this);
+    QPointer<OverlayLayer> overlay(_overlay);
+    _layer = AppStreams::layerStateStream().listen([overlay](const QPointer<QWidget>& view) {
+        if (overlay) overlay->setView(view.data());
+    });
+    AppStreams::layerStateStream().add(QPointer<QWidget>());  // nothing left over from before
+    // Screens give the keyboard back to the frame, where the key stream listens.
+    setFocusPolicy(Qt::StrongFocus);
+    AppStreams::mainFocus() = this;
     start();
     QTimer::singleShot(0, this, [this] { offerForcedUpdate(); });
 }

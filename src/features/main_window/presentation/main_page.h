@@ -89,6 +89,7 @@ public:
     [[nodiscard]] AppPagesEnum currentPage() const { return _currentPage; }
     [[nodiscard]] SideNavigationBar* sideBar() const { return _side; }
     [[nodiscard]] bool menuExpanded() const { return _expanded; }
+    [[nodiscard]] OverlayLayer* overlay() const { return _overlay; }
 
     void changePage(AppPagesEnum page, bool afterShopChange = false, bool replaceSame = false);
     // The closed-shift notice for `closed`, one at a time; true when the cashier reconnected.
@@ -133,6 +134,8 @@ private:
     bool _reconnected = false;
     std::optional<QString> _lastOfferedPath;
     Subscription _closedShifts;
+    Subscription _layer;
+    OverlayLayer* _overlay = nullptr;
     std::optional<UserEntity> _footerUser;
     std::optional<bool> _footerExpanded;
     QString _footerLocale;
