@@ -147,6 +147,7 @@ TEST(ClosedShift, noticesOfTheOutboundSideOpenOneDialogAtATime) {
     EXPECT_TRUE(w.shifts->moves.empty());
     w.shifts->notices.add(closedShift());
     EXPECT_NE(shown<CashboxHistoryClosed>(&w.f.window), nullptr) << "a later notice opens again";
+    w.reconnectThroughNotice();
 }
 
 TEST(ClosedShift, aSalesPageOffersTheRefusedShiftOnceAndOpensWithTheCashierReloadedAfterAReconnect) {

@@ -100,9 +100,17 @@ public:
         co_return summary;
     }
     Stream<ClosedHistoryData> closedShifts() override { return _gateway->closedShifts(); }
-    QCoro::Task<std::optional<ClosedHistoryData>> refusedClosedShift() override { return _gateway->refusedClosedShift(); }
+    // The gateway is kept for the length of each call: a session that ends meanwhile does not pull
+    // it from under a command in flight.
+    QCoro::Task<std::optional<ClosedHistoryData>> refusedClosedShift() override {
+        auto gateway = _gateway;
+        auto asking = gateway->refusedClosedShift();
+        co_return co_await asking;
+    }
     QCoro::Task<bool> changeHistoryIds(QString cashboxId, QString newCashboxHistoryId, QString oldCashboxHistoryId) override {
-        return _gateway->changeHistoryIds(std::move(cashboxId), std::move(newCashboxHistoryId), std::move(oldCashboxHistoryId));
+        auto gateway = _gateway;
+        auto moving = gateway->changeHistoryIds(cashboxId, newCashboxHistoryId, oldCashboxHistoryId);
+        co_return co_await moving;
     }
 
 private:
