@@ -16,6 +16,7 @@
 #include "app/marvo_app.h"
 #include "app/startup_error_app.h"
 #include "app/window_lifecycle_guard.h"
+#include "core/services/device_identity/device_info_service.h"
 #include "core/database_sqlite/daos/device_settings_daos.h"
 #include "core/database_sqlite/database_file_lock.h"
 #include "core/database_sqlite/db_exception.h"
@@ -79,7 +80,7 @@ QCoro::Task<> guardedBody(HostChannels* channels, QPointer<QMainWindow> window, 
     QCoro::Task<> composition = configureRootScope(*locator, std::move(env), package, std::move(secureStore));
     co_await composition;
     step("session start log");
-    logSessionStart(package);
+    logSessionStart(package, locator->tryGet<DeviceInfoService>().get());
     if (!window) co_return;
     step("window title");
     setWindowTitle(*window, package);
@@ -133,6 +134,7 @@ QCoro::Task<> configureRootScope(ServiceLocator& locator, EnvConfig env, Package
     RootCompositionOptions options;
     options.env = std::move(env);
     options.appVersion = package.version;
+    options.buildNumber = package.buildNumber;
     options.secureStore = std::move(secureStore);
     QCoro::Task<> composition = configureDependencies(std::move(options), locator);
     co_await composition;
@@ -142,9 +144,9 @@ PackageInfo readPackageInfo() {
     return PackageInfo{QStringLiteral(MARVO_VERSION), QStringLiteral(MARVO_BUILD_NUMBER)};
 }
 
-void logSessionStart(const PackageInfo& package) {
-    Log::logSessionStart(package.version, package.buildNumber, QSysInfo::prettyProductName(),
-                         QSysInfo::machineHostName());
+void logSessionStart(const PackageInfo& package, const DeviceInfoService* device) {
+    Log::logSessionStart(package.version, package.buildNumber, device ? device->osVersion() : QSysInfo::prettyProductName(),
+                         device ? device->computerName() : QSysInfo::machineHostName());
 }
 
 QString windowTitle(const PackageInfo& package) {

@@ -16,6 +16,7 @@ class QWidget;
 
 namespace marvo {
 
+class DeviceInfoService;
 class HostChannels;
 class SecureStore;
 class ServiceLocator;
@@ -52,7 +53,7 @@ EnvConfig loadEnvironment();
 void preventWindowClose(WindowLifecycleGuard* lifecycle);
 QCoro::Task<> configureRootScope(ServiceLocator& locator, EnvConfig env, PackageInfo package,
                                  std::shared_ptr<SecureStore> secureStore);
-void logSessionStart(const PackageInfo& package);
+void logSessionStart(const PackageInfo& package, const DeviceInfoService* device);
 void setWindowTitle(QMainWindow& window, const PackageInfo& package);
 void initLocalization();
 QCoro::Task<> installSavedScreenState(ServiceLocator& locator);

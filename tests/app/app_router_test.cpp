@@ -1,10 +1,12 @@
 #include <QLabel>
 #include <QStackedWidget>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
 #include "app/marvo_app.h"
 #include "core/presentation/app_router.h"
+#include "core/presentation/route_arguments.h"
 #include "core/services/localization/localization.h"
 #include "core/services/session/session_scope_controller.h"
 #include "support/run_sync.h"
@@ -106,3 +108,55 @@ TEST(AppRouter, argumentsReachThePageAndAResumedSessionStartsOnTheDashboard) {
 }
 
 }  // namespace
+
+TEST(AppRouter, aPageIsBuiltAgainForANewTypedArgumentOrAReloadOnly) {
+    auto session = std::make_shared<ScriptedSession>();
+    session->set(SessionState::active);
+    QStackedWidget stack;
+    AppRouter router(stack, session.get());
+    std::vector<NewSalePageArgument> built;
+    router.addRoute(QStringLiteral("/newSale"), [&](const QVariant& argument) -> QWidget* {
+        built.push_back(argument.value<NewSalePageArgument>());
+        return new QWidget;
+    });
+    const NewSalePageArgument plain{true, false, false, false};
+    router.go(QStringLiteral("/newSale"), QVariant::fromValue(plain));
+    router.go(QStringLiteral("/newSale"), QVariant::fromValue(plain));
+    EXPECT_EQ(built.size(), 1u) << "the same page with an equal argument stays";
+    NewSalePageArgument reloadUser = plain;
+    reloadUser.getUserFromApi = true;
+    router.go(QStringLiteral("/newSale"), QVariant::fromValue(reloadUser));
+    ASSERT_EQ(built.size(), 2u);
+    EXPECT_TRUE(built.back().getUserFromApi);
+    router.reload(QStringLiteral("/newSale"), QVariant::fromValue(reloadUser));
+    EXPECT_EQ(built.size(), 3u) << "a reload builds the page shown again";
+}
+
+TEST(RouteArguments, compareHashAndPrintByEveryField) {
+    const NewSalePageArgument sale{true, false, true, false};
+    EXPECT_EQ(toString(sale).toStdString(),
+              "NewSalePageArgument(financeEnabled: true, shopHasWebKassa: false, getUserFromApi: true, isGrocerySale: false)");
+    NewSalePageArgument grocery = sale;
+    grocery.isGrocerySale = true;
+    EXPECT_NE(sale, grocery);
+    EXPECT_NE(qHash(sale), qHash(grocery));
+
+    AllSalesPageArgument sales;
+    sales.userShopId = QStringLiteral("s-1");
+    EXPECT_EQ(toString(sales).toStdString(), "AllSalesPageArgument(userShopId: s-1, tab: null, search: null, startDate: null, endDate: null)");
+    AllSalesPageArgument searched = sales;
+    searched.tab = 2;
+    searched.search = QStringLiteral("A-17");
+    searched.startDate = QDateTime(QDate(2026, 1, 2), QTime(10, 0), QTimeZone::utc());
+    EXPECT_EQ(toString(searched).toStdString(),
+              "AllSalesPageArgument(userShopId: s-1, tab: 2, search: A-17, startDate: 2026-01-02T10:00:00.000+00:00, endDate: null)");
+    EXPECT_NE(sales, searched);
+    EXPECT_EQ(searched, AllSalesPageArgument(searched));
+    EXPECT_EQ(qHash(searched), qHash(AllSalesPageArgument(searched)));
+    AllSalesPageArgument noTab = sales;
+    noTab.tab = 0;
+    EXPECT_NE(sales, noTab) << "an absent tab and tab 0 are different arguments";
+    EXPECT_TRUE(QVariant::fromValue(searched) == QVariant::fromValue(AllSalesPageArgument(searched)))
+        << "the router compares arguments through QVariant";
+    EXPECT_FALSE(QVariant::fromValue(sales) == QVariant::fromValue(searched));
+}

@@ -1,3 +1,5 @@
+#include "core/services/device_identity/device_info_service.h"
+#include <QSysInfo>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QGuiApplication>
@@ -103,6 +105,9 @@ TEST_F(ComposedStartup, opensTheDatabaseInTheDocumentsFolderAtTheCurrentSchemaIn
     EXPECT_EQ(HydratedStorage::instance(), locator.get<HydratedStorage>().get());
     EXPECT_NE(locator.get<DiagnosticExportService>(), nullptr);
     EXPECT_NE(locator.get<PrintJobGuard>(), nullptr);
+    // The device facts are stored by the composition, before the session-start log line reads them.
+    EXPECT_EQ(locator.get<DeviceInfoService>()->computerName(), QSysInfo::machineHostName());
+    EXPECT_EQ(locator.get<LocalStorage>()->osVersion(), QSysInfo::prettyProductName());
     EXPECT_EQ(test::runSync(locator.get<PrinterSettingsRepository>()->getPreferences()).paperSizeMm, 80);
     EXPECT_EQ(secrets->entries().value("device_guid").size(), 36);
     locator.reset();

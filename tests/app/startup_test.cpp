@@ -1,3 +1,7 @@
+#include "core/network/clients/users/users_api_client.h"
+#include "features/sale/data/sale_account_calls.h"
+#include "app/session/outbound_sync_gateway.h"
+#include "features/main_window/data/main_repository.h"
 #include <QFile>
 #include <QLabel>
 #include <QMainWindow>
@@ -187,6 +191,18 @@ TEST_F(StartupFixture, aStoredTokenResumesTheSessionBeforeTheFirstViewUnlessALog
     EXPECT_TRUE(ServiceLocator::instance().isCreated<WebSocketService>());
     EXPECT_TRUE(ServiceLocator::instance().isCreated<HttpClient>("sessionDio"));
     EXPECT_FALSE(ServiceLocator::instance().isCreated<HttpClient>("publicDio"));
+    // The session's outbound gateway started the outbound side; the shop list is a new object per lookup.
+    EXPECT_TRUE(ServiceLocator::instance().isCreated<OutboundSyncGateway>());
+    EXPECT_NE(ServiceLocator::instance().get<ShopRepository>(), ServiceLocator::instance().get<ShopRepository>());
+    // The main API's clients are the session's, addressed at the company's host (the sale's account
+    // calls are built over two of them).
+    test::runSync(ServiceLocator::instance().get<LocalStorage>()->setSubDomain(QStringLiteral("shop1")));
+    {
+        auto users = ServiceLocator::instance().get<UsersApiClient>();
+        EXPECT_TRUE(users->baseUrl().contains(QStringLiteral("shop1"))) << users->baseUrl().toStdString();
+        EXPECT_EQ(users, ServiceLocator::instance().get<UsersApiClient>());
+        EXPECT_NE(ServiceLocator::instance().get<SaleAccountCalls>(), nullptr);
+    }
 
     // A logout whose token removal fails: the token stays in the secret store.
     secure->failRemovals(true);

@@ -1,6 +1,15 @@
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QLabel>
 #include <QTimer>
 
+#include "core/database_sqlite/daos/company_currency_dao.h"
+#include "core/database_sqlite/daos/company_dao.h"
+#include "core/database_sqlite/daos/shop_dao.h"
+#include "core/presentation/route_arguments.h"
+#include "core/services/connectivity/connectivity_service.h"
+#include "core/utils/functions/app_streams.h"
 #include "core/services/localization/localization.h"
 #include "features/main_window/presentation/footer_controls.h"
 #include "features/main_window/presentation/main_window_dialogs.h"
@@ -91,13 +100,15 @@ TEST(MainWindow, choosingAPageNavigatesAndTheSamePageAgainReloads) {
     ASSERT_TRUE(waitUntil([&] { return !page->sideBar()->visibleTitles().isEmpty(); }));
     page->sideBar()->openEntry(0);
     page->sideBar()->choose(AppPagesEnum::newSale);
-    ASSERT_EQ(f.navigations.size(), 1u);
-    EXPECT_EQ(f.navigations[0].first, AppPagesEnum::newSale);
-    EXPECT_FALSE(f.navigations[0].second.toMap().contains(QStringLiteral("reload")));
+    ASSERT_TRUE(waitUntil([&] { return f.navigations.size() == 1; }));
+    EXPECT_EQ(f.navigations[0].page, AppPagesEnum::newSale);
+    EXPECT_FALSE(f.navigations[0].rebuild);
+    ASSERT_TRUE(f.navigations[0].argument.canConvert<NewSalePageArgument>());
+    EXPECT_EQ(f.navigations[0].argument.value<NewSalePageArgument>(), (NewSalePageArgument{false, false, false, false}));
     page->setChild(new QWidget, AppPagesEnum::newSale);
     page->sideBar()->choose(AppPagesEnum::newSale);
-    ASSERT_EQ(f.navigations.size(), 2u);
-    EXPECT_TRUE(f.navigations[1].second.toMap().contains(QStringLiteral("reload"))) << "the page shown is rebuilt";
+    ASSERT_TRUE(waitUntil([&] { return f.navigations.size() == 2; }));
+    EXPECT_TRUE(f.navigations[1].rebuild) << "the page shown is rebuilt";
 }
 
 TEST(MainWindow, collapsingClosesTheDrillDownAndIsRemembered) {
@@ -158,6 +169,7 @@ TEST(ShopChange, theLocalUserAndSettingsChangeOnlyOnceTheServerConfirms) {
         arrangeShopAnswer(f.api.server, c.answer);
         auto* page = f.mainPage();
         ASSERT_TRUE(waitUntil([&] { return page->controller().state().user.id.has_value(); })) << c.name;
+        page->setChild(new QWidget, AppPagesEnum::newSale);
         page->controller().add(ChangeShopEvent{QStringLiteral("s-2"), QStringLiteral("Second")});
         const QString expected = l10n(c.confirmed ? "CHANGE_SHOP_SUCCESS" : "CHANGE_SHOP_FAILURE");
         ASSERT_TRUE(waitUntil([&] { return lastFlash(&f.window) == expected; }, 4000)) << c.name;
@@ -168,9 +180,11 @@ TEST(ShopChange, theLocalUserAndSettingsChangeOnlyOnceTheServerConfirms) {
         EXPECT_TRUE(waitUntil([&] { return page->controller().state().changeShopStatus == SubmissionStatus::initial; }))
             << c.name << ": the outcome is shown once";
         if (c.confirmed) {
-            ASSERT_FALSE(f.navigations.empty()) << c.name;
-            EXPECT_TRUE(f.navigations.back().second.toMap().value(QStringLiteral("afterShopChange")).toBool())
-                << c.name << ": the page opens again for the new shop";
+            ASSERT_TRUE(waitUntil([&] { return !f.navigations.empty(); })) << c.name;
+            EXPECT_EQ(f.navigations.back().page, AppPagesEnum::newSale) << c.name;
+            EXPECT_TRUE(f.navigations.back().rebuild) << c.name;
+            EXPECT_TRUE(f.navigations.back().argument.value<NewSalePageArgument>().getUserFromApi)
+                << c.name << ": the page opens again for the new shop, reading the cashier from the server";
         }
     }
 }
@@ -366,4 +380,257 @@ TEST(MainWindow, aNewLanguageRelabelsTheMenuAtTheNextBuild) {
     Localization::setLocale(QStringLiteral("ru"));
     page->setChild(new QWidget, AppPagesEnum::profileSettings);
     EXPECT_EQ(page->sideBar()->visibleTitles(), titles({"MENU_SALES", "MENU_CLIENTS", "SETTINGS"}));
+}
+
+// ---- the "Internet" switch of test servers ----
+
+namespace {
+
+class QuietMonitor final : public ReachabilityMonitor {
+public:
+    void start() override { Q_EMIT reachabilityChanged(true); }
+};
+
+}  // namespace
+
+TEST(InternetSwitch, showsOnTestServersWhileTheMenuIsExpandedAndForcesTheProgramOffline) {
+    struct Case {
+        const char* name;
+        std::optional<QString> serverType;
+        bool shown;
+    };
+    const Case cases[] = {{"production", QStringLiteral("PROD"), false},
+                          {"no server type stored (production)", std::nullopt, false},
+                          {"staging", QStringLiteral("STAGING"), true}};
+    for (const Case& c : cases) {
+        MainWindowFixture f;
+        if (c.serverType) runSync(f.storage->setServerType(*c.serverType));
+        ConnectivityService connectivity(std::make_shared<QuietMonitor>(), *f.storage);
+        connectivity.start();
+        f.arrange = [&](MainPage::Params& p) { p.connectivity = &connectivity; };
+        auto* page = f.mainPage();
+        ASSERT_TRUE(waitUntil([&] { return page->controller().state().user.id.has_value(); })) << c.name;
+        InternetSwitch* control = nullptr;  // a replaced footer waits hidden for its deletion
+        waitUntil([&] {
+            for (auto* candidate : page->findChildren<InternetSwitch*>())
+                if (candidate->isVisible()) control = candidate;
+            return control != nullptr;
+        }, c.shown ? 3000 : 300);
+        EXPECT_EQ(control != nullptr, c.shown) << c.name;
+        if (!c.shown) continue;
+        std::vector<bool> published;
+        connectivity.subscribe(&connectivity, [&](bool online) { published.push_back(online); });
+        QTest::mouseClick(control->toggle(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return published.size() >= 2 && !published.back(); })) << "offline is published";
+        EXPECT_FALSE(connectivity.isOnline());
+        EXPECT_FALSE(connectivity.debugNetworkEnabled());
+        page->toggleMenu();
+        EXPECT_TRUE(waitUntil([&] {
+            for (auto* control : page->findChildren<InternetSwitch*>())
+                if (control->isVisible()) return false;
+            return true;
+        })) << "a collapsed menu hides the switch";
+    }
+}
+
+// ---- keys and the forced update ----
+
+TEST(MainWindowKeys, eachKeyDownInTheWindowIsPublishedOnceAndNothingElse) {
+    MainWindowFixture f;
+    auto* page = f.mainPage();
+    auto* field = new QLineEdit(page);
+    field->show();
+    field->setFocus();
+    f.window.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == field; }));
+    std::vector<int> keys;
+    Subscription s = AppStreams::keyStream().listen([&](int key) { keys.push_back(key); });
+    QTest::keyClick(field, Qt::Key_7);
+    QTest::keyPress(field, Qt::Key_A, Qt::NoModifier);
+    QTest::keyRelease(field, Qt::Key_A, Qt::NoModifier);
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"), true);
+    QApplication::sendEvent(field, &repeat);
+    EXPECT_EQ(keys, (std::vector<int>{Qt::Key_7, Qt::Key_A})) << "a key travels up to the parents but counts once; repeats do not count";
+
+    QWidget other;
+    auto* elsewhere = new QLineEdit(&other);
+    other.show();
+    QKeyEvent foreign(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier);
+    QApplication::sendEvent(elsewhere, &foreign);
+    EXPECT_EQ(keys.size(), 2u) << "keys of another window are not the main window's";
+}
+
+namespace {
+
+class ForcedOffer final : public UpdateOfferSource {
+public:
+    [[nodiscard]] std::optional<NewVersion> offered() const override {
+        return NewVersion{QStringLiteral("2.5.0"), true, QStringLiteral("https://example.com/marvo.deb")};
+    }
+};
+
+}  // namespace
+
+TEST(MainWindowUpdate, aForcedUpdateIsOfferedOnceAndCannotBeWavedAway) {
+    MainWindowFixture f;
+    f.arrange = [](MainPage::Params& p) { p.updates = std::make_shared<ForcedOffer>(); };
+    auto* page = f.mainPage();
+    auto* dialog = shown<UpdateDialog>(&f.window);
+    ASSERT_NE(dialog, nullptr);
+    QDialog* holder = nullptr;
+    for (QWidget* w = dialog; w && !holder; w = w->parentWidget()) holder = qobject_cast<QDialog*>(w);
+    ASSERT_NE(holder, nullptr);
+    QTest::keyClick(holder, Qt::Key_Escape);
+    QTest::qWait(50);
+    EXPECT_TRUE(dialog->isVisible()) << "a forced update is not dismissed";
+    page->setChild(new QWidget, AppPagesEnum::catalog);
+    QTest::qWait(50);
+    EXPECT_EQ(f.window.findChildren<UpdateDialog*>().size(), 1) << "offered once in the frame's life";
+    QPointer<QDialog> held(holder);
+    holder->done(0);
+    EXPECT_TRUE(waitUntil([&] { return !held || !held->isVisible(); }));
+    QTest::qWait(20);
+}
+
+// ---- company currencies, the WebKassa question, the shop list ----
+
+TEST(CompanyCurrencies, theFirstSupplyCurrencyAndRateAreCarriedAndMissingOnesAreEmpty) {
+    CompanyCurrencySnapshot full;
+    full.retailCurrency = RetailCurrencySnapshot{QStringLiteral("retail"), QStringLiteral("UZS"), 2};
+    full.supplyCurrencies = {{QStringLiteral("supply"), QStringLiteral("USD")}, {QStringLiteral("supply"), QStringLiteral("EUR")}};
+    full.currencyRates = {{QStringLiteral("USD"), QStringLiteral("UZS"), 12650.0},
+                          {QStringLiteral("EUR"), QStringLiteral("UZS"), 13800.0},
+                          {QStringLiteral("RUB"), QStringLiteral("UZS"), 140.0}};
+    EXPECT_EQ(companyCurrenciesOf(full),
+              (CompanyCurrenciesEntity{QStringLiteral("UZS"), 2, QStringLiteral("USD"),
+                                       CurrencyRatesEntity{12650.0, QStringLiteral("USD"), QStringLiteral("UZS")}}));
+    EXPECT_EQ(companyCurrenciesOf(CompanyCurrencySnapshot{}), CompanyCurrenciesEntity{}) << "no rates: the empty rate";
+}
+
+TEST(CompanyCurrencies, theWindowFollowsTheStoredCurrenciesAndKeepsTheSettingsInStep) {
+    struct Case {
+        const char* name;
+        CompanyCurrencySnapshot stored;
+        const char* retail;
+        qint64 precision;
+        const char* supply;
+    };
+    CompanyCurrencySnapshot set;
+    set.companyId = QStringLiteral("c-1");
+    set.retailCurrency = RetailCurrencySnapshot{QStringLiteral("retail"), QStringLiteral("KZT"), 2};
+    set.supplyCurrencies = {{QStringLiteral("supply"), QStringLiteral("EUR")}};
+    CompanyCurrencySnapshot bare;
+    bare.companyId = QStringLiteral("c-1");
+    const Case cases[] = {{"currencies set", set, "KZT", 2, "EUR"}, {"nothing set", bare, "UZS", 0, "USD"}};
+    for (const Case& c : cases) {
+        MainWindowFixture f;
+        runSync(f.storage->setRetailCurrency(QStringLiteral("XXX")));
+        ASSERT_TRUE(runSync(f.t.db->dao<CompanyCurrencyDao>().replace(c.stored))) << c.name;
+        auto bloc = std::make_shared<MainBloc>(f.repository, *f.storage);
+        ASSERT_TRUE(waitUntil([&] { return f.storage->retailCurrency() == QString::fromLatin1(c.retail); })) << c.name;
+        EXPECT_TRUE(waitUntil([&] { return f.storage->supplyCurrency() == QString::fromLatin1(c.supply); })) << c.name;
+        EXPECT_TRUE(waitUntil([&] { return f.storage->retailPrecision() == c.precision; })) << c.name;
+        EXPECT_EQ(bloc->state().companyCurrencies, companyCurrenciesOf(c.stored)) << c.name;
+    }
+}
+
+namespace {
+
+void storeCompany(MainWindowFixture& f) {
+    CompanyTableData company;
+    company.id = QStringLiteral("c-1");
+    company.name = QStringLiteral("Shop One");
+    runSync(f.t.db->dao<CompanyDao>().replace(company));
+}
+
+ShopSnapshot shopWithBoxes(const char* id, std::vector<std::optional<qint64>> webKassa) {
+    ShopSnapshot s;
+    s.shop.id = QString::fromLatin1(id);
+    s.shop.companyId = QStringLiteral("c-1");
+    s.shop.name = QString::fromLatin1(id);
+    int n = 0;
+    for (const auto& flag : webKassa) {
+        ShopCashBoxTableData box;
+        box.shopId = s.shop.id;
+        box.id = QStringLiteral("%1-box-%2").arg(QString::fromLatin1(id)).arg(++n);
+        box.isActive = true;
+        box.webKassa = flag;
+        s.cashBoxes.push_back(box);
+    }
+    return s;
+}
+
+}  // namespace
+
+TEST(WebKassa, theCurrentShopsFirstCashboxDecides) {
+    struct Case {
+        const char* name;
+        std::vector<ShopSnapshot> shops;
+        bool webKassa;
+    };
+    const Case cases[] = {
+        {"the current shop is not stored", {shopWithBoxes("s-9", {1})}, false},
+        {"no cashbox", {shopWithBoxes("s-1", {})}, false},
+        {"first inactive, a later one active", {shopWithBoxes("s-1", {0, 1})}, false},
+        {"first active", {shopWithBoxes("s-2", {0}), shopWithBoxes("s-1", {1, 0})}, true},
+    };
+    for (const Case& c : cases) {
+        MainWindowFixture f;
+        storeCompany(f);
+        runSync(f.t.db->dao<ShopDao>().replaceAll(c.shops));
+        auto bloc = std::make_shared<MainBloc>(f.repository, *f.storage);
+        ASSERT_TRUE(waitUntil([&] { return bloc->state().user.currentShopId.has_value(); })) << c.name;
+        EXPECT_EQ(runSync(bloc->shopIntegrations()).webKassa, c.webKassa) << c.name;
+    }
+}
+
+TEST(WebKassa, aSalePageOfAWebKassaShopIsOpenedBlocked) {
+    MainWindowFixture f;
+    storeCompany(f);
+    runSync(f.t.db->dao<ShopDao>().replaceAll({shopWithBoxes("s-1", {1})}));
+    auto* page = f.mainPage();
+    ASSERT_TRUE(waitUntil([&] { return page->controller().state().user.id.has_value(); }));
+    page->changePage(AppPagesEnum::grocerySale);
+    ASSERT_TRUE(waitUntil([&] { return !f.navigations.empty(); }));
+    const auto argument = f.navigations.back().argument.value<NewSalePageArgument>();
+    EXPECT_TRUE(argument.shopHasWebKassa);
+    EXPECT_TRUE(argument.isGrocerySale);
+}
+
+TEST(ShopList, theShopRepositoryListsEveryStoredShop) {
+    MainWindowFixture f;
+    storeCompany(f);
+    runSync(f.t.db->dao<ShopDao>().replaceAll({shopWithBoxes("s-1", {1}), shopWithBoxes("s-2", {})}));
+    ShopRepositoryImpl shops(*f.t.db);
+    const std::vector<ShopEntity> all = runSync(shops.getShops());
+    ASSERT_EQ(all.size(), 2u);
+    QStringList ids;
+    for (const auto& shop : all) ids << shop.id.value_or(QString());
+    ids.sort();
+    EXPECT_EQ(ids, (QStringList{"s-1", "s-2"}));
+}
+
+TEST(MainWindowLayer, aViewOnTheLayerStreamCoversTheWindowUntilTheVeilIsClicked) {
+    MainWindowFixture f;
+    auto* page = f.mainPage();
+    EXPECT_FALSE(page->overlay()->isVisible()) << "nothing left over from before";
+    auto* card = new QLabel(QStringLiteral("Choose a seller"));
+    card->setFixedSize(300, 200);
+    QPointer<QLabel> watched(card);
+    AppStreams::layerStateStream().add(QPointer<QWidget>(card));
+    ASSERT_TRUE(page->overlay()->isVisible());
+    EXPECT_EQ(page->overlay()->geometry(), page->rect());
+    EXPECT_EQ(page->overlay()->view(), card);
+    QTest::mouseClick(page->overlay(), Qt::LeftButton, Qt::NoModifier, card->geometry().center());
+    EXPECT_TRUE(page->overlay()->isVisible()) << "a click on the view itself keeps the layer";
+    std::vector<bool> published;
+    Subscription s = AppStreams::layerStateStream().listen([&](const QPointer<QWidget>& v) { published.push_back(v.isNull()); });
+    QTest::mouseClick(page->overlay(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_EQ(published, std::vector<bool>{true}) << "a click on the veil publishes the empty value";
+    EXPECT_FALSE(page->overlay()->isVisible());
+    EXPECT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return watched.isNull();
+    }));
+    EXPECT_EQ(AppStreams::mainFocus().data(), page);
 }

@@ -96,7 +96,12 @@ struct MainWindowFixture {
     std::shared_ptr<MainRepositoryImpl> repository;
     RecordingSession session;
     std::shared_ptr<FixedUnsentWork> unsent = std::make_shared<FixedUnsentWork>();
-    std::vector<std::pair<AppPagesEnum, QVariant>> navigations;
+    struct Navigation {
+        AppPagesEnum page;
+        QVariant argument;
+        bool rebuild = false;
+    };
+    std::vector<Navigation> navigations;
     QWidget window;
 
     explicit MainWindowFixture(std::chrono::milliseconds answerWait = std::chrono::milliseconds(1500)) {
@@ -132,17 +137,23 @@ struct MainWindowFixture {
     }
     std::optional<UserSnapshot> storedUser() { return runSync(t.db->dao<UserDao>().find(QStringLiteral("u-1"))); }
 
+    // Adjusts the page's parameters before it is built.
+    std::function<void(MainPage::Params&)> arrange;
+
     MainPage* mainPage() {
         MainPage::Params p;
         p.bloc = std::make_shared<MainBloc>(repository, *storage);
         p.storage = storage.get();
         p.session = &session;
         p.unsent = unsent;
-        p.navigate = [this](AppPagesEnum page, QVariant argument) { navigations.emplace_back(page, argument); };
+        p.navigate = [this](AppPagesEnum page, QVariant argument, bool rebuild) {
+            navigations.push_back({page, std::move(argument), rebuild});
+        };
         p.support = {QStringLiteral("+998 71 000 00 00"), QUrl(QStringLiteral("https://t.me/x")), QUrl(QStringLiteral("https://wa.me/1"))};
         p.openUrl = [](const QUrl&) { return true; };
         p.version = QStringLiteral("2.4.1");
         p.buildNumber = QStringLiteral("57");
+        if (arrange) arrange(p);
         auto* page = new MainPage(std::move(p), &window);
         page->resize(window.size());
         page->show();

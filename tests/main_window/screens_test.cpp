@@ -15,6 +15,7 @@
 #include "features/auth/presentation/auth_pages.h"
 #include "features/main_window/data/app_settings_repository.h"
 #include "features/main_window/presentation/footer_controls.h"
+#include "core/services/connectivity/connectivity_service.h"
 #include "features/main_window/presentation/main_window_dialogs.h"
 #include "features/main_window/presentation/profile_settings_page.h"
 #include "features/main_window/presentation/profile_sheet.h"
@@ -72,6 +73,11 @@ QWidget* makeShotChild() {
     l->addStretch();
     return w;
 }
+
+class ShotMonitor final : public ReachabilityMonitor {
+public:
+    void start() override {}
+};
 
 void settle(int ms = 600) { waitUntil([] { return false; }, ms); }
 
@@ -154,6 +160,23 @@ TEST(Screens, loginAndMainWindowInRussianAndEnglish) {
         save(asDialog(new ForceLogoutConfirmDialog), dir, QStringLiteral("dialog_force_logout"), lang);
         save(asDialog(new AppInfoDialog(QStringLiteral("2.4.1"), QStringLiteral("57"))), dir, QStringLiteral("dialog_app_info"), lang);
         save(asDialog(new BeOnlineDialog([](QWidget*) {})), dir, QStringLiteral("dialog_offline_too_long"), lang);
+        save(asDialog(new CashboxHistoryClosed(ClosedHistoryData{QStringLiteral("s-1"), QStringLiteral("cb-1"), QStringLiteral("H1")},
+                                               {}, {})),
+             dir, QStringLiteral("dialog_cashbox_history_closed"), lang);
+        {
+            // A test server: the menu carries the "Internet" switch, here switched off.
+            MainWindowFixture f;
+            runSync(f.storage->setServerType(QStringLiteral("STAGING")));
+            ConnectivityService connectivity(std::make_shared<ShotMonitor>(), *f.storage);
+            runSync(connectivity.setDebugNetworkEnabled(false));
+            f.arrange = [&](MainPage::Params& p) { p.connectivity = &connectivity; };
+            f.grant({permission("order-new")});
+            auto* page = f.mainPage();
+            page->setChild(makeShotChild(), AppPagesEnum::dashboardPage);
+            ASSERT_TRUE(waitUntil([&] { return page->controller().state().user.id.has_value(); }));
+            settle();
+            save(f.window.grab(), dir, QStringLiteral("main_window_internet_switch"), lang);
+        }
         {
             std::unique_ptr<QWidget> signingOut(makeSigningOutPage());
             signingOut->resize(900, 620);

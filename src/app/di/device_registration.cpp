@@ -6,6 +6,7 @@
 #include "core/local_source/local_storage.h"
 #include "core/network/request_language.h"
 #include "core/services/connectivity/connectivity_service.h"
+#include "core/services/device_identity/device_info_service.h"
 #include "core/services/device_identity/secure_storage_service.h"
 #include "core/services/logging/log.h"
 #include "core/services/secure_store/secure_store.h"
@@ -39,7 +40,11 @@ QCoro::Task<> registerRequestLanguage(ServiceLocator& locator) {
     locator.registerSingleton<RequestLanguage>(std::make_shared<SettingsRequestLanguage>(settings, code));
 }
 
-QCoro::Task<> registerDeviceServices(ServiceLocator& locator, QString appVersion) {
+QCoro::Task<> registerDeviceServices(ServiceLocator& locator, QString appVersion, QString buildNumber) {
+    // The device facts are stored before anything reads them (the session-start log line first).
+    auto facts = DeviceInfoService::create(locator.get<LocalStorage>(), appVersion, std::move(buildNumber));
+    std::shared_ptr<DeviceInfoService> info = co_await facts;
+    locator.registerSingleton<DeviceInfoService>(std::move(info));
     const std::shared_ptr<SecureStore> secure = locator.get<SecureStore>();
     std::unique_ptr<SecureStorageService> made = co_await SecureStorageService::create(*secure);
     std::shared_ptr<SecureStorageService> service = std::move(made);

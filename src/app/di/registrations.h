@@ -89,7 +89,7 @@ void registerSecureStore(ServiceLocator& locator, std::shared_ptr<SecureStore> s
 QCoro::Task<> registerRequestLanguage(ServiceLocator& locator);
 QCoro::Task<> registerSettings(ServiceLocator& locator);
 void registerDiagnostics(ServiceLocator& locator);
-QCoro::Task<> registerDeviceServices(ServiceLocator& locator, QString appVersion);
+QCoro::Task<> registerDeviceServices(ServiceLocator& locator, QString appVersion, QString buildNumber);
 void registerConnectivity(ServiceLocator& locator);
 void registerPrinting(ServiceLocator& locator);
 void registerTransport(ServiceLocator& locator);
@@ -98,6 +98,12 @@ void registerSessionControl(ServiceLocator& locator);
 
 // The session scope: its services, pushed at login and dropped at logout.
 void registerSessionScope(ServiceLocator& locator);
+// The outbound gateway of the session (outbound_gateway_registration.cpp), over the outbound engine.
+void registerOutboundGateway(ServiceLocator& locator);
+// The main window's data for other screens (main_window_registration.cpp): the shop list.
+void registerMainWindowData(ServiceLocator& locator);
+// The main API's clients of the session, over its HTTP client (api_clients_registration.cpp).
+void registerApiClients(ServiceLocator& locator);
 // The login and the main window's pages on their routes (window_routes.cpp).
 void installWindowRoutes(AppRouter& router, ServiceLocator& locator);
 // The seams of the session controller over the session scope above.

@@ -13,7 +13,7 @@ QCoro::Task<> configureDependencies(RootCompositionOptions options, ServiceLocat
     co_await registerRequestLanguage(locator);
     co_await registerSettings(locator);
     registerDiagnostics(locator);
-    co_await registerDeviceServices(locator, std::move(options.appVersion));
+    co_await registerDeviceServices(locator, std::move(options.appVersion), std::move(options.buildNumber));
     registerConnectivity(locator);
     registerPrinting(locator);
     registerTransport(locator);

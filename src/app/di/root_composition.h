@@ -18,6 +18,7 @@ struct RootCompositionOptions {
     EnvConfig env;
     // The application's version text (without the build number), for the request headers.
     QString appVersion;
+    QString buildNumber;
     // The secret store; none means the system keychain (secrets in memory when no secret service answers).
     std::shared_ptr<SecureStore> secureStore;
 };

@@ -34,6 +34,7 @@
 #include "features/sale/sale_cart_registration.h"
 #include "features/sync_engine/outbound_sync/outbound_engine_registration.h"
 #include "core/services/session/session_scope_controller.h"
+#include "app/session/outbound_sync_gateway.h"
 
 namespace marvo {
 namespace {
@@ -125,10 +126,13 @@ void registerSessionScope(ServiceLocator& locator) {
             return adoptHolding(socket, makeWsRpcClient(*socket));
         },
         {}, [](WsRpcClient& rpc) { disposeWsRpcClient(rpc); });
+    registerApiClients(locator);
     locator.registerLazySingleton<InboundSyncStarter>(
         [] { return std::make_shared<EngineStandIn<InboundSyncStarter>>(QStringLiteral("The inbound sync engine")); },
         {}, [](InboundSyncStarter& engine) { startDetached(engine.dispose(), QStringLiteral("Session: inbound")); });
     registerOutboundEngine(locator);
+    registerOutboundGateway(locator);
+    registerMainWindowData(locator);
     registerSaleCart(locator);
     registerSaleController(locator);
     locator.registerLazySingleton<FeatureFlagsService>(
@@ -162,8 +166,11 @@ SessionHooks sessionHooks() {
          }},
         {QStringLiteral("starting the outbound sync"),
          [](ServiceLocator& l) -> QCoro::Task<> {
-             auto engine = l.get<OutboundSyncStarter>();
-             co_await engine->start();
+             // The gateway starts the status reader, the legacy queue's move and the engine; the
+             // outbound starter (made at the open) disposes the engine and the reader at the end.
+             auto gateway = l.get<OutboundSyncGateway>();
+             auto start = gateway->start();
+             co_await start;
          }},
     };
     hooks.started = [](ServiceLocator& l) { l.get<FeatureFlagsService>()->start(); };

@@ -29,6 +29,12 @@
 #include "features/main_window/presentation/profile_settings_page.h"
 #include "core/database_sqlite/daos/device_settings_daos.h"
 #include "app/marvo_app.h"
+#include "app/session/outbound_sync_gateway.h"
+#include "core/services/connectivity/connectivity_service.h"
+#include "core/services/device_identity/device_info_service.h"
+#include "core/services/session/session_engine.h"
+#include "core/services/session/session_events.h"
+#include "shared/presentation/dialogs/app_flash_bar.h"
 
 #include <QDesktopServices>
 #include <QPointer>
@@ -73,6 +79,52 @@ void installLoginRoutes(AppRouter& router, ServiceLocator& locator) {
     });
 }
 
+// The main window's view of the session's outbound gateway.
+class GatewaySources final : public UnsentWorkSource, public ClosedShiftSource {
+public:
+    explicit GatewaySources(std::shared_ptr<OutboundSyncGateway> gateway) : _gateway(std::move(gateway)) {}
+    // A queue that cannot be read counts as unknown unsent work: the logout asks first.
+    QCoro::Task<UnsentWorkSummary> exitSummary() override {
+        UnsentWorkSummary summary;
+        auto gateway = _gateway;
+        try {
+            auto reading = gateway->exitSummary();
+            const OutboundExitSummary exit = co_await reading;
+            summary.count = exit.unresolvedCount;
+            summary.countKnown = !exit.legacyUnknown;
+            summary.needsUser = exit.hasPermanentFailures;
+        } catch (...) {
+            Log::e(QStringLiteral("MainPage: the unsent work could not be counted"), std::current_exception());
+            summary.countKnown = false;
+        }
+        co_return summary;
+    }
+    Stream<ClosedHistoryData> closedShifts() override { return _gateway->closedShifts(); }
+    // The gateway is kept for the length of each call: a session that ends meanwhile does not pull
+    // it from under a command in flight.
+    QCoro::Task<std::optional<ClosedHistoryData>> refusedClosedShift() override {
+        auto gateway = _gateway;
+        auto asking = gateway->refusedClosedShift();
+        co_return co_await asking;
+    }
+    QCoro::Task<bool> changeHistoryIds(QString cashboxId, QString newCashboxHistoryId, QString oldCashboxHistoryId) override {
+        auto gateway = _gateway;
+        auto moving = gateway->changeHistoryIds(cashboxId, newCashboxHistoryId, oldCashboxHistoryId);
+        co_return co_await moving;
+    }
+
+private:
+    std::shared_ptr<OutboundSyncGateway> _gateway;
+};
+
+// The shift page belongs to the cash shifts, which this build does not have yet: the notice says
+// so and nothing is reconnected.
+QCoro::Task<std::optional<OpenedShift>> openShiftStandIn(QWidget* over, QString, QString) {
+    logStandInOnce(QStringLiteral("The shift page of the closed-shift notice"));
+    if (over) AppFlashBar::show(over->window(), l10n("CASHBOX_SHIFT_PAGE_UNAVAILABLE"), FlashBarType::error);
+    co_return std::nullopt;
+}
+
 // The frame of the signed-in window lives as long as the router shows its pages: each page's
 // route hands the one frame over to its own holder before the previous holder goes, and a route
 // outside the window (signing out) drops it with its holder.
@@ -98,17 +150,35 @@ MainPage* buildMainPage(AppRouter& router, ServiceLocator& locator) {
     params.bloc = std::make_shared<MainBloc>(repository, *storage);
     params.storage = storage.get();
     params.session = locator.get<SessionScopeController>().get();
-    auto queue = locator.get<OutboundOperationDao>();
-    params.unsent = makeHolding<UnsentWorkSource, OutboundUnsentWorkSource>(queue, *queue);
-    params.navigate = [&router](AppPagesEnum page, QVariant argument) { router.go(routeOf(page), argument); };
+    auto sources = std::make_shared<GatewaySources>(locator.get<OutboundSyncGateway>());
+    params.unsent = sources;
+    params.shifts = sources;
+    params.openShift = openShiftStandIn;
+    std::weak_ptr<SessionEvents> events = locator.get<SessionEvents>();
+    params.cashboxHistoryChanged = [events] {
+        if (auto live = events.lock()) live->notifyCashboxHistoryChanged();
+    };
+    params.connectivity = locator.tryGet<ConnectivityService>().get();
+    params.navigate = [&router](AppPagesEnum page, QVariant argument, bool rebuild) {
+        if (rebuild) {
+            router.reload(routeOf(page), argument);
+        } else {
+            router.go(routeOf(page), argument);
+        }
+    };
     if (auto service = locator.tryGet<DiagnosticExportService>())
         params.exporter = makeHolding<DiagnosticExportCubit, DiagnosticExportCubit>(service, *service);
     params.support = {urls->env().value(QStringLiteral("MARVO_SUPPORT_PHONE"), QStringLiteral("+998 78 113 00 00")),
                       QUrl(urls->env().value(QStringLiteral("MARVO_SUPPORT_TELEGRAM"), QStringLiteral("https://t.me/marvo_support"))),
                       QUrl(urls->env().value(QStringLiteral("MARVO_SUPPORT_WHATSAPP"), QStringLiteral("https://wa.me/998781130000")))};
     params.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-    params.version = QStringLiteral(MARVO_VERSION);
-    params.buildNumber = QStringLiteral(MARVO_BUILD_NUMBER);
+    if (auto device = locator.tryGet<DeviceInfoService>()) {
+        params.version = device->version();
+        params.buildNumber = device->buildNumber();
+    } else {
+        params.version = QStringLiteral(MARVO_VERSION);
+        params.buildNumber = QStringLiteral(MARVO_BUILD_NUMBER);
+    }
     return new MainPage(std::move(params));
 }
 
@@ -153,10 +223,7 @@ void installMainWindowRoutes(AppRouter& router, ServiceLocator& locator) {
                 auto switchLanguage = [&router](const QString& code) {
                     Localization::setLocale(code);
                     // The frame and the page are drawn again in the new language.
-                    QTimer::singleShot(0, &router, [&router] {
-                        router.go(routeOf(AppPagesEnum::profileSettings),
-                                  QVariantMap{{QStringLiteral("reload"), QDateTime::currentMSecsSinceEpoch()}});
-                    });
+                    QTimer::singleShot(0, &router, [&router] { router.reload(routeOf(AppPagesEnum::profileSettings)); });
                 };
                 child = new ProfileSettingsPage(std::make_shared<AppSettingsCubit>(repository), switchLanguage);
             } else {

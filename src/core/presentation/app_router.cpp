@@ -40,7 +40,11 @@ QString AppRouter::redirectOf(SessionState state, const QString& location) {
     return location;
 }
 
-void AppRouter::go(const QString& path, const QVariant& argument) {
+void AppRouter::go(const QString& path, const QVariant& argument) { navigate(path, argument, false); }
+
+void AppRouter::reload(const QString& path, const QVariant& argument) { navigate(path, argument, true); }
+
+void AppRouter::navigate(const QString& path, const QVariant& argument, bool rebuild) {
     QString location = path;
     QVariant carried = argument;
     for (int redirects = 0;; ++redirects) {
@@ -53,9 +57,7 @@ void AppRouter::go(const QString& path, const QVariant& argument) {
         location = next;
         carried = QVariant();  // a redirected page gets none of the original's argument
     }
-    if (location == _current && _page) {
-        if (carried == _argument) return;
-    }
+    if (!rebuild && location == _current && _page && carried == _argument) return;
     show(location, carried);
 }
 

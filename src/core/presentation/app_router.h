@@ -40,6 +40,8 @@ public:
 
     // Navigates to `path` (after the redirect), replacing the current page.
     void go(const QString& path, const QVariant& argument = {});
+    // The same, but the page is built anew even when it is the one shown with this argument.
+    void reload(const QString& path, const QVariant& argument = {});
     [[nodiscard]] const QString& currentRoute() const { return _current; }
     [[nodiscard]] const QVariant& currentArgument() const { return _argument; }
     [[nodiscard]] QWidget* currentPage() const { return _page; }
@@ -51,6 +53,7 @@ Q_SIGNALS:
     void routeChanged(const QString& path);
 
 private:
+    void navigate(const QString& path, const QVariant& argument, bool rebuild);
     void show(const QString& path, const QVariant& argument);
     [[nodiscard]] SessionState sessionState() const;
 

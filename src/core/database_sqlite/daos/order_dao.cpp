@@ -939,22 +939,27 @@ QCoro::Task<std::vector<OrderOrigin>> OrderDao::getOriginsOf(QStringList orderId
     }
 }
 
-QCoro::Task<std::vector<OrderSnapshot>> OrderDao::getUnsentOfShift(std::optional<QString> cashboxHistoryId,
-                                                                   QSet<QString> unsentIds) {
-    return _db.read([cashboxHistoryId, unsentIds](Sql& sql) {
-        const QString text = QStringLiteral("SELECT id, ") + parkedBasket + QStringLiteral(" FROM orders WHERE ") +
-                             (cashboxHistoryId ? QStringLiteral("cashbox_history_id = ?") : QStringLiteral("cashbox_history_id IS NULL"));
-        SqlValues values;
-        if (cashboxHistoryId) values.emplace_back(*cashboxHistoryId);
-        QStringList ids;
+std::vector<OrderSnapshot> OrderDao::getUnsentOfShift(Sql& sql, const std::optional<QString>& cashboxHistoryId,
+                                                     const QSet<QString>& unsentIds) {
+    const QString text = QStringLiteral("SELECT id, ") + parkedBasket + QStringLiteral(" FROM orders WHERE ") +
+                         (cashboxHistoryId ? QStringLiteral("cashbox_history_id = ?") : QStringLiteral("cashbox_history_id IS NULL"));
+    SqlValues values;
+    if (cashboxHistoryId) values.emplace_back(*cashboxHistoryId);
+    QStringList ids;
+    {
         Query q = sql.query(text, values);
         while (q.next()) {
             const QString id = sqlValueText(q.value(0));
             const bool parked = SqlTraits<bool>::read(q.value(1), "parked").value_or(false);
             if (parked || unsentIds.contains(id)) ids << id;
         }
-        return OrderDao::hydrateIds(sql, ids);
-    });
+    }
+    return OrderDao::hydrateIds(sql, ids);
+}
+
+QCoro::Task<std::vector<OrderSnapshot>> OrderDao::getUnsentOfShift(std::optional<QString> cashboxHistoryId,
+                                                                   QSet<QString> unsentIds) {
+    return _db.read([cashboxHistoryId, unsentIds](Sql& sql) { return getUnsentOfShift(sql, cashboxHistoryId, unsentIds); });
 }
 
 QCoro::Task<QStringList> OrderDao::getParkedIds() {

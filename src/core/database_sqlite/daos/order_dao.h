@@ -134,6 +134,9 @@ public:
     [[nodiscard]] static OrderRows ownedBy(Sql& sql, std::vector<OrderTableData> rows);
     [[nodiscard]] static std::vector<OrderSnapshot> hydrate(Sql& sql, const std::vector<OrderTableData>& rows);
     [[nodiscard]] static std::vector<OrderSnapshot> hydrateIds(Sql& sql, const QStringList& ids);
+    // The orders of a cash shift (absent: no shift) that are parked baskets or among `unsentIds`.
+    [[nodiscard]] static std::vector<OrderSnapshot> getUnsentOfShift(Sql& sql, const std::optional<QString>& cashboxHistoryId,
+                                                                   const QSet<QString>& unsentIds);
     // Hard delete, also of the child rows that no foreign key reaches. Returns the orders deleted.
     static int deleteByIds(Sql& sql, const QStringList& ids);
     [[nodiscard]] static std::vector<OrderTableData> searchOrderRows(Sql& sql, const OrderSearch& query);

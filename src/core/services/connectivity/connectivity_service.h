@@ -42,6 +42,7 @@ public:
     QMetaObject::Connection subscribe(QObject* context, std::function<void(bool)> listener);
     // The main window's switch: off publishes offline at once, on publishes online at once.
     QCoro::Task<> setDebugNetworkEnabled(bool enabled);
+    [[nodiscard]] bool debugNetworkEnabled() const { return _networkEnabled; }
 
 Q_SIGNALS:
     void changed(bool online);

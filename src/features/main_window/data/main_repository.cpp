@@ -1,5 +1,6 @@
 #include "features/main_window/data/main_repository.h"
 
+#include "core/database_sqlite/daos/company_currency_dao.h"
 #include "core/database_sqlite/daos/company_dao.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
 #include "core/database_sqlite/daos/shop_dao.h"
@@ -73,6 +74,34 @@ Stream<std::optional<CompanyEntity>> MainRepositoryImpl::getCompany(QString comp
         if (row) out = CompanyEntity{row->inn, row->name, row->financesEnabled.value_or(false)};
         return out;
     });
+}
+
+CompanyCurrenciesEntity companyCurrenciesOf(const CompanyCurrencySnapshot& snapshot) {
+    CompanyCurrenciesEntity out;
+    if (snapshot.retailCurrency) {
+        out.retailCurrency = snapshot.retailCurrency->code;
+        out.retailPrecision = snapshot.retailCurrency->precision;
+    }
+    if (!snapshot.supplyCurrencies.empty()) out.supplyCurrency = snapshot.supplyCurrencies.front().code;
+    if (!snapshot.currencyRates.empty()) {
+        const CurrencyRateSnapshot& rate = snapshot.currencyRates.front();
+        out.currencyRates = CurrencyRatesEntity{rate.rate, rate.sourceCurrency, rate.targetCurrency};
+    }
+    return out;
+}
+
+Stream<std::optional<CompanyCurrenciesEntity>> MainRepositoryImpl::getCompanyCurrencies() {
+    return _db.dao<CompanyCurrencyDao>().watch().map([](const std::optional<CompanyCurrencySnapshot>& snapshot) {
+        std::optional<CompanyCurrenciesEntity> out;
+        if (snapshot) out = companyCurrenciesOf(*snapshot);
+        return out;
+    });
+}
+
+QCoro::Task<std::vector<ShopEntity>> ShopRepositoryImpl::getShops() {
+    auto read = _db.dao<ShopDao>().getAll();
+    const std::vector<ShopSnapshot> rows = co_await read;
+    co_return toShops(rows);
 }
 
 QCoro::Task<std::vector<ShopEntity>> MainRepositoryImpl::getShops() {

@@ -12,12 +12,14 @@
 
 #include "core/async/stream.h"
 #include "features/main_window/domain/main_window_entities.h"
+#include "shared/domain/order_entity.h"
 #include "shared/domain/shop_entity.h"
 #include "shared/domain/user_entity.h"
 
 namespace marvo {
 
 class HttpClient;
+struct CompanyCurrencySnapshot;
 class LocalStorage;
 class MarvoSqliteDatabase;
 class OutboundOperationDao;
@@ -39,6 +41,8 @@ public:
     [[nodiscard]] virtual Stream<std::vector<ShopEntity>> watchShops() = 0;
     // Nothing while the company row is not stored.
     [[nodiscard]] virtual Stream<std::optional<CompanyEntity>> getCompany(QString companyId) = 0;
+    // Nothing while the company's currencies are not stored.
+    [[nodiscard]] virtual Stream<std::optional<CompanyCurrenciesEntity>> getCompanyCurrencies() = 0;
     // All shops of the local database; empty when reading fails (logged).
     virtual QCoro::Task<std::vector<ShopEntity>> getShops() = 0;
     // Asks the server to move the user to `shopId` and waits for its websocket answer. On a
@@ -62,6 +66,7 @@ public:
     Stream<PermissionsBySlug> getUserPermissions() override;
     Stream<std::vector<ShopEntity>> watchShops() override;
     Stream<std::optional<CompanyEntity>> getCompany(QString companyId) override;
+    Stream<std::optional<CompanyCurrenciesEntity>> getCompanyCurrencies() override;
     QCoro::Task<std::vector<ShopEntity>> getShops() override;
     QCoro::Task<> changeShop(QString shopId, QString shopName) override;
     QCoro::Task<> bindCurrentCashbox(QString cashboxId) override;
@@ -77,11 +82,45 @@ private:
     std::chrono::milliseconds _wait;
 };
 
+// The retail currency and precision, the first supply currency and the first rate of the snapshot.
+[[nodiscard]] CompanyCurrenciesEntity companyCurrenciesOf(const CompanyCurrencySnapshot& snapshot);
+
+// The shops of the local database for the integration screens.
+class ShopRepository {
+public:
+    virtual ~ShopRepository() = default;
+    // Every shop; a failed read reaches the caller.
+    virtual QCoro::Task<std::vector<ShopEntity>> getShops() = 0;
+};
+
+class ShopRepositoryImpl final : public ShopRepository {
+public:
+    explicit ShopRepositoryImpl(MarvoSqliteDatabase& db) : _db(db) {}
+    QCoro::Task<std::vector<ShopEntity>> getShops() override;
+
+private:
+    MarvoSqliteDatabase& _db;
+};
+
 // Counts what a logout would lose.
 class UnsentWorkSource {
 public:
     virtual ~UnsentWorkSource() = default;
     virtual QCoro::Task<UnsentWorkSummary> exitSummary() = 0;
+};
+
+// Cash shifts closed while sales of this workstation were still booked on them.
+class ClosedShiftSource {
+public:
+    virtual ~ClosedShiftSource() = default;
+    // A notice for each such shift the outbound side learns of.
+    [[nodiscard]] virtual Stream<ClosedHistoryData> closedShifts() = 0;
+    // The shift of a sale the server refused as booked on a closed shift, if any; never throws.
+    virtual QCoro::Task<std::optional<ClosedHistoryData>> refusedClosedShift() = 0;
+    // Moves the old shift's waiting sales onto the new shift and queues them again; false when
+    // that failed (logged); never throws.
+    virtual QCoro::Task<bool> changeHistoryIds(QString cashboxId, QString newCashboxHistoryId,
+                                               QString oldCashboxHistoryId) = 0;
 };
 
 // Over the outbound queue: every unresolved operation counts; a read failure counts as unknown.

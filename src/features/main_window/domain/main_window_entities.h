@@ -35,6 +35,29 @@ struct CompanyEntity {
     bool operator==(const CompanyEntity&) const = default;
 };
 
+// The company's exchange rate as the screens read it; the empty rate has all three absent.
+struct CurrencyRatesEntity {
+    std::optional<double> rate;
+    std::optional<QString> sourceCurrency;
+    std::optional<QString> targetCurrency;
+    bool operator==(const CurrencyRatesEntity&) const = default;
+};
+
+// The company's currencies: retail prices (code and decimal places), supply prices, the first rate.
+struct CompanyCurrenciesEntity {
+    std::optional<QString> retailCurrency;
+    std::optional<qint64> retailPrecision;
+    std::optional<QString> supplyCurrency;
+    CurrencyRatesEntity currencyRates;
+    bool operator==(const CompanyCurrenciesEntity&) const = default;
+};
+
+// Whether the current shop sells through WebKassa (its first cashbox says so).
+struct ShopIntegrations {
+    bool webKassa = false;
+    bool operator==(const ShopIntegrations&) const = default;
+};
+
 // One sub-entry of the side menu: a page. Titles are message keys, translated when drawn.
 struct SubMenuItem {
     QString titleKey;

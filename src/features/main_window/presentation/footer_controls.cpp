@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QProgressBar>
 #include <QToolButton>
 
@@ -17,6 +18,7 @@
 #include "core/shared_ui/styles/app_tokens.h"
 #include "features/main_window/presentation/main_window_dialogs.h"
 #include "shared/presentation/buttons/custom_button.h"
+#include "shared/presentation/buttons/touch_check_box.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 
 namespace marvo {
@@ -369,6 +371,70 @@ QString ProfileButton::nameText() const { return _name ? _name->text() : QString
 
 void ProfileButton::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && _p.onTap) _p.onTap();
+}
+
+InternetSwitch::InternetSwitch(bool enabled, std::function<void(bool)> onToggle, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("internetSwitch"));
+    auto* label = styledText(QStringLiteral("Internet"), TextStyle::bodySmall, Tone::onPrimary);
+    _toggle = new TouchCheckBox;
+    _toggle->setObjectName(QStringLiteral("internetToggle"));
+    _toggle->setChecked(enabled);
+    connect(_toggle, &QCheckBox::toggled, this, [onToggle = std::move(onToggle)](bool on) {
+        if (onToggle) onToggle(on);
+    });
+    layout::Row{label, layout::stretch, _toggle}.margins(Space::m, Space::xs).attachTo(this);
+}
+
+void InternetSwitch::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgba(AppColors::error));
+    painter.drawRoundedRect(rect(), 12, 12);
+}
+
+OverlayLayer::OverlayLayer(std::function<void()> onDismiss, QWidget* parent)
+    : QWidget(parent), _onDismiss(std::move(onDismiss)) {
+    setObjectName(QStringLiteral("overlayLayer"));
+    hide();
+    if (parent) parent->installEventFilter(this);
+}
+
+void OverlayLayer::setView(QWidget* view) {
+    if (_view && _view != view) _view->deleteLater();
+    _view = view;
+    if (!view) {
+        hide();
+        return;
+    }
+    view->setParent(this);
+    view->show();
+    fit();
+    show();
+    raise();
+}
+
+void OverlayLayer::fit() {
+    if (parentWidget()) setGeometry(parentWidget()->rect());
+    if (_view) {
+        const QSize size = _view->sizeHint().boundedTo(this->size());
+        _view->setGeometry((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(), size.height());
+    }
+}
+
+bool OverlayLayer::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) fit();
+    return false;
+}
+
+void OverlayLayer::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(0, 0, 0, 51));
+}
+
+void OverlayLayer::mouseReleaseEvent(QMouseEvent* event) {
+    if (_view && _view->geometry().contains(event->position().toPoint())) return;
+    if (_onDismiss) _onDismiss();
 }
 
 }  // namespace marvo

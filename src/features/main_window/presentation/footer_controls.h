@@ -10,6 +10,7 @@
 
 #include "features/main_window/domain/main_window_entities.h"
 
+class QCheckBox;
 class QLabel;
 class QProgressBar;
 class QToolButton;
@@ -17,6 +18,42 @@ class QToolButton;
 namespace marvo {
 
 class CustomButton;
+
+// The "Internet" switch of the side menu on test servers: a red rounded control whose switch
+// shows the program's network flag; turning it off makes the program behave as offline.
+class InternetSwitch : public QWidget {
+    Q_OBJECT
+public:
+    InternetSwitch(bool enabled, std::function<void(bool)> onToggle, QWidget* parent = nullptr);
+    [[nodiscard]] QCheckBox* toggle() const { return _toggle; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QCheckBox* _toggle;
+};
+
+// The frame's modal layer: a black veil of 20 % over the whole window holding a view in its
+// centre; a click on the veil (not on the view) calls `onDismiss`.
+class OverlayLayer : public QWidget {
+    Q_OBJECT
+public:
+    OverlayLayer(std::function<void()> onDismiss, QWidget* parent);
+    // Shows `view` (taken over) or, with none, hides the layer and deletes the view it held.
+    void setView(QWidget* view);
+    [[nodiscard]] QWidget* view() const { return _view; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void fit();
+    std::function<void()> _onDismiss;
+    QPointer<QWidget> _view;
+};
 
 // The sync progress control of the side menu's footer: four figures condensed into one share,
 // the statistics card while the pointer rests on it, the dashboard on a click.

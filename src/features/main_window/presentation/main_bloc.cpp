@@ -1,5 +1,6 @@
 #include "features/main_window/presentation/main_bloc.h"
 
+#include "core/async/detached.h"
 #include "core/local_source/local_storage.h"
 #include "core/presentation/hydrated_storage.h"
 #include "core/services/logging/log.h"
@@ -10,7 +11,7 @@ namespace marvo {
 
 bool MainState::operator==(const MainState& o) const {
     return changeShopStatus == o.changeShopStatus && getPermissionsStatus == o.getPermissionsStatus &&
-           getUserStatus == o.getUserStatus && company == o.company && user == o.user && shops == o.shops &&
+           getUserStatus == o.getUserStatus && company == o.company && companyCurrencies == o.companyCurrencies && user == o.user && shops == o.shops &&
            permissions == o.permissions;
 }
 
@@ -21,6 +22,17 @@ MainBloc::MainBloc(std::shared_ptr<MainRepository> repository, LocalStorage& sto
         if (e.changeShopStatus) next.changeShopStatus = *e.changeShopStatus;
         if (e.getPermissionsStatus) next.getPermissionsStatus = *e.getPermissionsStatus;
         if (e.getUserStatus) next.getUserStatus = *e.getUserStatus;
+        emit(next);
+        co_return;
+    });
+    on<SetCompanyCurrenciesEvent>([this](SetCompanyCurrenciesEvent e, Emitter<MainState> emit) -> QCoro::Task<> {
+        // The sale screens read the currencies from the settings; the writes are not waited for.
+        const CompanyCurrenciesEntity& c = e.companyCurrencies;
+        startDetached(_storage.setRetailCurrency(c.retailCurrency.value_or(QStringLiteral("UZS"))), QStringLiteral("MainBloc: retail currency"));
+        startDetached(_storage.setRetailPrecision(c.retailPrecision.value_or(0)), QStringLiteral("MainBloc: retail precision"));
+        startDetached(_storage.setSupplyCurrency(c.supplyCurrency.value_or(QStringLiteral("USD"))), QStringLiteral("MainBloc: supply currency"));
+        auto next = emit.state();
+        next.companyCurrencies = std::move(e.companyCurrencies);
         emit(next);
         co_return;
     });
@@ -54,16 +66,23 @@ MainBloc::MainBloc(std::shared_ptr<MainRepository> repository, LocalStorage& sto
 
     // A derived stream lives only while somebody holds it: the state machine keeps each one.
     auto company = _repository->getCompany(_storage.companyId());
+    auto currencies = _repository->getCompanyCurrencies();
     auto user = _repository->watchUserSelf();
     auto shops = _repository->watchShops();
     auto permissions = _repository->getUserPermissions();
-    _streams = {std::make_shared<decltype(company)>(company), std::make_shared<decltype(user)>(user),
+    _streams = {std::make_shared<decltype(company)>(company), std::make_shared<decltype(currencies)>(currencies),
+                std::make_shared<decltype(user)>(user),
                 std::make_shared<decltype(shops)>(shops), std::make_shared<decltype(permissions)>(permissions)};
     _subscriptions.push_back(company.listen(
         [this](const std::optional<CompanyEntity>& c) {
             if (c) add(SetCompanyEvent{*c});
         },
         [](std::exception_ptr error) { Log::e(QStringLiteral("MainBloc: the company could not be read"), error); }));
+    _subscriptions.push_back(currencies.listen(
+        [this](const std::optional<CompanyCurrenciesEntity>& c) {
+            if (c) add(SetCompanyCurrenciesEvent{*c});
+        },
+        [](std::exception_ptr error) { Log::e(QStringLiteral("MainBloc: the company currencies could not be read"), error); }));
     _subscriptions.push_back(user.listen([this](const UserEntity& u) { add(SetUserSelf{u}); }));
     _subscriptions.push_back(shops.listen([this](const std::vector<ShopEntity>& list) { add(SetShopsEvent{list}); },
                                           [](std::exception_ptr error) { Log::e(QStringLiteral("MainBloc error"), error); }));
@@ -85,6 +104,21 @@ QCoro::Task<> MainBloc::bindCurrentCashbox(QString cashboxId) {
     std::shared_ptr<MainRepository> repository = _repository;  // kept for the call, even past a close
     if (!repository) throw ChangeNotConfirmed("the main window has closed");
     co_await repository->bindCurrentCashbox(cashboxId);
+}
+
+QCoro::Task<ShopIntegrations> MainBloc::shopIntegrations() {
+    std::shared_ptr<MainRepository> repository = _repository;
+    if (!repository) co_return ShopIntegrations{};
+    const std::optional<QString> currentShop = state().user.currentShopId;
+    auto read = repository->getShops();
+    const std::vector<ShopEntity> shops = co_await read;
+    for (const ShopEntity& shop : shops) {
+        if (!currentShop || shop.id != *currentShop) continue;
+        // Only the shop's first cashbox is looked at.
+        const bool active = shop.cashBoxes && !shop.cashBoxes->empty() && shop.cashBoxes->front().webKassa == Status::active;
+        co_return ShopIntegrations{active};
+    }
+    co_return ShopIntegrations{};
 }
 
 QCoro::Task<> MainBloc::onChangeShop(ChangeShopEvent event, Emitter<MainState> emit) {

@@ -23,6 +23,7 @@ struct MainState {
     SubmissionStatus getPermissionsStatus = SubmissionStatus::inProgress;
     SubmissionStatus getUserStatus = SubmissionStatus::inProgress;
     CompanyEntity company;
+    CompanyCurrenciesEntity companyCurrencies;
     UserEntity user;
     std::vector<ShopEntity> shops;
     PermissionsBySlug permissions;
@@ -31,6 +32,9 @@ struct MainState {
 
 struct MainChangeStatus {
     std::optional<SubmissionStatus> changeShopStatus, getPermissionsStatus, getUserStatus;
+};
+struct SetCompanyCurrenciesEvent {
+    CompanyCurrenciesEntity companyCurrencies;
 };
 struct SetUserSelf {
     UserEntity user;
@@ -60,6 +64,8 @@ public:
 
     // Rebinds the cashbox after a cash-shift reconnect; throws when the server did not confirm.
     QCoro::Task<> bindCurrentCashbox(QString cashboxId);
+    // Whether the user's current shop sells through WebKassa: its first cashbox decides.
+    QCoro::Task<ShopIntegrations> shopIntegrations();
 
 private:
     QCoro::Task<> onChangeShop(ChangeShopEvent event, Emitter<MainState> emit);

@@ -1,17 +1,22 @@
 #include "features/main_window/presentation/main_page.h"
 
+#include <QApplication>
 #include <QBoxLayout>
+#include <QKeyEvent>
 #include <QDateTime>
 #include <QTimeZone>
 #include <QTimer>
 
 #include "core/async/detached.h"
+#include "core/presentation/route_arguments.h"
+#include "core/services/connectivity/connectivity_service.h"
 #include "core/local_source/local_storage.h"
 #include "core/services/crash_reports/crash_reporter.h"
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
 #include "core/services/session/session_scope_controller.h"
 #include "core/shared_ui/styles/app_colors.h"
+#include "core/utils/functions/app_streams.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "features/main_window/data/main_repository.h"
 #include "features/main_window/presentation/main_window_dialogs.h"
@@ -24,6 +29,10 @@ namespace marvo {
 namespace {
 
 constexpr const char* onlineFormat = "yyyy-MM-dd HH:mm:ss";
+
+bool isSalesPage(AppPagesEnum page) {
+    return page == AppPagesEnum::newSale || page == AppPagesEnum::grocerySale || page == AppPagesEnum::allSales;
+}
 
 }  // namespace
 
@@ -48,13 +57,68 @@ MainPage::MainPage(Params params, QWidget* parent) : Page(params.bloc, parent), 
             if (state == SessionState::active) return;
             if (_onlineCheck) _onlineCheck->stop();
             controller().close();
+            // The outbound gateway is the session's: nothing of the frame may keep it.
+            _closedShifts.cancel();
+            _p.shifts.reset();
+            _p.unsent.reset();
         });
+    }
+    if (_p.shifts) {
+        QPointer<MainPage> self(this);
+        _closedShifts = _p.shifts->closedShifts().listen(
+            [self](const ClosedHistoryData& closed) {
+                if (!self) return;
+                auto show = [](QPointer<MainPage> page, ClosedHistoryData shift) -> QCoro::Task<> {
+                    if (!page) co_return;
+                    auto shown = page->showClosedShift(std::move(shift));
+                    co_await shown;
+                };
+                startDetached(show(self, closed), QStringLiteral("MainPage: closed shift"));
+            },
+            [](std::exception_ptr error) { Log::e(QStringLiteral("MainPage: the closed-shift notice could not be read"), error); });
     }
     _onlineCheck = new QTimer(this);
     _onlineCheck->setInterval(5000);
     connect(_onlineCheck, &QTimer::timeout, this, [this] { startDetached(checkOnline(), QStringLiteral("MainPage: online")); });
     _onlineCheck->start();
+    qApp->installEventFilter(this);
+    // The modal layer of the screens inside: whatever view the layer stream carries, over all.
+    _overlay = new OverlayLayer([] { AppStreams::layerStateStream().add(QPointer<QWidget>()); }, this);
+    QPointer<OverlayLayer> overlay(_overlay);
+    _layer = AppStreams::layerStateStream().listen([overlay](const QPointer<QWidget>& view) {
+        if (overlay) overlay->setView(view.data());
+    });
+    AppStreams::layerStateStream().add(QPointer<QWidget>());  // nothing left over from before
+    // Screens give the keyboard back to the frame, where the key stream listens.
+    setFocusPolicy(Qt::StrongFocus);
+    AppStreams::mainFocus() = this;
     start();
+    QTimer::singleShot(0, this, [this] { offerForcedUpdate(); });
+}
+
+bool MainPage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    auto* target = static_cast<QWidget*>(watched);
+    // Each key-down once: at the widget that has the focus (or the window, when none has), not
+    // again while it travels up to the parents, and not for other windows (dialogs included).
+    QWidget* focus = QApplication::focusWidget();
+    if (key->isAutoRepeat() || target != (focus ? focus : target->window()) || target->window() != window()) return false;
+    AppStreams::keyStream().add(key->key());
+    return false;
+}
+
+// A forced update is offered once in the frame's life, and cannot be dismissed by a click beside it.
+void MainPage::offerForcedUpdate() {
+    if (_updateDialogShown || !_p.updates) return;
+    const std::optional<NewVersion> offered = _p.updates->offered();
+    if (!offered || !offered->force) return;
+    _updateDialogShown = true;
+    auto show = [](QPointer<MainPage> self, NewVersion v, SupportButton::UrlOpener open) -> QCoro::Task<> {
+        if (!self) co_return;
+        co_await showDialogCustom(self, new UpdateDialog(v, open), std::nullopt, false);
+    };
+    startDetached(show(QPointer<MainPage>(this), *offered, _p.openUrl), QStringLiteral("MainPage: forced update"));
 }
 
 MainPage::~MainPage() = default;
@@ -68,22 +132,132 @@ void MainPage::setChild(QWidget* child, AppPagesEnum page) {
     _currentPage = page;
     if (child) _content->addWidget(child);
     rebuildSideBar(controller().state());
+    // Arriving on a sales page, by whatever route, offers the closed shift once.
+    const bool active = _p.session && _p.session->state() == SessionState::active;
+    if (!isSalesPage(page)) {
+        _lastOfferedPath.reset();
+    } else if (active && _lastOfferedPath != routeOf(page)) {
+        _lastOfferedPath = routeOf(page);
+        startDetached([](QPointer<MainPage> self) -> QCoro::Task<> {
+            if (!self) co_return;
+            auto offer = self->offerClosedShiftTransfer();
+            co_await offer;
+        }(QPointer<MainPage>(this)),
+                      QStringLiteral("MainPage: closed-shift offer"));
+    }
 }
 
 void MainPage::changePage(AppPagesEnum page, bool afterShopChange, bool replaceSame) {
-    QVariantMap argument;
-    argument.insert(QStringLiteral("afterShopChange"), afterShopChange);
-    argument.insert(QStringLiteral("userShopId"), controller().state().user.currentShopId.value_or(QString()));
-    argument.insert(QStringLiteral("financeEnabled"), controller().state().company.financesEnabled);
-    // The same page again is rebuilt from scratch: the argument carries a fresh stamp.
-    if (replaceSame) argument.insert(QStringLiteral("reload"), QDateTime::currentMSecsSinceEpoch());
-    if (page == AppPagesEnum::newSale || page == AppPagesEnum::grocerySale) {
-        const UserEntity& u = controller().state().user;
+    if (isSalesPage(page)) {
+        startDetached(openSalesPage(page, afterShopChange, replaceSame), QStringLiteral("MainPage: open page"));
+        return;
+    }
+    navigateTo(page, afterShopChange, afterShopChange, replaceSame);
+}
+
+QCoro::Task<> MainPage::openSalesPage(AppPagesEnum page, bool afterShopChange, bool replaceSame) {
+    QPointer<MainPage> self(this);
+    auto offer = offerClosedShiftTransfer();
+    const bool reconnected = co_await offer;
+    if (!self) co_return;
+    ShopIntegrations integrations;
+    if (page != AppPagesEnum::allSales) {
+        std::shared_ptr<MainBloc> bloc = std::static_pointer_cast<MainBloc>(self->_p.bloc);
+        try {
+            auto asking = bloc->shopIntegrations();
+            integrations = co_await asking;
+        } catch (...) {
+            Log::e(QStringLiteral("MainPage: the shop's integrations could not be read"), std::current_exception());
+        }
+        if (!self) co_return;
+    }
+    self->navigateTo(page, afterShopChange, reconnected || afterShopChange, replaceSame, integrations.webKassa);
+}
+
+void MainPage::navigateTo(AppPagesEnum page, bool afterShopChange, bool getUserFromApi, bool replaceSame, bool webKassa) {
+    const MainState& state = controller().state();
+    QVariant argument;
+    if (page == AppPagesEnum::allSales) {
+        AllSalesPageArgument sales;
+        sales.userShopId = state.user.currentShopId.value_or(QString());
+        argument = QVariant::fromValue(sales);
+    } else if (page == AppPagesEnum::newSale || page == AppPagesEnum::grocerySale) {
+        NewSalePageArgument sale;
+        sale.financeEnabled = state.company.financesEnabled;
+        sale.getUserFromApi = getUserFromApi;
+        sale.shopHasWebKassa = webKassa;
+        sale.isGrocerySale = page == AppPagesEnum::grocerySale;
+        argument = QVariant::fromValue(sale);
+        const UserEntity& u = state.user;
         Log::i(QStringLiteral("[cashbox-gate] opening ") + nameOf(page) + QStringLiteral(": afterShopChange=") +
-               (afterShopChange ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(" userShopId=") +
+               (afterShopChange ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(" getUserFromApi=") +
+               (getUserFromApi ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(" userShopId=") +
                u.currentShopId.value_or(QString()) + QStringLiteral(" userCashboxId=\"") + u.currentCashboxId + QLatin1Char('"'));
     }
-    if (_p.navigate) _p.navigate(page, argument);
+    if (isSalesPage(page)) _lastOfferedPath = routeOf(page);
+    // The same page again is built anew (replaceSame).
+    if (_p.navigate) _p.navigate(page, argument, replaceSame);
+}
+
+QCoro::Task<bool> MainPage::showClosedShift(ClosedHistoryData closed) {
+    if (_closedShiftShown || !isVisible()) co_return false;
+    QPointer<MainPage> self(this);
+    _closedShiftShown = true;
+    _reconnected = false;
+    ShiftReconnect reconnect = [self](QString cashboxId, QString oldId, QString newId) -> QCoro::Task<> {
+        if (!self) co_return;
+        auto moving = self->reconnectToShift(cashboxId, oldId, newId);
+        co_await moving;
+    };
+    auto* notice = new CashboxHistoryClosed(std::move(closed), _p.openShift, reconnect);
+    co_await showDialogCustom(this, notice, std::nullopt, false);
+    if (!self) co_return false;
+    self->_closedShiftShown = false;
+    if (self->_p.cashboxHistoryChanged) self->_p.cashboxHistoryChanged();
+    co_return self->_reconnected;
+}
+
+QCoro::Task<> MainPage::reconnectToShift(QString cashboxId, QString oldCashboxHistoryId, QString newCashboxHistoryId) {
+    QPointer<MainPage> self(this);
+    LocalStorage* storage = _p.storage;
+    std::shared_ptr<ClosedShiftSource> shifts = _p.shifts;
+    std::shared_ptr<MainBloc> bloc = std::static_pointer_cast<MainBloc>(_p.bloc);
+    bool done = false;
+    try {
+        if (!newCashboxHistoryId.isEmpty() && storage) {
+            auto store = storage->setHistoryId(newCashboxHistoryId);
+            co_await store;
+        }
+        // A rebind the server did not confirm changes nothing here, and the sales stay where they are.
+        if (!cashboxId.isEmpty()) {
+            auto bind = bloc->bindCurrentCashbox(cashboxId);
+            co_await bind;
+        }
+        if (shifts) {
+            auto move = shifts->changeHistoryIds(cashboxId, newCashboxHistoryId, oldCashboxHistoryId);
+            done = co_await move;
+        } else {
+            done = true;
+        }
+    } catch (...) {
+        Log::e(QStringLiteral("MainPage: reconnecting to the new shift failed"), std::current_exception());
+    }
+    if (!self) co_return;
+    self->_reconnected = done;
+    if (!done) AppFlashBar::show(self, l10n("CASHBOX_RECONNECT_FAILED"), FlashBarType::error);
+}
+
+QCoro::Task<bool> MainPage::offerClosedShiftTransfer() {
+    if (!_p.shifts) co_return false;
+    QPointer<MainPage> self(this);
+    std::shared_ptr<ClosedShiftSource> shifts = _p.shifts;
+    auto ask = shifts->refusedClosedShift();
+    const std::optional<ClosedHistoryData> closed = co_await ask;
+    if (!closed || !self) co_return false;
+    Log::i(QStringLiteral("[cashbox-gate] a sale is still refused by the closed shift ") +
+           closed->cashboxHistoryId.value_or(QString()));
+    auto show = self->showClosedShift(*closed);
+    co_return co_await show;
 }
 
 void MainPage::toggleMenu() {
@@ -99,6 +273,13 @@ QWidget* MainPage::buildFooter(const MainState& state) {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     const auto toDashboard = [this] { changePage(AppPagesEnum::dashboardPage, false, true); };
+    if (_expanded && _p.connectivity && canShowInternetSwitch()) {
+        QPointer<ConnectivityService> connectivity(_p.connectivity);
+        column->addWidget(new InternetSwitch(_p.connectivity->debugNetworkEnabled(), [connectivity](bool on) {
+            if (connectivity)
+                startDetached(connectivity->setDebugNetworkEnabled(on), QStringLiteral("MainPage: internet switch"));
+        }));
+    }
     const std::optional<SyncFigures> figures = _p.syncStats ? _p.syncStats->figures() : std::nullopt;
     if (figures && !_expanded) {
         auto* progress = new ProgressBar(false, toDashboard);
@@ -252,6 +433,12 @@ QCoro::Task<> MainPage::signOut(UnsentWorkConsent consent) {
         ended = co_await session->end(session->generation(), false, UnsentWorkConsent::discardConfirmed);
     }
     if (self) self->_signingOut = false;
+}
+
+bool MainPage::canShowInternetSwitch() const {
+    if (!_p.storage) return false;
+    const QString server = _p.storage->serverType();
+    return !server.isEmpty() && server != QLatin1String("PROD");
 }
 
 QCoro::Task<> MainPage::checkOnline() {

@@ -12,12 +12,15 @@
 #include "features/main_window/domain/main_window_entities.h"
 #include "features/main_window/presentation/footer_controls.h"
 #include "features/main_window/presentation/main_bloc.h"
+#include "features/main_window/presentation/main_window_dialogs.h"
 
 class QTimer;
 class QVBoxLayout;
 
 namespace marvo {
 
+class ClosedShiftSource;
+class ConnectivityService;
 class DiagnosticExportCubit;
 class LocalStorage;
 class SessionScopeController;
@@ -59,8 +62,17 @@ public:
         LocalStorage* storage = nullptr;
         SessionScopeController* session = nullptr;
         std::shared_ptr<UnsentWorkSource> unsent;
-        // Shows a page of the window (the router's route of the page, with its argument).
-        std::function<void(AppPagesEnum, QVariant)> navigate;
+        // Closed cash shifts that still hold sales of this workstation; none: no notices, no offers.
+        std::shared_ptr<ClosedShiftSource> shifts;
+        // The shift page the closed-shift notice opens.
+        ShiftOpener openShift;
+        // Tells the session that the cash shift changed (after a closed-shift notice closed).
+        std::function<void()> cashboxHistoryChanged;
+        // The "Internet" switch of test servers; none hides it.
+        ConnectivityService* connectivity = nullptr;
+        // Shows a page of the window (the router's route of the page, with its typed argument);
+        // `rebuild` builds it again even when it is the page shown with the same argument.
+        std::function<void(AppPagesEnum, QVariant, bool rebuild)> navigate;
         std::shared_ptr<DiagnosticExportCubit> exporter;
         std::shared_ptr<SyncStatsSource> syncStats = std::make_shared<NoSyncStats>();
         std::shared_ptr<UpdateOfferSource> updates = std::make_shared<NoUpdateOffer>();
@@ -77,8 +89,15 @@ public:
     [[nodiscard]] AppPagesEnum currentPage() const { return _currentPage; }
     [[nodiscard]] SideNavigationBar* sideBar() const { return _side; }
     [[nodiscard]] bool menuExpanded() const { return _expanded; }
+    [[nodiscard]] OverlayLayer* overlay() const { return _overlay; }
 
     void changePage(AppPagesEnum page, bool afterShopChange = false, bool replaceSame = false);
+    // The closed-shift notice for `closed`, one at a time; true when the cashier reconnected.
+    QCoro::Task<bool> showClosedShift(ClosedHistoryData closed);
+    // Stores the new shift, rebinds the cashbox and moves the old shift's sales onto the new one.
+    QCoro::Task<> reconnectToShift(QString cashboxId, QString oldCashboxHistoryId, QString newCashboxHistoryId);
+    // Offers to move sales refused on a closed shift; true when the cashier reconnected.
+    QCoro::Task<bool> offerClosedShiftTransfer();
     void toggleMenu();
     // Opens the profile sheet and acts on how it closes.
     QCoro::Task<> openProfile();
@@ -87,11 +106,17 @@ public:
 
 protected:
     void render(const MainState& state) override;
+    // Publishes the key-downs that reach this window on the application's key stream.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QCoro::Task<bool> askToDiscardUnsentWork(bool needsUser);
     QCoro::Task<> signOut(UnsentWorkConsent consent);
     QCoro::Task<> checkOnline();
+    void offerForcedUpdate();
+    QCoro::Task<> openSalesPage(AppPagesEnum page, bool afterShopChange, bool replaceSame);
+    void navigateTo(AppPagesEnum page, bool afterShopChange, bool getUserFromApi, bool replaceSame, bool webKassa = false);
+    [[nodiscard]] bool canShowInternetSwitch() const;
     void rebuildSideBar(const MainState& state);
     QWidget* buildFooter(const MainState& state);
 
@@ -104,6 +129,13 @@ private:
     QTimer* _onlineCheck = nullptr;
     bool _beOnlineShown = false;
     bool _signingOut = false;
+    bool _closedShiftShown = false;
+    bool _updateDialogShown = false;
+    bool _reconnected = false;
+    std::optional<QString> _lastOfferedPath;
+    Subscription _closedShifts;
+    Subscription _layer;
+    OverlayLayer* _overlay = nullptr;
     std::optional<UserEntity> _footerUser;
     std::optional<bool> _footerExpanded;
     QString _footerLocale;

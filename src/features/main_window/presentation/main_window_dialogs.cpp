@@ -1,10 +1,12 @@
 #include "features/main_window/presentation/main_window_dialogs.h"
 
 #include <QDate>
+#include <QPointer>
 #include <QDialog>
 #include <QLabel>
 #include <QToolButton>
 
+#include "core/async/detached.h"
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
@@ -154,6 +156,45 @@ BeOnlineDialog::BeOnlineDialog(std::function<void(QWidget*)> retry, QWidget* par
         centredText(l10n("MAIN_PAGE_OFFLINE_TOO_LONG_DESCRIPTION"), TextStyle::body, Tone::normal),
         again,
     }.margins(Space::xxl).spacing(Space::m).attachTo(this);
+}
+
+CashboxHistoryClosed::CashboxHistoryClosed(ClosedHistoryData closed, ShiftOpener openShift, ShiftReconnect reconnect,
+                                           QWidget* parent)
+    : QWidget(parent), _closed(std::move(closed)), _openShift(std::move(openShift)), _reconnect(std::move(reconnect)) {
+    setObjectName(QStringLiteral("CashboxHistoryClosed"));
+    setFixedWidth(440);
+    _button = button(l10n("CASHBOX_RECONNECT"), QColor::fromRgba(AppColors::primary), Qt::white,
+                     [this] { startDetached(this->reconnect(), QStringLiteral("CashboxHistoryClosed: reconnect")); });
+    _button->setObjectName(QStringLiteral("cashboxReconnect"));
+    layout::Column{
+        picture(QStringLiteral("warningTriangular"), QColor::fromRgba(AppColors::primary), 48),
+        centredText(l10n("CASHBOX_REMOVED_TITLE"), TextStyle::sectionTitle, Tone::strong),
+        centredText(l10n("CASHBOX_REMOVED_DESCRIPTION"), TextStyle::body, Tone::normal),
+        layout::Gap{Space::s},
+        _button,
+    }.margins(Space::xxl).spacing(Space::m).attachTo(this);
+}
+
+QCoro::Task<> CashboxHistoryClosed::reconnect() {
+    if (_busy) co_return;
+    _busy = true;
+    QPointer<CashboxHistoryClosed> self(this);
+    const ClosedHistoryData closed = _closed;
+    const ShiftOpener openShift = _openShift;
+    const ShiftReconnect reconnectTo = _reconnect;
+    std::optional<OpenedShift> opened;
+    if (openShift) {
+        auto page = openShift(this, closed.shopId.value_or(QString()), closed.cashboxId.value_or(QString()));
+        opened = co_await page;
+    }
+    if (opened && reconnectTo) {
+        const QString cashbox = opened->cashboxId.isEmpty() ? closed.cashboxId.value_or(QString()) : opened->cashboxId;
+        auto moving = reconnectTo(cashbox, closed.cashboxHistoryId.value_or(QString()), opened->historyId);
+        co_await moving;
+    }
+    if (!self) co_return;
+    self->_busy = false;
+    closeDialogOf(self, 0);
 }
 
 }  // namespace marvo

@@ -3,7 +3,12 @@
 #include <QString>
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
+#include <optional>
+
+#include "shared/domain/order_entity.h"
 
 namespace marvo {
 
@@ -66,6 +71,37 @@ class BeOnlineDialog : public QWidget {
     Q_OBJECT
 public:
     explicit BeOnlineDialog(std::function<void(QWidget*)> retry, QWidget* parent = nullptr);
+};
+
+// The shift a cashier opened or joined on the shift page.
+struct OpenedShift {
+    QString historyId;
+    QString cashboxId;  // the cashbox chosen there; may be empty
+};
+// Shows the shift page over `over` for the shop with the cashbox preselected, and answers the
+// shift opened or joined there, or none when the page closed without one.
+using ShiftOpener = std::function<QCoro::Task<std::optional<OpenedShift>>(QWidget* over, QString shopId, QString cashboxId)>;
+using ShiftReconnect =
+    std::function<QCoro::Task<>(QString cashboxId, QString oldCashboxHistoryId, QString newCashboxHistoryId)>;
+
+// A cash shift that still holds sales of this workstation was closed. Its only button opens the
+// shift page; once a shift is opened or joined there the sales are reconnected to it. The notice
+// closes with the shift page, whether a shift was opened or not.
+class CashboxHistoryClosed : public QWidget {
+    Q_OBJECT
+public:
+    CashboxHistoryClosed(ClosedHistoryData closed, ShiftOpener openShift, ShiftReconnect reconnect,
+                         QWidget* parent = nullptr);
+    [[nodiscard]] CustomButton* reconnectButton() const { return _button; }
+    // What the button does.
+    QCoro::Task<> reconnect();
+
+private:
+    ClosedHistoryData _closed;
+    ShiftOpener _openShift;
+    ShiftReconnect _reconnect;
+    CustomButton* _button;
+    bool _busy = false;
 };
 
 // A round close button for the top right corner of a dialog.

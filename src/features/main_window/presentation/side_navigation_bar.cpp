@@ -108,7 +108,10 @@ SideNavigationBar::SideNavigationBar(Params params, QWidget* parent) : QWidget(p
 }
 
 void SideNavigationBar::update(Params params) {
-    if (_footer && params.footer != _footer) _footer->deleteLater();
+    if (_footer && params.footer != _footer) {
+        _footer->hide();  // gone from the menu now, deleted on the next turn of the loop
+        _footer->deleteLater();
+    }
     _p = std::move(params);
     rebuild();
 }

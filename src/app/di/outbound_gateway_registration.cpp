@@ -1,0 +1,34 @@
+#include "app/di/registrations.h"
+
+#include "app/session/outbound_sync_gateway.h"
+#include "core/database_sqlite/daos/outbound_operation_dao.h"
+#include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/di/service_locator.h"
+#include "core/local_source/local_storage.h"
+#include "features/sync_engine/outbound_sync/domain/services/outbound_status_reader.h"
+#include "features/sync_engine/outbound_sync/domain/services/outbound_sync_engine.h"
+
+namespace marvo {
+
+void registerOutboundGateway(ServiceLocator& locator) {
+    locator.registerLazySingleton<LegacyOutboundStore>(
+        []() -> std::shared_ptr<LegacyOutboundStore> { return std::make_shared<NoLegacyOutboundStore>(); });
+    locator.registerLazySingleton<OrderShiftMoves>([](ServiceLocator& l) -> std::shared_ptr<OrderShiftMoves> {
+        auto db = l.get<MarvoSqliteDatabase>();
+        return makeHolding<OrderShiftMoves, DatabaseOrderShiftMoves>(db, *db);
+    });
+    locator.registerLazySingleton<OutboundSyncGateway>(
+        [](ServiceLocator& l) {
+            OutboundSyncGateway::Parts parts;
+            parts.queue = l.get<OutboundOperationDao>();
+            parts.engine = l.get<OutboundSyncEngine>();
+            parts.reader = l.get<OutboundStatusReader>();
+            parts.legacy = l.get<LegacyOutboundStore>();
+            parts.orders = l.get<OrderShiftMoves>();
+            parts.settings = l.get<LocalStorage>();
+            return std::make_shared<OutboundSyncGateway>(std::move(parts));
+        },
+        {}, [](OutboundSyncGateway& gateway) { gateway.dispose(); });
+}
+
+}  // namespace marvo

@@ -1,0 +1,276 @@
+#include "app/session/outbound_sync_gateway.h"
+
+#include <algorithm>
+
+#include "core/database_sqlite/daos/order_dao.h"
+#include "core/database_sqlite/daos/outbound_operation_dao.h"
+#include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/database_sqlite/models/outbound_operation_status.h"
+#include "core/local_source/local_storage.h"
+#include "core/services/logging/log.h"
+#include "core/services/session/session_engine.h"
+#include "features/sync_engine/outbound_sync/domain/entities/outbound_delivery_values.h"
+#include "features/sync_engine/outbound_sync/domain/entities/outbound_operation.h"
+#include "features/sync_engine/outbound_sync/domain/services/outbound_status_reader.h"
+#include "features/sync_engine/outbound_sync/domain/services/outbound_sync_engine.h"
+
+namespace marvo {
+namespace {
+
+using OpStatus = OutboundOperationStatus;
+using OpKind = OutboundOperationKind;
+
+bool isUnresolved(const std::optional<OpStatus>& status) {
+    return status && std::find(openOutboundStatuses.begin(), openOutboundStatuses.end(), *status) != openOutboundStatuses.end();
+}
+
+OutboundOperationDao::Statuses unresolvedStatuses() {
+    return {openOutboundStatuses.begin(), openOutboundStatuses.end()};
+}
+
+bool present(const std::optional<QString>& text) { return text && !text->isEmpty(); }
+
+const std::pair<OpKind, QString (*)(const QString&)> orderKeys[] = {{OpKind::orderCreate, &OutboundDeduplicationKeys::orderCreate},
+                                                                   {OpKind::orderEdit, &OutboundDeduplicationKeys::orderEdit},
+                                                                   {OpKind::orderDelete, &OutboundDeduplicationKeys::orderDelete}};
+
+}  // namespace
+
+QCoro::Task<int> NoLegacyOutboundStore::migrate(QString) {
+    logStandInOnce(QStringLiteral("The legacy outbound migration"));
+    co_return 0;
+}
+
+// ---- DatabaseOrderShiftMoves ----
+
+QCoro::Task<std::optional<OrderShift>> DatabaseOrderShiftMoves::shiftOf(QString orderId) {
+    auto read = _db.dao<OrderDao>().get(orderId);
+    const std::optional<OrderSnapshot> order = co_await read;
+    if (!order) co_return std::nullopt;
+    OrderShift shift;
+    if (order->orderDetail) {
+        shift.shopId = order->orderDetail->shopId;
+        shift.cashboxId = order->orderDetail->cashboxId;
+        shift.cashboxHistoryId = order->orderDetail->cashboxHistoryId;
+    }
+    co_return shift;
+}
+
+QCoro::Task<std::optional<QStringList>> DatabaseOrderShiftMoves::changeHistoryIds(QString cashboxId,
+                                                                                  QString newCashboxHistoryId,
+                                                                                  QString oldCashboxHistoryId) {
+    QStringList tables = OrderDao::allTables();
+    tables += OutboundOperationDao::queueTables();
+    auto move = [cashboxId, newCashboxHistoryId, oldCashboxHistoryId](Sql& sql) {
+        const QSet<QString> unsent = OutboundOperationDao::getEntityIds(sql, {OpKind::orderCreate});
+        std::vector<OrderSnapshot> orders = OrderDao::getUnsentOfShift(sql, oldCashboxHistoryId, unsent);
+        if (orders.empty()) return QStringList();
+        for (OrderSnapshot& order : orders) {
+            if (order.orderDetail) {
+                order.orderDetail->cashboxId = cashboxId;
+                order.orderDetail->cashboxHistoryId = newCashboxHistoryId;
+            }
+            order.localRevision += 1;
+            order.errorType.reset();
+        }
+        OrderDao::putAll(sql, orders);
+        QStringList moved;
+        for (const OrderSnapshot& order : orders) {
+            if (!present(order.id)) continue;
+            moved << *order.id;
+            OutboundOperationDao::Records follow;
+            for (OutboundOperationRecord operation :
+                 OutboundOperationDao::getByEntityIds(sql, {*order.id}, unresolvedStatuses())) {
+                const bool orderWork =
+                    operation.kind == OpKind::orderCreate || operation.kind == OpKind::orderEdit || operation.kind == OpKind::orderDelete;
+                if (!orderWork || operation.status == OpStatus::running) continue;
+                operation.sourceRevision = order.localRevision;
+                follow.push_back(std::move(operation));
+            }
+            if (!follow.empty()) OutboundOperationDao::saveAll(sql, follow);
+        }
+        return moved;
+    };
+    std::optional<QStringList> moved;
+    try {
+        auto write = _db.write(tables, move);
+        moved = co_await write;
+    } catch (...) {
+        Log::e(QStringLiteral("OrderOutboundRepository: moving orders onto the new shift failed"), std::current_exception());
+    }
+    co_return moved;
+}
+
+// ---- OutboundSyncGateway ----
+
+OutboundSyncGateway::OutboundSyncGateway(Parts parts) : _p(std::move(parts)) {
+    Stream<ClosedHistoryData> out = _closedShifts;
+    // Held by the gateway: the listener ends with it, so it never reads settings that are gone.
+    _notices = _p.engine->notices().listen([this, out](const OutboundEngineNotice& notice) {
+        if (notice.kind != OutboundEngineNotice::Kind::historyClosed) return;
+        if (!isOwnHistory(notice.cashboxHistoryId) || !isActiveShop(notice.shopId)) return;
+        out.add(ClosedHistoryData{notice.shopId, notice.cashboxId, notice.cashboxHistoryId});
+    });
+}
+
+OutboundSyncGateway::~OutboundSyncGateway() = default;
+
+void OutboundSyncGateway::dispose() { _notices.cancel(); }
+
+bool OutboundSyncGateway::isOwnHistory(const std::optional<QString>& historyId) const {
+    if (!present(historyId)) return false;
+    return historyId == _p.settings->historyId() || historyId == _p.settings->previousHistoryId();
+}
+
+bool OutboundSyncGateway::isActiveShop(const std::optional<QString>& shopId) const {
+    const std::optional<QString> current = _p.settings->currentShopId();
+    return !present(shopId) || !present(current) || shopId == current;
+}
+
+QCoro::Task<> OutboundSyncGateway::start() {
+    auto reader = _p.reader;
+    auto engine = _p.engine;
+    auto legacy = _p.legacy;
+    auto refresh = reader->refresh();
+    co_await refresh;
+    auto migrate = legacy->migrate(_p.settings->companyId());
+    co_await migrate;
+    auto follow = reader->start();
+    co_await follow;
+    auto run = engine->start();
+    co_await run;
+}
+
+QCoro::Task<std::optional<ClosedHistoryData>> OutboundSyncGateway::findRefused(std::function<bool(const QString&)> acceptHistory) {
+    try {
+        auto queue = _p.queue;
+        auto orders = _p.orders;
+        auto load = queue->getByStatuses(_p.settings->companyId(), unresolvedStatuses());
+        const OutboundOperationDao::Records open = co_await load;
+        for (const OutboundOperationRecord& operation : open) {
+            if (operation.kind != OpKind::orderCreate || operation.status != OpStatus::failedPermanent ||
+                operation.lastErrorCode != QLatin1String(closedShiftCode))
+                continue;
+            auto read = orders->shiftOf(operation.entityId);
+            const std::optional<OrderShift> shift = co_await read;
+            if (!shift || !present(shift->cashboxHistoryId) || !isActiveShop(shift->shopId) ||
+                !acceptHistory(*shift->cashboxHistoryId))
+                continue;
+            Log::i(QStringLiteral("OutboundSyncGateway: sales are parked on the closed shift ") + *shift->cashboxHistoryId +
+                   QStringLiteral(" [order=") + operation.entityId + QStringLiteral(", currentShift=") +
+                   _p.settings->historyId().value_or(QString()) + u']');
+            co_return ClosedHistoryData{shift->shopId, shift->cashboxId, shift->cashboxHistoryId};
+        }
+    } catch (...) {
+        Log::e(QStringLiteral("OutboundSyncGateway: looking for sales parked on a closed shift failed"), std::current_exception());
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<ClosedHistoryData>> OutboundSyncGateway::refusedClosedShift() {
+    std::function<bool(const QString&)> any = [](const QString&) { return true; };
+    auto find = findRefused(any);
+    co_return co_await find;
+}
+
+QCoro::Task<std::optional<ClosedHistoryData>> OutboundSyncGateway::strandedClosedShift() {
+    const std::optional<QString> current = _p.settings->historyId();
+    std::function<bool(const QString&)> previousOnly = [this, current](const QString& historyId) {
+        return historyId != current && isOwnHistory(historyId);
+    };
+    auto find = findRefused(previousOnly);
+    co_return co_await find;
+}
+
+QCoro::Task<bool> OutboundSyncGateway::changeHistoryIds(QString cashboxId, QString newCashboxHistoryId,
+                                                        QString oldCashboxHistoryId) {
+    try {
+        auto queue = _p.queue;
+        auto engine = _p.engine;
+        auto orders = _p.orders;
+        auto move = orders->changeHistoryIds(cashboxId, newCashboxHistoryId, oldCashboxHistoryId);
+        const std::optional<QStringList> result = co_await move;
+        const QStringList moved = result.value_or(QStringList());
+        Log::i(QStringLiteral("OutboundSyncGateway: moved ") + QString::number(moved.size()) +
+               QStringLiteral(" order(s) from shift ") + oldCashboxHistoryId + QStringLiteral(" onto ") +
+               newCashboxHistoryId + QStringLiteral(" [cashboxId=") + cashboxId + u']');
+        for (const QString& id : moved) {
+            auto lookup = queue->getByDeduplicationKey(OutboundDeduplicationKeys::orderCreate(id));
+            const std::optional<OutboundOperationRecord> creation = co_await lookup;
+            if (!creation || !isUnresolved(creation->status)) continue;
+            auto retry = engine->retry(creation->operationId);
+            co_await retry;
+        }
+        co_return result.has_value();
+    } catch (...) {
+        Log::e(QStringLiteral("OutboundSyncGateway: moving orders onto the new shift failed"), std::current_exception());
+    }
+    co_return false;
+}
+
+QCoro::Task<OutboundExitSummary> OutboundSyncGateway::exitSummary() {
+    auto queue = _p.queue;
+    auto legacy = _p.legacy;
+    auto load = queue->getByStatusesInEveryCompany();
+    const OutboundOperationDao::Records open = co_await load;
+    OutboundExitSummary summary;
+    for (const OutboundOperationRecord& operation : open) {
+        if (!isUnresolved(operation.status)) continue;
+        summary.unresolvedCount += 1;
+        summary.hasPermanentFailures = summary.hasPermanentFailures || operation.status == OpStatus::failedPermanent;
+    }
+    if (legacy->inUse()) {
+        try {
+            auto count = legacy->backlogSize();
+            summary.unresolvedCount += co_await count;
+        } catch (...) {
+            Log::e(QStringLiteral("OutboundSyncGateway.exitSummary: the legacy side could not be surveyed"),
+                   std::current_exception());
+            summary.legacyUnknown = true;
+        }
+    }
+    co_return summary;
+}
+
+Stream<outbound::OutboundEntityStatus> OutboundSyncGateway::statusOf(QString customerId) const {
+    if (customerId.isEmpty()) return {};
+    return _p.reader->snapshots()
+        .map([customerId](const outbound::OutboundStatusSnapshot& snapshot) {
+            return snapshot.of(customerId, OutboundEntityKind::customer);
+        })
+        .distinct();
+}
+
+Stream<std::vector<outbound::OutboundEntityStatus>> OutboundSyncGateway::watchStatuses(
+    std::vector<OutboundEntityReference> references) const {
+    std::erase_if(references, [](const OutboundEntityReference& r) { return r.id.isEmpty(); });
+    if (references.empty()) return {};
+    return _p.reader->snapshots()
+        .map([references](const outbound::OutboundStatusSnapshot& snapshot) {
+            std::vector<outbound::OutboundEntityStatus> statuses;
+            statuses.reserve(references.size());
+            for (const auto& r : references) statuses.push_back(snapshot.of(r.id, r.kind));
+            return statuses;
+        })
+        .distinct();
+}
+
+const outbound::OutboundStatusSnapshot& OutboundSyncGateway::getStatusSnapshot() const { return _p.reader->read(); }
+
+QCoro::Task<std::vector<OutboundOperationKind>> OutboundSyncGateway::retryOrder(QString orderId) {
+    auto queue = _p.queue;
+    auto engine = _p.engine;
+    std::vector<OutboundOperationKind> retried;
+    for (const auto& [kind, keyOf] : orderKeys) {
+        auto lookup = queue->getByDeduplicationKey(keyOf(orderId));
+        const std::optional<OutboundOperationRecord> operation = co_await lookup;
+        if (!operation || !isUnresolved(operation->status)) continue;
+        auto retry = engine->retry(operation->operationId);
+        co_await retry;
+        retried.push_back(kind);
+    }
+    if (retried.empty()) Log::i(QStringLiteral("OutboundSyncGateway: nothing to retry for order ") + orderId);
+    co_return retried;
+}
+
+}  // namespace marvo
