@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QTimer>
 #include <QUuid>
 
 #include <memory>
@@ -11,12 +12,15 @@
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/local_source/sync_session_context.h"
+#include "core/network/clients/customers/customers_api_client.h"
 #include "core/network/clients/logs/logs_api_client.h"
 #include "core/network/clients/orders/orders_api_client.h"
 #include "core/network/websocket/websocket_service.h"
 #include "core/network/websocket/ws_rpc_client.h"
 #include "features/sync_engine/outbound_sync/data/datasources/order_outbound_remote_data_source.h"
 #include "features/sync_engine/outbound_sync/data/mappers/outbound_operation_mappers.h"
+#include "features/sync_engine/outbound_sync/data/datasources/customer_outbound_local_data_source.h"
+#include "features/sync_engine/outbound_sync/data/repositories/customer_outbound_repository_impl.h"
 #include "features/sync_engine/outbound_sync/data/repositories/order_outbound_repository_impl.h"
 #include "features/sync_engine/outbound_sync/data/repositories/outbound_intent_service.h"
 #include "features/sync_engine/outbound_sync/data/repositories/outbound_queue_repository_impl.h"
@@ -135,6 +139,30 @@ inline Json offlineVerdict(const QString& orderId, const char* type = "success",
     return Json{{"data", {{"orders", Json::array({order})}}}, {"status_code", 200}};
 }
 
+// A websocket-answered write: {"message": <correlation id>} over HTTP, then the verdict pushed.
+inline void answerOverSocket(FakeBackOffice& server, const QByteArray& method, const QString& path, int statusCode,
+                             Json data = nullptr, Json error = nullptr) {
+    auto counter = std::make_shared<int>(0);
+    server.route(method, path, [&server, counter, statusCode, data, error, path](const SeenRequest&) {
+        const std::string id = path.toStdString() + "#" + std::to_string(++*counter);
+        QTimer::singleShot(0, [&server, id, statusCode, data, error] {
+            server.push({{"status_code", statusCode}, {"data", data}, {"error", error}, {"correlation_id", id}});
+        });
+        return FakeReply::json({{"message", id}});
+    });
+}
+
+inline CustomerSnapshot aCustomer(const QString& id, QStringList phones, std::optional<qint64> confirmedAt = std::nullopt) {
+    CustomerSnapshot c;
+    c.id = id;
+    c.firstName = QStringLiteral("Ali");
+    c.lastName = QStringLiteral("Karimov ") + id;
+    c.phoneNumbers = std::move(phones);
+    c.serverConfirmedAtMs = confirmedAt;
+    c.registeredShop = CustomerRegisteredShopRecord{QStringLiteral("shop-1"), QStringLiteral("Main")};
+    return c;
+}
+
 // A session against the fake back office: HTTP clients, the websocket with its answer matching,
 // the order delivery and the intent service over the program's whole database.
 struct DeliveryFixture {
@@ -152,7 +180,12 @@ struct DeliveryFixture {
         d.db->dao<OrderDao>(), d.queue(), remote);
     VirtualTime time{false};
     OutboundIntentService intents{*d.db, session,
-                                  OutboundIntentFactory(time.clock(), [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); })};
+                                  OutboundIntentFactory(time.clock(), [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); }),
+                                  [] { return QStringLiteral("user-1"); }};
+    CustomersApiClient customersApi{*api.client, api.urls.baseUrlFor()};
+    std::shared_ptr<CustomerOutboundLocalDataSource> customerLocal = std::make_shared<CustomerOutboundLocalDataSource>(*d.db);
+    std::shared_ptr<CustomerOutboundRepositoryImpl> customerDelivery =
+        std::make_shared<CustomerOutboundRepositoryImpl>(customersApi, *rpc, customerLocal, time.clock());
 
     DeliveryFixture() {
         socket.connect();
@@ -182,10 +215,14 @@ struct EngineFixture : DeliveryFixture {
         transactions->add(OutboundOperationKind::orderEdit, orderDelivery);
         transactions->add(OutboundOperationKind::orderDelete, orderDelivery);
         entities->add(OutboundOperationKind::eposLogUpload, orderDelivery);
+        entities->add(OutboundOperationKind::customerCreate, customerDelivery);
         auto repo = std::make_shared<OutboundQueueRepositoryImpl>(d.queue(), d.db->dao<OutboundLeaseDao>());
         engine = std::make_shared<OutboundSyncEngine>(repo, OutboundDeliveries{products, entities, transactions}, connectivity,
                                                       [this] { return session.company; }, time.clock(), time, random,
                                                       OutboundSyncEngine::Settings{});
+        engine->setCustomerConflictResolver([this](OutboundOperation op, CustomerConflictResolution r) {
+            return customerDelivery->resolveConflict(std::move(op), r);
+        });
         noticeSubscription = engine->notices().listen([this](const OutboundEngineNotice& n) { notices.push_back(n); });
     }
     ~EngineFixture() {

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "core/async/clock.h"
+#include "core/database_sqlite/daos/customer_dao.h"
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/outbound_lease_dao.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
@@ -10,6 +11,7 @@
 #include "core/local_source/sync_session_context.h"
 #include "core/services/logging/log.h"
 #include "features/sync_engine/outbound_sync/data/mappers/outbound_operation_mappers.h"
+#include "features/sync_engine/outbound_sync/domain/entities/customer_conflict.h"
 
 namespace marvo {
 namespace {
@@ -165,8 +167,51 @@ OutboundOperation OutboundIntentFactory::orderMutation(const OrderMutationInput&
 }
 
 OutboundIntentService::OutboundIntentService(MarvoSqliteDatabase& db, const SyncSessionContext& session,
-                                             OutboundIntentFactory factory)
-    : _db(db), _session(session), _factory(std::move(factory)) {}
+                                             OutboundIntentFactory factory, std::function<QString()> userId)
+    : _db(db), _session(session), _factory(std::move(factory)), _userId(std::move(userId)) {}
+
+OutboundOperation OutboundIntentFactory::customerCreate(const QString& companyId, const QString& customerId,
+                                                        const QString& deviceId, const std::optional<QString>& shopId,
+                                                        const QString& userId) const {
+    OutboundOperation op = base(_clock.nowUtc());
+    op.kind = Kind::customerCreate;
+    op.deduplicationKey = OutboundDeduplicationKeys::customerCreate(customerId);
+    op.companyId = companyId;
+    op.shopId = shopId;
+    op.userId = userId;
+    op.deviceId = deviceId;
+    op.entityId = customerId;
+    return op;
+}
+
+QCoro::Task<std::optional<QString>> OutboundIntentService::createOfflineCustomer(QString companyId, CustomerSnapshot customer) {
+    const QString id = customer.id.value_or(QString());
+    const auto shopId = customer.registeredShop ? customer.registeredShop->id : std::nullopt;
+    const auto record = OutboundOperationRecordMapper::toRecord(
+        _factory.customerCreate(companyId, id, _session.deviceId(), shopId, _userId ? _userId() : QString()));
+    customer.serverConfirmedAtMs.reset();
+    const QStringList patterns = CustomerPhoneIdentity::patternsOf(customer.phoneNumbers);
+    QStringList tables = CustomerDao::tables();
+    tables << OutboundOperationDao::queueTables();
+    auto writing = _db.write(TableNames(tables), [customer, record, patterns, id](Sql& sql) -> std::optional<QString> {
+        return sql.transaction([&]() -> std::optional<QString> {
+            const auto mine = CustomerPhoneIdentity::normalizeAll(customer.phoneNumbers);
+            if (!mine.isEmpty()) {
+                for (const auto& other : CustomerDao::searchByPhonePatterns(sql, patterns)) {
+                    const QString otherId = other.id.value_or(QString());
+                    if (otherId.isEmpty() || otherId == id || (other.deletedAt && *other.deletedAt != 0)) continue;
+                    if (CustomerPhoneIdentity::normalizeAll(other.phoneNumbers).intersects(mine)) return otherId;
+                }
+            }
+            CustomerDao::putAll(sql, {customer});
+            OutboundOperationDao::appendAll(sql, {record});
+            return std::nullopt;
+        });
+    });
+    const auto existing = co_await writing;
+    if (existing) Log::i(tag + QStringLiteral("refused a duplicate phone number, existing customer ") + *existing);
+    co_return existing;
+}
 
 QStringList OutboundIntentService::orderWriteTables() {
     QStringList tables = OrderDao::allTables();

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+#include "core/database_sqlite/models/customer_snapshot.h"
 #include "core/database_sqlite/models/order_snapshot.h"
 #include "features/sync_engine/outbound_sync/domain/entities/outbound_operation.h"
 
@@ -64,6 +65,8 @@ public:
         qint64 sequence = 0;
     };
     [[nodiscard]] OutboundOperation orderMutation(const OrderMutationInput& in) const;
+    [[nodiscard]] OutboundOperation customerCreate(const QString& companyId, const QString& customerId, const QString& deviceId,
+                                                   const std::optional<QString>& shopId, const QString& userId) const;
 
     [[nodiscard]] QDateTime nowUtc() const;
     [[nodiscard]] QString newId() const { return _ids(); }
@@ -80,7 +83,14 @@ private:
 // caller's transaction, the asynchronous forms open their own.
 class OutboundIntentService {
 public:
-    OutboundIntentService(MarvoSqliteDatabase& db, const SyncSessionContext& session, OutboundIntentFactory factory);
+    // `userId` reads the signed-in user's id (the settings' "userId", empty when none).
+    OutboundIntentService(MarvoSqliteDatabase& db, const SyncSessionContext& session, OutboundIntentFactory factory,
+                          std::function<QString()> userId = {});
+
+    // Stores a customer made at the till (not yet known to the server) with its queued creation,
+    // unless a stored customer already has one of its phone numbers: then nothing is written and
+    // that customer's id comes back.
+    QCoro::Task<std::optional<QString>> createOfflineCustomer(QString companyId, CustomerSnapshot customer);
 
     // Writes the completed order (marked created offline) and its operations. When an order create
     // is already queued under the order's key, that stored operation stays and is returned.
@@ -116,6 +126,7 @@ private:
     MarvoSqliteDatabase& _db;
     const SyncSessionContext& _session;
     OutboundIntentFactory _factory;
+    std::function<QString()> _userId;
 };
 
 }  // namespace marvo

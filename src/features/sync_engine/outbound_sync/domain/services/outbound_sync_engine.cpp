@@ -722,6 +722,18 @@ QCoro::Task<> OutboundSyncEngine::resolveProductConflict(QString operationId, Pr
     wake(QStringLiteral("conflict resolved"));
 }
 
+QCoro::Task<> OutboundSyncEngine::resolveCustomerConflict(QString operationId, CustomerConflictResolution resolution) {
+    auto reading = _queue->byId(operationId);
+    auto found = co_await reading;
+    if (!found) co_return;
+    if (!_resolveCustomerConflict) throw std::logic_error("customer conflicts cannot be resolved in this build");
+    auto resolving = _resolveCustomerConflict(*found, resolution);
+    const OutboundOperation resolved = co_await resolving;
+    auto saving = _queue->save(resolved);
+    co_await saving;
+    wake(QStringLiteral("customer conflict resolved"));
+}
+
 QCoro::Task<> OutboundSyncEngine::dispose() {
     if (_disposed) co_return;
     _disposed = true;
