@@ -14,6 +14,7 @@
 #include "core/local_source/sync_session_context.h"
 #include "core/network/clients/customers/customers_api_client.h"
 #include "core/network/clients/logs/logs_api_client.h"
+#include "core/network/clients/product_import/product_import_api_client.h"
 #include "core/network/clients/orders/orders_api_client.h"
 #include "core/network/websocket/websocket_service.h"
 #include "core/network/websocket/ws_rpc_client.h"
@@ -21,7 +22,10 @@
 #include "features/sync_engine/outbound_sync/data/mappers/outbound_operation_mappers.h"
 #include "features/sync_engine/outbound_sync/data/datasources/customer_outbound_local_data_source.h"
 #include "features/sync_engine/outbound_sync/data/repositories/customer_outbound_repository_impl.h"
+#include "features/sync_engine/outbound_sync/data/datasources/product_import_remote_data_source.h"
 #include "features/sync_engine/outbound_sync/data/repositories/order_outbound_repository_impl.h"
+#include "features/sync_engine/outbound_sync/data/repositories/product_outbound_repository_impl.h"
+#include "core/database_sqlite/daos/product_dao.h"
 #include "features/sync_engine/outbound_sync/data/repositories/outbound_intent_service.h"
 #include "features/sync_engine/outbound_sync/data/repositories/outbound_queue_repository_impl.h"
 #include "features/sync_engine/outbound_sync/domain/services/outbound_sync_engine.h"
@@ -163,6 +167,43 @@ inline CustomerSnapshot aCustomer(const QString& id, QStringList phones, std::op
     return c;
 }
 
+inline const QString importPath = QStringLiteral("/v2/product-import/create-with-products");
+
+// A service product (sent with a stock of 1) made at the till.
+inline ProductSnapshot aProduct(const QString& id, const QString& sku, const QString& barcode, const QString& name = {}) {
+    ProductTableData row;
+    row.id = id;
+    row.name = name.isEmpty() ? QStringLiteral("Product ") + id : name;
+    row.sku = sku;
+    row.barcode = barcode;
+    row.productTypeId = QStringLiteral("5a0e556a-15f8-47ac-ae07-46972f3c6ab4");
+    row.retailPrice = 50;
+    return ProductSnapshot(row);
+}
+
+// The import endpoint: every "create" line is created, unless `refuse` answers a line error for it.
+inline void serveImports(FakeBackOffice& server, std::function<Json(const Json& line, int index)> refuse = {}) {
+    server.route("POST", importPath, [refuse](const SeenRequest& r) {
+        Json products = Json::array();
+        Json errors = Json::array();
+        const Json body = r.json();
+        int i = 0;
+        for (const auto& line : body["products"]) {
+            Json error = refuse ? refuse(line, i) : Json();
+            if (!error.is_null()) {
+                error["line"] = i;
+                errors.push_back(error);
+            } else {
+                products.push_back({{"id", line["id"]}, {"name", line["name"]}, {"sku", line["sku"]}, {"barcode", line["barcode"]}});
+            }
+            ++i;
+        }
+        return FakeReply::json({{"data", {{"products", products}, {"service_products", Json::array()}, {"skipped", Json::array()},
+                                          {"errors", errors}}},
+                                {"status_code", 200}});
+    });
+}
+
 // A session against the fake back office: HTTP clients, the websocket with its answer matching,
 // the order delivery and the intent service over the program's whole database.
 struct DeliveryFixture {
@@ -186,6 +227,10 @@ struct DeliveryFixture {
     std::shared_ptr<CustomerOutboundLocalDataSource> customerLocal = std::make_shared<CustomerOutboundLocalDataSource>(*d.db);
     std::shared_ptr<CustomerOutboundRepositoryImpl> customerDelivery =
         std::make_shared<CustomerOutboundRepositoryImpl>(customersApi, *rpc, customerLocal, time.clock());
+    ProductImportApiClient importApi{*api.client, api.urls.baseUrlFor()};
+    std::shared_ptr<ProductImportRemoteDataSource> importRemote = std::make_shared<ProductImportRemoteDataSource>(importApi, *rpc);
+    std::shared_ptr<ProductOutboundRepositoryImpl> productDelivery =
+        std::make_shared<ProductOutboundRepositoryImpl>(d.db->dao<ProductDao>(), importRemote);
 
     DeliveryFixture() {
         socket.connect();
@@ -210,14 +255,14 @@ struct EngineFixture : DeliveryFixture {
     std::vector<OutboundEngineNotice> notices;
     Subscription noticeSubscription;
 
-    explicit EngineFixture(std::shared_ptr<OutboundBatchDelivery> products = nullptr) {
+    EngineFixture() {
         transactions->add(OutboundOperationKind::orderCreate, orderDelivery);
         transactions->add(OutboundOperationKind::orderEdit, orderDelivery);
         transactions->add(OutboundOperationKind::orderDelete, orderDelivery);
         entities->add(OutboundOperationKind::eposLogUpload, orderDelivery);
         entities->add(OutboundOperationKind::customerCreate, customerDelivery);
         auto repo = std::make_shared<OutboundQueueRepositoryImpl>(d.queue(), d.db->dao<OutboundLeaseDao>());
-        engine = std::make_shared<OutboundSyncEngine>(repo, OutboundDeliveries{products, entities, transactions}, connectivity,
+        engine = std::make_shared<OutboundSyncEngine>(repo, OutboundDeliveries{productDelivery, entities, transactions}, connectivity,
                                                       [this] { return session.company; }, time.clock(), time, random,
                                                       OutboundSyncEngine::Settings{});
         engine->setCustomerConflictResolver([this](OutboundOperation op, CustomerConflictResolution r) {

@@ -5,6 +5,7 @@
 #include "core/async/clock.h"
 #include "core/database_sqlite/daos/customer_dao.h"
 #include "core/database_sqlite/daos/order_dao.h"
+#include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/daos/outbound_lease_dao.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
@@ -182,6 +183,45 @@ OutboundOperation OutboundIntentFactory::customerCreate(const QString& companyId
     op.deviceId = deviceId;
     op.entityId = customerId;
     return op;
+}
+
+QCoro::Task<OfflineProductCreateResult> OutboundIntentService::createOfflineProduct(QString companyId, ProductSnapshot product,
+                                                                                   QString shopId) {
+    ProductTableData row = product.product();
+    const auto identity = OutboundProductIdentity::normalize(row.barcode, row.sku);
+    OutboundOperation op = _factory.base(_factory.nowUtc());
+    op.kind = Kind::productCreate;
+    op.deduplicationKey = OutboundDeduplicationKeys::productCreate(row.id);
+    op.companyId = companyId;
+    op.shopId = shopId;
+    op.userId = _userId ? _userId() : QString();
+    op.deviceId = _session.deviceId();
+    op.entityId = row.id;
+    row.companyId = companyId;
+    row.sku = identity.sku;
+    row.barcode = identity.barcode;
+    row.createdOffline = true;
+    row.serverConfirmedAtMs.reset();
+    row.outboundShopId = shopId;
+    row.localRevision = 0;
+    const ProductSnapshot stored = product.withProduct(row);
+    const auto record = OutboundOperationRecordMapper::toRecord(op);
+    QStringList tables = ProductDao::tables();
+    tables << OutboundOperationDao::queueTables();
+    auto writing = _db.write(TableNames(tables), [stored, record, identity, companyId](Sql& sql) -> std::optional<QString> {
+        return sql.transaction([&]() -> std::optional<QString> {
+            if (auto owner = ProductDao::pairOwner(sql, identity.barcode, companyId, stored.product().id, identity.sku)) return owner;
+            ProductDao::put(sql, stored);
+            OutboundOperationDao::appendAll(sql, {record});
+            return std::nullopt;
+        });
+    });
+    const auto owner = co_await writing;
+    if (owner) {
+        Log::i(tag + QStringLiteral("refused a duplicate SKU+barcode, existing product ") + *owner);
+        co_return OfflineProductCreateResult{std::nullopt, owner};
+    }
+    co_return OfflineProductCreateResult{stored, std::nullopt};
 }
 
 QCoro::Task<std::optional<QString>> OutboundIntentService::createOfflineCustomer(QString companyId, CustomerSnapshot customer) {

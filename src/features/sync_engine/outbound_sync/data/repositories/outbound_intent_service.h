@@ -10,6 +10,7 @@
 
 #include "core/database_sqlite/models/customer_snapshot.h"
 #include "core/database_sqlite/models/order_snapshot.h"
+#include "core/database_sqlite/models/product_snapshot.h"
 #include "features/sync_engine/outbound_sync/domain/entities/outbound_operation.h"
 
 namespace marvo {
@@ -78,6 +79,13 @@ private:
     IdGenerator _ids;
 };
 
+// A product card made without the server: stored, or refused because another product of the
+// company already carries its SKU and barcode.
+struct OfflineProductCreateResult {
+    std::optional<ProductSnapshot> product;
+    std::optional<QString> existingProductId;
+};
+
 // The one entry through which a local change becomes durable queued operations. Every write runs
 // in one transaction together with the local row it belongs to: the static Sql& forms join the
 // caller's transaction, the asynchronous forms open their own.
@@ -91,6 +99,9 @@ public:
     // unless a stored customer already has one of its phone numbers: then nothing is written and
     // that customer's id comes back.
     QCoro::Task<std::optional<QString>> createOfflineCustomer(QString companyId, CustomerSnapshot customer);
+    // Stores a product card made without the server (trimmed SKU and barcode, created offline,
+    // unconfirmed, addressed to `shopId`) with its queued creation, unless the pair is taken.
+    QCoro::Task<OfflineProductCreateResult> createOfflineProduct(QString companyId, ProductSnapshot product, QString shopId);
 
     // Writes the completed order (marked created offline) and its operations. When an order create
     // is already queued under the order's key, that stored operation stays and is returned.

@@ -471,6 +471,20 @@ QCoro::Task<> OutboundSyncEngine::recordOutcome(OutboundOperation claimed, Outbo
         if (outcome.notice->kind == OutboundEngineNotice::Kind::invariantViolation) Log::e(tag + outcome.notice->message);
         if (!_disposed) _notices.add(*outcome.notice);
     }
+    if (outcome.requeue) {
+        NextState next = [this](const OutboundOperation& base) {
+            OutboundOperationChanges back;
+            back.status = Status::pending;
+            back.updatedAtUtc = _clock.nowUtc();
+            back.clearNextAttempt = true;
+            back.clearLease = true;
+            back.clearCorrelationId = true;
+            return base.copyWith(back);
+        };
+        auto settling = settle(claimed, next);
+        co_await settling;
+        co_return;
+    }
     if (std::holds_alternative<OutboundSucceeded>(outcome.result)) {
         ++counts.succeeded;
         NextState next = [this](const OutboundOperation& base) { return _policy.applySuccess(_clock.nowUtc(), base); };
