@@ -24,7 +24,9 @@
 #include "features/sync_engine/outbound_sync/data/repositories/customer_outbound_repository_impl.h"
 #include "features/sync_engine/outbound_sync/data/datasources/product_import_remote_data_source.h"
 #include "features/sync_engine/outbound_sync/data/repositories/order_outbound_repository_impl.h"
+#include "features/sync_engine/outbound_sync/data/repositories/product_import_outbound_repository_impl.h"
 #include "features/sync_engine/outbound_sync/data/repositories/product_outbound_repository_impl.h"
+#include "core/database_sqlite/daos/product_import_dao.h"
 #include "core/database_sqlite/daos/product_dao.h"
 #include "features/sync_engine/outbound_sync/data/repositories/outbound_intent_service.h"
 #include "features/sync_engine/outbound_sync/data/repositories/outbound_queue_repository_impl.h"
@@ -231,6 +233,8 @@ struct DeliveryFixture {
     std::shared_ptr<ProductImportRemoteDataSource> importRemote = std::make_shared<ProductImportRemoteDataSource>(importApi, *rpc);
     std::shared_ptr<ProductOutboundRepositoryImpl> productDelivery =
         std::make_shared<ProductOutboundRepositoryImpl>(d.db->dao<ProductDao>(), importRemote);
+    std::shared_ptr<ProductImportOutboundRepositoryImpl> receiptDelivery = std::make_shared<ProductImportOutboundRepositoryImpl>(
+        d.db->dao<ProductImportDao>(), d.db->dao<ProductDao>(), importRemote);
 
     DeliveryFixture() {
         socket.connect();
@@ -261,6 +265,7 @@ struct EngineFixture : DeliveryFixture {
         transactions->add(OutboundOperationKind::orderDelete, orderDelivery);
         entities->add(OutboundOperationKind::eposLogUpload, orderDelivery);
         entities->add(OutboundOperationKind::customerCreate, customerDelivery);
+        entities->add(OutboundOperationKind::productImportAccept, receiptDelivery);
         auto repo = std::make_shared<OutboundQueueRepositoryImpl>(d.queue(), d.db->dao<OutboundLeaseDao>());
         engine = std::make_shared<OutboundSyncEngine>(repo, OutboundDeliveries{productDelivery, entities, transactions}, connectivity,
                                                       [this] { return session.company; }, time.clock(), time, random,

@@ -98,11 +98,40 @@ QCoro::Task<ProductImportResult> ProductImportRemoteDataSource::send(ProductImpo
     return exchange(std::move(request), false);
 }
 
-QCoro::Task<ProductImportResult> ProductImportRemoteDataSource::sendReceipt(ProductImportRequest request) {
-    return exchange(std::move(request), true);
+QCoro::Task<ProductImportResult> ProductImportRemoteDataSource::sendReceipt(ProductImportRequest request, QString idempotencyKey) {
+    return exchange(std::move(request), true, std::move(idempotencyKey));
 }
 
-QCoro::Task<ProductImportResult> ProductImportRemoteDataSource::exchange(ProductImportRequest request, bool receipt) {
+QCoro::Task<std::optional<ProductImportResult>> ProductImportRemoteDataSource::receiptOutcome(QString idempotencyKey) {
+    std::optional<ProductImportResult> out;
+    try {
+        auto asking = _api.outcomeOf(idempotencyKey);
+        const auto kept = co_await asking;
+        if (!kept) co_return std::nullopt;
+        if (!kept->hasVerdict()) {
+            out = ProductImportUnknown{error(OutboundFailureClass::unknownOutcome, "unknown_response",
+                                             QStringLiteral("the receipt's earlier verdict is not known yet"))};
+        } else {
+            const bool success = kept->statusCode ? *kept->statusCode < 400
+                                                  : !(kept->error && kept->error->message && !kept->error->message->isEmpty());
+            out = verdict(kept->data, kept->error, success);
+            Log::i(tag + QStringLiteral("the receipt was already answered [key=%1] ").arg(idempotencyKey) + summary(*out));
+        }
+    } catch (const RequestFailure& failure) {
+        Log::e(tag + QStringLiteral("the receipt's earlier outcome could not be looked up [key=%1]").arg(idempotencyKey), failure);
+        OutboundError e = OrderOutboundRemoteDataSource::fromDio(failure);
+        // Not knowing whether the receipt was booked, it is never sent again blindly.
+        if (e.failureClass == OutboundFailureClass::terminal) e.failureClass = OutboundFailureClass::unknownOutcome;
+        out = ProductImportUnknown{e};
+    } catch (const std::exception& e) {
+        Log::e(tag + QStringLiteral("the receipt's earlier outcome could not be looked up [key=%1]").arg(idempotencyKey), e);
+        out = ProductImportUnknown{error(OutboundFailureClass::unknownOutcome, "transport", QString::fromUtf8(e.what()))};
+    }
+    co_return out;
+}
+
+QCoro::Task<ProductImportResult> ProductImportRemoteDataSource::exchange(ProductImportRequest request, bool receipt,
+                                                                         QString idempotencyKey) {
     const QString what = receipt ? QStringLiteral("receipt") : QStringLiteral("import");
     const QString shop = request.shopId.value_or(QString());
     if (!receipt) {
@@ -120,7 +149,9 @@ QCoro::Task<ProductImportResult> ProductImportRemoteDataSource::exchange(Product
                      .arg(shop));
     std::optional<QString> correlationId;
     try {
-        auto sending = _api.createWithProducts(std::move(request), QStringLiteral("HTTP"));
+        auto sending = idempotencyKey.isEmpty()
+                           ? _api.createWithProducts(std::move(request), QStringLiteral("HTTP"))
+                           : _api.createWithProducts(std::move(request), QStringLiteral("HTTP"), idempotencyKey);
         const ProductImportAcceptResponse answer = co_await sending;
         if (answer.hasVerdict()) {
             const bool success = answer.statusCode ? *answer.statusCode < 400

@@ -22,8 +22,11 @@ public:
     // A batch of offline products. Held back (offline, nothing sent) while the websocket that
     // would carry its verdict is down.
     QCoro::Task<ProductImportResult> send(product_import::ProductImportRequest request);
-    // An accepted goods receipt.
-    QCoro::Task<ProductImportResult> sendReceipt(product_import::ProductImportRequest request);
+    // An accepted goods receipt, under the idempotency key of its queued operation.
+    QCoro::Task<ProductImportResult> sendReceipt(product_import::ProductImportRequest request, QString idempotencyKey);
+    // The verdict the back office kept for a receipt sent under this key; none when the key never
+    // reached it (the receipt may be sent); an unknown outcome when the look-up itself failed.
+    QCoro::Task<std::optional<ProductImportResult>> receiptOutcome(QString idempotencyKey);
 
     [[nodiscard]] static ProductImportResult verdict(const std::optional<product_import::ProductImportVerdictDto>& data,
                                                      const std::optional<product_import::ProductImportErrorDto>& error,
@@ -31,7 +34,8 @@ public:
     std::chrono::milliseconds answerWait{180'000};
 
 private:
-    QCoro::Task<ProductImportResult> exchange(product_import::ProductImportRequest request, bool receipt);
+    QCoro::Task<ProductImportResult> exchange(product_import::ProductImportRequest request, bool receipt,
+                                              QString idempotencyKey = {});
 
     ProductImportApiClient& _api;
     WsRpcClient& _rpc;

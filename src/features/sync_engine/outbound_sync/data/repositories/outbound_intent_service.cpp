@@ -6,6 +6,7 @@
 #include "core/database_sqlite/daos/customer_dao.h"
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/product_dao.h"
+#include "core/database_sqlite/daos/product_import_dao.h"
 #include "core/database_sqlite/daos/outbound_lease_dao.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
@@ -222,6 +223,36 @@ QCoro::Task<OfflineProductCreateResult> OutboundIntentService::createOfflineProd
         co_return OfflineProductCreateResult{std::nullopt, owner};
     }
     co_return OfflineProductCreateResult{stored, std::nullopt};
+}
+
+QCoro::Task<> OutboundIntentService::productImportAccepted(QString documentId) {
+    const QDateTime now = _factory.nowUtc();
+    OutboundOperation op = _factory.base(now);
+    op.kind = Kind::productImportAccept;
+    op.deduplicationKey = OutboundDeduplicationKeys::productImportAccept(documentId);
+    op.userId = _userId ? _userId() : QString();
+    op.deviceId = _session.deviceId();
+    op.entityId = documentId;
+    auto writing = _db.write(TableNames(OutboundOperationDao::queueTables()), [op, documentId](Sql& sql) {
+        sql.transaction([&] {
+            const auto document = ProductImportDao::readDocument(sql, documentId);
+            if (!document)
+                throw std::logic_error(("OutboundIntentService: cannot queue the accept of " + documentId + ", the document is gone")
+                                           .toStdString());
+            OutboundOperation accept = op;
+            accept.companyId = document->companyId;
+            accept.shopId = document->shopId;
+            accept.sourceRevision = document->localRevision;
+            QStringList productIds;
+            Query q = sql.query(QStringLiteral("SELECT product_id FROM product_import_items WHERE import_id = ?"), {documentId});
+            while (q.next()) productIds << sqlValueText(q.value(0));
+            for (const auto& id : unconfirmedOf(sql, ConfirmableTable::products, productIds))
+                accept.dependencies.emplace_back(EntityExistsDependency{OutboundEntityType::product, id});
+            // A second acceptance of the same document leaves the first operation as it is.
+            OutboundOperationDao::enqueue(sql, OutboundOperationRecordMapper::toRecord(accept));
+        });
+    });
+    co_await writing;
 }
 
 QCoro::Task<std::optional<QString>> OutboundIntentService::createOfflineCustomer(QString companyId, CustomerSnapshot customer) {

@@ -102,6 +102,9 @@ public:
     // Stores a product card made without the server (trimmed SKU and barcode, created offline,
     // unconfirmed, addressed to `shopId`) with its queued creation, unless the pair is taken.
     QCoro::Task<OfflineProductCreateResult> createOfflineProduct(QString companyId, ProductSnapshot product, QString shopId);
+    // Queues the delivery of an accepted goods receipt; it waits for the creation of every line
+    // product the server does not know yet. Throws std::logic_error when the document is gone.
+    QCoro::Task<> productImportAccepted(QString documentId);
 
     // Writes the completed order (marked created offline) and its operations. When an order create
     // is already queued under the order's key, that stored operation stays and is returned.
