@@ -2,6 +2,7 @@
 
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
+#include "core/services/logging/log.h"
 #include "features/sync_engine/outbound_sync/data/datasources/order_outbound_remote_data_source.h"
 #include "features/sync_engine/outbound_sync/domain/services/outbound_response_classifier.h"
 
@@ -97,6 +98,28 @@ QCoro::Task<OutboundSendOutcome> OrderOutboundRepositoryImpl::send(OutboundOpera
         out.notice = notice;
     }
     co_return out;
+}
+
+QCoro::Task<std::optional<OutboundOrderShift>> OrderOutboundRepositoryImpl::shiftOf(OutboundOperation operation) {
+    auto reading = _orders.get(operation.entityId);
+    const auto order = co_await reading;
+    if (!order) co_return std::nullopt;
+    if (!order->orderDetail) co_return OutboundOrderShift{};
+    co_return OutboundOrderShift{order->orderDetail->shopId, order->orderDetail->cashboxId, order->orderDetail->cashboxHistoryId};
+}
+
+QCoro::Task<QStringList> OrderOutboundRepositoryImpl::changeHistoryIds(QString cashboxId, QString newCashboxHistoryId,
+                                                                      std::optional<QString> oldCashboxHistoryId) {
+    std::exception_ptr failure;
+    try {
+        auto moving = _orders.moveUnsentToShift(cashboxId, newCashboxHistoryId, oldCashboxHistoryId);
+        QStringList moved = co_await moving;
+        co_return moved;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    Log::e(QStringLiteral("OrderOutboundRepository: moving orders onto the new shift failed"), failure);
+    std::rethrow_exception(failure);
 }
 
 void OutboundKindRouter::add(OutboundOperationKind kind, std::shared_ptr<OutboundDelivery> delivery) {

@@ -7,6 +7,12 @@
 namespace marvo {
 
 class OrderDao;
+
+// Where an order was made: its shop, cash box and cash-shift history.
+struct OutboundOrderShift {
+    std::optional<QString> shopId, cashboxId, cashboxHistoryId;
+    bool operator==(const OutboundOrderShift&) const = default;
+};
 class OutboundOperationDao;
 class OrderOutboundRemoteDataSource;
 
@@ -22,6 +28,14 @@ public:
     [[nodiscard]] std::chrono::milliseconds worstCaseSend() const override { return std::chrono::milliseconds(248'000); }
     QCoro::Task<std::optional<OutboundError>> validate(OutboundOperation operation) override;
     QCoro::Task<OutboundSendOutcome> send(OutboundOperation operation) override;
+
+    // The shop, cash box and shift of the operation's order; none when the order is not stored.
+    QCoro::Task<std::optional<OutboundOrderShift>> shiftOf(OutboundOperation operation);
+    // Moves the orders of a closed shift that still wait onto the new shift, with their queued
+    // operations, in one transaction; the moved ids. A failure is logged and reaches the caller
+    // (nothing moved), so it is never mistaken for "no order to move".
+    QCoro::Task<QStringList> changeHistoryIds(QString cashboxId, QString newCashboxHistoryId,
+                                              std::optional<QString> oldCashboxHistoryId);
 
 private:
     OrderDao& _orders;
