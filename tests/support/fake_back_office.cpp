@@ -149,6 +149,10 @@ std::vector<SeenRequest> FakeBackOffice::requests(const QString& path) const {
 }
 
 bool FakeBackOffice::handle(const SeenRequest& request, QTcpSocket* socket, std::function<void(FakeReply)> respond) {
+    if (stopped) {
+        socket->abort();
+        return true;
+    }
     _seen.push_back(request);
     if (auto it = _faults.find(request.path); it != _faults.end() && !it->second.empty()) {
         const Fault fault = it->second.front();

@@ -85,6 +85,9 @@ public:
     [[nodiscard]] int websocketConnections() const { return _wsConnections; }
     [[nodiscard]] QList<QString> websocketQueries() const { return _wsQueries; }
     int rejectWebsocket = 0;  // close the next N websocket connections at once
+    // The back office is down: every HTTP connection is closed before its request is read (not
+    // recorded as seen), until this is false again.
+    bool stopped = false;
 
 private:
     class Server;

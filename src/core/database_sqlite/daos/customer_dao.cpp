@@ -451,4 +451,12 @@ QCoro::Task<std::vector<CustomerSnapshot>> CustomerDao::searchByPhonePatterns(QS
     return _db.read([globPatterns](Sql& sql) { return searchByPhonePatterns(sql, globPatterns); });
 }
 
+void CustomerDao::deleteByIds(Sql& sql, const QStringList& ids) {
+    const auto distinctIds = distinct(ids);
+    if (distinctIds.empty()) return;
+    sql.transaction([&] { deleteByIdsIn(sql, distinctIds); });
+}
+
+const QStringList& CustomerDao::tables() { return customerTables; }
+
 }  // namespace marvo

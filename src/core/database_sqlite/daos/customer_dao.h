@@ -73,6 +73,11 @@ public:
     static std::vector<CustomerSnapshot> searchByPhonePatterns(Sql& sql, const QStringList& globPatterns);
     static void stampServerConfirmation(Sql& sql, const QString& id, qint64 confirmedAtMs);
 
+    // For the outbound side's conflict rewrites, which delete a local customer together with the
+    // orders and queued operations that pointed at it, in the caller's transaction.
+    static void deleteByIds(Sql& sql, const QStringList& ids);
+    [[nodiscard]] static const QStringList& tables();
+
 private:
     MarvoSqliteDatabase& _db;
     PendingCustomerMutations _pendingMutationsAmong = &CustomerDao::nothingPending;

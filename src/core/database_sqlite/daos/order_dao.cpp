@@ -7,6 +7,7 @@
 #include <array>
 
 #include "core/async/clock.h"
+#include "core/database_sqlite/daos/outbound_operation_dao.h"
 #include "core/database_sqlite/daos/sql_chunks.h"
 #include "core/database_sqlite/in_list.h"
 #include "core/database_sqlite/logged_write.h"
@@ -1109,6 +1110,62 @@ QCoro::Task<> OrderDao::clearExcept(QSet<QString> keep) {
         OrderDao::deleteByIds(sql, doomed);
     });
     co_await task;
+}
+
+// --- Moving unsent orders onto a new cash shift ---
+
+QStringList OrderDao::moveUnsentToShift(Sql& sql, const QString& cashboxId, const QString& newHistoryId,
+                                        const std::optional<QString>& oldHistoryId) {
+    using Status = OutboundOperationStatus;
+    using Kind = OutboundOperationKind;
+    return sql.transaction([&] {
+        const auto unsent = OutboundOperationDao::getEntityIds(sql, {Kind::orderCreate});
+        const QString text = QStringLiteral("SELECT id, ") + parkedBasket + QStringLiteral(" FROM orders WHERE ") +
+                             (oldHistoryId ? QStringLiteral("cashbox_history_id = ?") : QStringLiteral("cashbox_history_id IS NULL"));
+        SqlValues values;
+        if (oldHistoryId) values.emplace_back(*oldHistoryId);
+        QStringList ids;
+        Query q = sql.query(text, values);
+        while (q.next()) {
+            const QString id = sqlValueText(q.value(0));
+            const bool parked = SqlTraits<bool>::read(q.value(1), "parked").value_or(false);
+            if (parked || unsent.contains(id)) ids << id;
+        }
+        auto orders = hydrateIds(sql, ids);
+        for (auto& order : orders) {
+            if (order.orderDetail) {
+                order.orderDetail->cashboxId = cashboxId;
+                order.orderDetail->cashboxHistoryId = newHistoryId;
+            }
+            order.localRevision += 1;
+            order.errorType.reset();
+        }
+        putAll(sql, orders);
+        QStringList moved;
+        for (const auto& order : orders) {
+            const QString id = order.id.value_or(QString());
+            if (id.isEmpty()) continue;
+            moved << id;
+            OutboundOperationDao::Records follow;
+            for (auto r : OutboundOperationDao::getByEntityIds(
+                     sql, {id}, {Status::pending, Status::running, Status::blocked, Status::retryWait, Status::failedPermanent})) {
+                if (r.kind != Kind::orderCreate && r.kind != Kind::orderEdit && r.kind != Kind::orderDelete) continue;
+                if (r.status == Status::running) continue;
+                r.sourceRevision = order.localRevision;
+                follow.push_back(std::move(r));
+            }
+            if (!follow.empty()) OutboundOperationDao::saveAll(sql, follow);
+        }
+        return moved;
+    });
+}
+
+QCoro::Task<QStringList> OrderDao::moveUnsentToShift(QString cashboxId, QString newHistoryId, std::optional<QString> oldHistoryId) {
+    QStringList tables = allTables();
+    tables << OutboundOperationDao::queueTables();
+    return _db.write(TableNames(tables), [cashboxId, newHistoryId, oldHistoryId](Sql& sql) {
+        return moveUnsentToShift(sql, cashboxId, newHistoryId, oldHistoryId);
+    });
 }
 
 }  // namespace marvo

@@ -223,6 +223,16 @@ public:
     QCoro::Task<int> clear();
     QCoro::Task<> clearExcept(QSet<QString> keep);
 
+    // --- Moving unsent orders onto a new cash shift (outbound synchronisation) ---
+    // In one transaction: the orders of the old shift (none: orders without one) that are parked
+    // baskets or still wait for their creation get the cash box and the new shift, their revision
+    // raised and their error type cleared; their waiting order operations (not a running one)
+    // follow the new revision. Returns the moved ids; a failure rolls everything back and reaches
+    // the caller.
+    static QStringList moveUnsentToShift(Sql& sql, const QString& cashboxId, const QString& newHistoryId,
+                                         const std::optional<QString>& oldHistoryId);
+    QCoro::Task<QStringList> moveUnsentToShift(QString cashboxId, QString newHistoryId, std::optional<QString> oldHistoryId);
+
 private:
     struct DeleteHooks {
         CreationFailedHook creationFailedForGood;

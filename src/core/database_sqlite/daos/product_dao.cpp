@@ -748,16 +748,20 @@ QCoro::Task<std::optional<qint64>> ProductDao::getHighestScalePlu() {
 QCoro::Task<std::optional<QString>> ProductDao::pairOwner(QString barcode, QString companyId, QString productId, QString sku) {
     if (companyId.isEmpty() || sku.isEmpty() || barcode.isEmpty())
         return []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }();
-    return _db.read([barcode, companyId, productId, sku](Sql& sql) -> std::optional<QString> {
-        const auto rows = selectRows<ProductTableData>(
-            sql, QStringLiteral("WHERE company_id = ? AND sku = ? AND barcode = ? ORDER BY id"), {companyId, sku, barcode});
-        for (const auto& r : rows) {
-            if (r.deleted.value_or(false)) continue;
-            if (r.sku.value_or(QString()).trimmed() != sku || r.barcode.value_or(QString()).trimmed() != barcode) continue;
-            if (r.id != productId) return r.id;
-        }
-        return std::nullopt;
-    });
+    return _db.read([barcode, companyId, productId, sku](Sql& sql) { return pairOwner(sql, barcode, companyId, productId, sku); });
+}
+
+std::optional<QString> ProductDao::pairOwner(Sql& sql, const QString& barcode, const QString& companyId,
+                                             const QString& productId, const QString& sku) {
+    if (companyId.isEmpty() || sku.isEmpty() || barcode.isEmpty()) return std::nullopt;
+    const auto rows = selectRows<ProductTableData>(
+        sql, QStringLiteral("WHERE company_id = ? AND sku = ? AND barcode = ? ORDER BY id"), {companyId, sku, barcode});
+    for (const auto& r : rows) {
+        if (r.deleted.value_or(false)) continue;
+        if (r.sku.value_or(QString()).trimmed() != sku || r.barcode.value_or(QString()).trimmed() != barcode) continue;
+        if (r.id != productId) return r.id;
+    }
+    return std::nullopt;
 }
 
 QCoro::Task<std::vector<QString>> ProductDao::getCustomFieldValues(QString customFieldId, QString companyId) {

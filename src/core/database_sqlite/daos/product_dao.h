@@ -84,6 +84,10 @@ public:
     QCoro::Task<std::optional<ProductSnapshot>> getByScaleCode(qint64 scaleCode);
     QCoro::Task<std::optional<qint64>> getHighestScalePlu();
     QCoro::Task<std::optional<QString>> pairOwner(QString barcode, QString companyId, QString productId, QString sku);
+    // The same inside a caller's transaction: the outbound side checks the pair and stores an
+    // offline product with its queued creation in one.
+    static std::optional<QString> pairOwner(Sql& sql, const QString& barcode, const QString& companyId,
+                                            const QString& productId, const QString& sku);
     QCoro::Task<std::vector<QString>> getCustomFieldValues(QString customFieldId, QString companyId);
     QCoro::Task<std::vector<QString>> getUnresolvedCustomFieldValues(QString customFieldId, QString companyId);
     QCoro::Task<std::vector<QString>> getCreatedOfflineIds(QString companyId);

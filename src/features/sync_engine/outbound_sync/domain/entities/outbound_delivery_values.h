@@ -28,6 +28,8 @@ struct OutboundSendOutcome {
     OutboundResult result = OutboundSucceeded{};
     std::optional<QString> rawErrorJson;
     std::optional<OutboundEngineNotice> notice;
+    // The answer said nothing of this operation: back to pending as it was, no attempt counted.
+    bool requeue = false;
 };
 
 // The counts of one lane in one pass.

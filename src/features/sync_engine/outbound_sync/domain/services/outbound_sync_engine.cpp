@@ -471,6 +471,20 @@ QCoro::Task<> OutboundSyncEngine::recordOutcome(OutboundOperation claimed, Outbo
         if (outcome.notice->kind == OutboundEngineNotice::Kind::invariantViolation) Log::e(tag + outcome.notice->message);
         if (!_disposed) _notices.add(*outcome.notice);
     }
+    if (outcome.requeue) {
+        NextState next = [this](const OutboundOperation& base) {
+            OutboundOperationChanges back;
+            back.status = Status::pending;
+            back.updatedAtUtc = _clock.nowUtc();
+            back.clearNextAttempt = true;
+            back.clearLease = true;
+            back.clearCorrelationId = true;
+            return base.copyWith(back);
+        };
+        auto settling = settle(claimed, next);
+        co_await settling;
+        co_return;
+    }
     if (std::holds_alternative<OutboundSucceeded>(outcome.result)) {
         ++counts.succeeded;
         NextState next = [this](const OutboundOperation& base) { return _policy.applySuccess(_clock.nowUtc(), base); };
@@ -720,6 +734,18 @@ QCoro::Task<> OutboundSyncEngine::resolveProductConflict(QString operationId, Pr
     const OutboundOperation resolved = co_await resolving;
     co_await _queue->save(resolved);
     wake(QStringLiteral("conflict resolved"));
+}
+
+QCoro::Task<> OutboundSyncEngine::resolveCustomerConflict(QString operationId, CustomerConflictResolution resolution) {
+    auto reading = _queue->byId(operationId);
+    auto found = co_await reading;
+    if (!found) co_return;
+    if (!_resolveCustomerConflict) throw std::logic_error("customer conflicts cannot be resolved in this build");
+    auto resolving = _resolveCustomerConflict(*found, resolution);
+    const OutboundOperation resolved = co_await resolving;
+    auto saving = _queue->save(resolved);
+    co_await saving;
+    wake(QStringLiteral("customer conflict resolved"));
 }
 
 QCoro::Task<> OutboundSyncEngine::dispose() {

@@ -16,6 +16,7 @@
 #include "core/async/serial_queue.h"
 #include "core/async/stream.h"
 #include "core/services/session/session_engine.h"
+#include "features/sync_engine/outbound_sync/domain/entities/customer_conflict.h"
 #include "features/sync_engine/outbound_sync/domain/entities/outbound_delivery_values.h"
 #include "features/sync_engine/outbound_sync/domain/entities/outbound_engine_values.h"
 #include "features/sync_engine/outbound_sync/domain/repositories/outbound_deliveries.h"
@@ -64,6 +65,10 @@ public:
     using ProductConflictResolver =
         std::function<QCoro::Task<OutboundOperation>(OutboundOperation, ProductConflictDecision)>;
 
+    // The customer delivery's conflict handling: the operation as it is to be saved.
+    using CustomerConflictResolver =
+        std::function<QCoro::Task<OutboundOperation>(OutboundOperation, CustomerConflictResolution)>;
+
     OutboundSyncEngine(std::shared_ptr<OutboundQueueRepository> queue, OutboundDeliveries deliveries,
                        std::shared_ptr<OutboundConnectivity> connectivity, std::function<QString()> companyId,
                        Clock& clock, TimerSource& timers, RandomSource& random, Settings settings);
@@ -87,6 +92,9 @@ public:
     QCoro::Task<> dispose() override;
 
     void setProductConflictResolver(ProductConflictResolver resolver) { _resolveProductConflict = std::move(resolver); }
+    // Applies the user's decision on a customer refused over its phone, saves the operation and wakes.
+    QCoro::Task<> resolveCustomerConflict(QString operationId, CustomerConflictResolution resolution);
+    void setCustomerConflictResolver(CustomerConflictResolver resolver) { _resolveCustomerConflict = std::move(resolver); }
 
     [[nodiscard]] Stream<OutboundEngineNotice> notices() const { return _notices; }
     [[nodiscard]] Stream<OutboundQueueSummary> summaries() const { return _summaries; }
@@ -148,6 +156,7 @@ private:
     Settings _settings;
     OutboundRetryPolicy _policy;
     ProductConflictResolver _resolveProductConflict;
+    CustomerConflictResolver _resolveCustomerConflict;
 
     SerialQueue _permit;
     CancellationSource _pass;

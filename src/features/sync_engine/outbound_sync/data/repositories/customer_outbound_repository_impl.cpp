@@ -1,0 +1,179 @@
+#include "features/sync_engine/outbound_sync/data/repositories/customer_outbound_repository_impl.h"
+
+#include <nlohmann/json.hpp>
+
+#include "core/async/clock.h"
+#include "core/network/clients/customers/customers_api_client.h"
+#include "core/network/http/http_types.h"
+#include "core/network/websocket/ws_rpc_client.h"
+#include "core/services/logging/log.h"
+#include "features/sync_engine/outbound_sync/data/datasources/customer_outbound_local_data_source.h"
+#include "features/sync_engine/outbound_sync/data/datasources/order_outbound_remote_data_source.h"
+#include "features/sync_engine/outbound_sync/data/datasources/ws_answer.h"
+#include "features/sync_engine/outbound_sync/data/mappers/outbound_operation_mappers.h"
+
+namespace marvo {
+namespace {
+
+const QString tag = QStringLiteral("CustomerOutboundRepository: ");
+
+OutboundError dangling(const QString& id) {
+    return OutboundError::invariantViolation(QStringLiteral("dangling_source"),
+                                             QStringLiteral("the customer %1 no longer exists locally").arg(id));
+}
+
+OutboundSendOutcome failed(OutboundError e) { return OutboundSendOutcome{OutboundFailed{std::move(e)}, std::nullopt, std::nullopt}; }
+
+}  // namespace
+
+CustomerOutboundRepositoryImpl::CustomerOutboundRepositoryImpl(CustomersApiClient& api, WsRpcClient& rpc,
+                                                               std::shared_ptr<CustomerOutboundLocalDataSource> local,
+                                                               Clock& clock)
+    : _api(api), _rpc(rpc), _local(std::move(local)), _clock(clock) {}
+
+QCoro::Task<std::optional<OutboundError>> CustomerOutboundRepositoryImpl::validate(OutboundOperation operation) {
+    auto reading = _local->get(operation.entityId);
+    const auto customer = co_await reading;
+    if (!customer) co_return dangling(operation.entityId);
+    co_return std::nullopt;
+}
+
+QCoro::Task<OutboundSendOutcome> CustomerOutboundRepositoryImpl::send(OutboundOperation operation) {
+    const QString id = operation.entityId;
+    auto reading = _local->get(id);
+    const auto customer = co_await reading;
+    if (!customer) co_return failed(dangling(id));
+    auto connecting = _rpc.awaitTransport();
+    const bool up = co_await connecting;
+    if (!up) {
+        Log::w(tag + QStringLiteral("the websocket is down, holding the create until it can carry the answer [customerId=%1]").arg(id));
+        co_return failed(OutboundError{OutboundFailureClass::offline, QStringLiteral("no_network"), QStringLiteral("no network"),
+                                       std::nullopt, std::nullopt});
+    }
+    customers::CreateCustomerRequest request;
+    request.id = customer->id;
+    request.dateOfBirth = customer->dateOfBirth;
+    request.firstName = customer->firstName;
+    request.lastName = customer->lastName;
+    request.middleName = customer->middleName;
+    request.gender = customer->gender;
+    if (customer->phoneNumbers)
+        request.phoneNumbers = std::vector<QString>(customer->phoneNumbers->begin(), customer->phoneNumbers->end());
+    const auto shop = customer->registeredShop.value_or(CustomerRegisteredShopRecord{});
+    request.shopId = shop.id;
+    request.registeredShop = customers::RegisteredShopDto{shop.id, shop.name};
+
+    std::optional<OutboundError> error;
+    try {
+        auto sending = _api.createCustomer(std::move(request));
+        const BaseResponse accepted = co_await sending;
+        auto verdict = awaitWsAnswer(_rpc, accepted.message, QStringLiteral("create/customer"),
+                                     QStringLiteral("customer ") + id, verdictWait);
+        error = co_await verdict;
+        if (error) {
+            const Json data = error->data ? error->data->json().value("data", Json()) : Json();
+            if (CustomerPhoneConflict::matches(data, error->message)) {
+                Log::w(tag + QStringLiteral("the backend already holds this phone number [customerId=%1, message=%2]")
+                                 .arg(id, error->message));
+                error = OutboundError{OutboundFailureClass::terminal, CustomerPhoneConflict::code, error->message, error->data,
+                                      std::nullopt};
+            }
+        }
+    } catch (const RequestFailure& f) {
+        Log::e(tag + QStringLiteral("create failed [customerId=%1]").arg(id), f);
+        error = OrderOutboundRemoteDataSource::fromDio(f);
+    } catch (const std::exception& e) {
+        Log::e(tag + QStringLiteral("create failed [customerId=%1]").arg(id), e);
+        error = OutboundError{OutboundFailureClass::unknownOutcome, QStringLiteral("transport"), QString::fromUtf8(e.what()),
+                              std::nullopt, std::nullopt};
+    }
+    if (!error) co_return OutboundSendOutcome{};
+    co_return failed(*error);
+}
+
+QCoro::Task<std::optional<CustomerConflictOffer>> CustomerOutboundRepositoryImpl::conflictOffer(OutboundOperation operation) {
+    if (operation.lastErrorCode != CustomerPhoneConflict::code) co_return std::nullopt;
+    const QString localId = operation.entityId;
+    std::optional<QString> serverId = CustomerPhoneConflict::serverCustomerIdOf(operation.lastErrorData);
+    if (!serverId || *serverId == localId) {
+        auto reading = _local->get(localId);
+        const auto local = co_await reading;
+        auto searching = _local->serverCustomerByPhone(localId, local ? local->phoneNumbers : std::nullopt);
+        const auto found = co_await searching;
+        serverId = found ? found->id : std::nullopt;
+    }
+    auto unsentReading = _local->unsentOrdersOf(localId);
+    const auto unsent = co_await unsentReading;
+    CustomerConflictOffer offer;
+    offer.operationId = operation.operationId;
+    offer.localCustomerId = localId;
+    offer.serverCustomerId = serverId;
+    if (serverId) {
+        auto known = _local->get(*serverId);
+        offer.serverCustomerKnownLocally = (co_await known).has_value();
+    }
+    for (const auto& order : unsent)
+        if (order.debt && order.debt->amount) offer.canDetach = false;
+    co_return offer;
+}
+
+QCoro::Task<OutboundOperation> CustomerOutboundRepositoryImpl::resolveConflict(OutboundOperation operation,
+                                                                              CustomerConflictResolution resolution) {
+    const QDateTime now = _clock.nowUtc();
+    const QString localId = operation.entityId;
+    switch (resolution) {
+        case CustomerConflictResolution::retryUnchanged: {
+            OutboundOperationChanges c;
+            c.status = OutboundOperationStatus::pending;
+            c.updatedAtUtc = now;
+            c.backoffAttempt = 0;
+            c.clearError = true;
+            c.clearLease = true;
+            c.clearNextAttempt = true;
+            co_return operation.copyWith(c);
+        }
+        case CustomerConflictResolution::acceptServerCustomer: {
+            auto offering = conflictOffer(operation);
+            const auto offer = co_await offering;
+            if (!offer || !offer->serverCustomerId) {
+                Log::e(tag + QStringLiteral("no backend customer to accept [operationId=%1, customerId=%2]")
+                                 .arg(operation.operationId, localId));
+                co_return operation;
+            }
+            const QString serverId = *offer->serverCustomerId;
+            OutboundOperationChanges c;
+            c.status = OutboundOperationStatus::succeeded;
+            c.entityId = serverId;
+            c.updatedAtUtc = now;
+            c.completedAtUtc = now;
+            c.lastErrorCode = QStringLiteral("duplicate_accepted_by_user");
+            c.lastErrorMessage = QStringLiteral("the user accepted the backend customer ") + serverId;
+            c.clearLease = true;
+            c.clearNextAttempt = true;
+            const OutboundOperation resolved = operation.copyWith(c);
+            auto rewriting = _local->acceptServerCustomer(OutboundOperationRecordMapper::toRecord(resolved), localId, serverId);
+            co_await rewriting;
+            co_return resolved;
+        }
+        case CustomerConflictResolution::detachFromTransactions: {
+            auto offering = conflictOffer(operation);
+            const auto offer = co_await offering;
+            if (offer && !offer->canDetach) {
+                Log::w(tag + QStringLiteral("refusing to detach %1 — a sale of this customer was paid on credit").arg(localId));
+                co_return operation;
+            }
+            auto rewriting = _local->detachFromOrders(localId);
+            co_await rewriting;
+            OutboundOperationChanges c;
+            c.status = OutboundOperationStatus::cancelled;
+            c.updatedAtUtc = now;
+            c.completedAtUtc = now;
+            c.clearLease = true;
+            c.clearNextAttempt = true;
+            co_return operation.copyWith(c);
+        }
+    }
+    co_return operation;
+}
+
+}  // namespace marvo

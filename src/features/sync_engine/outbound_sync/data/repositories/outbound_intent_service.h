@@ -1,0 +1,146 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+#include "core/database_sqlite/models/customer_snapshot.h"
+#include "core/database_sqlite/models/order_snapshot.h"
+#include "core/database_sqlite/models/product_snapshot.h"
+#include "features/sync_engine/outbound_sync/domain/entities/outbound_operation.h"
+
+namespace marvo {
+
+class Clock;
+struct OutboundOperationRecord;
+class MarvoSqliteDatabase;
+class Sql;
+class SyncSessionContext;
+
+// The pair of operations of a completed sale: the fiscal log upload (when the sale has a fiscal
+// QR code) and the order create, which waits for it.
+struct OutboundOrderIntents {
+    OutboundOperation create;
+    std::optional<OutboundOperation> eposLog;
+    [[nodiscard]] std::vector<OutboundOperation> all() const;
+};
+
+// Builds operation values: new ids, one clock reading per build, pending, no attempts.
+class OutboundIntentFactory {
+public:
+    using IdGenerator = std::function<QString()>;
+    OutboundIntentFactory(Clock& clock, IdGenerator ids);
+
+    struct OrderCreateInput {
+        QString companyId;
+        QString deviceId;
+        bool hasFiscalQr = false;
+        QString historyRootId;
+        std::optional<QString> unconfirmedCustomerId;
+        QStringList unconfirmedProductIds;
+        QString orderId;
+        qint64 sequence = 0;
+        std::optional<QString> shopId;
+        std::optional<QString> userId;
+        bool skipOfd = true;
+        qint64 sourceRevision = 0;
+        std::optional<QString> parentOperationId;
+    };
+    [[nodiscard]] OutboundOrderIntents orderCreate(const OrderCreateInput& in) const;
+
+    struct OrderMutationInput {
+        QString companyId;
+        QString deviceId;
+        OutboundOperationKind kind = OutboundOperationKind::orderEdit;
+        QString orderId;
+        std::optional<QString> shopId;
+        std::optional<QString> userId;
+        qint64 sourceRevision = 0;
+        std::optional<QString> createOperationId;
+        std::vector<OutboundDependency> entityDependencies;
+        std::optional<QString> historyRootId;
+        qint64 sequence = 0;
+    };
+    [[nodiscard]] OutboundOperation orderMutation(const OrderMutationInput& in) const;
+    [[nodiscard]] OutboundOperation customerCreate(const QString& companyId, const QString& customerId, const QString& deviceId,
+                                                   const std::optional<QString>& shopId, const QString& userId) const;
+
+    [[nodiscard]] QDateTime nowUtc() const;
+    [[nodiscard]] QString newId() const { return _ids(); }
+    // The fields every built operation shares.
+    [[nodiscard]] OutboundOperation base(const QDateTime& now) const;
+
+private:
+    Clock& _clock;
+    IdGenerator _ids;
+};
+
+// A product card made without the server: stored, or refused because another product of the
+// company already carries its SKU and barcode.
+struct OfflineProductCreateResult {
+    std::optional<ProductSnapshot> product;
+    std::optional<QString> existingProductId;
+};
+
+// The one entry through which a local change becomes durable queued operations. Every write runs
+// in one transaction together with the local row it belongs to: the static Sql& forms join the
+// caller's transaction, the asynchronous forms open their own.
+class OutboundIntentService {
+public:
+    // `userId` reads the signed-in user's id (the settings' "userId", empty when none).
+    OutboundIntentService(MarvoSqliteDatabase& db, const SyncSessionContext& session, OutboundIntentFactory factory,
+                          std::function<QString()> userId = {});
+
+    // Stores a customer made at the till (not yet known to the server) with its queued creation,
+    // unless a stored customer already has one of its phone numbers: then nothing is written and
+    // that customer's id comes back.
+    QCoro::Task<std::optional<QString>> createOfflineCustomer(QString companyId, CustomerSnapshot customer);
+    // Stores a product card made without the server (trimmed SKU and barcode, created offline,
+    // unconfirmed, addressed to `shopId`) with its queued creation, unless the pair is taken.
+    QCoro::Task<OfflineProductCreateResult> createOfflineProduct(QString companyId, ProductSnapshot product, QString shopId);
+    // Queues the delivery of an accepted goods receipt; it waits for the creation of every line
+    // product the server does not know yet. Throws std::logic_error when the document is gone.
+    QCoro::Task<> productImportAccepted(QString documentId);
+
+    // Writes the completed order (marked created offline) and its operations. When an order create
+    // is already queued under the order's key, that stored operation stays and is returned.
+    QCoro::Task<OutboundOperation> completeOrder(QString companyId, OrderSnapshot order);
+    OutboundOperation completeOrder(Sql& sql, const QString& companyId, const OrderSnapshot& order) const;
+
+    // Queues the edit or the deletion of a stored order (an unsent create is dropped with its
+    // deletion instead; a refused one is abandoned).
+    QCoro::Task<> enqueueOrderEdit(QString companyId, QString orderId);
+    void enqueueOrderEdit(Sql& sql, const QString& companyId, const QString& orderId) const;
+    QCoro::Task<> enqueueOrderDelete(QString companyId, QString orderId);
+    void enqueueOrderDelete(Sql& sql, const QString& companyId, const QString& orderId) const;
+
+    // The server's copy of the order wins: every open order operation of it is settled. Throws
+    // std::logic_error while one of them may still be in flight.
+    QCoro::Task<> acceptServerOrder(QString orderId);
+
+    // Root and position of an order in its parent chain (a return names its sale).
+    struct History {
+        QString rootId;
+        qint64 sequence = 0;
+    };
+    static History rootOf(Sql& sql, const QString& orderId, const std::optional<QString>& parentId);
+    static constexpr int historyLimit = 64;
+
+    [[nodiscard]] const OutboundIntentFactory& factory() const { return _factory; }
+    [[nodiscard]] static QStringList orderWriteTables();
+
+private:
+    void enqueueMutation(Sql& sql, const QString& companyId, OutboundOperationKind kind, const QString& orderId) const;
+    void replacePendingMutation(Sql& sql, const OutboundOperationRecord& record) const;
+
+    MarvoSqliteDatabase& _db;
+    const SyncSessionContext& _session;
+    OutboundIntentFactory _factory;
+    std::function<QString()> _userId;
+};
+
+}  // namespace marvo

@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include "core/database_sqlite/daos/customer_dao.h"
+#include "delivery_fixture.h"
+
+namespace marvo::test {
+namespace {
+
+using Status = OutboundOperationStatus;
+using Class = OutboundFailureClass;
+const QString customerPath = QStringLiteral("/v1/customer");
+
+std::optional<CustomerSnapshot> storedCustomer(DeliveryFixture& f, const QString& id) {
+    return runSync(f.d.db->dao<CustomerDao>().find(id));
+}
+
+TEST(CustomerIntents, aNewCustomerIsStoredWithItsCreateUnlessItsPhoneIsTaken) {
+    DeliveryFixture f;
+    runSync(f.d.db->dao<CustomerDao>().put(aCustomer(QStringLiteral("c-old"), {QStringLiteral("998 90 123-45-67")}, 1)));
+    CustomerSnapshot gone = aCustomer(QStringLiteral("c-gone"), {QStringLiteral("998901112233")}, 1);
+    gone.deletedAt = 5;
+    runSync(f.d.db->dao<CustomerDao>().put(gone));
+
+    const auto dup = runSync(f.intents.createOfflineCustomer(f.session.company,
+                                                             aCustomer(QStringLiteral("c-1"), {QStringLiteral("+998 (90) 1234567")})));
+    EXPECT_EQ(dup, QStringLiteral("c-old"));
+    EXPECT_FALSE(storedCustomer(f, QStringLiteral("c-1")));
+    EXPECT_FALSE(f.d.byKey(QStringLiteral("customer:create:c-1")));
+
+    // A deleted customer's phone is free again; a customer without phones is never a duplicate.
+    for (const auto& [id, phones] : std::vector<std::pair<QString, QStringList>>{
+             {QStringLiteral("c-2"), {QStringLiteral("998-90-111-22-33")}}, {QStringLiteral("c-3"), {QStringLiteral("n/a")}}}) {
+        EXPECT_FALSE(runSync(f.intents.createOfflineCustomer(f.session.company, aCustomer(id, phones, 99))));
+        const auto stored = storedCustomer(f, id);
+        ASSERT_TRUE(stored);
+        EXPECT_FALSE(stored->serverConfirmedAtMs);  // the server does not know it yet
+        const auto op = f.d.byKey(QStringLiteral("customer:create:") + id);
+        ASSERT_TRUE(op);
+        EXPECT_EQ(op->shopId, QStringLiteral("shop-1"));
+        EXPECT_EQ(op->userId, QStringLiteral("user-1"));
+    }
+}
+
+TEST(CustomerIntents, aFailingQueueWriteRollsTheCustomerBackToo) {
+    DeliveryFixture f;
+    f.d.exec(QStringLiteral("CREATE TRIGGER refuse_queue BEFORE INSERT ON outbound_operations "
+                            "BEGIN SELECT RAISE(ABORT, 'queue refused'); END;"));
+    EXPECT_THROW(runSync(f.intents.createOfflineCustomer(f.session.company, aCustomer(QStringLiteral("c-1"), {}))), std::exception);
+    EXPECT_FALSE(storedCustomer(f, QStringLiteral("c-1")));
+}
+
+// The websocket verdict on a creation and what it means.
+TEST(CustomerDelivery, eachVerdictOfTheCreationGetsItsOutcome) {
+    struct Case {
+        const char* name;
+        int status;
+        Json data;
+        Json error;
+        std::optional<Class> failure;
+        const char* code;
+    };
+    const std::vector<Case> cases = {
+        {"confirmed", 200, {{"id", "c-1"}}, nullptr, std::nullopt, ""},
+        {"phone conflict as a number", 400, {{"error_code", 1002}, {"id", "c-srv"}}, {{"message", "conflict"}}, Class::terminal, "1002"},
+        {"phone conflict as a text", 400, {{"error_code", "1002"}, {"id", "c-srv"}}, {{"message", "conflict"}}, Class::terminal, "1002"},
+        {"phone conflict named in the message", 400, nullptr, {{"message", "Phone dup: +998901234567"}}, Class::terminal, "1002"},
+        {"other refusal", 400, {{"error_code", 7}}, {{"message", "name too long"}}, Class::terminal, "unknown_response"},
+    };
+    for (const auto& c : cases) {
+        DeliveryFixture f;
+        runSync(f.intents.createOfflineCustomer(f.session.company, aCustomer(QStringLiteral("c-1"), {QStringLiteral("1")})));
+        answerOverSocket(f.api.server, "POST", customerPath, c.status, c.data, c.error);
+        const auto op = f.d.byKey(QStringLiteral("customer:create:c-1"));
+        const auto outcome = runSync(f.customerDelivery->send(*op));
+        const auto* failed = std::get_if<OutboundFailed>(&outcome.result);
+        EXPECT_EQ(failed != nullptr, c.failure.has_value()) << c.name;
+        if (!failed || !c.failure) continue;
+        EXPECT_EQ(failed->error.failureClass, *c.failure) << c.name;
+        EXPECT_EQ(failed->error.code.toStdString(), std::string(c.code)) << c.name;
+    }
+}
+
+TEST(CustomerDelivery, theCreationCarriesTheCustomerAndANullShopWhenItHasNone) {
+    DeliveryFixture f;
+    CustomerSnapshot c = aCustomer(QStringLiteral("c-1"), {QStringLiteral("+998 90 1234567")});
+    c.registeredShop.reset();
+    runSync(f.intents.createOfflineCustomer(f.session.company, c));
+    answerOverSocket(f.api.server, "POST", customerPath, 200);
+    runSync(f.customerDelivery->send(*f.d.byKey(QStringLiteral("customer:create:c-1"))));
+    const Json body = f.api.server.requests(customerPath).front().json();
+    EXPECT_EQ(body["id"], "c-1");
+    EXPECT_EQ(body["phone_numbers"], Json::array({"+998 90 1234567"}));
+    EXPECT_TRUE(body["shop_id"].is_null());
+    EXPECT_TRUE(body["registered_shop"]["id"].is_null());
+}
+
+// End to end: the customer goes first, the sale that names it follows, both are confirmed locally.
+TEST(CustomerDelivery, aSaleWithANewCustomerIsSentAfterTheCustomer) {
+    EngineFixture f;
+    runSync(f.intents.createOfflineCustomer(f.session.company, aCustomer(QStringLiteral("c-1"), {QStringLiteral("555")})));
+    f.complete(aSale(QStringLiteral("o-1"), {saleLine(QStringLiteral("p-1"))}, QStringLiteral("c-1")));
+    answerOverSocket(f.api.server, "POST", customerPath, 200);
+    f.api.server.json("POST", QStringLiteral("/v2/order-offline"), offlineVerdict(QStringLiteral("o-1")));
+    for (int i = 0; i < 3; ++i) f.pass();
+
+    QStringList paths;
+    for (const auto& r : f.api.server.allRequests())
+        if (r.path == customerPath || r.path == QStringLiteral("/v2/order-offline")) paths << r.path;
+    EXPECT_EQ(paths, (QStringList{customerPath, QStringLiteral("/v2/order-offline")}));
+    EXPECT_TRUE(storedCustomer(f, QStringLiteral("c-1"))->serverConfirmedAtMs);
+    EXPECT_EQ(f.d.byKey(QStringLiteral("order:create:o-1"))->status, Status::succeeded);
+}
+
+struct ConflictCase : EngineFixture {
+    ConflictCase() {
+        runSync(d.db->dao<CustomerDao>().put(aCustomer(QStringLiteral("c-srv"), {QStringLiteral("998901234567")}, 1000)));
+        // Stored before the server copy arrived, so the local check did not see the duplicate.
+        runSync(d.db->dao<CustomerDao>().put(aCustomer(QStringLiteral("c-loc"), {QStringLiteral("+998 90 123 45 67")})));
+        d.exec(QStringLiteral("UPDATE customers SET server_confirmed_at_ms = NULL WHERE id = 'c-loc'"),
+               {QStringLiteral("customers")});
+        OutboundOperation op = intents.factory().customerCreate(session.company, QStringLiteral("c-loc"), session.device,
+                                                                QStringLiteral("shop-1"), QStringLiteral("user-1"));
+        runSync(d.queue().appendAll({OutboundOperationRecordMapper::toRecord(op)}));
+        operationId = op.operationId;
+        complete(aSale(QStringLiteral("o-1"), {saleLine(QStringLiteral("p-1"))}, QStringLiteral("c-loc")));
+        answerOverSocket(api.server, "POST", customerPath, 400, {{"error_code", 1002}}, {{"message", "customer with this phone exists"}});
+        api.server.json("POST", QStringLiteral("/v2/order-offline"), offlineVerdict(QStringLiteral("o-1")));
+        pass();
+    }
+    QString operationId;
+};
+
+TEST(CustomerConflicts, acceptingTheServersCustomerRepointsTheSaleAndLetsItGo) {
+    ConflictCase f;
+    const auto parked = f.d.byKey(QStringLiteral("customer:create:c-loc"));
+    ASSERT_EQ(parked->status, Status::failedPermanent);
+    EXPECT_EQ(parked->lastErrorCode, QStringLiteral("1002"));
+    EXPECT_EQ(f.api.server.hits(QStringLiteral("/v2/order-offline")), 0);  // the sale waits for the decision
+
+    const auto offer = runSync(f.customerDelivery->conflictOffer(*parked));
+    ASSERT_TRUE(offer);
+    EXPECT_EQ(offer->serverCustomerId, QStringLiteral("c-srv"));  // found by phone
+    EXPECT_TRUE(offer->serverCustomerKnownLocally);
+    EXPECT_TRUE(offer->canDetach);
+
+    runSync(f.engine->resolveCustomerConflict(f.operationId, CustomerConflictResolution::acceptServerCustomer));
+    EXPECT_FALSE(storedCustomer(f, QStringLiteral("c-loc")));
+    const auto order = runSync(f.d.db->dao<OrderDao>().get(QStringLiteral("o-1")));
+    EXPECT_EQ(order->orderDetail->customerId, QStringLiteral("c-srv"));
+    f.pass();
+    f.pass();
+    ASSERT_EQ(f.api.server.hits(QStringLiteral("/v2/order-offline")), 1);
+    EXPECT_EQ(f.api.server.requests(QStringLiteral("/v2/order-offline")).front().json()["orders"][0]["customer_id"], "c-srv");
+    EXPECT_EQ(f.d.byKey(QStringLiteral("order:create:o-1"))->status, Status::succeeded);
+}
+
+TEST(CustomerConflicts, detachingIsRefusedForASaleOnCreditAndOtherwiseFreesTheSale) {
+    ConflictCase f;
+    OrderSnapshot onCredit = *runSync(f.d.db->dao<OrderDao>().get(QStringLiteral("o-1")));
+    OrderDebtRecord debt;
+    debt.amount = 30;
+    onCredit.debt = debt;
+    runSync(f.d.db->dao<OrderDao>().put(onCredit));
+    runSync(f.engine->resolveCustomerConflict(f.operationId, CustomerConflictResolution::detachFromTransactions));
+    EXPECT_EQ(f.d.byKey(QStringLiteral("customer:create:c-loc"))->status, Status::failedPermanent);
+    EXPECT_TRUE(storedCustomer(f, QStringLiteral("c-loc")));
+
+    onCredit.debt.reset();
+    runSync(f.d.db->dao<OrderDao>().put(onCredit));
+    runSync(f.engine->resolveCustomerConflict(f.operationId, CustomerConflictResolution::detachFromTransactions));
+    EXPECT_EQ(f.d.byKey(QStringLiteral("customer:create:c-loc"))->status, Status::cancelled);
+    const auto order = runSync(f.d.db->dao<OrderDao>().get(QStringLiteral("o-1")));
+    EXPECT_FALSE(order->orderDetail->customerId);
+    const auto create = f.d.byKey(QStringLiteral("order:create:o-1"));
+    EXPECT_TRUE(create->dependencies.empty());
+    EXPECT_EQ(create->sourceRevision, order->localRevision);  // still passes the revision check
+    f.pass();
+    EXPECT_EQ(f.d.byKey(QStringLiteral("order:create:o-1"))->status, Status::succeeded);
+}
+
+}  // namespace
+}  // namespace marvo::test

@@ -1,0 +1,389 @@
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "core/network/errors/api_exception.h"
+#include "delivery_fixture.h"
+#include "features/sync_engine/outbound_sync/data/mappers/offline_order_request_mapper.h"
+#include "shared/data/order_snapshot_entity_mapper.h"
+
+namespace marvo::test {
+namespace {
+
+using Kind = OutboundOperationKind;
+using Status = OutboundOperationStatus;
+using Class = OutboundFailureClass;
+
+const QString offlinePath = QStringLiteral("/v2/order-offline");
+
+std::optional<OutboundError> errorOf(const OutboundSendOutcome& outcome) {
+    if (const auto* f = std::get_if<OutboundFailed>(&outcome.result)) return f->error;
+    return std::nullopt;
+}
+
+// --- completing a sale: the order and its operations in one transaction ---
+
+TEST(OrderIntents, completeOrderWritesTheOrderAndItsOperationsTogether) {
+    DeliveryFixture f;
+    OrderSnapshot sale = aSale(QStringLiteral("o-1"));
+    sale.eposInfo = OrderEposInfoRecord{QStringLiteral("https://ofd/qr/1"), QStringLiteral("sign"), QStringLiteral("t-1"),
+                                        QStringLiteral("7"), QStringLiteral("2026-12-17 14:30:00")};
+    const auto create = f.complete(sale);
+
+    const auto stored = runSync(f.d.db->dao<OrderDao>().get(QStringLiteral("o-1")));
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->createdOffline);
+    const auto log = f.d.byKey(QStringLiteral("epos:log:o-1"));
+    const auto queued = f.d.byKey(QStringLiteral("order:create:o-1"));
+    ASSERT_TRUE(log && queued);
+    EXPECT_EQ(queued->operationId, create.operationId);
+    EXPECT_EQ(queued->flags.skipOfd, false);  // a fiscalised sale is not fiscalised again
+    EXPECT_EQ(queued->dependencies, (std::vector<OutboundDependency>{OperationSucceededDependency{log->operationId}}));
+    EXPECT_TRUE(log->dependencies.empty());
+    EXPECT_EQ(queued->companyId, QStringLiteral("company-1"));
+    EXPECT_EQ(queued->deviceId, QStringLiteral("device-1"));
+}
+
+TEST(OrderIntents, aFailingQueueWriteRollsTheOrderBackToo) {
+    DeliveryFixture f;
+    f.d.exec(QStringLiteral("CREATE TRIGGER refuse_queue BEFORE INSERT ON outbound_operations "
+                            "BEGIN SELECT RAISE(ABORT, 'queue refused'); END;"));
+    EXPECT_THROW(f.complete(aSale(QStringLiteral("o-1"))), std::exception);
+    EXPECT_FALSE(runSync(f.d.db->dao<OrderDao>().get(QStringLiteral("o-1"))));
+    EXPECT_EQ(f.d.count(QStringLiteral("SELECT COUNT(*) FROM outbound_operations")), 0);
+}
+
+TEST(OrderIntents, completingAgainReturnsTheStoredCreateNotANewOne) {
+    DeliveryFixture f;
+    const auto first = f.complete(aSale(QStringLiteral("o-1")));
+    const auto second = f.complete(aSale(QStringLiteral("o-1")));
+    EXPECT_EQ(second.operationId, first.operationId);
+    EXPECT_EQ(f.d.count(QStringLiteral("SELECT COUNT(*) FROM outbound_operations")), 1);
+}
+
+TEST(OrderIntents, aSaleWaitsForItsUnconfirmedProductsCustomerAndParent) {
+    DeliveryFixture f;
+    f.d.exec(QStringLiteral("INSERT INTO products (id, server_confirmed_at_ms) VALUES ('p-new', NULL), ('p-old', 1);"
+                            "INSERT INTO customers (id, server_confirmed_at_ms) VALUES ('c-new', NULL);"),
+             {QStringLiteral("products"), QStringLiteral("customers")});
+    const auto sale = f.complete(aSale(QStringLiteral("o-1"),
+                                       {saleLine(QStringLiteral("p-new")), saleLine(QStringLiteral("p-old")),
+                                        saleLine(QStringLiteral("p-new"), QStringLiteral("s-2")), saleLine(QStringLiteral("p-gone"))},
+                                       QStringLiteral("c-new")));
+    EXPECT_EQ(sale.dependencies, (std::vector<OutboundDependency>{
+                                     EntityExistsDependency{OutboundEntityType::product, QStringLiteral("p-new")},
+                                     EntityExistsDependency{OutboundEntityType::customer, QStringLiteral("c-new")}}));
+
+    OrderSnapshot ret = aSale(QStringLiteral("r-1"));
+    ret.orderType = QStringLiteral("RETURN");
+    ret.parentId = QStringLiteral("o-1");
+    const auto back = f.complete(ret);
+    EXPECT_EQ(back.historyRootId, QStringLiteral("o-1"));
+    EXPECT_EQ(back.sequence, 1);
+    EXPECT_EQ(back.dependencies.back(), OutboundDependency(OperationSucceededDependency{sale.operationId}));
+}
+
+// --- the upload body ---
+
+TEST(OfflineOrderRequest, linesCarryTheirRoundingRemainderAndReturnsTheirNetQuantity) {
+    struct Case {
+        const char* name;
+        const char* type;
+        const char* unit;
+        double price, discount, quantity, total, returned;
+        double delta;
+        std::optional<double> sentReturned;
+    };
+    const Case cases[] = {
+        {"percentage discount", "SALE", "PERCENTAGE", 100, 10, 2, 180, 0, 0, std::nullopt},
+        {"currency discount holds the unit price", "SALE", "CURRENCY", 100, 90, 2, 180.00000001, 0, 1e-8, std::nullopt},
+        {"zero percentage keeps the price", "SALE", "PERCENTAGE", 100, 0, 2, 190, 0, -10, std::nullopt},
+        {"a return sends the rounded returned part", "RETURN", "", 100, 0, 3, 200, 1.0000004, 0, 1.0},
+    };
+    for (const auto& c : cases) {
+        OrderItemRecord line;
+        line.price = c.price;
+        line.discountUnit = QString::fromLatin1(c.unit);
+        line.discountValue = c.discount;
+        line.measurementValue = c.quantity;
+        line.totalPrice = c.total;
+        line.returnedMeasurementValue = c.returned;
+        OrderSnapshot order = aSale(QStringLiteral("o-1"), {line});
+        order.orderType = QString::fromLatin1(c.type);
+        const auto request = offlineOrderRequest(dbOrderToEntity(order), true, QStringLiteral("dev"));
+        const auto& sent = request.orders.front().orderItems->front();
+        EXPECT_NEAR(sent.delta->toDouble(), c.delta, 1e-12) << c.name;
+        EXPECT_EQ(sent.returnedMeasurementValue.has_value(), c.sentReturned.has_value()) << c.name;
+        if (c.sentReturned) {
+            EXPECT_DOUBLE_EQ(sent.returnedMeasurementValue->toDouble(), *c.sentReturned) << c.name;
+        }
+        EXPECT_EQ(*sent.isReturned, c.returned > 0) << c.name;
+    }
+}
+
+TEST(OfflineOrderRequest, aDebtNeedsACustomerAndTravelsWithItsAuthor) {
+    OrderSnapshot order = aSale(QStringLiteral("o-1"));
+    OrderDebtRecord debt;
+    debt.amount = 40;
+    debt.id = QStringLiteral("debt-1");
+    order.debt = debt;
+    EXPECT_THROW(offlineOrderRequest(dbOrderToEntity(order), true, QStringLiteral("dev")), OrderDebtWithoutCustomer);
+
+    order.orderDetail->customerId = QStringLiteral("c-1");
+    const Json body = toJson(offlineOrderRequest(dbOrderToEntity(order), true, QStringLiteral("dev")));
+    const Json& sent = body["orders"][0];
+    EXPECT_EQ(sent["debt"]["created_by"]["id"], "user-1");
+    EXPECT_EQ(sent["return_order_id"], sent["parent_id"]);
+    EXPECT_EQ(body["mac_address"], "dev");
+    EXPECT_EQ(sent["created_at"], "2026-12-17T09:30:00.000Z");
+}
+
+// --- answers of the order-offline endpoint and what they mean for the queue ---
+
+struct AnswerCase {
+    const char* name;
+    std::function<void(FakeBackOffice&)> arrange;
+    std::optional<Class> failure;  // none: success
+    const char* code;
+    std::optional<qint64> retryAfterMs = std::nullopt;
+};
+
+TEST(OrderDelivery, eachAnswerOfTheUploadGetsItsOutcomeClass) {
+    const QString id = QStringLiteral("o-1");
+    const std::vector<AnswerCase> cases = {
+        {"accepted", [&](FakeBackOffice& s) { s.json("POST", offlinePath, offlineVerdict(id)); }, std::nullopt, ""},
+        {"already stored counts as delivered",
+         [&](FakeBackOffice& s) {
+             s.json("POST", offlinePath, offlineVerdict(id, "fail", Json::array({{{"error_code", 20029}, {"message", "dup"}}})));
+         },
+         std::nullopt, ""},
+        {"refused with a product error",
+         [&](FakeBackOffice& s) {
+             s.json("POST", offlinePath,
+                    offlineVerdict(id, "fail",
+                                   Json::array({{{"error_code", 1}, {"message", "first"}},
+                                                {{"error_code", 20036}, {"message", "archived"}, {"data", Json::array({{{"product_id", "p-1"}}})}}})));
+         },
+         Class::terminal, "20036"},
+        {"refused without errors",
+         [&](FakeBackOffice& s) { s.json("POST", offlinePath, offlineVerdict(id, "fail")); }, Class::terminal, "unknown_response"},
+        {"verdict stated in the body of a 422",
+         [&](FakeBackOffice& s) {
+             s.failNext(offlinePath, 422, 1,
+                        QByteArray::fromStdString(
+                            offlineVerdict(id, "fail", Json::array({{{"error_code", 20036}, {"message", "x"}}})).dump()));
+         },
+         Class::terminal, "20036"},
+        {"a 422 about another order", [&](FakeBackOffice& s) {
+             s.failNext(offlinePath, 422, 1, QByteArray::fromStdString(offlineVerdict(QStringLiteral("o-9"), "fail").dump()));
+         },
+         Class::terminal, "422"},
+        {"server error", [&](FakeBackOffice& s) { s.failNext(offlinePath, 503); }, Class::retryable, "503"},
+        {"too many requests honours retry-after",
+         [&](FakeBackOffice& s) {
+             s.route("POST", offlinePath, [](const SeenRequest&) {
+                 FakeReply r = FakeReply::json({{"error", "slow down"}}, 429);
+                 r.headers.append(qMakePair(QByteArray("Retry-After"), QByteArray("17")));
+                 return r;
+             });
+         },
+         Class::retryable, "429", 17'000},
+        {"request timeout is an unknown outcome", [&](FakeBackOffice& s) { s.failNext(offlinePath, 408); },
+         Class::unknownOutcome, "408"},
+        {"forbidden waits for a new sign-in", [&](FakeBackOffice& s) { s.failNext(offlinePath, 403); }, Class::retryable, "403"},
+        {"unauthorized after a refused refresh",
+         [&](FakeBackOffice& s) {
+             s.refreshStatus = 401;
+             s.failNext(offlinePath, 401);
+         },
+         Class::retryable, "401"},
+        {"plain client error", [&](FakeBackOffice& s) { s.failNext(offlinePath, 400); }, Class::terminal, "400"},
+        {"bad JSON", [&](FakeBackOffice& s) { s.badJsonNext(offlinePath); }, Class::unknownOutcome, "unknown_response"},
+        {"empty body", [&](FakeBackOffice& s) { s.route("POST", offlinePath, [](const SeenRequest&) { return FakeReply{200, {}}; }); },
+         Class::unknownOutcome, "unknown_response"},
+        {"answer without an order", [&](FakeBackOffice& s) { s.json("POST", offlinePath, Json{{"data", {{"orders", Json::array()}}}}); },
+         Class::unknownOutcome, "unknown_response"},
+        {"connection dropped after the request was sent", [&](FakeBackOffice& s) { s.dropNext(offlinePath, 5); },
+         Class::unknownOutcome, "transport"},
+    };
+    for (const auto& c : cases) {
+        DeliveryFixture f;
+        const auto create = f.complete(aSale(id));
+        c.arrange(f.api.server);
+        const auto outcome = f.send(create);
+        const auto error = errorOf(outcome);
+        EXPECT_EQ(error.has_value(), c.failure.has_value()) << c.name;
+        if (!error || !c.failure) continue;
+        EXPECT_EQ(error->failureClass, *c.failure) << c.name << " " << error->code.toStdString();
+        EXPECT_EQ(error->code.toStdString(), std::string(c.code)) << c.name;
+        if (c.retryAfterMs) {
+            EXPECT_EQ(error->retryAfter, std::chrono::milliseconds(*c.retryAfterMs)) << c.name;
+        }
+    }
+}
+
+TEST(OrderDelivery, anAnswerThatNeverComesIsAnUnknownOutcome) {
+    DeliveryFixture f;
+    HttpClientOptions quick;
+    quick.connectTimeoutMs = 300;
+    quick.receiveTimeoutMs = 300;
+    quick.defaultHeaders = {{"Authorization", "Bearer access-1"}};
+    HttpClient client(quick);
+    OrdersApiClient orders(client, f.api.urls.baseUrlFor());
+    OrderOutboundRemoteDataSource remote(orders, f.logs, *f.rpc, f.session);
+    const auto create = f.complete(aSale(QStringLiteral("o-1")));
+    f.api.server.hangNext(offlinePath);
+    const auto stored = runSync(f.d.db->dao<OrderDao>().get(QStringLiteral("o-1")));
+    const auto result = runSync(remote.createOffline(*stored, true));
+    const auto* unknown = std::get_if<OrderOfflineUnknown>(&result);
+    ASSERT_TRUE(unknown);
+    EXPECT_EQ(unknown->error.failureClass, Class::unknownOutcome);
+    EXPECT_EQ(unknown->error.code, QStringLiteral("timeout"));
+}
+
+TEST(OrderDelivery, aClosedCashShiftIsAnnouncedWithTheOrdersShift) {
+    EngineFixture f;
+    const auto create = f.complete(aSale(QStringLiteral("o-1")));
+    f.api.server.json("POST", offlinePath,
+                      offlineVerdict(QStringLiteral("o-1"), "success", Json::array({{{"error_code", 20048}, {"message", "closed"}}})));
+    f.pass();
+    const auto stored = f.d.byKey(create.deduplicationKey);
+    EXPECT_EQ(stored->status, Status::failedPermanent);
+    EXPECT_EQ(stored->lastErrorCode, QStringLiteral("20048"));
+    ASSERT_EQ(f.notices.size(), 1u);
+    EXPECT_EQ(f.notices[0].kind, OutboundEngineNotice::Kind::historyClosed);
+    EXPECT_EQ(f.notices[0].cashboxHistoryId, QStringLiteral("hist-1"));
+}
+
+// --- end to end through the engine ---
+
+TEST(OrderDelivery, aFiscalisedSaleGoesOutLogFirstAndIsConfirmedLocally) {
+    EngineFixture f;
+    OrderSnapshot sale = aSale(QStringLiteral("o-1"));
+    sale.eposInfo = OrderEposInfoRecord{QStringLiteral("https://ofd/qr/1"), QStringLiteral("sign"), QStringLiteral("t-1"),
+                                        QStringLiteral("7"), QStringLiteral("2026-12-17 14:30:00")};
+    f.complete(sale);
+    f.api.server.json("POST", QStringLiteral("/v1/order/add-e-pos-log"), Json{{"message", "ok"}});
+    f.api.server.json("POST", offlinePath, offlineVerdict(QStringLiteral("o-1")));
+    for (int i = 0; i < 3; ++i) f.pass();
+
+    const auto& seen = f.api.server.allRequests();
+    QStringList order;
+    for (const auto& r : seen)
+        if (r.path == offlinePath || r.path == QStringLiteral("/v1/order/add-e-pos-log")) order << r.path;
+    EXPECT_EQ(order, (QStringList{QStringLiteral("/v1/order/add-e-pos-log"), offlinePath}));
+    const Json body = f.api.server.requests(offlinePath).front().json();
+    EXPECT_EQ(body["orders"][0]["order_id"], "o-1");
+    EXPECT_EQ(body["orders"][0]["skip_ofd"], false);
+    EXPECT_EQ(f.api.server.requests(offlinePath).front().query.queryItemValue(QStringLiteral("Marvo-Response-Channel")),
+              QStringLiteral("HTTP"));
+    EXPECT_EQ(f.d.byKey(QStringLiteral("order:create:o-1"))->status, Status::succeeded);
+    EXPECT_FALSE(std::holds_alternative<std::monostate>(
+        f.d.scalar(QStringLiteral("SELECT server_confirmed_at_ms FROM orders WHERE id = 'o-1'"))));
+}
+
+// The server changed the order since this device last saw it: the edit is refused with the server's
+// order, parked, and taking the server's version settles everything the order had queued.
+TEST(OrderDelivery, anEditOfAnOrderUpdatedOnlineIsParkedUntilTheServersVersionIsTaken) {
+    EngineFixture f;
+    f.complete(aSale(QStringLiteral("o-1"),
+                     {saleLine(QStringLiteral("p-1"), QStringLiteral("seller-a")), saleLine(QStringLiteral("p-2"), QStringLiteral("seller-b"))}));
+    f.api.server.json("POST", offlinePath, offlineVerdict(QStringLiteral("o-1")));
+    f.pass();
+    ASSERT_EQ(f.d.byKey(QStringLiteral("order:create:o-1"))->status, Status::succeeded);
+
+    runSync(f.intents.enqueueOrderEdit(f.session.company, QStringLiteral("o-1")));
+    const Json serverOrder = {{"id", "o-1"}, {"total_price", 250}};
+    auto& server = f.api.server;
+    int next = 0;
+    server.route("PUT", QStringLiteral("/v2/order/o-1"), [&server, &next, serverOrder](const SeenRequest&) {
+        const std::string id = "edit-" + std::to_string(++next);
+        QTimer::singleShot(0, [&server, id, serverOrder] {
+            server.push({{"status_code", 409}, {"data", serverOrder}, {"error", {{"message", "the order was updated online"}}},
+                         {"correlation_id", id}});
+        });
+        return FakeReply::json({{"message", id}});
+    });
+    f.pass();
+
+    const auto edit = f.d.byKey(QStringLiteral("order:edit:o-1"));
+    EXPECT_EQ(edit->status, Status::failedPermanent);
+    EXPECT_EQ(edit->lastErrorMessage, QStringLiteral("the order was updated online"));
+    const Json data = Json::parse(edit->lastErrorData.value_or(QString()).toStdString());
+    EXPECT_EQ(data["errors"][0]["data"], serverOrder);
+
+    const Json sent = server.requests(QStringLiteral("/v2/order/o-1")).front().json();
+    EXPECT_EQ(sent["sellers"], Json::array({"seller-a", "seller-b"}));
+    EXPECT_EQ(sent["last_update"], "2026-12-17T09:00:00.000Z");
+    EXPECT_TRUE(QDateTime::fromString(QString::fromStdString(sent["created_at"].get<std::string>()), Qt::ISODateWithMs)
+                    .toUTC() == QDateTime::fromString(QStringLiteral("2026-12-17T09:30:00.000Z"), Qt::ISODateWithMs));
+
+    runSync(f.intents.acceptServerOrder(QStringLiteral("o-1")));
+    EXPECT_EQ(f.d.byKey(QStringLiteral("order:edit:o-1"))->status, Status::cancelled);
+}
+
+// A retry of an edit whose first answer never came names the same payments.
+TEST(OrderDelivery, anEditRetriedAfterAnUnknownOutcomeSendsTheSamePaymentIds) {
+    DeliveryFixture f;
+    f.remote->verdictWait = std::chrono::milliseconds(200);
+    f.complete(aSale(QStringLiteral("o-1")));
+    runSync(f.intents.enqueueOrderEdit(f.session.company, QStringLiteral("o-1")));
+    const auto edit = f.d.byKey(QStringLiteral("order:edit:o-1"));
+    f.api.server.json("PUT", QStringLiteral("/v2/order/o-1"), {{"message", "never-answered"}});
+    const auto first = errorOf(f.send(*edit));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->failureClass, Class::unknownOutcome);
+    EXPECT_EQ(first->code, QStringLiteral("timeout"));
+    f.send(*edit);
+    const auto sent = f.api.server.requests(QStringLiteral("/v2/order/o-1"));
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].json()["order_payments"][0]["id"], sent[1].json()["order_payments"][0]["id"]);
+}
+
+TEST(OrderDelivery, aCreateWhoseOrderMovedOnIsRefusedUnlessAnEditCarriesTheChange) {
+    DeliveryFixture f;
+    const auto create = f.complete(aSale(QStringLiteral("o-1")));
+    f.d.exec(QStringLiteral("UPDATE orders SET local_revision = 5 WHERE id = 'o-1'"), {QStringLiteral("orders")});
+    const auto refused = runSync(f.orderDelivery->validate(create));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->code, QStringLiteral("revision_mismatch"));
+
+    runSync(f.intents.enqueueOrderEdit(f.session.company, QStringLiteral("o-1")));
+    EXPECT_FALSE(runSync(f.orderDelivery->validate(create)));
+
+    f.d.exec(QStringLiteral("DELETE FROM orders WHERE id = 'o-1'"), {QStringLiteral("orders")});
+    EXPECT_EQ(runSync(f.orderDelivery->validate(create))->code, QStringLiteral("dangling_source"));
+}
+
+TEST(OrderIntents, deletingAnUnsentSaleDropsItsOperationsAndARefusedOneIsAbandoned) {
+    DeliveryFixture f;
+    f.complete(aSale(QStringLiteral("o-1")));
+    runSync(f.intents.enqueueOrderDelete(f.session.company, QStringLiteral("o-1")));
+    EXPECT_EQ(f.d.count(QStringLiteral("SELECT COUNT(*) FROM outbound_operations")), 0);
+
+    f.complete(aSale(QStringLiteral("o-2")));
+    f.d.exec(QStringLiteral("UPDATE outbound_operations SET status = 'failedPermanent', attempt_count = 1, "
+                            "last_failure_class = 'terminal' WHERE entity_id = 'o-2'"));
+    runSync(f.intents.enqueueOrderDelete(f.session.company, QStringLiteral("o-2")));
+    EXPECT_EQ(f.d.byKey(QStringLiteral("order:create:o-2"))->status, Status::cancelled);
+    EXPECT_FALSE(f.d.byKey(QStringLiteral("order:delete:o-2")));
+
+    f.complete(aSale(QStringLiteral("o-3")));
+    f.d.exec(QStringLiteral("UPDATE outbound_operations SET status = 'succeeded' WHERE entity_id = 'o-3'"));
+    runSync(f.intents.enqueueOrderDelete(f.session.company, QStringLiteral("o-3")));
+    EXPECT_EQ(f.d.byKey(QStringLiteral("order:delete:o-3"))->status, Status::pending);
+}
+
+TEST(OrderIntents, takingTheServersOrderIsRefusedWhileARequestMayBeInFlight) {
+    DeliveryFixture f;
+    f.complete(aSale(QStringLiteral("o-1")));
+    f.d.exec(QStringLiteral("UPDATE outbound_operations SET status = 'retryWait', attempt_count = 1, "
+                            "last_failure_class = 'unknownOutcome' WHERE entity_id = 'o-1'"));
+    EXPECT_THROW(runSync(f.intents.acceptServerOrder(QStringLiteral("o-1"))), std::logic_error);
+    EXPECT_EQ(f.d.byKey(QStringLiteral("order:create:o-1"))->status, Status::retryWait);
+}
+
+}  // namespace
+}  // namespace marvo::test
