@@ -184,6 +184,8 @@ QCoro::Task<> OpenCashboxBloc::_onGetCashBoxStatus(GetCashBoxStatusEvent e, Emit
         throw;
     } catch (...) {
         Log::e(QStringLiteral("OpenCashboxBloc: get cashbox status error"), std::current_exception());
+        // The status still held is no longer known to be this cashbox's: an opening reads it again.
+        _statusOf.reset();
         next = emit.state();
         next.getCashboxStatus = Progress::failure;
         emit(next);
