@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QPixmap>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 

@@ -559,11 +559,12 @@ std::vector<OrderTableData> OrderDao::draftPostponeRows(Sql& sql, const QString&
                          b.values);
 }
 
-std::vector<OrderTableData> OrderDao::returnExchangeRows(Sql& sql, const QString& companyId,
-                                                         const std::optional<QString>& customerId,
-                                                         const QString& scannedNumber, const QString& search) {
-    Bound b;
-    const QString pattern = likeContains(search.toLower());
+namespace {
+
+// The condition of the return list over "orders o", its values bound in b.
+QString returnExchangeCondition(const QString& companyId, const std::optional<QString>& customerId,
+                                const QString& scannedNumber, const QString& search, Bound& b) {
+    const QString pattern = OrderDao::likeContains(search.toLower());
     const QString numberMark = b.add(pattern);
     const QString customerMark = b.add(pattern);
     const QString scanned = scannedNumberLike(scannedNumber, b);
@@ -590,9 +591,38 @@ std::vector<OrderTableData> OrderDao::returnExchangeRows(Sql& sql, const QString
     // Only the signed-in company's orders can be returned here.
     c += QStringLiteral(" and o.company_id = ") + b.add(companyId);
     if (customerId && !customerId->isEmpty()) c += QStringLiteral(" and o.customer_id = ") + b.add(*customerId);
-    return readOrderRows(sql, QStringLiteral("select o.* from orders o where ") + c +
-                                  QStringLiteral(" order by o.created_at desc, o.id"),
-                         b.values);
+    return c;
+}
+
+const QLatin1String returnExchangeOrder(" order by o.created_at desc, o.id");
+
+}  // namespace
+
+std::vector<OrderTableData> OrderDao::returnExchangeRows(Sql& sql, const QString& companyId,
+                                                         const std::optional<QString>& customerId,
+                                                         const QString& scannedNumber, const QString& search) {
+    Bound b;
+    const QString c = returnExchangeCondition(companyId, customerId, scannedNumber, search, b);
+    return readOrderRows(sql, QStringLiteral("select o.* from orders o where ") + c + returnExchangeOrder, b.values);
+}
+
+std::vector<ReturnListRow> OrderDao::returnExchangeList(Sql& sql, const QString& companyId,
+                                                        const std::optional<QString>& customerId,
+                                                        const QString& scannedNumber, const QString& search) {
+    Bound b;
+    const QString c = returnExchangeCondition(companyId, customerId, scannedNumber, search, b);
+    Query q = sql.query(QStringLiteral("select o.id, o.created_at, o.shop_id from orders o where ") + c +
+                            returnExchangeOrder,
+                        b.values);
+    std::vector<ReturnListRow> rows;
+    rows.reserve(static_cast<std::size_t>(q.expectedRows()));
+    while (q.next()) {
+        ReturnListRow& r = rows.emplace_back();
+        r.id = readColumn<QString>(q, 0, "id");
+        r.createdAt = readColumn<std::optional<QString>>(q, 1, "created_at");
+        r.shopId = readColumn<std::optional<QString>>(q, 2, "shop_id");
+    }
+    return rows;
 }
 
 OrderSnapshot OrderDao::mergeFromServer(const std::optional<OrderSnapshot>& local, const OrderSnapshot& server,
@@ -824,6 +854,13 @@ QCoro::Task<std::vector<OrderTableData>> OrderDao::returnExchangeRows(QString co
                                                                      QString scannedNumber, QString search) {
     return _db.read([=](Sql& sql) {
         return OrderDao::returnExchangeRows(sql, companyId, customerId, scannedNumber, search);
+    });
+}
+
+QCoro::Task<std::vector<ReturnListRow>> OrderDao::returnExchangeList(QString companyId, std::optional<QString> customerId,
+                                                                    QString scannedNumber, QString search) {
+    return _db.read([companyId, customerId, scannedNumber, search](Sql& sql) {
+        return OrderDao::returnExchangeList(sql, companyId, customerId, scannedNumber, search);
     });
 }
 
