@@ -28,7 +28,7 @@ inline OrderSnapshot soldOrder(const QString& id, const QString& number, const Q
     s.orderNumber = number;
     s.orderType = QStringLiteral("SALE");
     s.createdAt = createdAt;
-    s.displaySoldAt = createdAt.left(16);
+    s.displaySoldAt = createdAt;
     s.isPaid = true;
     s.deleted = false;
     OrderDetailRecord d;
@@ -40,6 +40,7 @@ inline OrderSnapshot soldOrder(const QString& id, const QString& number, const Q
     d.customer = OrderCustomerRecord{QStringLiteral("Ali"), QStringLiteral("Valiyev"), QStringLiteral("Ali Valiyev"), {}, {}, {}};
     d.user = OrderUserRecord{QStringLiteral("U1"), QStringLiteral("Dilnoza"), {}, {}, {}};
     d.totalPrice = 30.0;
+    d.totalProductsMeasurementValue = 3.0;
     OrderItemRecord line;
     line.id = id + QStringLiteral("-L1");
     line.productId = QStringLiteral("P1");

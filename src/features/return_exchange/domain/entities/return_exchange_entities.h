@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaType>
 #include <QString>
 
 #include <optional>
@@ -37,3 +38,5 @@ struct OrderMarvoPayCoverage {
 [[nodiscard]] double returnableQuantity(const OrderItemEntity& line);
 
 }  // namespace marvo::return_exchange
+
+Q_DECLARE_METATYPE(marvo::return_exchange::ReturnOrderArguments)
