@@ -564,12 +564,13 @@ namespace {
 // The condition of the return list over "orders o", its values bound in b.
 QString returnExchangeCondition(const QString& companyId, const std::optional<QString>& customerId,
                                 const QString& scannedNumber, const QString& search, Bound& b) {
+    const bool everything = OrderDao::searchText(search).isEmpty() && OrderDao::searchText(scannedNumber).isEmpty();
     const QString pattern = OrderDao::likeContains(search.toLower());
-    const QString numberMark = b.add(pattern);
-    const QString customerMark = b.add(pattern);
-    const QString scanned = scannedNumberLike(scannedNumber, b);
+    const QString numberMark = everything ? QString() : b.add(pattern);
+    const QString customerMark = everything ? QString() : b.add(pattern);
+    const QString scanned = everything ? QString() : scannedNumberLike(scannedNumber, b);
     QString barcodes;
-    if (!search.isEmpty()) {
+    if (!everything && !search.isEmpty()) {
         QStringList codes{search.toLower()};
         if (!scannedNumber.isEmpty()) codes << scannedNumber.toLower();
         const QString list = b.addAll(codes);
@@ -580,8 +581,14 @@ QString returnExchangeCondition(const QString& companyId, const std::optional<QS
                    list + QStringLiteral(")))");
     }
     const QString esc = QLatin1String(likeEscapeClause);
-    QString c = QStringLiteral("(o.order_number_lower like ") + numberMark + esc + scanned +
-                QStringLiteral(" or o.customer_name_lower like ") + customerMark + esc + barcodes + u')';
+    QString c;
+    if (everything) {
+        // The empty text's pattern admits any value but null: said directly, it costs nothing per row.
+        c = QStringLiteral("(o.order_number_lower is not null or o.customer_name_lower is not null)");
+    } else {
+        c = QStringLiteral("(o.order_number_lower like ") + numberMark + esc + scanned +
+            QStringLiteral(" or o.customer_name_lower like ") + customerMark + esc + barcodes + u')';
+    }
     c += QStringLiteral(
         " and (o.future_time is null or o.future_time = '' or o.park_status = 'completed' or o.park_status = '')"
         " and (o.is_paid = 1 or o.is_paid is null) and (o.deleted is null or o.deleted = 0)"
