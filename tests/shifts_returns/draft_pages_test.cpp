@@ -10,6 +10,7 @@
 #include "features/draft_postpone/presentation/pages/draft_postpone_pages.h"
 #include "screen_support.h"
 #include "shared/presentation/buttons/custom_button.h"
+#include "shared/presentation/buttons/widget_button.h"
 #include "shared/presentation/dialogs/common_alert_dialog.h"
 #include "shared/presentation/dialogs/modal_sheet.h"
 
@@ -144,5 +145,52 @@ TEST(Screens, draftScreens) {
         detail->resize(768, 900);
         settle(300);
         shots.save(*detail, q("draft_detail"), lang);
+    }
+}
+
+TEST(DraftScreens, pageChangeKeepsTheAppliedFilter) {
+    Localization::initialize(q("en"));
+    SheetRig rig;
+    for (int i = 0; i < 23; ++i)
+        rig.data.store(postponedOrder(QStringLiteral("X%1").arg(i, 2, 10, QLatin1Char('0')), q("2026-03-05 10:00:00")));
+    const std::vector<Option> active{{q("active"), q("Active"), {}}};
+    const QDateTime start(QDate(2026, 2, 1), QTime(0, 0));
+    const QDateTime end(QDate(2026, 3, 1), QTime(0, 0));
+    rig.bloc->add(GetPostpones{1, 10, start, end, std::nullopt, std::nullopt, active});
+    ASSERT_TRUE(waitUntil([&] { return rig.bloc->state().getPostponesStatus == Progress::success && rig.bloc->state().startDate; }));
+    rig.page->selectTab(1);
+    settle(300);
+    auto* second = rig.page->findChild<QWidget*>(q("2_button"));
+    ASSERT_NE(second, nullptr);
+    auto* tap = qobject_cast<WidgetButton*>(second) ? second : second->findChild<WidgetButton*>();
+    ASSERT_NE(tap, nullptr);
+    QTest::mouseClick(tap, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] {
+        return rig.bloc->state().getPostponesStatus == Progress::success && rig.bloc->state().postponePage == 2;
+    }));
+    EXPECT_EQ(rig.bloc->state().startDate, start) << "the dates stay applied";
+    ASSERT_EQ(rig.bloc->state().statuses.size(), 1u);
+    EXPECT_EQ(rig.bloc->state().statuses[0].key, q("active"));
+}
+
+TEST(DraftScreens, applyIsHighlightedWhenTheChosenStatusesDiffer) {
+    DraftPostponeState applied;
+    applied.statuses = {{q("active"), q("Active"), {}}, {q("expired"), q("Expired"), {}}};
+    const std::optional<QDateTime> none;
+    struct Case {
+        const char* name;
+        std::vector<Option> chosen;
+        std::optional<QDateTime> start;
+        bool changed;
+    };
+    const Case cases[] = {
+        {"the same, in another order", {{q("expired"), q("Expired"), {}}, {q("active"), q("Active"), {}}}, none, false},
+        {"expired replaced by completed", {{q("active"), q("Active"), {}}, {q("completed"), q("Completed"), {}}}, none, true},
+        {"one removed", {{q("active"), q("Active"), {}}}, none, true},
+        {"a start date", applied.statuses, QDateTime(QDate(2026, 2, 1), QTime(0, 0)), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DraftPostponePage::selectionChanged(c.start, none, c.chosen, applied), c.changed);
     }
 }

@@ -393,7 +393,7 @@ void DraftPostponePage::toggleFilter() {
     };
     buttons->addWidget(new CustomButton(std::move(reset)), 1);
     // Apply is highlighted when the chosen statuses (by key), dates or customer differ.
-    const bool changed = _start != s.startDate || _end != s.endDate || keysOf(_statuses) != keysOf(s.statuses);
+    const bool changed = selectionChanged(_start, _end, _statuses, s);
     CustomButton::Params apply;
     apply.text = l10n("APPLY");
     apply.color = AppColors::color(changed ? AppColors::primary : AppColors::panelGrey);
@@ -403,6 +403,11 @@ void DraftPostponePage::toggleFilter() {
     applyButton->setObjectName(QStringLiteral("draft_filter_apply"));
     buttons->addWidget(applyButton, 1);
     static_cast<QVBoxLayout*>(_filterPanel->layout())->addLayout(buttons);
+}
+
+bool DraftPostponePage::selectionChanged(const std::optional<QDateTime>& start, const std::optional<QDateTime>& end,
+                                         const std::vector<Option>& statuses, const DraftPostponeState& applied) {
+    return start != applied.startDate || end != applied.endDate || keysOf(statuses) != keysOf(applied.statuses);
 }
 
 void DraftPostponePage::openOrder(const QString& orderId) {

@@ -70,6 +70,11 @@ public:
     void openOrder(const QString& orderId);
     void toggleFilter();
     [[nodiscard]] int tab() const { return _tab; }
+    // Whether the filter being edited differs from the applied one: dates, and the chosen park
+    // statuses by their keys (the same number of other statuses is a change).
+    [[nodiscard]] static bool selectionChanged(const std::optional<QDateTime>& start,
+                                               const std::optional<QDateTime>& end,
+                                               const std::vector<Option>& statuses, const DraftPostponeState& applied);
 
 protected:
     void render(const DraftPostponeState& state) override;

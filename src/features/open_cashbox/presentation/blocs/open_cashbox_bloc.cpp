@@ -114,10 +114,9 @@ void OpenCashboxBloc::_awaitConfirmation(const QString& correlationId, const QSt
     auto alive = _alive;
     _confirmationTimers[correlationId] =
         _timers.singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(answerWait), [this, alive, correlationId] {
-            if (!*alive) return;
-            // Destroying the handle from inside its own callback is allowed.
-            _confirmationTimers.erase(correlationId);
-            if (isClosed() || !_pending.contains(correlationId)) return;
+            // The fired handle stays in the table until the id is awaited again or the controller
+            // closes: destroying it here would destroy this callback while it runs.
+            if (!*alive || isClosed() || !_pending.contains(correlationId)) return;
             const QString awaited = _pending.take(correlationId);
             if (awaited == QLatin1String(kindOpen))
                 add(ChangeStatusEvent{Progress::failure, Progress::initial});
