@@ -560,16 +560,18 @@ std::vector<OrderTableData> OrderDao::draftPostponeRows(Sql& sql, const QString&
                          b.values);
 }
 
-std::vector<OrderTableData> OrderDao::returnExchangeRows(Sql& sql, const QString& companyId,
-                                                         const std::optional<QString>& customerId,
-                                                         const QString& scannedNumber, const QString& search) {
-    Bound b;
-    const QString pattern = likeContains(search.toLower());
-    const QString numberMark = b.add(pattern);
-    const QString customerMark = b.add(pattern);
-    const QString scanned = scannedNumberLike(scannedNumber, b);
+namespace {
+
+// The condition of the return list over "orders o", its values bound in b.
+QString returnExchangeCondition(const QString& companyId, const std::optional<QString>& customerId,
+                                const QString& scannedNumber, const QString& search, Bound& b) {
+    const bool everything = OrderDao::searchText(search).isEmpty() && OrderDao::searchText(scannedNumber).isEmpty();
+    const QString pattern = OrderDao::likeContains(search.toLower());
+    const QString numberMark = everything ? QString() : b.add(pattern);
+    const QString customerMark = everything ? QString() : b.add(pattern);
+    const QString scanned = everything ? QString() : scannedNumberLike(scannedNumber, b);
     QString barcodes;
-    if (!search.isEmpty()) {
+    if (!everything && !search.isEmpty()) {
         QStringList codes{search.toLower()};
         if (!scannedNumber.isEmpty()) codes << scannedNumber.toLower();
         const QString list = b.addAll(codes);
@@ -580,8 +582,14 @@ std::vector<OrderTableData> OrderDao::returnExchangeRows(Sql& sql, const QString
                    list + QStringLiteral(")))");
     }
     const QString esc = QLatin1String(likeEscapeClause);
-    QString c = QStringLiteral("(o.order_number_lower like ") + numberMark + esc + scanned +
-                QStringLiteral(" or o.customer_name_lower like ") + customerMark + esc + barcodes + u')';
+    QString c;
+    if (everything) {
+        // The empty text's pattern admits any value but null: said directly, it costs nothing per row.
+        c = QStringLiteral("(o.order_number_lower is not null or o.customer_name_lower is not null)");
+    } else {
+        c = QStringLiteral("(o.order_number_lower like ") + numberMark + esc + scanned +
+            QStringLiteral(" or o.customer_name_lower like ") + customerMark + esc + barcodes + u')';
+    }
     c += QStringLiteral(
         " and (o.future_time is null or o.future_time = '' or o.park_status = 'completed' or o.park_status = '')"
         " and (o.is_paid = 1 or o.is_paid is null) and (o.deleted is null or o.deleted = 0)"
@@ -591,9 +599,38 @@ std::vector<OrderTableData> OrderDao::returnExchangeRows(Sql& sql, const QString
     // Only the signed-in company's orders can be returned here.
     c += QStringLiteral(" and o.company_id = ") + b.add(companyId);
     if (customerId && !customerId->isEmpty()) c += QStringLiteral(" and o.customer_id = ") + b.add(*customerId);
-    return readOrderRows(sql, QStringLiteral("select o.* from orders o where ") + c +
-                                  QStringLiteral(" order by o.created_at desc, o.id"),
-                         b.values);
+    return c;
+}
+
+const QLatin1String returnExchangeOrder(" order by o.created_at desc, o.id");
+
+}  // namespace
+
+std::vector<OrderTableData> OrderDao::returnExchangeRows(Sql& sql, const QString& companyId,
+                                                         const std::optional<QString>& customerId,
+                                                         const QString& scannedNumber, const QString& search) {
+    Bound b;
+    const QString c = returnExchangeCondition(companyId, customerId, scannedNumber, search, b);
+    return readOrderRows(sql, QStringLiteral("select o.* from orders o where ") + c + returnExchangeOrder, b.values);
+}
+
+std::vector<ReturnListRow> OrderDao::returnExchangeList(Sql& sql, const QString& companyId,
+                                                        const std::optional<QString>& customerId,
+                                                        const QString& scannedNumber, const QString& search) {
+    Bound b;
+    const QString c = returnExchangeCondition(companyId, customerId, scannedNumber, search, b);
+    Query q = sql.query(QStringLiteral("select o.id, o.created_at, o.shop_id from orders o where ") + c +
+                            returnExchangeOrder,
+                        b.values);
+    std::vector<ReturnListRow> rows;
+    rows.reserve(static_cast<std::size_t>(q.expectedRows()));
+    while (q.next()) {
+        ReturnListRow& r = rows.emplace_back();
+        r.id = readColumn<QString>(q, 0, "id");
+        r.createdAt = readColumn<std::optional<QString>>(q, 1, "created_at");
+        r.shopId = readColumn<std::optional<QString>>(q, 2, "shop_id");
+    }
+    return rows;
 }
 
 OrderSnapshot OrderDao::mergeFromServer(const std::optional<OrderSnapshot>& local, const OrderSnapshot& server,
@@ -825,6 +862,13 @@ QCoro::Task<std::vector<OrderTableData>> OrderDao::returnExchangeRows(QString co
                                                                      QString scannedNumber, QString search) {
     return _db.read([=](Sql& sql) {
         return OrderDao::returnExchangeRows(sql, companyId, customerId, scannedNumber, search);
+    });
+}
+
+QCoro::Task<std::vector<ReturnListRow>> OrderDao::returnExchangeList(QString companyId, std::optional<QString> customerId,
+                                                                    QString scannedNumber, QString search) {
+    return _db.read([companyId, customerId, scannedNumber, search](Sql& sql) {
+        return OrderDao::returnExchangeList(sql, companyId, customerId, scannedNumber, search);
     });
 }
 

@@ -72,6 +72,14 @@ struct OrderListRow {
     bool operator==(const OrderListRow&) const = default;
 };
 
+// What the return list reads of each matching order before it loads the page it shows.
+struct ReturnListRow {
+    QString id;
+    std::optional<QString> createdAt;
+    std::optional<QString> shopId;
+    bool operator==(const ReturnListRow&) const = default;
+};
+
 struct SoldLine {
     QString productId;
     std::optional<QString> soldAtUtc;
@@ -232,6 +240,15 @@ public:
     static QStringList moveUnsentToShift(Sql& sql, const QString& cashboxId, const QString& newHistoryId,
                                          const std::optional<QString>& oldHistoryId);
     QCoro::Task<QStringList> moveUnsentToShift(QString cashboxId, QString newHistoryId, std::optional<QString> oldHistoryId);
+
+    // --- return list ---
+    // The orders of returnExchangeRows, in the same order, each as a narrow list row.
+    [[nodiscard]] static std::vector<ReturnListRow> returnExchangeList(Sql& sql, const QString& companyId,
+                                                                       const std::optional<QString>& customerId,
+                                                                       const QString& scannedNumber,
+                                                                       const QString& search);
+    QCoro::Task<std::vector<ReturnListRow>> returnExchangeList(QString companyId, std::optional<QString> customerId,
+                                                               QString scannedNumber, QString search);
 
 private:
     struct DeleteHooks {

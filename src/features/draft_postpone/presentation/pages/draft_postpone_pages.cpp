@@ -1,0 +1,494 @@
+#include "features/draft_postpone/presentation/pages/draft_postpone_pages.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "core/async/detached.h"
+#include "core/local_source/local_storage.h"
+#include "core/services/localization/localization.h"
+#include "core/shared_ui/styles/app_colors.h"
+#include "core/shared_ui/styles/app_tokens.h"
+#include "core/utils/extensions/format_number.h"
+#include "core/utils/extensions/parse_extensions.h"
+#include "shared/presentation/buttons/custom_button.h"
+#include "shared/presentation/buttons/custom_switch.h"
+#include "shared/presentation/buttons/widget_button.h"
+#include "shared/presentation/components/date/date_select_overlay.h"
+#include "shared/presentation/components/order/order_item_widget.h"
+#include "shared/presentation/components/order/product_item.h"
+#include "shared/presentation/dialogs/app_flash_bar.h"
+#include "shared/presentation/dialogs/common_alert_dialog.h"
+#include "shared/presentation/dialogs/modal_sheet.h"
+#include "shared/presentation/pagination/pagination_widget.h"
+#include "shared/presentation/text_fields/custom_text_field.h"
+#include "shared/presentation/text_fields/multi_selectable_search.h"
+#include "shared/presentation/widgets/custom_title_close.h"
+#include "shared/presentation/widgets/decorations.h"
+#include "shared/presentation/widgets/state_views.h"
+
+namespace marvo::draft_postpone {
+namespace {
+
+void clearLayout(QLayout* layout) {
+    while (auto* item = layout->takeAt(0)) {
+        if (auto* w = item->widget()) w->deleteLater();
+        if (auto* inner = item->layout()) clearLayout(inner);
+        delete item;
+    }
+}
+
+const char* statusKey(const std::optional<QString>& status) {
+    if (status == QStringLiteral("active")) return "DRAFT_POSTPONE_STATUS_ACTIVE";
+    if (status == QStringLiteral("completed")) return "DRAFT_POSTPONE_STATUS_COMPLETED";
+    if (status == QStringLiteral("expired")) return "DRAFT_POSTPONE_STATUS_EXPIRED";
+    return nullptr;
+}
+
+QString statusLabel(const std::optional<QString>& status) {
+    const char* key = statusKey(status);
+    return key ? l10n(key) : QString();
+}
+
+std::vector<Option> allStatuses() {
+    return {{QStringLiteral("active"), l10n("DRAFT_POSTPONE_STATUS_ACTIVE"), {}},
+            {QStringLiteral("completed"), l10n("DRAFT_POSTPONE_STATUS_COMPLETED"), {}},
+            {QStringLiteral("expired"), l10n("DRAFT_POSTPONE_STATUS_EXPIRED"), {}}};
+}
+
+QString shownTime(const std::optional<QString>& text) {
+    const auto parsed = ParseExtensions::getDateTime(text);
+    return parsed ? parsed->toLocalTime().toString(QStringLiteral("dd.MM.yyyy | HH:mm:ss")) : text.value_or(QString());
+}
+
+QStringList keysOf(const std::vector<Option>& options) {
+    QStringList keys;
+    for (const auto& o : options) keys << o.key;
+    keys.sort();
+    return keys;
+}
+
+QWidget* tile(const QString& label, QWidget* value) {
+    auto* box = new QWidget;
+    setSurface(box, Surface::panel);
+    auto* l = new QVBoxLayout(box);
+    l->addWidget(styledText(label, TextStyle::caption, Tone::hint));
+    l->addWidget(value);
+    box->setMinimumWidth(220);
+    return box;
+}
+
+QCoro::Task<> showSheet(QWidget* context, QWidget* content, ModalSheetOptions options) {
+    auto shown = showModalSheet(context, content, options);
+    co_await shown;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- detail sheet
+
+SingleDraftPostponePage::SingleDraftPostponePage(std::shared_ptr<DraftPostponeBloc> bloc, LocalStorage& storage,
+                                                 QString orderId, bool isPostpone, QHash<QString, bool> permissions,
+                                                 DraftPostponeClose onClose, QWidget* parent)
+    : Page(std::move(bloc), parent),
+      _storage(storage),
+      _orderId(std::move(orderId)),
+      _isPostpone(isPostpone),
+      _permissions(std::move(permissions)),
+      _onClose(std::move(onClose)) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(32, 32, 32, 24);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget;
+    _body = new QVBoxLayout(content);
+    _body->setContentsMargins(0, 0, 0, 0);
+    _body->setSpacing(16);
+    scroll->setWidget(content);
+    outer->addWidget(scroll, 1);
+    _buttons = new QWidget;
+    _buttons->setObjectName(QStringLiteral("draft_buttons"));
+    new QHBoxLayout(_buttons);
+    outer->addWidget(_buttons);
+    controller().add(GetOrder{_orderId});
+    start();
+}
+
+void SingleDraftPostponePage::complete() {
+    _completeRequested = true;
+    render(controller().state());
+}
+
+void SingleDraftPostponePage::askDelete() {
+    CommonAlertDialog::Params p;
+    p.title = l10n(_isPostpone ? "DRAFT_POSTPONE_DELETE_POSTPONE_TITLE" : "DRAFT_POSTPONE_DELETE_DRAFT_TITLE");
+    p.text = l10n("DRAFT_POSTPONE_DELETE_DESCRIPTION");
+    const QString id = _orderId;
+    auto bloc = std::addressof(controller());
+    p.onConfirm = [bloc, id](QWidget* dialog) {
+        bloc->add(DeleteOrder{id});
+        if (auto* d = qobject_cast<QDialog*>(dialog->window())) d->accept();
+    };
+    auto* dialog = new CommonAlertDialog(std::move(p));
+    dialog->setObjectName(QStringLiteral("draft_delete_dialog"));
+    startDetached([](QWidget* context, QWidget* content) -> QCoro::Task<> {
+        auto shown = showDialogCustom(context, content);
+        co_await shown;
+    }(this, dialog),
+                  QStringLiteral("SingleDraftPostponePage: delete dialog"));
+}
+
+void SingleDraftPostponePage::render(const DraftPostponeState& state) {
+    if (_done) return;
+    if (state.deleteOrderStatus == Progress::success) {
+        controller().add(ChangeStatus{Progress::initial});
+        AppFlashBar::show(this, l10n(_isPostpone ? "DRAFT_POSTPONE_POSTPONE_DELETED" : "DRAFT_POSTPONE_DRAFT_DELETED"),
+                          FlashBarType::success);
+        _done = true;
+        if (_onClose) _onClose(DraftPostponeResult{std::nullopt, true});
+        return;
+    }
+    if (state.deleteOrderStatus == Progress::failure) controller().add(ChangeStatus{Progress::initial});
+    // Completing waits for the customer lookup: handing the order back without its customer
+    // would drop the customer from the restored sale.
+    if (_completeRequested && state.getOrderStatus != Progress::inProgress &&
+        state.getCustomerStatus != Progress::inProgress) {
+        _done = true;
+        if (_onClose) _onClose(DraftPostponeResult{DraftPostponeArguments{state.order, state.customer, _isPostpone}, false});
+        return;
+    }
+    clearLayout(_body);
+    clearLayout(_buttons->layout());
+    if (state.getOrderStatus == Progress::inProgress) {
+        _body->addWidget(styledText(QStringLiteral("…"), TextStyle::sectionTitle, Tone::hint), 0, Qt::AlignCenter);
+        return;
+    }
+    const OrderEntity& order = state.order;
+    const auto& detail = order.orderDetail;
+    const QString currency = _storage.retailCurrency();
+    const QString number = order.orderNumber.value_or(QString());
+
+    auto* title = new QHBoxLayout;
+    CircularButton::Params close;
+    close.onTap = [this] {
+        _done = true;
+        if (_onClose) _onClose(std::nullopt);
+    };
+    title->addWidget(new CircularButton(std::move(close)));
+    auto* lines = new QVBoxLayout;
+    lines->addWidget(styledText(l10n(_isPostpone ? "DRAFT_POSTPONE_POSTPONE" : "DRAFT_POSTPONE_DRAFT") +
+                                    QStringLiteral(" #") + number,
+                                TextStyle::sectionTitle, Tone::strong));
+    QString sub = FormatNumber::formatMoneyWithCurrency(detail && detail->totalPrice ? std::optional(detail->totalPrice->toDouble())
+                                                                                     : std::nullopt,
+                                                        currency);
+    if (_isPostpone) {
+        const auto until = ParseExtensions::getDateTime(order.futureTime);
+        sub += QStringLiteral(" • ") + statusLabel(order.parkStatus) + QStringLiteral(" • ") +
+               Localization::text(QStringLiteral("DRAFT_POSTPONE_UNTIL_DATE"),
+                                  {{QStringLiteral("date"), until ? until->toLocalTime().toString(QStringLiteral("dd.MM.yyyy")) : QString()}});
+    }
+    lines->addWidget(styledText(sub, TextStyle::body, Tone::normal));
+    title->addLayout(lines, 1);
+    _body->addLayout(title);
+    _body->addWidget(new DottedLine);
+
+    auto* cartHead = new QHBoxLayout;
+    cartHead->addWidget(styledText(l10n("DRAFT_POSTPONE_CART"), TextStyle::sectionTitle, Tone::strong));
+    cartHead->addStretch();
+    const QString cashier = detail && detail->user ? detail->user->name.value_or(QString()) : QString();
+    cartHead->addWidget(styledText(l10n("DRAFT_POSTPONE_CASHIER") + QStringLiteral(" • ") + cashier, TextStyle::bodySmall,
+                                   Tone::normal));
+    _body->addLayout(cartHead);
+    if (detail && detail->orderItems)
+        for (const auto& line : *detail->orderItems) {
+            ProductItem::Params item;
+            item.line = line;
+            item.orderType = order.orderType.value_or(QString());
+            item.quantity = line.measurementValue ? line.measurementValue->toDouble() : 0.0;
+            item.currency = currency;
+            _body->addWidget(new ProductItem(std::move(item)));
+        }
+    _body->addWidget(new DottedLine);
+    _body->addWidget(styledText(l10n("ORDER_DETAILS"), TextStyle::sectionTitle, Tone::strong));
+    auto* tiles = new QHBoxLayout;
+    auto* tiles2 = new QHBoxLayout;
+    if (_isPostpone) tiles->addWidget(tile(l10n("DRAFT_POSTPONE_EXPIRES_AT"), styledText(shownTime(order.futureTime), TextStyle::body, Tone::strong)));
+    tiles->addWidget(tile(l10n("DRAFT_POSTPONE_CREATED_AT"), styledText(shownTime(order.createdAt), TextStyle::body, Tone::strong)));
+    if (_isPostpone) tiles->addWidget(tile(l10n("DEBT_STATUS"), styledText(statusLabel(order.parkStatus), TextStyle::body, Tone::strong)));
+    tiles2->addWidget(tile(l10n("SHOP"), styledText(detail && detail->shop ? detail->shop->name.value_or(QString()) : QString(),
+                                                     TextStyle::body, Tone::strong)));
+    if (detail && detail->customerId && !detail->customerId->isEmpty()) {
+        const QString name = detail->customer ? detail->customer->name.value_or(QString()) : QString();
+        tiles2->addWidget(tile(l10n("ORDER_CLIENT"), styledText(name, TextStyle::body, Tone::accent)));
+    }
+    const QString note = detail ? detail->comment.value_or(QString()) : QString();
+    tiles2->addWidget(tile(l10n("DRAFT_POSTPONE_NOTE"), styledText(note.isEmpty() ? QStringLiteral("-") : note, TextStyle::body, Tone::strong)));
+    tiles->addStretch();
+    tiles2->addStretch();
+    _body->addLayout(tiles);
+    _body->addLayout(tiles2);
+    _body->addStretch();
+
+    auto* row = static_cast<QHBoxLayout*>(_buttons->layout());
+    CustomButton::Params print;
+    print.text = l10n("DRAFT_POSTPONE_PRINT_RECEIPT");
+    print.color = AppColors::color(AppColors::panelGrey);
+    print.textColor = AppColors::color(AppColors::disabledGrey);
+    // Printing by order id arrives with the printing feature; until then the button does nothing.
+    print.isDisabled = true;
+    row->addWidget(new CustomButton(std::move(print)), 1);
+    const bool completed = order.parkStatus == QStringLiteral("completed");
+    if (!completed) {
+        CustomButton::Params del;
+        del.text = l10n("DELETE");
+        del.color = AppColors::color(AppColors::panelGrey);
+        del.textColor = AppColors::color(AppColors::error);
+        del.onPressed = [this] { askDelete(); };
+        auto* b = new CustomButton(std::move(del));
+        b->setObjectName(QStringLiteral("draft_delete"));
+        row->addWidget(b, 1);
+        if (!_isPostpone || MapEx::isActive(_permissions, QStringLiteral("delay-finish"))) {
+            CustomButton::Params done;
+            done.text = l10n("DRAFT_POSTPONE_COMPLETE");
+            done.color = AppColors::color(AppColors::primary);
+            done.textColor = Qt::white;
+            done.onPressed = [this] { complete(); };
+            auto* c = new CustomButton(std::move(done));
+            c->setObjectName(QStringLiteral("draft_complete"));
+            row->addWidget(c, 1);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- list sheet
+
+DraftPostponePage::DraftPostponePage(std::shared_ptr<DraftPostponeBloc> bloc, LocalStorage& storage,
+                                     QHash<QString, bool> permissions, DraftPostponeClose onClose, QWidget* parent)
+    : Page(bloc, parent), _storage(storage), _permissions(std::move(permissions)), _onClose(std::move(onClose)),
+      _shared(std::move(bloc)) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(32, 32, 32, 24);
+    outer->setSpacing(16);
+    outer->addWidget(new CustomTitleClose(l10n("DRAFT_POSTPONE_TITLE"), [this] {
+        if (_onClose) _onClose(std::nullopt);
+    }));
+    CustomSwitch::Params tabs;
+    tabs.firstLabel = l10n("DRAFT_POSTPONE_DRAFTS");
+    tabs.secondLabel = l10n("DRAFT_POSTPONE_POSTPONES");
+    tabs.onTap = [this] { selectTab(_tab == 0 ? 1 : 0); };
+    _switch = new CustomSwitch(std::move(tabs));
+    outer->addWidget(_switch);
+    auto* searchRow = new QHBoxLayout;
+    CustomTextField::Params search;
+    search.hintText = l10n("DRAFT_POSTPONE_SEARCH_HINT");
+    // The number searched narrows both lists (page 1, the filter kept).
+    search.onChanged = [this](const QString&) { requestBoth(1, 1, std::nullopt); };
+    _search = new CustomTextField(std::move(search));
+    _search->setObjectName(QStringLiteral("draft_search"));
+    searchRow->addWidget(_search, 1);
+    _filterButton = new FilterButton([this] { toggleFilter(); }, false);
+    searchRow->addWidget(_filterButton);
+    outer->addLayout(searchRow);
+    _filterPanel = new QWidget;
+    new QVBoxLayout(_filterPanel);
+    _filterPanel->setVisible(false);
+    outer->addWidget(_filterPanel);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* list = new QWidget;
+    _rows = new QVBoxLayout(list);
+    _rows->setContentsMargins(0, 0, 0, 0);
+    _rows->setSpacing(12);
+    scroll->setWidget(list);
+    outer->addWidget(scroll, 1);
+    _pages = new QHBoxLayout;
+    outer->addLayout(_pages);
+
+    controller().add(GetDrafts{1, 10});
+    controller().add(GetPostpones{1, 10, {}, {}, {}, {},
+                                  std::vector<Option>{{QStringLiteral("active"), l10n("DRAFT_POSTPONE_STATUS_ACTIVE"), {}},
+                                                      {QStringLiteral("expired"), l10n("DRAFT_POSTPONE_STATUS_EXPIRED"), {}}}});
+    start();
+}
+
+DraftPostponePage::~DraftPostponePage() { controller().close(); }
+
+void DraftPostponePage::selectTab(int tab) {
+    _tab = tab;
+    if (_filterOpen) {
+        toggleFilter();
+        toggleFilter();
+    }
+    render(controller().state());
+}
+
+void DraftPostponePage::requestBoth(int draftPage, int postponePage, std::optional<std::vector<Option>> statuses) {
+    // Page, size and search changes keep the applied filter.
+    const auto& s = controller().state();
+    const std::optional<QString> search = _search->text().isEmpty() ? std::nullopt : std::optional(_search->text());
+    controller().add(GetDrafts{draftPage, s.limit, s.startDate, s.endDate, s.customer, search});
+    controller().add(GetPostpones{postponePage, s.limit, s.startDate, s.endDate, s.customer, search, std::move(statuses)});
+}
+
+void DraftPostponePage::applyFilter() {
+    const auto& s = controller().state();
+    const std::optional<QString> search = _search->text().isEmpty() ? std::nullopt : std::optional(_search->text());
+    controller().add(GetDrafts{1, s.limit, _start, _end, s.customer, search});
+    controller().add(GetPostpones{1, s.limit, _start, _end, s.customer, search, _statuses});
+    _filterOpen = true;
+    toggleFilter();
+}
+
+void DraftPostponePage::toggleFilter() {
+    _filterOpen = !_filterOpen;
+    _filterButton->setOpen(_filterOpen);
+    clearLayout(_filterPanel->layout());
+    _filterPanel->setVisible(_filterOpen);
+    if (!_filterOpen) return;
+    const auto& s = controller().state();
+    _start = s.startDate;
+    _end = s.endDate;
+    _statuses = s.statuses;
+    auto* fields = new QHBoxLayout;
+    DateSelectOverlay::Params dates;
+    dates.mode = DateSelectMode::range;
+    dates.hint = l10n("DRAFT_POSTPONE_FILTER_DATE_HINT");
+    dates.label = l10n("DRAFT_POSTPONE_CREATED_AT");
+    dates.startDate = _start;
+    dates.endDate = _end;
+    dates.onRangeChanged = [this](QDateTime start, QDateTime end) {
+        _start = start;
+        _end = end;
+    };
+    fields->addWidget(new DateSelectOverlay(std::move(dates)), 1);
+    if (_tab == 1) {
+        MultiSelectableSearch::Params statuses;
+        statuses.hint = l10n("DRAFT_POSTPONE_FILTER_STATUS_HINT");
+        statuses.label = l10n("DEBT_STATUS");
+        statuses.options = allStatuses();
+        statuses.chosen = _statuses;
+        statuses.onSelect = [this](const Option& o) { _statuses.push_back(o); };
+        statuses.onRemove = [this](int i) {
+            if (i >= 0 && i < static_cast<int>(_statuses.size())) _statuses.erase(_statuses.begin() + i);
+        };
+        statuses.onClearAll = [this] { _statuses.clear(); };
+        fields->addWidget(new MultiSelectableSearch(std::move(statuses)), 1);
+    }
+    static_cast<QVBoxLayout*>(_filterPanel->layout())->addLayout(fields);
+    auto* buttons = new QHBoxLayout;
+    CustomButton::Params reset;
+    reset.text = l10n("FILTER_RESET");
+    reset.color = AppColors::color(AppColors::panelGrey);
+    reset.textColor = AppColors::color(AppColors::textGrey);
+    reset.onPressed = [this] {
+        _start.reset();
+        _end.reset();
+        _statuses.clear();
+    };
+    buttons->addWidget(new CustomButton(std::move(reset)), 1);
+    // Apply is highlighted when the chosen statuses (by key), dates or customer differ.
+    const bool changed = selectionChanged(_start, _end, _statuses, s);
+    CustomButton::Params apply;
+    apply.text = l10n("APPLY");
+    apply.color = AppColors::color(changed ? AppColors::primary : AppColors::panelGrey);
+    apply.textColor = AppColors::color(changed ? AppColors::white : AppColors::textGrey);
+    apply.onPressed = [this] { applyFilter(); };
+    auto* applyButton = new CustomButton(std::move(apply));
+    applyButton->setObjectName(QStringLiteral("draft_filter_apply"));
+    buttons->addWidget(applyButton, 1);
+    static_cast<QVBoxLayout*>(_filterPanel->layout())->addLayout(buttons);
+}
+
+bool DraftPostponePage::selectionChanged(const std::optional<QDateTime>& start, const std::optional<QDateTime>& end,
+                                         const std::vector<Option>& statuses, const DraftPostponeState& applied) {
+    return start != applied.startDate || end != applied.endDate || keysOf(statuses) != keysOf(applied.statuses);
+}
+
+void DraftPostponePage::openOrder(const QString& orderId) {
+    const bool isPostpone = _tab == 1;
+    auto holder = std::make_shared<QPointer<QWidget>>();
+    QPointer<DraftPostponePage> self(this);
+    // The detail sheet closes itself; a result closes this sheet as well.
+    auto onDetailClose = [holder, self](std::optional<DraftPostponeResult> r) {
+        if (*holder)
+            if (auto* sheet = ModalSheet::of(*holder)) sheet->close();
+        if (self && r && self->_onClose) self->_onClose(std::move(r));
+    };
+    auto* detail = new SingleDraftPostponePage(_shared, _storage, orderId, isPostpone, _permissions, onDetailClose);
+    *holder = detail;
+    detail->setObjectName(QStringLiteral("draft_detail"));
+    ModalSheetOptions options;
+    options.width = 768;
+    options.isFirstLayer = false;
+    startDetached(showSheet(this, detail, options), QStringLiteral("DraftPostponePage: detail sheet"));
+}
+
+void DraftPostponePage::render(const DraftPostponeState& state) {
+    CustomSwitch::Params tabs;
+    tabs.firstLabel = l10n("DRAFT_POSTPONE_DRAFTS");
+    tabs.secondLabel = l10n("DRAFT_POSTPONE_POSTPONES");
+    tabs.onTap = [this] { selectTab(_tab == 0 ? 1 : 0); };
+    tabs.selectedIndex = _tab;
+    _switch->setParams(std::move(tabs));
+    clearLayout(_rows);
+    clearLayout(_pages);
+    const bool postponed = _tab == 1;
+    const qint64 count = postponed ? state.maxPostponeCount : state.maxDraftCount;
+    const Progress status = postponed ? state.getPostponesStatus : state.getDraftsStatus;
+    if (count == 0 && (status == Progress::success || status == Progress::failure)) {
+        _rows->addWidget(new EmptyCart(l10n("DRAFT_POSTPONE_EMPTY"), std::nullopt, true));
+    } else if (status == Progress::inProgress) {
+        for (int i = 0; i < 5; ++i) _rows->addWidget(new MakeShimmer(new OrderItemWidget(OrderItemWidget::Params{}), true));
+    } else {
+        std::vector<OrderEntity> orders = state.drafts;
+        if (postponed) {
+            orders.clear();
+            for (const auto& [id, order] : state.postpones) orders.push_back(order);
+        }
+        for (const auto& order : orders) {
+            OrderItemWidget::Params row;
+            const QString id = order.id.value_or(QString());
+            row.onTap = [this, id] { openOrder(id); };
+            row.order = order;
+            row.isPostponed = postponed;
+            row.title = l10n(postponed ? "DRAFT_POSTPONE_POSTPONE" : "DRAFT_POSTPONE_DRAFT");
+            if (order.orderDetail && order.orderDetail->customer)
+                row.customerName = (order.orderDetail->customer->firstName.value_or(QString()) + u' ' +
+                                    order.orderDetail->customer->lastName.value_or(QString()))
+                                       .trimmed();
+            row.date = shownTime(order.orderDetail ? order.orderDetail->createdAt : std::nullopt);
+            if (row.date.isEmpty()) row.date = shownTime(order.createdAt);
+            row.currency = _storage.retailCurrency();
+            auto* w = new OrderItemWidget(std::move(row));
+            w->setObjectName(QStringLiteral("draft_row_") + id);
+            _rows->addWidget(w);
+        }
+    }
+    _rows->addStretch();
+    if (count >= 1) {
+        const int pageCount = static_cast<int>((count + state.limit - 1) / state.limit);
+        _pages->addWidget(new PaginationWidget(postponed ? state.postponePage : state.draftPage, pageCount, [this](int page) {
+            const auto& s = controller().state();
+            const std::optional<QString> search = _search->text().isEmpty() ? std::nullopt : std::optional(_search->text());
+            if (_tab == 1)
+                controller().add(GetPostpones{page, s.limit, s.startDate, s.endDate, s.customer, search, std::nullopt});
+            else
+                controller().add(GetDrafts{page, s.limit, s.startDate, s.endDate, s.customer, search});
+        }));
+        _pages->addStretch();
+        _pages->addWidget(new PaginationSortWidget(state.limit, [this](int limit) {
+            const auto& s = controller().state();
+            const std::optional<QString> search = _search->text().isEmpty() ? std::nullopt : std::optional(_search->text());
+            controller().add(GetDrafts{1, limit, s.startDate, s.endDate, s.customer, search});
+            controller().add(GetPostpones{1, limit, s.startDate, s.endDate, s.customer, search, std::nullopt});
+        }));
+    }
+}
+
+}  // namespace marvo::draft_postpone

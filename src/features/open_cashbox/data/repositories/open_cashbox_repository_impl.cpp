@@ -1,0 +1,137 @@
+#include "features/open_cashbox/data/repositories/open_cashbox_repository_impl.h"
+
+#include "core/database_sqlite/daos/cashbox_dao.h"
+#include "core/database_sqlite/models/cashbox_snapshot.h"
+#include "core/network/clients/cashbox/cashbox_api_client.h"
+#include "core/network/clients/epos/epos_api_clients.h"
+#include "core/network/errors/server_error.h"
+#include "core/network/http/http_types.h"
+
+namespace marvo {
+namespace {
+
+[[noreturn]] void rethrowAsServerException(const RequestFailure& failure) {
+    throw ServerError(failure).toServerException();
+}
+
+BalanceEntity balanceFrom(const cashbox::BalancesDto& d) {
+    return {d.currencyId, d.currencyName, d.cashAmount, d.cashlessAmount, d.frozenAmount, d.frozenCashAmount,
+            d.frozenCashlessAmount};
+}
+
+std::vector<BalanceEntity> balancesFrom(const std::optional<std::vector<cashbox::BalancesDto>>& list) {
+    std::vector<BalanceEntity> out;
+    if (list)
+        for (const auto& b : *list) out.push_back(balanceFrom(b));
+    return out;
+}
+
+}  // namespace
+
+OpenCashboxRepositoryImpl::OpenCashboxRepositoryImpl(CashboxApiClient& api, EposCashboxApiClient& epos,
+                                                     CashboxDao& cashboxDao, QString eposToken)
+    : _api(api), _epos(epos), _cashboxDao(cashboxDao), _eposToken(std::move(eposToken)) {}
+
+QCoro::Task<std::optional<CashboxEntity>> OpenCashboxRepositoryImpl::getCashbox(QString cashboxId) {
+    auto task = _cashboxDao.get(cashboxId);
+    const auto found = co_await task;
+    if (!found) co_return std::nullopt;
+    const auto& row = found->cashbox;
+    CashboxEntity out;
+    out.id = row.id;
+    out.companyId = row.companyId;
+    out.shopId = row.shopId;
+    out.name = row.name;
+    out.chequeId = row.chequeId;
+    if (row.ePos) out.ePos = Num(static_cast<qint64>(*row.ePos));
+    co_return out;
+}
+
+QCoro::Task<std::vector<CashboxEntity>> OpenCashboxRepositoryImpl::getCashBoxes(QString shopId) {
+    cashbox::CashBoxesResponse answer;
+    try {
+        auto task = _api.getCashBoxes(shopId);
+        answer = co_await task;
+    } catch (const RequestFailure& failure) {
+        rethrowAsServerException(failure);
+    }
+    std::vector<CashboxEntity> out;
+    if (answer.cashBoxes)
+        for (const auto& d : *answer.cashBoxes) out.push_back({d.id, d.companyId, d.shopId, d.name, d.chequeId, d.ePos});
+    co_return out;
+}
+
+QCoro::Task<CashBoxStatusEntity> OpenCashboxRepositoryImpl::getCashBoxStatus(QString cashboxId) {
+    cashbox::CashboxStatusDto answer;
+    try {
+        auto task = _api.getCashBoxStatus(cashboxId);
+        answer = co_await task;
+    } catch (const RequestFailure& failure) {
+        rethrowAsServerException(failure);
+    }
+    CashBoxStatusEntity out;
+    out.balances = balancesFrom(answer.balances);
+    // A missing history reads as a closed shift.
+    if (answer.history) {
+        out.history.id = answer.history->id;
+        out.history.actionType = actionTypeFromServer(answer.history->actionType);
+        out.history.comment = answer.history->comment;
+        out.history.amount = balancesFrom(answer.history->amount);
+    } else {
+        out.history.actionType = ActionType::close;
+        out.history.amount = std::vector<BalanceEntity>{};
+    }
+    co_return out;
+}
+
+QCoro::Task<QString> OpenCashboxRepositoryImpl::cashBoxAction(std::optional<double> amount, QString cashboxId,
+                                                              QString comment, QString companyId, QString currencyId,
+                                                              QString userId) {
+    cashbox::CashboxActionRequest request;
+    request.actionType = QStringLiteral("open");
+    cashbox::AmountDto entry;
+    entry.type = QStringLiteral("debit");
+    if (amount) entry.amount = Num(*amount);
+    entry.currencyId = currencyId;
+    request.amount.push_back(entry);
+    request.cashboxId = cashboxId;
+    request.comment = comment;
+    request.companyId = companyId;
+    request.userId = userId;
+    BaseResponse answer;
+    try {
+        auto task = _api.cashBoxAction(std::move(request));
+        answer = co_await task;
+    } catch (const RequestFailure& failure) {
+        rethrowAsServerException(failure);
+    }
+    co_return answer.message.value_or(QString());
+}
+
+QCoro::Task<EposCashboxEntity> OpenCashboxRepositoryImpl::openEposCashbox() {
+    epos::EposBaseResponse answer;
+    try {
+        auto task = _epos.openCashbox(EposCashboxApiClient::openZreportBody(_eposToken));
+        answer = co_await task;
+    } catch (const RequestFailure& failure) {
+        rethrowAsServerException(failure);
+    }
+    const QString message = answer.message.value_or(QString());
+    if (!answer.error) throw std::runtime_error(message.toStdString());
+    if (*answer.error) throw ServerException(message);
+    co_return EposCashboxEntity{answer.message, answer.leftZreportCount};
+}
+
+QCoro::Task<QString> OpenCashboxRepositoryImpl::joinCashboxShift(QString cashboxId, QString deviceName) {
+    Json body{{"device_name", deviceName.toStdString()}, {"cashbox_id", cashboxId.toStdString()}, {"is_closable", false}};
+    BaseResponse answer;
+    try {
+        auto task = _api.joinCashboxShift(std::move(body));
+        answer = co_await task;
+    } catch (const RequestFailure& failure) {
+        rethrowAsServerException(failure);
+    }
+    co_return answer.message.value_or(QString());
+}
+
+}  // namespace marvo

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "core/presentation/page.h"
+#include "features/open_cashbox/presentation/blocs/open_cashbox_bloc.h"
+
+class QComboBox;
+class QLabel;
+class QStackedWidget;
+class QToolButton;
+
+namespace marvo {
+
+class ConnectivityService;
+class CustomTextField;
+class KeyValueStore;
+class LocalStorage;
+
+namespace open_cashbox {
+
+struct OpenCashboxPageParams {
+    std::optional<QString> userShopId;
+    std::optional<QString> userCashboxId;
+    // A cashbox preselected in the picker; "" is no default.
+    std::optional<QString> defaultCashboxId;
+    std::function<void(QWidget* context, std::optional<QString> shiftId, std::optional<QString> cashboxId)> onShiftJoined;
+    std::function<void(const QString&)> onDeviceNameChanged;
+};
+
+// Choose a cashbox, see its shift and balances, then open a shift or join the open one. The page
+// reports the joined shift to its host and never closes itself.
+class OpenCashboxPage final : public Page<OpenCashboxBloc> {
+public:
+    // `connectivity` may be null: the stored flag "internetConnection" is read on every render.
+    OpenCashboxPage(std::shared_ptr<OpenCashboxBloc> bloc, LocalStorage& storage, KeyValueStore& settings,
+                    ConnectivityService* connectivity, OpenCashboxPageParams params, QWidget* parent = nullptr);
+    ~OpenCashboxPage() override;
+
+    [[nodiscard]] const std::optional<QString>& selectedCashboxId() const { return _selected; }
+    // The button's tap (also reached by tests).
+    void confirm();
+    // Re-reads the stored connectivity flag (the connectivity stream calls it).
+    void onConnectivityChanged();
+
+protected:
+    void render(const OpenCashboxState& state) override;
+
+private:
+    void buildLeft(QWidget* pane);
+    void buildRight(QWidget* pane);
+    void renderLeft(const OpenCashboxState& state);
+    void renderRight(const OpenCashboxState& state);
+    void react(const OpenCashboxState& state);
+    void choose(int index);
+    void clearChoice();
+    QCoro::Task<> afterOpening(QString cashboxId);
+    [[nodiscard]] bool online() const;
+    [[nodiscard]] bool busy(const OpenCashboxState& state) const;
+    // The selected cashbox's state when it has been read.
+    [[nodiscard]] const CashBoxStatusEntity* knownStatus(const OpenCashboxState& state) const;
+
+    LocalStorage& _storage;
+    KeyValueStore& _settings;
+    OpenCashboxPageParams _params;
+    std::optional<QString> _selected;
+    QString _deviceName;
+    std::optional<QString> _newShiftId;
+    QString _amountInitial;
+    QString _commentInitial;
+    bool _listFilled = false;
+
+    QLabel* _statusText = nullptr;
+    QWidget* _statusDot = nullptr;
+    QStackedWidget* _balances = nullptr;
+    QLabel* _cashLine = nullptr;
+    QLabel* _cashlessLine = nullptr;
+    CustomTextField* _deviceField = nullptr;
+    QComboBox* _picker = nullptr;
+    QToolButton* _clear = nullptr;
+    CustomTextField* _amountField = nullptr;
+    CustomTextField* _commentField = nullptr;
+    QLabel* _buttonText = nullptr;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+};
+
+}  // namespace open_cashbox
+}  // namespace marvo

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "core/database_sqlite/daos/order_rows.h"
+#include "core/database_sqlite/models/cashbox_snapshot.h"
+#include "core/database_sqlite/tables/company_table.h"
+
+namespace marvo {
+
+class CashboxDao;
+class CompanyDao;
+class LocalStorage;
+class OrderDao;
+class OutboundStatusSnapshots;
+class ProductDao;
+class ProductSnapshot;
+struct ReturnListRow;
+
+namespace return_exchange {
+
+// Reads the order store for the return screens. Holds no state of its own.
+class ReturnExchangeDbClient {
+public:
+    // `statuses` may be null (no outbound queue in this session): nothing counts as failed then.
+    ReturnExchangeDbClient(OrderDao& orders, ProductDao& products, CashboxDao& cashboxes, CompanyDao& companies,
+                           const OutboundStatusSnapshots* statuses, LocalStorage& storage);
+
+    // The number of matching orders and the snapshots of the requested page. A failed read is
+    // logged ("search order error") and raised as DbException: an empty list would read as "no
+    // such order".
+    QCoro::Task<std::pair<qint64, std::vector<OrderSnapshot>>> getOrders(int page, int limit, QString startDate,
+                                                                        QString endDate,
+                                                                        std::optional<QString> customerId,
+                                                                        QString search, std::optional<QString> shopId);
+    [[nodiscard]] QString getOrderPrefix() const;
+    // The order with what its returns already took back spread over its lines.
+    QCoro::Task<OrderSnapshot> getOrder(QString orderId);
+    QCoro::Task<std::optional<CashboxSnapshot>> getCashbox(QString cashboxId);
+    QCoro::Task<std::optional<CompanyTableData>> getCompany(QString companyId);
+    QCoro::Task<std::optional<ProductSnapshot>> getProduct(QString productId);
+
+    // The list's filters and paging over the query's narrow rows (pure, for tests and benchmarks).
+    struct Page {
+        qint64 count = 0;
+        QStringList ids;
+    };
+    [[nodiscard]] static Page filterAndPage(const std::vector<ReturnListRow>& rows, const std::optional<QString>& shopId,
+                                            const OutboundStatusSnapshots* statuses, const QString& startDate,
+                                            const QString& endDate, int page, int limit);
+    // Quantity repair and earlier returns, line by line (pure).
+    [[nodiscard]] static OrderSnapshot withReturnsMerged(const OrderSnapshot& order,
+                                                         const std::vector<OrderSnapshot>& returns);
+
+private:
+    OrderDao& _orders;
+    ProductDao& _products;
+    CashboxDao& _cashboxes;
+    CompanyDao& _companies;
+    const OutboundStatusSnapshots* _statuses;
+    LocalStorage& _storage;
+};
+
+}  // namespace return_exchange
+}  // namespace marvo

@@ -1,0 +1,25 @@
+#include "features/return_exchange/domain/entities/return_exchange_entities.h"
+
+namespace marvo::return_exchange {
+
+const QString OrderMarvoPayCoverage::qrPaymentTypeId = QStringLiteral("a2ed9cff-9576-432f-849b-7bbcc2fed645");
+
+bool OrderMarvoPayCoverage::isFullyPaidByMarvoPay(const OrderEntity& order) {
+    const double debt = order.debt && order.debt->amount ? order.debt->amount->toDouble() : 0.0;
+    if (debt > 0) return false;
+    if (!order.orderDetail) return false;
+    const auto& detail = *order.orderDetail;
+    if (detail.loyaltyPayment && detail.loyaltyPayment->toDouble() > 0) return false;
+    if (!detail.orderPayments || detail.orderPayments->empty()) return false;
+    for (const auto& payment : *detail.orderPayments)
+        if (payment.companyPaymentType.paymentTypeId != qrPaymentTypeId) return false;
+    return true;
+}
+
+double numOr(const std::optional<Num>& value, double fallback) { return value ? value->toDouble() : fallback; }
+
+double returnableQuantity(const OrderItemEntity& line) {
+    return numOr(line.measurementValue) - numOr(line.returnedMeasurementValue);
+}
+
+}  // namespace marvo::return_exchange

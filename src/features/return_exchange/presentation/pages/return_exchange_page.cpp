@@ -1,0 +1,242 @@
+#include "features/return_exchange/presentation/pages/return_exchange_page.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "core/local_source/local_storage.h"
+#include "core/services/localization/localization.h"
+#include "core/shared_ui/styles/app_colors.h"
+#include "core/shared_ui/styles/app_tokens.h"
+#include "core/utils/scanner/scanner_layout_formatter.h"
+#include "core/utils/extensions/parse_extensions.h"
+#include "features/return_exchange/presentation/pages/return_order_page.h"
+#include "shared/domain/outbound_status.h"
+#include "shared/presentation/buttons/custom_button.h"
+#include "shared/presentation/buttons/widget_button.h"
+#include "shared/presentation/components/date/date_select_overlay.h"
+#include "shared/presentation/components/order/order_item_widget.h"
+#include "shared/presentation/dialogs/app_flash_bar.h"
+#include "shared/presentation/dialogs/modal_sheet.h"
+#include "shared/presentation/pagination/pagination_widget.h"
+#include "shared/presentation/text_fields/custom_text_field.h"
+#include "shared/presentation/text_fields/formatted_line_edit.h"
+#include "shared/presentation/widgets/custom_title_close.h"
+#include "shared/presentation/widgets/decorations.h"
+#include "shared/presentation/widgets/state_views.h"
+
+namespace marvo::return_exchange {
+namespace {
+
+void clearLayout(QLayout* layout) {
+    while (auto* item = layout->takeAt(0)) {
+        if (auto* w = item->widget()) w->deleteLater();
+        if (auto* inner = item->layout()) clearLayout(inner);
+        delete item;
+    }
+}
+
+QString typeLabel(const std::optional<QString>& type) {
+    if (type == QStringLiteral("SALE")) return l10n("RETURN_EXCHANGE_ORDER_TYPE_SALE");
+    if (type == QStringLiteral("RETURN")) return l10n("RETURN_EXCHANGE_ORDER_TYPE_RETURN");
+    return l10n("RETURN_EXCHANGE_ORDER_TYPE_EXCHANGE");
+}
+
+QString shownTime(const std::optional<QString>& text) {
+    const auto parsed = ParseExtensions::getDateTime(text);
+    return parsed ? parsed->toLocalTime().toString(QStringLiteral("dd.MM.yyyy | HH:mm:ss")) : text.value_or(QString());
+}
+
+}  // namespace
+
+ReturnExchangePage::ReturnExchangePage(std::shared_ptr<ReturnExchangeBloc> bloc, ReturnExchangeRepository& repository,
+                                       LocalStorage& storage, std::shared_ptr<OutboundStatusSnapshots> statuses,
+                                       std::function<void(std::optional<ReturnOrderArguments>)> onClose, QWidget* parent)
+    : Page(std::move(bloc), parent),
+      _repository(repository),
+      _storage(storage),
+      _statuses(std::move(statuses)),
+      _onClose(std::move(onClose)) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(32, 32, 32, 24);
+    outer->setSpacing(16);
+    outer->addWidget(new CustomTitleClose(l10n("RETURN_EXCHANGE_TITLE"), _onClose ? [this] { finish(std::nullopt); }
+                                                                                 : std::function<void()>{}));
+    auto* searchRow = new QHBoxLayout;
+    CustomTextField::Params search;
+    search.hintText = l10n("RETURN_EXCHANGE_SEARCH_HINT");
+    search.initialValue = controller().state().search;
+    search.onChanged = [this](const QString& text) {
+        if (text != controller().state().search) controller().add(SetFilter{std::nullopt, std::nullopt, text});
+    };
+    _search = new CustomTextField(std::move(search));
+    _search->setObjectName(QStringLiteral("return_search"));
+    searchRow->addWidget(_search, 1);
+    _filterButton = new FilterButton([this] { toggleFilter(); }, false);
+    searchRow->addWidget(_filterButton);
+    outer->addLayout(searchRow);
+    _filterPanel = new QWidget;
+    _filterPanel->setVisible(false);
+    new QHBoxLayout(_filterPanel);
+    outer->addWidget(_filterPanel);
+
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* list = new QWidget;
+    _rows = new QVBoxLayout(list);
+    _rows->setContentsMargins(0, 0, 0, 0);
+    _rows->setSpacing(12);
+    scroll->setWidget(list);
+    outer->addWidget(scroll, 1);
+    _pages = new QHBoxLayout;
+    outer->addLayout(_pages);
+
+    controller().add(GetOrdersEvent{});
+    start();
+}
+
+ReturnExchangePage::~ReturnExchangePage() {
+    *_alive = false;
+    controller().close();
+}
+
+void ReturnExchangePage::finish(std::optional<ReturnOrderArguments> result) {
+    if (_onClose) {
+        _onClose(std::move(result));
+    } else if (auto* sheet = ModalSheet::of(this)) {
+        sheet->close(result ? std::optional(QVariant::fromValue(*result)) : std::nullopt);
+    }
+}
+
+void ReturnExchangePage::toggleFilter() {
+    const bool open = !_filterPanel->isVisible();
+    _filterButton->setOpen(open);
+    clearLayout(_filterPanel->layout());
+    if (open) {
+        // The panel edits its own copy of the dates; Apply hands them over.
+        const auto& s = controller().state();
+        auto edited = std::make_shared<std::pair<QDateTime, QDateTime>>(s.startDate, s.endDate);
+        const auto initial = *edited;
+        DateSelectOverlay::Params dates;
+        dates.mode = DateSelectMode::range;
+        dates.hint = l10n("MAKE_PAYMENT_SELECT_DATE_HINT");
+        dates.label = l10n("EXCEL_DATE");
+        dates.startDate = s.startDate;
+        dates.endDate = s.endDate;
+        CustomButton* apply = nullptr;
+        const auto restyle = [edited, initial](CustomButton* button) {
+            auto p = button->params();
+            const bool changed = *edited != initial;
+            p.isDisabled = !changed;
+            p.color = AppColors::color(changed ? AppColors::primary : AppColors::panelGrey);
+            p.textColor = AppColors::color(changed ? AppColors::white : AppColors::disabledGrey);
+            button->setParams(p);
+        };
+        CustomButton::Params applyParams;
+        applyParams.text = l10n("APPLY");
+        applyParams.onPressed = [this, edited] {
+            _filterPanel->setVisible(false);
+            _filterButton->setOpen(false);
+            controller().add(SetFilter{std::nullopt, std::nullopt, std::nullopt, edited->first, edited->second});
+        };
+        apply = new CustomButton(std::move(applyParams));
+        apply->setObjectName(QStringLiteral("return_filter_apply"));
+        dates.onRangeChanged = [edited, apply, restyle](QDateTime start, QDateTime end) {
+            *edited = {start, end};
+            restyle(apply);
+        };
+        auto* dateField = new DateSelectOverlay(std::move(dates));
+        CustomButton::Params reset;
+        reset.text = l10n("FILTER_RESET");
+        reset.color = AppColors::color(AppColors::panelGrey);
+        reset.textColor = AppColors::color(AppColors::textGrey);
+        reset.onPressed = [edited, apply, restyle] {
+            const QDateTime now = QDateTime::currentDateTime();
+            *edited = {now.addSecs(-5184000), now};
+            restyle(apply);
+        };
+        auto* left = new QVBoxLayout;
+        left->addWidget(dateField);
+        left->addWidget(new CustomButton(std::move(reset)));
+        auto* right = new QVBoxLayout;
+        right->addStretch();
+        right->addWidget(apply);
+        auto* row = static_cast<QHBoxLayout*>(_filterPanel->layout());
+        row->addLayout(left, 1);
+        row->addLayout(right, 1);
+        restyle(apply);
+    }
+    _filterPanel->setVisible(open);
+}
+
+void ReturnExchangePage::render(const ReturnExchangeState& state) {
+    if (state.orderPrefix != _prefixApplied) {
+        _prefixApplied = state.orderPrefix;
+        _search->lineEdit()->setInputFormatters({std::make_shared<ScannerLayoutFormatter>(state.orderPrefix)});
+    }
+    if (state.search != _search->text()) {
+        _search->setText(state.search);
+        _search->lineEdit()->setCursorPosition(static_cast<int>(state.search.size()));
+    }
+    if (state.getOrdersStatus == Progress::failure) {
+        AppFlashBar::show(this, state.errorMessage, FlashBarType::error);
+        controller().add(ChangeStatusEvent{Progress::initial});
+    }
+    clearLayout(_rows);
+    clearLayout(_pages);
+    const bool loading = state.getOrdersStatus == Progress::inProgress;
+    if (state.maxOrdersCount == 0 && !loading) {
+        _rows->addWidget(new EmptyCart(l10n("RETURN_EXCHANGE_EMPTY_HINT"), std::nullopt, true));
+    } else if (loading) {
+        for (int i = 0; i < 5; ++i) {
+            OrderItemWidget::Params placeholder;
+            placeholder.reader = _statuses;
+            _rows->addWidget(new MakeShimmer(new OrderItemWidget(std::move(placeholder)), true));
+        }
+    } else {
+        for (const auto& order : state.orders) {
+            OrderItemWidget::Params row;
+            const QString id = order.id.value_or(QString());
+            row.onTap = [this, id] { openOrder(id); };
+            row.order = order;
+            row.title = typeLabel(order.orderType);
+            row.customerName = order.orderDetail && order.orderDetail->customer
+                                   ? order.orderDetail->customer->name.value_or(QString())
+                                   : QString();
+            row.date = shownTime(order.displaySoldAt);
+            row.currency = _storage.retailCurrency();
+            row.reader = _statuses;
+            auto* widget = new OrderItemWidget(std::move(row));
+            widget->setObjectName(QStringLiteral("return_row_") + id);
+            _rows->addWidget(widget);
+        }
+    }
+    _rows->addStretch();
+    if (state.maxOrdersCount >= 1) {
+        const int pageCount = static_cast<int>((state.maxOrdersCount + state.limit - 1) / state.limit);
+        _pages->addWidget(new PaginationWidget(state.page, pageCount, [this](int page) { controller().add(SetFilter{page}); }));
+        _pages->addStretch();
+        _pages->addWidget(new PaginationSortWidget(state.limit, [this](int limit) { controller().add(SetFilter{1, limit}); }));
+    }
+}
+
+void ReturnExchangePage::openOrder(const QString& orderId) {
+    startDetached(showOrder(orderId), QStringLiteral("ReturnExchangePage: order sheet"));
+}
+
+QCoro::Task<> ReturnExchangePage::showOrder(QString orderId) {
+    auto alive = _alive;
+    auto* page = new ReturnOrderPage(std::make_shared<OrderBloc>(_repository), _storage, orderId);
+    page->setObjectName(QStringLiteral("return_order_page"));
+    ModalSheetOptions options;
+    options.width = 768;
+    options.isFirstLayer = false;
+    auto shown = showModalSheet(this, page, options);
+    const auto result = co_await shown;
+    if (!*alive || !result || !result->canConvert<ReturnOrderArguments>()) co_return;
+    finish(result->value<ReturnOrderArguments>());
+}
+
+}  // namespace marvo::return_exchange

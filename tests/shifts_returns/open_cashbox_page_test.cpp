@@ -1,0 +1,250 @@
+// The cash-shift page over a scripted repository: what it shows for each shift state, what the
+// button sends, and the whole opening from the keyboard to the host's callback.
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "../sale/sale_test_support.h"
+#include "core/network/websocket/early_answer_cache.h"
+#include "features/open_cashbox/domain/repositories/open_cashbox_repository.h"
+#include "features/open_cashbox/presentation/pages/open_cashbox_page.h"
+#include "screen_support.h"
+#include "shared/presentation/buttons/widget_button.h"
+#include "shared/presentation/text_fields/custom_text_field.h"
+#include "shared/presentation/text_fields/formatted_line_edit.h"
+
+using namespace marvo;
+using namespace marvo::open_cashbox;
+using namespace marvo::test;
+
+namespace {
+
+QString q(const char* text) { return QString::fromUtf8(text); }
+
+// Answers at once; writes are confirmed before their request returns (the answer is already in
+// the table), and an opening turns the shift open under a new id.
+struct ScriptedRepository final : OpenCashboxRepository {
+    std::shared_ptr<EarlyAnswerCache> answers = std::make_shared<EarlyAnswerCache>();
+    std::vector<CashboxEntity> boxes{{q("CB1"), q("CO1"), q("S1"), q("Front till"), {}, Num(1)},
+                                     {q("CB2"), q("CO1"), q("S1"), q("Back till"), {}, Num(0)}};
+    CashBoxStatusEntity status;
+    bool statusFails = false;
+    std::vector<Json> openings;
+    std::vector<std::pair<QString, QString>> joins;
+    int fiscal = 0;
+
+    ScriptedRepository() {
+        status.balances = std::vector<BalanceEntity>{{q("C-UZS"), q("UZS"), Num(1250000), Num(480000), {}, {}, {}},
+                                                     {q("C-USD"), q("USD"), Num(120), Num(35), {}, {}, {}}};
+        status.history.id = q("H-1");
+        status.history.actionType = ActionType::close;
+        status.history.comment = q("closed by Dilnoza");
+    }
+    QCoro::Task<std::optional<CashboxEntity>> getCashbox(QString) override { co_return std::nullopt; }
+    QCoro::Task<std::vector<CashboxEntity>> getCashBoxes(QString) override {
+        auto copy = boxes;
+        co_return copy;
+    }
+    QCoro::Task<CashBoxStatusEntity> getCashBoxStatus(QString) override {
+        if (statusFails) throw std::runtime_error("status unreadable");
+        auto copy = status;
+        co_return copy;
+    }
+    QCoro::Task<QString> cashBoxAction(std::optional<double> amount, QString cashboxId, QString comment, QString,
+                                       QString currencyId, QString) override {
+        openings.push_back({{"amount", amount.value_or(-1)}, {"cashbox", cashboxId.toStdString()},
+                            {"comment", comment.toStdString()}, {"currency", currencyId.toStdString()}});
+        status.history = {q("H-NEW"), ActionType::open, comment, std::vector<BalanceEntity>{}};
+        WebsocketData ok;
+        ok.statusCode = StatusCode::success;
+        answers->put(q("c-open"), ok);
+        co_return q("c-open");
+    }
+    QCoro::Task<EposCashboxEntity> openEposCashbox() override {
+        ++fiscal;
+        co_return EposCashboxEntity{};
+    }
+    QCoro::Task<QString> joinCashboxShift(QString cashboxId, QString deviceName) override {
+        joins.emplace_back(cashboxId, deviceName);
+        WebsocketData ok;
+        ok.statusCode = StatusCode::success;
+        answers->put(q("c-join"), ok);
+        co_return q("c-join");
+    }
+};
+
+struct PageRig {
+    SaleFixture f;
+    ScriptedRepository repo;
+    std::optional<QString> joinedShift;
+    std::optional<QString> joinedCashbox;
+    int joinedCalls = 0;
+    std::unique_ptr<OpenCashboxPage> page;
+
+    explicit PageRig(std::optional<QString> defaultCashbox = std::nullopt, bool online = true) {
+        runSync(f.kv->put(q("internetConnection"), online ? q("true") : q("false")));
+        runSync(f.kv->put(q("computerName"), q("till-7")));
+        auto bloc = std::make_shared<OpenCashboxBloc>(repo, *f.storage, Stream<Json>{}, repo.answers);
+        OpenCashboxPageParams params;
+        params.userShopId = q("S1");
+        params.userCashboxId = q("CB1");
+        params.defaultCashboxId = std::move(defaultCashbox);
+        params.onShiftJoined = [this](QWidget*, std::optional<QString> shift, std::optional<QString> cashbox) {
+            ++joinedCalls;
+            joinedShift = std::move(shift);
+            joinedCashbox = std::move(cashbox);
+        };
+        page = std::make_unique<OpenCashboxPage>(bloc, *f.storage, *f.kv, nullptr, params);
+        page->resize(1200, 860);
+        page->show();
+        settle();
+    }
+    QString statusText() const { return page->findChild<QLabel*>(q("open_cashbox_status"))->text(); }
+    QComboBox* picker() const { return page->findChild<QComboBox*>(q("open_cashbox_select")); }
+    FormattedLineEdit* field(const char* name) const {
+        return page->findChild<CustomTextField*>(q(name))->lineEdit();
+    }
+    void pick(int index) {
+        picker()->setCurrentIndex(index);
+        Q_EMIT picker()->activated(index);
+        settle();
+    }
+    void tapButton() {
+        auto* button = page->findChild<WidgetButton*>(q("open_cashbox_button"));
+        QTest::mouseClick(button, Qt::LeftButton);
+        settle(200);
+    }
+};
+
+}  // namespace
+
+TEST(ShiftPage, statusLineFollowsWhatIsKnown) {
+    Localization::initialize(q("en"));
+    struct Case {
+        const char* name;
+        std::optional<QString> defaultCashbox;
+        std::optional<ActionType> action;  // none: the status cannot be read
+        const char* text;
+        const char* button;
+    };
+    const Case cases[] = {
+        {"nothing chosen", std::nullopt, ActionType::close, "OPEN_CASHBOX_SELECT_CASHBOX", "OPEN_CASHBOX_OPEN"},
+        {"\"\" is no default", q(""), ActionType::close, "OPEN_CASHBOX_SELECT_CASHBOX", "OPEN_CASHBOX_OPEN"},
+        {"closed", q("CB1"), ActionType::close, "OPEN_CASHBOX_STATUS_CLOSED", "OPEN_CASHBOX_OPEN"},
+        {"open", q("CB1"), ActionType::open, "OPEN_CASHBOX_STATUS_OPEN", "OPEN_CASHBOX_CONNECT"},
+        {"unreadable: neutral, not green", q("CB1"), std::nullopt, "OPEN_CASHBOX_STATUS_UNKNOWN", "OPEN_CASHBOX_OPEN"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageRig rig(c.defaultCashbox);
+        if (c.action) {
+            rig.repo.status.history.actionType = *c.action;
+        } else {
+            rig.repo.statusFails = true;
+        }
+        if (c.defaultCashbox && !c.defaultCashbox->isEmpty()) {
+            rig.page->controller().add(GetCashBoxStatusEvent{c.defaultCashbox});
+            settle();
+        }
+        EXPECT_EQ(rig.statusText(), l10n(c.text));
+        EXPECT_TRUE(rig.page->findChild<WidgetButton*>(q("open_cashbox_button"))->findChild<QLabel*>()->text().startsWith(
+            l10n(c.button)));
+    }
+}
+
+TEST(ShiftPage, unreadableStatusRefusesTheOpening) {
+    Localization::initialize(q("en"));
+    PageRig rig(q("CB1"));
+    rig.repo.statusFails = true;
+    rig.page->controller().add(GetCashBoxStatusEvent{q("CB1")});
+    settle();
+    rig.tapButton();
+    EXPECT_TRUE(rig.repo.openings.empty());
+    EXPECT_EQ(rig.repo.fiscal, 0);
+    EXPECT_EQ(rig.page->controller().state().openCashBoxStatus, Progress::initial) << "the failure was shown and reset";
+}
+
+TEST(ShiftPage, openShiftOfAnotherCashboxIsJoinedNotReopened) {
+    Localization::initialize(q("en"));
+    PageRig rig(q("CB2"));
+    rig.repo.status.history.actionType = ActionType::open;
+    rig.repo.status.history.id = q("H-7");
+    rig.page->controller().add(GetCashBoxStatusEvent{q("CB2")});
+    settle();
+    rig.tapButton();
+    EXPECT_TRUE(rig.repo.openings.empty());
+    ASSERT_EQ(rig.repo.joins.size(), 1u);
+    EXPECT_EQ(rig.repo.joins[0].first, q("CB2"));
+    EXPECT_EQ(rig.joinedShift, q("H-7"));
+}
+
+TEST(ShiftPage, chooseTypeOpenJoinAndReportTheNewShift) {
+    Localization::initialize(q("en"));
+    PageRig rig;
+    ASSERT_EQ(rig.picker()->count(), 2);
+    rig.pick(0);
+    EXPECT_EQ(rig.page->selectedCashboxId(), q("CB1"));
+    EXPECT_EQ(rig.field("open_cashbox_comment")->text(), q("closed by Dilnoza")) << "the last shift's comment is shown";
+    rig.field("open_cashbox_amount")->setFocus();
+    QTest::keyClicks(rig.field("open_cashbox_amount"), q("150000"));
+    rig.field("open_cashbox_comment")->selectAll();
+    QTest::keyClicks(rig.field("open_cashbox_comment"), q("morning float"));
+    rig.tapButton();
+    ASSERT_TRUE(waitUntil([&] { return rig.joinedCalls == 1; }));
+    ASSERT_EQ(rig.repo.openings.size(), 1u);
+    EXPECT_EQ(rig.repo.openings[0]["amount"], 150000.0);
+    EXPECT_EQ(rig.repo.openings[0]["comment"], "morning float");
+    EXPECT_EQ(rig.repo.openings[0]["currency"], "C-UZS");
+    EXPECT_EQ(rig.repo.fiscal, 1) << "CB1 has a fiscal module and its shift was closed";
+    ASSERT_EQ(rig.repo.joins.size(), 1u);
+    EXPECT_EQ(rig.repo.joins[0], std::make_pair(q("CB1"), q("till-7")));
+    EXPECT_EQ(rig.joinedShift, q("H-NEW"));
+    EXPECT_EQ(rig.joinedCashbox, q("CB1"));
+}
+
+TEST(ShiftPage, untouchedFieldsSendWhatTheyShow) {
+    Localization::initialize(q("en"));
+    PageRig rig;
+    rig.pick(1);
+    rig.tapButton();
+    ASSERT_EQ(rig.repo.openings.size(), 1u);
+    EXPECT_EQ(rig.repo.openings[0]["comment"], "closed by Dilnoza");
+}
+
+TEST(ShiftPage, offlineButtonSendsNothing) {
+    Localization::initialize(q("en"));
+    PageRig rig(q("CB1"), false);
+    EXPECT_EQ(rig.page->findChild<QStackedWidget*>()->currentIndex(), 1) << "the no-connection view";
+    rig.tapButton();
+    EXPECT_TRUE(rig.repo.openings.empty());
+    EXPECT_TRUE(rig.repo.joins.empty());
+}
+
+TEST(Screens, shiftPage) {
+    ScreenShots shots;
+    for (const QString& lang : {q("ru"), q("en")}) {
+        Localization::setLocale(lang);
+        {
+            PageRig rig(q("CB1"));
+            shots.save(*rig.page, q("shift_page_closed"), lang);
+        }
+        {
+            PageRig rig(q("CB1"));
+            rig.repo.status.history.actionType = ActionType::open;
+            rig.repo.status.history.comment = q("Dilnoza, morning");
+            rig.repo.status.history.amount = std::vector<BalanceEntity>{{q("C-UZS"), q("UZS"), Num(150000), {}, {}, {}, {}}};
+            rig.page->controller().add(GetCashBoxStatusEvent{q("CB1")});
+            settle();
+            shots.save(*rig.page, q("shift_page_open"), lang);
+        }
+        {
+            PageRig rig(q("CB1"), false);
+            shots.save(*rig.page, q("shift_page_offline"), lang);
+        }
+    }
+}

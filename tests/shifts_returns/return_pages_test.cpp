@@ -1,0 +1,133 @@
+// The return screens offscreen: a number typed on the Cyrillic layout is repaired and found, the
+// order opens over the list, a ticked line is confirmed and both sheets hand back the arguments.
+
+#include <QCheckBox>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "../widgets/widget_test_helpers.h"
+#include "features/return_exchange/presentation/pages/return_exchange_page.h"
+#include "features/return_exchange/presentation/pages/return_order_page.h"
+#include "return_support.h"
+#include "screen_support.h"
+#include "shared/presentation/buttons/custom_button.h"
+#include "shared/presentation/buttons/widget_button.h"
+#include "shared/presentation/components/order/order_item_widget.h"
+#include "shared/presentation/dialogs/modal_sheet.h"
+#include "shared/presentation/text_fields/custom_text_field.h"
+#include "shared/presentation/text_fields/formatted_line_edit.h"
+
+using namespace marvo;
+using namespace marvo::return_exchange;
+using namespace marvo::test;
+
+namespace {
+
+QString q(const char* text) { return QString::fromUtf8(text); }
+
+struct ListRig {
+    ReturnRig data;
+    QWidget window;
+    ReturnExchangePage* page = nullptr;
+    std::optional<ReturnOrderArguments> result;
+    int closed = 0;
+
+    ListRig() {
+        runSync(data.f.storage->setOrderPrefix(q("AB")));
+        auto first = soldOrder(q("N1"), q("AB-1001"), q("2026-02-10 10:00:00"));
+        first.orderDetail->orderItems = std::vector<OrderItemRecord>{lineOf(q("N1-L1"), q("P1"), 3, 12000),
+                                                                     lineOf(q("N1-L2"), q("P2"), 1.5, 8000)};
+        first.orderDetail->totalPrice = 48000.0;
+        data.store(first);
+        data.store(soldOrder(q("N2"), q("AB-1002"), q("2026-02-11 11:30:00")));
+        auto exchange = soldOrder(q("N3"), q("AB-1003"), q("2026-02-12 17:45:00"));
+        exchange.orderType = q("EXCHANGE");
+        data.store(exchange);
+        window.resize(1400, 900);
+        auto bloc = std::make_shared<ReturnExchangeBloc>(data.repository, QDateTime(QDate(2026, 3, 1), QTime(12, 0)),
+                                                         q("S1"), QDateTime(QDate(2026, 1, 1), QTime(12, 0)));
+        page = new ReturnExchangePage(bloc, data.repository, *data.f.storage, nullptr,
+                                      [this](std::optional<ReturnOrderArguments> r) {
+                                          ++closed;
+                                          result = std::move(r);
+                                      },
+                                      &window);
+        page->setGeometry(1400 - 768, 0, 768, 900);
+        window.show();
+        EXPECT_TRUE(waitUntil([&] { return page->controller().state().getOrdersStatus == Progress::success; }));
+        settle();
+    }
+    ~ListRig() {
+        // An open sheet's awaiting coroutine ends only when the sheet closes.
+        for (auto* sheet : window.findChildren<ModalSheet*>()) sheet->close();
+        settle(400);
+    }
+};
+
+}  // namespace
+
+TEST(ReturnScreens, cyrillicNumberOpenTickConfirm) {
+    Localization::initialize(q("en"));
+    ListRig rig;
+    auto* edit = rig.page->searchField()->lineEdit();
+    edit->setFocus();
+    typeText(edit, q("ФИ-1001"));
+    EXPECT_EQ(edit->text(), q("AB-1001")) << "repaired to the Latin keys";
+    const bool found = waitUntil([&] {
+        const auto& s = rig.page->controller().state();
+        return s.getOrdersStatus == Progress::success && s.search == q("AB-1001") && s.orders.size() == 1;
+    });
+    ASSERT_TRUE(found) << rig.page->controller().state().search.toStdString() << " "
+                       << rig.page->controller().state().orders.size();
+    settle();
+    auto* row = rig.page->findChild<OrderItemWidget*>(q("return_row_N1"));
+    ASSERT_NE(row, nullptr);
+    auto* tap = row->findChild<WidgetButton*>();
+    ASSERT_NE(tap, nullptr);
+    QTest::mouseClick(tap, Qt::LeftButton);
+    ReturnOrderPage* order = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        order = rig.window.findChild<ReturnOrderPage*>(q("return_order_page"));
+        return order && order->controller().state().getOrderStatus == Progress::success;
+    }));
+    settle(300);
+    EXPECT_TRUE(order->confirmButton()->params().isDisabled);
+    auto* line = order->findChild<QWidget*>(q("return_line_N1-L2"));
+    ASSERT_NE(line, nullptr);
+    auto* box = line->findChild<QCheckBox*>();
+    ASSERT_NE(box, nullptr);
+    QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+    settle();
+    ASSERT_EQ(order->controller().state().itemSelection.size(), 1u);
+    order = rig.window.findChild<ReturnOrderPage*>(q("return_order_page"));
+    QTest::mouseClick(order->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return rig.closed == 1; }));
+    ASSERT_TRUE(rig.result);
+    EXPECT_EQ(rig.result->order.id, q("N1"));
+    ASSERT_EQ(rig.result->items.size(), 1u);
+    EXPECT_EQ(rig.result->items[0].id, q("N1-L2"));
+    EXPECT_DOUBLE_EQ(rig.result->items[0].measurementValue->toDouble(), 1.5);
+}
+
+TEST(Screens, returnScreens) {
+    ScreenShots shots;
+    for (const QString& lang : {q("ru"), q("en")}) {
+        Localization::setLocale(lang);
+        ListRig rig;
+        rig.page->toggleFilter();
+        settle(300);
+        shots.save(*rig.page, q("return_list_filters"), lang);
+        rig.page->openOrder(q("N1"));
+        ReturnOrderPage* order = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            order = rig.window.findChild<ReturnOrderPage*>(q("return_order_page"));
+            return order && order->controller().state().getOrderStatus == Progress::success;
+        }));
+        order->controller().add(SelectItemEvent{q("N1-L1"), 3});
+        settle(600);
+        order->resize(768, 900);
+        settle();
+        shots.save(*order, q("return_order_sheet"), lang);
+    }
+}
