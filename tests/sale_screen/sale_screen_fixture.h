@@ -39,9 +39,10 @@ public:
         u.id = QStringLiteral("U1");
         u.firstName = QStringLiteral("Anna");
         u.currentShopId = QStringLiteral("S1");
-        u.currentCashboxId = QStringLiteral("CB1");
+        u.currentCashboxId = cashboxId;
         co_return u;
     }
+    QString cashboxId = QStringLiteral("CB1");
     OrderSyncCounts counts;
     bool exitFails = false;
     int exitCalls = 0;
@@ -150,7 +151,8 @@ struct SaleScreen {
     Subscription handOverSub;
     Subscription receiptSub;
 
-    explicit SaleScreen(NewSalePage::Options options = {}, const QString& locale = QStringLiteral("en")) {
+    explicit SaleScreen(NewSalePage::Options options = {}, const QString& locale = QStringLiteral("en"),
+                        NewSalePageArgument argument = {}, QString cashboxId = QStringLiteral("CB1")) {
         Localization::initialize(locale);
         SaleControllerServicesImpl::Parts parts;
         parts.repository = std::make_shared<SaleRepositoryImpl>(client);
@@ -161,22 +163,24 @@ struct SaleScreen {
         parts.db = f.t.db.get();
         parts.storage = f.storage.get();
         cart = std::make_unique<ScreenCartServices>(std::move(parts));
+        cart->cashboxId = cashboxId;
         screen = std::make_unique<ScreenServices>(*f.t.db, *f.storage);
         bloc = std::make_shared<SaleBloc>(
-            SaleBloc::Inputs{*cart, *f.storage, *f.kv, Stream<Json>{}, screen->answers, false, false, nullptr});
+            SaleBloc::Inputs{*cart, *f.storage, *f.kv, Stream<Json>{}, screen->answers, argument.financeEnabled, false, nullptr});
         std::map<QString, PermissionEntity> permissions{{QStringLiteral("manual-discount"), active()},
                                                         {QStringLiteral("order-return"), active()},
                                                         {QStringLiteral("cashbox-shifts"), active()}};
         bloc->add(SetPermissions{permissions});
         window = std::make_unique<QMainWindow>();
         window->resize(1390, 860);
-        page = new NewSalePage(bloc, *screen, NewSalePageArgument{}, std::move(options));
+        page = new NewSalePage(bloc, *screen, argument, std::move(options));
         window->setCentralWidget(page);
         handOverSub = page->handOvers().listen([this](const SaleHandOver& h) { handOvers.push_back(h); });
         receiptSub = page->receiptRequests().listen([this](const QString& id) { receipts.push_back(id); });
         window->show();
         QApplication::setActiveWindow(window.get());
         EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        if (argument.financeEnabled) return;  // the test drives the shift gate itself
         EXPECT_TRUE(waitUntil([&] { return state().createOrderStatus == RequestStatus::success && page->stack()->currentIndex() == 2; }, 20000));
         settle();
     }

@@ -349,9 +349,9 @@ ExitCashboxDialog::ExitCashboxDialog(SaleBloc& bloc, SaleScreenServices& service
     _offline = !_services.isOnline();
     _connection = _services.connectivityChanges().listen([this](bool online) {
         _offline = !online;
-        show(_offline ? View::noInternet : (_waiting ? View::process : View::confirm));
+        showView(_offline ? View::noInternet : (_waiting ? View::process : View::confirm));
     });
-    show(_offline ? View::noInternet : View::confirm);
+    showView(_offline ? View::noInternet : View::confirm);
 }
 
 ExitCashboxDialog::~ExitCashboxDialog() {
@@ -360,7 +360,7 @@ ExitCashboxDialog::~ExitCashboxDialog() {
     _exitWatch.cancel();
 }
 
-void ExitCashboxDialog::show(View v) {
+void ExitCashboxDialog::showView(View v) {
     _stack->setCurrentIndex(static_cast<int>(v));
     if (v == View::process && !_timer->isActive()) {
         _progress = 0;
@@ -377,7 +377,7 @@ ExitCashboxDialog::View ExitCashboxDialog::view() const { return static_cast<Vie
 int ExitCashboxDialog::progressPercent() const { return static_cast<int>(_progress * 100); }
 
 void ExitCashboxDialog::confirm() {
-    if (_exiting) return;
+    if (_exiting || _offline) return;
     startDetached(runConfirm(), QStringLiteral("ExitCashboxDialog: confirm"));
 }
 
@@ -385,11 +385,11 @@ QCoro::Task<> ExitCashboxDialog::runConfirm() {
     auto alive = _alive;
     auto step = _bloc.getOrderSyncCounts();
     const OrderSyncCounts counts = co_await std::move(step);
-    if (!*alive) co_return;
+    if (!*alive || _offline) co_return;
     // Orders still on their way count as unsent: the shift may close only once all are delivered.
     if (counts.beingSent > 0 || counts.needsAttention > 0 || counts.onItsWay > 0) {
         _waiting = true;
-        if (!_offline) show(View::process);
+        if (!_offline) showView(View::process);
         applyCounts(counts);
         co_return;
     }

@@ -100,7 +100,7 @@ private:
     QCoro::Task<> runConfirm();
     QCoro::Task<> tick();
     void exitShift();
-    void show(View view);
+    void showView(View view);
     void applyCounts(const OrderSyncCounts& counts);
     void finishExit(bool success, const QString& message);
 
