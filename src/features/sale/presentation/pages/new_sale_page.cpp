@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -236,16 +237,27 @@ QWidget* NewSalePage::buildLeft() {
     _postponed->setFixedSize(56, 56);
     _postponed->setToolTip(l10n(msgKey("NEW_SALE_DRAFTS_POSTPONED_TOOLTIP")));
     _cashbox = button(QStringLiteral("▤"), [this] {
-        startDetached(openChangeCashbox(), QStringLiteral("NewSalePage: change cashbox"));
+        // The small cash-shift menu: leave the shift or move to another cashbox.
+        auto* menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->addAction(l10n(msgKey("NEW_SALE_EXIT_CASHBOX")), this, [this] {
+            startDetached(openExitCashbox(), QStringLiteral("NewSalePage: exit cashbox"));
+        });
+        menu->addAction(l10n(msgKey("ACTION_CHANGE_CASHBOX")), this, [this] {
+            startDetached(openChangeCashbox(), QStringLiteral("NewSalePage: change cashbox"));
+        });
+        menu->popup(_cashbox->mapToGlobal(QPoint(0, _cashbox->height() + 8)));
     });
+    _cashbox->setToolTip(l10n(msgKey("NEW_SALE_CASHBOX_SHIFTS_TOOLTIP")));
     _cashbox->setObjectName(QStringLiteral("saleCashboxMenu"));
     _cashbox->setFixedSize(56, 56);
 
     _unitCount = styledText(QStringLiteral("0"), TextStyle::body, Tone::hint);
     _unitCount->setObjectName(QStringLiteral("cartUnitCount"));
-    _clearAll = button(QStringLiteral("🗑"), [this] {
+    _clearAll = button(QStringLiteral("✕"), [this] {
         startDetached(confirmClearCart(), QStringLiteral("NewSalePage: clear cart"));
-    }, AppColors::white, AppColors::textGrey, 40);
+    }, AppColors::white, AppColors::error, 40);
+    _clearAll->setObjectName(QStringLiteral("clearCart"));
     _clearAll->setFixedWidth(40);
     CustomSwitch::Params ws;
     ws.firstLabel = l10n(msgKey("NEW_SALE_RETAIL_PRICES"));
@@ -889,6 +901,7 @@ QCoro::Task<> NewSalePage::openLineDiscount(SaleOrderItemEntity line) {
     }
     ModalSheetOptions o;
     o.width = 384;
+    o.height = window()->height();
     auto shown = showModalSheet(this, new LineDiscountPage(line, quickDiscounts(s), currency()), o);
     auto result = co_await std::move(shown);
     if (!*alive || !result || !result->canConvert<QVariantMap>()) co_return;
@@ -912,6 +925,7 @@ QCoro::Task<> NewSalePage::openPostpone() {
     const QString orderId = controller().state().order.orderId.value_or(QString());
     ModalSheetOptions o;
     o.width = 384;
+    o.height = window()->height();
     auto shown = showModalSheet(this, new PostponeSheet(_options.now), o);
     auto result = co_await std::move(shown);
     if (!*alive || !result || !result->canConvert<QVariantMap>()) co_return;

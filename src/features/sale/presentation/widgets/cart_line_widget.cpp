@@ -15,7 +15,9 @@
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/utils/extensions/format_number.h"
 #include "features/sale/presentation/widgets/sale_dialogs.h"
+#include "core/shared_ui/styles/app_icons.h"
 #include "shared/presentation/buttons/custom_button.h"
+#include "shared/presentation/buttons/widget_button.h"
 
 namespace marvo {
 
@@ -207,7 +209,12 @@ CartLineWidget::CartLineWidget(Params params, QWidget* parent) : QFrame(parent),
     _badge->setObjectName(QStringLiteral("discountBadge"));
     _badge->setAlignment(Qt::AlignCenter);
     _badge->setMinimumWidth(48);
-    _badge->setStyleSheet(QStringLiteral("background: #EB5757; border-radius: 10px; padding: 2px 6px;"));
+    _badge->setFixedHeight(24);
+    _badge->setStyleSheet(QStringLiteral("background: #EB5757; color: white; border-radius: 12px; padding: 0 8px;"));
+    _oldPrice = styledText({}, TextStyle::caption, Tone::hint);
+    QFont struck = _oldPrice->font();
+    struck.setStrikeOut(true);
+    _oldPrice->setFont(struck);
     _seller = styledText({}, TextStyle::caption, Tone::normal);
     CustomButton::Params price;
     price.height = 56;
@@ -218,18 +225,20 @@ CartLineWidget::CartLineWidget(Params params, QWidget* parent) : QFrame(parent),
     };
     _price = new CustomButton(price);
     _price->setObjectName(QStringLiteral("cart_item_price_edit"));
-    CustomButton::Params del;
-    del.text = QStringLiteral("🗑");
-    del.width = 48;
-    del.height = 48;
-    del.borderRadius = 12;
-    del.padding = QMargins(0, 0, 0, 0);
-    del.color = Qt::transparent;
-    del.textColor = AppColors::color(AppColors::error);
-    del.onPressed = [this] {
+    auto* bin = new QLabel;
+    bin->setPixmap(AppIcons::deleteIcon(std::nullopt, 24));
+    bin->setAlignment(Qt::AlignCenter);
+    WidgetButton::Params del;
+    del.onTap = [this] {
         if (_p.onDelete) _p.onDelete();
     };
-    _delete = new CustomButton(del);
+    del.color = Qt::transparent;
+    del.hoverColor = AppColors::color(AppColors::error);
+    del.borderRadius = 12;
+    del.width = 48;
+    del.height = 48;
+    del.padding = QMargins(0, 0, 0, 0);
+    _delete = new WidgetButton(bin, del);
     _delete->setObjectName(QStringLiteral("cartLineDelete"));
     if (!_p.item.isGiftCard) _quantity = new QuantityField(quantityParams());
 
@@ -240,6 +249,7 @@ CartLineWidget::CartLineWidget(Params params, QWidget* parent) : QFrame(parent),
     auto* right = new QVBoxLayout;
     right->setSpacing(2);
     right->addWidget(_price, 0, Qt::AlignRight);
+    right->addWidget(_oldPrice, 0, Qt::AlignRight);
     right->addWidget(_seller, 0, Qt::AlignRight);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 12, 12, 12);
@@ -298,8 +308,8 @@ void CartLineWidget::update(Params params) {
     const double unit = _p.quantity > 0 ? (item.totalPrice ? item.totalPrice->toDouble() : 0.0) / _p.quantity
                                         : (item.price ? item.price->toDouble() : 0.0);
     QString priceText = FormatNumber::formatWithCurrency(unit, _p.currency);
-    if (hasDiscount)
-        priceText += QStringLiteral("\n") + FormatNumber::formatWithCurrency(item.price ? item.price->toDouble() : 0.0, _p.currency);
+    _oldPrice->setText(FormatNumber::formatWithCurrency(item.price ? item.price->toDouble() : 0.0, _p.currency));
+    _oldPrice->setVisible(hasDiscount);
     if (_p.onPriceTap) priceText += QStringLiteral("  ✎");
     QRgb colour = AppColors::link;
     if (hasDiscount)
@@ -311,7 +321,7 @@ void CartLineWidget::update(Params params) {
     auto pp = _price->params();
     pp.text = priceText;
     pp.textColor = AppColors::color(colour);
-    pp.height = hasDiscount ? 56 : 40;
+    pp.height = 40;
     _price->setParams(pp);
     _price->setToolTip(product && product->freePrice.value_or(false) ? l10n(msgKey("NEW_SALE_PRODUCT_HAS_FREE_PRICE")) : QString());
     if (item.seller) {

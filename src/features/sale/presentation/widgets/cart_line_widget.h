@@ -92,7 +92,7 @@ public:
     [[nodiscard]] const Params& params() const { return _p; }
     [[nodiscard]] QuantityField* quantityField() const { return _quantity; }
     [[nodiscard]] CustomButton* priceButton() const { return _price; }
-    [[nodiscard]] CustomButton* deleteButton() const { return _delete; }
+    [[nodiscard]] QWidget* deleteButton() const { return _delete; }
     [[nodiscard]] QLabel* nameLabel() const { return _name; }
     [[nodiscard]] QLabel* discountBadge() const { return _badge; }
 
@@ -104,8 +104,9 @@ private:
     QLabel* _sku;
     QLabel* _badge;
     QLabel* _seller;
+    QLabel* _oldPrice;
     CustomButton* _price;
-    CustomButton* _delete;
+    QWidget* _delete;
 };
 
 }  // namespace marvo

@@ -223,7 +223,8 @@ ProductSearchOverlay::ProductSearchOverlay(SaleScreenServices& services, QString
     column->setSpacing(12);
     column->addWidget(_field);
     column->addWidget(_state);
-    column->addWidget(_list, 1);
+    column->addWidget(_list);
+    column->addStretch(1);
     connect(_list, &QListView::clicked, this, [this](const QModelIndex& index) { choose(index.row()); });
     connect(_list, &QListView::activated, this, [this](const QModelIndex& index) { choose(index.row()); });
     connect(_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
