@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <map>
 #include <cstdio>
 #include <vector>
 
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
 
     // Keystroke to results painted.
     std::vector<double> search;
+    std::map<QString, std::vector<double>> perQuery;
     const QStringList queries{QStringLiteral("milk"), QStringLiteral("Product 4"), QStringLiteral("SKU-777"),
                               QStringLiteral("bread"), QStringLiteral("4781000012345"), QStringLiteral("Product 9")};
     for (int round = 0; round < 5; ++round)
@@ -75,6 +77,8 @@ int main(int argc, char** argv) {
             waitUntil([&] { return overlay->results().status() != ProductSearchResults::Status::inProgress; }, 10000);
             overlay->list()->viewport()->repaint();
             search.push_back(t.nsecsElapsed() / 1e6);
+            perQuery[q].push_back(search.back());
+            perQuery[q + QStringLiteral(" (matches: %1)").arg(overlay->results().total())];
             overlay->close(std::monostate{});
             sale.settle();
             sale.page->searchField()->clear();
@@ -130,6 +134,10 @@ int main(int argc, char** argv) {
 
     std::printf("catalogue: %d products\n", kCatalogue);
     std::printf("keystroke to search results painted: median %.1f ms (%zu queries)\n", median(search), search.size());
+    for (const auto& [q, times] : perQuery)
+        if (!times.empty()) std::printf("  query \"%s\": median %.1f ms\n", qPrintable(q), median(times));
+    for (const auto& [q, times] : perQuery)
+        if (times.empty()) std::printf("  %s\n", qPrintable(q));
     std::printf("longest event-loop gap while typing: %.1f ms\n", longestGap);
     std::printf("scan to cart line painted: median %.1f ms (%zu scans, cart up to 20 lines)\n", median(scans), scans.size());
     return 0;

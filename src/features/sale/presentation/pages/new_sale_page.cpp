@@ -669,6 +669,11 @@ void NewSalePage::renderCart(const SaleState& s) {
 }
 
 void NewSalePage::renderSellers(const SaleState& s) {
+    // Rebuilt only when the sellers or the chosen one change (not on every cart change).
+    QString key = s.selectedSeller.id.value_or(QStringLiteral("-"));
+    for (const auto& sc : s.sellers) key += QLatin1Char('|') + sc.user.id.value_or(QString()) + sellerLabel(sc.user);
+    if (key == _sellersKey) return;
+    _sellersKey = key;
     auto* row = static_cast<QHBoxLayout*>(_sellers->layout());
     while (auto* item = row->takeAt(0)) {
         delete item->widget();

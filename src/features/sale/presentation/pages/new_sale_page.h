@@ -151,6 +151,7 @@ private:
     Subscription _oneShots;
     Subscription _postponeWatch;
     QString _lastGateReason;
+    QString _sellersKey;
     std::optional<DiscountLimitNotice> _lastNotice;
     int _selected = -1;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);

@@ -292,8 +292,13 @@ QuantityField::Params CartLineWidget::quantityParams() const {
 void CartLineWidget::update(Params params) {
     _p = std::move(params);
     setVisible(_p.isVisible);
-    setStyleSheet(_p.isSelected ? QStringLiteral("#CartLine { background: #F5F5F5; border-radius: 24px; border: 2px solid #1F78FF; }")
-                                : QStringLiteral("#CartLine { background: #F5F5F5; border-radius: 24px; border: 2px solid transparent; }"));
+    // A sheet of its own is costly to apply: only when the selection changes.
+    if (_styledSelected != std::optional<bool>(_p.isSelected)) {
+        _styledSelected = _p.isSelected;
+        setStyleSheet(_p.isSelected
+                          ? QStringLiteral("#CartLine { background: #F5F5F5; border-radius: 24px; border: 2px solid #1F78FF; }")
+                          : QStringLiteral("#CartLine { background: #F5F5F5; border-radius: 24px; border: 2px solid transparent; }"));
+    }
     const auto& item = _p.item;
     const auto& product = item.product;
     _name->setText(product ? product->name.value_or(QString()) : QString());

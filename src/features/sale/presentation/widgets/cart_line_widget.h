@@ -105,6 +105,7 @@ private:
     QLabel* _badge;
     QLabel* _seller;
     QLabel* _oldPrice;
+    std::optional<bool> _styledSelected;
     CustomButton* _price;
     QWidget* _delete;
 };
