@@ -354,3 +354,38 @@ TEST(SaleScreenSearchRows, theSearchTextIsMarkedWhereverItOccurs) {
     };
     for (const auto& c : cases) EXPECT_EQ(highlightPieces(s(c.text), s(c.query)), c.pieces) << c.text;
 }
+
+TEST(SaleScreenReturn, aReturnWhoseCodesAreNotGivenSendsNothing) {
+    OrderEntity sold;
+    sold.id = s("O1");
+    OrderItemEntity line;
+    line.product.id = s("MK");
+    line.product.isMarked = true;
+    line.measurementValue = Num(1);
+    line.markingCodes = std::vector<QString>{kCodeA};
+    int picks = 0;
+    NewSalePage::Options options;
+    options.pickReturn = [&picks, sold, line](QWidget*) -> QCoro::Task<std::optional<SaleReturnPick>> {
+        ++picks;
+        co_return SaleReturnPick{sold, {line}};
+    };
+    SaleScreen sale(std::move(options));
+    sale.addProduct("P1");
+    sale.scanKeys(s("BC-P1"));
+    const auto orderId = sale.state().order.orderId;
+    bool done = false;
+    auto run = [&]() -> QCoro::Task<> {
+        auto step = sale.page->startReturn();
+        co_await std::move(step);
+        done = true;
+    };
+    startDetached(run(), s("test: return"));
+    ASSERT_TRUE(waitUntil([&] { return sale.sheetContent<MarkingCodeDialog>() != nullptr; }));
+    for (auto* sheet : sale.window->findChildren<ModalSheet*>()) sheet->close();
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    sale.settle();
+    EXPECT_EQ(picks, 1);
+    EXPECT_TRUE(sale.state().returnItems.empty());
+    EXPECT_EQ(sale.state().order.orderId, orderId);  // the sale was not cleared
+    EXPECT_EQ(sale.quantity(s("P1")), 1);
+}

@@ -227,7 +227,10 @@ QWidget* NewSalePage::buildLeft() {
         }
         _search->setFocus();
     });
-    _returnButton = button(QStringLiteral("⇄"), [] {});
+    _returnButton = button(QStringLiteral("⇄"), [this] {
+        startDetached(startReturn(), QStringLiteral("NewSalePage: return"));
+    });
+    _returnButton->setObjectName(QStringLiteral("saleReturn"));
     _returnButton->setFixedSize(56, 56);
     _returnButton->setToolTip(l10n(msgKey("NEW_SALE_RETURNS_EXCHANGES_TOOLTIP")));
     _postponed = button(QStringLiteral("◷"), [this] {
@@ -952,6 +955,26 @@ QCoro::Task<> NewSalePage::restorePostponed() {
     auto picked = co_await std::move(picking);
     if (!*alive || !picked) co_return;
     controller().add(std::move(*picked));
+}
+
+QCoro::Task<> NewSalePage::startReturn() {
+    if (!_options.pickReturn || !controller().state().returnItems.empty()) co_return;
+    auto alive = _alive;
+    controller().services().sendAnalytics(QStringLiteral("new_sale_transaction_restored_to_return"));
+    auto picking = _options.pickReturn(this);
+    auto picked = co_await std::move(picking);
+    if (!*alive || !picked) co_return;
+    auto collecting = collectReturnMarkingCodes(this, controller().state().eposEnabled, picked->lines);
+    auto codes = co_await std::move(collecting);
+    if (!*alive || !codes) co_return;  // a line's codes were not given: the return is cancelled
+    const auto& detail = picked->order.orderDetail;
+    const QString customerId = detail ? detail->customerId.value_or(QString()) : QString();
+    controller().add(ClearStateEvent{});
+    controller().add(ReturnOrderEvent{detail ? detail->cashboxId.value_or(QString()) : QString(),
+                                      controller().state().user.currentShopId.value_or(QString()), picked->lines,
+                                      picked->order, *codes});
+    controller().add(GetCustomerEvent{customerId});
+    controller().add(GetCustomerDebtEvent{customerId});
 }
 
 QCoro::Task<> NewSalePage::openChangeCashbox() {

@@ -49,8 +49,16 @@ struct CashboxGate {
 [[nodiscard]] CashboxGate cashboxGateDecision(const SaleState& state);
 [[nodiscard]] bool saleIsLoading(const SaleState& state);
 
+// The sold order and the lines the cashier chose to take back (the return page's answer).
+struct SaleReturnPick {
+    OrderEntity order;
+    std::vector<OrderItemEntity> lines;
+};
+
 // What the page's host gives it besides the controller.
 struct NewSalePageOptions {
+    // Picks the order and lines of a return or exchange (the return page); none: nothing.
+    std::function<QCoro::Task<std::optional<SaleReturnPick>>(QWidget*)> pickReturn;
     // Picks a postponed or draft order to continue (the postponed-orders page); none: nothing.
     std::function<QCoro::Task<std::optional<SetPostponeOrder>>(QWidget*)> pickPostponedOrder;
     std::function<void()> goToSyncErrors;
@@ -109,6 +117,7 @@ public:
     QCoro::Task<> openLineDiscount(SaleOrderItemEntity line);
     QCoro::Task<> openPostpone();
     QCoro::Task<> restorePostponed();
+    QCoro::Task<> startReturn();
     QCoro::Task<> openChangeCashbox();
     QCoro::Task<> openExitCashbox();
     QCoro::Task<> addSeller();
