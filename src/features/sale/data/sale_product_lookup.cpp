@@ -198,31 +198,40 @@ QCoro::Task<SaleProductLookup::SearchPage> SaleProductLookup::searchProducts(qin
                                                                             std::optional<QString> shopId,
                                                                             bool includeOutOfStock) {
     try {
-        ProductSearchDao::SaleSearch search;
-        search.text = query;
-        search.shopId = shopId;
-        search.limit = limit;
-        search.page = page;
-        search.includeOutOfStock = includeOutOfStock;
-        search.includeAdditionalBarcodes = _storage.multipleBarcodesEnabled();
-        // The exact-barcode shortcut keeps the products the paged search would keep.
-        search.exactMatchFilter = [includeOutOfStock, shopId](const ProductSnapshot& p) {
-            if (includeOutOfStock || soldWithoutStockCheck(p.product().productTypeId)) return true;
-            for (const auto& stock : p.shopStocks())
-                if (stock.shopId == shopId && stock.totalActiveMeasurementValue.value_or(0.0) > 0) return true;
-            return false;
-        };
-        auto step12 = _db.dao<ProductSearchDao>().searchForSale(std::move(search));
-        const ProductSearchDao::SaleResult found = co_await step12;
-        SearchPage out;
-        out.total = found.total;
-        out.products.reserve(found.products.size());
-        for (const auto& p : found.products) out.products.push_back(SaleHelpers::parseFromProduct(p, shopId));
+        auto step = searchProductsOrThrow(page, std::move(query), limit, std::move(shopId), includeOutOfStock);
+        SearchPage out = co_await std::move(step);
         co_return out;
     } catch (const std::exception& e) {
         Log::e(QStringLiteral("fullTextSearch product error"), e);
     }
     co_return SearchPage{};
+}
+
+QCoro::Task<SaleProductLookup::SearchPage> SaleProductLookup::searchProductsOrThrow(qint64 page, QString query,
+                                                                                   qint64 limit,
+                                                                                   std::optional<QString> shopId,
+                                                                                   bool includeOutOfStock) {
+    ProductSearchDao::SaleSearch search;
+    search.text = query;
+    search.shopId = shopId;
+    search.limit = limit;
+    search.page = page;
+    search.includeOutOfStock = includeOutOfStock;
+    search.includeAdditionalBarcodes = _storage.multipleBarcodesEnabled();
+    // The exact-barcode shortcut keeps the products the paged search would keep.
+    search.exactMatchFilter = [includeOutOfStock, shopId](const ProductSnapshot& p) {
+        if (includeOutOfStock || soldWithoutStockCheck(p.product().productTypeId)) return true;
+        for (const auto& stock : p.shopStocks())
+            if (stock.shopId == shopId && stock.totalActiveMeasurementValue.value_or(0.0) > 0) return true;
+        return false;
+    };
+    auto step12 = _db.dao<ProductSearchDao>().searchForSale(std::move(search));
+    const ProductSearchDao::SaleResult found = co_await step12;
+    SearchPage out;
+    out.total = found.total;
+    out.products.reserve(found.products.size());
+    for (const auto& p : found.products) out.products.push_back(SaleHelpers::parseFromProduct(p, shopId));
+    co_return out;
 }
 
 }  // namespace marvo

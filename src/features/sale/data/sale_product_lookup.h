@@ -53,6 +53,10 @@ public:
     };
     QCoro::Task<SearchPage> searchProducts(qint64 page, QString query, qint64 limit, std::optional<QString> shopId,
                                            bool includeOutOfStock);
+    // The same search, but a failure of the store reaches the caller (the sale screen tells it
+    // from "no match").
+    QCoro::Task<SearchPage> searchProductsOrThrow(qint64 page, QString query, qint64 limit,
+                                                  std::optional<QString> shopId, bool includeOutOfStock);
 
     [[nodiscard]] static SaleProductEntity stockRuleMapping(const ProductSnapshot& product,
                                                             const std::optional<QString>& shopId);

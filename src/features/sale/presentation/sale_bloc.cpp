@@ -639,7 +639,11 @@ QCoro::Task<> SaleBloc::onAddByBarcode(AddByBarcode e, Emit emit) {
             c.productId = item && item->productId ? *item->productId : QString();
             c.quantity = added;
             c.addToLine = true;
+            // The stock the lookup just read; a line whose stock stayed unknown could never be stepped up.
             c.availableAmount = real(_availableAmounts.value(c.productId));
+            for (const auto& found : candidates)
+                if (found.id == c.productId && found.totalActiveMeasurementValue)
+                    c.availableAmount = found.totalActiveMeasurementValue->toDouble();
             if (item && item->product) c.isMarked = item->product->isMarked;
             if (item) {
                 c.freePrice = item->freePrice;
@@ -1161,8 +1165,11 @@ QCoro::Task<> SaleBloc::onExitCashboxShift(ExitCashboxShift e, Emit emit) {
     try {
         auto step30 = _services.joinOrExitCashboxShift(e.cashboxId, true);
         co_await emit.guard(std::move(step30));
-        auto step31 = _storage.setClosingRequestedHistoryId(*e.historyId);
-        if (e.historyId) co_await emit.guard(std::move(step31));
+        // Without a shift id there is nothing to record (and nothing to read the id from).
+        if (e.historyId) {
+            auto step31 = _storage.setClosingRequestedHistoryId(*e.historyId);
+            co_await emit.guard(std::move(step31));
+        }
         next = emit.state();
         next.exitCashboxShift = RequestStatus::success;
         next.hasClosingRequest = _settings.get(QStringLiteral("closingRequestedHistoryId")).has_value();

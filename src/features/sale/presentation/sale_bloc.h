@@ -96,6 +96,8 @@ public:
         const std::vector<PaymentTypeEntity>& types);
 
     [[nodiscard]] Stream<SaleControllerError> errors() const { return _errors; }
+    // The seam the controller works through (the screen sends its analytics events there too).
+    [[nodiscard]] SaleControllerServices& services() const { return _services; }
     // Handlers started and not yet finished.
     [[nodiscard]] int runningHandlers() const { return *_running; }
     [[nodiscard]] const QHash<QString, Num>& availableAmounts() const { return _availableAmounts; }

@@ -1,0 +1,210 @@
+#pragma once
+
+#include <QDateTime>
+#include <QPointer>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/async/stream.h"
+#include "core/presentation/page.h"
+#include "features/sale/presentation/pages/sale_screen_services.h"
+#include "features/sale/presentation/sale_bloc.h"
+
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+class QStackedWidget;
+class QTimer;
+class QVBoxLayout;
+
+namespace marvo {
+
+class CartLineWidget;
+class CustomButton;
+class CustomSwitch;
+class DiscountControls;
+class ProductSearchOverlay;
+
+// The route argument of "/newSale" and "/grocerySale".
+struct NewSalePageArgument {
+    bool financeEnabled = false;
+    bool shopHasWebKassa = false;
+    bool getUserFromApi = false;
+    bool isGrocerySale = false;
+    bool operator==(const NewSalePageArgument&) const = default;
+};
+
+// What the cash-shift gate decided, and why.
+struct CashboxGate {
+    QString reason;
+    bool showsShiftPage = false;
+};
+[[nodiscard]] CashboxGate cashboxGateDecision(const SaleState& state);
+[[nodiscard]] bool saleIsLoading(const SaleState& state);
+
+// The sold order and the lines the cashier chose to take back (the return page's answer).
+struct SaleReturnPick {
+    OrderEntity order;
+    std::vector<OrderItemEntity> lines;
+};
+
+// What the page's host gives it besides the controller.
+struct NewSalePageOptions {
+    // Picks the order and lines of a return or exchange (the return page); none: nothing.
+    std::function<QCoro::Task<std::optional<SaleReturnPick>>(QWidget*)> pickReturn;
+    // Picks a postponed or draft order to continue (the postponed-orders page); none: nothing.
+    std::function<QCoro::Task<std::optional<SetPostponeOrder>>(QWidget*)> pickPostponedOrder;
+    std::function<void()> goToSyncErrors;
+    std::function<QDateTime()> now;
+    std::chrono::milliseconds cashboxAnswerWait{30000};
+    std::chrono::milliseconds exitTick{1000};
+};
+
+// The page a cashier sells on: the cart with the product search and scanner input on the left,
+// customer, receipt discount, note and totals on the right, and the shortcut bar. Everything it
+// shows comes from the sale controller's state; every action is an event to it. Until the cash
+// shift is usable it shows the shift notice instead; paying hands the order over (handOvers()).
+class NewSalePage : public Page<SaleBloc> {
+public:
+    using Options = NewSalePageOptions;
+
+    NewSalePage(std::shared_ptr<SaleBloc> bloc, SaleScreenServices& services, NewSalePageArgument argument,
+                Options options = {}, QWidget* parent = nullptr);
+    ~NewSalePage() override;
+
+    // Payment hand-overs and receipt requests the page made (the payment screen's route).
+    [[nodiscard]] Stream<SaleHandOver> handOvers() const { return _handOvers; }
+    [[nodiscard]] Stream<QString> receiptRequests() const { return _receipts; }
+
+    // Sale-screen shortcuts; false when the key does nothing here.
+    bool handleKey(int key);
+    [[nodiscard]] bool hotkeysEnabled() const;
+
+    // Views, for tests and screenshots.
+    [[nodiscard]] QLineEdit* searchField() const { return _search; }
+    [[nodiscard]] ProductSearchOverlay* searchOverlay() const;
+    [[nodiscard]] const std::vector<CartLineWidget*>& cartLines() const { return _lines; }
+    [[nodiscard]] int selectedIndex() const { return _selected; }
+    [[nodiscard]] CustomButton* payButton() const { return _pay; }
+    [[nodiscard]] CustomButton* postponeButton() const { return _postpone; }
+    [[nodiscard]] QLineEdit* customerField() const { return _customerField; }
+    [[nodiscard]] QLabel* customerState() const { return _customerState; }
+    [[nodiscard]] QWidget* customerTile() const { return _customerTile; }
+    [[nodiscard]] DiscountControls* receiptDiscount() const { return _discount; }
+    [[nodiscard]] QLineEdit* noteField() const { return _note; }
+    [[nodiscard]] CustomButton* noteButton() const { return _noteOpen; }
+    [[nodiscard]] CustomButton* noteDelete() const { return _noteDelete; }
+    [[nodiscard]] QLabel* totalLabel() const { return _total; }
+    [[nodiscard]] QLabel* subtotalLabel() const { return _subtotal; }
+    [[nodiscard]] QLabel* discountLabel() const { return _discountTotal; }
+    [[nodiscard]] QWidget* sellerRow() const { return _sellers; }
+    [[nodiscard]] QWidget* gateView() const { return _gate; }
+    [[nodiscard]] QStackedWidget* stack() const { return _stack; }
+    [[nodiscard]] QLabel* gateLabel() const { return _gateText; }
+    [[nodiscard]] CustomButton* cashboxButton() const { return _cashbox; }
+    [[nodiscard]] CustomButton* postponedButton() const { return _postponed; }
+
+    // Actions the views start (public for the dialogs' tests).
+    QCoro::Task<> addProduct(SaleProductEntity product);
+    QCoro::Task<> editLineCodes(SaleOrderItemEntity line);
+    QCoro::Task<> openLineDiscount(SaleOrderItemEntity line);
+    QCoro::Task<> openPostpone();
+    QCoro::Task<> restorePostponed();
+    QCoro::Task<> startReturn();
+    QCoro::Task<> openChangeCashbox();
+    QCoro::Task<> openExitCashbox();
+    QCoro::Task<> addSeller();
+    QCoro::Task<> removeSeller(UserEntity seller);
+    void scan(const QString& code);
+    void pay(bool quickCash);
+    void selectCustomer(const CustomerEntity& customer);
+
+protected:
+    void render(const SaleState& state) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* buildLeft();
+    QWidget* buildRight();
+    QWidget* buildHotkeyBar();
+    void runListener(const SaleState& state);
+    void renderCart(const SaleState& state);
+    void renderSellers(const SaleState& state);
+    void renderRight(const SaleState& state);
+    void openSearch();
+    void moveSelection(int delta);
+    void setQuantity(const SaleOrderItemEntity& line, double value);
+    void deleteLine(const SaleOrderItemEntity& line);
+    QCoro::Task<> confirmClearCart();
+    QCoro::Task<> sameBarcodeChoice(std::vector<SaleProductEntity> products, bool wholesale);
+    QCoro::Task<> searchCustomers(QString query, bool submitted);
+    void createOrder(const SaleState& state, bool forceCreate = true);
+    void notify(const QString& message, bool error, std::optional<int> width = std::nullopt);
+    [[nodiscard]] QString currency() const;
+    [[nodiscard]] std::vector<double> quickDiscounts(const SaleState& state) const;
+    [[nodiscard]] bool somethingToPay(const SaleState& state) const;
+
+    SaleScreenServices& _services;
+    NewSalePageArgument _argument;
+    Options _options;
+    std::shared_ptr<SaleBloc> _bloc;
+    Stream<SaleHandOver> _handOvers;
+    Stream<QString> _receipts;
+    Subscription _oneShots;
+    Subscription _postponeWatch;
+    QString _lastGateReason;
+    QString _sellersKey;
+    std::optional<DiscountLimitNotice> _lastNotice;
+    int _selected = -1;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+
+    QStackedWidget* _stack;
+    QWidget* _gate;
+    QLabel* _gateText;
+    QLineEdit* _search = nullptr;
+    QPointer<ProductSearchOverlay> _overlay;
+    QTimer* _searchPause = nullptr;
+    CustomButton* _returnButton = nullptr;
+    CustomButton* _postponed = nullptr;
+    CustomButton* _cashbox = nullptr;
+    QScrollArea* _cartScroll = nullptr;
+    QLabel* _unitCount = nullptr;
+    CustomButton* _clearAll = nullptr;
+    CustomSwitch* _wholesale = nullptr;
+    QLabel* _busy = nullptr;
+    QLabel* _orderNumber = nullptr;
+    QWidget* _sellers = nullptr;
+    QVBoxLayout* _lineBox = nullptr;
+    QLabel* _emptyCart = nullptr;
+    std::vector<CartLineWidget*> _lines;
+
+    QLineEdit* _customerField = nullptr;
+    QLabel* _customerState = nullptr;
+    QWidget* _customerResults = nullptr;
+    QWidget* _customerTile = nullptr;
+    QLabel* _customerName = nullptr;
+    CustomButton* _customerRemove = nullptr;
+    QTimer* _customerPause = nullptr;
+    quint64 _customerGeneration = 0;
+    std::vector<CustomerEntity> _customerMatches;
+    QWidget* _discountSection = nullptr;
+    DiscountControls* _discount = nullptr;
+    CustomButton* _noteOpen = nullptr;
+    QWidget* _noteBox = nullptr;
+    CustomButton* _noteDelete = nullptr;
+    QLineEdit* _note = nullptr;
+    QLabel* _subtotal = nullptr;
+    QLabel* _discountTotal = nullptr;
+    QLabel* _total = nullptr;
+    CustomButton* _pay = nullptr;
+    CustomButton* _postpone = nullptr;
+};
+
+}  // namespace marvo

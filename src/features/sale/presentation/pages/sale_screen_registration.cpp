@@ -1,0 +1,107 @@
+#include "features/sale/presentation/pages/sale_screen_registration.h"
+
+#include "core/database_sqlite/daos/customer_dao.h"
+#include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/di/service_locator.h"
+#include "core/local_source/local_storage.h"
+#include "core/network/websocket/websocket_service.h"
+#include "core/services/connectivity/connectivity_service.h"
+#include "features/sale/data/sale_account_calls.h"
+#include "features/sale/data/sale_product_lookup.h"
+#include "features/sale/data/sale_reference_data.h"
+#include "features/sale/presentation/sale_controller_registration.h"
+
+namespace marvo {
+
+namespace {
+
+class SessionSaleScreenServices final : public SaleScreenServices {
+public:
+    explicit SessionSaleScreenServices(ServiceLocator& scope)
+        : _db(scope.get<MarvoSqliteDatabase>()),
+          _storage(scope.get<LocalStorage>()),
+          _lookup(scope.get<SaleProductLookup>()),
+          _reference(scope.get<SaleReferenceData>()),
+          _account(scope.get<SaleAccountCalls>()),
+          _socket(scope.get<WebSocketService>()),
+          _connectivity(scope.get<ConnectivityService>()) {
+        _watch = _connectivity->subscribe(nullptr, [this](bool online) { _online.add(online); });
+    }
+    ~SessionSaleScreenServices() override { QObject::disconnect(_watch); }
+
+    QCoro::Task<SearchResultPage<SaleProductEntity>> searchProducts(QString query, qint64 page,
+                                                                    std::optional<QString> shopId) override {
+        auto step = _lookup->searchProductsOrThrow(page, std::move(query), kPageSize, std::move(shopId),
+                                                   _storage->allowNegativeBalance());
+        auto found = co_await std::move(step);
+        co_return SearchResultPage<SaleProductEntity>{found.total, std::move(found.products)};
+    }
+    QCoro::Task<SearchResultPage<CustomerEntity>> searchCustomers(QString query, qint64 page) override {
+        auto step = _db->dao<CustomerDao>().fullTextSearch(std::move(query), static_cast<int>(page));
+        auto found = co_await std::move(step);
+        SearchResultPage<CustomerEntity> out;
+        out.total = found.first;
+        for (const auto& c : found.second) {
+            CustomerEntity e;
+            e.id = c.id;
+            e.firstName = c.firstName;
+            e.lastName = c.lastName;
+            if (c.balance) e.balance = Num(*c.balance);
+            if (c.phoneNumbers) e.phoneNumbers = std::vector<QString>(c.phoneNumbers->begin(), c.phoneNumbers->end());
+            out.rows.push_back(std::move(e));
+        }
+        co_return out;
+    }
+    QCoro::Task<std::vector<ShopEntity>> shops() override {
+        auto step = _reference->getShops();
+        co_return co_await std::move(step);
+    }
+    QCoro::Task<std::vector<CashboxEntity>> cashBoxes(QStringList shopIds, QString shopId) override {
+        auto step = _reference->getCashBoxes(std::move(shopIds), std::move(shopId));
+        co_return co_await std::move(step);
+    }
+    QCoro::Task<QString> changeCashBox(QString cashboxId) override {
+        auto step = _account->changeCashBox(std::move(cashboxId));
+        co_return co_await std::move(step);
+    }
+    Stream<Json> websocketMessages() override { return _socket->stream(); }
+    std::shared_ptr<EarlyAnswerCache> earlyAnswers() override { return _socket->earlyAnswers(); }
+    bool isOnline() override { return _connectivity->isOnline(); }
+    Stream<bool> connectivityChanges() override { return _online; }
+    LocalStorage& storage() override { return *_storage; }
+
+private:
+    std::shared_ptr<MarvoSqliteDatabase> _db;
+    std::shared_ptr<LocalStorage> _storage;
+    std::shared_ptr<SaleProductLookup> _lookup;
+    std::shared_ptr<SaleReferenceData> _reference;
+    std::shared_ptr<SaleAccountCalls> _account;
+    std::shared_ptr<WebSocketService> _socket;
+    std::shared_ptr<ConnectivityService> _connectivity;
+    Stream<bool> _online;
+    QMetaObject::Connection _watch;
+};
+
+// The page with the services and controller it was made with.
+class OwningNewSalePage final : public NewSalePage {
+public:
+    OwningNewSalePage(std::shared_ptr<SaleBloc> bloc, std::shared_ptr<SaleScreenServices> services,
+                      NewSalePageArgument argument, NewSalePage::Options options)
+        : NewSalePage(std::move(bloc), *services, argument, std::move(options)), _services(std::move(services)) {}
+
+private:
+    std::shared_ptr<SaleScreenServices> _services;
+};
+
+}  // namespace
+
+std::shared_ptr<SaleScreenServices> makeSaleScreenServices(ServiceLocator& scope) {
+    return std::make_shared<SessionSaleScreenServices>(scope);
+}
+
+QWidget* makeNewSalePage(ServiceLocator& scope, NewSalePageArgument argument, NewSalePage::Options options) {
+    std::shared_ptr<SaleBloc> bloc = makeSaleBloc(scope, argument.financeEnabled, argument.isGrocerySale);
+    return new OwningNewSalePage(std::move(bloc), makeSaleScreenServices(scope), argument, std::move(options));
+}
+
+}  // namespace marvo

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/async/stream.h"
+#include "core/network/json_record.h"
+#include "features/sale/domain/sale_order_entity.h"
+#include "shared/domain/cashbox_entity.h"
+#include "shared/domain/customer_entity.h"
+#include "shared/domain/sale_product_entity.h"
+#include "shared/domain/shop_entity.h"
+
+namespace marvo {
+
+class EarlyAnswerCache;
+class LocalStorage;
+
+// One page of a search: the number of all matches and the rows of this page.
+template <typename T>
+struct SearchResultPage {
+    qint64 total = 0;
+    std::vector<T> rows;
+};
+
+// What the sale screen hands to the payment screen when the cashier pays.
+struct SaleHandOver {
+    QString route;  // "/payment"
+    SaleOrderEntity order;
+    CustomerEntity customer;
+    double subtotal = 0;
+    double debtAmount = 0;
+    bool quickCash = false;
+    bool operator==(const SaleHandOver&) const = default;
+};
+
+// Everything the sale screen's views ask of the session besides the sale controller: the product
+// and customer searches (a failure throws, so that the screen can tell it from "no results"), the
+// shops and cashboxes of the change-cashbox dialog with the websocket that confirms the move, the
+// connection, and the settings.
+class SaleScreenServices {
+public:
+    static constexpr qint64 kPageSize = 10;
+    virtual ~SaleScreenServices() = default;
+
+    virtual QCoro::Task<SearchResultPage<SaleProductEntity>> searchProducts(QString query, qint64 page,
+                                                                            std::optional<QString> shopId) = 0;
+    virtual QCoro::Task<SearchResultPage<CustomerEntity>> searchCustomers(QString query, qint64 page) = 0;
+
+    virtual QCoro::Task<std::vector<ShopEntity>> shops() = 0;
+    virtual QCoro::Task<std::vector<CashboxEntity>> cashBoxes(QStringList shopIds, QString shopId) = 0;
+    // The correlation id of the move request; the back office confirms it over the websocket.
+    virtual QCoro::Task<QString> changeCashBox(QString cashboxId) = 0;
+    virtual Stream<Json> websocketMessages() = 0;
+    virtual std::shared_ptr<EarlyAnswerCache> earlyAnswers() = 0;
+
+    [[nodiscard]] virtual bool isOnline() = 0;
+    virtual Stream<bool> connectivityChanges() = 0;
+
+    virtual LocalStorage& storage() = 0;
+};
+
+}  // namespace marvo

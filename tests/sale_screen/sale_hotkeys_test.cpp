@@ -1,0 +1,120 @@
+// Every single-key shortcut of the sale screen, pressed the way a cashier presses it, and the rule
+// that switches them off while a text field of the screen has the focus.
+
+#include <QTest>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "features/sale/presentation/widgets/sale_dialogs.h"
+#include "sale_screen_fixture.h"
+#include "shared/presentation/buttons/custom_button.h"
+
+using namespace marvo;
+using namespace marvo::test;
+
+namespace {
+
+QString s(const char* text) { return QString::fromUtf8(text); }
+
+}  // namespace
+
+TEST(SaleHotkeys, eachKeyDoesWhatTheShortcutTableSays) {
+    struct Case {
+        const char* name;
+        int lines;                                // P1..P3 scanned first
+        std::function<void(SaleScreen&)> before;  // focus and selection
+        std::vector<int> keys;
+        std::function<void(SaleScreen&)> check;
+    };
+    const auto onPage = [](SaleScreen& sale) { sale.page->setFocus(); };
+    const auto select = [](int index) {
+        return [index](SaleScreen& sale) {
+            sale.page->setFocus();
+            for (int i = 0; i <= index; ++i) sale.key(Qt::Key_Down);
+        };
+    };
+    const Case cases[] = {
+        {"slash focuses the product search", 0, onPage, {Qt::Key_Slash},
+         [](SaleScreen& sale) { EXPECT_TRUE(sale.page->searchField()->hasFocus()); }},
+        {"slash in the customer field is typed there", 0,
+         [](SaleScreen& sale) { sale.page->customerField()->setFocus(); }, {Qt::Key_Slash},
+         [](SaleScreen& sale) {
+             EXPECT_TRUE(sale.page->customerField()->hasFocus());
+             EXPECT_EQ(sale.page->customerField()->text(), s("/"));
+         }},
+        {"arrow down stops at the last line", 3, onPage, {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down},
+         [](SaleScreen& sale) { EXPECT_EQ(sale.page->selectedIndex(), 2); }},
+        {"arrow down with an empty cart selects nothing", 0, onPage, {Qt::Key_Down},
+         [](SaleScreen& sale) { EXPECT_EQ(sale.page->selectedIndex(), -1); }},
+        {"arrow up from the first line clears the selection", 3, select(0), {Qt::Key_Up, Qt::Key_Up},
+         [](SaleScreen& sale) { EXPECT_EQ(sale.page->selectedIndex(), -1); }},
+        {"arrow down in the search field leaves the field", 3,
+         [](SaleScreen& sale) { sale.page->searchField()->setFocus(); }, {Qt::Key_Down},
+         [](SaleScreen& sale) {
+             EXPECT_FALSE(sale.page->searchField()->hasFocus());
+             EXPECT_EQ(sale.page->selectedIndex(), -1);
+         }},
+        {"arrow right steps the selected line up", 3, select(1), {Qt::Key_Right},
+         [](SaleScreen& sale) {
+             EXPECT_TRUE(waitUntil([&] { return sale.quantity(s("P2")) == 2; }));
+         }},
+        {"arrow left never goes below one", 3, select(1), {Qt::Key_Left},
+         [](SaleScreen& sale) {
+             waitUntil([] { return false; }, 700);
+             EXPECT_EQ(sale.quantity(s("P2")), 1);
+         }},
+        {"S opens the line discount of the selected line", 3, select(0), {Qt::Key_S},
+         [](SaleScreen& sale) { EXPECT_TRUE(waitUntil([&] { return sale.sheetContent<LineDiscountPage>() != nullptr; })); }},
+        {"D deletes the selected line", 3, select(2), {Qt::Key_D},
+         [](SaleScreen& sale) { EXPECT_TRUE(waitUntil([&] { return sale.state().order.items.size() == 2; })); }},
+        {"D in the search field deletes nothing", 3,
+         [](SaleScreen& sale) {
+             sale.page->setFocus();
+             sale.key(Qt::Key_Down);
+             sale.page->searchField()->setFocus();
+         },
+         {Qt::Key_D},
+         [](SaleScreen& sale) { EXPECT_EQ(sale.state().order.items.size(), 3u); }},
+        {"J focuses the customer search", 0, onPage, {Qt::Key_J},
+         [](SaleScreen& sale) { EXPECT_TRUE(sale.page->customerField()->hasFocus()); }},
+        {"K focuses the receipt discount", 0, onPage, {Qt::Key_K},
+         [](SaleScreen& sale) { EXPECT_TRUE(sale.page->receiptDiscount()->input()->hasFocus()); }},
+        {"L hands the cart to payment", 1, onPage, {Qt::Key_L},
+         [](SaleScreen& sale) {
+             ASSERT_EQ(sale.handOvers.size(), 1u);
+             EXPECT_FALSE(sale.handOvers[0].quickCash);
+         }},
+        {"L with an empty cart does nothing", 0, onPage, {Qt::Key_L},
+         [](SaleScreen& sale) { EXPECT_TRUE(sale.handOvers.empty()); }},
+        {"L in the note field is typed there", 1,
+         [](SaleScreen& sale) {
+             QTest::mouseClick(sale.page->noteButton(), Qt::LeftButton);
+             sale.page->noteField()->setFocus();
+         },
+         {Qt::Key_L},
+         [](SaleScreen& sale) { EXPECT_TRUE(sale.handOvers.empty()); }},
+        {"F1 without a cash payment type says so and hands nothing", 1, onPage, {Qt::Key_F1},
+         [](SaleScreen& sale) {
+             EXPECT_TRUE(sale.handOvers.empty());
+             EXPECT_TRUE(sale.flashed(l10n("QUICK_CASH_PAY_NO_CASH_TYPE")));
+         }},
+        {"F2 does nothing on the sale screen", 1, onPage, {Qt::Key_F2},
+         [](SaleScreen& sale) {
+             EXPECT_TRUE(sale.handOvers.empty());
+             EXPECT_TRUE(sale.flashes().empty());
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaleScreen sale;
+        for (int i = 1; i <= 3; ++i) sale.addProduct(QStringLiteral("P%1").arg(i).toLatin1().constData());
+        for (int i = 1; i <= c.lines; ++i) sale.scanKeys(QStringLiteral("BC-P%1").arg(i));
+        sale.activate();
+        c.before(sale);
+        for (int k : c.keys) sale.key(k);
+        sale.settle();
+        c.check(sale);
+    }
+}

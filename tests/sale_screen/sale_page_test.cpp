@@ -1,0 +1,295 @@
+// The sale page over a real database and the real controller, driven with keys and clicks the way a
+// cashier (or a scanner) drives it.
+
+#include <QLabel>
+#include <QListView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "core/database_sqlite/daos/customer_dao.h"
+#include "core/database_sqlite/models/customer_snapshot.h"
+#include "features/sale/presentation/widgets/product_search_overlay.h"
+#include "features/sale/presentation/widgets/sale_dialogs.h"
+#include "sale_screen_fixture.h"
+#include "shared/presentation/buttons/custom_button.h"
+
+using namespace marvo;
+using namespace marvo::test;
+
+namespace {
+
+QString s(const char* text) { return QString::fromUtf8(text); }
+
+void click(QWidget* w) {
+    ASSERT_NE(w, nullptr);
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+}
+
+ProductSnapshot markedProduct(const QString& id, double stock) {
+    auto p = saleProduct(id, 100, stock);
+    auto row = p.product();
+    row.isMarked = true;
+    return ProductSnapshot(row, {}, p.shopStocks(), p.shopPrices());
+}
+
+const QString kCodeA = s("0104600000000001215abcdefghijkl");  // 31 characters, "01" ... "21"
+const QString kCodeB = s("0104600000000001215abcdefghijkm");
+
+}  // namespace
+
+TEST(SalePageScan, codeTypedFasterThanThePauseAddsTheLineWithoutOpeningTheSearch) {
+    struct Case {
+        const char* name;
+        const char* typed;
+    };
+    const Case cases[] = {
+        {"latin layout", "BC-P1"},
+        {"russian layout (the scanner's keys give Cyrillic)", "ИС-З1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaleScreen sale;
+        sale.addProduct("P1");
+        sale.scanKeys(s(c.typed));
+        EXPECT_EQ(sale.quantity(s("P1")), 1);
+        EXPECT_EQ(sale.page->searchOverlay(), nullptr);
+        EXPECT_EQ(sale.screen->searches, 0);
+        EXPECT_TRUE(sale.page->searchField()->text().isEmpty());
+        ASSERT_EQ(sale.page->cartLines().size(), 1u);
+        EXPECT_EQ(sale.page->cartLines()[0]->quantityField()->text(), s("1"));
+    }
+}
+
+TEST(SalePageSearch, aPauseOpensTheSearchAndAChosenRowGoesIntoTheCart) {
+    SaleScreen sale;
+    for (int i = 0; i < 12; ++i) sale.addProduct(QStringLiteral("M%1").arg(i, 2, 10, QLatin1Char('0')).toLatin1().constData());
+    sale.page->searchField()->setFocus();
+    QTest::keyClicks(sale.page->searchField(), s("Product M"));
+    ASSERT_TRUE(waitUntil([&] { return sale.page->searchOverlay() != nullptr; }));
+    auto* overlay = sale.page->searchOverlay();
+    EXPECT_EQ(overlay->field()->text(), s("Product M"));
+    ASSERT_TRUE(waitUntil([&] { return overlay->results().products().size() == 10; }));
+    EXPECT_EQ(overlay->results().total(), 12);
+    overlay->choose(2);
+    sale.settle();
+    EXPECT_EQ(sale.page->searchOverlay(), nullptr);
+    EXPECT_EQ(sale.state().order.items.size(), 1u);
+    EXPECT_TRUE(sale.page->searchField()->text().isEmpty());
+}
+
+TEST(SalePageSearch, aFailedSearchShowsAnErrorNotNoResults) {
+    SaleScreen sale;
+    sale.addProduct("P1");
+    struct Case {
+        const char* name;
+        bool fail;
+        const char* query;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"store fails", true, "Product", "NEW_SALE_SEARCH_FAILED"},
+        {"nothing matches", false, "zzzz", "NEW_SALE_SEARCH_NO_RESULTS"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sale.screen->failSearch = c.fail;
+        sale.page->searchField()->setFocus();
+        QTest::keyClicks(sale.page->searchField(), s(c.query));
+        ASSERT_TRUE(waitUntil([&] { return sale.page->searchOverlay() != nullptr; }));
+        auto* overlay = sale.page->searchOverlay();
+        waitUntil([&] { return overlay->stateLabel()->text() == l10n(c.key); });
+        ASSERT_EQ(overlay->stateLabel()->text(), l10n(c.key));
+        EXPECT_TRUE(overlay->stateLabel()->isVisible());
+        QTest::keyClick(overlay->field(), Qt::Key_Escape);
+        sale.settle();
+        sale.page->searchField()->clear();
+    }
+}
+
+TEST(SalePageSearch, enterInTheSearchSendsTheTextAsAScan) {
+    SaleScreen sale;
+    sale.addProduct("P1");
+    sale.page->searchField()->setFocus();
+    QTest::keyClicks(sale.page->searchField(), s("BC"));
+    ASSERT_TRUE(waitUntil([&] { return sale.page->searchOverlay() != nullptr; }));
+    auto* field = sale.page->searchOverlay()->field();
+    QTest::keyClicks(field, s("-P1"));
+    QTest::keyClick(field, Qt::Key_Return);
+    sale.settle();
+    EXPECT_EQ(sale.quantity(s("P1")), 1);
+}
+
+TEST(SalePageCart, typedQuantityIsSentAfterThePauseAndStepsStopAtOne) {
+    SaleScreen sale;
+    sale.addProduct("P1", 100, 10);
+    sale.scanKeys(s("BC-P1"));
+    auto* field = sale.page->cartLines().at(0)->quantityField();
+    field->edit()->setFocus();
+    field->edit()->selectAll();
+    QTest::keyClicks(field->edit(), s("3"));
+    EXPECT_EQ(sale.quantity(s("P1")), 1);  // not before the pause
+    ASSERT_TRUE(waitUntil([&] { return sale.quantity(s("P1")) == 3; }));
+    sale.settle();
+    EXPECT_EQ(sale.page->cartLines().at(0)->quantityField()->text(), s("3"));
+    EXPECT_EQ(sale.page->totalLabel()->text().contains(s("300")), true);
+    sale.page->setFocus();
+    for (int i = 0; i < 4; ++i) sale.page->cartLines().at(0)->quantityField()->stepDown();
+    ASSERT_TRUE(waitUntil([&] { return sale.quantity(s("P1")) == 1; }));
+}
+
+TEST(SalePageDiscount, lineDiscountSheetAndReceiptDiscountReachTheOrder) {
+    SaleScreen sale;
+    sale.addProduct("P1", 200, 10);
+    sale.scanKeys(s("BC-P1"));
+    click(sale.page->cartLines().at(0)->priceButton());
+    ASSERT_TRUE(waitUntil([&] { return sale.sheetContent<LineDiscountPage>() != nullptr; }));
+    auto* discount = sale.sheetContent<LineDiscountPage>();
+    EXPECT_EQ(discount->controls()->chipLabels(), (QStringList{s("15%"), s("30%"), s("50%"), s("75%")}));
+    discount->controls()->input()->setFocus();
+    QTest::keyClicks(discount->controls()->input(), s("10"));
+    QTest::keyClick(discount->controls()->input(), Qt::Key_Return);
+    sale.settle();
+    ASSERT_TRUE(waitUntil([&] { return sale.state().order.items.at(0).discountUnit.value_or(QString()) == s("PERCENTAGE"); }));
+    sale.settle();
+    EXPECT_DOUBLE_EQ(sale.state().order.totalPrice->toDouble(), 180);
+    EXPECT_TRUE(sale.page->cartLines().at(0)->discountBadge()->isVisible());
+
+    auto* receipt = sale.page->receiptDiscount();
+    sale.activate();
+    receipt->input()->setFocus();
+    QTest::keyClicks(receipt->input(), s("50"));
+    sale.page->setFocus();  // leaving the field commits
+    ASSERT_TRUE(waitUntil([&] { return sale.state().hasTotalDiscount; }));
+    sale.settle();
+    // The receipt's percentage is taken of the catalogue prices (the line's own discount gives way).
+    EXPECT_DOUBLE_EQ(sale.state().order.totalPrice->toDouble(), 100);
+}
+
+TEST(SalePageSellers, aPickedSellerIsSelectedAndTakesNewLines) {
+    SaleScreen sale;
+    sale.addProduct("P1");
+    UserEntity bob;
+    bob.id = s("U2");
+    bob.firstName = s("Bob");
+    bob.lastName = s("Stone");
+    runSync(sale.f.t.db->dao<UserDao>().put(saleUser(s("U2"), s("Bob"), s("Stone"))));
+    sale.bloc->add(SetUsersEvent{{bob}});
+    sale.settle();
+    click(sale.page->sellerRow()->findChild<CustomButton*>(s("addSeller")));
+    ASSERT_TRUE(waitUntil([&] { return sale.dialogContent<SelectSellerDialog>() != nullptr; }));
+    auto* dialog = sale.dialogContent<SelectSellerDialog>();
+    ASSERT_EQ(dialog->shownIds(), std::vector<QString>{s("U2")});
+    CustomButton* row = nullptr;
+    for (auto* b : dialog->findChildren<CustomButton*>())
+        if (b->property("sellerId").toString() == s("U2")) row = b;
+    click(row);
+    sale.settle();
+    ASSERT_EQ(sale.state().sellers.size(), 1u);
+    EXPECT_EQ(sale.state().selectedSeller.id, s("U2"));
+    sale.scanKeys(s("BC-P1"));
+    ASSERT_TRUE(sale.state().order.items.at(0).seller.has_value());
+    EXPECT_EQ(sale.state().order.items.at(0).seller->id, s("U2"));
+}
+
+TEST(SalePageCustomer, typedNameFindsTheCustomerAndAFailedSearchSaysSo) {
+    SaleScreen sale;
+    CustomerSnapshot c;
+    c.id = s("C1");
+    c.firstName = s("Dilshod");
+    c.lastName = s("Karimov");
+    c.phoneNumbers = QStringList{s("998901234567")};
+    runSync(sale.f.t.db->dao<CustomerDao>().put(c));
+    sale.page->customerField()->setFocus();
+    QTest::keyClicks(sale.page->customerField(), s("dilsh"));
+    CustomButton* row = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (auto* b : sale.page->findChildren<CustomButton*>())
+            if (b->property("customerId").toString() == s("C1")) row = b;
+        return row != nullptr;
+    }));
+    click(row);
+    sale.settle();
+    EXPECT_EQ(sale.state().customer.id, s("C1"));
+    EXPECT_TRUE(sale.page->customerTile()->isVisible());
+    EXPECT_EQ(sale.cart->analytics.back(), s("new_sale_assign_client"));
+
+    click(sale.page->findChild<CustomButton*>(s("customerRemove")));
+    sale.settle();
+    EXPECT_FALSE(sale.state().customer.id.has_value() && !sale.state().customer.id->isEmpty());
+    sale.screen->failCustomers = true;
+    sale.page->customerField()->setFocus();
+    QTest::keyClicks(sale.page->customerField(), s("dil"));
+    ASSERT_TRUE(waitUntil([&] { return sale.page->customerState()->text() == l10n("NEW_SALE_CUSTOMER_SEARCH_FAILED"); }));
+}
+
+TEST(SalePageNote, typedNoteIsStoredAndDeleteClearsItOnTheOrder) {
+    SaleScreen sale;
+    click(sale.page->noteButton());
+    ASSERT_TRUE(sale.page->noteField()->isVisible());
+    QTest::keyClicks(sale.page->noteField(), s("call back"));
+    sale.settle();
+    EXPECT_EQ(sale.state().order.comment, s("call back"));
+    click(sale.page->noteDelete());
+    sale.settle();
+    EXPECT_TRUE(sale.state().order.comment.value_or(QString()).isEmpty());
+    EXPECT_FALSE(sale.page->noteField()->isVisible());
+}
+
+TEST(SalePagePostpone, postponingStoresThenAsksForTheReceiptAndStartsAFreshSale) {
+    SaleScreen sale({.now = [] { return QDateTime(QDate(2026, 3, 1), QTime(14, 5, 9)); }});
+    sale.addProduct("P1");
+    sale.scanKeys(s("BC-P1"));
+    const QString orderId = sale.state().order.orderId.value_or(QString());
+    click(sale.page->postponeButton());
+    ASSERT_TRUE(waitUntil([&] { return sale.sheetContent<PostponeSheet>() != nullptr; }));
+    auto* sheet = sale.sheetContent<PostponeSheet>();
+    EXPECT_TRUE(sheet->applyButton()->params().isDisabled);
+    click(sheet->findChild<CustomButton*>(s("NEW_SALE_POSTPONE_FOR_WEEK")));
+    EXPECT_EQ(sheet->result().value(s("time")).toString(), s("2026-03-08 14:05:09"));
+    click(sheet->applyButton());
+    ASSERT_TRUE(waitUntil([&] { return !sale.receipts.empty(); }, 20000));
+    EXPECT_EQ(sale.receipts, std::vector<QString>{orderId});
+    auto stored = sale.f.stored(orderId);
+    EXPECT_EQ(stored.parkStatus, s("active"));
+    sale.settle();
+    ASSERT_TRUE(waitUntil([&] { return sale.state().order.orderId && *sale.state().order.orderId != orderId; }, 20000));
+    EXPECT_TRUE(sale.state().order.items.empty());
+}
+
+TEST(SalePagePay, payButtonAndLHandTheOrderOverAndAnEmptyCartHandsNothing) {
+    SaleScreen sale;
+    sale.addProduct("P1", 100, 10);
+    sale.page->setFocus();
+    sale.key(Qt::Key_L);
+    click(sale.page->payButton());
+    EXPECT_TRUE(sale.handOvers.empty());
+    sale.scanKeys(s("BC-P1"));
+    click(sale.page->payButton());
+    ASSERT_EQ(sale.handOvers.size(), 1u);
+    EXPECT_EQ(sale.handOvers[0].route, s("/payment"));
+    EXPECT_EQ(sale.handOvers[0].order.orderId, sale.state().order.orderId);
+    EXPECT_DOUBLE_EQ(sale.handOvers[0].subtotal, 100);
+    EXPECT_FALSE(sale.handOvers[0].quickCash);
+}
+
+TEST(SalePageMarking, markedProductAsksForCodesAndItsQuantityIsTheirCount) {
+    SaleScreen sale;
+    sale.f.addProduct(markedProduct(s("MK"), 5));
+    sale.bloc->add(SetEposEnabledEvent{true});
+    sale.settle();
+    sale.scanKeys(s("BC-MK"));
+    ASSERT_TRUE(waitUntil([&] { return sale.sheetContent<MarkingCodeDialog>() != nullptr; }));
+    auto* dialog = sale.sheetContent<MarkingCodeDialog>();
+    EXPECT_TRUE(dialog->confirmButton()->params().isDisabled);
+    dialog->submit(kCodeA);
+    dialog->submit(s("not a code!"));
+    dialog->submit(kCodeB);
+    EXPECT_EQ(dialog->codes(), (QStringList{kCodeA, kCodeB}));
+    EXPECT_TRUE(sale.flashed(l10n("NEW_SALE_MARKING_QR_NOT_FOUND")));
+    click(dialog->confirmButton());
+    sale.settle();
+    ASSERT_EQ(sale.state().order.items.size(), 1u);
+    EXPECT_EQ(sale.quantity(s("MK")), 2);
+    EXPECT_EQ(sale.state().order.items[0].markingCodes, (std::vector<QString>{kCodeA, kCodeB}));
+}

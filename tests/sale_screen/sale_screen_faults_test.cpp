@@ -1,0 +1,391 @@
+// Faults of the first design that the sale screen mends: stock rules that removed lines, marked
+// quantities stepped without codes, a unit price of an empty line, return codes beyond the
+// returned quantity, the change-cashbox wait without end, the shift exit reported before its
+// outcome, and the shift gate.
+
+#include <QComboBox>
+#include <QLabel>
+#include <QTest>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "core/async/detached.h"
+#include "features/sale/presentation/widgets/cashbox_dialogs.h"
+#include "features/sale/presentation/widgets/sale_dialogs.h"
+#include "features/sale/presentation/widgets/search_highlight.h"
+#include "sale_screen_fixture.h"
+#include "shared/presentation/buttons/custom_button.h"
+
+using namespace marvo;
+using namespace marvo::test;
+
+namespace {
+
+QString s(const char* text) { return QString::fromUtf8(text); }
+
+const QString kCodeA = s("0104600000000001215abcdefghijkl");
+const QString kCodeB = s("0104600000000001215abcdefghijkm");
+const QString kCodeC = s("0104600000000001215abcdefghijkn");
+
+SaleProductEntity catalogueProduct(const char* id, double stock, std::optional<QString> type = std::nullopt) {
+    SaleProductEntity p;
+    p.id = s(id);
+    p.name = s("Product ") + s(id);
+    p.totalActiveMeasurementValue = Num(stock);
+    p.productTypeId = std::move(type);
+    p.isMarked = false;
+    return p;
+}
+
+}  // namespace
+
+TEST(SaleScreenStockRule, aLineIsNeverRemovedAndLowStockSellsWhatIsLeft) {
+    struct Case {
+        const char* name;
+        double dbStock;          // what the catalogue holds
+        double shownStock;       // what the search row said
+        bool allowNegative;
+        int scansBefore;         // lines of the product already in the cart
+        const char* type;
+        double quantity;         // the line afterwards
+    };
+    const Case cases[] = {
+        {"stock 0.4, no line: sells the 0.4 left", 0.4, 0.4, false, 0, nullptr, 0.4},
+        {"stock 5, no line: one unit", 5, 5, false, 0, nullptr, 1},
+        {"row says 0, line present: the line stays, the store's stock decides", 10, 0, false, 1, nullptr, 2},
+        {"negative balance allowed, stock 0: one more", 0, 0, true, 0, nullptr, 1},
+        {"service goods ignore stock", 0, 0, false, 0, kServiceProductTypeId, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaleScreen sale;
+        const std::optional<QString> type = c.type ? std::optional<QString>(s(c.type)) : std::nullopt;
+        sale.f.addProduct(saleProduct(s("P1"), 100, c.dbStock, s("S1"), type));
+        if (c.allowNegative) runSync(sale.f.storage->setAllowNegativeBalance(true));
+        for (int i = 0; i < c.scansBefore; ++i) sale.scanKeys(s("BC-P1"));
+        runSync(sale.page->addProduct(catalogueProduct("P1", c.shownStock, type)));
+        sale.settle();
+        EXPECT_DOUBLE_EQ(sale.quantity(s("P1")), c.quantity);
+        EXPECT_EQ(sale.state().order.items.size(), c.quantity > 0 ? 1u : 0u);
+    }
+}
+
+TEST(SaleScreenMarkedLine, arrowKeysDoNotStepAQuantityThatCodesMake) {
+    SaleScreen sale;
+    auto p = saleProduct(s("MK"), 100, 10);
+    auto row = p.product();
+    row.isMarked = true;
+    sale.f.addProduct(ProductSnapshot(row, {}, p.shopStocks(), p.shopPrices()));
+    sale.addProduct("P1");
+    sale.bloc->add(AddItemEvent{s("MK"), Num(1), Num(10), true, std::nullopt, std::nullopt, true, std::vector<QString>{kCodeA}});
+    sale.scanKeys(s("BC-P1"));
+    const auto& items = sale.state().order.items;
+    ASSERT_EQ(items.size(), 2u);
+    const int marked = items[0].productId == s("MK") ? 0 : 1;
+    sale.activate();
+    sale.page->setFocus();
+    for (int i = 0; i <= marked; ++i) sale.key(Qt::Key_Down);
+    ASSERT_TRUE(sale.page->cartLines().at(static_cast<std::size_t>(marked))->markingDriven());
+    sale.key(Qt::Key_Right);
+    sale.key(Qt::Key_Right);
+    waitUntil([] { return false; }, 700);
+    sale.settle();
+    EXPECT_EQ(sale.quantity(s("MK")), 1);
+    EXPECT_EQ(sale.state().order.lastLineOf(s("MK"))->markingCodes, std::vector<QString>{kCodeA});
+    EXPECT_EQ(sale.page->cartLines().at(static_cast<std::size_t>(marked))->quantityField()->text(), s("1"));
+    // The unmarked line still steps.
+    sale.key(marked == 0 ? Qt::Key_Down : Qt::Key_Up);
+    sale.key(Qt::Key_Right);
+    EXPECT_TRUE(waitUntil([&] { return sale.quantity(s("P1")) == 2; }));
+}
+
+TEST(SaleScreenUnitPrice, anEmptyOrMissingQuantityGivesTheListPriceNotADivisionByZero) {
+    struct Case {
+        const char* name;
+        std::optional<double> quantity;
+        double total;
+        double price;
+        double unit;
+    };
+    const Case cases[] = {
+        {"two units", 2, 150, 100, 75},
+        {"zero units", 0, 0, 100, 100},
+        {"no quantity", std::nullopt, 0, 100, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaleOrderItemEntity line;
+        if (c.quantity) line.measurementValue = Num(*c.quantity);
+        line.totalPrice = Num(c.total);
+        line.price = Num(c.price);
+        EXPECT_DOUBLE_EQ(LineDiscountPage::unitPrice(line), c.unit);
+    }
+}
+
+TEST(SaleScreenMarkingCodes, codeFormsAreCheckedBeforeAnyList) {
+    struct Case {
+        QString code;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {kCodeA, true},
+        {s("0104600000000001225abcdefghijkl"), false},  // "22" where the serial number's "21" belongs
+        {s("abcdefghijklmnopqrstuvwxyz12345"), false},  // 31 characters without the identifiers
+        {s("ABCDEFGHIJKLMNOPQRSTUVWXYZ123"), true},     // 29: no identifiers needed
+        {s("AB\u201DCD\u2019EF"), true},
+        {s("AB'CD"), false},
+        {s("AB CD"), false},
+        {s("AB\x1D" "CD"), false},
+        {s("ABЖCD"), false},
+        {QString(), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(isMarkingCode(c.code), c.accepted) << c.code.toStdString();
+}
+
+TEST(SaleScreenMarkingCodes, returnedCodesStayWithinTheReturnedQuantityAndScanningTwiceTakesOneOut) {
+    MarkingCodeDialog::Params p;
+    p.isReturn = true;
+    p.soldCodes = {kCodeA, kCodeB, kCodeC};
+    p.maxCodes = 2;
+    MarkingCodeDialog dialog(p);
+    dialog.submit(kCodeA);
+    dialog.submit(kCodeB);
+    dialog.submit(kCodeC);
+    EXPECT_EQ(dialog.codes(), (QStringList{kCodeA, kCodeB}));
+    EXPECT_EQ(dialog.status(), s("not_found"));
+    dialog.submit(kCodeB);
+    EXPECT_EQ(dialog.codes(), QStringList{kCodeA});
+    EXPECT_EQ(dialog.status(), s("removing"));
+    dialog.submit(s("0104600000000009215abcdefghijkl"));  // a valid code that was not sold here
+    EXPECT_EQ(dialog.codes(), QStringList{kCodeA});
+    EXPECT_EQ(dialog.status(), s("not_found"));
+}
+
+TEST(SaleScreenMarkingCodes, twoReturnedLinesOfOneProductKeepBothLinesCodes) {
+    SaleScreen sale;
+    OrderItemEntity first;
+    first.product.id = s("MK");
+    first.product.isMarked = true;
+    first.measurementValue = Num(1);
+    first.markingCodes = std::vector<QString>{kCodeA};
+    OrderItemEntity second = first;
+    second.markingCodes = std::vector<QString>{kCodeB};
+    std::optional<std::map<QString, std::vector<QString>>> result;
+    bool done = false;
+    auto collect = [&]() -> QCoro::Task<> {
+        auto step = collectReturnMarkingCodes(sale.page, true, {first, second});
+        result = co_await std::move(step);
+        done = true;
+    };
+    startDetached(collect(), s("test: collect"));
+    for (const QString& code : {kCodeA, kCodeB}) {
+        MarkingCodeDialog* dialog = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (auto* w : sale.window->findChildren<QWidget*>())
+                if (auto* d = dynamic_cast<MarkingCodeDialog*>(w); d && d->codes().isEmpty() && d->isVisible()) dialog = d;
+            return dialog != nullptr;
+        }));
+        dialog->submit(code);
+        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+    }
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ((*result)[s("MK")], (std::vector<QString>{kCodeA, kCodeB}));
+}
+
+TEST(SaleScreenSellers, removingASellerWithLinesAsksWhoTakesThemOver) {
+    SaleScreen sale;
+    sale.addProduct("P1");
+    runSync(sale.f.t.db->dao<UserDao>().put(saleUser(s("U2"), s("Bob"), s("Stone"))));
+    UserEntity anna;
+    anna.id = s("U1");
+    anna.firstName = s("Anna");
+    UserEntity bob;
+    bob.id = s("U2");
+    bob.firstName = s("Bob");
+    sale.bloc->add(SetUsersEvent{{anna, bob}});
+    sale.bloc->add(SelectSellerEvent{bob, 1});
+    sale.bloc->add(SetSellerEvent{bob});
+    sale.settle();
+    sale.scanKeys(s("BC-P1"));
+    startDetached(sale.page->removeSeller(bob), s("test: remove seller"));
+    ASSERT_TRUE(waitUntil([&] { return sale.dialogContent<ChangeSellerDialog>() != nullptr; }));
+    EXPECT_EQ(sale.state().sellers.size(), 1u);  // nothing removed while the dialog asks
+    auto* dialog = sale.dialogContent<ChangeSellerDialog>();
+    for (auto* b : dialog->findChildren<CustomButton*>())
+        if (b->property("sellerId").toString() == s("U1")) QTest::mouseClick(b, Qt::LeftButton);
+    QTest::mouseClick(dialog->findChild<CustomButton*>(s("sellerMove")), Qt::LeftButton);
+    sale.settle();
+    EXPECT_TRUE(sale.state().sellers.empty());
+    EXPECT_EQ(sale.state().order.items.at(0).seller->id, s("U1"));
+}
+
+TEST(SaleScreenChangeCashbox, theWaitIsBoundedAndApplyActsOnTheShownChoiceOnly) {
+    SaleScreen sale;
+    ShopEntity main;
+    main.id = s("S1");
+    main.name = s("Main");
+    ShopEntity second;
+    second.id = s("S2");
+    second.name = s("Second");
+    sale.screen->shopList = {main, second};
+    CashboxEntity cb1;
+    cb1.id = s("CB1");
+    cb1.shopId = s("S1");
+    cb1.name = s("Till 1");
+    CashboxEntity cb2 = cb1;
+    cb2.id = s("CB2");
+    cb2.name = s("Till 2");
+    sale.screen->cashboxList = {cb1, cb2};
+    ChangeCashBoxDialog dialog(*sale.screen, s("CB1"), s("S1"), std::chrono::milliseconds(200));
+    ASSERT_TRUE(waitUntil([&] { return dialog.selectedCashboxId() == s("CB1"); }));
+    EXPECT_EQ(dialog.shopPicker()->currentText(), s("Main"));
+
+    dialog.apply();  // the current cashbox
+    EXPECT_TRUE(sale.screen->changeRequests.empty());
+    EXPECT_EQ(dialog.findChildren<AppFlashBar*>().size() + sale.window->findChildren<AppFlashBar*>().size() > 0, true);
+
+    dialog.selectCashbox(s("CB2"));
+    dialog.cashboxPicker()->setCurrentIndex(0);  // the cashier clears the choice
+    dialog.apply();
+    EXPECT_TRUE(sale.screen->changeRequests.empty());
+
+    dialog.selectCashbox(s("CB2"));
+    dialog.apply();
+    ASSERT_EQ(sale.screen->changeRequests, std::vector<QString>{s("CB2")});
+    EXPECT_EQ(dialog.status(), ChangeCashBoxDialog::Status::inProgress);
+    EXPECT_TRUE(dialog.applyButton()->params().isLoading);
+    ASSERT_TRUE(waitUntil([&] { return dialog.status() == ChangeCashBoxDialog::Status::failure; }, 3000));
+    EXPECT_EQ(dialog.errorMessage(), l10n("NEW_SALE_CASHBOX_CHANGE_TIMEOUT"));
+    EXPECT_FALSE(dialog.applyButton()->params().isLoading);
+    // An answer after the wait ended changes nothing.
+    sale.screen->socket.add(Json{{"correlation_id", "corr-1"}, {"status_code", 200}});
+    EXPECT_EQ(dialog.status(), ChangeCashBoxDialog::Status::failure);
+
+    dialog.apply();
+    ASSERT_EQ(sale.screen->changeRequests.size(), 2u);
+    sale.screen->socket.add(Json{{"correlation_id", "corr-2"}, {"status_code", 400}, {"error", {{"message", "cashbox is closed"}}}});
+    EXPECT_EQ(dialog.errorMessage(), l10n("NEW_SALE_CASHBOX_CLOSED"));
+    dialog.apply();
+    sale.screen->socket.add(Json{{"correlation_id", "corr-3"}, {"status_code", 200}});
+    EXPECT_EQ(dialog.status(), ChangeCashBoxDialog::Status::success);
+}
+
+TEST(SaleScreenExitShift, successIsShownOnlyWhenTheExitSucceededAndUnsentOrdersHoldItBack) {
+    struct Case {
+        const char* name;
+        OrderSyncCounts counts;
+        bool online;
+        bool exitFails;
+        ExitCashboxDialog::View view;  // after confirming
+        int exits;
+        const char* flash;  // nullptr: none
+    };
+    const Case cases[] = {
+        {"all delivered, exit succeeds", {}, true, false, ExitCashboxDialog::View::confirm, 1, "EXIT_CASHBOX_SUCCESS"},
+        {"all delivered, exit refused", {}, true, true, ExitCashboxDialog::View::confirm, 1, nullptr},
+        {"an order on its way", {0, 0, 1, 3}, true, false, ExitCashboxDialog::View::process, 0, nullptr},
+        {"orders need attention", {0, 3, 0, 1}, true, false, ExitCashboxDialog::View::errors, 0, nullptr},
+        {"offline", {}, false, false, ExitCashboxDialog::View::noInternet, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaleScreen sale;
+        sale.cart->counts = c.counts;
+        sale.cart->exitFails = c.exitFails;
+        sale.screen->online = c.online;
+        ExitCashboxDialog dialog(*sale.bloc, *sale.screen, [] {}, std::chrono::milliseconds(50));
+        dialog.show();
+        dialog.confirm();
+        sale.settle();
+        waitUntil([] { return false; }, 120);
+        EXPECT_EQ(dialog.view(), c.view);
+        EXPECT_EQ(sale.cart->exitCalls, c.exits);
+        std::vector<QString> shown;
+        for (auto* bar : dialog.window()->findChildren<AppFlashBar*>()) shown.push_back(bar->message());
+        const bool success = std::find(shown.begin(), shown.end(), l10n("EXIT_CASHBOX_SUCCESS")) != shown.end();
+        EXPECT_EQ(success, c.flash != nullptr);
+        if (c.exitFails) {
+            EXPECT_FALSE(shown.empty());
+        }
+    }
+}
+
+TEST(SaleScreenExitShift, theExitWaitsUntilTheLastOrderIsDelivered) {
+    SaleScreen sale;
+    sale.cart->counts = {1, 0, 0, 3};
+    ExitCashboxDialog dialog(*sale.bloc, *sale.screen, [] {}, std::chrono::milliseconds(50));
+    dialog.show();
+    dialog.confirm();
+    ASSERT_TRUE(waitUntil([&] { return dialog.view() == ExitCashboxDialog::View::process; }));
+    EXPECT_EQ(dialog.progressPercent(), 75);
+    EXPECT_EQ(sale.cart->exitCalls, 0);
+    sale.cart->counts = {0, 0, 0, 4};
+    ASSERT_TRUE(waitUntil([&] { return sale.cart->exitCalls == 1; }));
+}
+
+TEST(SaleScreenGate, closedShiftShowsTheNoticeInsteadOfTheSale) {
+    NewSalePageArgument argument;
+    argument.financeEnabled = true;
+    SaleScreen sale({}, s("en"), argument, QString());
+    ASSERT_TRUE(waitUntil([&] { return sale.state().getUserSelfStatus == RequestStatus::initial; }));
+    sale.settle();
+    EXPECT_EQ(cashboxGateDecision(sale.state()).reason, s("noCurrentCashboxId"));
+    EXPECT_EQ(sale.page->stack()->currentWidget(), sale.page->gateView());
+    EXPECT_EQ(sale.page->gateLabel()->text(), l10n("NEW_SALE_SHIFT_CLOSED"));
+    sale.page->setFocus();
+    sale.key(Qt::Key_L);
+    EXPECT_TRUE(sale.handOvers.empty());
+}
+
+TEST(SaleScreenSearchRows, theSearchTextIsMarkedWhereverItOccurs) {
+    struct Case {
+        const char* text;
+        const char* query;
+        std::vector<HighlightPiece> pieces;
+    };
+    const Case cases[] = {
+        {"Milk chocolate milk", "milk", {{s("Milk"), true}, {s(" chocolate "), false}, {s("milk"), true}}},
+        {"Bread", "milk", {{s("Bread"), false}}},
+        {"Bread", "", {{s("Bread"), false}}},
+        {"aaa", "aa", {{s("aa"), true}, {s("a"), false}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(highlightPieces(s(c.text), s(c.query)), c.pieces) << c.text;
+}
+
+TEST(SaleScreenReturn, aReturnWhoseCodesAreNotGivenSendsNothing) {
+    OrderEntity sold;
+    sold.id = s("O1");
+    OrderItemEntity line;
+    line.product.id = s("MK");
+    line.product.isMarked = true;
+    line.measurementValue = Num(1);
+    line.markingCodes = std::vector<QString>{kCodeA};
+    int picks = 0;
+    NewSalePage::Options options;
+    options.pickReturn = [&picks, sold, line](QWidget*) -> QCoro::Task<std::optional<SaleReturnPick>> {
+        ++picks;
+        co_return SaleReturnPick{sold, {line}};
+    };
+    SaleScreen sale(std::move(options));
+    sale.addProduct("P1");
+    sale.scanKeys(s("BC-P1"));
+    const auto orderId = sale.state().order.orderId;
+    bool done = false;
+    auto run = [&]() -> QCoro::Task<> {
+        auto step = sale.page->startReturn();
+        co_await std::move(step);
+        done = true;
+    };
+    startDetached(run(), s("test: return"));
+    ASSERT_TRUE(waitUntil([&] { return sale.sheetContent<MarkingCodeDialog>() != nullptr; }));
+    for (auto* sheet : sale.window->findChildren<ModalSheet*>()) sheet->close();
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    sale.settle();
+    EXPECT_EQ(picks, 1);
+    EXPECT_TRUE(sale.state().returnItems.empty());
+    EXPECT_EQ(sale.state().order.orderId, orderId);  // the sale was not cleared
+    EXPECT_EQ(sale.quantity(s("P1")), 1);
+}

@@ -1,0 +1,256 @@
+#pragma once
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <memory>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+#include "../sale/sale_test_support.h"
+#include "core/database_sqlite/daos/customer_dao.h"
+#include "core/network/websocket/early_answer_cache.h"
+#include "core/services/localization/localization.h"
+#include "features/sale/data/discount_limit_repository.h"
+#include "features/sale/data/sale_product_lookup.h"
+#include "features/sale/data/sale_reference_data.h"
+#include "features/sale/data/sale_repository_impl.h"
+#include "features/sale/presentation/pages/new_sale_page.h"
+#include "features/sale/presentation/sale_controller_services_impl.h"
+#include "features/sale/presentation/widgets/cart_line_widget.h"
+#include "shared/presentation/dialogs/app_flash_bar.h"
+#include "shared/presentation/dialogs/modal_sheet.h"
+#include "support/run_sync.h"
+
+namespace marvo::test {
+
+// The session's real cart services, with the signed-in user in shop S1 at cashbox CB1 and the
+// server calls of the shift arranged by the test.
+class ScreenCartServices : public SaleControllerServicesImpl {
+public:
+    using SaleControllerServicesImpl::SaleControllerServicesImpl;
+    QCoro::Task<UserEntity> getUserSelf(bool) override {
+        UserEntity u;
+        u.id = QStringLiteral("U1");
+        u.firstName = QStringLiteral("Anna");
+        u.currentShopId = QStringLiteral("S1");
+        u.currentCashboxId = cashboxId;
+        co_return u;
+    }
+    QString cashboxId = QStringLiteral("CB1");
+    OrderSyncCounts counts;
+    bool exitFails = false;
+    int exitCalls = 0;
+    QCoro::Task<OrderSyncCounts> getOrderSyncCounts() override { co_return counts; }
+    QCoro::Task<QString> joinOrExitCashboxShift(QString, bool) override {
+        ++exitCalls;
+        if (exitFails) throw std::runtime_error("the back office refused");
+        co_return QStringLiteral("corr-exit");
+    }
+    std::vector<QString> analytics;
+    void sendAnalytics(QString event) override { analytics.push_back(event); }
+};
+
+// The screen's services over the same database: the real catalogue search (failing on demand),
+// the real customer search, arranged shops and cashboxes, a websocket the test feeds.
+class ScreenServices final : public SaleScreenServices {
+public:
+    ScreenServices(MarvoSqliteDatabase& db, LocalStorage& storage)
+        : _db(db), _storage(storage), _lookup(std::make_shared<SaleProductLookup>(db, storage)) {}
+    bool failSearch = false;
+    bool failCustomers = false;
+    int searches = 0;
+    std::vector<ShopEntity> shopList;
+    std::vector<CashboxEntity> cashboxList;
+    std::vector<QString> changeRequests;
+    Stream<Json> socket;
+    std::shared_ptr<EarlyAnswerCache> answers = std::make_shared<EarlyAnswerCache>();
+    bool online = true;
+    Stream<bool> onlineChanges;
+
+    QCoro::Task<SearchResultPage<SaleProductEntity>> searchProducts(QString query, qint64 page,
+                                                                    std::optional<QString> shopId) override {
+        ++searches;
+        if (failSearch) throw std::runtime_error("database is locked");
+        auto step = _lookup->searchProductsOrThrow(page, std::move(query), kPageSize, std::move(shopId), false);
+        auto found = co_await std::move(step);
+        co_return SearchResultPage<SaleProductEntity>{found.total, std::move(found.products)};
+    }
+    QCoro::Task<SearchResultPage<CustomerEntity>> searchCustomers(QString query, qint64 page) override {
+        if (failCustomers) throw std::runtime_error("database is locked");
+        auto step = _db.dao<CustomerDao>().fullTextSearch(std::move(query), static_cast<int>(page));
+        auto found = co_await std::move(step);
+        SearchResultPage<CustomerEntity> out;
+        out.total = found.first;
+        for (const auto& c : found.second) {
+            CustomerEntity e;
+            e.id = c.id;
+            e.firstName = c.firstName;
+            e.lastName = c.lastName;
+            out.rows.push_back(e);
+        }
+        co_return out;
+    }
+    QCoro::Task<std::vector<ShopEntity>> shops() override { co_return shopList; }
+    QCoro::Task<std::vector<CashboxEntity>> cashBoxes(QStringList, QString shopId) override {
+        std::vector<CashboxEntity> out;
+        for (const auto& c : cashboxList)
+            if (c.shopId == shopId) out.push_back(c);
+        co_return out;
+    }
+    QCoro::Task<QString> changeCashBox(QString cashboxId) override {
+        changeRequests.push_back(cashboxId);
+        co_return QStringLiteral("corr-%1").arg(changeRequests.size());
+    }
+    Stream<Json> websocketMessages() override { return socket; }
+    std::shared_ptr<EarlyAnswerCache> earlyAnswers() override { return answers; }
+    bool isOnline() override { return online; }
+    Stream<bool> connectivityChanges() override { return onlineChanges; }
+    LocalStorage& storage() override { return _storage; }
+
+private:
+    MarvoSqliteDatabase& _db;
+    LocalStorage& _storage;
+    std::shared_ptr<SaleProductLookup> _lookup;
+};
+
+// Types `text` into `w` as key presses, one per character, without any pause between them (what
+// a scanner does); works for any layout's characters.
+inline void typeKeys(QWidget* w, const QString& text) {
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(w, &release);
+    }
+}
+
+inline PermissionEntity active() {
+    PermissionEntity p;
+    p.isActive = true;
+    return p;
+}
+
+// A sale page in a real window over a real database: the controller, the cart writes, the
+// catalogue search are the program's own; the window is offscreen.
+struct SaleScreen {
+    SaleFixture f;
+    std::shared_ptr<SaleDbClient> client = std::make_shared<SaleDbClient>(*f.t.db, *f.storage, f.queue, f.ids, f.clock);
+    std::unique_ptr<ScreenCartServices> cart;
+    std::unique_ptr<ScreenServices> screen;
+    std::shared_ptr<SaleBloc> bloc;
+    std::unique_ptr<QMainWindow> window;
+    NewSalePage* page = nullptr;
+    std::vector<SaleHandOver> handOvers;
+    std::vector<QString> receipts;
+    Subscription handOverSub;
+    Subscription receiptSub;
+
+    explicit SaleScreen(NewSalePage::Options options = {}, const QString& locale = QStringLiteral("en"),
+                        NewSalePageArgument argument = {}, QString cashboxId = QStringLiteral("CB1")) {
+        Localization::initialize(locale);
+        SaleControllerServicesImpl::Parts parts;
+        parts.repository = std::make_shared<SaleRepositoryImpl>(client);
+        parts.client = client;
+        parts.lookup = std::make_shared<SaleProductLookup>(*f.t.db, *f.storage);
+        parts.discountLimits = std::make_shared<DiscountLimitRepository>(*f.t.db, *f.storage);
+        parts.reference = std::make_shared<SaleReferenceData>(*f.t.db, *f.storage);
+        parts.db = f.t.db.get();
+        parts.storage = f.storage.get();
+        cart = std::make_unique<ScreenCartServices>(std::move(parts));
+        cart->cashboxId = cashboxId;
+        screen = std::make_unique<ScreenServices>(*f.t.db, *f.storage);
+        bloc = std::make_shared<SaleBloc>(
+            SaleBloc::Inputs{*cart, *f.storage, *f.kv, Stream<Json>{}, screen->answers, argument.financeEnabled, false, nullptr});
+        std::map<QString, PermissionEntity> permissions{{QStringLiteral("manual-discount"), active()},
+                                                        {QStringLiteral("order-return"), active()},
+                                                        {QStringLiteral("cashbox-shifts"), active()}};
+        bloc->add(SetPermissions{permissions});
+        window = std::make_unique<QMainWindow>();
+        window->resize(1390, 860);
+        page = new NewSalePage(bloc, *screen, argument, std::move(options));
+        window->setCentralWidget(page);
+        handOverSub = page->handOvers().listen([this](const SaleHandOver& h) { handOvers.push_back(h); });
+        receiptSub = page->receiptRequests().listen([this](const QString& id) { receipts.push_back(id); });
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        if (argument.financeEnabled) return;  // the test drives the shift gate itself
+        EXPECT_TRUE(waitUntil([&] { return state().createOrderStatus == RequestStatus::success && page->stack()->currentIndex() == 2; }, 20000));
+        settle();
+    }
+    ~SaleScreen() {
+        settle();
+        for (auto* sheet : window->findChildren<ModalSheet*>()) sheet->close();
+        waitUntil([] { return false; }, 20);
+        handOverSub.cancel();
+        receiptSub.cancel();
+        window.reset();
+        bloc.reset();
+    }
+    const SaleState& state() const { return bloc->state(); }
+    // A sheet or dialog took the activation: give it back so that focus changes reach the page.
+    void activate() {
+        QApplication::setActiveWindow(window.get());
+        waitUntil([] { return false; }, 20);
+    }
+    void settle() {
+        for (int round = 0; round < 3; ++round) {
+            waitUntil([&] { return bloc->runningHandlers() == 0 && f.queue.busyOrders() == 0; }, 20000);
+            waitUntil([] { return false; }, 20);
+        }
+    }
+    double quantity(const QString& productId) const { return state().order.quantityOf(productId); }
+    std::vector<QString> flashes() const {
+        std::vector<QString> out;
+        for (auto* bar : window->findChildren<AppFlashBar*>()) out.push_back(bar->message());
+        return out;
+    }
+    bool flashed(const QString& text) const {
+        for (const auto& m : flashes())
+            if (m == text) return true;
+        return false;
+    }
+    // The views are plain widgets without meta-objects of their own: found by their dynamic type.
+    template <typename T>
+    static T* find(const QWidget* root) {
+        for (auto* w : root->findChildren<QWidget*>())
+            if (auto* content = dynamic_cast<T*>(w)) return content;
+        return nullptr;
+    }
+    template <typename T>
+    T* sheetContent() const {
+        for (auto* sheet : window->findChildren<ModalSheet*>())
+            if (auto* content = find<T>(sheet)) return content;
+        return nullptr;
+    }
+    template <typename T>
+    T* dialogContent() const {
+        for (auto* w : QApplication::topLevelWidgets())
+            if (auto* content = find<T>(w); content && content->isVisible()) return content;
+        return nullptr;
+    }
+    // Types like a scanner: every key at once, then Enter.
+    void scanKeys(const QString& code) {
+        page->searchField()->setFocus();
+        typeKeys(page->searchField(), code);
+        QTest::keyClick(page->searchField(), Qt::Key_Return);
+        settle();
+    }
+    void addProduct(const char* id, double retail = 100, double stock = 10) {
+        f.addProduct(saleProduct(QString::fromLatin1(id), retail, stock));
+    }
+    // Sends a key to the widget that holds the focus (the page itself when nothing does).
+    void key(int k) {
+        QWidget* target = QApplication::focusWidget();
+        if (!target || !page->isAncestorOf(target)) target = page;
+        QTest::keyClick(target, static_cast<Qt::Key>(k));
+    }
+};
+
+}  // namespace marvo::test

@@ -1,0 +1,149 @@
+// Renders the sale screen's views to PNG in Russian and English when MARVO_SCREENS_DIR is set:
+//   MARVO_SCREENS_DIR=$PWD/docs/screens build/test/tests/tests_sale_screen --gtest_filter='SaleScreens.*'
+// Without it the views are still built and laid out (a render that throws fails the test).
+
+#include <QDir>
+#include <QPixmap>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "core/async/detached.h"
+#include "core/shared_ui/styles/app_style.h"
+#include "features/sale/presentation/widgets/cashbox_dialogs.h"
+#include "features/sale/presentation/widgets/product_search_overlay.h"
+#include "features/sale/presentation/widgets/sale_dialogs.h"
+#include "sale_screen_fixture.h"
+#include "shared/presentation/buttons/custom_button.h"
+
+using namespace marvo;
+using namespace marvo::test;
+
+namespace {
+
+QString s(const char* text) { return QString::fromUtf8(text); }
+
+void save(const QPixmap& shot, const QString& name) {
+    EXPECT_FALSE(shot.isNull()) << name.toStdString();
+    const QString dir = qEnvironmentVariable("MARVO_SCREENS_DIR");
+    if (dir.isEmpty()) return;
+    QDir().mkpath(dir);
+    EXPECT_TRUE(shot.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"))) << name.toStdString();
+}
+
+// A cart of five lines: a discounted one, a weighed one, a seller's one.
+void fillCart(SaleScreen& sale) {
+    const char* names[] = {"Milk 3.2% 1 l", "Chocolate bar with hazelnuts, 90 g", "Bananas", "Sparkling water 1.5 l",
+                           "Bread, whole grain"};
+    const double prices[] = {12500, 18900, 24000, 7000, 9500};
+    for (int i = 0; i < 5; ++i) {
+        auto p = saleProduct(QStringLiteral("P%1").arg(i + 1), prices[i], 40);
+        auto row = p.product();
+        row.name = s(names[i]);
+        row.sku = QStringLiteral("A-10%1").arg(i + 1);
+        row.barcode = QStringLiteral("478000000000%1").arg(i + 1);
+        sale.f.addProduct(ProductSnapshot(row, {}, p.shopStocks(), p.shopPrices()));
+    }
+    for (int i = 1; i <= 5; ++i) sale.scanKeys(QStringLiteral("478000000000%1").arg(i));
+    sale.bloc->add(AddItemEvent{s("P1"), Num(3), Num(40), false, std::nullopt, std::nullopt, false, std::nullopt});
+    sale.bloc->add(SetDiscountEvent{s("PERCENTAGE"), Num(10), s("P2")});
+    sale.settle();
+}
+
+QPixmap shotOf(QWidget* content, QSize size) {
+    QWidget frame;
+    frame.setObjectName(s("ShotFrame"));
+    frame.setAttribute(Qt::WA_StyledBackground);
+    frame.setStyleSheet(s("#ShotFrame { background: white; }"));
+    auto* box = new QVBoxLayout(&frame);
+    box->setContentsMargins(0, 0, 0, 0);
+    content->setParent(&frame);
+    box->addWidget(content);
+    frame.resize(size);
+    frame.show();
+    waitUntil([] { return false; }, 100);
+    return frame.grab();
+}
+
+}  // namespace
+
+TEST(SaleScreens, rendersTheSaleViewsInRussianAndEnglish) {
+    qApp->setStyleSheet(AppStyle::styleSheet());
+    struct Reset {
+        ~Reset() { qApp->setStyleSheet(QString()); }
+    } reset;
+    for (const char* locale : {"ru", "en"}) {
+        SCOPED_TRACE(locale);
+        const QString tag = s("_") + s(locale);
+        SaleScreen sale({}, s(locale));
+        fillCart(sale);
+        ASSERT_EQ(sale.page->cartLines().size(), 5u);
+        sale.activate();
+        sale.page->setFocus();
+        sale.key(Qt::Key_Down);
+        waitUntil([] { return false; }, 100);
+        save(sale.window->grab(), s("sale_page_cart") + tag);
+
+        sale.page->searchField()->setFocus();
+        typeKeys(sale.page->searchField(), s("a"));
+        ASSERT_TRUE(waitUntil([&] { return sale.page->searchOverlay() != nullptr; }));
+        ASSERT_TRUE(waitUntil([&] { return !sale.page->searchOverlay()->results().products().empty(); }));
+        waitUntil([] { return false; }, 100);
+        save(sale.window->grab(), s("sale_product_search") + tag);
+        QTest::keyClick(sale.page->searchOverlay()->field(), Qt::Key_Escape);
+        sale.settle();
+        sale.page->searchField()->clear();
+
+        QTest::mouseClick(sale.page->cartLines().at(1)->priceButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return sale.sheetContent<LineDiscountPage>() != nullptr; }));
+        waitUntil([] { return false; }, 400);
+        save(sale.window->grab(), s("sale_line_discount") + tag);
+        for (auto* sheet : sale.window->findChildren<ModalSheet*>()) sheet->close();
+        waitUntil([] { return false; }, 400);
+
+        QTest::mouseClick(sale.page->postponeButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return sale.sheetContent<PostponeSheet>() != nullptr; }));
+        sale.sheetContent<PostponeSheet>()->quick(259200);
+        waitUntil([] { return false; }, 400);
+        save(sale.window->grab(), s("sale_postpone_sheet") + tag);
+        for (auto* sheet : sale.window->findChildren<ModalSheet*>()) sheet->close();
+        waitUntil([] { return false; }, 400);
+
+        MarkingCodeDialog::Params marking;
+        marking.product.name = s("Sneakers, white, size 42");
+        marking.product.sku = s("SN-42");
+        marking.product.barcode = s("4600000000001");
+        marking.seedCodes = {s("0104600000000001215abcdefghijkl")};
+        startDetached([](QWidget* page, MarkingCodeDialog::Params p) -> QCoro::Task<> {
+            auto asked = askMarkingCodes(page, std::move(p));
+            co_await std::move(asked);
+        }(sale.page, marking), s("screens: marking"));
+        ASSERT_TRUE(waitUntil([&] { return sale.sheetContent<MarkingCodeDialog>() != nullptr; }));
+        waitUntil([] { return false; }, 400);
+        save(sale.window->grab(), s("sale_marking_codes") + tag);
+        for (auto* sheet : sale.window->findChildren<ModalSheet*>()) sheet->close();
+        waitUntil([] { return false; }, 400);
+
+        ShopEntity shop;
+        shop.id = s("S1");
+        shop.name = s(locale) == s("ru") ? s("Магазин на Чиланзаре") : s("Chilanzar shop");
+        sale.screen->shopList = {shop};
+        CashboxEntity till;
+        till.id = s("CB1");
+        till.shopId = s("S1");
+        till.name = s(locale) == s("ru") ? s("Касса 1") : s("Till 1");
+        CashboxEntity till2 = till;
+        till2.id = s("CB2");
+        till2.name = s(locale) == s("ru") ? s("Касса 2") : s("Till 2");
+        sale.screen->cashboxList = {till, till2};
+        auto* change = new ChangeCashBoxDialog(*sale.screen, s("CB1"), s("S1"));
+        waitUntil([&] { return change->selectedCashboxId().has_value(); });
+        save(shotOf(change, QSize(784, 260)), s("sale_change_cashbox") + tag);
+
+        auto* exit = new ExitCashboxDialog(*sale.bloc, *sale.screen, [] {});
+        save(shotOf(exit, QSize(640, 300)), s("sale_shift_exit") + tag);
+    }
+}
