@@ -394,7 +394,7 @@ QWidget* NewSalePage::buildRight() {
     };
     _discount = new DiscountControls(dp);
     _discount->input()->setProperty("saleTextField", true);
-    layout::Column{layout::Row{styledText(l10n(msgKey("RECEIPT_DISCOUNT")), TextStyle::body, Tone::strong), keyCap(QStringLiteral("K")),
+    layout::Column{layout::Row{styledText(l10n(msgKey("SALE_RECEIPT_DISCOUNT")), TextStyle::body, Tone::strong), keyCap(QStringLiteral("K")),
                                layout::stretch}
                        .spacing(Space::s),
                    _discount}
@@ -454,7 +454,7 @@ QWidget* NewSalePage::buildRight() {
     }, AppColors::white, AppColors::primary, 70);
     _postpone->setObjectName(QStringLiteral("postponeButton"));
     layout::Column{layout::Row{styledText(l10n(msgKey("NEW_SALE_SUBTOTAL")), TextStyle::bodySmall, Tone::normal), layout::stretch, _subtotal},
-                   layout::Row{styledText(l10n(msgKey("RECEIPT_DISCOUNT")), TextStyle::bodySmall, Tone::normal), layout::stretch,
+                   layout::Row{styledText(l10n(msgKey("SALE_RECEIPT_DISCOUNT")), TextStyle::bodySmall, Tone::normal), layout::stretch,
                                _discountTotal},
                    _pay, _postpone}
         .margins(Space::xxl, Space::l)
