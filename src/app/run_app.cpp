@@ -1,5 +1,6 @@
 #include "app/run_app.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QMainWindow>
 
@@ -7,6 +8,7 @@
 #include "app/termination_signals.h"
 #include "core/async/detached.h"
 #include "core/di/service_locator.h"
+#include "core/shared_ui/styles/app_style.h"
 #include "core/services/workers/compute_worker.h"
 
 namespace marvo {
@@ -18,6 +20,8 @@ void runApp(HostChannels& channels, QMainWindow& window) {
         ServiceLocator::instance().reset();
         ComputeWorker::shutdown();
     });
+    // The one application stylesheet (fonts, text styles, tones, surfaces) before any page is built.
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) AppStyle::install(*app);
     handleTerminationSignals(window);
     startDetached(startup::startUp(&channels, QPointer<QMainWindow>(&window)), QStringLiteral("App: start-up"));
 }

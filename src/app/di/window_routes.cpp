@@ -27,6 +27,7 @@
 #include "features/main_window/presentation/main_page.h"
 #include "features/main_window/data/app_settings_repository.h"
 #include "features/main_window/presentation/profile_settings_page.h"
+#include "features/sale/presentation/pages/sale_screen_registration.h"
 #include "core/database_sqlite/daos/device_settings_daos.h"
 #include "app/marvo_app.h"
 #include "app/session/outbound_sync_gateway.h"
@@ -199,10 +200,26 @@ QWidget* childPage(AppPagesEnum page) {
     return makePlaceholderPage(routeOf(page), QStringLiteral("APP_TITLE"), QStringLiteral("MAIN_PAGE_PAGE_PENDING"));
 }
 
+// The sale page of "/newSale" or "/grocerySale" over the session's services. Until the payment
+// screen exists a payment hand-over is only logged.
+QWidget* salePage(ServiceLocator& locator, const QVariant& argument, bool grocery) {
+    NewSalePageArgument saleArgument;
+    if (argument.canConvert<NewSalePageArgument>()) saleArgument = argument.value<NewSalePageArgument>();
+    saleArgument.isGrocerySale = grocery;
+    try {
+        return makeNewSalePage(locator, saleArgument);
+    } catch (...) {
+        Log::e(QStringLiteral("NewSalePage: the sale page could not be built"), std::current_exception());
+        return makePlaceholderPage(routeOf(grocery ? AppPagesEnum::grocerySale : AppPagesEnum::newSale),
+                                   QStringLiteral(grocery ? "MENU_QUICK_SALE" : "MENU_NEW_SALE"),
+                                   QStringLiteral("MAIN_PAGE_PAGE_PENDING"));
+    }
+}
+
 void installMainWindowRoutes(AppRouter& router, ServiceLocator& locator) {
     auto frame = std::make_shared<MainFrame>();
     for (AppPagesEnum page : allPages()) {
-        router.addRoute(routeOf(page), [&router, &locator, frame, page](const QVariant&) -> QWidget* {
+        router.addRoute(routeOf(page), [&router, &locator, frame, page](const QVariant& argument) -> QWidget* {
             auto* holder = new QWidget;
             holder->setObjectName(QStringLiteral("mainFrameHolder"));
             auto* layout = new QVBoxLayout(holder);
@@ -226,6 +243,8 @@ void installMainWindowRoutes(AppRouter& router, ServiceLocator& locator) {
                     QTimer::singleShot(0, &router, [&router] { router.reload(routeOf(AppPagesEnum::profileSettings)); });
                 };
                 child = new ProfileSettingsPage(std::make_shared<AppSettingsCubit>(repository), switchLanguage);
+            } else if (page == AppPagesEnum::newSale || page == AppPagesEnum::grocerySale) {
+                child = salePage(locator, argument, page == AppPagesEnum::grocerySale);
             } else {
                 child = childPage(page);
             }

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/presentation/route_arguments.h"
 #include "core/async/stream.h"
 #include "core/presentation/page.h"
 #include "features/sale/presentation/pages/sale_screen_services.h"
@@ -31,15 +32,6 @@ class CustomButton;
 class CustomSwitch;
 class DiscountControls;
 class ProductSearchOverlay;
-
-// The route argument of "/newSale" and "/grocerySale".
-struct NewSalePageArgument {
-    bool financeEnabled = false;
-    bool shopHasWebKassa = false;
-    bool getUserFromApi = false;
-    bool isGrocerySale = false;
-    bool operator==(const NewSalePageArgument&) const = default;
-};
 
 // What the cash-shift gate decided, and why.
 struct CashboxGate {
