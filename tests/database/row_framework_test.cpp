@@ -7,9 +7,10 @@
 #include "core/database_sqlite/date_time_text.h"
 #include "core/database_sqlite/db_exception.h"
 #include "core/database_sqlite/schema_registry.h"
-#include "core/database_sqlite/table_json.h"
 #include "core/database_sqlite/tables/app_settings_table.h"
 #include "core/database_sqlite/tables/catalog_table_settings_table.h"
+#include "core/database_sqlite/tables/outbound_operation_table.h"
+#include "core/record/json_codec.h"
 #include "database_test_support.h"
 
 using namespace marvo;
@@ -39,12 +40,25 @@ struct SampleTableData {
     Fruit fruit = Fruit::apple;
     std::optional<Fruit> otherFruit;
     Level level = Level::low;
-    bool operator==(const SampleTableData&) const = default;
+};
+template <>
+struct Fields<SampleTableData> {
+    using T = SampleTableData;
+    static constexpr auto name = "SampleTableData";
+    static constexpr auto fields = std::tuple{
+        field("id", &T::id),
+        field("count", &T::count),
+        field("price", &T::price),
+        field("flag", &T::flag),
+        field("at", &T::at),
+        field("fruit", &T::fruit),
+        field("otherFruit", &T::otherFruit),
+        field("level", &T::level),
+    };
 };
 template <>
 struct TableOf<SampleTableData> {
     static constexpr const char* name = "samples";
-    static constexpr const char* rowClass = "SampleTableData";
     static constexpr auto columns = std::tuple{
         col("id", &SampleTableData::id, PrimaryKey),
         col("count", &SampleTableData::count).defaultsTo("0"),
@@ -55,6 +69,51 @@ struct TableOf<SampleTableData> {
         col("other_fruit", &SampleTableData::otherFruit),
         col("level", &SampleTableData::level),
     };
+};
+
+// Rows whose field list and columns disagree; only the checks below look at them (reading or
+// writing one does not compile).
+struct SwappedRow {
+    QString a;
+    QString b;
+};
+template <>
+struct Fields<SwappedRow> {
+    static constexpr auto name = "SwappedRow";
+    static constexpr auto fields = std::tuple{field("a", &SwappedRow::a), field("b", &SwappedRow::b)};
+};
+template <>
+struct TableOf<SwappedRow> {
+    static constexpr const char* name = "swapped";
+    static constexpr auto columns = std::tuple{col("b", &SwappedRow::b, PrimaryKey), col("a", &SwappedRow::a)};
+};
+struct ShortRow {
+    QString a;
+    qint64 n = 0;
+};
+template <>
+struct Fields<ShortRow> {
+    static constexpr auto name = "ShortRow";
+    static constexpr auto fields = std::tuple{field("a", &ShortRow::a), field("n", &ShortRow::n)};
+};
+template <>
+struct TableOf<ShortRow> {
+    static constexpr const char* name = "short";
+    static constexpr auto columns = std::tuple{col("a", &ShortRow::a, PrimaryKey)};
+};
+struct UnlistedRow {
+    QString a;
+    qint64 n = 0;
+};
+template <>
+struct Fields<UnlistedRow> {
+    static constexpr auto name = "UnlistedRow";
+    static constexpr auto fields = std::tuple{field("a", &UnlistedRow::a)};
+};
+template <>
+struct TableOf<UnlistedRow> {
+    static constexpr const char* name = "unlisted";
+    static constexpr auto columns = std::tuple{col("a", &UnlistedRow::a, PrimaryKey)};
 };
 }  // namespace marvo
 
@@ -110,6 +169,31 @@ TEST(RowFramework, everyKindRoundTripsAndJsonFollowsColumnOrder) {
               SqlValue(QString("2024-03-05T14:07:09.120Z|pear|7|1")));
     EXPECT_EQ(toJson(row).dump(),
               R"({"id":"a","count":3,"price":2.25,"flag":true,"at":1709647629120,"fruit":"pear","otherFruit":null,"level":7})");
+}
+
+TEST(RowFramework, savedJsonHashAndTextOfARowComeFromItsFieldList) {
+    const QDateTime utc(QDate(2024, 3, 5), QTime(14, 7, 9, 120), Qt::UTC);
+    const SampleTableData row{"a", 3, 2.25, true, utc, Fruit::pear, std::nullopt, Level::high};
+    const auto back = recordFromJson<SampleTableData>(recordToJson(row));
+    EXPECT_EQ(back, row);
+    EXPECT_EQ(hashOf(back), hashOf(row));
+    SampleTableData other = row;
+    other.level = Level::low;
+    EXPECT_NE(other, row);
+    EXPECT_EQ(toText(row), "SampleTableData(id: a, count: 3, price: 2.25, flag: true, at: 2024-03-05T14:07:09.120Z, "
+                           "fruit: Fruit.pear, otherFruit: null, level: 7)");
+}
+
+// The checks every use of a table makes at compile time, on rows whose two lists disagree.
+TEST(RowFramework, fieldListAndColumnsMustNameTheSameMembersInOrder) {
+    static_assert(table_detail::columnsFollowFields<SampleTableData>() && declaresEveryMember<SampleTableData>());
+    static_assert(!table_detail::columnsFollowFields<SwappedRow>(), "columns out of the fields' order");
+    static_assert(!table_detail::columnsFollowFields<ShortRow>(), "a field without a column");
+    static_assert(table_detail::columnsFollowFields<UnlistedRow>() && !declaresEveryMember<UnlistedRow>(),
+                  "a member in neither list");
+    // A row that renames another lists the original's members.
+    static_assert(declaresEveryMember<ProductImportOutboundOperationTableData>());
+    static_assert(table_detail::columnsFollowFields<ProductImportOutboundOperationTableData>());
 }
 
 TEST(RowFramework, nullNullableColumnOfAWholeRowTakesTheDefault) {

@@ -27,12 +27,24 @@ struct ReadSampleTableData {
     std::optional<QDateTime> at;
     std::optional<QString> note;
     Grade grade = Grade::low;
-    bool operator==(const ReadSampleTableData&) const = default;
+};
+template <>
+struct Fields<ReadSampleTableData> {
+    using T = ReadSampleTableData;
+    static constexpr auto name = "ReadSampleTableData";
+    static constexpr auto fields = std::tuple{
+        field("id", &T::id),
+        field("count", &T::count),
+        field("price", &T::price),
+        field("flag", &T::flag),
+        field("at", &T::at),
+        field("note", &T::note),
+        field("grade", &T::grade),
+    };
 };
 template <>
 struct TableOf<ReadSampleTableData> {
     static constexpr const char* name = "read_samples";
-    static constexpr const char* rowClass = "ReadSampleTableData";
     static constexpr auto columns = std::tuple{
         col("id", &ReadSampleTableData::id, PrimaryKey),
         col("count", &ReadSampleTableData::count).defaultsTo("0"),

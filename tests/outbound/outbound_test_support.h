@@ -44,24 +44,52 @@ struct StampedOrderRow {
 namespace marvo {
 
 template <>
+struct Fields<test::StampedProductRow> {
+    using T = test::StampedProductRow;
+    static constexpr auto name = "StampedProductRow";
+    static constexpr auto fields = std::tuple{
+        field("id", &T::id),
+        field("serverConfirmedAtMs", &T::serverConfirmedAtMs),
+    };
+};
+template <>
 struct TableOf<test::StampedProductRow> {
     static constexpr const char* name = "products";
-    static constexpr const char* rowClass = "StampedProductRow";
     static constexpr auto columns = std::tuple{col("id", &test::StampedProductRow::id, PrimaryKey),
                                                col("server_confirmed_at_ms", &test::StampedProductRow::serverConfirmedAtMs)};
 };
 template <>
+struct Fields<test::StampedCustomerRow> {
+    using T = test::StampedCustomerRow;
+    static constexpr auto name = "StampedCustomerRow";
+    static constexpr auto fields = std::tuple{
+        field("id", &T::id),
+        field("serverConfirmedAtMs", &T::serverConfirmedAtMs),
+    };
+};
+template <>
 struct TableOf<test::StampedCustomerRow> {
     static constexpr const char* name = "customers";
-    static constexpr const char* rowClass = "StampedCustomerRow";
     static constexpr auto columns = std::tuple{col("id", &test::StampedCustomerRow::id, PrimaryKey),
                                                col("server_confirmed_at_ms", &test::StampedCustomerRow::serverConfirmedAtMs)};
+};
+template <>
+struct Fields<test::StampedOrderRow> {
+    using T = test::StampedOrderRow;
+    static constexpr auto name = "StampedOrderRow";
+    static constexpr auto fields = std::tuple{
+        field("id", &T::id),
+        field("serverConfirmedAtMs", &T::serverConfirmedAtMs),
+        field("syncError", &T::syncError),
+        field("errorType", &T::errorType),
+        field("forceEdit", &T::forceEdit),
+        field("localRevision", &T::localRevision),
+    };
 };
 template <>
 struct TableOf<test::StampedOrderRow> {
     using R = test::StampedOrderRow;
     static constexpr const char* name = "orders";
-    static constexpr const char* rowClass = "StampedOrderRow";
     static constexpr auto columns = std::tuple{col("id", &R::id, PrimaryKey),
                                                col("server_confirmed_at_ms", &R::serverConfirmedAtMs),
                                                col("sync_error", &R::syncError),

@@ -19,9 +19,16 @@ struct CompanyKeyRow {
     bool operator==(const CompanyKeyRow&) const = default;
 };
 template <>
+struct Fields<CompanyKeyRow> {
+    using T = CompanyKeyRow;
+    static constexpr auto name = "CompanyKeyRow";
+    static constexpr auto fields = std::tuple{
+        field("id", &T::id),
+    };
+};
+template <>
 struct TableOf<CompanyKeyRow> {
     static constexpr const char* name = "company";
-    static constexpr const char* rowClass = "CompanyKeyRow";
     static constexpr auto columns = std::tuple{col("id", &CompanyKeyRow::id, PrimaryKey)};
 };
 }  // namespace marvo

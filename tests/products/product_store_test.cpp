@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/database_sqlite/db_exception.h"
-#include "core/database_sqlite/table_json.h"
+#include "core/record/json_codec.h"
 #include "product_fixtures.h"
 
 using namespace marvo;

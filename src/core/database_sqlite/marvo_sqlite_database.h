@@ -38,8 +38,11 @@ struct DatabaseOpenOptions {
 
 enum class DbJobKind { read, write, close };
 
-// The tables a write declares. Inside a coroutine write TableNames("shops", "shop_phone_numbers"):
-// GCC 12 cannot put a braced list ({"shops"}) into a coroutine frame ("array used as initializer").
+// The tables a write declares: the SQL names of declared rows, `tablesOf<ShopTableData,
+// ShopPhoneNumberTableData>()` (table.h), with `schemaRegistry().withCascades(...)` where the write
+// deletes parent rows. Names as text are for tests' own tables; inside a coroutine those are
+// written TableNames("a", "b"): GCC 12 cannot put a braced list of texts into a coroutine frame
+// ("array used as initializer").
 struct TableNames {
     TableNames() = default;
     TableNames(std::initializer_list<const char*> names) {
@@ -57,8 +60,8 @@ struct TableNames {
 // The one local SQLite database of the process: one connection on its own worker thread.
 //
 //   co_await db.read([](Sql& sql) { return ...; });           // runs on the worker
-//   co_await db.write({"shops"}, [](Sql& sql) { ... });        // one transaction; announces "shops"
-//   db.watch<T>({"shops"}, [](Sql& sql) { return T{...}; });   // re-runs after commits on "shops"
+//   co_await db.write(tablesOf<ShopTableData>(), [](Sql& sql) { ... });  // one transaction; announces "shops"
+//   db.watch<T>(tablesOf<ShopTableData>(), [](Sql& sql) { return T{...}; });  // re-runs after commits on "shops"
 //
 // GCC 12: a lambda with captures must not be a temporary inside a co_await expression (it is
 // destroyed twice). Return the task (`return _db.read([key](Sql& s) {...});`) or name it first

@@ -168,7 +168,8 @@ private:
 [[nodiscard]] QString escapeLike(const QString& text);
 inline constexpr const char* likeEscapeClause = " ESCAPE '\\'";
 
-// "?, ?, ?" with n placeholders (n >= 1), for IN lists of one chunk.
+// "?, ?, ?" with n placeholders (n >= 1), for the values of one row (INSERT, VALUES groups). A list
+// of ids for IN goes through InList (in_list.h), which pads it to a few fixed lengths.
 [[nodiscard]] QString placeholders(std::size_t n);
 
 }  // namespace marvo

@@ -18,12 +18,7 @@ namespace marvo {
 // a name that is not listed logs a warning and gives `unknown` when the description declares one
 // (or null in a nullable column); without either the read fails.
 
-// Enumerations stored as their integer value instead: specialise as std::true_type.
-template <typename E>
-struct EnumStoredAsInt : std::false_type {};
-
-template <typename E>
-concept IntEnum = std::is_enum_v<E> && EnumStoredAsInt<E>::value;
+// Enumerations stored as their integer value instead: EnumStoredAsInt (enum_description.h).
 
 // Shortest text that reads back as the same double, always with a point or exponent (2 -> "2.0").
 [[nodiscard]] QString shortestDoubleText(double value);

@@ -4,20 +4,6 @@
 
 namespace marvo {
 
-QString camelCaseOf(const char* sqlName) {
-    QString out;
-    bool upper = false;
-    for (const char* p = sqlName; *p; ++p) {
-        if (*p == '_') {
-            upper = true;
-            continue;
-        }
-        out += upper ? QChar::fromLatin1(*p).toUpper() : QChar::fromLatin1(*p);
-        upper = false;
-    }
-    return out;
-}
-
 namespace detail {
 
 void throwIntegrity(const QString& rowText, const QStringList& failures) {

@@ -13,26 +13,40 @@
 
 #include "core/database_sqlite/sql.h"
 #include "core/database_sqlite/sql_value_types.h"
+#include "core/record/fields.h"
+#include "core/record/value_ops.h"
 
 namespace marvo {
 
-// A table is declared once: a row struct plus a TableOf<Row> specialisation with its SQL name,
-// row class name and column list. Everything else (CREATE TABLE text, binding, reading, inserts,
-// upserts, text form) is derived from that declaration.
+// A table is declared once: a row struct, its field list (Fields<Row>, core/record/fields.h: the
+// members, their names in the text and JSON forms, and the row's class name) and a TableOf<Row>
+// specialisation that adds only the SQL facts: the table's name and one column per field, in the
+// same order, with its SQL name, key flag, default and reference. Everything else (CREATE TABLE
+// text, binding, reading, inserts, upserts) is derived from the columns; equality, hash, the text
+// form and JSON come from the field list through the record core.
 //
-//   struct ShopTableData { QString id; std::optional<QString> address; bool isActive = true;
-//                          bool operator==(const ShopTableData&) const = default; };
+//   struct ShopTableData { QString id; std::optional<QString> address; bool isActive = true; };
+//   template <> struct Fields<ShopTableData> {
+//       using T = ShopTableData;
+//       static constexpr auto name = "ShopTableData";
+//       static constexpr auto fields = std::tuple{
+//           field("id", &T::id), field("address", &T::address), field("isActive", &T::isActive)};
+//   };
 //   template <> struct TableOf<ShopTableData> {
+//       using R = ShopTableData;
 //       static constexpr const char* name = "shops";
-//       static constexpr const char* rowClass = "ShopTableData";
 //       static constexpr auto columns = std::tuple{
-//           col("id", &ShopTableData::id, PrimaryKey),
-//           col("address", &ShopTableData::address),
-//           col("is_active", &ShopTableData::isActive).defaultsTo("1"),
+//           col("id", &R::id, PrimaryKey),
+//           col("address", &R::address),
+//           col("is_active", &R::isActive).defaultsTo("1"),
 //       };
 //       // optional: static constexpr std::array<const char*, N> constraints{"UNIQUE (...)"};
 //       // a child table: col("shop_id", &R::shopId, PrimaryKey).references<ShopTableData>(OnDelete::cascade)
 //   };
+//
+// The two lists are checked against each other wherever a table is used: the struct's every
+// member is a field, and the columns name the fields' members one by one in the fields' order, so
+// a member left out of either list, or listed out of order, does not compile.
 //
 // The SQL type follows the member type (QString/QDateTime/named enum -> TEXT, integers/bool/int
 // enum -> INTEGER, double -> REAL); std::optional members are the nullable columns.
@@ -76,7 +90,6 @@ struct Column {
     unsigned flags = NoFlags;
     const char* defaultSql = nullptr;     // SQL literal: 'ru', 0, 0.0
     const char* constraintSql = nullptr;  // e.g. REFERENCES products (id) ON DELETE CASCADE
-    const char* fieldName = nullptr;      // when it is not the camel case of sqlName
     const char* refTable = nullptr;       // REFERENCES refTable (refColumn) [ON DELETE ...]
     const char* refColumn = nullptr;
     OnDelete refOnDelete = OnDelete::noAction;
@@ -111,11 +124,6 @@ struct Column {
         c.refOnDelete = onDelete;
         return c;
     }
-    constexpr Column named(const char* field) const {
-        Column c = *this;
-        c.fieldName = field;
-        return c;
-    }
     [[nodiscard]] constexpr bool isPrimaryKey() const { return (flags & PrimaryKey) != 0; }
     // Required on insert: not nullable and no default.
     [[nodiscard]] constexpr bool requiredOnInsert() const { return !nullable && defaultSql == nullptr; }
@@ -127,18 +135,62 @@ constexpr Column<Row, M> col(const char* sqlName, M Row::*member, unsigned flags
 }
 
 template <typename Row>
-concept DeclaredTable = requires {
+concept DeclaredTable = Record<Row> && requires {
     TableOf<Row>::name;
-    TableOf<Row>::rowClass;
     TableOf<Row>::columns;
 };
 
 template <DeclaredTable Row>
 inline constexpr std::size_t columnCount = std::tuple_size_v<std::decay_t<decltype(TableOf<Row>::columns)>>;
 
+namespace table_detail {
+
+// Whether column I names the member of field I.
+template <typename Row, std::size_t I>
+constexpr bool columnFollowsField() {
+    const auto& column = std::get<I>(TableOf<Row>::columns);
+    const auto& field = std::get<I>(Fields<Row>::fields);
+    using C = std::decay_t<decltype(column)>;
+    using F = std::decay_t<decltype(field)>;
+    if constexpr (!isField<F> || !std::is_same_v<typename C::Member, typename F::Member>) {
+        return false;
+    } else {
+        return column.member == field.member;
+    }
+}
+
+template <typename Row>
+constexpr bool columnsFollowFields() {
+    if constexpr (columnCount<Row> != std::tuple_size_v<std::decay_t<decltype(Fields<Row>::fields)>>) {
+        return false;
+    } else {
+        return []<std::size_t... I>(std::index_sequence<I...>) {
+            return (columnFollowsField<Row, I>() && ...);
+        }(std::make_index_sequence<columnCount<Row>>{});
+    }
+}
+
+}  // namespace table_detail
+
+// The table's two lists agree: every member of the row is a field, and column i names the member
+// of field i.
+template <DeclaredTable Row>
+constexpr void requireConsistentTable() {
+    requireEveryMember<Row>();
+    static_assert(columnCount<Row> == fieldCount<Row>(), "the columns must name every field of the row, one column each");
+    static_assert(table_detail::columnsFollowFields<Row>(),
+                  "the columns must name the members of the row's fields one by one, in the fields' order");
+}
+
+// The field names of the columns, in column order (the keys of the row's field list).
+template <DeclaredTable Row>
+inline constexpr auto fieldKeys = std::apply(
+    [](const auto&... f) { return std::array<const char*, sizeof...(f)>{f.key...}; }, Fields<Row>::fields);
+
 // Calls f(column, index) for every column in declared order.
 template <DeclaredTable Row, typename F>
 constexpr void forEachColumn(F&& f) {
+    requireConsistentTable<Row>();
     [&]<std::size_t... I>(std::index_sequence<I...>) {
         (f(std::get<I>(TableOf<Row>::columns), I), ...);
     }(std::make_index_sequence<columnCount<Row>>{});
@@ -188,12 +240,10 @@ QStringList cascadeParentsOf() {
     return parents;
 }
 
-// "server_confirmed_at_ms" -> "serverConfirmedAtMs"
-[[nodiscard]] QString camelCaseOf(const char* sqlName);
-
-template <typename C>
-QString fieldNameOf(const C& column) {
-    return column.fieldName ? QString::fromLatin1(column.fieldName) : camelCaseOf(column.sqlName);
+// The field name of column `index` of Row.
+template <DeclaredTable Row>
+QString fieldNameOf(std::size_t index) {
+    return QString::fromLatin1(fieldKeys<Row>[index]);
 }
 
 [[nodiscard]] inline QString quoted(const char* identifier) {
@@ -329,7 +379,7 @@ private:
 
 template <DeclaredTable Row>
 QString companionClassName() {
-    QString name = QString::fromLatin1(TableOf<Row>::rowClass);
+    QString name = QString::fromLatin1(Fields<Row>::name);
     if (name.endsWith(QStringLiteral("Data"))) name.chop(4);
     return name + QStringLiteral("Companion");
 }
@@ -362,25 +412,29 @@ ColumnValues columnValues(const Companion<Row>& companion) {
     return out;
 }
 
-// Text form: AppSettingsTableData(id: default, readScaleWeight: false, priceTagId: null, ...)
+// Text form: AppSettingsTableData(id: default, readScaleWeight: false, priceTagId: null, ...), the
+// record core's text form of the row.
 template <DeclaredTable Row>
 QString toText(const Row& row) {
-    QStringList parts;
-    forEachColumn<Row>([&](const auto& c, std::size_t) { parts << fieldNameOf(c) + QStringLiteral(": ") + memberText(row.*(c.member)); });
-    return QString::fromLatin1(TableOf<Row>::rowClass) + u'(' + parts.join(QStringLiteral(", ")) + u')';
+    return toString(row);
 }
 
 template <DeclaredTable Row>
 QString toText(const Companion<Row>& companion) {
-    QStringList parts;
+    QString out = companionClassName<Row>() + u'(';
     forEachColumn<Row>([&](const auto& c, std::size_t i) {
-        const QString value = companion.isPresent(i)
-                                  ? QStringLiteral("Value(") + memberText(companion.values().*(c.member)) + u')'
-                                  : QStringLiteral("Value.absent()");
-        parts << fieldNameOf(c) + QStringLiteral(": ") + value;
+        using M = typename std::decay_t<decltype(c)>::Member;
+        out += fieldNameOf<Row>(i) + QStringLiteral(": ");
+        if (companion.isPresent(i)) {
+            out += QStringLiteral("Value(");
+            ValueOps<M>::text(out, companion.values().*(c.member));
+            out += u')';
+        } else {
+            out += QStringLiteral("Value.absent()");
+        }
+        out += QStringLiteral(", ");
     });
-    parts << QStringLiteral("rowid: Value.absent()");
-    return companionClassName<Row>() + u'(' + parts.join(QStringLiteral(", ")) + u')';
+    return out + QStringLiteral("rowid: Value.absent())");
 }
 
 // One member read from the current row at a known position (-1: the result has no such column,
@@ -470,7 +524,7 @@ void validateForInsert(const Companion<Row>& companion) {
     QStringList failures;
     forEachColumn<Row>([&](const auto& c, std::size_t i) {
         if (c.requiredOnInsert() && !companion.isPresent(i))
-            failures << fieldNameOf(c) + QStringLiteral(": This value was required, but isn't present");
+            failures << fieldNameOf<Row>(i) + QStringLiteral(": This value was required, but isn't present");
     });
     if (!failures.isEmpty()) detail::throwIntegrity(toText(companion), failures);
 }

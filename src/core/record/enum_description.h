@@ -57,6 +57,14 @@ constexpr std::optional<E> enumUnknown() {
     }
 }
 
+// An enumeration without names, whose every form (stored, JSON, text) is its integer value:
+//   template <> struct EnumStoredAsInt<Level> : std::true_type {};
+template <class E>
+struct EnumStoredAsInt : std::false_type {};
+
+template <class E>
+concept IntEnum = std::is_enum_v<E> && EnumStoredAsInt<E>::value && !DescribedEnum<E>;
+
 // The name of a value ("" for a value the description does not list).
 template <DescribedEnum E>
 [[nodiscard]] constexpr const char* enumName(E value) {

@@ -168,10 +168,16 @@ constexpr std::size_t fieldCount() {
     return n;
 }
 
-// Whether T's list names as many members as the struct has.
+// Whether T's list names as many members as the struct has. A type that only gives its base
+// another name (`using Base = ...` in its list, no members of its own) lists the base's members.
 template <Record T>
 constexpr bool declaresEveryMember() {
-    return record_detail::memberCount<T>() == fieldCount<T>();
+    if constexpr (requires { typename Fields<T>::Base; }) {
+        using B = typename Fields<T>::Base;
+        return std::is_base_of_v<B, T> && sizeof(T) == sizeof(B) && record_detail::memberCount<B>() == fieldCount<T>();
+    } else {
+        return record_detail::memberCount<T>() == fieldCount<T>();
+    }
 }
 
 template <Record T>

@@ -29,9 +29,13 @@
 //   nested records                        object
 //   Json                                  any value, kept as received
 //   JsonNull                              always written as null, never read (wire)
-//   std::optional<E>, E described enum    the value's name (enum_description.h)
+//   std::optional<E>, E described enum    the value's name (enum_description.h); a name that is not
+//                                         listed reads as `unknown`, else null (optional) or fails
+//   E enum stored as an integer           its integer value (EnumStoredAsInt)
+//   QDateTime                             milliseconds since the epoch (read back in UTC)
 //   anything else                         a JsonOps<V> specialisation with read(json, path) and write(v)
 
+#include <QDateTime>
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -144,6 +148,23 @@ private:
         thread_local int depth = 0;
         return depth;
     }
+};
+
+template <class E>
+struct JsonOps<E, std::enable_if_t<IntEnum<E>>> {
+    static E read(const Json& j, const std::string& path) {
+        if (!j.is_number_integer()) throw JsonDecodeError(path, "an integer");
+        return static_cast<E>(j.get<std::int64_t>());
+    }
+    static Json write(E v) { return static_cast<std::int64_t>(v); }
+};
+template <>
+struct JsonOps<QDateTime> {
+    static QDateTime read(const Json& j, const std::string& path) {
+        if (!j.is_number_integer()) throw JsonDecodeError(path, "an integer");
+        return QDateTime::fromMSecsSinceEpoch(j.get<std::int64_t>(), Qt::UTC);
+    }
+    static Json write(const QDateTime& v) { return static_cast<std::int64_t>(v.toMSecsSinceEpoch()); }
 };
 
 template <>
@@ -283,6 +304,10 @@ T decode(const Json& j, const std::string& path) {
         return out;
     } else if constexpr (Record<T>) {
         return decodeRecord<P, T>(j, path);
+    } else if constexpr (DescribedEnum<T>) {
+        // A member that is never empty: a name that is not listed reads as `unknown`, or fails.
+        if (auto v = readEnum<T>(j, path)) return *v;
+        throw JsonDecodeError(path, std::string("a name of ") + EnumDescription<T>::name);
     } else {
         static_assert(sizeof(T) == 0, "no JSON reading for this member type");
     }

@@ -11,6 +11,7 @@
 // A member type takes part through a ValueOps<V> specialisation (hash and text); the common ones
 // are below, holders of the domain add their own next to their class.
 
+#include <QDateTime>
 #include <QHashFunctions>
 #include <QString>
 
@@ -80,6 +81,20 @@ template <class E>
 struct ValueOps<E, std::enable_if_t<DescribedEnum<E>>> {
     static std::size_t hash(E v) { return std::hash<int>{}(static_cast<int>(v)) ^ 0xE7; }
     static void text(QString& out, E v) { out += enumText(v); }
+};
+template <class E>
+struct ValueOps<E, std::enable_if_t<IntEnum<E>>> {
+    static std::size_t hash(E v) { return ValueOps<qint64>::hash(static_cast<qint64>(v)); }
+    static void text(QString& out, E v) { out += QString::number(static_cast<qint64>(v)); }
+};
+// A date-time: its instant (equal instants hash alike whatever their time zone) and the ISO form
+// with milliseconds.
+template <>
+struct ValueOps<QDateTime> {
+    static std::size_t hash(const QDateTime& v) {
+        return v.isValid() ? ValueOps<qint64>::hash(v.toMSecsSinceEpoch()) : 0x0D;
+    }
+    static void text(QString& out, const QDateTime& v) { out += v.toString(Qt::ISODateWithMs); }
 };
 template <class T>
 struct ValueOps<std::optional<T>> {

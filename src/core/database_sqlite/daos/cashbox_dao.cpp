@@ -3,13 +3,14 @@
 #include "core/database_sqlite/daos/store_state_error.h"
 #include "core/database_sqlite/in_list.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/database_sqlite/schema_registry.h"
 #include "core/database_sqlite/tables/cashbox_payment_type_table.h"
 #include "core/database_sqlite/tables/cashbox_table.h"
 
 namespace marvo {
 
 namespace {
-QStringList cashboxTables() { return {tableName<CashboxTableData>(), tableName<CashboxPaymentTypeTableData>()}; }
+QStringList cashboxTables() { return schemaRegistry().withCascades(tablesOf<CashboxTableData>()); }
 }  // namespace
 
 std::vector<CashboxSnapshot> CashboxDao::_withDetails(Sql& sql, const std::vector<CashboxTableData>& rows) {

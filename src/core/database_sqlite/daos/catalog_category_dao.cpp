@@ -9,6 +9,7 @@
 #include "core/database_sqlite/daos/sql_chunks.h"
 #include "core/database_sqlite/in_list.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/database_sqlite/schema_registry.h"
 #include "core/database_sqlite/tables/catalog_reference_tables.h"
 #include "core/services/logging/log.h"
 
@@ -16,7 +17,7 @@ namespace marvo {
 
 namespace {
 
-const QStringList categoryTables{tableName<CatalogCategoryTableData>(), tableName<CatalogCategoryParentIdTableData>()};
+const QStringList categoryTables = schemaRegistry().withCascades(tablesOf<CatalogCategoryTableData>());
 const QString isLive = QStringLiteral("(deleted_at IS NULL OR deleted_at = ?)");
 
 

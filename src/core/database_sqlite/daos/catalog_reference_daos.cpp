@@ -8,6 +8,7 @@
 #include "core/database_sqlite/daos/sql_chunks.h"
 #include "core/database_sqlite/in_list.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/database_sqlite/schema_registry.h"
 #include "core/database_sqlite/tables/catalog_reference_tables.h"
 
 namespace marvo {
@@ -84,7 +85,7 @@ QCoro::Task<std::vector<SupplierSnapshot>> SupplierDao::getAll() { return _db.re
 
 Stream<std::vector<SupplierSnapshot>> SupplierDao::watchAll() {
     return _db.watchReads<std::vector<SupplierSnapshot>>(
-        {tableName<SupplierTableData>(), tableName<SupplierPhoneNumberTableData>()}, [](Sql& sql) { return readSuppliers(sql); });
+        schemaRegistry().withCascades(tablesOf<SupplierTableData>()), [](Sql& sql) { return readSuppliers(sql); });
 }
 
 QCoro::Task<> SupplierDao::put(SupplierSnapshot supplier) { return putAll({std::move(supplier)}); }
@@ -92,7 +93,7 @@ QCoro::Task<> SupplierDao::put(SupplierSnapshot supplier) { return putAll({std::
 QCoro::Task<> SupplierDao::putAll(std::vector<SupplierSnapshot> suppliers) {
     const auto kept = firstPerId(suppliers);
     if (kept.empty()) return []() -> QCoro::Task<> { co_return; }();
-    return _db.write(QStringList{tableName<SupplierTableData>(), tableName<SupplierPhoneNumberTableData>()}, [kept](Sql& sql) {
+    return _db.write(schemaRegistry().withCascades(tablesOf<SupplierTableData>()), [kept](Sql& sql) {
         std::vector<QString> ids;
         for (const auto& s : kept) ids.push_back(s.id);
         for (const InList& in : InList::chunks(ids))
@@ -107,7 +108,7 @@ QCoro::Task<> SupplierDao::putAll(std::vector<SupplierSnapshot> suppliers) {
 }
 
 QCoro::Task<> SupplierDao::clear() {
-    return _db.write(QStringList{tableName<SupplierTableData>(), tableName<SupplierPhoneNumberTableData>()}, [](Sql& sql) {
+    return _db.write(schemaRegistry().withCascades(tablesOf<SupplierTableData>()), [](Sql& sql) {
         deleteAll<SupplierPhoneNumberTableData>(sql);
         deleteAll<SupplierTableData>(sql);
     });
@@ -162,12 +163,12 @@ QCoro::Task<std::optional<ProductSettingsSnapshot>> ProductSettingsDao::get(QStr
 
 Stream<std::optional<ProductSettingsSnapshot>> ProductSettingsDao::watch(const QString& companyId) {
     return _db.watchReads<std::optional<ProductSettingsSnapshot>>(
-        {tableName<ProductSettingsTableData>(), tableName<ProductSettingDiscountTableData>()},
+        schemaRegistry().withCascades(tablesOf<ProductSettingsTableData>()),
         [companyId](Sql& sql) { return readSettings(sql, companyId); });
 }
 
 QCoro::Task<> ProductSettingsDao::clear() {
-    return _db.write(QStringList{tableName<ProductSettingsTableData>(), tableName<ProductSettingDiscountTableData>()},
+    return _db.write(schemaRegistry().withCascades(tablesOf<ProductSettingsTableData>()),
                      [](Sql& sql) { deleteAll<ProductSettingsTableData>(sql); });
 }
 
@@ -176,7 +177,7 @@ QCoro::Task<> ProductSettingsDao::replace(ProductSettingsSnapshot snapshot) {
     if (company.isEmpty()) throw std::logic_error("product settings have no company id");
     for (const auto& d : snapshot.discounts)
         if (d.companyId != company) throw std::logic_error("quick discount belongs to a different company");
-    auto task = _db.write(QStringList{tableName<ProductSettingsTableData>(), tableName<ProductSettingDiscountTableData>()}, [snapshot, company](Sql& sql) {
+    auto task = _db.write(schemaRegistry().withCascades(tablesOf<ProductSettingsTableData>()), [snapshot, company](Sql& sql) {
         sql.exec(QStringLiteral("DELETE FROM product_settings WHERE company_id != ?"), {company});
         sql.exec(QStringLiteral("DELETE FROM product_setting_discounts WHERE company_id = ?"), {company});
         upsert(sql, Companion<ProductSettingsTableData>::of(snapshot.settings));

@@ -6,6 +6,7 @@
 #include "core/database_sqlite/in_list.h"
 #include "core/database_sqlite/logged_write.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/database_sqlite/schema_registry.h"
 #include "core/database_sqlite/tables/cheque_item_table.h"
 #include "core/database_sqlite/tables/cheque_table.h"
 #include "core/services/logging/log.h"
@@ -13,7 +14,7 @@
 namespace marvo {
 
 namespace {
-QStringList chequeTables() { return {tableName<ChequeTableData>(), tableName<ChequeItemTableData>()}; }
+QStringList chequeTables() { return schemaRegistry().withCascades(tablesOf<ChequeTableData>()); }
 }  // namespace
 
 ChequeSnapshot ChequeDao::_snapshot(const ChequeTableData& r, std::vector<ChequeItemSnapshot> items) {

@@ -12,6 +12,7 @@
 #include "core/database_sqlite/in_list.h"
 #include "core/database_sqlite/logged_write.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/database_sqlite/schema_registry.h"
 #include "core/database_sqlite/tables/client_debt_contact_phone_table.h"
 #include "core/database_sqlite/tables/client_debt_payment_id_table.h"
 #include "core/database_sqlite/tables/client_debt_table.h"
@@ -26,19 +27,12 @@ namespace marvo {
 
 namespace {
 
-const QStringList debtTables{tableName<ClientDebtTableData>(),
-                             tableName<ClientDebtPaymentIdTableData>(),
-                             tableName<ClientDebtContactPhoneTableData>(),
-                             tableName<ClientDebtTransactionTableData>(),
-                             tableName<ClientDebtTransactionPaymentTableData>(),
-                             tableName<ClientDebtTransactionCustomerPhoneTableData>()};
+const QStringList debtTables = schemaRegistry().withCascades(tablesOf<ClientDebtTableData>());
 
 // Children before parents, so that no delete relies on the cascade.
-const QStringList childTables{tableName<ClientDebtTransactionCustomerPhoneTableData>(),
-                              tableName<ClientDebtTransactionPaymentTableData>(),
-                              tableName<ClientDebtTransactionTableData>(),
-                              tableName<ClientDebtContactPhoneTableData>(),
-                              tableName<ClientDebtPaymentIdTableData>()};
+const QStringList childTables = tablesOf<ClientDebtTransactionCustomerPhoneTableData,
+                                         ClientDebtTransactionPaymentTableData, ClientDebtTransactionTableData,
+                                         ClientDebtContactPhoneTableData, ClientDebtPaymentIdTableData>();
 
 enum class Depth { full, transactionsOnly };
 
@@ -413,7 +407,7 @@ QCoro::Task<bool> ClientDebtDao::changeId(QString storedId, QString newId, std::
 }
 
 QCoro::Task<> ClientDebtDao::reassignCustomer(QString oldCustomerId, ClientDebtCustomerRecord customer) {
-    return _db.write(QStringList{tableName<ClientDebtTableData>()},
+    return _db.write(tablesOf<ClientDebtTableData>(),
                      [oldCustomerId, customer](Sql& sql) { reassignCustomer(sql, oldCustomerId, customer); });
 }
 

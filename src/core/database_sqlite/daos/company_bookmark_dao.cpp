@@ -67,12 +67,12 @@ QCoro::Task<std::vector<CompanyBookmarkSnapshot>> CompanyBookmarkDao::getAll() {
 }
 
 QCoro::Task<> CompanyBookmarkDao::replaceForCompany(QString companyId, std::vector<CompanyBookmarkSnapshot> bookmarks) {
-    return _db.write(QStringList{tableName<CompanyBookmarkTableData>()},
+    return _db.write(tablesOf<CompanyBookmarkTableData>(),
                      [companyId, bookmarks](Sql& sql) { replaceForCompany(sql, companyId, bookmarks); });
 }
 
 QCoro::Task<> CompanyBookmarkDao::replaceAll(std::vector<CompanyBookmarkSnapshot> bookmarks) {
-    return _db.write(QStringList{tableName<CompanyBookmarkTableData>()}, [bookmarks](Sql& sql) { replaceAll(sql, bookmarks); });
+    return _db.write(tablesOf<CompanyBookmarkTableData>(), [bookmarks](Sql& sql) { replaceAll(sql, bookmarks); });
 }
 
 }  // namespace marvo

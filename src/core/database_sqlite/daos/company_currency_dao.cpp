@@ -4,6 +4,7 @@
 #include "core/database_sqlite/in_list.h"
 #include "core/database_sqlite/logged_write.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/database_sqlite/schema_registry.h"
 #include "core/database_sqlite/table.h"
 #include "core/database_sqlite/tables/company_currency_rate_table.h"
 #include "core/database_sqlite/tables/company_currency_table.h"
@@ -14,8 +15,7 @@ namespace marvo {
 
 namespace {
 QStringList currencyTables() {
-    return {tableName<CompanyCurrencyTableData>(), tableName<CompanyCurrencyRateTableData>(),
-            tableName<CompanySupplyCurrencyTableData>()};
+    return schemaRegistry().withCascades(tablesOf<CompanyCurrencyTableData>());
 }
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "core/database_sqlite/daos/company_dao.h"
 
 #include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/database_sqlite/schema_registry.h"
 #include "core/database_sqlite/tables/cashbox_payment_type_table.h"
 #include "core/database_sqlite/tables/cashbox_table.h"
 #include "core/database_sqlite/tables/catalog_reference_tables.h"
@@ -15,11 +16,7 @@ namespace marvo {
 namespace {
 // A delete on "company" cascades into these; watchers of any of them must hear of it.
 QStringList companyCascade() {
-    return {tableName<CompanyTableData>(),           tableName<ShopTableData>(),
-            tableName<ShopPhoneNumberTableData>(), tableName<ShopWorkingHourTableData>(),
-            tableName<ShopCashBoxTableData>(),    tableName<CashboxTableData>(),
-            tableName<CashboxPaymentTypeTableData>(), tableName<ProductSettingsTableData>(),
-            tableName<ProductSettingDiscountTableData>()};
+    return schemaRegistry().withCascades(tablesOf<CompanyTableData>());
 }
 }  // namespace
 
@@ -43,7 +40,7 @@ QCoro::Task<std::optional<CompanyTableData>> CompanyDao::get(QString id) {
 }
 
 Stream<std::optional<CompanyTableData>> CompanyDao::watchCompany(QString id) {
-    return _db.watchReads<std::optional<CompanyTableData>>({tableName<CompanyTableData>()},
+    return _db.watchReads<std::optional<CompanyTableData>>(tablesOf<CompanyTableData>(),
                                                            [id](Sql& sql) { return get(sql, id); });
 }
 
@@ -52,7 +49,7 @@ QCoro::Task<std::vector<CompanyTableData>> CompanyDao::getAll() {
 }
 
 QCoro::Task<> CompanyDao::add(CompanyTableData row) {
-    return _db.write(QStringList{tableName<CompanyTableData>()}, [row](Sql& sql) { add(sql, row); });
+    return _db.write(tablesOf<CompanyTableData>(), [row](Sql& sql) { add(sql, row); });
 }
 
 QCoro::Task<> CompanyDao::replace(CompanyTableData row) {

@@ -61,7 +61,7 @@ void CompanyPaymentTypeDao::putAll(Sql& sql, const std::vector<CompanyPaymentTyp
 int CompanyPaymentTypeDao::clear(Sql& sql) { return deleteAll<CompanyPaymentTypeTableData>(sql); }
 
 Stream<std::vector<CompanyPaymentTypeSnapshot>> CompanyPaymentTypeDao::watchAll() {
-    return _db.watchReads<std::vector<CompanyPaymentTypeSnapshot>>({tableName<CompanyPaymentTypeTableData>()},
+    return _db.watchReads<std::vector<CompanyPaymentTypeSnapshot>>(tablesOf<CompanyPaymentTypeTableData>(),
                                                                   [](Sql& sql) { return getAll(sql); });
 }
 
@@ -70,12 +70,12 @@ QCoro::Task<std::vector<CompanyPaymentTypeSnapshot>> CompanyPaymentTypeDao::getA
 }
 
 QCoro::Task<bool> CompanyPaymentTypeDao::replaceAll(std::vector<CompanyPaymentTypeSnapshot> types) {
-    return loggedWrite(_db, QStringList{tableName<CompanyPaymentTypeTableData>()}, [types](Sql& sql) { replaceAll(sql, types); },
+    return loggedWrite(_db, tablesOf<CompanyPaymentTypeTableData>(), [types](Sql& sql) { replaceAll(sql, types); },
                        QStringLiteral("replace paymentTypes error"));
 }
 
 QCoro::Task<> CompanyPaymentTypeDao::putAll(std::vector<CompanyPaymentTypeSnapshot> types) {
-    return _db.write(QStringList{tableName<CompanyPaymentTypeTableData>()}, [types](Sql& sql) { putAll(sql, types); });
+    return _db.write(tablesOf<CompanyPaymentTypeTableData>(), [types](Sql& sql) { putAll(sql, types); });
 }
 
 QCoro::Task<int> CompanyPaymentTypeDao::count() {
@@ -86,7 +86,7 @@ QCoro::Task<int> CompanyPaymentTypeDao::count() {
 }
 
 QCoro::Task<int> CompanyPaymentTypeDao::clear() {
-    return _db.write(QStringList{tableName<CompanyPaymentTypeTableData>()}, [](Sql& sql) { return clear(sql); });
+    return _db.write(tablesOf<CompanyPaymentTypeTableData>(), [](Sql& sql) { return clear(sql); });
 }
 
 }  // namespace marvo

@@ -11,6 +11,7 @@
 #include "core/database_sqlite/in_list.h"
 #include "core/database_sqlite/logged_write.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/database_sqlite/schema_registry.h"
 #include "core/database_sqlite/table.h"
 #include "core/database_sqlite/tables/customer_card_table.h"
 #include "core/database_sqlite/tables/customer_phone_number_table.h"
@@ -21,8 +22,7 @@ namespace marvo {
 
 namespace {
 
-const QStringList customerTables{tableName<CustomerTableData>(), tableName<CustomerPhoneNumberTableData>(),
-                                 tableName<CustomerCardTableData>()};
+const QStringList customerTables = schemaRegistry().withCascades(tablesOf<CustomerTableData>());
 
 std::vector<QString> distinctNonEmpty(const QStringList& ids) { return distinctTexts(ids, EmptyTexts::drop); }
 std::vector<QString> distinct(const QStringList& values) { return distinctTexts(values); }

@@ -21,7 +21,7 @@ std::optional<AppSettingsTableData> appSettingsRow(Sql& sql) {
 
 template <typename M, typename V>
 QCoro::Task<> writeAppSetting(MarvoSqliteDatabase& db, M AppSettingsTableData::*member, V value) {
-    return db.write(QStringList{tableName<AppSettingsTableData>()}, [member, value](Sql& sql) {
+    return db.write(tablesOf<AppSettingsTableData>(), [member, value](Sql& sql) {
         upsert(sql, AppSettingsTableCompanion().set(&AppSettingsTableData::id, defaultId).set(member, value));
     });
 }
@@ -36,16 +36,16 @@ QCoro::Task<QMap<QString, QString>> HydratedStateDao::readAll() {
 }
 
 QCoro::Task<> HydratedStateDao::put(QString key, QString value) {
-    return _db.write(QStringList{tableName<HydratedStateTableData>()}, [key, value](Sql& sql) { upsert(sql, HydratedStateTableData{key, value}); });
+    return _db.write(tablesOf<HydratedStateTableData>(), [key, value](Sql& sql) { upsert(sql, HydratedStateTableData{key, value}); });
 }
 
 QCoro::Task<> HydratedStateDao::deleteByKey(QString key) {
-    return _db.write(QStringList{tableName<HydratedStateTableData>()},
+    return _db.write(tablesOf<HydratedStateTableData>(),
                      [key](Sql& sql) { sql.exec(QStringLiteral("DELETE FROM hydrated_state WHERE key = ?"), {key}); });
 }
 
 QCoro::Task<> HydratedStateDao::deleteAll() {
-    return _db.write(QStringList{tableName<HydratedStateTableData>()}, [](Sql& sql) { marvo::deleteAll<HydratedStateTableData>(sql); });
+    return _db.write(tablesOf<HydratedStateTableData>(), [](Sql& sql) { marvo::deleteAll<HydratedStateTableData>(sql); });
 }
 
 QCoro::Task<bool> AppSettingsDao::readScaleWeight() {
@@ -79,7 +79,7 @@ QCoro::Task<> AppSettingsDao::writePriceTagQuantityMode(QString value) {
     return writeAppSetting(_db, &AppSettingsTableData::priceTagQuantityMode, std::move(value));
 }
 Stream<QString> AppSettingsDao::watchLocaleCode() {
-    return _db.watchReads<QString>({tableName<AppSettingsTableData>()}, [](Sql& sql) {
+    return _db.watchReads<QString>(tablesOf<AppSettingsTableData>(), [](Sql& sql) {
         return appSettingsRow(sql).value_or(AppSettingsTableData{}).localeCode;
     });
 }
@@ -91,7 +91,7 @@ QCoro::Task<std::optional<DebugProxySettingsTableData>> DebugProxySettingsDao::r
 }
 
 QCoro::Task<> DebugProxySettingsDao::write(bool enabled, QString host, QString port) {
-    return _db.write(QStringList{tableName<DebugProxySettingsTableData>()}, [enabled, host, port](Sql& sql) {
+    return _db.write(tablesOf<DebugProxySettingsTableData>(), [enabled, host, port](Sql& sql) {
         upsert(sql, DebugProxySettingsTableData{defaultId, enabled, host, port});
     });
 }
@@ -105,7 +105,7 @@ QCoro::Task<std::optional<CatalogTableSettingsTableData>> CatalogTableSettingsDa
 
 QCoro::Task<> CatalogTableSettingsDao::write(QString companyId, QString shopId, QString columnsJson, bool showByShops,
                                              QDateTime updatedAt) {
-    return _db.write(QStringList{tableName<CatalogTableSettingsTableData>()}, [=](Sql& sql) {
+    return _db.write(tablesOf<CatalogTableSettingsTableData>(), [=](Sql& sql) {
         upsert(sql, CatalogTableSettingsTableData{companyId, shopId, columnsJson, showByShops, updatedAt});
     });
 }
@@ -122,7 +122,7 @@ QCoro::Task<QStringList> ProductImportHiddenColumnDao::read(QString companyId, Q
 }
 
 QCoro::Task<> ProductImportHiddenColumnDao::replace(QStringList columnNames, QString companyId, QString shopId) {
-    return _db.write(QStringList{tableName<ProductImportHiddenColumnTableData>()}, [columnNames, companyId, shopId](Sql& sql) {
+    return _db.write(tablesOf<ProductImportHiddenColumnTableData>(), [columnNames, companyId, shopId](Sql& sql) {
         sql.exec(QStringLiteral("DELETE FROM product_import_hidden_columns WHERE company_id = ? AND shop_id = ?"),
                  {companyId, shopId});
         for (const auto& name : columnNames) insert(sql, ProductImportHiddenColumnTableData{companyId, shopId, name});
@@ -138,7 +138,7 @@ QCoro::Task<std::optional<PriceTagTemplateTableData>> PriceTagTemplateDao::readB
 }
 
 QCoro::Task<> PriceTagTemplateDao::writeSummaries(std::vector<PriceTagTemplateSummaryRow> summaries) {
-    return _db.write(QStringList{tableName<PriceTagTemplateTableData>()}, [summaries](Sql& sql) {
+    return _db.write(tablesOf<PriceTagTemplateTableData>(), [summaries](Sql& sql) {
         for (const auto& s : summaries) {
             upsert(sql, PriceTagTemplateTableCompanion()
                             .set(&PriceTagTemplateTableData::id, s.id)
@@ -152,7 +152,7 @@ QCoro::Task<> PriceTagTemplateDao::writeLayout(QString id, QString name, std::op
                                                std::optional<double> heightMm, std::optional<QString> barcodeType,
                                                std::optional<QString> propertiesJson,
                                                std::optional<QDateTime> updatedAt) {
-    return _db.write(QStringList{tableName<PriceTagTemplateTableData>()}, [=](Sql& sql) {
+    return _db.write(tablesOf<PriceTagTemplateTableData>(), [=](Sql& sql) {
         upsert(sql, PriceTagTemplateTableCompanion()
                         .set(&PriceTagTemplateTableData::id, id)
                         .set(&PriceTagTemplateTableData::name, name)
@@ -165,7 +165,7 @@ QCoro::Task<> PriceTagTemplateDao::writeLayout(QString id, QString name, std::op
 }
 
 QCoro::Task<> PriceTagTemplateDao::deleteMissing(QSet<QString> ids) {
-    return _db.write(QStringList{tableName<PriceTagTemplateTableData>()}, [ids](Sql& sql) {
+    return _db.write(tablesOf<PriceTagTemplateTableData>(), [ids](Sql& sql) {
         if (ids.isEmpty()) {
             deleteAll<PriceTagTemplateTableData>(sql);
             return;
@@ -183,7 +183,7 @@ QCoro::Task<> PriceTagTemplateDao::deleteMissing(QSet<QString> ids) {
 }
 
 QCoro::Task<bool> PriceTagTemplateDao::replaceAll(std::vector<PriceTagTemplateRow> rows) {
-    return _db.write(QStringList{tableName<PriceTagTemplateTableData>()}, [rows](Sql& sql) {
+    return _db.write(tablesOf<PriceTagTemplateTableData>(), [rows](Sql& sql) {
         deleteAll<PriceTagTemplateTableData>(sql);
         if (rows.empty()) return true;
         for (const auto& r : rows) {
@@ -196,7 +196,7 @@ QCoro::Task<bool> PriceTagTemplateDao::replaceAll(std::vector<PriceTagTemplateRo
 }
 
 QCoro::Task<> PriceTagTemplateDao::clear() {
-    return _db.write(QStringList{tableName<PriceTagTemplateTableData>()}, [](Sql& sql) { deleteAll<PriceTagTemplateTableData>(sql); });
+    return _db.write(tablesOf<PriceTagTemplateTableData>(), [](Sql& sql) { deleteAll<PriceTagTemplateTableData>(sql); });
 }
 
 }  // namespace marvo

@@ -43,7 +43,7 @@ QSet<QString> LocalStorageDao::keys() const {
 }
 
 QCoro::Task<> LocalStorageDao::write(QString key, QString value) {
-    auto store = _db.write(QStringList{tableName<LocalStorageTableData>()}, [ready = _readyForWrites, key, value](Sql& sql) {
+    auto store = _db.write(tablesOf<LocalStorageTableData>(), [ready = _readyForWrites, key, value](Sql& sql) {
         if (!ready->load()) throw std::logic_error(notReady);
         upsert(sql, LocalStorageTableData{key, value});
     });
@@ -53,7 +53,7 @@ QCoro::Task<> LocalStorageDao::write(QString key, QString value) {
 }
 
 QCoro::Task<> LocalStorageDao::remove(QString key) {
-    auto erase = _db.write(QStringList{tableName<LocalStorageTableData>()}, [ready = _readyForWrites, key](Sql& sql) {
+    auto erase = _db.write(tablesOf<LocalStorageTableData>(), [ready = _readyForWrites, key](Sql& sql) {
         if (!ready->load()) throw std::logic_error(notReady);
         sql.exec(QStringLiteral("DELETE FROM local_storage WHERE key = ?"), {key});
     });
@@ -62,7 +62,7 @@ QCoro::Task<> LocalStorageDao::remove(QString key) {
 }
 
 Stream<std::optional<QString>> LocalStorageDao::watch(const QString& key) {
-    return _db.watch<std::optional<QString>>({tableName<LocalStorageTableData>()}, [key](Sql& sql) -> std::optional<QString> {
+    return _db.watch<std::optional<QString>>(tablesOf<LocalStorageTableData>(), [key](Sql& sql) -> std::optional<QString> {
         const auto v = sql.scalar(QStringLiteral("SELECT value FROM local_storage WHERE key = ?"), {key});
         if (!v) return std::nullopt;
         return sqlValueText(*v);

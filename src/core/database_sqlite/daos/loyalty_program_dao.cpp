@@ -7,6 +7,7 @@
 #include "core/database_sqlite/in_list.h"
 #include "core/database_sqlite/logged_write.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/database_sqlite/schema_registry.h"
 #include "core/database_sqlite/table.h"
 #include "core/database_sqlite/tables/loyalty_program_level_table.h"
 #include "core/database_sqlite/tables/loyalty_program_table.h"
@@ -16,7 +17,7 @@ namespace marvo {
 
 namespace {
 
-const QStringList loyaltyTables{tableName<LoyaltyProgramTableData>(), tableName<LoyaltyProgramLevelTableData>()};
+const QStringList loyaltyTables = schemaRegistry().withCascades(tablesOf<LoyaltyProgramTableData>());
 
 std::optional<QString> nonEmpty(const QString& text) {
     if (text.isEmpty()) return std::nullopt;

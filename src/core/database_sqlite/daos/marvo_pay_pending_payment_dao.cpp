@@ -6,7 +6,7 @@
 namespace marvo {
 
 namespace {
-const QStringList pendingTable{tableName<MarvoPayPendingPaymentTableData>()};
+const QStringList pendingTable = tablesOf<MarvoPayPendingPaymentTableData>();
 }
 
 const QStringList& MarvoPayPendingPaymentDao::tables() { return pendingTable; }

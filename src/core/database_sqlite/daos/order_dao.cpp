@@ -298,23 +298,23 @@ void OrderDao::setStockLedger(std::shared_ptr<OrderStockLedger> ledger) {
 }
 
 const QStringList& OrderDao::ownedTables() {
-    static const QStringList tables{
-        tableName<OrderItemProductPromoShopTableData>(), tableName<OrderItemProductPromoTableData>(),
-        tableName<OrderItemProductCurrencyPriceTableData>(), tableName<OrderItemProductShopPriceTableData>(),
-        tableName<OrderItemProductShopStockTableData>(), tableName<OrderItemProductSetProductTableData>(),
-        tableName<OrderItemProductCustomFieldTableData>(), tableName<OrderItemProductTableData>(),
-        tableName<OrderItemSellerRoleTableData>(), tableName<OrderItemSellerTableData>(),
-        tableName<OrderItemMarkingCodeTableData>(), tableName<OrderItemMarkingCodeInfoTableData>(),
-        tableName<OrderItemTableData>(), tableName<OrderPaymentCompanyPaymentTypeTableData>(),
-        tableName<OrderPaymentTableData>(), tableName<OrderCustomerPhoneNumberTableData>(),
-        tableName<OrderCustomerTableData>(), tableName<OrderUserTableData>(), tableName<OrderDebtTableData>(),
-        tableName<OrderDebtPaymentTableData>(), tableName<OrderSkipFieldValueTableData>(),
-        tableName<OrderSkipFieldsTableData>(), tableName<OrderPromoCodeTableData>()};
+    static const QStringList tables = tablesOf<OrderItemProductPromoShopTableData, OrderItemProductPromoTableData,
+                                               OrderItemProductCurrencyPriceTableData,
+                                               OrderItemProductShopPriceTableData, OrderItemProductShopStockTableData,
+                                               OrderItemProductSetProductTableData,
+                                               OrderItemProductCustomFieldTableData, OrderItemProductTableData,
+                                               OrderItemSellerRoleTableData, OrderItemSellerTableData,
+                                               OrderItemMarkingCodeTableData, OrderItemMarkingCodeInfoTableData,
+                                               OrderItemTableData, OrderPaymentCompanyPaymentTypeTableData,
+                                               OrderPaymentTableData, OrderCustomerPhoneNumberTableData,
+                                               OrderCustomerTableData, OrderUserTableData, OrderDebtTableData,
+                                               OrderDebtPaymentTableData, OrderSkipFieldValueTableData,
+                                               OrderSkipFieldsTableData, OrderPromoCodeTableData>();
     return tables;
 }
 
 const QStringList& OrderDao::allTables() {
-    static const QStringList tables = QStringList{tableName<OrderTableData>()} + ownedTables();
+    static const QStringList tables = tablesOf<OrderTableData>() + ownedTables();
     return tables;
 }
 
@@ -1109,7 +1109,7 @@ void OrderDao::deleteOrderIn(Sql& sql, const QString& orderId, const DeleteHooks
 QCoro::Task<> OrderDao::deleteOrder(QString orderId) {
     // One transaction: the soft delete and the stock it gives back stand or fall together.
     QStringList tables = allTables();
-    tables << tableName<ProductTableData>() << tableName<ProductShopStockTableData>();
+    tables << tablesOf<ProductTableData, ProductShopStockTableData>();
     auto task = _db.write(tables, [orderId, hooks = DeleteHooks{_creationFailedForGood, _stockLedger}](Sql& sql) {
         deleteOrderIn(sql, orderId, hooks);
     });

@@ -568,8 +568,7 @@ QCoro::Task<bool> OutboundOperationDao::importAll(Records records) {
 
 QCoro::Task<> OutboundOperationDao::commitResult(OutboundOperationRecord result) {
     QStringList tables = queueTables();
-    tables << tableName<OrderTableData>() << tableName<ProductTableData>() << tableName<CustomerTableData>()
-           << tableName<ProductImportTableData>();
+    tables << tablesOf<OrderTableData, ProductTableData, CustomerTableData, ProductImportTableData>();
     return _db.write(tables, [result](Sql& sql) { commitResult(sql, result); });
 }
 

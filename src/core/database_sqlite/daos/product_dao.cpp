@@ -290,7 +290,7 @@ void ProductDao::setPendingMutationsAmong(PendingMutationsHook hook) {
 
 const QStringList& ProductDao::tables() {
     static const QStringList names = [] {
-        QStringList n{tableName<ProductTableData>()};
+        QStringList n = tablesOf<ProductTableData>();
         for (const auto& t : childTables) n << QLatin1String(t.name);
         return n;
     }();
@@ -635,7 +635,7 @@ QCoro::Task<std::optional<ProductSnapshot>> ProductDao::get(QString id) {
 
 Stream<std::optional<ProductSnapshot>> ProductDao::watch(const QString& id) {
     return _db.watch<std::optional<ProductSnapshot>>(
-        {tableName<ProductTableData>()}, [id](Sql& sql) -> std::optional<ProductSnapshot> {
+        tablesOf<ProductTableData>(), [id](Sql& sql) -> std::optional<ProductSnapshot> {
             auto rows = selectRows<ProductTableData>(sql, QStringLiteral("WHERE id = ?"), {id});
             if (rows.empty()) return std::nullopt;
             return hydrate(sql, rows).front();

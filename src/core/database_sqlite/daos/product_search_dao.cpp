@@ -65,10 +65,9 @@ std::vector<ProductSnapshot> exactBarcodeMatches(Sql& sql, const QString& code, 
 }  // namespace
 
 const QStringList& ProductSearchDao::catalogTables() {
-    static const QStringList names{tableName<ProductTableData>(),          tableName<ProductBarcodeTableData>(),
-                                   tableName<ProductShopStockTableData>(), tableName<ProductShopPriceTableData>(),
-                                   tableName<ProductCategoryLinkTableData>(), tableName<ProductSupplierTableData>(),
-                                   tableName<ProductImportItemTableData>()};
+    static const QStringList names = tablesOf<ProductTableData, ProductBarcodeTableData, ProductShopStockTableData,
+                                              ProductShopPriceTableData, ProductCategoryLinkTableData,
+                                              ProductSupplierTableData, ProductImportItemTableData>();
     return names;
 }
 

@@ -5,6 +5,7 @@
 #include "core/database_sqlite/daos/store_state_error.h"
 #include "core/database_sqlite/in_list.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/database_sqlite/schema_registry.h"
 #include "core/database_sqlite/tables/shop_cash_box_table.h"
 #include "core/database_sqlite/tables/shop_phone_number_table.h"
 #include "core/database_sqlite/tables/shop_working_hour_table.h"
@@ -14,8 +15,7 @@ namespace marvo {
 namespace {
 
 QStringList shopTables() {
-    return {tableName<ShopTableData>(), tableName<ShopPhoneNumberTableData>(), tableName<ShopWorkingHourTableData>(),
-            tableName<ShopCashBoxTableData>()};
+    return schemaRegistry().withCascades(tablesOf<ShopTableData>());
 }
 
 template <typename Row>

@@ -11,9 +11,9 @@ namespace marvo {
 
 namespace {
 
-const QStringList tables{tableName<SyncMetadataTableData>(), tableName<SyncGlobalStateTableData>()};
-const QStringList metadataTable{tableName<SyncMetadataTableData>()};
-const QStringList globalTable{tableName<SyncGlobalStateTableData>()};
+const QStringList tables = tablesOf<SyncMetadataTableData, SyncGlobalStateTableData>();
+const QStringList metadataTable = tablesOf<SyncMetadataTableData>();
+const QStringList globalTable = tablesOf<SyncGlobalStateTableData>();
 const QString defaultId = QStringLiteral("default");
 const QString prefix = QStringLiteral("sqlite.");
 

@@ -10,6 +10,7 @@
 #include "core/database_sqlite/in_list.h"
 #include "core/database_sqlite/logged_write.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/database_sqlite/schema_registry.h"
 #include "core/database_sqlite/table.h"
 #include "core/database_sqlite/tables/user_role_table.h"
 #include "core/database_sqlite/tables/user_shop_table.h"
@@ -20,7 +21,7 @@ namespace marvo {
 
 namespace {
 
-const QStringList userTables{tableName<UserTableData>(), tableName<UserShopTableData>(), tableName<UserRoleTableData>()};
+const QStringList userTables = schemaRegistry().withCascades(tablesOf<UserTableData>());
 
 UserTableData rowOf(const UserSnapshot& u) {
     return UserTableData{*u.id,          u.externalId,   u.companyId,   u.phoneNumber,       u.firstName,

@@ -7,6 +7,7 @@
 #include "core/database_sqlite/in_list.h"
 #include "core/database_sqlite/logged_write.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/database_sqlite/schema_registry.h"
 #include "core/database_sqlite/table.h"
 #include "core/database_sqlite/tables/permission_section_table.h"
 #include "core/database_sqlite/tables/permission_table.h"
@@ -17,8 +18,7 @@ namespace marvo {
 
 namespace {
 
-const QStringList permissionTables{tableName<UserPermissionsTableData>(), tableName<PermissionSectionTableData>(),
-                                   tableName<PermissionTableData>()};
+const QStringList permissionTables = schemaRegistry().withCascades(tablesOf<UserPermissionsTableData>());
 
 // Depth-first pre-order; within one section the first occurrence of an id wins, and a later
 // node with an id already seen is left out with its whole subtree.

@@ -16,13 +16,24 @@ struct AppSettingsTableData {
     QString printerType = QStringLiteral("pdf");
     std::optional<QString> priceTagId;
     QString priceTagQuantityMode = QStringLiteral("leftover");
-    bool operator==(const AppSettingsTableData&) const = default;
 };
 
 template <>
+struct Fields<AppSettingsTableData> {
+    using T = AppSettingsTableData;
+    static constexpr auto name = "AppSettingsTableData";
+    static constexpr auto fields = std::tuple{
+        field("id", &T::id),
+        field("readScaleWeight", &T::readScaleWeight),
+        field("localeCode", &T::localeCode),
+        field("printerType", &T::printerType),
+        field("priceTagId", &T::priceTagId),
+        field("priceTagQuantityMode", &T::priceTagQuantityMode),
+    };
+};
+template <>
 struct TableOf<AppSettingsTableData> {
     static constexpr const char* name = "app_settings";
-    static constexpr const char* rowClass = "AppSettingsTableData";
     static constexpr auto columns = std::tuple{
         col("id", &AppSettingsTableData::id, PrimaryKey),
         col("read_scale_weight", &AppSettingsTableData::readScaleWeight).defaultsTo("0"),

@@ -36,6 +36,11 @@ struct SqlTraits<PhoneNumberList> {
     }
     static QString text(const PhoneNumberList& v) { return PhoneNumbersConverter::toSql(v.values); }
 };
+template <>
+struct ValueOps<PhoneNumberList> {
+    static std::size_t hash(const PhoneNumberList& v) { return qHash(v.values); }
+    static void text(QString& out, const PhoneNumberList& v) { out += PhoneNumbersConverter::toSql(v.values); }
+};
 
 // The company's copy of the integrations catalogue. app_company_status 1 means active.
 struct ApplicationTableData {
@@ -64,14 +69,44 @@ struct ApplicationTableData {
     std::optional<QString> deletedAt;
     std::optional<qint64> appCompanyStatus;
     std::optional<QString> appActivateDate;
-    bool operator==(const ApplicationTableData&) const = default;
 };
 
+template <>
+struct Fields<ApplicationTableData> {
+    using T = ApplicationTableData;
+    static constexpr auto name = "ApplicationTableData";
+    static constexpr auto fields = std::tuple{
+        field("id", &T::id),
+        field("sessionId", &T::sessionId),
+        field("language", &T::language),
+        field("name", &T::name),
+        field("phoneNumbersJson", &T::phoneNumbersJson),
+        field("email", &T::email),
+        field("site", &T::site),
+        field("shortDescription", &T::shortDescription),
+        field("fullDescription", &T::fullDescription),
+        field("image", &T::image),
+        field("price", &T::price),
+        field("priceInfo", &T::priceInfo),
+        field("priceCurrency", &T::priceCurrency),
+        field("trialDaysLimit", &T::trialDaysLimit),
+        field("createdBy", &T::createdBy),
+        field("category", &T::category),
+        field("footerInstallInfo", &T::footerInstallInfo),
+        field("eventActivate", &T::eventActivate),
+        field("eventEdit", &T::eventEdit),
+        field("eventDeactivate", &T::eventDeactivate),
+        field("status", &T::status),
+        field("createdAt", &T::createdAt),
+        field("deletedAt", &T::deletedAt),
+        field("appCompanyStatus", &T::appCompanyStatus),
+        field("appActivateDate", &T::appActivateDate),
+    };
+};
 template <>
 struct TableOf<ApplicationTableData> {
     using R = ApplicationTableData;
     static constexpr const char* name = "applications";
-    static constexpr const char* rowClass = "ApplicationTableData";
     static constexpr auto columns = std::tuple{
         col("id", &R::id, PrimaryKey),
         col("session_id", &R::sessionId),

@@ -24,14 +24,31 @@ struct CashboxPaymentTypeTableData {
     std::optional<bool> isCashPaymentType;
     std::optional<qint64> sequence;
     std::optional<bool> dontShowInMakePayment;
-    bool operator==(const CashboxPaymentTypeTableData&) const = default;
 };
 
+template <>
+struct Fields<CashboxPaymentTypeTableData> {
+    using T = CashboxPaymentTypeTableData;
+    static constexpr auto name = "CashboxPaymentTypeTableData";
+    static constexpr auto fields = std::tuple{
+        field("cashboxId", &T::cashboxId),
+        field("id", &T::id),
+        field("isActive", &T::isActive),
+        field("companyPaymentTypeId", &T::companyPaymentTypeId),
+        field("companyId", &T::companyId),
+        field("paymentTypeId", &T::paymentTypeId),
+        field("paymentTypeName", &T::paymentTypeName),
+        field("token", &T::token),
+        field("name", &T::name),
+        field("isCashPaymentType", &T::isCashPaymentType),
+        field("sequence", &T::sequence),
+        field("dontShowInMakePayment", &T::dontShowInMakePayment),
+    };
+};
 template <>
 struct TableOf<CashboxPaymentTypeTableData> {
     using R = CashboxPaymentTypeTableData;
     static constexpr const char* name = "cashbox_payment_types";
-    static constexpr const char* rowClass = "CashboxPaymentTypeTableData";
     static constexpr auto columns = std::tuple{
         col("cashbox_id", &R::cashboxId, PrimaryKey).references<CashboxTableData>(&CashboxTableData::id, OnDelete::cascade),
         col("id", &R::id, PrimaryKey),

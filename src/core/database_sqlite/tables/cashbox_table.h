@@ -18,14 +18,26 @@ struct CashboxTableData {
     std::optional<QString> chequeId;
     std::optional<qint64> ePos;
     std::optional<bool> localPaymentTypes;
-    bool operator==(const CashboxTableData&) const = default;
 };
 
+template <>
+struct Fields<CashboxTableData> {
+    using T = CashboxTableData;
+    static constexpr auto name = "CashboxTableData";
+    static constexpr auto fields = std::tuple{
+        field("id", &T::id),
+        field("companyId", &T::companyId),
+        field("shopId", &T::shopId),
+        field("name", &T::name),
+        field("chequeId", &T::chequeId),
+        field("ePos", &T::ePos),
+        field("localPaymentTypes", &T::localPaymentTypes),
+    };
+};
 template <>
 struct TableOf<CashboxTableData> {
     using R = CashboxTableData;
     static constexpr const char* name = "cashboxes";
-    static constexpr const char* rowClass = "CashboxTableData";
     static constexpr auto columns = std::tuple{
         col("id", &R::id, PrimaryKey),
         col("company_id", &R::companyId, PrimaryKey).references<CompanyTableData>(OnDelete::cascade),

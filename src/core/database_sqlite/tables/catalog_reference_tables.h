@@ -18,13 +18,23 @@ struct ProductSettingsTableData {
     double productDiscountLimit = 0;
     bool freePriceLimit = false;
     bool noDiscountBelowCost = false;
-    bool operator==(const ProductSettingsTableData&) const = default;
+};
+template <>
+struct Fields<ProductSettingsTableData> {
+    using T = ProductSettingsTableData;
+    static constexpr auto name = "ProductSettingsTableData";
+    static constexpr auto fields = std::tuple{
+        field("companyId", &T::companyId),
+        field("discountLimitEnabled", &T::discountLimitEnabled),
+        field("productDiscountLimit", &T::productDiscountLimit),
+        field("freePriceLimit", &T::freePriceLimit),
+        field("noDiscountBelowCost", &T::noDiscountBelowCost),
+    };
 };
 template <>
 struct TableOf<ProductSettingsTableData> {
     using R = ProductSettingsTableData;
     static constexpr const char* name = "product_settings";
-    static constexpr const char* rowClass = "ProductSettingsTableData";
     static constexpr auto columns = std::tuple{
         col("company_id", &R::companyId, PrimaryKey).references<CompanyTableData>(OnDelete::cascade),
         col("discount_limit_enabled", &R::discountLimitEnabled),
@@ -39,13 +49,22 @@ struct ProductSettingDiscountTableData {
     QString companyId;
     double value = 0;
     qint64 sequence = 0;
-    bool operator==(const ProductSettingDiscountTableData&) const = default;
+};
+template <>
+struct Fields<ProductSettingDiscountTableData> {
+    using T = ProductSettingDiscountTableData;
+    static constexpr auto name = "ProductSettingDiscountTableData";
+    static constexpr auto fields = std::tuple{
+        field("id", &T::id),
+        field("companyId", &T::companyId),
+        field("value", &T::value),
+        field("sequence", &T::sequence),
+    };
 };
 template <>
 struct TableOf<ProductSettingDiscountTableData> {
     using R = ProductSettingDiscountTableData;
     static constexpr const char* name = "product_setting_discounts";
-    static constexpr const char* rowClass = "ProductSettingDiscountTableData";
     // The key is declared in column order (id, company_id); uniqueness is the same either way.
     static constexpr auto columns = std::tuple{
         col("id", &R::id, PrimaryKey),
@@ -66,13 +85,28 @@ struct CatalogCategoryTableData {
     std::optional<bool> fromParent;
     std::optional<QString> superParentId;
     std::optional<qint64> deletedAt;
-    bool operator==(const CatalogCategoryTableData&) const = default;
+};
+template <>
+struct Fields<CatalogCategoryTableData> {
+    using T = CatalogCategoryTableData;
+    static constexpr auto name = "CatalogCategoryTableData";
+    static constexpr auto fields = std::tuple{
+        field("id", &T::id),
+        field("name", &T::name),
+        field("parentId", &T::parentId),
+        field("productCount", &T::productCount),
+        field("companyId", &T::companyId),
+        field("isOpen", &T::isOpen),
+        field("levelNumber", &T::levelNumber),
+        field("fromParent", &T::fromParent),
+        field("superParentId", &T::superParentId),
+        field("deletedAt", &T::deletedAt),
+    };
 };
 template <>
 struct TableOf<CatalogCategoryTableData> {
     using R = CatalogCategoryTableData;
     static constexpr const char* name = "catalog_categories";
-    static constexpr const char* rowClass = "CatalogCategoryTableData";
     static constexpr auto columns = std::tuple{
         col("id", &R::id, PrimaryKey),
         col("name", &R::name),
@@ -90,13 +124,20 @@ struct TableOf<CatalogCategoryTableData> {
 struct CatalogCategoryParentIdTableData {
     QString categoryId;
     QString parentId;
-    bool operator==(const CatalogCategoryParentIdTableData&) const = default;
+};
+template <>
+struct Fields<CatalogCategoryParentIdTableData> {
+    using T = CatalogCategoryParentIdTableData;
+    static constexpr auto name = "CatalogCategoryParentIdTableData";
+    static constexpr auto fields = std::tuple{
+        field("categoryId", &T::categoryId),
+        field("parentId", &T::parentId),
+    };
 };
 template <>
 struct TableOf<CatalogCategoryParentIdTableData> {
     using R = CatalogCategoryParentIdTableData;
     static constexpr const char* name = "catalog_category_parent_ids";
-    static constexpr const char* rowClass = "CatalogCategoryParentIdTableData";
     static constexpr auto columns = std::tuple{
         col("category_id", &R::categoryId, PrimaryKey).references<CatalogCategoryTableData>(OnDelete::cascade),
         col("parent_id", &R::parentId, PrimaryKey),
@@ -108,13 +149,22 @@ struct BrandTableData {
     QString name;
     QString companyId;
     std::optional<QString> logo;
-    bool operator==(const BrandTableData&) const = default;
+};
+template <>
+struct Fields<BrandTableData> {
+    using T = BrandTableData;
+    static constexpr auto name = "BrandTableData";
+    static constexpr auto fields = std::tuple{
+        field("id", &T::id),
+        field("name", &T::name),
+        field("companyId", &T::companyId),
+        field("logo", &T::logo),
+    };
 };
 template <>
 struct TableOf<BrandTableData> {
     using R = BrandTableData;
     static constexpr const char* name = "brands";
-    static constexpr const char* rowClass = "BrandTableData";
     static constexpr auto columns = std::tuple{
         col("id", &R::id, PrimaryKey),
         col("name", &R::name),
@@ -133,13 +183,27 @@ struct SupplierTableData {
     double totalPaidPurchasePrice = 0;
     double totalPurchaseMeasurementValue = 0;
     double balance = 0;
-    bool operator==(const SupplierTableData&) const = default;
+};
+template <>
+struct Fields<SupplierTableData> {
+    using T = SupplierTableData;
+    static constexpr auto name = "SupplierTableData";
+    static constexpr auto fields = std::tuple{
+        field("id", &T::id),
+        field("externalId", &T::externalId),
+        field("companyId", &T::companyId),
+        field("name", &T::name),
+        field("debtValue", &T::debtValue),
+        field("totalPurchasePrice", &T::totalPurchasePrice),
+        field("totalPaidPurchasePrice", &T::totalPaidPurchasePrice),
+        field("totalPurchaseMeasurementValue", &T::totalPurchaseMeasurementValue),
+        field("balance", &T::balance),
+    };
 };
 template <>
 struct TableOf<SupplierTableData> {
     using R = SupplierTableData;
     static constexpr const char* name = "suppliers";
-    static constexpr const char* rowClass = "SupplierTableData";
     static constexpr auto columns = std::tuple{
         col("id", &R::id, PrimaryKey),
         col("external_id", &R::externalId),
@@ -156,13 +220,20 @@ struct TableOf<SupplierTableData> {
 struct SupplierPhoneNumberTableData {
     QString supplierId;
     QString phoneNumber;
-    bool operator==(const SupplierPhoneNumberTableData&) const = default;
+};
+template <>
+struct Fields<SupplierPhoneNumberTableData> {
+    using T = SupplierPhoneNumberTableData;
+    static constexpr auto name = "SupplierPhoneNumberTableData";
+    static constexpr auto fields = std::tuple{
+        field("supplierId", &T::supplierId),
+        field("phoneNumber", &T::phoneNumber),
+    };
 };
 template <>
 struct TableOf<SupplierPhoneNumberTableData> {
     using R = SupplierPhoneNumberTableData;
     static constexpr const char* name = "supplier_phone_numbers";
-    static constexpr const char* rowClass = "SupplierPhoneNumberTableData";
     static constexpr auto columns = std::tuple{
         col("supplier_id", &R::supplierId, PrimaryKey).references<SupplierTableData>(OnDelete::cascade),
         col("phone_number", &R::phoneNumber, PrimaryKey),
@@ -180,13 +251,28 @@ struct ProductCharacteristicTableData {
     bool isDynamic = false;
     QString type;
     std::optional<qint64> deletedAt;
-    bool operator==(const ProductCharacteristicTableData&) const = default;
+};
+template <>
+struct Fields<ProductCharacteristicTableData> {
+    using T = ProductCharacteristicTableData;
+    static constexpr auto name = "ProductCharacteristicTableData";
+    static constexpr auto fields = std::tuple{
+        field("id", &T::id),
+        field("companyId", &T::companyId),
+        field("name", &T::name),
+        field("systemName", &T::systemName),
+        field("isEditable", &T::isEditable),
+        field("visibleWhenDeleted", &T::visibleWhenDeleted),
+        field("isDeletable", &T::isDeletable),
+        field("isDynamic", &T::isDynamic),
+        field("type", &T::type),
+        field("deletedAt", &T::deletedAt),
+    };
 };
 template <>
 struct TableOf<ProductCharacteristicTableData> {
     using R = ProductCharacteristicTableData;
     static constexpr const char* name = "product_characteristics";
-    static constexpr const char* rowClass = "ProductCharacteristicTableData";
     static constexpr auto columns = std::tuple{
         col("id", &R::id, PrimaryKey),
         col("company_id", &R::companyId),
@@ -209,13 +295,25 @@ struct MeasurementUnitTableData {
     QString precision;  // text as the back office writes it, never a number
     bool isEditable = false;
     bool isDefault = false;
-    bool operator==(const MeasurementUnitTableData&) const = default;
+};
+template <>
+struct Fields<MeasurementUnitTableData> {
+    using T = MeasurementUnitTableData;
+    static constexpr auto name = "MeasurementUnitTableData";
+    static constexpr auto fields = std::tuple{
+        field("id", &T::id),
+        field("name", &T::name),
+        field("companyId", &T::companyId),
+        field("shortName", &T::shortName),
+        field("precision", &T::precision),
+        field("isEditable", &T::isEditable),
+        field("isDefault", &T::isDefault),
+    };
 };
 template <>
 struct TableOf<MeasurementUnitTableData> {
     using R = MeasurementUnitTableData;
     static constexpr const char* name = "measurement_units";
-    static constexpr const char* rowClass = "MeasurementUnitTableData";
     static constexpr auto columns = std::tuple{
         col("id", &R::id, PrimaryKey),
         col("name", &R::name),

@@ -14,13 +14,23 @@ struct CatalogTableSettingsTableData {
     QString columnsJson;
     bool showByShops = false;
     QDateTime updatedAt;
-    bool operator==(const CatalogTableSettingsTableData&) const = default;
 };
 
 template <>
+struct Fields<CatalogTableSettingsTableData> {
+    using T = CatalogTableSettingsTableData;
+    static constexpr auto name = "CatalogTableSettingsTableData";
+    static constexpr auto fields = std::tuple{
+        field("companyId", &T::companyId),
+        field("shopId", &T::shopId),
+        field("columnsJson", &T::columnsJson),
+        field("showByShops", &T::showByShops),
+        field("updatedAt", &T::updatedAt),
+    };
+};
+template <>
 struct TableOf<CatalogTableSettingsTableData> {
     static constexpr const char* name = "catalog_table_settings";
-    static constexpr const char* rowClass = "CatalogTableSettingsTableData";
     static constexpr auto columns = std::tuple{
         col("company_id", &CatalogTableSettingsTableData::companyId, PrimaryKey),
         col("shop_id", &CatalogTableSettingsTableData::shopId, PrimaryKey),

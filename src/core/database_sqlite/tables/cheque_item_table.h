@@ -22,14 +22,29 @@ struct ChequeItemTableData {
     std::optional<QString> optionBlockType;
     std::optional<QString> optionName;
     std::optional<qint64> optionSequenceNumber;
-    bool operator==(const ChequeItemTableData&) const = default;
 };
 
+template <>
+struct Fields<ChequeItemTableData> {
+    using T = ChequeItemTableData;
+    static constexpr auto name = "ChequeItemTableData";
+    static constexpr auto fields = std::tuple{
+        field("chequeId", &T::chequeId),
+        field("itemId", &T::itemId),
+        field("chequeOptionId", &T::chequeOptionId),
+        field("productCharacteristicId", &T::productCharacteristicId),
+        field("sequenceNumber", &T::sequenceNumber),
+        field("isActive", &T::isActive),
+        field("optionId", &T::optionId),
+        field("optionBlockType", &T::optionBlockType),
+        field("optionName", &T::optionName),
+        field("optionSequenceNumber", &T::optionSequenceNumber),
+    };
+};
 template <>
 struct TableOf<ChequeItemTableData> {
     using R = ChequeItemTableData;
     static constexpr const char* name = "cheque_items";
-    static constexpr const char* rowClass = "ChequeItemTableData";
     static constexpr auto columns = std::tuple{
         col("cheque_id", &R::chequeId, PrimaryKey).references<ChequeTableData>(OnDelete::cascade),
         col("item_id", &R::itemId, PrimaryKey),

@@ -37,14 +37,46 @@ struct ChequeTableData {
     std::optional<double> logoImageYAxis;
     std::optional<double> logoImageRotation;
     std::optional<double> logoImageContainerHeight;
-    bool operator==(const ChequeTableData&) const = default;
 };
 
+template <>
+struct Fields<ChequeTableData> {
+    using T = ChequeTableData;
+    static constexpr auto name = "ChequeTableData";
+    static constexpr auto fields = std::tuple{
+        field("id", &T::id),
+        field("name", &T::name),
+        field("companyId", &T::companyId),
+        field("hasLogo", &T::hasLogo),
+        field("logo", &T::logo),
+        field("localLogoUrl", &T::localLogoUrl),
+        field("width", &T::width),
+        field("length", &T::length),
+        field("alignmentType", &T::alignmentType),
+        field("xAxis", &T::xAxis),
+        field("yAxis", &T::yAxis),
+        field("rotation", &T::rotation),
+        field("hasInformationBlock", &T::hasInformationBlock),
+        field("hasAdditionalInfo", &T::hasAdditionalInfo),
+        field("hasLowerBlock", &T::hasLowerBlock),
+        field("displayText", &T::displayText),
+        field("hasBarCode", &T::hasBarCode),
+        field("isDefault", &T::isDefault),
+        field("logoImageId", &T::logoImageId),
+        field("logoImageFileUrl", &T::logoImageFileUrl),
+        field("logoImageFileName", &T::logoImageFileName),
+        field("logoImageWidth", &T::logoImageWidth),
+        field("logoImageHeight", &T::logoImageHeight),
+        field("logoImageXAxis", &T::logoImageXAxis),
+        field("logoImageYAxis", &T::logoImageYAxis),
+        field("logoImageRotation", &T::logoImageRotation),
+        field("logoImageContainerHeight", &T::logoImageContainerHeight),
+    };
+};
 template <>
 struct TableOf<ChequeTableData> {
     using R = ChequeTableData;
     static constexpr const char* name = "cheques";
-    static constexpr const char* rowClass = "ChequeTableData";
     static constexpr auto columns = std::tuple{
         col("id", &R::id, PrimaryKey),
         col("name", &R::name),

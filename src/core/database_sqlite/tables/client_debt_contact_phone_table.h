@@ -11,14 +11,21 @@ namespace marvo {
 struct ClientDebtContactPhoneTableData {
     QString debtId;
     QString phoneNumber;
-    bool operator==(const ClientDebtContactPhoneTableData&) const = default;
 };
 
+template <>
+struct Fields<ClientDebtContactPhoneTableData> {
+    using T = ClientDebtContactPhoneTableData;
+    static constexpr auto name = "ClientDebtContactPhoneTableData";
+    static constexpr auto fields = std::tuple{
+        field("debtId", &T::debtId),
+        field("phoneNumber", &T::phoneNumber),
+    };
+};
 template <>
 struct TableOf<ClientDebtContactPhoneTableData> {
     using R = ClientDebtContactPhoneTableData;
     static constexpr const char* name = "client_debt_contact_phones";
-    static constexpr const char* rowClass = "ClientDebtContactPhoneTableData";
     static constexpr auto columns = std::tuple{
         col("debt_id", &R::debtId, PrimaryKey).references<ClientDebtTableData>(OnDelete::cascade),
         col("phone_number", &R::phoneNumber, PrimaryKey),

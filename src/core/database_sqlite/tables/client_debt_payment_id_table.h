@@ -11,14 +11,21 @@ namespace marvo {
 struct ClientDebtPaymentIdTableData {
     QString debtId;
     QString paymentId;
-    bool operator==(const ClientDebtPaymentIdTableData&) const = default;
 };
 
+template <>
+struct Fields<ClientDebtPaymentIdTableData> {
+    using T = ClientDebtPaymentIdTableData;
+    static constexpr auto name = "ClientDebtPaymentIdTableData";
+    static constexpr auto fields = std::tuple{
+        field("debtId", &T::debtId),
+        field("paymentId", &T::paymentId),
+    };
+};
 template <>
 struct TableOf<ClientDebtPaymentIdTableData> {
     using R = ClientDebtPaymentIdTableData;
     static constexpr const char* name = "client_debt_payment_ids";
-    static constexpr const char* rowClass = "ClientDebtPaymentIdTableData";
     static constexpr auto columns = std::tuple{
         col("debt_id", &R::debtId, PrimaryKey).references<ClientDebtTableData>(OnDelete::cascade),
         col("payment_id", &R::paymentId, PrimaryKey),

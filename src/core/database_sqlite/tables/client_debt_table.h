@@ -38,14 +38,46 @@ struct ClientDebtTableData {
     std::optional<QString> createdByName;
     std::optional<QString> createdByFirstName;
     std::optional<QString> createdByLastName;
-    bool operator==(const ClientDebtTableData&) const = default;
 };
 
+template <>
+struct Fields<ClientDebtTableData> {
+    using T = ClientDebtTableData;
+    static constexpr auto name = "ClientDebtTableData";
+    static constexpr auto fields = std::tuple{
+        field("id", &T::id),
+        field("companyId", &T::companyId),
+        field("orderId", &T::orderId),
+        field("orderNumber", &T::orderNumber),
+        field("orderNumberLower", &T::orderNumberLower),
+        field("externalId", &T::externalId),
+        field("amount", &T::amount),
+        field("paidAmount", &T::paidAmount),
+        field("comment", &T::comment),
+        field("repaymentDate", &T::repaymentDate),
+        field("createdAt", &T::createdAt),
+        field("createdAtTz", &T::createdAtTz),
+        field("repaymentAtTz", &T::repaymentAtTz),
+        field("updatedAt", &T::updatedAt),
+        field("status", &T::status),
+        field("customerId", &T::customerId),
+        field("customerName", &T::customerName),
+        field("customerNameLower", &T::customerNameLower),
+        field("customerFirstName", &T::customerFirstName),
+        field("customerLastName", &T::customerLastName),
+        field("shopId", &T::shopId),
+        field("shopName", &T::shopName),
+        field("shopNameLower", &T::shopNameLower),
+        field("createdById", &T::createdById),
+        field("createdByName", &T::createdByName),
+        field("createdByFirstName", &T::createdByFirstName),
+        field("createdByLastName", &T::createdByLastName),
+    };
+};
 template <>
 struct TableOf<ClientDebtTableData> {
     using R = ClientDebtTableData;
     static constexpr const char* name = "client_debts";
-    static constexpr const char* rowClass = "ClientDebtTableData";
     static constexpr auto columns = std::tuple{
         col("id", &R::id, PrimaryKey),
         col("company_id", &R::companyId),

@@ -14,14 +14,22 @@ struct ClientDebtTransactionCustomerPhoneTableData {
     QString debtId;
     std::optional<QString> transactionId;
     QString phoneNumber;
-    bool operator==(const ClientDebtTransactionCustomerPhoneTableData&) const = default;
 };
 
+template <>
+struct Fields<ClientDebtTransactionCustomerPhoneTableData> {
+    using T = ClientDebtTransactionCustomerPhoneTableData;
+    static constexpr auto name = "ClientDebtTransactionCustomerPhoneTableData";
+    static constexpr auto fields = std::tuple{
+        field("debtId", &T::debtId),
+        field("transactionId", &T::transactionId),
+        field("phoneNumber", &T::phoneNumber),
+    };
+};
 template <>
 struct TableOf<ClientDebtTransactionCustomerPhoneTableData> {
     using R = ClientDebtTransactionCustomerPhoneTableData;
     static constexpr const char* name = "client_debt_transaction_customer_phones";
-    static constexpr const char* rowClass = "ClientDebtTransactionCustomerPhoneTableData";
     static constexpr auto columns = std::tuple{
         col("debt_id", &R::debtId, PrimaryKey).references<ClientDebtTableData>(OnDelete::cascade),
         col("transaction_id", &R::transactionId, PrimaryKey),

@@ -18,14 +18,26 @@ struct ClientDebtTransactionPaymentTableData {
     std::optional<QString> companyPaymentTypeId;
     std::optional<QString> companyPaymentTypeName;
     std::optional<QString> paymentTypeId;
-    bool operator==(const ClientDebtTransactionPaymentTableData&) const = default;
 };
 
+template <>
+struct Fields<ClientDebtTransactionPaymentTableData> {
+    using T = ClientDebtTransactionPaymentTableData;
+    static constexpr auto name = "ClientDebtTransactionPaymentTableData";
+    static constexpr auto fields = std::tuple{
+        field("debtId", &T::debtId),
+        field("transactionId", &T::transactionId),
+        field("paymentId", &T::paymentId),
+        field("amount", &T::amount),
+        field("companyPaymentTypeId", &T::companyPaymentTypeId),
+        field("companyPaymentTypeName", &T::companyPaymentTypeName),
+        field("paymentTypeId", &T::paymentTypeId),
+    };
+};
 template <>
 struct TableOf<ClientDebtTransactionPaymentTableData> {
     using R = ClientDebtTransactionPaymentTableData;
     static constexpr const char* name = "client_debt_transaction_payments";
-    static constexpr const char* rowClass = "ClientDebtTransactionPaymentTableData";
     static constexpr auto columns = std::tuple{
         col("debt_id", &R::debtId, PrimaryKey).references<ClientDebtTableData>(OnDelete::cascade),
         col("transaction_id", &R::transactionId, PrimaryKey),

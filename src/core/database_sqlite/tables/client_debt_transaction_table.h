@@ -33,14 +33,40 @@ struct ClientDebtTransactionTableData {
     std::optional<QString> customerType;
     std::optional<QString> customerFirstName;
     std::optional<QString> customerLastName;
-    bool operator==(const ClientDebtTransactionTableData&) const = default;
 };
 
+template <>
+struct Fields<ClientDebtTransactionTableData> {
+    using T = ClientDebtTransactionTableData;
+    static constexpr auto name = "ClientDebtTransactionTableData";
+    static constexpr auto fields = std::tuple{
+        field("debtId", &T::debtId),
+        field("transactionId", &T::transactionId),
+        field("transactionDebtId", &T::transactionDebtId),
+        field("externalId", &T::externalId),
+        field("comment", &T::comment),
+        field("createdAt", &T::createdAt),
+        field("amount", &T::amount),
+        field("sourceType", &T::sourceType),
+        field("sourceId", &T::sourceId),
+        field("cashboxId", &T::cashboxId),
+        field("shopId", &T::shopId),
+        field("shopName", &T::shopName),
+        field("createdById", &T::createdById),
+        field("createdByName", &T::createdByName),
+        field("createdByFirstName", &T::createdByFirstName),
+        field("createdByLastName", &T::createdByLastName),
+        field("customerId", &T::customerId),
+        field("customerName", &T::customerName),
+        field("customerType", &T::customerType),
+        field("customerFirstName", &T::customerFirstName),
+        field("customerLastName", &T::customerLastName),
+    };
+};
 template <>
 struct TableOf<ClientDebtTransactionTableData> {
     using R = ClientDebtTransactionTableData;
     static constexpr const char* name = "client_debt_transactions";
-    static constexpr const char* rowClass = "ClientDebtTransactionTableData";
     static constexpr auto columns = std::tuple{
         col("debt_id", &R::debtId, PrimaryKey).references<ClientDebtTableData>(OnDelete::cascade),
         col("transaction_id", &R::transactionId, PrimaryKey),

@@ -27,14 +27,31 @@ struct CompanyBookmarkTableData {
     BookmarkOp pendingOp = BookmarkOp::none;
     QDateTime updatedAt;
     QDateTime serverUpdatedAt;
-    bool operator==(const CompanyBookmarkTableData&) const = default;
 };
 
+template <>
+struct Fields<CompanyBookmarkTableData> {
+    using T = CompanyBookmarkTableData;
+    static constexpr auto name = "CompanyBookmarkTableData";
+    static constexpr auto fields = std::tuple{
+        field("localId", &T::localId),
+        field("companyId", &T::companyId),
+        field("entityType", &T::entityType),
+        field("entityId", &T::entityId),
+        field("bookmarkPosition", &T::bookmarkPosition),
+        field("serverId", &T::serverId),
+        field("cachedEntityName", &T::cachedEntityName),
+        field("entityImage", &T::entityImage),
+        field("syncStatus", &T::syncStatus),
+        field("pendingOp", &T::pendingOp),
+        field("updatedAt", &T::updatedAt),
+        field("serverUpdatedAt", &T::serverUpdatedAt),
+    };
+};
 template <>
 struct TableOf<CompanyBookmarkTableData> {
     using R = CompanyBookmarkTableData;
     static constexpr const char* name = "company_bookmarks";
-    static constexpr const char* rowClass = "CompanyBookmarkTableData";
     static constexpr auto columns = std::tuple{
         col("local_id", &R::localId, PrimaryKey),
         col("company_id", &R::companyId, PrimaryKey),
@@ -42,7 +59,7 @@ struct TableOf<CompanyBookmarkTableData> {
         col("entity_id", &R::entityId),
         col("bookmark_position", &R::bookmarkPosition),
         col("server_id", &R::serverId),
-        col("entity_name", &R::cachedEntityName).named("cachedEntityName"),
+        col("entity_name", &R::cachedEntityName),
         col("entity_image", &R::entityImage),
         col("sync_status", &R::syncStatus),
         col("pending_op", &R::pendingOp),

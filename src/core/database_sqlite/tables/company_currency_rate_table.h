@@ -15,14 +15,23 @@ struct CompanyCurrencyRateTableData {
     std::optional<QString> sourceCurrency;
     std::optional<QString> targetCurrency;
     std::optional<double> rate;
-    bool operator==(const CompanyCurrencyRateTableData&) const = default;
 };
 
+template <>
+struct Fields<CompanyCurrencyRateTableData> {
+    using T = CompanyCurrencyRateTableData;
+    static constexpr auto name = "CompanyCurrencyRateTableData";
+    static constexpr auto fields = std::tuple{
+        field("companyId", &T::companyId),
+        field("sourceCurrency", &T::sourceCurrency),
+        field("targetCurrency", &T::targetCurrency),
+        field("rate", &T::rate),
+    };
+};
 template <>
 struct TableOf<CompanyCurrencyRateTableData> {
     using R = CompanyCurrencyRateTableData;
     static constexpr const char* name = "company_currency_rates";
-    static constexpr const char* rowClass = "CompanyCurrencyRateTableData";
     static constexpr auto columns = std::tuple{
         col("company_id", &R::companyId, PrimaryKey)
             .references<CompanyCurrencyTableData>(OnDelete::cascade),

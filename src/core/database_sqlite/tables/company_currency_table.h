@@ -14,14 +14,23 @@ struct CompanyCurrencyTableData {
     std::optional<QString> retailCurrencyType;
     std::optional<QString> retailCurrencyCode;
     std::optional<qint64> retailCurrencyPrecision;
-    bool operator==(const CompanyCurrencyTableData&) const = default;
 };
 
+template <>
+struct Fields<CompanyCurrencyTableData> {
+    using T = CompanyCurrencyTableData;
+    static constexpr auto name = "CompanyCurrencyTableData";
+    static constexpr auto fields = std::tuple{
+        field("companyId", &T::companyId),
+        field("retailCurrencyType", &T::retailCurrencyType),
+        field("retailCurrencyCode", &T::retailCurrencyCode),
+        field("retailCurrencyPrecision", &T::retailCurrencyPrecision),
+    };
+};
 template <>
 struct TableOf<CompanyCurrencyTableData> {
     using R = CompanyCurrencyTableData;
     static constexpr const char* name = "company_currencies";
-    static constexpr const char* rowClass = "CompanyCurrencyTableData";
     static constexpr auto columns = std::tuple{
         col("company_id", &R::companyId, PrimaryKey),
         col("retail_currency_type", &R::retailCurrencyType),

@@ -21,14 +21,29 @@ struct CompanyPaymentTypeTableData {
     std::optional<qint64> sequence;
     std::optional<bool> dontShowInMakePayment;
     std::optional<bool> isEditable;
-    bool operator==(const CompanyPaymentTypeTableData&) const = default;
 };
 
+template <>
+struct Fields<CompanyPaymentTypeTableData> {
+    using T = CompanyPaymentTypeTableData;
+    static constexpr auto name = "CompanyPaymentTypeTableData";
+    static constexpr auto fields = std::tuple{
+        field("id", &T::id),
+        field("companyId", &T::companyId),
+        field("paymentTypeId", &T::paymentTypeId),
+        field("paymentTypeName", &T::paymentTypeName),
+        field("token", &T::token),
+        field("name", &T::name),
+        field("isCashPaymentType", &T::isCashPaymentType),
+        field("sequence", &T::sequence),
+        field("dontShowInMakePayment", &T::dontShowInMakePayment),
+        field("isEditable", &T::isEditable),
+    };
+};
 template <>
 struct TableOf<CompanyPaymentTypeTableData> {
     using R = CompanyPaymentTypeTableData;
     static constexpr const char* name = "company_payment_types";
-    static constexpr const char* rowClass = "CompanyPaymentTypeTableData";
     static constexpr auto columns = std::tuple{
         col("id", &R::id, PrimaryKey),
         col("company_id", &R::companyId),

@@ -13,14 +13,22 @@ struct CompanySupplyCurrencyTableData {
     QString companyId;
     std::optional<QString> code;
     std::optional<QString> type;
-    bool operator==(const CompanySupplyCurrencyTableData&) const = default;
 };
 
+template <>
+struct Fields<CompanySupplyCurrencyTableData> {
+    using T = CompanySupplyCurrencyTableData;
+    static constexpr auto name = "CompanySupplyCurrencyTableData";
+    static constexpr auto fields = std::tuple{
+        field("companyId", &T::companyId),
+        field("code", &T::code),
+        field("type", &T::type),
+    };
+};
 template <>
 struct TableOf<CompanySupplyCurrencyTableData> {
     using R = CompanySupplyCurrencyTableData;
     static constexpr const char* name = "company_supply_currencies";
-    static constexpr const char* rowClass = "CompanySupplyCurrencyTableData";
     static constexpr auto columns = std::tuple{
         col("company_id", &R::companyId, PrimaryKey)
             .references<CompanyCurrencyTableData>(OnDelete::cascade),

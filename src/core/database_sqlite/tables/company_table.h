@@ -41,14 +41,48 @@ struct CompanyTableData {
     std::optional<QString> serviceManager;
     std::optional<QString> linkToAmocrm;
     std::optional<QString> chargebeeClientId;
-    bool operator==(const CompanyTableData&) const = default;
 };
 
+template <>
+struct Fields<CompanyTableData> {
+    using T = CompanyTableData;
+    static constexpr auto name = "CompanyTableData";
+    static constexpr auto fields = std::tuple{
+        field("id", &T::id),
+        field("countryId", &T::countryId),
+        field("timeZoneId", &T::timeZoneId),
+        field("name", &T::name),
+        field("email", &T::email),
+        field("legalName", &T::legalName),
+        field("address", &T::address),
+        field("legalCountryId", &T::legalCountryId),
+        field("postcode", &T::postcode),
+        field("inn", &T::inn),
+        field("mfo", &T::mfo),
+        field("subdomen", &T::subdomen),
+        field("isActive", &T::isActive),
+        field("createdAt", &T::createdAt),
+        field("shopsCount", &T::shopsCount),
+        field("lastPurchaseDate", &T::lastPurchaseDate),
+        field("segmentId", &T::segmentId),
+        field("segmentName", &T::segmentName),
+        field("isBlocked", &T::isBlocked),
+        field("timeZoneName", &T::timeZoneName),
+        field("timeZoneGmt", &T::timeZoneGmt),
+        field("isPaid", &T::isPaid),
+        field("isTest", &T::isTest),
+        field("loginFromWeb", &T::loginFromWeb),
+        field("financesEnabled", &T::financesEnabled),
+        field("salesManager", &T::salesManager),
+        field("serviceManager", &T::serviceManager),
+        field("linkToAmocrm", &T::linkToAmocrm),
+        field("chargebeeClientId", &T::chargebeeClientId),
+    };
+};
 template <>
 struct TableOf<CompanyTableData> {
     using R = CompanyTableData;
     static constexpr const char* name = "company";
-    static constexpr const char* rowClass = "CompanyTableData";
     static constexpr auto columns = std::tuple{
         col("id", &R::id, PrimaryKey),
         col("country_id", &R::countryId),

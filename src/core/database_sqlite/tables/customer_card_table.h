@@ -16,14 +16,24 @@ struct CustomerCardTableData {
     std::optional<QString> name;
     std::optional<QString> code;
     std::optional<bool> isActive;
-    bool operator==(const CustomerCardTableData&) const = default;
 };
 
+template <>
+struct Fields<CustomerCardTableData> {
+    using T = CustomerCardTableData;
+    static constexpr auto name = "CustomerCardTableData";
+    static constexpr auto fields = std::tuple{
+        field("customerId", &T::customerId),
+        field("cardId", &T::cardId),
+        field("name", &T::name),
+        field("code", &T::code),
+        field("isActive", &T::isActive),
+    };
+};
 template <>
 struct TableOf<CustomerCardTableData> {
     using R = CustomerCardTableData;
     static constexpr const char* name = "customer_cards";
-    static constexpr const char* rowClass = "CustomerCardTableData";
     static constexpr auto columns = std::tuple{
         col("customer_id", &R::customerId, PrimaryKey).references<CustomerTableData>(OnDelete::cascade),
         col("card_id", &R::cardId, PrimaryKey),

@@ -11,14 +11,21 @@ namespace marvo {
 struct CustomerPhoneNumberTableData {
     QString customerId;
     QString phoneNumber;
-    bool operator==(const CustomerPhoneNumberTableData&) const = default;
 };
 
+template <>
+struct Fields<CustomerPhoneNumberTableData> {
+    using T = CustomerPhoneNumberTableData;
+    static constexpr auto name = "CustomerPhoneNumberTableData";
+    static constexpr auto fields = std::tuple{
+        field("customerId", &T::customerId),
+        field("phoneNumber", &T::phoneNumber),
+    };
+};
 template <>
 struct TableOf<CustomerPhoneNumberTableData> {
     using R = CustomerPhoneNumberTableData;
     static constexpr const char* name = "customer_phone_numbers";
-    static constexpr const char* rowClass = "CustomerPhoneNumberTableData";
     static constexpr auto columns = std::tuple{
         col("customer_id", &R::customerId, PrimaryKey).references<CustomerTableData>(OnDelete::cascade),
         col("phone_number", &R::phoneNumber, PrimaryKey),

@@ -49,14 +49,58 @@ struct CustomerTableData {
     std::optional<QString> sourceId;
     std::optional<qint64> deletedAt;
     bool hasCards = false;
-    bool operator==(const CustomerTableData&) const = default;
 };
 
+template <>
+struct Fields<CustomerTableData> {
+    using T = CustomerTableData;
+    static constexpr auto name = "CustomerTableData";
+    static constexpr auto fields = std::tuple{
+        field("id", &T::id),
+        field("serverConfirmedAtMs", &T::serverConfirmedAtMs),
+        field("localRevision", &T::localRevision),
+        field("externalId", &T::externalId),
+        field("companyId", &T::companyId),
+        field("firstName", &T::firstName),
+        field("lastName", &T::lastName),
+        field("middleName", &T::middleName),
+        field("searchTextLower", &T::searchTextLower),
+        field("language", &T::language),
+        field("dateOfBirth", &T::dateOfBirth),
+        field("gender", &T::gender),
+        field("hasPhoneNumbers", &T::hasPhoneNumbers),
+        field("maritalStatus", &T::maritalStatus),
+        field("hasRegisteredShop", &T::hasRegisteredShop),
+        field("registeredShopId", &T::registeredShopId),
+        field("registeredShopName", &T::registeredShopName),
+        field("lastPurchaseDate", &T::lastPurchaseDate),
+        field("hasChannel", &T::hasChannel),
+        field("channelId", &T::channelId),
+        field("channelCompanyId", &T::channelCompanyId),
+        field("channelName", &T::channelName),
+        field("smsNotification", &T::smsNotification),
+        field("phoneNotification", &T::phoneNotification),
+        field("socialNetworkNotification", &T::socialNetworkNotification),
+        field("purchaseAmount", &T::purchaseAmount),
+        field("debtAmount", &T::debtAmount),
+        field("emailNotification", &T::emailNotification),
+        field("createdAt", &T::createdAt),
+        field("loyaltyProgramId", &T::loyaltyProgramId),
+        field("loyaltyProgramLevelId", &T::loyaltyProgramLevelId),
+        field("lastUpdateDate", &T::lastUpdateDate),
+        field("balance", &T::balance),
+        field("companyName", &T::companyName),
+        field("chatId", &T::chatId),
+        field("firstPurchaseDate", &T::firstPurchaseDate),
+        field("sourceId", &T::sourceId),
+        field("deletedAt", &T::deletedAt),
+        field("hasCards", &T::hasCards),
+    };
+};
 template <>
 struct TableOf<CustomerTableData> {
     using R = CustomerTableData;
     static constexpr const char* name = "customers";
-    static constexpr const char* rowClass = "CustomerTableData";
     static constexpr auto columns = std::tuple{
         col("id", &R::id, PrimaryKey),
         col("server_confirmed_at_ms", &R::serverConfirmedAtMs),

@@ -12,13 +12,22 @@ struct DebugProxySettingsTableData {
     bool enabled = false;
     QString host;
     QString port;
-    bool operator==(const DebugProxySettingsTableData&) const = default;
 };
 
 template <>
+struct Fields<DebugProxySettingsTableData> {
+    using T = DebugProxySettingsTableData;
+    static constexpr auto name = "DebugProxySettingsTableData";
+    static constexpr auto fields = std::tuple{
+        field("id", &T::id),
+        field("enabled", &T::enabled),
+        field("host", &T::host),
+        field("port", &T::port),
+    };
+};
+template <>
 struct TableOf<DebugProxySettingsTableData> {
     static constexpr const char* name = "debug_proxy_settings";
-    static constexpr const char* rowClass = "DebugProxySettingsTableData";
     static constexpr auto columns = std::tuple{
         col("id", &DebugProxySettingsTableData::id, PrimaryKey),
         col("enabled", &DebugProxySettingsTableData::enabled).defaultsTo("0"),

@@ -10,13 +10,20 @@ namespace marvo {
 struct HydratedStateTableData {
     QString key;
     QString value;
-    bool operator==(const HydratedStateTableData&) const = default;
 };
 
 template <>
+struct Fields<HydratedStateTableData> {
+    using T = HydratedStateTableData;
+    static constexpr auto name = "HydratedStateTableData";
+    static constexpr auto fields = std::tuple{
+        field("key", &T::key),
+        field("value", &T::value),
+    };
+};
+template <>
 struct TableOf<HydratedStateTableData> {
     static constexpr const char* name = "hydrated_state";
-    static constexpr const char* rowClass = "HydratedStateTableData";
     static constexpr auto columns = std::tuple{
         col("key", &HydratedStateTableData::key, PrimaryKey),
         col("value", &HydratedStateTableData::value),

@@ -10,13 +10,20 @@ namespace marvo {
 struct LocalStorageTableData {
     QString key;
     QString value;
-    bool operator==(const LocalStorageTableData&) const = default;
 };
 
 template <>
+struct Fields<LocalStorageTableData> {
+    using T = LocalStorageTableData;
+    static constexpr auto name = "LocalStorageTableData";
+    static constexpr auto fields = std::tuple{
+        field("key", &T::key),
+        field("value", &T::value),
+    };
+};
+template <>
 struct TableOf<LocalStorageTableData> {
     static constexpr const char* name = "local_storage";
-    static constexpr const char* rowClass = "LocalStorageTableData";
     static constexpr auto columns = std::tuple{
         col("key", &LocalStorageTableData::key, PrimaryKey),
         col("value", &LocalStorageTableData::value),

@@ -17,14 +17,25 @@ struct LoyaltyProgramLevelTableData {
     std::optional<double> purchasePrice;
     std::optional<double> discount;
     std::optional<qint64> sequenceNumber;
-    bool operator==(const LoyaltyProgramLevelTableData&) const = default;
 };
 
+template <>
+struct Fields<LoyaltyProgramLevelTableData> {
+    using T = LoyaltyProgramLevelTableData;
+    static constexpr auto name = "LoyaltyProgramLevelTableData";
+    static constexpr auto fields = std::tuple{
+        field("programId", &T::programId),
+        field("levelId", &T::levelId),
+        field("name", &T::name),
+        field("purchasePrice", &T::purchasePrice),
+        field("discount", &T::discount),
+        field("sequenceNumber", &T::sequenceNumber),
+    };
+};
 template <>
 struct TableOf<LoyaltyProgramLevelTableData> {
     using R = LoyaltyProgramLevelTableData;
     static constexpr const char* name = "loyalty_program_levels";
-    static constexpr const char* rowClass = "LoyaltyProgramLevelTableData";
     static constexpr auto columns = std::tuple{
         col("program_id", &R::programId, PrimaryKey).references<LoyaltyProgramTableData>(OnDelete::cascade),
         col("level_id", &R::levelId, PrimaryKey),

@@ -20,14 +20,29 @@ struct LoyaltyProgramTableData {
     std::optional<double> cashbackPaymentPercent;
     std::optional<double> bonusExpirePeriod;
     std::optional<double> joiningPoint;
-    bool operator==(const LoyaltyProgramTableData&) const = default;
 };
 
+template <>
+struct Fields<LoyaltyProgramTableData> {
+    using T = LoyaltyProgramTableData;
+    static constexpr auto name = "LoyaltyProgramTableData";
+    static constexpr auto fields = std::tuple{
+        field("id", &T::id),
+        field("companyId", &T::companyId),
+        field("loyaltyProgramType", &T::loyaltyProgramType),
+        field("isAddedByOneTimePurchase", &T::isAddedByOneTimePurchase),
+        field("oneTimePurchaseAmount", &T::oneTimePurchaseAmount),
+        field("notifyOnEntrance", &T::notifyOnEntrance),
+        field("notifyOnNewLevel", &T::notifyOnNewLevel),
+        field("cashbackPaymentPercent", &T::cashbackPaymentPercent),
+        field("bonusExpirePeriod", &T::bonusExpirePeriod),
+        field("joiningPoint", &T::joiningPoint),
+    };
+};
 template <>
 struct TableOf<LoyaltyProgramTableData> {
     using R = LoyaltyProgramTableData;
     static constexpr const char* name = "loyalty_programs";
-    static constexpr const char* rowClass = "LoyaltyProgramTableData";
     static constexpr auto columns = std::tuple{
         col("id", &R::id, PrimaryKey),
         col("company_id", &R::companyId),

@@ -14,14 +14,22 @@ struct MarvoPayPendingPaymentTableData {
     QString orderId;
     std::optional<QString> invoiceId;
     std::optional<QString> companyId;
-    bool operator==(const MarvoPayPendingPaymentTableData&) const = default;
 };
 
+template <>
+struct Fields<MarvoPayPendingPaymentTableData> {
+    using T = MarvoPayPendingPaymentTableData;
+    static constexpr auto name = "MarvoPayPendingPaymentTableData";
+    static constexpr auto fields = std::tuple{
+        field("orderId", &T::orderId),
+        field("invoiceId", &T::invoiceId),
+        field("companyId", &T::companyId),
+    };
+};
 template <>
 struct TableOf<MarvoPayPendingPaymentTableData> {
     using R = MarvoPayPendingPaymentTableData;
     static constexpr const char* name = "marvo_pay_pending_payment";
-    static constexpr const char* rowClass = "MarvoPayPendingPaymentTableData";
     static constexpr auto columns = std::tuple{
         col("order_id", &R::orderId, PrimaryKey),
         col("invoice_id", &R::invoiceId),

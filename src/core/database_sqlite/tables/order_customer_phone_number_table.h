@@ -13,14 +13,21 @@ namespace marvo {
 struct OrderCustomerPhoneNumberTableData {
     QString orderId;
     QString phoneNumber;
-    bool operator==(const OrderCustomerPhoneNumberTableData&) const = default;
 };
 
+template <>
+struct Fields<OrderCustomerPhoneNumberTableData> {
+    using T = OrderCustomerPhoneNumberTableData;
+    static constexpr auto name = "OrderCustomerPhoneNumberTableData";
+    static constexpr auto fields = std::tuple{
+        field("orderId", &T::orderId),
+        field("phoneNumber", &T::phoneNumber),
+    };
+};
 template <>
 struct TableOf<OrderCustomerPhoneNumberTableData> {
     using R = OrderCustomerPhoneNumberTableData;
     static constexpr const char* name = "order_customer_phone_numbers";
-    static constexpr const char* rowClass = "OrderCustomerPhoneNumberTableData";
     static constexpr auto columns = std::tuple{
         col("order_id", &R::orderId, PrimaryKey).references<OrderCustomerTableData>(OnDelete::cascade),
         col("phone_number", &R::phoneNumber, PrimaryKey),

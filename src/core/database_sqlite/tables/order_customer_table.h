@@ -17,14 +17,25 @@ struct OrderCustomerTableData {
     std::optional<QString> name;
     std::optional<QString> customerType;
     std::optional<double> balance;
-    bool operator==(const OrderCustomerTableData&) const = default;
 };
 
+template <>
+struct Fields<OrderCustomerTableData> {
+    using T = OrderCustomerTableData;
+    static constexpr auto name = "OrderCustomerTableData";
+    static constexpr auto fields = std::tuple{
+        field("orderId", &T::orderId),
+        field("firstName", &T::firstName),
+        field("lastName", &T::lastName),
+        field("name", &T::name),
+        field("customerType", &T::customerType),
+        field("balance", &T::balance),
+    };
+};
 template <>
 struct TableOf<OrderCustomerTableData> {
     using R = OrderCustomerTableData;
     static constexpr const char* name = "order_customers";
-    static constexpr const char* rowClass = "OrderCustomerTableData";
     static constexpr auto columns = std::tuple{
         col("order_id", &R::orderId, PrimaryKey).references<OrderTableData>(OnDelete::cascade),
         col("first_name", &R::firstName),

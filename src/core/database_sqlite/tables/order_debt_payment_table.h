@@ -14,14 +14,22 @@ struct OrderDebtPaymentTableData {
     QString orderId;
     std::optional<QString> paymentId;
     std::optional<double> amount;
-    bool operator==(const OrderDebtPaymentTableData&) const = default;
 };
 
+template <>
+struct Fields<OrderDebtPaymentTableData> {
+    using T = OrderDebtPaymentTableData;
+    static constexpr auto name = "OrderDebtPaymentTableData";
+    static constexpr auto fields = std::tuple{
+        field("orderId", &T::orderId),
+        field("paymentId", &T::paymentId),
+        field("amount", &T::amount),
+    };
+};
 template <>
 struct TableOf<OrderDebtPaymentTableData> {
     using R = OrderDebtPaymentTableData;
     static constexpr const char* name = "order_debt_payments";
-    static constexpr const char* rowClass = "OrderDebtPaymentTableData";
     static constexpr auto columns = std::tuple{
         col("order_id", &R::orderId, PrimaryKey).references<OrderTableData>(OnDelete::cascade),
         col("payment_id", &R::paymentId, PrimaryKey),

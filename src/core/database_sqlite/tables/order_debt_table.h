@@ -46,14 +46,39 @@ struct OrderDebtTableData {
     std::optional<QString> createdByName;
     std::optional<QString> createdByFirstName;
     std::optional<QString> createdByLastName;
-    bool operator==(const OrderDebtTableData&) const = default;
 };
 
+template <>
+struct Fields<OrderDebtTableData> {
+    using T = OrderDebtTableData;
+    static constexpr auto name = "OrderDebtTableData";
+    static constexpr auto fields = std::tuple{
+        field("orderId", &T::orderId),
+        field("kind", &T::kind),
+        field("debtId", &T::debtId),
+        field("debtOrderId", &T::debtOrderId),
+        field("orderNumber", &T::orderNumber),
+        field("externalId", &T::externalId),
+        field("amount", &T::amount),
+        field("comment", &T::comment),
+        field("repaymentDate", &T::repaymentDate),
+        field("createdAt", &T::createdAt),
+        field("status", &T::status),
+        field("paidAmount", &T::paidAmount),
+        field("updatedAt", &T::updatedAt),
+        field("createdAtTz", &T::createdAtTz),
+        field("repaymentAtTz", &T::repaymentAtTz),
+        field("hasCreatedBy", &T::hasCreatedBy),
+        field("createdById", &T::createdById),
+        field("createdByName", &T::createdByName),
+        field("createdByFirstName", &T::createdByFirstName),
+        field("createdByLastName", &T::createdByLastName),
+    };
+};
 template <>
 struct TableOf<OrderDebtTableData> {
     using R = OrderDebtTableData;
     static constexpr const char* name = "order_debts";
-    static constexpr const char* rowClass = "OrderDebtTableData";
     static constexpr auto columns = std::tuple{
         col("order_id", &R::orderId, PrimaryKey).references<OrderTableData>(OnDelete::cascade),
         col("kind", &R::kind, PrimaryKey),

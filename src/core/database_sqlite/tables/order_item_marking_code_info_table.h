@@ -14,14 +14,23 @@ struct OrderItemMarkingCodeInfoTableData {
     QString itemId;
     std::optional<QString> markingCode;
     std::optional<QString> returnedByOrderId;
-    bool operator==(const OrderItemMarkingCodeInfoTableData&) const = default;
 };
 
+template <>
+struct Fields<OrderItemMarkingCodeInfoTableData> {
+    using T = OrderItemMarkingCodeInfoTableData;
+    static constexpr auto name = "OrderItemMarkingCodeInfoTableData";
+    static constexpr auto fields = std::tuple{
+        field("orderId", &T::orderId),
+        field("itemId", &T::itemId),
+        field("markingCode", &T::markingCode),
+        field("returnedByOrderId", &T::returnedByOrderId),
+    };
+};
 template <>
 struct TableOf<OrderItemMarkingCodeInfoTableData> {
     using R = OrderItemMarkingCodeInfoTableData;
     static constexpr const char* name = "order_item_marking_code_infos";
-    static constexpr const char* rowClass = "OrderItemMarkingCodeInfoTableData";
     static constexpr auto columns = std::tuple{
         col("order_id", &R::orderId, PrimaryKey),
         col("item_id", &R::itemId, PrimaryKey),

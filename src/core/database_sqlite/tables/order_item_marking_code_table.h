@@ -13,14 +13,22 @@ struct OrderItemMarkingCodeTableData {
     QString orderId;
     QString itemId;
     QString markingCode;
-    bool operator==(const OrderItemMarkingCodeTableData&) const = default;
 };
 
+template <>
+struct Fields<OrderItemMarkingCodeTableData> {
+    using T = OrderItemMarkingCodeTableData;
+    static constexpr auto name = "OrderItemMarkingCodeTableData";
+    static constexpr auto fields = std::tuple{
+        field("orderId", &T::orderId),
+        field("itemId", &T::itemId),
+        field("markingCode", &T::markingCode),
+    };
+};
 template <>
 struct TableOf<OrderItemMarkingCodeTableData> {
     using R = OrderItemMarkingCodeTableData;
     static constexpr const char* name = "order_item_marking_codes";
-    static constexpr const char* rowClass = "OrderItemMarkingCodeTableData";
     static constexpr auto columns = std::tuple{
         col("order_id", &R::orderId, PrimaryKey),
         col("item_id", &R::itemId, PrimaryKey),

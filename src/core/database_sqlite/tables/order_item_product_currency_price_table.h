@@ -21,14 +21,30 @@ struct OrderItemProductCurrencyPriceTableData {
     std::optional<double> wholesalePrice;
     std::optional<double> minPrice;
     std::optional<double> maxPrice;
-    bool operator==(const OrderItemProductCurrencyPriceTableData&) const = default;
 };
 
+template <>
+struct Fields<OrderItemProductCurrencyPriceTableData> {
+    using T = OrderItemProductCurrencyPriceTableData;
+    static constexpr auto name = "OrderItemProductCurrencyPriceTableData";
+    static constexpr auto fields = std::tuple{
+        field("orderId", &T::orderId),
+        field("itemId", &T::itemId),
+        field("shopId", &T::shopId),
+        field("currency", &T::currency),
+        field("retailPrice", &T::retailPrice),
+        field("minSupplyPrice", &T::minSupplyPrice),
+        field("maxSupplyPrice", &T::maxSupplyPrice),
+        field("supplyPrice", &T::supplyPrice),
+        field("wholesalePrice", &T::wholesalePrice),
+        field("minPrice", &T::minPrice),
+        field("maxPrice", &T::maxPrice),
+    };
+};
 template <>
 struct TableOf<OrderItemProductCurrencyPriceTableData> {
     using R = OrderItemProductCurrencyPriceTableData;
     static constexpr const char* name = "order_item_product_currency_prices";
-    static constexpr const char* rowClass = "OrderItemProductCurrencyPriceTableData";
     static constexpr auto columns = std::tuple{
         col("order_id", &R::orderId, PrimaryKey),
         col("item_id", &R::itemId, PrimaryKey),

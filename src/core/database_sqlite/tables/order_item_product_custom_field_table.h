@@ -19,14 +19,26 @@ struct OrderItemProductCustomFieldTableData {
     std::optional<QString> customFieldSystemName;
     std::optional<QString> customFieldValue;
     std::optional<bool> fromParent;
-    bool operator==(const OrderItemProductCustomFieldTableData&) const = default;
 };
 
+template <>
+struct Fields<OrderItemProductCustomFieldTableData> {
+    using T = OrderItemProductCustomFieldTableData;
+    static constexpr auto name = "OrderItemProductCustomFieldTableData";
+    static constexpr auto fields = std::tuple{
+        field("orderId", &T::orderId),
+        field("itemId", &T::itemId),
+        field("customFieldId", &T::customFieldId),
+        field("customFieldName", &T::customFieldName),
+        field("customFieldSystemName", &T::customFieldSystemName),
+        field("customFieldValue", &T::customFieldValue),
+        field("fromParent", &T::fromParent),
+    };
+};
 template <>
 struct TableOf<OrderItemProductCustomFieldTableData> {
     using R = OrderItemProductCustomFieldTableData;
     static constexpr const char* name = "order_item_product_custom_fields";
-    static constexpr const char* rowClass = "OrderItemProductCustomFieldTableData";
     static constexpr auto columns = std::tuple{
         col("order_id", &R::orderId, PrimaryKey),
         col("item_id", &R::itemId, PrimaryKey),

@@ -15,14 +15,24 @@ struct OrderItemProductPromoShopTableData {
     std::optional<QString> shopId;
     std::optional<QString> promoId;
     QString promoShopId;
-    bool operator==(const OrderItemProductPromoShopTableData&) const = default;
 };
 
+template <>
+struct Fields<OrderItemProductPromoShopTableData> {
+    using T = OrderItemProductPromoShopTableData;
+    static constexpr auto name = "OrderItemProductPromoShopTableData";
+    static constexpr auto fields = std::tuple{
+        field("orderId", &T::orderId),
+        field("itemId", &T::itemId),
+        field("shopId", &T::shopId),
+        field("promoId", &T::promoId),
+        field("promoShopId", &T::promoShopId),
+    };
+};
 template <>
 struct TableOf<OrderItemProductPromoShopTableData> {
     using R = OrderItemProductPromoShopTableData;
     static constexpr const char* name = "order_item_product_promo_shops";
-    static constexpr const char* rowClass = "OrderItemProductPromoShopTableData";
     static constexpr auto columns = std::tuple{
         col("order_id", &R::orderId, PrimaryKey),
         col("item_id", &R::itemId, PrimaryKey),

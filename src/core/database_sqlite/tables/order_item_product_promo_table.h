@@ -18,14 +18,27 @@ struct OrderItemProductPromoTableData {
     std::optional<QString> name;
     std::optional<double> discountValue;
     std::optional<QString> discountType;
-    bool operator==(const OrderItemProductPromoTableData&) const = default;
 };
 
+template <>
+struct Fields<OrderItemProductPromoTableData> {
+    using T = OrderItemProductPromoTableData;
+    static constexpr auto name = "OrderItemProductPromoTableData";
+    static constexpr auto fields = std::tuple{
+        field("orderId", &T::orderId),
+        field("itemId", &T::itemId),
+        field("shopId", &T::shopId),
+        field("promoId", &T::promoId),
+        field("externalId", &T::externalId),
+        field("name", &T::name),
+        field("discountValue", &T::discountValue),
+        field("discountType", &T::discountType),
+    };
+};
 template <>
 struct TableOf<OrderItemProductPromoTableData> {
     using R = OrderItemProductPromoTableData;
     static constexpr const char* name = "order_item_product_promos";
-    static constexpr const char* rowClass = "OrderItemProductPromoTableData";
     static constexpr auto columns = std::tuple{
         col("order_id", &R::orderId, PrimaryKey),
         col("item_id", &R::itemId, PrimaryKey),

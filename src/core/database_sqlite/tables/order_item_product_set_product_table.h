@@ -15,14 +15,24 @@ struct OrderItemProductSetProductTableData {
     std::optional<QString> productId;
     std::optional<double> measurementValue;
     std::optional<QString> imageUrl;
-    bool operator==(const OrderItemProductSetProductTableData&) const = default;
 };
 
+template <>
+struct Fields<OrderItemProductSetProductTableData> {
+    using T = OrderItemProductSetProductTableData;
+    static constexpr auto name = "OrderItemProductSetProductTableData";
+    static constexpr auto fields = std::tuple{
+        field("orderId", &T::orderId),
+        field("itemId", &T::itemId),
+        field("productId", &T::productId),
+        field("measurementValue", &T::measurementValue),
+        field("imageUrl", &T::imageUrl),
+    };
+};
 template <>
 struct TableOf<OrderItemProductSetProductTableData> {
     using R = OrderItemProductSetProductTableData;
     static constexpr const char* name = "order_item_product_set_products";
-    static constexpr const char* rowClass = "OrderItemProductSetProductTableData";
     static constexpr auto columns = std::tuple{
         col("order_id", &R::orderId, PrimaryKey),
         col("item_id", &R::itemId, PrimaryKey),

@@ -24,14 +24,33 @@ struct OrderItemProductShopPriceTableData {
     std::optional<double> maxPrice;
     std::optional<double> fromSupplyPrice;
     std::optional<double> promoPrice;
-    bool operator==(const OrderItemProductShopPriceTableData&) const = default;
 };
 
+template <>
+struct Fields<OrderItemProductShopPriceTableData> {
+    using T = OrderItemProductShopPriceTableData;
+    static constexpr auto name = "OrderItemProductShopPriceTableData";
+    static constexpr auto fields = std::tuple{
+        field("orderId", &T::orderId),
+        field("itemId", &T::itemId),
+        field("shopId", &T::shopId),
+        field("retailPrice", &T::retailPrice),
+        field("retailCurrency", &T::retailCurrency),
+        field("supplyCurrency", &T::supplyCurrency),
+        field("minSupplyPrice", &T::minSupplyPrice),
+        field("maxSupplyPrice", &T::maxSupplyPrice),
+        field("supplyPrice", &T::supplyPrice),
+        field("wholesalePrice", &T::wholesalePrice),
+        field("minPrice", &T::minPrice),
+        field("maxPrice", &T::maxPrice),
+        field("fromSupplyPrice", &T::fromSupplyPrice),
+        field("promoPrice", &T::promoPrice),
+    };
+};
 template <>
 struct TableOf<OrderItemProductShopPriceTableData> {
     using R = OrderItemProductShopPriceTableData;
     static constexpr const char* name = "order_item_product_shop_prices";
-    static constexpr const char* rowClass = "OrderItemProductShopPriceTableData";
     static constexpr auto columns = std::tuple{
         col("order_id", &R::orderId, PrimaryKey),
         col("item_id", &R::itemId, PrimaryKey),

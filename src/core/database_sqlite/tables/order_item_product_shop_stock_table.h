@@ -37,14 +37,46 @@ struct OrderItemProductShopStockTableData {
     std::optional<double> totalRetailSum;
     std::optional<double> totalActiveRetailSum;
     std::optional<double> totalInactiveRetailSum;
-    bool operator==(const OrderItemProductShopStockTableData&) const = default;
 };
 
+template <>
+struct Fields<OrderItemProductShopStockTableData> {
+    using T = OrderItemProductShopStockTableData;
+    static constexpr auto name = "OrderItemProductShopStockTableData";
+    static constexpr auto fields = std::tuple{
+        field("orderId", &T::orderId),
+        field("itemId", &T::itemId),
+        field("shopId", &T::shopId),
+        field("smallLeftMeasurementValue", &T::smallLeftMeasurementValue),
+        field("hasTrigger", &T::hasTrigger),
+        field("totalMeasurementValue", &T::totalMeasurementValue),
+        field("totalMinSupplyPrice", &T::totalMinSupplyPrice),
+        field("totalMaxSupplyPrice", &T::totalMaxSupplyPrice),
+        field("totalSupplySum", &T::totalSupplySum),
+        field("totalActiveMeasurementValue", &T::totalActiveMeasurementValue),
+        field("totalActiveMinSupplyPrice", &T::totalActiveMinSupplyPrice),
+        field("totalActiveMaxSupplyPrice", &T::totalActiveMaxSupplyPrice),
+        field("totalActiveSupplySum", &T::totalActiveSupplySum),
+        field("totalInactiveMeasurementValue", &T::totalInactiveMeasurementValue),
+        field("totalInactiveSupplySum", &T::totalInactiveSupplySum),
+        field("totalSoldMeasurementValue", &T::totalSoldMeasurementValue),
+        field("totalImportedMeasurementValue", &T::totalImportedMeasurementValue),
+        field("totalTransferArrivedMeasurementValue", &T::totalTransferArrivedMeasurementValue),
+        field("totalTransferedMeasurementValue", &T::totalTransferedMeasurementValue),
+        field("totalInTransferMeasurementValue", &T::totalInTransferMeasurementValue),
+        field("totalInTransferSupplySum", &T::totalInTransferSupplySum),
+        field("totalWrittenOffMeasurementValue", &T::totalWrittenOffMeasurementValue),
+        field("importStartedMeasurementValue", &T::importStartedMeasurementValue),
+        field("isSmallLeft", &T::isSmallLeft),
+        field("totalRetailSum", &T::totalRetailSum),
+        field("totalActiveRetailSum", &T::totalActiveRetailSum),
+        field("totalInactiveRetailSum", &T::totalInactiveRetailSum),
+    };
+};
 template <>
 struct TableOf<OrderItemProductShopStockTableData> {
     using R = OrderItemProductShopStockTableData;
     static constexpr const char* name = "order_item_product_shop_stocks";
-    static constexpr const char* rowClass = "OrderItemProductShopStockTableData";
     static constexpr auto columns = std::tuple{
         col("order_id", &R::orderId, PrimaryKey),
         col("item_id", &R::itemId, PrimaryKey),

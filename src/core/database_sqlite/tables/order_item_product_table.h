@@ -40,14 +40,47 @@ struct OrderItemProductTableData {
     std::optional<QString> measurementUnitShortName;
     std::optional<QString> measurementUnitPrecision;
     std::optional<bool> measurementUnitIsDefault;
-    bool operator==(const OrderItemProductTableData&) const = default;
 };
 
+template <>
+struct Fields<OrderItemProductTableData> {
+    using T = OrderItemProductTableData;
+    static constexpr auto name = "OrderItemProductTableData";
+    static constexpr auto fields = std::tuple{
+        field("orderId", &T::orderId),
+        field("itemId", &T::itemId),
+        field("productId", &T::productId),
+        field("name", &T::name),
+        field("baseName", &T::baseName),
+        field("barcode", &T::barcode),
+        field("sku", &T::sku),
+        field("categoryName", &T::categoryName),
+        field("brandName", &T::brandName),
+        field("categoryId", &T::categoryId),
+        field("brandId", &T::brandId),
+        field("mainImageUrl", &T::mainImageUrl),
+        field("mainImage", &T::mainImage),
+        field("retailPrice", &T::retailPrice),
+        field("supplyPrice", &T::supplyPrice),
+        field("productTypeId", &T::productTypeId),
+        field("freePrice", &T::freePrice),
+        field("amount", &T::amount),
+        field("giftCardId", &T::giftCardId),
+        field("giftCardUseType", &T::giftCardUseType),
+        field("status", &T::status),
+        field("isMarked", &T::isMarked),
+        field("measurementUnitId", &T::measurementUnitId),
+        field("measurementUnitName", &T::measurementUnitName),
+        field("measurementUnitCompanyId", &T::measurementUnitCompanyId),
+        field("measurementUnitShortName", &T::measurementUnitShortName),
+        field("measurementUnitPrecision", &T::measurementUnitPrecision),
+        field("measurementUnitIsDefault", &T::measurementUnitIsDefault),
+    };
+};
 template <>
 struct TableOf<OrderItemProductTableData> {
     using R = OrderItemProductTableData;
     static constexpr const char* name = "order_item_products";
-    static constexpr const char* rowClass = "OrderItemProductTableData";
     static constexpr auto columns = std::tuple{
         col("order_id", &R::orderId, PrimaryKey),
         col("item_id", &R::itemId, PrimaryKey),

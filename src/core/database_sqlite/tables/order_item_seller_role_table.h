@@ -14,14 +14,23 @@ struct OrderItemSellerRoleTableData {
     QString itemId;
     std::optional<QString> sellerId;
     QString role;
-    bool operator==(const OrderItemSellerRoleTableData&) const = default;
 };
 
+template <>
+struct Fields<OrderItemSellerRoleTableData> {
+    using T = OrderItemSellerRoleTableData;
+    static constexpr auto name = "OrderItemSellerRoleTableData";
+    static constexpr auto fields = std::tuple{
+        field("orderId", &T::orderId),
+        field("itemId", &T::itemId),
+        field("sellerId", &T::sellerId),
+        field("role", &T::role),
+    };
+};
 template <>
 struct TableOf<OrderItemSellerRoleTableData> {
     using R = OrderItemSellerRoleTableData;
     static constexpr const char* name = "order_item_seller_roles";
-    static constexpr const char* rowClass = "OrderItemSellerRoleTableData";
     static constexpr auto columns = std::tuple{
         col("order_id", &R::orderId, PrimaryKey),
         col("item_id", &R::itemId, PrimaryKey),

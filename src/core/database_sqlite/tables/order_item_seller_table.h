@@ -18,14 +18,27 @@ struct OrderItemSellerTableData {
     std::optional<QString> sellerFirstName;
     std::optional<QString> sellerLastName;
     std::optional<QString> sellerPhoneNumber;
-    bool operator==(const OrderItemSellerTableData&) const = default;
 };
 
+template <>
+struct Fields<OrderItemSellerTableData> {
+    using T = OrderItemSellerTableData;
+    static constexpr auto name = "OrderItemSellerTableData";
+    static constexpr auto fields = std::tuple{
+        field("orderId", &T::orderId),
+        field("itemId", &T::itemId),
+        field("sellerRowId", &T::sellerRowId),
+        field("sellerId", &T::sellerId),
+        field("sellerName", &T::sellerName),
+        field("sellerFirstName", &T::sellerFirstName),
+        field("sellerLastName", &T::sellerLastName),
+        field("sellerPhoneNumber", &T::sellerPhoneNumber),
+    };
+};
 template <>
 struct TableOf<OrderItemSellerTableData> {
     using R = OrderItemSellerTableData;
     static constexpr const char* name = "order_item_sellers";
-    static constexpr const char* rowClass = "OrderItemSellerTableData";
     static constexpr auto columns = std::tuple{
         col("order_id", &R::orderId, PrimaryKey),
         col("item_id", &R::itemId, PrimaryKey),

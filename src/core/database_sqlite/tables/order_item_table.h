@@ -40,14 +40,48 @@ struct OrderItemTableData {
     std::optional<qint64> returnDaysWithDiscount;
     std::optional<bool> freePrice;
     bool hasMarkingCodes = false;
-    bool operator==(const OrderItemTableData&) const = default;
 };
 
+template <>
+struct Fields<OrderItemTableData> {
+    using T = OrderItemTableData;
+    static constexpr auto name = "OrderItemTableData";
+    static constexpr auto fields = std::tuple{
+        field("orderId", &T::orderId),
+        field("itemId", &T::itemId),
+        field("productId", &T::productId),
+        field("productTypeId", &T::productTypeId),
+        field("productVariantId", &T::productVariantId),
+        field("name", &T::name),
+        field("sku", &T::sku),
+        field("barcode", &T::barcode),
+        field("retailPrice", &T::retailPrice),
+        field("supplyPrice", &T::supplyPrice),
+        field("totalPrice", &T::totalPrice),
+        field("price", &T::price),
+        field("salePrice", &T::salePrice),
+        field("roundingPrice", &T::roundingPrice),
+        field("discountUnit", &T::discountUnit),
+        field("discountAmount", &T::discountAmount),
+        field("discountPercent", &T::discountPercent),
+        field("discountValue", &T::discountValue),
+        field("measurementValue", &T::measurementValue),
+        field("returnedMeasurementValue", &T::returnedMeasurementValue),
+        field("measurementType", &T::measurementType),
+        field("sequenceNumber", &T::sequenceNumber),
+        field("isReturned", &T::isReturned),
+        field("hasManualDiscount", &T::hasManualDiscount),
+        field("promoId", &T::promoId),
+        field("usedWholesalePrice", &T::usedWholesalePrice),
+        field("returnDaysWithDiscount", &T::returnDaysWithDiscount),
+        field("freePrice", &T::freePrice),
+        field("hasMarkingCodes", &T::hasMarkingCodes),
+    };
+};
 template <>
 struct TableOf<OrderItemTableData> {
     using R = OrderItemTableData;
     static constexpr const char* name = "order_items";
-    static constexpr const char* rowClass = "OrderItemTableData";
     static constexpr auto columns = std::tuple{
         col("order_id", &R::orderId, PrimaryKey).references<OrderTableData>(OnDelete::cascade),
         col("item_id", &R::itemId, PrimaryKey),

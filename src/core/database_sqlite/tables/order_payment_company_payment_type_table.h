@@ -24,14 +24,31 @@ struct OrderPaymentCompanyPaymentTypeTableData {
     std::optional<QString> paymentTypeId;
     std::optional<QString> paymentTypeRefId;
     std::optional<QString> paymentTypeRefName;
-    bool operator==(const OrderPaymentCompanyPaymentTypeTableData&) const = default;
 };
 
+template <>
+struct Fields<OrderPaymentCompanyPaymentTypeTableData> {
+    using T = OrderPaymentCompanyPaymentTypeTableData;
+    static constexpr auto name = "OrderPaymentCompanyPaymentTypeTableData";
+    static constexpr auto fields = std::tuple{
+        field("orderId", &T::orderId),
+        field("paymentId", &T::paymentId),
+        field("companyPaymentTypeId", &T::companyPaymentTypeId),
+        field("companyId", &T::companyId),
+        field("token", &T::token),
+        field("name", &T::name),
+        field("isCashPaymentType", &T::isCashPaymentType),
+        field("sequence", &T::sequence),
+        field("dontShowInMakePayment", &T::dontShowInMakePayment),
+        field("paymentTypeId", &T::paymentTypeId),
+        field("paymentTypeRefId", &T::paymentTypeRefId),
+        field("paymentTypeRefName", &T::paymentTypeRefName),
+    };
+};
 template <>
 struct TableOf<OrderPaymentCompanyPaymentTypeTableData> {
     using R = OrderPaymentCompanyPaymentTypeTableData;
     static constexpr const char* name = "order_payment_company_payment_types";
-    static constexpr const char* rowClass = "OrderPaymentCompanyPaymentTypeTableData";
     static constexpr auto columns = std::tuple{
         col("order_id", &R::orderId, PrimaryKey),
         col("payment_id", &R::paymentId, PrimaryKey),

@@ -19,14 +19,27 @@ struct OrderPaymentTableData {
     std::optional<qint64> giftCardId;
     std::optional<bool> isCertificate;
     std::optional<bool> isVoucher;
-    bool operator==(const OrderPaymentTableData&) const = default;
 };
 
+template <>
+struct Fields<OrderPaymentTableData> {
+    using T = OrderPaymentTableData;
+    static constexpr auto name = "OrderPaymentTableData";
+    static constexpr auto fields = std::tuple{
+        field("orderId", &T::orderId),
+        field("paymentId", &T::paymentId),
+        field("companyPaymentTypeId", &T::companyPaymentTypeId),
+        field("paidAmount", &T::paidAmount),
+        field("returnedAmount", &T::returnedAmount),
+        field("giftCardId", &T::giftCardId),
+        field("isCertificate", &T::isCertificate),
+        field("isVoucher", &T::isVoucher),
+    };
+};
 template <>
 struct TableOf<OrderPaymentTableData> {
     using R = OrderPaymentTableData;
     static constexpr const char* name = "order_payments";
-    static constexpr const char* rowClass = "OrderPaymentTableData";
     static constexpr auto columns = std::tuple{
         col("order_id", &R::orderId, PrimaryKey).references<OrderTableData>(OnDelete::cascade),
         col("payment_id", &R::paymentId, PrimaryKey),

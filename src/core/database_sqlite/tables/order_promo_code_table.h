@@ -13,14 +13,21 @@ namespace marvo {
 struct OrderPromoCodeTableData {
     QString orderId;
     QString promoCode;
-    bool operator==(const OrderPromoCodeTableData&) const = default;
 };
 
+template <>
+struct Fields<OrderPromoCodeTableData> {
+    using T = OrderPromoCodeTableData;
+    static constexpr auto name = "OrderPromoCodeTableData";
+    static constexpr auto fields = std::tuple{
+        field("orderId", &T::orderId),
+        field("promoCode", &T::promoCode),
+    };
+};
 template <>
 struct TableOf<OrderPromoCodeTableData> {
     using R = OrderPromoCodeTableData;
     static constexpr const char* name = "order_promo_codes";
-    static constexpr const char* rowClass = "OrderPromoCodeTableData";
     static constexpr auto columns = std::tuple{
         col("order_id", &R::orderId, PrimaryKey).references<OrderTableData>(OnDelete::cascade),
         col("promo_code", &R::promoCode, PrimaryKey),

@@ -33,14 +33,22 @@ struct OrderSkipFieldValueTableData {
     QString orderId;
     OrderSkipFieldList field = OrderSkipFieldList::measurementValue;
     QString value;
-    bool operator==(const OrderSkipFieldValueTableData&) const = default;
 };
 
+template <>
+struct Fields<OrderSkipFieldValueTableData> {
+    using T = OrderSkipFieldValueTableData;
+    static constexpr auto name = "OrderSkipFieldValueTableData";
+    static constexpr auto fields = std::tuple{
+        field("orderId", &T::orderId),
+        field("field", &T::field),
+        field("value", &T::value),
+    };
+};
 template <>
 struct TableOf<OrderSkipFieldValueTableData> {
     using R = OrderSkipFieldValueTableData;
     static constexpr const char* name = "order_skip_field_values";
-    static constexpr const char* rowClass = "OrderSkipFieldValueTableData";
     static constexpr auto columns = std::tuple{
         col("order_id", &R::orderId, PrimaryKey).references<OrderSkipFieldsTableData>(OnDelete::cascade),
         col("field", &R::field, PrimaryKey),

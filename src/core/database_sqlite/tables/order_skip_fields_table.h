@@ -20,14 +20,28 @@ struct OrderSkipFieldsTableData {
     bool hasSellerAccessToShop = false;
     bool hasDeletedUser = false;
     bool hasDeletedCompanyPaymentType = false;
-    bool operator==(const OrderSkipFieldsTableData&) const = default;
 };
 
+template <>
+struct Fields<OrderSkipFieldsTableData> {
+    using T = OrderSkipFieldsTableData;
+    static constexpr auto name = "OrderSkipFieldsTableData";
+    static constexpr auto fields = std::tuple{
+        field("orderId", &T::orderId),
+        field("deletedCustomer", &T::deletedCustomer),
+        field("finishedDraft", &T::finishedDraft),
+        field("hasMeasurementValue", &T::hasMeasurementValue),
+        field("hasPrice", &T::hasPrice),
+        field("hasArchive", &T::hasArchive),
+        field("hasSellerAccessToShop", &T::hasSellerAccessToShop),
+        field("hasDeletedUser", &T::hasDeletedUser),
+        field("hasDeletedCompanyPaymentType", &T::hasDeletedCompanyPaymentType),
+    };
+};
 template <>
 struct TableOf<OrderSkipFieldsTableData> {
     using R = OrderSkipFieldsTableData;
     static constexpr const char* name = "order_skip_fields";
-    static constexpr const char* rowClass = "OrderSkipFieldsTableData";
     static constexpr auto columns = std::tuple{
         col("order_id", &R::orderId, PrimaryKey).references<OrderTableData>(OnDelete::cascade),
         col("deleted_customer", &R::deletedCustomer),

@@ -80,14 +80,89 @@ struct OrderTableData {
     std::optional<bool> withoutCashback;
     std::optional<bool> userHasAuthRole;
     std::optional<QString> chequeId;
-    bool operator==(const OrderTableData&) const = default;
 };
 
+template <>
+struct Fields<OrderTableData> {
+    using T = OrderTableData;
+    static constexpr auto name = "OrderTableData";
+    static constexpr auto fields = std::tuple{
+        field("id", &T::id),
+        field("serverConfirmedAtMs", &T::serverConfirmedAtMs),
+        field("createdOffline", &T::createdOffline),
+        field("localRevision", &T::localRevision),
+        field("parentId", &T::parentId),
+        field("companyId", &T::companyId),
+        field("orderNumber", &T::orderNumber),
+        field("orderNumberLower", &T::orderNumberLower),
+        field("orderStatus", &T::orderStatus),
+        field("orderType", &T::orderType),
+        field("createdAt", &T::createdAt),
+        field("createdAtUtc", &T::createdAtUtc),
+        field("futureTime", &T::futureTime),
+        field("deleted", &T::deleted),
+        field("webkassaLogQty", &T::webkassaLogQty),
+        field("eposLogQty", &T::eposLogQty),
+        field("finishedAt", &T::finishedAt),
+        field("displayFinishedAt", &T::displayFinishedAt),
+        field("soldAt", &T::soldAt),
+        field("soldAtUtc", &T::soldAtUtc),
+        field("displaySoldAt", &T::displaySoldAt),
+        field("parkStatus", &T::parkStatus),
+        field("exchangeDisabled", &T::exchangeDisabled),
+        field("isPaid", &T::isPaid),
+        field("syncError", &T::syncError),
+        field("errorType", &T::errorType),
+        field("forceEdit", &T::forceEdit),
+        field("hasEposInfo", &T::hasEposInfo),
+        field("eposQrCodeUrl", &T::eposQrCodeUrl),
+        field("eposFiscalSign", &T::eposFiscalSign),
+        field("eposTerminalId", &T::eposTerminalId),
+        field("eposReceiptSeq", &T::eposReceiptSeq),
+        field("eposDateTime", &T::eposDateTime),
+        field("detailId", &T::detailId),
+        field("detailOrderId", &T::detailOrderId),
+        field("customerId", &T::customerId),
+        field("customerNameLower", &T::customerNameLower),
+        field("userId", &T::userId),
+        field("userNameLower", &T::userNameLower),
+        field("cashboxName", &T::cashboxName),
+        field("cashboxId", &T::cashboxId),
+        field("cashboxHistoryId", &T::cashboxHistoryId),
+        field("shiftId", &T::shiftId),
+        field("shopId", &T::shopId),
+        field("shopRefId", &T::shopRefId),
+        field("shopRefName", &T::shopRefName),
+        field("totalPrice", &T::totalPrice),
+        field("discountValue", &T::discountValue),
+        field("discountUnit", &T::discountUnit),
+        field("hasDiscount", &T::hasDiscount),
+        field("totalProductsMeasurementValue", &T::totalProductsMeasurementValue),
+        field("totalSetsMeasurementValue", &T::totalSetsMeasurementValue),
+        field("totalServicesMeasurementValue", &T::totalServicesMeasurementValue),
+        field("totalReturnedMeasurementValue", &T::totalReturnedMeasurementValue),
+        field("versionNumber", &T::versionNumber),
+        field("comment", &T::comment),
+        field("detailCreatedAt", &T::detailCreatedAt),
+        field("withCashback", &T::withCashback),
+        field("returnedCashback", &T::returnedCashback),
+        field("loyaltyBalanceIncome", &T::loyaltyBalanceIncome),
+        field("loyaltyBalanceOutcome", &T::loyaltyBalanceOutcome),
+        field("loyaltyPayment", &T::loyaltyPayment),
+        field("notLoyaltyPayment", &T::notLoyaltyPayment),
+        field("giftCardPayment", &T::giftCardPayment),
+        field("isAuthorized", &T::isAuthorized),
+        field("hasCertificate", &T::hasCertificate),
+        field("hasVoucher", &T::hasVoucher),
+        field("withoutCashback", &T::withoutCashback),
+        field("userHasAuthRole", &T::userHasAuthRole),
+        field("chequeId", &T::chequeId),
+    };
+};
 template <>
 struct TableOf<OrderTableData> {
     using R = OrderTableData;
     static constexpr const char* name = "orders";
-    static constexpr const char* rowClass = "OrderTableData";
     static constexpr auto columns = std::tuple{
         col("id", &R::id, PrimaryKey),
         col("server_confirmed_at_ms", &R::serverConfirmedAtMs),

@@ -17,14 +17,25 @@ struct OrderUserTableData {
     std::optional<QString> firstName;
     std::optional<QString> lastName;
     std::optional<QString> phoneNumber;
-    bool operator==(const OrderUserTableData&) const = default;
 };
 
+template <>
+struct Fields<OrderUserTableData> {
+    using T = OrderUserTableData;
+    static constexpr auto name = "OrderUserTableData";
+    static constexpr auto fields = std::tuple{
+        field("orderId", &T::orderId),
+        field("userId", &T::userId),
+        field("name", &T::name),
+        field("firstName", &T::firstName),
+        field("lastName", &T::lastName),
+        field("phoneNumber", &T::phoneNumber),
+    };
+};
 template <>
 struct TableOf<OrderUserTableData> {
     using R = OrderUserTableData;
     static constexpr const char* name = "order_users";
-    static constexpr const char* rowClass = "OrderUserTableData";
     static constexpr auto columns = std::tuple{
         col("order_id", &R::orderId, PrimaryKey).references<OrderTableData>(OnDelete::cascade),
         col("user_id", &R::userId),

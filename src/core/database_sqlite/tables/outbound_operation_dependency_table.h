@@ -19,7 +19,20 @@ struct OutboundOperationDependencyTableData {
     std::optional<OutboundEntityType> entityType;
     std::optional<QString> entityId;
     std::optional<QString> operationId;
-    bool operator==(const OutboundOperationDependencyTableData&) const = default;
+};
+
+template <>
+struct Fields<OutboundOperationDependencyTableData> {
+    using T = OutboundOperationDependencyTableData;
+    static constexpr auto name = "OutboundOperationDependencyTableData";
+    static constexpr auto fields = std::tuple{
+        field("operationKey", &T::operationKey),
+        field("dependencyKey", &T::dependencyKey),
+        field("type", &T::type),
+        field("entityType", &T::entityType),
+        field("entityId", &T::entityId),
+        field("operationId", &T::operationId),
+    };
 };
 
 // The columns of a dependency table whose operation_key references the operations of `Owner`.
@@ -39,19 +52,21 @@ constexpr auto outboundDependencyColumns() {
 template <>
 struct TableOf<OutboundOperationDependencyTableData> {
     static constexpr const char* name = "outbound_operation_dependencies";
-    static constexpr const char* rowClass = "OutboundOperationDependencyTableData";
     static constexpr auto columns = outboundDependencyColumns<OutboundOperationTableData>();
 };
 
 // The backup copy's dependency rows belong to the copied operation rows, never to queue rows.
-struct ProductImportOutboundDependencyTableData : OutboundOperationDependencyTableData {
-    bool operator==(const ProductImportOutboundDependencyTableData&) const = default;
-};
+struct ProductImportOutboundDependencyTableData : OutboundOperationDependencyTableData {};
 
+template <>
+struct Fields<ProductImportOutboundDependencyTableData> {
+    using Base = OutboundOperationDependencyTableData;
+    static constexpr auto name = "ProductImportOutboundDependencyTableData";
+    static constexpr auto fields = Fields<Base>::fields;
+};
 template <>
 struct TableOf<ProductImportOutboundDependencyTableData> {
     static constexpr const char* name = "product_import_outbound_dependencies";
-    static constexpr const char* rowClass = "ProductImportOutboundDependencyTableData";
     static constexpr auto columns = outboundDependencyColumns<ProductImportOutboundOperationTableData>();
 };
 

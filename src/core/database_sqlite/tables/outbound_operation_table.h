@@ -41,14 +41,46 @@ struct OutboundOperationTableData {
     std::optional<qint64> completedAtMs;
     std::optional<qint64> onlineFailureSinceMs;
     std::optional<bool> skipOfd;
-    bool operator==(const OutboundOperationTableData&) const = default;
 };
 
+template <>
+struct Fields<OutboundOperationTableData> {
+    using T = OutboundOperationTableData;
+    static constexpr auto name = "OutboundOperationTableData";
+    static constexpr auto fields = std::tuple{
+        field("deduplicationKey", &T::deduplicationKey),
+        field("operationId", &T::operationId),
+        field("companyId", &T::companyId),
+        field("shopId", &T::shopId),
+        field("userId", &T::userId),
+        field("deviceId", &T::deviceId),
+        field("kind", &T::kind),
+        field("entityId", &T::entityId),
+        field("historyRootId", &T::historyRootId),
+        field("sequence", &T::sequence),
+        field("sourceRevision", &T::sourceRevision),
+        field("status", &T::status),
+        field("attemptCount", &T::attemptCount),
+        field("backoffAttempt", &T::backoffAttempt),
+        field("nextAttemptAtMs", &T::nextAttemptAtMs),
+        field("leaseOwner", &T::leaseOwner),
+        field("leaseUntilMs", &T::leaseUntilMs),
+        field("correlationId", &T::correlationId),
+        field("lastErrorCode", &T::lastErrorCode),
+        field("lastErrorMessage", &T::lastErrorMessage),
+        field("lastErrorData", &T::lastErrorData),
+        field("lastFailureClass", &T::lastFailureClass),
+        field("createdAtMs", &T::createdAtMs),
+        field("updatedAtMs", &T::updatedAtMs),
+        field("completedAtMs", &T::completedAtMs),
+        field("onlineFailureSinceMs", &T::onlineFailureSinceMs),
+        field("skipOfd", &T::skipOfd),
+    };
+};
 template <>
 struct TableOf<OutboundOperationTableData> {
     using R = OutboundOperationTableData;
     static constexpr const char* name = "outbound_operations";
-    static constexpr const char* rowClass = "OutboundOperationTableData";
     static constexpr auto columns = std::tuple{
         col("deduplication_key", &R::deduplicationKey, PrimaryKey),
         col("operation_id", &R::operationId).defaultsTo("''"),
@@ -81,14 +113,17 @@ struct TableOf<OutboundOperationTableData> {
 };
 
 // The backup copy of goods-receipt acceptance operations: the same columns under another name.
-struct ProductImportOutboundOperationTableData : OutboundOperationTableData {
-    bool operator==(const ProductImportOutboundOperationTableData&) const = default;
-};
+struct ProductImportOutboundOperationTableData : OutboundOperationTableData {};
 
+template <>
+struct Fields<ProductImportOutboundOperationTableData> {
+    using Base = OutboundOperationTableData;
+    static constexpr auto name = "ProductImportOutboundOperationTableData";
+    static constexpr auto fields = Fields<Base>::fields;
+};
 template <>
 struct TableOf<ProductImportOutboundOperationTableData> {
     static constexpr const char* name = "product_import_outbound_operations";
-    static constexpr const char* rowClass = "ProductImportOutboundOperationTableData";
     static constexpr auto columns = TableOf<OutboundOperationTableData>::columns;
 };
 

@@ -15,14 +15,23 @@ struct PermissionSectionTableData {
     std::optional<QString> sectionId;
     std::optional<QString> key;
     std::optional<qint64> sequenceNumber;
-    bool operator==(const PermissionSectionTableData&) const = default;
 };
 
+template <>
+struct Fields<PermissionSectionTableData> {
+    using T = PermissionSectionTableData;
+    static constexpr auto name = "PermissionSectionTableData";
+    static constexpr auto fields = std::tuple{
+        field("userId", &T::userId),
+        field("sectionId", &T::sectionId),
+        field("key", &T::key),
+        field("sequenceNumber", &T::sequenceNumber),
+    };
+};
 template <>
 struct TableOf<PermissionSectionTableData> {
     using R = PermissionSectionTableData;
     static constexpr const char* name = "permission_sections";
-    static constexpr const char* rowClass = "PermissionSectionTableData";
     static constexpr auto columns = std::tuple{
         col("user_id", &R::userId, PrimaryKey).references<UserPermissionsTableData>(OnDelete::cascade),
         col("section_id", &R::sectionId, PrimaryKey),

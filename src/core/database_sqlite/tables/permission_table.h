@@ -21,14 +21,29 @@ struct PermissionTableData {
     std::optional<qint64> sequenceNumber;
     std::optional<bool> isActive;
     std::optional<QString> slug;
-    bool operator==(const PermissionTableData&) const = default;
 };
 
+template <>
+struct Fields<PermissionTableData> {
+    using T = PermissionTableData;
+    static constexpr auto name = "PermissionTableData";
+    static constexpr auto fields = std::tuple{
+        field("userId", &T::userId),
+        field("sectionId", &T::sectionId),
+        field("nestedUnderId", &T::nestedUnderId),
+        field("permissionId", &T::permissionId),
+        field("name", &T::name),
+        field("route", &T::route),
+        field("description", &T::description),
+        field("sequenceNumber", &T::sequenceNumber),
+        field("isActive", &T::isActive),
+        field("slug", &T::slug),
+    };
+};
 template <>
 struct TableOf<PermissionTableData> {
     using R = PermissionTableData;
     static constexpr const char* name = "permissions";
-    static constexpr const char* rowClass = "PermissionTableData";
     static constexpr auto columns = std::tuple{
         col("user_id", &R::userId, PrimaryKey).references<UserPermissionsTableData>(OnDelete::cascade),
         col("section_id", &R::sectionId, PrimaryKey),

@@ -19,13 +19,26 @@ struct PriceTagTemplateTableData {
     std::optional<QString> propertiesJson;
     qint64 sortOrder = 0;
     std::optional<QDateTime> updatedAt;
-    bool operator==(const PriceTagTemplateTableData&) const = default;
 };
 
 template <>
+struct Fields<PriceTagTemplateTableData> {
+    using T = PriceTagTemplateTableData;
+    static constexpr auto name = "PriceTagTemplateTableData";
+    static constexpr auto fields = std::tuple{
+        field("id", &T::id),
+        field("name", &T::name),
+        field("widthMm", &T::widthMm),
+        field("heightMm", &T::heightMm),
+        field("barcodeType", &T::barcodeType),
+        field("propertiesJson", &T::propertiesJson),
+        field("sortOrder", &T::sortOrder),
+        field("updatedAt", &T::updatedAt),
+    };
+};
+template <>
 struct TableOf<PriceTagTemplateTableData> {
     static constexpr const char* name = "price_tag_templates";
-    static constexpr const char* rowClass = "PriceTagTemplateTableData";
     static constexpr auto columns = std::tuple{
         col("id", &PriceTagTemplateTableData::id, PrimaryKey),
         col("name", &PriceTagTemplateTableData::name).defaultsTo("''"),

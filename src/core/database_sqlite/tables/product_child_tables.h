@@ -17,13 +17,21 @@ struct ProductBarcodeTableData {
     QString productId;
     QString barcode;
     QString barcodeLower;
-    bool operator==(const ProductBarcodeTableData&) const = default;
+};
+template <>
+struct Fields<ProductBarcodeTableData> {
+    using T = ProductBarcodeTableData;
+    static constexpr auto name = "ProductBarcodeTableData";
+    static constexpr auto fields = std::tuple{
+        field("productId", &T::productId),
+        field("barcode", &T::barcode),
+        field("barcodeLower", &T::barcodeLower),
+    };
 };
 template <>
 struct TableOf<ProductBarcodeTableData> {
     using R = ProductBarcodeTableData;
     static constexpr const char* name = "product_barcodes";
-    static constexpr const char* rowClass = "ProductBarcodeTableData";
     static constexpr auto columns = std::tuple{
         col("product_id", &R::productId, PrimaryKey).references<ProductTableData>(OnDelete::cascade),
         col("barcode", &R::barcode, PrimaryKey),
@@ -58,13 +66,44 @@ struct ProductShopStockTableData {
     std::optional<double> totalRetailSum;
     std::optional<double> totalActiveRetailSum;
     std::optional<double> totalInactiveRetailSum;
-    bool operator==(const ProductShopStockTableData&) const = default;
+};
+template <>
+struct Fields<ProductShopStockTableData> {
+    using T = ProductShopStockTableData;
+    static constexpr auto name = "ProductShopStockTableData";
+    static constexpr auto fields = std::tuple{
+        field("productId", &T::productId),
+        field("shopId", &T::shopId),
+        field("smallLeftMeasurementValue", &T::smallLeftMeasurementValue),
+        field("hasTrigger", &T::hasTrigger),
+        field("totalMeasurementValue", &T::totalMeasurementValue),
+        field("totalMinSupplyPrice", &T::totalMinSupplyPrice),
+        field("totalMaxSupplyPrice", &T::totalMaxSupplyPrice),
+        field("totalSupplySum", &T::totalSupplySum),
+        field("totalActiveMeasurementValue", &T::totalActiveMeasurementValue),
+        field("totalActiveMinSupplyPrice", &T::totalActiveMinSupplyPrice),
+        field("totalActiveMaxSupplyPrice", &T::totalActiveMaxSupplyPrice),
+        field("totalActiveSupplySum", &T::totalActiveSupplySum),
+        field("totalInactiveMeasurementValue", &T::totalInactiveMeasurementValue),
+        field("totalInactiveSupplySum", &T::totalInactiveSupplySum),
+        field("totalSoldMeasurementValue", &T::totalSoldMeasurementValue),
+        field("totalImportedMeasurementValue", &T::totalImportedMeasurementValue),
+        field("totalTransferArrivedMeasurementValue", &T::totalTransferArrivedMeasurementValue),
+        field("totalTransferedMeasurementValue", &T::totalTransferedMeasurementValue),
+        field("totalInTransferMeasurementValue", &T::totalInTransferMeasurementValue),
+        field("totalInTransferSupplySum", &T::totalInTransferSupplySum),
+        field("totalWrittenOffMeasurementValue", &T::totalWrittenOffMeasurementValue),
+        field("importStartedMeasurementValue", &T::importStartedMeasurementValue),
+        field("isSmallLeft", &T::isSmallLeft),
+        field("totalRetailSum", &T::totalRetailSum),
+        field("totalActiveRetailSum", &T::totalActiveRetailSum),
+        field("totalInactiveRetailSum", &T::totalInactiveRetailSum),
+    };
 };
 template <>
 struct TableOf<ProductShopStockTableData> {
     using R = ProductShopStockTableData;
     static constexpr const char* name = "product_shop_stocks";
-    static constexpr const char* rowClass = "ProductShopStockTableData";
     static constexpr auto columns = std::tuple{
         col("product_id", &R::productId, PrimaryKey).references<ProductTableData>(OnDelete::cascade),
         col("shop_id", &R::shopId, PrimaryKey),
@@ -109,13 +148,31 @@ struct ProductShopPriceTableData {
     std::optional<double> maxPrice;
     std::optional<double> fromSupplyPrice;
     std::optional<double> promoPrice;
-    bool operator==(const ProductShopPriceTableData&) const = default;
+};
+template <>
+struct Fields<ProductShopPriceTableData> {
+    using T = ProductShopPriceTableData;
+    static constexpr auto name = "ProductShopPriceTableData";
+    static constexpr auto fields = std::tuple{
+        field("productId", &T::productId),
+        field("shopId", &T::shopId),
+        field("retailPrice", &T::retailPrice),
+        field("retailCurrency", &T::retailCurrency),
+        field("supplyCurrency", &T::supplyCurrency),
+        field("minSupplyPrice", &T::minSupplyPrice),
+        field("maxSupplyPrice", &T::maxSupplyPrice),
+        field("supplyPrice", &T::supplyPrice),
+        field("wholesalePrice", &T::wholesalePrice),
+        field("minPrice", &T::minPrice),
+        field("maxPrice", &T::maxPrice),
+        field("fromSupplyPrice", &T::fromSupplyPrice),
+        field("promoPrice", &T::promoPrice),
+    };
 };
 template <>
 struct TableOf<ProductShopPriceTableData> {
     using R = ProductShopPriceTableData;
     static constexpr const char* name = "product_shop_prices";
-    static constexpr const char* rowClass = "ProductShopPriceTableData";
     static constexpr auto columns = std::tuple{
         col("product_id", &R::productId, PrimaryKey).references<ProductTableData>(OnDelete::cascade),
         col("shop_id", &R::shopId, PrimaryKey),
@@ -144,13 +201,28 @@ struct ProductCurrencyPriceTableData {
     std::optional<double> wholesalePrice;
     std::optional<double> minPrice;
     std::optional<double> maxPrice;
-    bool operator==(const ProductCurrencyPriceTableData&) const = default;
+};
+template <>
+struct Fields<ProductCurrencyPriceTableData> {
+    using T = ProductCurrencyPriceTableData;
+    static constexpr auto name = "ProductCurrencyPriceTableData";
+    static constexpr auto fields = std::tuple{
+        field("productId", &T::productId),
+        field("shopId", &T::shopId),
+        field("currency", &T::currency),
+        field("retailPrice", &T::retailPrice),
+        field("minSupplyPrice", &T::minSupplyPrice),
+        field("maxSupplyPrice", &T::maxSupplyPrice),
+        field("supplyPrice", &T::supplyPrice),
+        field("wholesalePrice", &T::wholesalePrice),
+        field("minPrice", &T::minPrice),
+        field("maxPrice", &T::maxPrice),
+    };
 };
 template <>
 struct TableOf<ProductCurrencyPriceTableData> {
     using R = ProductCurrencyPriceTableData;
     static constexpr const char* name = "product_currency_prices";
-    static constexpr const char* rowClass = "ProductCurrencyPriceTableData";
     static constexpr auto columns = std::tuple{
         col("product_id", &R::productId, PrimaryKey).references<ProductTableData>(OnDelete::cascade),
         col("shop_id", &R::shopId, PrimaryKey),
@@ -173,13 +245,25 @@ struct ProductPromoTableData {
     std::optional<QString> name;
     std::optional<double> discountValue;
     std::optional<QString> discountType;
-    bool operator==(const ProductPromoTableData&) const = default;
+};
+template <>
+struct Fields<ProductPromoTableData> {
+    using T = ProductPromoTableData;
+    static constexpr auto name = "ProductPromoTableData";
+    static constexpr auto fields = std::tuple{
+        field("productId", &T::productId),
+        field("shopId", &T::shopId),
+        field("promoId", &T::promoId),
+        field("externalId", &T::externalId),
+        field("name", &T::name),
+        field("discountValue", &T::discountValue),
+        field("discountType", &T::discountType),
+    };
 };
 template <>
 struct TableOf<ProductPromoTableData> {
     using R = ProductPromoTableData;
     static constexpr const char* name = "product_promos";
-    static constexpr const char* rowClass = "ProductPromoTableData";
     static constexpr auto columns = std::tuple{
         col("product_id", &R::productId, PrimaryKey).references<ProductTableData>(OnDelete::cascade),
         col("shop_id", &R::shopId, PrimaryKey),
@@ -196,13 +280,22 @@ struct ProductPromoShopTableData {
     std::optional<QString> shopId;
     std::optional<QString> promoId;
     QString promoShopId;
-    bool operator==(const ProductPromoShopTableData&) const = default;
+};
+template <>
+struct Fields<ProductPromoShopTableData> {
+    using T = ProductPromoShopTableData;
+    static constexpr auto name = "ProductPromoShopTableData";
+    static constexpr auto fields = std::tuple{
+        field("productId", &T::productId),
+        field("shopId", &T::shopId),
+        field("promoId", &T::promoId),
+        field("promoShopId", &T::promoShopId),
+    };
 };
 template <>
 struct TableOf<ProductPromoShopTableData> {
     using R = ProductPromoShopTableData;
     static constexpr const char* name = "product_promo_shops";
-    static constexpr const char* rowClass = "ProductPromoShopTableData";
     static constexpr auto columns = std::tuple{
         col("product_id", &R::productId, PrimaryKey).references<ProductTableData>(OnDelete::cascade),
         col("shop_id", &R::shopId, PrimaryKey),
@@ -223,13 +316,29 @@ struct ProductCategoryLinkTableData {
     std::optional<bool> fromParent;
     std::optional<QString> superParentId;
     std::optional<qint64> deletedAt;
-    bool operator==(const ProductCategoryLinkTableData&) const = default;
+};
+template <>
+struct Fields<ProductCategoryLinkTableData> {
+    using T = ProductCategoryLinkTableData;
+    static constexpr auto name = "ProductCategoryLinkTableData";
+    static constexpr auto fields = std::tuple{
+        field("productId", &T::productId),
+        field("categoryId", &T::categoryId),
+        field("name", &T::name),
+        field("parentId", &T::parentId),
+        field("productCount", &T::productCount),
+        field("companyId", &T::companyId),
+        field("isOpen", &T::isOpen),
+        field("levelNumber", &T::levelNumber),
+        field("fromParent", &T::fromParent),
+        field("superParentId", &T::superParentId),
+        field("deletedAt", &T::deletedAt),
+    };
 };
 template <>
 struct TableOf<ProductCategoryLinkTableData> {
     using R = ProductCategoryLinkTableData;
     static constexpr const char* name = "product_category_link";
-    static constexpr const char* rowClass = "ProductCategoryLinkTableData";
     static constexpr auto columns = std::tuple{
         col("product_id", &R::productId, PrimaryKey).references<ProductTableData>(OnDelete::cascade),
         col("category_id", &R::categoryId, PrimaryKey),
@@ -249,13 +358,21 @@ struct ProductCategoryParentIdTableData {
     QString productId;
     std::optional<QString> categoryId;
     QString parentId;
-    bool operator==(const ProductCategoryParentIdTableData&) const = default;
+};
+template <>
+struct Fields<ProductCategoryParentIdTableData> {
+    using T = ProductCategoryParentIdTableData;
+    static constexpr auto name = "ProductCategoryParentIdTableData";
+    static constexpr auto fields = std::tuple{
+        field("productId", &T::productId),
+        field("categoryId", &T::categoryId),
+        field("parentId", &T::parentId),
+    };
 };
 template <>
 struct TableOf<ProductCategoryParentIdTableData> {
     using R = ProductCategoryParentIdTableData;
     static constexpr const char* name = "product_category_parent_ids";
-    static constexpr const char* rowClass = "ProductCategoryParentIdTableData";
     static constexpr auto columns = std::tuple{
         col("product_id", &R::productId, PrimaryKey).references<ProductTableData>(OnDelete::cascade),
         col("category_id", &R::categoryId, PrimaryKey),
@@ -268,13 +385,22 @@ struct ProductSupplierTableData {
     QString supplierId;
     std::optional<QString> companyId;
     std::optional<QString> name;
-    bool operator==(const ProductSupplierTableData&) const = default;
+};
+template <>
+struct Fields<ProductSupplierTableData> {
+    using T = ProductSupplierTableData;
+    static constexpr auto name = "ProductSupplierTableData";
+    static constexpr auto fields = std::tuple{
+        field("productId", &T::productId),
+        field("supplierId", &T::supplierId),
+        field("companyId", &T::companyId),
+        field("name", &T::name),
+    };
 };
 template <>
 struct TableOf<ProductSupplierTableData> {
     using R = ProductSupplierTableData;
     static constexpr const char* name = "product_suppliers";
-    static constexpr const char* rowClass = "ProductSupplierTableData";
     static constexpr auto columns = std::tuple{
         col("product_id", &R::productId, PrimaryKey).references<ProductTableData>(OnDelete::cascade),
         col("supplier_id", &R::supplierId, PrimaryKey),
@@ -290,13 +416,24 @@ struct ProductCustomFieldTableData {
     std::optional<QString> customFieldSystemName;
     std::optional<QString> customFieldValue;
     std::optional<bool> fromParent;
-    bool operator==(const ProductCustomFieldTableData&) const = default;
+};
+template <>
+struct Fields<ProductCustomFieldTableData> {
+    using T = ProductCustomFieldTableData;
+    static constexpr auto name = "ProductCustomFieldTableData";
+    static constexpr auto fields = std::tuple{
+        field("productId", &T::productId),
+        field("customFieldId", &T::customFieldId),
+        field("customFieldName", &T::customFieldName),
+        field("customFieldSystemName", &T::customFieldSystemName),
+        field("customFieldValue", &T::customFieldValue),
+        field("fromParent", &T::fromParent),
+    };
 };
 template <>
 struct TableOf<ProductCustomFieldTableData> {
     using R = ProductCustomFieldTableData;
     static constexpr const char* name = "product_custom_fields";
-    static constexpr const char* rowClass = "ProductCustomFieldTableData";
     static constexpr auto columns = std::tuple{
         col("product_id", &R::productId, PrimaryKey).references<ProductTableData>(OnDelete::cascade),
         col("custom_field_id", &R::customFieldId, PrimaryKey),
@@ -313,13 +450,22 @@ struct ProductSetProductTableData {
     std::optional<QString> productId;
     std::optional<double> measurementValue;
     std::optional<QString> imageUrl;
-    bool operator==(const ProductSetProductTableData&) const = default;
+};
+template <>
+struct Fields<ProductSetProductTableData> {
+    using T = ProductSetProductTableData;
+    static constexpr auto name = "ProductSetProductTableData";
+    static constexpr auto fields = std::tuple{
+        field("kitId", &T::kitId),
+        field("productId", &T::productId),
+        field("measurementValue", &T::measurementValue),
+        field("imageUrl", &T::imageUrl),
+    };
 };
 template <>
 struct TableOf<ProductSetProductTableData> {
     using R = ProductSetProductTableData;
     static constexpr const char* name = "product_set_products";
-    static constexpr const char* rowClass = "ProductSetProductTableData";
     static constexpr auto columns = std::tuple{
         col("kit_id", &R::kitId, PrimaryKey).references<ProductTableData>(OnDelete::cascade),
         col("product_id", &R::productId, PrimaryKey),
@@ -336,13 +482,25 @@ struct ProductAttributeTableData {
     std::optional<QString> attributeValueId;
     std::optional<qint64> sequenceNumber;
     std::optional<QString> name;
-    bool operator==(const ProductAttributeTableData&) const = default;
+};
+template <>
+struct Fields<ProductAttributeTableData> {
+    using T = ProductAttributeTableData;
+    static constexpr auto name = "ProductAttributeTableData";
+    static constexpr auto fields = std::tuple{
+        field("productId", &T::productId),
+        field("productAttributeId", &T::productAttributeId),
+        field("attributeId", &T::attributeId),
+        field("attributeName", &T::attributeName),
+        field("attributeValueId", &T::attributeValueId),
+        field("sequenceNumber", &T::sequenceNumber),
+        field("name", &T::name),
+    };
 };
 template <>
 struct TableOf<ProductAttributeTableData> {
     using R = ProductAttributeTableData;
     static constexpr const char* name = "product_attributes";
-    static constexpr const char* rowClass = "ProductAttributeTableData";
     static constexpr auto columns = std::tuple{
         col("product_id", &R::productId, PrimaryKey).references<ProductTableData>(OnDelete::cascade),
         col("product_attribute_id", &R::productAttributeId, PrimaryKey),
@@ -363,13 +521,26 @@ struct ProductSupplierStockTableData {
     std::optional<double> maxSupplyPrice;
     std::optional<double> retailPrice;
     std::optional<double> wholesalePrice;
-    bool operator==(const ProductSupplierStockTableData&) const = default;
+};
+template <>
+struct Fields<ProductSupplierStockTableData> {
+    using T = ProductSupplierStockTableData;
+    static constexpr auto name = "ProductSupplierStockTableData";
+    static constexpr auto fields = std::tuple{
+        field("productId", &T::productId),
+        field("supplierId", &T::supplierId),
+        field("shopId", &T::shopId),
+        field("measurementValue", &T::measurementValue),
+        field("minSupplyPrice", &T::minSupplyPrice),
+        field("maxSupplyPrice", &T::maxSupplyPrice),
+        field("retailPrice", &T::retailPrice),
+        field("wholesalePrice", &T::wholesalePrice),
+    };
 };
 template <>
 struct TableOf<ProductSupplierStockTableData> {
     using R = ProductSupplierStockTableData;
     static constexpr const char* name = "product_supplier_stocks";
-    static constexpr const char* rowClass = "ProductSupplierStockTableData";
     static constexpr auto columns = std::tuple{
         col("product_id", &R::productId, PrimaryKey).references<ProductTableData>(OnDelete::cascade),
         col("supplier_id", &R::supplierId, PrimaryKey),

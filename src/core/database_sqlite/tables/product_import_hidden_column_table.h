@@ -11,13 +11,21 @@ struct ProductImportHiddenColumnTableData {
     QString companyId;
     QString shopId;
     QString columnName;
-    bool operator==(const ProductImportHiddenColumnTableData&) const = default;
 };
 
 template <>
+struct Fields<ProductImportHiddenColumnTableData> {
+    using T = ProductImportHiddenColumnTableData;
+    static constexpr auto name = "ProductImportHiddenColumnTableData";
+    static constexpr auto fields = std::tuple{
+        field("companyId", &T::companyId),
+        field("shopId", &T::shopId),
+        field("columnName", &T::columnName),
+    };
+};
+template <>
 struct TableOf<ProductImportHiddenColumnTableData> {
     static constexpr const char* name = "product_import_hidden_columns";
-    static constexpr const char* rowClass = "ProductImportHiddenColumnTableData";
     static constexpr auto columns = std::tuple{
         col("company_id", &ProductImportHiddenColumnTableData::companyId, PrimaryKey),
         col("shop_id", &ProductImportHiddenColumnTableData::shopId, PrimaryKey),

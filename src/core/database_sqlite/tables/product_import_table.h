@@ -25,14 +25,32 @@ struct ProductImportTableData {
     QDateTime updatedAt;
     std::optional<qint64> serverConfirmedAtMs;
     qint64 localRevision = 0;
-    bool operator==(const ProductImportTableData&) const = default;
 };
 
+template <>
+struct Fields<ProductImportTableData> {
+    using T = ProductImportTableData;
+    static constexpr auto name = "ProductImportTableData";
+    static constexpr auto fields = std::tuple{
+        field("id", &T::id),
+        field("companyId", &T::companyId),
+        field("shopId", &T::shopId),
+        field("number", &T::number),
+        field("name", &T::name),
+        field("nameLower", &T::nameLower),
+        field("status", &T::status),
+        field("createdByUserId", &T::createdByUserId),
+        field("createdByName", &T::createdByName),
+        field("createdAt", &T::createdAt),
+        field("updatedAt", &T::updatedAt),
+        field("serverConfirmedAtMs", &T::serverConfirmedAtMs),
+        field("localRevision", &T::localRevision),
+    };
+};
 template <>
 struct TableOf<ProductImportTableData> {
     using R = ProductImportTableData;
     static constexpr const char* name = "product_imports";
-    static constexpr const char* rowClass = "ProductImportTableData";
     static constexpr auto columns = std::tuple{
         col("id", &R::id, PrimaryKey),
         col("company_id", &R::companyId),
@@ -66,14 +84,32 @@ struct ProductImportItemTableData {
     QString barcode;
     std::optional<QString> measurementUnitId;
     std::optional<QString> measurementUnitName;
-    bool operator==(const ProductImportItemTableData&) const = default;
 };
 
+template <>
+struct Fields<ProductImportItemTableData> {
+    using T = ProductImportItemTableData;
+    static constexpr auto name = "ProductImportItemTableData";
+    static constexpr auto fields = std::tuple{
+        field("id", &T::id),
+        field("importId", &T::importId),
+        field("productId", &T::productId),
+        field("measurementValue", &T::measurementValue),
+        field("supplyPrice", &T::supplyPrice),
+        field("retailPrice", &T::retailPrice),
+        field("supplierId", &T::supplierId),
+        field("productName", &T::productName),
+        field("searchTextLower", &T::searchTextLower),
+        field("sku", &T::sku),
+        field("barcode", &T::barcode),
+        field("measurementUnitId", &T::measurementUnitId),
+        field("measurementUnitName", &T::measurementUnitName),
+    };
+};
 template <>
 struct TableOf<ProductImportItemTableData> {
     using R = ProductImportItemTableData;
     static constexpr const char* name = "product_import_items";
-    static constexpr const char* rowClass = "ProductImportItemTableData";
     static constexpr auto columns = std::tuple{
         col("id", &R::id, PrimaryKey),
         col("import_id", &R::importId).references<ProductImportTableData>(OnDelete::cascade),

@@ -71,14 +71,79 @@ struct ProductTableData {
     qint64 localRevision = 0;
     std::optional<double> outboundProfitMargin;
     std::optional<bool> outboundPluGenerated;
-    bool operator==(const ProductTableData&) const = default;
 };
 
+template <>
+struct Fields<ProductTableData> {
+    using T = ProductTableData;
+    static constexpr auto name = "ProductTableData";
+    static constexpr auto fields = std::tuple{
+        field("id", &T::id),
+        field("serverConfirmedAtMs", &T::serverConfirmedAtMs),
+        field("parentId", &T::parentId),
+        field("companyId", &T::companyId),
+        field("categoryId", &T::categoryId),
+        field("isVariative", &T::isVariative),
+        field("name", &T::name),
+        field("nameLower", &T::nameLower),
+        field("baseName", &T::baseName),
+        field("baseNameLower", &T::baseNameLower),
+        field("sku", &T::sku),
+        field("skuLower", &T::skuLower),
+        field("mainImageUrl", &T::mainImageUrl),
+        field("barcode", &T::barcode),
+        field("barcodeLower", &T::barcodeLower),
+        field("retailPrice", &T::retailPrice),
+        field("supplyPrice", &T::supplyPrice),
+        field("description", &T::description),
+        field("measurementType", &T::measurementType),
+        field("measurementUnitId", &T::measurementUnitId),
+        field("measurementUnitName", &T::measurementUnitName),
+        field("measurementUnitCompanyId", &T::measurementUnitCompanyId),
+        field("measurementUnitShortName", &T::measurementUnitShortName),
+        field("measurementUnitPrecision", &T::measurementUnitPrecision),
+        field("measurementUnitIsDefault", &T::measurementUnitIsDefault),
+        field("supplierId", &T::supplierId),
+        field("productTypeId", &T::productTypeId),
+        field("createdAt", &T::createdAt),
+        field("updatedAt", &T::updatedAt),
+        field("isMarked", &T::isMarked),
+        field("brandId", &T::brandId),
+        field("brandName", &T::brandName),
+        field("stocktakingIsAdded", &T::stocktakingIsAdded),
+        field("variationId", &T::variationId),
+        field("isArchived", &T::isArchived),
+        field("freePrice", &T::freePrice),
+        field("minPrice", &T::minPrice),
+        field("maxPrice", &T::maxPrice),
+        field("archivedAt", &T::archivedAt),
+        field("archivedById", &T::archivedById),
+        field("archivedByName", &T::archivedByName),
+        field("deleted", &T::deleted),
+        field("isVisible", &T::isVisible),
+        field("isScalable", &T::isScalable),
+        field("scaleCode", &T::scaleCode),
+        field("scalePlu", &T::scalePlu),
+        field("totalSupplyPrice", &T::totalSupplyPrice),
+        field("totalRetailPrice", &T::totalRetailPrice),
+        field("totalActiveSupplyPrice", &T::totalActiveSupplyPrice),
+        field("totalActiveRetailPrice", &T::totalActiveRetailPrice),
+        field("totalInactiveSupplyPrice", &T::totalInactiveSupplyPrice),
+        field("totalInactiveRetailPrice", &T::totalInactiveRetailPrice),
+        field("totalMeasurementValue", &T::totalMeasurementValue),
+        field("totalActiveMeasurementValue", &T::totalActiveMeasurementValue),
+        field("totalInactiveMeasurementValue", &T::totalInactiveMeasurementValue),
+        field("createdOffline", &T::createdOffline),
+        field("outboundShopId", &T::outboundShopId),
+        field("localRevision", &T::localRevision),
+        field("outboundProfitMargin", &T::outboundProfitMargin),
+        field("outboundPluGenerated", &T::outboundPluGenerated),
+    };
+};
 template <>
 struct TableOf<ProductTableData> {
     using R = ProductTableData;
     static constexpr const char* name = "products";
-    static constexpr const char* rowClass = "ProductTableData";
     static constexpr auto columns = std::tuple{
         col("id", &R::id, PrimaryKey),
         col("server_confirmed_at_ms", &R::serverConfirmedAtMs),
@@ -138,7 +203,7 @@ struct TableOf<ProductTableData> {
         col("created_offline", &R::createdOffline),
         col("outbound_shop_id", &R::outboundShopId),
         // The one column named apart from its field: the other stores call theirs local_revision.
-        col("outbound_revision", &R::localRevision).defaultsTo("0").named("localRevision"),
+        col("outbound_revision", &R::localRevision).defaultsTo("0"),
         col("outbound_profit_margin", &R::outboundProfitMargin),
         col("outbound_plu_generated", &R::outboundPluGenerated),
     };

@@ -18,14 +18,25 @@ struct ShopCashBoxTableData {
     std::optional<bool> isActive;
     std::optional<qint64> ePos;
     std::optional<qint64> webKassa;
-    bool operator==(const ShopCashBoxTableData&) const = default;
 };
 
+template <>
+struct Fields<ShopCashBoxTableData> {
+    using T = ShopCashBoxTableData;
+    static constexpr auto name = "ShopCashBoxTableData";
+    static constexpr auto fields = std::tuple{
+        field("shopId", &T::shopId),
+        field("id", &T::id),
+        field("name", &T::name),
+        field("isActive", &T::isActive),
+        field("ePos", &T::ePos),
+        field("webKassa", &T::webKassa),
+    };
+};
 template <>
 struct TableOf<ShopCashBoxTableData> {
     using R = ShopCashBoxTableData;
     static constexpr const char* name = "shop_cash_boxes";
-    static constexpr const char* rowClass = "ShopCashBoxTableData";
     static constexpr auto columns = std::tuple{
         col("shop_id", &R::shopId, PrimaryKey).references<ShopTableData>(&ShopTableData::id, OnDelete::cascade),
         col("id", &R::id, PrimaryKey),

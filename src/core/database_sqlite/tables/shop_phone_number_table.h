@@ -10,14 +10,21 @@ namespace marvo {
 struct ShopPhoneNumberTableData {
     QString shopId;
     QString phoneNumber;
-    bool operator==(const ShopPhoneNumberTableData&) const = default;
 };
 
+template <>
+struct Fields<ShopPhoneNumberTableData> {
+    using T = ShopPhoneNumberTableData;
+    static constexpr auto name = "ShopPhoneNumberTableData";
+    static constexpr auto fields = std::tuple{
+        field("shopId", &T::shopId),
+        field("phoneNumber", &T::phoneNumber),
+    };
+};
 template <>
 struct TableOf<ShopPhoneNumberTableData> {
     using R = ShopPhoneNumberTableData;
     static constexpr const char* name = "shop_phone_numbers";
-    static constexpr const char* rowClass = "ShopPhoneNumberTableData";
     static constexpr auto columns = std::tuple{
         col("shop_id", &R::shopId, PrimaryKey).references<ShopTableData>(&ShopTableData::id, OnDelete::cascade),
         col("phone_number", &R::phoneNumber, PrimaryKey),

@@ -30,14 +30,38 @@ struct ShopTableData {
     std::optional<QString> nds;
     std::optional<QString> inn;
     std::optional<QString> companyInn;
-    bool operator==(const ShopTableData&) const = default;
 };
 
+template <>
+struct Fields<ShopTableData> {
+    using T = ShopTableData;
+    static constexpr auto name = "ShopTableData";
+    static constexpr auto fields = std::tuple{
+        field("id", &T::id),
+        field("companyId", &T::companyId),
+        field("name", &T::name),
+        field("chequeId", &T::chequeId),
+        field("quadrature", &T::quadrature),
+        field("facebook", &T::facebook),
+        field("instagram", &T::instagram),
+        field("telegram", &T::telegram),
+        field("website", &T::website),
+        field("hasUniqueDetails", &T::hasUniqueDetails),
+        field("legalName", &T::legalName),
+        field("address", &T::address),
+        field("legalCountryId", &T::legalCountryId),
+        field("postcode", &T::postcode),
+        field("cashBoxesCount", &T::cashBoxesCount),
+        field("color", &T::color),
+        field("nds", &T::nds),
+        field("inn", &T::inn),
+        field("companyInn", &T::companyInn),
+    };
+};
 template <>
 struct TableOf<ShopTableData> {
     using R = ShopTableData;
     static constexpr const char* name = "shops";
-    static constexpr const char* rowClass = "ShopTableData";
     static constexpr auto columns = std::tuple{
         col("id", &R::id, PrimaryKey),
         col("company_id", &R::companyId, PrimaryKey).references<CompanyTableData>(OnDelete::cascade),

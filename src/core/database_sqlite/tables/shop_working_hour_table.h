@@ -18,14 +18,25 @@ struct ShopWorkingHourTableData {
     std::optional<QString> startTime;
     std::optional<QString> endTime;
     std::optional<bool> isActive;
-    bool operator==(const ShopWorkingHourTableData&) const = default;
 };
 
+template <>
+struct Fields<ShopWorkingHourTableData> {
+    using T = ShopWorkingHourTableData;
+    static constexpr auto name = "ShopWorkingHourTableData";
+    static constexpr auto fields = std::tuple{
+        field("shopId", &T::shopId),
+        field("id", &T::id),
+        field("weekDay", &T::weekDay),
+        field("startTime", &T::startTime),
+        field("endTime", &T::endTime),
+        field("isActive", &T::isActive),
+    };
+};
 template <>
 struct TableOf<ShopWorkingHourTableData> {
     using R = ShopWorkingHourTableData;
     static constexpr const char* name = "shop_working_hours";
-    static constexpr const char* rowClass = "ShopWorkingHourTableData";
     static constexpr auto columns = std::tuple{
         col("shop_id", &R::shopId, PrimaryKey).references<ShopTableData>(&ShopTableData::id, OnDelete::cascade),
         col("id", &R::id, PrimaryKey),

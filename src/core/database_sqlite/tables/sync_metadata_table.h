@@ -22,13 +22,29 @@ struct SyncMetadataTableData {
     std::optional<QString> lastSkipReason;
     std::optional<QString> lastPassId;
     std::optional<qint64> lastDurationMs;
-    bool operator==(const SyncMetadataTableData&) const = default;
 };
 
 template <>
+struct Fields<SyncMetadataTableData> {
+    using T = SyncMetadataTableData;
+    static constexpr auto name = "SyncMetadataTableData";
+    static constexpr auto fields = std::tuple{
+        field("resource", &T::resource),
+        field("lastSuccessfulWatermarkUtc", &T::lastSuccessfulWatermarkUtc),
+        field("inProgressWatermarkUtc", &T::inProgressWatermarkUtc),
+        field("lastError", &T::lastError),
+        field("lastStartedAt", &T::lastStartedAt),
+        field("lastFinishedAt", &T::lastFinishedAt),
+        field("lastAttemptAt", &T::lastAttemptAt),
+        field("consecutiveFailures", &T::consecutiveFailures),
+        field("lastSkipReason", &T::lastSkipReason),
+        field("lastPassId", &T::lastPassId),
+        field("lastDurationMs", &T::lastDurationMs),
+    };
+};
+template <>
 struct TableOf<SyncMetadataTableData> {
     static constexpr const char* name = "sync_metadata";
-    static constexpr const char* rowClass = "SyncMetadataTableData";
     static constexpr auto columns = std::tuple{
         col("resource", &SyncMetadataTableData::resource, PrimaryKey),
         col("last_successful_watermark_utc", &SyncMetadataTableData::lastSuccessfulWatermarkUtc),
@@ -53,13 +69,24 @@ struct SyncGlobalStateTableData {
     bool legacyCursorsMigrated = false;
     bool legacyRowAdoptionPending = false;
     bool legacyReferencesCopied = false;
-    bool operator==(const SyncGlobalStateTableData&) const = default;
 };
 
 template <>
+struct Fields<SyncGlobalStateTableData> {
+    using T = SyncGlobalStateTableData;
+    static constexpr auto name = "SyncGlobalStateTableData";
+    static constexpr auto fields = std::tuple{
+        field("id", &T::id),
+        field("initialSyncCompleted", &T::initialSyncCompleted),
+        field("serverUtcOffsetSeconds", &T::serverUtcOffsetSeconds),
+        field("legacyCursorsMigrated", &T::legacyCursorsMigrated),
+        field("legacyRowAdoptionPending", &T::legacyRowAdoptionPending),
+        field("legacyReferencesCopied", &T::legacyReferencesCopied),
+    };
+};
+template <>
 struct TableOf<SyncGlobalStateTableData> {
     static constexpr const char* name = "sync_global_state";
-    static constexpr const char* rowClass = "SyncGlobalStateTableData";
     static constexpr auto columns = std::tuple{
         col("id", &SyncGlobalStateTableData::id, PrimaryKey),
         col("initial_sync_completed", &SyncGlobalStateTableData::initialSyncCompleted).defaultsTo("0"),

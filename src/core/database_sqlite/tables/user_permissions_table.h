@@ -9,13 +9,19 @@ namespace marvo {
 // The owner row of a stored permission tree.
 struct UserPermissionsTableData {
     QString userId;
-    bool operator==(const UserPermissionsTableData&) const = default;
 };
 
 template <>
+struct Fields<UserPermissionsTableData> {
+    using T = UserPermissionsTableData;
+    static constexpr auto name = "UserPermissionsTableData";
+    static constexpr auto fields = std::tuple{
+        field("userId", &T::userId),
+    };
+};
+template <>
 struct TableOf<UserPermissionsTableData> {
     static constexpr const char* name = "user_permissions";
-    static constexpr const char* rowClass = "UserPermissionsTableData";
     static constexpr auto columns = std::tuple{
         col("user_id", &UserPermissionsTableData::userId, PrimaryKey),
     };

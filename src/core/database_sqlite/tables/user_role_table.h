@@ -14,14 +14,22 @@ struct UserRoleTableData {
     QString userId;
     std::optional<QString> roleId;
     std::optional<QString> roleName;
-    bool operator==(const UserRoleTableData&) const = default;
 };
 
+template <>
+struct Fields<UserRoleTableData> {
+    using T = UserRoleTableData;
+    static constexpr auto name = "UserRoleTableData";
+    static constexpr auto fields = std::tuple{
+        field("userId", &T::userId),
+        field("roleId", &T::roleId),
+        field("roleName", &T::roleName),
+    };
+};
 template <>
 struct TableOf<UserRoleTableData> {
     using R = UserRoleTableData;
     static constexpr const char* name = "user_roles";
-    static constexpr const char* rowClass = "UserRoleTableData";
     static constexpr auto columns = std::tuple{
         col("user_id", &R::userId, PrimaryKey).references<UserTableData>(OnDelete::cascade),
         col("role_id", &R::roleId, PrimaryKey),

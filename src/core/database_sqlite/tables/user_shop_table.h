@@ -14,14 +14,22 @@ struct UserShopTableData {
     QString userId;
     std::optional<QString> shopId;
     std::optional<QString> shopName;
-    bool operator==(const UserShopTableData&) const = default;
 };
 
+template <>
+struct Fields<UserShopTableData> {
+    using T = UserShopTableData;
+    static constexpr auto name = "UserShopTableData";
+    static constexpr auto fields = std::tuple{
+        field("userId", &T::userId),
+        field("shopId", &T::shopId),
+        field("shopName", &T::shopName),
+    };
+};
 template <>
 struct TableOf<UserShopTableData> {
     using R = UserShopTableData;
     static constexpr const char* name = "user_shops";
-    static constexpr const char* rowClass = "UserShopTableData";
     static constexpr auto columns = std::tuple{
         col("user_id", &R::userId, PrimaryKey).references<UserTableData>(OnDelete::cascade),
         col("shop_id", &R::shopId, PrimaryKey),

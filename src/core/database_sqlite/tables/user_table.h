@@ -34,14 +34,43 @@ struct UserTableData {
     std::optional<QString> updatedAt;
     std::optional<qint64> deletedAt;
     std::optional<qint64> telegramId;
-    bool operator==(const UserTableData&) const = default;
 };
 
+template <>
+struct Fields<UserTableData> {
+    using T = UserTableData;
+    static constexpr auto name = "UserTableData";
+    static constexpr auto fields = std::tuple{
+        field("id", &T::id),
+        field("externalId", &T::externalId),
+        field("companyId", &T::companyId),
+        field("phoneNumber", &T::phoneNumber),
+        field("firstName", &T::firstName),
+        field("lastName", &T::lastName),
+        field("birthDate", &T::birthDate),
+        field("gender", &T::gender),
+        field("canLoginFromMobileApp", &T::canLoginFromMobileApp),
+        field("canLoginFromMultipleDevices", &T::canLoginFromMultipleDevices),
+        field("numOfDevices", &T::numOfDevices),
+        field("statusId", &T::statusId),
+        field("isActive", &T::isActive),
+        field("image", &T::image),
+        field("imageUrl", &T::imageUrl),
+        field("isImageAvatar", &T::isImageAvatar),
+        field("language", &T::language),
+        field("theme", &T::theme),
+        field("currentCashboxId", &T::currentCashboxId),
+        field("currentShopId", &T::currentShopId),
+        field("createdAt", &T::createdAt),
+        field("updatedAt", &T::updatedAt),
+        field("deletedAt", &T::deletedAt),
+        field("telegramId", &T::telegramId),
+    };
+};
 template <>
 struct TableOf<UserTableData> {
     using R = UserTableData;
     static constexpr const char* name = "users";
-    static constexpr const char* rowClass = "UserTableData";
     static constexpr auto columns = std::tuple{
         col("id", &R::id, PrimaryKey),
         col("external_id", &R::externalId),

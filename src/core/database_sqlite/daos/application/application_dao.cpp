@@ -6,7 +6,7 @@
 namespace marvo {
 
 namespace {
-const QStringList applicationTable{tableName<ApplicationTableData>()};
+const QStringList applicationTable = tablesOf<ApplicationTableData>();
 
 std::vector<ApplicationTableData> allRows(Sql& sql) {
     return selectRows<ApplicationTableData>(sql);
