@@ -211,7 +211,7 @@ QWidget* salePage(ServiceLocator& locator, const QVariant& argument, bool grocer
     } catch (...) {
         Log::e(QStringLiteral("NewSalePage: the sale page could not be built"), std::current_exception());
         return makePlaceholderPage(routeOf(grocery ? AppPagesEnum::grocerySale : AppPagesEnum::newSale),
-                                   QStringLiteral(grocery ? "MENU_QUICK_SALE" : "MENU_NEW_SALE"),
+                                   QString::fromLatin1(grocery ? "MENU_QUICK_SALE" : "MENU_NEW_SALE"),
                                    QStringLiteral("MAIN_PAGE_PAGE_PENDING"));
     }
 }

@@ -68,10 +68,10 @@ Stream<PermissionsBySlug> MainRepositoryImpl::getUserPermissions() {
 
 Stream<std::vector<ShopEntity>> MainRepositoryImpl::watchShops() { return _db.dao<ShopDao>().watchAll().map(&toShops); }
 
-Stream<std::optional<CompanyEntity>> MainRepositoryImpl::getCompany(QString companyId) {
+Stream<std::optional<MainCompanyEntity>> MainRepositoryImpl::getCompany(QString companyId) {
     return _db.dao<CompanyDao>().watchCompany(companyId).map([](const std::optional<CompanyTableData>& row) {
-        std::optional<CompanyEntity> out;
-        if (row) out = CompanyEntity{row->inn, row->name, row->financesEnabled.value_or(false)};
+        std::optional<MainCompanyEntity> out;
+        if (row) out = MainCompanyEntity{row->inn, row->name, row->financesEnabled.value_or(false)};
         return out;
     });
 }

@@ -40,7 +40,7 @@ public:
     [[nodiscard]] virtual Stream<PermissionsBySlug> getUserPermissions() = 0;
     [[nodiscard]] virtual Stream<std::vector<ShopEntity>> watchShops() = 0;
     // Nothing while the company row is not stored.
-    [[nodiscard]] virtual Stream<std::optional<CompanyEntity>> getCompany(QString companyId) = 0;
+    [[nodiscard]] virtual Stream<std::optional<MainCompanyEntity>> getCompany(QString companyId) = 0;
     // Nothing while the company's currencies are not stored.
     [[nodiscard]] virtual Stream<std::optional<CompanyCurrenciesEntity>> getCompanyCurrencies() = 0;
     // All shops of the local database; empty when reading fails (logged).
@@ -65,7 +65,7 @@ public:
     Stream<UserEntity> watchUserSelf() override;
     Stream<PermissionsBySlug> getUserPermissions() override;
     Stream<std::vector<ShopEntity>> watchShops() override;
-    Stream<std::optional<CompanyEntity>> getCompany(QString companyId) override;
+    Stream<std::optional<MainCompanyEntity>> getCompany(QString companyId) override;
     Stream<std::optional<CompanyCurrenciesEntity>> getCompanyCurrencies() override;
     QCoro::Task<std::vector<ShopEntity>> getShops() override;
     QCoro::Task<> changeShop(QString shopId, QString shopName) override;

@@ -28,11 +28,12 @@ enum class AppPagesEnum {
 [[nodiscard]] std::optional<AppPagesEnum> pageOfRoute(const QString& route);
 [[nodiscard]] const std::vector<AppPagesEnum>& allPages();
 
-struct CompanyEntity {
+// The company as the main window shows it (the sale keeps its own CompanyEntity).
+struct MainCompanyEntity {
     std::optional<QString> inn;
     std::optional<QString> name;
     bool financesEnabled = false;
-    bool operator==(const CompanyEntity&) const = default;
+    bool operator==(const MainCompanyEntity&) const = default;
 };
 
 // The company's exchange rate as the screens read it; the empty rate has all three absent.

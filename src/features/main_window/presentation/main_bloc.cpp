@@ -50,14 +50,14 @@ MainBloc::MainBloc(std::shared_ptr<MainRepository> repository, LocalStorage& sto
         co_return;
     });
     on<ChangeShopEvent>([this](ChangeShopEvent e, Emitter<MainState> emit) { return onChangeShop(std::move(e), std::move(emit)); });
-    on<SetPermissions>([](SetPermissions e, Emitter<MainState> emit) -> QCoro::Task<> {
+    on<MainSetPermissions>([](MainSetPermissions e, Emitter<MainState> emit) -> QCoro::Task<> {
         auto next = emit.state();
         next.permissions = std::move(e.permissions);
         next.getPermissionsStatus = SubmissionStatus::success;
         emit(next);
         co_return;
     });
-    on<SetCompanyEvent>([](SetCompanyEvent e, Emitter<MainState> emit) -> QCoro::Task<> {
+    on<MainSetCompanyEvent>([](MainSetCompanyEvent e, Emitter<MainState> emit) -> QCoro::Task<> {
         auto next = emit.state();
         next.company = std::move(e.company);
         emit(next);
@@ -74,8 +74,8 @@ MainBloc::MainBloc(std::shared_ptr<MainRepository> repository, LocalStorage& sto
                 std::make_shared<decltype(user)>(user),
                 std::make_shared<decltype(shops)>(shops), std::make_shared<decltype(permissions)>(permissions)};
     _subscriptions.push_back(company.listen(
-        [this](const std::optional<CompanyEntity>& c) {
-            if (c) add(SetCompanyEvent{*c});
+        [this](const std::optional<MainCompanyEntity>& c) {
+            if (c) add(MainSetCompanyEvent{*c});
         },
         [](std::exception_ptr error) { Log::e(QStringLiteral("MainBloc: the company could not be read"), error); }));
     _subscriptions.push_back(currencies.listen(
@@ -86,7 +86,7 @@ MainBloc::MainBloc(std::shared_ptr<MainRepository> repository, LocalStorage& sto
     _subscriptions.push_back(user.listen([this](const UserEntity& u) { add(SetUserSelf{u}); }));
     _subscriptions.push_back(shops.listen([this](const std::vector<ShopEntity>& list) { add(SetShopsEvent{list}); },
                                           [](std::exception_ptr error) { Log::e(QStringLiteral("MainBloc error"), error); }));
-    _subscriptions.push_back(permissions.listen([this](const PermissionsBySlug& p) { add(SetPermissions{p}); }));
+    _subscriptions.push_back(permissions.listen([this](const PermissionsBySlug& p) { add(MainSetPermissions{p}); }));
 }
 
 MainBloc::~MainBloc() { MainBloc::close(); }

@@ -22,7 +22,7 @@ struct MainState {
     SubmissionStatus changeShopStatus = SubmissionStatus::initial;
     SubmissionStatus getPermissionsStatus = SubmissionStatus::inProgress;
     SubmissionStatus getUserStatus = SubmissionStatus::inProgress;
-    CompanyEntity company;
+    MainCompanyEntity company;
     CompanyCurrenciesEntity companyCurrencies;
     UserEntity user;
     std::vector<ShopEntity> shops;
@@ -42,11 +42,11 @@ struct SetUserSelf {
 struct SetShopsEvent {
     std::vector<ShopEntity> shops;
 };
-struct SetPermissions {
+struct MainSetPermissions {
     PermissionsBySlug permissions;
 };
-struct SetCompanyEvent {
-    CompanyEntity company;
+struct MainSetCompanyEvent {
+    MainCompanyEntity company;
 };
 struct ChangeShopEvent {
     QString newShopId;

@@ -6,14 +6,8 @@
 
 namespace marvo {
 
-// This device's membership in a cashbox shift, as the server lists the devices of a shift.
-struct HistoryDeviceEntity {
-    std::optional<QString> id;
-    std::optional<bool> isClosable;
-    std::optional<qint64> deviceId;
-    std::optional<QString> deviceName;
-    bool operator==(const HistoryDeviceEntity&) const = default;
-};
+// A device's membership in a cashbox shift is the sale controller's HistoryDeviceEntity
+// (features/sale/presentation/sale_controller_records.h): one type for the whole program.
 
 // The fiscal service's answer to opening the Z-report period.
 struct EposCashboxEntity {
