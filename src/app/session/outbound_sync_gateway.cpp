@@ -61,35 +61,12 @@ QCoro::Task<std::optional<QStringList>> DatabaseOrderShiftMoves::changeHistoryId
                                                                                   QString oldCashboxHistoryId) {
     QStringList tables = OrderDao::allTables();
     tables += OutboundOperationDao::queueTables();
+    // One transaction in the order store: the unsent and parked orders of the old shift, their
+    // revision raised, and their waiting order operations following it.
     auto move = [cashboxId, newCashboxHistoryId, oldCashboxHistoryId](Sql& sql) {
-        const QSet<QString> unsent = OutboundOperationDao::getEntityIds(sql, {OpKind::orderCreate});
-        std::vector<OrderSnapshot> orders = OrderDao::getUnsentOfShift(sql, oldCashboxHistoryId, unsent);
-        if (orders.empty()) return QStringList();
-        for (OrderSnapshot& order : orders) {
-            if (order.orderDetail) {
-                order.orderDetail->cashboxId = cashboxId;
-                order.orderDetail->cashboxHistoryId = newCashboxHistoryId;
-            }
-            order.localRevision += 1;
-            order.errorType.reset();
-        }
-        OrderDao::putAll(sql, orders);
-        QStringList moved;
-        for (const OrderSnapshot& order : orders) {
-            if (!present(order.id)) continue;
-            moved << *order.id;
-            OutboundOperationDao::Records follow;
-            for (OutboundOperationRecord operation :
-                 OutboundOperationDao::getByEntityIds(sql, {*order.id}, unresolvedStatuses())) {
-                const bool orderWork =
-                    operation.kind == OpKind::orderCreate || operation.kind == OpKind::orderEdit || operation.kind == OpKind::orderDelete;
-                if (!orderWork || operation.status == OpStatus::running) continue;
-                operation.sourceRevision = order.localRevision;
-                follow.push_back(std::move(operation));
-            }
-            if (!follow.empty()) OutboundOperationDao::saveAll(sql, follow);
-        }
-        return moved;
+        const std::optional<QString> old =
+            oldCashboxHistoryId.isEmpty() ? std::nullopt : std::optional<QString>(oldCashboxHistoryId);
+        return OrderDao::moveUnsentToShift(sql, cashboxId, newCashboxHistoryId, old);
     };
     std::optional<QStringList> moved;
     try {
