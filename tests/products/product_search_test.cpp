@@ -4,6 +4,7 @@
 
 #include "core/database_sqlite/daos/product_search_dao.h"
 #include "core/database_sqlite/daos/product_search_index.h"
+#include "core/database_sqlite/daos/product_sale_index.h"
 #include "product_fixtures.h"
 
 using namespace marvo;
@@ -180,6 +181,11 @@ TEST(ProductSearchIndex, answersEqualThoseOfTheUnindexedStatements) {
     for (int i = 0; i < 250; ++i) all.push_back(randomProduct(i));
     putProducts(*t.db, all);
     runSync(t.db->write({}, [](Sql& sql) { product_search_index::ensure(sql); }));
+    // The in-memory sale index is read in full once here; every change after this reaches it
+    // through its log.
+    auto saleIndex = std::make_shared<ProductSaleIndex>();
+    ProductSearchDao::SaleSearch first;
+    runSync(t.db->read([saleIndex, first](Sql& sql) { return ProductSearchDao::indexedSearch(sql, *saleIndex, {"мо"}, first); }));
     // Rewrites and deletions after the index exists go through its triggers.
     std::vector<ProductSnapshot> rewritten;
     for (int i = 0; i < 100; ++i) rewritten.push_back(randomProduct(static_cast<int>(rng() % 250)));
@@ -195,7 +201,16 @@ TEST(ProductSearchIndex, answersEqualThoseOfTheUnindexedStatements) {
     const ProductCatalogOrder orders[] = {ProductCatalogOrder::createdAt, ProductCatalogOrder::name, ProductCatalogOrder::sku};
     int nonEmpty = 0;
     int paged = 0;
+    int rebuildsBeforeTheLoop = -1;
     for (int q = 0; q < 120; ++q) {
+        if (q % 10 == 9) {
+            // Changes between searches: rewritten texts, barcodes and stock, a hidden product, a
+            // deleted one.
+            std::vector<ProductSnapshot> changed;
+            for (int i = 0; i < 5; ++i) changed.push_back(randomProduct(static_cast<int>(rng() % 250)));
+            putProducts(*t.db, changed);
+            runSync(t.db->dao<ProductDao>().deleteById(QString("p%1").arg(rng() % 250)));
+        }
         std::vector<QString> words;
         for (unsigned w = 1 + rng() % 2; w > 0; --w) {
             QString word = ProductDao::lowered(text(1 + static_cast<int>(rng() % 2))).trimmed();
@@ -220,11 +235,11 @@ TEST(ProductSearchIndex, answersEqualThoseOfTheUnindexedStatements) {
         }
         if (rng() % 3 == 0) cq.excludedProductTypeIds = {product_types::service, product_types::kit};
         struct Answers {
-            ProductSearchDao::SaleResult plain, chosen, inOrder, fromCandidates;
+            ProductSearchDao::SaleResult plain, chosen, inOrder, fromCandidates, inMemory;
             std::vector<QString> catalogPlain, catalogChosen, catalogInOrder, catalogFromCandidates;
             qint64 countPlain = 0, countIndexed = 0;
         };
-        const Answers a = runSync(t.db->read([words, s, cq](Sql& sql) {
+        const Answers a = runSync(t.db->read([words, s, cq, saleIndex](Sql& sql) {
             const auto ids = [&](const SearchSql& st) {
                 Query query = sql.query(st.text, st.variables);
                 std::vector<QString> out;
@@ -237,6 +252,7 @@ TEST(ProductSearchIndex, answersEqualThoseOfTheUnindexedStatements) {
             out.chosen = ProductSearchDao::wordSearch(sql, words, s, true);
             out.inOrder = ProductSearchDao::wordSearch(sql, words, s, true, true);
             out.fromCandidates = ProductSearchDao::wordSearch(sql, words, s, true, false);
+            out.inMemory = ProductSearchDao::indexedSearch(sql, *saleIndex, words, s);
             out.catalogPlain = ids(ProductSearchDao::catalogStatement(cq, QStringLiteral("p.id"), false));
             out.catalogChosen = idsOf(ProductSearchDao::searchCatalog(sql, cq));
             out.catalogFromCandidates = ids(ProductSearchDao::catalogStatement(cq, QStringLiteral("p.id"), true, false));
@@ -250,15 +266,30 @@ TEST(ProductSearchIndex, answersEqualThoseOfTheUnindexedStatements) {
         }));
         const std::string what = cq.search.toStdString() + " / " + words.back().toStdString() + " limit " +
                                  std::to_string(s.limit) + " page " + std::to_string(s.page);
-        for (const auto* r : {&a.chosen, &a.inOrder, &a.fromCandidates}) {
+        for (const auto* r : {&a.chosen, &a.inOrder, &a.fromCandidates, &a.inMemory}) {
             ASSERT_EQ(r->total, a.plain.total) << what;
             ASSERT_EQ(idsOf(r->products), idsOf(a.plain.products)) << what;
         }
         for (const auto* r : {&a.catalogChosen, &a.catalogInOrder, &a.catalogFromCandidates}) ASSERT_EQ(*r, a.catalogPlain) << what;
         ASSERT_EQ(a.countIndexed, a.countPlain) << what;
+        if (q == 0) rebuildsBeforeTheLoop = saleIndex->stats().rebuilds;
         nonEmpty += a.plain.products.empty() ? 0 : 1;
         paged += a.plain.total > static_cast<qint64>(a.plain.products.size()) && !a.plain.products.empty() ? 1 : 0;
     }
     EXPECT_GT(nonEmpty, 25);  // the queries did find things
     EXPECT_GT(paged, 10);     // and often more than one page holds
+    // The sale index followed the changes made during the searches through its log instead of
+    // reading everything again.
+    EXPECT_EQ(saleIndex->stats().rebuilds, rebuildsBeforeTheLoop);
+    EXPECT_GT(saleIndex->stats().changesApplied, 0);
+}
+
+// Changes the sale index never saw in its log (a pruned or emptied log) make it read the products
+// again rather than answer from what it held; a text it cannot hold answers through the statements.
+TEST_F(SaleCatalog, saleIndexReadsAgainWhenItsLogHasAGapAndFallsBackForSeparatorText) {
+    EXPECT_EQ(idsOf(sale("кефир").products), (std::vector<QString>{"a3"}));
+    putProducts(*t.db, {product("a5", "Кефир домашний", "2024-02-01", {stock("s1", 1)})});
+    runSync(t.db->write({}, [](Sql& sql) { sql.exec("delete from product_sale_index_log"); }));
+    EXPECT_EQ(idsOf(sale("кефир").products), (std::vector<QString>{"a5", "a3"}));
+    EXPECT_EQ(sale(QString("моло") + QChar(0x1f)).total, 0);
 }

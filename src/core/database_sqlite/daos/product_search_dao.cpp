@@ -1,12 +1,16 @@
 #include "core/database_sqlite/daos/product_search_dao.h"
 
 #include "core/database_sqlite/daos/product_dao.h"
+#include "core/database_sqlite/daos/product_sale_index.h"
 #include "core/database_sqlite/daos/product_search_index.h"
 #include "core/database_sqlite/in_list.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/database_sqlite/tables/product_child_tables.h"
 #include "core/database_sqlite/tables/product_import_table.h"
 #include "core/database_sqlite/tables/product_table.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
 
 #include <cmath>
 
@@ -63,6 +67,9 @@ std::vector<ProductSnapshot> exactBarcodeMatches(Sql& sql, const QString& code, 
 }
 
 }  // namespace
+
+ProductSearchDao::ProductSearchDao(MarvoSqliteDatabase& db) : _db(db), _saleIndex(std::make_shared<ProductSaleIndex>()) {}
+ProductSearchDao::~ProductSearchDao() = default;
 
 const QStringList& ProductSearchDao::catalogTables() {
     static const QStringList names = tablesOf<ProductTableData, ProductBarcodeTableData, ProductShopStockTableData,
@@ -208,9 +215,35 @@ QCoro::Task<ProductSearchDao::SaleResult> ProductSearchDao::searchForSale(SaleSe
             co_return result;
         }
     }
-    auto task = _db.read([words, search](Sql& sql) { return wordSearch(sql, words, search, true); });
+    auto index = _saleIndex;
+    auto task = _db.read([words, search, index](Sql& sql) { return indexedSearch(sql, *index, words, search); });
     auto result = co_await task;
     co_return result;
+}
+
+ProductSearchDao::SaleResult ProductSearchDao::indexedSearch(Sql& sql, ProductSaleIndex& index,
+                                                             const std::vector<QString>& words, const SaleSearch& search) {
+    ProductSaleIndex::ensureLog(sql);
+    return sql.readTransaction([&] {
+        ProductSaleIndex::Request request;
+        for (const auto& w : words) request.loweredWords.push_back(ProductDao::lowered(w));
+        request.shopId = search.shopId;
+        request.includeOutOfStock = search.includeOutOfStock;
+        request.includeAdditionalBarcodes = search.includeAdditionalBarcodes;
+        request.offset = (search.page - 1) * search.limit;
+        request.limit = search.limit;
+        const auto answer = index.search(sql, request);
+        if (!answer) return wordSearch(sql, words, search, true);
+        SaleResult result;
+        result.total = answer->total;
+        if (answer->rowids.empty()) return result;
+        QJsonArray rowids;
+        for (const auto rowid : answer->rowids) rowids.append(rowid);
+        const SearchSql page{QStringLiteral("select p.* from json_each(?) j join products p on p.rowid = j.value order by j.key"),
+                             {QString::fromUtf8(QJsonDocument(rowids).toJson(QJsonDocument::Compact))}};
+        result.products = ProductDao::hydrate(sql, readProducts(sql, page));
+        return result;
+    });
 }
 
 SearchSql ProductSearchDao::catalogConditions(const ProductCatalogQuery& q, bool useIndex) {

@@ -6,6 +6,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 namespace marvo {
 
 class MarvoSqliteDatabase;
+class ProductSaleIndex;
 class Sql;
 
 // Fixed product types: services and kits are sold without stock of their own.
@@ -52,7 +54,8 @@ public:
         std::vector<ProductSnapshot> products;
     };
 
-    explicit ProductSearchDao(MarvoSqliteDatabase& db) : _db(db) {}
+    explicit ProductSearchDao(MarvoSqliteDatabase& db);
+    ~ProductSearchDao();
 
     QCoro::Task<SaleResult> searchForSale(SaleSearch search);
     QCoro::Task<std::vector<ProductSnapshot>> searchCatalog(ProductCatalogQuery query);
@@ -88,8 +91,14 @@ public:
     static SaleResult wordSearch(Sql& sql, const std::vector<QString>& words, const SaleSearch& search, bool useIndex,
                                  std::optional<bool> inCreationOrder = std::nullopt);
 
+    // The word search through the in-memory sale index (falling back to wordSearch where the index
+    // cannot answer), in a read transaction of its own.
+    static SaleResult indexedSearch(Sql& sql, ProductSaleIndex& index, const std::vector<QString>& words,
+                                    const SaleSearch& search);
+
 private:
     MarvoSqliteDatabase& _db;
+    std::shared_ptr<ProductSaleIndex> _saleIndex;
 };
 
 }  // namespace marvo
