@@ -127,19 +127,25 @@ bool before(const Key& a, const Key& b) {
 
 constexpr std::uint32_t none = UINT32_MAX;
 
-// A product as it is read or taken out of a chunk to be changed.
+// A product as it is read or taken out of a chunk to be changed: its texts in one string laid out
+// as in a chunk, [created][id][text], and its stocked shops (interned numbers).
 struct Item {
     qint64 rowid = 0;
-    bool createdNull = true;
-    std::string created;
-    std::string id;
-    std::string text;
-    std::uint32_t mainLength = 0;
+    std::string bytes;
+    std::uint32_t createdLength = none;  // none: no creation time
+    std::uint32_t idLength = 0;
+    std::uint32_t mainLength = 0;  // of the text: the product's own columns
     bool stockless = false;
     bool shoplessStock = false;
-    std::vector<std::uint32_t> shops;  // interned shop ids with stock above 0
+    std::vector<std::uint32_t> shops;
 
-    [[nodiscard]] Key key() const { return {createdNull, created, id}; }
+    [[nodiscard]] std::uint32_t idOffset() const { return createdLength == none ? 0 : createdLength; }
+    [[nodiscard]] std::string_view id() const { return std::string_view(bytes).substr(idOffset(), idLength); }
+    [[nodiscard]] std::string_view text() const { return std::string_view(bytes).substr(idOffset() + idLength); }
+    [[nodiscard]] Key key() const {
+        return {createdLength == none, createdLength == none ? std::string_view() : std::string_view(bytes).substr(0, createdLength),
+                id()};
+    }
 };
 
 enum : std::uint8_t { stocklessFlag = 1, shoplessStockFlag = 2 };
@@ -179,11 +185,11 @@ struct Chunk {
     void add(const Item& item) {
         Entry e;
         e.rowid = item.rowid;
-        e.idHash = hashOf(item.id);
+        e.idHash = hashOf(item.id());
         e.offset = static_cast<std::uint32_t>(arena.size());
-        e.createdLength = item.createdNull ? none : static_cast<std::uint32_t>(item.created.size());
-        e.idLength = static_cast<std::uint32_t>(item.id.size());
-        e.textLength = static_cast<std::uint32_t>(item.text.size());
+        e.createdLength = item.createdLength;
+        e.idLength = item.idLength;
+        e.textLength = static_cast<std::uint32_t>(item.text().size());
         e.mainLength = item.mainLength;
         e.flags = static_cast<std::uint8_t>((item.stockless ? stocklessFlag : 0) | (item.shoplessStock ? shoplessStockFlag : 0));
         std::vector<std::uint32_t> wide;
@@ -197,21 +203,18 @@ struct Chunk {
             e.wide = static_cast<std::uint32_t>(wideShops.size());
             wideShops.push_back(std::move(wide));
         }
-        if (!item.createdNull) arena += item.created;
-        arena += item.id;
-        arena += item.text;
+        arena += item.bytes;
         entries.push_back(e);
-        signatures.push_back(signatureOf(item.text));
+        signatures.push_back(signatureOf(item.text()));
     }
 
     [[nodiscard]] Item item(std::size_t i) const {
         const Entry& e = entries[i];
         Item out;
         out.rowid = e.rowid;
-        out.createdNull = e.createdLength == none;
-        out.created = std::string(created(e));
-        out.id = std::string(id(e));
-        out.text.assign(text(e), e.textLength);
+        out.createdLength = e.createdLength;
+        out.idLength = e.idLength;
+        out.bytes.assign(arena, e.offset, (e.createdLength == none ? 0 : e.createdLength) + e.idLength + e.textLength);
         out.mainLength = e.mainLength;
         out.stockless = (e.flags & stocklessFlag) != 0;
         out.shoplessStock = (e.flags & shoplessStockFlag) != 0;
@@ -238,19 +241,28 @@ void appendChunks(std::vector<Chunk>& out, const std::vector<Item>& items) {
         Chunk chunk;
         const std::size_t end = std::min(items.size(), start + per);
         chunk.entries.reserve(end - start);
+        std::size_t bytes = 0;
+        for (std::size_t i = start; i < end; ++i) bytes += items[i].bytes.size();
+        chunk.arena.reserve(bytes);
         chunk.signatures.reserve(end - start);
         for (std::size_t i = start; i < end; ++i) chunk.add(items[i]);
         out.push_back(std::move(chunk));
     }
 }
 
-// The text SQLite's instr() would search in a cell; nothing for a real or a blob, whose text
-// forms the index does not reproduce.
-std::optional<std::string> textOf(const Query::Cell& cell) {
-    if (cell.type == SqlType::null) return std::string();
-    if (cell.type == SqlType::text) return std::string(cell.text, static_cast<std::size_t>(cell.size));
-    if (cell.type == SqlType::integer) return std::to_string(cell.integer);
-    return std::nullopt;
+// Appends the text SQLite's instr() would search in a cell; false for a real or a blob, whose
+// text forms the index does not reproduce.
+bool appendText(std::string& out, const Query::Cell& cell) {
+    if (cell.type == SqlType::null) return true;
+    if (cell.type == SqlType::text) {
+        out.append(cell.text, static_cast<std::size_t>(cell.size));
+        return true;
+    }
+    if (cell.type == SqlType::integer) {
+        out += std::to_string(cell.integer);
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -270,8 +282,8 @@ struct ProductSaleIndex::State {
         return it->second;
     }
 
-    // The visible products, all or those of the ids given as a JSON array, in id order, with their
-    // additional barcodes and stocked shops.
+    // The visible products, all or those of the ids given as a JSON array, with their additional
+    // barcodes and stocked shops, in no particular order.
     std::vector<Item> read(Sql& sql, const QByteArray* idsJson);
     void rebuild(Sql& sql);
     void take(Sql& sql, const std::vector<std::string>& ids);
@@ -282,13 +294,16 @@ std::vector<Item> ProductSaleIndex::State::read(Sql& sql, const QByteArray* idsJ
     const QString only = idsJson ? QStringLiteral(" in (select value from json_each(?3))") : QString();
     SqlValues values{QString::fromLatin1(product_types::service), QString::fromLatin1(product_types::kit)};
     if (idsJson) values.emplace_back(QString::fromUtf8(*idsJson));
+    std::vector<Item> items;
+    if (!idsJson) {
+        const auto highest = sql.scalar(QStringLiteral("select max(rowid) from products"));
+        if (highest && std::holds_alternative<qint64>(*highest)) items.reserve(static_cast<std::size_t>(std::get<qint64>(*highest)));
+    }
     Query products = sql.query(
         QStringLiteral("select p.rowid, p.id, p.created_at, p.name_lower, p.base_name_lower, p.sku_lower, p.barcode_lower, "
                        "coalesce(p.product_type_id = ?1 or p.product_type_id = ?2, 0) from products p where p.is_visible = 1") +
-            (idsJson ? QStringLiteral(" and p.id") + only : QString()) + QStringLiteral(" order by p.id"),
+            (idsJson ? QStringLiteral(" and p.id") + only : QString()),
         values);
-    std::vector<Item> items;
-    items.reserve(static_cast<std::size_t>(std::max(0, products.expectedRows())));
     while (products.next()) {
         const auto id = products.cell(1);
         const auto created = products.cell(2);
@@ -298,52 +313,67 @@ std::vector<Item> ProductSaleIndex::State::read(Sql& sql, const QByteArray* idsJ
         }
         Item item;
         item.rowid = products.cell(0).integer;
-        item.id.assign(id.text, static_cast<std::size_t>(id.size));
-        item.createdNull = created.type == SqlType::null;
-        if (!item.createdNull) item.created.assign(created.text, static_cast<std::size_t>(created.size));
-        for (int c = 3; c <= 6; ++c) {
-            if (c > 3) item.text += fieldSeparator;
-            const auto text = textOf(products.cell(c));
-            if (!text) {
+        Query::Cell columns[4];
+        std::size_t size = static_cast<std::size_t>(id.size + created.size) + 8;
+        for (int c = 0; c < 4; ++c) {
+            columns[c] = products.cell(3 + c);
+            size += static_cast<std::size_t>(columns[c].size);
+        }
+        item.bytes.reserve(size + 32);
+        if (created.type == SqlType::text) {
+            item.bytes.append(created.text, static_cast<std::size_t>(created.size));
+            item.createdLength = static_cast<std::uint32_t>(created.size);
+        }
+        item.bytes.append(id.text, static_cast<std::size_t>(id.size));
+        item.idLength = static_cast<std::uint32_t>(id.size);
+        const std::size_t textStart = item.bytes.size();
+        for (int c = 0; c < 4; ++c) {
+            if (c > 0) item.bytes += fieldSeparator;
+            if (!appendText(item.bytes, columns[c])) {
                 usable = false;
                 return {};
             }
-            item.text += *text;
         }
-        item.mainLength = static_cast<std::uint32_t>(item.text.size());
-        item.text += partSeparator;
+        item.mainLength = static_cast<std::uint32_t>(item.bytes.size() - textStart);
+        item.bytes += partSeparator;
         item.stockless = products.cell(7).integer != 0;
         items.push_back(std::move(item));
     }
-    // Barcodes and stocks, matched to the products by id (all three in id order).
+    // Barcodes and stocks, matched to the products by id through an open-addressing table. All is
+    // read in the tables' own order: sequential pages instead of a look-up per row through an id index.
+    std::size_t slots = 16;
+    while (slots < items.size() * 2) slots <<= 1;
+    std::vector<std::uint32_t> table(slots, none);
+    const auto slotOf = [&](std::string_view id) { return static_cast<std::size_t>(hashOf(id)) & (slots - 1); };
+    for (std::uint32_t i = 0; i < items.size(); ++i) {
+        std::size_t at = slotOf(items[i].id());
+        while (table[at] != none) at = (at + 1) & (slots - 1);
+        table[at] = i;
+    }
+    const auto find = [&](std::string_view id) -> Item* {
+        for (std::size_t at = slotOf(id); table[at] != none; at = (at + 1) & (slots - 1))
+            if (items[table[at]].id() == id) return &items[table[at]];
+        return nullptr;
+    };
     const auto attach = [&](const QString& statement, const std::function<void(Item&, const Query&)>& apply) {
         SqlValues v;
         if (idsJson) v.emplace_back(QString::fromUtf8(*idsJson));
         Query q = sql.query(statement, v);
-        std::size_t at = 0;
         while (q.next()) {
             const auto owner = q.cell(0);
             if (owner.type != SqlType::text) continue;
-            const std::string_view ownerId(owner.text, static_cast<std::size_t>(owner.size));
-            while (at < items.size() && std::string_view(items[at].id) < ownerId) ++at;
-            if (at == items.size()) break;
-            if (items[at].id == ownerId) apply(items[at], q);
+            if (Item* item = find(std::string_view(owner.text, static_cast<std::size_t>(owner.size)))) apply(*item, q);
         }
     };
     const QString onlyChildren = idsJson ? QStringLiteral(" in (select value from json_each(?1))") : QString();
     attach(QStringLiteral("select b.product_id, b.barcode_lower from product_barcodes b where b.barcode_lower is not null") +
-               (idsJson ? QStringLiteral(" and b.product_id") + onlyChildren : QString()) + QStringLiteral(" order by b.product_id"),
+               (idsJson ? QStringLiteral(" and b.product_id") + onlyChildren : QString()),
            [this](Item& item, const Query& q) {
-               const auto text = textOf(q.cell(1));
-               if (!text) {
-                   usable = false;
-                   return;
-               }
-               if (item.text.size() > item.mainLength + 1) item.text += fieldSeparator;
-               item.text += *text;
+               if (item.text().size() > item.mainLength + 1) item.bytes += fieldSeparator;
+               if (!appendText(item.bytes, q.cell(1))) usable = false;
            });
     attach(QStringLiteral("select s.product_id, s.shop_id from product_shop_stocks s where s.total_active_measurement_value > 0") +
-               (idsJson ? QStringLiteral(" and s.product_id") + onlyChildren : QString()) + QStringLiteral(" order by s.product_id"),
+               (idsJson ? QStringLiteral(" and s.product_id") + onlyChildren : QString()),
            [this](Item& item, const Query& q) {
                const auto shop = q.cell(1);
                if (shop.type == SqlType::null)
@@ -365,9 +395,16 @@ void ProductSaleIndex::State::rebuild(Sql& sql) {
     const auto seq = sql.scalar(QStringLiteral("select coalesce((select seq from sqlite_sequence where name = "
                                                "'product_sale_index_log'), (select max(seq) from product_sale_index_log), 0)"));
     lastSeq = seq && std::holds_alternative<qint64>(*seq) ? std::get<qint64>(*seq) : 0;
-    std::vector<Item> items = read(sql, nullptr);
+    std::vector<Item> read = this->read(sql, nullptr);
     if (!usable) return;
-    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return before(a.key(), b.key()); });
+    // Sorted by place, then moved once into that order.
+    std::vector<std::uint32_t> order(read.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return before(read[a].key(), read[b].key()); });
+    std::vector<Item> items;
+    items.reserve(read.size());
+    for (const auto i : order) items.push_back(std::move(read[i]));
+    read = {};
     appendChunks(chunks, items);
     size = items.size();
     built = true;
