@@ -218,6 +218,11 @@ int main(int argc, char** argv) {
     indexing.start();
     runSync(catalogue().db->write({}, [](Sql& sql) { product_search_index::ensure(sql); }));
     std::printf("search index ready in %lld ms\n", static_cast<long long>(indexing.elapsed()));
+    // The sale search's in-memory index is read in full by the first sale search.
+    QElapsedTimer saleIndexing;
+    saleIndexing.start();
+    runSync(catalogue().db->dao<ProductSearchDao>().searchForSale(saleSearch(QStringLiteral("щзщ"))));
+    std::printf("sale index ready in %lld ms\n", static_cast<long long>(saleIndexing.elapsed()));
     const bool plain = qEnvironmentVariableIntValue("MARVO_BENCH_PLAIN") != 0;
     benchmark::RegisterBenchmark("barcode lookup", barcodeLookup)->Unit(benchmark::kMillisecond);
     for (const auto& t : typedTexts) {

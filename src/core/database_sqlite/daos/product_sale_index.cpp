@@ -106,6 +106,38 @@ inline bool covers(const Signature& row, const Signature& wanted) {
            (row[3] & wanted[3]) == wanted[3];
 }
 
+// A word to find, with the byte its search looks for first: the rarest-looking one, so that the
+// scan does not stop at every lead byte of Cyrillic text, space or digit.
+struct Needle {
+    std::string bytes;
+    std::size_t anchor = 0;
+
+    explicit Needle(std::string word) : bytes(std::move(word)) {
+        const auto commonness = [](unsigned char b) {
+            if (b == 0xD0 || b == 0xD1) return 3;
+            if (b == ' ' || (b >= '0' && b <= '9')) return 2;
+            return 1;
+        };
+        for (std::size_t i = 1; i < bytes.size(); ++i)
+            if (commonness(static_cast<unsigned char>(bytes[i])) < commonness(static_cast<unsigned char>(bytes[anchor]))) anchor = i;
+    }
+
+    [[nodiscard]] bool foundIn(const char* text, std::size_t length) const {
+        const std::size_t m = bytes.size();
+        if (m > length) return false;
+        const char wanted = bytes[anchor];
+        const char* at = text + anchor;
+        const char* end = text + (length - m) + anchor + 1;
+        while (at < end) {
+            at = static_cast<const char*>(std::memchr(at, wanted, static_cast<std::size_t>(end - at)));
+            if (!at) return false;
+            if (std::memcmp(at - anchor, bytes.data(), m) == 0) return true;
+            ++at;
+        }
+        return false;
+    }
+};
+
 std::uint64_t hashOf(std::string_view id) { return std::hash<std::string_view>{}(id); }
 
 // The place of a product in the sale order: newest creation time first (no time last), then by
@@ -232,22 +264,35 @@ struct Chunk {
     }
 };
 
-// Cuts items (in sale order) into chunks.
-void appendChunks(std::vector<Chunk>& out, const std::vector<Item>& items) {
-    if (items.empty()) return;
-    const std::size_t pieces = (items.size() + chunkTarget - 1) / chunkTarget;
-    const std::size_t per = (items.size() + pieces - 1) / pieces;
-    for (std::size_t start = 0; start < items.size(); start += per) {
+// Cuts items, taken in the given order (the sale order), into chunks. Each item's memory is given
+// back once it is copied, so that a full read never holds much more than one copy of the texts.
+void appendChunks(std::vector<Chunk>& out, std::vector<Item>& items, const std::vector<std::uint32_t>& order) {
+    if (order.empty()) return;
+    const std::size_t pieces = (order.size() + chunkTarget - 1) / chunkTarget;
+    const std::size_t per = (order.size() + pieces - 1) / pieces;
+    for (std::size_t start = 0; start < order.size(); start += per) {
         Chunk chunk;
-        const std::size_t end = std::min(items.size(), start + per);
+        const std::size_t end = std::min(order.size(), start + per);
         chunk.entries.reserve(end - start);
-        std::size_t bytes = 0;
-        for (std::size_t i = start; i < end; ++i) bytes += items[i].bytes.size();
-        chunk.arena.reserve(bytes);
         chunk.signatures.reserve(end - start);
-        for (std::size_t i = start; i < end; ++i) chunk.add(items[i]);
+        std::size_t bytes = 0;
+        for (std::size_t i = start; i < end; ++i) bytes += items[order[i]].bytes.size();
+        chunk.arena.reserve(bytes);
+        for (std::size_t i = start; i < end; ++i) {
+            Item& item = items[order[i]];
+            chunk.add(item);
+            item.bytes = std::string();
+            item.shops = std::vector<std::uint32_t>();
+        }
         out.push_back(std::move(chunk));
     }
+}
+
+// The same for items already in sale order.
+void appendChunks(std::vector<Chunk>& out, std::vector<Item>& items) {
+    std::vector<std::uint32_t> order(items.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    appendChunks(out, items, order);
 }
 
 // Appends the text SQLite's instr() would search in a cell; false for a real or a blob, whose
@@ -397,16 +442,11 @@ void ProductSaleIndex::State::rebuild(Sql& sql) {
     lastSeq = seq && std::holds_alternative<qint64>(*seq) ? std::get<qint64>(*seq) : 0;
     std::vector<Item> read = this->read(sql, nullptr);
     if (!usable) return;
-    // Sorted by place, then moved once into that order.
     std::vector<std::uint32_t> order(read.size());
     for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
     std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return before(read[a].key(), read[b].key()); });
-    std::vector<Item> items;
-    items.reserve(read.size());
-    for (const auto i : order) items.push_back(std::move(read[i]));
-    read = {};
-    appendChunks(chunks, items);
-    size = items.size();
+    appendChunks(chunks, read, order);
+    size = read.size();
     built = true;
     ++stats.rebuilds;
 }
@@ -541,22 +581,22 @@ ProductSaleIndex::Stats ProductSaleIndex::stats() const {
 }
 
 std::optional<ProductSaleIndex::Answer> ProductSaleIndex::search(Sql& sql, const Request& request) {
-    std::vector<std::string> words;
+    std::vector<Needle> words;
     for (const auto& w : request.loweredWords) {
         const QByteArray bytes = w.toUtf8();
         if (bytes.isEmpty() || bytes.contains('\0') || bytes.contains(fieldSeparator) || bytes.contains(partSeparator))
             return std::nullopt;
-        words.emplace_back(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        words.emplace_back(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     }
     std::lock_guard lock(_mutex);
     State& s = *_state;
     if (!s.catchUp(sql)) return std::nullopt;
 
     // The longest word is tried first: it is the one that rules out most rows.
-    std::sort(words.begin(), words.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    std::sort(words.begin(), words.end(), [](const Needle& a, const Needle& b) { return a.bytes.size() > b.bytes.size(); });
     Signature wanted{};
     for (const auto& w : words) {
-        const Signature ws = signatureOf(w);
+        const Signature ws = signatureOf(w.bytes);
         for (std::size_t i = 0; i < wanted.size(); ++i) wanted[i] |= ws[i];
     }
     enum class Stock { any, shop, shopless, stocklessOnly };
@@ -604,7 +644,7 @@ std::optional<ProductSaleIndex::Answer> ProductSaleIndex::search(Sql& sql, const
                 const std::size_t length = additional ? e.textLength : e.mainLength;
                 bool all = true;
                 for (const auto& w : words) {
-                    if (!memmem(text, length, w.data(), w.size())) {
+                    if (!w.foundIn(text, length)) {
                         all = false;
                         break;
                     }
