@@ -246,6 +246,19 @@ ProductSearchDao::SaleResult ProductSearchDao::indexedSearch(Sql& sql, ProductSa
     });
 }
 
+QCoro::Task<> ProductSearchDao::prepareSaleSearch() {
+    auto index = _saleIndex;
+    auto reading = _db.read([index](Sql& sql) {
+        ProductSaleIndex::ensureLog(sql);
+        sql.readTransaction([&] {
+            ProductSaleIndex::Request nothing;
+            nothing.limit = 0;
+            (void)index->search(sql, nothing);
+        });
+    });
+    co_await reading;
+}
+
 SearchSql ProductSearchDao::catalogConditions(const ProductCatalogQuery& q, bool useIndex) {
     SearchSql sql;
     sql.add(QStringLiteral("from products p where p.is_visible = 1"));

@@ -58,6 +58,8 @@ public:
     ~ProductSearchDao();
 
     QCoro::Task<SaleResult> searchForSale(SaleSearch search);
+    // Reads the sale search's index ahead of the first search (a search does it when needed).
+    QCoro::Task<> prepareSaleSearch();
     QCoro::Task<std::vector<ProductSnapshot>> searchCatalog(ProductCatalogQuery query);
     QCoro::Task<qint64> countCatalog(ProductCatalogQuery query);
     QCoro::Task<std::vector<QString>> searchCatalogIds(ProductCatalogQuery query);
