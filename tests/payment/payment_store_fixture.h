@@ -167,6 +167,20 @@ struct PaymentStore {
                                                            TimerSource::instance());
     }
 
+    // Points the back-office calls at `baseUrl` (a fake back office's API base).
+    void useBackOffice(const QString& baseUrl) {
+        HttpClientOptions boOptions;
+        boOptions.baseUrl = baseUrl;
+        boOptions.connectTimeoutMs = 20000;
+        boOptions.receiveTimeoutMs = 20000;
+        repo.reset();
+        orders.reset();
+        backOfficeHttp = std::make_unique<HttpClient>(boOptions);
+        orders = std::make_unique<OrdersApiClient>(*backOfficeHttp, baseUrl);
+        repo = std::make_unique<MakePaymentRepositoryImpl>(*client, *epos, *journal, *orders, *storage,
+                                                           TimerSource::instance());
+    }
+
     void put(const OrderSnapshot& order) { runSync(db->dao<OrderDao>().put(order)); }
     void put(const ProductSnapshot& product) {
         if (!runSync(db->dao<ProductDao>().addUpdate(product))) throw std::runtime_error("product not stored");
