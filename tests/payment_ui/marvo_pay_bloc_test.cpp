@@ -17,6 +17,13 @@ struct QrSheetController : ::testing::Test, QrFixture {
     Subscription listening;
     int errors = 0;
 
+    // Requests the fake left hanging end as cancelled, so no handler waits past the test.
+    ~QrSheetController() override {
+        bloc.reset();
+        client->close(true);
+        settle(50);
+    }
+
     void open(MarvoPayFiscalizationMode mode = MarvoPayFiscalizationMode::viaOfd) {
         bloc = std::make_unique<MarvoPayBloc>(QStringLiteral("o1"), QStringLiteral("s1"), 150000, mode, *repository,
                                               onboarding, time);
