@@ -1,0 +1,226 @@
+// The completion of a payment: fiscal transaction, then the local write.
+#include <QHash>
+#include <QStringList>
+
+#include <exception>
+
+#include "core/async/cancellation.h"
+#include "core/network/errors/parse_to_error_object.h"
+#include "core/network/errors/server_exception.h"
+#include "core/services/localization/localization.h"
+#include "core/services/logging/log.h"
+#include "core/services/logging/network_log_sanitizer.h"
+#include "features/payment/domain/fiscal_receipt_rules.h"
+#include "features/payment/domain/payment_type_ids.h"
+#include "features/payment/domain/repositories/make_payment_repository.h"
+#include "features/payment/presentation/bloc/make_payment_bloc.h"
+
+namespace marvo {
+
+namespace {
+
+constexpr auto kTag = "MakePaymentBloc";
+
+MakePaymentState withStatus(MakePaymentState s, Progress status, std::optional<QString> message = std::nullopt) {
+    s.makePaymentStatus = status;
+    s.customerAction = MakePaymentCustomerAction::initial;
+    if (message) s.errorMessage = *message;
+    return s;
+}
+
+}  // namespace
+
+double MakePaymentBloc::receivedCash() const {
+    double sum = 0;
+    for (const auto& [type, amount] : state().selectedPaymentTypes) {
+        if (!isCashPayment(type)) continue;
+        sum += amount - (type.returnedAmount ? type.returnedAmount->toDouble() : 0);
+    }
+    return sum;
+}
+
+double MakePaymentBloc::receivedCard() const {
+    double sum = 0;
+    for (const auto& [type, amount] : state().selectedPaymentTypes)
+        if (!isCashPayment(type) && !isDebtPayment(type)) sum += amount;
+    return sum;
+}
+
+double MakePaymentBloc::otherPrice() const {
+    double sum = 0;
+    for (const auto& [type, amount] : state().selectedPaymentTypes)
+        if (isDebtPayment(type)) sum += amount;
+    return sum;
+}
+
+qint64 MakePaymentBloc::roundingGapLimitTiyin() const {
+    qint64 divisor = 1;
+    for (int i = 0; i < std::max(_in.retailPrecision, 0) && divisor <= 100; ++i) divisor *= 10;
+    return std::max<qint64>(100 / divisor - 1, 1);
+}
+
+EposTransactionEntity MakePaymentBloc::buildTransaction(const DoMakePaymentEvent& event, const QString& method) const {
+    const bool refund = method == QLatin1String("refund");
+    const std::vector<SaleOrderItemEntity>& lines = refund ? event.returnItems : event.order.items;
+    const std::vector<EposItemEntity> shared = withEposDebtShare(eposItemsOf(lines, refund, event.nds), tiyin(otherPrice()));
+    const auto [card, cash] =
+        eposReceivedSettledToItemsCashFirst(shared, tiyin(receivedCard()), tiyin(receivedCash()), roundingGapLimitTiyin());
+    EposTransactionEntity tx;
+    tx.externalId = event.order.orderId;
+    tx.method = method;
+    tx.companyName = _in.companyName;
+    tx.companyInn = event.inn;
+    tx.staffName = event.cashierName;
+    tx.printerSize = 80;
+    tx.params.items = shared;
+    tx.params.receivedCash = cash;
+    tx.params.receivedCard = card;
+    tx.params.paycheckNumber = event.order.orderNumber;
+    if (refund) tx.refundInfo = refundInfoOf(event.eposInfo);
+    return tx;
+}
+
+std::optional<QString> MakePaymentBloc::fiscalCodesError(const std::vector<SaleOrderItemEntity>& lines) {
+    QStringList missing;
+    for (const auto& line : lines) {
+        bool passes = false;
+        if (line.product && line.product->customFields) {
+            for (const auto& f : *line.product->customFields) {
+                const QString name = f.customFieldSystemName.value_or(QString());
+                const bool valued = !f.customFieldValue || !f.customFieldValue->isEmpty();
+                if ((name == QLatin1String("CLASS_CODE") || name == QLatin1String("PACKAGE_CODE_OFD")) && valued) {
+                    passes = true;
+                    break;
+                }
+            }
+        }
+        if (!passes) missing << (line.product ? line.product->barcode.value_or(QString()) : QString());
+    }
+    if (missing.isEmpty()) return std::nullopt;
+    return Localization::text(QString::fromLatin1(msgKey("MAKE_PAYMENT_MISSING_IKPU")),
+                              {{QStringLiteral("barcodes"), missing.join(QStringLiteral(", "))}});
+}
+
+QCoro::Task<std::optional<qint64>> MakePaymentBloc::precheckOrder(QString comment, bool isReturn, QString orderId,
+                                                                  PaymentTypeMap<double> payments, bool skipOfd,
+                                                                  bool withoutCashback) {
+    auto call = _services.payments.precheckOrder(std::move(comment), isReturn, std::move(orderId), std::move(payments),
+                                                 skipOfd, withoutCashback);
+    std::optional<qint64> code = co_await call;
+    co_return code;
+}
+
+QCoro::Task<> MakePaymentBloc::_onMakePayment(DoMakePaymentEvent event, Emit emit) {
+    if (state().makePaymentStatus == Progress::success) co_return;
+    emit(withStatus(state(), Progress::inProgress));
+
+    std::optional<EposInfoEntity> eposInfo;
+    if (_in.financesEnabled && event.sendEpos) {
+        std::vector<SaleOrderItemEntity> lines = event.order.items;
+        lines.insert(lines.end(), event.returnItems.begin(), event.returnItems.end());
+        if (const auto missing = fiscalCodesError(lines)) {
+            emit(withStatus(emit.state(), Progress::failure, *missing));
+            co_return;
+        }
+        QString method;
+        if (event.orderType == QLatin1String("SALE")) method = QStringLiteral("sale");
+        else if (event.orderType == QLatin1String("RETURN")) method = QStringLiteral("refund");
+        if (method.isEmpty()) {
+            // Only sales and returns can be fiscalised: end in a failure the screen can show.
+            Log::e(QStringLiteral("%1: no fiscal transaction for order type \"%2\"").arg(QLatin1String(kTag), event.orderType));
+            emit(withStatus(emit.state(), Progress::failure,
+                            Localization::text(QString::fromLatin1(msgKey("MAKE_PAYMENT_UNSUPPORTED_ORDER_TYPE")),
+                                               {{QStringLiteral("type"), event.orderType}})));
+            co_return;
+        }
+        const EposTransactionEntity tx = buildTransaction(event, method);
+        try {
+            auto send = _services.payments.sendTransaction(tx);
+            auto guarded = emit.guard(std::move(send));
+            EposInfoEntity info = co_await guarded;
+            eposInfo = std::move(info);
+        } catch (const CancelledException&) {
+            throw;
+        } catch (...) {
+            const auto error = std::current_exception();
+            Log::e(QStringLiteral("%1: the fiscal transaction failed").arg(QLatin1String(kTag)), LogError(error));
+            QString message;
+            try {
+                std::rethrow_exception(error);
+            } catch (const ServerException& e) {
+                message = e.message();
+            } catch (const std::exception& e) {
+                message = NetworkLogSanitizer::safeError(e);
+            } catch (...) {
+                message = QStringLiteral("unknown error");
+            }
+            emit(withStatus(emit.state(), Progress::failure,
+                            Localization::text(QString::fromLatin1(msgKey("MAKE_PAYMENT_EPOS_ERROR")),
+                                               {{QStringLiteral("message"), message}})));
+            co_return;
+        }
+    }
+
+    const MakePaymentState& now = emit.state();
+    MakePaymentRequest request;
+    request.chequeId = event.chequeId;
+    request.comment = event.comment;
+    request.customerId = now.customer.id.value_or(QString());
+    request.eposInfo = eposInfo;
+    request.isRefund = event.isRefund;
+    if (now.createdDebt) request.createdDebt = *now.createdDebt;
+    request.orderId = event.order.orderId.value_or(QString());
+    request.orderType = event.orderType;
+    request.payments = now.selectedPaymentTypes;
+    request.withoutCashback = event.withoutCashback;
+    try {
+        auto write = _services.payments.makePayment(std::move(request));
+        auto guarded = emit.guard(std::move(write));
+        co_await guarded;
+    } catch (const CancelledException&) {
+        throw;
+    } catch (...) {
+        const auto error = std::current_exception();
+        Log::e(QStringLiteral("%1: the payment could not be stored").arg(QLatin1String(kTag)), LogError(error));
+        emit(withStatus(emit.state(), Progress::failure, ParseToErrorObject::errorMessage(error)));
+        co_return;
+    }
+    emit(withStatus(emit.state(), Progress::success));
+}
+
+QCoro::Task<> MakePaymentBloc::_onAddGiftCard(AddGiftCardEvent event, Emit emit) {
+    MakePaymentState progress = _next();
+    progress.addGiftCardStatus = Progress::inProgress;
+    emit(progress);
+    try {
+        auto search = _services.payments.searchGiftCard(event.code);
+        auto guarded = emit.guard(std::move(search));
+        co_await guarded;
+        MakePaymentState s = _next();
+        s.addGiftCardStatus = Progress::success;
+        emit(s);
+    } catch (const CancelledException&) {
+        throw;
+    } catch (...) {
+        const auto error = std::current_exception();
+        Log::e(QStringLiteral("%1: gift card look-up failed").arg(QLatin1String(kTag)), LogError(error));
+        QString message;
+        try {
+            std::rethrow_exception(error);
+        } catch (const ServerException& e) {
+            const auto code = e.code();
+            if (code && code->is_string() && code->get<std::string>() == "gift_card_not_found")
+                message = l10n(msgKey("GIFT_CARD_NOT_FOUND"));
+        } catch (...) {
+        }
+        // The cashier gets a short text; the exception and its trace stay in the log.
+        if (message.isEmpty()) message = l10n(msgKey("GIFT_CARD_LOOKUP_FAILED"));
+        MakePaymentState s = emit.state();
+        s.customerAction = MakePaymentCustomerAction::initial;
+        s.addGiftCardStatus = Progress::failure;
+        s.errorMessage = message;
+        emit(s);
+    }
+}
+
+}  // namespace marvo

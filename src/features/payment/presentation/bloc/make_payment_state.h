@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "features/payment/domain/entities/created_debt_entity.h"
+#include "features/payment/domain/entities/marvo_pay_availability.h"
+#include "features/sale/domain/sale_reference_entities.h"
+#include "shared/domain/customer_entity.h"
+#include "shared/domain/payment_type_entity.h"
+#include "shared/domain/request_progress.h"
+
+namespace marvo {
+
+// One-shot signal to the payment screen about the customer.
+enum class MakePaymentCustomerAction { initial, selected, deleted };
+
+// Whether the sale is a plain sale, a return or an exchange.
+enum class SaleType { sale, returnSale, exchange };
+
+// The one state of the payment screen. Compared field by field; the created debt compares by
+// identity (the same given debt), the chosen payments element by element in order.
+struct MakePaymentState {
+    Progress makePaymentStatus = Progress::initial;
+    Progress addGiftCardStatus = Progress::initial;
+    Progress debtActionStatus = Progress::initial;
+    Progress shopEposStatus = Progress::initial;
+    double totalPrice = 0;
+    double payAmount = 0;
+    std::vector<PaymentTypeEntity> paymentTypes;
+    PaymentTypeMap<double> selectedPaymentTypes;
+    QString errorMessage;
+    std::optional<LoyaltyProgramEntity> loyaltyProgram;
+    std::shared_ptr<const CreatedDebtEntity> createdDebt;
+    CustomerEntity customer;
+    CustomerDebtEntity customerDebt;
+    MakePaymentCustomerAction customerAction = MakePaymentCustomerAction::initial;
+    bool hasCashboxEpos = false;
+    MarvoPayAvailability marvoPayAvailability = MarvoPayAvailability::checking;
+
+    bool operator==(const MakePaymentState& other) const;
+
+    // A copy with debtActionStatus success, customerAction initial and the created debt: the given
+    // one when its order id is set, none when it is given with an empty order id, the old one when
+    // none is given.
+    [[nodiscard]] MakePaymentState copyWithDebtAndCustomerAction(std::optional<CreatedDebtEntity> debt) const;
+    // "MakePaymentState(makePaymentStatus: ...)".
+    [[nodiscard]] QString toString() const;
+};
+
+}  // namespace marvo
