@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "core/services/localization/localization.h"
+#include "features/payment/domain/payment_type_ids.h"
 #include "features/payment/qr/marvo_pay_gate.h"
 #include "payment_ui_support.h"
-#include "support/virtual_time.h"
 
 namespace marvo::test {
 namespace {
@@ -50,7 +50,7 @@ struct QrGate : ::testing::Test, QrFixture {
     MarvoPayGateSetup setup{QStringLiteral("s1"), 2, false, {}, false, 0, true};
 
     MarvoPayPaymentGate resolve(MarvoPayGateRequest request) {
-        MarvoPayGate gate(setup, *repository, onboarding, connectivity, TimerSource::instance());
+        MarvoPayGate gate(setup, *repository, connectivity);
         return runSync(gate.resolveMarvoPayPayment(std::move(request), prechecks.precheck()));
     }
     static MarvoPayGateRequest qr(std::optional<double> part, double total, bool viaEpos = false) {
@@ -169,13 +169,13 @@ TEST_F(QrGate, aPendingInvoiceUnknownToTheServerIsForgottenAndCollectedAgain) {
 
 TEST_F(QrGate, exchangeOfAnOrderPaidWhollyByQrIsRefused) {
     setup.isExchange = true;
-    setup.parentPaymentTypeIds = {MarvoPayPaymentType::id, MarvoPayPaymentType::id};
-    MarvoPayGate gate(setup, *repository, onboarding, connectivity, TimerSource::instance());
+    setup.parentPaymentTypeIds = {QString::fromLatin1(kMarvoPayPaymentTypeId), QString::fromLatin1(kMarvoPayPaymentTypeId)};
+    MarvoPayGate gate(setup, *repository, connectivity);
     EXPECT_EQ(gate.marvoPayExchangeError(), l10n("MARVO_PAY_EXCHANGE_NOT_ALLOWED"));
     EXPECT_FALSE(isFullyPaidByMarvoPay({}));
-    EXPECT_FALSE(isFullyPaidByMarvoPay({MarvoPayPaymentType::id, QStringLiteral("cash")}));
+    EXPECT_FALSE(isFullyPaidByMarvoPay({QString::fromLatin1(kMarvoPayPaymentTypeId), QStringLiteral("cash")}));
     setup.isExchange = false;
-    MarvoPayGate sale(setup, *repository, onboarding, connectivity, TimerSource::instance());
+    MarvoPayGate sale(setup, *repository, connectivity);
     EXPECT_FALSE(sale.marvoPayExchangeError());
 }
 
@@ -200,53 +200,25 @@ TEST_F(QrGate, availabilityOfTheQrTile) {
     for (const auto& c : cases) {
         marvoPay.setShops(c.shops);
         MarvoPayOnboardingRepositoryImpl fresh(api);
-        MarvoPayGate gate(setup, *repository, fresh, connectivity, TimerSource::instance());
-        EXPECT_EQ(runSync(gate.resolveMarvoPayAvailability()), c.expected) << c.name;
+        MarvoPayAvailabilityService service(fresh, connectivity);
+        EXPECT_EQ(runSync(service.resolve(QStringLiteral("s1"))), c.expected) << c.name;
     }
     MarvoPayOnboardingRepositoryImpl fresh(api);
-    MarvoPayGate gate(setup, *repository, fresh, connectivity, TimerSource::instance());
+    MarvoPayAvailabilityService service(fresh, connectivity);
     int errors = 0;
-    gate.onError = [&errors](std::exception_ptr) { ++errors; };
+    service.onError = [&errors](std::exception_ptr) { ++errors; };
     server.failNext(QStringLiteral("/v1/marvo-pay/onboarding"), 500);
-    EXPECT_EQ(runSync(gate.resolveMarvoPayAvailability()), MarvoPayAvailability::unverified);
+    EXPECT_EQ(runSync(service.resolve(QStringLiteral("s1"))), MarvoPayAvailability::unverified);
     EXPECT_EQ(errors, 1);
-    connectivity.online = false;
-    EXPECT_EQ(runSync(gate.resolveMarvoPayAvailability()), MarvoPayAvailability::offline);
-    setup.shopId.clear();
-    MarvoPayGate noShop(setup, *repository, fresh, connectivity, TimerSource::instance());
-    EXPECT_EQ(runSync(noShop.resolveMarvoPayAvailability()), MarvoPayAvailability::unknownShop);
-}
-
-TEST_F(QrGate, retriesAfter3_6_12_30_30SecondsAndOnEveryReturnOfTheConnection) {
-    VirtualTime time;
-    MarvoPayGate gate(setup, *repository, onboarding, connectivity, time);
-    std::vector<qint64> reloadsAt;
-    // Every reload finds the service still unverified and schedules the next retry, as the
-    // payment-type load does.
-    std::function<void()> reload = [&] {
-        reloadsAt.push_back(time.elapsedMs());
-        gate.scheduleMarvoPayRetry(reload);
-    };
-    gate.scheduleMarvoPayRetry(reload);
-    time.advance(std::chrono::seconds(81));
-    EXPECT_EQ(reloadsAt, (std::vector<qint64>{3000, 9000, 21000, 51000, 81000}));
-    EXPECT_EQ(connectivity.subscriptions, 1) << "one subscription for the whole schedule";
+    EXPECT_EQ(runSync(service.resolve(QString())), MarvoPayAvailability::unknownShop);
+    std::vector<bool> changes;
+    auto listening = service.connectivityChanges().listen([&changes](const bool& online) { changes.push_back(online); });
     connectivity.publish(false);
-    EXPECT_EQ(reloadsAt.size(), 5u);
+    EXPECT_EQ(runSync(service.resolve(QStringLiteral("s1"))), MarvoPayAvailability::offline);
     connectivity.publish(true);
-    EXPECT_EQ(reloadsAt.size(), 6u) << "back online reloads at once";
-    // An available answer stops the schedule and resets it to 3 s.
-    gate.stopMarvoPayRetry();
-    EXPECT_FALSE(connectivity.listening());
-    time.advance(std::chrono::seconds(60));
-    EXPECT_EQ(reloadsAt.size(), 6u);
-    reloadsAt.clear();
-    const qint64 restart = time.elapsedMs();
-    gate.scheduleMarvoPayRetry([&] { reloadsAt.push_back(time.elapsedMs() - restart); });
-    gate.close();
-    time.advance(std::chrono::seconds(10));
-    EXPECT_TRUE(reloadsAt.empty()) << "closing cancels the timer";
-    EXPECT_FALSE(connectivity.listening());
+    EXPECT_EQ(changes, (std::vector<bool>{false, true}));
+    EXPECT_EQ(runSync(service.resolve(QStringLiteral("s1"))), MarvoPayAvailability::notOnboarded)
+        << "a failed read is not kept";
 }
 
 }  // namespace

@@ -5,8 +5,6 @@
 
 namespace marvo {
 
-const QString MarvoPayPaymentType::id = QStringLiteral("a2ed9cff-9576-432f-849b-7bbcc2fed645");
-
 namespace {
 constexpr std::array statusTexts{
     std::pair{MarvoPayInvoiceStatus::billing, "billing"}, std::pair{MarvoPayInvoiceStatus::draft, "draft"},
@@ -38,18 +36,6 @@ QString MarvoPayInvoiceEntity::toString() const {
              orNull(receiptUrl), orNull(paymentSystem),
              amountCoins ? QString::number(*amountCoins) : QStringLiteral("null"),
              withOfd ? (*withOfd ? QStringLiteral("true") : QStringLiteral("false")) : QStringLiteral("null"));
-}
-
-const char* marvoPayAvailabilityKey(MarvoPayAvailability availability) {
-    switch (availability) {
-    case MarvoPayAvailability::checking: return "MARVO_PAY_TILE_CHECKING";
-    case MarvoPayAvailability::offline: return "MARVO_PAY_TILE_OFFLINE";
-    case MarvoPayAvailability::notOnboarded: return "MARVO_PAY_TILE_NOT_ONBOARDED";
-    case MarvoPayAvailability::unknownShop: return "MARVO_PAY_NO_SHOP";
-    case MarvoPayAvailability::unverified: return "MARVO_PAY_TILE_UNVERIFIED";
-    case MarvoPayAvailability::available: return "";
-    }
-    return "";
 }
 
 }  // namespace marvo

@@ -6,14 +6,9 @@
 #include <stdexcept>
 #include <variant>
 
-#include "features/payment/qr/marvo_pay_availability.h"
+#include "features/payment/domain/entities/marvo_pay_availability.h"
 
 namespace marvo {
-
-// The company payment type whose base payment type is this id is the MarvoPay QR payment.
-struct MarvoPayPaymentType {
-    static const QString id;
-};
 
 enum class MarvoPayInvoiceStatus { billing, draft, error, progress, revert, success, unknown };
 

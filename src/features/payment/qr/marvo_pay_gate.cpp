@@ -7,21 +7,18 @@
 #include <chrono>
 #include <cmath>
 
-#include "core/async/timer_source.h"
 #include "core/network/http/http_types.h"
 #include "core/services/connectivity/connectivity_service.h"
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
 #include "core/utils/extensions/format_number.h"
+#include "features/payment/domain/payment_type_ids.h"
 #include "features/payment/qr/marvo_pay_onboarding_repository.h"
 #include "features/payment/qr/marvo_pay_repository.h"
 
 namespace marvo {
 
 namespace {
-
-constexpr std::array<std::chrono::seconds, 4> retryDelays{std::chrono::seconds(3), std::chrono::seconds(6),
-                                                         std::chrono::seconds(12), std::chrono::seconds(30)};
 
 MarvoPayPaymentGate rejected(const char* key) { return MarvoPayPaymentRejected{l10n(key)}; }
 
@@ -37,20 +34,12 @@ Subscription ConnectivityServiceAdapter::onChange(std::function<void(bool)> list
 bool isFullyPaidByMarvoPay(const QStringList& paymentTypeIds) {
     if (paymentTypeIds.isEmpty()) return false;
     for (const auto& id : paymentTypeIds)
-        if (id != MarvoPayPaymentType::id) return false;
+        if (id != QLatin1String(kMarvoPayPaymentTypeId)) return false;
     return true;
 }
 
-MarvoPayGate::MarvoPayGate(MarvoPayGateSetup setup, MarvoPayRepository& repository,
-                           MarvoPayOnboardingRepository& onboarding, MarvoPayConnectivity& connectivity,
-                           TimerSource& timers)
-    : _setup(std::move(setup)),
-      _repository(repository),
-      _onboarding(onboarding),
-      _connectivity(connectivity),
-      _timers(timers) {}
-
-MarvoPayGate::~MarvoPayGate() { close(); }
+MarvoPayGate::MarvoPayGate(MarvoPayGateSetup setup, MarvoPayRepository& repository, MarvoPayConnectivity& connectivity)
+    : _setup(std::move(setup)), _repository(repository), _connectivity(connectivity) {}
 
 void MarvoPayGate::report(std::exception_ptr error) const {
     if (onError) {
@@ -161,15 +150,21 @@ QCoro::Task<MarvoPayPaymentGate> MarvoPayGate::resolveMarvoPayPayment(MarvoPayGa
     co_return rejected("MARVO_PAY_AMOUNT_CHANGED");
 }
 
-QCoro::Task<MarvoPayAvailability> MarvoPayGate::resolveMarvoPayAvailability() {
-    if (_setup.shopId.isEmpty()) co_return MarvoPayAvailability::unknownShop;
+MarvoPayAvailabilityService::MarvoPayAvailabilityService(MarvoPayOnboardingRepository& onboarding,
+                                                         MarvoPayConnectivity& connectivity)
+    : _onboarding(onboarding),
+      _connectivity(connectivity),
+      _subscription(connectivity.onChange([changes = _changes](bool online) mutable { changes.add(online); })) {}
+
+QCoro::Task<MarvoPayAvailability> MarvoPayAvailabilityService::resolve(QString shopId) {
+    if (shopId.isEmpty()) co_return MarvoPayAvailability::unknownShop;
     if (!_connectivity.isOnline()) co_return MarvoPayAvailability::offline;
     std::exception_ptr failure;
     try {
         auto load = _onboarding.getMarvoPayShops();
         const std::vector<MarvoPayShopConfigEntity> shops = co_await load;
         for (const auto& shop : shops) {
-            if (shop.shopId == _setup.shopId && (shop.hasMulticard() || shop.hasPayme()) &&
+            if (shop.shopId == shopId && (shop.hasMulticard() || shop.hasPayme()) &&
                 shop.status == MarvoPayShopStatus::active)
                 co_return MarvoPayAvailability::available;
         }
@@ -177,44 +172,11 @@ QCoro::Task<MarvoPayAvailability> MarvoPayGate::resolveMarvoPayAvailability() {
     } catch (...) {
         failure = std::current_exception();
     }
-    report(failure);
+    if (onError)
+        onError(failure);
+    else
+        Log::e(QStringLiteral("MarvoPay: shop configurations unavailable"), failure);
     co_return _connectivity.isOnline() ? MarvoPayAvailability::unverified : MarvoPayAvailability::offline;
-}
-
-void MarvoPayGate::scheduleMarvoPayRetry(std::function<void()> reload) {
-    if (*_closed) return;
-    _reload = std::move(reload);
-    _retryTimer.reset();
-    std::weak_ptr<bool> closed = _closed;
-    if (!_connectivitySubscription) {
-        _connectivitySubscription = _connectivity.onChange([this, closed](bool online) {
-            const auto alive = closed.lock();
-            if (!online || !alive || *alive || !_reload) return;
-            auto reload = _reload;  // a reload may schedule again and replace _reload
-            reload();
-        });
-    }
-    const auto delay = retryDelays[static_cast<std::size_t>(std::clamp(_retryAttempt, 0, 3))];
-    _retryAttempt = std::clamp(_retryAttempt + 1, 0, 3);
-    _retryTimer = _timers.singleShot(delay, [this, closed] {
-        const auto alive = closed.lock();
-        if (!alive || *alive || !_reload) return;
-        auto reload = _reload;
-        reload();
-    });
-}
-
-void MarvoPayGate::stopMarvoPayRetry() {
-    _retryTimer.reset();
-    _connectivitySubscription.reset();
-    _retryAttempt = 0;
-}
-
-void MarvoPayGate::close() {
-    *_closed = true;
-    _retryTimer.reset();
-    _connectivitySubscription.reset();
-    _reload = nullptr;
 }
 
 }  // namespace marvo

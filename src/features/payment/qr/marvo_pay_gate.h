@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "core/async/stream.h"
+#include "features/payment/domain/entities/marvo_pay_availability.h"
 #include "features/payment/qr/marvo_pay_entities.h"
 
 namespace marvo {
@@ -18,8 +19,6 @@ namespace marvo {
 class ConnectivityService;
 class MarvoPayOnboardingRepository;
 class MarvoPayRepository;
-class Timer;
-class TimerSource;
 
 // Whether the device is online, and its changes (without the current value replayed).
 class MarvoPayConnectivity {
@@ -80,14 +79,11 @@ struct MarvoPayPrecheck {
 [[nodiscard]] bool isFullyPaidByMarvoPay(const QStringList& paymentTypeIds);
 
 // The guard of the QR payment type on the payment screen: the gate that the pay action runs, the
-// check whether an order's QR part is already collected, the exchange refusal, and the QR tile's
-// availability with its retry schedule (3, 6, 12, then every 30 s, and on every return of the
-// connection).
+// check whether an order's QR part is already collected and the exchange refusal. (The QR tile's
+// availability and its retries belong to the payment controller, over MarvoPayAvailabilityService.)
 class MarvoPayGate {
 public:
-    MarvoPayGate(MarvoPayGateSetup setup, MarvoPayRepository& repository, MarvoPayOnboardingRepository& onboarding,
-                 MarvoPayConnectivity& connectivity, TimerSource& timers);
-    ~MarvoPayGate();
+    MarvoPayGate(MarvoPayGateSetup setup, MarvoPayRepository& repository, MarvoPayConnectivity& connectivity);
     MarvoPayGate(const MarvoPayGate&) = delete;
     MarvoPayGate& operator=(const MarvoPayGate&) = delete;
 
@@ -96,15 +92,7 @@ public:
     [[nodiscard]] std::optional<QString> marvoPayExchangeError() const;
     QCoro::Task<> clearMarvoPayPending(QString orderId);
 
-    QCoro::Task<MarvoPayAvailability> resolveMarvoPayAvailability();
-    // `reload` is what a retry does: load the payment types again with the last cashbox id.
-    void scheduleMarvoPayRetry(std::function<void()> reload);
-    void stopMarvoPayRetry();
-    void close();
-    [[nodiscard]] bool isClosed() const { return *_closed; }
-    [[nodiscard]] int retryAttempt() const { return _retryAttempt; }
-
-    // Where failures of the availability check and of the status reads go (logged when unset).
+    // Where failures of the status reads go (logged when unset).
     std::function<void(std::exception_ptr)> onError;
 
 private:
@@ -113,14 +101,24 @@ private:
 
     MarvoPayGateSetup _setup;
     MarvoPayRepository& _repository;
+    MarvoPayConnectivity& _connectivity;
+};
+
+// The state of the QR tile for a shop: onboarded with a provider and active, from the payment
+// service's shop configurations; a failed read is reported and answers offline or unverified.
+class MarvoPayAvailabilityService final : public MarvoPayAvailabilitySource {
+public:
+    MarvoPayAvailabilityService(MarvoPayOnboardingRepository& onboarding, MarvoPayConnectivity& connectivity);
+    QCoro::Task<MarvoPayAvailability> resolve(QString shopId) override;
+    Stream<bool> connectivityChanges() override { return _changes; }
+
+    std::function<void(std::exception_ptr)> onError;
+
+private:
     MarvoPayOnboardingRepository& _onboarding;
     MarvoPayConnectivity& _connectivity;
-    TimerSource& _timers;
-    int _retryAttempt = 0;
-    std::unique_ptr<Timer> _retryTimer;
-    std::optional<Subscription> _connectivitySubscription;
-    std::function<void()> _reload;
-    std::shared_ptr<bool> _closed = std::make_shared<bool>(false);
+    Stream<bool> _changes;
+    Subscription _subscription;
 };
 
 }  // namespace marvo
