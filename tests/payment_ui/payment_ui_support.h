@@ -29,7 +29,7 @@ struct QrFixture : BackOfficeApi {
     std::unique_ptr<KeyValueStore> kv;
     InMemorySecureStore secure;
     std::unique_ptr<LocalStorage> storage;
-    FakeMarvoPay marvoPay{server};
+    FakeMarvoPayService marvoPay{server};
     MarvoPayApiClient api{*client, urls.baseUrlFor()};
     MarvoPayPendingPaymentDao& pending = t.db->dao<MarvoPayPendingPaymentDao>();
     OrderDao& orders = t.db->dao<OrderDao>();

@@ -8,7 +8,7 @@ namespace {
 const QString invoicePath = QStringLiteral("/v1/marvo-pay/invoice");
 }
 
-FakeMarvoPay::FakeMarvoPay(FakeBackOffice& server) : _server(server) {
+FakeMarvoPayService::FakeMarvoPayService(FakeBackOffice& server) : _server(server) {
     server.route("POST", invoicePath, [this](const SeenRequest& r) {
         if (createInvoice) return createInvoice(r);
         const Json body = r.json();
@@ -33,24 +33,24 @@ FakeMarvoPay::FakeMarvoPay(FakeBackOffice& server) : _server(server) {
     setShops(Json::array());
 }
 
-void FakeMarvoPay::addInvoice(Invoice invoice) {
+void FakeMarvoPayService::addInvoice(Invoice invoice) {
     const QString uuid = invoice.uuid;
     _invoices[uuid] = std::move(invoice);
     routeInvoice(uuid);
 }
 
-int FakeMarvoPay::statusReads(const QString& uuid) const {
+int FakeMarvoPayService::statusReads(const QString& uuid) const {
     int n = 0;
     for (const auto& r : _server.allRequests())
         if (r.method == "GET" && r.path == invoicePath + QLatin1Char('/') + uuid) ++n;
     return n;
 }
 
-void FakeMarvoPay::setShops(const Json& shops) {
+void FakeMarvoPayService::setShops(const Json& shops) {
     _server.json("GET", QStringLiteral("/v1/marvo-pay/onboarding"), {{"shops", shops}});
 }
 
-void FakeMarvoPay::routeInvoice(const QString& uuid) {
+void FakeMarvoPayService::routeInvoice(const QString& uuid) {
     _server.route("GET", invoicePath + QLatin1Char('/') + uuid, [this, uuid](const SeenRequest&) {
         const Invoice& i = _invoices.at(uuid);
         return FakeReply::json({{"uuid", i.uuid.toStdString()},

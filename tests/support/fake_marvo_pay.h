@@ -12,7 +12,7 @@ namespace marvo::test {
 // The MarvoPay endpoints of the back office: invoices that the test moves through their states,
 // wallet-code payments and the shops' onboarding. Invoices made by the program get the uuids
 // "inv-1", "inv-2", ... and start in "billing".
-class FakeMarvoPay {
+class FakeMarvoPayService {
 public:
     struct Invoice {
         QString uuid;
@@ -23,7 +23,7 @@ public:
         QString receiptUrl;
     };
 
-    explicit FakeMarvoPay(FakeBackOffice& server);
+    explicit FakeMarvoPayService(FakeBackOffice& server);
 
     // An invoice the back office already knows (left from an earlier run).
     void addInvoice(Invoice invoice);
