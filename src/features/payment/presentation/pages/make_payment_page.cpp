@@ -218,6 +218,8 @@ MakePaymentPage::~MakePaymentPage() {
     _reactions.cancel();
     _keyboardState.cancel();
     qApp->removeEventFilter(this);
+    // The amount tiles leave the keypad router as they go: they go first.
+    delete _content;
     controller().close();
     _keyboard->close();
 }
@@ -395,7 +397,7 @@ QCoro::Task<bool> MakePaymentPage::checksBeforePaying() {
             auto sheet = _services.openQrSheet(this, qr);
             paid = co_await sheet;
         } else {
-            auto sheet = MarvoPayQrView::show(this, qr, *_services.marvoPay, *_services.onboarding,
+            auto sheet = MarvoPayQrView::open(this, qr, *_services.marvoPay, *_services.onboarding,
                                               _services.timers ? *_services.timers : TimerSource::instance());
             paid = co_await sheet;
         }

@@ -177,7 +177,7 @@ MarvoPayQrView::~MarvoPayQrView() {
     _bloc->close();
 }
 
-QCoro::Task<MarvoPayResult> MarvoPayQrView::show(QWidget* context, Args args, MarvoPayRepository& repository,
+QCoro::Task<MarvoPayResult> MarvoPayQrView::open(QWidget* context, Args args, MarvoPayRepository& repository,
                                                  MarvoPayOnboardingRepository& onboarding, TimerSource& timers) {
     auto result = std::make_shared<MarvoPayResult>();
     auto* view = new MarvoPayQrView(std::move(args), repository, onboarding, timers);

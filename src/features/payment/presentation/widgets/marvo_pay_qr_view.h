@@ -51,7 +51,7 @@ public:
     std::function<void(MarvoPayResult)> onDone;
 
     // Shows the sheet as a dialog that a tap outside does not close, and gives its result.
-    static QCoro::Task<MarvoPayResult> show(QWidget* context, Args args, MarvoPayRepository& repository,
+    static QCoro::Task<MarvoPayResult> open(QWidget* context, Args args, MarvoPayRepository& repository,
                                             MarvoPayOnboardingRepository& onboarding, TimerSource& timers);
 
     [[nodiscard]] Screen screen() const { return _screen; }
