@@ -4,6 +4,9 @@
 #include <QTest>
 
 #include "core/async/completer.h"
+#include "core/shared_ui/styles/app_style.h"
+
+#include <QApplication>
 #include "core/services/localization/localization.h"
 #include "features/payment/presentation/pages/make_payment_page.h"
 #include "features/payment/presentation/widgets/payment_screen_sections.h"
@@ -292,6 +295,8 @@ struct PaymentScreens : PaymentScreen {
 
 TEST_F(PaymentScreens, render) {
     if (dir.isEmpty()) GTEST_SKIP() << "MARVO_SCREENS_DIR not set";
+    const QString plainSheet = qApp->styleSheet();
+    qApp->setStyleSheet(AppStyle::styleSheet());
     for (const QString& locale : {QStringLiteral("ru"), QStringLiteral("en")}) {
         Localization::setLocale(locale);
         closedWith.reset();
@@ -331,6 +336,9 @@ TEST_F(PaymentScreens, render) {
         cash->setFocus();
         cash->selectAll();
         QTest::keyClicks(cash, QStringLiteral("70000"));
+        // A tap on the background puts the receipt back in place of the keypad.
+        auto* body = page->findChild<QWidget*>(QStringLiteral("makePaymentBody"));
+        QTest::mouseClick(body, Qt::LeftButton, {}, QPoint(body->width() - 10, body->height() - 10));
         page->setFocus();
         settle();
         save(page.get(), QStringLiteral("payment_split_debt_") + locale);
@@ -349,6 +357,7 @@ TEST_F(PaymentScreens, render) {
         sheet.bloc().close();
     }
     Localization::setLocale(QStringLiteral("ru"));
+    qApp->setStyleSheet(plainSheet);
 }
 
 }  // namespace

@@ -107,6 +107,7 @@ SelectedPaymentTypeTile::SelectedPaymentTypeTile(Args args, QWidget* parent)
     _field->setObjectName(QStringLiteral("amountField"));
     _field->setAlignment(Qt::AlignCenter);
     _field->setFrame(false);
+    _field->setStyleSheet(QStringLiteral("QLineEdit { color: black; background: transparent; border: none; }"));
     QFont f = _field->font();
     f.setPixelSize(22);
     f.setWeight(QFont::DemiBold);
