@@ -128,6 +128,16 @@ TEST_F(Controller, splitPaymentKeepsPaidAmountChangeAndOrder) {
     for (const auto& [t, a] : s().selectedPaymentTypes) order << t.id.value_or(QString());
     EXPECT_EQ(order, (QStringList{"pt-card", "pt-cash", "debt"}));
 
+    // A negative amount is refused and changes nothing; zero is an amount like any other.
+    const auto before = s().selectedPaymentTypes.values_container();
+    b.add(UpdatePaymentEvent{cardType(), -300});
+    EXPECT_EQ(s().selectedPaymentTypes.values_container(), before);
+    EXPECT_DOUBLE_EQ(s().payAmount, 1000);
+    EXPECT_EQ(s().errorMessage, l10n("MAKE_PAYMENT_NEGATIVE_AMOUNT"));
+    b.add(UpdatePaymentEvent{cardType(), 0});
+    EXPECT_DOUBLE_EQ(s().payAmount, 700);
+    b.add(UpdatePaymentEvent{cardType(), 300});
+
     // Deleting takes off the amount the screen read from the tile.
     b.add(DeletePaymentEvent{cardType(), 300});
     EXPECT_DOUBLE_EQ(s().payAmount, 700);

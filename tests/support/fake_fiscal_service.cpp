@@ -4,6 +4,7 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 namespace marvo::test {
 
@@ -15,15 +16,49 @@ public:
 
 protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override {
-        auto responder = makeResponder(request, socket);
         if (request.url().path() != QStringLiteral("/v1/send-epos")) {
-            responder.write(QHttpServerResponder::StatusCode::NotFound);
+            makeResponder(request, socket).write(QHttpServerResponder::StatusCode::NotFound);
             return true;
         }
         Json body = Json::parse(request.body().toStdString(), nullptr, false);
         _owner.received.push_back(body);
+        const std::string method = body.is_object() ? body.value("method", std::string()) : std::string();
+        const bool transaction = method == "sale" || method == "refund";
+        const Fault fault = transaction ? std::exchange(_owner.nextFault, Fault::none) : Fault::none;
+        if (fault == Fault::dropBeforeRegistering) {
+            socket->abort();
+            return true;
+        }
+        const std::string externalId =
+            body.is_object() && body.contains("externalID") && body["externalID"].is_string() ? body["externalID"].get<std::string>() : "";
+        const Json* known = nullptr;
+        for (const auto& r : _owner.receipts)
+            if (!externalId.empty() && r.value("externalID", std::string()) == externalId) known = &r;
+        const bool tokenOk = body.is_object() && body.value("token", std::string()) == "QWPLM85TR4073911KZVB6";
+        if (transaction && tokenOk && !known && !_owner.nextAnswer) {
+            _owner.receipts.push_back(body);
+            _owner.receipts.back()["receiptSeq"] = std::to_string(44 + _owner.receipts.size());
+        }
+        if (fault == Fault::dropAfterRegistering) {
+            socket->abort();
+            return true;
+        }
+        if (fault == Fault::stallAfterRegistering) return true;
+        auto responder = makeResponder(request, socket);
         Json answer;
-        if (_owner.nextAnswer) {
+        if (transaction && tokenOk && !_owner.nextAnswer) {
+            const Json& receipt = known ? *known : _owner.receipts.back();
+            const std::string seq = receipt.value("receiptSeq", std::string("45"));
+            answer = {{"error", false},
+                      {"paycheck", "base64"},
+                      {"info",
+                       {{"terminalId", "EP000000000123"},
+                        {"receiptSeq", seq},
+                        {"fiscalSign", "12345678" + seq},
+                        {"qrCodeURL", "https://ofd.example/check?t=EP000000000123&r=" + seq},
+                        {"dateTime", "2024-05-01 10:00:00"}}},
+                      {"message", "ok"}};
+        } else if (_owner.nextAnswer) {
             answer = *std::exchange(_owner.nextAnswer, std::nullopt);
         } else if (body.value("token", std::string()) != "QWPLM85TR4073911KZVB6") {
             answer = {{"error", true}, {"message", "invalid token"}};

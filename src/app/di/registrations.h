@@ -108,5 +108,8 @@ void registerApiClients(ServiceLocator& locator);
 void installWindowRoutes(AppRouter& router, ServiceLocator& locator);
 // The seams of the session controller over the session scope above.
 SessionHooks sessionHooks();
+// The payment screen's data (payment_registration.cpp): company payment types and the payment
+// repository (fiscal transaction, local payment write, precheck).
+void registerPayment(ServiceLocator& locator);
 
 }  // namespace marvo

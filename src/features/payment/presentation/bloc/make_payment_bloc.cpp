@@ -337,6 +337,13 @@ void MakePaymentBloc::_onSelectPayment(const SelectPaymentEvent& event) {
 void MakePaymentBloc::_onUpdatePayment(const UpdatePaymentEvent& event) {
     const PaymentTypeEntity& p = event.paymentType;
     const double amount = event.amount;
+    if (!(amount >= 0)) {
+        // A negative (or not a number) amount would pass every sum check: refuse it, keep the payments.
+        MakePaymentState refused = _next();
+        refused.errorMessage = l10n(msgKey("MAKE_PAYMENT_NEGATIVE_AMOUNT"));
+        emit(refused);
+        return;
+    }
     PaymentTypeMap<double> work = state().selectedPaymentTypes;
     const auto existing = work.find(p);
     const double old = existing != work.end() ? existing->second : 0;

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+#include "shared/domain/order_entity.h"
+
+namespace marvo {
+
+class KeyValueStore;
+
+// What this device knows of the fiscal transaction of one order (its external id is the order
+// id): "sent" once it is about to leave (the outcome may be unknown), "answered" with the receipt
+// the service gave. Kept in the settings store, so it survives a crash between the fiscal answer
+// and the local write; forgotten once the paid order is stored.
+class FiscalTransactionJournal {
+public:
+    enum class State { sent, answered };
+    struct Entry {
+        State state = State::sent;
+        std::optional<EposInfoEntity> info;
+    };
+
+    explicit FiscalTransactionJournal(KeyValueStore& store) : _store(store) {}
+
+    [[nodiscard]] std::optional<Entry> find(const QString& orderId) const;
+    QCoro::Task<> markSent(QString orderId);
+    QCoro::Task<> markAnswered(QString orderId, EposInfoEntity info);
+    QCoro::Task<> forget(QString orderId);
+
+    [[nodiscard]] static QString keyOf(const QString& orderId) { return QStringLiteral("fiscalTransaction:") + orderId; }
+
+private:
+    KeyValueStore& _store;
+};
+
+}  // namespace marvo

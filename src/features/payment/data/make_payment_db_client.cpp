@@ -1,0 +1,375 @@
+#include "features/payment/data/make_payment_db_client.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <exception>
+
+#include "core/async/clock.h"
+#include "core/async/id_generator.h"
+#include "core/database_sqlite/daos/client_debt_dao.h"
+#include "core/database_sqlite/daos/customer_dao.h"
+#include "core/database_sqlite/daos/order_dao.h"
+#include "core/database_sqlite/daos/product_dao.h"
+#include "core/database_sqlite/db_exception.h"
+#include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/local_source/local_storage.h"
+#include "core/services/logging/log.h"
+#include "core/utils/extensions/format_number.h"
+#include "core/utils/extensions/parse_extensions.h"
+#include "features/payment/domain/payment_type_ids.h"
+#include "features/sync_engine/outbound_sync/data/repositories/outbound_intent_service.h"
+
+namespace marvo {
+
+namespace {
+
+constexpr auto kKitType = "864c77c7-5407-45dc-8289-3162b71dc653";
+constexpr auto kStockType = "69e939aa-9b8f-46a9-b605-8b2675475b7b";
+const QString kStamp = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+double orZero(const std::optional<double>& v) { return v.value_or(0); }
+bool blank(const std::optional<QString>& v) { return !v || v->isEmpty(); }
+
+QStringList paymentWriteTables() {
+    QStringList tables = OutboundIntentService::orderWriteTables();
+    for (const auto& t : OrderDao::allTables())
+        if (!tables.contains(t)) tables << t;
+    for (const auto& t : ProductDao::tables())
+        if (!tables.contains(t)) tables << t;
+    for (const auto& t : ClientDebtDao::tables())
+        if (!tables.contains(t)) tables << t;
+    return tables;
+}
+
+std::optional<OrderSnapshot> orderIn(Sql& sql, const QString& orderId) {
+    auto found = OrderDao::hydrateIds(sql, QStringList{orderId});
+    if (found.empty()) return std::nullopt;
+    return found.front();
+}
+
+}  // namespace
+
+MakePaymentDbClient::MakePaymentDbClient(MarvoSqliteDatabase& db, LocalStorage& storage, OutboundIntentService& intents,
+                                         Clock& clock, IdGenerator& ids)
+    : _db(db), _storage(storage), _intents(intents), _clock(clock), _ids(ids) {}
+
+PaymentWriteSettings MakePaymentDbClient::settings() const {
+    PaymentWriteSettings s;
+    s.companyId = _storage.companyId();
+    s.retailPrecision = static_cast<int>(std::max<qint64>(_storage.retailPrecision(), 0));
+    s.timeZone = _storage.timeZone();
+    s.serverUtcTimeDifference = _storage.serverUtcTimeDifference();
+    s.userId = _storage.userId();
+    return s;
+}
+
+QCoro::Task<double> MakePaymentDbClient::getTotalOrderPrice(QString orderId) {
+    auto read = _db.read([orderId](Sql& sql) -> double {
+        const auto order = orderIn(sql, orderId);
+        if (!order || !order->orderDetail) return 0;
+        return order->orderDetail->totalPrice.value_or(0);
+    });
+    const double total = co_await read;
+    co_return total;
+}
+
+QCoro::Task<std::optional<OrderSnapshot>> MakePaymentDbClient::getOrder(QString orderId) {
+    auto read = _db.read([orderId](Sql& sql) { return orderIn(sql, orderId); });
+    std::optional<OrderSnapshot> order = co_await read;
+    co_return order;
+}
+
+QCoro::Task<bool> MakePaymentDbClient::isOrderPaid(QString orderId) {
+    auto read = _db.read([orderId](Sql& sql) {
+        const auto order = orderIn(sql, orderId);
+        return order && order->isPaid == true;
+    });
+    const bool paid = co_await read;
+    co_return paid;
+}
+
+OrderSnapshot MakePaymentDbClient::paidOrder(const OrderSnapshot& order, const MakePaymentRequest& request,
+                                             const PaymentWriteSettings& settings, const QDateTime& nowUtc,
+                                             const QStringList& paymentIds) {
+    // The payments, in the order chosen: the loyalty balance is no payment record, the credit
+    // lives in the debt record.
+    const double sign = request.isRefund ? -1 : 1;
+    double loyalty = 0;
+    std::vector<OrderPaymentRecord> payments;
+    int index = 0;
+    for (const auto& [type, amount] : request.payments) {
+        ++index;
+        if (isBalancePayment(type)) {
+            loyalty = sign * amount;
+            continue;
+        }
+        if (isDebtPayment(type)) continue;
+        OrderPaymentRecord p;
+        p.id = index <= paymentIds.size() ? paymentIds.at(index - 1) : QString();
+        p.companyPaymentTypeId = type.id;
+        OrderCompanyPaymentTypeRecord company;
+        company.id = type.id;
+        company.name = type.name;
+        company.paymentTypeId = type.paymentTypeId;
+        p.companyPaymentType = company;
+        p.paidAmount = FormatNumber::roundUp(sign * amount, settings.retailPrecision);
+        if (type.returnedAmount) p.returnedAmount = type.returnedAmount->toDouble();
+        p.giftCardId = type.giftCardId;
+        payments.push_back(p);
+    }
+
+    // Sold times: the shop's wall clock and UTC (with the server's clock offset when known).
+    QDateTime wall;
+    if (settings.timeZone.size() < 4) {
+        const QDateTime local = nowUtc.toLocalTime();
+        wall = QDateTime(local.date(), local.time(), Qt::UTC);
+    } else {
+        const QDateTime shifted =
+            nowUtc.addSecs(qint64{AppFunctions::calculateTimezoneOffsetInMinutes(settings.timeZone)} * 60);
+        wall = QDateTime(shifted.date(), shifted.time(), Qt::UTC);
+    }
+    QDateTime utc = nowUtc.toUTC();
+    if (settings.serverUtcTimeDifference) utc = utc.addSecs(*settings.serverUtcTimeDifference);
+
+    OrderSnapshot paid = order;
+    paid.companyId = settings.companyId;
+    if (request.createdDebt) {
+        const CreatedDebtEntity& debt = *request.createdDebt;
+        OrderDebtRecord record;
+        record.id = debt.id;
+        record.orderId = debt.orderId;
+        record.amount = debt.amount;
+        record.comment = debt.comment;
+        record.repaymentDate = debt.repaymentDate;
+        OrderCreatedByRecord by;
+        by.id = debt.createdById.isEmpty() ? settings.userId : debt.createdById;
+        record.createdBy = by;
+        record.createdAt = debt.createdAt;
+        paid.debt = record;
+    }
+    if (paid.orderDetail) {
+        OrderDetailRecord& d = *paid.orderDetail;
+        const double ownTotal = d.totalPrice.value_or(0);
+        d.customerId = request.customerId;
+        if (request.createdDebt && !request.createdDebt->customerId.isEmpty() &&
+            request.createdDebt->customerId == request.customerId) {
+            OrderCustomerRecord customer = d.customer.value_or(OrderCustomerRecord{});
+            customer.firstName = request.createdDebt->customerFirstName;
+            customer.lastName = request.createdDebt->customerLastName;
+            customer.name = request.createdDebt->customerFirstName + QLatin1Char(' ') + request.createdDebt->customerLastName;
+            d.customer = customer;
+        }
+        d.totalPrice = FormatNumber::roundUp(ownTotal, settings.retailPrecision);
+        if (request.comment) d.comment = request.comment;
+        if (request.chequeId) d.chequeId = request.chequeId;
+        d.orderPayments = payments;
+        d.withCashback = loyalty;
+        d.loyaltyPayment = loyalty;
+        d.loyaltyBalanceIncome = 0;
+        d.notLoyaltyPayment = ownTotal - loyalty;
+        d.withoutCashback = request.withoutCashback;
+    }
+    OrderEposInfoRecord epos;
+    if (request.eposInfo) {
+        epos.qrCodeUrl = request.eposInfo->qrCodeUrl;
+        epos.fiscalSign = request.eposInfo->fiscalSign;
+        epos.terminalId = request.eposInfo->terminalId;
+        epos.receiptSeq = request.eposInfo->receiptSeq;
+        epos.dateTime = request.eposInfo->dateTime;
+    }
+    paid.eposInfo = epos;
+    paid.eposLogQty = request.eposInfo ? 1 : 0;
+    paid.soldAt = wall.toString(kStamp);
+    paid.displaySoldAt = paid.soldAt;
+    paid.soldAtUtc = utc.toString(kStamp);
+    paid.isPaid = true;
+    if (!blank(order.futureTime)) paid.parkStatus = QStringLiteral("completed");
+    return paid;
+}
+
+void MakePaymentDbClient::moveStock(Sql& sql, const OrderSnapshot& paid) {
+    if (!paid.orderDetail || !paid.orderDetail->orderItems) return;
+    SqlOrderStockLedger ledger;
+    const QString shopId = paid.orderDetail->shopId.value_or(QString());
+    const bool postponed = !blank(paid.futureTime);
+    for (const auto& line : *paid.orderDetail->orderItems) {
+        const QString productId = line.productId.value_or(QString());
+        const auto product = ledger.product(sql, productId);
+        if (!product) continue;
+        if (postponed) {
+            // Parking already took the quantity out of the active stock into the inactive one.
+            ledger.addStock(sql, productId, shopId, 0.0, -orZero(line.measurementValue));
+            continue;
+        }
+        const double taken = orZero(line.measurementValue) - orZero(line.returnedMeasurementValue);
+        ledger.addStock(sql, productId, shopId, -taken, 0.0);
+        if (product->productTypeId != QLatin1String(kKitType) || taken == 0) continue;
+        QSet<QString> met;
+        for (const auto& part : product->setProducts) {
+            if (blank(part.productId) || met.contains(*part.productId)) continue;
+            met.insert(*part.productId);
+            const auto component = ledger.product(sql, *part.productId);
+            if (!component || component->productTypeId != QLatin1String(kStockType)) continue;
+            const double d = orZero(part.measurementValue) * taken;
+            if (d != 0) ledger.addStock(sql, *part.productId, shopId, -d, 0.0);
+        }
+    }
+}
+
+void MakePaymentDbClient::updateParent(Sql& sql, const OrderSnapshot& paid) {
+    if (blank(paid.parentId) || !paid.orderDetail || !paid.orderDetail->orderItems) return;
+    // What this order returns, per product: every line counts (two lines of one product add up).
+    QHash<QString, double> returned;
+    QHash<QString, QStringList> codes;
+    QStringList productOrder;
+    for (const auto& line : *paid.orderDetail->orderItems) {
+        const QString productId = line.productId.value_or(QString());
+        if (!returned.contains(productId)) productOrder << productId;
+        returned[productId] += orZero(line.returnedMeasurementValue);
+        if (line.markingCodes) codes[productId] << QStringList(line.markingCodes->begin(), line.markingCodes->end());
+    }
+    const QString thisId = paid.id.value_or(QString());
+    OrderDao::rewrite(sql, *paid.parentId, [&](OrderSnapshot& parent) {
+        if (!parent.orderDetail || !parent.orderDetail->orderItems) return;
+        auto& lines = *parent.orderDetail->orderItems;
+        // Each product's returned quantity fills its parent lines in order, up to what each line
+        // sold; what is left goes to the product's last line. Each marking code goes to the line
+        // that sold it, else to the product's first line.
+        QHash<QString, int> lastLine;
+        QHash<QString, int> firstLine;
+        for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
+            const QString productId = lines[static_cast<std::size_t>(i)].productId.value_or(QString());
+            if (!firstLine.contains(productId)) firstLine.insert(productId, i);
+            lastLine.insert(productId, i);
+        }
+        std::vector<double> added(lines.size(), 0);
+        for (const auto& productId : productOrder) {
+            if (!lastLine.contains(productId)) continue;
+            double left = returned.value(productId);
+            for (std::size_t i = 0; i < lines.size() && left > 0; ++i) {
+                if (lines[i].productId.value_or(QString()) != productId) continue;
+                const double room = std::max(orZero(lines[i].measurementValue) - orZero(lines[i].returnedMeasurementValue), 0.0);
+                const double take = std::min(room, left);
+                added[i] += take;
+                left -= take;
+            }
+            if (left != 0) added[static_cast<std::size_t>(lastLine.value(productId))] += left;
+        }
+        std::vector<std::vector<OrderMarkingCodeInfoRecord>> newCodes(lines.size());
+        for (auto it = codes.cbegin(); it != codes.cend(); ++it) {
+            if (!firstLine.contains(it.key())) continue;
+            for (const auto& code : it.value()) {
+                std::size_t target = static_cast<std::size_t>(firstLine.value(it.key()));
+                for (std::size_t i = 0; i < lines.size(); ++i) {
+                    if (lines[i].productId.value_or(QString()) == it.key() && lines[i].markingCodes &&
+                        std::find(lines[i].markingCodes->begin(), lines[i].markingCodes->end(), code) !=
+                            lines[i].markingCodes->end()) {
+                        target = i;
+                        break;
+                    }
+                }
+                newCodes[target].push_back(OrderMarkingCodeInfoRecord{code, thisId});
+            }
+        }
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const QString productId = lines[i].productId.value_or(QString());
+            if (!returned.contains(productId)) continue;
+            lines[i].returnedMeasurementValue = orZero(lines[i].returnedMeasurementValue) + added[i];
+            std::vector<OrderMarkingCodeInfoRecord> infos;
+            if (lines[i].markingCodeInfos)
+                for (const auto& info : *lines[i].markingCodeInfos)
+                    if (!blank(info.returnedByOrderId)) infos.push_back(info);
+            infos.insert(infos.end(), newCodes[i].begin(), newCodes[i].end());
+            lines[i].markingCodeInfos = infos;
+        }
+    });
+}
+
+ClientDebtSnapshot MakePaymentDbClient::clientDebtOf(const CreatedDebtEntity& debt, const QString& companyId) {
+    ClientDebtSnapshot out;
+    out.id = debt.id;
+    out.companyId = companyId;
+    out.orderId = debt.orderId;
+    out.orderNumber = debt.orderNumber;
+    out.amount = debt.amount;
+    out.comment = debt.comment;
+    out.repaymentDate = debt.repaymentDate;
+    out.createdAt = debt.createdAt;
+    out.status = QStringLiteral("unpaid");
+    out.customer = ClientDebtCustomerRecord{debt.customerId, debt.customerFirstName + QLatin1Char(' ') + debt.customerLastName,
+                                            debt.customerFirstName, debt.customerLastName};
+    out.shop = ClientDebtShopRecord{debt.shopId, debt.shopName};
+    out.createdBy = ClientDebtCreatedByRecord{debt.createdById, debt.createdByName, std::nullopt, std::nullopt};
+    return out;
+}
+
+QCoro::Task<bool> MakePaymentDbClient::makePayment(MakePaymentRequest request) {
+    QString failure;
+    try {
+        const PaymentWriteSettings s = settings();
+        auto check = isOrderPaid(request.orderId);
+        const bool alreadyPaid = co_await check;
+        if (alreadyPaid) {
+            Log::i(QStringLiteral("MakePaymentDbClient: order %1 is already paid, nothing written").arg(request.orderId));
+            co_return false;
+        }
+        const bool sale = request.orderType == QLatin1String("SALE");
+        if (sale) {
+            // Moved on before the write, and checked: a skipped number is harmless, a number
+            // handed out twice is not.
+            auto step = _storage.setOrderSequence(_storage.orderSequence() + 1);
+            co_await step;
+        }
+        const QDateTime now = _clock.nowUtc();
+        QStringList paymentIds;
+        for (std::size_t i = 0; i < request.payments.size(); ++i) paymentIds << _ids.newId();
+        auto write = _db.write(TableNames(paymentWriteTables()), [this, request, s, now, sale, paymentIds](Sql& sql) -> bool {
+            const auto order = orderIn(sql, request.orderId);
+            if (!order) throw std::runtime_error(("order " + request.orderId + " could not be read").toStdString());
+            if (order->isPaid == true) return false;
+            const OrderSnapshot paid = paidOrder(*order, request, s, now, paymentIds);
+            _intents.completeOrder(sql, s.companyId, paid);
+            moveStock(sql, paid);
+            updateParent(sql, paid);
+            if (sale && request.createdDebt) ClientDebtDao::putAll(sql, {clientDebtOf(*request.createdDebt, s.companyId)});
+            fault("write:before-commit");
+            return true;
+        });
+        const bool written = co_await write;
+        if (written) fault("write:committed");
+        co_return written;
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    throw DbException(QStringLiteral("make payment error: ") + failure);
+}
+
+QCoro::Task<std::optional<CustomerSnapshot>> MakePaymentDbClient::getCustomer(QString customerId) {
+    auto read = _db.dao<CustomerDao>().get(customerId);
+    std::optional<CustomerSnapshot> found = co_await read;
+    co_return found;
+}
+
+QCoro::Task<ClientDebtSummary> MakePaymentDbClient::getCustomerDebtDetails(QString customerId) {
+    auto read = _db.dao<ClientDebtDao>().getCustomerSummary(customerId, _storage.companyId());
+    ClientDebtSummary summary = co_await read;
+    co_return summary;
+}
+
+QCoro::Task<> MakePaymentDbClient::checkDebtOrder(QString orderId) {
+    QString failure;
+    try {
+        auto read = _db.read([orderId](Sql& sql) { return orderIn(sql, orderId).has_value(); });
+        const bool stored = co_await read;
+        if (stored) co_return;
+        failure = QStringLiteral("Bad state: order ") + orderId + QStringLiteral(" could not be read");
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    throw DbException(QStringLiteral("add debt error: ") + failure);
+}
+
+}  // namespace marvo

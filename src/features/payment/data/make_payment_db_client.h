@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+#include "core/database_sqlite/models/client_debt_snapshot.h"
+#include "core/database_sqlite/models/customer_snapshot.h"
+#include "core/database_sqlite/models/order_snapshot.h"
+#include "features/payment/domain/repositories/make_payment_repository.h"
+
+namespace marvo {
+
+class Clock;
+class IdGenerator;
+class LocalStorage;
+class MarvoSqliteDatabase;
+class OutboundIntentService;
+class Sql;
+
+// The settings the local payment write reads, taken once before it runs.
+struct PaymentWriteSettings {
+    QString companyId;
+    int retailPrecision = 0;
+    QString timeZone;
+    std::optional<qint64> serverUtcTimeDifference;
+    QString userId;
+};
+
+// The local side of a payment: the paid order, its stock, its debt and its queued delivery, all
+// in one transaction; and the reads of the payment screen.
+class MakePaymentDbClient {
+public:
+    // Called at the named steps of a payment ("fiscal:before-send", "fiscal:answered",
+    // "write:before-commit", "write:committed"); a test makes a step fail or the process die there.
+    using FaultPoint = std::function<void(const char* step)>;
+
+    MakePaymentDbClient(MarvoSqliteDatabase& db, LocalStorage& storage, OutboundIntentService& intents, Clock& clock,
+                        IdGenerator& ids);
+
+    QCoro::Task<double> getTotalOrderPrice(QString orderId);
+    QCoro::Task<bool> isOrderPaid(QString orderId);
+    QCoro::Task<std::optional<OrderSnapshot>> getOrder(QString orderId);
+    // False when the order was already paid: then nothing is written. Throws DbException
+    // "make payment error: ..." and leaves the store as it was.
+    QCoro::Task<bool> makePayment(MakePaymentRequest request);
+    QCoro::Task<std::optional<CustomerSnapshot>> getCustomer(QString customerId);
+    QCoro::Task<ClientDebtSummary> getCustomerDebtDetails(QString customerId);
+    // Throws DbException "add debt error: order <id> could not be read" when the order is not stored.
+    QCoro::Task<> checkDebtOrder(QString orderId);
+
+    // The paid copy of `order` (payments, sold times, fiscal block, debt, park status); pure.
+    [[nodiscard]] static OrderSnapshot paidOrder(const OrderSnapshot& order, const MakePaymentRequest& request,
+                                                 const PaymentWriteSettings& settings, const QDateTime& nowUtc,
+                                                 const QStringList& paymentIds);
+    // The stock moves of the paid order (kits through their components) and the parent's returned
+    // quantities, inside the caller's transaction.
+    static void moveStock(Sql& sql, const OrderSnapshot& paid);
+    static void updateParent(Sql& sql, const OrderSnapshot& paid);
+    // The customer-debt record of a debt given on the payment screen.
+    [[nodiscard]] static ClientDebtSnapshot clientDebtOf(const CreatedDebtEntity& debt, const QString& companyId);
+
+    void setFaultPoint(FaultPoint point) { _fault = std::move(point); }
+    void fault(const char* step) const {
+        if (_fault) _fault(step);
+    }
+
+private:
+    [[nodiscard]] PaymentWriteSettings settings() const;
+    MarvoSqliteDatabase& _db;
+    LocalStorage& _storage;
+    OutboundIntentService& _intents;
+    Clock& _clock;
+    IdGenerator& _ids;
+    FaultPoint _fault;
+};
+
+}  // namespace marvo

@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include "core/services/localization/localization.h"
+#include "features/payment/domain/payment_type_ids.h"
+#include "payment/payment_store_fixture.h"
+
+using namespace marvo;
+using namespace marvo::test;
+
+namespace {
+
+SaleOrderItemEntity saleLine(const QString& productId, double quantity, double price, bool withCode = true) {
+    SaleOrderItemEntity line;
+    line.productId = productId;
+    line.measurementValue = quantity;
+    line.price = price;
+    line.totalPrice = price * quantity;
+    SaleProductEntity product;
+    product.id = productId;
+    product.name = QStringLiteral("Product ") + productId;
+    product.barcode = QStringLiteral("478") + productId;
+    if (withCode) {
+        CustomFieldEntity code;
+        code.customFieldSystemName = QStringLiteral("CLASS_CODE");
+        code.customFieldValue = QStringLiteral("10202001001000000");
+        product.customFields = std::vector<CustomFieldEntity>{code};
+    }
+    line.product = product;
+    return line;
+}
+
+struct PaymentWorld {
+    PaymentStore store{QString(), 1500};
+    FakeTypes types;
+    FakeCashboxes cashboxes;
+    std::unique_ptr<MakePaymentBloc> bloc;
+
+    PaymentWorld() {
+        store.put(stockedProduct("p-1", 10));
+        store.put(openOrder("o-1", {orderLine("p-1", 2, 100)}));
+        MakePaymentInputs in;
+        in.totalPrice = 200;
+        in.retailPrecision = 2;
+        in.financesEnabled = true;
+        in.companyName = QStringLiteral("Shop One");
+        bloc = std::make_unique<MakePaymentBloc>(in, MakePaymentServices{*store.repo, types, cashboxes, nullptr});
+        bloc->add(SelectPaymentEvent{cardType()});
+        bloc->add(UpdatePaymentEvent{cardType(), 50});
+        bloc->add(SelectPaymentEvent{cashType()});
+    }
+    DoMakePaymentEvent pay(bool sendEpos = true) {
+        DoMakePaymentEvent e;
+        e.order.orderId = QStringLiteral("o-1");
+        e.order.orderNumber = QStringLiteral("N-o-1");
+        e.order.items = {saleLine("p-1", 2, 100)};
+        e.orderType = QStringLiteral("SALE");
+        e.sendEpos = sendEpos;
+        e.cashierName = QStringLiteral("Anna Karimova");
+        e.nds = 12;
+        e.inn = QStringLiteral("123456789");
+        return e;
+    }
+    Progress settle(const DoMakePaymentEvent& e) {
+        bloc->add(ChangeStatusEvent{Progress::initial, std::nullopt, std::nullopt});
+        bloc->add(e);
+        EXPECT_TRUE(waitUntil([&] {
+            const auto s = bloc->state().makePaymentStatus;
+            return s == Progress::success || s == Progress::failure;
+        }, 10000));
+        return bloc->state().makePaymentStatus;
+    }
+    // Exactly one of everything after the retries.
+    void expectPaidOnce() {
+        EXPECT_EQ(store.fiscal.receipts.size(), 1u);
+        const auto paid = store.order("o-1");
+        EXPECT_EQ(paid.isPaid, true);
+        ASSERT_TRUE(paid.eposInfo);
+        EXPECT_EQ(paid.eposInfo->receiptSeq, "45");
+        EXPECT_EQ(paid.eposLogQty, 1.0);
+        EXPECT_EQ(store.count("SELECT count(*) FROM outbound_operations WHERE deduplication_key = 'order:create:o-1'"), 1);
+        EXPECT_EQ(store.count("SELECT count(*) FROM outbound_operations WHERE deduplication_key = 'epos:log:o-1'"), 1);
+        EXPECT_EQ(store.active("p-1"), 8);
+        EXPECT_FALSE(store.journal->find("o-1").has_value());
+    }
+};
+
+struct Completion : ::testing::Test, PaymentWorld {};
+
+}  // namespace
+
+TEST_F(Completion, fiscalisedSaleStoresTheReceiptWithTheOrder) {
+    EXPECT_EQ(settle(pay()), Progress::success);
+    ASSERT_EQ(store.fiscal.received.size(), 1u);
+    const auto& sent = store.fiscal.received[0];
+    EXPECT_EQ(sent["externalID"], "o-1");
+    EXPECT_EQ(sent["method"], "sale");
+    EXPECT_EQ(sent["companyName"], "Shop One");
+    EXPECT_EQ(sent["params"]["receivedCash"], 15000);
+    EXPECT_EQ(sent["params"]["receivedCard"], 5000);
+    EXPECT_EQ(sent["params"]["items"][0]["price"], 20000);
+    EXPECT_EQ(sent["params"]["items"][0]["vat"], 2142);
+    expectPaidOnce();
+    // Success is final: a further press sends and writes nothing.
+    bloc->add(pay());
+    EXPECT_EQ(store.fiscal.received.size(), 1u);
+}
+
+TEST_F(Completion, failureAfterTheFiscalAnswerThenRetryUsesTheJournalledReceipt) {
+    int failures = 1;
+    store.client->setFaultPoint([&failures](const char* step) {
+        if (QLatin1String(step) == QLatin1String("write:before-commit") && failures-- > 0) throw std::runtime_error("disk full");
+    });
+    EXPECT_EQ(settle(pay()), Progress::failure);
+    EXPECT_TRUE(bloc->state().errorMessage.contains("make payment error")) << bloc->state().errorMessage.toStdString();
+    EXPECT_NE(store.order("o-1").isPaid, true);
+    EXPECT_EQ(store.active("p-1"), 10);
+
+    EXPECT_EQ(settle(pay()), Progress::success);
+    EXPECT_EQ(store.fiscal.received.size(), 1u);  // looked up, not sent again
+    expectPaidOnce();
+}
+
+TEST_F(Completion, lostOrLateFiscalAnswersNeverGiveASecondReceipt) {
+    // A dropped connection may be re-sent by the network stack itself before the cashier sees
+    // anything; whatever happens, the cashier presses pay until it succeeds and one receipt exists.
+    struct Case {
+        const char* name;
+        FakeFiscalService::Fault fault;
+        bool firstPressFails;
+    };
+    for (const auto& c : {Case{"dropped before registering", FakeFiscalService::Fault::dropBeforeRegistering, false},
+                          Case{"answer lost after registering", FakeFiscalService::Fault::dropAfterRegistering, false},
+                          Case{"no answer in time", FakeFiscalService::Fault::stallAfterRegistering, true}}) {
+        SCOPED_TRACE(c.name);
+        PaymentWorld fresh;
+        fresh.store.fiscal.nextFault = c.fault;
+        const Progress first = fresh.settle(fresh.pay());
+        if (c.firstPressFails) {
+            EXPECT_EQ(first, Progress::failure);
+            EXPECT_NE(fresh.store.order("o-1").isPaid, true);
+            EXPECT_EQ(fresh.store.operations("o-1"), 0);
+        }
+        if (first == Progress::failure) {
+            EXPECT_TRUE(fresh.bloc->state().errorMessage.startsWith(
+                Localization::text("MAKE_PAYMENT_EPOS_ERROR", {{"message", ""}}).left(10)));
+            EXPECT_EQ(fresh.settle(fresh.pay()), Progress::success);
+        }
+        EXPECT_GE(fresh.store.fiscal.received.size(), 2u);
+        fresh.expectPaidOnce();
+    }
+}
+
+TEST_F(Completion, refusalAndMissingFiscalCodesStoreNothing) {
+    store.fiscal.nextAnswer = Json{{"error", true}, {"message", "Z-report is closed"}};
+    EXPECT_EQ(settle(pay()), Progress::failure);
+    EXPECT_EQ(bloc->state().errorMessage,
+              Localization::text("MAKE_PAYMENT_EPOS_ERROR", {{"message", "Z-report is closed"}}));
+    EXPECT_FALSE(store.journal->find("o-1").has_value());
+
+    auto e = pay();
+    e.order.items = {saleLine("p-1", 2, 100, false)};
+    EXPECT_EQ(settle(e), Progress::failure);
+    EXPECT_EQ(bloc->state().errorMessage, Localization::text("MAKE_PAYMENT_MISSING_IKPU", {{"barcodes", "478p-1"}}));
+    EXPECT_EQ(store.fiscal.received.size(), 1u);
+    EXPECT_NE(store.order("o-1").isPaid, true);
+    EXPECT_EQ(store.operations("o-1"), 0);
+
+    // Another order type cannot be fiscalised: a failure, not an endless "in progress".
+    e = pay();
+    e.orderType = QStringLiteral("EXCHANGE");
+    EXPECT_EQ(settle(e), Progress::failure);
+    EXPECT_EQ(store.fiscal.received.size(), 1u);
+
+    // Without a fiscal receipt the lines need no fiscal code.
+    e = pay(false);
+    e.order.items = {saleLine("p-1", 2, 100, false)};
+    EXPECT_EQ(settle(e), Progress::success);
+    EXPECT_EQ(store.order("o-1").eposLogQty, 0.0);
+    EXPECT_EQ(store.count("SELECT count(*) FROM outbound_operations WHERE deduplication_key = 'epos:log:o-1'"), 0);
+}
+
+TEST_F(Completion, aDoublePressPaysOnce) {
+    bloc->add(pay());
+    bloc->add(pay());
+    ASSERT_TRUE(waitUntil([&] { return bloc->state().makePaymentStatus == Progress::success; }, 10000));
+    EXPECT_EQ(store.fiscal.received.size(), 1u);
+    expectPaidOnce();
+}
+
+TEST_F(Completion, debtGivenOnTheScreenIsStoredOnlyWithThePayment) {
+    CustomerEntity customer;
+    customer.id = QStringLiteral("cust-1");
+    customer.firstName = QStringLiteral("Ali");
+    bloc->add(SelectCustomerOnMakePaymentEvent{customer});
+    CreatedDebtEntity debt;
+    debt.orderId = QStringLiteral("o-1");
+    debt.amount = 50;
+    debt.customerId = QStringLiteral("cust-1");
+    debt.repaymentDate = QStringLiteral("2026-12-20");
+    bloc->add(AddDebtEvent{50, "", "o-1", "2026-12-20", debt});
+    ASSERT_TRUE(waitUntil([&] { return bloc->state().debtActionStatus == Progress::success; }));
+    ASSERT_TRUE(bloc->state().createdDebt);
+    // Nothing is in the store yet: closing the screen now leaves no debt behind.
+    EXPECT_FALSE(store.order("o-1").debt && store.order("o-1").debt->id);
+
+    bloc->add(DeletePaymentEvent{cashType(), 150});
+    bloc->add(SelectPaymentEvent{debtPayment(50)});
+    bloc->add(SelectPaymentEvent{cashType()});
+    EXPECT_EQ(settle(pay(false)), Progress::success);
+    const auto paid = store.order("o-1");
+    ASSERT_TRUE(paid.debt);
+    EXPECT_EQ(paid.debt->id, bloc->state().createdDebt->id);
+    EXPECT_EQ(paid.debt->amount, 50.0);
+    EXPECT_EQ(store.count("SELECT count(*) FROM client_debts WHERE amount = 50"), 1);
+
+    // A debt for an order that is not stored is refused.
+    debt.orderId = QStringLiteral("ghost");
+    bloc->add(AddDebtEvent{50, "", "ghost", "2026-12-20", debt});
+    ASSERT_TRUE(waitUntil([&] { return bloc->state().debtActionStatus == Progress::failure; }));
+    EXPECT_TRUE(bloc->state().errorMessage.contains("add debt error")) << bloc->state().errorMessage.toStdString();
+}
