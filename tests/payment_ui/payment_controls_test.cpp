@@ -270,3 +270,68 @@ TEST(ReceiptPreview, linesDiscountVatPaymentsAndFiscalBlock) {
 
 }  // namespace
 }  // namespace marvo::test
+
+#include "core/database_sqlite/daos/local_storage_dao.h"
+#include "core/local_source/local_storage.h"
+#include "core/services/key_value_store/key_value_store.h"
+#include "core/services/secure_store/in_memory_secure_store.h"
+#include "features/payment/presentation/pages/make_payment_for_sale.h"
+#include "features/sale/presentation/pages/sale_screen_services.h"
+#include "features/sale/presentation/sale_state.h"
+#include "../database/database_test_support.h"
+
+namespace marvo::test {
+namespace {
+
+TEST(SaleHandOverToPayment, theScreenGetsTheSalesShopTemplateCashboxAndReturnPayments) {
+    TempDatabase t;
+    auto& kvDao = t.db->dao<LocalStorageDao>();
+    runSync(kvDao.initialize());
+    KeyValueStore kv(kvDao);
+    InMemorySecureStore secure;
+    auto storage = runSync(LocalStorage::create(kv, secure));
+    runSync(storage->setRetailPrecision(2));
+    runSync(storage->setServerType(QStringLiteral("QA")));
+
+    SaleState sale;
+    sale.shop.id = QStringLiteral("s1");
+    sale.shop.chequeId = QStringLiteral("ch-2");
+    ChequeEntity one, two;
+    one.id = QStringLiteral("ch-1");
+    two.id = QStringLiteral("ch-2");
+    sale.cheques = {one, two};
+    sale.user.firstName = QStringLiteral("Anna");
+    sale.user.lastName = QStringLiteral("Karimova");
+    sale.user.currentCashboxId = QStringLiteral("cb-1");
+    sale.financesEnabled = false;
+    sale.permissions[QStringLiteral("order-debt")] = PermissionEntity{QStringLiteral("p"), QStringLiteral("Debt"), true,
+                                                                      QStringLiteral("order-debt")};
+    OrderDetailEntity detail;
+    OrderPaymentEntity qrPaid;
+    qrPaid.paidAmount = 40000;
+    qrPaid.companyPaymentType.id = QStringLiteral("pt-qr");
+    qrPaid.companyPaymentType.paymentTypeId = QString::fromLatin1(kMarvoPayPaymentTypeId);
+    detail.orderPayments = std::vector<OrderPaymentEntity>{qrPaid};
+    sale.returnOrder.orderDetail = detail;
+    SaleHandOver h;
+    h.order.orderId = QStringLiteral("o1");
+    h.order.totalPrice = -40000;
+    h.subtotal = -40000;
+    h.debtAmount = 5000;
+
+    MakePaymentPageArgs a = paymentArgsForSale(h, sale, *storage, {});
+    EXPECT_EQ(a.cheque->id, QStringLiteral("ch-2"));
+    EXPECT_EQ(a.cashierName, QStringLiteral("Anna Karimova"));
+    EXPECT_FALSE(a.cashboxId) << "a cashbox is given only when finances are enabled";
+    EXPECT_TRUE(a.permissions.value(QStringLiteral("order-debt")));
+    EXPECT_EQ(a.marvoPayRefundableAmount, 40000);
+    ASSERT_EQ(a.parentPayments.size(), 1u);
+    EXPECT_EQ(a.debtAmount, 5000);
+    EXPECT_EQ(a.retailPrecision, 2);
+    EXPECT_TRUE(a.isQaEnvironment);
+    sale.financesEnabled = true;
+    EXPECT_EQ(paymentArgsForSale(h, sale, *storage, {}).cashboxId, QStringLiteral("cb-1"));
+}
+
+}  // namespace
+}  // namespace marvo::test
