@@ -85,6 +85,7 @@ TEST_F(QrSheet, theCloseButtonIsOnTheScanScreenOnly) {
 TEST_F(QrSheet, aScannerCodeEndedByKeypadEnterPaysAndThePollClosesTheSheet) {
     open();
     scan(QStringLiteral("8812 3456"), Qt::Key_Enter);
+    ASSERT_TRUE(waitUntil([&] { return server.hits(QStringLiteral("/v1/marvo-pay/invoice/scanpay")) == 1; }));
     const auto sent = server.requests(QStringLiteral("/v1/marvo-pay/invoice/scanpay"));
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].json()["code"], "8812 3456");
@@ -120,6 +121,8 @@ TEST_F(QrSheet, aRefusedScanShowsTheWalletHintAndItsTileReturnsToTheScreen) {
     ASSERT_TRUE(waitUntil([&] { return !std::get<MarvoPayShowing>(sheet->bloc().state()).showAllWallets; }));
     marvoPay.scanPay = [](const SeenRequest&) { return FakeReply::json({{"status", "failed"}}); };
     scan(QStringLiteral("777"));
+    ASSERT_TRUE(waitUntil([&] { return std::get<MarvoPayShowing>(sheet->bloc().state()).scanFailure.has_value(); }));
+    settle();
     EXPECT_EQ(label("marvoPayErrorTitle"), l10n("MARVO_PAY_SCAN_ERROR_TITLE"));
     EXPECT_EQ(label("marvoPayErrorSubtitle"), l10n("MARVO_PAY_SCAN_ERROR_SUBTITLE_PAYME"));
     click(child("marvoPayRetry"));
@@ -151,7 +154,7 @@ TEST_F(QrSheet, inTheQaEnvironmentThePasteFieldTakesTheScannerKeys) {
     EXPECT_FALSE(sheet->handleScannerKey(Qt::Key_5, QStringLiteral("5"))) << "keys go to the field, not the buffer";
     QTest::keyClicks(paste, QStringLiteral(" 4455 "));
     QTest::keyClick(paste, Qt::Key_Return);
-    settle();
+    ASSERT_TRUE(waitUntil([&] { return server.hits(QStringLiteral("/v1/marvo-pay/invoice/scanpay")) == 1; }));
     const auto sent = server.requests(QStringLiteral("/v1/marvo-pay/invoice/scanpay"));
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].json()["code"], "4455");
