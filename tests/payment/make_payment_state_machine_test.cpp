@@ -326,3 +326,65 @@ TEST_F(Controller, statusResetAndCustomerRemoval) {
     EXPECT_FALSE(s().customer.id.has_value());
     EXPECT_EQ(s().customerAction, MakePaymentCustomerAction::deleted);
 }
+
+TEST_F(Controller, debtAddEditDeleteLiveInTheStateOnly) {
+    CustomerEntity customer;
+    customer.id = QStringLiteral("cust-1");
+    customer.firstName = QStringLiteral("Ali");
+    payments.customers[QStringLiteral("cust-1")] = customer;
+    auto& b = open();
+    b.add(GetPaymentTypes{});
+    ASSERT_TRUE(waitUntil([&] { return !s().paymentTypes.empty(); }));
+    b.add(SelectCustomerOnMakePaymentEvent{customer});
+    ASSERT_TRUE(waitUntil([&] { return s().customer.id == "cust-1"; }));
+
+    CreatedDebtEntity debt;
+    debt.orderId = QStringLiteral("o-1");
+    debt.amount = 300;
+    b.add(AddDebtEvent{300, "first", "o-1", "2026-12-20", debt});
+    ASSERT_TRUE(waitUntil([&] { return s().debtActionStatus == Progress::success; }));
+    ASSERT_TRUE(s().createdDebt);
+    const QString id = s().createdDebt->id;
+    EXPECT_FALSE(id.isEmpty());
+    b.add(SelectPaymentEvent{debtPayment(300)});
+    EXPECT_DOUBLE_EQ(s().payAmount, 300);
+
+    // Editing keeps the id and creation time and moves the debt payment to the new amount.
+    const QString createdAt = s().createdDebt->createdAt;
+    b.add(EditDebtEvent{250, "second", "o-1", "2026-12-21"});
+    ASSERT_TRUE(waitUntil([&] { return s().createdDebt && s().createdDebt->amount == 250; }));
+    EXPECT_EQ(s().createdDebt->id, id);
+    EXPECT_EQ(s().createdDebt->createdAt, createdAt);
+    EXPECT_EQ(s().createdDebt->repaymentDate, "2026-12-21");
+    EXPECT_EQ(s().debtActionStatus, Progress::initial);
+    EXPECT_DOUBLE_EQ(amountOf("debt"), 250);
+    EXPECT_DOUBLE_EQ(s().payAmount, 250);
+
+    // Removing the debtor removes the debt and its payment.
+    b.add(RemoveClientFromMakePaymentEvent{});
+    ASSERT_TRUE(waitUntil([&] { return !s().createdDebt; }));
+    EXPECT_EQ(amountOf("debt"), -1);
+    EXPECT_DOUBLE_EQ(s().payAmount, 0);
+
+    // A debt whose payment was never chosen is still dropped: no payment can store it.
+    b.add(AddDebtEvent{100, "", "o-1", "2026-12-20", debt});
+    ASSERT_TRUE(waitUntil([&] { return s().createdDebt != nullptr; }));
+    b.add(DeleteDebtEvent{"o-1"});
+    ASSERT_TRUE(waitUntil([&] { return !s().createdDebt; }));
+    EXPECT_EQ(s().debtActionStatus, Progress::success);
+
+    // An order that is not stored refuses the debt.
+    payments.orderStored = false;
+    b.add(AddDebtEvent{100, "", "ghost", "2026-12-20", debt});
+    ASSERT_TRUE(waitUntil([&] { return s().debtActionStatus == Progress::failure; }));
+    EXPECT_FALSE(s().createdDebt);
+}
+
+TEST_F(Controller, giftCardFailureShowsAShortText) {
+    auto& b = open();
+    b.add(AddGiftCardEvent{"  123  "});
+    ASSERT_TRUE(waitUntil([&] { return s().addGiftCardStatus == Progress::failure; }));
+    EXPECT_EQ(s().errorMessage, l10n("GIFT_CARD_LOOKUP_FAILED"));
+    EXPECT_FALSE(s().errorMessage.contains("not implemented"));
+    EXPECT_TRUE(s().selectedPaymentTypes.empty());
+}

@@ -128,7 +128,8 @@ struct PaymentStore {
     std::unique_ptr<FiscalTransactionJournal> journal;
     std::unique_ptr<MakePaymentRepositoryImpl> repo;
 
-    explicit PaymentStore(QString documents = {}, int fiscalTimeoutMs = 3000) {
+    // `fiscalPort`: the fiscal service to use instead of this store's own (a test's other process).
+    explicit PaymentStore(QString documents = {}, int fiscalTimeoutMs = 3000, quint16 fiscalPort = 0) {
         DatabaseOpenOptions options;
         options.path = (documents.isEmpty() ? folders.documents() : documents) + QStringLiteral("/marvo.sqlite");
         db = runSync(MarvoSqliteDatabase::open(true, options));
@@ -146,7 +147,7 @@ struct PaymentStore {
             *db, session, OutboundIntentFactory(clock, [this] { return operationIds.newId(); }));
         client = std::make_unique<MakePaymentDbClient>(*db, *storage, *intents, clock, ids);
         config.env = ServerEnvironment::production;
-        env = EnvConfig(std::map<QString, QString>{{QStringLiteral("MARVO_EPOS_LOCAL_PORT"), QString::number(fiscal.port())},
+        env = EnvConfig(std::map<QString, QString>{{QStringLiteral("MARVO_EPOS_LOCAL_PORT"), QString::number(fiscalPort ? fiscalPort : fiscal.port())},
                                                    {QStringLiteral("MARVO_EPOS_TOKEN"), QStringLiteral("QWPLM85TR4073911KZVB6")}});
         urls = std::make_unique<ApiUrls>(config, env);
         HttpClientOptions eposOptions;
@@ -162,6 +163,20 @@ struct PaymentStore {
         backOfficeHttp = std::make_unique<HttpClient>(boOptions);
         orders = std::make_unique<OrdersApiClient>(*backOfficeHttp, boOptions.baseUrl);
         journal = std::make_unique<FiscalTransactionJournal>(*kv);
+        repo = std::make_unique<MakePaymentRepositoryImpl>(*client, *epos, *journal, *orders, *storage,
+                                                           TimerSource::instance());
+    }
+
+    // Points the back-office calls at `baseUrl` (a fake back office's API base).
+    void useBackOffice(const QString& baseUrl) {
+        HttpClientOptions boOptions;
+        boOptions.baseUrl = baseUrl;
+        boOptions.connectTimeoutMs = 20000;
+        boOptions.receiveTimeoutMs = 20000;
+        repo.reset();
+        orders.reset();
+        backOfficeHttp = std::make_unique<HttpClient>(boOptions);
+        orders = std::make_unique<OrdersApiClient>(*backOfficeHttp, baseUrl);
         repo = std::make_unique<MakePaymentRepositoryImpl>(*client, *epos, *journal, *orders, *storage,
                                                            TimerSource::instance());
     }

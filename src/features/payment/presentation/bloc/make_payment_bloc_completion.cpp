@@ -114,6 +114,26 @@ QCoro::Task<> MakePaymentBloc::_onMakePayment(DoMakePaymentEvent event, Emit emi
     if (state().makePaymentStatus == Progress::success) co_return;
     emit(withStatus(state(), Progress::inProgress));
 
+    // An order already stored as paid (a retry after the program stopped between the write and
+    // the screen's answer) is done: nothing is sent or written again.
+    try {
+        auto check = _services.payments.isOrderPaid(event.order.orderId.value_or(QString()));
+        auto guarded = emit.guard(std::move(check));
+        const bool paid = co_await guarded;
+        if (paid) {
+            Log::i(QStringLiteral("%1: order %2 is already paid").arg(QLatin1String(kTag), event.order.orderId.value_or(QString())));
+            emit(withStatus(emit.state(), Progress::success));
+            co_return;
+        }
+    } catch (const CancelledException&) {
+        throw;
+    } catch (...) {
+        const auto error = std::current_exception();
+        Log::e(QStringLiteral("%1: the order could not be read").arg(QLatin1String(kTag)), LogError(error));
+        emit(withStatus(emit.state(), Progress::failure, ParseToErrorObject::errorMessage(error)));
+        co_return;
+    }
+
     std::optional<EposInfoEntity> eposInfo;
     if (_in.financesEnabled && event.sendEpos) {
         std::vector<SaleOrderItemEntity> lines = event.order.items;
