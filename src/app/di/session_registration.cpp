@@ -1,4 +1,5 @@
 #include "app/di/registrations.h"
+#include "features/payment/payment_ui_registration.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -136,6 +137,7 @@ void registerSessionScope(ServiceLocator& locator) {
     registerSaleCart(locator);
     registerSaleController(locator);
     registerPayment(locator);
+    registerPaymentUi(locator);
     locator.registerLazySingleton<FeatureFlagsService>(
         [](ServiceLocator& l) {
             auto settings = l.get<LocalStorage>();

@@ -1163,6 +1163,20 @@ void NewSalePage::pay(bool quickCash) {
     h.quickCash = quickCash;
     if (quickCash) controller().add(QuickCashPayStartedEvent{});
     _handOvers.add(h);
+    if (_options.openPayment) startDetached(openPayment(h), QStringLiteral("NewSalePage: payment"));
+}
+
+// The payment screen closes with "success" after a completed payment: its receipt is printed.
+QCoro::Task<> NewSalePage::openPayment(SaleHandOver handOver) {
+    auto alive = _alive;
+    const QString orderId = handOver.order.orderId.value_or(QString());
+    const bool quickCash = handOver.quickCash;
+    auto shown = _options.openPayment(this, std::move(handOver), controller().state());
+    const std::optional<QString> result = co_await shown;
+    if (!*alive) co_return;
+    if (quickCash) controller().add(QuickCashPayFinishedEvent{});
+    if (result == QStringLiteral("success")) _receipts.add(orderId);
+    setFocus();
 }
 
 // ---- Keys -------------------------------------------------------------------------------------

@@ -57,6 +57,9 @@ struct NewSalePageOptions {
     std::function<QDateTime()> now;
     std::chrono::milliseconds cashboxAnswerWait{30000};
     std::chrono::milliseconds exitTick{1000};
+    // Opens the payment screen for a hand-over; "success" after a completed payment. None: the
+    // hand-over only goes out on handOvers().
+    std::function<QCoro::Task<std::optional<QString>>(QWidget*, SaleHandOver, SaleState)> openPayment;
 };
 
 // The page a cashier sells on: the cart with the product search and scanner input on the left,
@@ -108,6 +111,7 @@ public:
     QCoro::Task<> editLineCodes(SaleOrderItemEntity line);
     QCoro::Task<> openLineDiscount(SaleOrderItemEntity line);
     QCoro::Task<> openPostpone();
+    QCoro::Task<> openPayment(SaleHandOver handOver);
     QCoro::Task<> restorePostponed();
     QCoro::Task<> startReturn();
     QCoro::Task<> openChangeCashbox();

@@ -1,0 +1,87 @@
+#include "features/payment/payment_ui_registration.h"
+
+#include "app/di/registrations.h"
+#include "core/async/detached.h"
+#include "core/database_sqlite/daos/marvo_pay_pending_payment_dao.h"
+#include "core/database_sqlite/daos/order_dao.h"
+#include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/di/service_locator.h"
+#include "core/local_source/local_storage.h"
+#include "core/network/clients/marvo_pay/marvo_pay_api_client.h"
+#include "core/services/connectivity/connectivity_service.h"
+#include "features/open_cashbox/domain/repositories/open_cashbox_repository.h"
+#include "features/payment/domain/repositories/company_payment_types_repository.h"
+#include "features/payment/domain/repositories/make_payment_repository.h"
+#include "features/payment/presentation/pages/make_payment_for_sale.h"
+#include "features/payment/qr/marvo_pay_gate.h"
+#include "features/payment/qr/marvo_pay_onboarding_repository.h"
+#include "features/payment/qr/marvo_pay_repository_impl.h"
+#include "features/sale/presentation/pages/sale_screen_services.h"
+#include "features/sale/presentation/sale_state.h"
+
+namespace marvo {
+
+void registerPaymentUi(ServiceLocator& locator) {
+    locator.registerLazySingleton<MarvoPayRepository>([](ServiceLocator& l) {
+        auto db = l.get<MarvoSqliteDatabase>();
+        auto api = l.get<MarvoPayApiClient>();
+        auto storage = l.get<LocalStorage>();
+        return makeHolding<MarvoPayRepository, MarvoPayRepositoryImpl>(
+            together(db, api, storage), db->dao<OrderDao>(), *api, db->dao<MarvoPayPendingPaymentDao>(), *storage);
+    });
+    locator.registerLazySingleton<MarvoPayOnboardingRepository>([](ServiceLocator& l) {
+        auto api = l.get<MarvoPayApiClient>();
+        return makeHolding<MarvoPayOnboardingRepository, MarvoPayOnboardingRepositoryImpl>(api, *api);
+    });
+    locator.registerLazySingleton<MarvoPayConnectivity>([](ServiceLocator& l) {
+        auto service = l.get<ConnectivityService>();
+        return makeHolding<MarvoPayConnectivity, ConnectivityServiceAdapter>(service, *service);
+    });
+    locator.registerLazySingleton<MarvoPayAvailabilitySource>([](ServiceLocator& l) {
+        auto onboarding = l.get<MarvoPayOnboardingRepository>();
+        auto connectivity = l.get<MarvoPayConnectivity>();
+        return makeHolding<MarvoPayAvailabilitySource, MarvoPayAvailabilityService>(together(onboarding, connectivity),
+                                                                                   *onboarding, *connectivity);
+    });
+}
+
+namespace {
+
+QCoro::Task<std::optional<QString>> openForSale(ServiceLocator* locator, QWidget* context, SaleHandOver handOver,
+                                                SaleState sale) {
+    auto storage = locator->get<LocalStorage>();
+    auto payments = locator->get<MakePaymentRepository>();
+    auto types = locator->get<CompanyPaymentTypesRepository>();
+    auto cashboxes = locator->get<OpenCashboxRepository>();
+    auto marvoPay = locator->get<MarvoPayRepository>();
+    auto onboarding = locator->get<MarvoPayOnboardingRepository>();
+    auto connectivity = locator->get<MarvoPayConnectivity>();
+    auto availability = locator->get<MarvoPayAvailabilitySource>();
+    PaymentTypeMap<double> quickCash;
+    if (handOver.quickCash && sale.cashPaymentType)
+        quickCash[*sale.cashPaymentType] = handOver.order.totalPrice ? handOver.order.totalPrice->toDouble() : 0;
+    MakePaymentPageServices services;
+    services.payments = payments.get();
+    services.paymentTypes = types.get();
+    services.cashboxes = cashboxes.get();
+    services.marvoPay = marvoPay.get();
+    services.onboarding = onboarding.get();
+    services.connectivity = connectivity.get();
+    services.availability = availability.get();
+    services.setEposCheckBox = [storage](bool value) { startDetached(storage->setEposCheckBox(value), QStringLiteral("eposCheckBox")); };
+    auto shown = MakePaymentPage::open(context, paymentArgsForSale(handOver, sale, *storage, quickCash), std::move(services));
+    // The services above are held until the screen has closed.
+    std::optional<QString> result = co_await shown;
+    co_return result;
+}
+
+}  // namespace
+
+PaymentOpener paymentOpener(ServiceLocator& locator) {
+    ServiceLocator* l = &locator;
+    return [l](QWidget* context, SaleHandOver handOver, SaleState sale) {
+        return openForSale(l, context, std::move(handOver), std::move(sale));
+    };
+}
+
+}  // namespace marvo

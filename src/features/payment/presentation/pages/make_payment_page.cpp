@@ -1,0 +1,599 @@
+#include "features/payment/presentation/pages/make_payment_page.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "core/async/detached.h"
+#include "core/async/timer_source.h"
+#include "core/network/errors/api_exception.h"
+#include "core/services/localization/localization.h"
+#include "core/services/logging/log.h"
+#include "core/shared_ui/styles/app_colors.h"
+#include "core/shared_ui/styles/app_tokens.h"
+#include "core/utils/extensions/format_number.h"
+#include "features/payment/domain/payment_type_ids.h"
+#include "features/payment/domain/repositories/make_payment_repository.h"
+#include "features/payment/presentation/widgets/gift_card_dialog.h"
+#include "features/payment/presentation/widgets/payment_screen_sections.h"
+#include "features/payment/presentation/widgets/payment_types_widget.h"
+#include "features/payment/presentation/widgets/receipt.h"
+#include "features/payment/presentation/widgets/selected_payment_types_widget.h"
+#include "features/payment/qr/marvo_pay_gate.h"
+#include "features/sale/domain/discount_limit_errors.h"
+#include "shared/presentation/blocs/screen_keyboard_listener/screen_keyboard_listener_bloc.h"
+#include "shared/presentation/buttons/custom_button.h"
+#include "shared/presentation/dialogs/app_flash_bar.h"
+#include "shared/presentation/dialogs/modal_sheet.h"
+#include "shared/presentation/text_fields/formatted_line_edit.h"
+
+namespace marvo {
+
+namespace {
+
+constexpr int sheetWidth = 1152;
+
+double roundTo(double value, int places) { return FormatNumber::roundUp(value, places); }
+
+PaymentTypeEntity syntheticType(const char* id, const char* nameKey, double amount) {
+    PaymentTypeEntity t;
+    t.id = QString::fromLatin1(id);
+    t.paymentTypeId = QString::fromLatin1(id);
+    t.name = l10n(nameKey);
+    t.isEditable = false;
+    t.isRemovable = false;
+    t.balance = 0;
+    t.initialAmount = amount;
+    return t;
+}
+
+// The fiscalisation warning of the payment service, until its own dialog exists.
+QCoro::Task<> defaultFiscalWarning(QWidget* context, FiscalizationWarning warning) {
+    const char* base = warning == FiscalizationWarning::double_ ? "MARVO_PAY_FISCAL_DOUBLE" : "MARVO_PAY_FISCAL_NONE";
+    auto* body = new QWidget;
+    body->setFixedWidth(520);
+    auto* col = new QVBoxLayout(body);
+    col->setContentsMargins(24, 24, 24, 24);
+    col->addWidget(styledText(l10n("MARVO_PAY_FISCAL_TITLE"), TextStyle::sectionTitle, Tone::strong));
+    auto* text = styledText(l10n(QString::fromLatin1(base) + QStringLiteral("_HEAD")) + QLatin1Char(' ') +
+                                l10n(QString::fromLatin1(base) + QStringLiteral("_ACCENT")) + QLatin1Char(' ') +
+                                l10n(QString::fromLatin1(base) + QStringLiteral("_TAIL")),
+                            TextStyle::body, Tone::normal);
+    text->setWordWrap(true);
+    col->addWidget(text);
+    CustomButton::Params close;
+    close.text = l10n("MARVO_PAY_FISCAL_CLOSE");
+    close.color = QColor(AppColors::primary);
+    close.textColor = QColor(AppColors::white);
+    close.onPressed = [body] {
+        if (auto* dialog = qobject_cast<QDialog*>(body->window())) dialog->accept();
+    };
+    col->addWidget(new CustomButton(close));
+    auto shown = showDialogCustom(context, body);
+    co_await shown;
+}
+
+}  // namespace
+
+std::shared_ptr<MakePaymentBloc> MakePaymentPage::makeBloc(const MakePaymentPageArgs& args,
+                                                           const MakePaymentPageServices& services) {
+    MakePaymentInputs in;
+    const double total = args.order.totalPrice ? args.order.totalPrice->toDouble() : 0;
+    in.totalPrice = roundTo(std::abs(total), args.retailPrecision);
+    in.shopId = args.shop.id.value_or(QString());
+    const bool hasItems = !args.order.items.empty();
+    const bool hasReturns = !args.returnItems.empty();
+    in.saleType = hasItems && hasReturns ? SaleType::exchange : (!hasItems && hasReturns ? SaleType::returnSale : SaleType::sale);
+    in.retailPrecision = args.retailPrecision;
+    in.isRefund = total < 0;
+    in.financesEnabled = args.financesEnabled;
+    in.permissions = args.permissions;
+    in.parentPayments = args.parentPayments;
+    in.marvoPayRefundableAmount = args.marvoPayRefundableAmount;
+    in.loyaltyProgram = args.loyaltyProgram;
+    in.customer = args.customer;
+    in.customerDebt = args.customerDebt;
+    in.companyName = args.companyName;
+    // The preselected payments (quick cash) go in only when they add up to something.
+    PaymentTypeMap<double> preselected;
+    double sum = 0;
+    for (const auto& [type, amount] : args.selectedPaymentTypes) {
+        const double rounded = roundTo(amount, args.retailPrecision);
+        preselected[type] = rounded;
+        sum += std::abs(rounded);
+    }
+    if (sum > 0) in.selectedPaymentTypes = preselected;
+    return std::make_shared<MakePaymentBloc>(
+        std::move(in), MakePaymentServices{*services.payments, *services.paymentTypes, *services.cashboxes, services.availability},
+        services.timers ? *services.timers : TimerSource::instance());
+}
+
+MakePaymentPage::MakePaymentPage(MakePaymentPageArgs args, MakePaymentPageServices services, QWidget* parent)
+    : MakePaymentPage(args, services, makeBloc(args, services), parent) {}
+
+MakePaymentPage::MakePaymentPage(MakePaymentPageArgs args, MakePaymentPageServices services,
+                                 std::shared_ptr<MakePaymentBloc> bloc, QWidget* parent)
+    : Page(bloc, parent), _args(std::move(args)), _services(std::move(services)), _bloc(std::move(bloc)) {
+    setObjectName(QStringLiteral("makePaymentPage"));
+    setFocusPolicy(Qt::StrongFocus);
+    const double total = _args.order.totalPrice ? _args.order.totalPrice->toDouble() : 0;
+    _saleType = controller().inputs().saleType;
+    _isRefund = total < 0;
+    QStringList parentTypes;
+    for (const auto& p : _args.parentPayments) parentTypes << p.paymentTypeId;
+    _gate = std::make_shared<MarvoPayGate>(
+        MarvoPayGateSetup{_args.shop.id.value_or(QString()), _args.retailPrecision, _saleType == SaleType::exchange,
+                          parentTypes, _isRefund, _args.marvoPayRefundableAmount, _args.financesEnabled},
+        *_services.marvoPay, *_services.connectivity);
+
+    // Layout: a key listener around a two-column content; quick payment shows only a spinner.
+    _keyboard = new ScreenKeyboardListenerBloc(this);
+    _keyboard->provideTo(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    _content = new QStackedWidget;
+    outer->addWidget(_content);
+    auto* spinner = styledText(l10n("MAKE_PAYMENT_PAYING"), TextStyle::sectionTitle, Tone::onPrimary);
+    spinner->setAlignment(Qt::AlignCenter);
+    _content->addWidget(spinner);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("makePaymentBody"));
+    scroll->setWidget(body);
+    _content->addWidget(scroll);
+    auto* columns = new QHBoxLayout(body);
+    columns->setContentsMargins(32, 32, 32, 32);
+    columns->setSpacing(32);
+    _left = new QStackedWidget;
+    _left->setFixedWidth(Receipt::paperWidth);
+    _receipt = new Receipt(ReceiptInputs{_args.cheque, _args.order, _args.shop, _args.cashierName, controller().state().customer,
+                                         _args.totalPriceItems, {}, _args.returnItems, _isRefund, false, _args.currency,
+                                         _args.retailPrecision});
+    auto* receiptScroll = new QScrollArea;
+    receiptScroll->setWidget(_receipt);
+    receiptScroll->setFrameShape(QFrame::NoFrame);
+    receiptScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _left->addWidget(receiptScroll);
+    _keypad = new PaymentScreenKeyboard;
+    _left->addWidget(_keypad);
+    columns->addWidget(_left);
+    auto* right = new QVBoxLayout;
+    right->setSpacing(24);
+    _buttons = new ButtonsSection;
+    right->addWidget(_buttons);
+    _prices = new PricesSection;
+    right->addWidget(_prices);
+    _grid = new PaymentTypesWidget([this](const PaymentTypeEntity& t) { onSelectPayment(t); });
+    right->addWidget(_grid);
+    _chosen = new SelectedPaymentTypesWidget(
+        {[this](const PaymentTypeEntity& t, double amount) {
+             if (isBalancePayment(t) && _isRefund) return;
+             if (isDebtPayment(t))
+                 controller().add(DeleteDebtEvent{orderId()});
+             else
+                 controller().add(DeletePaymentEvent{t, amount});
+         },
+         [this](const PaymentTypeEntity& t, double amount) { controller().add(UpdatePaymentEvent{t, amount}); },
+         [this](const PaymentTypeEntity& t) { startDetached(openDebt(t, true), QStringLiteral("MakePaymentPage: edit debt")); }});
+    right->addWidget(_chosen);
+    right->addStretch(1);
+    columns->addLayout(right, 1);
+    body->installEventFilter(this);
+    _content->setCurrentIndex(quickPay() ? 0 : 1);
+
+    _keyboardState = _keyboard->stream().listen([this](const ScreenKeyboardListenerState&) { scheduleRender(); });
+    _reactions = controller().stream().listen([this](const MakePaymentState& s) { react(s); });
+
+    // Start: the cashbox's fiscal flag, the payment types, the seeds of a refund, the fiscal choice.
+    if (_args.financesEnabled && _args.cashboxId) controller().add(GetCashboxIntegration{*_args.cashboxId});
+    controller().add(GetPaymentTypes{_args.financesEnabled ? _args.cashboxId : std::nullopt});
+    if (_isRefund) {
+        const auto micro = [](double v) { return static_cast<qint64>(std::llround(v * 1000000)); };
+        const auto [balance, debt] =
+            controller().returnPaymentSeeds(micro(_args.returnLoyaltyPayment), micro(std::abs(total)), micro(_args.debtAmount));
+        controller().add(SetSelectedPaymentEvent{syntheticType(kBalancePaymentId, "PAYMENT_BALANCE", balance / 1000000.0)});
+        controller().add(SetSelectedPaymentEvent{syntheticType(kDebtPaymentId, "PAYMENT_ON_CREDIT", debt / 1000000.0)});
+    }
+    bool ok = false;
+    const double nds = _args.shop.nds.value_or(QStringLiteral("0")).toDouble(&ok);
+    if (ok) _nds = nds;
+    if (!_args.financesEnabled) _sendEpos = false;
+    if (!_args.financesEnabled && quickPay()) startQuickPayment();
+    start();
+}
+
+MakePaymentPage::~MakePaymentPage() {
+    *_alive = false;
+    _reactions.cancel();
+    _keyboardState.cancel();
+    qApp->removeEventFilter(this);
+    // The amount tiles leave the keypad router as they go: they go first.
+    delete _content;
+    controller().close();
+    _keyboard->close();
+}
+
+QCoro::Task<std::optional<QString>> MakePaymentPage::open(QWidget* context, MakePaymentPageArgs args,
+                                                          MakePaymentPageServices services) {
+    const bool quick = !args.selectedPaymentTypes.empty();
+    auto* page = new MakePaymentPage(std::move(args), std::move(services));
+    ModalSheetOptions o;
+    o.width = sheetWidth;
+    o.height = context && context->window() ? context->window()->height() : std::optional<int>();
+    o.barrierDismissible = !quick;
+    o.backgroundColor = quick ? QColor(Qt::transparent) : QColor(Qt::white);
+    auto shown = showModalSheet(context, page, o);
+    const std::optional<QVariant> result = co_await shown;
+    if (result && result->toString() == QLatin1String("success")) co_return QStringLiteral("success");
+    co_return std::nullopt;
+}
+
+void MakePaymentPage::showEvent(QShowEvent* event) {
+    Page::showEvent(event);
+    setFocus();
+    qApp->installEventFilter(this);  // the screen's key listener wraps all its content
+    // A tap outside the sheet closes it like Back, so it is refused the same way while paying.
+    if (auto* sheet = ModalSheet::of(this)) sheet->installEventFilter(this);
+}
+
+bool MakePaymentPage::isPaymentRunning() const {
+    return _isPaying || controller().state().makePaymentStatus == Progress::inProgress;
+}
+
+bool MakePaymentPage::requestBack() {
+    if (_closed) return false;
+    if (isPaymentRunning()) {
+        // Closing now would hide a payment that still completes; the cashier could pay twice.
+        notify(l10n("MAKE_PAYMENT_IN_PROGRESS"), false);
+        return false;
+    }
+    close(std::nullopt);
+    return true;
+}
+
+void MakePaymentPage::close(std::optional<QString> result) {
+    if (_closed) return;
+    _closed = true;
+    _result = result;
+    qApp->removeEventFilter(this);
+    if (auto* sheet = ModalSheet::of(this)) {
+        sheet->removeEventFilter(this);
+        sheet->close(result ? std::optional<QVariant>(*result) : std::nullopt);
+        return;
+    }
+    if (onClose) onClose(result);
+}
+
+void MakePaymentPage::notify(const QString& message, bool error, std::optional<int> width) {
+    if (_closed) return;
+    AppFlashBar::show(this, message, error ? FlashBarType::error : FlashBarType::success, width);
+}
+
+void MakePaymentPage::setSendEpos(bool value) {
+    if (isEposLocked()) return;
+    _sendEpos = value;
+    if (_services.setEposCheckBox) _services.setEposCheckBox(value);
+    scheduleRender();
+}
+
+bool MakePaymentPage::isEposLocked() const {
+    if (!_isRefund || MakePaymentBloc::fiscalCodesError(_args.returnItems)) return false;
+    for (const auto& [type, amount] : controller().state().selectedPaymentTypes)
+        if (isMarvoPayPayment(type)) return true;
+    return false;
+}
+
+void MakePaymentPage::startQuickPayment() {
+    if (!quickPay() || _quickPaymentStarted) return;
+    _quickPaymentStarted = true;
+    std::weak_ptr<bool> alive = _alive;
+    QTimer::singleShot(0, this, [this, alive] {
+        if (alive.lock() && !_closed) startDetached(onTapPay(), QStringLiteral("MakePaymentPage: quick payment"));
+    });
+}
+
+QCoro::Task<> MakePaymentPage::onTapPay() {
+    const MakePaymentState& s = controller().state();
+    if (s.makePaymentStatus == Progress::inProgress || s.makePaymentStatus == Progress::success ||
+        s.shopEposStatus != Progress::success || _isPaying || _closed)
+        co_return;
+    _isPaying = true;
+    auto alive = _alive;
+    bool sent = false;
+    std::exception_ptr failure;
+    try {
+        auto checks = checksBeforePaying();
+        sent = co_await checks;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!*alive) co_return;
+    _isPaying = false;
+    if (failure) {
+        Log::e(QStringLiteral("MakePaymentPage: pay checks failed"), failure);
+        if (quickPay() && !_closed) {
+            notify(l10n("QUICK_CASH_PAY_FAILED"), true);
+            close(std::nullopt);
+        }
+        scheduleRender();
+        co_return;
+    }
+    if (!sent && quickPay() && !_closed) close(std::nullopt);
+    scheduleRender();
+}
+
+QCoro::Task<bool> MakePaymentPage::checksBeforePaying() {
+    auto alive = _alive;
+    if (const auto error = _gate->marvoPayExchangeError()) {
+        notify(*error, true);
+        co_return false;
+    }
+    auto read = controller().getPayAmount(orderId());
+    const double stored = co_await read;
+    if (!*alive || _closed) co_return false;
+    const double total = _args.order.totalPrice ? _args.order.totalPrice->toDouble() : 0;
+    if (stored != total) {
+        notify(Localization::text(QStringLiteral("MAKE_PAYMENT_AMOUNT_MISMATCH"),
+                                  {{QStringLiteral("price"), realNumberText(stored)}, {QStringLiteral("total"), realNumberText(total)}}),
+               true);
+        co_return false;
+    }
+    const MakePaymentState& s = controller().state();
+    MarvoPayGateRequest request;
+    request.orderId = orderId();
+    for (const auto& [type, amount] : s.selectedPaymentTypes)
+        if (isMarvoPayPayment(type)) {
+            request.qrPart = amount;
+            break;
+        }
+    request.totalPrice = s.totalPrice;
+    request.hasCashboxEpos = s.hasCashboxEpos;
+    request.sendEpos = _sendEpos;
+    request.withoutCashback = _withoutCashback;
+    std::vector<SaleOrderItemEntity> lines = _args.order.items;
+    lines.insert(lines.end(), _args.returnItems.begin(), _args.returnItems.end());
+    // The gate and the controller outlive the page while these run.
+    std::shared_ptr<MakePaymentBloc> bloc = _bloc;
+    std::shared_ptr<MarvoPayGate> gateHolder = _gate;
+    const QString comment = _args.order.comment.value_or(QString());
+    const QString id = orderId();
+    const bool withoutCashback = _withoutCashback;
+    MarvoPayPrecheck precheck{
+        [lines] { return MakePaymentBloc::fiscalCodesError(lines); },
+        [bloc, comment, id, withoutCashback](bool skipOfd) -> QCoro::Task<MarvoPayPrecheckOutcome> {
+            using K = MarvoPayPrecheckOutcome::Kind;
+            MarvoPayPrecheckOutcome outcome;
+            try {
+                auto ask = bloc->precheckOrder(comment, false, id, bloc->state().selectedPaymentTypes, skipOfd, withoutCashback);
+                const std::optional<qint64> code = co_await ask;
+                if (code) outcome = {K::code, static_cast<int>(*code), {}};
+            } catch (const OrderDebtWithoutCustomer&) {
+                outcome.kind = K::debtWithoutCustomer;
+            } catch (const OrderPrecheckUnavailable&) {
+                outcome.kind = K::unavailable;
+            } catch (const DiscountLimitException& e) {
+                outcome = {K::discountLimit, 0, discountLimitMessage(e.violation(), e.productNames())};
+            }
+            co_return outcome;
+        }};
+    auto gate = gateHolder->resolveMarvoPayPayment(request, precheck);
+    const MarvoPayPaymentGate answer = co_await gate;
+    if (!*alive || _closed) co_return false;
+    if (const auto* collect = std::get_if<MarvoPayPaymentNeedsCollection>(&answer)) {
+        MarvoPayQrView::Args qr{collect->orderId, collect->shopId, collect->amount, collect->withOfd, _args.isQaEnvironment};
+        MarvoPayResult paid;
+        if (_services.openQrSheet) {
+            auto sheet = _services.openQrSheet(this, qr);
+            paid = co_await sheet;
+        } else {
+            auto sheet = MarvoPayQrView::open(this, qr, *_services.marvoPay, *_services.onboarding,
+                                              _services.timers ? *_services.timers : TimerSource::instance());
+            paid = co_await sheet;
+        }
+        if (!*alive || !paid.paid) co_return false;
+        _marvoPayOrderId = collect->orderId;
+    } else if (const auto* blocked = std::get_if<MarvoPayPaymentBlockedByFiscalization>(&answer)) {
+        if (_services.showFiscalizationWarning) {
+            auto shown = _services.showFiscalizationWarning(this, blocked->warning);
+            co_await shown;
+        } else {
+            auto shown = defaultFiscalWarning(this, blocked->warning);
+            co_await shown;
+        }
+        co_return false;
+    } else if (const auto* refused = std::get_if<MarvoPayPaymentRejected>(&answer)) {
+        notify(refused->message, true);
+        co_return false;
+    } else if (const auto* allowed = std::get_if<MarvoPayPaymentAllowed>(&answer)) {
+        if (allowed->orderId) _marvoPayOrderId = allowed->orderId;
+    }
+    if (!*alive || _closed) co_return false;
+    DoMakePaymentEvent event;
+    event.order = _args.order;
+    event.withoutCashback = _withoutCashback;
+    event.isRefund = _isRefund;
+    event.comment = _args.order.comment;
+    event.orderType = _args.order.orderType.value_or(QString());
+    event.sendEpos = controller().state().hasCashboxEpos && _sendEpos;
+    event.cashierName = _args.cashierName;
+    event.nds = _nds;
+    event.chequeId = _args.cheque ? _args.cheque->id : std::nullopt;
+    event.eposInfo = _args.eposInfo;
+    event.inn = _args.shop.inn;
+    event.returnItems = _args.returnItems;
+    controller().add(std::move(event));
+    co_return true;
+}
+
+void MakePaymentPage::onSelectPayment(const PaymentTypeEntity& type) {
+    if (_services.sendAnalyticsEvent) _services.sendAnalyticsEvent(QStringLiteral("new_sale_debt_payment_selected"));
+    const MakePaymentState& s = controller().state();
+    if (s.totalPrice <= s.payAmount) return;
+    if (isMarvoPayPayment(type) && !_isRefund && s.marvoPayAvailability != MarvoPayAvailability::available) {
+        notify(l10n(marvoPayAvailabilityKey(s.marvoPayAvailability)), true);
+        return;
+    }
+    if (hasId(type, kGiftCardPaymentId)) {
+        openGiftCard();
+        return;
+    }
+    if (isDebtPayment(type)) {
+        startDetached(openDebt(type, false), QStringLiteral("MakePaymentPage: debt"));
+        return;
+    }
+    controller().add(SelectPaymentEvent{type});
+}
+
+void MakePaymentPage::openGiftCard() {
+    auto* dialog = new GiftCardDialog(controller());
+    dialog->onClose = [dialog](bool added) {
+        if (auto* d = qobject_cast<QDialog*>(dialog->window())) d->done(added ? QDialog::Accepted : QDialog::Rejected);
+    };
+    startDetached([](QWidget* context, QWidget* content) -> QCoro::Task<> {
+        auto shown = showDialogCustom(context, content);
+        co_await shown;
+    }(this, dialog),
+                  QStringLiteral("MakePaymentPage: gift card"));
+}
+
+QCoro::Task<> MakePaymentPage::openDebt(PaymentTypeEntity debtType, bool isEdit) {
+    if (!_services.openDebtSheet) co_return;
+    auto alive = _alive;
+    const MakePaymentState& s = controller().state();
+    double current = 0;
+    if (auto it = s.selectedPaymentTypes.find(debtType); it != s.selectedPaymentTypes.end()) current = it->second;
+    DebtSheetArgs a{s.totalPrice - s.payAmount + (isEdit ? current : 0), orderId(), isEdit, isEdit ? current : 0};
+    auto sheet = _services.openDebtSheet(this, a);
+    const std::optional<double> amount = co_await sheet;
+    if (!*alive || !amount) co_return;
+    if (isEdit) {
+        controller().add(UpdatePaymentEvent{debtType, *amount});
+    } else {
+        PaymentTypeEntity chosen = debtType;
+        chosen.initialAmount = *amount;
+        controller().add(SelectPaymentEvent{chosen});
+    }
+}
+
+bool MakePaymentPage::handleKey(int key) {
+    if (_closed) return false;
+    if (key == Qt::Key_B) return requestBack();
+    const MakePaymentState& s = controller().state();
+    if (key == Qt::Key_L) {
+        if (s.payAmount >= s.totalPrice) startDetached(onTapPay(), QStringLiteral("MakePaymentPage: pay"));
+        return true;
+    }
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F17) {
+        const auto n = static_cast<std::size_t>(key - Qt::Key_F1);
+        if (n < s.paymentTypes.size()) onSelectPayment(s.paymentTypes[n]);
+        return true;
+    }
+    return false;
+}
+
+void MakePaymentPage::keyPressEvent(QKeyEvent* event) {
+    if (!event->isAutoRepeat() && handleKey(event->key())) return;
+    Page::keyPressEvent(event);
+}
+
+bool MakePaymentPage::eventFilter(QObject* watched, QEvent* event) {
+    if (auto* sheet = ModalSheet::of(this); sheet && watched == sheet && event->type() == QEvent::MouseButtonRelease &&
+                                            isPaymentRunning()) {
+        auto* m = static_cast<QMouseEvent*>(event);
+        if (!sheet->panelTarget().contains(m->position().toPoint())) return true;  // no closing mid-payment
+    }
+    if (event->type() == QEvent::KeyPress && !_closed) {
+        // The screen's key listener wraps all its content, amount fields included.
+        auto* target = qobject_cast<QWidget*>(watched);
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (target && (target == this || isAncestorOf(target)) && !key->isAutoRepeat() && handleKey(key->key()))
+            return true;
+    }
+    if (event->type() == QEvent::MouseButtonPress && watched == findChild<QWidget*>(QStringLiteral("makePaymentBody")) &&
+        _keyboard->state().isKeyboardVisible)
+        _keyboard->add(ForceCloseKeyboardEvent{});
+    return Page::eventFilter(watched, event);
+}
+
+void MakePaymentPage::react(const MakePaymentState& state) {
+    if (_reacted && _reacted->shopEposStatus == state.shopEposStatus &&
+        _reacted->makePaymentStatus == state.makePaymentStatus && _reacted->debtActionStatus == state.debtActionStatus &&
+        _reacted->customerAction == state.customerAction && _reacted->customer == state.customer)
+        return;
+    _reacted = state;
+    if (state.shopEposStatus == Progress::success && quickPay()) startQuickPayment();
+    if (state.shopEposStatus == Progress::failure && quickPay()) {
+        notify(l10n("CASHBOX_JOIN_FAILED"), true);
+        close(std::nullopt);
+        return;
+    }
+    if (state.makePaymentStatus == Progress::success) {
+        if (_services.sendAnalyticsEvent)
+            _services.sendAnalyticsEvent(_saleType == SaleType::sale         ? QStringLiteral("new_sale_successful_sale")
+                                         : _saleType == SaleType::returnSale ? QStringLiteral("new_sale_return_payment")
+                                                                             : QStringLiteral("new_sale_exchange_payment"));
+        notify(l10n("MAKE_PAYMENT_SALE_SUCCESS"), false);
+        if (const auto id = std::exchange(_marvoPayOrderId, std::nullopt))
+            startDetached(_gate->clearMarvoPayPending(*id), QStringLiteral("MakePaymentPage: clear QR pending"));
+        close(QStringLiteral("success"));
+        return;
+    }
+    if (state.makePaymentStatus == Progress::failure) {
+        if (_services.sendAnalyticsEvent) _services.sendAnalyticsEvent(QStringLiteral("new_sale_payment_failed"));
+        QString message = state.errorMessage;
+        if (message.contains(QLatin1String("cashbox")))
+            message = l10n(_saleType == SaleType::sale         ? "MAKE_PAYMENT_SALE_PAYMENT_ERROR"
+                           : _saleType == SaleType::returnSale ? "MAKE_PAYMENT_RETURN_PAYMENT_ERROR"
+                                                               : "MAKE_PAYMENT_EXCHANGE_PAYMENT_ERROR");
+        notify(message, true);
+        controller().add(ChangeStatusEvent{Progress::initial, std::nullopt, std::nullopt});
+        if (quickPay()) close(std::nullopt);
+    } else if (state.debtActionStatus == Progress::success || state.debtActionStatus == Progress::failure) {
+        if (state.debtActionStatus == Progress::success)
+            notify(l10n("MAKE_PAYMENT_SUCCESS"), false, std::nullopt);
+        else
+            notify(state.errorMessage, true, std::nullopt);
+        controller().add(ChangeStatusEvent{std::nullopt, std::nullopt, Progress::initial});
+    }
+    if (state.customerAction != MakePaymentCustomerAction::initial && _args.onClientSelected)
+        _args.onClientSelected(state.customer);
+}
+
+void MakePaymentPage::render(const MakePaymentState& s) {
+    if (quickPay()) {
+        _content->setCurrentIndex(0);
+        return;
+    }
+    const bool keypad = _keyboard->state().isKeyboardVisible;
+    _left->setCurrentIndex(keypad ? 1 : 0);
+    ReceiptInputs r{_args.cheque,       _args.order,       _args.shop,     _args.cashierName,
+                    s.customer,         _args.totalPriceItems, s.selectedPaymentTypes, _args.returnItems,
+                    _isRefund,          s.hasCashboxEpos && _sendEpos, _args.currency, _args.retailPrecision};
+    _receipt->setInputs(std::move(r));
+    ButtonsSection::Args b;
+    b.onBack = [this] { requestBack(); };
+    b.onPay = [this] { startDetached(onTapPay(), QStringLiteral("MakePaymentPage: pay")); };
+    if (s.hasCashboxEpos) b.onSendEposChanged = [this](bool v) { setSendEpos(v); };
+    b.isSendEposLocked = isEposLocked();
+    b.isLoading = s.makePaymentStatus == Progress::inProgress || s.shopEposStatus == Progress::inProgress || _isPaying;
+    b.isPayEnabled = s.shopEposStatus == Progress::success && roundTo(s.payAmount, 3) >= roundTo(s.totalPrice, 3);
+    b.sendEpos = _sendEpos;
+    _buttons->setArgs(std::move(b));
+    _prices->setData(_isRefund, s.payAmount, s.totalPrice, _args.currency);
+    _grid->setData({s.paymentTypes, s.totalPrice <= s.payAmount, true, s.selectedPaymentTypes, s.marvoPayAvailability,
+                    _args.currency});
+    _chosen->setData({s.paymentTypes, s.selectedPaymentTypes, _isRefund, !_isRefund, _args.currency});
+}
+
+}  // namespace marvo

@@ -1,0 +1,184 @@
+#pragma once
+
+#include <QHash>
+#include <QPointer>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/async/stream.h"
+#include "core/presentation/page.h"
+#include "features/payment/domain/entities/parent_payment_entity.h"
+#include "features/payment/presentation/bloc/make_payment_bloc.h"
+#include "features/payment/presentation/widgets/marvo_pay_qr_view.h"
+#include "features/payment/qr/marvo_pay_entities.h"
+#include "shared/domain/cheque_entity.h"
+#include "shared/domain/shop_entity.h"
+
+class QLabel;
+class QStackedWidget;
+
+namespace marvo {
+
+class ButtonsSection;
+class MarvoPayConnectivity;
+class MarvoPayGate;
+class MarvoPayOnboardingRepository;
+class MarvoPayRepository;
+class PaymentScreenKeyboard;
+class PaymentTypesWidget;
+class PricesSection;
+class Receipt;
+class ScreenKeyboardListenerBloc;
+class SelectedPaymentTypesWidget;
+class TimerSource;
+
+// What the sale page hands the payment screen.
+struct MakePaymentPageArgs {
+    std::optional<ChequeEntity> cheque;
+    SaleOrderEntity order;
+    ShopEntity shop;
+    QString cashierName;
+    double totalPriceItems = 0;
+    std::optional<LoyaltyProgramEntity> loyaltyProgram;
+    std::vector<SaleOrderItemEntity> returnItems;
+    CustomerEntity customer;
+    CustomerDebtEntity customerDebt;
+    double returnLoyaltyPayment = 0;
+    double debtAmount = 0;
+    QHash<QString, bool> permissions;
+    std::function<void(const CustomerEntity&)> onClientSelected;
+    std::optional<EposInfoEntity> eposInfo;
+    std::optional<QString> cashboxId;  // given only when finances are enabled
+    bool financesEnabled = false;
+    PaymentTypeMap<double> selectedPaymentTypes;  // non-empty only for the quick cash payment
+    double marvoPayRefundableAmount = 0;
+    std::vector<ParentPaymentEntity> parentPayments;
+    // Settings.
+    int retailPrecision = 0;
+    QString currency = QStringLiteral("UZS");
+    bool isQaEnvironment = false;
+    QString companyName;
+};
+
+struct DebtSheetArgs {
+    double maxAmount = 0;
+    QString orderId;
+    bool isEdit = false;
+    double editAmount = 0;
+};
+
+// The services and dialogs of the screen; the dialogs are seams so that tests can answer them.
+struct MakePaymentPageServices {
+    MakePaymentRepository* payments = nullptr;
+    CompanyPaymentTypesRepository* paymentTypes = nullptr;
+    OpenCashboxRepository* cashboxes = nullptr;
+    MarvoPayRepository* marvoPay = nullptr;
+    MarvoPayOnboardingRepository* onboarding = nullptr;
+    MarvoPayConnectivity* connectivity = nullptr;
+    MarvoPayAvailabilitySource* availability = nullptr;
+    TimerSource* timers = nullptr;  // the process-wide source when none
+    std::function<void(bool)> setEposCheckBox;
+    std::function<void(const QString&)> sendAnalyticsEvent;
+    std::function<QCoro::Task<MarvoPayResult>(QWidget*, MarvoPayQrView::Args)> openQrSheet;
+    std::function<QCoro::Task<>(QWidget*, FiscalizationWarning)> showFiscalizationWarning;
+    // The debt sheet answers the debt amount, or none.
+    std::function<QCoro::Task<std::optional<double>>(QWidget*, DebtSheetArgs)> openDebtSheet;
+};
+
+// The screen on which the cashier pays the open sale: amount to collect, the cashbox's payment
+// types, the chosen payments as amount tiles, the receipt as it will print and the pay button. It
+// closes with "success" after a completed payment (the sale page prints), with nothing otherwise.
+// While a payment runs the screen cannot be closed: Back, the B key and a tap outside are refused.
+class MakePaymentPage : public Page<MakePaymentBloc> {
+public:
+    MakePaymentPage(MakePaymentPageArgs args, MakePaymentPageServices services, QWidget* parent = nullptr);
+    ~MakePaymentPage() override;
+
+    // Opens the screen as the sale page's side sheet and gives its result.
+    static QCoro::Task<std::optional<QString>> open(QWidget* context, MakePaymentPageArgs args,
+                                                    MakePaymentPageServices services);
+
+    // Called with the result when the screen is not inside a side sheet.
+    std::function<void(std::optional<QString>)> onClose;
+
+    // The keyboard shortcuts (B, L, F1..F17); true when the key did something.
+    bool handleKey(int key);
+    // The pay action: the checks, the QR gate and sheet, then the payment.
+    QCoro::Task<> onTapPay();
+    void onSelectPayment(const PaymentTypeEntity& type);
+    // Closing without a result, refused while a payment runs; true when the screen closes.
+    bool requestBack();
+    [[nodiscard]] bool isPaymentRunning() const;
+    [[nodiscard]] bool isClosed() const { return _closed; }
+    [[nodiscard]] const std::optional<QString>& result() const { return _result; }
+
+    [[nodiscard]] bool sendEpos() const { return _sendEpos; }
+    [[nodiscard]] bool isRefund() const { return _isRefund; }
+    [[nodiscard]] SaleType saleType() const { return _saleType; }
+    [[nodiscard]] MarvoPayGate& gate() { return *_gate; }
+    [[nodiscard]] ButtonsSection* buttons() const { return _buttons; }
+    [[nodiscard]] PricesSection* prices() const { return _prices; }
+    [[nodiscard]] PaymentTypesWidget* grid() const { return _grid; }
+    [[nodiscard]] SelectedPaymentTypesWidget* chosen() const { return _chosen; }
+    [[nodiscard]] Receipt* receipt() const { return _receipt; }
+
+protected:
+    void render(const MakePaymentState& state) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QCoro::Task<bool> checksBeforePaying();
+    void react(const MakePaymentState& state);
+    void close(std::optional<QString> result);
+    void notify(const QString& message, bool error, std::optional<int> width = 500);
+    void setSendEpos(bool value);
+    [[nodiscard]] bool isEposLocked() const;
+    void startQuickPayment();
+    QCoro::Task<> openDebt(PaymentTypeEntity debtType, bool isEdit);
+    void openGiftCard();
+    [[nodiscard]] QString orderId() const { return _args.order.orderId.value_or(QString()); }
+    [[nodiscard]] bool quickPay() const { return !_args.selectedPaymentTypes.empty(); }
+    MakePaymentPage(MakePaymentPageArgs args, MakePaymentPageServices services, std::shared_ptr<MakePaymentBloc> bloc,
+                    QWidget* parent);
+    [[nodiscard]] static std::shared_ptr<MakePaymentBloc> makeBloc(const MakePaymentPageArgs& args,
+                                                                  const MakePaymentPageServices& services);
+
+    MakePaymentPageArgs _args;
+    MakePaymentPageServices _services;
+    std::shared_ptr<MakePaymentBloc> _bloc;
+    std::shared_ptr<MarvoPayGate> _gate;
+    ScreenKeyboardListenerBloc* _keyboard;
+    SaleType _saleType = SaleType::sale;
+    bool _isRefund = false;
+    bool _sendEpos = true;
+    bool _withoutCashback = false;
+    bool _isPaying = false;
+    bool _quickPaymentStarted = false;
+    std::optional<double> _nds;
+    std::optional<QString> _marvoPayOrderId;
+    std::optional<MakePaymentState> _reacted;
+    bool _closed = false;
+    std::optional<QString> _result;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    Subscription _reactions;
+    Subscription _keyboardState;
+
+    QStackedWidget* _content = nullptr;
+    QStackedWidget* _left = nullptr;
+    Receipt* _receipt = nullptr;
+    PaymentScreenKeyboard* _keypad = nullptr;
+    ButtonsSection* _buttons = nullptr;
+    PricesSection* _prices = nullptr;
+    PaymentTypesWidget* _grid = nullptr;
+    SelectedPaymentTypesWidget* _chosen = nullptr;
+};
+
+}  // namespace marvo

@@ -1,0 +1,328 @@
+#include "features/payment/presentation/widgets/receipt.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/services/localization/localization.h"
+#include "core/utils/extensions/format_number.h"
+#include "core/utils/extensions/parse_extensions.h"
+#include "features/printing/documents/barcode_painter.h"
+#include "shared/domain/receipt_vat.h"
+
+namespace marvo {
+
+namespace {
+
+constexpr int padding = 16;
+
+const QString shopNameOption = QStringLiteral("7ab57cd3-eae8-4ef8-ac76-87306421f908");
+const QString dateOption = QStringLiteral("4dbc9d80-45b7-4abe-8726-61f736bd55d2");
+const QString hoursOption = QStringLiteral("fe9b1a27-f46f-4f04-8758-b2a47f952e69");
+const QString sellersOption = QStringLiteral("cff3f41d-0661-4623-a97e-851a8dfef40d");
+const QString cashierOption = QStringLiteral("10375cd3-73af-414f-92c8-4bff64503b9d");
+const QString customerOption = QStringLiteral("c4183629-4073-4f73-8f10-bddd45bbce82");
+const QString phonesOption = QStringLiteral("c8a08dea-f4cc-45fa-81ef-b71f3968e11f");
+const QString innOption = QStringLiteral("07b41bb3-2aee-4d3e-b4c1-e145d48dd65c");
+const QString barcodeOption = QStringLiteral("d78d4444-d388-405a-b521-b6683a7fe087");
+
+QString text(const std::optional<QString>& v) { return v.value_or(QString()); }
+double num(const std::optional<Num>& v, double fallback = 0) { return v ? v->toDouble() : fallback; }
+
+QString workingHoursToday(const ShopEntity& shop, int weekDay) {
+    std::optional<std::vector<WorkingHour>> hours;
+    if (shop.workingHours) {
+        hours.emplace();
+        for (const WorkingHourEntity& entry : *shop.workingHours)
+            hours->push_back(WorkingHour{int(entry.weekDay.value_or(0)), text(entry.startTime), text(entry.endTime)});
+    }
+    return ShopWorkingHours::getTodayWorkingHours(hours, weekDay);
+}
+
+ReceiptRow row(QString left, QString right, bool bold = false) {
+    ReceiptRow r;
+    r.kind = ReceiptRow::Kind::row;
+    r.left = std::move(left);
+    r.right = std::move(right);
+    r.bold = bold;
+    return r;
+}
+ReceiptRow textRow(QString t, bool bold = false, ReceiptRow::Kind kind = ReceiptRow::Kind::text) {
+    ReceiptRow r;
+    r.kind = kind;
+    r.left = std::move(t);
+    r.bold = bold;
+    return r;
+}
+ReceiptRow separator() {
+    ReceiptRow r;
+    r.kind = ReceiptRow::Kind::separator;
+    return r;
+}
+
+QString percentText(double value) { return realNumberText(FormatNumber::roundUp(value, 2)); }
+
+}  // namespace
+
+Receipt::Receipt(ReceiptInputs inputs, QWidget* parent, QDateTime now) : QWidget(parent), _in(std::move(inputs)) {
+    setObjectName(QStringLiteral("receiptPreview"));
+    // Taken once: a customer chosen later does not change the customer line.
+    QStringList sellers;
+    for (const auto& line : _in.order.items) {
+        if (!line.seller || !line.seller->firstName) continue;
+        const QString name = text(line.seller->firstName) + QLatin1Char(' ') + text(line.seller->lastName);
+        if (name != QLatin1String(" ") && !sellers.contains(name)) sellers << name;
+    }
+    if (_in.cheque) {
+        for (const auto& item : _in.cheque->chequeItems) {
+            if (!item.isActive.value_or(false)) continue;
+            const QString id = text(item.chequeOptionId);
+            if (item.chequeOption.blockType != QStringLiteral("information_block")) {
+                if (id == barcodeOption) _barcode = true;
+                continue;
+            }
+            std::optional<QString> value;
+            if (id == shopNameOption) value = text(_in.shop.name);
+            else if (id == dateOption) value = now.toString(QStringLiteral("dd.MM.yyyy, HH:mm:ss"));
+            else if (id == hoursOption) value = workingHoursToday(_in.shop, now.date().dayOfWeek());
+            else if (id == sellersOption) value = sellers.isEmpty() ? _in.cashierName : sellers.join(QStringLiteral(", "));
+            else if (id == cashierOption) value = _in.cashierName;
+            else if (id == customerOption) value = text(_in.customer.firstName) + QLatin1Char(' ') + text(_in.customer.lastName);
+            else if (id == phonesOption) value = _in.shop.phoneNumbers ? QStringList(_in.shop.phoneNumbers->begin(), _in.shop.phoneNumbers->end()).join(QStringLiteral(", ")) : QString();
+            else if (id == innOption) value = text(_in.shop.inn);
+            if (value) _information << text(item.chequeOption.name) + QStringLiteral(": ") + *value;
+        }
+    }
+    build();
+}
+
+void Receipt::setInputs(ReceiptInputs inputs) {
+    _in = std::move(inputs);
+    build();
+}
+
+double Receipt::calculateNds(double amount, double rate) { return FormatNumber::roundUp(amount * rate / (100 + rate), 2); }
+
+double Receipt::discountPercent(const SaleOrderItemEntity& line, double quantity) {
+    const double total = num(line.totalPrice);
+    const double price = num(line.price, 1);
+    const double q = line.measurementValue || line.returnedMeasurementValue ? quantity : 1;
+    const double result = std::round((1 - total / (price * q)) * 100);
+    return std::isfinite(result) ? result : 0;
+}
+
+void Receipt::build() {
+    const QString& cur = _in.currency;
+    const int places = _in.retailPrecision;
+    const auto money = [&](double v) { return FormatNumber::formatRetailMoneyWithCurrency(v, cur, places); };
+    const std::optional<Num> rate = receiptVatRateFor(_in.shop.nds, shopReceiptEpos(_in.shop));
+    std::vector<ReceiptRow> rows;
+
+    ReceiptRow logo;
+    logo.kind = ReceiptRow::Kind::logo;
+    logo.left = _in.cheque ? text(_in.cheque->logoUrl) : QString();
+    rows.push_back(logo);
+
+    if (_in.cheque && _in.cheque->hasInformationBlock.value_or(false)) {
+        rows.push_back(textRow(l10n("RECEIPT_TRANSACTION") + QStringLiteral(": #") + text(_in.order.orderNumber), true));
+        for (const auto& line : _information) rows.push_back(textRow(line));
+    }
+
+    const auto tile = [&](const SaleOrderItemEntity& line, int index, bool returned) {
+        const double sign = returned ? -1 : 1;
+        const double q = returned ? num(line.returnedMeasurementValue) : num(line.measurementValue);
+        const auto unit = line.product ? line.product->measurementUnit : std::nullopt;
+        rows.push_back(separator());
+        rows.push_back(textRow(QString::number(index + 1) + QStringLiteral(". ") +
+                                   text(line.product ? line.product->name : std::nullopt),
+                               true, ReceiptRow::Kind::title));
+        const bool discounted = line.discountUnit == QStringLiteral("PERCENTAGE") || line.discountUnit == QStringLiteral("CURRENCY");
+        ReceiptRow amount = row(FormatNumber::formatMeasure(sign * q, unit ? unit->precision : std::nullopt) +
+                                    QLatin1Char(' ') + text(unit ? unit->shortName : std::nullopt) + QStringLiteral(" x ") +
+                                    FormatNumber::formatMoney(num(line.price), cur),
+                                FormatNumber::formatMoneyWithCurrency(sign * num(line.price) * q, cur));
+        amount.struck = discounted;
+        rows.push_back(amount);
+        if (discounted)
+            rows.push_back(row(Localization::text(QStringLiteral("RECEIPT_ITEM_DISCOUNT_PERCENT"),
+                                                  {{QStringLiteral("percent"), percentText(discountPercent(line, q))}}),
+                               FormatNumber::formatMoneyWithCurrency(sign * num(line.totalPrice), cur)));
+        if (rate)
+            rows.push_back(row(Localization::text(QStringLiteral("RECEIPT_INCLUDING_NDS"), {{QStringLiteral("nds"), rate->toString()}}),
+                               FormatNumber::formatMoneyWithCurrency(sign * calculateNds(num(line.totalPrice), rate->toDouble()), cur)));
+    };
+    for (std::size_t i = 0; i < _in.returnItems.size(); ++i) tile(_in.returnItems[i], int(i), true);
+    for (std::size_t i = 0; i < _in.order.items.size(); ++i) tile(_in.order.items[i], int(i), false);
+
+    rows.push_back(separator());
+    rows.push_back(row(l10n("RECEIPT_SUBTOTAL"), money(_in.totalPriceItems)));
+    const double total = num(_in.order.totalPrice);
+    const double subtotal = FormatNumber::roundUp(_in.totalPriceItems, places);
+    const double roundedTotal = FormatNumber::roundUp(total, places);
+    if (subtotal != roundedTotal) {
+        rows.push_back(row(l10n("RECEIPT_DISCOUNT"), money(subtotal - roundedTotal)));
+        if (_in.totalPriceItems != 0)
+            rows.push_back(row(l10n("RECEIPT_DISCOUNT_PERCENT"),
+                               FormatNumber::formatNumber(std::ceil(100 - total / _in.totalPriceItems * 100)) + QStringLiteral(" %")));
+    }
+    ReceiptRow totalRow = row(l10n("RECEIPT_TOTAL"), money(total), true);
+    totalRow.size = 16;
+    rows.push_back(totalRow);
+    if (rate)
+        rows.push_back(row(Localization::text(QStringLiteral("RECEIPT_INCLUDING_NDS"), {{QStringLiteral("nds"), rate->toString()}}),
+                           money(calculateNds(total, rate->toDouble()))));
+    for (const auto& [type, amount] : _in.selectedPaymentTypes) {
+        ReceiptRow pay = row(text(type.name), money(amount * (_in.isRefund ? -1 : 1)));
+        pay.italic = true;
+        rows.push_back(pay);
+    }
+    if (_in.sendEpos) {
+        rows.push_back(textRow(l10n("RECEIPT_FISCAL_INFO"), true));
+        rows.push_back(textRow(l10n("RECEIPT_FM_NUMBER") + QStringLiteral(":")));
+        rows.push_back(textRow(l10n("RECEIPT_NUMBER") + QStringLiteral(": №0")));
+        rows.push_back(textRow(l10n("RECEIPT_FISCAL_NUMBER") + QStringLiteral(":")));
+    }
+    rows.push_back(separator());
+    // Social links: every template item whatever its block or flag, when the shop has the value.
+    if (_in.cheque) {
+        QStringList socials;
+        for (const auto& item : _in.cheque->chequeItems) {
+            const QString name = text(item.chequeOption.name);
+            std::optional<QString> value;
+            if (name == QLatin1String("Facebook")) value = _in.shop.facebook;
+            else if (name == QLatin1String("Instagram")) value = _in.shop.instagram;
+            else if (name == QLatin1String("Telegram")) value = _in.shop.telegram;
+            else if (name == QStringLiteral("Сайт")) value = _in.shop.website;
+            if (value && !value->isEmpty()) socials << *value;
+        }
+        if (!socials.isEmpty()) {
+            ReceiptRow s = textRow(socials.join(QStringLiteral("   ")), false, ReceiptRow::Kind::socials);
+            rows.push_back(s);
+            rows.push_back(separator());
+        }
+    }
+    if (_barcode) {
+        ReceiptRow b;
+        b.kind = ReceiptRow::Kind::barcode;
+        b.left = text(_in.order.orderNumber);
+        rows.push_back(b);
+    }
+    if (_in.cheque && _in.cheque->displayText && !_in.cheque->displayText->isEmpty())
+        rows.push_back(textRow(*_in.cheque->displayText, false, ReceiptRow::Kind::footer));
+    _rows = std::move(rows);
+    int h = 12 + padding;
+    for (const auto& r : _rows) h += rowHeight(r);
+    _height = h + padding + 12;
+    setFixedSize(paperWidth, _height);
+    update();
+}
+
+QSize Receipt::sizeHint() const { return {paperWidth, _height}; }
+
+int Receipt::rowHeight(const ReceiptRow& r) const {
+    switch (r.kind) {
+    case ReceiptRow::Kind::logo: {
+        int h = 144;
+        if (_in.cheque && _in.cheque->logoImage && _in.cheque->logoImage->containerHeight) {
+            const double c = _in.cheque->logoImage->containerHeight->toDouble();
+            h = c > 0 ? std::clamp(int(c), 72, 288) : 144;
+        }
+        return h + 12;
+    }
+    case ReceiptRow::Kind::separator: return 13;
+    case ReceiptRow::Kind::barcode: return 72;
+    case ReceiptRow::Kind::title: return 26;
+    case ReceiptRow::Kind::footer: return 40;
+    default: return r.size + 10;
+    }
+}
+
+void Receipt::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const int W = width();
+    const int H = height();
+    // The torn-paper outline: teeth along the top and bottom edges.
+    QPainterPath outline;
+    outline.moveTo(0, 0);
+    for (int i = 0; i <= 31; ++i) outline.lineTo(10 * i, i % 2 == 0 ? 12 : 0);
+    outline.lineTo(320, 16);
+    outline.lineTo(320, 0);
+    outline.lineTo(W, H);
+    for (int i = 0; i <= 31; ++i) outline.lineTo(W - 10 * i, i % 2 == 0 ? H - 12 : H);
+    outline.lineTo(0, H - 12);
+    outline.lineTo(0, H);
+    outline.closeSubpath();
+    outline.setFillRule(Qt::WindingFill);
+    p.fillPath(outline.translated(0, 1), QColor(0, 0, 0, 32));
+    p.fillPath(outline, Qt::white);
+    p.setClipPath(outline);
+
+    int y = 12 + padding;
+    const int x = padding;
+    const int w = W - 2 * padding;
+    for (const auto& r : _rows) {
+        const int h = rowHeight(r);
+        QFont f(QStringLiteral("Roboto"));
+        f.setPixelSize(r.size);
+        f.setBold(r.bold);
+        f.setItalic(r.italic);
+        p.setFont(f);
+        p.setPen(Qt::black);
+        switch (r.kind) {
+        case ReceiptRow::Kind::logo: {
+            const QRect box(x, y, 288, h - 12);
+            QPainterPath clip;
+            clip.addRoundedRect(box, 16, 16);
+            p.save();
+            p.setClipPath(clip);
+            p.fillRect(box, QColor(0xEE, 0xEE, 0xEE));
+            if (r.left.isEmpty()) {
+                p.setPen(QColor(0x9E, 0x9E, 0x9E));
+                p.drawText(box, Qt::AlignCenter, l10n("MAKE_PAYMENT_LOGO_PLACEHOLDER"));
+            } else {
+                const QImage image(r.left);
+                if (!image.isNull()) {
+                    const QSize fitted = image.size().scaled(box.size(), Qt::KeepAspectRatio);
+                    p.drawImage(QRect(QPoint(box.x() + (box.width() - fitted.width()) / 2,
+                                             box.y() + (box.height() - fitted.height()) / 2),
+                                      fitted),
+                                image);
+                }
+            }
+            p.restore();
+            break;
+        }
+        case ReceiptRow::Kind::separator: p.fillRect(QRect(x, y + 6, w, 1), QColor(0xBD, 0xBD, 0xBD)); break;
+        case ReceiptRow::Kind::barcode:
+            paintBarcode(p, QRectF(x + (w - 250) / 2.0, y + 6, 250, 60), BarcodeSymbology::code128, r.left.toUtf8());
+            break;
+        case ReceiptRow::Kind::footer: p.drawText(QRect(x, y, w, h), Qt::AlignCenter | Qt::TextWordWrap, r.left); break;
+        case ReceiptRow::Kind::row: {
+            const QFontMetrics fm(f);
+            const int rightWidth = fm.horizontalAdvance(r.right);
+            const QString left = fm.elidedText(r.left, Qt::ElideRight, std::max(40, w - rightWidth - 16));
+            const int leftWidth = fm.horizontalAdvance(left);
+            p.drawText(QRect(x, y, w, h), Qt::AlignLeft | Qt::AlignVCenter, left);
+            QFont rf = f;
+            rf.setStrikeOut(r.struck);
+            p.setFont(rf);
+            p.drawText(QRect(x, y, w, h), Qt::AlignRight | Qt::AlignVCenter, r.right);
+            p.setPen(QPen(QColor(0xBD, 0xBD, 0xBD), 1, Qt::DashLine));
+            const int mid = y + h / 2 + 3;
+            if (x + leftWidth + 4 < x + w - rightWidth - 4) p.drawLine(x + leftWidth + 4, mid, x + w - rightWidth - 4, mid);
+            break;
+        }
+        default:
+            p.drawText(QRect(x, y, w, h), Qt::AlignLeft | Qt::AlignVCenter,
+                       QFontMetrics(f).elidedText(r.left, Qt::ElideRight, w));
+            break;
+        }
+        y += h;
+    }
+}
+
+}  // namespace marvo

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+#include "features/sale/domain/sale_order_entity.h"
+#include "shared/domain/cheque_entity.h"
+#include "shared/domain/customer_entity.h"
+#include "shared/domain/payment_type_entity.h"
+#include "shared/domain/shop_entity.h"
+
+namespace marvo {
+
+// The inputs of the on-screen receipt preview, set by the payment screen.
+struct ReceiptInputs {
+    std::optional<ChequeEntity> cheque;
+    SaleOrderEntity order;
+    ShopEntity shop;
+    QString cashierName;
+    CustomerEntity customer;
+    double totalPriceItems = 0;
+    PaymentTypeMap<double> selectedPaymentTypes;
+    std::vector<SaleOrderItemEntity> returnItems;
+    bool isRefund = false;
+    bool sendEpos = false;
+    QString currency = QStringLiteral("UZS");
+    int retailPrecision = 0;
+};
+
+// One drawn row of the receipt, top to bottom.
+struct ReceiptRow {
+    enum class Kind { logo, title, text, row, separator, socials, barcode, footer };
+    Kind kind = Kind::text;
+    QString left;
+    QString right;
+    bool bold = false;
+    bool italic = false;
+    bool struck = false;
+    int size = 12;
+    bool operator==(const ReceiptRow&) const = default;
+};
+
+// The paper-like receipt of the payment screen: what the printed receipt will roughly look like.
+// The information lines, their date and time and the barcode flag are taken once, when the
+// preview is created; everything else follows the current inputs.
+class Receipt : public QWidget {
+public:
+    static constexpr int paperWidth = 320;
+
+    explicit Receipt(ReceiptInputs inputs, QWidget* parent = nullptr,
+                     QDateTime now = QDateTime::currentDateTime());
+    void setInputs(ReceiptInputs inputs);
+    [[nodiscard]] const std::vector<ReceiptRow>& rows() const { return _rows; }
+    [[nodiscard]] const QStringList& informationLines() const { return _information; }
+    [[nodiscard]] bool hasBarcode() const { return _barcode; }
+
+    // The VAT included in an amount, to 2 decimals.
+    [[nodiscard]] static double calculateNds(double amount, double rate);
+    // Whole percent of a line's discount; 0 when not finite.
+    [[nodiscard]] static double discountPercent(const SaleOrderItemEntity& line, double quantity);
+    [[nodiscard]] QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void build();
+    [[nodiscard]] int rowHeight(const ReceiptRow& row) const;
+
+    ReceiptInputs _in;
+    QStringList _information;  // "Name: value"
+    bool _barcode = false;
+    std::vector<ReceiptRow> _rows;
+    int _height = 400;
+};
+
+}  // namespace marvo

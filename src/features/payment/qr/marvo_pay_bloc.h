@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <variant>
+
+#include "core/async/completer.h"
+#include "core/presentation/bloc.h"
+#include "features/payment/qr/marvo_pay_entities.h"
+
+namespace marvo {
+
+class MarvoPayOnboardingRepository;
+class MarvoPayRepository;
+class Timer;
+
+enum class MarvoPayScanFailure { unrecognised, undecided, refused };
+
+struct MarvoPayLoading {
+    bool operator==(const MarvoPayLoading&) const = default;
+};
+struct MarvoPayShowing {
+    QString checkoutUrl;
+    std::optional<QString> scanError;
+    std::optional<MarvoPayScanFailure> scanFailure;
+    bool submitting = false;
+    bool showAllWallets = true;
+    bool operator==(const MarvoPayShowing&) const = default;
+};
+struct MarvoPaySuccess {
+    QString invoiceId;
+    std::optional<QString> receiptUrl;
+    bool operator==(const MarvoPaySuccess&) const = default;
+};
+struct MarvoPayFailed {
+    std::optional<QString> message;  // a message key, or none
+    bool retryable = true;
+    bool operator==(const MarvoPayFailed&) const = default;
+};
+using MarvoPayState = std::variant<MarvoPayLoading, MarvoPayShowing, MarvoPaySuccess, MarvoPayFailed>;
+[[nodiscard]] QString marvoPayStateText(const MarvoPayState& state);
+
+struct MarvoPayInitialEvent {};
+struct MarvoPayRetryEvent {};
+struct MarvoPayPollTickEvent {};
+struct MarvoPayScanEvent {
+    QString code;
+};
+struct MarvoPayShopConfigResolvedEvent {
+    bool showAllWallets = true;
+};
+
+// Collects one QR part of one order: records the attempt as pending, creates (or re-reads) the
+// invoice, shows its checkout address, polls it every 2 s until paid or failed, and pays it
+// directly with a wallet code scanned from the buyer's phone.
+class MarvoPayBloc final : public Bloc<MarvoPayState> {
+public:
+    static constexpr std::chrono::seconds pollInterval{2};
+
+    MarvoPayBloc(QString orderId, QString shopId, double amount, MarvoPayFiscalizationMode mode,
+                 MarvoPayRepository& repository, MarvoPayOnboardingRepository& onboarding,
+                 TimerSource& timers = TimerSource::instance());
+    ~MarvoPayBloc() override;
+
+    // Stops polling and forgets the pending row when no invoice was ever made (after the
+    // registration finished); an attempt with an invoice stays for the payment screen or the
+    // reconciliation at the next start.
+    void close() override;
+
+    std::function<void(std::exception_ptr)> onError;
+
+private:
+    QCoro::Task<> onInitial(Emitter<MarvoPayState> emit);
+    QCoro::Task<> onPollTick(Emitter<MarvoPayState> emit);
+    QCoro::Task<> onScan(MarvoPayScanEvent event, Emitter<MarvoPayState> emit);
+    QCoro::Task<> resolveShopConfig();
+    void startPolling();
+    void report(std::exception_ptr error) const;
+    static QCoro::Task<> clearPending(Completer<void> registered, MarvoPayRepository& repository, QString orderId,
+                                      std::function<void(std::exception_ptr)> onError);
+
+    QString _orderId;
+    QString _shopId;
+    double _amount;
+    MarvoPayFiscalizationMode _mode;
+    MarvoPayRepository& _repository;
+    MarvoPayOnboardingRepository& _onboarding;
+    TimerSource& _timers;
+
+    std::unique_ptr<Timer> _pollTimer;
+    std::optional<QString> _invoiceId;
+    bool _invoiceReady = false;
+    bool _paid = false;
+    bool _pollInFlight = false;
+    bool _scanInFlight = false;
+    bool _showAllWallets = true;
+    std::optional<Completer<void>> _registered;
+    bool _closing = false;
+};
+
+}  // namespace marvo

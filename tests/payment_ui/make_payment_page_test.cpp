@@ -1,0 +1,364 @@
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QTest>
+
+#include "core/async/completer.h"
+#include "core/shared_ui/styles/app_style.h"
+
+#include <QApplication>
+#include "core/services/localization/localization.h"
+#include "features/payment/presentation/pages/make_payment_page.h"
+#include "features/payment/presentation/widgets/payment_screen_sections.h"
+#include "features/payment/presentation/widgets/payment_types_widget.h"
+#include "features/payment/presentation/widgets/receipt.h"
+#include "features/payment/presentation/widgets/selected_payment_types_widget.h"
+#include "features/payment/qr/marvo_pay_gate.h"
+#include "features/payment/domain/payment_type_ids.h"
+#include "payment/payment_fakes.h"
+#include "payment_ui_support.h"
+#include "shared/presentation/buttons/custom_button.h"
+#include "shared/presentation/text_fields/formatted_line_edit.h"
+
+namespace marvo::test {
+namespace {
+
+class OnlineConnectivity final : public MarvoPayConnectivity {
+public:
+    bool online = true;
+    [[nodiscard]] bool isOnline() const override { return online; }
+    [[nodiscard]] Subscription onChange(std::function<void(bool)>) override { return {}; }
+};
+
+// The payment write as the store answers it; `hold` keeps the payment running until released.
+class HeldPayments final : public MakePaymentRepository {
+public:
+    double storedTotal = 150000;
+    bool hold = false;
+    Completer<void> release;
+    std::vector<MakePaymentRequest> written;
+    QCoro::Task<double> getTotalOrderPrice(QString) override { co_return storedTotal; }
+    QCoro::Task<bool> isOrderPaid(QString) override { co_return false; }
+    QCoro::Task<EposInfoEntity> sendTransaction(EposTransactionEntity) override { co_return EposInfoEntity{}; }
+    QCoro::Task<> makePayment(MakePaymentRequest request) override {
+        if (hold) {
+            auto wait = release.future();
+            co_await wait;
+        }
+        written.push_back(std::move(request));
+    }
+    QCoro::Task<std::optional<qint64>> precheckOrder(QString, bool, QString, PaymentTypeMap<double>, bool, bool) override {
+        co_return std::nullopt;
+    }
+    QCoro::Task<CustomerEntity> getCustomer(QString) override { co_return CustomerEntity{}; }
+    QCoro::Task<CustomerDebtEntity> getClientDebt(QString) override { co_return CustomerDebtEntity{}; }
+    QCoro::Task<> checkDebtOrder(QString) override { co_return; }
+    QCoro::Task<> searchGiftCard(QString) override {
+        throw std::runtime_error("searchGiftCard is not implemented");
+        co_return;
+    }
+};
+
+SaleOrderItemEntity line(const QString& id, const QString& name, double price, double qty) {
+    SaleOrderItemEntity l;
+    l.id = id;
+    l.productId = QStringLiteral("p-") + id;
+    l.price = price;
+    l.measurementValue = qty;
+    l.totalPrice = price * qty;
+    SaleProductEntity p;
+    p.name = name;
+    p.measurementUnit = SaleMeasurementUnitEntity{QStringLiteral("шт"), QStringLiteral("1")};
+    l.product = p;
+    return l;
+}
+
+struct PaymentScreen : ::testing::Test, QrFixture {
+    HeldPayments payments;
+    FakeTypes types;
+    FakeCashboxes cashboxes;
+    OnlineConnectivity connectivity;
+    FakeMarvoPay availability;  // the controller's QR tile source
+    std::vector<QString> analytics;
+    std::vector<MarvoPayQrView::Args> qrSheets;
+    MarvoPayResult qrAnswer{true, QStringLiteral("inv-1"), std::nullopt};
+    std::unique_ptr<MakePaymentPage> page;
+    std::optional<std::optional<QString>> closedWith;
+
+    PaymentScreen() { types.types = {cashType(), cardType(), qrType()}; }
+
+    MakePaymentPageArgs args(double total = 150000) {
+        MakePaymentPageArgs a;
+        a.order.orderId = QStringLiteral("o1");
+        a.order.orderNumber = QStringLiteral("A-1001");
+        a.order.orderType = QStringLiteral("SALE");
+        a.order.totalPrice = total;
+        a.order.items = {line(QStringLiteral("l1"), QStringLiteral("Молоко 1 л"), 12000, 5),
+                         line(QStringLiteral("l2"), QStringLiteral("Хлеб"), 45000, 2)};
+        a.shop.id = QStringLiteral("s1");
+        a.shop.name = QStringLiteral("Main");
+        a.cashierName = QStringLiteral("Anna Karimova");
+        a.totalPriceItems = total;
+        a.permissions = {{QStringLiteral("order-debt"), true}};
+        return a;
+    }
+    MakePaymentPageServices services() {
+        MakePaymentPageServices s;
+        s.payments = &payments;
+        s.paymentTypes = &types;
+        s.cashboxes = &cashboxes;
+        s.marvoPay = repository.get();
+        s.onboarding = &onboarding;
+        s.connectivity = &connectivity;
+        s.availability = &availability;
+        s.sendAnalyticsEvent = [this](const QString& e) { analytics.push_back(e); };
+        s.openQrSheet = [this](QWidget*, MarvoPayQrView::Args a) -> QCoro::Task<MarvoPayResult> {
+            qrSheets.push_back(a);
+            // The sheet records its attempt with the invoice, as the real one does.
+            if (qrAnswer.paid) {
+                auto attach = repository->attachInvoice(QStringLiteral("inv-1"), a.orderId);
+                co_await attach;
+            }
+            MarvoPayResult answer = qrAnswer;
+            co_return answer;
+        };
+        return s;
+    }
+    void open(MakePaymentPageArgs a) {
+        page = std::make_unique<MakePaymentPage>(std::move(a), services());
+        page->onClose = [this](std::optional<QString> r) { closedWith = r; };
+        page->resize(1152, 900);
+        page->show();
+        ASSERT_TRUE(waitUntil([&] { return page->controller().state().paymentTypes.size() == 4; }));
+        settle();
+    }
+    static void settle() {
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    PaymentTypeTile* tile(const QString& id) {
+        for (auto* t : page->grid()->tiles())
+            if (t->args().id == id) return t;
+        return nullptr;
+    }
+    void press(int key) {
+        QTest::keyClick(page.get(), static_cast<Qt::Key>(key));
+        settle();
+    }
+    void click(QWidget* w) {
+        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+        settle();
+    }
+};
+
+TEST_F(PaymentScreen, mainPathWithRealWidgetsClosesWithSuccess) {
+    open(args());
+    EXPECT_TRUE(page->buttons()->payButton()->params().isDisabled) << "nothing chosen: pay is disabled";
+    click(tile(QStringLiteral("pt-card")));
+    ASSERT_TRUE(page->chosen()->tile(QStringLiteral("pt-card")));
+    // Split: 100,000 by card, the rest in cash (F1 is the first type).
+    auto* card = page->chosen()->tile(QStringLiteral("pt-card"))->field();
+    card->setFocus();
+    card->selectAll();
+    QTest::keyClicks(card, QStringLiteral("100000"));
+    settle();
+    EXPECT_EQ(page->controller().state().payAmount, 100000);
+    press(Qt::Key_F1);
+    EXPECT_EQ(page->controller().state().payAmount, 150000);
+    EXPECT_EQ(page->prices()->restColour(), PricesSection::Colour::green);
+    ASSERT_FALSE(page->buttons()->payButton()->params().isDisabled);
+    click(page->buttons()->payButton());
+    ASSERT_TRUE(waitUntil([&] { return closedWith.has_value(); }));
+    EXPECT_EQ(*closedWith, QStringLiteral("success"));
+    ASSERT_EQ(payments.written.size(), 1u);
+    EXPECT_EQ(analytics.back(), QStringLiteral("new_sale_successful_sale"));
+    EXPECT_TRUE(qrSheets.empty());
+}
+
+TEST_F(PaymentScreen, backIsRefusedWhileThePaymentRuns) {
+    payments.hold = true;
+    open(args());
+    press(Qt::Key_F1);  // cash covers the total
+    press(Qt::Key_L);
+    ASSERT_TRUE(waitUntil([&] { return page->controller().state().makePaymentStatus == Progress::inProgress; }));
+    press(Qt::Key_B);
+    click(page->buttons()->backButton());
+    EXPECT_FALSE(page->requestBack());
+    EXPECT_FALSE(closedWith) << "closing now would hide a payment that still completes";
+    press(Qt::Key_L);
+    payments.release.complete();
+    ASSERT_TRUE(waitUntil([&] { return closedWith.has_value(); }));
+    EXPECT_EQ(*closedWith, QStringLiteral("success"));
+    EXPECT_EQ(payments.written.size(), 1u) << "a second pay while one runs is ignored";
+}
+
+TEST_F(PaymentScreen, backClosesWithoutResultWhenNothingRuns) {
+    open(args());
+    press(Qt::Key_B);
+    ASSERT_TRUE(closedWith.has_value());
+    EXPECT_FALSE(*closedWith);
+}
+
+TEST_F(PaymentScreen, aStoredTotalThatDiffersRefusesThePayment) {
+    payments.storedTotal = 149000;
+    open(args());
+    press(Qt::Key_F1);
+    press(Qt::Key_L);
+    settle();
+    EXPECT_TRUE(waitUntil([&] { return !page->isPaymentRunning(); }));
+    EXPECT_TRUE(payments.written.empty());
+    EXPECT_FALSE(closedWith);
+}
+
+TEST_F(PaymentScreen, aQrPartIsCollectedInTheSheetAndItsPendingRowClearedAfterSuccess) {
+    open(args());
+    click(tile(QStringLiteral("pt-qr")));
+    ASSERT_TRUE(page->chosen()->tile(QStringLiteral("pt-qr")));
+    press(Qt::Key_L);
+    ASSERT_TRUE(waitUntil([&] { return closedWith.has_value(); }));
+    ASSERT_EQ(qrSheets.size(), 1u);
+    EXPECT_EQ(qrSheets[0].amount, 150000);
+    EXPECT_EQ(qrSheets[0].orderId, QStringLiteral("o1"));
+    EXPECT_TRUE(qrSheets[0].withOfd);
+    EXPECT_EQ(*closedWith, QStringLiteral("success"));
+    EXPECT_TRUE(waitUntil([&] { return !hasPending(QStringLiteral("o1")); })) << "a completed payment forgets its QR attempt";
+}
+
+TEST_F(PaymentScreen, aQrSheetClosedWithoutPaymentLeavesTheScreenOpen) {
+    qrAnswer = {};
+    open(args());
+    click(tile(QStringLiteral("pt-qr")));
+    press(Qt::Key_L);
+    ASSERT_TRUE(waitUntil([&] { return qrSheets.size() == 1; }));
+    settle();
+    EXPECT_FALSE(closedWith);
+    EXPECT_TRUE(payments.written.empty());
+}
+
+TEST_F(PaymentScreen, theQrTypeIsRefusedWhileTheServiceIsUnavailable) {
+    availability.answer = MarvoPayAvailability::offline;
+    open(args());
+    ASSERT_TRUE(waitUntil([&] { return page->controller().state().marvoPayAvailability == MarvoPayAvailability::offline; }));
+    settle();
+    PaymentTypeTile* qr = tile(QStringLiteral("pt-qr"));
+    ASSERT_TRUE(qr);
+    EXPECT_TRUE(qr->args().isDisabled);
+    EXPECT_EQ(qr->args().tooltip, l10n("MARVO_PAY_TILE_OFFLINE"));
+    EXPECT_TRUE(qr->shortcutLabel().isEmpty());
+    press(Qt::Key_F3);  // the key chooses also a disabled tile: the availability text, nothing chosen
+    EXPECT_TRUE(page->controller().state().selectedPaymentTypes.empty());
+}
+
+TEST_F(PaymentScreen, functionKeysChooseByPositionAndOnlyExistingOnes) {
+    open(args());
+    press(Qt::Key_F4);  // 3 types and the debt type: F4 is "debt", which needs its sheet
+    press(Qt::Key_F8);
+    EXPECT_TRUE(page->controller().state().selectedPaymentTypes.empty());
+    press(Qt::Key_F2);
+    ASSERT_EQ(page->controller().state().selectedPaymentTypes.size(), 1u);
+    EXPECT_EQ(page->controller().state().selectedPaymentTypes.begin()->first.id, QStringLiteral("pt-card"));
+    press(Qt::Key_F1);  // the total is covered: nothing more is chosen
+    EXPECT_EQ(page->controller().state().selectedPaymentTypes.size(), 1u);
+    EXPECT_EQ(std::count(analytics.begin(), analytics.end(), QStringLiteral("new_sale_debt_payment_selected")), 3);
+}
+
+TEST_F(PaymentScreen, aNegativeAmountCannotBeTyped) {
+    open(args());
+    click(tile(QStringLiteral("pt-cash")));
+    auto* cash = page->chosen()->tile(QStringLiteral("pt-cash"))->field();
+    cash->setFocus();
+    cash->selectAll();
+    QTest::keyClicks(cash, QStringLiteral("-5000"));
+    settle();
+    EXPECT_FALSE(cash->text().contains(QLatin1Char('-')));
+    EXPECT_GE(page->controller().state().payAmount, 0);
+    EXPECT_EQ(page->controller().state().payAmount, 5000);
+}
+
+}  // namespace
+}  // namespace marvo::test
+
+// Renders of the payment screen (a split with debt), the QR sheet and the receipt preview, in ru and
+// en: MARVO_SCREENS_DIR=$PWD/docs/screens build/test/tests/tests_payment_ui --gtest_filter='PaymentScreens.*'
+namespace marvo::test {
+namespace {
+
+struct PaymentScreens : PaymentScreen {
+    QString dir = qEnvironmentVariable("MARVO_SCREENS_DIR");
+    void save(QWidget* w, const QString& name) {
+        settle();
+        ASSERT_TRUE(w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+    }
+};
+
+TEST_F(PaymentScreens, render) {
+    if (dir.isEmpty()) GTEST_SKIP() << "MARVO_SCREENS_DIR not set";
+    const QString plainSheet = qApp->styleSheet();
+    qApp->setStyleSheet(AppStyle::styleSheet());
+    for (const QString& locale : {QStringLiteral("ru"), QStringLiteral("en")}) {
+        Localization::setLocale(locale);
+        closedWith.reset();
+        MakePaymentPageArgs a = args();
+        a.cheque = ChequeEntity{};
+        a.cheque->hasInformationBlock = true;
+        ChequeItemEntity shopName;
+        shopName.chequeOptionId = QStringLiteral("7ab57cd3-eae8-4ef8-ac76-87306421f908");
+        shopName.chequeOption.blockType = QStringLiteral("information_block");
+        shopName.chequeOption.name = locale == QLatin1String("ru") ? QStringLiteral("Магазин") : QStringLiteral("Shop");
+        shopName.isActive = true;
+        ChequeItemEntity cashier = shopName;
+        cashier.chequeOptionId = QStringLiteral("10375cd3-73af-414f-92c8-4bff64503b9d");
+        cashier.chequeOption.name = locale == QLatin1String("ru") ? QStringLiteral("Кассир") : QStringLiteral("Cashier");
+        a.cheque->chequeItems = {shopName, cashier};
+        a.customer.id = QStringLiteral("c1");
+        a.customer.firstName = QStringLiteral("Ivan");
+        auto s = services();
+        s.openDebtSheet = [](QWidget*, DebtSheetArgs) -> QCoro::Task<std::optional<double>> { co_return 30000.0; };
+        page = std::make_unique<MakePaymentPage>(std::move(a), s);
+        page->onClose = [this](std::optional<QString> r) { closedWith = r; };
+        page->resize(1152, 980);
+        page->show();
+        ASSERT_TRUE(waitUntil([&] { return page->controller().state().paymentTypes.size() == 4; }));
+        settle();
+        // Card 70,000, debt 30,000, the rest in cash plus 20,000 change.
+        click(tile(QStringLiteral("pt-card")));
+        auto* card = page->chosen()->tile(QStringLiteral("pt-card"))->field();
+        card->setFocus();
+        card->selectAll();
+        QTest::keyClicks(card, QStringLiteral("70000"));
+        settle();
+        press(Qt::Key_F4);
+        ASSERT_TRUE(waitUntil([&] { return page->controller().state().selectedPaymentTypes.size() == 2; }));
+        press(Qt::Key_F1);
+        auto* cash = page->chosen()->tile(QStringLiteral("pt-cash"))->field();
+        cash->setFocus();
+        cash->selectAll();
+        QTest::keyClicks(cash, QStringLiteral("70000"));
+        // A tap on the background puts the receipt back in place of the keypad.
+        auto* body = page->findChild<QWidget*>(QStringLiteral("makePaymentBody"));
+        QTest::mouseClick(body, Qt::LeftButton, {}, QPoint(body->width() - 10, body->height() - 10));
+        page->setFocus();
+        settle();
+        save(page.get(), QStringLiteral("payment_split_debt_") + locale);
+        save(page->receipt(), QStringLiteral("payment_receipt_preview_") + locale);
+        page.reset();
+
+        MarvoPayQrView sheet({QStringLiteral("o1"), QStringLiteral("s1"), 150000, true, false}, *repository, onboarding,
+                             TimerSource::instance());
+        sheet.show();
+        ASSERT_TRUE(waitUntil([&] { return std::holds_alternative<MarvoPayShowing>(sheet.bloc().state()); }));
+        save(&sheet, QStringLiteral("marvo_pay_sheet_scan_") + locale);
+        auto* showQr = sheet.findChild<QWidget*>(QStringLiteral("marvoPayShowQr"));
+        ASSERT_TRUE(showQr);
+        click(showQr);
+        save(&sheet, QStringLiteral("marvo_pay_sheet_qr_") + locale);
+        sheet.bloc().close();
+    }
+    Localization::setLocale(QStringLiteral("ru"));
+    qApp->setStyleSheet(plainSheet);
+}
+
+}  // namespace
+}  // namespace marvo::test

@@ -1,0 +1,337 @@
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "core/services/localization/localization.h"
+#include "features/payment/domain/payment_type_ids.h"
+#include "features/payment/presentation/widgets/payment_screen_sections.h"
+#include "features/payment/presentation/widgets/payment_types_widget.h"
+#include "features/payment/presentation/widgets/receipt.h"
+#include "features/payment/presentation/widgets/selected_payment_types_widget.h"
+#include "features/payment/domain/payment_type_ids.h"
+#include "payment/payment_fakes.h"
+#include "shared/presentation/buttons/custom_button.h"
+#include "shared/presentation/text_fields/formatted_line_edit.h"
+#include "support/run_sync.h"
+
+namespace marvo::test {
+namespace {
+
+void settle() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// One amount tile, typed into as a cashier would.
+struct Tile {
+    std::vector<double> updates;
+    std::unique_ptr<SelectedPaymentTypeTile> tile;
+    Tile(PaymentTypeEntity type, double initial, bool isRefund) {
+        type.initialAmount = initial;
+        SelectedPaymentTypeTile::Args a;
+        a.type = type;
+        a.amount = initial;
+        a.isRefund = isRefund;
+        a.isCash = isCashPayment(type);
+        a.onUpdate = [this](double v) { updates.push_back(v); };
+        a.onDelete = [](double) {};
+        tile = std::make_unique<SelectedPaymentTypeTile>(std::move(a));
+        tile->show();
+        settle();
+        tile->field()->setFocus();
+        tile->field()->selectAll();
+    }
+    void type(const QString& text) {
+        QTest::keyClicks(tile->field(), text);
+        settle();
+    }
+};
+
+TEST(AmountTile, limitsByTypeAndScreen) {
+    PaymentTypeEntity renamedCash = cashType();
+    renamedCash.name = QStringLiteral("Naqd pul");  // a renamed cash type is still cash by its kind
+    struct Case {
+        const char* name;
+        PaymentTypeEntity type;
+        bool refund;
+        const char* typed;
+        QString text;
+        double reported;
+    };
+    const std::vector<Case> cases{
+        {"card above its amount", cardType(), false, "60000", QStringLiteral("50 000"), 50000},
+        {"cash above its amount on a sale: change", cashType(), false, "200000", QStringLiteral("200 000"), 200000},
+        {"renamed cash keeps the change", renamedCash, false, "200000", QStringLiteral("200 000"), 200000},
+        {"cash on a refund is cut back", cashType(), true, "200000", QStringLiteral("50 000"), 50000},
+        {"a minus sign is refused", cardType(), false, "-3000", QStringLiteral("3 000"), 3000},
+    };
+    for (const auto& c : cases) {
+        Tile t(c.type, 50000, c.refund);
+        t.type(QString::fromLatin1(c.typed));
+        EXPECT_EQ(t.tile->field()->text(), c.text) << c.name;
+        ASSERT_FALSE(t.updates.empty()) << c.name;
+        EXPECT_EQ(t.updates.back(), c.reported) << c.name;
+        for (double v : t.updates) EXPECT_GE(v, 0) << c.name;
+    }
+}
+
+TEST(AmountTile, clearingReportsZeroAndKeepsTheFieldEmpty) {
+    Tile t(cardType(), 50000, false);
+    QTest::keyClick(t.tile->field(), Qt::Key_Backspace);
+    settle();
+    EXPECT_EQ(t.tile->field()->text(), QString());
+    EXPECT_EQ(t.updates.back(), 0);
+    SelectedPaymentTypeTile::Args again;
+    again.type = cardType();
+    again.type.initialAmount = 50000;
+    again.amount = 0;
+    again.onUpdate = [](double) {};
+    again.onDelete = [](double) {};
+    t.tile->update(again);
+    EXPECT_EQ(t.tile->field()->text(), QString()) << "an amount of 0 does not rewrite the text";
+}
+
+TEST(AmountTile, anUntouchedDisplayKeepsTheExactInitialAmount) {
+    Tile t(cardType(), 1234.56789, false);
+    EXPECT_EQ(t.tile->resolveAmount(), 1234.56789);
+}
+
+TEST(PaymentTypeGrid, labelsDisabledTilesAndQrTip) {
+    std::vector<PaymentTypeEntity> types;
+    for (int i = 0; i < 11; ++i) types.push_back(aPaymentType(QStringLiteral("t%1").arg(i), QStringLiteral("Type %1").arg(i)));
+    types.push_back(aPaymentType(QStringLiteral("t11"), QStringLiteral("Twelfth")));
+    types.push_back(qrType());
+    types.push_back(debtPayment(0));
+    PaymentTypesWidget grid([](const PaymentTypeEntity&) {});
+    grid.resize(600, 400);
+    PaymentTypesWidget::Data d;
+    d.paymentTypes = types;
+    d.selectedPaymentTypes[types[0]] = 100;
+    d.marvoPayAvailability = MarvoPayAvailability::offline;
+    grid.setData(d);
+    const auto tiles = grid.tiles();
+    ASSERT_EQ(tiles.size(), 14);
+    EXPECT_EQ(tiles[11]->shortcutLabel(), QStringLiteral("F12"));
+    EXPECT_TRUE(tiles[13]->shortcutLabel().isEmpty()) << "no label on the debt type";
+    EXPECT_TRUE(tiles[0]->args().isDisabled) << "a chosen type";
+    EXPECT_FALSE(tiles[1]->args().isDisabled);
+    EXPECT_TRUE(tiles[12]->args().isDisabled);
+    EXPECT_EQ(tiles[12]->args().tooltip, l10n("MARVO_PAY_TILE_OFFLINE"));
+    d.isAllCovered = true;
+    grid.setData(d);
+    settle();
+    for (auto* t : grid.tiles()) EXPECT_TRUE(t->args().isDisabled);
+}
+
+TEST(ChosenPayments, placeholdersFillUpToTheOfferedTypes) {
+    SelectedPaymentTypesWidget chosen({[](const PaymentTypeEntity&, double) {}, [](const PaymentTypeEntity&, double) {}, nullptr});
+    SelectedPaymentTypesWidget::Data d;
+    for (int i = 0; i < 5; ++i) d.paymentTypes.push_back(aPaymentType(QStringLiteral("t%1").arg(i), QStringLiteral("T")));
+    d.selectedPaymentTypes[d.paymentTypes[0]] = 10;
+    d.selectedPaymentTypes[d.paymentTypes[1]] = 20;
+    chosen.setData(d);
+    EXPECT_EQ(chosen.placeholders(), 3);
+    d.paymentTypes.resize(1);
+    chosen.setData(d);
+    EXPECT_EQ(chosen.placeholders(), 0);
+}
+
+TEST(PriceSummary, colourAndSignOfTheRest) {
+    PricesSection p;
+    p.setData(false, 200000, 150000, QStringLiteral("UZS"));
+    EXPECT_EQ(p.restColour(), PricesSection::Colour::red);
+    EXPECT_EQ(p.restLabel(), l10n("PAYMENT_CHANGE") + QStringLiteral(":"));
+    EXPECT_EQ(p.restText(), QStringLiteral("50 000 UZS"));
+    p.setData(false, 150000, 150000, QStringLiteral("UZS"));
+    EXPECT_EQ(p.restColour(), PricesSection::Colour::green);
+    p.setData(true, 100000, 150000, QStringLiteral("UZS"));
+    EXPECT_EQ(p.restColour(), PricesSection::Colour::neutral);
+    EXPECT_EQ(p.restText(), QStringLiteral("-50 000 UZS"));
+    EXPECT_EQ(p.totalText(), QStringLiteral("-150 000 UZS"));
+}
+
+TEST(ButtonRow, payIgnoresTapsWhileLoadingOrDisabled) {
+    ButtonsSection b;
+    int pays = 0;
+    ButtonsSection::Args a;
+    a.onPay = [&pays] { ++pays; };
+    a.isPayEnabled = true;
+    a.isLoading = true;
+    b.setArgs(a);
+    b.show();
+    QTest::mouseClick(b.payButton(), Qt::LeftButton);
+    a.isLoading = false;
+    a.isPayEnabled = false;
+    b.setArgs(a);
+    QTest::mouseClick(b.payButton(), Qt::LeftButton);
+    EXPECT_EQ(pays, 0);
+    a.isPayEnabled = true;
+    b.setArgs(a);
+    QTest::mouseClick(b.payButton(), Qt::LeftButton);
+    EXPECT_EQ(pays, 1);
+}
+
+// --- Receipt preview ---
+
+ChequeItemEntity option(const QString& id, const QString& name, bool active = true,
+                        const QString& block = QStringLiteral("information_block")) {
+    ChequeItemEntity i;
+    i.chequeOptionId = id;
+    i.chequeOption.blockType = block;
+    i.chequeOption.name = name;
+    i.isActive = active;
+    return i;
+}
+
+SaleOrderItemEntity soldLine(const QString& name, double price, double qty, double total,
+                             std::optional<QString> seller = std::nullopt) {
+    SaleOrderItemEntity l;
+    l.price = price;
+    l.measurementValue = qty;
+    l.totalPrice = total;
+    SaleProductEntity p;
+    p.name = name;
+    p.measurementUnit = SaleMeasurementUnitEntity{QStringLiteral("pc"), QStringLiteral("1")};
+    l.product = p;
+    if (seller) l.seller = SaleSellerEntity{{}, seller, QStringLiteral("K"), {}};
+    if (total != price * qty) l.discountUnit = QStringLiteral("PERCENTAGE");
+    return l;
+}
+
+QStringList texts(const Receipt& r) {
+    QStringList out;
+    for (const auto& row : r.rows())
+        if (row.kind != ReceiptRow::Kind::separator && row.kind != ReceiptRow::Kind::logo)
+            out << (row.right.isEmpty() ? row.left : row.left + QStringLiteral(" | ") + row.right);
+    return out;
+}
+
+TEST(ReceiptPreview, informationBlockIsTakenOnceAndSellersFallBackToTheCashier) {
+    ReceiptInputs in;
+    in.cheque = ChequeEntity{};
+    in.cheque->hasInformationBlock = true;
+    in.cheque->chequeItems = {option(QStringLiteral("cff3f41d-0661-4623-a97e-851a8dfef40d"), QStringLiteral("Seller")),
+                              option(QStringLiteral("c4183629-4073-4f73-8f10-bddd45bbce82"), QStringLiteral("Client")),
+                              option(QStringLiteral("d78d4444-d388-405a-b521-b6683a7fe087"), QStringLiteral("Barcode"))};
+    in.cashierName = QStringLiteral("Anna K");
+    in.order.orderNumber = QStringLiteral("A-7");
+    in.order.items = {soldLine(QStringLiteral("Milk"), 100, 1, 100)};
+    in.customer.firstName = QStringLiteral("Ivan");
+    Receipt r(in);
+    EXPECT_EQ(r.informationLines(), (QStringList{QStringLiteral("Seller: Anna K"), QStringLiteral("Client: Ivan ")}));
+    EXPECT_FALSE(r.hasBarcode()) << "the barcode option counts only outside the information block";
+    in.customer.firstName = QStringLiteral("Other");
+    r.setInputs(in);
+    EXPECT_EQ(r.informationLines()[1], QStringLiteral("Client: Ivan ")) << "taken when the preview appeared";
+    in.order.items = {soldLine(QStringLiteral("A"), 1, 1, 1, QStringLiteral("Bob")), soldLine(QStringLiteral("B"), 1, 1, 1, QStringLiteral("Bob"))};
+    Receipt twice(in);
+    EXPECT_EQ(twice.informationLines()[0], QStringLiteral("Seller: Bob K"));
+    in.cheque->hasInformationBlock = false;
+    Receipt off(in);
+    EXPECT_FALSE(texts(off).join('\n').contains(l10n("RECEIPT_TRANSACTION")));
+}
+
+TEST(ReceiptPreview, linesDiscountVatPaymentsAndFiscalBlock) {
+    ReceiptInputs in;
+    in.shop.nds = QStringLiteral("12");
+    in.order.totalPrice = 112;
+    in.order.items = {soldLine(QStringLiteral("Milk"), 60, 2, 112)};
+    in.returnItems = {soldLine(QStringLiteral("Bread"), 10, 0, 0)};
+    in.returnItems[0].returnedMeasurementValue = 1;
+    in.returnItems[0].totalPrice = 10;
+    in.returnItems[0].discountUnit.reset();
+    in.totalPriceItems = 120;
+    PaymentTypeEntity cash = cashType();
+    in.selectedPaymentTypes[cash] = 112;
+    in.isRefund = true;
+    in.sendEpos = true;
+    Receipt r(in);
+    const QString all = texts(r).join('\n');
+    EXPECT_TRUE(all.indexOf(QStringLiteral("1. Bread")) < all.indexOf(QStringLiteral("1. Milk"))) << "returned lines first, both from 1";
+    EXPECT_TRUE(all.contains(QStringLiteral("-1 pc x"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(Localization::text(QStringLiteral("RECEIPT_INCLUDING_NDS"), {{QStringLiteral("nds"), QStringLiteral("12")}}) +
+                             QStringLiteral(" | 12 UZS")))
+        << all.toStdString();
+    EXPECT_TRUE(all.contains(l10n("RECEIPT_DISCOUNT") + QStringLiteral(" | 8 UZS")));
+    EXPECT_TRUE(all.contains(QStringLiteral("Наличные | -112 UZS"))) << "refund payments are negative";
+    EXPECT_TRUE(all.contains(l10n("RECEIPT_NUMBER") + QStringLiteral(": №0")));
+    EXPECT_EQ(Receipt::calculateNds(112, 12), 12);
+    in.shop.nds = QStringLiteral("99");
+    in.sendEpos = false;
+    in.totalPriceItems = 112;
+    Receipt plain(in);
+    const QString none = texts(plain).join('\n');
+    EXPECT_FALSE(none.contains(l10n("RECEIPT_FISCAL_INFO")));
+    EXPECT_FALSE(none.contains(l10n("RECEIPT_DISCOUNT") + QStringLiteral(" | ")));
+    EXPECT_FALSE(none.contains(QStringLiteral("12%")));
+}
+
+}  // namespace
+}  // namespace marvo::test
+
+#include "core/database_sqlite/daos/local_storage_dao.h"
+#include "core/local_source/local_storage.h"
+#include "core/services/key_value_store/key_value_store.h"
+#include "core/services/secure_store/in_memory_secure_store.h"
+#include "features/payment/presentation/pages/make_payment_for_sale.h"
+#include "features/sale/presentation/pages/sale_screen_services.h"
+#include "features/sale/presentation/sale_state.h"
+#include "../database/database_test_support.h"
+
+namespace marvo::test {
+namespace {
+
+TEST(SaleHandOverToPayment, theScreenGetsTheSalesShopTemplateCashboxAndReturnPayments) {
+    TempDatabase t;
+    auto& kvDao = t.db->dao<LocalStorageDao>();
+    runSync(kvDao.initialize());
+    KeyValueStore kv(kvDao);
+    InMemorySecureStore secure;
+    auto storage = runSync(LocalStorage::create(kv, secure));
+    runSync(storage->setRetailPrecision(2));
+    runSync(storage->setServerType(QStringLiteral("QA")));
+
+    SaleState sale;
+    sale.shop.id = QStringLiteral("s1");
+    sale.shop.chequeId = QStringLiteral("ch-2");
+    ChequeEntity one, two;
+    one.id = QStringLiteral("ch-1");
+    two.id = QStringLiteral("ch-2");
+    sale.cheques = {one, two};
+    sale.user.firstName = QStringLiteral("Anna");
+    sale.user.lastName = QStringLiteral("Karimova");
+    sale.user.currentCashboxId = QStringLiteral("cb-1");
+    sale.financesEnabled = false;
+    sale.permissions[QStringLiteral("order-debt")] = PermissionEntity{QStringLiteral("p"), QStringLiteral("Debt"), true,
+                                                                      QStringLiteral("order-debt")};
+    OrderDetailEntity detail;
+    OrderPaymentEntity qrPaid;
+    qrPaid.paidAmount = 40000;
+    qrPaid.companyPaymentType.id = QStringLiteral("pt-qr");
+    qrPaid.companyPaymentType.paymentTypeId = QString::fromLatin1(kMarvoPayPaymentTypeId);
+    detail.orderPayments = std::vector<OrderPaymentEntity>{qrPaid};
+    sale.returnOrder.orderDetail = detail;
+    SaleHandOver h;
+    h.order.orderId = QStringLiteral("o1");
+    h.order.totalPrice = -40000;
+    h.subtotal = -40000;
+    h.debtAmount = 5000;
+
+    MakePaymentPageArgs a = paymentArgsForSale(h, sale, *storage, {});
+    EXPECT_EQ(a.cheque->id, QStringLiteral("ch-2"));
+    EXPECT_EQ(a.cashierName, QStringLiteral("Anna Karimova"));
+    EXPECT_FALSE(a.cashboxId) << "a cashbox is given only when finances are enabled";
+    EXPECT_TRUE(a.permissions.value(QStringLiteral("order-debt")));
+    EXPECT_EQ(a.marvoPayRefundableAmount, 40000);
+    ASSERT_EQ(a.parentPayments.size(), 1u);
+    EXPECT_EQ(a.debtAmount, 5000);
+    EXPECT_EQ(a.retailPrecision, 2);
+    EXPECT_TRUE(a.isQaEnvironment);
+    sale.financesEnabled = true;
+    EXPECT_EQ(paymentArgsForSale(h, sale, *storage, {}).cashboxId, QStringLiteral("cb-1"));
+}
+
+}  // namespace
+}  // namespace marvo::test
