@@ -240,7 +240,7 @@ TEST_F(Controller, cashboxFiscalModuleFlag) {
     in.financesEnabled = true;
     auto& b = open();
     EXPECT_EQ(s().shopEposStatus, Progress::initial);
-    b.add(GetCashboxIntegration{"cb-1"});
+    b.add(GetPaymentCashboxIntegration{"cb-1"});
     EXPECT_EQ(s().shopEposStatus, Progress::failure);
     EXPECT_EQ(s().errorMessage, "Current cashbox is unavailable");
     EXPECT_FALSE(s().hasCashboxEpos);
@@ -249,14 +249,14 @@ TEST_F(Controller, cashboxFiscalModuleFlag) {
     box.id = QStringLiteral("cb-1");
     box.ePos = Num(1);
     cashboxes.cashbox = box;
-    b.add(GetCashboxIntegration{"cb-1"});
+    b.add(GetPaymentCashboxIntegration{"cb-1"});
     EXPECT_EQ(s().shopEposStatus, Progress::success);
     EXPECT_TRUE(s().hasCashboxEpos);
 
     // Without finances the flag is never read and paying is not held back.
     in.financesEnabled = false;
     auto& plain = open();
-    plain.add(GetCashboxIntegration{"cb-1"});
+    plain.add(GetPaymentCashboxIntegration{"cb-1"});
     EXPECT_EQ(s().shopEposStatus, Progress::success);
     EXPECT_FALSE(s().hasCashboxEpos);
 }
@@ -317,7 +317,7 @@ TEST_F(Controller, statusResetAndCustomerRemoval) {
     customer.id = QStringLiteral("cust-1");
     in.customer = customer;
     auto& b = open();
-    b.add(ChangeStatusEvent{Progress::failure, std::nullopt, Progress::success});
+    b.add(PaymentStatusEvent{Progress::failure, std::nullopt, Progress::success});
     EXPECT_EQ(s().makePaymentStatus, Progress::failure);
     EXPECT_EQ(s().debtActionStatus, Progress::success);
     EXPECT_EQ(s().addGiftCardStatus, Progress::initial);
@@ -382,7 +382,7 @@ TEST_F(Controller, debtAddEditDeleteLiveInTheStateOnly) {
 
 TEST_F(Controller, giftCardFailureShowsAShortText) {
     auto& b = open();
-    b.add(AddGiftCardEvent{"  123  "});
+    b.add(PaymentGiftCardEvent{"  123  "});
     ASSERT_TRUE(waitUntil([&] { return s().addGiftCardStatus == Progress::failure; }));
     EXPECT_EQ(s().errorMessage, l10n("GIFT_CARD_LOOKUP_FAILED"));
     EXPECT_FALSE(s().errorMessage.contains("not implemented"));

@@ -61,7 +61,7 @@ struct PaymentWorld {
         return e;
     }
     Progress settle(const DoMakePaymentEvent& e) {
-        bloc->add(ChangeStatusEvent{Progress::initial, std::nullopt, std::nullopt});
+        bloc->add(PaymentStatusEvent{Progress::initial, std::nullopt, std::nullopt});
         bloc->add(e);
         EXPECT_TRUE(waitUntil([&] {
             const auto s = bloc->state().makePaymentStatus;

@@ -71,14 +71,14 @@ MakePaymentBloc::MakePaymentBloc(MakePaymentInputs inputs, MakePaymentServices s
             co_return;
         };
     };
-    on<ChangeStatusEvent>(sync([this](const ChangeStatusEvent& e) { _onChangeStatus(e); }));
+    on<PaymentStatusEvent>(sync([this](const PaymentStatusEvent& e) { _onChangeStatus(e); }));
     on<SelectPaymentEvent>(sync([this](const SelectPaymentEvent& e) { _onSelectPayment(e); }));
     on<DeletePaymentEvent>(sync([this](const DeletePaymentEvent& e) { _onDeletePayment(e); }));
     on<UpdatePaymentEvent>(sync([this](const UpdatePaymentEvent& e) { _onUpdatePayment(e); }));
     on<DoMakePaymentEvent>([this](DoMakePaymentEvent e, Emit emit) { return _onMakePayment(std::move(e), std::move(emit)); },
                            EventMode::droppable);
     on<SetSelectedPaymentEvent>(sync([this](const SetSelectedPaymentEvent& e) { _onSetSelectedPayment(e); }));
-    on<AddGiftCardEvent>([this](AddGiftCardEvent e, Emit emit) { return _onAddGiftCard(std::move(e), std::move(emit)); });
+    on<PaymentGiftCardEvent>([this](PaymentGiftCardEvent e, Emit emit) { return _onAddGiftCard(std::move(e), std::move(emit)); });
     on<AddDebtEvent>([this](AddDebtEvent e, Emit emit) { return _onAddDebt(std::move(e), std::move(emit)); });
     on<EditDebtEvent>([this](EditDebtEvent e, Emit emit) { return _onEditDebt(std::move(e), std::move(emit)); });
     on<DeleteDebtEvent>([this](DeleteDebtEvent e, Emit emit) { return _onDeleteDebt(std::move(e), std::move(emit)); });
@@ -89,8 +89,8 @@ MakePaymentBloc::MakePaymentBloc(MakePaymentInputs inputs, MakePaymentServices s
         return _onGetCustomerDebtDetails(std::move(e), std::move(emit));
     });
     on<RemoveClientFromMakePaymentEvent>(sync([this](const RemoveClientFromMakePaymentEvent&) { _onRemoveClient(); }));
-    on<GetCashboxIntegration>(
-        [this](GetCashboxIntegration e, Emit emit) { return _getCashboxIntegration(std::move(e), std::move(emit)); });
+    on<GetPaymentCashboxIntegration>(
+        [this](GetPaymentCashboxIntegration e, Emit emit) { return _getCashboxIntegration(std::move(e), std::move(emit)); });
     on<GetPaymentTypes>([this](GetPaymentTypes e, Emit emit) { return _getPaymentTypes(std::move(e), std::move(emit)); });
 }
 
@@ -238,7 +238,7 @@ void MakePaymentBloc::_stopMarvoPayRetry() {
     _marvoPayRetryAttempt = 0;
 }
 
-QCoro::Task<> MakePaymentBloc::_getCashboxIntegration(GetCashboxIntegration event, Emit emit) {
+QCoro::Task<> MakePaymentBloc::_getCashboxIntegration(GetPaymentCashboxIntegration event, Emit emit) {
     if (!_in.financesEnabled) co_return;
     MakePaymentState progress = state();
     progress.shopEposStatus = Progress::inProgress;
@@ -385,7 +385,7 @@ void MakePaymentBloc::_onDeletePayment(const DeletePaymentEvent& event) {
     emit(s);
 }
 
-void MakePaymentBloc::_onChangeStatus(const ChangeStatusEvent& event) {
+void MakePaymentBloc::_onChangeStatus(const PaymentStatusEvent& event) {
     MakePaymentState s = _next();
     if (event.makePaymentStatus) s.makePaymentStatus = *event.makePaymentStatus;
     if (event.addGiftCardStatus) s.addGiftCardStatus = *event.addGiftCardStatus;

@@ -89,15 +89,15 @@ public:
 private:
     using Emit = Emitter<MakePaymentState>;
     QCoro::Task<> _getPaymentTypes(GetPaymentTypes event, Emit emit);
-    QCoro::Task<> _getCashboxIntegration(GetCashboxIntegration event, Emit emit);
+    QCoro::Task<> _getCashboxIntegration(GetPaymentCashboxIntegration event, Emit emit);
     QCoro::Task<> _onMakePayment(DoMakePaymentEvent event, Emit emit);
-    QCoro::Task<> _onAddGiftCard(AddGiftCardEvent event, Emit emit);
+    QCoro::Task<> _onAddGiftCard(PaymentGiftCardEvent event, Emit emit);
     QCoro::Task<> _onAddDebt(AddDebtEvent event, Emit emit);
     QCoro::Task<> _onEditDebt(EditDebtEvent event, Emit emit);
     QCoro::Task<> _onDeleteDebt(DeleteDebtEvent event, Emit emit);
     QCoro::Task<> _onSelectCustomer(SelectCustomerOnMakePaymentEvent event, Emit emit);
     QCoro::Task<> _onGetCustomerDebtDetails(GetCustomerDebtDetailsEvent event, Emit emit);
-    void _onChangeStatus(const ChangeStatusEvent& event);
+    void _onChangeStatus(const PaymentStatusEvent& event);
     void _onSelectPayment(const SelectPaymentEvent& event);
     void _onDeletePayment(const DeletePaymentEvent& event);
     void _onUpdatePayment(const UpdatePaymentEvent& event);

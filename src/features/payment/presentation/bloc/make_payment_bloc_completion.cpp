@@ -208,7 +208,7 @@ QCoro::Task<> MakePaymentBloc::_onMakePayment(DoMakePaymentEvent event, Emit emi
     emit(withStatus(emit.state(), Progress::success));
 }
 
-QCoro::Task<> MakePaymentBloc::_onAddGiftCard(AddGiftCardEvent event, Emit emit) {
+QCoro::Task<> MakePaymentBloc::_onAddGiftCard(PaymentGiftCardEvent event, Emit emit) {
     MakePaymentState progress = _next();
     progress.addGiftCardStatus = Progress::inProgress;
     emit(progress);

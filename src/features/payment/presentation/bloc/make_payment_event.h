@@ -16,7 +16,7 @@ namespace marvo {
 
 // The events of MakePaymentBloc.
 
-struct ChangeStatusEvent {
+struct PaymentStatusEvent {
     std::optional<Progress> makePaymentStatus;
     std::optional<Progress> addGiftCardStatus;
     std::optional<Progress> debtActionStatus;
@@ -51,7 +51,7 @@ struct DoMakePaymentEvent {
 struct SetSelectedPaymentEvent {
     PaymentTypeEntity paymentType;
 };
-struct AddGiftCardEvent {
+struct PaymentGiftCardEvent {
     QString code;
 };
 struct AddDebtEvent {
@@ -77,7 +77,7 @@ struct GetCustomerDebtDetailsEvent {
     CustomerEntity customer;
 };
 struct RemoveClientFromMakePaymentEvent {};
-struct GetCashboxIntegration {
+struct GetPaymentCashboxIntegration {
     QString cashboxId;
 };
 struct GetPaymentTypes {

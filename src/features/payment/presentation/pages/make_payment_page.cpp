@@ -196,7 +196,7 @@ MakePaymentPage::MakePaymentPage(MakePaymentPageArgs args, MakePaymentPageServic
     _reactions = controller().stream().listen([this](const MakePaymentState& s) { react(s); });
 
     // Start: the cashbox's fiscal flag, the payment types, the seeds of a refund, the fiscal choice.
-    if (_args.financesEnabled && _args.cashboxId) controller().add(GetCashboxIntegration{*_args.cashboxId});
+    if (_args.financesEnabled && _args.cashboxId) controller().add(GetPaymentCashboxIntegration{*_args.cashboxId});
     controller().add(GetPaymentTypes{_args.financesEnabled ? _args.cashboxId : std::nullopt});
     if (_isRefund) {
         const auto micro = [](double v) { return static_cast<qint64>(std::llround(v * 1000000)); };
@@ -557,14 +557,14 @@ void MakePaymentPage::react(const MakePaymentState& state) {
                            : _saleType == SaleType::returnSale ? "MAKE_PAYMENT_RETURN_PAYMENT_ERROR"
                                                                : "MAKE_PAYMENT_EXCHANGE_PAYMENT_ERROR");
         notify(message, true);
-        controller().add(ChangeStatusEvent{Progress::initial, std::nullopt, std::nullopt});
+        controller().add(PaymentStatusEvent{Progress::initial, std::nullopt, std::nullopt});
         if (quickPay()) close(std::nullopt);
     } else if (state.debtActionStatus == Progress::success || state.debtActionStatus == Progress::failure) {
         if (state.debtActionStatus == Progress::success)
             notify(l10n("MAKE_PAYMENT_SUCCESS"), false, std::nullopt);
         else
             notify(state.errorMessage, true, std::nullopt);
-        controller().add(ChangeStatusEvent{std::nullopt, std::nullopt, Progress::initial});
+        controller().add(PaymentStatusEvent{std::nullopt, std::nullopt, Progress::initial});
     }
     if (state.customerAction != MakePaymentCustomerAction::initial && _args.onClientSelected)
         _args.onClientSelected(state.customer);

@@ -62,13 +62,13 @@ GiftCardDialog::GiftCardDialog(MakePaymentBloc& bloc, QWidget* parent) : QWidget
         if (s.addGiftCardStatus == _lastStatus) return;
         _lastStatus = s.addGiftCardStatus;
         if (s.addGiftCardStatus == Progress::success) {
-            _bloc.add(ChangeStatusEvent{std::nullopt, Progress::initial, std::nullopt});
+            _bloc.add(PaymentStatusEvent{std::nullopt, Progress::initial, std::nullopt});
             if (onClose) onClose(true);
             return;
         }
         if (s.addGiftCardStatus == Progress::failure) {
             AppFlashBar::show(this, s.errorMessage, FlashBarType::error);
-            _bloc.add(ChangeStatusEvent{std::nullopt, Progress::initial, std::nullopt});
+            _bloc.add(PaymentStatusEvent{std::nullopt, Progress::initial, std::nullopt});
         }
         render();
     });
@@ -77,7 +77,7 @@ GiftCardDialog::GiftCardDialog(MakePaymentBloc& bloc, QWidget* parent) : QWidget
 
 void GiftCardDialog::submit() {
     if (_code->text().trimmed().isEmpty()) return;
-    _bloc.add(AddGiftCardEvent{_code->text()});
+    _bloc.add(PaymentGiftCardEvent{_code->text()});
 }
 
 void GiftCardDialog::render() {
