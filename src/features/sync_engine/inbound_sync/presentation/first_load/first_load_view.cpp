@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "core/services/localization/localization.h"
+#include "core/shared_ui/styles/app_colors.h"
 #include "shared/presentation/buttons/custom_button.h"
 
 namespace marvo {
@@ -28,7 +29,7 @@ FirstLoadView::FirstLoadView(std::shared_ptr<InboundSyncBloc> bloc, QWidget* par
     auto* outer = new QVBoxLayout(this);
     outer->addStretch(1);
     auto* column = new QWidget(this);
-    column->setMaximumWidth(520);
+    column->setFixedWidth(560);
     auto* layout = new QVBoxLayout(column);
     layout->setSpacing(12);
     _title = label(column, 18, true, QStringLiteral("#1F2937"));
@@ -41,7 +42,12 @@ FirstLoadView::FirstLoadView(std::shared_ptr<InboundSyncBloc> bloc, QWidget* par
     _message = label(column, 13, true, QStringLiteral("#B91C1C"));
     _failure = label(column, 12, false, QStringLiteral("#374151"));
     _attempts = label(column, 11, false, QStringLiteral("#6B7280"));
-    _retry = new CustomButton({.text = {}, .onPressed = [this] { controller().add(InboundSyncRetryRequested{}); }, .width = 220, .height = 48},
+    _retry = new CustomButton({.text = l10n("SYNC_FIRST_LOAD_RETRY"),
+                               .onPressed = [this] { controller().add(InboundSyncRetryRequested{}); },
+                               .color = QColor::fromRgba(AppColors::primary),
+                               .textColor = QColor::fromRgba(AppColors::white),
+                               .width = 220,
+                               .height = 48},
                               column);
     layout->addWidget(_title);
     layout->addWidget(_bar);
