@@ -12,18 +12,19 @@
 // A periodic pass of the inbound engine over the whole registry when nothing is new: every
 // resource is due, every answer is empty, the cursors live in a real SQLite file. What remains is
 // the engine's own work: planning, locks, stages, a cursor read and two writes per resource.
-//   BM_DeltaPassNothingNew   one such pass, wall time
+//   BM_DeltaPassNothingNew   one such pass over all thirty resources, wall time
+//   BM_DeltasOnlyNothingNew  the same pass when only the four delta resources are due
 
 namespace {
 
 using namespace marvo;
 using namespace marvo::test;
 
-void BM_DeltaPassNothingNew(benchmark::State& state) {
+void runPasses(benchmark::State& state, std::vector<SyncResourceDescriptor> descriptors) {
     TempDatabase t;
     FakeClock storeClock;
     auto store = std::make_shared<SyncMetadataRepositoryImpl>(t.db->dao<SyncMetadataDao>(), storeClock);
-    InboundEngineHarness h(InboundSyncResourceRegistry::build(), store);
+    InboundEngineHarness h(std::move(descriptors), store);
     for (const auto& d : h.graph->descriptors()) h.repo->takes[d.resource] = std::chrono::milliseconds(0);
     runSync(store->writeInitialSyncCompleted());
     for (auto _ : state) {
@@ -36,7 +37,21 @@ void BM_DeltaPassNothingNew(benchmark::State& state) {
         benchmark::DoNotOptimize(pass->value->results.size());
     }
 }
+
+void BM_DeltaPassNothingNew(benchmark::State& state) { runPasses(state, InboundSyncResourceRegistry::build()); }
 BENCHMARK(BM_DeltaPassNothingNew)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DeltasOnlyNothingNew(benchmark::State& state) {
+    std::vector<SyncResourceDescriptor> deltas;
+    for (auto d : InboundSyncResourceRegistry::build()) {
+        if (d.writePolicy != SyncWritePolicy::delta) continue;
+        d.dependsOn.clear();
+        d.after.clear();
+        deltas.push_back(d);
+    }
+    runPasses(state, deltas);
+}
+BENCHMARK(BM_DeltasOnlyNothingNew)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
