@@ -112,4 +112,10 @@ SessionHooks sessionHooks();
 // repository (fiscal transaction, local payment write, precheck).
 void registerPayment(ServiceLocator& locator);
 
+// The session's inbound engine, its starter and the first-load controller
+// (inbound_sync_registration.cpp); the engine is built once the persistence facade is registered.
+void registerInboundSync(ServiceLocator& locator);
+// Adds the end-of-session step that disposes the inbound engine before the scope goes and the wipe.
+void addInboundSyncStop(SessionHooks& hooks);
+
 }  // namespace marvo
