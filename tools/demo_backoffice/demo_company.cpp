@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QTimer>
 #include <QUrlQuery>
+#include <QUuid>
 
 #include <array>
 #include <stdexcept>
@@ -91,9 +92,9 @@ DemoCompany::DemoCompany(test::FakeBackOffice& server, QString cashierPassword, 
                       QStringLiteral("Кассир"), std::move(cashierPassword), false});
     _users.push_back({demoId(user, 2), QStringLiteral("+998900000002"), QStringLiteral("Бобур"), QStringLiteral("Алиев"),
                       QStringLiteral("Админ"), std::move(adminPassword), true});
-    // Tokens of the fake are only issued by a login here.
-    _server.accessToken = QStringLiteral("demo-no-session");
-    _server.refreshToken = QStringLiteral("demo-no-session");
+    // Tokens are only issued by a login, and nobody can guess one.
+    _server.accessToken = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    _server.refreshToken = QUuid::createUuid().toString(QUuid::WithoutBraces);
     _server.publicPrefixes.append(QStringLiteral("/cache/"));
     seed();
     installRoutes();
@@ -137,10 +138,10 @@ void DemoCompany::seed() {
                       {"precision", "3"}, {"is_editable", false}, {"is_default", false}});
     for (std::size_t c = 0; c < categorySeeds.size(); ++c) {
         const QString id = demoId(category, int(c) + 1);
-        _categories.push_back({{"id", s(id)}, {"name", categorySeeds[c].name}, {"parent_id", nullptr},
+        _categories.push_back({{"id", s(id)}, {"name", categorySeeds[c].name}, {"parent_id", ""},
                                {"all_parent_ids", Json::array()}, {"product_count", productCount / int(categorySeeds.size())},
                                {"company_id", s(companyId())}, {"is_open", false}, {"level_number", 1},
-                               {"from_parent", false}, {"super_parent_id", nullptr}, {"deleted_at", nullptr}});
+                               {"from_parent", false}, {"super_parent_id", ""}, {"deleted_at", 0}});
     }
     int plu = 1;
     for (int i = 0; i < productCount; ++i) {
@@ -232,7 +233,7 @@ Json DemoCompany::userJson(const DemoUser& u) const {
             {"first_name", s(u.firstName)},
             {"last_name", s(u.lastName)},
             {"is_active", true},
-            {"status_id", 1},
+            {"status_id", "1"},
             {"language", "ru"},
             {"current_shop_id", s(shopId(0))},
             {"current_cashbox_id", s(cashboxId(0))},
@@ -288,18 +289,25 @@ Json DemoCompany::shopsJson() const {
 }
 
 Json DemoCompany::permissionsJson(const DemoUser& u) const {
-    Json permissions = Json::array();
-    int n = 1;
+    // As the back office sends them: a section, a permission per area, and the granted actions as
+    // that permission's children.
+    Json children = Json::array();
+    int n = 2;
     auto add = [&](const char* slug) {
-        permissions.push_back({{"id", s(demoId(permission, n))}, {"parent_id", nullptr}, {"section_id", s(demoId(section, 1))},
-                               {"name", slug}, {"route", nullptr}, {"description", nullptr}, {"sequence_number", n},
-                               {"children", Json::array()}, {"is_active", true}, {"slug", slug}});
+        children.push_back({{"id", s(demoId(permission, n))}, {"parent_id", s(demoId(permission, 1))},
+                            {"section_id", s(demoId(section, 1))}, {"name", slug}, {"route", nullptr},
+                            {"description", nullptr}, {"sequence_number", n}, {"children", Json::array()},
+                            {"is_active", true}, {"slug", slug}});
         ++n;
     };
     for (const char* slug : cashierSlugs) add(slug);
     if (u.administrator)
         for (const char* slug : adminOnlySlugs) add(slug);
-    return {{"sections", Json::array({{{"id", s(demoId(section, 1))}, {"key", "main"}, {"sequence_number", 1}, {"permissions", permissions}}})},
+    const Json area = {{"id", s(demoId(permission, 1))}, {"parent_id", nullptr}, {"section_id", s(demoId(section, 1))},
+                       {"name", "Касса"}, {"route", nullptr}, {"description", nullptr}, {"sequence_number", 1},
+                       {"children", children}, {"is_active", true}, {"slug", "cashdesk"}};
+    return {{"sections", Json::array({{{"id", s(demoId(section, 1))}, {"key", "main"}, {"sequence_number", 1},
+                                       {"permissions", Json::array({area})}}})},
             {"user_id", s(u.id)}};
 }
 
@@ -342,9 +350,8 @@ Json DemoCompany::customersJson() const {
 
 void DemoCompany::issueTokens(const DemoUser& u) {
     _current = &u;
-    const int n = _nextToken++;
-    _server.accessToken = QStringLiteral("demo-access-%1").arg(n);
-    _server.refreshToken = QStringLiteral("demo-refresh-%1").arg(n);
+    _server.accessToken = QStringLiteral("demo-access-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    _server.refreshToken = QStringLiteral("demo-refresh-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
 std::string DemoCompany::nextCorrelation() { return "demo-" + std::to_string(_nextCorrelation++); }
@@ -485,8 +492,8 @@ void DemoCompany::installRoutes() {
     server.json("GET", QStringLiteral("/v2/product-custom-field-value"), {{"count", 0}, {"product_custom_fields", Json::array()}});
     server.json("GET", QStringLiteral("/v2/product-setting"),
                 {{"company_id", cid}, {"allow_negative_balance", true}, {"permit_negative_marginality", true}, {"gs1", false},
-                 {"multiple_barcodes", false}, {"discount_limit_enabled", false}, {"product_discount_limit", 0},
-                 {"free_price_limit", 0}, {"no_discount_below_cost", false}, {"discounts", Json::array()}});
+                 {"multiple_barcodes", false}, {"discount_limit_enabled", false}, {"product_discount_limit", 100},
+                 {"free_price_limit", false}, {"no_discount_below_cost", false}, {"discounts", Json::array()}});
     server.json("GET", QStringLiteral("/v2/company-bookmark"), Json::array());
     server.json("GET", QStringLiteral("/v1/cheque"), Json::array());
     server.json("GET", QStringLiteral("/v1/loyalty-program"), nullptr);

@@ -79,7 +79,6 @@ private:
     test::FakeBackOffice& _server;
     std::vector<DemoUser> _users;
     const DemoUser* _current = nullptr;
-    int _nextToken = 1;
     int _nextCorrelation = 1;
     std::vector<Json> _categories;
     std::vector<Json> _units;
