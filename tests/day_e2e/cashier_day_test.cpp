@@ -71,6 +71,13 @@ void pressEnterAtFocus() {
     QTest::keyClick(target, Qt::Key_Return);
 }
 
+// EAN-13 with its check digit.
+QString ean13(const QString& twelve) {
+    int sum = 0;
+    for (int i = 0; i < 12; ++i) sum += twelve[i].digitValue() * (i % 2 == 0 ? 1 : 3);
+    return twelve + QString::number((10 - sum % 10) % 10);
+}
+
 template <typename T>
 T* findIn(QWidget* root) {
     for (auto* w : root->findChildren<QWidget*>())
@@ -225,7 +232,17 @@ TEST_P(CashierDay, logsInOpensTheSalePageScansSearchesAndAdds) {
             << (*product)["name"] << " " << flashes(window.get()).toStdString();
     }
     EXPECT_FALSE(saleIsLoading(sale->controller().state()));
-    EXPECT_TRUE(waitUntil([&] { return sale->cartLines().size() == 2u; })) << "the cart shows " << sale->cartLines().size() << " lines";
+
+    // A weighted product's scale label: "20", the scale code, the weight in grams, the check digit.
+    const Json& weighed = company.firstProduct(true, false);
+    const QString label = ean13(QStringLiteral("20%1%2").arg(weighed["scale_code"].get<int>(), 5, 10, QLatin1Char('0')).arg(1234, 5, 10, QLatin1Char('0')));
+    sale->searchField()->setFocus();
+    typeIntoFocus(label);
+    pressEnterAtFocus();
+    const QString weighedId = QString::fromStdString(weighed["id"].get<std::string>());
+    ASSERT_TRUE(waitUntil([&] { return sale->controller().state().order.quantityOf(weighedId) == 1.234; }, 10000))
+        << label.toStdString() << " " << sale->controller().state().order.quantityOf(weighedId) << " " << flashes(window.get()).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return sale->cartLines().size() == 3u; })) << "the cart shows " << sale->cartLines().size() << " lines";
     screen("sale_scanned");
 
     // Search by name and add the product the cashier picks.
@@ -244,7 +261,7 @@ TEST_P(CashierDay, logsInOpensTheSalePageScansSearchesAndAdds) {
     overlay->choose(row);
     const QString fourthId = QString::fromStdString(fourth["id"].get<std::string>());
     ASSERT_TRUE(waitUntil([&] { return sale->controller().state().order.quantityOf(fourthId) == 1.0; }, 10000));
-    EXPECT_TRUE(waitUntil([&] { return sale->cartLines().size() == 3u; })) << "the cart shows " << sale->cartLines().size() << " lines";
+    EXPECT_TRUE(waitUntil([&] { return sale->cartLines().size() == 4u; })) << "the cart shows " << sale->cartLines().size() << " lines";
     screen("sale_cart");
 
     // The database the day wrote is sound.

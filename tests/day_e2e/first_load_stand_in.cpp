@@ -1,5 +1,6 @@
 #include "first_load_stand_in.h"
 
+#include "core/database_sqlite/daos/application/application_dao.h"
 #include "core/database_sqlite/daos/company_dao.h"
 #include "core/database_sqlite/daos/company_payment_type_dao.h"
 #include "core/database_sqlite/daos/customer_dao.h"
@@ -9,6 +10,7 @@
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/di/service_locator.h"
 #include "core/local_source/local_storage.h"
+#include "core/network/clients/applications/applications_api_client.h"
 #include "core/network/clients/company/company_api_client.h"
 #include "core/network/clients/customers/customers_api_client.h"
 #include "core/network/clients/products/products_api_client.h"
@@ -88,6 +90,19 @@ QCoro::Task<> firstLoadStandIn(ServiceLocator& locator) {
         typeRows.push_back(CompanyPaymentTypeSnapshotMapper::toSnapshot(t));
     auto putTypes = db->dao<CompanyPaymentTypeDao>().replaceAll(std::move(typeRows));
     if (!co_await putTypes) throw std::runtime_error("first load: the payment types were not stored");
+
+    auto applicationsCall = locator.get<ApplicationsApiClient>()->getApplications();
+    const ApplicationsResponse installed = co_await applicationsCall;
+    std::vector<ApplicationTableData> applications;
+    for (const auto& a : installed.applications.value_or(std::vector<ApplicationDto>{})) {
+        ApplicationTableData app;
+        app.id = a.id.value_or(QString());
+        app.name = a.name;
+        if (a.appCompanyStatus) app.appCompanyStatus = static_cast<qint64>(a.appCompanyStatus->toDouble());
+        applications.push_back(std::move(app));
+    }
+    auto putApplications = db->dao<ApplicationDao>().replaceAll(std::move(applications));
+    if (!co_await putApplications) throw std::runtime_error("first load: the applications were not stored");
 
     qint64 fetched = 0;
     for (qint64 page = 1;; ++page) {

@@ -586,6 +586,11 @@ void DemoCompany::installRoutes() {
         return FakeReply::json({{"message", id}});
     });
     server.json("GET", QStringLiteral("/v3/order-search"), {{"count", 0}, {"orders", Json::array()}});
+    // The integrations the company installed: the scales, so that scale labels sell by weight.
+    server.json("GET", QStringLiteral("/v1/application"),
+                {{"applications", Json::array({{{"id", scalesApplicationId}, {"name", "Весы"}, {"status", 1},
+                                                {"app_company_status", 1}, {"app_activate_date", seededAt}}})},
+                 {"count", 1}});
     // The workstation's order-number prefix (the login gives every workstation device id 1).
     server.json("GET", QStringLiteral("/v1/order-number-prefix/1"),
                 {{"company_id", cid}, {"mac_address", nullptr}, {"prefix", "D1"}, {"sequence", 0}});

@@ -32,6 +32,8 @@ class DemoCompany {
 public:
     static constexpr const char* companyName = "demo";  // typed at login after the "dev:" prefix
     static constexpr int productCount = 1000;
+    // The scales integration (installed and active for the demo company).
+    static constexpr const char* scalesApplicationId = "b1ab72a1-1327-449f-b669-3ac34cfcadd2";
 
     DemoCompany(test::FakeBackOffice& server, QString cashierPassword, QString adminPassword);
 
