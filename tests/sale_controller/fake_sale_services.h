@@ -82,7 +82,11 @@ public:
     QCoro::Task<std::optional<CompanyEntity>> getCompany(QString) override;
     QCoro::Task<QHash<QString, DiscountPriceBasis>> getPriceBases(QStringList) override;
     Stream<CompanyEntity> listenCompany(QString) override { return companyStream; }
-    Stream<std::map<QString, PermissionEntity>> listenUserPermissions() override { return {}; }
+    // Derived on every call, as the program's services derive it from the stored permissions.
+    Stream<std::map<QString, PermissionEntity>> listenUserPermissions() override {
+        return permissionsSource.map([](const std::map<QString, PermissionEntity>& p) { return p; });
+    }
+    Stream<std::map<QString, PermissionEntity>> permissionsSource;
     Stream<std::vector<ChequeEntity>> listenCheques() override { return {}; }
     Stream<LoyaltyProgramEntity> listenLoyaltyProgram() override { return {}; }
     Stream<std::vector<ShopEntity>> watchShops() override { return shopsStream; }

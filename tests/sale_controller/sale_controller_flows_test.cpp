@@ -417,3 +417,17 @@ TEST(SaleControllerState, statusResetsCommentWholesaleAndClearing) {
 }
 
 }  // namespace
+
+// The program's services derive the permission stream for each call (a map over the stored
+// tree); the controller must keep it, or the permissions never arrive and the sale page stays
+// on its loading view.
+TEST(SaleControllerLocalData, permissionsFromADerivedStreamReachTheState) {
+    FakeSale sale;
+    PermissionEntity newSale;
+    newSale.slug = QStringLiteral("order-new");
+    newSale.isActive = true;
+    sale.services.permissionsSource.add({{newSale.slug, newSale}});
+    FakeSale::spin();
+    ASSERT_EQ(sale.state().permissions.size(), 1u);
+    EXPECT_TRUE(sale.state().permissions.at(QStringLiteral("order-new")).isActive);
+}

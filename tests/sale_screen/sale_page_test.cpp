@@ -173,7 +173,7 @@ TEST(SalePageSellers, aPickedSellerIsSelectedAndTakesNewLines) {
     bob.id = s("U2");
     bob.firstName = s("Bob");
     bob.lastName = s("Stone");
-    runSync(sale.f.t.db->dao<UserDao>().put(saleUser(s("U2"), s("Bob"), s("Stone"))));
+    storeSeller(*sale.f.t.db, "U2", "Bob", "Stone");
     sale.bloc->add(SetUsersEvent{{bob}});
     sale.settle();
     click(sale.page->sellerRow()->findChild<CustomButton*>(s("addSeller")));

@@ -198,7 +198,8 @@ TEST(SaleScreenMarkingCodes, twoReturnedLinesOfOneProductKeepBothLinesCodes) {
 TEST(SaleScreenSellers, removingASellerWithLinesAsksWhoTakesThemOver) {
     SaleScreen sale;
     sale.addProduct("P1");
-    runSync(sale.f.t.db->dao<UserDao>().put(saleUser(s("U2"), s("Bob"), s("Stone"))));
+    storeSeller(*sale.f.t.db, "U1", "Anna", "");
+    storeSeller(*sale.f.t.db, "U2", "Bob", "Stone");
     UserEntity anna;
     anna.id = s("U1");
     anna.firstName = s("Anna");

@@ -130,6 +130,16 @@ inline void typeKeys(QWidget* w, const QString& text) {
     }
 }
 
+// A user of the current shop ("S1"): the sale controller follows the stored users and offers
+// those of its shop as sellers.
+inline void storeSeller(MarvoSqliteDatabase& db, const char* id, const char* first, const char* last) {
+    UserSnapshot user = saleUser(QString::fromLatin1(id), QString::fromLatin1(first), QString::fromLatin1(last));
+    UserShopSnapshot shop;
+    shop.shopId = QStringLiteral("S1");
+    user.shops.push_back(shop);
+    runSync(db.dao<UserDao>().put(user));
+}
+
 inline PermissionEntity active() {
     PermissionEntity p;
     p.isActive = true;

@@ -9,6 +9,8 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 
+#include <algorithm>
+
 namespace marvo::test {
 
 namespace {
@@ -74,10 +76,12 @@ private:
     FakeBackOffice& _owner;
 };
 
-FakeBackOffice::FakeBackOffice() : _http(std::make_unique<Server>(*this)) {
-    _http->listen(QHostAddress::LocalHost, 0);
+FakeBackOffice::FakeBackOffice() : FakeBackOffice(0, 0) {}
+
+FakeBackOffice::FakeBackOffice(quint16 httpPort, quint16 wsPort) : _http(std::make_unique<Server>(*this)) {
+    _http->listen(QHostAddress::LocalHost, httpPort);
     _ws = std::make_unique<QWebSocketServer>(QStringLiteral("fake"), QWebSocketServer::NonSecureMode);
-    _ws->listen(QHostAddress::LocalHost, 0);
+    _ws->listen(QHostAddress::LocalHost, wsPort);
     QObject::connect(_ws.get(), &QWebSocketServer::newConnection, _ws.get(), [this] {
         while (QWebSocket* socket = _ws->nextPendingConnection()) {
             ++_wsConnections;
@@ -101,6 +105,11 @@ FakeBackOffice::~FakeBackOffice() {
         if (s) s->abort();
     for (auto& s : _hanging)
         if (s) s->abort();
+}
+
+bool FakeBackOffice::isListening() const {
+    const auto servers = _http->servers();
+    return !servers.isEmpty() && servers.first()->isListening() && _ws->isListening();
 }
 
 QString FakeBackOffice::apiBase() const {
@@ -166,7 +175,9 @@ bool FakeBackOffice::handle(const SeenRequest& request, QTcpSocket* socket, std:
         case FaultKind::badJson: respond({200, "{\"truncated\": [1, 2"}); return true;
         }
     }
-    if (requireAuth && !isPublic(request.path) &&
+    const bool publicPrefix = std::any_of(publicPrefixes.begin(), publicPrefixes.end(),
+                                          [&](const QString& prefix) { return request.path.startsWith(prefix); });
+    if (requireAuth && !isPublic(request.path) && !publicPrefix &&
         request.header("Authorization") != "Bearer " + accessToken.toUtf8()) {
         respond(FakeReply::json({{"error", {{"message", "unauthorized"}, {"code", "401"}}}}, 401));
         return true;

@@ -50,7 +50,11 @@ struct FakeReply {
 class FakeBackOffice {
 public:
     FakeBackOffice();
+    // On given ports of 127.0.0.1 (0: chosen by the system); never on any other address.
+    FakeBackOffice(quint16 httpPort, quint16 wsPort);
     ~FakeBackOffice();
+    // Both servers took their ports (a port in use leaves them closed).
+    [[nodiscard]] bool isListening() const;
 
     [[nodiscard]] QString apiBase() const;  // "http://127.0.0.1:<port>/api"
     [[nodiscard]] QString wsUrl() const;    // "ws://127.0.0.1:<port>/ws"
@@ -88,6 +92,9 @@ public:
     // The back office is down: every HTTP connection is closed before its request is read (not
     // recorded as seen), until this is false again.
     bool stopped = false;
+    // Paths that start with one of these need no bearer token (files the program downloads
+    // without its session, such as cache chunks).
+    QList<QString> publicPrefixes;
 
 private:
     class Server;

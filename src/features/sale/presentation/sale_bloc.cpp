@@ -332,16 +332,22 @@ void SaleBloc::watchLocalData() {
     auto reported = [this](const char* where) {
         return [this, where](std::exception_ptr error) { report(QString::fromLatin1(where), std::move(error)); };
     };
+    // The services derive most of these streams for the call; the controller holds them, or they
+    // would end with the statement and never deliver.
+    auto held = [this](auto stream) {
+        _watched.push_back(std::make_shared<const decltype(stream)>(stream));
+        return stream;
+    };
     const QString companyId = _settings.get(QStringLiteral("companyId")).value_or(QString());
     _subscriptions.push_back(
-        _services.listenCompany(companyId).listen([this](const CompanyEntity& c) { add(SetCompanyEvent{c}); }));
-    _subscriptions.push_back(_services.listenUserPermissions().listen(
+        held(_services.listenCompany(companyId)).listen([this](const CompanyEntity& c) { add(SetCompanyEvent{c}); }));
+    _subscriptions.push_back(held(_services.listenUserPermissions()).listen(
         [this](const std::map<QString, PermissionEntity>& p) { add(SetPermissions{p}); }));
-    _subscriptions.push_back(_services.listenCheques().listen(
+    _subscriptions.push_back(held(_services.listenCheques()).listen(
         [this](const std::vector<ChequeEntity>& c) { add(SetChequesEvent{c}); }, reported("cheques stream")));
-    _subscriptions.push_back(_services.listenLoyaltyProgram().listen(
+    _subscriptions.push_back(held(_services.listenLoyaltyProgram()).listen(
         [this](const LoyaltyProgramEntity& l) { add(SetLoyaltyProgramEvent{l}); }));
-    _subscriptions.push_back(_services.watchShops().listen(
+    _subscriptions.push_back(held(_services.watchShops()).listen(
         [this](const std::vector<ShopEntity>& shops) {
             // Against the user held at the moment the value arrives.
             for (const auto& shop : shops)
@@ -349,7 +355,7 @@ void SaleBloc::watchLocalData() {
                     add(SetShopEvent{shop});
         },
         reported("shops stream")));
-    _subscriptions.push_back(_services.watchUsers().listen(
+    _subscriptions.push_back(held(_services.watchUsers()).listen(
         [this](const std::vector<UserEntity>& users) {
             std::vector<UserEntity> here;
             const auto current = state().user.currentShopId;
@@ -361,12 +367,12 @@ void SaleBloc::watchLocalData() {
         },
         reported("users stream")));
     _subscriptions.push_back(
-        _services.watchAllowNegativeBalance().listen([this](bool v) { add(SetAllowNegativeBalanceEvent{v}); }));
-    _subscriptions.push_back(_services.watchGs1Enabled().listen([this](bool v) { add(SetGs1EnabledEvent{v}); }));
+        held(_services.watchAllowNegativeBalance()).listen([this](bool v) { add(SetAllowNegativeBalanceEvent{v}); }));
+    _subscriptions.push_back(held(_services.watchGs1Enabled()).listen([this](bool v) { add(SetGs1EnabledEvent{v}); }));
     _subscriptions.push_back(
-        _services.watchMultipleBarcodesEnabled().listen([this](bool v) { add(SetMultipleBarcodesEnabledEvent{v}); }));
-    _subscriptions.push_back(_services.watchEposEnabled().listen([this](bool v) { add(SetEposEnabledEvent{v}); }));
-    _subscriptions.push_back(_services.watchDiscountLimitSettings().listen(
+        held(_services.watchMultipleBarcodesEnabled()).listen([this](bool v) { add(SetMultipleBarcodesEnabledEvent{v}); }));
+    _subscriptions.push_back(held(_services.watchEposEnabled()).listen([this](bool v) { add(SetEposEnabledEvent{v}); }));
+    _subscriptions.push_back(held(_services.watchDiscountLimitSettings()).listen(
         [this](const std::optional<DiscountLimitSettings>& s) { add(SetDiscountLimitSettingsEvent{s}); },
         reported("discount limit settings stream")));
 }
@@ -374,6 +380,7 @@ void SaleBloc::watchLocalData() {
 void SaleBloc::cancelSubscriptions() {
     for (auto& s : _subscriptions) s.cancel();
     _subscriptions.clear();
+    _watched.clear();
 }
 
 QCoro::Task<> SaleBloc::refreshProductSettings() {

@@ -1,0 +1,273 @@
+// A cashier's day, end to end: the program composed exactly as it starts (start-up, root and
+// session composition) against the demo back office on loopback, with a real SQLite file, driven
+// through its real widgets. Screens are written under $MARVO_SCREENS_DIR/day when that is set:
+//   MARVO_SCREENS_DIR=$PWD/docs/screens build/test/tests/tests_day_e2e
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/marvo_app.h"
+#include "app/startup.h"
+#include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/di/service_locator.h"
+#include "core/local_source/local_storage.h"
+#include "core/presentation/app_router.h"
+#include "core/services/localization/localization.h"
+#include "core/services/logging/log.h"
+#include "core/services/method_channel/host_channels.h"
+#include "core/services/secure_store/in_memory_secure_store.h"
+#include "core/services/session/session_scope_controller.h"
+#include "demo_company.h"
+#include "demo_options.h"
+#include "features/auth/presentation/auth_pages.h"
+#include "shared/presentation/buttons/custom_button.h"
+#include "features/main_window/presentation/main_page.h"
+#include "features/main_window/presentation/side_navigation_bar.h"
+#include "features/sale/presentation/pages/new_sale_page.h"
+#include "features/sale/presentation/sale_bloc.h"
+#include "features/sale/presentation/sale_event.h"
+#include "features/sale/presentation/widgets/product_search_overlay.h"
+#include "first_load_stand_in.h"
+#include "shared/presentation/components/phone/custom_multi_phone_field.h"
+#include "shared/presentation/dialogs/app_flash_bar.h"
+#include "shared/presentation/text_fields/custom_text_field.h"
+#include "shared/presentation/text_fields/formatted_line_edit.h"
+#include "support/fake_back_office.h"
+#include "support/fake_fiscal_service.h"
+#include "support/run_sync.h"
+#include "support/sqlite_file.h"
+#include "support/temp_folders.h"
+
+using namespace marvo;
+using namespace marvo::test;
+
+namespace {
+
+// Keys as a keyboard (or a barcode scanner, which is one) sends them: to the widget holding the
+// focus, each with its text, so Cyrillic reaches the field as typed.
+void typeIntoFocus(const QString& text) {
+    for (const QChar ch : text) {
+        QWidget* target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr) << "no widget holds the keyboard focus";
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(target, &release);
+    }
+}
+void pressEnterAtFocus() {
+    QWidget* target = QApplication::focusWidget();
+    ASSERT_NE(target, nullptr);
+    QTest::keyClick(target, Qt::Key_Return);
+}
+
+// EAN-13 with its check digit.
+QString ean13(const QString& twelve) {
+    int sum = 0;
+    for (int i = 0; i < 12; ++i) sum += twelve[i].digitValue() * (i % 2 == 0 ? 1 : 3);
+    return twelve + QString::number((10 - sum % 10) % 10);
+}
+
+template <typename T>
+T* findIn(QWidget* root) {
+    for (auto* w : root->findChildren<QWidget*>())
+        if (auto* found = dynamic_cast<T*>(w); found && found->isVisible()) return found;
+    return nullptr;
+}
+
+QString seen(const FakeBackOffice& server) {
+    QStringList out;
+    for (const auto& r : server.allRequests()) out << QString::fromLatin1(r.method) + QLatin1Char(' ') + r.path;
+    return out.join(QStringLiteral(", "));
+}
+
+QString flashes(QWidget* root) {
+    QStringList out;
+    for (auto* bar : root->findChildren<AppFlashBar*>()) out << bar->message();
+    return out.join(QStringLiteral(" | "));
+}
+
+class CashierDay : public ::testing::TestWithParam<const char*> {
+protected:
+    TempFolders folders;
+    FakeBackOffice server;
+    FakeFiscalService fiscal;
+    demo::DemoCompany company{server, QString::fromLatin1(demo::defaultCashierPassword),
+                              QString::fromLatin1(demo::defaultAdminPassword)};
+    HostChannels channels;
+    std::unique_ptr<QMainWindow> window = std::make_unique<QMainWindow>();
+    QElapsedTimer clock;
+    int screenNumber = 0;
+
+    void SetUp() override {
+        clock.start();
+        Log::shutdown();
+        ServiceLocator::instance().reset();
+        // The program's environment file, as scripts/run.sh --demo writes it: the development
+        // installation points at the demo back office and its fiscal service.
+        const QString env = folders.root() + QStringLiteral("/.env");
+        QFile file(env);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("MARVO_PLATFORM_ID=7c51e9d2-4f8a-4b16-9e3d-a2c6f0b8d4e7\n"
+                                  "MARVO_API_URL_DEVELOPMENT=%1\nMARVO_WS_URL_DEVELOPMENT=%2\n"
+                                  "MARVO_WEB_SUFFIX_DEVELOPMENT=.dev.example.com\n"
+                                  "MARVO_EPOS_DEV_URL=http://127.0.0.1:%3/v1/send-epos\n"
+                                  "MARVO_EPOS_TOKEN=QWPLM85TR4073911KZVB6\n")
+                       .arg(server.apiBase(), server.wsUrl())
+                       .arg(fiscal.port())
+                       .toUtf8());
+        file.close();
+        qputenv("MARVO_ENV_FILE", env.toUtf8());
+        window->resize(1390, 860);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+    }
+    void TearDown() override {
+        window.reset();
+        ServiceLocator::instance().reset();
+        qunsetenv("MARVO_ENV_FILE");
+        Log::shutdown();
+        std::printf("[ day      ] %s took %lld ms\n", GetParam(), static_cast<long long>(clock.elapsed()));
+    }
+
+    [[nodiscard]] MarvoApp* app() const { return qobject_cast<MarvoApp*>(window->centralWidget()); }
+    [[nodiscard]] QString route() const { return app() ? app()->router().currentRoute() : QString(); }
+    void settle(int ms = 50) { waitUntil([] { return false; }, ms); }
+
+    // The window as the cashier sees it, under docs/screens/day when screens are asked for.
+    void screen(const char* name) {
+        settle(150);
+        const QString dir = qEnvironmentVariable("MARVO_SCREENS_DIR");
+        if (dir.isEmpty()) return;
+        QDir().mkpath(dir + QStringLiteral("/day"));
+        const QString path = QStringLiteral("%1/day/%2_%3_%4.png")
+                                 .arg(dir)
+                                 .arg(++screenNumber, 2, 10, QLatin1Char('0'))
+                                 .arg(QString::fromLatin1(name), QString::fromLatin1(GetParam()));
+        EXPECT_TRUE(window->grab().save(path)) << path.toStdString();
+    }
+};
+
+}  // namespace
+
+TEST_P(CashierDay, logsInOpensTheSalePageScansSearchesAndAdds) {
+    const QString locale = QString::fromLatin1(GetParam());
+    StartupOptions options;
+    options.secureStore = std::make_shared<InMemorySecureStore>();
+    runSync(startup::startUp(&channels, QPointer<QMainWindow>(window.get()), options));
+    ASSERT_NE(app(), nullptr) << "start-up did not show the application";
+    ASSERT_TRUE(waitUntil([&] { return route() == QStringLiteral("/authDomain"); })) << route().toStdString();
+    if (locale != Localization::locale()) {
+        Localization::setLocale(locale);
+        app()->router().reload(QStringLiteral("/authDomain"));
+    }
+
+    // Log in: the company, then phone and password.
+    AuthDomainPage* domain = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (domain = findIn<AuthDomainPage>(window.get())) != nullptr; }));
+    domain->companyField()->lineEdit()->setFocus();
+    typeIntoFocus(QStringLiteral("dev:demo"));
+    screen("login_company");
+    pressEnterAtFocus();
+    ASSERT_TRUE(waitUntil([&] { return route() == QStringLiteral("/authPassword"); }, 10000)) << flashes(window.get()).toStdString();
+    AuthPasswordPage* password = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (password = findIn<AuthPasswordPage>(window.get())) != nullptr; }));
+    password->phoneField()->setNumber(QStringLiteral("900000001"));
+    password->passwordField()->lineEdit()->setFocus();
+    typeIntoFocus(QString::fromLatin1(demo::defaultCashierPassword));
+    screen("login_password");
+    QTest::mouseClick(password->signInButton(), Qt::LeftButton);
+    auto session = ServiceLocator::instance().get<SessionScopeController>();
+    ASSERT_TRUE(waitUntil([&] { return session->state() == SessionState::active; }, 15000))
+        << flashes(window.get()).toStdString() << "\nrequests: " << seen(server).toStdString() << "\nfocus: "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+    MainPage* main = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (main = findIn<MainPage>(window.get())) != nullptr; }, 15000)) << route().toStdString();
+    EXPECT_EQ(server.requests(QStringLiteral("/v2/auth/standard/login")).size(), 1u);
+    EXPECT_EQ(ServiceLocator::instance().get<LocalStorage>()->companyId(), company.companyId());
+
+    // The first load (a stand-in until the inbound engine runs in the session).
+    runSync(firstLoadStandIn(ServiceLocator::instance()));
+    ASSERT_TRUE(waitUntil([&] { return !main->sideBar()->visibleTitles().isEmpty(); }, 10000));
+    screen("main_window");
+
+    // The morning's shift is open on the back office; the sale page joins this workstation to it.
+    company.openShift(company.cashboxId(0), company.cashier().id);
+    main->sideBar()->openEntry(0);
+    main->sideBar()->choose(AppPagesEnum::newSale);
+    NewSalePage* sale = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sale = findIn<NewSalePage>(window.get())) != nullptr; }, 10000)) << route().toStdString();
+    // After a login the workstation must reconnect to the shift: the sale page shows the shift
+    // notice where the shift page belongs. Until the page hosts the shift page, the test joins the
+    // open shift through the sale controller's own join, where the shift page's join ends.
+    ASSERT_TRUE(waitUntil([&] { return cashboxGateDecision(sale->controller().state()).reason == QStringLiteral("cashboxReconnectRequired"); }, 15000))
+        << cashboxGateDecision(sale->controller().state()).reason.toStdString();
+    screen("sale_shift_notice");
+    sale->controller().add(JoinCashboxShift{company.cashboxId(0)});
+    ASSERT_TRUE(waitUntil([&] { return cashboxGateDecision(sale->controller().state()).reason == QStringLiteral("ready"); }, 15000))
+        << cashboxGateDecision(sale->controller().state()).reason.toStdString() << " " << flashes(window.get()).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return sale->controller().state().order.orderId.has_value(); }, 10000));
+    screen("sale_empty");
+
+    // Scan: the scanner types the code into whatever holds the focus and ends it with Enter.
+    const Json& first = company.firstProduct(false, false);
+    const Json& second = company.firstProduct(false, false, 10);
+    for (const Json* product : {&first, &second}) {
+        QApplication::setActiveWindow(window.get());
+        sale->searchField()->setFocus();
+        typeIntoFocus(QString::fromStdString((*product)["barcode"].get<std::string>()));
+        pressEnterAtFocus();
+        const QString id = QString::fromStdString((*product)["id"].get<std::string>());
+        ASSERT_TRUE(waitUntil([&] { return sale->controller().state().order.quantityOf(id) == 1.0; }, 10000))
+            << (*product)["name"] << " " << flashes(window.get()).toStdString();
+    }
+    EXPECT_FALSE(saleIsLoading(sale->controller().state()));
+
+    // A weighted product's scale label: "20", the scale code, the weight in grams, the check digit.
+    const Json& weighed = company.firstProduct(true, false);
+    const QString label = ean13(QStringLiteral("20%1%2").arg(weighed["scale_code"].get<int>(), 5, 10, QLatin1Char('0')).arg(1234, 5, 10, QLatin1Char('0')));
+    sale->searchField()->setFocus();
+    typeIntoFocus(label);
+    pressEnterAtFocus();
+    const QString weighedId = QString::fromStdString(weighed["id"].get<std::string>());
+    ASSERT_TRUE(waitUntil([&] { return sale->controller().state().order.quantityOf(weighedId) == 1.234; }, 10000))
+        << label.toStdString() << " " << sale->controller().state().order.quantityOf(weighedId) << " " << flashes(window.get()).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return sale->cartLines().size() == 3u; })) << "the cart shows " << sale->cartLines().size() << " lines";
+    screen("sale_scanned");
+
+    // Search by name and add the product the cashier picks.
+    const Json& fourth = company.firstProduct(false, false, 40);
+    const QString name = QString::fromStdString(fourth["name"].get<std::string>());
+    sale->searchField()->setFocus();
+    typeIntoFocus(name);
+    ProductSearchOverlay* overlay = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (overlay = sale->searchOverlay()) != nullptr; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !overlay->results().products().empty(); }, 10000)) << overlay->stateLabel()->text().toStdString();
+    screen("sale_search");
+    int row = -1;
+    for (std::size_t i = 0; i < overlay->results().products().size(); ++i)
+        if (overlay->results().products()[i].name == name) row = int(i);
+    ASSERT_GE(row, 0) << name.toStdString() << " is not among the results";
+    overlay->choose(row);
+    const QString fourthId = QString::fromStdString(fourth["id"].get<std::string>());
+    ASSERT_TRUE(waitUntil([&] { return sale->controller().state().order.quantityOf(fourthId) == 1.0; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return sale->cartLines().size() == 4u; })) << "the cart shows " << sale->cartLines().size() << " lines";
+    screen("sale_cart");
+
+    // The database the day wrote is sound.
+    SqliteFile check(MarvoSqliteDatabase::defaultDatabaseFile(), SqliteFile::Mode::readOnly);
+    EXPECT_EQ(check.scalar(QStringLiteral("PRAGMA integrity_check")), SqlValue(QStringLiteral("ok")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, CashierDay, ::testing::Values("ru", "en"),
+                         [](const auto& info) { return std::string(info.param); });

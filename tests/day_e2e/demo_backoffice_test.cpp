@@ -1,0 +1,195 @@
+// The demo back office: its options refuse every address beyond loopback, and every answer the
+// program reads is in the form of the program's own wire records.
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+
+#include "core/network/clients/cashbox/cashbox_dtos.h"
+#include "core/network/clients/company/company_dtos.h"
+#include "core/network/clients/catalog_refs/catalog_ref_dtos.h"
+#include "core/network/clients/customers/customer_records.h"
+#include "core/network/clients/orders/order_responses.h"
+#include "core/network/clients/products/product_responses.h"
+#include "core/network/clients/shops/shops_dtos.h"
+#include "core/network/clients/users/users_dtos.h"
+#include "core/network/json_record.h"
+#include "demo_company.h"
+#include "demo_options.h"
+#include "support/fake_back_office.h"
+#include "support/run_sync.h"
+
+using namespace marvo;
+using namespace marvo::test;
+
+namespace {
+
+struct DemoServer {
+    FakeBackOffice server;
+    demo::DemoCompany company{server, QStringLiteral("cashier-pw"), QStringLiteral("admin-pw")};
+    QNetworkAccessManager http;
+
+    struct Answer {
+        int status = 0;
+        Json body;
+    };
+    Answer call(const QByteArray& method, const QString& path, const Json& body = nullptr, bool withToken = true) {
+        QNetworkRequest request(QUrl(server.apiBase() + path));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        if (withToken) request.setRawHeader("Authorization", "Bearer " + server.accessToken.toUtf8());
+        QNetworkReply* reply = http.sendCustomRequest(request, method, body.is_null() ? QByteArray() : QByteArray::fromStdString(body.dump()));
+        EXPECT_TRUE(waitUntil([&] { return reply->isFinished(); }));
+        Answer out{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                   Json::parse(reply->readAll().toStdString(), nullptr, false)};
+        reply->deleteLater();
+        return out;
+    }
+    Answer login(const demo::DemoUser& user, const QString& password) {
+        return call("POST", QStringLiteral("/v2/auth/standard/login"),
+                    {{"company_id", company.companyId().toStdString()}, {"password", password.toStdString()},
+                     {"phone", user.phone.toStdString()}, {"device_guid", "g-1"}, {"device_name", "Till"}});
+    }
+};
+
+}  // namespace
+
+TEST(DemoOptions, theBackOfficeListensOnLoopbackOnlyAndReadsItsPasswordsFromTheEnvironment) {
+    struct Case {
+        QStringList arguments;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {{}, true},
+        {{"--host", "127.0.0.1", "--port", "8080"}, true},
+        {{"--host", "localhost"}, true},
+        {{"--host", "0.0.0.0"}, false},
+        {{"--host", "192.168.1.10"}, false},
+        {{"--host", "::"}, false},
+        {{"--host", "127.0.0.1.example.com"}, false},
+        {{"--port", "70000"}, false},
+        {{"--port"}, false},
+        {{"--listen-anywhere", "1"}, false},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = demo::parseDemoOptions(c.arguments);
+        EXPECT_EQ(parsed.options.has_value(), c.accepted) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(parsed.error.isEmpty(), c.accepted) << c.arguments.join(' ').toStdString();
+    }
+    qunsetenv("MARVO_DEMO_CASHIER_PASSWORD");
+    EXPECT_EQ(demo::parseDemoOptions({}).options->cashierPassword, QString::fromLatin1(demo::defaultCashierPassword));
+    qputenv("MARVO_DEMO_CASHIER_PASSWORD", "s3cret");
+    EXPECT_EQ(demo::parseDemoOptions({}).options->cashierPassword, QStringLiteral("s3cret"));
+    qunsetenv("MARVO_DEMO_CASHIER_PASSWORD");
+}
+
+TEST(DemoBackOffice, onlyTheDemoUsersWithTheirPasswordsSignIn) {
+    DemoServer d;
+    EXPECT_EQ(d.login(d.company.cashier(), QStringLiteral("admin-pw")).status, 401);
+    EXPECT_EQ(d.login(d.company.admin(), QStringLiteral("cashier-pw")).status, 401);
+    EXPECT_EQ(d.call("GET", QStringLiteral("/v1/user-self"), nullptr, false).status, 401) << "no session before a login";
+    const auto signedIn = d.login(d.company.admin(), QStringLiteral("admin-pw"));
+    ASSERT_EQ(signedIn.status, 200);
+    EXPECT_EQ(signedIn.body["data"]["user"]["id"], d.company.admin().id.toStdString());
+    const auto self = d.call("GET", QStringLiteral("/v1/user-self"));
+    ASSERT_EQ(self.status, 200);
+    EXPECT_EQ(self.body["id"], d.company.admin().id.toStdString());
+    EXPECT_EQ(self.body["roles"][0]["role"]["name"], "Админ");
+}
+
+TEST(DemoBackOffice, everyAnswerReadsAsTheProgramsRecord) {
+    DemoServer d;
+    ASSERT_EQ(d.login(d.company.cashier(), QStringLiteral("cashier-pw")).status, 200);
+    d.company.openShift(d.company.cashboxId(0), d.company.cashier().id);
+    const QString history = QString::fromStdString(
+        d.call("GET", QStringLiteral("/v1/cashbox-current-status?cashbox_id=") + d.company.cashboxId(0)).body["history"]["id"].get<std::string>());
+    struct Case {
+        QString path;
+        std::function<void(const Json&)> read;
+    };
+    const Case cases[] = {
+        {QStringLiteral("/v1/user-self"), [](const Json& j) { EXPECT_TRUE(fromJson<users::UserDto>(j).currentCashboxId); }},
+        {QStringLiteral("/v1/user?limit=100"), [](const Json& j) { EXPECT_EQ(fromJson<users::UsersResponse>(j).users->size(), 2u); }},
+        {QStringLiteral("/v2/user/%1/permissions").arg(d.company.cashier().id),
+         [](const Json& j) { EXPECT_FALSE(fromJson<users::UserPermissionsResponse>(j).sections->empty()); }},
+        {QStringLiteral("/v1/shop"), [](const Json& j) { EXPECT_EQ(fromJson<shops::ShopsResponse>(j).shops->size(), 2u); }},
+        {QStringLiteral("/v1/company"), [](const Json& j) { EXPECT_EQ(fromJson<company::CompanyResponse>(j).financesEnabled, true); }},
+        {QStringLiteral("/v2/company-currencies"), [](const Json& j) { (void)fromJson<company::CompanyCurrenciesResponse>(j); }},
+        {QStringLiteral("/v1/company-payment-type"),
+         [](const Json& j) { EXPECT_EQ(fromJson<company::CompanyPaymentTypeResponse>(j).companyPaymentTypes->size(), 3u); }},
+        {QStringLiteral("/v1/cash-box?shop_id=%1&limit=1000").arg(d.company.shopId(1)),
+         [](const Json& j) { EXPECT_EQ(fromJson<cashbox::CashBoxesResponse>(j).cashBoxes->size(), 1u); }},
+        {QStringLiteral("/v1/cashbox-current-status?cashbox_id=%1").arg(d.company.cashboxId(0)),
+         [](const Json& j) { EXPECT_EQ(fromJson<cashbox::CashboxStatusDto>(j).history->actionType, QStringLiteral("open")); }},
+        {QStringLiteral("/v1/cashbox-history/%1/device?device_id=1").arg(history),
+         [](const Json& j) { EXPECT_TRUE(listFromJson<cashbox::HistoryDeviceDto>(j).empty()) << "nobody joined yet"; }},
+        {QStringLiteral("/v2/category-list?limit=500&page=1"),
+         [](const Json& j) { EXPECT_EQ(fromJson<products::CategoriesResponse>(j).categories.size(), 8u); }},
+        {QStringLiteral("/v2/measurement-unit"), [](const Json& j) { (void)fromJson<products::MeasurementUnitsResponse>(j); }},
+        {QStringLiteral("/v2/product-setting"), [](const Json& j) { (void)fromJson<products::ProductSettingResponse>(j); }},
+        {QStringLiteral("/v2/product-search?page=3&limit=400&with_archived=true&with_deleted=true"),
+         [](const Json& j) {
+             const auto page = fromJson<products::ProductsResponse>(j);
+             EXPECT_EQ(page.count, 1000);
+             EXPECT_EQ(page.products->size(), 200u) << "the last page holds the rest";
+         }},
+        {QStringLiteral("/v1/customer?page=1&limit=500"),
+         [](const Json& j) { EXPECT_EQ(fromJson<customers::CustomersResponse>(j).customers.size(), 1u); }},
+        {QStringLiteral("/v1/order-number-prefix/1"), [](const Json& j) { EXPECT_TRUE(fromJson<orders::PrefixResponse>(j).prefix); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const auto answer = d.call("GET", c.path);
+        ASSERT_EQ(answer.status, 200);
+        try {
+            c.read(answer.body);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
+}
+
+TEST(DemoBackOffice, theCatalogueIsTheSameAtEveryStartWithWeightedAndMarkedGoodsAndUniqueBarcodes) {
+    FakeBackOffice one, two;
+    demo::DemoCompany a(one, "x", "y"), b(two, "x", "y");
+    ASSERT_EQ(a.products().size(), 1000u);
+    EXPECT_EQ(a.products(), b.products());
+    std::set<std::string> barcodes;
+    int weighted = 0, marked = 0;
+    for (const Json& p : a.products()) {
+        const std::string code = p["barcode"];
+        EXPECT_EQ(code.size(), 13u);
+        int sum = 0;
+        for (int i = 0; i < 12; ++i) sum += (code[std::size_t(i)] - '0') * (i % 2 ? 3 : 1);
+        EXPECT_EQ((10 - sum % 10) % 10, code[12] - '0') << code << ": check digit";
+        barcodes.insert(code);
+        weighted += p["is_scalable"].get<bool>();
+        marked += p["is_marked"].get<bool>();
+        if (p["is_scalable"].get<bool>()) {
+            EXPECT_EQ(p["measurement_unit"]["precision"], "3") << p["name"];
+        }
+    }
+    EXPECT_EQ(barcodes.size(), 1000u);
+    EXPECT_GT(weighted, 0);
+    EXPECT_GT(marked, 0);
+    EXPECT_LT(weighted + marked, 500);
+}
+
+TEST(DemoBackOffice, anOrderSentTwiceTakesEffectOnce) {
+    DemoServer d;
+    ASSERT_EQ(d.login(d.company.cashier(), QStringLiteral("cashier-pw")).status, 200);
+    const Json batch = {{"orders", Json::array({{{"id", "o-1"}, {"total_price", 5000}}, {{"id", "o-2"}, {"total_price", 7000}}})}};
+    for (int i = 0; i < 2; ++i) {
+        const auto answer = d.call("POST", QStringLiteral("/v2/order-offline"), batch);
+        ASSERT_EQ(answer.status, 200);
+        EXPECT_EQ(answer.body["data"]["orders"][1]["order_id"], "o-2");
+        EXPECT_EQ(answer.body["data"]["orders"][1]["type"], "success");
+    }
+    ASSERT_EQ(d.company.acceptedOrders().size(), 2u);
+    EXPECT_EQ(d.company.acceptedOrders()[0]["id"], "o-1");
+    EXPECT_EQ(d.company.orderDeliveries(QStringLiteral("o-1")), 2);
+}

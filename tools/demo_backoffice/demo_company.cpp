@@ -1,0 +1,600 @@
+#include "demo_company.h"
+
+#include <QDateTime>
+#include <QTimer>
+#include <QUrlQuery>
+#include <QUuid>
+
+#include <array>
+#include <stdexcept>
+
+namespace marvo::demo {
+
+using test::FakeReply;
+using test::SeenRequest;
+
+namespace {
+
+// Ids look like the back office's UUIDs and are the same at every start: the kind in the first
+// group, the number in the last.
+QString demoId(int kind, int number) {
+    return QStringLiteral("de%1-0000-4000-8000-%2").arg(kind, 6, 16, QLatin1Char('0')).arg(number, 12, 10, QLatin1Char('0'));
+}
+enum Kind { company = 1, shop, cashbox, user, category, unit, product, paymentType, customer, role, section, permission };
+
+std::string s(const QString& text) { return text.toStdString(); }
+
+// EAN-13 with its check digit.
+QString ean13(const QString& twelve) {
+    int sum = 0;
+    for (int i = 0; i < 12; ++i) sum += (twelve[i].digitValue()) * (i % 2 == 0 ? 1 : 3);
+    return twelve + QString::number((10 - sum % 10) % 10);
+}
+
+// The seed's clock: every seeded row was made on this morning.
+constexpr const char* seededAt = "2026-01-05 08:00:00";
+
+QString nowText() { return QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+
+struct CategorySeed {
+    const char* name;
+    std::array<const char*, 5> bases;
+    std::array<const char*, 5> brands;
+    std::array<const char*, 5> sizes;
+    int basePrice;   // UZS
+    bool weighted;   // sold by the kilogram
+    int markedBase;  // the base whose products carry marking codes; -1: none
+};
+
+const std::array<CategorySeed, 8> categorySeeds{{
+    {"Молочные продукты", {"Молоко", "Кефир", "Йогурт", "Сметана", "Творог"},
+     {"Nestle", "Lactel", "Musaffo", "Bio Baraka", "Oltin Sut"}, {"200 г", "400 г", "500 мл", "900 мл", "1 л"}, 9000, false, 0},
+    {"Хлеб и выпечка", {"Хлеб", "Батон", "Лепёшка", "Булочка", "Печенье"},
+     {"Non Bakery", "Тандыр", "Городской", "Хлебозавод 1", "Anor"}, {"250 г", "300 г", "400 г", "500 г", "700 г"}, 4000, false, -1},
+    {"Напитки", {"Вода", "Сок", "Лимонад", "Чай холодный", "Кола"},
+     {"Hydrolife", "Bonaqua", "Sarbon", "Nestea", "Coca-Cola"}, {"0,33 л", "0,5 л", "1 л", "1,5 л", "2 л"}, 6000, false, 0},
+    {"Бакалея", {"Рис", "Гречка", "Макароны", "Мука", "Сахар"},
+     {"Девзира", "Makfa", "Barilla", "Sifat", "Oltin Don"}, {"500 г", "800 г", "900 г", "1 кг", "2 кг"}, 12000, false, -1},
+    {"Фрукты и овощи", {"Яблоки", "Бананы", "Помидоры", "Огурцы", "Картофель"},
+     {"отборные", "фермерские", "свежие", "тепличные", "сезонные"}, {"Фергана", "Самарканд", "Андижан", "Наманган", "Ташкент"}, 15000, true, -1},
+    {"Мясо и птица", {"Говядина", "Баранина", "Курица", "Фарш", "Индейка"},
+     {"мякоть", "на кости", "филе", "охлаждённая", "домашняя"}, {"Халяль", "Premium", "Фермер", "Эконом", "Стандарт"}, 85000, true, -1},
+    {"Бытовая химия", {"Мыло", "Шампунь", "Порошок стиральный", "Средство для посуды", "Зубная паста"},
+     {"Dove", "Head & Shoulders", "Ariel", "Fairy", "Colgate"}, {"90 г", "250 мл", "400 мл", "1 кг", "3 кг"}, 18000, false, -1},
+    {"Сладости", {"Шоколад", "Конфеты", "Вафли", "Халва", "Мармелад"},
+     {"Alpen Gold", "Рошен", "Crafers", "Kamalak", "Lazzat"}, {"90 г", "150 г", "200 г", "300 г", "500 г"}, 11000, false, -1},
+}};
+
+constexpr int cashboxCount = 2;
+const std::array<const char*, cashboxCount> shopNames{"Demo Market Чиланзар", "Demo Market Юнусабад"};
+const std::array<const char*, cashboxCount> cashboxNames{"Касса 1", "Касса 2"};
+
+struct PaymentSeed {
+    const char* name;
+    const char* typeName;
+    bool cash;
+};
+const std::array<PaymentSeed, 3> paymentSeeds{{{"Наличные", "cash", true}, {"Карта", "card", false}, {"QR", "qr", false}}};
+
+// What each role may do (permission slugs): the cashier sells; the administrator may do everything.
+const std::vector<const char*> cashierSlugs{"order-new", "all-sales", "orders", "order-client", "order-seller",
+                                            "payment-type", "order-return", "order-debt", "report-print",
+                                            "cashbox-shifts", "discount"};
+const std::vector<const char*> adminOnlySlugs{"catalog-operations", "order-delete", "order-date", "orders-other-shops",
+                                              "discount-limit", "setting", "catalog"};
+
+FakeReply notFound() { return FakeReply::json({{"error", {{"message", "NOT_FOUND"}, {"code", "404"}}}}, 404); }
+
+}  // namespace
+
+DemoCompany::DemoCompany(test::FakeBackOffice& server, QString cashierPassword, QString adminPassword) : _server(server) {
+    _users.push_back({demoId(user, 1), QStringLiteral("+998900000001"), QStringLiteral("Азиза"), QStringLiteral("Каримова"),
+                      QStringLiteral("Кассир"), std::move(cashierPassword), false});
+    _users.push_back({demoId(user, 2), QStringLiteral("+998900000002"), QStringLiteral("Бобур"), QStringLiteral("Алиев"),
+                      QStringLiteral("Админ"), std::move(adminPassword), true});
+    // Tokens are only issued by a login, and nobody can guess one.
+    _server.accessToken = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    _server.refreshToken = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    _server.publicPrefixes.append(QStringLiteral("/cache/"));
+    seed();
+    installRoutes();
+}
+
+QString DemoCompany::companyId() const { return demoId(company, 1); }
+QString DemoCompany::shopId(int index) const { return demoId(shop, index + 1); }
+QString DemoCompany::cashboxId(int index) const { return demoId(cashbox, index + 1); }
+QString DemoCompany::debtorCustomerId() const { return demoId(customer, 1); }
+
+const Json& DemoCompany::productByBarcode(const QString& barcode) const {
+    const auto found = _byBarcode.find(barcode);
+    if (found == _byBarcode.end()) throw std::out_of_range("no demo product with barcode " + barcode.toStdString());
+    return _products[found->second];
+}
+
+const Json& DemoCompany::firstProduct(bool weighted, bool marked, int from) const {
+    for (std::size_t i = static_cast<std::size_t>(from); i < _products.size(); ++i) {
+        const Json& p = _products[i];
+        if (p["is_scalable"].get<bool>() == weighted && p["is_marked"].get<bool>() == marked) return p;
+    }
+    throw std::out_of_range("no such demo product");
+}
+
+int DemoCompany::orderDeliveries(const QString& orderId) const {
+    const auto found = _orderDeliveries.find(orderId);
+    return found == _orderDeliveries.end() ? 0 : found->second;
+}
+
+bool DemoCompany::shiftOpen(const QString& cashboxId) const {
+    const auto found = _shifts.find(cashboxId);
+    return found != _shifts.end() && found->second.open;
+}
+
+// ---- Seed ---------------------------------------------------------------------------------------
+
+void DemoCompany::seed() {
+    _units.push_back({{"id", s(demoId(unit, 1))}, {"name", "Штука"}, {"company_id", s(companyId())}, {"short_name", "шт"},
+                      {"precision", "0"}, {"is_editable", false}, {"is_default", true}});
+    _units.push_back({{"id", s(demoId(unit, 2))}, {"name", "Килограмм"}, {"company_id", s(companyId())}, {"short_name", "кг"},
+                      {"precision", "3"}, {"is_editable", false}, {"is_default", false}});
+    for (std::size_t c = 0; c < categorySeeds.size(); ++c) {
+        const QString id = demoId(category, int(c) + 1);
+        _categories.push_back({{"id", s(id)}, {"name", categorySeeds[c].name}, {"parent_id", ""},
+                               {"all_parent_ids", Json::array()}, {"product_count", productCount / int(categorySeeds.size())},
+                               {"company_id", s(companyId())}, {"is_open", false}, {"level_number", 1},
+                               {"from_parent", false}, {"super_parent_id", ""}, {"deleted_at", 0}});
+    }
+    int plu = 1;
+    for (int i = 0; i < productCount; ++i) {
+        const std::size_t c = std::size_t(i) % categorySeeds.size();
+        const CategorySeed& cat = categorySeeds[c];
+        const int n = i / int(categorySeeds.size());  // 0..124 within the category
+        const int base = n % 5, brand = (n / 5) % 5, size = (n / 25) % 5;
+        const QString name = QStringLiteral("%1 %2 %3").arg(QString::fromUtf8(cat.bases[base]), QString::fromUtf8(cat.brands[brand]),
+                                                               QString::fromUtf8(cat.sizes[size]));
+        const QString barcode = ean13(QStringLiteral("47820%1").arg(i + 1, 7, 10, QLatin1Char('0')));
+        const double price = double(((cat.basePrice * (100 + 7 * base + 11 * brand + 13 * size)) / 100 + 499) / 500 * 500);
+        const double supply = double(int(price * 0.8 / 100) * 100);
+        const bool marked = cat.markedBase == base;
+        const Json& measurement = cat.weighted ? _units[1] : _units[0];
+        const QString id = demoId(product, i + 1);
+        Json shopValues = Json::array(), shopPrices = Json::array();
+        double total = 0;
+        for (int k = 0; k < cashboxCount; ++k) {
+            const double stock = cat.weighted ? 40.0 + (i * 7 + k * 3) % 60 : double(20 + (i * 13 + k * 5) % 180);
+            total += stock;
+            shopValues.push_back({{"shop_id", s(shopId(k))}, {"total_measurement_value", stock},
+                                  {"total_active_measurement_value", stock}, {"total_inactive_measurement_value", 0},
+                                  {"small_left_measurement_value", 5}, {"has_trigger", false}, {"is_small_left", false}});
+            shopPrices.push_back({{"shop_id", s(shopId(k))}, {"retail_price", price}, {"retail_currency", "UZS"},
+                                  {"supply_currency", "UZS"}, {"supply_price", supply}, {"min_price", 0}, {"max_price", 0},
+                                  {"wholesale_price", price}});
+        }
+        Json p = {{"id", s(id)},
+                  {"parent_id", nullptr},
+                  {"company_id", s(companyId())},
+                  {"category_id", s(demoId(category, int(c) + 1))},
+                  {"is_variative", false},
+                  {"name", s(name)},
+                  {"sku", s(QStringLiteral("DM-%1").arg(i + 1, 4, 10, QLatin1Char('0')))},
+                  {"main_image_url", nullptr},
+                  {"barcode", s(barcode)},
+                  {"additional_barcodes", Json::array()},
+                  {"categories", Json::array({{{"id", s(demoId(category, int(c) + 1))}, {"name", cat.name}}})},
+                  {"retail_price", price},
+                  {"supply_price", supply},
+                  {"description", ""},
+                  {"measurement_values", {{"total_measurement_value", total}, {"total_active_measurement_value", total},
+                                          {"total_inactive_measurement_value", 0}}},
+                  {"measurement_unit", measurement},
+                  {"shop_measurement_values", shopValues},
+                  {"shop_prices", shopPrices},
+                  {"created_at", seededAt},
+                  {"updated_at", seededAt},
+                  {"is_marked", marked},
+                  {"brand_id", nullptr},
+                  {"brand_name", cat.weighted ? Json(nullptr) : Json(cat.brands[brand])},
+                  {"is_archived", false},
+                  {"free_price", false},
+                  {"deleted", false},
+                  {"is_scalable", cat.weighted},
+                  {"scale_code", cat.weighted ? Json(plu) : Json(nullptr)},
+                  {"scale_plu", cat.weighted ? Json(plu) : Json(nullptr)}};
+        if (cat.weighted) ++plu;
+        _byBarcode[barcode] = _products.size();
+        _products.push_back(std::move(p));
+    }
+    _customers.push_back({{"id", s(debtorCustomerId())},
+                          {"company_id", s(companyId())},
+                          {"first_name", "Дилшод"},
+                          {"last_name", "Рахимов"},
+                          {"phone_numbers", Json::array({"998931112233"})},
+                          {"registered_shop", {{"id", s(shopId(0))}, {"name", shopNames[0]}}},
+                          {"purchase_amount", 1250000},
+                          {"debt_amount", 150000},
+                          {"balance", -150000},
+                          {"created_at", seededAt},
+                          {"last_update_date", seededAt},
+                          {"groups", Json::array()},
+                          {"cards", Json::array()},
+                          {"deleted_at", nullptr}});
+}
+
+// ---- Answers ------------------------------------------------------------------------------------
+
+const DemoUser* DemoCompany::signedIn() const { return _current; }
+
+Json DemoCompany::userJson(const DemoUser& u) const {
+    Json shops = Json::array();
+    for (int k = 0; k < cashboxCount; ++k)
+        shops.push_back({{"id", s(demoId(shop, 100 + k))}, {"shop_id", s(shopId(k))}, {"shop", {{"name", shopNames[std::size_t(k)]}}}});
+    return {{"id", s(u.id)},
+            {"company_id", s(companyId())},
+            {"phone_number", s(u.phone.mid(1))},
+            {"first_name", s(u.firstName)},
+            {"last_name", s(u.lastName)},
+            {"is_active", true},
+            {"status_id", "1"},
+            {"language", "ru"},
+            {"current_shop_id", s(shopId(0))},
+            {"current_cashbox_id", s(cashboxId(0))},
+            {"shops", shops},
+            {"roles", Json::array({{{"id", s(demoId(role, u.administrator ? 2 : 1))},
+                                    {"role_id", s(demoId(role, u.administrator ? 2 : 1))},
+                                    {"role", {{"name", s(u.roleName)}}}}})},
+            {"created_at", seededAt},
+            {"updated_at", seededAt},
+            {"deleted_at", nullptr}};
+}
+
+Json DemoCompany::paymentTypesJson() const {
+    Json list = Json::array();
+    for (std::size_t i = 0; i < paymentSeeds.size(); ++i)
+        list.push_back({{"id", s(demoId(paymentType, int(i) + 1))},
+                        {"company_id", s(companyId())},
+                        {"payment_type", {{"id", s(demoId(paymentType, 100 + int(i)))}, {"name", paymentSeeds[i].typeName}}},
+                        {"token", nullptr},
+                        {"name", paymentSeeds[i].name},
+                        {"is_cash_payment_type", paymentSeeds[i].cash},
+                        {"sequence", int(i) + 1},
+                        {"dont_show_in_make_payment", false},
+                        {"is_editable", false}});
+    return list;
+}
+
+Json DemoCompany::cashboxJson(int index, bool withPaymentTypes) const {
+    Json box = {{"id", s(cashboxId(index))}, {"name", cashboxNames[std::size_t(index)]}, {"is_active", true}, {"e_pos", 1}, {"web_kassa", 0}};
+    if (withPaymentTypes) {
+        box = {{"id", s(cashboxId(index))}, {"company_id", s(companyId())}, {"shop_id", s(shopId(index))},
+               {"name", cashboxNames[std::size_t(index)]}, {"cheque_id", nullptr}, {"e_pos", 1}, {"local_payment_types", false}};
+        Json types = Json::array();
+        for (const Json& t : paymentTypesJson())
+            types.push_back({{"id", t["id"]}, {"company_payment_type", t}, {"is_active", true}});
+        box["payment_types"] = types;
+    }
+    return box;
+}
+
+Json DemoCompany::shopsJson() const {
+    Json shops = Json::array();
+    for (int k = 0; k < cashboxCount; ++k)
+        shops.push_back({{"id", s(shopId(k))},
+                         {"company_id", s(companyId())},
+                         {"name", shopNames[std::size_t(k)]},
+                         {"quadrature", 120},
+                         {"phone_numbers", Json::array({k == 0 ? "+998712000001" : "+998712000002"})},
+                         {"address", k == 0 ? "Ташкент, Чиланзар, 9-й квартал" : "Ташкент, Юнусабад, 4-й квартал"},
+                         {"cash_boxes", Json::array({cashboxJson(k, false)})},
+                         {"cash_boxes_count", 1}});
+    return {{"count", cashboxCount}, {"shops", shops}};
+}
+
+Json DemoCompany::permissionsJson(const DemoUser& u) const {
+    // As the back office sends them: a section, a permission per area, and the granted actions as
+    // that permission's children.
+    Json children = Json::array();
+    int n = 2;
+    auto add = [&](const char* slug) {
+        children.push_back({{"id", s(demoId(permission, n))}, {"parent_id", s(demoId(permission, 1))},
+                            {"section_id", s(demoId(section, 1))}, {"name", slug}, {"route", nullptr},
+                            {"description", nullptr}, {"sequence_number", n}, {"children", Json::array()},
+                            {"is_active", true}, {"slug", slug}});
+        ++n;
+    };
+    for (const char* slug : cashierSlugs) add(slug);
+    if (u.administrator)
+        for (const char* slug : adminOnlySlugs) add(slug);
+    const Json area = {{"id", s(demoId(permission, 1))}, {"parent_id", nullptr}, {"section_id", s(demoId(section, 1))},
+                       {"name", "Касса"}, {"route", nullptr}, {"description", nullptr}, {"sequence_number", 1},
+                       {"children", children}, {"is_active", true}, {"slug", "cashdesk"}};
+    return {{"sections", Json::array({{{"id", s(demoId(section, 1))}, {"key", "main"}, {"sequence_number", 1},
+                                       {"permissions", Json::array({area})}}})},
+            {"user_id", s(u.id)}};
+}
+
+Json DemoCompany::cashboxStatus(const QString& id) const {
+    Json balances = Json::array({{{"currency_id", "UZS"}, {"currency_name", "UZS"}, {"cash_amount", 0}, {"cashless_amount", 0}}});
+    const auto found = _shifts.find(id);
+    if (found == _shifts.end()) return {{"balances", balances}};
+    const Shift& shift = found->second;
+    return {{"balances", balances},
+            {"history", {{"id", s(shift.historyId)}, {"cashbox_id", s(id)}, {"company_id", s(companyId())},
+                         {"user_id", s(shift.userId)}, {"action_type", shift.open ? "open" : "close"},
+                         {"comment", ""}, {"created_at", s(shift.openedAt)}}}};
+}
+
+Json DemoCompany::productsPage(const SeenRequest& r) const {
+    const int page = std::max(1, r.query.queryItemValue(QStringLiteral("page")).toInt());
+    const int limit = std::clamp(r.query.queryItemValue(QStringLiteral("limit")).toInt(), 1, 1000);
+    const QString search = r.query.queryItemValue(QStringLiteral("search"), QUrl::FullyDecoded).toLower();
+    const QString since = r.query.queryItemValue(QStringLiteral("last_update_date"), QUrl::FullyDecoded);
+    std::vector<const Json*> matches;
+    for (const Json& p : _products) {
+        if (!since.isEmpty() && QString::fromStdString(p["updated_at"].get<std::string>()) < since) continue;
+        if (!search.isEmpty() && !QString::fromStdString(p["name"].get<std::string>()).toLower().contains(search) &&
+            !QString::fromStdString(p["barcode"].get<std::string>()).contains(search))
+            continue;
+        matches.push_back(&p);
+    }
+    Json list = Json::array();
+    for (std::size_t i = std::size_t((page - 1) * limit); i < matches.size() && list.size() < std::size_t(limit); ++i)
+        list.push_back(*matches[i]);
+    return {{"products", list}, {"count", matches.size()}};
+}
+
+Json DemoCompany::customersJson() const {
+    Json all = Json::array();
+    for (const Json& c : _customers) all.push_back(c);
+    for (const Json& c : _createdCustomers) all.push_back(c);
+    return all;
+}
+
+void DemoCompany::issueTokens(const DemoUser& u) {
+    _current = &u;
+    _server.accessToken = QStringLiteral("demo-access-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    _server.refreshToken = QStringLiteral("demo-refresh-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+std::string DemoCompany::nextCorrelation() { return "demo-" + std::to_string(_nextCorrelation++); }
+
+void DemoCompany::answerLater(Json data, int statusCode, const std::string& correlationId) {
+    Json message = {{"status_code", statusCode}, {"data", std::move(data)}, {"error", nullptr}, {"correlation_id", correlationId}};
+    QTimer::singleShot(0, [server = &_server, message] { server->push(message); });
+}
+
+void DemoCompany::openShift(const QString& box, const QString& userId) {
+    Shift& shift = _shifts[box];
+    shift = Shift{demoId(cashbox, 1000 + _nextHistory++), userId, true, nowText(), {}};
+    // The workstations joined to this shift.
+    _server.route("GET", QStringLiteral("/v1/cashbox-history/%1/device").arg(shift.historyId), [this, box](const SeenRequest&) {
+        Json devices = Json::array();
+        const auto found = _shifts.find(box);
+        if (found != _shifts.end())
+            for (qint64 device : found->second.devices)
+                devices.push_back({{"id", s(found->second.historyId + QStringLiteral("-%1").arg(device))}, {"is_closable", false},
+                                   {"skip_closable_validation", false}, {"device_id", device}, {"device_name", "MARVO Desktop"},
+                                   {"created_at", s(found->second.openedAt)}, {"updated_at", s(found->second.openedAt)}});
+        return FakeReply::json(devices);
+    });
+}
+
+// ---- Routes -------------------------------------------------------------------------------------
+
+void DemoCompany::installRoutes() {
+    test::FakeBackOffice& server = _server;
+    const std::string cid = s(companyId());
+
+    server.route("GET", QStringLiteral("/v1/company-search"), [this, cid](const SeenRequest& r) {
+        if (r.query.queryItemValue(QStringLiteral("name")) != QLatin1String(companyName)) return notFound();
+        return FakeReply::json({{"id", cid}, {"subdomen", companyName}, {"name", "Demo Market"}});
+    });
+    server.route("POST", QStringLiteral("/v2/auth/standard/login"), [this, cid](const SeenRequest& r) {
+        const Json body = Json::parse(r.body.toStdString(), nullptr, false);
+        const DemoUser* who = nullptr;
+        if (body.is_object() && body.value("company_id", std::string()) == cid)
+            for (const DemoUser& u : _users)
+                if (body.value("phone", std::string()) == s(u.phone) && body.value("password", std::string()) == s(u.password))
+                    who = &u;
+        if (!who)
+            return FakeReply::json({{"error", {{"message", "username or password is wrong"}, {"code", "401"}}}}, 401);
+        issueTokens(*who);
+        return FakeReply::json({{"code", 200},
+                                {"message", "ok"},
+                                {"data",
+                                 {{"company_id", cid},
+                                  {"subdomen", companyName},
+                                  {"token", {{"access_token", s(_server.accessToken)}, {"refresh_token", s(_server.refreshToken)},
+                                             {"refresh_in_seconds", 3600}}},
+                                  {"user", {{"id", s(who->id)}, {"active", 1}}},
+                                  {"user_found", true},
+                                  {"device_id", 1}}}});
+    });
+    server.route("GET", QStringLiteral("/v1/system/current-utc-time"),
+                 [](const SeenRequest&) { return FakeReply::json({{"current_utc_time", s(nowText())}}); });
+    server.route("GET", QStringLiteral("/v1/user-self"), [this](const SeenRequest&) {
+        return signedIn() ? FakeReply::json(userJson(*signedIn())) : notFound();
+    });
+    server.route("GET", QStringLiteral("/v1/user"), [this](const SeenRequest&) {
+        Json users = Json::array();
+        for (const DemoUser& u : _users) users.push_back(userJson(u));
+        return FakeReply::json({{"users", users}, {"count", users.size()}});
+    });
+    for (const DemoUser& u : _users)
+        server.route("GET", QStringLiteral("/v2/user/%1/permissions").arg(u.id),
+                     [this, &u](const SeenRequest&) { return FakeReply::json(permissionsJson(u)); });
+    server.json("GET", QStringLiteral("/v1/shop"), shopsJson());
+    server.json("GET", QStringLiteral("/v1/company"),
+                {{"id", cid}, {"name", "Demo Market"}, {"legal_name", "ООО «Демо Маркет»"}, {"subdomen", companyName},
+                 {"is_active", true}, {"shops_count", cashboxCount}, {"time_zone_name", "Asia/Tashkent"},
+                 {"time_zone_gmt", "+05:00"}, {"is_paid", true}, {"is_test", true}, {"finances_enabled", true},
+                 {"created_at", seededAt}});
+    server.json("GET", QStringLiteral("/v2/company-currencies"),
+                {{"company_id", cid},
+                 {"retail_currency", {{"type", "retail"}, {"code", "UZS"}, {"precision", 0}}},
+                 {"supply_currencies", Json::array({{{"type", "supply"}, {"code", "USD"}}})},
+                 {"currency_rates", Json::array({{{"source_currency", "USD"}, {"target_currency", "UZS"}, {"rate", 12700}}})}});
+    server.json("GET", QStringLiteral("/v1/company-payment-type"),
+                {{"company_payment_types", paymentTypesJson()}, {"count", paymentSeeds.size()}});
+    server.route("GET", QStringLiteral("/v1/cash-box"), [this](const SeenRequest& r) {
+        const QString shop = r.query.queryItemValue(QStringLiteral("shop_id"));
+        Json boxes = Json::array();
+        for (int k = 0; k < cashboxCount; ++k)
+            if (shop.isEmpty() || shop == shopId(k)) boxes.push_back(cashboxJson(k, true));
+        return FakeReply::json({{"cash_boxes", boxes}, {"count", boxes.size()}});
+    });
+    server.route("GET", QStringLiteral("/v1/cashbox-current-status"), [this](const SeenRequest& r) {
+        return FakeReply::json(cashboxStatus(r.query.queryItemValue(QStringLiteral("cashbox_id"))));
+    });
+    // Opening and closing a shift: the answer comes over the websocket.
+    server.route("POST", QStringLiteral("/v1/cashbox-history"), [this](const SeenRequest& r) {
+        const Json body = r.json();
+        const QString box = QString::fromStdString(body.value("cashbox_id", std::string()));
+        const bool open = body.value("action_type", std::string()) == "open";
+        Shift& shift = _shifts[box];
+        if (open && !shift.open) {
+            openShift(box, QString::fromStdString(body.value("user_id", std::string())));
+        } else if (!open) {
+            shift.open = false;
+        }
+        const std::string id = nextCorrelation();
+        answerLater(cashboxStatus(box)["history"], 200, id);
+        return FakeReply::json({{"message", id}});
+    });
+    server.route("POST", QStringLiteral("/v1/cashbox-history-device"), [this](const SeenRequest& r) {
+        const Json body = r.json();
+        const QString box = QString::fromStdString(body.value("cashbox_id", std::string()));
+        const std::string id = nextCorrelation();
+        auto found = _shifts.find(box);
+        if (found == _shifts.end() || !found->second.open) {
+            answerLater(nullptr, 400, id);
+        } else {
+            found->second.devices.push_back(1);
+            answerLater({{"cashbox_history_id", s(found->second.historyId)}, {"joined", true}}, 200, id);
+        }
+        return FakeReply::json({{"message", id}});
+    });
+    server.route("PUT", QStringLiteral("/v1/change-cashbox/") + cashboxId(0), [](const SeenRequest&) { return FakeReply::json({{"message", "ok"}}); });
+    server.route("PUT", QStringLiteral("/v1/change-cashbox/") + cashboxId(1), [](const SeenRequest&) { return FakeReply::json({{"message", "ok"}}); });
+
+    // Catalogue references.
+    server.route("GET", QStringLiteral("/v2/category-list"), [this](const SeenRequest&) {
+        return FakeReply::json({{"count", _categories.size()}, {"categories", _categories}});
+    });
+    server.route("GET", QStringLiteral("/v2/category"), [this](const SeenRequest&) {
+        return FakeReply::json({{"count", _categories.size()}, {"categories", _categories}});
+    });
+    server.route("GET", QStringLiteral("/v2/measurement-unit"), [this](const SeenRequest&) {
+        return FakeReply::json({{"count", _units.size()}, {"measurement_units", _units}});
+    });
+    server.json("GET", QStringLiteral("/v2/brand"), {{"brands", Json::array()}, {"count", 0}});
+    server.json("GET", QStringLiteral("/v2/supplier"), {{"count", 0}, {"suppliers", Json::array()}});
+    server.json("GET", QStringLiteral("/v2/product-characteristic"),
+                {{"product_characteristics", Json::array()}, {"active_count", 0}, {"deleted_count", 0}});
+    server.json("GET", QStringLiteral("/v2/product-custom-field-value"), {{"count", 0}, {"product_custom_fields", Json::array()}});
+    server.json("GET", QStringLiteral("/v2/product-setting"),
+                {{"company_id", cid}, {"allow_negative_balance", true}, {"permit_negative_marginality", true}, {"gs1", false},
+                 {"multiple_barcodes", false}, {"discount_limit_enabled", false}, {"product_discount_limit", 100},
+                 {"free_price_limit", false}, {"no_discount_below_cost", false}, {"discounts", Json::array()}});
+    server.json("GET", QStringLiteral("/v2/company-bookmark"), Json::array());
+    server.json("GET", QStringLiteral("/v1/cheque"), Json::array());
+    server.json("GET", QStringLiteral("/v1/loyalty-program"), nullptr);
+
+    // Products: pages, and the first load's cache in chunk files of 250.
+    server.route("GET", QStringLiteral("/v2/product-search"), [this](const SeenRequest& r) { return FakeReply::json(productsPage(r)); });
+    static constexpr std::size_t chunk = 250;
+    const std::size_t chunks = (_products.size() + chunk - 1) / chunk;
+    for (std::size_t c = 0; c < chunks; ++c) {
+        server.route("GET", QStringLiteral("/cache/products-%1.json").arg(c + 1), [this, c](const SeenRequest&) {
+            Json list = Json::array();
+            for (std::size_t i = c * chunk; i < std::min(_products.size(), (c + 1) * chunk); ++i) list.push_back(_products[i]);
+            return FakeReply::json({{"products", list}});
+        });
+    }
+    server.route("GET", QStringLiteral("/v2/product-search/cache"), [this, chunks, cid](const SeenRequest&) {
+        Json descriptors = Json::array();
+        const QString base = _server.apiBase().chopped(4);  // without "/api"
+        for (std::size_t c = 0; c < chunks; ++c)
+            descriptors.push_back({{"id", c + 1}, {"url", s(base + QStringLiteral("/cache/products-%1.json").arg(c + 1))},
+                                   {"company_id", cid}, {"created_at", seededAt}, {"updated_at", seededAt},
+                                   {"current_records", std::min(chunk, _products.size() - c * chunk)},
+                                   {"total_records", _products.size()}, {"method", "getProductsCache"}, {"union_id", "demo"}});
+        const std::string id = nextCorrelation();
+        answerLater({{"product_cache", descriptors}, {"current_records", _products.size()}, {"total_records", _products.size()},
+                     {"union_id", "demo"}},
+                    200, id);
+        return FakeReply::json({{"message", id}});
+    });
+    server.route("POST", QStringLiteral("/v2/product"), [this](const SeenRequest& r) {
+        Json product = r.json();
+        _createdProducts.push_back(product);
+        return FakeReply::json({{"id", product.value("id", std::string())}, {"message", "created"}});
+    });
+
+    // Customers: list, cache, creation.
+    server.route("GET", QStringLiteral("/v1/customer"), [this](const SeenRequest&) {
+        const Json all = customersJson();
+        return FakeReply::json({{"count", all.size()}, {"customers", all}});
+    });
+    server.route("GET", QStringLiteral("/cache/customers-1.json"),
+                 [this](const SeenRequest&) { return FakeReply::json({{"customers", customersJson()}}); });
+    server.route("GET", QStringLiteral("/v1/customer/cache"), [this, cid](const SeenRequest&) {
+        const QString base = _server.apiBase().chopped(4);
+        const std::string id = nextCorrelation();
+        answerLater({{"customer_cache", Json::array({{{"id", 1}, {"url", s(base + QStringLiteral("/cache/customers-1.json"))},
+                                                      {"company_id", cid}, {"created_at", seededAt}, {"updated_at", seededAt},
+                                                      {"method", "getCustomersCache"}}})}},
+                    200, id);
+        return FakeReply::json({{"message", id}});
+    });
+    server.route("POST", QStringLiteral("/v1/customer"), [this](const SeenRequest& r) {
+        Json customer = r.json();
+        if (customer.is_object()) {
+            for (const Json& known : customersJson())
+                if (known.value("id", std::string()) == customer.value("id", std::string()))
+                    return FakeReply::json({{"id", customer.value("id", std::string())}});
+            customer["company_id"] = s(companyId());
+            customer["created_at"] = s(nowText());
+            customer["last_update_date"] = s(nowText());
+            _createdCustomers.push_back(customer);
+        }
+        return FakeReply::json({{"id", customer.value("id", std::string())}});
+    });
+    server.route("GET", QStringLiteral("/v1/debt"), [this](const SeenRequest&) {
+        Json debtor = _customers.front();
+        return FakeReply::json({{"count", 1}, {"customers", Json::array({debtor})}});
+    });
+
+    // Orders: each order id takes effect once; a repeat gets the same verdict.
+    server.route("POST", QStringLiteral("/v2/order-offline"), [this](const SeenRequest& r) {
+        const Json body = r.json();
+        Json verdicts = Json::array();
+        if (body.is_object() && body.contains("orders") && body["orders"].is_array()) {
+            for (const Json& order : body["orders"]) {
+                const QString id = QString::fromStdString(order.value("id", std::string()));
+                if (++_orderDeliveries[id] == 1) {
+                    Json kept = order;
+                    kept["server_order_number"] = _nextOrderNumber++;
+                    _orders.push_back(kept);
+                }
+                verdicts.push_back({{"order_id", s(id)}, {"type", "success"}});
+            }
+        }
+        return FakeReply::json({{"data", {{"orders", verdicts}}}, {"status_code", 200}});
+    });
+    server.route("GET", QStringLiteral("/v2/order-by-date-with-items/cache"), [this](const SeenRequest&) {
+        const std::string id = nextCorrelation();
+        answerLater({{"order_cache", Json::array()}}, 200, id);
+        return FakeReply::json({{"message", id}});
+    });
+    server.json("GET", QStringLiteral("/v3/order-search"), {{"count", 0}, {"orders", Json::array()}});
+    // The integrations the company installed: the scales, so that scale labels sell by weight.
+    server.json("GET", QStringLiteral("/v1/application"),
+                {{"applications", Json::array({{{"id", scalesApplicationId}, {"name", "Весы"}, {"status", 1},
+                                                {"app_company_status", 1}, {"app_activate_date", seededAt}}})},
+                 {"count", 1}});
+    // The workstation's order-number prefix (the login gives every workstation device id 1).
+    server.json("GET", QStringLiteral("/v1/order-number-prefix/1"),
+                {{"company_id", cid}, {"mac_address", nullptr}, {"prefix", "D1"}, {"sequence", 0}});
+    server.route("POST", QStringLiteral("/v1/order/add-e-pos-log"), [](const SeenRequest&) { return FakeReply::json({{"message", "ok"}}); });
+}
+
+}  // namespace marvo::demo

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <vector>
+
+#include "support/fake_back_office.h"
+
+namespace marvo::demo {
+
+using Json = nlohmann::ordered_json;
+
+struct DemoUser {
+    QString id;
+    QString phone;  // as the login sends it: "+998" and nine digits
+    QString firstName;
+    QString lastName;
+    QString roleName;
+    QString password;
+    bool administrator = false;
+};
+
+// One seeded demo company served by a fake back office: two shops with a cashbox each, a cashier
+// and an administrator, 1,000 products (some weighted, some marked) in categories with units,
+// the payment types cash, card and QR, one customer with a debt, and the server caches of the
+// first load. The seed is the same at every start. What the program sends (orders, customers,
+// products, shift actions) is kept in memory and answered as the back office answers it.
+class DemoCompany {
+public:
+    static constexpr const char* companyName = "demo";  // typed at login after the "dev:" prefix
+    static constexpr int productCount = 1000;
+    // The scales integration (installed and active for the demo company).
+    static constexpr const char* scalesApplicationId = "b1ab72a1-1327-449f-b669-3ac34cfcadd2";
+
+    DemoCompany(test::FakeBackOffice& server, QString cashierPassword, QString adminPassword);
+
+    [[nodiscard]] const DemoUser& cashier() const { return _users[0]; }
+    [[nodiscard]] const DemoUser& admin() const { return _users[1]; }
+    [[nodiscard]] QString companyId() const;
+    [[nodiscard]] QString shopId(int index) const;     // 0 or 1
+    [[nodiscard]] QString cashboxId(int index) const;  // the shop's one cashbox
+    [[nodiscard]] QString debtorCustomerId() const;
+
+    // The catalogue as served (product transfer objects), in creation order.
+    [[nodiscard]] const std::vector<Json>& products() const { return _products; }
+    [[nodiscard]] const Json& productByBarcode(const QString& barcode) const;
+    // The first product of a kind: weighted (sold by the kilogram) or marked (needs marking codes)
+    // or neither, counted from `from`.
+    [[nodiscard]] const Json& firstProduct(bool weighted, bool marked, int from = 0) const;
+
+    // Orders the back office accepted, each once, in the order they arrived, and how many times
+    // each order id was sent.
+    [[nodiscard]] const std::vector<Json>& acceptedOrders() const { return _orders; }
+    [[nodiscard]] int orderDeliveries(const QString& orderId) const;
+    [[nodiscard]] const std::vector<Json>& createdCustomers() const { return _createdCustomers; }
+    [[nodiscard]] const std::vector<Json>& createdProducts() const { return _createdProducts; }
+    // Whether the cashbox's shift is open on the back office.
+    [[nodiscard]] bool shiftOpen(const QString& cashboxId) const;
+    // Opens a shift on the cashbox as the back office's own screens would (no workstation joined).
+    void openShift(const QString& cashboxId, const QString& userId);
+
+private:
+    void seed();
+    void installRoutes();
+    [[nodiscard]] Json userJson(const DemoUser& user) const;
+    [[nodiscard]] Json shopsJson() const;
+    [[nodiscard]] Json cashboxJson(int index, bool withPaymentTypes) const;
+    [[nodiscard]] Json paymentTypesJson() const;
+    [[nodiscard]] Json permissionsJson(const DemoUser& user) const;
+    [[nodiscard]] Json cashboxStatus(const QString& cashboxId) const;
+    [[nodiscard]] Json productsPage(const test::SeenRequest& request) const;
+    [[nodiscard]] Json customersJson() const;
+    void issueTokens(const DemoUser& user);
+    void answerLater(Json data, int statusCode, const std::string& correlationId);
+    [[nodiscard]] std::string nextCorrelation();
+    [[nodiscard]] const DemoUser* signedIn() const;
+
+    test::FakeBackOffice& _server;
+    std::vector<DemoUser> _users;
+    const DemoUser* _current = nullptr;
+    int _nextCorrelation = 1;
+    std::vector<Json> _categories;
+    std::vector<Json> _units;
+    std::vector<Json> _products;
+    std::map<QString, std::size_t> _byBarcode;
+    std::vector<Json> _customers;
+    std::vector<Json> _orders;
+    std::map<QString, int> _orderDeliveries;
+    std::vector<Json> _createdCustomers;
+    std::vector<Json> _createdProducts;
+    struct Shift {
+        QString historyId;
+        QString userId;
+        bool open = false;
+        QString openedAt;
+        std::vector<qint64> devices;  // joined workstations
+    };
+    std::map<QString, Shift> _shifts;  // by cashbox id
+    int _nextHistory = 1;
+    int _nextOrderNumber = 1;
+};
+
+}  // namespace marvo::demo
