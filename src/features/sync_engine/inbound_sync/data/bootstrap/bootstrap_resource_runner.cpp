@@ -7,9 +7,9 @@
 
 namespace marvo {
 
-BootstrapResourceRunner::BootstrapResourceRunner(std::shared_ptr<SyncMetadataRepository> metadata, const SyncClock& clock,
-                                                 TimerSource& timers, std::shared_ptr<InboundSyncRepository> facade,
-                                                 RetryDelay retryDelay)
+BootstrapResourceRunner::BootstrapResourceRunner(std::shared_ptr<InboundSyncRepository> facade,
+                                                 std::shared_ptr<SyncMetadataRepository> metadata, const SyncClock& clock,
+                                                 TimerSource& timers, RetryDelay retryDelay)
     : BaseResourceRunner(std::move(metadata), clock, timers, std::move(retryDelay)), _facade(std::move(facade)) {}
 
 std::optional<SyncResource> BootstrapResourceRunner::deltaOf(SyncResource bootstrap) {

@@ -24,9 +24,8 @@ class BootstrapResourceRunner final : public BaseResourceRunner {
 public:
     static constexpr qint64 rescuePagesPerRun = 20;
 
-    BootstrapResourceRunner(std::shared_ptr<SyncMetadataRepository> metadata, const SyncClock& clock,
-                            TimerSource& timers, std::shared_ptr<InboundSyncRepository> facade,
-                            RetryDelay retryDelay = _defaultRetryDelay);
+    BootstrapResourceRunner(std::shared_ptr<InboundSyncRepository> facade, std::shared_ptr<SyncMetadataRepository> metadata,
+                            const SyncClock& clock, TimerSource& timers, RetryDelay retryDelay = _defaultRetryDelay);
 
     // The delta resource a bootstrap hands its watermark to; nothing for any other resource.
     [[nodiscard]] static std::optional<SyncResource> deltaOf(SyncResource bootstrap);
