@@ -52,12 +52,30 @@ public:
     virtual QCoro::Task<QString> read() = 0;
 };
 
+// The machine's id as the operating system reports it (QSysInfo::machineUniqueId).
+class SystemDeviceIdReader final : public DeviceIdReader {
+public:
+    QCoro::Task<QString> read() override;
+};
+
 // The settings facts the reference steps read and the administrator flag they set.
 class SyncSettingsFacts {
 public:
     virtual ~SyncSettingsFacts() = default;
     [[nodiscard]] virtual QString userId() const = 0;  // "" when none is stored
     virtual QCoro::Task<> setIsAdmin(bool admin) = 0;
+};
+
+class LocalStorage;
+// SyncSettingsFacts over the settings store.
+class LocalStorageSyncSettingsFacts final : public SyncSettingsFacts {
+public:
+    explicit LocalStorageSyncSettingsFacts(LocalStorage& storage) : _storage(storage) {}
+    [[nodiscard]] QString userId() const override;
+    QCoro::Task<> setIsAdmin(bool admin) override;
+
+private:
+    LocalStorage& _storage;
 };
 
 // Calls the back office for the inbound resources and writes each answer: the pages of the delta
