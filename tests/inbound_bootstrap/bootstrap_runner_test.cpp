@@ -297,3 +297,28 @@ TEST(BootstrapAgainstBackOffice, seedFilesNeverMoveTheWatermarkNorOverwriteStore
     ASSERT_TRUE(p7.has_value());
     EXPECT_EQ(p7->product().name, QStringLiteral("Seed"));
 }
+
+// Without a cache, rows that a watermark vouches for stand as they are (no paging); once a chunk
+// of this session's download went missing they no longer do, and the rescue runs.
+TEST(BootstrapAgainstBackOffice, storedRowsStandWithoutACacheUnlessADownloadWasCutShort) {
+    BootstrapRig rig;
+    rig.serveProductsCache(productRows(1, 25), 10, Announce::afterAnswer);
+    rig.serveProductPages(productRows(1, 25));
+    auto s = rig.open();
+    ASSERT_TRUE(rig.runBootstrap(s).success());
+    const auto mark = cursorOf(s, SyncResource::productsBootstrap).lastSuccessfulWatermarkUtc;
+
+    rig.server.serveCache(QStringLiteral("/v2/product-search/cache"), {{"product_cache", Json::array()}}, Announce::afterAnswer);
+    const auto stands = rig.runBootstrap(s);
+    ASSERT_TRUE(stands.success()) << stands.toString().toStdString();
+    EXPECT_EQ(stands.success()->persisted, 25);
+    EXPECT_EQ(rig.server.hits(QStringLiteral("/v2/product-search")), 0);
+    EXPECT_EQ(cursorOf(s, SyncResource::productsBootstrap).lastSuccessfulWatermarkUtc, mark);
+
+    rig.serveProductsCache(productRows(1, 25), 10, Announce::afterAnswer);
+    rig.server.failNext(QStringLiteral("/files/products-3.json"), 410);
+    const auto rescued = rig.runBootstrap(s);
+    ASSERT_TRUE(rescued.success()) << rescued.toString().toStdString();
+    EXPECT_EQ(rig.server.hits(QStringLiteral("/v2/product-search")), 1);
+    EXPECT_GT(cursorOf(s, SyncResource::productsBootstrap).lastSuccessfulWatermarkUtc.value(), *mark);
+}

@@ -334,18 +334,22 @@ QCoro::Task<CacheDownloadResult> InboundCacheDataSource::_downloadRemote(const K
         send(onEvent, SyncBootstrapEvent::progress);
 
         const std::optional<std::string> chunkKey = kind.chunkKey;
-        auto mapping = JsonWorker::execute([document = std::move(document), chunkKey]() -> std::optional<std::vector<Entity>> {
+        // The rows travel back behind a pointer: the worker's result is copied on the way, and a
+        // copy of thousands of rows would hold up the event loop.
+        using Rows = std::shared_ptr<std::optional<std::vector<Entity>>>;
+        auto mapping = JsonWorker::execute([document = std::move(document), chunkKey]() -> Rows {
             const Json* rows = &document;
             if (chunkKey) {
-                if (!document.is_object()) return std::nullopt;
+                if (!document.is_object()) return std::make_shared<std::optional<std::vector<Entity>>>();
                 const auto it = document.find(*chunkKey);
-                if (it == document.end()) return std::nullopt;
+                if (it == document.end()) return std::make_shared<std::optional<std::vector<Entity>>>();
                 rows = &*it;
             }
-            if (!rows->is_array()) return std::nullopt;
-            return entitiesOf<Entity>(*rows);
+            if (!rows->is_array()) return std::make_shared<std::optional<std::vector<Entity>>>();
+            return std::make_shared<std::optional<std::vector<Entity>>>(entitiesOf<Entity>(*rows));
         });
-        std::optional<std::vector<Entity>> entities = co_await std::move(mapping);
+        const Rows mapped = co_await std::move(mapping);
+        std::optional<std::vector<Entity>>& entities = *mapped;
         if (!entities) throw InboundSyncCacheChunkFormatException(kind.resource, ChunkUrlPolicy::forDisplay(*url));
         if constexpr (std::is_same_v<Entity, SyncProductEntity>) {
             for (const auto& e : *entities)

@@ -14,10 +14,11 @@ namespace marvo {
 QCoro::Task<qint64> InboundSyncLocalDataSource::upsertProducts(std::vector<SyncProductEntity> entities) {
     if (entities.empty()) co_return 0;
     const auto handed = static_cast<qint64>(entities.size());
-    auto mapping = JsonWorker::execute(
-        [entities = std::move(entities)] { return SyncProductTableMapper::toSqliteSnapshots(entities); });
-    std::vector<ProductSnapshot> snapshots = co_await std::move(mapping);
-    auto write = _products.addBulk(std::move(snapshots));
+    auto mapping = JsonWorker::execute([entities = std::move(entities)] {
+        return std::make_shared<std::vector<ProductSnapshot>>(SyncProductTableMapper::toSqliteSnapshots(entities));
+    });
+    const auto snapshots = co_await std::move(mapping);
+    auto write = _products.addBulk(std::move(*snapshots));
     const bool written = co_await std::move(write);
     if (!written) throw InboundSyncWriteException(SyncResource::productsDelta);
     co_return handed;
@@ -27,13 +28,13 @@ QCoro::Task<qint64> InboundSyncLocalDataSource::upsertOrders(std::vector<SyncOrd
     if (entities.empty()) co_return 0;
     const auto handed = static_cast<qint64>(entities.size());
     auto mapping = JsonWorker::execute([entities = std::move(entities)] {
-        std::vector<OrderSnapshot> out;
-        out.reserve(entities.size());
-        for (const auto& e : entities) out.push_back(SyncOrderTableMapper::toSqliteSnapshot(e));
+        auto out = std::make_shared<std::vector<OrderSnapshot>>();
+        out->reserve(entities.size());
+        for (const auto& e : entities) out->push_back(SyncOrderTableMapper::toSqliteSnapshot(e));
         return out;
     });
-    std::vector<OrderSnapshot> snapshots = co_await std::move(mapping);
-    auto write = _orders.addBulk(std::move(snapshots));
+    const auto snapshots = co_await std::move(mapping);
+    auto write = _orders.addBulk(std::move(*snapshots));
     const bool written = co_await std::move(write);
     if (!written) throw InboundSyncWriteException(SyncResource::ordersDelta);
     co_return handed;
@@ -43,13 +44,13 @@ QCoro::Task<qint64> InboundSyncLocalDataSource::upsertCustomers(std::vector<Sync
     if (entities.empty()) co_return 0;
     const auto handed = static_cast<qint64>(entities.size());
     auto mapping = JsonWorker::execute([entities = std::move(entities)] {
-        std::vector<CustomerSnapshot> out;
-        out.reserve(entities.size());
-        for (const auto& e : entities) out.push_back(SyncCustomerTableMapper::toSqliteSnapshot(e));
+        auto out = std::make_shared<std::vector<CustomerSnapshot>>();
+        out->reserve(entities.size());
+        for (const auto& e : entities) out->push_back(SyncCustomerTableMapper::toSqliteSnapshot(e));
         return out;
     });
-    std::vector<CustomerSnapshot> snapshots = co_await std::move(mapping);
-    auto write = _customers.addBulk(std::move(snapshots));
+    const auto snapshots = co_await std::move(mapping);
+    auto write = _customers.addBulk(std::move(*snapshots));
     const bool written = co_await std::move(write);
     if (!written) throw InboundSyncWriteException(SyncResource::customersDelta);
     co_return handed;
