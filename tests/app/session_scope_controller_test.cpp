@@ -61,6 +61,7 @@ struct SessionFixture : ::testing::Test {
     bool openFails = false;
     int startDelayMs = 0;
     std::vector<std::string> failingSteps;
+    std::vector<SessionHooks::Start> stops;
     std::shared_ptr<SessionScopeControllerImpl> controller;
 
     void SetUp() override {
@@ -131,6 +132,7 @@ struct SessionFixture : ::testing::Test {
             co_return unsent;
         };
         hooks.startsBound = std::chrono::milliseconds(2000);
+        hooks.stops = stops;
         auto step = [this](const char* name) {
             return [this, name](OutboundRetentionPolicy policy) -> QCoro::Task<> {
                 note(std::string("wipe ") + name +
@@ -322,3 +324,25 @@ TEST_F(SessionFixture, everyFailingStepIsLoggedByNameAndTheNextStepsStillRun) {
 }
 
 }  // namespace
+
+TEST_F(SessionFixture, anEngineStopIsAwaitedBeforeTheScopeGoesAndBeforeTheWipe) {
+    // A disposal that waits for runs in flight: their late writes must land before the wipe.
+    stops = {{"disposing the inbound sync", [this](ServiceLocator&) -> QCoro::Task<> {
+                  note("inbound cancelled");
+                  co_await sleepMs(100);
+                  journal.push_back("inbound runs ended");
+              }},
+             {"a stop that fails", [this](ServiceLocator&) -> QCoro::Task<> {
+                  co_await sleepMs(1);
+                  throw std::runtime_error("broke");
+              }}};
+    build();
+    test::runSync(controller->begin());
+    ASSERT_TRUE(test::waitUntil([&] { return std::count(journal.begin(), journal.end(), "inbound wrote") == 1; }));
+    journal.clear();
+    EXPECT_EQ(test::runSync(controller->end(1, true)), SessionEndResult::ended);
+    EXPECT_EQ(journal, (Journal{"state ending", "frames", "diagnostics", "websocket answers", "close requests",
+                                "inbound cancelled", "inbound runs ended", "dispose outbound", "dispose inbound",
+                                "dispose socket", "wipe settings keep", "wipe database keep", "wipe screens keep",
+                                "wipe cursors keep", "state inactive"}));
+}

@@ -109,4 +109,10 @@ void installWindowRoutes(AppRouter& router, ServiceLocator& locator);
 // The seams of the session controller over the session scope above.
 SessionHooks sessionHooks();
 
+// The session's inbound engine, its starter and the first-load controller
+// (inbound_sync_registration.cpp); the engine is built once the persistence facade is registered.
+void registerInboundSync(ServiceLocator& locator);
+// Adds the end-of-session step that disposes the inbound engine before the scope goes and the wipe.
+void addInboundSyncStop(SessionHooks& hooks);
+
 }  // namespace marvo

@@ -127,9 +127,7 @@ void registerSessionScope(ServiceLocator& locator) {
         },
         {}, [](WsRpcClient& rpc) { disposeWsRpcClient(rpc); });
     registerApiClients(locator);
-    locator.registerLazySingleton<InboundSyncStarter>(
-        [] { return std::make_shared<EngineStandIn<InboundSyncStarter>>(QStringLiteral("The inbound sync engine")); },
-        {}, [](InboundSyncStarter& engine) { startDetached(engine.dispose(), QStringLiteral("Session: inbound")); });
+    registerInboundSync(locator);
     registerOutboundEngine(locator);
     registerOutboundGateway(locator);
     registerMainWindowData(locator);
@@ -174,6 +172,7 @@ SessionHooks sessionHooks() {
          }},
     };
     hooks.started = [](ServiceLocator& l) { l.get<FeatureFlagsService>()->start(); };
+    addInboundSyncStop(hooks);
     hooks.waitForNextFrames = waitForNextFrames;
     hooks.resetDiagnosticsSession = [] {
         if (NetworkDebugger* capture = NetworkDebugger::process()) capture->resetSession();

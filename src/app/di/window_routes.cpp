@@ -36,6 +36,10 @@
 #include "core/services/session/session_engine.h"
 #include "core/services/session/session_events.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
+#include "features/sync_engine/inbound_sync/domain/engine/inbound_sync_engine.h"
+#include "features/sync_engine/inbound_sync/domain/repositories/inbound_sync_repository.h"
+#include "features/sync_engine/inbound_sync/presentation/first_load/first_load_gate.h"
+#include "features/sync_engine/inbound_sync/presentation/first_load/inbound_sync_bloc.h"
 
 #include <QDesktopServices>
 #include <QPointer>
@@ -245,6 +249,9 @@ void installMainWindowRoutes(AppRouter& router, ServiceLocator& locator) {
                 child = new ProfileSettingsPage(std::make_shared<AppSettingsCubit>(repository), switchLanguage);
             } else if (page == AppPagesEnum::newSale || page == AppPagesEnum::grocerySale) {
                 child = salePage(locator, argument, page == AppPagesEnum::grocerySale);
+            } else if (page == AppPagesEnum::dashboardPage && locator.isRegistered<InboundSyncRepository>()) {
+                // Until the first load of this login is done the dashboard shows its progress.
+                child = new FirstLoadGate(locator.get<InboundSyncEngine>(), locator.get<InboundSyncBloc>(), childPage(page));
             } else {
                 child = childPage(page);
             }

@@ -119,7 +119,12 @@ private:
     static QCoro::Task<T> awaitResult(std::shared_ptr<State> state) {
         co_await state->waiters.wait();
         if (state->error) std::rethrow_exception(state->error);
-        if constexpr (!std::is_void_v<T>) co_return *state->value;
+        if constexpr (!std::is_void_v<T>) {
+            // A copy per awaiter: QCoro's return_value moves from a non-const lvalue, so
+            // `co_return *state->value` would hand the value to the first awaiter only.
+            T copy = *state->value;
+            co_return copy;
+        }
     }
 
     std::shared_ptr<State> _state;

@@ -180,6 +180,13 @@ QCoro::Task<SessionEndResult> SessionScopeControllerImpl::runEnd(bool keepUnreso
     });
     // The engines' starts write to the stores; they must be done before the scope goes and the wipe.
     co_await waitForStarts();
+    for (const SessionHooks::Start& stop : _hooks.stops) {
+        if (!stop.run) continue;
+        auto run = stop.run;
+        ServiceLocator* locator = &_locator;
+        auto stopping = guard(stop.stepName, [run, locator]() { return run(*locator); });
+        co_await stopping;
+    }
     co_await dropScope();
     const OutboundRetentionPolicy policy =
         keepUnresolved ? OutboundRetentionPolicy::keepUnresolved : OutboundRetentionPolicy::discardEverything;

@@ -76,6 +76,9 @@ struct SessionHooks {
     std::function<void()> resetDiagnosticsSession;
     std::function<void(ServiceLocator&)> abandonPendingAnswers;
     std::function<void(ServiceLocator&)> closeSessionRequests;
+    // Awaited in order after the starts and before the scope goes and the wipe: the engines'
+    // disposal, whose late writes must not land after the wipe.
+    std::vector<Start> stops;
 
     // The unsent sales and debt payments a discarding logout would lose; none means unknown.
     std::function<QCoro::Task<std::optional<int>>(ServiceLocator&)> unsentSales;
