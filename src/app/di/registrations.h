@@ -112,6 +112,8 @@ SessionHooks sessionHooks();
 // The session's inbound engine, its starter and the first-load controller
 // (inbound_sync_registration.cpp); the engine is built once the persistence facade is registered.
 void registerInboundSync(ServiceLocator& locator);
+// The inbound persistence facade and the bootstrap runner (inbound_persistence_registration.cpp).
+void registerInboundPersistence(ServiceLocator& locator);
 // Adds the end-of-session step that disposes the inbound engine before the scope goes and the wipe.
 void addInboundSyncStop(SessionHooks& hooks);
 

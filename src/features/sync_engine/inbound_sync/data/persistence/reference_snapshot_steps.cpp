@@ -151,7 +151,9 @@ QCoro::Task<qint64> InboundSyncPersistenceCoordinator::_syncServerUtcTime(Token 
 }
 
 QCoro::Task<qint64> InboundSyncPersistenceCoordinator::_syncConfigurations(Token) {
-    auto t = need(_s.configuration, "page-size source").syncConfigurations();
+    // No page-size document configured: the sizes in force stay, as when it cannot be read.
+    if (_s.configuration == nullptr) co_return 0;
+    auto t = _s.configuration->syncConfigurations();
     const int read = co_await std::move(t);
     co_return read;
 }
