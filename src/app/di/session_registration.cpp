@@ -127,7 +127,6 @@ void registerSessionScope(ServiceLocator& locator) {
         },
         {}, [](WsRpcClient& rpc) { disposeWsRpcClient(rpc); });
     registerApiClients(locator);
-    registerInboundPersistence(locator);
     registerInboundSync(locator);
     registerOutboundEngine(locator);
     registerOutboundGateway(locator);
