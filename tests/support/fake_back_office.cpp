@@ -1,6 +1,8 @@
 #include "support/fake_back_office.h"
 
 #include <QAbstractHttpServer>
+
+#include <algorithm>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QTcpServer>
@@ -178,6 +180,7 @@ bool FakeBackOffice::handle(const SeenRequest& request, QTcpSocket* socket, std:
     const bool publicPrefix = std::any_of(publicPrefixes.begin(), publicPrefixes.end(),
                                           [&](const QString& prefix) { return request.path.startsWith(prefix); });
     if (requireAuth && !isPublic(request.path) && !publicPrefix &&
+        std::find(_publicPaths.begin(), _publicPaths.end(), request.path) == _publicPaths.end() &&
         request.header("Authorization") != "Bearer " + accessToken.toUtf8()) {
         respond(FakeReply::json({{"error", {{"message", "unauthorized"}, {"code", "401"}}}}, 401));
         return true;
@@ -244,6 +247,25 @@ void FakeBackOffice::installDefaults() {
          {{"id", "u-1"}, {"first_name", "Ali"}, {"current_shop_id", "s-1"}, {"current_cashbox_id", "cb-1"}});
     json("GET", QStringLiteral("/v1/company"), {{"id", "c-1"}, {"name", "Shop One"}, {"shops_count", 1}, {"last_order", {{"id", 5}}}});
     answerOverWebsocket("POST", QStringLiteral("/v1/cashbox-history-device"), {{"joined", true}});
+}
+
+void FakeBackOffice::serveCache(const QString& path, Json data, CacheAnnouncement when, int statusCode) {
+    route("GET", path, [this, data, when, statusCode](const SeenRequest&) {
+        const std::string id = "cache-" + std::to_string(_nextCorrelation++);
+        Json message = {{"status_code", statusCode}, {"data", data}, {"error", nullptr}, {"correlation_id", id}};
+        if (when == CacheAnnouncement::beforeAnswer) push(message);
+        if (when == CacheAnnouncement::afterAnswer) QTimer::singleShot(150, _ws.get(), [this, message] { push(message); });
+        return FakeReply::json({{"message", id}});
+    });
+}
+
+void FakeBackOffice::serveFile(const QString& path, const Json& body) {
+    _publicPaths.push_back(path);
+    json("GET", path, body);
+}
+
+QString FakeBackOffice::fileUrl(const QString& path) const {
+    return QStringLiteral("http://127.0.0.1:%1").arg(_http->servers().first()->serverPort()) + path;
 }
 
 }  // namespace marvo::test

@@ -119,6 +119,20 @@ private:
     std::vector<QPointer<QTcpSocket>> _hanging;
     int _nextCorrelation = 1;
     int _nextToken = 2;
+
+public:
+    // Bootstrap caches: GET `path` answers {"message": <correlation id>}; the websocket delivers
+    // {"status_code": statusCode, "data": data, "correlation_id": id} before the HTTP answer goes
+    // out, a moment after it, or never.
+    enum class CacheAnnouncement { beforeAnswer, afterAnswer, never };
+    void serveCache(const QString& path, Json data, CacheAnnouncement when, int statusCode = 200);
+    // Serves `body` at GET `path` without asking for a token, as storage serves the chunk files.
+    void serveFile(const QString& path, const Json& body);
+    // The full address of a path of this server: "http://127.0.0.1:<port><path>".
+    [[nodiscard]] QString fileUrl(const QString& path) const;
+
+private:
+    std::vector<QString> _publicPaths;
 };
 
 }  // namespace marvo::test

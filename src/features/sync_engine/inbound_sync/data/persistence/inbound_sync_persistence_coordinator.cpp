@@ -1,0 +1,248 @@
+#include "features/sync_engine/inbound_sync/data/persistence/inbound_sync_persistence_coordinator.h"
+
+#include <QSet>
+
+#include "core/database_sqlite/daos/client_debt_dao.h"
+#include "core/database_sqlite/daos/product_dao.h"
+#include "core/local_source/sync_session_context.h"
+#include "core/network/clients/customers/customers_api_client.h"
+#include "core/network/clients/debts/debts_api_client.h"
+#include "core/network/clients/orders/orders_api_client.h"
+#include "core/network/clients/products/products_api_client.h"
+#include "core/services/logging/log.h"
+#include "features/sync_engine/inbound_sync/data/datasources/sync_timestamp_parser.h"
+#include "features/sync_engine/inbound_sync/data/mappers/sync_customer_mappers.h"
+#include "features/sync_engine/inbound_sync/data/mappers/sync_order_mappers.h"
+#include "features/sync_engine/inbound_sync/data/mappers/sync_product_mappers.h"
+#include "features/sync_engine/inbound_sync/data/persistence/inbound_sync_local_data_source.h"
+#include "features/sync_engine/inbound_sync/data/repositories/sync_configuration_source.h"
+#include "features/sync_engine/inbound_sync/domain/entities/inbound_sync_exceptions.h"
+#include "shared/data/customer_debt_dto_mappers.h"
+
+namespace marvo {
+
+namespace {
+
+template <class T>
+T& need(T* service, const char* what) {
+    if (service == nullptr) throw std::logic_error(std::string("inbound sync: no ") + what + " in this session");
+    return *service;
+}
+
+void keepLatest(std::optional<QDateTime>& latest, const std::optional<QDateTime>& candidate) {
+    if (!candidate) return;
+    if (!latest || *candidate > *latest) latest = candidate->toUTC();
+}
+
+}  // namespace
+
+void _requireWritten(bool written, SyncResource resource) {
+    if (!written) throw InboundSyncWriteException(resource);
+}
+
+SyncLimits InboundSyncPersistenceCoordinator::limits() const {
+    return _s.configuration != nullptr ? _s.configuration->limits() : SyncLimits::defaults();
+}
+
+std::optional<QString> InboundSyncPersistenceCoordinator::_formatCursor(const std::optional<QDateTime>& since) {
+    if (!since) return std::nullopt;
+    return since->toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString InboundSyncPersistenceCoordinator::_formatWindowDate(const QDateTime& time) {
+    const QDate d = time.date();
+    return QStringLiteral("%1-%2-%3").arg(d.year()).arg(d.month(), 2, 10, QLatin1Char('0')).arg(d.day(), 2, 10, QLatin1Char('0'));
+}
+
+QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::persistDeltaPage(
+    SyncResource resource, Token token, qint64 pageSize, InboundSyncLocalDataSource& local, qint64 page,
+    std::optional<QDateTime> since, std::optional<SyncDateWindow> window) {
+    const std::optional<QString> sinceText = _formatCursor(since);
+    switch (resource) {
+    case SyncResource::productsDelta: {
+        auto t = _productsPage(token, pageSize, local, page, sinceText);
+        co_return co_await std::move(t);
+    }
+    case SyncResource::ordersDelta: {
+        auto t = _ordersPage(token, pageSize, local, page, sinceText, window);
+        co_return co_await std::move(t);
+    }
+    case SyncResource::customersDelta: {
+        auto t = _customersPage(token, pageSize, local, page, sinceText);
+        co_return co_await std::move(t);
+    }
+    case SyncResource::clientDebts: {
+        auto t = _debtsPage(token, pageSize, page, sinceText);
+        co_return co_await std::move(t);
+    }
+    default:
+        throw std::invalid_argument(("resource: is not a delta resource: " + QString::fromLatin1(enumName(resource))).toStdString());
+    }
+}
+
+QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::_productsPage(Token token, qint64 pageSize,
+                                                                                InboundSyncLocalDataSource& local,
+                                                                                qint64 page, std::optional<QString> since) {
+    auto& client = need(_s.products, "products client");
+    std::function<QCoro::Task<products::ProductsResponse>()> request = [&client, page, pageSize, since] {
+        return client.getProducts(page, pageSize, since, true);
+    };
+    auto call = _call<products::ProductsResponse>(token, request);
+    products::ProductsResponse answer = co_await std::move(call);
+    std::vector<SyncProductEntity> entities;
+    if (answer.products) {
+        entities.reserve(answer.products->size());
+        for (const auto& dto : *answer.products) entities.push_back(SyncProductEntityMapper::toEntity(dto));
+    }
+    PagePersistResult result;
+    result.fetched = static_cast<qint64>(entities.size());
+    result.total = answer.count;
+    for (const auto& e : entities) keepLatest(result.latestUpdatedAt, SyncTimestampParser::parseUtc(e.updatedAt));
+    auto upsert = local.upsertProducts(std::move(entities));
+    result.persisted = co_await std::move(upsert);
+    co_return result;
+}
+
+QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::_ordersPage(Token token, qint64 pageSize,
+                                                                              InboundSyncLocalDataSource& local,
+                                                                              qint64 page, std::optional<QString> since,
+                                                                              std::optional<SyncDateWindow> window) {
+    const QString companyId = need(_s.session, "session").companyId();
+    if (companyId.isEmpty())
+        throw InboundSyncPreconditionException(SyncResource::company, QStringLiteral("companyId is empty"));
+    auto& client = need(_s.orders, "orders client");
+    std::optional<QString> start;
+    std::optional<QString> end;
+    if (window) {
+        start = _formatWindowDate(window->start);
+        end = _formatWindowDate(window->end);
+    }
+    std::function<QCoro::Task<orders::OrderSearchResponse>()> request = [&client, companyId, page, pageSize, start,
+                                                                          end, since] {
+        return client.searchOrders(companyId, page, pageSize, start, end, since, QStringLiteral("true"));
+    };
+    auto call = _call<orders::OrderSearchResponse>(token, request);
+    orders::OrderSearchResponse answer = co_await std::move(call);
+    std::vector<SyncOrderEntity> entities;
+    if (answer.ordersSortedByDateList) {
+        for (const auto& group : *answer.ordersSortedByDateList) {
+            if (!group.orders) continue;
+            for (const auto& dto : *group.orders) entities.push_back(SyncOrderEntityMapper::toEntity(dto));
+        }
+    }
+    PagePersistResult result;
+    result.fetched = static_cast<qint64>(entities.size());
+    result.total = answer.count;
+    for (const auto& e : entities) keepLatest(result.latestUpdatedAt, e.updatedAt);
+    auto upsert = local.upsertOrders(std::move(entities));
+    result.persisted = co_await std::move(upsert);
+    co_return result;
+}
+
+QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::_customersPage(Token token, qint64 pageSize,
+                                                                                 InboundSyncLocalDataSource& local,
+                                                                                 qint64 page,
+                                                                                 std::optional<QString> since) {
+    auto& client = need(_s.customers, "customers client");
+    std::function<QCoro::Task<customers::CustomersResponse>()> request = [&client, page, pageSize, since] {
+        return client.getCustomers(page, pageSize, since);
+    };
+    auto call = _call<customers::CustomersResponse>(token, request);
+    customers::CustomersResponse answer = co_await std::move(call);
+    std::vector<SyncCustomerEntity> entities;
+    entities.reserve(answer.customers.size());
+    for (const auto& dto : answer.customers) entities.push_back(SyncCustomerEntityMapper::toEntity(dto));
+    PagePersistResult result;
+    result.fetched = static_cast<qint64>(entities.size());
+    result.total = answer.count;
+    for (const auto& e : entities) keepLatest(result.latestUpdatedAt, SyncTimestampParser::parseUtc(e.lastUpdateDate));
+    auto upsert = local.upsertCustomers(std::move(entities));
+    result.persisted = co_await std::move(upsert);
+    co_return result;
+}
+
+QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::_debtsPage(Token token, qint64 pageSize, qint64 page,
+                                                                             std::optional<QString> since) {
+    auto& client = need(_s.debts, "debts client");
+    std::function<QCoro::Task<debts::ClientDebtsResponse>()> request = [&client, page, pageSize, since] {
+        return client.getDebts(pageSize, page, true, since);
+    };
+    auto call = _call<debts::ClientDebtsResponse>(token, request);
+    debts::ClientDebtsResponse answer = co_await std::move(call);
+    PagePersistResult result;
+    result.fetched = static_cast<qint64>(answer.data.size());
+    result.total = answer.count;
+    QStringList removedIds;
+    std::vector<const debts::ClientDebtItemDto*> live;
+    for (const auto& debt : answer.data) {
+        keepLatest(result.latestUpdatedAt, SyncTimestampParser::parseUtc(debt.updatedAt));
+        if (debt.deletedAt && !debt.deletedAt->isEmpty()) {
+            if (debt.id && !debt.id->isEmpty()) removedIds.append(*debt.id);
+            ++result.removed;
+        } else {
+            live.push_back(&debt);
+        }
+    }
+    result.persisted = static_cast<qint64>(live.size());
+    if (!answer.data.empty()) {
+        const QString companyId = need(_s.session, "session").companyId();
+        std::vector<ClientDebtSnapshot> snapshots;
+        snapshots.reserve(live.size());
+        for (const auto* debt : live) snapshots.push_back(ClientDebtItemDtoTableMapper::toSqliteSnapshot(*debt, companyId));
+        auto write = need(_s.clientDebts, "client debt store").applyDeltaPage(std::move(snapshots), removedIds);
+        const bool written = co_await std::move(write);
+        _requireWritten(written, SyncResource::clientDebts);
+        // This build keeps client debts only in the SQLite store: there is no legacy store to tell.
+    }
+    co_return result;
+}
+
+QCoro::Task<ReconcilePersistResult> InboundSyncPersistenceCoordinator::reconcileDeletedProducts(
+    Token token, qint64 chunkSize, InboundSyncLocalDataSource& local) {
+    auto read = local.readReconcilableProductIds();
+    const std::vector<QString> ids = co_await std::move(read);
+    ReconcilePersistResult result;
+    result.checked = static_cast<qint64>(ids.size());
+    if (ids.empty()) co_return result;
+    auto& client = need(_s.products, "products client");
+    auto& store = need(_s.productDao, "product store");
+    const qint64 size = std::max<qint64>(chunkSize, 1);
+    for (qint64 offset = 0; offset < result.checked; offset += size) {
+        if (token && token->isCancelled()) throw SyncCancelledException();
+        bool cancelled = false;
+        try {
+            products::ProductsByIdsRequest body;
+            const auto first = ids.begin() + offset;
+            body.productIds.assign(first, first + std::min<qint64>(size, result.checked - offset));
+            body.page = 1;
+            body.limit = size;
+            std::function<QCoro::Task<products::ProductsResponse>()> request = [&client, body] {
+                return client.getProductsByIds(body);
+            };
+            auto call = _call<products::ProductsResponse>(token, request);
+            products::ProductsResponse answer = co_await std::move(call);
+            std::vector<QString> deleted;
+            if (answer.products) {
+                for (const auto& p : *answer.products)
+                    if (p.deleted.value_or(false) && p.id && !p.id->isEmpty()) deleted.push_back(*p.id);
+            }
+            if (!deleted.empty()) {
+                auto mark = store.markDeleted(deleted);
+                result.flagged += co_await std::move(mark);
+            }
+        } catch (const SyncCancelledException&) {
+            cancelled = true;
+        } catch (const std::exception& e) {
+            Log::e(QStringLiteral("reconcileDeletedProducts: chunk at %1 failed").arg(offset), e);
+            ++result.failedChunks;
+        }
+        if (cancelled) throw SyncCancelledException();
+    }
+    Log::i(QStringLiteral("reconcileDeletedProducts: checked %1, flagged %2, failed chunks %3")
+               .arg(result.checked)
+               .arg(result.flagged)
+               .arg(result.failedChunks));
+    co_return result;
+}
+
+}  // namespace marvo

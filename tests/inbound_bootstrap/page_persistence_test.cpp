@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include "core/database_sqlite/daos/client_debt_dao.h"
+#include "core/database_sqlite/daos/outbound_operation_dao.h"
+#include "core/network/clients/debts/debts_api_client.h"
+#include "features/sync_engine/inbound_sync/domain/entities/inbound_sync_exceptions.h"
+#include "inbound_bootstrap/bootstrap_fixture.h"
+#include "outbound/outbound_test_support.h"
+
+using namespace marvo;
+using namespace marvo::test;
+
+namespace {
+
+using Token = std::shared_ptr<SyncCancellationToken>;
+Token freshToken() { return std::make_shared<SyncCancellationToken>(); }
+
+PagePersistResult page(InboundStack& s, SyncResource r, qint64 size = 500, std::optional<QDateTime> since = std::nullopt,
+                       Token token = freshToken()) {
+    return runSync(s.facade->persistDeltaPage(r, token, size, 1, since, std::nullopt));
+}
+
+Json orderRow(const char* id, const char* number) {
+    return {{"id", id}, {"company_id", "c-1"}, {"order_number", number}, {"updated_at", "2024-05-02T09:30:00"}};
+}
+
+void serveOrders(FakeBackOffice& server, std::vector<std::vector<Json>> groups) {
+    Json list = Json::array();
+    int day = 1;
+    std::size_t total = 0;
+    for (auto& g : groups) {
+        list.push_back({{"date", "2024-05-0" + std::to_string(day++)}, {"orders", g}});
+        total += g.size();
+    }
+    server.json("GET", QStringLiteral("/v3/order-search"), {{"count", total}, {"orders_sorted_by_date_list", list}});
+}
+
+}  // namespace
+
+// A row whose local changes have not reached the server yet keeps its local content when a page
+// brings the server's copy; it still counts as handed to the store. Other rows are written.
+TEST(PagePersistence, rowsWithUnsentLocalChangesStayAsTheyAre) {
+    BootstrapRig rig;
+    auto s = rig.open();
+    rig.serveProductPages({productRow(1, QStringLiteral("Local name"))});
+    ASSERT_EQ(page(s, SyncResource::productsDelta).persisted, 1);
+    serveOrders(rig.server, {{orderRow("o-1", "LOCAL-1")}});
+    ASSERT_EQ(page(s, SyncResource::ordersDelta).persisted, 1);
+
+    runSync(s.db->dao<OutboundOperationDao>().saveAll(
+        {operation(QStringLiteral("p-0001"), OutboundOperationKind::productCreate),
+         operation(QStringLiteral("o-1"), OutboundOperationKind::orderEdit, OutboundOperationStatus::retryWait)}));
+
+    rig.serveProductPages({productRow(1, QStringLiteral("Server name")), productRow(2, QStringLiteral("New"))});
+    const auto products = page(s, SyncResource::productsDelta);
+    EXPECT_EQ(products.fetched, 2);
+    EXPECT_EQ(products.persisted, 2);
+    serveOrders(rig.server, {{orderRow("o-1", "SERVER-1"), orderRow("o-2", "SERVER-2")}});
+    EXPECT_EQ(page(s, SyncResource::ordersDelta).persisted, 2);
+
+    auto& productStore = s.db->dao<ProductDao>();
+    EXPECT_EQ(runSync(productStore.get(QStringLiteral("p-0001")))->product().name, QStringLiteral("Local name"));
+    EXPECT_EQ(runSync(productStore.get(QStringLiteral("p-0002")))->product().name, QStringLiteral("New"));
+    auto& orderStore = s.db->dao<OrderDao>();
+    EXPECT_EQ(runSync(orderStore.get(QStringLiteral("o-1")))->orderNumber, QStringLiteral("LOCAL-1"));
+    EXPECT_EQ(runSync(orderStore.get(QStringLiteral("o-2")))->orderNumber, QStringLiteral("SERVER-2"));
+}
+
+// The orders of every date group go into one upsert; the newest update time is the page's.
+TEST(PagePersistence, ordersOfAllDateGroupsAreWrittenTogether) {
+    BootstrapRig rig;
+    auto s = rig.open();
+    serveOrders(rig.server, {{orderRow("a1", "1"), orderRow("a2", "2"), orderRow("a3", "3")},
+                             {orderRow("b1", "4"), orderRow("b2", "5"), orderRow("b3", "6"), orderRow("b4", "7")}});
+    const auto result = page(s, SyncResource::ordersDelta, 100, QDateTime(QDate(2024, 3, 1), QTime(10, 5, 7), Qt::UTC));
+    EXPECT_EQ(result.fetched, 7);
+    EXPECT_EQ(result.persisted, 7);
+    EXPECT_EQ(result.total, 7);
+    EXPECT_EQ(result.latestUpdatedAt, QDateTime(QDate(2024, 5, 2), QTime(9, 30), Qt::UTC));
+    const auto seen = rig.server.requests(QStringLiteral("/v3/order-search")).at(0).query;
+    EXPECT_EQ(seen.queryItemValue(QStringLiteral("last_update"), QUrl::FullyDecoded), QStringLiteral("2024-03-01 10:05:07"));
+    EXPECT_EQ(seen.queryItemValue(QStringLiteral("company_id")), QStringLiteral("c-1"));
+    EXPECT_EQ(seen.queryItemValue(QStringLiteral("with_deleted")), QStringLiteral("true"));
+    EXPECT_FALSE(seen.hasQueryItem(QStringLiteral("start_date")));
+
+    rig.session.company.clear();
+    EXPECT_THROW(page(s, SyncResource::ordersDelta), InboundSyncPreconditionException);
+    EXPECT_EQ(rig.server.hits(QStringLiteral("/v3/order-search")), 1) << "no request without a company";
+    EXPECT_THROW(page(s, SyncResource::productsBootstrap), std::invalid_argument);
+}
+
+// Debts: live ones written, deleted ones removed, in one transaction; an empty page writes nothing.
+TEST(PagePersistence, debtsPageSplitsLiveAndDeletedDebts) {
+    BootstrapRig rig;
+    auto s = rig.open();
+    DebtsApiClient debts{*rig.client, rig.urls.baseUrlFor()};
+    InboundSyncPersistenceCoordinator::Services services;
+    services.session = &rig.session;
+    services.debts = &debts;
+    services.clientDebts = &s.db->dao<ClientDebtDao>();
+    InboundSyncPersistenceCoordinator coordinator(services);
+    auto debtsPage = [&] {
+        return runSync(coordinator.persistDeltaPage(SyncResource::clientDebts, freshToken(), 500, *s.local, 1, std::nullopt,
+                                                    std::nullopt));
+    };
+    auto debt = [](const char* id, const char* deletedAt) {
+        Json d = {{"id", id}, {"amount", 100}, {"updated_at", "2024-05-01T10:00:00"}};
+        if (deletedAt) d["deleted_at"] = deletedAt;
+        return d;
+    };
+    rig.server.json("GET", QStringLiteral("/v1/debt"), {{"data", {debt("d1", nullptr), debt("d2", nullptr)}}, {"count", 2}});
+    auto first = debtsPage();
+    EXPECT_EQ(first.persisted, 2);
+    EXPECT_EQ(runSync(s.db->dao<ClientDebtDao>().getIds()), (QSet<QString>{"d1", "d2"}));
+
+    rig.server.json("GET", QStringLiteral("/v1/debt"),
+                    {{"data", {debt("d1", "2024-05-02T10:00:00"), debt("d2", "2024-05-02T10:00:00")}}, {"count", 2}});
+    auto removed = debtsPage();
+    EXPECT_EQ(removed.persisted, 0);
+    EXPECT_EQ(removed.removed, 2);
+    EXPECT_TRUE(runSync(s.db->dao<ClientDebtDao>().getIds()).isEmpty());
+
+    rig.server.json("GET", QStringLiteral("/v1/debt"), {{"data", Json::array()}, {"count", 0}});
+    EXPECT_EQ(debtsPage().fetched, 0);
+}
+
+// Requests are repeated on socket errors only, and an answer that arrives after the pass was
+// cancelled is dropped.
+TEST(PagePersistence, requestsAreRetriedOnSocketErrorsOnly) {
+    BootstrapRig rig;
+    auto s = rig.open();
+    rig.serveProductPages(productRows(1, 3));
+    rig.server.dropNext(QStringLiteral("/v2/product-search"), 2);
+    EXPECT_EQ(page(s, SyncResource::productsDelta).persisted, 3);
+    EXPECT_EQ(rig.server.hits(QStringLiteral("/v2/product-search")), 3);
+
+    rig.server.failNext(QStringLiteral("/v2/product-search"), 500);
+    try {
+        page(s, SyncResource::productsDelta);
+        ADD_FAILURE() << "no error";
+    } catch (const InboundSyncTransportException& e) {
+        EXPECT_EQ(e.statusCode(), 500);
+    }
+    EXPECT_EQ(rig.server.hits(QStringLiteral("/v2/product-search")), 4) << "a server error is not repeated";
+
+    auto token = freshToken();
+    rig.server.route("GET", QStringLiteral("/v2/product-search"), [token](const SeenRequest&) {
+        token->cancel();
+        return FakeReply::json({{"products", {productRow(9)}}, {"count", 1}});
+    });
+    EXPECT_THROW(page(s, SyncResource::productsDelta, 500, std::nullopt, token), SyncCancelledException);
+    EXPECT_FALSE(runSync(s.db->dao<ProductDao>().get(QStringLiteral("p-0009"))).has_value());
+}
+
+// The reconcile asks in chunks; a failed chunk is counted and the others go on; only products the
+// server itself reports deleted are flagged.
+TEST(PagePersistence, reconcileFlagsServerDeletedProductsChunkByChunk) {
+    BootstrapRig rig;
+    auto s = rig.open();
+    rig.serveProductPages(productRows(1, 1200));
+    ASSERT_EQ(runSync(s.facade->persistDeltaPage(SyncResource::productsDelta, freshToken(), 1200, 1, std::nullopt,
+                                                 std::nullopt))
+                  .persisted,
+              1200);
+    int calls = 0;
+    std::vector<std::size_t> sizes;
+    QSet<QString> unanswered;
+    rig.server.route("POST", QStringLiteral("/v2/product-search-with-filters"), [&](const SeenRequest& r) {
+        ++calls;
+        const Json body = r.json();
+        sizes.push_back(body["product_ids"].size());
+        if (calls == 2) {
+            for (const auto& id : body["product_ids"]) unanswered.insert(QString::fromStdString(id.get<std::string>()));
+            return FakeReply::json({{"error", "busy"}}, 500);
+        }
+        Json out = Json::array();
+        for (const auto& id : body["product_ids"]) {
+            const std::string text = id.get<std::string>();
+            if (text == "p-0001" || text == "p-1100") out.push_back({{"id", text}, {"deleted", true}});
+            else if (text != "p-0002") out.push_back({{"id", text}, {"deleted", false}});
+        }
+        return FakeReply::json({{"products", out}});
+    });
+    const auto result = runSync(s.facade->reconcileDeletedProducts(freshToken(), 500));
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{500, 500, 200}));
+    EXPECT_EQ(result.checked, 1200);
+    EXPECT_EQ(result.failedChunks, 1);
+    const qint64 deletedButUnanswered = (unanswered.contains(QStringLiteral("p-0001")) ? 1 : 0) +
+                                        (unanswered.contains(QStringLiteral("p-1100")) ? 1 : 0);
+    EXPECT_EQ(result.flagged, 2 - deletedButUnanswered);
+    auto& store = s.db->dao<ProductDao>();
+    EXPECT_EQ(runSync(store.get(QStringLiteral("p-0001")))->product().deleted.value_or(false),
+              !unanswered.contains(QStringLiteral("p-0001")));
+    EXPECT_FALSE(runSync(store.get(QStringLiteral("p-0002")))->product().deleted.value_or(false));
+}
