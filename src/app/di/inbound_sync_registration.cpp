@@ -9,6 +9,7 @@
 #include "core/local_source/legacy_sync_state.h"
 #include "core/local_source/sync_session_context.h"
 #include "core/services/connectivity/connectivity_service.h"
+#include "core/services/logging/log.h"
 #include "core/services/session/session_engine.h"
 #include "core/services/session/session_scope_controller.h"
 #include "features/sync_engine/core/connectivity_sync_connectivity.h"
@@ -88,7 +89,14 @@ void registerInboundSync(ServiceLocator& locator) {
             if (!l.isRegistered<InboundSyncRepository>()) {
                 return std::make_shared<EngineStandIn<InboundSyncStarter>>(QStringLiteral("The inbound sync engine"));
             }
-            return std::make_shared<InboundSessionStarter>(l.get<InboundSyncEngine>());
+            // A session whose company address is unusable builds no API clients, so no engine
+            // either: the session goes on without synchronising, and says why.
+            try {
+                return std::make_shared<InboundSessionStarter>(l.get<InboundSyncEngine>());
+            } catch (...) {
+                Log::e(QStringLiteral("Session: the inbound sync engine could not be built"), std::current_exception());
+                return std::make_shared<EngineStandIn<InboundSyncStarter>>(QStringLiteral("The inbound sync engine"));
+            }
         },
         {},
         // The session's end has disposed it already (addInboundSyncStop); this covers a scope

@@ -128,6 +128,7 @@ void registerSessionScope(ServiceLocator& locator) {
         },
         {}, [](WsRpcClient& rpc) { disposeWsRpcClient(rpc); });
     registerApiClients(locator);
+    registerInboundPersistence(locator);
     registerInboundSync(locator);
     registerOutboundEngine(locator);
     registerOutboundGateway(locator);

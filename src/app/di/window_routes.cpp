@@ -251,7 +251,12 @@ void installMainWindowRoutes(AppRouter& router, ServiceLocator& locator) {
                 child = salePage(locator, argument, page == AppPagesEnum::grocerySale);
             } else if (page == AppPagesEnum::dashboardPage && locator.isRegistered<InboundSyncRepository>()) {
                 // Until the first load of this login is done the dashboard shows its progress.
-                child = new FirstLoadGate(locator.get<InboundSyncEngine>(), locator.get<InboundSyncBloc>(), childPage(page));
+                try {
+                    child = new FirstLoadGate(locator.get<InboundSyncEngine>(), locator.get<InboundSyncBloc>(), childPage(page));
+                } catch (...) {
+                    Log::e(QStringLiteral("MainPage: the first-load view has no engine"), std::current_exception());
+                    child = childPage(page);
+                }
             } else {
                 child = childPage(page);
             }
