@@ -173,8 +173,8 @@ TEST(SalePageSellers, aPickedSellerIsSelectedAndTakesNewLines) {
     bob.id = s("U2");
     bob.firstName = s("Bob");
     bob.lastName = s("Stone");
-    runSync(sale.f.t.db->dao<UserDao>().put(saleUser(s("U2"), s("Bob"), s("Stone"))));
-    sale.bloc->add(SetUsersEvent{{bob}});
+    runSync(sale.f.t.db->dao<UserDao>().put(shopUser(s("U2"), s("Bob"), s("Stone"))));
+    ASSERT_TRUE(waitUntil([&] { return sale.state().users.size() == 1; }));
     sale.settle();
     click(sale.page->sellerRow()->findChild<CustomButton*>(s("addSeller")));
     ASSERT_TRUE(waitUntil([&] { return sale.dialogContent<SelectSellerDialog>() != nullptr; }));

@@ -130,6 +130,15 @@ inline void typeKeys(QWidget* w, const QString& text) {
     }
 }
 
+// A user of the store who works in shop S1 (the sale's shop): the sale's seller list holds them.
+inline UserSnapshot shopUser(const QString& id, const QString& first, const QString& last) {
+    UserSnapshot u = saleUser(id, first, last);
+    UserShopSnapshot shop;
+    shop.shopId = QStringLiteral("S1");
+    u.shops.push_back(shop);
+    return u;
+}
+
 inline PermissionEntity active() {
     PermissionEntity p;
     p.isActive = true;

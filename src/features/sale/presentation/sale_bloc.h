@@ -211,6 +211,7 @@ private:
     std::optional<QString> _paymentTypesCashboxId;
     double _returnableDebtAmount = 0;
     std::vector<Subscription> _subscriptions;
+    std::vector<std::shared_ptr<const void>> _streams;  // the streams of _subscriptions
     Stream<SaleControllerError> _errors;
     std::shared_ptr<int> _running = std::make_shared<int>(0);
 };

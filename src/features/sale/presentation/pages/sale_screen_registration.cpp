@@ -25,9 +25,9 @@ public:
           _account(scope.get<SaleAccountCalls>()),
           _socket(scope.get<WebSocketService>()),
           _connectivity(scope.get<ConnectivityService>()) {
-        _watch = _connectivity->subscribe(nullptr, [this](bool online) { _online.add(online); });
+        // The context object ends the subscription with these services.
+        _connectivity->subscribe(&_context, [this](bool online) { _online.add(online); });
     }
-    ~SessionSaleScreenServices() override { QObject::disconnect(_watch); }
 
     QCoro::Task<SearchResultPage<SaleProductEntity>> searchProducts(QString query, qint64 page,
                                                                     std::optional<QString> shopId) override {
@@ -79,7 +79,7 @@ private:
     std::shared_ptr<WebSocketService> _socket;
     std::shared_ptr<ConnectivityService> _connectivity;
     Stream<bool> _online;
-    QMetaObject::Connection _watch;
+    QObject _context;
 };
 
 // The page with the services and controller it was made with.
