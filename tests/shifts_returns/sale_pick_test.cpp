@@ -8,6 +8,7 @@
 #include "composed_session.h"
 #include "core/database_sqlite/daos/order_dao.h"
 #include "draft_support.h"
+#include "features/sale/presentation/pages/sale_screen_registration.h"
 #include "features/draft_postpone/presentation/pages/draft_postpone_pages.h"
 #include "features/return_exchange/presentation/pages/return_exchange_page.h"
 #include "features/return_exchange/presentation/pages/return_order_page.h"
@@ -112,4 +113,15 @@ TEST(SalePicks, aPostponedOrderCompletedOnTheDraftsSheetIsRestoredIntoTheCart) {
     EXPECT_TRUE(state().isOrderPostpone);
     EXPECT_DOUBLE_EQ(state().order.quantityOf(q("P1")), 2);
     EXPECT_TRUE(waitUntil([&] { return shown<draft_postpone::DraftPostponePage>(sale.window) == nullptr; }));
+}
+
+TEST(SaleScreenSessionServices, aFailedCustomerSearchRaisesWhereOneWithoutMatchesGivesNone) {
+    ComposedSession session;
+    auto services = makeSaleScreenServices(session.locator);
+    const auto none = runSync(services->searchCustomers(q("nobody"), 1));
+    EXPECT_EQ(none.total, 0);
+    EXPECT_TRUE(none.rows.empty());
+    // The store breaks under the search: the screen must hear of it, not see "no matches".
+    runSync(session.f.t.db->write({"customer_cards"}, [](Sql& sql) { sql.exec(q("DROP TABLE customer_cards")); }));
+    EXPECT_ANY_THROW(runSync(services->searchCustomers(q("nobody"), 1)));
 }

@@ -37,7 +37,8 @@ public:
         co_return SearchResultPage<SaleProductEntity>{found.total, std::move(found.products)};
     }
     QCoro::Task<SearchResultPage<CustomerEntity>> searchCustomers(QString query, qint64 page) override {
-        auto step = _db->dao<CustomerDao>().fullTextSearch(std::move(query), static_cast<int>(page));
+        // A failed search raises: the screen says so instead of "no matches".
+        auto step = _db->dao<CustomerDao>().fullTextSearchOrThrow(std::move(query), static_cast<int>(page));
         auto found = co_await std::move(step);
         SearchResultPage<CustomerEntity> out;
         out.total = found.first;
