@@ -73,3 +73,17 @@ TEST(SaleShiftGate, theClosedShiftNoticeOpensTheShiftPageAndAnswersTheJoinedShif
     EXPECT_EQ(session.server.hits(q("/v1/cashbox-history")), 0);
     EXPECT_TRUE(session.fiscal.received.empty());
 }
+
+TEST(Screens, salePageShowingTheShiftPage) {
+    ScreenShots shots;
+    for (const QString& lang : {q("ru"), q("en")}) {
+        Localization::setLocale(lang);
+        ComposedSession session;
+        RoutedSale sale(session, true);
+        ASSERT_TRUE(waitUntil([&] { return sale.page->shiftPage() != nullptr; }, 20000));
+        auto* shiftPage = dynamic_cast<open_cashbox::OpenCashboxPage*>(sale.page->shiftPage());
+        ASSERT_TRUE(waitUntil([&] { return shiftPage->controller().state().getCashboxStatus == Progress::success; }));
+        settle(300);
+        shots.save(sale.window, q("sale_shift_gate"), lang);
+    }
+}

@@ -29,6 +29,7 @@
 #include "features/sale/presentation/sale_controller_services.h"
 #include "features/sale/presentation/widgets/cart_line_widget.h"
 #include "features/sale/presentation/widgets/cashbox_dialogs.h"
+#include "features/sale/presentation/widgets/hotkey_sheet.h"
 #include "features/sale/presentation/widgets/product_search_overlay.h"
 #include "features/sale/presentation/widgets/sale_dialogs.h"
 #include "shared/presentation/buttons/custom_button.h"
@@ -333,11 +334,16 @@ QWidget* NewSalePage::buildHotkeyBar() {
         l->setMaximumWidth(250);
         return l;
     };
+    // The round button that opens the sheet of every shortcut.
+    auto* sheetButton = button(QStringLiteral("⌃"), [this] { startDetached(openHotkeySheet(), QStringLiteral("NewSalePage: shortcuts")); },
+                               AppColors::panelGrey, AppColors::primary, 40);
+    sheetButton->setObjectName(QStringLiteral("hotkeySheetOpen"));
+    sheetButton->setFixedWidth(40);
     layout::Row{label(msgKey("NEW_SALE_HOTKEY_CART_NAVIGATION")), keyCap(QStringLiteral("↑")), keyCap(QStringLiteral("↓")),
                 layout::Gap{Space::xxl}, label(msgKey("NEW_SALE_HOTKEY_CHANGE_QUANTITY")), keyCap(QStringLiteral("→")),
                 keyCap(QStringLiteral("←")), layout::Gap{Space::xxl}, label(msgKey("NEW_SALE_HOTKEY_PRODUCT_MANUAL_DISCOUNT")),
                 keyCap(QStringLiteral("S")), label(msgKey("NEW_SALE_HOTKEY_DELETE_PRODUCT")), keyCap(QStringLiteral("D")),
-                layout::stretch}
+                layout::stretch, sheetButton}
         .margins(Space::xxl, Space::none)
         .spacing(Space::s)
         .attachTo(bar);
@@ -1028,6 +1034,22 @@ QCoro::Task<> NewSalePage::startReturn() {
                                       picked->order, *codes});
     controller().add(GetCustomerEvent{customerId});
     controller().add(GetCustomerDebtEvent{customerId});
+}
+
+QCoro::Task<> NewSalePage::openHotkeySheet() {
+    auto holder = std::make_shared<QPointer<QWidget>>();
+    auto* sheet = new HotkeySheet([holder] {
+        if (*holder)
+            if (auto* modal = ModalSheet::of(*holder)) modal->close();
+    });
+    *holder = sheet;
+    ModalSheetOptions o;
+    o.side = Side::bottom;
+    o.height = std::min(672, window()->height());
+    o.padding = QMargins(128, 0, 416, 0);  // beside the collapsed side menu
+    o.radius = 20;
+    auto shown = showModalSheet(this, sheet, o);
+    co_await std::move(shown);
 }
 
 QCoro::Task<> NewSalePage::openChangeCashbox() {

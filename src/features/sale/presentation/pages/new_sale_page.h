@@ -137,6 +137,7 @@ public:
     QCoro::Task<> startReturn();
     QCoro::Task<> openChangeCashbox();
     QCoro::Task<> openExitCashbox();
+    QCoro::Task<> openHotkeySheet();
     QCoro::Task<> addSeller();
     QCoro::Task<> removeSeller(UserEntity seller);
     void scan(const QString& code);
