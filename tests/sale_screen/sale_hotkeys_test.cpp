@@ -1,12 +1,15 @@
 // Every single-key shortcut of the sale screen, pressed the way a cashier presses it, and the rule
 // that switches them off while a text field of the screen has the focus.
 
+#include <QLabel>
+#include <QPointer>
 #include <QTest>
 
 #include <functional>
 
 #include <gtest/gtest.h>
 
+#include "features/sale/presentation/widgets/hotkey_sheet.h"
 #include "features/sale/presentation/widgets/sale_dialogs.h"
 #include "sale_screen_fixture.h"
 #include "shared/presentation/buttons/custom_button.h"
@@ -117,4 +120,21 @@ TEST(SaleHotkeys, eachKeyDoesWhatTheShortcutTableSays) {
         sale.settle();
         c.check(sale);
     }
+}
+
+TEST(SaleHotkeySheet, theBarsButtonOpensTheSheetOfEveryShortcutAndItsButtonClosesIt) {
+    SaleScreen sale;
+    QTest::mouseClick(sale.page->findChild<CustomButton*>(s("hotkeySheetOpen")), Qt::LeftButton);
+    HotkeySheet* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = sale.sheetContent<HotkeySheet>()) != nullptr; }));
+    // All four groups, each key of the shortcut table among them.
+    QStringList labels;
+    for (auto* label : sheet->findChildren<QLabel*>()) labels << label->text();
+    for (const char* key : {"NEW_SALE_HOTKEYS_SEARCH_AND_ADD", "NEW_SALE_CART", "NEW_SALE_HOTKEYS_CLIENT_AND_DISCOUNT",
+                            "PAYMENT_TITLE", "NEW_SALE_HOTKEY_QUICK_CASH_PAYMENT"})
+        EXPECT_TRUE(labels.contains(l10n(key))) << key;
+    waitUntil([] { return false; }, 500);  // the sheet has slid in
+    QPointer<QWidget> open = sheet;
+    QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return !open || !open->isVisible(); }));
 }

@@ -173,8 +173,8 @@ TEST(SalePageSellers, aPickedSellerIsSelectedAndTakesNewLines) {
     bob.id = s("U2");
     bob.firstName = s("Bob");
     bob.lastName = s("Stone");
-    storeSeller(*sale.f.t.db, "U2", "Bob", "Stone");
-    sale.bloc->add(SetUsersEvent{{bob}});
+    runSync(sale.f.t.db->dao<UserDao>().put(shopUser(s("U2"), s("Bob"), s("Stone"))));
+    ASSERT_TRUE(waitUntil([&] { return sale.state().users.size() == 1; }));
     sale.settle();
     click(sale.page->sellerRow()->findChild<CustomButton*>(s("addSeller")));
     ASSERT_TRUE(waitUntil([&] { return sale.dialogContent<SelectSellerDialog>() != nullptr; }));
@@ -292,4 +292,31 @@ TEST(SalePageMarking, markedProductAsksForCodesAndItsQuantityIsTheirCount) {
     ASSERT_EQ(sale.state().order.items.size(), 1u);
     EXPECT_EQ(sale.quantity(s("MK")), 2);
     EXPECT_EQ(sale.state().order.items[0].markingCodes, (std::vector<QString>{kCodeA, kCodeB}));
+}
+
+TEST(SalePageSearch, theResultsAreWalkedWithTheArrowsAndEnterTakesTheRow) {
+    SaleScreen sale;
+    for (int i = 0; i < 3; ++i) sale.addProduct(QStringLiteral("K%1").arg(i).toLatin1().constData());
+    sale.page->searchField()->setFocus();
+    QTest::keyClicks(sale.page->searchField(), s("Product K"));
+    ASSERT_TRUE(waitUntil([&] { return sale.page->searchOverlay() != nullptr; }));
+    auto* overlay = sale.page->searchOverlay();
+    ASSERT_TRUE(waitUntil([&] { return overlay->results().products().size() == 3; }));
+    sale.activate();
+    overlay->field()->setFocus();
+    QTest::keyClick(overlay->field(), Qt::Key_Down);
+    EXPECT_TRUE(overlay->list()->hasFocus());
+    EXPECT_EQ(overlay->list()->currentIndex().row(), 0);
+    QTest::keyClick(overlay->list(), Qt::Key_Down);
+    EXPECT_EQ(overlay->list()->currentIndex().row(), 1);
+    QTest::keyClick(overlay->list(), Qt::Key_Up);
+    QTest::keyClick(overlay->list(), Qt::Key_Up);  // past the first row: back to the field
+    EXPECT_TRUE(overlay->field()->hasFocus());
+    QTest::keyClick(overlay->field(), Qt::Key_Down);
+    QTest::keyClick(overlay->list(), Qt::Key_Down);
+    const QString chosen = overlay->results().products().at(1).id.value_or(QString());
+    QTest::keyClick(overlay->list(), Qt::Key_Return);
+    sale.settle();
+    EXPECT_EQ(sale.page->searchOverlay(), nullptr);
+    EXPECT_EQ(sale.quantity(chosen), 1);
 }

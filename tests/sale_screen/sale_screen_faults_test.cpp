@@ -198,15 +198,13 @@ TEST(SaleScreenMarkingCodes, twoReturnedLinesOfOneProductKeepBothLinesCodes) {
 TEST(SaleScreenSellers, removingASellerWithLinesAsksWhoTakesThemOver) {
     SaleScreen sale;
     sale.addProduct("P1");
-    storeSeller(*sale.f.t.db, "U1", "Anna", "");
-    storeSeller(*sale.f.t.db, "U2", "Bob", "Stone");
-    UserEntity anna;
-    anna.id = s("U1");
-    anna.firstName = s("Anna");
+    runSync(sale.f.t.db->dao<UserDao>().put(shopUser(s("U1"), s("Anna"), s("Karimova"))));
+    runSync(sale.f.t.db->dao<UserDao>().put(shopUser(s("U2"), s("Bob"), s("Stone"))));
+    ASSERT_TRUE(waitUntil([&] { return sale.state().users.size() == 2; }));
     UserEntity bob;
     bob.id = s("U2");
     bob.firstName = s("Bob");
-    sale.bloc->add(SetUsersEvent{{anna, bob}});
+    bob.lastName = s("Stone");
     sale.bloc->add(SelectSellerEvent{bob, 1});
     sale.bloc->add(SetSellerEvent{bob});
     sale.settle();
@@ -366,7 +364,7 @@ TEST(SaleScreenReturn, aReturnWhoseCodesAreNotGivenSendsNothing) {
     line.markingCodes = std::vector<QString>{kCodeA};
     int picks = 0;
     NewSalePage::Options options;
-    options.pickReturn = [&picks, sold, line](QWidget*) -> QCoro::Task<std::optional<SaleReturnPick>> {
+    options.pickReturn = [&picks, sold, line](QWidget*, SalePickRequest) -> QCoro::Task<std::optional<SaleReturnPick>> {
         ++picks;
         co_return SaleReturnPick{sold, {line}};
     };

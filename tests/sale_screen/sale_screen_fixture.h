@@ -130,14 +130,13 @@ inline void typeKeys(QWidget* w, const QString& text) {
     }
 }
 
-// A user of the current shop ("S1"): the sale controller follows the stored users and offers
-// those of its shop as sellers.
-inline void storeSeller(MarvoSqliteDatabase& db, const char* id, const char* first, const char* last) {
-    UserSnapshot user = saleUser(QString::fromLatin1(id), QString::fromLatin1(first), QString::fromLatin1(last));
+// A user of the store who works in shop S1 (the sale's shop): the sale's seller list holds them.
+inline UserSnapshot shopUser(const QString& id, const QString& first, const QString& last) {
+    UserSnapshot u = saleUser(id, first, last);
     UserShopSnapshot shop;
     shop.shopId = QStringLiteral("S1");
-    user.shops.push_back(shop);
-    runSync(db.dao<UserDao>().put(user));
+    u.shops.push_back(shop);
+    return u;
 }
 
 inline PermissionEntity active() {

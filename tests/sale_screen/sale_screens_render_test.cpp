@@ -17,6 +17,7 @@
 #include "features/sale/presentation/widgets/product_search_overlay.h"
 #include "features/sale/presentation/widgets/sale_dialogs.h"
 #include "sale_screen_fixture.h"
+#include "features/sale/presentation/widgets/hotkey_sheet.h"
 #include "shared/presentation/buttons/custom_button.h"
 
 using namespace marvo;
@@ -145,5 +146,20 @@ TEST(SaleScreens, rendersTheSaleViewsInRussianAndEnglish) {
 
         auto* exit = new ExitCashboxDialog(*sale.bloc, *sale.screen, [] {});
         save(shotOf(exit, QSize(640, 300)), s("sale_shift_exit") + tag);
+    }
+}
+
+TEST(SaleScreens, rendersTheShortcutSheetInRussianAndEnglish) {
+    qApp->setStyleSheet(AppStyle::styleSheet());
+    struct Reset {
+        ~Reset() { qApp->setStyleSheet(QString()); }
+    } reset;
+    for (const char* locale : {"ru", "en"}) {
+        SCOPED_TRACE(locale);
+        SaleScreen sale({}, s(locale));
+        QTest::mouseClick(sale.page->findChild<CustomButton*>(s("hotkeySheetOpen")), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return sale.sheetContent<HotkeySheet>() != nullptr; }));
+        waitUntil([] { return false; }, 500);
+        save(sale.window->grab(), s("sale_hotkey_sheet_") + s(locale));
     }
 }

@@ -4,7 +4,10 @@
 
 #include <qcoro/qcorotask.h>
 
+class QWidget;
+
 #include <exception>
+#include <optional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -17,6 +20,8 @@ namespace marvo {
 
 class AppRouter;
 class SecureStore;
+struct NewSalePageArgument;
+struct OpenedShift;
 class ServiceLocator;
 struct SessionHooks;
 
@@ -121,5 +126,13 @@ void registerInboundSync(ServiceLocator& locator);
 void registerInboundPersistence(ServiceLocator& locator);
 // Adds the end-of-session step that disposes the inbound engine before the scope goes and the wipe.
 void addInboundSyncStop(SessionHooks& hooks);
+
+// The shift page, the return list and the drafts of the session (shift_returns_registration.cpp),
+// and the sale page of the sale routes over them; the shift page of the closed-shift notice,
+// answering the shift opened or joined there.
+void registerShiftsReturnsDrafts(ServiceLocator& locator);
+QWidget* makeRoutedSalePage(ServiceLocator& locator, const NewSalePageArgument& argument);
+QCoro::Task<std::optional<OpenedShift>> openShiftPage(ServiceLocator& locator, QWidget* over, QString shopId,
+                                                      QString cashboxId);
 
 }  // namespace marvo

@@ -137,6 +137,7 @@ void registerSessionScope(ServiceLocator& locator) {
     registerSaleController(locator);
     registerPayment(locator);
     registerPaymentUi(locator);
+    registerShiftsReturnsDrafts(locator);
     locator.registerLazySingleton<FeatureFlagsService>(
         [](ServiceLocator& l) {
             auto settings = l.get<LocalStorage>();

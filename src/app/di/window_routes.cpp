@@ -122,12 +122,11 @@ private:
     std::shared_ptr<OutboundSyncGateway> _gateway;
 };
 
-// The shift page belongs to the cash shifts, which this build does not have yet: the notice says
-// so and nothing is reconnected.
-QCoro::Task<std::optional<OpenedShift>> openShiftStandIn(QWidget* over, QString, QString) {
-    logStandInOnce(QStringLiteral("The shift page of the closed-shift notice"));
-    if (over) AppFlashBar::show(over->window(), l10n("CASHBOX_SHIFT_PAGE_UNAVAILABLE"), FlashBarType::error);
-    co_return std::nullopt;
+// The closed-shift notice's button opens the real shift page in a dialog over the window.
+ShiftOpener openShiftStandIn(ServiceLocator& locator) {
+    return [&locator](QWidget* over, QString shopId, QString cashboxId) {
+        return openShiftPage(locator, over, std::move(shopId), std::move(cashboxId));
+    };
 }
 
 // The frame of the signed-in window lives as long as the router shows its pages: each page's
@@ -158,7 +157,7 @@ MainPage* buildMainPage(AppRouter& router, ServiceLocator& locator) {
     auto sources = std::make_shared<GatewaySources>(locator.get<OutboundSyncGateway>());
     params.unsent = sources;
     params.shifts = sources;
-    params.openShift = openShiftStandIn;
+    params.openShift = openShiftStandIn(locator);
     std::weak_ptr<SessionEvents> events = locator.get<SessionEvents>();
     params.cashboxHistoryChanged = [events] {
         if (auto live = events.lock()) live->notifyCashboxHistoryChanged();
@@ -204,14 +203,15 @@ QWidget* childPage(AppPagesEnum page) {
     return makePlaceholderPage(routeOf(page), QStringLiteral("APP_TITLE"), QStringLiteral("MAIN_PAGE_PAGE_PENDING"));
 }
 
-// The sale page of "/newSale" or "/grocerySale" over the session's services. Until the payment
-// screen exists a payment hand-over is only logged.
+// The sale page of "/newSale" or "/grocerySale" over the session's services, with the shift page,
+// the return list and the drafts. Until the payment screen exists a payment hand-over is only
+// logged.
 QWidget* salePage(ServiceLocator& locator, const QVariant& argument, bool grocery) {
     NewSalePageArgument saleArgument;
     if (argument.canConvert<NewSalePageArgument>()) saleArgument = argument.value<NewSalePageArgument>();
     saleArgument.isGrocerySale = grocery;
     try {
-        return makeNewSalePage(locator, saleArgument);
+        return makeRoutedSalePage(locator, saleArgument);
     } catch (...) {
         Log::e(QStringLiteral("NewSalePage: the sale page could not be built"), std::current_exception());
         return makePlaceholderPage(routeOf(grocery ? AppPagesEnum::grocerySale : AppPagesEnum::newSale),

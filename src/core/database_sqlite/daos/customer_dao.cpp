@@ -396,6 +396,17 @@ QCoro::Task<int> CustomerDao::count() {
 }
 
 QCoro::Task<std::pair<int, std::vector<CustomerSnapshot>>> CustomerDao::fullTextSearch(QString query, int page) {
+    try {
+        auto search = fullTextSearchOrThrow(std::move(query), page);
+        auto result = co_await search;
+        co_return result;
+    } catch (const std::exception&) {
+        // Logged by the search itself.
+    }
+    co_return std::pair<int, std::vector<CustomerSnapshot>>{0, {}};
+}
+
+QCoro::Task<std::pair<int, std::vector<CustomerSnapshot>>> CustomerDao::fullTextSearchOrThrow(QString query, int page) {
     auto search = _db.read([query, page](Sql& sql) {
         const QString condition = containsLiterally(QStringLiteral("search_text_lower")) +
                                   QStringLiteral(" OR id IN (SELECT customer_id FROM customer_phone_numbers WHERE ") +
@@ -421,8 +432,8 @@ QCoro::Task<std::pair<int, std::vector<CustomerSnapshot>>> CustomerDao::fullText
         co_return result;
     } catch (const std::exception& e) {
         Log::e(QStringLiteral("fullTextSearch customer error"), e);
+        throw;
     }
-    co_return std::pair<int, std::vector<CustomerSnapshot>>{0, {}};
 }
 
 QCoro::Task<std::vector<CustomerSnapshot>> CustomerDao::searchByPhoneNumber(QStringList numbers) {

@@ -54,6 +54,9 @@ public:
     // A page (first page 1) of the customers whose name, phone number or card code contains
     // the query literally, and the number of all matches. (0, {}) after an error (logged).
     QCoro::Task<std::pair<int, std::vector<CustomerSnapshot>>> fullTextSearch(QString query, int page);
+    // The same search with its failure raised (logged first), for screens that must tell a failed
+    // search from one without matches.
+    QCoro::Task<std::pair<int, std::vector<CustomerSnapshot>>> fullTextSearchOrThrow(QString query, int page);
     QCoro::Task<std::vector<CustomerSnapshot>> searchByPhoneNumber(QStringList numbers);
     QCoro::Task<std::vector<CustomerSnapshot>> searchByPhonePatterns(QStringList globPatterns);
 

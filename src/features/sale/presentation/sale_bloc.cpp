@@ -332,30 +332,28 @@ void SaleBloc::watchLocalData() {
     auto reported = [this](const char* where) {
         return [this, where](std::exception_ptr error) { report(QString::fromLatin1(where), std::move(error)); };
     };
-    // The services derive most of these streams for the call; the controller holds them, or they
-    // would end with the statement and never deliver.
-    auto held = [this](auto stream) {
-        _watched.push_back(std::make_shared<const decltype(stream)>(stream));
-        return stream;
+    // A stream delivers only while someone holds it: the controller keeps each one it listens to.
+    auto keep = [this](auto stream, auto... handlers) {
+        _subscriptions.push_back(stream.listen(std::move(handlers)...));
+        _streams.push_back(std::make_shared<decltype(stream)>(std::move(stream)));
     };
     const QString companyId = _settings.get(QStringLiteral("companyId")).value_or(QString());
-    _subscriptions.push_back(
-        held(_services.listenCompany(companyId)).listen([this](const CompanyEntity& c) { add(SetCompanyEvent{c}); }));
-    _subscriptions.push_back(held(_services.listenUserPermissions()).listen(
-        [this](const std::map<QString, PermissionEntity>& p) { add(SetPermissions{p}); }));
-    _subscriptions.push_back(held(_services.listenCheques()).listen(
-        [this](const std::vector<ChequeEntity>& c) { add(SetChequesEvent{c}); }, reported("cheques stream")));
-    _subscriptions.push_back(held(_services.listenLoyaltyProgram()).listen(
-        [this](const LoyaltyProgramEntity& l) { add(SetLoyaltyProgramEvent{l}); }));
-    _subscriptions.push_back(held(_services.watchShops()).listen(
+    keep(_services.listenCompany(companyId), [this](const CompanyEntity& c) { add(SetCompanyEvent{c}); });
+    keep(_services.listenUserPermissions(),
+        [this](const std::map<QString, PermissionEntity>& p) { add(SetPermissions{p}); });
+    keep(_services.listenCheques(),
+        [this](const std::vector<ChequeEntity>& c) { add(SetChequesEvent{c}); }, reported("cheques stream"));
+    keep(_services.listenLoyaltyProgram(),
+        [this](const LoyaltyProgramEntity& l) { add(SetLoyaltyProgramEvent{l}); });
+    keep(_services.watchShops(),
         [this](const std::vector<ShopEntity>& shops) {
             // Against the user held at the moment the value arrives.
             for (const auto& shop : shops)
                 if (shop.id && state().user.currentShopId && *shop.id == *state().user.currentShopId)
                     add(SetShopEvent{shop});
         },
-        reported("shops stream")));
-    _subscriptions.push_back(held(_services.watchUsers()).listen(
+        reported("shops stream"));
+    keep(_services.watchUsers(),
         [this](const std::vector<UserEntity>& users) {
             std::vector<UserEntity> here;
             const auto current = state().user.currentShopId;
@@ -365,22 +363,20 @@ void SaleBloc::watchLocalData() {
                     here.push_back(u);
             add(SetUsersEvent{here});
         },
-        reported("users stream")));
-    _subscriptions.push_back(
-        held(_services.watchAllowNegativeBalance()).listen([this](bool v) { add(SetAllowNegativeBalanceEvent{v}); }));
-    _subscriptions.push_back(held(_services.watchGs1Enabled()).listen([this](bool v) { add(SetGs1EnabledEvent{v}); }));
-    _subscriptions.push_back(
-        held(_services.watchMultipleBarcodesEnabled()).listen([this](bool v) { add(SetMultipleBarcodesEnabledEvent{v}); }));
-    _subscriptions.push_back(held(_services.watchEposEnabled()).listen([this](bool v) { add(SetEposEnabledEvent{v}); }));
-    _subscriptions.push_back(held(_services.watchDiscountLimitSettings()).listen(
+        reported("users stream"));
+    keep(_services.watchAllowNegativeBalance(), [this](bool v) { add(SetAllowNegativeBalanceEvent{v}); });
+    keep(_services.watchGs1Enabled(), [this](bool v) { add(SetGs1EnabledEvent{v}); });
+    keep(_services.watchMultipleBarcodesEnabled(), [this](bool v) { add(SetMultipleBarcodesEnabledEvent{v}); });
+    keep(_services.watchEposEnabled(), [this](bool v) { add(SetEposEnabledEvent{v}); });
+    keep(_services.watchDiscountLimitSettings(),
         [this](const std::optional<DiscountLimitSettings>& s) { add(SetDiscountLimitSettingsEvent{s}); },
-        reported("discount limit settings stream")));
+        reported("discount limit settings stream"));
 }
 
 void SaleBloc::cancelSubscriptions() {
     for (auto& s : _subscriptions) s.cancel();
     _subscriptions.clear();
-    _watched.clear();
+    _streams.clear();
 }
 
 QCoro::Task<> SaleBloc::refreshProductSettings() {
@@ -995,8 +991,11 @@ QCoro::Task<> SaleBloc::onGetCashboxStatus(GetCashboxStatus e, Emit emit) {
         Log::i(QStringLiteral("[cashbox-gate] GetCashboxStatus: cashboxId=\"%1\" ok=true action=%2 historyId=%3")
                    .arg(e.cashboxId, open ? QStringLiteral("open") : QStringLiteral("close"),
                         status.history.id.value_or(QStringLiteral("null"))));
-        auto step20 = _storage.setHistoryId(*status.history.id);
-        if (open && status.history.id) co_await emit.guard(std::move(step20));
+        if (open && status.history.id) {
+            // A cashbox that never had a shift has no history id: nothing to store then.
+            auto step20 = _storage.setHistoryId(*status.history.id);
+            co_await emit.guard(std::move(step20));
+        }
         next = emit.state();
         next.getCashboxStatus = RequestStatus::success;
         next.cashBoxStatus = status;

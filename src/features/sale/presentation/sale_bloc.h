@@ -211,8 +211,7 @@ private:
     std::optional<QString> _paymentTypesCashboxId;
     double _returnableDebtAmount = 0;
     std::vector<Subscription> _subscriptions;
-    // The streams listened to: a derived stream (map, distinct) lives only while somebody holds it.
-    std::vector<std::shared_ptr<const void>> _watched;
+    std::vector<std::shared_ptr<const void>> _streams;  // the streams of _subscriptions
     Stream<SaleControllerError> _errors;
     std::shared_ptr<int> _running = std::make_shared<int>(0);
 };

@@ -29,6 +29,7 @@
 #include "features/sale/presentation/sale_controller_services.h"
 #include "features/sale/presentation/widgets/cart_line_widget.h"
 #include "features/sale/presentation/widgets/cashbox_dialogs.h"
+#include "features/sale/presentation/widgets/hotkey_sheet.h"
 #include "features/sale/presentation/widgets/product_search_overlay.h"
 #include "features/sale/presentation/widgets/sale_dialogs.h"
 #include "shared/presentation/buttons/custom_button.h"
@@ -81,6 +82,12 @@ QString sellerLabel(const UserEntity& u) {
     return u.firstName.value_or(QString()) + (last.isEmpty() ? QString() : QLatin1Char(' ') + last.left(1) + QLatin1Char('.'));
 }
 
+QHash<QString, bool> activeFlags(const SaleState& s) {
+    QHash<QString, bool> out;
+    for (const auto& [key, permission] : s.permissions) out.insert(key, s.isActive(key));
+    return out;
+}
+
 }  // namespace
 
 ProductSearchOverlay* NewSalePage::searchOverlay() const { return _overlay; }
@@ -128,13 +135,15 @@ NewSalePage::NewSalePage(std::shared_ptr<SaleBloc> bloc, SaleScreenServices& ser
     _stack = new QStackedWidget;
     _gate = new QWidget;
     _gate->setObjectName(QStringLiteral("saleShiftGate"));
+    _gateNotice = new QWidget;
     _gateText = styledText(l10n(msgKey("NEW_SALE_SHIFT_CLOSED")), TextStyle::sectionTitle, Tone::strong);
     _gateText->setAlignment(Qt::AlignCenter);
     _gateText->setWordWrap(true);
     auto* gateHint = styledText(l10n(msgKey("NEW_SALE_SHIFT_CLOSED_HINT")), TextStyle::body, Tone::normal);
     gateHint->setAlignment(Qt::AlignCenter);
     gateHint->setWordWrap(true);
-    layout::Column{layout::stretch, _gateText, gateHint, layout::stretch}.margins(Space::xxxl).spacing(Space::l).attachTo(_gate);
+    layout::Column{layout::stretch, _gateText, gateHint, layout::stretch}.margins(Space::xxxl).spacing(Space::l).attachTo(_gateNotice);
+    layout::Column{_gateNotice}.margins(Space::none).attachTo(_gate);
     auto* loader = styledText(l10n(msgKey("NEW_SALE_LOADING")), TextStyle::body, Tone::hint);
     loader->setObjectName(QStringLiteral("saleLoader"));
     loader->setAlignment(Qt::AlignCenter);
@@ -177,6 +186,10 @@ NewSalePage::NewSalePage(std::shared_ptr<SaleBloc> bloc, SaleScreenServices& ser
             if (*alive) startDetached(addProduct(product), QStringLiteral("NewSalePage: marked product"));
         });
     });
+    if (_options.watchShiftChanges) {
+        // A shift opened, joined or closed elsewhere: the gate starts over with the server's data.
+        _options.watchShiftChanges(this, [this] { controller().add(GetUserSelfEvent{true}); });
+    }
     if (!_argument.shopHasWebKassa) {
         controller().add(GetUserSelfEvent{_argument.getUserFromApi});
         controller().add(PrefetchMarvoPayShopsEvent{});
@@ -321,11 +334,16 @@ QWidget* NewSalePage::buildHotkeyBar() {
         l->setMaximumWidth(250);
         return l;
     };
+    // The round button that opens the sheet of every shortcut.
+    auto* sheetButton = button(QStringLiteral("⌃"), [this] { startDetached(openHotkeySheet(), QStringLiteral("NewSalePage: shortcuts")); },
+                               AppColors::panelGrey, AppColors::primary, 40);
+    sheetButton->setObjectName(QStringLiteral("hotkeySheetOpen"));
+    sheetButton->setFixedWidth(40);
     layout::Row{label(msgKey("NEW_SALE_HOTKEY_CART_NAVIGATION")), keyCap(QStringLiteral("↑")), keyCap(QStringLiteral("↓")),
                 layout::Gap{Space::xxl}, label(msgKey("NEW_SALE_HOTKEY_CHANGE_QUANTITY")), keyCap(QStringLiteral("→")),
                 keyCap(QStringLiteral("←")), layout::Gap{Space::xxl}, label(msgKey("NEW_SALE_HOTKEY_PRODUCT_MANUAL_DISCOUNT")),
                 keyCap(QStringLiteral("S")), label(msgKey("NEW_SALE_HOTKEY_DELETE_PRODUCT")), keyCap(QStringLiteral("D")),
-                layout::stretch}
+                layout::stretch, sheetButton}
         .margins(Space::xxl, Space::none)
         .spacing(Space::s)
         .attachTo(bar);
@@ -504,9 +522,11 @@ void NewSalePage::render(const SaleState& state) {
                         opt(s.user.currentShopId), s.user.currentCashboxId, boolText(s.financesEnabled), boolText(s.isOnline)));
     }
     if (gate.showsShiftPage) {
+        showShiftPage(s);
         _stack->setCurrentIndex(0);
         return;
     }
+    dropShiftPage();
     if (saleIsLoading(s)) {
         _stack->setCurrentIndex(1);
         return;
@@ -516,6 +536,40 @@ void NewSalePage::render(const SaleState& state) {
     renderSellers(s);
     renderRight(s);
     (void)state;
+}
+
+void NewSalePage::showShiftPage(const SaleState& s) {
+    if (_shiftPage || !_options.shiftPage) return;
+    ShiftPageRequest request;
+    request.userShopId = s.user.currentShopId;
+    request.userCashboxId = s.user.currentCashboxId;
+    request.onShiftJoined = [this, alive = _alive](std::optional<QString> historyId, std::optional<QString> cashboxId) {
+        if (*alive) onShiftJoined(historyId, cashboxId);
+    };
+    QWidget* page = _options.shiftPage(std::move(request));
+    if (!page) return;
+    _shiftPage = page;
+    _gateNotice->hide();
+    _gate->layout()->addWidget(page);
+}
+
+void NewSalePage::dropShiftPage() {
+    if (!_shiftPage) return;
+    // Later: the shift page may be inside its own callback.
+    _shiftPage->hide();
+    _shiftPage->deleteLater();
+    _shiftPage = nullptr;
+    _gateNotice->show();
+}
+
+void NewSalePage::onShiftJoined(const std::optional<QString>& historyId, const std::optional<QString>& cashboxId) {
+    const SaleState& s = controller().state();
+    Log::i(QStringLiteral("[cashbox-gate] connect screen returned: connectedCashboxId=\"%1\" historyId=%2 boundCashboxId=\"%3\"")
+               .arg(cashboxId.value_or(QString()), opt(historyId), s.user.currentCashboxId));
+    if (cashboxId && !cashboxId->isEmpty())
+        controller().add(JoinCashboxShift{*cashboxId});
+    else
+        controller().add(GetUserSelfEvent{true});
 }
 
 void NewSalePage::runListener(const SaleState& s) {
@@ -951,7 +1005,8 @@ QCoro::Task<> NewSalePage::openPostpone() {
 QCoro::Task<> NewSalePage::restorePostponed() {
     if (!_options.pickPostponedOrder) co_return;
     auto alive = _alive;
-    auto picking = _options.pickPostponedOrder(this);
+    const SaleState& s = controller().state();
+    auto picking = _options.pickPostponedOrder(this, SalePickRequest{s.user.currentShopId.value_or(QString()), activeFlags(s)});
     auto picked = co_await std::move(picking);
     if (!*alive || !picked) co_return;
     controller().add(std::move(*picked));
@@ -961,7 +1016,11 @@ QCoro::Task<> NewSalePage::startReturn() {
     if (!_options.pickReturn || !controller().state().returnItems.empty()) co_return;
     auto alive = _alive;
     controller().services().sendAnalytics(QStringLiteral("new_sale_transaction_restored_to_return"));
-    auto picking = _options.pickReturn(this);
+    const SaleState& s = controller().state();
+    // Returns of other shops' sales only with their own permission.
+    std::optional<QString> shopId;
+    if (!s.isActive(QStringLiteral("return-from-another-store"))) shopId = s.user.currentShopId.value_or(QString());
+    auto picking = _options.pickReturn(this, SalePickRequest{shopId, activeFlags(s)});
     auto picked = co_await std::move(picking);
     if (!*alive || !picked) co_return;
     auto collecting = collectReturnMarkingCodes(this, controller().state().eposEnabled, picked->lines);
@@ -975,6 +1034,22 @@ QCoro::Task<> NewSalePage::startReturn() {
                                       picked->order, *codes});
     controller().add(GetCustomerEvent{customerId});
     controller().add(GetCustomerDebtEvent{customerId});
+}
+
+QCoro::Task<> NewSalePage::openHotkeySheet() {
+    auto holder = std::make_shared<QPointer<QWidget>>();
+    auto* sheet = new HotkeySheet([holder] {
+        if (*holder)
+            if (auto* modal = ModalSheet::of(*holder)) modal->close();
+    });
+    *holder = sheet;
+    ModalSheetOptions o;
+    o.side = Side::bottom;
+    o.height = std::min(672, window()->height());
+    o.padding = QMargins(128, 0, 416, 0);  // beside the collapsed side menu
+    o.radius = 20;
+    auto shown = showModalSheet(this, sheet, o);
+    co_await std::move(shown);
 }
 
 QCoro::Task<> NewSalePage::openChangeCashbox() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QPointer>
 #include <QString>
 
@@ -47,12 +48,34 @@ struct SaleReturnPick {
     std::vector<OrderItemEntity> lines;
 };
 
+// Where the return and postponed-orders pages look: the shop (none: every shop) and the user's
+// permissions by key (true: active).
+struct SalePickRequest {
+    std::optional<QString> shopId;
+    QHash<QString, bool> permissions;
+};
+
+// What the sale page asks of the shift page it shows in its place: the user's shop and bound
+// cashbox, and where to report the shift this device joined there.
+struct ShiftPageRequest {
+    std::optional<QString> userShopId;
+    QString userCashboxId;
+    // The joined shift's history id and the cashbox it was joined on (either may be absent).
+    std::function<void(std::optional<QString> historyId, std::optional<QString> cashboxId)> onShiftJoined;
+};
+
 // What the page's host gives it besides the controller.
 struct NewSalePageOptions {
+    // Makes the shift page shown while the gate asks for a shift; none: a notice that the shift is
+    // closed. The page owns what it returns and drops it once the gate lets the sale through.
+    std::function<QWidget*(ShiftPageRequest)> shiftPage;
+    // Subscribes to the session's cash-shift-changed events for as long as `receiver` lives; each
+    // reloads the user from the server and runs the gate again.
+    std::function<void(QObject* receiver, std::function<void()> onChanged)> watchShiftChanges;
     // Picks the order and lines of a return or exchange (the return page); none: nothing.
-    std::function<QCoro::Task<std::optional<SaleReturnPick>>(QWidget*)> pickReturn;
+    std::function<QCoro::Task<std::optional<SaleReturnPick>>(QWidget*, SalePickRequest)> pickReturn;
     // Picks a postponed or draft order to continue (the postponed-orders page); none: nothing.
-    std::function<QCoro::Task<std::optional<SetPostponeOrder>>(QWidget*)> pickPostponedOrder;
+    std::function<QCoro::Task<std::optional<SetPostponeOrder>>(QWidget*, SalePickRequest)> pickPostponedOrder;
     std::function<void()> goToSyncErrors;
     std::function<QDateTime()> now;
     std::chrono::milliseconds cashboxAnswerWait{30000};
@@ -103,6 +126,8 @@ public:
     [[nodiscard]] QWidget* gateView() const { return _gate; }
     [[nodiscard]] QStackedWidget* stack() const { return _stack; }
     [[nodiscard]] QLabel* gateLabel() const { return _gateText; }
+    // The shift page shown in the gate (none while the sale is shown or without a maker).
+    [[nodiscard]] QWidget* shiftPage() const { return _shiftPage; }
     [[nodiscard]] CustomButton* cashboxButton() const { return _cashbox; }
     [[nodiscard]] CustomButton* postponedButton() const { return _postponed; }
 
@@ -116,6 +141,7 @@ public:
     QCoro::Task<> startReturn();
     QCoro::Task<> openChangeCashbox();
     QCoro::Task<> openExitCashbox();
+    QCoro::Task<> openHotkeySheet();
     QCoro::Task<> addSeller();
     QCoro::Task<> removeSeller(UserEntity seller);
     void scan(const QString& code);
@@ -131,6 +157,9 @@ private:
     QWidget* buildRight();
     QWidget* buildHotkeyBar();
     void runListener(const SaleState& state);
+    void showShiftPage(const SaleState& state);
+    void dropShiftPage();
+    void onShiftJoined(const std::optional<QString>& historyId, const std::optional<QString>& cashboxId);
     void renderCart(const SaleState& state);
     void renderSellers(const SaleState& state);
     void renderRight(const SaleState& state);
@@ -164,6 +193,8 @@ private:
     QStackedWidget* _stack;
     QWidget* _gate;
     QLabel* _gateText;
+    QWidget* _gateNotice = nullptr;
+    QPointer<QWidget> _shiftPage;
     QLineEdit* _search = nullptr;
     QPointer<ProductSearchOverlay> _overlay;
     QTimer* _searchPause = nullptr;

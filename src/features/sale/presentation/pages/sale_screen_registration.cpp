@@ -25,9 +25,9 @@ public:
           _account(scope.get<SaleAccountCalls>()),
           _socket(scope.get<WebSocketService>()),
           _connectivity(scope.get<ConnectivityService>()) {
-        _watch = _connectivity->subscribe(nullptr, [this](bool online) { _online.add(online); });
+        // The context object ends the subscription with these services.
+        _connectivity->subscribe(&_context, [this](bool online) { _online.add(online); });
     }
-    ~SessionSaleScreenServices() override { QObject::disconnect(_watch); }
 
     QCoro::Task<SearchResultPage<SaleProductEntity>> searchProducts(QString query, qint64 page,
                                                                     std::optional<QString> shopId) override {
@@ -37,7 +37,8 @@ public:
         co_return SearchResultPage<SaleProductEntity>{found.total, std::move(found.products)};
     }
     QCoro::Task<SearchResultPage<CustomerEntity>> searchCustomers(QString query, qint64 page) override {
-        auto step = _db->dao<CustomerDao>().fullTextSearch(std::move(query), static_cast<int>(page));
+        // A failed search raises: the screen says so instead of "no matches".
+        auto step = _db->dao<CustomerDao>().fullTextSearchOrThrow(std::move(query), static_cast<int>(page));
         auto found = co_await std::move(step);
         SearchResultPage<CustomerEntity> out;
         out.total = found.first;
@@ -79,7 +80,7 @@ private:
     std::shared_ptr<WebSocketService> _socket;
     std::shared_ptr<ConnectivityService> _connectivity;
     Stream<bool> _online;
-    QMetaObject::Connection _watch;
+    QObject _context;
 };
 
 // The page with the services and controller it was made with.

@@ -208,6 +208,7 @@ ProductSearchOverlay::ProductSearchOverlay(SaleScreenServices& services, QString
     _field->installEventFilter(this);
     _model = new RecordListModel<SaleProductEntity>([](const SaleProductEntity& p) { return p.name.value_or(QString()); }, this);
     _list = new QListView(_panel);
+    _list->installEventFilter(this);
     _list->setObjectName(QStringLiteral("productSearchList"));
     setUpRecordView(*_list, RecordLayout::list);
     _list->setMouseTracking(true);
@@ -316,6 +317,19 @@ bool ProductSearchOverlay::eventFilter(QObject* watched, QEvent* event) {
         if (key == Qt::Key_Down && !_results.products().empty()) {
             _list->setFocus();
             _list->setCurrentIndex(_model->index(0));
+            return true;
+        }
+    }
+    if (watched == _list && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Escape) {
+            close(std::monostate{});
+            return true;
+        }
+        // Up from the first row goes back to the field, to type on.
+        if (key == Qt::Key_Up && _list->currentIndex().row() <= 0) {
+            _list->setCurrentIndex({});
+            _field->setFocus();
             return true;
         }
     }
