@@ -1,5 +1,7 @@
 #include "app/di/registrations.h"
 #include "features/payment/payment_ui_registration.h"
+#include "core/async/detached.h"
+#include "core/database_sqlite/daos/product_search_dao.h"
 
 #include <QHash>
 #include <QPointer>
@@ -188,6 +190,9 @@ QWidget* makeRoutedSalePage(ServiceLocator& locator, const NewSalePageArgument& 
                 QObject::connect(live.get(), &SessionEvents::cashboxHistoryChanged, receiver, std::move(onChanged));
         };
     }
+    // The sale search's index is read now rather than on the cashier's first keystroke.
+    if (auto db = locator.tryGet<MarvoSqliteDatabase>())
+        startDetached(db->dao<ProductSearchDao>().prepareSaleSearch(), QStringLiteral("Sale page: search index"));
     return makeNewSalePage(locator, argument, std::move(options));
 }
 
