@@ -1,19 +1,39 @@
 #include "features/sync_engine/outbound_sync/outbound_engine_registration.h"
 
 #include <QObject>
+#include <QUuid>
 
 #include <memory>
+#include <tuple>
+#include <utility>
 
 #include "core/async/clock.h"
 #include "core/async/detached.h"
 #include "core/database_sqlite/daos/outbound_lease_dao.h"
+#include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
+#include "core/database_sqlite/daos/product_dao.h"
+#include "core/database_sqlite/daos/product_import_dao.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/di/service_locator.h"
 #include "core/local_source/local_storage.h"
+#include "core/local_source/sync_session_context.h"
+#include "core/network/clients/customers/customers_api_client.h"
+#include "core/network/clients/logs/logs_api_client.h"
+#include "core/network/clients/orders/orders_api_client.h"
+#include "core/network/clients/product_import/product_import_api_client.h"
+#include "core/network/websocket/ws_rpc_client.h"
 #include "core/services/connectivity/connectivity_service.h"
 #include "core/services/session/session_engine.h"
+#include "features/sync_engine/outbound_sync/data/datasources/customer_outbound_local_data_source.h"
+#include "features/sync_engine/outbound_sync/data/datasources/order_outbound_remote_data_source.h"
+#include "features/sync_engine/outbound_sync/data/datasources/product_import_remote_data_source.h"
+#include "features/sync_engine/outbound_sync/data/repositories/customer_outbound_repository_impl.h"
+#include "features/sync_engine/outbound_sync/data/repositories/order_outbound_repository_impl.h"
+#include "features/sync_engine/outbound_sync/data/repositories/outbound_intent_service.h"
 #include "features/sync_engine/outbound_sync/data/repositories/outbound_queue_repository_impl.h"
+#include "features/sync_engine/outbound_sync/data/repositories/product_import_outbound_repository_impl.h"
+#include "features/sync_engine/outbound_sync/data/repositories/product_outbound_repository_impl.h"
 #include "features/sync_engine/outbound_sync/domain/services/outbound_status_reader.h"
 #include "features/sync_engine/outbound_sync/domain/services/outbound_sync_engine.h"
 
@@ -44,6 +64,23 @@ struct HeldRepository final : OutboundQueueRepositoryImpl {
     std::shared_ptr<MarvoSqliteDatabase> database;
 };
 
+// An object built over others that must outlive it: one block holds both, the pointer owns it.
+template <typename T, typename... Args>
+std::shared_ptr<T> makeHeld(std::shared_ptr<const void> builtOver, Args&&... args) {
+    struct Held {
+        Held(std::shared_ptr<const void> over, Args&&... a) : builtOver(std::move(over)), object(std::forward<Args>(a)...) {}
+        std::shared_ptr<const void> builtOver;
+        T object;
+    };
+    auto held = std::make_shared<Held>(std::move(builtOver), std::forward<Args>(args)...);
+    return std::shared_ptr<T>(held, &held->object);
+}
+
+template <typename... P>
+std::shared_ptr<const void> together(P... kept) {
+    return std::make_shared<const std::tuple<P...>>(std::move(kept)...);
+}
+
 class OutboundSessionStarter final : public OutboundSyncStarter {
 public:
     OutboundSessionStarter(std::shared_ptr<OutboundStatusReader> reader, std::shared_ptr<OutboundSyncEngine> engine)
@@ -67,9 +104,74 @@ private:
     std::shared_ptr<OutboundSyncEngine> _engine;
 };
 
+// The deliveries of the session, over its REST clients, its websocket answers and the stores.
+// Each holds what it was built over for as long as it lives.
+void registerOutboundDeliveries(ServiceLocator& locator) {
+    locator.registerLazySingleton<OrderOutboundRemoteDataSource>([](ServiceLocator& l) {
+        auto orders = l.get<OrdersApiClient>();
+        auto logs = l.get<LogsApiClient>();
+        auto rpc = l.get<WsRpcClient>();
+        auto session = l.get<SyncSessionContext>();
+        return makeHeld<OrderOutboundRemoteDataSource>(together(orders, logs, rpc, session), *orders, *logs, *rpc, *session);
+    });
+    locator.registerLazySingleton<OrderOutboundRepositoryImpl>([](ServiceLocator& l) {
+        auto db = l.get<MarvoSqliteDatabase>();
+        return makeHeld<OrderOutboundRepositoryImpl>(db, db->dao<OrderDao>(), db->dao<OutboundOperationDao>(),
+                                                     l.get<OrderOutboundRemoteDataSource>());
+    });
+    locator.registerLazySingleton<CustomerOutboundLocalDataSource>([](ServiceLocator& l) {
+        auto db = l.get<MarvoSqliteDatabase>();
+        return makeHeld<CustomerOutboundLocalDataSource>(db, *db);
+    });
+    locator.registerLazySingleton<CustomerOutboundRepositoryImpl>([](ServiceLocator& l) {
+        auto api = l.get<CustomersApiClient>();
+        auto rpc = l.get<WsRpcClient>();
+        return makeHeld<CustomerOutboundRepositoryImpl>(together(api, rpc), *api, *rpc,
+                                                        l.get<CustomerOutboundLocalDataSource>(), Clock::instance());
+    });
+    locator.registerLazySingleton<ProductImportRemoteDataSource>([](ServiceLocator& l) {
+        auto api = l.get<ProductImportApiClient>();
+        auto rpc = l.get<WsRpcClient>();
+        return makeHeld<ProductImportRemoteDataSource>(together(api, rpc), *api, *rpc);
+    });
+    locator.registerLazySingleton<ProductOutboundRepositoryImpl>([](ServiceLocator& l) {
+        auto db = l.get<MarvoSqliteDatabase>();
+        return makeHeld<ProductOutboundRepositoryImpl>(db, db->dao<ProductDao>(), l.get<ProductImportRemoteDataSource>());
+    });
+    locator.registerLazySingleton<ProductImportOutboundRepositoryImpl>([](ServiceLocator& l) {
+        auto db = l.get<MarvoSqliteDatabase>();
+        return makeHeld<ProductImportOutboundRepositoryImpl>(db, db->dao<ProductImportDao>(), db->dao<ProductDao>(),
+                                                             l.get<ProductImportRemoteDataSource>());
+    });
+    // The one entry through which the session's features queue what they change.
+    locator.registerLazySingleton<OutboundIntentService>([](ServiceLocator& l) {
+        auto db = l.get<MarvoSqliteDatabase>();
+        auto session = l.get<SyncSessionContext>();
+        auto settings = l.get<LocalStorage>();
+        return makeHeld<OutboundIntentService>(
+            together(db, session, settings), *db, *session,
+            OutboundIntentFactory(Clock::instance(), [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); }),
+            [settings] { return settings->userId(); });
+    });
+}
+
+OutboundDeliveries deliveriesOf(ServiceLocator& l) {
+    auto orders = l.get<OrderOutboundRepositoryImpl>();
+    auto transactions = std::make_shared<OutboundKindRouter>();
+    transactions->add(OutboundOperationKind::orderCreate, orders);
+    transactions->add(OutboundOperationKind::orderEdit, orders);
+    transactions->add(OutboundOperationKind::orderDelete, orders);
+    auto entities = std::make_shared<OutboundKindRouter>();
+    entities->add(OutboundOperationKind::eposLogUpload, orders);
+    entities->add(OutboundOperationKind::customerCreate, l.get<CustomerOutboundRepositoryImpl>());
+    entities->add(OutboundOperationKind::productImportAccept, l.get<ProductImportOutboundRepositoryImpl>());
+    return OutboundDeliveries{l.get<ProductOutboundRepositoryImpl>(), entities, transactions};
+}
+
 }  // namespace
 
 void registerOutboundEngine(ServiceLocator& locator) {
+    registerOutboundDeliveries(locator);
     locator.registerLazySingleton<OutboundQueueRepository>([](ServiceLocator& l) -> std::shared_ptr<OutboundQueueRepository> {
         return std::make_shared<HeldRepository>(l.get<MarvoSqliteDatabase>());
     });
@@ -80,9 +182,15 @@ void registerOutboundEngine(ServiceLocator& locator) {
     });
     locator.registerLazySingleton<OutboundSyncEngine>([](ServiceLocator& l) {
         auto settings = l.get<LocalStorage>();
-        return OutboundSyncEngine::create(l.get<OutboundQueueRepository>(), OutboundDeliveries{},
-                                          std::make_shared<ServiceConnectivity>(l.get<ConnectivityService>()),
-                                          [settings] { return settings->companyId(); });
+        auto engine = OutboundSyncEngine::create(l.get<OutboundQueueRepository>(), deliveriesOf(l),
+                                                 std::make_shared<ServiceConnectivity>(l.get<ConnectivityService>()),
+                                                 [settings] { return settings->companyId(); });
+        // The customer delivery is also held by the engine's entity lane, so it outlives every call.
+        auto customers = l.get<CustomerOutboundRepositoryImpl>();
+        engine->setCustomerConflictResolver([customers](OutboundOperation operation, CustomerConflictResolution resolution) {
+            return customers->resolveConflict(std::move(operation), resolution);
+        });
+        return engine;
     });
     locator.registerLazySingleton<OutboundSyncStarter>(
         [](ServiceLocator& l) -> std::shared_ptr<OutboundSyncStarter> {
