@@ -122,4 +122,25 @@ TEST_F(ComposedSession, aNewCustomerAndTheSaleMadeForItArriveOnceEachCustomerFir
     EXPECT_EQ(unresolved(), 0);
 }
 
+// The end stops the engine before the scope goes: a sale whose send hangs at the back office is
+// given back (no lease, not running) and nothing of the session outlives the scope.
+TEST_F(ComposedSession, theEndStopsTheEngineBeforeTheScopeGoesAndGivesBackASendInFlight) {
+    server.hangNext(QStringLiteral("/v2/order-offline"));
+    auto intents = locator.get<OutboundIntentService>();
+    runSync(intents->completeOrder(QStringLiteral("company-1"), aSale(QStringLiteral("o-3"))));
+    intents.reset();
+    ASSERT_TRUE(waitUntil([&] { return server.hits(QStringLiteral("/v2/order-offline")) == 1; }, 20000));
+
+    EXPECT_EQ(runSync(controller->end(controller->generation(), true)), SessionEndResult::ended);
+    EXPECT_TRUE(locator.stillHeldAfterLastPop().isEmpty()) << locator.stillHeldAfterLastPop().join(", ").toStdString();
+    auto db = locator.get<MarvoSqliteDatabase>();
+    const qint64 held = runSync(db->read([](Sql& s) {
+        return std::get<qint64>(s.scalar(QStringLiteral("SELECT COUNT(*) FROM outbound_operations "
+                                                         "WHERE lease_owner IS NOT NULL OR status = 'running'"))
+                                    .value_or(SqlValue{qint64(-1)}));
+    }));
+    EXPECT_EQ(held, 0);
+    EXPECT_EQ(unresolved(), 1);  // the sale waits for the next session
+}
+
 }  // namespace

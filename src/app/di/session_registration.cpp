@@ -190,6 +190,20 @@ SessionHooks sessionHooks() {
         }
         closeClient(*client);
     };
+    hooks.stopEngines = [](ServiceLocator& l) -> QCoro::Task<> {
+        // The scope's disposers would stop them too, but detached: their last writes could land
+        // after the wipe. A second dispose at the drop finds them stopped.
+        if (l.isCreated<OutboundSyncStarter>()) {
+            auto outbound = l.get<OutboundSyncStarter>();
+            auto stopping = outbound->dispose();
+            co_await stopping;
+        }
+        if (l.isCreated<InboundSyncStarter>()) {
+            auto inbound = l.get<InboundSyncStarter>();
+            auto stopping = inbound->dispose();
+            co_await stopping;
+        }
+    };
     hooks.unsentSales = [](ServiceLocator& l) -> QCoro::Task<std::optional<int>> {
         auto queue = l.get<OutboundOperationDao>();
         const auto open = co_await queue->getByStatusesInEveryCompany();

@@ -76,6 +76,10 @@ struct SessionHooks {
     std::function<void()> resetDiagnosticsSession;
     std::function<void(ServiceLocator&)> abandonPendingAnswers;
     std::function<void(ServiceLocator&)> closeSessionRequests;
+    // Stops the engines and waits until they are idle, so that none of their writes (lease
+    // releases, results) lands after the scope has gone and the wipe has run. Bounded by
+    // `startsBound`.
+    std::function<QCoro::Task<>(ServiceLocator&)> stopEngines;
 
     // The unsent sales and debt payments a discarding logout would lose; none means unknown.
     std::function<QCoro::Task<std::optional<int>>(ServiceLocator&)> unsentSales;
@@ -101,6 +105,7 @@ private:
     QCoro::Task<> runBegin();
     QCoro::Task<SessionEndResult> runEnd(bool keepUnresolved, UnsentWorkConsent consent);
     QCoro::Task<> waitForStarts();
+    QCoro::Task<> stopEngines();
     QCoro::Task<> dropScope();
     void launchStart(const SessionHooks::Start& start);
 

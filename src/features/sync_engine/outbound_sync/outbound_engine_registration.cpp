@@ -3,7 +3,9 @@
 #include <QObject>
 #include <QUuid>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <tuple>
 #include <utility>
 
@@ -168,6 +170,65 @@ OutboundDeliveries deliveriesOf(ServiceLocator& l) {
     return OutboundDeliveries{l.get<ProductOutboundRepositoryImpl>(), entities, transactions};
 }
 
+// The session's deliveries, made at the first send. Their REST clients are addressed at the
+// company's host, which a resumed session may not know (or may hold as an unusable name) when it
+// begins: the engine is built and started all the same, and a send that cannot build them is a
+// transport failure, retried later. The session scope is on top while its engine sends.
+class DeferredDeliveries {
+public:
+    explicit DeferredDeliveries(ServiceLocator& locator) : _locator(locator) {}
+    // Throws what building them throws; the next call tries again.
+    const OutboundDeliveries& get() {
+        if (!_made) _made = deliveriesOf(_locator);
+        return *_made;
+    }
+    std::shared_ptr<CustomerOutboundRepositoryImpl> customers() {
+        get();
+        return _locator.get<CustomerOutboundRepositoryImpl>();
+    }
+
+private:
+    ServiceLocator& _locator;
+    std::optional<OutboundDeliveries> _made;
+};
+
+class DeferredDelivery final : public OutboundDelivery {
+public:
+    using Lane = std::shared_ptr<OutboundDelivery> OutboundDeliveries::*;
+    DeferredDelivery(std::shared_ptr<DeferredDeliveries> all, Lane lane, std::chrono::milliseconds worstCase)
+        : _all(std::move(all)), _lane(lane), _worstCase(worstCase) {}
+    [[nodiscard]] std::chrono::milliseconds worstCaseSend() const override { return _worstCase; }
+    QCoro::Task<std::optional<OutboundError>> validate(OutboundOperation operation) override {
+        auto target = (_all->get().*_lane);
+        auto checked = target->validate(std::move(operation));
+        co_return co_await checked;
+    }
+    QCoro::Task<OutboundSendOutcome> send(OutboundOperation operation) override {
+        auto target = (_all->get().*_lane);
+        auto sent = target->send(std::move(operation));
+        co_return co_await sent;
+    }
+
+private:
+    std::shared_ptr<DeferredDeliveries> _all;
+    Lane _lane;
+    std::chrono::milliseconds _worstCase;
+};
+
+class DeferredBatchDelivery final : public OutboundBatchDelivery {
+public:
+    explicit DeferredBatchDelivery(std::shared_ptr<DeferredDeliveries> all) : _all(std::move(all)) {}
+    [[nodiscard]] std::chrono::milliseconds worstCaseSend() const override { return ProductOutboundRepositoryImpl::worstCase; }
+    QCoro::Task<std::vector<OutboundSendOutcome>> sendBatch(std::vector<OutboundOperation> operations) override {
+        auto target = _all->get().products;
+        auto sent = target->sendBatch(std::move(operations));
+        co_return co_await sent;
+    }
+
+private:
+    std::shared_ptr<DeferredDeliveries> _all;
+};
+
 }  // namespace
 
 void registerOutboundEngine(ServiceLocator& locator) {
@@ -182,14 +243,24 @@ void registerOutboundEngine(ServiceLocator& locator) {
     });
     locator.registerLazySingleton<OutboundSyncEngine>([](ServiceLocator& l) {
         auto settings = l.get<LocalStorage>();
-        auto engine = OutboundSyncEngine::create(l.get<OutboundQueueRepository>(), deliveriesOf(l),
+        auto deferred = std::make_shared<DeferredDeliveries>(l);
+        OutboundDeliveries lanes{
+            std::make_shared<DeferredBatchDelivery>(deferred),
+            std::make_shared<DeferredDelivery>(
+                deferred, &OutboundDeliveries::entities,
+                std::max({OrderOutboundRepositoryImpl::worstCase, CustomerOutboundRepositoryImpl::worstCase,
+                          ProductImportOutboundRepositoryImpl::worstCase})),
+            std::make_shared<DeferredDelivery>(deferred, &OutboundDeliveries::transactions,
+                                               OrderOutboundRepositoryImpl::worstCase)};
+        auto engine = OutboundSyncEngine::create(l.get<OutboundQueueRepository>(), std::move(lanes),
                                                  std::make_shared<ServiceConnectivity>(l.get<ConnectivityService>()),
                                                  [settings] { return settings->companyId(); });
-        // The customer delivery is also held by the engine's entity lane, so it outlives every call.
-        auto customers = l.get<CustomerOutboundRepositoryImpl>();
-        engine->setCustomerConflictResolver([customers](OutboundOperation operation, CustomerConflictResolution resolution) {
-            return customers->resolveConflict(std::move(operation), resolution);
-        });
+        engine->setCustomerConflictResolver(
+            [deferred](OutboundOperation operation, CustomerConflictResolution resolution) -> QCoro::Task<OutboundOperation> {
+                auto customers = deferred->customers();
+                auto resolved = customers->resolveConflict(std::move(operation), resolution);
+                co_return co_await resolved;
+            });
         return engine;
     });
     locator.registerLazySingleton<OutboundSyncStarter>(

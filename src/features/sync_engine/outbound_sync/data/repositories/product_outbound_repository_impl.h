@@ -18,7 +18,8 @@ public:
     ProductOutboundRepositoryImpl(ProductDao& products, std::shared_ptr<ProductImportRemoteDataSource> remote);
 
     // Websocket wait, the request and the answer wait.
-    [[nodiscard]] std::chrono::milliseconds worstCaseSend() const override { return std::chrono::milliseconds(250'000); }
+    static constexpr std::chrono::milliseconds worstCase{250'000};
+    [[nodiscard]] std::chrono::milliseconds worstCaseSend() const override { return worstCase; }
     QCoro::Task<std::vector<OutboundSendOutcome>> sendBatch(std::vector<OutboundOperation> operations) override;
 
 private:
