@@ -4,7 +4,29 @@
 
 #include <memory>
 
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "app/di/registrations.h"
 #include "app/di/root_composition.h"
+#include "app/marvo_app.h"
+#include "core/presentation/app_router.h"
+#include "core/services/localization/localization.h"
+#include "core/utils/printer/print_job_guard.h"
+#include "core/utils/printer/printer_capabilities_service.h"
+#include "core/utils/printer/printer_service_resolver.h"
+#include "features/price_tags/data/price_tag_printer.h"
+#include "features/price_tags/data/template_image_fetcher.h"
+#include "features/price_tags/domain/repositories/price_tag_choices.h"
+#include "features/price_tags/domain/repositories/price_tag_repository.h"
+#include "features/printer_settings/data/data_source/demo_receipt_local_source.h"
+#include "features/printer_settings/data/data_source/printer_device_local_source.h"
+#include "features/printer_settings/data/repository/printer_settings_repository_impl.h"
+#include "features/printer_settings/presentation/printer_settings_page.h"
+#include "features/printing/app_files.h"
+#include "features/printing/data/cups_print_service.h"
+#include "features/printing/data/receipt_logo_loader.h"
+#include "features/printing/pdf_printer_service.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/di/service_locator.h"
 #include "core/local_source/local_storage.h"
@@ -13,6 +35,7 @@
 #include "core/services/session/session_scope_controller.h"
 #include "features/sync_engine/outbound_sync/data/repositories/outbound_intent_service.h"
 #include "outbound_deliveries/delivery_fixture.h"
+#include "printing/test_cups_server.h"
 #include "support/fake_back_office.h"
 #include "support/network_fakes.h"
 #include "support/run_sync.h"
@@ -141,6 +164,85 @@ TEST_F(ComposedSession, theEndStopsTheEngineBeforeTheScopeGoesAndGivesBackASendI
     }));
     EXPECT_EQ(held, 0);
     EXPECT_EQ(unresolved(), 1);  // the sale waits for the next session
+}
+
+// Every printing service resolves from the composed root and session scopes, as the one the
+// pages need: the receipt side from the root, the price tags over the session's client.
+TEST_F(ComposedSession, everyPrintingServiceIsRegisteredAsTheOneThePagesNeed) {
+    EXPECT_NE(locator.get<PrintJobGuard>(), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<CupsPrintService>(locator.get<SystemPrintService>()), nullptr);
+    EXPECT_NE(locator.get<ReceiptLogoLoader>(), nullptr);
+    EXPECT_NE(locator.get<ReceiptDataSource>(), nullptr);
+    EXPECT_NE(locator.get<AppFiles>(), nullptr);
+    auto printer = locator.get<PrinterService>();
+    EXPECT_NE(std::dynamic_pointer_cast<PdfPrinterService>(printer), nullptr);
+    EXPECT_EQ(runSync(locator.get<PrinterServiceResolver>()->resolve()), printer);
+    EXPECT_NE(locator.get<PrinterCapabilitiesService>(), nullptr);
+    EXPECT_NE(locator.get<PrinterDeviceLocalSource>(), nullptr);
+    EXPECT_NE(locator.get<DemoReceiptLocalSource>(), nullptr);
+    auto settings = locator.get<PrinterSettingsRepository>();
+    EXPECT_NE(std::dynamic_pointer_cast<PrinterSettingsRepositoryImpl>(settings), nullptr);
+    // The settings are the full form: they render the demo receipt (the one-store form has none).
+    const std::optional<QByteArray> demo = runSync(settings->buildDemoReceipt(80));
+    ASSERT_TRUE(demo.has_value());
+    EXPECT_TRUE(demo->startsWith("%PDF"));
+
+    EXPECT_NE(locator.get<PriceTagRepository>(), nullptr);
+    EXPECT_NE(locator.get<PriceTagChoices>(), nullptr);
+    EXPECT_NE(locator.get<TemplateImageFetcher>(), nullptr);
+    EXPECT_NE(locator.get<PriceTagPrinter>(), nullptr);
+}
+
+// "/equipmentSettings" shows the printer settings page over the registered services: the
+// printers of the system's CUPS, and a test receipt printed from it reaches the chosen queue. With
+// MARVO_SCREENS_DIR set the pictures are kept there (docs/screens).
+TEST_F(ComposedSession, theEquipmentRouteShowsThePrinterSettingsPageThatPrintsOnTheChosenQueue) {
+    TestCupsServer cups;
+    if (!cups.installed()) GTEST_SKIP() << cups.problem().toStdString();
+    ASSERT_TRUE(cups.running()) << cups.problem().toStdString();
+    cups.addQueue(QStringLiteral("Receipts_80"), QStringLiteral("Receipt printer"), true);
+    cups.addQueue(QStringLiteral("Labels"), QStringLiteral("Label printer"));
+
+    QTemporaryDir scratch;
+    const QString target = qEnvironmentVariableIsSet("MARVO_SCREENS_DIR") ? qEnvironmentVariable("MARVO_SCREENS_DIR")
+                                                                          : scratch.path();
+    QDir().mkpath(target);
+    for (const char* code : {"ru", "en"}) {
+        Localization::initialize(code);
+        MarvoApp app(controller, [this](AppRouter& router) { installWindowRoutes(router, locator); });
+        app.resize(1280, 1100);
+        app.show();
+        app.router().go(QStringLiteral("/equipmentSettings"));
+        PrinterSettingsPage* page = nullptr;
+        const auto settled = [&] {
+            return page && !page->cubit().state().isBusy() && page->cubit().state().preview.has_value();
+        };
+        ASSERT_TRUE(waitUntil([&] {
+            page = nullptr;  // the page has no meta-object of its own
+            for (QWidget* w : app.findChildren<QWidget*>())
+                if (auto* p = dynamic_cast<PrinterSettingsPage*>(w)) page = p;
+            return settled();
+        }, 20000)) << code;
+        EXPECT_EQ(app.router().currentRoute(), "/equipmentSettings");
+        const std::vector<PrinterDeviceEntity> printers = page->cubit().state().printers;
+        ASSERT_EQ(printers.size(), 2u);
+        const auto receipts = std::find_if(printers.begin(), printers.end(),
+                                           [](const PrinterDeviceEntity& p) { return p.url.contains(QLatin1String("Receipts_80")) || p.name.contains(QLatin1String("Receipt")); });
+        ASSERT_NE(receipts, printers.end());
+        const QString receiptUrl = receipts->url;
+
+        if (QLatin1String(code) == QLatin1String("ru")) {
+            runSync(page->cubit().selectReceiptPrinter(receiptUrl));
+            ASSERT_TRUE(waitUntil(settled, 20000));
+            EXPECT_EQ(runSync(locator.get<PrinterSettingsRepository>()->getPreferences()).receiptPrinterUrl, receiptUrl);
+            runSync(page->cubit().printDemoReceipt());
+            EXPECT_TRUE(cups.waitForOutput(QStringLiteral("Receipts_80")).startsWith("%PDF"));
+        }
+        ASSERT_TRUE(waitUntil(settled, 20000));
+        const QPixmap shot = app.grab();
+        EXPECT_FALSE(shot.isNull());
+        EXPECT_TRUE(shot.save(target + "/equipment_settings_route_" + code + ".png"));
+    }
 }
 
 }  // namespace

@@ -135,6 +135,7 @@ void registerSessionScope(ServiceLocator& locator) {
     registerMainWindowData(locator);
     registerSaleCart(locator);
     registerSaleController(locator);
+    registerPriceTagPrinting(locator);
     locator.registerLazySingleton<FeatureFlagsService>(
         [](ServiceLocator& l) {
             auto settings = l.get<LocalStorage>();
