@@ -30,6 +30,7 @@
 #include "features/sync_engine/outbound_sync/data/datasources/customer_outbound_local_data_source.h"
 #include "features/sync_engine/outbound_sync/data/datasources/order_outbound_remote_data_source.h"
 #include "features/sync_engine/outbound_sync/data/datasources/product_import_remote_data_source.h"
+#include "features/sync_engine/outbound_sync/data/datasources/product_outbound_local_data_source.h"
 #include "features/sync_engine/outbound_sync/data/repositories/customer_outbound_repository_impl.h"
 #include "features/sync_engine/outbound_sync/data/repositories/order_outbound_repository_impl.h"
 #include "features/sync_engine/outbound_sync/data/repositories/outbound_intent_service.h"
@@ -136,9 +137,14 @@ void registerOutboundDeliveries(ServiceLocator& locator) {
         auto rpc = l.get<WsRpcClient>();
         return makeHeld<ProductImportRemoteDataSource>(together(api, rpc), *api, *rpc);
     });
+    locator.registerLazySingleton<ProductOutboundLocalDataSource>([](ServiceLocator& l) {
+        auto db = l.get<MarvoSqliteDatabase>();
+        return makeHeld<ProductOutboundLocalDataSource>(db, *db);
+    });
     locator.registerLazySingleton<ProductOutboundRepositoryImpl>([](ServiceLocator& l) {
         auto db = l.get<MarvoSqliteDatabase>();
-        return makeHeld<ProductOutboundRepositoryImpl>(db, db->dao<ProductDao>(), l.get<ProductImportRemoteDataSource>());
+        return makeHeld<ProductOutboundRepositoryImpl>(db, db->dao<ProductDao>(), l.get<ProductImportRemoteDataSource>(),
+                                                       l.get<ProductOutboundLocalDataSource>(), Clock::instance());
     });
     locator.registerLazySingleton<ProductImportOutboundRepositoryImpl>([](ServiceLocator& l) {
         auto db = l.get<MarvoSqliteDatabase>();
@@ -185,6 +191,10 @@ public:
     std::shared_ptr<CustomerOutboundRepositoryImpl> customers() {
         get();
         return _locator.get<CustomerOutboundRepositoryImpl>();
+    }
+    std::shared_ptr<ProductOutboundRepositoryImpl> products() {
+        get();
+        return _locator.get<ProductOutboundRepositoryImpl>();
     }
 
 private:
@@ -259,6 +269,12 @@ void registerOutboundEngine(ServiceLocator& locator) {
             [deferred](OutboundOperation operation, CustomerConflictResolution resolution) -> QCoro::Task<OutboundOperation> {
                 auto customers = deferred->customers();
                 auto resolved = customers->resolveConflict(std::move(operation), resolution);
+                co_return co_await resolved;
+            });
+        engine->setProductConflictResolver(
+            [deferred](OutboundOperation operation, ProductConflictDecision decision) -> QCoro::Task<OutboundOperation> {
+                auto products = deferred->products();
+                auto resolved = products->resolveConflict(std::move(operation), std::move(decision));
                 co_return co_await resolved;
             });
         return engine;
