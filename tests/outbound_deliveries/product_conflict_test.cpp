@@ -183,5 +183,40 @@ TEST_F(ProductConflict, retryingUnchangedSendsTheCardAgainAndAResolutionOfASettl
     EXPECT_EQ(sale().status, Status::succeeded);
 }
 
+// Deleting a parked card from the product screens: never while an unsent sale sells it (the sale,
+// its operation and the card stay as they were); a card nothing needs goes with its creation; a
+// card whose creation is not parked is not touched.
+TEST_F(ProductConflict, anOfflineCardIsDeletedOnlyWhenItIsParkedAndNoUnsentSaleUsesIt) {
+    using Outcome = OfflineProductDeletion::Outcome;
+    const OutboundOperation saleBefore = sale();
+    EXPECT_EQ(runSync(f.intents.deleteOfflineProduct(QStringLiteral("p-1"))), (OfflineProductDeletion{Outcome::stillNeeded, 1}));
+    EXPECT_TRUE(product(QStringLiteral("p-1")));
+    EXPECT_TRUE(create().isProductConflict());
+    EXPECT_EQ(sale(), saleBefore);
+    EXPECT_FALSE(order(QStringLiteral("o-1")).deleted.value_or(false));
+    EXPECT_EQ((*order(QStringLiteral("o-1")).orderDetail->orderItems)[0].productId, QStringLiteral("p-1"));
+
+    refuse = false;
+    ASSERT_TRUE(runSync(f.intents.createOfflineProduct(f.session.company, aProduct(QStringLiteral("p-4"), QStringLiteral("D"),
+                                                                                   QStringLiteral("444")),
+                                                       QStringLiteral("shop-1")))
+                    .product);
+    EXPECT_EQ(runSync(f.intents.deleteOfflineProduct(QStringLiteral("p-4"))).outcome, Outcome::notParked);  // still pending
+    EXPECT_TRUE(product(QStringLiteral("p-4")));
+    EXPECT_EQ(runSync(f.intents.deleteOfflineProduct(QStringLiteral("no-such"))).outcome, Outcome::notParked);
+
+    // Once the sale is settled on the server's product, a parked card nothing needs is deleted.
+    resolve({Resolution::acceptServerProduct, std::nullopt, std::nullopt, std::nullopt, false});
+    refuse = true;
+    ASSERT_TRUE(runSync(f.intents.createOfflineProduct(f.session.company, aProduct(QStringLiteral("p-5"), QStringLiteral("E"),
+                                                                                   QStringLiteral("555")),
+                                                       QStringLiteral("shop-1")))
+                    .product);
+    for (int i = 0; i < 4 && !f.d.byKey(QStringLiteral("product:create:p-5"))->isProductConflict(); ++i) f.pass();
+    EXPECT_EQ(runSync(f.intents.deleteOfflineProduct(QStringLiteral("p-5"))).outcome, Outcome::deleted);
+    EXPECT_FALSE(product(QStringLiteral("p-5")));
+    EXPECT_FALSE(f.d.byKey(QStringLiteral("product:create:p-5")));
+}
+
 }  // namespace
 }  // namespace marvo::test
