@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/database_sqlite/daos/product_dao.h"
+#include "app/session/outbound_sync_gateway.h"
 #include "delivery_fixture.h"
 #include "features/sync_engine/outbound_sync/data/datasources/product_outbound_local_data_source.h"
 
@@ -216,6 +217,31 @@ TEST_F(ProductConflict, anOfflineCardIsDeletedOnlyWhenItIsParkedAndNoUnsentSaleU
     EXPECT_EQ(runSync(f.intents.deleteOfflineProduct(QStringLiteral("p-5"))).outcome, Outcome::deleted);
     EXPECT_FALSE(product(QStringLiteral("p-5")));
     EXPECT_FALSE(f.d.byKey(QStringLiteral("product:create:p-5")));
+}
+
+// The order view's command: the product conflicts that hold a sale back are found through its
+// operations and sent again unchanged.
+TEST_F(ProductConflict, theGatewayFindsAndRetriesTheProductConflictsOfASale) {
+    OutboundSyncGateway::Parts parts;
+    parts.queue = std::shared_ptr<OutboundOperationDao>(std::shared_ptr<void>(), &f.d.queue());
+    parts.engine = f.engine;
+    parts.productConflictOffer = [this](OutboundOperation op) { return productConflictOffer(*local, std::move(op)); };
+    OutboundSyncGateway gateway(parts);
+
+    const auto offers = runSync(gateway.getProductConflicts(QStringLiteral("o-1")));
+    ASSERT_EQ(offers.size(), 1u);
+    EXPECT_EQ(offers[0].operationId, create().operationId);
+    EXPECT_EQ(offers[0].sku, QStringLiteral("A"));
+    EXPECT_TRUE(runSync(gateway.getProductConflicts(QStringLiteral("no-such-order"))).empty());
+    EXPECT_TRUE(runSync(gateway.getProductConflicts(QString())).empty());
+
+    refuse = false;
+    EXPECT_EQ(runSync(gateway.retryProductConflicts(QStringLiteral("o-1"))), 1);
+    EXPECT_EQ(create().status, Status::pending);
+    for (int i = 0; i < 6 && sale().status != Status::succeeded; ++i) f.pass();
+    EXPECT_EQ(sale().status, Status::succeeded);
+    EXPECT_EQ(runSync(gateway.retryProductConflicts(QStringLiteral("o-1"))), 0);
+    gateway.dispose();
 }
 
 }  // namespace

@@ -82,8 +82,15 @@ QCoro::Task<std::vector<OutboundOperation>> ProductOutboundRepositoryImpl::depen
 }
 
 QCoro::Task<std::optional<ProductConflictOffer>> ProductOutboundRepositoryImpl::getConflictOffer(OutboundOperation operation) {
-    if (!operation.isProductConflict() || !_local) co_return std::nullopt;
-    auto reading = _local->get(operation.entityId);
+    if (!_local) co_return std::nullopt;
+    auto offering = productConflictOffer(*_local, std::move(operation));
+    co_return co_await offering;
+}
+
+QCoro::Task<std::optional<ProductConflictOffer>> productConflictOffer(ProductOutboundLocalDataSource& local,
+                                                                     OutboundOperation operation) {
+    if (!operation.isProductConflict()) co_return std::nullopt;
+    auto reading = local.get(operation.entityId);
     const std::optional<ProductSnapshot> product = co_await reading;
     ProductConflictOffer offer{operation.operationId, operation.entityId, std::nullopt, std::nullopt, std::nullopt};
     if (product) {

@@ -47,4 +47,8 @@ private:
     std::shared_ptr<ProductImportRemoteDataSource> _remote;
 };
 
+// The offer of a product conflict read from the local product; none unless the operation is one.
+QCoro::Task<std::optional<ProductConflictOffer>> productConflictOffer(ProductOutboundLocalDataSource& local,
+                                                                     OutboundOperation operation);
+
 }  // namespace marvo
