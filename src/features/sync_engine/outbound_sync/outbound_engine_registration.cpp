@@ -24,6 +24,7 @@
 #include "core/network/clients/logs/logs_api_client.h"
 #include "core/network/clients/orders/orders_api_client.h"
 #include "core/network/clients/product_import/product_import_api_client.h"
+#include "core/network/clients/products/products_api_client.h"
 #include "core/network/websocket/ws_rpc_client.h"
 #include "core/services/connectivity/connectivity_service.h"
 #include "core/services/session/session_engine.h"
@@ -135,7 +136,8 @@ void registerOutboundDeliveries(ServiceLocator& locator) {
     locator.registerLazySingleton<ProductImportRemoteDataSource>([](ServiceLocator& l) {
         auto api = l.get<ProductImportApiClient>();
         auto rpc = l.get<WsRpcClient>();
-        return makeHeld<ProductImportRemoteDataSource>(together(api, rpc), *api, *rpc);
+        auto products = l.get<ProductsApiClient>();
+        return makeHeld<ProductImportRemoteDataSource>(together(api, rpc, products), *api, *rpc, products.get());
     });
     locator.registerLazySingleton<ProductOutboundLocalDataSource>([](ServiceLocator& l) {
         auto db = l.get<MarvoSqliteDatabase>();
