@@ -66,7 +66,6 @@ QCoro::Task<> appMigration() {
 QCoro::Task<> guardedBody(HostChannels* channels, QPointer<QMainWindow> window, PackageInfo package,
                           QPointer<WindowLifecycleGuard> lifecycle, ServiceLocator* locator,
                           std::shared_ptr<SecureStore> secureStore, Steps step) {
-    Q_UNUSED(channels);  // the update framework adapter will reach the host through them
     step("analytics and remote configuration");
     step("desktop update controller");  // no update repository in this build: no controller
     step("compute worker");
@@ -77,7 +76,7 @@ QCoro::Task<> guardedBody(HostChannels* channels, QPointer<QMainWindow> window, 
     step("window manager");
     preventWindowClose(lifecycle);
     step("root composition");
-    QCoro::Task<> composition = configureRootScope(*locator, std::move(env), package, std::move(secureStore));
+    QCoro::Task<> composition = configureRootScope(*locator, std::move(env), package, std::move(secureStore), channels);
     co_await composition;
     step("session start log");
     logSessionStart(package, locator->tryGet<DeviceInfoService>().get());
@@ -130,12 +129,13 @@ void preventWindowClose(WindowLifecycleGuard* lifecycle) {
 }
 
 QCoro::Task<> configureRootScope(ServiceLocator& locator, EnvConfig env, PackageInfo package,
-                                 std::shared_ptr<SecureStore> secureStore) {
+                                 std::shared_ptr<SecureStore> secureStore, HostChannels* channels) {
     RootCompositionOptions options;
     options.env = std::move(env);
     options.appVersion = package.version;
     options.buildNumber = package.buildNumber;
     options.secureStore = std::move(secureStore);
+    options.channels = channels;
     QCoro::Task<> composition = configureDependencies(std::move(options), locator);
     co_await composition;
 }

@@ -52,7 +52,7 @@ PackageInfo readPackageInfo();
 EnvConfig loadEnvironment();
 void preventWindowClose(WindowLifecycleGuard* lifecycle);
 QCoro::Task<> configureRootScope(ServiceLocator& locator, EnvConfig env, PackageInfo package,
-                                 std::shared_ptr<SecureStore> secureStore);
+                                 std::shared_ptr<SecureStore> secureStore, HostChannels* channels = nullptr);
 void logSessionStart(const PackageInfo& package, const DeviceInfoService* device);
 void setWindowTitle(QMainWindow& window, const PackageInfo& package);
 void initLocalization();

@@ -15,6 +15,7 @@
 #include "core/network/clients/customers/customers_api_client.h"
 #include "core/network/clients/logs/logs_api_client.h"
 #include "core/network/clients/product_import/product_import_api_client.h"
+#include "core/network/clients/products/products_api_client.h"
 #include "core/network/clients/orders/orders_api_client.h"
 #include "core/network/websocket/websocket_service.h"
 #include "core/network/websocket/ws_rpc_client.h"
@@ -230,7 +231,9 @@ struct DeliveryFixture {
     std::shared_ptr<CustomerOutboundRepositoryImpl> customerDelivery =
         std::make_shared<CustomerOutboundRepositoryImpl>(customersApi, *rpc, customerLocal, time.clock());
     ProductImportApiClient importApi{*api.client, api.urls.baseUrlFor()};
-    std::shared_ptr<ProductImportRemoteDataSource> importRemote = std::make_shared<ProductImportRemoteDataSource>(importApi, *rpc);
+    ProductsApiClient productsApi{*api.client, api.urls.baseUrlFor()};
+    std::shared_ptr<ProductImportRemoteDataSource> importRemote =
+        std::make_shared<ProductImportRemoteDataSource>(importApi, *rpc, &productsApi);
     std::shared_ptr<ProductOutboundRepositoryImpl> productDelivery =
         std::make_shared<ProductOutboundRepositoryImpl>(d.db->dao<ProductDao>(), importRemote);
     std::shared_ptr<ProductImportOutboundRepositoryImpl> receiptDelivery = std::make_shared<ProductImportOutboundRepositoryImpl>(

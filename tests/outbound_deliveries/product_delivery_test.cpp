@@ -195,3 +195,38 @@ TEST(ProductBatchClassification, eachAnswerGivesEachLineItsVerdict) {
 
 }  // namespace
 }  // namespace marvo::test
+
+namespace marvo::test {
+namespace {
+
+// A batch answer that leaves out a row the back office created: the row is looked up and counted
+// as sent, instead of being sent again and again; without the look-up's answer it is sent again.
+TEST(ProductDelivery, aRowTheAnswerDidNotNameIsLookedUpAndSettled) {
+    for (bool held : {true, false}) {
+        EngineFixture f;
+        createProduct(f, aProduct(QStringLiteral("p-1"), QStringLiteral("A"), QStringLiteral("111")));
+        f.api.server.route("POST", importPath, [](const SeenRequest&) {
+            return FakeReply::json({{"data", {{"products", Json::array()}, {"service_products", Json::array()},
+                                              {"skipped", Json::array()}, {"errors", Json::array()}}},
+                                    {"status_code", 200}});
+        });
+        f.api.server.route("POST", QStringLiteral("/v2/product-search-with-filters"), [held](const SeenRequest& r) {
+            Json products = Json::array();
+            if (held && r.json()["product_ids"][0] == "p-1")
+                products.push_back({{"id", "p-1"}, {"name", "Product p-1"}, {"sku", "A"}, {"barcode", "111"}});
+            return FakeReply::json({{"products", products}, {"count", products.size()}});
+        });
+        f.pass();
+        const auto op = f.d.byKey(QStringLiteral("product:create:p-1"));
+        EXPECT_EQ(f.api.server.hits(QStringLiteral("/v2/product-search-with-filters")), 1) << held;
+        if (held) {
+            EXPECT_EQ(op->status, OutboundOperationStatus::succeeded);
+        } else {
+            EXPECT_NE(op->status, OutboundOperationStatus::succeeded);
+            EXPECT_NE(op->status, OutboundOperationStatus::failedPermanent);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace marvo::test

@@ -5,6 +5,8 @@
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/di/service_locator.h"
 #include "core/local_source/local_storage.h"
+#include "features/sync_engine/outbound_sync/data/datasources/product_outbound_local_data_source.h"
+#include "features/sync_engine/outbound_sync/data/repositories/product_outbound_repository_impl.h"
 #include "features/sync_engine/outbound_sync/domain/services/outbound_status_reader.h"
 #include "features/sync_engine/outbound_sync/domain/services/outbound_sync_engine.h"
 
@@ -26,6 +28,11 @@ void registerOutboundGateway(ServiceLocator& locator) {
             parts.legacy = l.get<LegacyOutboundStore>();
             parts.orders = l.get<OrderShiftMoves>();
             parts.settings = l.get<LocalStorage>();
+            // The offer needs only the local data: no client of the company's host is built here.
+            auto products = l.get<ProductOutboundLocalDataSource>();
+            parts.productConflictOffer = [products](OutboundOperation operation) {
+                return productConflictOffer(*products, std::move(operation));
+            };
             return std::make_shared<OutboundSyncGateway>(std::move(parts));
         },
         {}, [](OutboundSyncGateway& gateway) { gateway.dispose(); });

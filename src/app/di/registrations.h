@@ -19,6 +19,7 @@ class QWidget;
 namespace marvo {
 
 class AppRouter;
+class HostChannels;
 class SecureStore;
 struct NewSalePageArgument;
 struct OpenedShift;
@@ -96,7 +97,8 @@ QCoro::Task<> registerSettings(ServiceLocator& locator);
 void registerDiagnostics(ServiceLocator& locator);
 QCoro::Task<> registerDeviceServices(ServiceLocator& locator, QString appVersion, QString buildNumber);
 void registerConnectivity(ServiceLocator& locator);
-void registerPrinting(ServiceLocator& locator);
+// The receipt and settings side of printing; `channels` are the host's (none: channels without a host).
+void registerPrinting(ServiceLocator& locator, HostChannels* channels);
 void registerTransport(ServiceLocator& locator);
 void registerWorkers(ServiceLocator& locator);
 void registerSessionControl(ServiceLocator& locator);
@@ -107,6 +109,8 @@ void registerSessionScope(ServiceLocator& locator);
 void registerOutboundGateway(ServiceLocator& locator);
 // The main window's data for other screens (main_window_registration.cpp): the shop list.
 void registerMainWindowData(ServiceLocator& locator);
+// Price-tag printing of the session, over its price-tag client (printing_registration.cpp).
+void registerPriceTagPrinting(ServiceLocator& locator);
 // The main API's clients of the session, over its HTTP client (api_clients_registration.cpp).
 void registerApiClients(ServiceLocator& locator);
 // The login and the main window's pages on their routes (window_routes.cpp).

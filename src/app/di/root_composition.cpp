@@ -15,7 +15,7 @@ QCoro::Task<> configureDependencies(RootCompositionOptions options, ServiceLocat
     registerDiagnostics(locator);
     co_await registerDeviceServices(locator, std::move(options.appVersion), std::move(options.buildNumber));
     registerConnectivity(locator);
-    registerPrinting(locator);
+    registerPrinting(locator, options.channels);
     registerTransport(locator);
     registerWorkers(locator);
     registerSessionControl(locator);

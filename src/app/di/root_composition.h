@@ -10,6 +10,7 @@
 
 namespace marvo {
 
+class HostChannels;
 class SecureStore;
 class ServiceLocator;
 
@@ -21,6 +22,8 @@ struct RootCompositionOptions {
     QString buildNumber;
     // The secret store; none means the system keychain (secrets in memory when no secret service answers).
     std::shared_ptr<SecureStore> secureStore;
+    // The host program's method channels (printer capabilities); none means channels without a host.
+    HostChannels* channels = nullptr;
 };
 
 // Fills the root scope with the services that live for the whole process, one subsystem after the

@@ -138,6 +138,7 @@ void registerSessionScope(ServiceLocator& locator) {
     registerPayment(locator);
     registerPaymentUi(locator);
     registerShiftsReturnsDrafts(locator);
+    registerPriceTagPrinting(locator);
     locator.registerLazySingleton<FeatureFlagsService>(
         [](ServiceLocator& l) {
             auto settings = l.get<LocalStorage>();
@@ -193,6 +194,20 @@ SessionHooks sessionHooks() {
             if (auto auth = std::dynamic_pointer_cast<AuthInterceptor>(interceptor)) auth->close();
         }
         closeClient(*client);
+    };
+    hooks.stopEngines = [](ServiceLocator& l) -> QCoro::Task<> {
+        // The scope's disposers would stop them too, but detached: their last writes could land
+        // after the wipe. A second dispose at the drop finds them stopped.
+        if (l.isCreated<OutboundSyncStarter>()) {
+            auto outbound = l.get<OutboundSyncStarter>();
+            auto stopping = outbound->dispose();
+            co_await stopping;
+        }
+        if (l.isCreated<InboundSyncStarter>()) {
+            auto inbound = l.get<InboundSyncStarter>();
+            auto stopping = inbound->dispose();
+            co_await stopping;
+        }
     };
     hooks.unsentSales = [](ServiceLocator& l) -> QCoro::Task<std::optional<int>> {
         auto queue = l.get<OutboundOperationDao>();

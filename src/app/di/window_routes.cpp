@@ -27,6 +27,9 @@
 #include "features/main_window/presentation/main_page.h"
 #include "features/main_window/data/app_settings_repository.h"
 #include "features/main_window/presentation/profile_settings_page.h"
+#include "features/printer_settings/domain/repositories/printer_settings_repository.h"
+#include "features/printer_settings/presentation/printer_settings_page.h"
+#include "core/async/detached.h"
 #include "features/sale/presentation/pages/sale_screen_registration.h"
 #include "core/database_sqlite/daos/device_settings_daos.h"
 #include "app/marvo_app.h"
@@ -220,6 +223,43 @@ QWidget* salePage(ServiceLocator& locator, const QVariant& argument, bool grocer
     }
 }
 
+// A page with what it was built over: the page goes first, then what it used.
+class HoldingPage final : public QWidget {
+public:
+    explicit HoldingPage(std::shared_ptr<const void> kept) : _kept(std::move(kept)) {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    ~HoldingPage() override { delete _page; }
+    void setPage(QWidget* page) {
+        _page = page;
+        layout()->addWidget(page);
+    }
+
+private:
+    QPointer<QWidget> _page;
+    std::shared_ptr<const void> _kept;
+};
+
+// "/equipmentSettings": the printers, paper size and receipt print mode, and the scale switch of
+// the application settings.
+QWidget* printerSettingsPage(ServiceLocator& locator) {
+    auto repository = locator.get<PrinterSettingsRepository>();
+    auto dao = locator.get<AppSettingsDao>();
+    auto settings = makeHolding<AppSettingsRepository, AppSettingsRepositoryImpl>(dao, *dao);
+    auto appSettings = std::make_shared<AppSettingsCubit>(settings);
+    auto* holder = new HoldingPage(together(repository, appSettings));
+    holder->setObjectName(QStringLiteral("equipmentSettingsPage"));
+    holder->setPage(new PrinterSettingsPage(*repository, appSettings.get()));
+    // The load keeps the cubit alive: the page may be gone before the settings are read.
+    auto load = [](std::shared_ptr<AppSettingsCubit> cubit) -> QCoro::Task<> {
+        auto loading = cubit->loadSettings();
+        co_await loading;
+    };
+    startDetached(load(appSettings), QStringLiteral("PrinterSettingsPage: application settings"));
+    return holder;
+}
+
 void installMainWindowRoutes(AppRouter& router, ServiceLocator& locator) {
     auto frame = std::make_shared<MainFrame>();
     for (AppPagesEnum page : allPages()) {
@@ -247,6 +287,8 @@ void installMainWindowRoutes(AppRouter& router, ServiceLocator& locator) {
                     QTimer::singleShot(0, &router, [&router] { router.reload(routeOf(AppPagesEnum::profileSettings)); });
                 };
                 child = new ProfileSettingsPage(std::make_shared<AppSettingsCubit>(repository), switchLanguage);
+            } else if (page == AppPagesEnum::equipmentSettings) {
+                child = printerSettingsPage(locator);
             } else if (page == AppPagesEnum::newSale || page == AppPagesEnum::grocerySale) {
                 child = salePage(locator, argument, page == AppPagesEnum::grocerySale);
             } else if (page == AppPagesEnum::dashboardPage && locator.isRegistered<InboundSyncRepository>()) {

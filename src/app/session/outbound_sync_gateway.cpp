@@ -1,6 +1,9 @@
 #include "app/session/outbound_sync_gateway.h"
 
+#include <QSet>
+
 #include <algorithm>
+#include <map>
 
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
@@ -9,6 +12,7 @@
 #include "core/local_source/local_storage.h"
 #include "core/services/logging/log.h"
 #include "core/services/session/session_engine.h"
+#include "features/sync_engine/outbound_sync/data/mappers/outbound_operation_mappers.h"
 #include "features/sync_engine/outbound_sync/domain/entities/outbound_delivery_values.h"
 #include "features/sync_engine/outbound_sync/domain/entities/outbound_operation.h"
 #include "features/sync_engine/outbound_sync/domain/services/outbound_status_reader.h"
@@ -248,6 +252,67 @@ QCoro::Task<std::vector<OutboundOperationKind>> OutboundSyncGateway::retryOrder(
     }
     if (retried.empty()) Log::i(QStringLiteral("OutboundSyncGateway: nothing to retry for order ") + orderId);
     co_return retried;
+}
+
+QCoro::Task<std::vector<ProductConflictOffer>> OutboundSyncGateway::getProductConflicts(QString orderId) {
+    std::vector<ProductConflictOffer> offers;
+    if (orderId.isEmpty()) co_return offers;
+    auto queue = _p.queue;
+    auto offerOf = _p.productConflictOffer;
+    try {
+        std::vector<OutboundOperationRecord> work;
+        for (const auto& [kind, keyOf] : orderKeys) {
+            auto lookup = queue->getByDeduplicationKey(keyOf(orderId));
+            if (auto found = co_await lookup) work.push_back(std::move(*found));
+        }
+        QSet<QString> seen;
+        QSet<QString> offered;
+        while (!work.empty()) {
+            const OutboundOperationRecord operation = std::move(work.back());
+            work.pop_back();
+            if (!isUnresolved(operation.status) || seen.contains(operation.operationId)) continue;
+            seen.insert(operation.operationId);
+            for (const auto& dependency : operation.dependencies) {
+                if (const auto* waits = std::get_if<OutboundOperationDependencyRecord>(&dependency)) {
+                    auto lookup = queue->getByOperationId(waits->operationId);
+                    if (auto found = co_await lookup) work.push_back(std::move(*found));
+                    continue;
+                }
+                const auto& entity = std::get<OutboundEntityDependencyRecord>(dependency);
+                if (entity.entityType != OutboundEntityType::product || offered.contains(entity.entityId)) continue;
+                auto lookup = queue->getByDeduplicationKey(OutboundDeduplicationKeys::productCreate(entity.entityId));
+                const auto create = co_await lookup;
+                if (!create) continue;
+                const auto asOperation = StoredOutboundOperationMapper::toDomain(*create);
+                if (!asOperation || !asOperation->isProductConflict() || !offerOf) continue;
+                auto asking = offerOf(*asOperation);
+                if (auto offer = co_await asking) {
+                    offered.insert(entity.entityId);
+                    offers.push_back(std::move(*offer));
+                }
+            }
+        }
+    } catch (...) {
+        Log::e(QStringLiteral("OutboundSyncGateway: reading the product conflicts of order ") + orderId + QStringLiteral(" failed"),
+               std::current_exception());
+        co_return std::vector<ProductConflictOffer>{};
+    }
+    co_return offers;
+}
+
+QCoro::Task<int> OutboundSyncGateway::retryProductConflicts(QString orderId) {
+    auto engine = _p.engine;
+    auto reading = getProductConflicts(orderId);
+    const std::vector<ProductConflictOffer> offers = co_await reading;
+    if (offers.empty()) {
+        Log::i(QStringLiteral("OutboundSyncGateway: no product conflict to retry for order ") + orderId);
+        co_return 0;
+    }
+    for (const auto& offer : offers) {
+        auto retrying = engine->resolveProductConflict(offer.operationId, ProductConflictDecision{});
+        co_await retrying;
+    }
+    co_return static_cast<int>(offers.size());
 }
 
 }  // namespace marvo

@@ -13,7 +13,9 @@
 #include "core/async/stream.h"
 #include "core/database_sqlite/models/outbound_entity_kind.h"
 #include "core/database_sqlite/models/outbound_operation_kind.h"
+#include "features/sync_engine/outbound_sync/domain/entities/outbound_operation.h"
 #include "features/sync_engine/outbound_sync/domain/entities/outbound_status.h"
+#include "features/sync_engine/outbound_sync/domain/entities/product_conflict.h"
 #include "shared/domain/order_entity.h"
 
 namespace marvo {
@@ -109,6 +111,8 @@ public:
         std::shared_ptr<LegacyOutboundStore> legacy;
         std::shared_ptr<OrderShiftMoves> orders;
         std::shared_ptr<LocalStorage> settings;
+        // The offer of a parked product creation; none when the operation is no product conflict.
+        std::function<QCoro::Task<std::optional<ProductConflictOffer>>(OutboundOperation)> productConflictOffer;
     };
     explicit OutboundSyncGateway(Parts parts);
     ~OutboundSyncGateway();
@@ -141,6 +145,13 @@ public:
     [[nodiscard]] const outbound::OutboundStatusSnapshot& getStatusSnapshot() const;
     // Retries the order's open create, edit and delete operations; the kinds retried, in that order.
     QCoro::Task<std::vector<OutboundOperationKind>> retryOrder(QString orderId);
+
+    // The product conflicts that hold the order back, through its operations and what they wait
+    // for, each product once, in the order found; never throws (logged, empty).
+    QCoro::Task<std::vector<ProductConflictOffer>> getProductConflicts(QString orderId);
+    // Sends every product of those conflicts again unchanged, one after another; how many.
+    // Errors of the engine reach the caller.
+    QCoro::Task<int> retryProductConflicts(QString orderId);
 
     // Stops following the engine's notices (the session ends).
     void dispose();

@@ -119,6 +119,29 @@ QCoro::Task<> SessionScopeControllerImpl::waitForStarts() {
     }
 }
 
+QCoro::Task<> SessionScopeControllerImpl::stopEngines() {
+    if (!_hooks.stopEngines) co_return;
+    const QString step = QStringLiteral("stopping the engines");
+    std::function<QCoro::Task<>()> operation = [stop = _hooks.stopEngines, locator = &_locator]() -> QCoro::Task<> {
+        auto stopping = stop(*locator);
+        co_await stopping;
+    };
+    Completer<bool> settled;
+    auto drive = [](QString step, std::function<QCoro::Task<>()> operation, Completer<bool> settled) -> QCoro::Task<> {
+        auto guarded = guard(std::move(step), std::move(operation));
+        co_await guarded;
+        settled.complete(true);
+    };
+    startDetached(drive(step, std::move(operation), settled), owner + step);
+    // An engine that hangs must not keep the session.
+    QTimer::singleShot(static_cast<int>(_hooks.startsBound.count()), [settled] { settled.complete(false); });
+    const bool finished = co_await settled.future();
+    if (!finished) {
+        Log::w(owner + QStringLiteral("the engines did not stop within ") + QString::number(_hooks.startsBound.count()) +
+               QStringLiteral(" ms; tearing down anyway"));
+    }
+}
+
 QCoro::Task<> SessionScopeControllerImpl::dropScope() {
     if (!_locator.hasScope(QString::fromLatin1(scopeName))) co_return;
     try {
@@ -187,6 +210,7 @@ QCoro::Task<SessionEndResult> SessionScopeControllerImpl::runEnd(bool keepUnreso
         auto stopping = guard(stop.stepName, [run, locator]() { return run(*locator); });
         co_await stopping;
     }
+    co_await stopEngines();
     co_await dropScope();
     const OutboundRetentionPolicy policy =
         keepUnresolved ? OutboundRetentionPolicy::keepUnresolved : OutboundRetentionPolicy::discardEverything;

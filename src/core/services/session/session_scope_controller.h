@@ -79,6 +79,10 @@ struct SessionHooks {
     // Awaited in order after the starts and before the scope goes and the wipe: the engines'
     // disposal, whose late writes must not land after the wipe.
     std::vector<Start> stops;
+    // Stops the engines and waits until they are idle, so that none of their writes (lease
+    // releases, results) lands after the scope has gone and the wipe has run. Bounded by
+    // `startsBound`.
+    std::function<QCoro::Task<>(ServiceLocator&)> stopEngines;
 
     // The unsent sales and debt payments a discarding logout would lose; none means unknown.
     std::function<QCoro::Task<std::optional<int>>(ServiceLocator&)> unsentSales;
@@ -104,6 +108,7 @@ private:
     QCoro::Task<> runBegin();
     QCoro::Task<SessionEndResult> runEnd(bool keepUnresolved, UnsentWorkConsent consent);
     QCoro::Task<> waitForStarts();
+    QCoro::Task<> stopEngines();
     QCoro::Task<> dropScope();
     void launchStart(const SessionHooks::Start& start);
 

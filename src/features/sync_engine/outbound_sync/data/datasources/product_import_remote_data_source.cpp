@@ -1,5 +1,11 @@
 #include "features/sync_engine/outbound_sync/data/datasources/product_import_remote_data_source.h"
 
+#include <algorithm>
+
+#include <QSet>
+
+#include "core/network/clients/products/products_api_client.h"
+
 #include <nlohmann/json.hpp>
 
 #include "core/network/clients/product_import/product_import_api_client.h"
@@ -95,7 +101,51 @@ ProductImportResult ProductImportRemoteDataSource::verdict(const std::optional<P
 }
 
 QCoro::Task<ProductImportResult> ProductImportRemoteDataSource::send(ProductImportRequest request) {
-    return exchange(std::move(request), false);
+    auto exchanging = exchange(request, false);
+    ProductImportResult result = co_await exchanging;
+    if (const auto* completed = std::get_if<ProductImportCompleted>(&result)) {
+        auto confirming = confirmUnnamed(std::move(request), *completed);
+        co_return co_await confirming;
+    }
+    co_return result;
+}
+
+QCoro::Task<ProductImportResult> ProductImportRemoteDataSource::confirmUnnamed(ProductImportRequest request,
+                                                                               ProductImportCompleted result) {
+    if (!result.errors.empty() || !_products) co_return result;
+    QSet<QString> named;
+    for (const auto& item : result.accepted()) named.insert(item.id);
+    for (const auto& item : result.skipped) named.insert(item.id);
+    std::vector<QString> unnamed;
+    for (const auto& line : request.products) {
+        const QString id = line.id.value_or(QString());
+        if (id.isEmpty() || named.contains(id) || std::find(unnamed.begin(), unnamed.end(), id) != unnamed.end()) continue;
+        unnamed.push_back(id);
+    }
+    if (unnamed.empty()) co_return result;
+    try {
+        products::ProductsByIdsRequest lookup;
+        lookup.productIds = unnamed;
+        lookup.page = 1;
+        lookup.limit = 500;
+        auto asking = _products->getProductsByIds(std::move(lookup));
+        const products::ProductsResponse found = co_await asking;
+        std::vector<ProductImportItem> kept;
+        for (const auto& p : found.products.value_or(std::vector<products::ProductDto>{})) {
+            const QString id = p.id.value_or(QString());
+            if (std::find(unnamed.begin(), unnamed.end(), id) == unnamed.end()) continue;
+            kept.push_back(ProductImportItem{id, p.name, p.sku, p.barcode});
+        }
+        if (kept.empty()) co_return result;
+        Log::i(tag + QStringLiteral("the backend already holds %1 row(s) the answer did not name").arg(kept.size()));
+        ProductImportCompleted named2 = result;
+        named2.skipped.insert(named2.skipped.end(), kept.begin(), kept.end());
+        named2.errors.clear();
+        co_return named2;
+    } catch (...) {
+        Log::e(tag + QStringLiteral("the rows the answer did not name could not be looked up"), std::current_exception());
+    }
+    co_return result;
 }
 
 QCoro::Task<ProductImportResult> ProductImportRemoteDataSource::sendReceipt(ProductImportRequest request, QString idempotencyKey) {

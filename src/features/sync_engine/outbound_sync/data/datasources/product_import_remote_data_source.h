@@ -15,9 +15,13 @@ class WsRpcClient;
 // Sends goods-receipt import requests: "create" lines of offline products and "attach" lines of
 // accepted goods receipts. The verdict comes in the HTTP body or, after a correlation id, over
 // the websocket; either way one result comes back and nothing is thrown for a failed exchange.
+class ProductsApiClient;
+
 class ProductImportRemoteDataSource {
 public:
-    ProductImportRemoteDataSource(ProductImportApiClient& api, WsRpcClient& rpc) : _api(api), _rpc(rpc) {}
+    // `products`: asks the back office about rows a completed answer did not name (none: not asked).
+    ProductImportRemoteDataSource(ProductImportApiClient& api, WsRpcClient& rpc, ProductsApiClient* products = nullptr)
+        : _api(api), _rpc(rpc), _products(products) {}
 
     // A batch of offline products. Held back (offline, nothing sent) while the websocket that
     // would carry its verdict is down.
@@ -37,8 +41,13 @@ private:
     QCoro::Task<ProductImportResult> exchange(product_import::ProductImportRequest request, bool receipt,
                                               QString idempotencyKey = {});
 
+    // A completed batch answer that leaves out rows the back office created or already held: those
+    // rows are looked up and counted as skipped, so the lane does not send them forever.
+    QCoro::Task<ProductImportResult> confirmUnnamed(product_import::ProductImportRequest request, ProductImportCompleted result);
+
     ProductImportApiClient& _api;
     WsRpcClient& _rpc;
+    ProductsApiClient* _products = nullptr;
 };
 
 }  // namespace marvo

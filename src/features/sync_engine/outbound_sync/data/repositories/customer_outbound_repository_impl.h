@@ -19,7 +19,8 @@ public:
     CustomerOutboundRepositoryImpl(CustomersApiClient& api, WsRpcClient& rpc,
                                    std::shared_ptr<CustomerOutboundLocalDataSource> local, Clock& clock);
 
-    [[nodiscard]] std::chrono::milliseconds worstCaseSend() const override { return std::chrono::milliseconds(248'000); }
+    static constexpr std::chrono::milliseconds worstCase{248'000};
+    [[nodiscard]] std::chrono::milliseconds worstCaseSend() const override { return worstCase; }
     QCoro::Task<std::optional<OutboundError>> validate(OutboundOperation operation) override;
     QCoro::Task<OutboundSendOutcome> send(OutboundOperation operation) override;
 

@@ -25,7 +25,8 @@ public:
                                 std::shared_ptr<OrderOutboundRemoteDataSource> remote);
 
     // Websocket wait, three HTTP attempts and the verdict wait.
-    [[nodiscard]] std::chrono::milliseconds worstCaseSend() const override { return std::chrono::milliseconds(248'000); }
+    static constexpr std::chrono::milliseconds worstCase{248'000};
+    [[nodiscard]] std::chrono::milliseconds worstCaseSend() const override { return worstCase; }
     QCoro::Task<std::optional<OutboundError>> validate(OutboundOperation operation) override;
     QCoro::Task<OutboundSendOutcome> send(OutboundOperation operation) override;
 

@@ -225,6 +225,52 @@ QCoro::Task<OfflineProductCreateResult> OutboundIntentService::createOfflineProd
     co_return OfflineProductCreateResult{stored, std::nullopt};
 }
 
+QCoro::Task<OfflineProductDeletion> OutboundIntentService::deleteOfflineProduct(QString productId) {
+    using Outcome = OfflineProductDeletion::Outcome;
+    QStringList tables = ProductDao::tables();
+    tables << OutboundOperationDao::queueTables();
+    auto writing = _db.write(TableNames(tables), [productId](Sql& sql) -> OfflineProductDeletion {
+        return sql.transaction([&]() -> OfflineProductDeletion {
+            const auto found = ProductDao::hydrateIds(sql, {productId});
+            if (found.empty()) return {Outcome::notParked, 0};
+            const ProductTableData& row = found.front().product();
+            const auto create = OutboundOperationDao::getByDeduplicationKey(sql, OutboundDeduplicationKeys::productCreate(productId));
+            if (row.deleted.value_or(false) || !row.createdOffline.value_or(false) || !create ||
+                create->status != OutboundOperationStatus::failedPermanent)
+                return {Outcome::notParked, 0};
+            int orders = 0;
+            bool needed = false;
+            for (const auto& r : OutboundOperationDao::referencing(sql, productId)) {
+                if (r.operationId == create->operationId || !r.status || isTerminal(*r.status)) continue;
+                bool waits = false;
+                for (const auto& d : r.dependencies) {
+                    const auto* entity = std::get_if<OutboundEntityDependencyRecord>(&d);
+                    waits = waits || (entity && entity->entityType == OutboundEntityType::product && entity->entityId == productId);
+                }
+                if (!waits) continue;
+                needed = true;
+                if (r.kind == Kind::orderCreate) ++orders;
+            }
+            if (needed) return {Outcome::stillNeeded, orders};
+            OutboundOperationDao::deleteByKeys(sql, {create->deduplicationKey});
+            sql.exec(QStringLiteral("DELETE FROM products WHERE id = ?"), {productId});
+            return {Outcome::deleted, 0};
+        });
+    });
+    const OfflineProductDeletion result = co_await writing;
+    switch (result.outcome) {
+        case Outcome::deleted: Log::i(tag + QStringLiteral("deleted ") + productId); break;
+        case Outcome::notParked:
+            Log::i(tag + QStringLiteral("refused to delete ") + productId + QStringLiteral(", its create is not parked"));
+            break;
+        case Outcome::stillNeeded:
+            Log::i(tag + QStringLiteral("refused to delete ") + productId + QStringLiteral(", ") +
+                   QString::number(result.unsentOrders) + QStringLiteral(" unsent order(s) and other unsent work still use it"));
+            break;
+    }
+    co_return result;
+}
+
 QCoro::Task<> OutboundIntentService::productImportAccepted(QString documentId) {
     const QDateTime now = _factory.nowUtc();
     OutboundOperation op = _factory.base(now);

@@ -86,6 +86,18 @@ struct OfflineProductCreateResult {
     std::optional<QString> existingProductId;
 };
 
+// What became of a request to delete a product card made offline.
+struct OfflineProductDeletion {
+    enum class Outcome {
+        deleted,       // the card and its refused creation are gone
+        notParked,     // no card made offline whose creation the server refused: nothing changed
+        stillNeeded    // unsent sales or goods receipts still use the card: nothing changed
+    };
+    Outcome outcome = Outcome::notParked;
+    int unsentOrders = 0;  // the unsent sales that use the card (for stillNeeded)
+    bool operator==(const OfflineProductDeletion&) const = default;
+};
+
 // The one entry through which a local change becomes durable queued operations. Every write runs
 // in one transaction together with the local row it belongs to: the static Sql& forms join the
 // caller's transaction, the asynchronous forms open their own.
@@ -102,6 +114,11 @@ public:
     // Stores a product card made without the server (trimmed SKU and barcode, created offline,
     // unconfirmed, addressed to `shopId`) with its queued creation, unless the pair is taken.
     QCoro::Task<OfflineProductCreateResult> createOfflineProduct(QString companyId, ProductSnapshot product, QString shopId);
+    // Deletes a parked product card (made offline, its creation refused by the server) with its
+    // creation, in one transaction. An unsent sale is never deleted or cancelled because of its
+    // product: while one (or a goods receipt) still needs the card, nothing changes and the
+    // conflict stays for the user to settle (accept the server's product, or correct the card).
+    QCoro::Task<OfflineProductDeletion> deleteOfflineProduct(QString productId);
     // Queues the delivery of an accepted goods receipt; it waits for the creation of every line
     // product the server does not know yet. Throws std::logic_error when the document is gone.
     QCoro::Task<> productImportAccepted(QString documentId);

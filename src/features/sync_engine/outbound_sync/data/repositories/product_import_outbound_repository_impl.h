@@ -22,7 +22,8 @@ public:
     ProductImportOutboundRepositoryImpl(ProductImportDao& imports, ProductDao& products,
                                         std::shared_ptr<ProductImportRemoteDataSource> remote);
 
-    [[nodiscard]] std::chrono::milliseconds worstCaseSend() const override { return std::chrono::milliseconds(250'000); }
+    static constexpr std::chrono::milliseconds worstCase{250'000};
+    [[nodiscard]] std::chrono::milliseconds worstCaseSend() const override { return worstCase; }
     QCoro::Task<std::optional<OutboundError>> validate(OutboundOperation operation) override;
     QCoro::Task<OutboundSendOutcome> send(OutboundOperation operation) override;
 

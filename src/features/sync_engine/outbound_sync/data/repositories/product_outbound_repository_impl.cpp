@@ -1,8 +1,15 @@
 #include "features/sync_engine/outbound_sync/data/repositories/product_outbound_repository_impl.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <map>
 
+#include "core/async/clock.h"
 #include "core/database_sqlite/daos/product_dao.h"
+#include "core/services/logging/log.h"
+#include "features/sync_engine/outbound_sync/data/datasources/product_outbound_local_data_source.h"
+#include "features/sync_engine/outbound_sync/data/mappers/outbound_operation_mappers.h"
 #include "features/sync_engine/outbound_sync/data/datasources/product_import_remote_data_source.h"
 #include "features/sync_engine/outbound_sync/data/mappers/product_import_request_mapper.h"
 #include "features/sync_engine/outbound_sync/domain/services/outbound_response_classifier.h"
@@ -39,6 +46,140 @@ OutboundSendOutcome outcomeOf(const ProductLineOutcome& o) {
 ProductOutboundRepositoryImpl::ProductOutboundRepositoryImpl(ProductDao& products,
                                                              std::shared_ptr<ProductImportRemoteDataSource> remote)
     : _products(products), _remote(std::move(remote)) {}
+
+ProductOutboundRepositoryImpl::ProductOutboundRepositoryImpl(ProductDao& products,
+                                                             std::shared_ptr<ProductImportRemoteDataSource> remote,
+                                                             std::shared_ptr<ProductOutboundLocalDataSource> local, Clock& clock)
+    : _products(products), _local(std::move(local)), _clock(&clock), _remote(std::move(remote)) {}
+
+std::optional<QString> ProductOutboundRepositoryImpl::conflictingIdOf(const OutboundOperation& operation) {
+    if (!operation.lastErrorData || operation.lastErrorData->isEmpty()) return std::nullopt;
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(operation.lastErrorData->toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError) {
+        Log::e(QStringLiteral("ProductOutboundRepository: unreadable conflict payload"), error.errorString());
+        return std::nullopt;
+    }
+    if (!doc.isObject()) return std::nullopt;
+    const QJsonObject data = doc.object();
+    const QJsonValue existing = data.value(QStringLiteral("existing_product"));
+    const QJsonValue id = existing.isObject() ? existing.toObject().value(QStringLiteral("id")) : data.value(QStringLiteral("id"));
+    if (!id.isString() || id.toString().isEmpty()) return std::nullopt;
+    return id.toString();
+}
+
+QCoro::Task<std::vector<OutboundOperation>> ProductOutboundRepositoryImpl::dependentOperations(QString productId) {
+    std::vector<OutboundOperation> out;
+    if (!_local) co_return out;
+    auto reading = _local->get(productId);
+    const std::optional<ProductSnapshot> product = co_await reading;
+    const QString company = product ? product->product().companyId.value_or(QString()) : QString();
+    if (company.isEmpty()) co_return out;
+    auto listing = _local->dependents(company, productId);
+    for (const auto& r : co_await listing)
+        if (auto op = StoredOutboundOperationMapper::toDomain(r)) out.push_back(std::move(*op));
+    co_return out;
+}
+
+QCoro::Task<std::optional<ProductConflictOffer>> ProductOutboundRepositoryImpl::getConflictOffer(OutboundOperation operation) {
+    if (!_local) co_return std::nullopt;
+    auto offering = productConflictOffer(*_local, std::move(operation));
+    co_return co_await offering;
+}
+
+QCoro::Task<std::optional<ProductConflictOffer>> productConflictOffer(ProductOutboundLocalDataSource& local,
+                                                                     OutboundOperation operation) {
+    if (!operation.isProductConflict()) co_return std::nullopt;
+    auto reading = local.get(operation.entityId);
+    const std::optional<ProductSnapshot> product = co_await reading;
+    ProductConflictOffer offer{operation.operationId, operation.entityId, std::nullopt, std::nullopt, std::nullopt};
+    if (product) {
+        offer.name = product->product().name;
+        offer.sku = product->product().sku;
+        offer.barcode = product->product().barcode;
+    }
+    co_return offer;
+}
+
+QCoro::Task<OutboundOperation> ProductOutboundRepositoryImpl::resolveConflict(OutboundOperation operation,
+                                                                              ProductConflictDecision decision) {
+    if (!_local || !_clock) throw std::logic_error("ProductOutboundRepository: product conflicts need the local data source");
+    const QDateTime now = _clock->nowUtc();
+    OutboundOperationChanges requeue;
+    requeue.status = OutboundOperationStatus::pending;
+    requeue.updatedAtUtc = now;
+    requeue.backoffAttempt = 0;
+    requeue.clearError = true;
+    requeue.clearErrorData = true;
+    requeue.clearLease = true;
+    requeue.clearNextAttempt = true;
+    switch (decision.resolution) {
+        case ProductConflictResolution::retryUnchanged: co_return operation.copyWith(requeue);
+        case ProductConflictResolution::editedLocally: {
+            auto editing = _local->applyUserEdit(operation.entityId, OutboundOperationRecordMapper::toRecord(operation),
+                                                 decision.name, decision.sku, decision.barcode);
+            const auto result = co_await editing;
+            if (!result.duplicateProductId) {
+                requeue.sourceRevision = result.revision;
+                co_return operation.copyWith(requeue);
+            }
+            Log::w(QStringLiteral("ProductOutboundRepository: the corrected pair of ") + operation.entityId +
+                   QStringLiteral(" already belongs to ") + *result.duplicateProductId);
+            OutboundOperationChanges taken;
+            taken.status = OutboundOperationStatus::failedPermanent;
+            taken.lastErrorCode = QStringLiteral("local_duplicate_sku_barcode");
+            taken.lastErrorMessage = QStringLiteral("another local product already carries this SKU and barcode");
+            taken.updatedAtUtc = now;
+            taken.clearErrorData = true;
+            taken.clearLease = true;
+            taken.clearNextAttempt = true;
+            co_return operation.copyWith(taken);
+        }
+        case ProductConflictResolution::acceptServerProduct: {
+            const auto serverId = conflictingIdOf(operation);
+            if (!serverId) {
+                Log::e(QStringLiteral("ProductOutboundRepository: no server product to accept [operationId=") +
+                       operation.operationId + u']');
+                co_return operation;
+            }
+            OutboundOperationChanges accepted;
+            accepted.status = OutboundOperationStatus::succeeded;
+            accepted.entityId = *serverId;
+            accepted.updatedAtUtc = now;
+            accepted.completedAtUtc = now;
+            accepted.lastErrorCode = QStringLiteral("duplicate_accepted_by_user");
+            accepted.lastErrorMessage = QStringLiteral("the user accepted the backend product ") + *serverId;
+            accepted.clearLease = true;
+            accepted.clearNextAttempt = true;
+            const OutboundOperation resolved = operation.copyWith(accepted);
+            auto accepting = _local->acceptServerProduct(operation.entityId, *serverId, OutboundOperationRecordMapper::toRecord(resolved),
+                                                         decision.name, decision.sku, decision.barcode);
+            co_await accepting;
+            co_return resolved;
+        }
+        case ProductConflictResolution::deleteLocalProduct: {
+            auto listing = dependentOperations(operation.entityId);
+            const std::vector<OutboundOperation> dependents = co_await listing;
+            // Unsent sales and goods receipts keep the product: deleting it would lose them (or
+            // their lines). The user accepts the server's product or corrects this one instead.
+            if (!dependents.empty()) {
+                Log::w(QStringLiteral("ProductOutboundRepository: refusing to delete ") + operation.entityId + QStringLiteral(" — ") +
+                       QString::number(dependents.size()) + QStringLiteral(" unsent operation(s) still need it"));
+                co_return operation;
+            }
+            auto deleting = _local->deleteLocalProduct(operation.entityId, {}, now.toMSecsSinceEpoch());
+            co_await deleting;
+            OutboundOperationChanges cancelled;
+            cancelled.status = OutboundOperationStatus::cancelled;
+            cancelled.updatedAtUtc = now;
+            cancelled.completedAtUtc = now;
+            cancelled.clearLease = true;
+            cancelled.clearNextAttempt = true;
+            co_return operation.copyWith(cancelled);
+        }
+    }
+    co_return operation;
+}
 
 QCoro::Task<std::vector<OutboundSendOutcome>> ProductOutboundRepositoryImpl::sendBatch(std::vector<OutboundOperation> operations) {
     std::map<QString, OutboundSendOutcome> outcomes;

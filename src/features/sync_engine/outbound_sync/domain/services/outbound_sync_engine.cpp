@@ -722,7 +722,8 @@ QCoro::Task<> OutboundSyncEngine::cancel(QString operationId) {
 }
 
 QCoro::Task<> OutboundSyncEngine::resolveProductConflict(QString operationId, ProductConflictDecision decision) {
-    auto found = co_await _queue->byId(operationId);
+    auto reading = _queue->byId(operationId);
+    auto found = co_await reading;
     if (!found) co_return;
     if (found->status != Status::failedPermanent) {
         Log::i(tag + QStringLiteral("conflict resolution ignored for ") + operationId + QStringLiteral(" — it is ") +
@@ -732,7 +733,8 @@ QCoro::Task<> OutboundSyncEngine::resolveProductConflict(QString operationId, Pr
     if (!_resolveProductConflict) throw std::logic_error("product conflicts cannot be resolved in this build");
     auto resolving = _resolveProductConflict(*found, decision);
     const OutboundOperation resolved = co_await resolving;
-    co_await _queue->save(resolved);
+    auto saving = _queue->save(resolved);
+    co_await saving;
     wake(QStringLiteral("conflict resolved"));
 }
 

@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include "core/database_sqlite/daos/product_dao.h"
+#include "app/session/outbound_sync_gateway.h"
+#include "delivery_fixture.h"
+#include "features/sync_engine/outbound_sync/data/datasources/product_outbound_local_data_source.h"
+
+namespace marvo::test {
+namespace {
+
+using Status = OutboundOperationStatus;
+using Resolution = ProductConflictResolution;
+
+// The engine over the real deliveries, with the product conflicts resolved by the product
+// repository over the program's database: a card "p-1" made offline, a sale "o-1" that sells it,
+// and the back office refusing the card as a duplicate of its "srv-9".
+struct ProductConflict : ::testing::Test {
+    EngineFixture f;
+    std::shared_ptr<ProductOutboundLocalDataSource> local = std::make_shared<ProductOutboundLocalDataSource>(*f.d.db);
+    std::shared_ptr<ProductOutboundRepositoryImpl> products =
+        std::make_shared<ProductOutboundRepositoryImpl>(f.d.db->dao<ProductDao>(), f.importRemote, local, f.time.clock());
+    bool refuse = true;
+
+    void SetUp() override {
+        f.engine->setProductConflictResolver(
+            [this](OutboundOperation op, ProductConflictDecision d) { return products->resolveConflict(std::move(op), std::move(d)); });
+        serveImports(f.api.server, [this](const Json&, int) {
+            if (!refuse) return Json();
+            return Json{{"error_code", 135}, {"message", "duplicate"}, {"data", {{"existing_product", {{"id", "srv-9"}}}}}};
+        });
+        f.api.server.route("POST", QStringLiteral("/v2/order-offline"), [](const SeenRequest& r) {
+            return FakeReply::json(offlineVerdict(QString::fromStdString(r.json()["orders"][0]["order_id"].get<std::string>())));
+        });
+        ASSERT_TRUE(runSync(f.intents.createOfflineProduct(f.session.company, aProduct(QStringLiteral("p-1"), QStringLiteral("A"),
+                                                                                       QStringLiteral("111")),
+                                                           QStringLiteral("shop-1")))
+                        .product);
+        f.complete(aSale(QStringLiteral("o-1"), {saleLine(QStringLiteral("p-1"))}));
+        f.pass();
+        f.pass();
+        ASSERT_TRUE(create().isProductConflict());
+        ASSERT_EQ(f.api.server.hits(QStringLiteral("/v2/order-offline")), 0);
+    }
+    OutboundOperation create() { return *f.d.byKey(QStringLiteral("product:create:p-1")); }
+    OutboundOperation sale() { return *f.d.byKey(QStringLiteral("order:create:o-1")); }
+    void resolve(ProductConflictDecision d) { runSync(f.engine->resolveProductConflict(create().operationId, std::move(d))); }
+    std::optional<ProductSnapshot> product(const QString& id) { return runSync(f.d.db->dao<ProductDao>().find(id)); }
+    OrderSnapshot order(const QString& id) { return *runSync(f.d.db->dao<OrderDao>().get(id)); }
+    // Sale lines that the back office received, by product id.
+    QStringList soldProducts() {
+        QStringList out;
+        for (const auto& r : f.api.server.requests(QStringLiteral("/v2/order-offline"))) {
+            const Json body = r.json();
+            for (const auto& line : body["orders"][0]["order_items"])
+                out << QString::fromStdString(line["product_id"].get<std::string>());
+        }
+        return out;
+    }
+};
+
+TEST_F(ProductConflict, theOfferShowsTheLocalCardAndTheServerIdIsReadFromEitherForm) {
+    const auto offer = runSync(products->getConflictOffer(create()));
+    ASSERT_TRUE(offer);
+    EXPECT_EQ(offer->productId, QStringLiteral("p-1"));
+    EXPECT_EQ(offer->sku, QStringLiteral("A"));
+    EXPECT_EQ(offer->barcode, QStringLiteral("111"));
+
+    struct Case {
+        const char* data;
+        std::optional<QString> id;
+    };
+    const Case cases[] = {
+        {R"({"existing_product": {"id": "srv-1"}, "id": "other"})", QStringLiteral("srv-1")},
+        {R"({"id": "srv-2"})", QStringLiteral("srv-2")},
+        {R"({"existing_product": {"id": ""}})", std::nullopt},
+        {R"([1, 2])", std::nullopt},
+        {"not json", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        OutboundOperation op = create();
+        op.lastErrorData = QString::fromLatin1(c.data);
+        EXPECT_EQ(ProductOutboundRepositoryImpl::conflictingIdOf(op), c.id) << c.data;
+    }
+}
+
+TEST_F(ProductConflict, aCorrectedCardIsSentAgainWithItsNewRevisionAndTheSaleFollows) {
+    refuse = false;
+    resolve({Resolution::editedLocally, QStringLiteral("Tea"), QStringLiteral(" B "), std::nullopt, false});
+    const auto stored = product(QStringLiteral("p-1"));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->product().name, QStringLiteral("Tea"));
+    EXPECT_EQ(stored->product().sku, QStringLiteral("B"));
+    EXPECT_EQ(stored->product().barcode, QStringLiteral("111"));
+    EXPECT_EQ(create().status, Status::pending);
+    EXPECT_EQ(create().sourceRevision, stored->product().localRevision);
+    EXPECT_EQ(create().lastErrorCode, std::nullopt);
+
+    for (int i = 0; i < 6 && sale().status != Status::succeeded; ++i) f.pass();
+    EXPECT_EQ(create().status, Status::succeeded);
+    EXPECT_EQ(sale().status, Status::succeeded);
+    EXPECT_EQ(soldProducts(), QStringList{QStringLiteral("p-1")});
+}
+
+TEST_F(ProductConflict, aCorrectionToAPairAnotherCardHoldsChangesNothingAndStaysAConflict) {
+    ASSERT_TRUE(runSync(f.intents.createOfflineProduct(f.session.company, aProduct(QStringLiteral("p-2"), QStringLiteral("B"),
+                                                                                   QStringLiteral("222")),
+                                                       QStringLiteral("shop-1")))
+                    .product);
+    const qint64 revision = product(QStringLiteral("p-1"))->product().localRevision;
+    resolve({Resolution::editedLocally, std::nullopt, QStringLiteral("B"), QStringLiteral("222"), false});
+    EXPECT_EQ(product(QStringLiteral("p-1"))->product().sku, QStringLiteral("A"));
+    EXPECT_EQ(product(QStringLiteral("p-1"))->product().localRevision, revision);
+    EXPECT_EQ(create().status, Status::failedPermanent);
+    EXPECT_EQ(create().lastErrorCode, QStringLiteral("local_duplicate_sku_barcode"));
+    EXPECT_TRUE(create().isProductConflict());
+}
+
+TEST_F(ProductConflict, acceptingTheServerProductRepointsTheUnsentSaleWhichThenArrivesWithTheServerId) {
+    const qint64 orderRevision = order(QStringLiteral("o-1")).localRevision;
+    resolve({Resolution::acceptServerProduct, std::nullopt, std::nullopt, std::nullopt, false});
+
+    EXPECT_EQ(create().status, Status::succeeded);
+    EXPECT_EQ(create().entityId, QStringLiteral("srv-9"));
+    EXPECT_EQ(create().lastErrorCode, QStringLiteral("duplicate_accepted_by_user"));
+    EXPECT_FALSE(product(QStringLiteral("p-1")));
+    const auto server = product(QStringLiteral("srv-9"));
+    ASSERT_TRUE(server);
+    EXPECT_EQ(server->product().sku, QStringLiteral("A"));
+    EXPECT_TRUE(server->product().serverConfirmedAtMs);
+    const OrderSnapshot sold = order(QStringLiteral("o-1"));
+    EXPECT_EQ(sold.localRevision, orderRevision + 1);
+    EXPECT_EQ((*sold.orderDetail->orderItems)[0].productId, QStringLiteral("srv-9"));
+    EXPECT_EQ(sale().sourceRevision, sold.localRevision);
+
+    for (int i = 0; i < 6 && sale().status != Status::succeeded; ++i) f.pass();
+    EXPECT_EQ(sale().status, Status::succeeded);
+    EXPECT_EQ(soldProducts(), QStringList{QStringLiteral("srv-9")});
+    EXPECT_EQ(f.api.server.hits(importPath), 1);  // the card itself is never sent again
+}
+
+// An unsent sale is never lost because its product card is deleted: the deletion is refused,
+// with or without the consent to cancel, and the sale waits for the conflict to be settled.
+TEST_F(ProductConflict, aCardThatAnUnsentSaleSellsIsNotDeletedAndTheSaleKeepsItsLines) {
+    for (bool consent : {false, true}) {
+        resolve({Resolution::deleteLocalProduct, std::nullopt, std::nullopt, std::nullopt, consent});
+        EXPECT_TRUE(product(QStringLiteral("p-1"))) << consent;
+        EXPECT_TRUE(create().isProductConflict()) << consent;
+        EXPECT_EQ(sale().status, Status::blocked) << consent;
+        EXPECT_EQ((*order(QStringLiteral("o-1")).orderDetail->orderItems)[0].productId, QStringLiteral("p-1"));
+    }
+    // Settled by taking the server's product, the sale goes out.
+    resolve({Resolution::acceptServerProduct, std::nullopt, std::nullopt, std::nullopt, false});
+    for (int i = 0; i < 6 && sale().status != Status::succeeded; ++i) f.pass();
+    EXPECT_EQ(sale().status, Status::succeeded);
+}
+
+TEST_F(ProductConflict, aCardNothingWaitsForIsDeletedAndItsCreationCancelled) {
+    // The sale is settled with the server's product first; then a second refused card is deleted.
+    resolve({Resolution::acceptServerProduct, std::nullopt, std::nullopt, std::nullopt, false});
+    ASSERT_TRUE(runSync(f.intents.createOfflineProduct(f.session.company, aProduct(QStringLiteral("p-3"), QStringLiteral("C"),
+                                                                                   QStringLiteral("333")),
+                                                       QStringLiteral("shop-1")))
+                    .product);
+    f.pass();
+    const auto third = *f.d.byKey(QStringLiteral("product:create:p-3"));
+    ASSERT_TRUE(third.isProductConflict());
+    runSync(f.engine->resolveProductConflict(third.operationId, {Resolution::deleteLocalProduct, {}, {}, {}, false}));
+    EXPECT_FALSE(product(QStringLiteral("p-3")));
+    EXPECT_EQ(f.d.byKey(QStringLiteral("product:create:p-3"))->status, Status::cancelled);
+}
+
+TEST_F(ProductConflict, retryingUnchangedSendsTheCardAgainAndAResolutionOfASettledOneIsIgnored) {
+    refuse = false;
+    const qint64 attempts = create().attemptCount;
+    resolve({Resolution::retryUnchanged, {}, {}, {}, false});
+    EXPECT_EQ(create().status, Status::pending);
+    EXPECT_EQ(create().attemptCount, attempts);
+    EXPECT_EQ(create().backoffAttempt, 0);
+    // A second decision on the now pending operation changes nothing.
+    resolve({Resolution::deleteLocalProduct, {}, {}, {}, true});
+    EXPECT_EQ(create().status, Status::pending);
+    EXPECT_TRUE(product(QStringLiteral("p-1")));
+    for (int i = 0; i < 6 && sale().status != Status::succeeded; ++i) f.pass();
+    EXPECT_EQ(sale().status, Status::succeeded);
+}
+
+// Deleting a parked card from the product screens: never while an unsent sale sells it (the sale,
+// its operation and the card stay as they were); a card nothing needs goes with its creation; a
+// card whose creation is not parked is not touched.
+TEST_F(ProductConflict, anOfflineCardIsDeletedOnlyWhenItIsParkedAndNoUnsentSaleUsesIt) {
+    using Outcome = OfflineProductDeletion::Outcome;
+    const OutboundOperation saleBefore = sale();
+    EXPECT_EQ(runSync(f.intents.deleteOfflineProduct(QStringLiteral("p-1"))), (OfflineProductDeletion{Outcome::stillNeeded, 1}));
+    EXPECT_TRUE(product(QStringLiteral("p-1")));
+    EXPECT_TRUE(create().isProductConflict());
+    EXPECT_EQ(sale(), saleBefore);
+    EXPECT_FALSE(order(QStringLiteral("o-1")).deleted.value_or(false));
+    EXPECT_EQ((*order(QStringLiteral("o-1")).orderDetail->orderItems)[0].productId, QStringLiteral("p-1"));
+
+    refuse = false;
+    ASSERT_TRUE(runSync(f.intents.createOfflineProduct(f.session.company, aProduct(QStringLiteral("p-4"), QStringLiteral("D"),
+                                                                                   QStringLiteral("444")),
+                                                       QStringLiteral("shop-1")))
+                    .product);
+    EXPECT_EQ(runSync(f.intents.deleteOfflineProduct(QStringLiteral("p-4"))).outcome, Outcome::notParked);  // still pending
+    EXPECT_TRUE(product(QStringLiteral("p-4")));
+    EXPECT_EQ(runSync(f.intents.deleteOfflineProduct(QStringLiteral("no-such"))).outcome, Outcome::notParked);
+
+    // Once the sale is settled on the server's product, a parked card nothing needs is deleted.
+    resolve({Resolution::acceptServerProduct, std::nullopt, std::nullopt, std::nullopt, false});
+    refuse = true;
+    ASSERT_TRUE(runSync(f.intents.createOfflineProduct(f.session.company, aProduct(QStringLiteral("p-5"), QStringLiteral("E"),
+                                                                                   QStringLiteral("555")),
+                                                       QStringLiteral("shop-1")))
+                    .product);
+    for (int i = 0; i < 4 && !f.d.byKey(QStringLiteral("product:create:p-5"))->isProductConflict(); ++i) f.pass();
+    EXPECT_EQ(runSync(f.intents.deleteOfflineProduct(QStringLiteral("p-5"))).outcome, Outcome::deleted);
+    EXPECT_FALSE(product(QStringLiteral("p-5")));
+    EXPECT_FALSE(f.d.byKey(QStringLiteral("product:create:p-5")));
+}
+
+// The order view's command: the product conflicts that hold a sale back are found through its
+// operations and sent again unchanged.
+TEST_F(ProductConflict, theGatewayFindsAndRetriesTheProductConflictsOfASale) {
+    OutboundSyncGateway::Parts parts;
+    parts.queue = std::shared_ptr<OutboundOperationDao>(std::shared_ptr<void>(), &f.d.queue());
+    parts.engine = f.engine;
+    parts.productConflictOffer = [this](OutboundOperation op) { return productConflictOffer(*local, std::move(op)); };
+    OutboundSyncGateway gateway(parts);
+
+    const auto offers = runSync(gateway.getProductConflicts(QStringLiteral("o-1")));
+    ASSERT_EQ(offers.size(), 1u);
+    EXPECT_EQ(offers[0].operationId, create().operationId);
+    EXPECT_EQ(offers[0].sku, QStringLiteral("A"));
+    EXPECT_TRUE(runSync(gateway.getProductConflicts(QStringLiteral("no-such-order"))).empty());
+    EXPECT_TRUE(runSync(gateway.getProductConflicts(QString())).empty());
+
+    refuse = false;
+    EXPECT_EQ(runSync(gateway.retryProductConflicts(QStringLiteral("o-1"))), 1);
+    EXPECT_EQ(create().status, Status::pending);
+    for (int i = 0; i < 6 && sale().status != Status::succeeded; ++i) f.pass();
+    EXPECT_EQ(sale().status, Status::succeeded);
+    EXPECT_EQ(runSync(gateway.retryProductConflicts(QStringLiteral("o-1"))), 0);
+    gateway.dispose();
+}
+
+}  // namespace
+}  // namespace marvo::test
