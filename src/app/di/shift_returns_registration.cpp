@@ -1,14 +1,20 @@
 #include "app/di/registrations.h"
-#include "features/payment/payment_ui_registration.h"
-#include "core/async/detached.h"
-#include "core/database_sqlite/daos/product_search_dao.h"
 
 #include <QHash>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>
 
 #include "core/async/detached.h"
+#include "core/database_sqlite/daos/product_search_dao.h"
+#include "core/utils/printer/print_job_guard.h"
+#include "core/utils/printer/printer_service_resolver.h"
+#include "features/payment/payment_ui_registration.h"
+#include "features/printer_settings/domain/repositories/printer_settings_repository.h"
+#include "shared/presentation/blocs/print_receipt/print_receipt_cubit.h"
+#include "shared/presentation/dialogs/awaited_dialog.h"
 #include "core/database_sqlite/daos/cashbox_dao.h"
 #include "core/database_sqlite/daos/company_dao.h"
 #include "core/database_sqlite/daos/customer_dao.h"
@@ -163,6 +169,55 @@ void registerShiftsReturnsDrafts(ServiceLocator& locator) {
         });
 }
 
+namespace {
+
+// The receipt of a finished sale (or of a postponed one the cashier wants on paper) prints as the
+// receipt print mode says: always, never, or after asking. A failed print is shown over the page.
+struct SaleReceiptPrinting : QObject {
+    using QObject::QObject;
+    std::shared_ptr<PrintReceiptCubit> cubit;
+    Subscription requests;
+    Subscription failures;
+};
+
+QCoro::Task<bool> askToPrint(QPointer<QWidget> over) {
+    if (!over) co_return false;
+    auto* box = new QMessageBox(QMessageBox::Question, QString(), l10n("SALE_PRINT_RECEIPT_QUESTION"),
+                                QMessageBox::Yes | QMessageBox::No, over->window());
+    box->button(QMessageBox::Yes)->setText(l10n("SALE_PRINT_RECEIPT_YES"));
+    box->button(QMessageBox::No)->setText(l10n("SALE_PRINT_RECEIPT_NO"));
+    auto shown = awaitDialog(box);
+    const int answer = co_await shown;
+    co_return answer == QMessageBox::Yes;
+}
+
+QCoro::Task<> printAfterSale(std::shared_ptr<PrintReceiptCubit> cubit, PrintReceiptCubit::Confirm confirm, QString orderId) {
+    auto printing = cubit->afterSale(std::move(confirm), orderId);
+    co_await printing;
+}
+
+void printReceiptsOf(ServiceLocator& locator, NewSalePage& page) {
+    auto guard = locator.tryGet<PrintJobGuard>();
+    auto resolver = locator.tryGet<PrinterServiceResolver>();
+    auto settings = locator.tryGet<PrinterSettingsRepository>();
+    if (!guard || !resolver || !settings) return;
+    auto* printing = new SaleReceiptPrinting(&page);
+    printing->cubit = std::make_shared<PrintReceiptCubit>(*guard, *resolver, *settings);
+    QPointer<QWidget> over(&page);
+    std::weak_ptr<PrintReceiptCubit> weak = printing->cubit;
+    printing->requests = page.receiptRequests().listen([over, weak](const QString& orderId) {
+        auto cubit = weak.lock();
+        if (!cubit || !over) return;
+        PrintReceiptCubit::Confirm confirm = [over]() { return askToPrint(over); };
+        startDetached(printAfterSale(cubit, std::move(confirm), orderId), QStringLiteral("Sale page: receipt"));
+    });
+    printing->failures = printing->cubit->stream().listen([over](const PrintReceiptState& state) {
+        if (over && !state.failureKey.isEmpty()) AppFlashBar::show(over->window(), l10n(state.failureKey), FlashBarType::error);
+    });
+}
+
+}  // namespace
+
 QWidget* makeRoutedSalePage(ServiceLocator& locator, const NewSalePageArgument& argument) {
     NewSalePage::Options options;
     options.shiftPage = [&locator](ShiftPageRequest request) -> QWidget* {
@@ -193,7 +248,9 @@ QWidget* makeRoutedSalePage(ServiceLocator& locator, const NewSalePageArgument& 
     // The sale search's index is read now rather than on the cashier's first keystroke.
     if (auto db = locator.tryGet<MarvoSqliteDatabase>())
         startDetached(db->dao<ProductSearchDao>().prepareSaleSearch(), QStringLiteral("Sale page: search index"));
-    return makeNewSalePage(locator, argument, std::move(options));
+    QWidget* page = makeNewSalePage(locator, argument, std::move(options));
+    if (auto* sale = dynamic_cast<NewSalePage*>(page)) printReceiptsOf(locator, *sale);
+    return page;
 }
 
 QCoro::Task<std::optional<OpenedShift>> openShiftPage(ServiceLocator& locator, QWidget* over, QString shopId,
