@@ -293,11 +293,14 @@ void installMainWindowRoutes(AppRouter& router, ServiceLocator& locator) {
                 child = salePage(locator, argument, page == AppPagesEnum::grocerySale);
             } else if (page == AppPagesEnum::dashboardPage && locator.isRegistered<InboundSyncRepository>()) {
                 // Until the first load of this login is done the dashboard shows its progress.
+                QWidget* dashboard = childPage(page);
                 try {
-                    child = new FirstLoadGate(locator.get<InboundSyncEngine>(), locator.get<InboundSyncBloc>(), childPage(page));
+                    auto engine = locator.get<InboundSyncEngine>();
+                    auto bloc = locator.get<InboundSyncBloc>();
+                    child = new FirstLoadGate(std::move(engine), std::move(bloc), dashboard);
                 } catch (...) {
                     Log::e(QStringLiteral("MainPage: the first-load view has no engine"), std::current_exception());
-                    child = childPage(page);
+                    child = dashboard;
                 }
             } else {
                 child = childPage(page);
