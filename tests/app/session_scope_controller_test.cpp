@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/async/completer.h"
 #include "core/di/service_locator.h"
 #include "core/services/logging/log.h"
 #include "core/services/session/local_data_wiper.h"
@@ -62,6 +63,7 @@ struct SessionFixture : ::testing::Test {
     int startDelayMs = 0;
     std::vector<std::string> failingSteps;
     std::vector<SessionHooks::Start> stops;
+    Completer<> hung;
     std::shared_ptr<SessionScopeControllerImpl> controller;
 
     void SetUp() override {
@@ -335,7 +337,11 @@ TEST_F(SessionFixture, anEngineStopIsAwaitedBeforeTheScopeGoesAndBeforeTheWipe) 
              {"a stop that fails", [this](ServiceLocator&) -> QCoro::Task<> {
                   co_await sleepMs(1);
                   throw std::runtime_error("broke");
-              }}};
+              }},
+             // An engine whose disposal hangs must not keep the session: its bound lets the end go on.
+             {"a stop that hangs",
+              [hung = hung](ServiceLocator&) -> QCoro::Task<> { co_await hung.future(); },
+              std::chrono::milliseconds(50)}};
     build();
     test::runSync(controller->begin());
     ASSERT_TRUE(test::waitUntil([&] { return std::count(journal.begin(), journal.end(), "inbound wrote") == 1; }));
@@ -345,4 +351,7 @@ TEST_F(SessionFixture, anEngineStopIsAwaitedBeforeTheScopeGoesAndBeforeTheWipe) 
                                 "inbound cancelled", "inbound runs ended", "dispose outbound", "dispose inbound",
                                 "dispose socket", "wipe settings keep", "wipe database keep", "wipe screens keep",
                                 "wipe cursors keep", "state inactive"}));
+    EXPECT_EQ(readLog().count(QStringLiteral("a stop that hangs did not finish within 50 ms")), 1) << readLog().toStdString();
+    hung.complete();
+    test::runSync(sleepMs(1));
 }

@@ -179,6 +179,16 @@ SessionHooks sessionHooks() {
     };
     hooks.started = [](ServiceLocator& l) { l.get<FeatureFlagsService>()->start(); };
     addInboundSyncStop(hooks);
+    // The scope's disposers would stop the outbound engine too, but detached: its last writes
+    // (lease releases) could land after the wipe. A second dispose at the drop finds it stopped.
+    hooks.stops.push_back({QStringLiteral("disposing the outbound sync"),
+                           [](ServiceLocator& l) -> QCoro::Task<> {
+                               if (!l.isCreated<OutboundSyncStarter>()) co_return;
+                               auto outbound = l.get<OutboundSyncStarter>();
+                               auto stopping = outbound->dispose();
+                               co_await stopping;
+                           },
+                           hooks.startsBound});
     hooks.waitForNextFrames = waitForNextFrames;
     hooks.resetDiagnosticsSession = [] {
         if (NetworkDebugger* capture = NetworkDebugger::process()) capture->resetSession();
@@ -194,20 +204,6 @@ SessionHooks sessionHooks() {
             if (auto auth = std::dynamic_pointer_cast<AuthInterceptor>(interceptor)) auth->close();
         }
         closeClient(*client);
-    };
-    hooks.stopEngines = [](ServiceLocator& l) -> QCoro::Task<> {
-        // The scope's disposers would stop them too, but detached: their last writes could land
-        // after the wipe. A second dispose at the drop finds them stopped.
-        if (l.isCreated<OutboundSyncStarter>()) {
-            auto outbound = l.get<OutboundSyncStarter>();
-            auto stopping = outbound->dispose();
-            co_await stopping;
-        }
-        if (l.isCreated<InboundSyncStarter>()) {
-            auto inbound = l.get<InboundSyncStarter>();
-            auto stopping = inbound->dispose();
-            co_await stopping;
-        }
     };
     hooks.unsentSales = [](ServiceLocator& l) -> QCoro::Task<std::optional<int>> {
         auto queue = l.get<OutboundOperationDao>();

@@ -119,25 +119,29 @@ QCoro::Task<> SessionScopeControllerImpl::waitForStarts() {
     }
 }
 
-QCoro::Task<> SessionScopeControllerImpl::stopEngines() {
-    if (!_hooks.stopEngines) co_return;
-    const QString step = QStringLiteral("stopping the engines");
-    std::function<QCoro::Task<>()> operation = [stop = _hooks.stopEngines, locator = &_locator]() -> QCoro::Task<> {
-        auto stopping = stop(*locator);
+QCoro::Task<> SessionScopeControllerImpl::runStop(SessionHooks::Start stop) {
+    if (!stop.run) co_return;
+    std::function<QCoro::Task<>()> operation = [run = stop.run, locator = &_locator]() -> QCoro::Task<> {
+        auto stopping = run(*locator);
         co_await stopping;
     };
+    if (stop.bound.count() <= 0) {
+        auto stopping = guard(stop.stepName, std::move(operation));
+        co_await stopping;
+        co_return;
+    }
     Completer<bool> settled;
     auto drive = [](QString step, std::function<QCoro::Task<>()> operation, Completer<bool> settled) -> QCoro::Task<> {
         auto guarded = guard(std::move(step), std::move(operation));
         co_await guarded;
         settled.complete(true);
     };
-    startDetached(drive(step, std::move(operation), settled), owner + step);
-    // An engine that hangs must not keep the session.
-    QTimer::singleShot(static_cast<int>(_hooks.startsBound.count()), [settled] { settled.complete(false); });
+    startDetached(drive(stop.stepName, std::move(operation), settled), owner + stop.stepName);
+    // A stop that hangs must not keep the session.
+    QTimer::singleShot(static_cast<int>(stop.bound.count()), [settled] { settled.complete(false); });
     const bool finished = co_await settled.future();
     if (!finished) {
-        Log::w(owner + QStringLiteral("the engines did not stop within ") + QString::number(_hooks.startsBound.count()) +
+        Log::w(owner + stop.stepName + QStringLiteral(" did not finish within ") + QString::number(stop.bound.count()) +
                QStringLiteral(" ms; tearing down anyway"));
     }
 }
@@ -204,13 +208,9 @@ QCoro::Task<SessionEndResult> SessionScopeControllerImpl::runEnd(bool keepUnreso
     // The engines' starts write to the stores; they must be done before the scope goes and the wipe.
     co_await waitForStarts();
     for (const SessionHooks::Start& stop : _hooks.stops) {
-        if (!stop.run) continue;
-        auto run = stop.run;
-        ServiceLocator* locator = &_locator;
-        auto stopping = guard(stop.stepName, [run, locator]() { return run(*locator); });
+        auto stopping = runStop(stop);
         co_await stopping;
     }
-    co_await stopEngines();
     co_await dropScope();
     const OutboundRetentionPolicy policy =
         keepUnresolved ? OutboundRetentionPolicy::keepUnresolved : OutboundRetentionPolicy::discardEverything;

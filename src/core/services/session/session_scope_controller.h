@@ -66,6 +66,9 @@ struct SessionHooks {
     struct Start {
         QString stepName;
         std::function<QCoro::Task<>(ServiceLocator&)> run;
+        // For a stop: how long the end waits for it before tearing down anyway; zero waits until
+        // it has finished (an engine that bounds its own disposal).
+        std::chrono::milliseconds bound{0};
     };
     std::vector<Start> starts;
     // Last begin step (the feature flags' start), returns at once.
@@ -77,12 +80,9 @@ struct SessionHooks {
     std::function<void(ServiceLocator&)> abandonPendingAnswers;
     std::function<void(ServiceLocator&)> closeSessionRequests;
     // Awaited in order after the starts and before the scope goes and the wipe: the engines'
-    // disposal, whose late writes must not land after the wipe.
+    // disposal, so that none of their writes (lease releases, results) lands after the scope has
+    // gone and the wipe has run. Each is bounded by its own `bound`.
     std::vector<Start> stops;
-    // Stops the engines and waits until they are idle, so that none of their writes (lease
-    // releases, results) lands after the scope has gone and the wipe has run. Bounded by
-    // `startsBound`.
-    std::function<QCoro::Task<>(ServiceLocator&)> stopEngines;
 
     // The unsent sales and debt payments a discarding logout would lose; none means unknown.
     std::function<QCoro::Task<std::optional<int>>(ServiceLocator&)> unsentSales;
@@ -108,7 +108,7 @@ private:
     QCoro::Task<> runBegin();
     QCoro::Task<SessionEndResult> runEnd(bool keepUnresolved, UnsentWorkConsent consent);
     QCoro::Task<> waitForStarts();
-    QCoro::Task<> stopEngines();
+    QCoro::Task<> runStop(SessionHooks::Start stop);
     QCoro::Task<> dropScope();
     void launchStart(const SessionHooks::Start& start);
 
