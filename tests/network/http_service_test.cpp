@@ -63,12 +63,6 @@ TEST(HttpService, chunkDownloadsReportEachKindOfFailure) {
     EXPECT_THROW(runSync(http.downloadJson(QStringLiteral("http://127.0.0.1:1/none.json"))), HttpJsonConnectionException);
 }
 
-TEST(HttpService, logoNamesComeOnlyFromPlainIds) {
-    EXPECT_TRUE(HttpService::logoFileName(QStringLiteral("tpl-1_A"), "x"));
-    for (const char* bad : {"../etc", "a/b", "", "a b", "..", "x\\y"})
-        EXPECT_FALSE(HttpService::logoFileName(QString::fromLatin1(bad), "x")) << bad;
-}
-
 TEST(HttpService, logoDownloadKeepsAnExistingFileAndLeavesNothingOnFailure) {
     Transports t;
     FakeBackOffice& server = t.server;
@@ -76,7 +70,7 @@ TEST(HttpService, logoDownloadKeepsAnExistingFileAndLeavesNothingOnFailure) {
     server.route("GET", QStringLiteral("/logo.png"), [](const SeenRequest&) { return FakeReply{200, "PNG", "image/png"}; });
     HttpService http(t.factory);
     const QString url = server.apiBase() + QStringLiteral("/logo.png");
-    auto name = [](const QByteArray& bytes) { return *HttpService::logoFileName(QStringLiteral("t1"), bytes); };
+    auto name = [](const QByteArray& bytes) { return QStringLiteral("cheque_logo_t1_") + QString::number(bytes.size()); };
     const auto path = runSync(http.downloadImage(url, name));
     ASSERT_TRUE(path);
     EXPECT_TRUE(QFileInfo::exists(*path));

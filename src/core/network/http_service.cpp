@@ -1,6 +1,5 @@
 #include "core/network/http_service.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -45,13 +44,6 @@ HttpService::~HttpService() = default;
 bool HttpService::isPlainFileName(const QString& name) {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_-]+(\\.[A-Za-z0-9_-]+)*$"));
     return plain.match(name).hasMatch();
-}
-
-std::optional<QString> HttpService::logoFileName(const QString& templateId, const QByteArray& bytes) {
-    static const QRegularExpression id(QStringLiteral("^[A-Za-z0-9_-]{1,128}$"));
-    if (!id.match(templateId).hasMatch()) return std::nullopt;
-    const QString digest = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().left(16));
-    return QStringLiteral("cheque_logo_") + templateId + QLatin1Char('_') + digest;
 }
 
 QCoro::Task<Json> HttpService::downloadJson(QString url) {

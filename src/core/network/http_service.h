@@ -55,9 +55,6 @@ public:
     // Never throws.
     static void pruneImages(const QStringList& namesInUse);
 
-    // "cheque_logo_<id>_<digest>"; nullopt when the id is not made of plain file-name characters
-    // (it comes from the server and must not reach outside the documents folder).
-    [[nodiscard]] static std::optional<QString> logoFileName(const QString& templateId, const QByteArray& bytes);
     [[nodiscard]] static bool isPlainFileName(const QString& name);
 
 private:
