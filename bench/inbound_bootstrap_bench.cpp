@@ -33,6 +33,42 @@ qint64 threadCpuMs() {
 using namespace marvo;
 using namespace marvo::test;
 
+// The longest gap between two turns of the event loop while it runs, and the loop thread's own CPU
+// time within that gap.
+class LoopGapMeter {
+public:
+    LoopGapMeter() {
+        _ticker.setTimerType(Qt::PreciseTimer);
+        _ticker.setInterval(1);
+        QObject::connect(&_ticker, &QTimer::timeout, [this] {
+            const qint64 gap = _sinceTick.restart() - 1;
+            const qint64 cpu = threadCpuMs();
+            if (gap > _maxGapMs) {
+                _maxGapMs = gap;
+                _maxGapCpuMs = cpu - _cpuAtTick;
+            }
+            _cpuAtTick = cpu;
+        });
+    }
+    void start() {
+        _sinceTick.start();
+        _cpuAtTick = threadCpuMs();
+        _ticker.start();
+    }
+    void stop() { _ticker.stop(); }
+    void report(benchmark::State& state) const {
+        state.counters["max_gap_ms"] = static_cast<double>(_maxGapMs);
+        state.counters["max_gap_cpu_ms"] = static_cast<double>(_maxGapCpuMs);
+    }
+
+private:
+    QTimer _ticker;
+    QElapsedTimer _sinceTick;
+    qint64 _maxGapMs = 0;
+    qint64 _maxGapCpuMs = 0;
+    qint64 _cpuAtTick = 0;
+};
+
 constexpr int products = 100'000;
 constexpr int perChunk = 5'000;
 
@@ -54,34 +90,16 @@ void BM_BootstrapFromChunkFiles(benchmark::State& state) {
                                FakeBackOffice::CacheAnnouncement::afterAnswer);
         auto stack = rig->open();
 
-        QElapsedTimer sinceTick;
-        qint64 maxGapMs = 0;
-        qint64 maxGapCpuMs = 0;
-        qint64 cpuAtTick = 0;
-        QTimer ticker;
-        ticker.setTimerType(Qt::PreciseTimer);
-        ticker.setInterval(1);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            const qint64 gap = sinceTick.restart() - 1;
-            const qint64 cpu = threadCpuMs();
-            if (gap > maxGapMs) {
-                maxGapMs = gap;
-                maxGapCpuMs = cpu - cpuAtTick;
-            }
-            cpuAtTick = cpu;
-        });
+        LoopGapMeter gaps;
         state.ResumeTiming();
-        sinceTick.start();
-        cpuAtTick = threadCpuMs();
-        ticker.start();
+        gaps.start();
         const auto result = rig->runBootstrap(stack);
-        ticker.stop();
+        gaps.stop();
         state.PauseTiming();
         if (!result.success() || result.success()->persisted != products)
             state.SkipWithError(result.toString().toStdString().c_str());
         if (storedCatalogue(*stack.db).rows != products) state.SkipWithError("not every product was stored");
-        state.counters["max_gap_ms"] = static_cast<double>(maxGapMs);
-        state.counters["max_gap_cpu_ms"] = static_cast<double>(maxGapCpuMs);
+        gaps.report(state);
         stack = {};
         rig.reset();
         state.ResumeTiming();
@@ -125,34 +143,16 @@ void BM_ChunkDownloadsOnly(benchmark::State& state) {
             rig->server.route("GET", path, [body](const SeenRequest&) { return body; });
             urls.push_back(rig->server.fileUrl(path));
         }
-        QElapsedTimer sinceTick;
-        qint64 maxGapMs = 0;
-        qint64 maxGapCpuMs = 0;
-        qint64 cpuAtTick = 0;
-        QTimer ticker;
-        ticker.setTimerType(Qt::PreciseTimer);
-        ticker.setInterval(1);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            const qint64 gap = sinceTick.restart() - 1;
-            const qint64 cpu = threadCpuMs();
-            if (gap > maxGapMs) {
-                maxGapMs = gap;
-                maxGapCpuMs = cpu - cpuAtTick;
-            }
-            cpuAtTick = cpu;
-        });
+        LoopGapMeter gaps;
         state.ResumeTiming();
-        sinceTick.start();
-        cpuAtTick = threadCpuMs();
-        ticker.start();
+        gaps.start();
         for (const auto& url : urls) {
             Json document = runSync(rig->chunks->downloadJson(url));
             benchmark::DoNotOptimize(document);
         }
-        ticker.stop();
+        gaps.stop();
         state.PauseTiming();
-        state.counters["max_gap_ms"] = static_cast<double>(maxGapMs);
-        state.counters["max_gap_cpu_ms"] = static_cast<double>(maxGapCpuMs);
+        gaps.report(state);
         rig.reset();
         state.ResumeTiming();
     }
