@@ -267,7 +267,8 @@ void MarvoSqliteDatabase::blankSecretsInCopy(const QString& path) {
 }
 
 QCoro::Task<> MarvoSqliteDatabase::close() {
-    Call<void> call{this, DbJobKind::close, {}, [](Sql&) {}};
+    std::function<void(Sql&)> nothing = [](Sql&) {};
+    Call<void> call{this, DbJobKind::close, {}, &nothing};
     co_await call;
 }
 

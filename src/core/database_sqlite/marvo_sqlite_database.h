@@ -170,12 +170,14 @@ private:
     std::unordered_map<std::type_index, std::shared_ptr<void>> _daos;
 };
 
+// GCC 12 copies a named awaiter when it is co_awaited, so the awaiter holds the body by pointer:
+// a copy of a body that captured a page of rows would copy every row on the event loop.
 template <typename R>
 struct MarvoSqliteDatabase::Call {
     MarvoSqliteDatabase* db;
     DbJobKind kind;
     QStringList tables;
-    std::function<R(Sql&)> fn;
+    std::function<R(Sql&)>* fn;
     std::conditional_t<std::is_void_v<R>, bool, std::optional<R>> result{};
     std::exception_ptr error;
 
@@ -185,9 +187,9 @@ struct MarvoSqliteDatabase::Call {
             kind,
             [this](Sql& sql) {
                 if constexpr (std::is_void_v<R>) {
-                    fn(sql);
+                    (*fn)(sql);
                 } else {
-                    result.emplace(fn(sql));
+                    result.emplace((*fn)(sql));
                 }
             },
             [this, handle](std::exception_ptr e) {
@@ -205,7 +207,7 @@ struct MarvoSqliteDatabase::Call {
 template <typename R>
 QCoro::Task<R> MarvoSqliteDatabase::run(DbJobKind kind, QStringList tables, std::function<R(Sql&)> fn) {
     // A named awaiter: GCC 12 destroys a temporary awaiter of class type twice.
-    Call<R> call{this, kind, std::move(tables), std::move(fn)};
+    Call<R> call{this, kind, std::move(tables), &fn};
     if constexpr (std::is_void_v<R>) {
         co_await call;
     } else {

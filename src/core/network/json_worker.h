@@ -48,7 +48,8 @@ private:
     template <typename R>
     static QCoro::Task<R> awaitFuture(QFuture<Outcome<R>> future) {
         co_await qCoro(future).waitForFinished();
-        Outcome<R> out = future.result();
+        // Taken, not copied: a decoded document can be megabytes, and a copy would run on the loop.
+        Outcome<R> out = future.takeResult();
         if (out.error) std::rethrow_exception(out.error);
         co_return std::move(*out.value);
     }

@@ -460,16 +460,10 @@ QCoro::Task<bool> ProductDao::addBulk(std::vector<ProductSnapshot> page) {
     if (page.empty()) co_return true;
     // A server product without an identifier would be stored under the empty id, and every such
     // product of a page would overwrite the one before: leave them out.
-    std::vector<ProductSnapshot> incoming;
-    incoming.reserve(page.size());
-    int skipped = 0;
-    for (auto& s : page) {
-        if (s.product().id.isEmpty()) {
-            ++skipped;
-        } else {
-            incoming.push_back(std::move(s));
-        }
-    }
+    // Filtered in place: a page is thousands of large rows, and moving each into a second vector
+    // costs the event loop tens of milliseconds.
+    std::vector<ProductSnapshot> incoming = std::move(page);
+    const auto skipped = std::erase_if(incoming, [](const ProductSnapshot& s) { return s.product().id.isEmpty(); });
     if (skipped > 0)
         Log::w(QStringLiteral("ProductDao: skipped %1 server product(s) without an identifier").arg(skipped));
     if (incoming.empty()) co_return true;
@@ -481,7 +475,7 @@ QCoro::Task<bool> ProductDao::addBulk(std::vector<ProductSnapshot> page) {
     // for that journal again.
     auto write = loggedWrite(
         _db, tables(),
-        [incoming = std::move(incoming), hook, now](Sql& sql) {
+        [incoming = std::move(incoming), hook, now](Sql& sql) mutable {
             Ids ids;
             for (const auto& s : incoming) ids.push_back(s.product().id);
             const StoredById stored = storedById(sql, ids);
@@ -499,6 +493,8 @@ QCoro::Task<bool> ProductDao::addBulk(std::vector<ProductSnapshot> page) {
                     mergeFromServer(pending.contains(s.product().id), it == stored.end() ? nullptr : &it->second, s, now));
             }
             writeAll(sql, std::move(merged), &stored);
+            // Freed here on the database's thread rather than with the finished call on the loop.
+            std::vector<ProductSnapshot>().swap(incoming);
         },
         QStringLiteral("add product error"));
     const bool written = co_await write;
