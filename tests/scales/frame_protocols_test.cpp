@@ -9,37 +9,13 @@
 #include "packages/mertech_weight_sdk/mertech_frames.h"
 #include "packages/weight_sdk/scale_exceptions.h"
 #include "packages/weight_sdk/weight_frame.h"
+#include "scale_frames.h"
 
 using namespace marvo::mertech_weight_sdk;
+using namespace marvo::test;
 namespace wsdk = marvo::weight_sdk;
 
 namespace {
-
-QByteArray hex(const char* text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
-
-// A CAS-M frame with the BCC over the given coverage.
-QByteArray casM(char stability, char sign, const char* weight6, const char* unit2,
-                CasMBccCoverage coverage = CasMBccCoverage::sohToUnit) {
-    QByteArray f;
-    f.append(control::soh).append(control::stx).append(stability).append(sign).append(weight6, 6).append(unit2, 2);
-    const int from = coverage == CasMBccCoverage::sohToUnit ? 0 : coverage == CasMBccCoverage::stxToUnit ? 1 : 2;
-    char bcc = 0;
-    for (int i = from; i <= 11; ++i) bcc = static_cast<char>(bcc ^ f.at(i));
-    f.append(bcc).append(control::etx).append(control::eot);
-    return f;
-}
-
-// A POS2-M status frame: L = 8 + extra bytes, LRC appended.
-QByteArray pos2m(quint8 error, quint16 flags, quint32 mass, QByteArray extra = {}) {
-    QByteArray f;
-    f.append(control::stx).append(static_cast<char>(8 + extra.size())).append(char(0x3A)).append(static_cast<char>(error));
-    f.append(static_cast<char>(flags & 0xFF)).append(static_cast<char>(flags >> 8));
-    for (int i = 0; i < 4; ++i) f.append(static_cast<char>((mass >> (8 * i)) & 0xFF));
-    f.append(extra);
-    char lrc = 0;
-    for (int i = 1; i < f.size(); ++i) lrc = static_cast<char>(lrc ^ f.at(i));
-    return f.append(lrc);
-}
 
 template <typename E>
 QString failure(const std::function<void()>& f) {

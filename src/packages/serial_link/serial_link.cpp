@@ -5,11 +5,15 @@
 #include <QSerialPort>
 #include <QSerialPortInfo>
 
+#include <algorithm>
+
 namespace marvo::serial_link {
 namespace {
 
 class QtSerialLink final : public SerialLink {
 public:
+    static constexpr int quietGapMs = 20;
+
     ~QtSerialLink() override { QtSerialLink::close(); }
 
     void open(const QString& portName) override {
@@ -47,7 +51,19 @@ public:
 
     QByteArray read(int timeoutMs) override {
         ensureOpen();
+        QElapsedTimer elapsed;
+        elapsed.start();
         if (_port->bytesAvailable() == 0 && timeoutMs > 0 && !_port->waitForReadyRead(timeoutMs)) failUnlessTimeout();
+        // A frame arrives in pieces: gather until the line is quiet for a moment, the limit or 64
+        // bytes, so that one read holds a whole answer.
+        while (_port->bytesAvailable() > 0 && _port->bytesAvailable() < maxReadBytes) {
+            const int left = timeoutMs - static_cast<int>(elapsed.elapsed());
+            if (left <= 0 || !_port->waitForReadyRead(std::min(left, quietGapMs))) {
+                if (_port->error() != QSerialPort::NoError && _port->error() != QSerialPort::TimeoutError) fail();
+                _port->clearError();
+                break;
+            }
+        }
         return _port->read(maxReadBytes);
     }
 

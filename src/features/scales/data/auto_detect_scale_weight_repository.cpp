@@ -64,7 +64,11 @@ QCoro::Task<> AutoDetectScaleWeightRepository::selectDriver() {
 }
 
 QCoro::Task<std::shared_ptr<ScaleDeviceDriver>> AutoDetectScaleWeightRepository::ensureDriver() {
-    if (_active) co_return _active;
+    // A copy: QCoro's return_value moves from an lvalue it is given.
+    if (_active) {
+        std::shared_ptr<ScaleDeviceDriver> active = _active;
+        co_return active;
+    }
     if (_pending) {
         // Everyone who needs a driver while a selection runs waits for that same selection.
         auto shared = _pending->future();
@@ -90,7 +94,8 @@ QCoro::Task<std::shared_ptr<ScaleDeviceDriver>> AutoDetectScaleWeightRepository:
         throw ScaleWeightReadException(ScaleWeightReadFailureType::disconnected,
                                        QStringLiteral("No checkout scale driver connected"));
     }
-    co_return _active;
+    std::shared_ptr<ScaleDeviceDriver> active = _active;
+    co_return active;
 }
 
 QCoro::Task<double> AutoDetectScaleWeightRepository::readOnce() {
