@@ -86,6 +86,10 @@ QString ShtrihScalesSnapshot::hashOf(const std::vector<ScalableProductEntity>& p
         text += QString::number(p.plu) + QLatin1Char('|') + QString::number(p.code) + QLatin1Char('|') + p.name +
                 QLatin1Char('|') + priceText(p.retailPrice) + QLatin1Char(';');
     }
+    return fnv1a64(text);
+}
+
+QString ShtrihScalesSnapshot::fnv1a64(const QString& text) {
     quint64 hash = 0xcbf29ce484222325ULL;
     constexpr quint64 prime = 0x100000001b3ULL;
     for (QChar unit : text) {

@@ -87,6 +87,8 @@ struct PluProductListMapper {
 // A fingerprint of a product list, independent of its order (FNV-1a 64 over a canonical text).
 struct ShtrihScalesSnapshot {
     [[nodiscard]] static QString hashOf(const std::vector<ScalableProductEntity>& products);
+    // FNV-1a 64 over the UTF-16 units of `text` (high byte first), as a signed decimal.
+    [[nodiscard]] static QString fnv1a64(const QString& text);
     // Stored while an upload runs: no list hashes to it, so a cancelled or failed upload leaves
     // the catalogue asking for a new one.
     static constexpr const char* incomplete = "incomplete";
