@@ -16,6 +16,7 @@
 #include "core/services/localization/localization.h"
 #include "core/services/secure_store/in_memory_secure_store.h"
 #include "core/shared_ui/styles/app_colors.h"
+#include "core/shared_ui/styles/app_style.h"
 #include "features/scales/data/scales_local_source.h"
 #include "features/scales/data/shtrih_scales_repository_impl.h"
 #include "features/scales/presentation/scales_fields.h"
@@ -298,19 +299,21 @@ TEST(ScalesScreens, renderInRussianAndEnglish) {
     const QString dir = qEnvironmentVariable("MARVO_SCREENS_DIR");
     if (dir.isEmpty()) GTEST_SKIP() << "set MARVO_SCREENS_DIR to write the screens";
     QDir().mkpath(dir);
+    AppStyle::install(*qApp);
     for (const char* locale : {"ru", "en"}) {
         Localization::initialize(QString::fromLatin1(locale));
         const QString suffix = QStringLiteral("_%1.png").arg(QString::fromLatin1(locale));
         {
             SheetHarness h;
-            h.sheet->resize(600, 900);
-            ASSERT_TRUE(h.sheet->grab().save(dir + "/scales_sheet" + suffix));
+            ModalSheet* modal = ModalSheet::of(h.sheet);
+            ASSERT_TRUE(waitUntil([&] { return modal->panel()->geometry() == modal->panelTarget(); }));
+            ASSERT_TRUE(h.window.grab().save(dir + "/scales_sheet" + suffix));
             SheetHarness::retype(h.sheet->ipField()->octet(1), "256");
             SheetHarness::retype(h.sheet->ipField()->octet(2), "1");
             SheetHarness::retype(h.sheet->ipField()->octet(3), "1");
             QTest::mouseClick(h.sheet->startButton(), Qt::LeftButton);
             ASSERT_TRUE(waitUntil([&] { return h.sheet->bloc().state().errorTick == 1; }));
-            QTest::qWait(50);
+            QTest::qWait(600);  // the notification slides in
             ASSERT_TRUE(h.window.grab().save(dir + "/scales_sheet_errors" + suffix));
         }
         using Ending = StagedRepository::Ending;

@@ -3,6 +3,9 @@
 #include <QBoxLayout>
 #include <QDialog>
 #include <QLabel>
+#include <QPainter>
+#include <QPen>
+#include <QPolygonF>
 #include <QProgressBar>
 #include <QStackedWidget>
 
@@ -47,6 +50,27 @@ CustomButton* button(const QString& name, const QString& text, bool primary, std
     return b;
 }
 
+// A green disc with a white check mark.
+QLabel* successIcon(int size) {
+    QPixmap pixmap(size * 2, size * 2);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(AppColors::color(AppColors::success));
+    painter.drawEllipse(QRectF(0, 0, size, size));
+    painter.setPen(QPen(Qt::white, size / 10.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPolyline(QPolygonF{QPointF(size * 0.28, size * 0.52), QPointF(size * 0.44, size * 0.67),
+                                   QPointF(size * 0.72, size * 0.36)});
+    painter.end();
+    auto* label = new QLabel;
+    label->setPixmap(pixmap);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
 QString accentSpan(const QString& text) {
     return QStringLiteral("<span style=\"color:%1\">%2</span>")
         .arg(AppColors::color(AppColors::primary).name(), text.toHtmlEscaped());
@@ -61,12 +85,13 @@ ScalesUploadErrorView::ScalesUploadErrorView(const QString& icon, QRgb iconColor
     auto* paragraph = centred(styledText(paragraphHtml(blocks), TextStyle::bodySmall, Tone::normal));
     paragraph->setTextFormat(Qt::RichText);
     paragraph->setObjectName(QStringLiteral("scalesErrorParagraph"));
-    layout::Column{iconLabel(icon, iconColor, 56), centred(styledText(title, TextStyle::sectionTitle, Tone::strong)),
-                   paragraph}
+    layout::Column{layout::stretch, iconLabel(icon, iconColor, 56),
+                   centred(styledText(title, TextStyle::sectionTitle, Tone::strong)), paragraph}
         .spacing(Space::l)
         .attachTo(this);
     auto* box = qobject_cast<QBoxLayout*>(layout());
     for (QWidget* action : actions) box->addWidget(action, 0, Qt::AlignHCenter);
+    box->addStretch();
 }
 
 QString ScalesUploadErrorView::paragraphHtml(const std::vector<ScalesUploadErrorBlock>& blocks) {
@@ -83,9 +108,10 @@ ScalesUploadSuccessView::ScalesUploadSuccessView(std::function<void()> onContinu
     _count = centred(styledText({}, TextStyle::body, Tone::normal));
     _count->setTextFormat(Qt::RichText);
     _count->setObjectName(QStringLiteral("scalesSuccessCount"));
-    layout::Column{iconLabel(QStringLiteral("checkCircle"), AppColors::success, 64),
+    layout::Column{layout::stretch, successIcon(64),
                    centred(styledText(l10n("SCALES_SUCCESS_TITLE"), TextStyle::sectionTitle, Tone::strong)), _count,
-                   button(QStringLiteral("scalesContinue"), l10n("SCALES_CONTINUE"), true, std::move(onContinue))}
+                   button(QStringLiteral("scalesContinue"), l10n("SCALES_CONTINUE"), true, std::move(onContinue)),
+                   layout::stretch}
         .spacing(Space::l)
         .attachTo(this);
 }
@@ -105,6 +131,8 @@ ScalesUploadProgressDialog::ScalesUploadProgressDialog(Params params, QWidget* p
     : QWidget(parent), _p(std::move(params)) {
     setObjectName(QStringLiteral("ScalesUploadProgressDialog"));
     setFixedWidth(768);
+    setAttribute(Qt::WA_StyledBackground);
+    setSurface(this, Surface::card);
     _bloc = std::make_shared<ScalesUploadBloc>(_p.loader, _p.repository);
     _stack = new QStackedWidget;
     _progressView = buildProgressView();
@@ -138,12 +166,14 @@ QWidget* ScalesUploadProgressDialog::buildProgressView() {
     _detail = centred(styledText({}, TextStyle::bodySmall, Tone::normal));
     _detail->setObjectName(QStringLiteral("scalesDetail"));
     auto* view = layout::Column{
+        layout::stretch,
         iconLabel(QStringLiteral("scales"), AppColors::primary, 56),
         centred(styledText(l10n("SCALES_UPLOADING_TITLE"), TextStyle::sectionTitle, Tone::strong)),
         centred(styledText(l10n("SCALES_UPLOADING_SUBTITLE"), TextStyle::bodySmall, Tone::hint)),
         layout::Row{layout::Cell{_bar, 1}, _percent}.spacing(Space::m),
         _detail,
         button(QStringLiteral("scalesCancel"), l10n("SCALES_CANCEL_UPLOAD"), false, [this] { closeWith({}); }),
+        layout::stretch,
     }.spacing(Space::l).widget();
     view->setObjectName(QStringLiteral("scalesProgressView"));
     return view;

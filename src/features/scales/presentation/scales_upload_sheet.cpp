@@ -71,6 +71,8 @@ ScalesUploadSheet::ScalesUploadSheet(ScalableProductLoader loader, std::function
     scroll->setWidget(content);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
     layout::Column{
         layout::Row{new CircularButton(back), styledText(l10n("SCALES_SHEET_TITLE"), TextStyle::sectionTitle, Tone::strong),
                     layout::stretch}
