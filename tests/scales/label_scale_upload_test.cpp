@@ -65,17 +65,18 @@ struct Fixture {
         std::optional<ShtrihScalesUploadPhase> phase;
         bool done = false;
     };
-    std::shared_ptr<Outcome> upload(std::vector<ShtrihProduct> list, QString port = {}) {
+    std::shared_ptr<Outcome> upload(std::vector<ShtrihProduct> list, QString port = {},
+                                    QString host = QStringLiteral("127.0.0.1")) {
         auto outcome = std::make_shared<Outcome>();
         if (port.isEmpty()) port = QString::number(scale.port());
-        startDetached(run(repo, std::move(port), std::move(list), outcome), "upload");
+        startDetached(run(repo, std::move(host), std::move(port), std::move(list), outcome), "upload");
         drive(time, [outcome] { return outcome->done; });
         return outcome;
     }
-    static QCoro::Task<> run(std::shared_ptr<ShtrihScalesRepositoryImpl> repo, QString port,
+    static QCoro::Task<> run(std::shared_ptr<ShtrihScalesRepositoryImpl> repo, QString host, QString port,
                              std::vector<ShtrihProduct> list, std::shared_ptr<Outcome> outcome) {
         try {
-            auto sent = repo->uploadProducts(QStringLiteral("127.0.0.1"), port, std::move(list),
+            auto sent = repo->uploadProducts(host, port, std::move(list),
                                              [outcome](const ShtrihScalesUploadProgress& p) {
                                                  outcome->events.push_back(toString(p));
                                                  return true;
@@ -227,6 +228,18 @@ TEST(LabelScaleUpload, aBadPortFailsBeforeAnyPacket) {
     ASSERT_TRUE(outcome->failure);
     EXPECT_FALSE(outcome->phase);
     EXPECT_TRUE(f.scale.packets.empty());
+}
+
+TEST(LabelScaleUpload, broadcastAndMulticastAddressesGetNoPacket) {
+    // One clear-database packet with the factory PIN there would empty every scale of the network.
+    for (const char* host : {"255.255.255.255", "224.0.0.1", "0.0.0.0", "scale.local"}) {
+        SCOPED_TRACE(host);
+        Fixture f;
+        const auto outcome = f.upload(products(1), {}, QString::fromLatin1(host));
+        ASSERT_TRUE(outcome->failure);
+        EXPECT_EQ(outcome->phase, ShtrihScalesUploadPhase::connect);
+        EXPECT_TRUE(f.scale.packets.empty());
+    }
 }
 
 TEST(LabelScaleSnapshot, hashesAreStableAndOrderFree) {

@@ -10,6 +10,7 @@
 
 #include "features/scales/data/auto_detect_scale_weight_repository.h"
 #include "features/scales/data/scale_drivers.h"
+#include "core/services/workers/plugin_worker.h"
 #include "packages/mertech_weight_sdk/mertech_exceptions.h"
 #include "packages/mertech_weight_sdk/mertech_scale_reader.h"
 #include "packages/weight_sdk/scale_exceptions.h"
@@ -197,6 +198,7 @@ TEST(PtyScaleService, anUnpluggedScaleIsDisconnectedWithinASecondAndTheNewPortIs
         std::make_shared<WeightSdkScaleDriver>(
             std::make_unique<weight_sdk::ScaleReader>(weight_sdk::scaleReaderWorkerFactory(ports.library()), &memory))};
     AutoDetectScaleWeightRepository service(drivers);
+    EXPECT_EQ(drivers[0]->id(), "mertech") << "no connection yet";
     EXPECT_DOUBLE_EQ(runSync(service.readStableWeight()), 1.0);
     EXPECT_EQ(service.activeDriver()->id(), "mertech/pos2m@" + first->path());
 
@@ -215,4 +217,23 @@ TEST(PtyScaleService, anUnpluggedScaleIsDisconnectedWithinASecondAndTheNewPortIs
     EXPECT_DOUBLE_EQ(runSync(service.readStableWeight()), 2.0);
     EXPECT_EQ(service.activeDriver()->id(), "mertech/pos2m@" + second.path());
     runSync(service.close());
+}
+
+TEST(PtyMertechWorker, anUnknownCommandFailsAloneAndAStartedCoreKeepsItsConnection) {
+    PtyScale scale(pos2mScale(750));
+    TestPorts ports;
+    ports.set({scale.path()});
+    auto worker = mertechWorkerFactory(ports.library())();
+    const QVariantMap unknown = runSync(worker->request("weigh", {}));
+    EXPECT_EQ(unknown.value("error").toMap().value("message").toString(), "Unknown Mertech worker command: weigh");
+    const QVariantMap started = runSync(worker->request("start", {}));
+    EXPECT_EQ(started.value("result").toMap().value("protocol").toString(), "pos2m");
+    scale.clearReceived();
+    // Started again while polling: the same connection, no detection (no ENQ written).
+    const QVariantMap again = runSync(worker->request("start", {}));
+    EXPECT_EQ(again.value("result").toMap().value("portName").toString(), scale.path());
+    EXPECT_FALSE(scale.received().contains(char(0x05)));
+    EXPECT_DOUBLE_EQ(runSync(worker->request("readStableWeight", {})).value("result").toDouble(), 0.75);
+    (void)runSync(worker->request("close", {}));
+    runSync(worker->dispose());
 }
