@@ -209,7 +209,7 @@ TEST(PtyScaleService, anUnpluggedScaleIsDisconnectedWithinASecondAndTheNewPortIs
     auto* mertech = static_cast<MertechScaleDriver*>(drivers[0].get());
     const QString failure = failureOf([&] { (void)runSync(mertech->readStableWeight()); });
     EXPECT_EQ(failure, "ScaleWeightReadException(disconnected): scale disconnected");
-    EXPECT_LT(elapsed.elapsed(), 1600);
+    EXPECT_LT(elapsed.elapsed(), 2000) << "the last sample is at most one poll old; 1 s more and the read gives up";
 
     // The adapter comes back under another name: one re-detect over all ports finds it.
     PtyScale second(pos2mScale(2000));

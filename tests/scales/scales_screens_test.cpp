@@ -295,6 +295,29 @@ TEST(ScalesSheet, aRefusedConnectionMarksEveryAddressField) {
     for (int i = 0; i < 4; ++i) EXPECT_TRUE(marked(ip->octet(i))) << i;
 }
 
+TEST(ScalesSheet, theSameValidAddressOpensTheDialogAgainAfterACancel) {
+    Localization::initialize(QStringLiteral("en"));
+    SheetHarness h;
+    UdpScale silent([](const QByteArray&, int) -> std::optional<QByteArray> { return std::nullopt; });
+    auto* ip = h.sheet->ipField();
+    for (int i = 0; i < 4; ++i) SheetHarness::retype(ip->octet(i), i == 0 ? "127" : i == 3 ? "1" : "0");
+    SheetHarness::retype(h.sheet->portField()->field(), QString::number(silent.port()));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        QTest::mouseClick(h.sheet->startButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return h.sheet->dialog() != nullptr; }));
+        QPointer<ScalesUploadProgressDialog> dialog = h.sheet->dialog();
+        EXPECT_EQ(dialog->currentView(), "scalesProgressView");
+        QPointer<QWidget> dialogWindow = dialog->window();
+        QTest::mouseClick(dialog->findChild<CustomButton*>("scalesCancel"), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return !dialogWindow || !dialogWindow->isVisible(); }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(waitUntil([&] { return h.sheet->dialog() == nullptr; }));
+        EXPECT_FALSE(h.sheetGone) << "a cancel leaves the sheet as it was";
+    }
+    QTest::qWait(1200);  // the abandoned uploads end at their answer timeout
+}
+
 TEST(ScalesScreens, renderInRussianAndEnglish) {
     const QString dir = qEnvironmentVariable("MARVO_SCREENS_DIR");
     if (dir.isEmpty()) GTEST_SKIP() << "set MARVO_SCREENS_DIR to write the screens";
