@@ -72,7 +72,8 @@ ScaleReaderCore::ScaleReaderCore(serial_link::SerialPortLibrary& ports, std::fun
 ScaleReaderCore::~ScaleReaderCore() = default;
 
 QString ScaleReaderCore::start(std::optional<QString> portName, int readTimeoutMs) {
-    if (_link) return _link->portName();
+    if (_link && _link->isOpen()) return _link->portName();
+    stop();  // a port lost to an unplug is released before detecting again
     const std::optional<QString> first =
         portName ? portName : (_cachedPort && !_cachedPort->isEmpty() ? _cachedPort : std::nullopt);
     if (first) {
