@@ -139,4 +139,8 @@ QWidget* makeRoutedSalePage(ServiceLocator& locator, const NewSalePageArgument& 
 QCoro::Task<std::optional<OpenedShift>> openShiftPage(ServiceLocator& locator, QWidget* over, QString shopId,
                                                       QString cashboxId);
 
+// The checkout scales and the label-scale upload (scales_registration.cpp): the weight service and
+// its drivers as factories, the label scale's local store once and its repository per lookup.
+void registerScales(ServiceLocator& locator);
+
 }  // namespace marvo

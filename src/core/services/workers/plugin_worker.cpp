@@ -57,8 +57,10 @@ QCoro::Task<QVariantMap> PluginWorker::request(QString method, QVariantMap args)
     Completer<QVariantMap> answer;
     _pending.emplace(id, answer);
     QVariantMap message{{QStringLiteral("id"), id}, {QStringLiteral("method"), method}, {QStringLiteral("args"), args}};
-    // Owned by the call: a call the worker never runs (it ended first) frees it too.
-    auto port = std::make_shared<Port>(this, [this](QVariantMap m) { onMessage(m); });
+    // One port for the worker's life, so that the entry may keep it and post later (events of a
+    // poll timer, answers of queued commands); the call holds it too.
+    if (!_port) _port = std::make_shared<Port>(this, [this](QVariantMap m) { onMessage(m); });
+    std::shared_ptr<PluginWorkerPort> port = _port;
     auto fail = [this](QString error) { onFailure(error, QString()); };
     QMetaObject::invokeMethod(
         _host,

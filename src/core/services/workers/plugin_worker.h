@@ -50,7 +50,8 @@ class PluginWorker : public QObject {
     Q_OBJECT
 public:
     // Called on the worker thread for each request map ("id", "method", "args"), one at a time.
-    // It answers through the port (now or later); what it throws terminates the worker.
+    // It answers through the port (now or later); the port stays valid while the thread runs, so
+    // the entry may keep it. What it throws terminates the worker.
     using Entry = std::function<void(PluginWorkerPort& port, const QVariantMap& request)>;
 
     // Starts the worker; must be called on the event loop's thread.
@@ -80,6 +81,7 @@ private:
     Entry _entry;
     QThread _thread;
     QObject* _host = nullptr;  // lives on the worker thread, deleted when it finishes
+    std::shared_ptr<PluginWorkerPort> _port;  // outlives the thread (destroyed after it is joined)
     std::map<int, Completer<QVariantMap>> _pending;
     int _counter = 0;
     bool _closed = false;

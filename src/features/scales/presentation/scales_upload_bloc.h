@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/presentation/bloc.h"
+#include "features/scales/domain/shtrih_scales_repository.h"
+
+namespace marvo {
+
+enum class ScalesErrorType { connectionRefused, connectionLost };
+
+struct ScalesUploadState {
+    enum class Kind { idle, connecting, inProgress, success, error };
+    Kind kind = Kind::idle;
+    int uploaded = 0;
+    int total = 0;
+    ScalesErrorType errorType = ScalesErrorType::connectionLost;
+    std::optional<QString> message;
+    bool operator==(const ScalesUploadState&) const = default;
+
+    static ScalesUploadState idle() { return {}; }
+    static ScalesUploadState connecting() { return {Kind::connecting}; }
+    static ScalesUploadState inProgress(int uploaded, int total) { return {Kind::inProgress, uploaded, total}; }
+    static ScalesUploadState success(int total) { return {Kind::success, 0, total}; }
+    static ScalesUploadState error(ScalesErrorType type, std::optional<QString> message) {
+        return {Kind::error, 0, 0, type, std::move(message)};
+    }
+};
+
+struct ScalesUploadStartedEvent {
+    QString host;
+    QString port;
+    QString pin;
+};
+struct ScalesUploadRetried {};
+
+using ScalableProductLoader = std::function<QCoro::Task<std::vector<ScalableProductEntity>>()>;
+
+// One upload to a label scale: store the connection, load the products, clear the scale, send
+// them in chunks and record what was sent.
+class ScalesUploadBloc : public Bloc<ScalesUploadState> {
+public:
+    ScalesUploadBloc(ScalableProductLoader loader, std::shared_ptr<ShtrihScalesRepository> repository);
+
+private:
+    QCoro::Task<> onStarted(ScalesUploadStartedEvent event, Emitter<ScalesUploadState> emit);
+    QCoro::Task<> saveSnapshot(std::vector<ScalableProductEntity> products, Emitter<ScalesUploadState> emit);
+
+    ScalableProductLoader _loader;
+    std::shared_ptr<ShtrihScalesRepository> _repository;
+    QString _host;
+    QString _port;
+    QString _pin;
+};
+
+}  // namespace marvo

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+
+#include "core/async/stream.h"
+#include "features/scales/presentation/scales_upload_bloc.h"
+#include "features/scales/presentation/scales_upload_form_bloc.h"
+
+namespace marvo {
+
+class CustomButton;
+class ScalesIpField;
+class ScalesPinField;
+class ScalesPortField;
+class ScalesUploadProgressDialog;
+
+using ShtrihScalesRepositoryFactory = std::function<std::shared_ptr<ShtrihScalesRepository>()>;
+
+// The side sheet that asks for the label scale's address, port and PIN and starts the upload.
+class ScalesUploadSheet : public QWidget {
+    Q_OBJECT
+public:
+    ScalesUploadSheet(ScalableProductLoader loader, std::function<void()> onSuccess,
+                      ShtrihScalesRepositoryFactory repositories, QWidget* parent = nullptr);
+    ~ScalesUploadSheet() override;
+
+    [[nodiscard]] ScalesUploadFormBloc& bloc() { return *_bloc; }
+    [[nodiscard]] ScalesIpField* ipField() const { return _ip; }
+    [[nodiscard]] ScalesPortField* portField() const { return _port; }
+    [[nodiscard]] ScalesPinField* pinField() const { return _pin; }
+    [[nodiscard]] CustomButton* startButton() const { return _start; }
+    // The upload dialog while it is open.
+    [[nodiscard]] ScalesUploadProgressDialog* dialog() const { return _dialog; }
+
+Q_SIGNALS:
+    void dialogOpened(ScalesUploadProgressDialog* dialog);
+
+private:
+    void onState(const ScalesUploadFormState& state);
+    void submit();
+    void closeSheet();
+    QCoro::Task<> openDialog(QString host, QString port, QString pin);
+
+    ScalableProductLoader _loader;
+    std::function<void()> _onSuccess;
+    ShtrihScalesRepositoryFactory _repositories;
+    std::shared_ptr<ScalesUploadFormBloc> _bloc;
+    Subscription _subscription;
+    ScalesUploadFormState _previous;
+    ScalesIpField* _ip = nullptr;
+    ScalesPortField* _port = nullptr;
+    ScalesPinField* _pin = nullptr;
+    CustomButton* _start = nullptr;
+    QPointer<ScalesUploadProgressDialog> _dialog;
+};
+
+// Opens the sheet from the right, 600 wide, over `context`'s window.
+QCoro::Task<> showScalesUploadSheet(QWidget* context, ScalableProductLoader loader, std::function<void()> onSuccess,
+                                    ShtrihScalesRepositoryFactory repositories);
+
+}  // namespace marvo
