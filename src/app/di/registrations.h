@@ -7,6 +7,7 @@
 class QWidget;
 
 #include <exception>
+#include <functional>
 #include <optional>
 #include <memory>
 #include <stdexcept>
@@ -20,6 +21,7 @@ namespace marvo {
 
 class AppRouter;
 class HostChannels;
+class MarvoApp;
 class SecureStore;
 struct NewSalePageArgument;
 struct OpenedShift;
@@ -138,5 +140,9 @@ void registerShiftsReturnsDrafts(ServiceLocator& locator);
 QWidget* makeRoutedSalePage(ServiceLocator& locator, const NewSalePageArgument& argument);
 QCoro::Task<std::optional<OpenedShift>> openShiftPage(ServiceLocator& locator, QWidget* over, QString shopId,
                                                       QString cashboxId);
+
+// The debug menu of the root view (debug_menu_registration.cpp): its shortcut, permission gate and
+// screens; `updateTrackSection` builds the control under its title (none: nothing shown).
+void installDebugMenu(MarvoApp& app, ServiceLocator& locator, std::function<QWidget*(QWidget*)> updateTrackSection = {});
 
 }  // namespace marvo
