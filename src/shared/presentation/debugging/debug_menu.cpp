@@ -287,7 +287,10 @@ QWidget* pushDebugPage(QWidget* context, QWidget* page, const QString& title) {
     auto* back = new QToolButton(frame);
     back->setObjectName(QStringLiteral("debugPageBack"));
     back->setText(QStringLiteral("← Back"));
-    QObject::connect(back, &QToolButton::clicked, frame, [frame] { frame->deleteLater(); });
+    QObject::connect(back, &QToolButton::clicked, frame, [frame] {
+        frame->hide();
+        frame->deleteLater();
+    });
     bar->addWidget(back);
     bar->addStretch();
     layout->addLayout(bar);
