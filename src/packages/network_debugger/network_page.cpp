@@ -104,10 +104,12 @@ public:
             small.setPointSizeF(std::max(6.0, small.pointSizeF() - 2));
             const QFontMetrics fm(option.font);
             const QFontMetrics sm(small);
+            if (option.state.testFlag(QStyle::State_Selected)) painter->setPen(option.palette.color(QPalette::HighlightedText));
             painter->drawText(QRect(r.left(), r.top(), r.width(), r.height() / 2), Qt::AlignLeft | Qt::AlignVCenter,
                               fm.elidedText(index.data().toString(), Qt::ElideRight, r.width()));
             painter->setFont(small);
-            painter->setPen(QColor::fromRgba(marvo::AppColors::textGrey));
+            const bool selected = option.state.testFlag(QStyle::State_Selected);
+            painter->setPen(selected ? option.palette.color(QPalette::HighlightedText) : QColor::fromRgba(marvo::AppColors::textGrey));
             painter->drawText(QRect(r.left(), r.top() + r.height() / 2, r.width(), r.height() / 2),
                               Qt::AlignLeft | Qt::AlignVCenter,
                               sm.elidedText(index.data(NetworkRowsModel::urlRole).toString(), Qt::ElideRight, r.width()));

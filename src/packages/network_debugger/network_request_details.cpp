@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -194,7 +195,9 @@ QWidget* NetworkRequestDetails::bodyView(const char* key, bool preview, const QS
     header->addWidget(new QLabel(isBodyTruncated(_record, key) ? t("Truncated preview") : t("Captured body"), box), 1);
     auto* copy = new QToolButton(box);
     copy->setObjectName(QStringLiteral("copyBody"));
-    copy->setText(QStringLiteral("⧉ ") + t("Copy"));
+    copy->setText(t("Copy"));
+    copy->setIcon(copy->style()->standardIcon(QStyle::SP_FileIcon));
+    copy->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     connect(copy, &QToolButton::clicked, this, [this, tab] { copyBody(tab); });
     header->addWidget(copy);
     layout->addLayout(header);

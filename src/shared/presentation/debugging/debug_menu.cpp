@@ -1,6 +1,7 @@
 #include "shared/presentation/debugging/debug_menu.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QDialog>
 #include <QEvent>
 #include <QFontDatabase>
@@ -116,6 +117,8 @@ DebugMenuDialog::DebugMenuDialog(QWidget* updateTrackSection, std::vector<Entry>
     scroll->setWidget(column);
     outer->addWidget(scroll);
     setMinimumWidth(440);
+    // Every entry in view without scrolling, unless the window is too low for it.
+    scroll->setMinimumHeight(std::min(column->sizeHint().height() + 4, 640));
 }
 
 QStringList DebugMenuDialog::entryTitles() const {

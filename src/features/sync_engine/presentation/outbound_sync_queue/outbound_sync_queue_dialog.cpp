@@ -420,7 +420,7 @@ OutboundOperationDetailsDialog::OutboundOperationDetailsDialog(OutboundQueueItem
     head->addLayout(titles, 1);
     auto* copy = new QToolButton(this);
     copy->setObjectName(QStringLiteral("copyAll"));
-    copy->setText(QStringLiteral("⧉"));
+    copy->setText(l10n(msgKey("SYNC_QUEUE_DETAILS_COPY")));
     copy->setToolTip(l10n(msgKey("SYNC_QUEUE_DETAILS_COPY")));
     connect(copy, &QToolButton::clicked, this, [this] { copyAll(); });
     head->addWidget(copy);
@@ -532,7 +532,8 @@ void OutboundOperationDetailsDialog::section(const QString& headingKey,
         if (labelKey == QLatin1String("SYNC_QUEUE_DETAILS_OPERATION_ID") || labelKey == QLatin1String("SYNC_QUEUE_DETAILS_ENTITY_ID")) {
             auto* copy = new QToolButton;
             copy->setObjectName(QStringLiteral("copy:") + labelKey);
-            copy->setText(QStringLiteral("⧉"));
+            copy->setIcon(copy->style()->standardIcon(QStyle::SP_FileIcon));
+            copy->setAutoRaise(true);
             connect(copy, &QToolButton::clicked, this, [shown] { QApplication::clipboard()->setText(shown); });
             row->addWidget(copy);
         }
