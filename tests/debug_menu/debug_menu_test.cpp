@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "app/di/registrations.h"
 #include "app/marvo_app.h"
+#include "core/config/env_config.h"
+#include "core/di/service_locator.h"
 #include "core/database_sqlite/daos/user_permissions_dao.h"
 #include "core/database_sqlite/models/user_permissions_snapshot.h"
 #include "database/database_test_support.h"
@@ -245,4 +248,41 @@ TEST(DebugMenuShortcut, theRootViewHearsTheShortcutWhereverTheFocusIs) {
     auto* close = handler->menu()->findChild<QWidget*>(QStringLiteral("debugMenuClose"));
     QTest::mouseClick(close, Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] { return !handler->isMenuOpen(); }));
+}
+
+// The root view's composition: the build setting decides whether the menu opens before login.
+TEST(DebugMenuComposition, beforeLoginTheMenuOpensOnlyWhenTheEnvironmentFileSaysSo) {
+    for (const bool enabled : {false, true}) {
+        TempDatabase database;
+        ServiceLocator locator;
+        auto session = std::make_shared<SettableSession>();
+        locator.registerSingleton<SessionScopeController>(session);
+        std::map<QString, QString> values;
+        if (enabled) values[QString::fromLatin1(debugMenuBeforeLoginKey)] = QStringLiteral("true");
+        locator.registerSingleton<EnvConfig>(std::make_shared<EnvConfig>(values));
+        locator.registerSingleton<MarvoSqliteDatabase>(std::shared_ptr<MarvoSqliteDatabase>(database.db.get(), [](MarvoSqliteDatabase*) {}));
+        MarvoApp app(session);
+        app.resize(900, 600);
+        installDebugMenu(app, locator);
+        app.show();
+        DebugMenuShortcutHandler* handler = app.debugMenu();
+        ASSERT_TRUE(handler);
+        int shown = 0;
+        QObject::connect(handler, &DebugMenuShortcutHandler::menuShown, [&] { ++shown; });
+        int refused = 0;
+        QObject::connect(handler, &DebugMenuShortcutHandler::menuRefused, [&] { ++refused; });
+        for (int k : {Qt::Key_Control, Qt::Key_Shift, Qt::Key_D}) handler->handleKeyEvent(&app, QEvent::KeyPress, k, false);
+        ASSERT_TRUE(waitUntil([&] { return shown + refused == 1; })) << enabled;
+        EXPECT_EQ(shown, enabled ? 1 : 0);
+        if (!enabled) continue;
+        // Signed out, the menu has no queue to show.
+        EXPECT_EQ(handler->menu()->entryTitles(), (QStringList{"MARVO logs", "Network logs", "Proxy settings"}));
+        handler->menu()->trigger(QStringLiteral("MARVO logs"));
+        QWidget* page = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (page = app.findChild<QWidget*>(QStringLiteral("debugPage:MARVO logs"))) != nullptr; }));
+        Log::i(QStringLiteral("a line for the log viewer"));
+        auto* viewer = page->findChild<LogViewerPage*>();
+        ASSERT_TRUE(viewer);
+        EXPECT_TRUE(waitUntil([&] { return viewer->text().contains(QStringLiteral("a line for the log viewer")); }));
+    }
 }
