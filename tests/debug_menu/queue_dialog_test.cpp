@@ -228,3 +228,39 @@ TEST(OutboundSyncQueueDialog, aCancelThatWouldStrandAQueuedOperationIsNotOffered
 }
 
 }  // namespace marvo::test
+
+namespace marvo::test {
+
+// A deletion's cancel gives the sale back through the outbound side's command when there is one.
+TEST(OutboundSyncQueueDialog, aDeletionsCancelGoesToTheCommandThatRestoresTheSale) {
+    QueueDialogHarness t;
+    t.h.connectivity->online = false;
+    t.h.put({t.h.record(QStringLiteral("o9"), Kind::orderDelete)});
+    QStringList restored;
+    OutboundSyncQueueServices s;
+    s.engine = t.h.engine;
+    s.queue = t.h.repo;
+    s.companyId = [] { return QStringLiteral("company-1"); };
+    s.mayActOnQueue = [&] { return t.allowed; };
+    s.cancelOrderDeletion = [&](QString id) -> QCoro::Task<> {
+        restored << id;
+        co_return;
+    };
+    t.dialog = std::make_unique<OutboundSyncQueueDialog>(std::move(s));
+    t.dialog->show();
+    t.settleQueue();
+    const QString id = EngineHarness::idOf("o9", Kind::orderDelete);
+    ASSERT_TRUE(t.row(id));
+    for (const bool allowed : {false, true}) {
+        t.allowed = allowed;
+        t.dialog->act(t.row(id)->item(), QStringLiteral("SYNC_QUEUE_CANCEL"));
+        QDialog* confirm = waitForDialog(QStringLiteral("SYNC_QUEUE_CANCEL_TITLE"));
+        ASSERT_TRUE(confirm);
+        press(confirm, QStringLiteral("COMMON_CONFIRM"));
+        ASSERT_TRUE(waitUntil([&] { return t.dialog->openConversations() == 0; }));
+        t.settleQueue();
+        EXPECT_EQ(restored, allowed ? QStringList{id} : QStringList{}) << "allowed=" << allowed;
+    }
+}
+
+}  // namespace marvo::test

@@ -387,7 +387,22 @@ QCoro::Task<> OutboundSyncQueueDialog::cancelAfterConfirmation(OutboundQueueItem
                                          QStringLiteral("SYNC_QUEUE_CANCEL_TITLE"));
     const bool confirmed = co_await confirming;
     if (!confirmed || !self || bloc->isClosed()) co_return;
-    bloc->add(OutboundSyncCancelRequested{op.operationId});
+    auto restore = _services.cancelOrderDeletion;
+    if (op.kind != OutboundOperationKind::orderDelete || !restore) {
+        bloc->add(OutboundSyncCancelRequested{op.operationId});
+        co_return;
+    }
+    if (!_services.mayActOnQueue || !_services.mayActOnQueue()) {
+        Log::e(QStringLiteral("OutboundSyncQueueDialog: cancel refused: the queue actions need the debug menu's permission"));
+        co_return;
+    }
+    try {
+        auto cancelling = restore(op.operationId);
+        co_await cancelling;
+    } catch (const std::exception& e) {
+        Log::e(QStringLiteral("OutboundSyncQueueDialog: cancelling the deletion ") + op.operationId + QStringLiteral(" failed"), e);
+    }
+    if (self && !bloc->isClosed()) bloc->add(OutboundSyncRefreshRequested{});
 }
 
 QCoro::Task<> showOutboundSyncQueueDialog(QWidget* context, OutboundSyncQueueServices services) {

@@ -35,6 +35,9 @@ struct OutboundSyncQueueServices {
     std::function<QString()> companyId;
     std::function<bool()> mayActOnQueue;
     std::function<QCoro::Task<QString>(QString orderId)> saleNumber;
+    // Cancels a queued deletion of a sale and gives the sale back to the device (the outbound
+    // side's command). None: the engine's plain cancel, which leaves the local copy deleted.
+    std::function<QCoro::Task<>(QString operationId)> cancelOrderDeletion;
 };
 
 // One queue row: title and status, block reasons, last error, attempts and the row's actions.
