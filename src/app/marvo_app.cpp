@@ -1,5 +1,6 @@
 #include "app/marvo_app.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -9,6 +10,7 @@
 #include "core/presentation/app_router.h"
 #include "core/services/localization/localization.h"
 #include "core/services/session/session_scope_controller.h"
+#include "shared/presentation/debugging/debug_menu.h"
 
 namespace marvo {
 
@@ -90,5 +92,15 @@ MarvoApp::MarvoApp(std::shared_ptr<SessionScopeController> session, RouteInstall
 }
 
 MarvoApp::~MarvoApp() = default;
+
+void MarvoApp::setDebugMenu(DebugMenuShortcutHandler* handler) {
+    delete _debugMenu;
+    _debugMenu = handler;
+    if (!handler) return;
+    handler->setParent(this);
+    handler->setContext(this);
+    // Every key event of the application passes the handler first, whatever has the focus.
+    QApplication::instance()->installEventFilter(handler);
+}
 
 }  // namespace marvo

@@ -8,6 +8,7 @@
 namespace marvo {
 
 class AppRouter;
+class DebugMenuShortcutHandler;
 class SessionScopeController;
 
 // The root view: the router's pages over the whole window. The routes start as titled
@@ -22,10 +23,14 @@ public:
     ~MarvoApp() override;
 
     [[nodiscard]] AppRouter& router() const { return *_router; }
+    // The debug menu's shortcut, watched over the whole application for as long as the view lives.
+    void setDebugMenu(DebugMenuShortcutHandler* handler);
+    [[nodiscard]] DebugMenuShortcutHandler* debugMenu() const { return _debugMenu; }
 
 private:
     std::shared_ptr<SessionScopeController> _session;
     AppRouter* _router = nullptr;
+    DebugMenuShortcutHandler* _debugMenu = nullptr;
 };
 
 // A page that says what will be shown there; object name "placeholder:<route>".

@@ -183,8 +183,10 @@ QCoro::Task<QString> startLocale(ServiceLocator& locator) {
 
 QWidget* buildRootView(const QString& locale, ServiceLocator& locator) {
     Localization::setLocale(locale);
-    return new MarvoApp(locator.get<SessionScopeController>(),
-                        [&locator](AppRouter& router) { installWindowRoutes(router, locator); });
+    auto* app = new MarvoApp(locator.get<SessionScopeController>(),
+                             [&locator](AppRouter& router) { installWindowRoutes(router, locator); });
+    installDebugMenu(*app, locator);
+    return app;
 }
 
 void showRootView(QMainWindow& window, QWidget* view) { window.setCentralWidget(view); }

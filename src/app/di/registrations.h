@@ -7,6 +7,7 @@
 class QWidget;
 
 #include <exception>
+#include <functional>
 #include <optional>
 #include <memory>
 #include <stdexcept>
@@ -20,6 +21,7 @@ namespace marvo {
 
 class AppRouter;
 class HostChannels;
+class MarvoApp;
 class SecureStore;
 struct NewSalePageArgument;
 struct OpenedShift;
@@ -142,5 +144,9 @@ QCoro::Task<std::optional<OpenedShift>> openShiftPage(ServiceLocator& locator, Q
 // The checkout scales and the label-scale upload (scales_registration.cpp): the weight service and
 // its drivers as factories, the label scale's local store once and its repository per lookup.
 void registerScales(ServiceLocator& locator);
+
+// The debug menu of the root view (debug_menu_registration.cpp): its shortcut, permission gate and
+// screens; `updateTrackSection` builds the control under its title (none: nothing shown).
+void installDebugMenu(MarvoApp& app, ServiceLocator& locator, std::function<QWidget*(QWidget*)> updateTrackSection = {});
 
 }  // namespace marvo

@@ -1,0 +1,76 @@
+#include <QWidget>
+
+#include "app/di/registrations.h"
+#include "app/marvo_app.h"
+#include "core/async/detached.h"
+#include "core/config/env_config.h"
+#include "core/database_sqlite/daos/order_dao.h"
+#include "core/database_sqlite/daos/user_permissions_dao.h"
+#include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/di/service_locator.h"
+#include "core/local_source/local_storage.h"
+#include "core/services/logging/log.h"
+#include "core/services/session/session_scope_controller.h"
+#include "features/sync_engine/outbound_sync/domain/repositories/outbound_queue_repository.h"
+#include "features/sync_engine/outbound_sync/domain/services/outbound_sync_engine.h"
+#include "features/sync_engine/presentation/outbound_sync_queue/outbound_sync_queue_dialog.h"
+#include "shared/presentation/debugging/debug_menu.h"
+
+namespace marvo {
+
+namespace {
+
+QCoro::Task<std::optional<UserPermissionsSnapshot>> storedPermissions(ServiceLocator& locator) {
+    auto db = locator.tryGet<MarvoSqliteDatabase>();
+    if (!db) co_return std::nullopt;
+    auto reading = db->dao<UserPermissionsDao>().get();
+    co_return co_await reading;
+}
+
+QCoro::Task<QString> saleNumber(ServiceLocator& locator, QString orderId) {
+    auto db = locator.tryGet<MarvoSqliteDatabase>();
+    if (!db) co_return orderId;
+    auto reading = db->dao<OrderDao>().get(orderId);
+    const std::optional<OrderSnapshot> order = co_await reading;
+    if (!order || !order->orderNumber || order->orderNumber->isEmpty()) co_return orderId;
+    co_return *order->orderNumber;
+}
+
+}  // namespace
+
+void installDebugMenu(MarvoApp& app, ServiceLocator& locator, std::function<QWidget*(QWidget*)> updateTrackSection) {
+    auto session = locator.get<SessionScopeController>();
+    auto env = locator.tryGet<EnvConfig>();
+    const bool beforeLogin =
+        env && env->value(QString::fromLatin1(debugMenuBeforeLoginKey)).trimmed().compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0;
+    QPointer<SessionScopeController> watched(session.get());
+    DebugMenuGate::Sources sources;
+    sources.state = [watched] { return watched ? watched->state() : SessionState::inactive; };
+    sources.generation = [watched] { return watched ? watched->generation() : qint64{0}; };
+    sources.permissions = [&locator] { return storedPermissions(locator); };
+    sources.openBeforeLogin = beforeLogin;
+    auto gate = std::make_shared<DebugMenuGate>(std::move(sources));
+
+    DebugMenuServices services;
+    services.updateTrackSection = std::move(updateTrackSection);
+    services.access = [gate] { return gate->check(); };
+    services.sessionActive = [watched] { return watched && watched->state() == SessionState::active; };
+    services.openSyncQueue = [&locator, gate](QWidget* context) {
+        // The session's queue: gone with the session, so looked up at each opening.
+        OutboundSyncQueueServices queue;
+        queue.engine = locator.tryGet<OutboundSyncEngine>();
+        queue.queue = locator.tryGet<OutboundQueueRepository>();
+        auto settings = locator.tryGet<LocalStorage>();
+        if (!queue.engine || !queue.queue || !settings) {
+            Log::w(QStringLiteral("DebugMenu: the sync queue needs a session"));
+            return;
+        }
+        queue.companyId = [settings] { return settings->companyId(); };
+        queue.mayActOnQueue = [gate] { return gate->mayActOnQueue(); };
+        queue.saleNumber = [&locator](QString orderId) { return saleNumber(locator, std::move(orderId)); };
+        startDetached(showOutboundSyncQueueDialog(context, std::move(queue)), QStringLiteral("DebugMenu: sync queue"));
+    };
+    app.setDebugMenu(new DebugMenuShortcutHandler(std::move(services)));
+}
+
+}  // namespace marvo

@@ -1,0 +1,289 @@
+#include "packages/network_debugger/network_request_details.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QStyle>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "shared/presentation/dialogs/app_flash_bar.h"
+
+namespace network_debugger {
+
+namespace {
+
+constexpr const char* bodyProperty = "networkBodyKey";
+constexpr const char* textProperty = "networkText";
+
+QLabel* selectable(const QString& text, bool monospace, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    if (monospace) label->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    return label;
+}
+
+// The JSON tree: objects and arrays as expandable entries with their counts, other values as leaves.
+void addNode(QTreeWidgetItem* item, const QString& label, const Record& value) {
+    if (value.is_object() || value.is_array()) {
+        const bool object = value.is_object();
+        item->setText(0, label + QLatin1Char(' ') + (object ? QStringLiteral("{%1}") : QStringLiteral("[%1]")).arg(value.size()));
+        int index = 0;
+        for (auto it = value.begin(); it != value.end(); ++it, ++index) {
+            auto* child = new QTreeWidgetItem(item);
+            addNode(child, object ? QString::fromStdString(it.key()) : QString::number(index), *it);
+        }
+        return;
+    }
+    item->setText(0, label + QStringLiteral(": ") + jsonLine(value));
+}
+
+QString treeText(const QTreeWidgetItem* item, int depth) {
+    QString out = QString(depth * 2, QLatin1Char(' ')) + item->text(0) + QLatin1Char('\n');
+    for (int i = 0; i < item->childCount(); ++i) out += treeText(item->child(i), depth + 1);
+    return out;
+}
+
+}  // namespace
+
+NetworkRequestDetails::NetworkRequestDetails(Record record, std::function<void()> onClose,
+                                             std::function<bool()> beforeCopy, Translate translate, QWidget* parent)
+    : QWidget(parent),
+      _record(std::move(record)),
+      _onClose(std::move(onClose)),
+      _beforeCopy(std::move(beforeCopy)),
+      _translate(std::move(translate)) {
+    setObjectName(QStringLiteral("NetworkRequestDetails"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* header = new QHBoxLayout();
+    auto* close = new QToolButton(this);
+    close->setObjectName(QStringLiteral("closeDetails"));
+    close->setText(QStringLiteral("✕"));
+    close->setToolTip(t("Close details"));
+    connect(close, &QToolButton::clicked, this, [this] {
+        if (_onClose) _onClose();
+    });
+    header->addWidget(close);
+    const bool ws = isWebSocket(_record);
+    const QString method = fieldText(_record, "method");
+    auto* title = new QLabel((method.isEmpty() ? QStringLiteral("WS") : method) + QLatin1Char(' ') + fieldText(_record, "url"), this);
+    title->setTextFormat(Qt::PlainText);
+    title->setMinimumWidth(1);
+    title->setToolTip(fieldText(_record, "url"));
+    header->addWidget(title, 1);
+    layout->addLayout(header);
+
+    _tabs = new QTabWidget(this);
+    if (ws) _tabs->addTab(messages(), t("Messages"));
+
+    std::vector<std::pair<QString, QString>> general{
+        {QStringLiteral("Request URL"), fieldText(_record, "url")},
+        {QStringLiteral("Request method"), method.isEmpty() ? QStringLiteral("WebSocket") : method},
+        {QStringLiteral("Status"), generalStatus(_record)},
+        {QStringLiteral("Request ID"), fieldText(_record, "requestId")},
+    };
+    if (!ws) general.emplace_back(QStringLiteral("Attempt"), fieldText(_record, "attempt"));
+    if (ws) general.emplace_back(QStringLiteral("Event"), fieldText(_record, "event"));
+    if (ws) general.emplace_back(QStringLiteral("Connection ID"), fieldText(_record, "connectionId"));
+    for (const char* key : {"closeCode", "error"}) {
+        if (!_record.contains(key) || _record[key].is_null()) continue;
+        general.emplace_back(QString::fromLatin1(key) == QLatin1String("closeCode") ? QStringLiteral("Close code")
+                                                                                   : QStringLiteral("Error"),
+                             fieldText(_record, key));
+    }
+    auto* headers = new QWidget;
+    auto* headersLayout = new QVBoxLayout(headers);
+    headersLayout->addWidget(section(QStringLiteral("General"), general));
+    if (!ws) {
+        for (const auto& [key, title] : {std::pair{"responseHeaders", "Response headers"}, std::pair{"requestHeaders", "Request headers"}}) {
+            std::vector<std::pair<QString, QString>> entries;
+            QString heading = QString::fromLatin1(title);
+            if (_record.contains(key) && _record[key].is_object()) {
+                const Record& h = _record[key];
+                if (h.contains("truncated") && h["truncated"].is_boolean() && h["truncated"].get<bool>())
+                    heading += QStringLiteral(" (truncated)");
+                if (h.contains("value") && h["value"].is_object())
+                    for (auto it = h["value"].begin(); it != h["value"].end(); ++it)
+                        entries.emplace_back(QString::fromStdString(it.key()),
+                                             it->is_string() ? QString::fromStdString(it->get<std::string>()) : jsonLine(*it));
+            }
+            headersLayout->addWidget(section(heading, entries, entries.empty() ? std::optional<QString>(QString()) : std::nullopt));
+        }
+    }
+    headersLayout->addStretch();
+    _tabs->addTab(scroll(headers), t("Headers"));
+    _tabs->addTab(scroll(bodyView(ws ? "body" : "requestBody", false, QStringLiteral("Payload"))), t("Payload"));
+    _tabs->addTab(scroll(bodyView(ws ? "body" : "responseBody", true, QStringLiteral("Preview"))), t("Preview"));
+    _tabs->addTab(scroll(bodyView(ws ? "body" : "responseBody", false, QStringLiteral("Response"))), t("Response"));
+
+    std::vector<std::pair<QString, QString>> timing{
+        {QStringLiteral("Started"), fieldText(_record, "startedAt")},
+        {QStringLiteral("Finished"),
+         fieldText(_record, "finishedAt").isEmpty() ? QStringLiteral("Pending") : fieldText(_record, "finishedAt")},
+    };
+    if (_record.contains("durationMicros") && _record["durationMicros"].is_number())
+        timing.emplace_back(QStringLiteral("Total duration"), millis(_record, "durationMicros"));
+    if (ws) {
+        const bool has = _record.contains("connectionElapsedMicros") && _record["connectionElapsedMicros"].is_number();
+        timing.emplace_back(QStringLiteral("Connection elapsed"),
+                            has ? millis(_record, "connectionElapsedMicros") : QStringLiteral("0.0 ms"));
+    }
+    auto* timingPage = new QWidget;
+    auto* timingLayout = new QVBoxLayout(timingPage);
+    timingLayout->addWidget(section(QStringLiteral("Timing"), timing));
+    auto* note = new QLabel(
+        t("Timing shows total elapsed time. DNS, connection, and server timing breakdowns are not captured."), timingPage);
+    note->setWordWrap(true);
+    timingLayout->addWidget(note);
+    timingLayout->addStretch();
+    _tabs->addTab(scroll(timingPage), t("Timing"));
+    layout->addWidget(_tabs, 1);
+}
+
+QString NetworkRequestDetails::t(const char* text) const {
+    const QString s = QString::fromUtf8(text);
+    return _translate ? _translate(s) : s;
+}
+
+QWidget* NetworkRequestDetails::scroll(QWidget* content) {
+    auto* area = new QScrollArea;
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidget(content);
+    return area;
+}
+
+QWidget* NetworkRequestDetails::section(const QString& title, const std::vector<std::pair<QString, QString>>& entries,
+                                        const std::optional<QString>& text) {
+    auto* box = new QWidget;
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 4, 0, 4);
+    auto* heading = new QLabel(title, box);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    layout->addWidget(heading);
+    QString shown;
+    if (text) {
+        shown = text->isEmpty() ? QStringLiteral("(empty)") : *text;
+    } else {
+        QStringList lines;
+        for (const auto& [name, value] : entries) lines << name + QStringLiteral(": ") + value;
+        shown = lines.join(QLatin1Char('\n'));
+    }
+    auto* body = selectable(shown, true, box);
+    body->setProperty(textProperty, heading->text() + QLatin1Char('\n') + shown);
+    layout->addWidget(body);
+    return box;
+}
+
+QWidget* NetworkRequestDetails::bodyView(const char* key, bool preview, const QString& tab) {
+    auto* box = new QWidget;
+    box->setProperty(bodyProperty, QString::fromLatin1(key));
+    auto* layout = new QVBoxLayout(box);
+    auto* header = new QHBoxLayout();
+    header->addWidget(new QLabel(isBodyTruncated(_record, key) ? t("Truncated preview") : t("Captured body"), box), 1);
+    auto* copy = new QToolButton(box);
+    copy->setObjectName(QStringLiteral("copyBody"));
+    copy->setText(t("Copy"));
+    copy->setIcon(copy->style()->standardIcon(QStyle::SP_FileIcon));
+    copy->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    connect(copy, &QToolButton::clicked, this, [this, tab] { copyBody(tab); });
+    header->addWidget(copy);
+    layout->addLayout(header);
+    auto* line = new QFrame(box);
+    line->setFrameShape(QFrame::HLine);
+    layout->addWidget(line);
+    const std::optional<Record> body = decodedBody(_record, key);
+    if (preview && body && (body->is_object() || body->is_array())) {
+        auto* tree = new QTreeWidget(box);
+        tree->setHeaderHidden(true);
+        auto* root = new QTreeWidgetItem(tree);
+        addNode(root, QStringLiteral("root"), *body);
+        root->setExpanded(true);
+        tree->setProperty(textProperty, treeText(root, 0));
+        tree->setMinimumHeight(240);
+        layout->addWidget(tree, 1);
+    } else {
+        auto* text = selectable(bodyText(body), true, box);
+        text->setProperty(textProperty, text->text());
+        layout->addWidget(text);
+        layout->addStretch();
+    }
+    return box;
+}
+
+QWidget* NetworkRequestDetails::messages() {
+    auto* box = new QWidget;
+    auto* layout = new QVBoxLayout(box);
+    const auto count = [this](const char* key) {
+        const QString v = fieldText(_record, key);
+        return v.isEmpty() ? QStringLiteral("0") : v;
+    };
+    auto* counts = new QLabel(QStringLiteral("Sent: ") + count("sentCount") + QStringLiteral(" · Received: ") +
+                                  count("receivedCount") + QStringLiteral(" · Evicted: ") + count("evictedMessages"),
+                              box);
+    layout->addWidget(counts);
+    auto* list = new QTreeWidget(box);
+    list->setHeaderHidden(true);
+    QString all = counts->text() + QLatin1Char('\n');
+    if (_record.contains("messages") && _record["messages"].is_array()) {
+        for (const Record& m : _record["messages"]) {
+            auto* item = new QTreeWidgetItem(list);
+            item->setText(0, fieldText(m, "sequence") + QStringLiteral(" · ") + fieldText(m, "event") + QStringLiteral(" · ") +
+                                 fieldText(m, "startedAt"));
+            auto* content = new QTreeWidgetItem(item);
+            std::optional<Record> value;
+            if (m.contains("body") && m["body"].is_object() && m["body"].contains("value") && !m["body"]["value"].is_null())
+                value = m["body"]["value"];
+            content->setText(0, bodyText(value));
+            content->setFlags(content->flags() | Qt::ItemIsSelectable);
+            all += item->text(0) + QLatin1Char('\n') + QStringLiteral("  ") + content->text(0) + QLatin1Char('\n');
+        }
+    }
+    list->setProperty(textProperty, all);
+    layout->addWidget(list, 1);
+    return box;
+}
+
+QStringList NetworkRequestDetails::tabNames() const {
+    QStringList out;
+    for (int i = 0; i < _tabs->count(); ++i) out << _tabs->tabText(i);
+    return out;
+}
+
+QString NetworkRequestDetails::tabText(const QString& tab) const {
+    for (int i = 0; i < _tabs->count(); ++i) {
+        if (_tabs->tabText(i) != _translate(tab)) continue;
+        QStringList parts;
+        QWidget* page = _tabs->widget(i);
+        if (page->property(textProperty).isValid()) parts << page->property(textProperty).toString();
+        for (QWidget* w : page->findChildren<QWidget*>())
+            if (w->property(textProperty).isValid()) parts << w->property(textProperty).toString();
+        return parts.join(QLatin1Char('\n'));
+    }
+    return {};
+}
+
+QString NetworkRequestDetails::copyBody(const QString& tab) {
+    const bool ws = isWebSocket(_record);
+    const char* key = tab == QLatin1String("Payload") ? (ws ? "body" : "requestBody") : (ws ? "body" : "responseBody");
+    if (_beforeCopy) (void)_beforeCopy();
+    const QString text = bodyText(decodedBody(_record, key));
+    QApplication::clipboard()->setText(text);
+    QPointer<NetworkRequestDetails> self(this);
+    if (self && isVisible()) marvo::AppFlashBar::show(this, t("Body copied"), marvo::FlashBarType::success);
+    return text;
+}
+
+}  // namespace network_debugger

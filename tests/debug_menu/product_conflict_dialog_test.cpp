@@ -1,0 +1,280 @@
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "core/database_sqlite/daos/product_dao.h"
+#include "core/services/localization/localization.h"
+#include "debug_menu_support.h"
+#include "features/sync_engine/outbound_sync/data/datasources/product_outbound_local_data_source.h"
+#include "features/sync_engine/outbound_sync/presentation/blocs/outbound_sync_bloc/outbound_sync_bloc.h"
+#include "features/sync_engine/presentation/outbound_sync_queue/outbound_sync_queue_dialog.h"
+#include "features/sync_engine/presentation/outbound_sync_queue/product_conflict_dialog.h"
+#include "features/sync_engine/presentation/outbound_sync_queue/queue_dialog_kit.h"
+#include "outbound_deliveries/delivery_fixture.h"
+#include "outbound_engine/engine_harness.h"
+
+namespace marvo::test {
+namespace {
+
+using Status = OutboundOperationStatus;
+using Kind = OutboundOperationKind;
+
+// The queue dialog over the engine and its real deliveries against the fake back office: a card
+// "p-1" made offline, a sale "o-1" selling it, and the back office refusing the card as a
+// duplicate of its "srv-9".
+struct ConflictEndToEnd : ::testing::Test {
+    EngineFixture f;
+    std::shared_ptr<ProductOutboundLocalDataSource> local = std::make_shared<ProductOutboundLocalDataSource>(*f.d.db);
+    std::shared_ptr<ProductOutboundRepositoryImpl> products =
+        std::make_shared<ProductOutboundRepositoryImpl>(f.d.db->dao<ProductDao>(), f.importRemote, local, f.time.clock());
+    std::shared_ptr<OutboundQueueRepositoryImpl> queue =
+        std::make_shared<OutboundQueueRepositoryImpl>(f.d.queue(), f.d.db->dao<OutboundLeaseDao>());
+    std::unique_ptr<OutboundSyncQueueDialog> dialog;
+
+    void SetUp() override {
+        Localization::initialize(QStringLiteral("en"));
+        f.engine->setProductConflictResolver(
+            [this](OutboundOperation op, ProductConflictDecision d) { return products->resolveConflict(std::move(op), std::move(d)); });
+        serveImports(f.api.server, [](const Json&, int) {
+            return Json{{"error_code", 135},
+                        {"message", "duplicate"},
+                        {"data", {{"existing_product", {{"id", "srv-9"}, {"name", "Server tea"}, {"sku", "A"}, {"barcode", "111"}}}}}};
+        });
+        f.api.server.route("POST", QStringLiteral("/v2/order-offline"), [](const SeenRequest& r) {
+            return FakeReply::json(offlineVerdict(QString::fromStdString(r.json()["orders"][0]["order_id"].get<std::string>())));
+        });
+        ASSERT_TRUE(runSync(f.intents.createOfflineProduct(f.session.company, aProduct(QStringLiteral("p-1"), QStringLiteral("A"),
+                                                                                       QStringLiteral("111")),
+                                                           QStringLiteral("shop-1")))
+                        .product);
+        f.complete(aSale(QStringLiteral("o-1"), {saleLine(QStringLiteral("p-1"))}));
+        f.pass();
+        f.pass();
+        ASSERT_TRUE(create().isProductConflict());
+
+        OutboundSyncQueueServices s;
+        s.engine = f.engine;
+        s.queue = queue;
+        s.companyId = [this] { return f.session.company; };
+        s.mayActOnQueue = [] { return true; };
+        s.saleNumber = [](QString id) -> QCoro::Task<QString> { co_return QStringLiteral("№") + id; };
+        dialog = std::make_unique<OutboundSyncQueueDialog>(std::move(s));
+        dialog->resize(1000, 700);
+        dialog->show();
+        settle(150);
+    }
+    void TearDown() override { dialog.reset(); }
+    OutboundOperation create() { return *f.d.byKey(QStringLiteral("product:create:p-1")); }
+    OutboundQueueRow* conflictRow() {
+        // Read first: reading runs the event loop, and a refresh may replace the rows meanwhile.
+        const QString id = create().operationId;
+        for (auto* r : dialog->rows())
+            if (r->item().operation.operationId == id) return r;
+        return nullptr;
+    }
+    QueueChoiceDialog* openChoice() {
+        auto* row = conflictRow();
+        if (!row) return nullptr;
+        dialog->act(row->item(), QStringLiteral("SYNC_QUEUE_RESOLVE_CONFLICT"));
+        return waitForDialog<QueueChoiceDialog>(QStringLiteral("PRODUCT_CONFLICT_TITLE"));
+    }
+};
+
+}  // namespace
+
+TEST_F(ConflictEndToEnd, takingTheServerProductSettlesTheConflictWithExactlyThatProduct) {
+    ASSERT_TRUE(conflictRow());
+    auto* choice = openChoice();
+    ASSERT_TRUE(choice);
+    // The sale keeps the product: deleting it is not offered, and the dialog says why.
+    EXPECT_EQ(buttonKeys(choice), (QStringList{"PRODUCT_CONFLICT_RETRY", "PRODUCT_CONFLICT_EDIT", "PRODUCT_CONFLICT_ACCEPT",
+                                               "PRODUCT_CONFLICT_CLOSE"}));
+    const QString held = choice->findChild<QLabel*>(QStringLiteral("heldBySales"))->text();
+    EXPECT_TRUE(held.contains(QStringLiteral("1 (№o-1)"))) << held.toStdString();
+    EXPECT_TRUE(choice->findChild<QLabel*>(QStringLiteral("serverCard"))->text().contains(QStringLiteral("Server tea")));
+    press(choice, QStringLiteral("PRODUCT_CONFLICT_ACCEPT"));
+    QDialog* confirm = waitForDialog(QStringLiteral("PRODUCT_CONFLICT_ACCEPT_TITLE"));
+    ASSERT_TRUE(confirm);
+    press(confirm, QStringLiteral("COMMON_CONFIRM"));
+    ASSERT_TRUE(waitUntil([&] { return dialog->openConversations() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return create().status == Status::succeeded; }));
+    EXPECT_EQ(create().entityId, QStringLiteral("srv-9"));
+    EXPECT_EQ(create().lastErrorCode, QStringLiteral("duplicate_accepted_by_user"));
+    // The sale was not cancelled with the conflict.
+    EXPECT_NE(f.d.byKey(QStringLiteral("order:create:o-1"))->status, Status::cancelled);
+    dialog->bloc()->add(OutboundSyncRefreshRequested{});
+    EXPECT_TRUE(waitUntil([&] { return !conflictRow(); }));
+}
+
+TEST_F(ConflictEndToEnd, aConflictThatChangedWhileTheUserReadItIsNotAccepted) {
+    auto* choice = openChoice();
+    ASSERT_TRUE(choice);
+    // Meanwhile the refusal came to name another product.
+    f.d.exec(QStringLiteral("UPDATE outbound_operations SET last_error_data = '{\"existing_product\":{\"id\":\"srv-other\"}}' "
+                            "WHERE operation_id = '%1'")
+                 .arg(create().operationId));
+    press(choice, QStringLiteral("PRODUCT_CONFLICT_ACCEPT"));
+    QDialog* confirm = waitForDialog(QStringLiteral("PRODUCT_CONFLICT_ACCEPT_TITLE"));
+    ASSERT_TRUE(confirm);
+    press(confirm, QStringLiteral("COMMON_CONFIRM"));
+    ASSERT_TRUE(waitUntil([&] { return dialog->openConversations() == 0; }));
+    settle(100);
+    EXPECT_EQ(create().status, Status::failedPermanent);
+    EXPECT_EQ(create().entityId, QStringLiteral("p-1"));
+}
+
+// ---- the choices offered and what each sends ----
+
+namespace {
+
+// The engine in virtual time with a resolver that writes the decisions down.
+struct RecordedConflicts {
+    EngineHarness h;
+    std::vector<ProductConflictDecision> decisions;
+    std::shared_ptr<OutboundSyncBloc> bloc;
+    QWidget window;
+
+    RecordedConflicts() {
+        Localization::initialize(QStringLiteral("en"));
+        h.engine->setProductConflictResolver([this](OutboundOperation op, ProductConflictDecision d) -> QCoro::Task<OutboundOperation> {
+            decisions.push_back(d);
+            co_return op;
+        });
+        bloc = std::make_shared<OutboundSyncBloc>(h.engine, h.repo, [] { return QStringLiteral("company-1"); }, [] { return true; });
+        window.resize(800, 600);
+        window.show();
+    }
+    ~RecordedConflicts() { bloc->close(); }
+    OutboundQueueItem conflict(std::optional<QString> data, bool heldByImport = false) {
+        auto r = h.record(QStringLiteral("p1"), Kind::productCreate);
+        r.status = Status::failedPermanent;
+        r.lastErrorCode = QStringLiteral("135");
+        r.lastErrorData = data;
+        h.put({r});
+        OutboundQueueItem item;
+        item.operation = h.stored(EngineHarness::idOf("p1", Kind::productCreate)).value();
+        item.title = QStringLiteral("p1");
+        item.heldByProductImport = heldByImport;
+        return item;
+    }
+    OutboundQueueLookups lookups() {
+        OutboundQueueLookups l;
+        l.unresolved = [this] { return h.repo->loadUnresolved(QStringLiteral("company-1")); };
+        l.byId = [this](QString id) { return h.repo->byId(std::move(id)); };
+        return l;
+    }
+    // Starts the conversation; `done` turns true when it is over.
+    std::shared_ptr<bool> start(OutboundQueueItem item) {
+        auto done = std::make_shared<bool>(false);
+        auto run = [](std::shared_ptr<bool> flag, QCoro::Task<> t) -> QCoro::Task<> {
+            co_await t;
+            *flag = true;
+        };
+        startDetached(run(done, showProductConflictDialog(bloc, QPointer<QWidget>(&window), std::move(item), lookups())),
+                      QStringLiteral("test conflict"));
+        return done;
+    }
+    void finish(const std::shared_ptr<bool>& done) {
+        ASSERT_TRUE(waitUntil([&] { return *done; }));
+        h.settleDown();
+        settle(50);
+    }
+};
+
+}  // namespace
+
+TEST(ProductConflictDialog, acceptIsOfferedOnlyWhenTheRefusalNamesTheServerProduct) {
+    struct Case {
+        const char* name;
+        std::optional<QString> data;
+        bool card;
+        bool accept;
+    };
+    const Case cases[] = {
+        {"the existing product with its id", R"({"existing_product":{"id":"srv-1","name":"Tea"}})", true, true},
+        {"an id at the top level only (maybe the local product's own)", R"({"id":"p1","name":"Tea"})", true, false},
+        {"an object that names nothing", R"({})", true, false},
+        {"the existing product without an id", R"({"existing_product":{"name":"Tea"}})", true, false},
+        {"no data", std::nullopt, false, false},
+        {"data that is no JSON object", R"([1,2])", false, false},
+    };
+    for (const auto& c : cases) {
+        RecordedConflicts t;
+        auto done = t.start(t.conflict(c.data));
+        auto* choice = waitForDialog<QueueChoiceDialog>(QStringLiteral("PRODUCT_CONFLICT_TITLE"));
+        ASSERT_TRUE(choice) << c.name;
+        EXPECT_EQ(choice->findChild<QLabel*>(QStringLiteral("serverCard")) != nullptr, c.card) << c.name;
+        EXPECT_EQ(buttonKeys(choice).contains(QStringLiteral("PRODUCT_CONFLICT_ACCEPT")), c.accept) << c.name;
+        press(choice, QStringLiteral("PRODUCT_CONFLICT_CLOSE"));
+        t.finish(done);
+        EXPECT_TRUE(t.decisions.empty()) << c.name;
+    }
+}
+
+TEST(ProductConflictDialog, aHeldProductCannotBeDeletedAndAFreeOneIsDeletedWithoutCancellingSales) {
+    {
+        RecordedConflicts t;
+        auto done = t.start(t.conflict(std::nullopt, true));
+        auto* choice = waitForDialog<QueueChoiceDialog>(QStringLiteral("PRODUCT_CONFLICT_TITLE"));
+        ASSERT_TRUE(choice);
+        EXPECT_TRUE(choice->findChild<QLabel*>(QStringLiteral("heldByImport")));
+        EXPECT_FALSE(buttonKeys(choice).contains(QStringLiteral("PRODUCT_CONFLICT_DELETE")));
+        choice->reject();  // a click outside sends nothing either
+        t.finish(done);
+        EXPECT_TRUE(t.decisions.empty());
+    }
+    RecordedConflicts t;
+    auto done = t.start(t.conflict(std::nullopt));
+    auto* choice = waitForDialog<QueueChoiceDialog>(QStringLiteral("PRODUCT_CONFLICT_TITLE"));
+    ASSERT_TRUE(choice);
+    press(choice, QStringLiteral("PRODUCT_CONFLICT_DELETE"));
+    QDialog* confirm = waitForDialog(QStringLiteral("PRODUCT_CONFLICT_DELETE_TITLE"));
+    ASSERT_TRUE(confirm);
+    EXPECT_TRUE(confirm->findChild<QLabel*>(QStringLiteral("description"))->text().contains(QStringLiteral("sales affected: 0")));
+    press(confirm, QStringLiteral("COMMON_CONFIRM"));
+    t.finish(done);
+    ASSERT_EQ(t.decisions.size(), 1u);
+    EXPECT_EQ(t.decisions[0].resolution, ProductConflictResolution::deleteLocalProduct);
+    EXPECT_FALSE(t.decisions[0].cancelDependentTransactions);
+}
+
+TEST(ProductConflictDialog, theCorrectionSendsOnlyWhatWasTypedAndNothingWhenBlank) {
+    struct Case {
+        const char* name;
+        QString nameText;
+        QString skuText;
+        QString barcodeText;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"all blank", QStringLiteral("  "), QString(), QStringLiteral(" "), false},
+        {"only a barcode", QString(), QString(), QStringLiteral(" 4780001 "), true},
+    };
+    for (const auto& c : cases) {
+        RecordedConflicts t;
+        auto done = t.start(t.conflict(QStringLiteral(R"({"existing_product":{"id":"srv-1","sku":"A"}})")));
+        auto* choice = waitForDialog<QueueChoiceDialog>(QStringLiteral("PRODUCT_CONFLICT_TITLE"));
+        ASSERT_TRUE(choice) << c.name;
+        press(choice, QStringLiteral("PRODUCT_CONFLICT_EDIT"));
+        auto* edit = waitForDialog<QueueChoiceDialog>(QStringLiteral("PRODUCT_CONFLICT_EDIT_TITLE"));
+        ASSERT_TRUE(edit) << c.name;
+        auto* sku = edit->findChild<QLineEdit*>(QStringLiteral("PRODUCT_CONFLICT_FIELD_SKU"));
+        EXPECT_TRUE(sku->text().isEmpty());
+        EXPECT_EQ(sku->placeholderText(), QStringLiteral("A"));
+        edit->findChild<QLineEdit*>(QStringLiteral("PRODUCT_CONFLICT_FIELD_NAME"))->setText(c.nameText);
+        sku->setText(c.skuText);
+        edit->findChild<QLineEdit*>(QStringLiteral("PRODUCT_CONFLICT_FIELD_BARCODE"))->setText(c.barcodeText);
+        press(edit, QStringLiteral("COMMON_CONFIRM"));
+        t.finish(done);
+        ASSERT_EQ(t.decisions.size(), c.sent ? 1u : 0u) << c.name;
+        if (!c.sent) continue;
+        EXPECT_EQ(t.decisions[0].resolution, ProductConflictResolution::editedLocally);
+        EXPECT_EQ(t.decisions[0].name, std::nullopt);
+        EXPECT_EQ(t.decisions[0].sku, std::nullopt);
+        EXPECT_EQ(t.decisions[0].barcode, QStringLiteral("4780001"));
+    }
+}
+
+}  // namespace marvo::test
