@@ -214,6 +214,22 @@ TEST(OrderChanges, aDeletionThatMayHaveReachedTheServerCannotBeTakenBack) {
     EXPECT_EQ(f.d.byKey(editKey)->status, Status::pending);
 }
 
+// Taking over the server's copy settles what was queued for the order: the create counts as
+// delivered (the order is confirmed locally), the edit is dropped.
+TEST(OrderChanges, takingTheServersOrderSettlesTheCreateAndCancelsTheEdit) {
+    DeliveryFixture f;
+    f.complete(aSale(QStringLiteral("o-1")));
+    f.d.exec(QStringLiteral("UPDATE outbound_operations SET status = 'running' WHERE deduplication_key = '%1'").arg(createKey));
+    runSync(f.intents.orderEdited(QStringLiteral("o-1")));
+    f.d.exec(QStringLiteral("UPDATE outbound_operations SET status = 'blocked', attempt_count = 0 WHERE deduplication_key = '%1'")
+                 .arg(createKey));
+    runSync(f.intents.acceptServerOrder(QStringLiteral("o-1")));
+    EXPECT_EQ(f.d.byKey(createKey)->status, Status::succeeded);
+    EXPECT_EQ(f.d.byKey(editKey)->status, Status::cancelled);
+    EXPECT_FALSE(std::holds_alternative<std::monostate>(
+        f.d.scalar(QStringLiteral("SELECT server_confirmed_at_ms FROM orders WHERE id = 'o-1'"))));
+}
+
 // End to end: a sale changed before the back office came back arrives once, as changed, by its
 // create; no edit is sent for it.
 TEST(OrderChanges, aSaleChangedBeforeItWasSentArrivesOnceAsChanged) {
