@@ -190,6 +190,7 @@ TEST_F(ProductConflict, retryingUnchangedSendsTheCardAgainAndAResolutionOfASettl
 TEST_F(ProductConflict, anOfflineCardIsDeletedOnlyWhenItIsParkedAndNoUnsentSaleUsesIt) {
     using Outcome = OfflineProductDeletion::Outcome;
     const OutboundOperation saleBefore = sale();
+    EXPECT_EQ(runSync(f.intents.getOfflineProductOrderCount(QStringLiteral("p-1"))), 1);
     EXPECT_EQ(runSync(f.intents.deleteOfflineProduct(QStringLiteral("p-1"))), (OfflineProductDeletion{Outcome::stillNeeded, 1}));
     EXPECT_TRUE(product(QStringLiteral("p-1")));
     EXPECT_TRUE(create().isProductConflict());
@@ -202,6 +203,7 @@ TEST_F(ProductConflict, anOfflineCardIsDeletedOnlyWhenItIsParkedAndNoUnsentSaleU
                                                                                    QStringLiteral("444")),
                                                        QStringLiteral("shop-1")))
                     .product);
+    EXPECT_EQ(runSync(f.intents.getOfflineProductOrderCount(QStringLiteral("p-4"))), 0);
     EXPECT_EQ(runSync(f.intents.deleteOfflineProduct(QStringLiteral("p-4"))).outcome, Outcome::notParked);  // still pending
     EXPECT_TRUE(product(QStringLiteral("p-4")));
     EXPECT_EQ(runSync(f.intents.deleteOfflineProduct(QStringLiteral("no-such"))).outcome, Outcome::notParked);

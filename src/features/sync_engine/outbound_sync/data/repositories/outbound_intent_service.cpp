@@ -227,33 +227,55 @@ QCoro::Task<OfflineProductCreateResult> OutboundIntentService::createOfflineProd
     co_return OfflineProductCreateResult{stored, std::nullopt};
 }
 
+namespace {
+
+// What deleting a product card would meet: not parked (nothing may change), still needed by
+// unsent work (with the number of unsent sales), or free to go.
+OfflineProductDeletion parkedCardUse(Sql& sql, const QString& productId, std::optional<OutboundOperationRecord>& create) {
+    using Outcome = OfflineProductDeletion::Outcome;
+    const auto found = ProductDao::hydrateIds(sql, {productId});
+    if (found.empty()) return {Outcome::notParked, 0};
+    const ProductTableData& row = found.front().product();
+    create = OutboundOperationDao::getByDeduplicationKey(sql, OutboundDeduplicationKeys::productCreate(productId));
+    if (row.deleted.value_or(false) || !row.createdOffline.value_or(false) || !create ||
+        create->status != OutboundOperationStatus::failedPermanent)
+        return {Outcome::notParked, 0};
+    int orders = 0;
+    bool needed = false;
+    for (const auto& r : OutboundOperationDao::referencing(sql, productId)) {
+        if (r.operationId == create->operationId || !r.status || isTerminal(*r.status)) continue;
+        bool waits = false;
+        for (const auto& d : r.dependencies) {
+            const auto* entity = std::get_if<OutboundEntityDependencyRecord>(&d);
+            waits = waits || (entity && entity->entityType == OutboundEntityType::product && entity->entityId == productId);
+        }
+        if (!waits) continue;
+        needed = true;
+        if (r.kind == Kind::orderCreate) ++orders;
+    }
+    if (needed) return {Outcome::stillNeeded, orders};
+    return {Outcome::deleted, 0};
+}
+
+}  // namespace
+
+QCoro::Task<int> OutboundIntentService::getOfflineProductOrderCount(QString productId) {
+    auto reading = _db.read([productId](Sql& sql) {
+        std::optional<OutboundOperationRecord> create;
+        return parkedCardUse(sql, productId, create).unsentOrders;
+    });
+    co_return co_await reading;
+}
+
 QCoro::Task<OfflineProductDeletion> OutboundIntentService::deleteOfflineProduct(QString productId) {
     using Outcome = OfflineProductDeletion::Outcome;
     QStringList tables = ProductDao::tables();
     tables << OutboundOperationDao::queueTables();
     auto writing = _db.write(TableNames(tables), [productId](Sql& sql) -> OfflineProductDeletion {
         return sql.transaction([&]() -> OfflineProductDeletion {
-            const auto found = ProductDao::hydrateIds(sql, {productId});
-            if (found.empty()) return {Outcome::notParked, 0};
-            const ProductTableData& row = found.front().product();
-            const auto create = OutboundOperationDao::getByDeduplicationKey(sql, OutboundDeduplicationKeys::productCreate(productId));
-            if (row.deleted.value_or(false) || !row.createdOffline.value_or(false) || !create ||
-                create->status != OutboundOperationStatus::failedPermanent)
-                return {Outcome::notParked, 0};
-            int orders = 0;
-            bool needed = false;
-            for (const auto& r : OutboundOperationDao::referencing(sql, productId)) {
-                if (r.operationId == create->operationId || !r.status || isTerminal(*r.status)) continue;
-                bool waits = false;
-                for (const auto& d : r.dependencies) {
-                    const auto* entity = std::get_if<OutboundEntityDependencyRecord>(&d);
-                    waits = waits || (entity && entity->entityType == OutboundEntityType::product && entity->entityId == productId);
-                }
-                if (!waits) continue;
-                needed = true;
-                if (r.kind == Kind::orderCreate) ++orders;
-            }
-            if (needed) return {Outcome::stillNeeded, orders};
+            std::optional<OutboundOperationRecord> create;
+            const OfflineProductDeletion use = parkedCardUse(sql, productId, create);
+            if (use.outcome != Outcome::deleted) return use;
             OutboundOperationDao::deleteByKeys(sql, {create->deduplicationKey});
             sql.exec(QStringLiteral("DELETE FROM products WHERE id = ?"), {productId});
             return {Outcome::deleted, 0};

@@ -131,6 +131,9 @@ public:
     // product: while one (or a goods receipt) still needs the card, nothing changes and the
     // conflict stays for the user to settle (accept the server's product, or correct the card).
     QCoro::Task<OfflineProductDeletion> deleteOfflineProduct(QString productId);
+    // The unsent sales that use a parked card (and keep it from being deleted); 0 when the card is
+    // not parked. Shown before the user is asked to delete it.
+    QCoro::Task<int> getOfflineProductOrderCount(QString productId);
     // Stores the user's edit of a parked product card (SKU and barcode trimmed, revision raised,
     // draft goods-receipt lines refreshed) and puts its creation back in line, in one transaction.
     QCoro::Task<OfflineProductResubmission> resubmitOfflineProduct(std::function<ProductSnapshot(ProductSnapshot)> edit,
