@@ -166,6 +166,53 @@ TEST_F(ComposedSession, theEndStopsTheEngineBeforeTheScopeGoesAndGivesBackASendI
     EXPECT_EQ(unresolved(), 1);  // the sale waits for the next session
 }
 
+// The session's product lane plans the whole pass: of 102 cards queued together, the oldest and
+// the newest carry the same SKU and barcode, 101 cards apart; neither reaches the back office and
+// the other 100 go out in one request.
+TEST_F(ComposedSession, productCardsArePlannedOverThePassSoDuplicatesFarApartStayHome) {
+    serveImports(server);
+    auto db = locator.get<MarvoSqliteDatabase>();
+    QStringList tables = ProductDao::tables();
+    tables << OutboundOperationDao::queueTables();
+    runSync(db->write(TableNames(tables), [](Sql& sql) {
+        sql.transaction([&] {
+            const QDateTime start = QDateTime::currentDateTimeUtc();
+            for (int i = 0; i < 102; ++i) {
+                const QString id = QStringLiteral("p-%1").arg(i, 3, 10, QLatin1Char('0'));
+                const int pair = i == 101 ? 0 : i;
+                ProductTableData row = aProduct(id, QStringLiteral("S%1").arg(pair), QStringLiteral("B%1").arg(pair)).product();
+                row.companyId = QStringLiteral("company-1");
+                row.createdOffline = true;
+                row.outboundShopId = QStringLiteral("shop-1");
+                ProductDao::put(sql, ProductSnapshot(row));
+                OutboundOperation op;
+                op.operationId = QStringLiteral("op-") + id;
+                op.kind = OutboundOperationKind::productCreate;
+                op.deduplicationKey = OutboundDeduplicationKeys::productCreate(id);
+                op.status = OutboundOperationStatus::pending;
+                op.companyId = QStringLiteral("company-1");
+                op.shopId = QStringLiteral("shop-1");
+                op.entityId = id;
+                op.createdAtUtc = start.addMSecs(i);
+                op.updatedAtUtc = op.createdAtUtc;
+                OutboundOperationDao::appendAll(sql, {OutboundOperationRecordMapper::toRecord(op)});
+            }
+        });
+    }));
+
+    ASSERT_TRUE(waitUntil([&] { return unresolved() == 2; }, 20000)) << "unresolved: " << unresolved();
+    settle();
+    QStringList sent;
+    for (const auto& r : server.requests(importPath)) {
+        const Json body = r.json();
+        for (const auto& line : body["products"]) sent << QString::fromStdString(line["id"].get<std::string>());
+    }
+    EXPECT_EQ(server.hits(importPath), 1);
+    EXPECT_EQ(sent.size(), 100);
+    EXPECT_FALSE(sent.contains(QStringLiteral("p-000")));
+    EXPECT_FALSE(sent.contains(QStringLiteral("p-101")));
+}
+
 // Every printing service resolves from the composed root and session scopes, as the one the
 // pages need: the receipt side from the root, the price tags over the session's client.
 TEST_F(ComposedSession, everyPrintingServiceIsRegisteredAsTheOneThePagesNeed) {

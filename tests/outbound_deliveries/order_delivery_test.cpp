@@ -140,6 +140,29 @@ TEST(OfflineOrderRequest, aDebtNeedsACustomerAndTravelsWithItsAuthor) {
     EXPECT_EQ(sent["created_at"], "2026-12-17T09:30:00.000Z");
 }
 
+TEST(OfflineOrderRequest, aDebtWithoutAmountStaysHomeWhileSellersAndSkippedChecksTravel) {
+    OrderSnapshot order = aSale(QStringLiteral("o-1"), {saleLine(QStringLiteral("p-1"), QStringLiteral("s-1"))});
+    (*order.orderDetail->orderItems)[0].sellers->front().seller = OrderSellerRecord{QStringLiteral("Dilnoza"), {}, {}, {}, {}};
+    OrderDebtRecord debt;
+    debt.id = QStringLiteral("debt-1");
+    order.debt = debt;  // no amount
+    OrderSkipFieldsRecord skip;
+    skip.price = std::vector<QString>{QStringLiteral("line-p-1s-1")};
+    skip.deletedCustomer = true;
+    order.skipFields = skip;
+    for (const auto& customer : {std::optional<QString>{}, std::optional<QString>{QStringLiteral("c-1")}}) {
+        order.orderDetail->customerId = customer;
+        Json body;
+        ASSERT_NO_THROW(body = toJson(offlineOrderRequest(dbOrderToEntity(order), false, QStringLiteral("dev"))));
+        const Json& sent = body["orders"][0];
+        EXPECT_FALSE(sent.contains("debt"));
+        EXPECT_EQ(sent["skip_ofd"], false);
+        EXPECT_EQ(sent["order_items"][0]["sellers"], Json::array({{{"seller_id", "s-1"}, {"name", "Dilnoza"}}}));
+        EXPECT_EQ(sent["skip_fields_validation"]["price"], Json::array({"line-p-1s-1"}));
+        EXPECT_EQ(sent["skip_fields_validation"]["deleted_customer"], true);
+    }
+}
+
 // --- answers of the order-offline endpoint and what they mean for the queue ---
 
 struct AnswerCase {

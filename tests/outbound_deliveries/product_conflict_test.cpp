@@ -190,6 +190,7 @@ TEST_F(ProductConflict, retryingUnchangedSendsTheCardAgainAndAResolutionOfASettl
 TEST_F(ProductConflict, anOfflineCardIsDeletedOnlyWhenItIsParkedAndNoUnsentSaleUsesIt) {
     using Outcome = OfflineProductDeletion::Outcome;
     const OutboundOperation saleBefore = sale();
+    EXPECT_EQ(runSync(f.intents.getOfflineProductOrderCount(QStringLiteral("p-1"))), 1);
     EXPECT_EQ(runSync(f.intents.deleteOfflineProduct(QStringLiteral("p-1"))), (OfflineProductDeletion{Outcome::stillNeeded, 1}));
     EXPECT_TRUE(product(QStringLiteral("p-1")));
     EXPECT_TRUE(create().isProductConflict());
@@ -202,6 +203,7 @@ TEST_F(ProductConflict, anOfflineCardIsDeletedOnlyWhenItIsParkedAndNoUnsentSaleU
                                                                                    QStringLiteral("444")),
                                                        QStringLiteral("shop-1")))
                     .product);
+    EXPECT_EQ(runSync(f.intents.getOfflineProductOrderCount(QStringLiteral("p-4"))), 0);
     EXPECT_EQ(runSync(f.intents.deleteOfflineProduct(QStringLiteral("p-4"))).outcome, Outcome::notParked);  // still pending
     EXPECT_TRUE(product(QStringLiteral("p-4")));
     EXPECT_EQ(runSync(f.intents.deleteOfflineProduct(QStringLiteral("no-such"))).outcome, Outcome::notParked);
@@ -242,6 +244,53 @@ TEST_F(ProductConflict, theGatewayFindsAndRetriesTheProductConflictsOfASale) {
     EXPECT_EQ(sale().status, Status::succeeded);
     EXPECT_EQ(runSync(gateway.retryProductConflicts(QStringLiteral("o-1"))), 0);
     gateway.dispose();
+}
+
+// The user edits the parked card from the product form: a pair that another product holds is
+// refused with its owner and nothing changes; otherwise the card is stored trimmed one revision
+// up, its creation goes back in line and the corrected card reaches the back office.
+TEST_F(ProductConflict, anEditedParkedCardGoesBackInLineUnlessItsPairIsTaken) {
+    ASSERT_TRUE(runSync(f.intents.createOfflineProduct(f.session.company, aProduct(QStringLiteral("p-2"), QStringLiteral("B"),
+                                                                                   QStringLiteral("222")),
+                                                       QStringLiteral("shop-1")))
+                    .product);
+    const auto withPair = [](QString sku, QString barcode) {
+        return [sku, barcode](ProductSnapshot p) {
+            ProductTableData row = p.product();
+            row.sku = sku;
+            row.barcode = barcode;
+            return p.withProduct(row);
+        };
+    };
+    const auto taken = runSync(f.intents.resubmitOfflineProduct(withPair(QStringLiteral(" B"), QStringLiteral("222 ")), QStringLiteral("p-1")));
+    EXPECT_EQ(taken, (OfflineProductResubmission{OfflineProductResubmission::Outcome::pairTaken, QStringLiteral("p-2")}));
+    EXPECT_EQ(product(QStringLiteral("p-1"))->product().sku, QStringLiteral("A"));
+    EXPECT_EQ(create().status, Status::failedPermanent);
+    // p-2's creation is not parked: its card is not edited through the queue.
+    EXPECT_EQ(runSync(f.intents.resubmitOfflineProduct(withPair(QStringLiteral("Z"), QStringLiteral("9")), QStringLiteral("p-2"))).outcome,
+              OfflineProductResubmission::Outcome::locked);
+
+    const qint64 attempts = create().attemptCount;
+    const auto done = runSync(f.intents.resubmitOfflineProduct(withPair(QStringLiteral(" A-2 "), QStringLiteral("111")), QStringLiteral("p-1")));
+    EXPECT_EQ(done.outcome, OfflineProductResubmission::Outcome::resubmitted);
+    EXPECT_EQ(product(QStringLiteral("p-1"))->product().sku, QStringLiteral("A-2"));
+    EXPECT_EQ(product(QStringLiteral("p-1"))->product().localRevision, 1);
+    const auto back = create();
+    EXPECT_EQ(back.status, Status::pending);
+    EXPECT_EQ(back.sourceRevision, 1);
+    EXPECT_EQ(back.attemptCount, attempts);
+    EXPECT_FALSE(back.lastErrorCode);
+
+    refuse = false;
+    f.pass();
+    f.pass();
+    EXPECT_EQ(create().status, Status::succeeded);
+    const Json last = f.api.server.requests(importPath).back().json();
+    QStringList skus;
+    for (const auto& line : last["products"])
+        if (line["id"] == "p-1") skus << QString::fromStdString(line["sku"].get<std::string>());
+    EXPECT_EQ(skus, QStringList{QStringLiteral("A-2")});
+    EXPECT_EQ(soldProducts(), QStringList{QStringLiteral("p-1")});
 }
 
 }  // namespace

@@ -76,6 +76,42 @@ TEST(ProductDelivery, aBatchCreatesTheCardsAndHoldsLocalDuplicatesBack) {
     EXPECT_EQ(requests.front().query.queryItemValue(QStringLiteral("Marvo-Response-Channel")), QStringLiteral("HTTP"));
 }
 
+// More cards than one request holds: a pair repeated by the newest card of a shop is caught
+// although the oldest card with it falls in another batch, and each request stays within its shop.
+TEST(ProductDelivery, duplicatesAreFoundAcrossBatchesAndEachRequestHoldsOneShop) {
+    EngineFixture f;
+    for (int i = 0; i < 103; ++i) {
+        createProduct(f, aProduct(QStringLiteral("p-%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("S%1").arg(i),
+                                  QStringLiteral("B%1").arg(i)));
+        f.time.advance(std::chrono::milliseconds(1));
+    }
+    createProduct(f, aProduct(QStringLiteral("q-1"), QStringLiteral("Q"), QStringLiteral("777")), QStringLiteral("shop-2"));
+    f.d.exec(QStringLiteral("UPDATE products SET sku = 'S0', barcode = 'B0' WHERE id = 'p-102'"), {QStringLiteral("products")});
+    serveImports(f.api.server);
+    const auto report = f.pass();
+
+    std::vector<QStringList> sent;
+    for (const auto& r : f.api.server.requests(importPath)) {
+        const Json body = r.json();
+        QStringList ids;
+        for (const auto& line : body["products"]) ids << QString::fromStdString(line["id"].get<std::string>());
+        sent.push_back(ids);
+    }
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[0].size(), 100);
+    EXPECT_EQ(sent[0].front(), QStringLiteral("p-001"));  // oldest first, the duplicate left out
+    EXPECT_EQ(sent[1], (QStringList{QStringLiteral("p-101")}));
+    EXPECT_EQ(sent[2], (QStringList{QStringLiteral("q-1")}));
+    for (const char* id : {"p-000", "p-102"}) {
+        const auto op = f.d.byKey(QStringLiteral("product:create:") + QString::fromLatin1(id));
+        EXPECT_EQ(op->status, Status::failedPermanent) << id;
+        EXPECT_EQ(op->lastErrorCode, QStringLiteral("local_duplicate_sku_barcode")) << id;
+    }
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->sent, 102);
+    EXPECT_EQ(report->succeeded, 102);
+}
+
 TEST(ProductDelivery, aServerDuplicateParksTheCardAndItsSaleWaits) {
     EngineFixture f;
     createProduct(f, aProduct(QStringLiteral("p-1"), QStringLiteral("A"), QStringLiteral("111")));

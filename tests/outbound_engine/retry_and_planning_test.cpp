@@ -248,3 +248,52 @@ TEST(OutboundPlanningTest, TransactionsGoOutByChainThenSequenceAndEntitiesByAge)
 }
 
 }  // namespace
+
+namespace {
+
+OutboundProductLine productLine(const QString& id, const QString& shop, const QString& sku, const QString& barcode, int ageSeconds) {
+    auto o = op(id, Kind::productCreate);
+    o.shopId = shop;
+    o.createdAtUtc = t0.addSecs(-ageSeconds);
+    return OutboundProductLine{o, OutboundProductIdentity{sku, barcode}, id};
+}
+
+QStringList idsOf(const std::vector<OutboundProductLine>& lines) {
+    QStringList out;
+    for (const auto& l : lines) out << l.operation.operationId;
+    return out;
+}
+
+// Product creations are planned per company and shop over the whole pass: a pair of SKU and
+// barcode shared inside a shop is refused however far apart the two lines fall, and every batch
+// holds at most 100 lines, oldest first.
+TEST(OutboundPlanningTest, ProductBatchesArePlannedPerShopOverEveryBatch) {
+    std::vector<OutboundProductLine> lines;
+    for (int i = 0; i < 250; ++i)
+        lines.push_back(productLine(QStringLiteral("a%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("shop-1"),
+                                    QStringLiteral("S%1").arg(i), QStringLiteral("B%1").arg(i), 1000 - i));
+    // The newest line of shop 1 repeats the oldest one's pair: 249 lines apart.
+    lines.push_back(productLine(QStringLiteral("late"), QStringLiteral("shop-1"), QStringLiteral("S0"), QStringLiteral("B0"), 0));
+    // The same pair in another shop is no duplicate; equal ages go by operation id.
+    lines.push_back(productLine(QStringLiteral("z"), QStringLiteral("shop-2"), QStringLiteral("S0"), QStringLiteral("B0"), 5));
+    lines.push_back(productLine(QStringLiteral("y"), QStringLiteral("shop-2"), QStringLiteral("S9"), QStringLiteral("B9"), 5));
+    auto notAProduct = productLine(QStringLiteral("c"), QStringLiteral("shop-2"), QStringLiteral("S7"), QStringLiteral("B7"), 9);
+    notAProduct.operation.kind = Kind::customerCreate;
+    lines.push_back(notAProduct);
+
+    const auto plans = OutboundScheduler::planProductBatches(lines);
+    ASSERT_EQ(plans.size(), 2u);
+    EXPECT_EQ(plans[0].groupKey, QStringLiteral("company-1 shop-1"));
+    EXPECT_EQ(idsOf(plans[0].duplicates), (QStringList{"a000", "late"}));
+    ASSERT_EQ(plans[0].batches.size(), 3u);
+    EXPECT_EQ(plans[0].batches[0].size(), 100u);
+    EXPECT_EQ(plans[0].batches[1].size(), 100u);
+    EXPECT_EQ(plans[0].batches[2].size(), 49u);
+    EXPECT_EQ(plans[0].batches[0].front().operation.operationId, QStringLiteral("a001"));
+    EXPECT_EQ(plans[0].batches[2].back().operation.operationId, QStringLiteral("a249"));
+    EXPECT_TRUE(plans[1].duplicates.empty());
+    ASSERT_EQ(plans[1].batches.size(), 1u);
+    EXPECT_EQ(idsOf(plans[1].batches[0]), (QStringList{"y", "z"}));
+}
+
+}  // namespace

@@ -236,6 +236,11 @@ public:
         auto sent = target->sendBatch(std::move(operations));
         co_return co_await sent;
     }
+    QCoro::Task<std::optional<OutboundBatchPlan>> plan(std::vector<OutboundOperation> operations) override {
+        auto target = _all->get().products;
+        auto planned = target->plan(std::move(operations));
+        co_return co_await planned;
+    }
 
 private:
     std::shared_ptr<DeferredDeliveries> _all;

@@ -218,8 +218,10 @@ QCoro::Task<ProductImportResult> ProductImportRemoteDataSource::exchange(Product
             Log::i(tag + QStringLiteral("the %1 was refused over HTTP ").arg(what) + summary(*refusals));
             co_return *refusals;
         }
-        if (receipt && !failure.response() && failure.kind() == RequestFailure::Kind::connectionTimeout)
-            co_return ProductImportUnknown{error(OutboundFailureClass::offline, "no_network", QStringLiteral("no network"))};
+        // A receipt whose request timed out is never taken as unsent: the client cannot tell a
+        // connection that never came up from a request that went out and was not answered (its
+        // connect time-out runs until the first answer byte), and the stock may have been booked.
+        // As an unknown outcome, its kept verdict is looked up before it is sent again.
         const OutboundError e = OrderOutboundRemoteDataSource::fromDio(failure);
         if (e.failureClass == OutboundFailureClass::terminal) co_return ProductImportRejected{e};
         co_return ProductImportUnknown{e};

@@ -1,5 +1,7 @@
 #include "features/sync_engine/outbound_sync/data/repositories/outbound_intent_service.h"
 
+#include <QSet>
+
 #include <stdexcept>
 
 #include "core/async/clock.h"
@@ -225,33 +227,55 @@ QCoro::Task<OfflineProductCreateResult> OutboundIntentService::createOfflineProd
     co_return OfflineProductCreateResult{stored, std::nullopt};
 }
 
+namespace {
+
+// What deleting a product card would meet: not parked (nothing may change), still needed by
+// unsent work (with the number of unsent sales), or free to go.
+OfflineProductDeletion parkedCardUse(Sql& sql, const QString& productId, std::optional<OutboundOperationRecord>& create) {
+    using Outcome = OfflineProductDeletion::Outcome;
+    const auto found = ProductDao::hydrateIds(sql, {productId});
+    if (found.empty()) return {Outcome::notParked, 0};
+    const ProductTableData& row = found.front().product();
+    create = OutboundOperationDao::getByDeduplicationKey(sql, OutboundDeduplicationKeys::productCreate(productId));
+    if (row.deleted.value_or(false) || !row.createdOffline.value_or(false) || !create ||
+        create->status != OutboundOperationStatus::failedPermanent)
+        return {Outcome::notParked, 0};
+    int orders = 0;
+    bool needed = false;
+    for (const auto& r : OutboundOperationDao::referencing(sql, productId)) {
+        if (r.operationId == create->operationId || !r.status || isTerminal(*r.status)) continue;
+        bool waits = false;
+        for (const auto& d : r.dependencies) {
+            const auto* entity = std::get_if<OutboundEntityDependencyRecord>(&d);
+            waits = waits || (entity && entity->entityType == OutboundEntityType::product && entity->entityId == productId);
+        }
+        if (!waits) continue;
+        needed = true;
+        if (r.kind == Kind::orderCreate) ++orders;
+    }
+    if (needed) return {Outcome::stillNeeded, orders};
+    return {Outcome::deleted, 0};
+}
+
+}  // namespace
+
+QCoro::Task<int> OutboundIntentService::getOfflineProductOrderCount(QString productId) {
+    auto reading = _db.read([productId](Sql& sql) {
+        std::optional<OutboundOperationRecord> create;
+        return parkedCardUse(sql, productId, create).unsentOrders;
+    });
+    co_return co_await reading;
+}
+
 QCoro::Task<OfflineProductDeletion> OutboundIntentService::deleteOfflineProduct(QString productId) {
     using Outcome = OfflineProductDeletion::Outcome;
     QStringList tables = ProductDao::tables();
     tables << OutboundOperationDao::queueTables();
     auto writing = _db.write(TableNames(tables), [productId](Sql& sql) -> OfflineProductDeletion {
         return sql.transaction([&]() -> OfflineProductDeletion {
-            const auto found = ProductDao::hydrateIds(sql, {productId});
-            if (found.empty()) return {Outcome::notParked, 0};
-            const ProductTableData& row = found.front().product();
-            const auto create = OutboundOperationDao::getByDeduplicationKey(sql, OutboundDeduplicationKeys::productCreate(productId));
-            if (row.deleted.value_or(false) || !row.createdOffline.value_or(false) || !create ||
-                create->status != OutboundOperationStatus::failedPermanent)
-                return {Outcome::notParked, 0};
-            int orders = 0;
-            bool needed = false;
-            for (const auto& r : OutboundOperationDao::referencing(sql, productId)) {
-                if (r.operationId == create->operationId || !r.status || isTerminal(*r.status)) continue;
-                bool waits = false;
-                for (const auto& d : r.dependencies) {
-                    const auto* entity = std::get_if<OutboundEntityDependencyRecord>(&d);
-                    waits = waits || (entity && entity->entityType == OutboundEntityType::product && entity->entityId == productId);
-                }
-                if (!waits) continue;
-                needed = true;
-                if (r.kind == Kind::orderCreate) ++orders;
-            }
-            if (needed) return {Outcome::stillNeeded, orders};
+            std::optional<OutboundOperationRecord> create;
+            const OfflineProductDeletion use = parkedCardUse(sql, productId, create);
+            if (use.outcome != Outcome::deleted) return use;
             OutboundOperationDao::deleteByKeys(sql, {create->deduplicationKey});
             sql.exec(QStringLiteral("DELETE FROM products WHERE id = ?"), {productId});
             return {Outcome::deleted, 0};
@@ -267,6 +291,52 @@ QCoro::Task<OfflineProductDeletion> OutboundIntentService::deleteOfflineProduct(
             Log::i(tag + QStringLiteral("refused to delete ") + productId + QStringLiteral(", ") +
                    QString::number(result.unsentOrders) + QStringLiteral(" unsent order(s) and other unsent work still use it"));
             break;
+    }
+    co_return result;
+}
+
+QCoro::Task<OfflineProductResubmission> OutboundIntentService::resubmitOfflineProduct(
+    std::function<ProductSnapshot(ProductSnapshot)> edit, QString productId) {
+    using Outcome = OfflineProductResubmission::Outcome;
+    const qint64 now = _factory.nowUtc().toMSecsSinceEpoch();
+    QStringList tables = ProductDao::tables();
+    tables << OutboundOperationDao::queueTables() << QStringLiteral("product_imports") << QStringLiteral("product_import_items");
+    auto writing = _db.write(TableNames(tables), [edit, productId, now](Sql& sql) -> OfflineProductResubmission {
+        return sql.transaction([&]() -> OfflineProductResubmission {
+            const auto found = ProductDao::hydrateIds(sql, {productId});
+            if (found.empty()) return {Outcome::locked, std::nullopt};
+            const ProductTableData& row = found.front().product();
+            const auto create = OutboundOperationDao::getByDeduplicationKey(sql, OutboundDeduplicationKeys::productCreate(productId));
+            if (row.deleted.value_or(false) || !row.createdOffline.value_or(false) || !create ||
+                create->status != OutboundOperationStatus::failedPermanent)
+                return {Outcome::locked, std::nullopt};
+            const ProductSnapshot edited = edit(found.front());
+            ProductTableData next = edited.product();
+            const auto identity = OutboundProductIdentity::normalize(next.barcode, next.sku);
+            if (auto owner = ProductDao::pairOwner(sql, identity.barcode, next.companyId.value_or(QString()), productId, identity.sku))
+                return {Outcome::pairTaken, owner};
+            next.id = productId;
+            next.sku = identity.sku;
+            next.barcode = identity.barcode;
+            next.localRevision += 1;
+            ProductDao::put(sql, edited.withProduct(next));
+            ProductImportDao::refreshDraftLines(sql, identity.barcode, productId, identity.sku);
+            OutboundOperationRecord back = settled(*create, Status::pending, now);
+            back.completedAtMs.reset();
+            back.onlineFailureSinceMs.reset();
+            back.backoffAttempt = 0;
+            back.sourceRevision = next.localRevision;
+            OutboundOperationDao::saveAll(sql, {back});
+            return {Outcome::resubmitted, std::nullopt};
+        });
+    });
+    const OfflineProductResubmission result = co_await writing;
+    switch (result.outcome) {
+        case Outcome::resubmitted: Log::i(tag + QStringLiteral("the edited product %1 is back in line").arg(productId)); break;
+        case Outcome::pairTaken:
+            Log::i(tag + QStringLiteral("refused an edit of %1, its pair belongs to %2").arg(productId, result.ownerId.value_or(QString())));
+            break;
+        case Outcome::locked: Log::i(tag + QStringLiteral("refused an edit of %1, its create is not parked").arg(productId)); break;
     }
     co_return result;
 }
@@ -494,6 +564,15 @@ void OutboundIntentService::enqueueOrderDelete(Sql& sql, const QString& companyI
             return;
         }
         enqueueMutation(sql, companyId, Kind::orderDelete, orderId);
+        // A waiting edit sends the order as it is now; it must not be refused for the revision
+        // that the deletion itself raised.
+        const auto edit = OutboundOperationDao::getByDeduplicationKey(sql, OutboundDeduplicationKeys::orderEdit(orderId));
+        if (!edit || !edit->status || !isWaiting(*edit->status)) return;
+        const auto order = orderIn(sql, orderId);
+        if (!order || order->localRevision == edit->sourceRevision) return;
+        OutboundOperationRecord moved = *edit;
+        moved.sourceRevision = order->localRevision;
+        OutboundOperationDao::saveAll(sql, {moved});
     });
 }
 
@@ -502,20 +581,130 @@ QCoro::Task<> OutboundIntentService::enqueueOrderDelete(QString companyId, QStri
                      [this, companyId, orderId](Sql& sql) { enqueueOrderDelete(sql, companyId, orderId); });
 }
 
-QCoro::Task<> OutboundIntentService::acceptServerOrder(QString orderId) {
+QCoro::Task<> OutboundIntentService::writeOrder(std::function<void(Sql&)> write) {
+    return _db.write(TableNames(orderWriteTables()), std::move(write));
+}
+
+void OutboundIntentService::resolveOrderMutations(Sql& sql, const QString& orderId, bool deletesOnly) const {
     const qint64 now = _factory.nowUtc().toMSecsSinceEpoch();
-    return _db.write(TableNames(orderWriteTables()), [orderId, now](Sql& sql) {
-        sql.transaction([&] {
-            for (const auto& record : OutboundOperationDao::getByEntityId(sql, orderId)) {
-                const auto op = domainOf(record);
-                if (!op || !isOpen(op->status)) continue;
-                if (op->kind != Kind::orderCreate && op->kind != Kind::orderEdit && op->kind != Kind::orderDelete) continue;
-                if (op->mayBeInFlight()) throw std::logic_error("An order request is still awaiting a server verdict");
-                OutboundOperationDao::commitResult(
-                    sql, settled(record, op->kind == Kind::orderCreate ? Status::succeeded : Status::cancelled, now));
-            }
-        });
+    for (const auto& record : OutboundOperationDao::getByEntityId(sql, orderId)) {
+        const auto op = domainOf(record);
+        if (!op || !isOpen(op->status)) continue;
+        if (op->kind != Kind::orderCreate && op->kind != Kind::orderEdit && op->kind != Kind::orderDelete) continue;
+        if (deletesOnly && op->kind != Kind::orderDelete) continue;
+        // Thrown inside the transaction: whatever this call settled before is rolled back.
+        if (op->mayBeInFlight()) throw std::logic_error("An order request is still awaiting a server verdict");
+        OutboundOperationDao::commitResult(
+            sql, settled(record, op->kind == Kind::orderCreate ? Status::succeeded : Status::cancelled, now));
+    }
+}
+
+void OutboundIntentService::acceptServerOrder(Sql& sql, const QString& orderId) const {
+    sql.transaction([&] { resolveOrderMutations(sql, orderId, false); });
+}
+
+QCoro::Task<> OutboundIntentService::acceptServerOrder(QString orderId) {
+    return writeOrder([this, orderId](Sql& sql) { acceptServerOrder(sql, orderId); });
+}
+
+void OutboundIntentService::refileStaleEdit(Sql& sql, const QString& orderId) const {
+    const auto edit = OutboundOperationDao::getByDeduplicationKey(sql, OutboundDeduplicationKeys::orderEdit(orderId));
+    if (!edit || !edit->status || !isOpen(*edit->status)) return;
+    const auto order = orderIn(sql, orderId);
+    if (!order || order->localRevision == edit->sourceRevision) return;
+    enqueueMutation(sql, edit->companyId, Kind::orderEdit, orderId);
+}
+
+void OutboundIntentService::cancelOrderDeletion(Sql& sql, const QString& orderId) const {
+    sql.transaction([&] {
+        resolveOrderMutations(sql, orderId, true);
+        refileStaleEdit(sql, orderId);
     });
+}
+
+QCoro::Task<> OutboundIntentService::cancelOrderDeletion(QString orderId) {
+    return writeOrder([this, orderId](Sql& sql) { cancelOrderDeletion(sql, orderId); });
+}
+
+void OutboundIntentService::refreshOrderDependencies(Sql& sql, const QString& orderId) const {
+    if (orderId.isEmpty()) return;
+    sql.transaction([&] {
+        const auto record = OutboundOperationDao::getByDeduplicationKey(sql, OutboundDeduplicationKeys::orderCreate(orderId));
+        if (!record || record->status == Status::running) return;
+        const auto create = domainOf(record);
+        if (!create || !isOpen(create->status)) return;
+        const auto order = orderIn(sql, orderId);
+        if (!order) return;
+        // Entity dependencies follow the order as it is now; operation dependencies (its fiscal
+        // log, its parent's create) stay as they were.
+        std::vector<OutboundDependency> next = entityEdgesOf(sql, *order);
+        for (const auto& d : create->dependencies)
+            if (std::holds_alternative<OperationSucceededDependency>(d)) next.push_back(d);
+        QStringList oldKeys;
+        QStringList newKeys;
+        for (const auto& d : create->dependencies) oldKeys << dependencyKey(d);
+        for (const auto& d : next) newKeys << dependencyKey(d);
+        const QSet<QString> oldSet(oldKeys.begin(), oldKeys.end());
+        const QSet<QString> newSet(newKeys.begin(), newKeys.end());
+        if (oldSet == newSet && create->sourceRevision == order->localRevision) return;
+        Log::i(tag + QStringLiteral("re-derived the edges of %1 — %2 -> %3")
+                         .arg(orderId, oldKeys.join(QStringLiteral(", ")), newKeys.join(QStringLiteral(", "))));
+        OutboundOperationChanges c;
+        c.dependencies = next;
+        c.sourceRevision = order->localRevision;
+        OutboundOperationDao::saveAll(sql, {OutboundOperationRecordMapper::toRecord(create->copyWith(c))});
+    });
+}
+
+QCoro::Task<> OutboundIntentService::refreshOrderDependencies(QString orderId) {
+    return writeOrder([this, orderId](Sql& sql) { refreshOrderDependencies(sql, orderId); });
+}
+
+void OutboundIntentService::orderChanged(Sql& sql, const QString& orderId) const {
+    sql.transaction([&] {
+        const auto create = domainOf(OutboundOperationDao::getByDeduplicationKey(sql, OutboundDeduplicationKeys::orderCreate(orderId)));
+        // The server has, or may have, the order: the change travels as an edit.
+        if (!create || !isOpen(create->status) || create->mayBeInFlight()) {
+            orderEdited(sql, orderId);
+            return;
+        }
+        // The server never took the order: the create sends it as it is now.
+        refreshOrderDependencies(sql, orderId);
+        if (const auto current = domainOf(OutboundOperationDao::getByOperationId(sql, create->operationId))) {
+            OutboundOperationChanges c;
+            c.status = Status::pending;
+            c.backoffAttempt = 0;
+            c.updatedAtUtc = _factory.nowUtc();
+            c.clearNextAttempt = true;
+            c.clearLease = true;
+            c.clearCorrelationId = true;
+            c.clearError = true;
+            c.clearOnlineFailureSince = true;
+            OutboundOperationDao::saveAll(sql, {OutboundOperationRecordMapper::toRecord(current->copyWith(c))});
+        }
+        const auto edit = OutboundOperationDao::getByDeduplicationKey(sql, OutboundDeduplicationKeys::orderEdit(orderId));
+        if (edit && edit->status && isWaiting(*edit->status)) enqueueMutation(sql, edit->companyId, Kind::orderEdit, orderId);
+    });
+}
+
+QCoro::Task<> OutboundIntentService::orderChanged(QString orderId) {
+    return writeOrder([this, orderId](Sql& sql) { orderChanged(sql, orderId); });
+}
+
+void OutboundIntentService::orderEdited(Sql& sql, const QString& orderId) const {
+    enqueueOrderEdit(sql, _session.companyId(), orderId);
+}
+
+QCoro::Task<> OutboundIntentService::orderEdited(QString orderId) {
+    return writeOrder([this, orderId](Sql& sql) { orderEdited(sql, orderId); });
+}
+
+void OutboundIntentService::orderDeleted(Sql& sql, const QString& orderId) const {
+    enqueueOrderDelete(sql, _session.companyId(), orderId);
+}
+
+QCoro::Task<> OutboundIntentService::orderDeleted(QString orderId) {
+    return writeOrder([this, orderId](Sql& sql) { orderDeleted(sql, orderId); });
 }
 
 }  // namespace marvo

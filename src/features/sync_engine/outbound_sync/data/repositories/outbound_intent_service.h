@@ -98,6 +98,18 @@ struct OfflineProductDeletion {
     bool operator==(const OfflineProductDeletion&) const = default;
 };
 
+// What became of the user's edit of a product card whose creation the server refused.
+struct OfflineProductResubmission {
+    enum class Outcome {
+        resubmitted,  // the edit is stored and the creation is back in line
+        pairTaken,    // another product already holds the edited SKU and barcode: nothing written
+        locked        // not a parked card: nothing written
+    };
+    Outcome outcome = Outcome::locked;
+    std::optional<QString> ownerId;  // for pairTaken
+    bool operator==(const OfflineProductResubmission&) const = default;
+};
+
 // The one entry through which a local change becomes durable queued operations. Every write runs
 // in one transaction together with the local row it belongs to: the static Sql& forms join the
 // caller's transaction, the asynchronous forms open their own.
@@ -119,6 +131,13 @@ public:
     // product: while one (or a goods receipt) still needs the card, nothing changes and the
     // conflict stays for the user to settle (accept the server's product, or correct the card).
     QCoro::Task<OfflineProductDeletion> deleteOfflineProduct(QString productId);
+    // The unsent sales that use a parked card (and keep it from being deleted); 0 when the card is
+    // not parked. Shown before the user is asked to delete it.
+    QCoro::Task<int> getOfflineProductOrderCount(QString productId);
+    // Stores the user's edit of a parked product card (SKU and barcode trimmed, revision raised,
+    // draft goods-receipt lines refreshed) and puts its creation back in line, in one transaction.
+    QCoro::Task<OfflineProductResubmission> resubmitOfflineProduct(std::function<ProductSnapshot(ProductSnapshot)> edit,
+                                                                   QString productId);
     // Queues the delivery of an accepted goods receipt; it waits for the creation of every line
     // product the server does not know yet. Throws std::logic_error when the document is gone.
     QCoro::Task<> productImportAccepted(QString documentId);
@@ -138,6 +157,28 @@ public:
     // The server's copy of the order wins: every open order operation of it is settled. Throws
     // std::logic_error while one of them may still be in flight.
     QCoro::Task<> acceptServerOrder(QString orderId);
+    void acceptServerOrder(Sql& sql, const QString& orderId) const;
+
+    // A stored order was changed locally (lines, customer, skip fields). While its create was never
+    // sent, or was refused for a definite reason, the change rides on the create (which sends the
+    // order as stored): its dependencies are re-derived and it goes back in line. Otherwise (no
+    // open create, or one that may have reached the server) an edit is queued. Session's company.
+    QCoro::Task<> orderChanged(QString orderId);
+    void orderChanged(Sql& sql, const QString& orderId) const;
+    // The edit or the deletion of a stored order, for the session's company.
+    QCoro::Task<> orderEdited(QString orderId);
+    void orderEdited(Sql& sql, const QString& orderId) const;
+    QCoro::Task<> orderDeleted(QString orderId);
+    void orderDeleted(Sql& sql, const QString& orderId) const;
+    // The user took a deletion back: the open deletes of the order are cancelled (creates and edits
+    // stay) and an edit behind the order's revision is filed again. Throws std::logic_error while a
+    // delete may still be in flight; then nothing changes.
+    QCoro::Task<> cancelOrderDeletion(QString orderId);
+    void cancelOrderDeletion(Sql& sql, const QString& orderId) const;
+    // Re-derives what an unsent create waits for (unconfirmed products and customer) from the order
+    // as stored now, and moves its source revision to the order's.
+    QCoro::Task<> refreshOrderDependencies(QString orderId);
+    void refreshOrderDependencies(Sql& sql, const QString& orderId) const;
 
     // Root and position of an order in its parent chain (a return names its sale).
     struct History {
@@ -153,6 +194,9 @@ public:
 private:
     void enqueueMutation(Sql& sql, const QString& companyId, OutboundOperationKind kind, const QString& orderId) const;
     void replacePendingMutation(Sql& sql, const OutboundOperationRecord& record) const;
+    void resolveOrderMutations(Sql& sql, const QString& orderId, bool deletesOnly) const;
+    void refileStaleEdit(Sql& sql, const QString& orderId) const;
+    [[nodiscard]] QCoro::Task<> writeOrder(std::function<void(Sql&)> write);
 
     MarvoSqliteDatabase& _db;
     const SyncSessionContext& _session;

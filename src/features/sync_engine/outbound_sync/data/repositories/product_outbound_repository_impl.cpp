@@ -12,6 +12,7 @@
 #include "features/sync_engine/outbound_sync/data/mappers/outbound_operation_mappers.h"
 #include "features/sync_engine/outbound_sync/data/datasources/product_import_remote_data_source.h"
 #include "features/sync_engine/outbound_sync/data/mappers/product_import_request_mapper.h"
+#include "features/sync_engine/outbound_sync/domain/services/outbound_dependency_planner.h"
 #include "features/sync_engine/outbound_sync/domain/services/outbound_response_classifier.h"
 
 namespace marvo {
@@ -181,40 +182,81 @@ QCoro::Task<OutboundOperation> ProductOutboundRepositoryImpl::resolveConflict(Ou
     co_return operation;
 }
 
-QCoro::Task<std::vector<OutboundSendOutcome>> ProductOutboundRepositoryImpl::sendBatch(std::vector<OutboundOperation> operations) {
-    std::map<QString, OutboundSendOutcome> outcomes;
-    struct Prepared {
-        OutboundProductLine line;
-        product_import::ProductImportItemDto request;
-    };
-    std::vector<Prepared> prepared;
+namespace {
+
+struct PreparedLine {
+    OutboundProductLine line;
+    product_import::ProductImportItemDto request;
+};
+struct Preparation {
+    std::vector<PreparedLine> lines;
+    std::vector<std::pair<OutboundOperation, OutboundError>> failures;
+};
+
+OutboundError localDuplicate() {
+    return terminal("local_duplicate_sku_barcode", QStringLiteral("another local product already carries this SKU and barcode"));
+}
+
+// Each operation against its local product: gone, moved on, or not creatable offline is a
+// failure; otherwise its request line.
+QCoro::Task<Preparation> prepare(ProductDao& products, std::vector<OutboundOperation> operations) {
+    Preparation out;
     for (const auto& op : operations) {
-        auto reading = _products.get(op.entityId);
+        auto reading = products.get(op.entityId);
         std::optional<ProductSnapshot> product;
         try {
             product = co_await reading;
         } catch (...) {
         }
         if (!product) {
-            outcomes[op.operationId] = failedWith(terminal("dangling_source", QStringLiteral("the product %1 no longer exists locally").arg(op.entityId)));
+            out.failures.emplace_back(op, terminal("dangling_source", QStringLiteral("the product %1 no longer exists locally").arg(op.entityId)));
             continue;
         }
         if (product->product().localRevision != op.sourceRevision) {
-            outcomes[op.operationId] = failedWith(
-                terminal("revision_mismatch", QStringLiteral("the product changed after this operation was queued (row %1, operation %2)")
-                                                  .arg(product->product().localRevision)
-                                                  .arg(op.sourceRevision)));
+            out.failures.emplace_back(
+                op, terminal("revision_mismatch", QStringLiteral("the product changed after this operation was queued (row %1, operation %2)")
+                                                      .arg(product->product().localRevision)
+                                                      .arg(op.sourceRevision)));
             continue;
         }
         auto mapped = ProductImportRequestMapper::toProductImportItem(*product, op.operationId);
         if (auto* error = std::get_if<OutboundError>(&mapped)) {
-            outcomes[op.operationId] = failedWith(*error);
+            out.failures.emplace_back(op, *error);
             continue;
         }
         const auto& row = product->product();
-        prepared.push_back({OutboundProductLine{op, OutboundProductIdentity::normalize(row.barcode, row.sku), row.name},
-                            std::get<product_import::ProductImportItemDto>(mapped)});
+        out.lines.push_back({OutboundProductLine{op, OutboundProductIdentity::normalize(row.barcode, row.sku), row.name},
+                             std::get<product_import::ProductImportItemDto>(mapped)});
     }
+    co_return out;
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<OutboundBatchPlan>> ProductOutboundRepositoryImpl::plan(std::vector<OutboundOperation> operations) {
+    auto preparing = prepare(_products, std::move(operations));
+    Preparation prepared = co_await preparing;
+    OutboundBatchPlan out;
+    out.refused = std::move(prepared.failures);
+    std::vector<OutboundProductLine> lines;
+    for (const auto& p : prepared.lines) lines.push_back(p.line);
+    for (const auto& group : OutboundScheduler::planProductBatches(lines)) {
+        for (const auto& line : group.duplicates) out.refused.emplace_back(line.operation, localDuplicate());
+        for (const auto& batch : group.batches) {
+            std::vector<OutboundOperation> ops;
+            for (const auto& line : batch) ops.push_back(line.operation);
+            out.batches.push_back(std::move(ops));
+        }
+    }
+    co_return out;
+}
+
+QCoro::Task<std::vector<OutboundSendOutcome>> ProductOutboundRepositoryImpl::sendBatch(std::vector<OutboundOperation> operations) {
+    std::map<QString, OutboundSendOutcome> outcomes;
+    auto preparing = prepare(_products, operations);
+    Preparation preparation = co_await preparing;
+    for (const auto& [op, error] : preparation.failures) outcomes[op.operationId] = failedWith(error);
+    const std::vector<PreparedLine>& prepared = preparation.lines;
 
     // Lines of one company and shop that share SKU and barcode: every one of them is refused.
     std::map<QString, std::vector<std::size_t>> byIdentity;
@@ -228,8 +270,7 @@ QCoro::Task<std::vector<OutboundSendOutcome>> ProductOutboundRepositoryImpl::sen
     for (const auto& [key, indexes] : byIdentity) {
         if (indexes.size() > 1) {
             for (const auto i : indexes)
-                outcomes[prepared[i].line.operation.operationId] =
-                    failedWith(terminal("local_duplicate_sku_barcode", QStringLiteral("another local product already carries this SKU and barcode")));
+                outcomes[prepared[i].line.operation.operationId] = failedWith(localDuplicate());
             continue;
         }
     }

@@ -28,6 +28,10 @@ public:
     static constexpr std::chrono::milliseconds worstCase{250'000};
     [[nodiscard]] std::chrono::milliseconds worstCaseSend() const override { return worstCase; }
     QCoro::Task<std::vector<OutboundSendOutcome>> sendBatch(std::vector<OutboundOperation> operations) override;
+    // Every product creation of the pass against its local product, then grouped by company and
+    // shop, oldest first, in batches of 100; a product that cannot be sent, or that shares SKU and
+    // barcode with another of its group in any batch, is refused before anything goes out.
+    QCoro::Task<std::optional<OutboundBatchPlan>> plan(std::vector<OutboundOperation> operations) override;
 
     // The user's decision on a parked creation; the operation as it is to be saved. A product that
     // unsent sales or goods receipts still need is never deleted: the decision is refused (logged)

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/async/cancellation.h"
@@ -27,12 +28,22 @@ public:
     virtual QCoro::Task<OutboundSendOutcome> send(OutboundOperation operation) = 0;
 };
 
+// How the product lane's work of one pass goes out: what is refused before anything is sent
+// (with the reason), and the batches, each claimed, sent and recorded before the next.
+struct OutboundBatchPlan {
+    std::vector<std::pair<OutboundOperation, OutboundError>> refused;
+    std::vector<std::vector<OutboundOperation>> batches;
+};
+
 // Sends product creations in batches; one outcome per operation, in the given order.
 class OutboundBatchDelivery {
 public:
     virtual ~OutboundBatchDelivery() = default;
     [[nodiscard]] virtual std::chrono::milliseconds worstCaseSend() const = 0;
     virtual QCoro::Task<std::vector<OutboundSendOutcome>> sendBatch(std::vector<OutboundOperation> operations) = 0;
+    // Plans the whole lane at once, so that grouping and local refusals are judged across every
+    // batch of the pass, not within one. None: the engine cuts the work in the given order.
+    virtual QCoro::Task<std::optional<OutboundBatchPlan>> plan(std::vector<OutboundOperation>) { co_return std::nullopt; }
 };
 
 // The three lanes' deliveries. A lane without a delivery sends nothing: its operations wait.

@@ -176,6 +176,52 @@ std::vector<std::vector<OutboundOperation>> OutboundScheduler::productBatches(co
     return batches;
 }
 
+std::vector<OutboundScheduler::ProductBatchPlan> OutboundScheduler::planProductBatches(
+    const std::vector<OutboundProductLine>& lines) {
+    std::vector<ProductBatchPlan> plans;
+    std::vector<std::vector<OutboundProductLine>> groups;
+    QHash<QString, std::size_t> groupOf;
+    for (const auto& line : lines) {
+        if (line.operation.kind != OutboundOperationKind::productCreate) continue;
+        const QString key = line.operation.companyId + u' ' + line.operation.shopId.value_or(QString());
+        auto found = groupOf.constFind(key);
+        if (found == groupOf.cend()) {
+            found = groupOf.insert(key, plans.size());
+            plans.push_back(ProductBatchPlan{key, {}, {}});
+            groups.emplace_back();
+        }
+        groups[*found].push_back(line);
+    }
+    for (std::size_t g = 0; g < plans.size(); ++g) {
+        auto& group = groups[g];
+        std::stable_sort(group.begin(), group.end(), [](const OutboundProductLine& a, const OutboundProductLine& b) {
+            return std::tie(a.operation.createdAtUtc, a.operation.operationId) <
+                   std::tie(b.operation.createdAtUtc, b.operation.operationId);
+        });
+        QHash<QString, std::size_t> firstWith;
+        QSet<QString> duplicate;  // operation ids
+        for (std::size_t i = 0; i < group.size(); ++i) {
+            const QString identity = group[i].identity.sku + QChar(0) + group[i].identity.barcode;
+            const auto first = firstWith.constFind(identity);
+            if (first == firstWith.cend()) {
+                firstWith.insert(identity, i);
+                continue;
+            }
+            for (const std::size_t j : {*first, i}) {
+                if (duplicate.contains(group[j].operation.operationId)) continue;
+                duplicate.insert(group[j].operation.operationId);
+                plans[g].duplicates.push_back(group[j]);
+            }
+        }
+        for (const auto& line : group) {
+            if (duplicate.contains(line.operation.operationId)) continue;
+            if (plans[g].batches.empty() || plans[g].batches.back().size() == productBatchSize) plans[g].batches.emplace_back();
+            plans[g].batches.back().push_back(line);
+        }
+    }
+    return plans;
+}
+
 OutboundDependencyGraphSnapshot OutboundGraphBuilder::build(const std::map<QString, OutboundEntityConfirmation>&,
                                                             const QDateTime& now,
                                                             const std::vector<OutboundOperation>& operations,

@@ -9,6 +9,7 @@
 
 #include "features/sync_engine/outbound_sync/domain/entities/outbound_engine_values.h"
 #include "features/sync_engine/outbound_sync/domain/entities/outbound_operation.h"
+#include "features/sync_engine/outbound_sync/domain/entities/product_import_result.h"
 
 namespace marvo {
 
@@ -38,6 +39,17 @@ public:
     // Product creations in batches of at most 100, in the given order.
     [[nodiscard]] static std::vector<std::vector<OutboundOperation>> productBatches(
         const std::vector<OutboundOperation>& operations);
+
+    // The plan of one company and shop: its batches, oldest first, and the lines that share their
+    // SKU and barcode with another line of the group (all of them, the oldest too).
+    struct ProductBatchPlan {
+        QString groupKey;  // company id, a space, shop id
+        std::vector<std::vector<OutboundProductLine>> batches;
+        std::vector<OutboundProductLine> duplicates;
+    };
+    // Groups the product creations by company and shop (in the order groups are first met), finds
+    // the duplicates of each group over all of its lines and cuts the rest into batches of 100.
+    [[nodiscard]] static std::vector<ProductBatchPlan> planProductBatches(const std::vector<OutboundProductLine>& lines);
 };
 
 // The dependency graph the queue monitor shows. Stateless.

@@ -426,8 +426,30 @@ QCoro::Task<OutboundLaneOutcome> OutboundSyncEngine::runProductLane(QString pass
                                                                     CancellationToken token) {
     OutboundLaneOutcome counts;
     if (!delivery) co_return counts;
+    if (operations.empty()) co_return counts;
     const milliseconds lease = leaseFor(delivery->worstCaseSend());
-    for (const auto& batch : OutboundScheduler::productBatches(operations)) {
+    // The lane is planned as a whole: a duplicate or a shop is judged over every batch of the pass.
+    std::optional<OutboundBatchPlan> plan;
+    try {
+        auto planning = delivery->plan(operations);
+        auto planned = co_await planning;
+        plan = std::move(planned);
+    } catch (...) {
+        Log::e(tag + QStringLiteral("product lane failed"), std::current_exception());
+        co_return counts;
+    }
+    if (!plan) plan = OutboundBatchPlan{{}, OutboundScheduler::productBatches(operations)};
+    for (std::size_t i = 0; i < plan->refused.size(); ++i) {
+        const OutboundOperation operation = plan->refused[i].first;
+        const OutboundError error = plan->refused[i].second;
+        if (error.code == QLatin1String("local_duplicate_sku_barcode")) ++counts.conflicts;
+        else ++counts.parked;
+        const OutboundOperation failed = _policy.applyFailure(error, _clock.nowUtc(), operation);
+        auto saving = _queue->saveIfUnchanged(operation, failed);
+        const bool written = co_await saving;
+        if (!written) Log::i(tag + operation.operationId + QStringLiteral(" changed before it was refused — left as it is"));
+    }
+    for (const auto& batch : plan->batches) {
         if (token.isCancelled() || _offlineSince) break;
         Operations claimed;
         for (const auto& operation : batch) {
