@@ -112,6 +112,8 @@ struct PaymentScreen : ::testing::Test, QrFixture {
         s.connectivity = &connectivity;
         s.availability = &availability;
         s.sendAnalyticsEvent = [this](const QString& e) { analytics.push_back(e); };
+        // The debt sheet closes at once without a debt (its own tests drive the real one).
+        s.openDebtSheet = [](QWidget*, DebtSheetArgs) -> QCoro::Task<std::optional<double>> { co_return std::nullopt; };
         s.openQrSheet = [this](QWidget*, MarvoPayQrView::Args a) -> QCoro::Task<MarvoPayResult> {
             qrSheets.push_back(a);
             // The sheet records its attempt with the invoice, as the real one does.

@@ -2,6 +2,7 @@
 
 #include "app/di/registrations.h"
 #include "core/async/detached.h"
+#include "core/database_sqlite/daos/customer_dao.h"
 #include "core/database_sqlite/daos/marvo_pay_pending_payment_dao.h"
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
@@ -68,6 +69,7 @@ QCoro::Task<std::optional<QString>> openForSale(ServiceLocator* locator, QWidget
     services.onboarding = onboarding.get();
     services.connectivity = connectivity.get();
     services.availability = availability.get();
+    services.searchCustomers = localCustomerSearch(locator->get<MarvoSqliteDatabase>());
     services.setEposCheckBox = [storage](bool value) { startDetached(storage->setEposCheckBox(value), QStringLiteral("eposCheckBox")); };
     auto shown = MakePaymentPage::open(context, paymentArgsForSale(handOver, sale, *storage, quickCash), std::move(services));
     // The services above are held until the screen has closed.
@@ -76,6 +78,24 @@ QCoro::Task<std::optional<QString>> openForSale(ServiceLocator* locator, QWidget
 }
 
 }  // namespace
+
+DebtCustomerSearch localCustomerSearch(std::shared_ptr<MarvoSqliteDatabase> db) {
+    return [db](QString query) -> QCoro::Task<std::vector<CustomerEntity>> {
+        auto step = db->dao<CustomerDao>().fullTextSearchOrThrow(std::move(query), 1);
+        const auto found = co_await step;
+        std::vector<CustomerEntity> out;
+        for (const auto& c : found.second) {
+            CustomerEntity e;
+            e.id = c.id;
+            e.firstName = c.firstName;
+            e.lastName = c.lastName;
+            if (c.balance) e.balance = Num(*c.balance);
+            if (c.phoneNumbers) e.phoneNumbers = std::vector<QString>(c.phoneNumbers->begin(), c.phoneNumbers->end());
+            out.push_back(std::move(e));
+        }
+        co_return out;
+    };
+}
 
 PaymentOpener paymentOpener(ServiceLocator& locator) {
     ServiceLocator* l = &locator;

@@ -468,15 +468,37 @@ void MakePaymentPage::openGiftCard() {
 }
 
 QCoro::Task<> MakePaymentPage::openDebt(PaymentTypeEntity debtType, bool isEdit) {
-    if (!_services.openDebtSheet) co_return;
     auto alive = _alive;
     const MakePaymentState& s = controller().state();
     double current = 0;
     if (auto it = s.selectedPaymentTypes.find(debtType); it != s.selectedPaymentTypes.end()) current = it->second;
     DebtSheetArgs a{s.totalPrice - s.payAmount + (isEdit ? current : 0), orderId(), isEdit, isEdit ? current : 0};
-    auto sheet = _services.openDebtSheet(this, a);
-    const std::optional<double> amount = co_await sheet;
-    if (!*alive || !amount) co_return;
+    std::optional<double> amount;
+    // The screen's keys stay with the sheet while it is open.
+    _debtSheetOpen = true;
+    if (_services.openDebtSheet) {
+        auto sheet = _services.openDebtSheet(this, a);
+        amount = co_await sheet;
+    } else {
+        NewDebtPageArgs d;
+        d.maxAmount = a.maxAmount;
+        d.orderId = a.orderId;
+        d.isEdit = a.isEdit;
+        d.editAmount = a.editAmount;
+        d.orderNumber = _args.order.orderNumber.value_or(QString());
+        d.shopId = _args.shop.id.value_or(QString());
+        d.shopName = _args.shop.name.value_or(QString());
+        d.cashierName = _args.cashierName;
+        d.userId = _args.userId;
+        d.currency = _args.currency;
+        d.showBalance = _args.internetConnection;
+        d.searchCustomers = _services.searchCustomers;
+        auto sheet = NewDebtPage::open(this, std::move(d), _bloc);
+        amount = co_await sheet;
+    }
+    if (!*alive) co_return;
+    _debtSheetOpen = false;
+    if (!amount) co_return;
     if (isEdit) {
         controller().add(UpdatePaymentEvent{debtType, *amount});
     } else {
@@ -487,7 +509,7 @@ QCoro::Task<> MakePaymentPage::openDebt(PaymentTypeEntity debtType, bool isEdit)
 }
 
 bool MakePaymentPage::handleKey(int key) {
-    if (_closed) return false;
+    if (_closed || _debtSheetOpen) return false;
     if (key == Qt::Key_B) return requestBack();
     const MakePaymentState& s = controller().state();
     if (key == Qt::Key_L) {
