@@ -22,6 +22,7 @@
 #include "payment_ui_support.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/components/date/date_select_overlay.h"
+#include "shared/presentation/dialogs/modal_sheet.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 
@@ -325,6 +326,43 @@ TEST_F(DebtSheetAlone, removingTheDebtorBringsTheSearchBack) {
     ASSERT_TRUE(waitUntil([&] { return debt->customerSearchField() != nullptr; }));
     EXPECT_FALSE(bloc->state().customer.id);
     EXPECT_FALSE(debt->isClosed());
+}
+
+}  // namespace
+}  // namespace marvo::test
+
+// Renders of the debt sheet with a debtor chosen, in ru and en:
+// MARVO_SCREENS_DIR=$PWD/docs/screens build/test/tests/tests_payment_ui --gtest_filter='DebtSheetScreens.*'
+namespace marvo::test {
+namespace {
+
+struct DebtSheetScreens : DebtOnPaymentScreen {};
+
+TEST_F(DebtSheetScreens, render) {
+    const QString dir = qEnvironmentVariable("MARVO_SCREENS_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "MARVO_SCREENS_DIR not set";
+    const QString plainSheet = qApp->styleSheet();
+    qApp->setStyleSheet(AppStyle::styleSheet());
+    for (const QString& locale : {QStringLiteral("ru"), QStringLiteral("en")}) {
+        Localization::setLocale(locale);
+        open(args());
+        NewDebtPage* debt = openSheet();
+        ASSERT_TRUE(debt);
+        chooseAli(debt);
+        retype(debt->amountField()->lineEdit(), QStringLiteral("30000"));
+        retype(debt->dateField()->field()->lineEdit(), dayText(7));
+        debt->commentField()->setPlainText(locale == QLatin1String("ru") ? QStringLiteral("Вернёт в пятницу")
+                                                                         : QStringLiteral("Pays back on Friday"));
+        debt->setFocus();
+        settle();
+        ASSERT_TRUE(ModalSheet::of(debt));
+        ASSERT_TRUE(ModalSheet::of(debt)->panel()->grab().save(dir + QStringLiteral("/payment_debt_sheet_") + locale + QStringLiteral(".png")));
+        click(debt->cancelButton());
+        settle();
+        page.reset();
+    }
+    Localization::setLocale(QStringLiteral("ru"));
+    qApp->setStyleSheet(plainSheet);
 }
 
 }  // namespace
