@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include <QTest>
 
 #include "core/services/localization/localization.h"
@@ -266,6 +268,79 @@ TEST(ReceiptPreview, linesDiscountVatPaymentsAndFiscalBlock) {
     EXPECT_FALSE(none.contains(l10n("RECEIPT_FISCAL_INFO")));
     EXPECT_FALSE(none.contains(l10n("RECEIPT_DISCOUNT") + QStringLiteral(" | ")));
     EXPECT_FALSE(none.contains(QStringLiteral("12%")));
+}
+
+// A solid red logo file of 40 x 20.
+QString redLogo(const QTemporaryDir& dir) {
+    QImage logo(40, 20, QImage::Format_ARGB32);
+    logo.fill(Qt::red);
+    const QString path = dir.filePath(QStringLiteral("logo.png"));
+    logo.save(path);
+    return path;
+}
+
+bool isRed(const QImage& image, int x, int y) {
+    const QColor c = image.pixelColor(x, y);
+    return c.red() > 200 && c.green() < 60 && c.blue() < 60;
+}
+
+TEST(ReceiptPreview, aPlacedLogoIsStretchedAndTurnedAboutItsCorner) {
+    QTemporaryDir dir;
+    ReceiptInputs in;
+    in.cheque = ChequeEntity{};
+    in.cheque->logoUrl = redLogo(dir);
+    ChequeLogoImageEntity placement;
+    placement.width = 40;
+    placement.height = 20;
+    placement.xAxis = 100;
+    placement.yAxis = 20;
+    placement.rotation = 90;
+    placement.containerHeight = 144;
+    in.cheque->logoImage = placement;
+    // The logo box starts 16 from the left and 28 from the top (teeth and padding).
+    const QImage turned = Receipt(in).grab().toImage();
+    EXPECT_TRUE(isRed(turned, 16 + 100 - 10, 28 + 20 + 30)) << "turned 90 degrees: it hangs down-left of its corner";
+    EXPECT_FALSE(isRed(turned, 16 + 100 + 20, 28 + 20 + 10)) << "not where the unturned logo would be";
+    EXPECT_FALSE(isRed(turned, 16 + 144, 28 + 72)) << "not stretched over the box";
+
+    in.cheque->logoImage->width = 0;  // no placement: the image is fitted in the box
+    const QImage fitted = Receipt(in).grab().toImage();
+    EXPECT_TRUE(isRed(fitted, 16 + 144, 28 + 72));
+    EXPECT_TRUE(isRed(fitted, 16 + 5, 28 + 72)) << "2:1 fills the 288 x 144 box from edge to edge";
+    EXPECT_TRUE(isRed(fitted, 16 + 283, 28 + 72));
+
+    in.cheque->logoUrl = dir.filePath(QStringLiteral("missing.png"));
+    const QImage unreadable = Receipt(in).grab().toImage();
+    EXPECT_FALSE(isRed(unreadable, 16 + 144, 28 + 72)) << "an unreadable file leaves the box empty";
+}
+
+TEST(ReceiptPreview, socialLinksAndTheHtmlFooter) {
+    ReceiptInputs in;
+    in.cheque = ChequeEntity{};
+    in.cheque->chequeItems = {option(QStringLiteral("s1"), QStringLiteral("Telegram"), true, QStringLiteral("social")),
+                              option(QStringLiteral("s2"), QStringLiteral("Сайт"), false, QStringLiteral("social")),
+                              option(QStringLiteral("s3"), QStringLiteral("Instagram"), true, QStringLiteral("social"))};
+    in.shop.telegram = QStringLiteral("@marvo_shop");
+    in.shop.website = QStringLiteral("marvo.uz");
+    in.shop.instagram = QString();  // empty: nothing
+    in.cheque->displayText = QStringLiteral("<p><b>Спасибо</b> за покупку!</p><p>Ждём вас снова</p>");
+    Receipt r(in);
+    const ReceiptRow* socials = nullptr;
+    const ReceiptRow* footer = nullptr;
+    for (const auto& row : r.rows()) {
+        if (row.kind == ReceiptRow::Kind::socials) socials = &row;
+        if (row.kind == ReceiptRow::Kind::footer) footer = &row;
+    }
+    ASSERT_TRUE(socials);
+    const std::vector<std::pair<QString, QString>> expected{{QStringLiteral("Telegram"), QStringLiteral("@marvo_shop")},
+                                                            {QStringLiteral("Сайт"), QStringLiteral("marvo.uz")}};
+    EXPECT_EQ(socials->links, expected) << "an inactive option still adds its link; an empty value adds nothing";
+    ASSERT_TRUE(footer);
+    EXPECT_GE(footer->height, 2 * QFontMetrics(QFont(QStringLiteral("Roboto"))).height() - 4)
+        << "two paragraphs take two lines, not one line of markup";
+    in.cheque->displayText = QStringLiteral("<p></p>");
+    Receipt empty(in);
+    for (const auto& row : empty.rows()) EXPECT_NE(row.kind, ReceiptRow::Kind::footer) << "empty markup shows no footer";
 }
 
 }  // namespace
