@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLabel>
 #include <QTemporaryDir>
 
 #include <QTest>
 
 #include "core/services/localization/localization.h"
+#include "core/shared_ui/styles/app_style.h"
 #include "features/payment/domain/payment_type_ids.h"
+#include "features/payment/presentation/widgets/fiscalization_warning_dialog.h"
 #include "features/payment/presentation/widgets/payment_screen_sections.h"
 #include "features/payment/presentation/widgets/payment_types_widget.h"
 #include "features/payment/presentation/widgets/receipt.h"
@@ -341,6 +345,66 @@ TEST(ReceiptPreview, socialLinksAndTheHtmlFooter) {
     in.cheque->displayText = QStringLiteral("<p></p>");
     Receipt empty(in);
     for (const auto& row : empty.rows()) EXPECT_NE(row.kind, ReceiptRow::Kind::footer) << "empty markup shows no footer";
+}
+
+// --- Fiscalisation warning ---
+
+TEST(FiscalizationWarning, eachKindShowsItsThreePartsWithTheRedAccentAndThePhoneAndCloses) {
+    struct Case {
+        FiscalizationWarning warning;
+        const char* prefix;
+    };
+    for (const Case& c : {Case{FiscalizationWarning::none, "MARVO_PAY_FISCAL_NONE"}, Case{FiscalizationWarning::double_, "MARVO_PAY_FISCAL_DOUBLE"}}) {
+        QWidget host;
+        host.resize(800, 600);
+        host.show();
+        bool closed = false;
+        auto run = [](QWidget* context, FiscalizationWarning w, bool* done) -> QCoro::Task<> {
+            auto shown = FiscalizationWarningDialog::open(context, w, QStringLiteral("+998 78 113 00 00"));
+            co_await shown;
+            *done = true;
+        };
+        auto task = run(&host, c.warning, &closed);
+        FiscalizationWarningDialog* dialog = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (auto* w : QApplication::topLevelWidgets())
+                if (auto* found = w->findChild<QWidget*>(QStringLiteral("fiscalizationWarningDialog")))
+                    dialog = dynamic_cast<FiscalizationWarningDialog*>(found);
+            return dialog != nullptr;
+        }));
+        const QString prefix = QString::fromLatin1(c.prefix);
+        const QString text = dialog->text()->text();
+        const QString head = l10n(prefix + QStringLiteral("_HEAD")).toHtmlEscaped();
+        const QString accent = l10n(prefix + QStringLiteral("_ACCENT")).toHtmlEscaped();
+        const QString tail = l10n(prefix + QStringLiteral("_TAIL")).toHtmlEscaped();
+        EXPECT_TRUE(text.startsWith(head)) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("color:#eb5757\">") + accent + QStringLiteral("</span>"))) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(tail)) << text.toStdString();
+        EXPECT_EQ(dialog->phone()->text(), QStringLiteral("+998 78 113 00 00"));
+        EXPECT_FALSE(closed) << "the payment screen waits while it is shown";
+        QTest::mouseClick(dialog->closeButton(), Qt::LeftButton, {}, dialog->closeButton()->rect().center());
+        ASSERT_TRUE(waitUntil([&] { return closed; }));
+    }
+}
+
+// MARVO_SCREENS_DIR=$PWD/docs/screens build/test/tests/tests_payment_ui --gtest_filter='FiscalizationWarning.render'
+TEST(FiscalizationWarning, render) {
+    const QString dir = qEnvironmentVariable("MARVO_SCREENS_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "MARVO_SCREENS_DIR not set";
+    const QString plainSheet = qApp->styleSheet();
+    qApp->setStyleSheet(AppStyle::styleSheet());
+    for (const QString& locale : {QStringLiteral("ru"), QStringLiteral("en")}) {
+        Localization::setLocale(locale);
+        FiscalizationWarningDialog dialog(FiscalizationWarning::double_, QStringLiteral("+998 78 113 00 00"));
+        dialog.setAttribute(Qt::WA_StyledBackground);
+        dialog.setStyleSheet(QStringLiteral("#fiscalizationWarningDialog { background: white; }"));
+        dialog.adjustSize();
+        dialog.show();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(dialog.grab().save(dir + QStringLiteral("/payment_fiscal_warning_") + locale + QStringLiteral(".png")));
+    }
+    Localization::setLocale(QStringLiteral("ru"));
+    qApp->setStyleSheet(plainSheet);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "core/utils/extensions/format_number.h"
 #include "features/payment/domain/payment_type_ids.h"
 #include "features/payment/domain/repositories/make_payment_repository.h"
+#include "features/payment/presentation/widgets/fiscalization_warning_dialog.h"
 #include "features/payment/presentation/widgets/gift_card_dialog.h"
 #include "features/payment/presentation/widgets/payment_screen_sections.h"
 #include "features/payment/presentation/widgets/payment_types_widget.h"
@@ -54,32 +55,6 @@ PaymentTypeEntity syntheticType(const char* id, const char* nameKey, double amou
     t.balance = 0;
     t.initialAmount = amount;
     return t;
-}
-
-// The fiscalisation warning of the payment service, until its own dialog exists.
-QCoro::Task<> defaultFiscalWarning(QWidget* context, FiscalizationWarning warning) {
-    const char* base = warning == FiscalizationWarning::double_ ? "MARVO_PAY_FISCAL_DOUBLE" : "MARVO_PAY_FISCAL_NONE";
-    auto* body = new QWidget;
-    body->setFixedWidth(520);
-    auto* col = new QVBoxLayout(body);
-    col->setContentsMargins(24, 24, 24, 24);
-    col->addWidget(styledText(l10n("MARVO_PAY_FISCAL_TITLE"), TextStyle::sectionTitle, Tone::strong));
-    auto* text = styledText(l10n(QString::fromLatin1(base) + QStringLiteral("_HEAD")) + QLatin1Char(' ') +
-                                l10n(QString::fromLatin1(base) + QStringLiteral("_ACCENT")) + QLatin1Char(' ') +
-                                l10n(QString::fromLatin1(base) + QStringLiteral("_TAIL")),
-                            TextStyle::body, Tone::normal);
-    text->setWordWrap(true);
-    col->addWidget(text);
-    CustomButton::Params close;
-    close.text = l10n("MARVO_PAY_FISCAL_CLOSE");
-    close.color = QColor(AppColors::primary);
-    close.textColor = QColor(AppColors::white);
-    close.onPressed = [body] {
-        if (auto* dialog = qobject_cast<QDialog*>(body->window())) dialog->accept();
-    };
-    col->addWidget(new CustomButton(close));
-    auto shown = showDialogCustom(context, body);
-    co_await shown;
 }
 
 }  // namespace
@@ -408,7 +383,7 @@ QCoro::Task<bool> MakePaymentPage::checksBeforePaying() {
             auto shown = _services.showFiscalizationWarning(this, blocked->warning);
             co_await shown;
         } else {
-            auto shown = defaultFiscalWarning(this, blocked->warning);
+            auto shown = FiscalizationWarningDialog::open(this, blocked->warning, _services.supportPhone);
             co_await shown;
         }
         co_return false;

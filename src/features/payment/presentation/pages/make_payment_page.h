@@ -90,6 +90,7 @@ struct MakePaymentPageServices {
     std::function<void(const QString&)> sendAnalyticsEvent;
     std::function<QCoro::Task<MarvoPayResult>(QWidget*, MarvoPayQrView::Args)> openQrSheet;
     std::function<QCoro::Task<>(QWidget*, FiscalizationWarning)> showFiscalizationWarning;
+    QString supportPhone;  // shown by the fiscalisation warning
     // The debt sheet answers the debt amount, or none; the real sheet when not given.
     std::function<QCoro::Task<std::optional<double>>(QWidget*, DebtSheetArgs)> openDebtSheet;
     // The debt sheet's search of the local customers.
