@@ -27,6 +27,7 @@
 #include "features/main_window/presentation/main_page.h"
 #include "features/main_window/data/app_settings_repository.h"
 #include "features/main_window/presentation/profile_settings_page.h"
+#include "features/payment/qr/marvo_pay_repository.h"
 #include "features/printer_settings/domain/repositories/printer_settings_repository.h"
 #include "features/printer_settings/presentation/printer_settings_page.h"
 #include "core/async/detached.h"
@@ -154,7 +155,7 @@ MainPage* buildMainPage(AppRouter& router, ServiceLocator& locator) {
     auto repository = makeHolding<MainRepository, MainRepositoryImpl>(together(storage, db, http, rpc), *db, *storage,
                                                                       *http, baseUrl, *rpc);
     MainPage::Params params;
-    params.bloc = std::make_shared<MainBloc>(repository, *storage);
+    params.bloc = std::make_shared<MainBloc>(repository, *storage, locator.tryGet<MarvoPayRepository>());
     params.storage = storage.get();
     params.session = locator.get<SessionScopeController>().get();
     auto sources = std::make_shared<GatewaySources>(locator.get<OutboundSyncGateway>());
