@@ -359,6 +359,7 @@ TEST_F(PaymentScreens, render) {
         page->show();
         ASSERT_TRUE(waitUntil([&] { return page->controller().state().paymentTypes.size() == 4; }));
         settle();
+        save(page.get(), QStringLiteral("payment_start_") + locale);
         // Card 70,000, debt 30,000, the rest in cash plus 20,000 change.
         click(tile(QStringLiteral("pt-card")));
         auto* card = page->chosen()->tile(QStringLiteral("pt-card"))->field();

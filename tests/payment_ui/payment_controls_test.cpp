@@ -131,6 +131,32 @@ TEST(PaymentTypeGrid, labelsDisabledTilesAndQrTip) {
     for (auto* t : grid.tiles()) EXPECT_TRUE(t->args().isDisabled);
 }
 
+// The darkest pixel of the name's area of a tile (the name starts 40 from the left).
+int darkestInName(PaymentTypeTile* tile) {
+    const QImage image = tile->grab().toImage();
+    int darkest = 255;
+    for (int x = 40; x < std::min(image.width(), 120); ++x)
+        for (int y = 10; y < image.height() - 10; ++y) darkest = std::min(darkest, qGray(image.pixel(x, y)));
+    return darkest;
+}
+
+TEST(PaymentTypeGrid, anEnabledTileIsDrawnInBlackAndADisabledOneInGrey) {
+    PaymentTypesWidget grid([](const PaymentTypeEntity&) {});
+    grid.resize(600, 200);
+    PaymentTypesWidget::Data d;
+    d.paymentTypes = {cashType(), cardType()};
+    d.selectedPaymentTypes[cardType()] = 100;
+    grid.setData(d);
+    grid.show();
+    settle();
+    const auto tiles = grid.tiles();
+    ASSERT_EQ(tiles.size(), 2);
+    ASSERT_FALSE(tiles[0]->args().isDisabled);
+    EXPECT_LT(darkestInName(tiles[0]), 60) << "an enabled tile's name is black";
+    ASSERT_TRUE(tiles[1]->args().isDisabled);
+    EXPECT_GT(darkestInName(tiles[1]), 150) << "a chosen tile's name is grey";
+}
+
 TEST(ChosenPayments, placeholdersFillUpToTheOfferedTypes) {
     SelectedPaymentTypesWidget chosen({[](const PaymentTypeEntity&, double) {}, [](const PaymentTypeEntity&, double) {}, nullptr});
     SelectedPaymentTypesWidget::Data d;
