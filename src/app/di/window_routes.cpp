@@ -155,7 +155,15 @@ MainPage* buildMainPage(AppRouter& router, ServiceLocator& locator) {
     auto repository = makeHolding<MainRepository, MainRepositoryImpl>(together(storage, db, http, rpc), *db, *storage,
                                                                       *http, baseUrl, *rpc);
     MainPage::Params params;
-    params.bloc = std::make_shared<MainBloc>(repository, *storage, locator.tryGet<MarvoPayRepository>());
+    // The QR payment repository builds its client at the company's address: a session whose address
+    // is unusable opens the window without settling pending QR payments.
+    std::shared_ptr<MarvoPayRepository> marvoPay;
+    try {
+        marvoPay = locator.tryGet<MarvoPayRepository>();
+    } catch (...) {
+        Log::e(QStringLiteral("MainPage: the QR payment repository could not be built"), std::current_exception());
+    }
+    params.bloc = std::make_shared<MainBloc>(repository, *storage, std::move(marvoPay));
     params.storage = storage.get();
     params.session = locator.get<SessionScopeController>().get();
     auto sources = std::make_shared<GatewaySources>(locator.get<OutboundSyncGateway>());
