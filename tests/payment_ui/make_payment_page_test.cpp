@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QPainter>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "core/async/completer.h"
@@ -112,6 +114,8 @@ struct PaymentScreen : ::testing::Test, QrFixture {
         s.connectivity = &connectivity;
         s.availability = &availability;
         s.sendAnalyticsEvent = [this](const QString& e) { analytics.push_back(e); };
+        // The debt sheet closes at once without a debt (its own tests drive the real one).
+        s.openDebtSheet = [](QWidget*, DebtSheetArgs) -> QCoro::Task<std::optional<double>> { co_return std::nullopt; };
         s.openQrSheet = [this](QWidget*, MarvoPayQrView::Args a) -> QCoro::Task<MarvoPayResult> {
             qrSheets.push_back(a);
             // The sheet records its attempt with the invoice, as the real one does.
@@ -287,6 +291,7 @@ namespace {
 
 struct PaymentScreens : PaymentScreen {
     QString dir = qEnvironmentVariable("MARVO_SCREENS_DIR");
+    QTemporaryDir logoDir;
     void save(QWidget* w, const QString& name) {
         settle();
         ASSERT_TRUE(w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
@@ -311,7 +316,39 @@ TEST_F(PaymentScreens, render) {
         ChequeItemEntity cashier = shopName;
         cashier.chequeOptionId = QStringLiteral("10375cd3-73af-414f-92c8-4bff64503b9d");
         cashier.chequeOption.name = locale == QLatin1String("ru") ? QStringLiteral("Кассир") : QStringLiteral("Cashier");
-        a.cheque->chequeItems = {shopName, cashier};
+        // A logo placed and turned in its box, two social links and a footer in markup.
+        QImage logo(160, 60, QImage::Format_ARGB32);
+        logo.fill(QColor(0x1F, 0x78, 0xFF));
+        {
+            QPainter painter(&logo);
+            painter.setPen(Qt::white);
+            QFont big(QStringLiteral("Roboto"));
+            big.setPixelSize(32);
+            big.setBold(true);
+            painter.setFont(big);
+            painter.drawText(logo.rect(), Qt::AlignCenter, QStringLiteral("MARVO"));
+        }
+        const QString logoPath = logoDir.filePath(QStringLiteral("logo.png"));
+        logo.save(logoPath);
+        a.cheque->logoUrl = logoPath;
+        ChequeLogoImageEntity placement;
+        placement.width = 160;
+        placement.height = 60;
+        placement.xAxis = 70;
+        placement.yAxis = 30;
+        placement.rotation = 8;
+        placement.containerHeight = 120;
+        a.cheque->logoImage = placement;
+        ChequeItemEntity telegram;
+        telegram.chequeOption.name = QStringLiteral("Telegram");
+        ChequeItemEntity site;
+        site.chequeOption.name = QStringLiteral("Сайт");
+        a.cheque->chequeItems = {shopName, cashier, telegram, site};
+        a.shop.telegram = QStringLiteral("@marvo_main");
+        a.shop.website = QStringLiteral("marvo.uz");
+        a.cheque->displayText = locale == QLatin1String("ru")
+                                    ? QStringLiteral("<p><b>Спасибо за покупку!</b></p><p>Обмен и возврат — 14 дней</p>")
+                                    : QStringLiteral("<p><b>Thank you for shopping!</b></p><p>Exchange and return within 14 days</p>");
         a.customer.id = QStringLiteral("c1");
         a.customer.firstName = QStringLiteral("Ivan");
         auto s = services();
@@ -322,6 +359,7 @@ TEST_F(PaymentScreens, render) {
         page->show();
         ASSERT_TRUE(waitUntil([&] { return page->controller().state().paymentTypes.size() == 4; }));
         settle();
+        save(page.get(), QStringLiteral("payment_start_") + locale);
         // Card 70,000, debt 30,000, the rest in cash plus 20,000 change.
         click(tile(QStringLiteral("pt-card")));
         auto* card = page->chosen()->tile(QStringLiteral("pt-card"))->field();

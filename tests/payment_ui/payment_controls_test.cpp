@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLabel>
+#include <QTemporaryDir>
+
 #include <QTest>
 
 #include "core/services/localization/localization.h"
+#include "core/shared_ui/styles/app_style.h"
 #include "features/payment/domain/payment_type_ids.h"
+#include "features/payment/presentation/widgets/fiscalization_warning_dialog.h"
 #include "features/payment/presentation/widgets/payment_screen_sections.h"
 #include "features/payment/presentation/widgets/payment_types_widget.h"
 #include "features/payment/presentation/widgets/receipt.h"
@@ -123,6 +129,32 @@ TEST(PaymentTypeGrid, labelsDisabledTilesAndQrTip) {
     grid.setData(d);
     settle();
     for (auto* t : grid.tiles()) EXPECT_TRUE(t->args().isDisabled);
+}
+
+// The darkest pixel of the name's area of a tile (the name starts 40 from the left).
+int darkestInName(PaymentTypeTile* tile) {
+    const QImage image = tile->grab().toImage();
+    int darkest = 255;
+    for (int x = 40; x < std::min(image.width(), 120); ++x)
+        for (int y = 10; y < image.height() - 10; ++y) darkest = std::min(darkest, qGray(image.pixel(x, y)));
+    return darkest;
+}
+
+TEST(PaymentTypeGrid, anEnabledTileIsDrawnInBlackAndADisabledOneInGrey) {
+    PaymentTypesWidget grid([](const PaymentTypeEntity&) {});
+    grid.resize(600, 200);
+    PaymentTypesWidget::Data d;
+    d.paymentTypes = {cashType(), cardType()};
+    d.selectedPaymentTypes[cardType()] = 100;
+    grid.setData(d);
+    grid.show();
+    settle();
+    const auto tiles = grid.tiles();
+    ASSERT_EQ(tiles.size(), 2);
+    ASSERT_FALSE(tiles[0]->args().isDisabled);
+    EXPECT_LT(darkestInName(tiles[0]), 60) << "an enabled tile's name is black";
+    ASSERT_TRUE(tiles[1]->args().isDisabled);
+    EXPECT_GT(darkestInName(tiles[1]), 150) << "a chosen tile's name is grey";
 }
 
 TEST(ChosenPayments, placeholdersFillUpToTheOfferedTypes) {
@@ -266,6 +298,139 @@ TEST(ReceiptPreview, linesDiscountVatPaymentsAndFiscalBlock) {
     EXPECT_FALSE(none.contains(l10n("RECEIPT_FISCAL_INFO")));
     EXPECT_FALSE(none.contains(l10n("RECEIPT_DISCOUNT") + QStringLiteral(" | ")));
     EXPECT_FALSE(none.contains(QStringLiteral("12%")));
+}
+
+// A solid red logo file of 40 x 20.
+QString redLogo(const QTemporaryDir& dir) {
+    QImage logo(40, 20, QImage::Format_ARGB32);
+    logo.fill(Qt::red);
+    const QString path = dir.filePath(QStringLiteral("logo.png"));
+    logo.save(path);
+    return path;
+}
+
+bool isRed(const QImage& image, int x, int y) {
+    const QColor c = image.pixelColor(x, y);
+    return c.red() > 200 && c.green() < 60 && c.blue() < 60;
+}
+
+TEST(ReceiptPreview, aPlacedLogoIsStretchedAndTurnedAboutItsCorner) {
+    QTemporaryDir dir;
+    ReceiptInputs in;
+    in.cheque = ChequeEntity{};
+    in.cheque->logoUrl = redLogo(dir);
+    ChequeLogoImageEntity placement;
+    placement.width = 40;
+    placement.height = 20;
+    placement.xAxis = 100;
+    placement.yAxis = 20;
+    placement.rotation = 90;
+    placement.containerHeight = 144;
+    in.cheque->logoImage = placement;
+    // The logo box starts 16 from the left and 28 from the top (teeth and padding).
+    const QImage turned = Receipt(in).grab().toImage();
+    EXPECT_TRUE(isRed(turned, 16 + 100 - 10, 28 + 20 + 30)) << "turned 90 degrees: it hangs down-left of its corner";
+    EXPECT_FALSE(isRed(turned, 16 + 100 + 20, 28 + 20 + 10)) << "not where the unturned logo would be";
+    EXPECT_FALSE(isRed(turned, 16 + 144, 28 + 72)) << "not stretched over the box";
+
+    in.cheque->logoImage->width = 0;  // no placement: the image is fitted in the box
+    const QImage fitted = Receipt(in).grab().toImage();
+    EXPECT_TRUE(isRed(fitted, 16 + 144, 28 + 72));
+    EXPECT_TRUE(isRed(fitted, 16 + 5, 28 + 72)) << "2:1 fills the 288 x 144 box from edge to edge";
+    EXPECT_TRUE(isRed(fitted, 16 + 283, 28 + 72));
+
+    in.cheque->logoUrl = dir.filePath(QStringLiteral("missing.png"));
+    const QImage unreadable = Receipt(in).grab().toImage();
+    EXPECT_FALSE(isRed(unreadable, 16 + 144, 28 + 72)) << "an unreadable file leaves the box empty";
+}
+
+TEST(ReceiptPreview, socialLinksAndTheHtmlFooter) {
+    ReceiptInputs in;
+    in.cheque = ChequeEntity{};
+    in.cheque->chequeItems = {option(QStringLiteral("s1"), QStringLiteral("Telegram"), true, QStringLiteral("social")),
+                              option(QStringLiteral("s2"), QStringLiteral("Сайт"), false, QStringLiteral("social")),
+                              option(QStringLiteral("s3"), QStringLiteral("Instagram"), true, QStringLiteral("social"))};
+    in.shop.telegram = QStringLiteral("@marvo_shop");
+    in.shop.website = QStringLiteral("marvo.uz");
+    in.shop.instagram = QString();  // empty: nothing
+    in.cheque->displayText = QStringLiteral("<p><b>Спасибо</b> за покупку!</p><p>Ждём вас снова</p>");
+    Receipt r(in);
+    const ReceiptRow* socials = nullptr;
+    const ReceiptRow* footer = nullptr;
+    for (const auto& row : r.rows()) {
+        if (row.kind == ReceiptRow::Kind::socials) socials = &row;
+        if (row.kind == ReceiptRow::Kind::footer) footer = &row;
+    }
+    ASSERT_TRUE(socials);
+    const std::vector<std::pair<QString, QString>> expected{{QStringLiteral("Telegram"), QStringLiteral("@marvo_shop")},
+                                                            {QStringLiteral("Сайт"), QStringLiteral("marvo.uz")}};
+    EXPECT_EQ(socials->links, expected) << "an inactive option still adds its link; an empty value adds nothing";
+    ASSERT_TRUE(footer);
+    EXPECT_GE(footer->height, 2 * QFontMetrics(QFont(QStringLiteral("Roboto"))).height() - 4)
+        << "two paragraphs take two lines, not one line of markup";
+    in.cheque->displayText = QStringLiteral("<p></p>");
+    Receipt empty(in);
+    for (const auto& row : empty.rows()) EXPECT_NE(row.kind, ReceiptRow::Kind::footer) << "empty markup shows no footer";
+}
+
+// --- Fiscalisation warning ---
+
+TEST(FiscalizationWarning, eachKindShowsItsThreePartsWithTheRedAccentAndThePhoneAndCloses) {
+    struct Case {
+        FiscalizationWarning warning;
+        const char* prefix;
+    };
+    for (const Case& c : {Case{FiscalizationWarning::none, "MARVO_PAY_FISCAL_NONE"}, Case{FiscalizationWarning::double_, "MARVO_PAY_FISCAL_DOUBLE"}}) {
+        QWidget host;
+        host.resize(800, 600);
+        host.show();
+        bool closed = false;
+        auto run = [](QWidget* context, FiscalizationWarning w, bool* done) -> QCoro::Task<> {
+            auto shown = FiscalizationWarningDialog::open(context, w, QStringLiteral("+998 78 113 00 00"));
+            co_await shown;
+            *done = true;
+        };
+        auto task = run(&host, c.warning, &closed);
+        FiscalizationWarningDialog* dialog = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (auto* w : QApplication::topLevelWidgets())
+                if (auto* found = w->findChild<QWidget*>(QStringLiteral("fiscalizationWarningDialog")))
+                    dialog = dynamic_cast<FiscalizationWarningDialog*>(found);
+            return dialog != nullptr;
+        }));
+        const QString prefix = QString::fromLatin1(c.prefix);
+        const QString text = dialog->text()->text();
+        const QString head = l10n(prefix + QStringLiteral("_HEAD")).toHtmlEscaped();
+        const QString accent = l10n(prefix + QStringLiteral("_ACCENT")).toHtmlEscaped();
+        const QString tail = l10n(prefix + QStringLiteral("_TAIL")).toHtmlEscaped();
+        EXPECT_TRUE(text.startsWith(head)) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("color:#eb5757\">") + accent + QStringLiteral("</span>"))) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(tail)) << text.toStdString();
+        EXPECT_EQ(dialog->phone()->text(), QStringLiteral("+998 78 113 00 00"));
+        EXPECT_FALSE(closed) << "the payment screen waits while it is shown";
+        QTest::mouseClick(dialog->closeButton(), Qt::LeftButton, {}, dialog->closeButton()->rect().center());
+        ASSERT_TRUE(waitUntil([&] { return closed; }));
+    }
+}
+
+// MARVO_SCREENS_DIR=$PWD/docs/screens build/test/tests/tests_payment_ui --gtest_filter='FiscalizationWarning.render'
+TEST(FiscalizationWarning, render) {
+    const QString dir = qEnvironmentVariable("MARVO_SCREENS_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "MARVO_SCREENS_DIR not set";
+    const QString plainSheet = qApp->styleSheet();
+    qApp->setStyleSheet(AppStyle::styleSheet());
+    for (const QString& locale : {QStringLiteral("ru"), QStringLiteral("en")}) {
+        Localization::setLocale(locale);
+        FiscalizationWarningDialog dialog(FiscalizationWarning::double_, QStringLiteral("+998 78 113 00 00"));
+        dialog.setAttribute(Qt::WA_StyledBackground);
+        dialog.setStyleSheet(QStringLiteral("#fiscalizationWarningDialog { background: white; }"));
+        dialog.adjustSize();
+        dialog.show();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(dialog.grab().save(dir + QStringLiteral("/payment_fiscal_warning_") + locale + QStringLiteral(".png")));
+    }
+    Localization::setLocale(QStringLiteral("ru"));
+    qApp->setStyleSheet(plainSheet);
 }
 
 }  // namespace

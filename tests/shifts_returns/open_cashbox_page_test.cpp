@@ -157,6 +157,34 @@ TEST(ShiftPage, statusLineFollowsWhatIsKnown) {
     }
 }
 
+TEST(ShiftPage, balanceLinesShowZeroForAMissingAmount) {
+    Localization::initialize(q("en"));
+    struct Case {
+        const char* name;
+        std::vector<BalanceEntity> balances;
+        const char* cash;
+        const char* cashless;
+    };
+    const Case cases[] = {
+        {"both currencies", {{q("C-UZS"), q("UZS"), Num(1250000), Num(480000), {}, {}, {}}, {q("C-USD"), q("USD"), Num(120), Num(35), {}, {}, {}}},
+         "1 250 000 UZS / 120 USD", "480 000 UZS / 35 USD"},
+        {"no cashless amounts", {{q("C-UZS"), q("UZS"), Num(1250000), {}, {}, {}, {}}, {q("C-USD"), q("USD"), Num(120), {}, {}, {}, {}}},
+         "1 250 000 UZS / 120 USD", "0 UZS / 0 USD"},
+        {"no balances", {}, "0 UZS / 0 USD", "0 UZS / 0 USD"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageRig rig(q("CB1"));
+        rig.repo.status.balances = c.balances;
+        rig.page->controller().add(GetCashBoxStatusEvent{q("CB1")});
+        settle();
+        const auto lines = rig.page->findChildren<QLabel*>(q("balance_line"));
+        ASSERT_EQ(lines.size(), 2);
+        EXPECT_EQ(lines[0]->text(), q(c.cash));
+        EXPECT_EQ(lines[1]->text(), q(c.cashless));
+    }
+}
+
 TEST(ShiftPage, unreadableStatusRefusesTheOpening) {
     Localization::initialize(q("en"));
     PageRig rig(q("CB1"));

@@ -1,8 +1,7 @@
 #include "app/di/registrations.h"
+#include "app/di/sale_receipt_printing.h"
 
 #include <QHash>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>
@@ -13,8 +12,6 @@
 #include "core/utils/printer/printer_service_resolver.h"
 #include "features/payment/payment_ui_registration.h"
 #include "features/printer_settings/domain/repositories/printer_settings_repository.h"
-#include "shared/presentation/blocs/print_receipt/print_receipt_cubit.h"
-#include "shared/presentation/dialogs/awaited_dialog.h"
 #include "core/database_sqlite/daos/cashbox_dao.h"
 #include "core/database_sqlite/daos/company_dao.h"
 #include "core/database_sqlite/daos/customer_dao.h"
@@ -171,49 +168,12 @@ void registerShiftsReturnsDrafts(ServiceLocator& locator) {
 
 namespace {
 
-// The receipt of a finished sale (or of a postponed one the cashier wants on paper) prints as the
-// receipt print mode says: always, never, or after asking. A failed print is shown over the page.
-struct SaleReceiptPrinting : QObject {
-    using QObject::QObject;
-    std::shared_ptr<PrintReceiptCubit> cubit;
-    Subscription requests;
-    Subscription failures;
-};
-
-QCoro::Task<bool> askToPrint(QPointer<QWidget> over) {
-    if (!over) co_return false;
-    auto* box = new QMessageBox(QMessageBox::Question, QString(), l10n("SALE_PRINT_RECEIPT_QUESTION"),
-                                QMessageBox::Yes | QMessageBox::No, over->window());
-    box->button(QMessageBox::Yes)->setText(l10n("SALE_PRINT_RECEIPT_YES"));
-    box->button(QMessageBox::No)->setText(l10n("SALE_PRINT_RECEIPT_NO"));
-    auto shown = awaitDialog(box);
-    const int answer = co_await shown;
-    co_return answer == QMessageBox::Yes;
-}
-
-QCoro::Task<> printAfterSale(std::shared_ptr<PrintReceiptCubit> cubit, PrintReceiptCubit::Confirm confirm, QString orderId) {
-    auto printing = cubit->afterSale(std::move(confirm), orderId);
-    co_await printing;
-}
-
 void printReceiptsOf(ServiceLocator& locator, NewSalePage& page) {
     auto guard = locator.tryGet<PrintJobGuard>();
     auto resolver = locator.tryGet<PrinterServiceResolver>();
     auto settings = locator.tryGet<PrinterSettingsRepository>();
     if (!guard || !resolver || !settings) return;
-    auto* printing = new SaleReceiptPrinting(&page);
-    printing->cubit = std::make_shared<PrintReceiptCubit>(*guard, *resolver, *settings);
-    QPointer<QWidget> over(&page);
-    std::weak_ptr<PrintReceiptCubit> weak = printing->cubit;
-    printing->requests = page.receiptRequests().listen([over, weak](const QString& orderId) {
-        auto cubit = weak.lock();
-        if (!cubit || !over) return;
-        PrintReceiptCubit::Confirm confirm = [over]() { return askToPrint(over); };
-        startDetached(printAfterSale(cubit, std::move(confirm), orderId), QStringLiteral("Sale page: receipt"));
-    });
-    printing->failures = printing->cubit->stream().listen([over](const PrintReceiptState& state) {
-        if (over && !state.failureKey.isEmpty()) AppFlashBar::show(over->window(), l10n(state.failureKey), FlashBarType::error);
-    });
+    printSaleReceipts(page, page.receiptRequests(), *guard, *resolver, *settings);
 }
 
 }  // namespace

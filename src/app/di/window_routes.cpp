@@ -27,6 +27,7 @@
 #include "features/main_window/presentation/main_page.h"
 #include "features/main_window/data/app_settings_repository.h"
 #include "features/main_window/presentation/profile_settings_page.h"
+#include "features/payment/qr/marvo_pay_repository.h"
 #include "features/printer_settings/domain/repositories/printer_settings_repository.h"
 #include "features/printer_settings/presentation/printer_settings_page.h"
 #include "core/async/detached.h"
@@ -154,7 +155,15 @@ MainPage* buildMainPage(AppRouter& router, ServiceLocator& locator) {
     auto repository = makeHolding<MainRepository, MainRepositoryImpl>(together(storage, db, http, rpc), *db, *storage,
                                                                       *http, baseUrl, *rpc);
     MainPage::Params params;
-    params.bloc = std::make_shared<MainBloc>(repository, *storage);
+    // The QR payment repository builds its client at the company's address: a session whose address
+    // is unusable opens the window without settling pending QR payments.
+    std::shared_ptr<MarvoPayRepository> marvoPay;
+    try {
+        marvoPay = locator.tryGet<MarvoPayRepository>();
+    } catch (...) {
+        Log::e(QStringLiteral("MainPage: the QR payment repository could not be built"), std::current_exception());
+    }
+    params.bloc = std::make_shared<MainBloc>(repository, *storage, std::move(marvoPay));
     params.storage = storage.get();
     params.session = locator.get<SessionScopeController>().get();
     auto sources = std::make_shared<GatewaySources>(locator.get<OutboundSyncGateway>());

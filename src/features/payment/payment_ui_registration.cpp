@@ -2,11 +2,13 @@
 
 #include "app/di/registrations.h"
 #include "core/async/detached.h"
+#include "core/database_sqlite/daos/customer_dao.h"
 #include "core/database_sqlite/daos/marvo_pay_pending_payment_dao.h"
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/di/service_locator.h"
 #include "core/local_source/local_storage.h"
+#include "core/network/api_urls.h"
 #include "core/network/clients/marvo_pay/marvo_pay_api_client.h"
 #include "core/services/connectivity/connectivity_service.h"
 #include "features/open_cashbox/domain/repositories/open_cashbox_repository.h"
@@ -68,6 +70,10 @@ QCoro::Task<std::optional<QString>> openForSale(ServiceLocator* locator, QWidget
     services.onboarding = onboarding.get();
     services.connectivity = connectivity.get();
     services.availability = availability.get();
+    services.searchCustomers = localCustomerSearch(locator->get<MarvoSqliteDatabase>());
+    // The support phone the fiscalisation warning shows, as the main window's support contacts have it.
+    if (auto urls = locator->tryGet<ApiUrls>())
+        services.supportPhone = urls->env().value(QStringLiteral("MARVO_SUPPORT_PHONE"), QStringLiteral("+998 78 113 00 00"));
     services.setEposCheckBox = [storage](bool value) { startDetached(storage->setEposCheckBox(value), QStringLiteral("eposCheckBox")); };
     auto shown = MakePaymentPage::open(context, paymentArgsForSale(handOver, sale, *storage, quickCash), std::move(services));
     // The services above are held until the screen has closed.
@@ -76,6 +82,24 @@ QCoro::Task<std::optional<QString>> openForSale(ServiceLocator* locator, QWidget
 }
 
 }  // namespace
+
+DebtCustomerSearch localCustomerSearch(std::shared_ptr<MarvoSqliteDatabase> db) {
+    return [db](QString query) -> QCoro::Task<std::vector<CustomerEntity>> {
+        auto step = db->dao<CustomerDao>().fullTextSearchOrThrow(std::move(query), 1);
+        const auto found = co_await step;
+        std::vector<CustomerEntity> out;
+        for (const auto& c : found.second) {
+            CustomerEntity e;
+            e.id = c.id;
+            e.firstName = c.firstName;
+            e.lastName = c.lastName;
+            if (c.balance) e.balance = Num(*c.balance);
+            if (c.phoneNumbers) e.phoneNumbers = std::vector<QString>(c.phoneNumbers->begin(), c.phoneNumbers->end());
+            out.push_back(std::move(e));
+        }
+        co_return out;
+    };
+}
 
 PaymentOpener paymentOpener(ServiceLocator& locator) {
     ServiceLocator* l = &locator;

@@ -5,12 +5,16 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
+
+#include "features/payment/presentation/pages/new_debt_page.h"
 
 class QWidget;
 
 namespace marvo {
 
+class MarvoSqliteDatabase;
 class ServiceLocator;
 struct SaleHandOver;
 struct SaleState;
@@ -24,5 +28,8 @@ void registerPaymentUi(ServiceLocator& locator);
 // a completed payment, nothing otherwise.
 using PaymentOpener = std::function<QCoro::Task<std::optional<QString>>(QWidget*, SaleHandOver, SaleState)>;
 [[nodiscard]] PaymentOpener paymentOpener(ServiceLocator& locator);
+
+// The debt sheet's customer search over the local customers (the first page of matches).
+[[nodiscard]] DebtCustomerSearch localCustomerSearch(std::shared_ptr<MarvoSqliteDatabase> db);
 
 }  // namespace marvo

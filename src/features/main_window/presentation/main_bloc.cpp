@@ -5,6 +5,7 @@
 #include "core/presentation/hydrated_storage.h"
 #include "core/services/logging/log.h"
 #include "features/main_window/data/main_repository.h"
+#include "features/payment/qr/marvo_pay_repository.h"
 #include "shared/domain/record.h"
 
 namespace marvo {
@@ -15,8 +16,9 @@ bool MainState::operator==(const MainState& o) const {
            permissions == o.permissions;
 }
 
-MainBloc::MainBloc(std::shared_ptr<MainRepository> repository, LocalStorage& storage)
-    : Bloc(MainState{}), _repository(std::move(repository)), _storage(storage) {
+MainBloc::MainBloc(std::shared_ptr<MainRepository> repository, LocalStorage& storage,
+                   std::shared_ptr<MarvoPayRepository> marvoPay)
+    : Bloc(MainState{}), _repository(std::move(repository)), _storage(storage), _marvoPay(std::move(marvoPay)) {
     on<MainChangeStatus>([](MainChangeStatus e, Emitter<MainState> emit) -> QCoro::Task<> {
         auto next = emit.state();
         if (e.changeShopStatus) next.changeShopStatus = *e.changeShopStatus;
@@ -56,6 +58,17 @@ MainBloc::MainBloc(std::shared_ptr<MainRepository> repository, LocalStorage& sto
         next.getPermissionsStatus = SubmissionStatus::success;
         emit(next);
         co_return;
+    });
+    on<ReconcileMarvoPayPayments>([this](ReconcileMarvoPayPayments, Emitter<MainState>) -> QCoro::Task<> {
+        auto marvoPay = _marvoPay;  // held while the settling runs
+        if (!marvoPay) co_return;
+        try {
+            auto settling = marvoPay->reconcile();
+            co_await settling;
+        } catch (...) {
+            // The rows it could not settle stay for the next window.
+            Log::e(QStringLiteral("MainBloc: the pending QR payments could not all be settled"), std::current_exception());
+        }
     });
     on<MainSetCompanyEvent>([](MainSetCompanyEvent e, Emitter<MainState> emit) -> QCoro::Task<> {
         auto next = emit.state();

@@ -17,6 +17,7 @@ namespace marvo {
 
 class LocalStorage;
 class MainRepository;
+class MarvoPayRepository;
 
 struct MainState {
     SubmissionStatus changeShopStatus = SubmissionStatus::initial;
@@ -52,13 +53,17 @@ struct ChangeShopEvent {
     QString newShopId;
     QString shopName;
 };
+// Settles the QR payments an earlier run left pending; sent once each time the main window is made.
+struct ReconcileMarvoPayPayments {};
 
 // The main window's state: the signed-in user, the shops, the permissions and the company, each
 // followed live from the local database; and the shop change, which the server confirms over the
 // websocket before anything local changes.
 class MainBloc : public Bloc<MainState> {
 public:
-    MainBloc(std::shared_ptr<MainRepository> repository, LocalStorage& storage);
+    // Without a QR payment repository, reconciling pending QR payments does nothing.
+    MainBloc(std::shared_ptr<MainRepository> repository, LocalStorage& storage,
+             std::shared_ptr<MarvoPayRepository> marvoPay = nullptr);
     ~MainBloc() override;
     void close() override;
 
@@ -72,6 +77,7 @@ private:
 
     std::shared_ptr<MainRepository> _repository;
     LocalStorage& _storage;
+    std::shared_ptr<MarvoPayRepository> _marvoPay;
     std::vector<Subscription> _subscriptions;
     std::vector<std::shared_ptr<const void>> _streams;
 };

@@ -77,6 +77,8 @@ MainPage::MainPage(Params params, QWidget* parent) : Page(params.bloc, parent), 
             },
             [](std::exception_ptr error) { Log::e(QStringLiteral("MainPage: the closed-shift notice could not be read"), error); });
     }
+    // QR payments an earlier run left pending are settled once per main window.
+    controller().add(ReconcileMarvoPayPayments{});
     _onlineCheck = new QTimer(this);
     _onlineCheck->setInterval(5000);
     connect(_onlineCheck, &QTimer::timeout, this, [this] { startDetached(checkOnline(), QStringLiteral("MainPage: online")); });

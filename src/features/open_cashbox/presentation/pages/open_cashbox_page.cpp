@@ -287,9 +287,10 @@ void OpenCashboxPage::renderLeft(const OpenCashboxState& state) {
     const QString firstCurrency = first.currencyName.value_or(
         _settings.get(QStringLiteral("retailCurrency")).value_or(QStringLiteral("UZS")));
     const QString lastCurrency = last.currencyName.value_or(QStringLiteral("USD"));
+    // A missing amount reads 0: an empty one would leave " UZS /  USD" on the card.
     const auto line = [&](auto member) {
-        return FormatNumber::formatNumber(toDouble(first.*member)) + u' ' + firstCurrency + QStringLiteral(" / ") +
-               FormatNumber::formatNumber(toDouble(last.*member)) + u' ' + lastCurrency;
+        return FormatNumber::formatNumber(toDouble(first.*member).value_or(0)) + u' ' + firstCurrency + QStringLiteral(" / ") +
+               FormatNumber::formatNumber(toDouble(last.*member).value_or(0)) + u' ' + lastCurrency;
     };
     _cashLine->setText(line(&BalanceEntity::cashAmount));
     _cashlessLine->setText(line(&BalanceEntity::cashlessAmount));

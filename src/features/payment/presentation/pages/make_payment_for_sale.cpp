@@ -38,6 +38,8 @@ MakePaymentPageArgs paymentArgsForSale(const SaleHandOver& handOver, const SaleS
     a.currency = settings.retailCurrency();
     a.isQaEnvironment = isQaServerType(settings.serverType());
     a.companyName = settings.companyName();
+    a.userId = settings.userId();
+    a.internetConnection = settings.internetConnection();
     return a;
 }
 

@@ -23,6 +23,7 @@
 #include "core/utils/extensions/format_number.h"
 #include "features/payment/domain/payment_type_ids.h"
 #include "features/payment/domain/repositories/make_payment_repository.h"
+#include "features/payment/presentation/widgets/fiscalization_warning_dialog.h"
 #include "features/payment/presentation/widgets/gift_card_dialog.h"
 #include "features/payment/presentation/widgets/payment_screen_sections.h"
 #include "features/payment/presentation/widgets/payment_types_widget.h"
@@ -54,32 +55,6 @@ PaymentTypeEntity syntheticType(const char* id, const char* nameKey, double amou
     t.balance = 0;
     t.initialAmount = amount;
     return t;
-}
-
-// The fiscalisation warning of the payment service, until its own dialog exists.
-QCoro::Task<> defaultFiscalWarning(QWidget* context, FiscalizationWarning warning) {
-    const char* base = warning == FiscalizationWarning::double_ ? "MARVO_PAY_FISCAL_DOUBLE" : "MARVO_PAY_FISCAL_NONE";
-    auto* body = new QWidget;
-    body->setFixedWidth(520);
-    auto* col = new QVBoxLayout(body);
-    col->setContentsMargins(24, 24, 24, 24);
-    col->addWidget(styledText(l10n("MARVO_PAY_FISCAL_TITLE"), TextStyle::sectionTitle, Tone::strong));
-    auto* text = styledText(l10n(QString::fromLatin1(base) + QStringLiteral("_HEAD")) + QLatin1Char(' ') +
-                                l10n(QString::fromLatin1(base) + QStringLiteral("_ACCENT")) + QLatin1Char(' ') +
-                                l10n(QString::fromLatin1(base) + QStringLiteral("_TAIL")),
-                            TextStyle::body, Tone::normal);
-    text->setWordWrap(true);
-    col->addWidget(text);
-    CustomButton::Params close;
-    close.text = l10n("MARVO_PAY_FISCAL_CLOSE");
-    close.color = QColor(AppColors::primary);
-    close.textColor = QColor(AppColors::white);
-    close.onPressed = [body] {
-        if (auto* dialog = qobject_cast<QDialog*>(body->window())) dialog->accept();
-    };
-    col->addWidget(new CustomButton(close));
-    auto shown = showDialogCustom(context, body);
-    co_await shown;
 }
 
 }  // namespace
@@ -408,7 +383,7 @@ QCoro::Task<bool> MakePaymentPage::checksBeforePaying() {
             auto shown = _services.showFiscalizationWarning(this, blocked->warning);
             co_await shown;
         } else {
-            auto shown = defaultFiscalWarning(this, blocked->warning);
+            auto shown = FiscalizationWarningDialog::open(this, blocked->warning, _services.supportPhone);
             co_await shown;
         }
         co_return false;
@@ -468,15 +443,37 @@ void MakePaymentPage::openGiftCard() {
 }
 
 QCoro::Task<> MakePaymentPage::openDebt(PaymentTypeEntity debtType, bool isEdit) {
-    if (!_services.openDebtSheet) co_return;
     auto alive = _alive;
     const MakePaymentState& s = controller().state();
     double current = 0;
     if (auto it = s.selectedPaymentTypes.find(debtType); it != s.selectedPaymentTypes.end()) current = it->second;
     DebtSheetArgs a{s.totalPrice - s.payAmount + (isEdit ? current : 0), orderId(), isEdit, isEdit ? current : 0};
-    auto sheet = _services.openDebtSheet(this, a);
-    const std::optional<double> amount = co_await sheet;
-    if (!*alive || !amount) co_return;
+    std::optional<double> amount;
+    // The screen's keys stay with the sheet while it is open.
+    _debtSheetOpen = true;
+    if (_services.openDebtSheet) {
+        auto sheet = _services.openDebtSheet(this, a);
+        amount = co_await sheet;
+    } else {
+        NewDebtPageArgs d;
+        d.maxAmount = a.maxAmount;
+        d.orderId = a.orderId;
+        d.isEdit = a.isEdit;
+        d.editAmount = a.editAmount;
+        d.orderNumber = _args.order.orderNumber.value_or(QString());
+        d.shopId = _args.shop.id.value_or(QString());
+        d.shopName = _args.shop.name.value_or(QString());
+        d.cashierName = _args.cashierName;
+        d.userId = _args.userId;
+        d.currency = _args.currency;
+        d.showBalance = _args.internetConnection;
+        d.searchCustomers = _services.searchCustomers;
+        auto sheet = NewDebtPage::open(this, std::move(d), _bloc);
+        amount = co_await sheet;
+    }
+    if (!*alive) co_return;
+    _debtSheetOpen = false;
+    if (!amount) co_return;
     if (isEdit) {
         controller().add(UpdatePaymentEvent{debtType, *amount});
     } else {
@@ -487,7 +484,7 @@ QCoro::Task<> MakePaymentPage::openDebt(PaymentTypeEntity debtType, bool isEdit)
 }
 
 bool MakePaymentPage::handleKey(int key) {
-    if (_closed) return false;
+    if (_closed || _debtSheetOpen) return false;
     if (key == Qt::Key_B) return requestBack();
     const MakePaymentState& s = controller().state();
     if (key == Qt::Key_L) {

@@ -15,6 +15,7 @@
 #include "core/presentation/page.h"
 #include "features/payment/domain/entities/parent_payment_entity.h"
 #include "features/payment/presentation/bloc/make_payment_bloc.h"
+#include "features/payment/presentation/pages/new_debt_page.h"
 #include "features/payment/presentation/widgets/marvo_pay_qr_view.h"
 #include "features/payment/qr/marvo_pay_entities.h"
 #include "shared/domain/cheque_entity.h"
@@ -64,6 +65,8 @@ struct MakePaymentPageArgs {
     QString currency = QStringLiteral("UZS");
     bool isQaEnvironment = false;
     QString companyName;
+    QString userId;                  // who gives a debt
+    bool internetConnection = true;  // the debt sheet shows the debtor's balance only online
 };
 
 struct DebtSheetArgs {
@@ -87,8 +90,11 @@ struct MakePaymentPageServices {
     std::function<void(const QString&)> sendAnalyticsEvent;
     std::function<QCoro::Task<MarvoPayResult>(QWidget*, MarvoPayQrView::Args)> openQrSheet;
     std::function<QCoro::Task<>(QWidget*, FiscalizationWarning)> showFiscalizationWarning;
-    // The debt sheet answers the debt amount, or none.
+    QString supportPhone;  // shown by the fiscalisation warning
+    // The debt sheet answers the debt amount, or none; the real sheet when not given.
     std::function<QCoro::Task<std::optional<double>>(QWidget*, DebtSheetArgs)> openDebtSheet;
+    // The debt sheet's search of the local customers.
+    DebtCustomerSearch searchCustomers;
 };
 
 // The screen on which the cashier pays the open sale: amount to collect, the cashbox's payment
@@ -162,6 +168,7 @@ private:
     bool _withoutCashback = false;
     bool _isPaying = false;
     bool _quickPaymentStarted = false;
+    bool _debtSheetOpen = false;
     std::optional<double> _nds;
     std::optional<QString> _marvoPayOrderId;
     std::optional<MakePaymentState> _reacted;

@@ -1,12 +1,18 @@
 #include "features/payment/presentation/widgets/receipt.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSvgRenderer>
+#include <QTextDocument>
+#include <QTextOption>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
+#include "core/config/social_media_sources.h"
 #include "core/services/localization/localization.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
@@ -65,6 +71,57 @@ ReceiptRow separator() {
 
 QString percentText(double value) { return realNumberText(FormatNumber::roundUp(value, 2)); }
 
+constexpr int socialIcon = 20;   // the box an 18-unit icon sits in
+constexpr int socialGap = 12;    // between entries of a run
+constexpr int socialRunGap = 8;  // between runs
+
+QFont receiptFont(int size, bool bold = false, bool italic = false) {
+    QFont f(QStringLiteral("Roboto"));
+    f.setPixelSize(size);
+    f.setBold(bold);
+    f.setItalic(italic);
+    return f;
+}
+
+QString socialSvg(const QString& network) {
+    if (network == QLatin1String("Facebook")) return SocialMediaSources::loadFacebookSvg();
+    if (network == QLatin1String("Instagram")) return SocialMediaSources::loadInstagramSvg();
+    if (network == QLatin1String("Telegram")) return SocialMediaSources::loadTelegramSvg();
+    return SocialMediaSources::loadInternetSvg();  // the website
+}
+
+// Where each social entry goes: entries flow left to right and wrap into runs.
+std::vector<QRect> layoutSocials(const std::vector<std::pair<QString, QString>>& links, int width) {
+    const QFontMetrics fm(receiptFont(12));
+    std::vector<QRect> out;
+    int x = 0;
+    int y = 0;
+    for (const auto& link : links) {
+        const int w = std::min(width, socialIcon + 4 + fm.horizontalAdvance(link.second) + 2);
+        if (x > 0 && x + w > width) {
+            x = 0;
+            y += socialIcon + socialRunGap;
+        }
+        out.emplace_back(x, y, w, socialIcon);
+        x += w + socialGap;
+    }
+    return out;
+}
+
+// The template's display text as the receipt shows it: HTML, centred, in the receipt's face.
+std::unique_ptr<QTextDocument> footerDocument(const QString& html, int width) {
+    auto doc = std::make_unique<QTextDocument>();
+    doc->setDefaultFont(receiptFont(12));
+    doc->setDocumentMargin(0);
+    QTextOption centred;
+    centred.setAlignment(Qt::AlignHCenter);
+    centred.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    doc->setDefaultTextOption(centred);
+    doc->setHtml(html);
+    doc->setTextWidth(width);
+    return doc;
+}
+
 }  // namespace
 
 Receipt::Receipt(ReceiptInputs inputs, QWidget* parent, QDateTime now) : QWidget(parent), _in(std::move(inputs)) {
@@ -93,7 +150,9 @@ Receipt::Receipt(ReceiptInputs inputs, QWidget* parent, QDateTime now) : QWidget
             else if (id == customerOption) value = text(_in.customer.firstName) + QLatin1Char(' ') + text(_in.customer.lastName);
             else if (id == phonesOption) value = _in.shop.phoneNumbers ? QStringList(_in.shop.phoneNumbers->begin(), _in.shop.phoneNumbers->end()).join(QStringLiteral(", ")) : QString();
             else if (id == innOption) value = text(_in.shop.inn);
-            if (value) _information << text(item.chequeOption.name) + QStringLiteral(": ") + *value;
+            if (!value) continue;
+            _information << text(item.chequeOption.name) + QStringLiteral(": ") + *value;
+            _informationParts.emplace_back(text(item.chequeOption.name) + QStringLiteral(": "), *value);
         }
     }
     build();
@@ -128,7 +187,11 @@ void Receipt::build() {
 
     if (_in.cheque && _in.cheque->hasInformationBlock.value_or(false)) {
         rows.push_back(textRow(l10n("RECEIPT_TRANSACTION") + QStringLiteral(": #") + text(_in.order.orderNumber), true));
-        for (const auto& line : _information) rows.push_back(textRow(line));
+        for (const auto& [name, value] : _informationParts) {
+            ReceiptRow info = textRow(name, true, ReceiptRow::Kind::info);
+            info.right = value;
+            rows.push_back(info);
+        }
     }
 
     const auto tile = [&](const SaleOrderItemEntity& line, int index, bool returned) {
@@ -188,7 +251,8 @@ void Receipt::build() {
     rows.push_back(separator());
     // Social links: every template item whatever its block or flag, when the shop has the value.
     if (_in.cheque) {
-        QStringList socials;
+        ReceiptRow socials;
+        socials.kind = ReceiptRow::Kind::socials;
         for (const auto& item : _in.cheque->chequeItems) {
             const QString name = text(item.chequeOption.name);
             std::optional<QString> value;
@@ -196,11 +260,15 @@ void Receipt::build() {
             else if (name == QLatin1String("Instagram")) value = _in.shop.instagram;
             else if (name == QLatin1String("Telegram")) value = _in.shop.telegram;
             else if (name == QStringLiteral("Сайт")) value = _in.shop.website;
-            if (value && !value->isEmpty()) socials << *value;
+            if (value && !value->isEmpty()) socials.links.emplace_back(name, *value);
         }
-        if (!socials.isEmpty()) {
-            ReceiptRow s = textRow(socials.join(QStringLiteral("   ")), false, ReceiptRow::Kind::socials);
-            rows.push_back(s);
+        if (!socials.links.empty()) {
+            const auto boxes = layoutSocials(socials.links, paperWidth - 2 * padding);
+            socials.height = socialGap + boxes.back().bottom() + 1 + socialGap;
+            QStringList values;
+            for (const auto& link : socials.links) values << link.second;
+            socials.left = values.join(QLatin1Char(' '));
+            rows.push_back(socials);
             rows.push_back(separator());
         }
     }
@@ -210,8 +278,12 @@ void Receipt::build() {
         b.left = text(_in.order.orderNumber);
         rows.push_back(b);
     }
-    if (_in.cheque && _in.cheque->displayText && !_in.cheque->displayText->isEmpty())
-        rows.push_back(textRow(*_in.cheque->displayText, false, ReceiptRow::Kind::footer));
+    if (_in.cheque && _in.cheque->displayText && !_in.cheque->displayText->isEmpty()) {
+        ReceiptRow footer = textRow(*_in.cheque->displayText, false, ReceiptRow::Kind::footer);
+        const auto doc = footerDocument(footer.left, paperWidth - 2 * padding);
+        footer.height = doc->isEmpty() ? 0 : int(std::ceil(doc->size().height()));
+        if (footer.height > 0) rows.push_back(footer);
+    }
     _rows = std::move(rows);
     int h = 12 + padding;
     for (const auto& r : _rows) h += rowHeight(r);
@@ -223,14 +295,11 @@ void Receipt::build() {
 QSize Receipt::sizeHint() const { return {paperWidth, _height}; }
 
 int Receipt::rowHeight(const ReceiptRow& r) const {
+    if (r.height > 0) return r.height;
     switch (r.kind) {
     case ReceiptRow::Kind::logo: {
-        int h = 144;
-        if (_in.cheque && _in.cheque->logoImage && _in.cheque->logoImage->containerHeight) {
-            const double c = _in.cheque->logoImage->containerHeight->toDouble();
-            h = c > 0 ? std::clamp(int(c), 72, 288) : 144;
-        }
-        return h + 12;
+        const double h = _in.cheque && _in.cheque->logoImage ? ChequeLogoImagePlacement(*_in.cheque->logoImage).boxHeight() : 144;
+        return int(h) + 12;
     }
     case ReceiptRow::Kind::separator: return 13;
     case ReceiptRow::Kind::barcode: return 72;
@@ -284,23 +353,45 @@ void Receipt::paintEvent(QPaintEvent*) {
                 p.setPen(QColor(0x9E, 0x9E, 0x9E));
                 p.drawText(box, Qt::AlignCenter, l10n("MAKE_PAYMENT_LOGO_PLACEHOLDER"));
             } else {
-                const QImage image(r.left);
-                if (!image.isNull()) {
-                    const QSize fitted = image.size().scaled(box.size(), Qt::KeepAspectRatio);
-                    p.drawImage(QRect(QPoint(box.x() + (box.width() - fitted.width()) / 2,
-                                             box.y() + (box.height() - fitted.height()) / 2),
-                                      fitted),
-                                image);
-                }
+                paintLogo(p, box, r.left);
             }
             p.restore();
+            break;
+        }
+        case ReceiptRow::Kind::info: {
+            const QFontMetrics bold(f);
+            const int nameWidth = std::min(w, bold.horizontalAdvance(r.left));
+            p.drawText(QRect(x, y, nameWidth, h), Qt::AlignLeft | Qt::AlignVCenter, bold.elidedText(r.left, Qt::ElideRight, w));
+            const QFont regular = receiptFont(r.size);
+            p.setFont(regular);
+            p.drawText(QRect(x + nameWidth, y, w - nameWidth, h), Qt::AlignLeft | Qt::AlignVCenter,
+                       QFontMetrics(regular).elidedText(r.right, Qt::ElideRight, w - nameWidth));
+            break;
+        }
+        case ReceiptRow::Kind::socials: {
+            const auto boxes = layoutSocials(r.links, w);
+            for (std::size_t i = 0; i < r.links.size(); ++i) {
+                const QRect entry = boxes[i].translated(x, y + socialGap);
+                QSvgRenderer icon(socialSvg(r.links[i].first).toUtf8());
+                if (icon.isValid()) icon.render(&p, QRectF(entry.x() + 1, entry.y() + 1, socialIcon - 2, socialIcon - 2));
+                const QRect value(entry.x() + socialIcon + 4, entry.y(), entry.width() - socialIcon - 4, socialIcon);
+                p.drawText(value, Qt::AlignLeft | Qt::AlignVCenter,
+                           QFontMetrics(f).elidedText(r.links[i].second, Qt::ElideRight, value.width()));
+            }
             break;
         }
         case ReceiptRow::Kind::separator: p.fillRect(QRect(x, y + 6, w, 1), QColor(0xBD, 0xBD, 0xBD)); break;
         case ReceiptRow::Kind::barcode:
             paintBarcode(p, QRectF(x + (w - 250) / 2.0, y + 6, 250, 60), BarcodeSymbology::code128, r.left.toUtf8());
             break;
-        case ReceiptRow::Kind::footer: p.drawText(QRect(x, y, w, h), Qt::AlignCenter | Qt::TextWordWrap, r.left); break;
+        case ReceiptRow::Kind::footer: {
+            const auto doc = footerDocument(r.left, w);
+            p.save();
+            p.translate(x, y);
+            doc->drawContents(&p, QRectF(0, 0, w, h));
+            p.restore();
+            break;
+        }
         case ReceiptRow::Kind::row: {
             const QFontMetrics fm(f);
             const int rightWidth = fm.horizontalAdvance(r.right);
@@ -323,6 +414,24 @@ void Receipt::paintEvent(QPaintEvent*) {
         }
         y += h;
     }
+}
+
+void Receipt::paintLogo(QPainter& p, const QRect& box, const QString& path) const {
+    const QImage image(path);
+    if (image.isNull()) return;  // an unreadable file leaves the box empty
+    if (_in.cheque && _in.cheque->logoImage) {
+        const ChequeLogoImagePlacement placement(*_in.cheque->logoImage);
+        if (placement.hasPlacement()) {
+            // Stretched to the placement's size, its top-left corner at (x, y), turned about that corner.
+            p.translate(box.x() + placement.imageX(), box.y() + placement.imageY());
+            p.rotate(placement.imageRotation());
+            p.drawImage(QRectF(0, 0, placement.imageWidth(), placement.imageHeight()), image);
+            return;
+        }
+    }
+    const QSize fitted = image.size().scaled(box.size(), Qt::KeepAspectRatio);
+    p.drawImage(QRect(QPoint(box.x() + (box.width() - fitted.width()) / 2, box.y() + (box.height() - fitted.height()) / 2), fitted),
+                image);
 }
 
 }  // namespace marvo

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "features/sale/domain/sale_order_entity.h"
@@ -13,6 +14,8 @@
 #include "shared/domain/customer_entity.h"
 #include "shared/domain/payment_type_entity.h"
 #include "shared/domain/shop_entity.h"
+
+class QPainter;
 
 namespace marvo {
 
@@ -34,14 +37,17 @@ struct ReceiptInputs {
 
 // One drawn row of the receipt, top to bottom.
 struct ReceiptRow {
-    enum class Kind { logo, title, text, row, separator, socials, barcode, footer };
+    enum class Kind { logo, title, text, info, row, separator, socials, barcode, footer };
     Kind kind = Kind::text;
-    QString left;
-    QString right;
+    QString left;   // info: the option's name with ": "; footer: the template's HTML
+    QString right;  // info: the value
     bool bold = false;
     bool italic = false;
     bool struck = false;
     int size = 12;
+    // socials: (network, shown value) in the template's order
+    std::vector<std::pair<QString, QString>> links;
+    int height = 0;  // laid out when built (socials, footer); 0: by kind
     bool operator==(const ReceiptRow&) const = default;
 };
 
@@ -71,9 +77,11 @@ protected:
 private:
     void build();
     [[nodiscard]] int rowHeight(const ReceiptRow& row) const;
+    void paintLogo(QPainter& painter, const QRect& box, const QString& path) const;
 
     ReceiptInputs _in;
     QStringList _information;  // "Name: value"
+    std::vector<std::pair<QString, QString>> _informationParts;  // (name, value)
     bool _barcode = false;
     std::vector<ReceiptRow> _rows;
     int _height = 400;

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+#include "core/async/stream.h"
+
+class QWidget;
+
+namespace marvo {
+
+class PrintJobGuard;
+class PrinterServiceResolver;
+class PrinterSettingsRepository;
+
+// Prints the receipt of every order id `requests` carries (a finished sale, or a postponed one the
+// cashier wants on paper) as the receipt print mode says: always, never, or after asking
+// "SALE_PRINT_RECEIPT_QUESTION" over `page`. A failed print is shown over the page. Lives as long
+// as `page`; the services outlive it.
+void printSaleReceipts(QWidget& page, Stream<QString> requests, PrintJobGuard& guard, PrinterServiceResolver& resolver,
+                       PrinterSettingsRepository& settings);
+
+}  // namespace marvo
