@@ -11,6 +11,7 @@
 #include "core/local_source/local_storage.h"
 #include "core/services/logging/log.h"
 #include "core/services/session/session_scope_controller.h"
+#include "features/sync_engine/outbound_sync/data/repositories/outbound_intent_service.h"
 #include "features/sync_engine/outbound_sync/domain/repositories/outbound_queue_repository.h"
 #include "features/sync_engine/outbound_sync/domain/services/outbound_sync_engine.h"
 #include "features/sync_engine/presentation/outbound_sync_queue/outbound_sync_queue_dialog.h"
@@ -34,6 +35,17 @@ QCoro::Task<QString> saleNumber(ServiceLocator& locator, QString orderId) {
     const std::optional<OrderSnapshot> order = co_await reading;
     if (!order || !order->orderNumber || order->orderNumber->isEmpty()) co_return orderId;
     co_return *order->orderNumber;
+}
+
+// Taking back a sale's deletion: the queued deletes of its order are cancelled and an edit left
+// behind is filed again (the outbound intents refuse while a delete may be in flight).
+QCoro::Task<> cancelOrderDeletion(std::shared_ptr<OutboundQueueRepository> queue,
+                                  std::shared_ptr<OutboundIntentService> intents, QString operationId) {
+    auto reading = queue->byId(operationId);
+    const std::optional<OutboundOperation> operation = co_await reading;
+    if (!operation || operation->kind != OutboundOperationKind::orderDelete) co_return;
+    auto cancelling = intents->cancelOrderDeletion(operation->entityId);
+    co_await cancelling;
 }
 
 }  // namespace
@@ -68,6 +80,11 @@ void installDebugMenu(MarvoApp& app, ServiceLocator& locator, std::function<QWid
         queue.companyId = [settings] { return settings->companyId(); };
         queue.mayActOnQueue = [gate] { return gate->mayActOnQueue(); };
         queue.saleNumber = [&locator](QString orderId) { return saleNumber(locator, std::move(orderId)); };
+        if (auto intents = locator.tryGet<OutboundIntentService>()) {
+            queue.cancelOrderDeletion = [repository = queue.queue, intents](QString operationId) {
+                return cancelOrderDeletion(repository, intents, std::move(operationId));
+            };
+        }
         startDetached(showOutboundSyncQueueDialog(context, std::move(queue)), QStringLiteral("DebugMenu: sync queue"));
     };
     app.setDebugMenu(new DebugMenuShortcutHandler(std::move(services)));
