@@ -139,4 +139,16 @@ QWidget* makeRoutedSalePage(ServiceLocator& locator, const NewSalePageArgument& 
 QCoro::Task<std::optional<OpenedShift>> openShiftPage(ServiceLocator& locator, QWidget* over, QString shopId,
                                                       QString cashboxId);
 
+// Remote configuration and the desktop self-update (update_registration.cpp): the root scope's
+// remote configuration and configuration values; the update framework opened at start (none in
+// the legacy distribution or when it fails, logged); the update controller built over it (kept
+// for the process in desktopUpdateController(); none when building it fails, logged).
+class DesktopUpdateCubit;
+class VelopackDesktopUpdateRepository;
+void registerRemoteConfig(ServiceLocator& locator);
+QCoro::Task<std::shared_ptr<VelopackDesktopUpdateRepository>> openDesktopUpdater(QString installedVersion);
+QCoro::Task<> buildDesktopUpdateController(std::shared_ptr<VelopackDesktopUpdateRepository> updates,
+                                           HostChannels* channels);
+std::shared_ptr<DesktopUpdateCubit>& desktopUpdateController();
+
 }  // namespace marvo

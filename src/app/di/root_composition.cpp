@@ -19,6 +19,7 @@ QCoro::Task<> configureDependencies(RootCompositionOptions options, ServiceLocat
     registerTransport(locator);
     registerWorkers(locator);
     registerSessionControl(locator);
+    registerRemoteConfig(locator);
 }
 
 }  // namespace marvo

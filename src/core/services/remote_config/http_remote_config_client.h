@@ -14,6 +14,9 @@ namespace marvo {
 
 class Clock;
 
+// The environment-file key of the remote configuration's address.
+inline constexpr const char* remoteConfigUrlKey = "MARVO_REMOTE_CONFIG_URL";
+
 // The remote configuration over HTTP: GET <address> answers a JSON object of parameter name to
 // value (a text; any other JSON value is taken as its JSON text). Activated values are kept in a
 // file, so the last activated configuration is in force from the next start on, before a fetch.

@@ -16,6 +16,9 @@ namespace marvo {
 
 class MethodChannel;
 
+// The environment-file key of the update feed's address (an https address without query).
+inline constexpr const char* updateFeedUrlKey = "MARVO_UPDATE_FEED_URL";
+
 // Logs every framework failure once, at this layer, and classifies it.
 class UpdateOperationLogger {
 public:
