@@ -17,7 +17,10 @@
 
 #include "core/services/method_channel/method_channel.h"
 #include "features/desktop_update/data/feed_update_framework.h"
+#include "core/services/remote_config/http_remote_config_client.h"
 #include "features/desktop_update/data/velopack_desktop_update_repository.h"
+#include "features/desktop_update/di/desktop_update_composition.h"
+#include "features/desktop_update/presentation/desktop_update_cubit.h"
 #include "support/fake_back_office.h"
 #include "support/run_sync.h"
 #include "update/tls_front.h"
@@ -382,6 +385,33 @@ TEST(UpdateFeed, deltaSizesAddUpOnlyWithABaseRelease) {
     EXPECT_EQ(VelopackUpdateMapper::toEntity(withBase).deltaBytes, 7000);
     EXPECT_FALSE(VelopackUpdateMapper::toEntity(Info{target, std::nullopt, {{"d1", "", 3000}}}).deltaBytes);
     EXPECT_FALSE(VelopackUpdateMapper::toEntity(Info{target, target, {}}).deltaBytes);
+}
+
+TEST(UpdateFeed, theStartedControllerFollowsTheRemotePolicyToAStagedRelease) {
+    UpdateSite site;
+    // The remote configuration on the same fake back office: auto-download 2.0.0 for everyone.
+    const nlohmann::ordered_json policy = nlohmann::ordered_json::array(
+        {{{"platform", "macos"}, {"channel", "pilot"}, {"architecture", "x64"}, {"updatesEnabled", true},
+          {"isAutoDownload", true}, {"isForceUpdate", false}, {"allowDowngrade", false}, {"targetVersion", "2.0.0"},
+          {"rollout", 100}}});
+    site.server.publicPrefixes.append(QStringLiteral("/remote-config"));
+    site.server.route("GET", QStringLiteral("/remote-config.json"), [&policy](const test::SeenRequest&) {
+        return test::FakeReply::json({{"desktop_update_policy", policy.dump()}});
+    });
+    auto framework = site.framework();
+    auto repo = site.repository(framework);
+    auto client = std::make_shared<HttpRemoteConfigClient>(site.server.fileUrl(QStringLiteral("/remote-config.json")),
+                                                           site.work.filePath(QStringLiteral("config.json")));
+    MethodChannel channel(QStringLiteral("marvo/desktop_update"));
+    auto cubit = runSync(initializeDesktopUpdateCubit(DesktopDistribution::pilot, repo, client, channel,
+                                                      QStringLiteral("device-1"), site.work.path()));
+    ASSERT_TRUE(cubit);
+    EXPECT_TRUE(cubit->state().started);
+    ASSERT_TRUE(waitUntil([&] { return cubit->state().phase == DesktopUpdatePhase::ready; }, 15000))
+        << toText(cubit->state()).toStdString();
+    EXPECT_EQ(framework->stagedVersion(), QStringLiteral("2.0.0"));
+    EXPECT_EQ(cubit->state().progress, 100);
+    cubit->close();
 }
 
 TEST(UpdateShutdown, theHostsAnswersMapToFailureKinds) {
