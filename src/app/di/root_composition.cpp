@@ -20,6 +20,7 @@ QCoro::Task<> configureDependencies(RootCompositionOptions options, ServiceLocat
     registerWorkers(locator);
     registerSessionControl(locator);
     registerRemoteConfig(locator);
+    registerAppUpdate(locator);
 }
 
 }  // namespace marvo

@@ -14,6 +14,8 @@
 #include "core/services/method_channel/method_channel.h"
 #include "core/services/remote_config/http_remote_config_client.h"
 #include "core/services/remote_config/remote_config_service.h"
+#include "core/network/http/http_client.h"
+#include "features/app_update/data/app_update_remote_data_source.h"
 #include "features/desktop_update/data/feed_update_framework.h"
 #include "features/desktop_update/data/velopack_desktop_update_repository.h"
 #include "features/desktop_update/di/desktop_update_composition.h"
@@ -81,6 +83,19 @@ void registerRemoteConfig(ServiceLocator& locator) {
         {}, [](RemoteConfigService& service) { static_cast<RemoteConfigServiceImpl&>(service).dispose(); });
     locator.registerLazySingleton<ConfigValuesService>([](ServiceLocator& scope) {
         return ConfigValuesService::create(scope.get<RemoteConfigService>());
+    });
+}
+
+void registerAppUpdate(ServiceLocator& locator) {
+    using namespace app_update;
+    locator.registerLazySingleton<AppUpdateRemoteDataSource>([](ServiceLocator& scope) {
+        auto client = scope.get<HttpClient, VersionClient>();
+        const QString file = scope.get<EnvConfig>()->value(QString::fromLatin1(versionFileUrlKey));
+        return makeHolding<AppUpdateRemoteDataSource, AppUpdateRemoteDataSource>(client, *client, file);
+    });
+    locator.registerLazySingleton<AppUpdateRepository>([](ServiceLocator& scope) {
+        auto source = scope.get<AppUpdateRemoteDataSource>();
+        return makeHolding<AppUpdateRepository, AppUpdateRepositoryImpl>(source, *source);
     });
 }
 
