@@ -1,5 +1,6 @@
 // Remote configuration, the desktop self-update and the legacy version check: what start-up and
 // the root scope make of them.
+#include <QCoreApplication>
 #include <QDir>
 
 #include "app/di/registrations.h"
@@ -67,6 +68,13 @@ QCoro::Task<> buildDesktopUpdateController(std::shared_ptr<VelopackDesktopUpdate
                                                      remoteConfigClient(env, QStringLiteral("remote_config_update.json")),
                                                      channel, DeviceInfoService::readDeviceID(), AppPaths::appDataDir());
         desktopUpdateController() = co_await building;
+        // The controller owns network clients: they go before the application object does.
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+            if (auto& controller = desktopUpdateController()) {
+                controller->close();
+                controller.reset();
+            }
+        });
     } catch (...) {
         Log::e(QStringLiteral("Desktop update policy unavailable"), std::current_exception());
     }
