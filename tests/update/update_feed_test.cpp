@@ -414,6 +414,26 @@ TEST(UpdateFeed, theStartedControllerFollowsTheRemotePolicyToAStagedRelease) {
     cubit->close();
 }
 
+TEST(UpdateFeed, onlyThePilotDistributionGetsAController) {
+    UpdateSite site;
+    MethodChannel channel(QStringLiteral("marvo/desktop_update"));
+    auto config = std::make_shared<test::FakeRemoteConfig>();
+    try {
+        (void)createDesktopUpdateCubit(QStringLiteral("device-1"), DesktopDistribution::legacy, false, {}, config,
+                                       site.repository(), channel);
+        FAIL() << "the legacy distribution must not get a controller";
+    } catch (const std::logic_error& error) {
+        EXPECT_STREQ(error.what(),
+                     "Velopack stable updates are disabled until a production shutdown coordinator is available.");
+    }
+    int disposed = 0;
+    auto cubit = createDesktopUpdateCubit(QStringLiteral("device-1"), DesktopDistribution::pilot, true,
+                                          [&disposed] { ++disposed; }, config, site.repository(), channel);
+    EXPECT_TRUE(cubit->state().internalUpdates);
+    cubit.reset();
+    EXPECT_EQ(disposed, 1);
+}
+
 TEST(UpdateShutdown, theHostsAnswersMapToFailureKinds) {
     struct Case {
         const char* name;
