@@ -12,6 +12,8 @@
 #include <QProgressBar>
 #include <QTest>
 
+#include "app/di/registrations.h"
+#include "app/startup.h"
 #include "app/startup_error_app.h"
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/styles/app_style.h"
@@ -181,6 +183,19 @@ TEST(UpdateScreens, theTrackSwitchNeedsAControllerAndTheDebugPermission) {
     ASSERT_TRUE(test::waitUntil([&] { return view->toggle()->isEnabled(); }));
     EXPECT_TRUE(view->toggle()->isChecked());
     EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("trackSubtitle"))->text(), l10n("UPDATE_INTERNAL_TRACK_ENABLED"));
+}
+
+TEST(UpdateScreens, theStartupErrorViewOffersTheUpdateOnlyWithAController) {
+    Rig rig;
+    for (const bool withController : {false, true}) {
+        if (withController) desktopUpdateController().reset(rig.cubit.get(), [](DesktopUpdateCubit*) {});
+        QMainWindow window;
+        startup::showStartupError(&window, std::make_exception_ptr(std::runtime_error("broken")), QStringLiteral("test"));
+        EXPECT_EQ(window.findChild<DesktopUpdateRecoveryPanel*>() != nullptr, withController);
+        EXPECT_EQ(DesktopUpdaterHost::of(window.findChild<StartupErrorApp*>()) != nullptr, withController);
+        EXPECT_TRUE(window.findChild<StartupErrorApp*>());
+    }
+    desktopUpdateController().reset();
 }
 
 TEST(UpdateScreens, renderTheForcedUpdateDialogAndTheRecoveryPanel) {
