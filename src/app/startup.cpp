@@ -36,6 +36,9 @@
 #include "core/services/session/session_resume.h"
 #include "core/services/session/session_scope_controller.h"
 #include "core/services/workers/compute_worker.h"
+#include "features/desktop_update/data/velopack_desktop_update_repository.h"
+#include "features/desktop_update/presentation/desktop_update_cubit.h"
+#include "features/desktop_update/presentation/desktop_update_screens.h"
 
 namespace marvo::startup {
 namespace {
@@ -65,9 +68,12 @@ QCoro::Task<> appMigration() {
 // The guarded body, strictly in this order.
 QCoro::Task<> guardedBody(HostChannels* channels, QPointer<QMainWindow> window, PackageInfo package,
                           QPointer<WindowLifecycleGuard> lifecycle, ServiceLocator* locator,
-                          std::shared_ptr<SecureStore> secureStore, Steps step) {
+                          std::shared_ptr<SecureStore> secureStore, Steps step,
+                          std::shared_ptr<VelopackDesktopUpdateRepository> updates) {
     step("analytics and remote configuration");
-    step("desktop update controller");  // no update repository in this build: no controller
+    step("desktop update controller");
+    auto building = buildDesktopUpdateController(std::move(updates), channels);
+    co_await building;
     step("compute worker");
     if (!ComputeWorker::instance()) ComputeWorker::initialize();
     step("preference store");  // the settings live in the database: nothing to repair here
@@ -106,7 +112,7 @@ QCoro::Task<> guardedBody(HostChannels* channels, QPointer<QMainWindow> window, 
     const QString locale = co_await startLocale(*locator);
     if (!window) co_return;
     step("root view");
-    showRootView(*window, buildRootView(locale, *locator));
+    showRootView(*window, withDesktopUpdater(desktopUpdateController(), buildRootView(locale, *locator)));
 }
 
 }  // namespace
@@ -215,7 +221,11 @@ void showStartupError(const QPointer<QMainWindow>& window, const std::exception_
     if (!window) return;
     const QLocale system = QLocale::system();
     Localization::initialize(StartupErrorApp::localeFor(system));
-    window->setCentralWidget(new StartupErrorApp(startupErrorMessage(error), system));
+    auto* view = new StartupErrorApp(startupErrorMessage(error), system);
+    // A broken release can still be updated from here.
+    const std::shared_ptr<DesktopUpdateCubit>& updater = desktopUpdateController();
+    if (updater) view->addBelowMessage(new DesktopUpdateRecoveryPanel(*updater));
+    window->setCentralWidget(withDesktopUpdater(updater, view));
 }
 
 QCoro::Task<> runGuarded(QPointer<QMainWindow> window, std::function<QCoro::Task<>()> body) {
@@ -235,6 +245,7 @@ QCoro::Task<> runGuarded(QPointer<QMainWindow> window, std::function<QCoro::Task
 QCoro::Task<> startUp(HostChannels* channels, QPointer<QMainWindow> window, StartupOptions options) {
     PackageInfo package;
     QPointer<WindowLifecycleGuard> lifecycle;
+    std::shared_ptr<VelopackDesktopUpdateRepository> updates;
     std::exception_ptr failure;
     const Steps step(options.recorder);
     try {
@@ -247,7 +258,9 @@ QCoro::Task<> startUp(HostChannels* channels, QPointer<QMainWindow> window, Star
         step("window lifecycle");
         if (window) lifecycle = createWindowLifecycle(*window);
         step("screen controller observer");
-        step("self-update framework");  // no update repository in this build
+        step("self-update framework");
+        auto opening = openDesktopUpdater(readPackageInfo().version);
+        updates = co_await opening;
         step("package information");
         package = readPackageInfo();
         step("crash reporter");
@@ -272,8 +285,8 @@ QCoro::Task<> startUp(HostChannels* channels, QPointer<QMainWindow> window, Star
     ServiceLocator* locator = options.locator ? options.locator : &ServiceLocator::instance();
     // A named body: GCC 12 destroys a class temporary built inside a co_await expression twice.
     std::function<QCoro::Task<>()> body = [channels, window, package, lifecycle, locator,
-                                           secure = std::move(options.secureStore), step] {
-        return guardedBody(channels, window, package, lifecycle, locator, secure, step);
+                                           secure = std::move(options.secureStore), step, updates] {
+        return guardedBody(channels, window, package, lifecycle, locator, secure, step, updates);
     };
     co_await runGuarded(window, std::move(body));
 }

@@ -28,14 +28,22 @@ StartupErrorApp::StartupErrorApp(QString message, const QLocale& systemLocale, Q
     text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     text->setContentsMargins(16, 16, 16, 16);
 
+    auto* content = new QWidget;
+    _column = new QVBoxLayout(content);
+    _column->setContentsMargins(0, 0, 0, 0);
+    _column->addWidget(text);
+    _column->addStretch(1);
+
     auto* page = new QScrollArea;
     page->setWidgetResizable(true);
     page->setFrameShape(QFrame::NoFrame);
-    page->setWidget(text);
+    page->setWidget(content);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(page);
 }
+
+void StartupErrorApp::addBelowMessage(QWidget* widget) { _column->insertWidget(_column->count() - 1, widget); }
 
 }  // namespace marvo

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QWidget>
 
+class QVBoxLayout;
+
 namespace marvo {
 
 // What the program shows instead of its root view when start-up fails: the error's text on one
@@ -20,7 +22,11 @@ public:
 
     static QString localeFor(const QLocale& systemLocale);
 
+    // Places `widget` below the message, on the same scrollable page.
+    void addBelowMessage(QWidget* widget);
+
 private:
+    QVBoxLayout* _column = nullptr;
     QString _message;
     QString _localeCode;
 };

@@ -149,4 +149,18 @@ void registerScales(ServiceLocator& locator);
 // screens; `updateTrackSection` builds the control under its title (none: nothing shown).
 void installDebugMenu(MarvoApp& app, ServiceLocator& locator, std::function<QWidget*(QWidget*)> updateTrackSection = {});
 
+// Remote configuration and the desktop self-update (update_registration.cpp): the root scope's
+// remote configuration and configuration values; the update framework opened at start (none in
+// the legacy distribution or when it fails, logged); the update controller built over it (kept
+// for the process in desktopUpdateController(); none when building it fails, logged).
+class DesktopUpdateCubit;
+class VelopackDesktopUpdateRepository;
+void registerRemoteConfig(ServiceLocator& locator);
+QCoro::Task<std::shared_ptr<VelopackDesktopUpdateRepository>> openDesktopUpdater(QString installedVersion);
+QCoro::Task<> buildDesktopUpdateController(std::shared_ptr<VelopackDesktopUpdateRepository> updates,
+                                           HostChannels* channels);
+std::shared_ptr<DesktopUpdateCubit>& desktopUpdateController();
+// The legacy distribution's version check over the "versionDio" client (update_registration.cpp).
+void registerAppUpdate(ServiceLocator& locator);
+
 }  // namespace marvo

@@ -20,6 +20,9 @@ QCoro::Task<> configureDependencies(RootCompositionOptions options, ServiceLocat
     registerWorkers(locator);
     registerSessionControl(locator);
     registerScales(locator);
+
+    registerRemoteConfig(locator);
+    registerAppUpdate(locator);
 }
 
 }  // namespace marvo

@@ -1,0 +1,137 @@
+#include "core/services/remote_config/http_remote_config_client.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QSaveFile>
+#include <QUrl>
+
+#include <qcoro/qcoronetworkreply.h>
+
+#include <nlohmann/json.hpp>
+
+#include "core/async/clock.h"
+#include "core/services/logging/log.h"
+
+namespace marvo {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::map<QString, QString> valuesOf(const Json& json) {
+    std::map<QString, QString> values;
+    for (const auto& [key, value] : json.items()) {
+        values[QString::fromStdString(key)] =
+            value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString::fromStdString(value.dump());
+    }
+    return values;
+}
+
+}  // namespace
+
+HttpRemoteConfigClient::HttpRemoteConfigClient(QString address, QString cacheFile, const Clock* clock)
+    : _address(std::move(address)),
+      _cacheFile(std::move(cacheFile)),
+      _clock(clock ? clock : &Clock::instance()),
+      _network(std::make_unique<QNetworkAccessManager>()) {
+    loadCache();
+}
+
+HttpRemoteConfigClient::~HttpRemoteConfigClient() { *_alive = false; }
+
+void HttpRemoteConfigClient::setConfigSettings(std::chrono::seconds fetchTimeout,
+                                               std::chrono::seconds minimumFetchInterval) {
+    _fetchTimeout = fetchTimeout;
+    _minimumFetchInterval = minimumFetchInterval;
+}
+
+void HttpRemoteConfigClient::setDefaults(std::map<QString, QString> defaults) {
+    for (auto& [key, value] : defaults) _defaults[key] = std::move(value);
+}
+
+QCoro::Task<bool> HttpRemoteConfigClient::fetchAndActivate() {
+    const qint64 now = _clock->nowMs();
+    if (_lastFetchMs && now - *_lastFetchMs < std::chrono::milliseconds(_minimumFetchInterval).count()) {
+        co_return false;  // throttled: the values fetched last are still in force
+    }
+    const QUrl url(_address);
+    if (_address.isEmpty() || !url.isValid() || url.host().isEmpty()) {
+        throw RemoteConfigClientException(QString::fromLatin1(plugin), QStringLiteral("no-address"),
+                                          QStringLiteral("No remote configuration address is configured"));
+    }
+    QNetworkRequest request(url);
+    request.setRawHeader("Accept", "application/json");
+    request.setTransferTimeout(int(std::chrono::milliseconds(_fetchTimeout).count()));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    const std::shared_ptr<bool> alive = _alive;
+    QPointer<QNetworkReply> reply = _network->get(request);
+    auto finished = qCoro(reply.data()).waitForFinished();
+    co_await finished;
+    if (!*alive || !reply) co_return false;
+    reply->deleteLater();
+    if (reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError) {
+        throw RemoteConfigTimeoutException(QStringLiteral("Remote configuration fetch timed out after %1 s")
+                                               .arg(_fetchTimeout.count()));
+    }
+    if (reply->error() != QNetworkReply::NoError) {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        throw RemoteConfigClientException(QString::fromLatin1(plugin),
+                                          status > 0 ? QString::number(status) : QStringLiteral("fetch-failed"),
+                                          reply->errorString());
+    }
+    const QByteArray body = reply->readAll();
+    const Json json = Json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
+    if (json.is_discarded() || !json.is_object()) {
+        throw RemoteConfigClientException(QString::fromLatin1(plugin), QStringLiteral("bad-response"),
+                                          QStringLiteral("The remote configuration is not a JSON object"));
+    }
+    _lastFetchMs = now;
+    _fetched = valuesOf(json);
+    co_return co_await activate();
+}
+
+QCoro::Task<bool> HttpRemoteConfigClient::activate() {
+    if (!_fetched) co_return false;
+    const bool changed = *_fetched != _active;
+    _active = std::move(*_fetched);
+    _fetched.reset();
+    if (changed) saveCache();
+    co_return changed;
+}
+
+QString HttpRemoteConfigClient::getString(const QString& key) const {
+    if (auto found = _active.find(key); found != _active.end()) return found->second;
+    if (auto found = _defaults.find(key); found != _defaults.end()) return found->second;
+    return {};
+}
+
+void HttpRemoteConfigClient::loadCache() {
+    if (_cacheFile.isEmpty()) return;
+    QFile file(_cacheFile);
+    if (!file.open(QIODevice::ReadOnly)) return;
+    const QByteArray text = file.readAll();
+    const Json json = Json::parse(text.constData(), text.constData() + text.size(), nullptr, false);
+    if (json.is_discarded() || !json.is_object()) {
+        Log::w(QStringLiteral("RemoteConfig: the kept configuration is unreadable; starting from the defaults"));
+        return;
+    }
+    _active = valuesOf(json);
+}
+
+void HttpRemoteConfigClient::saveCache() const {
+    if (_cacheFile.isEmpty()) return;
+    QDir().mkpath(QFileInfo(_cacheFile).absolutePath());
+    QSaveFile file(_cacheFile);
+    if (!file.open(QIODevice::WriteOnly)) return;
+    Json json = Json::object();
+    for (const auto& [key, value] : _active) json[key.toStdString()] = value.toStdString();
+    const std::string text = json.dump();
+    file.write(text.data(), static_cast<qint64>(text.size()));
+    if (!file.commit()) Log::w(QStringLiteral("RemoteConfig: keeping the configuration failed: ") + _cacheFile);
+}
+
+}  // namespace marvo
