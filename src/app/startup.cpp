@@ -191,7 +191,13 @@ QWidget* buildRootView(const QString& locale, ServiceLocator& locator) {
     Localization::setLocale(locale);
     auto* app = new MarvoApp(locator.get<SessionScopeController>(),
                              [&locator](AppRouter& router) { installWindowRoutes(router, locator); });
-    installDebugMenu(*app, locator);
+    // The menu opens only for a user with its permission, so the track switch under its title is
+    // offered to exactly those users.
+    installDebugMenu(*app, locator, [](QWidget* parent) -> QWidget* {
+        const std::shared_ptr<DesktopUpdateCubit>& updater = desktopUpdateController();
+        if (!updater) return nullptr;
+        return new DesktopUpdateTrackSwitch(updater.get(), true, parent);
+    });
     return app;
 }
 

@@ -20,7 +20,6 @@ QCoro::Task<> configureDependencies(RootCompositionOptions options, ServiceLocat
     registerWorkers(locator);
     registerSessionControl(locator);
     registerScales(locator);
-
     registerRemoteConfig(locator);
     registerAppUpdate(locator);
 }
