@@ -78,6 +78,7 @@ BENCHMARK(BM_PutOrders)->Unit(benchmark::kMillisecond)->Iterations(3);
 template <class T>
 void readPages(benchmark::State& state) {
     auto& store = *fixture().store;
+    state.counters["record_bytes"] = double(store.getRaw(legacyType<T>(), store.findAll<T>(std::nullopt, 0, 1).objects.front().first)->size());
     std::size_t offset = 0;
     for (auto _ : state) {
         auto got = store.findAll<T>(std::nullopt, offset, page);

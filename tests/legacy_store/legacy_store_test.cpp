@@ -20,6 +20,7 @@
 #include "database/legacy/types/company_types.h"
 #include "database/legacy/types/customer_types.h"
 #include "database/legacy/types/legacy_collections.h"
+#include "database/legacy/types/legacy_query_filters.h"
 #include "database/legacy/types/order_types.h"
 #include "legacy_test_support.h"
 #include "support/run_sync.h"
@@ -162,22 +163,24 @@ TEST_F(LegacyStoreTest, QueriesCompareStoredTextsExactly) {
         withError(order(QStringLiteral("5"), QStringLiteral("company-2"), QStringLiteral("process")), std::nullopt),
     });
     using F = LegacyFilter;
+    using Q = IsarOrderQueryFilter;
+    const auto unsent = Q::syncStatusEqualTo(QStringLiteral("PROCESS")) || Q::syncStatusEqualTo(QStringLiteral("FAIL"));
     const struct {
         const char* what;
         F filter;
         std::vector<QString> ids;
     } cases[] = {
-        {"company, case-sensitive", F::equalTo("companyId", QStringLiteral("company-1")), {"1", "3", "4"}},
-        {"upper-case company", F::equalTo("companyId", QStringLiteral("COMPANY-1")), {"2"}},
-        {"errorType empty", F::equalTo("errorType", QString()), {"2", "4"}},
-        {"errorType absent", F::isNull("errorType"), {"1", "5"}},
-        {"empty or absent", F::equalTo("errorType", QString()) || F::isNull("errorType"), {"1", "2", "4", "5"}},
+        {"company, case-sensitive", Q::companyIdEqualTo(QStringLiteral("company-1")), {"1", "3", "4"}},
+        {"upper-case company", Q::companyIdEqualTo(QStringLiteral("COMPANY-1")), {"2"}},
+        {"errorType empty", Q::errorTypeEqualTo(QString()), {"2", "4"}},
+        {"errorType absent", Q::errorTypeIsNull(), {"1", "5"}},
+        {"empty or absent", Q::errorTypeEqualTo(QString()) || Q::errorTypeIsNull(), {"1", "2", "4", "5"}},
         {"any of PROCESS, FAIL", F::anyOf("syncStatus", {QStringLiteral("PROCESS"), QStringLiteral("FAIL")}), {"1", "2", "3"}},
-        {"company and unsent", F::equalTo("companyId", QStringLiteral("company-1")) &&
-                                   F::anyOf("syncStatus", {QStringLiteral("PROCESS"), QStringLiteral("FAIL")}),
-         {"1", "3"}},
-        {"not PROCESS", !F::equalTo("syncStatus", QStringLiteral("PROCESS")), {"3", "4", "5"}},
+        {"company and unsent", Q::companyIdEqualTo(QStringLiteral("company-1")) && unsent, {"1", "3"}},
+        {"not PROCESS", !Q::syncStatusEqualTo(QStringLiteral("PROCESS")), {"3", "4", "5"}},
         {"absent status", F::isNull("syncStatus"), {"4"}},
+        {"edit status", Q::editStatusEqualTo(QStringLiteral("editStatus-7")), {"1", "2", "3", "4", "5"}},
+        {"delete status in another case", Q::deleteStatusEqualTo(QStringLiteral("DeleteStatus-7")), {}},
     };
     for (const auto& c : cases) {
         auto ids = idsOf(store->findAll<IsarOrder>(c.filter));
@@ -196,8 +199,9 @@ TEST_F(LegacyStoreTest, QueriesCompareStoredTextsExactly) {
     synced.id = QStringLiteral("p2");
     synced.outboundSyncState = OutboundProductSyncState::synced;
     store->putAll(std::vector<IsarProduct>{pending, synced});
-    const auto backlog = store->findAll<IsarProduct>(F::any({F::equalTo("outboundSyncState", OutboundProductSyncState::pending),
-                                                             F::equalTo("outboundSyncState", OutboundProductSyncState::failed)}));
+    using P = IsarProductQueryFilter;
+    const auto backlog = store->findAll<IsarProduct>(P::outboundSyncStateEqualTo(OutboundProductSyncState::pending) ||
+                                                     P::outboundSyncStateEqualTo(OutboundProductSyncState::failed));
     ASSERT_EQ(backlog.objects.size(), 1U);
     EXPECT_EQ(backlog.objects.front().second.id, QStringLiteral("p1"));
 }

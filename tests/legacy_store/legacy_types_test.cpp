@@ -278,6 +278,17 @@ TEST(LegacyTypes, KeysComeFromTheKeyTextOfEachCollection) {
     IsarCompanyCurrency currency;
     currency.companyId = QStringLiteral("abc");
     EXPECT_EQ(legacyKey(currency), -1983763625871892739LL);
+
+    // A debt moved to another id and customer keeps everything else and gets the new id's key.
+    const IsarClientDebt debt = filled<IsarClientDebt>(2);
+    const CustomerIsar customer{QStringLiteral("new-customer"), QStringLiteral("Ann"), {}, {}};
+    const IsarClientDebt moved = debt.copyWith(customer, QStringLiteral("abc"));
+    EXPECT_EQ(legacyKey(moved), -1983763625871892739LL);
+    EXPECT_EQ(moved.customer, customer);
+    IsarClientDebt back = moved;
+    back.id = debt.id;
+    back.customer = debt.customer;
+    EXPECT_EQ(back, debt);
 }
 
 TEST(LegacyTypes, TextFormsOfPaymentsAndMarkingCodes) {

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <memory>
 #include <unordered_set>
 
 #include "core/database_sqlite/db_exception.h"
@@ -73,7 +74,9 @@ std::unique_ptr<LegacyStore> LegacyStore::open(const QString& directory, const s
                                        .arg(v)
                                        .arg(containerVersion));
         }
-        store->_sql->execScript(QStringLiteral("PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL;"));
+        // Pages of records are read through a memory map rather than copied in by read calls.
+        store->_sql->execScript(
+            QStringLiteral("PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL; PRAGMA mmap_size = 268435456;"));
         store->_sql->transaction([&] {
             store->_sql->execScript(QString::fromLatin1(schemaSql));
             if (v < containerVersion) store->_sql->execScript(QStringLiteral("PRAGMA user_version = %1").arg(containerVersion));
@@ -182,23 +185,32 @@ void LegacyStore::scan(const LegacyTypeInfo& type, const std::optional<LegacyFil
     const LegacyLayout& layout = _layouts.of(type);
     guarded([&] {
         _sql->readTransaction([&] {
-            SqlValues values{type.schemaId};
-            QString sql = QStringLiteral("SELECT key, bytes FROM legacy_records WHERE schema_id = ? ORDER BY key");
-            if (!filter) {
-                // Without a condition the page is cut by SQLite itself.
-                sql += QStringLiteral(" LIMIT ? OFFSET ?");
-                values.emplace_back(limit ? qint64(*limit) : qint64(-1));
-                values.emplace_back(qint64(offset));
+            // Records are read in place from SQLite's own buffer: no copy, and no large allocation
+            // per record among the many small ones of the decoded objects.
+            const char* sql = filter ? "SELECT key, bytes FROM legacy_records WHERE schema_id = ? ORDER BY key"
+                                     : "SELECT key, bytes FROM legacy_records WHERE schema_id = ? ORDER BY key LIMIT ? OFFSET ?";
+            sqlite3_stmt* stmt = nullptr;
+            if (sqlite3_prepare_v2(_db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+                sqlite3_finalize(stmt);
+                ioError(QStringLiteral("legacy store: %1").arg(QString::fromUtf8(sqlite3_errmsg(_db))));
             }
-            auto q = _sql->query(sql, values);
+            std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(stmt, &sqlite3_finalize);
+            sqlite3_bind_int64(stmt, 1, type.schemaId);
+            if (!filter) {
+                sqlite3_bind_int64(stmt, 2, limit ? sqlite3_int64(*limit) : -1);
+                sqlite3_bind_int64(stmt, 3, sqlite3_int64(offset));
+            }
             std::size_t skipped = 0;
             std::size_t taken = 0;
-            while (q.next()) {
+            int rc = SQLITE_ROW;
+            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
                 if (limit && taken >= *limit) break;
-                const qint64 key = std::get<qint64>(q.value(0));
-                const QByteArray bytes = blobOf(q.value(1));
+                const qint64 key = sqlite3_column_int64(stmt, 0);
+                const auto* data = static_cast<const quint8*>(sqlite3_column_blob(stmt, 1));
+                const auto size = std::size_t(sqlite3_column_bytes(stmt, 1));
+                static const quint8 none[1] = {0};
                 try {
-                    RecordReader reader(dataOf(bytes), std::size_t(bytes.size()));
+                    RecordReader reader(data ? data : none, size);
                     if (filter) {
                         if (!filter->matches(type, layout, reader)) continue;
                         if (skipped < offset) {
@@ -212,6 +224,9 @@ void LegacyStore::scan(const LegacyTypeInfo& type, const std::optional<LegacyFil
                     if (e.kind() != LegacyStoreError::Kind::format) throw;
                     errors.push_back({key, e.message()});
                 }
+            }
+            if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+                ioError(QStringLiteral("legacy store: %1").arg(QString::fromUtf8(sqlite3_errmsg(_db))));
             }
         });
     });

@@ -15,6 +15,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -87,6 +88,7 @@ public:
                           std::optional<std::size_t> limit = std::nullopt) {
         const LegacyTypeInfo& type = checked(legacyType<T>());
         LegacyPage<T> page;
+        if (limit) page.objects.reserve(std::min<std::size_t>(*limit, 4096));
         scan(type, filter, offset, limit, [&](qint64 key, const RecordReader& r) { page.objects.emplace_back(key, deserialize<T>(r, _layouts)); },
              page.errors);
         return page;

@@ -148,6 +148,15 @@ struct IsarClientDebt {
     std::optional<std::vector<QString>> contactPhones;
     std::optional<QString> syncStatus;
     std::optional<std::vector<ClientDebtIsarTransaction>> transactions;
+
+    // A copy under another id and customer; every other field (nested objects and lists included)
+    // is that of this debt, which stays unchanged.
+    [[nodiscard]] IsarClientDebt copyWith(const CustomerIsar& newCustomer, const QString& newId) const {
+        IsarClientDebt copy = *this;
+        copy.customer = newCustomer;
+        copy.id = newId;
+        return copy;
+    }
 };
 
 struct IsarGiftCards {
