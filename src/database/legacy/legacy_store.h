@@ -89,8 +89,18 @@ public:
         const LegacyTypeInfo& type = checked(legacyType<T>());
         LegacyPage<T> page;
         if (limit) page.objects.reserve(std::min<std::size_t>(*limit, 4096));
-        scan(type, filter, offset, limit, [&](qint64 key, const RecordReader& r) { page.objects.emplace_back(key, deserialize<T>(r, _layouts)); },
-             page.errors);
+        scan(
+            type, filter, offset, limit,
+            [&](qint64 key, const RecordReader& r) {
+                auto& entry = page.objects.emplace_back(key, T{});
+                try {
+                    deserializeInto(r, _layouts, entry.second);
+                } catch (...) {
+                    page.objects.pop_back();
+                    throw;
+                }
+            },
+            page.errors);
         return page;
     }
 

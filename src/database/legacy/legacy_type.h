@@ -140,6 +140,9 @@ template <LegacyType T>
 void serialize(const T& object, RecordWriter& writer, const LegacyLayouts& layouts, int depth = 0);
 template <LegacyType T>
 T deserialize(const RecordReader& reader, const LegacyLayouts& layouts);
+// Reads into an object as constructed without arguments (the read defaults in place).
+template <LegacyType T>
+void deserializeInto(const RecordReader& reader, const LegacyLayouts& layouts, T& object);
 // One property by id, as deserialize reads it, in the member's own type (std::any holds it).
 template <LegacyType T>
 std::any deserializeProp(const RecordReader& reader, int propertyId, const LegacyLayouts& layouts);
@@ -249,9 +252,19 @@ struct Codec<U, std::enable_if_t<LegacyType<U>>> {
                       [&](RecordWriter& nested) { serialize(*v, nested, layouts, depth + 1); });
     }
     static std::optional<U> read(const RecordReader& r, quint32 slot, const LegacyLayouts& layouts) {
+        std::optional<U> out;
+        readOptional(r, slot, layouts, out);
+        return out;
+    }
+    // Reads straight into the member: no temporary object to move.
+    static void readOptional(const RecordReader& r, quint32 slot, const LegacyLayouts& layouts, std::optional<U>& target) {
         const auto nested = r.readObject(slot);
-        if (!nested) return std::nullopt;
-        return deserialize<U>(*nested, layouts);
+        if (!nested) {
+            target.reset();
+            return;
+        }
+        target.emplace();
+        deserializeInto(*nested, layouts, *target);
     }
 };
 template <class U>
@@ -274,21 +287,29 @@ struct Codec<std::vector<U>, std::enable_if_t<LegacyType<U>>> {
         });
     }
     static std::optional<std::vector<U>> read(const RecordReader& r, quint32 slot, const LegacyLayouts& layouts) {
+        std::optional<std::vector<U>> out;
+        readOptional(r, slot, layouts, out);
+        return out;
+    }
+    static void readOptional(const RecordReader& r, quint32 slot, const LegacyLayouts& layouts,
+                             std::optional<std::vector<U>>& target) {
         const auto elements = r.readObjectList(slot);
-        if (!elements) return std::nullopt;
+        if (!elements) {
+            target.reset();
+            return;
+        }
         // One object with every property absent stands for every null element of this list.
         std::optional<U> absent;
-        std::vector<U> out;
+        std::vector<U>& out = target.emplace();
         out.reserve(elements->size());
         for (const auto& e : *elements) {
             if (e) {
-                out.push_back(deserialize<U>(*e, layouts));
+                deserializeInto(*e, layouts, out.emplace_back());
             } else {
                 if (!absent) absent.emplace();
                 out.push_back(*absent);
             }
         }
-        return out;
     }
 };
 
@@ -316,8 +337,12 @@ struct MemberOps {
         C::write(w, slot, present(member(o)), layouts, depth);
     }
     static void read(void* o, const RecordReader& r, quint32 slot, const LegacyLayouts& layouts) {
-        auto value = C::read(r, slot, layouts);
         M& m = static_cast<T*>(o)->*(field.member);
+        if constexpr (optional && requires { C::readOptional(r, slot, layouts, m); }) {
+            C::readOptional(r, slot, layouts, m);
+            return;
+        }
+        auto value = C::read(r, slot, layouts);
         if constexpr (optional) {
             m = std::move(value);
         } else if (value) {
@@ -394,10 +419,9 @@ void serialize(const T& object, RecordWriter& writer, const LegacyLayouts& layou
 }
 
 template <LegacyType T>
-T deserialize(const RecordReader& reader, const LegacyLayouts& layouts) {
+void deserializeInto(const RecordReader& reader, const LegacyLayouts& layouts, T& object) {
     const LegacyTypeInfo& type = legacyType<T>();
     const LegacyLayout& layout = layouts.of(type);
-    T object{};
     for (const auto& p : type.properties) {
         try {
             p.read(&object, reader, layout.offsets[std::size_t(p.id)], layouts);
@@ -405,6 +429,12 @@ T deserialize(const RecordReader& reader, const LegacyLayouts& layouts) {
             throw e.at(type.name, p.name);
         }
     }
+}
+
+template <LegacyType T>
+T deserialize(const RecordReader& reader, const LegacyLayouts& layouts) {
+    T object{};
+    deserializeInto(reader, layouts, object);
     return object;
 }
 
