@@ -16,6 +16,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth poppler-utils fonts-inter fonts-dejavu-core
   cups cups-client zbar-tools
+  libxxhash-dev
 )
 
 missing=()
