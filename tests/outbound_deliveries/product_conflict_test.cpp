@@ -58,7 +58,7 @@ struct ProductConflict : ::testing::Test {
     }
 };
 
-TEST_F(ProductConflict, theOfferShowsTheLocalCardAndTheServerIdIsReadFromEitherForm) {
+TEST_F(ProductConflict, theOfferShowsTheLocalCardAndTheServerIdIsOnlyTheExistingProducts) {
     const auto offer = runSync(products->getConflictOffer(create()));
     ASSERT_TRUE(offer);
     EXPECT_EQ(offer->productId, QStringLiteral("p-1"));
@@ -71,7 +71,7 @@ TEST_F(ProductConflict, theOfferShowsTheLocalCardAndTheServerIdIsReadFromEitherF
     };
     const Case cases[] = {
         {R"({"existing_product": {"id": "srv-1"}, "id": "other"})", QStringLiteral("srv-1")},
-        {R"({"id": "srv-2"})", QStringLiteral("srv-2")},
+        {R"({"id": "srv-2"})", std::nullopt},
         {R"({"existing_product": {"id": ""}})", std::nullopt},
         {R"([1, 2])", std::nullopt},
         {"not json", std::nullopt},
@@ -117,7 +117,12 @@ TEST_F(ProductConflict, aCorrectionToAPairAnotherCardHoldsChangesNothingAndStays
 
 TEST_F(ProductConflict, acceptingTheServerProductRepointsTheUnsentSaleWhichThenArrivesWithTheServerId) {
     const qint64 orderRevision = order(QStringLiteral("o-1")).localRevision;
-    resolve({Resolution::acceptServerProduct, std::nullopt, std::nullopt, std::nullopt, false});
+    // The user chose another product than the one the stored refusal names: nothing is accepted.
+    resolve({Resolution::acceptServerProduct, std::nullopt, std::nullopt, std::nullopt, false, QStringLiteral("srv-other")});
+    EXPECT_TRUE(create().isProductConflict());
+    EXPECT_TRUE(product(QStringLiteral("p-1")));
+
+    resolve({Resolution::acceptServerProduct, std::nullopt, std::nullopt, std::nullopt, false, QStringLiteral("srv-9")});
 
     EXPECT_EQ(create().status, Status::succeeded);
     EXPECT_EQ(create().entityId, QStringLiteral("srv-9"));

@@ -198,6 +198,7 @@ QCoro::Task<> showProductConflictDialog(std::shared_ptr<OutboundSyncBloc> bloc, 
                 }
             }
             decision.resolution = ProductConflictResolution::acceptServerProduct;
+            decision.serverProductId = serverId;
             decision.name = card->name;
             decision.sku = card->sku;
             decision.barcode = card->barcode;

@@ -63,8 +63,10 @@ std::optional<QString> ProductOutboundRepositoryImpl::conflictingIdOf(const Outb
     }
     if (!doc.isObject()) return std::nullopt;
     const QJsonObject data = doc.object();
+    // Only the product the refusal names as the server's own: a top-level id may be anything else.
     const QJsonValue existing = data.value(QStringLiteral("existing_product"));
-    const QJsonValue id = existing.isObject() ? existing.toObject().value(QStringLiteral("id")) : data.value(QStringLiteral("id"));
+    if (!existing.isObject()) return std::nullopt;
+    const QJsonValue id = existing.toObject().value(QStringLiteral("id"));
     if (!id.isString() || id.toString().isEmpty()) return std::nullopt;
     return id.toString();
 }
@@ -141,6 +143,11 @@ QCoro::Task<OutboundOperation> ProductOutboundRepositoryImpl::resolveConflict(Ou
             if (!serverId) {
                 Log::e(QStringLiteral("ProductOutboundRepository: no server product to accept [operationId=") +
                        operation.operationId + u']');
+                co_return operation;
+            }
+            if (decision.serverProductId && *decision.serverProductId != *serverId) {
+                Log::w(QStringLiteral("ProductOutboundRepository: not accepting ") + *decision.serverProductId +
+                       QStringLiteral(": the refusal of ") + operation.operationId + QStringLiteral(" now names ") + *serverId);
                 co_return operation;
             }
             OutboundOperationChanges accepted;

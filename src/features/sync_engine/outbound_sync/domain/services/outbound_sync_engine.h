@@ -39,6 +39,9 @@ struct ProductConflictDecision {
     std::optional<QString> sku;
     std::optional<QString> barcode;
     bool cancelDependentTransactions = false;
+    // Accepting the server's product: the product the user saw and chose. The acceptance is
+    // refused when the refusal stored with the operation names another one by then.
+    std::optional<QString> serverProductId;
     bool operator==(const ProductConflictDecision&) const = default;
 };
 
