@@ -37,7 +37,8 @@
 #include "features/sale/presentation/sale_bloc.h"
 #include "features/sale/presentation/sale_event.h"
 #include "features/sale/presentation/widgets/product_search_overlay.h"
-#include "first_load_stand_in.h"
+#include "features/sync_engine/inbound_sync/presentation/first_load/first_load_gate.h"
+#include "features/sync_engine/inbound_sync/presentation/first_load/first_load_view.h"
 #include "shared/presentation/components/phone/custom_multi_phone_field.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
@@ -94,6 +95,15 @@ QString seen(const FakeBackOffice& server) {
 QString flashes(QWidget* root) {
     QStringList out;
     for (auto* bar : root->findChildren<AppFlashBar*>()) out << bar->message();
+    return out.join(QStringLiteral(" | "));
+}
+
+QString firstLoadText(QWidget* root) {
+    QStringList out;
+    for (auto* widget : root->findChildren<QWidget*>())
+        if (auto* view = dynamic_cast<FirstLoadView*>(widget))
+        out << view->stageLabel()->text() << view->messageLabel()->text() << view->failureLabel()->text()
+            << view->attemptsLabel()->text();
     return out.join(QStringLiteral(" | "));
 }
 
@@ -196,8 +206,14 @@ TEST_P(CashierDay, logsInOpensTheSalePageScansSearchesAndAdds) {
     EXPECT_EQ(server.requests(QStringLiteral("/v2/auth/standard/login")).size(), 1u);
     EXPECT_EQ(ServiceLocator::instance().get<LocalStorage>()->companyId(), company.companyId());
 
-    // The first load (a stand-in until the inbound engine runs in the session).
-    runSync(firstLoadStandIn(ServiceLocator::instance()));
+    // The first load: the session's inbound engine fills the database while the dashboard shows
+    // its progress; the dashboard takes its place when the load is done.
+    FirstLoadGate* gate = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (gate = findIn<FirstLoadGate>(window.get())) != nullptr; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return gate->showsFirstLoad(); }, 10000));
+    screen("first_load");
+    ASSERT_TRUE(waitUntil([&] { return !gate->showsFirstLoad(); }, 60000))
+        << firstLoadText(window.get()).toStdString() << "\nrequests: " << seen(server).toStdString();
     ASSERT_TRUE(waitUntil([&] { return !main->sideBar()->visibleTitles().isEmpty(); }, 10000));
     screen("main_window");
 

@@ -495,11 +495,25 @@ void DemoCompany::installRoutes() {
                  {"multiple_barcodes", false}, {"discount_limit_enabled", false}, {"product_discount_limit", 100},
                  {"free_price_limit", false}, {"no_discount_below_cost", false}, {"discounts", Json::array()}});
     server.json("GET", QStringLiteral("/v2/company-bookmark"), Json::array());
-    server.json("GET", QStringLiteral("/v1/cheque"), Json::array());
+    server.json("GET", QStringLiteral("/v1/cheque"), {{"cheques", Json::array()}});
     server.json("GET", QStringLiteral("/v1/loyalty-program"), nullptr);
 
     // Products: pages, and the first load's cache in chunk files of 250.
     server.route("GET", QStringLiteral("/v2/product-search"), [this](const SeenRequest& r) { return FakeReply::json(productsPage(r)); });
+    // Products by id, deleted ones too (the program asks which of its products were deleted).
+    server.route("POST", QStringLiteral("/v2/product-search-with-filters"), [this](const SeenRequest& r) {
+        const Json body = r.json();
+        const int page = std::max(1, body.value("page", 1));
+        const int limit = std::clamp(body.value("limit", 100), 1, 1000);
+        std::vector<const Json*> matches;
+        for (const Json& id : body.value("product_ids", Json::array()))
+            for (const Json& p : _products)
+                if (p["id"] == id) matches.push_back(&p);
+        Json list = Json::array();
+        for (std::size_t i = std::size_t((page - 1) * limit); i < matches.size() && list.size() < std::size_t(limit); ++i)
+            list.push_back(*matches[i]);
+        return FakeReply::json({{"products", list}, {"count", matches.size()}});
+    });
     static constexpr std::size_t chunk = 250;
     const std::size_t chunks = (_products.size() + chunk - 1) / chunk;
     for (std::size_t c = 0; c < chunks; ++c) {
@@ -591,9 +605,10 @@ void DemoCompany::installRoutes() {
                 {{"applications", Json::array({{{"id", scalesApplicationId}, {"name", "Весы"}, {"status", 1},
                                                 {"app_company_status", 1}, {"app_activate_date", seededAt}}})},
                  {"count", 1}});
-    // The workstation's order-number prefix (the login gives every workstation device id 1).
-    server.json("GET", QStringLiteral("/v1/order-number-prefix/1"),
-                {{"company_id", cid}, {"mac_address", nullptr}, {"prefix", "D1"}, {"sequence", 0}});
+    // The workstation's order-number prefix, whatever its device id.
+    server.routeUnder("GET", QStringLiteral("/v1/order-number-prefix/"), [cid](const SeenRequest&) {
+        return FakeReply::json({{"company_id", cid}, {"mac_address", nullptr}, {"prefix", "D1"}, {"sequence", 0}});
+    });
     server.route("POST", QStringLiteral("/v1/order/add-e-pos-log"), [](const SeenRequest&) { return FakeReply::json({{"message", "ok"}}); });
 }
 
