@@ -3,6 +3,7 @@
 // through its real widgets. Screens are written under $MARVO_SCREENS_DIR/day when that is set:
 //   MARVO_SCREENS_DIR=$PWD/docs/screens build/test/tests/tests_day_e2e
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -92,6 +93,13 @@ QString seen(const FakeBackOffice& server) {
     return out.join(QStringLiteral(", "));
 }
 
+int fiscalCalls(const FakeFiscalService& fiscal, const char* method) {
+    int n = 0;
+    for (const auto& body : fiscal.received)
+        if (body.is_object() && body.value("method", std::string()) == method) ++n;
+    return n;
+}
+
 QString flashes(QWidget* root) {
     QStringList out;
     for (auto* bar : root->findChildren<AppFlashBar*>()) out << bar->message();
@@ -153,6 +161,14 @@ protected:
     [[nodiscard]] MarvoApp* app() const { return qobject_cast<MarvoApp*>(window->centralWidget()); }
     [[nodiscard]] QString route() const { return app() ? app()->router().currentRoute() : QString(); }
     void settle(int ms = 50) { waitUntil([] { return false; }, ms); }
+
+    // How long each part of the day took, printed as it ends.
+    qint64 lastPhase = 0;
+    void phase(const char* name) {
+        const qint64 now = clock.elapsed();
+        std::printf("[ day      ] %s: %s %lld ms\n", GetParam(), name, static_cast<long long>(now - lastPhase));
+        lastPhase = now;
+    }
 
     // The window as the cashier sees it, under docs/screens/day when screens are asked for.
     void screen(const char* name) {
@@ -216,24 +232,40 @@ TEST_P(CashierDay, logsInOpensTheSalePageScansSearchesAndAdds) {
         << firstLoadText(window.get()).toStdString() << "\nrequests: " << seen(server).toStdString();
     ASSERT_TRUE(waitUntil([&] { return !main->sideBar()->visibleTitles().isEmpty(); }, 10000));
     screen("main_window");
+    phase("login and first load");
 
-    // The morning's shift is open on the back office; the sale page joins this workstation to it.
-    company.openShift(company.cashboxId(0), company.cashier().id);
+    // The morning: the sale page shows the shift page in its place; the cashier picks the cashbox,
+    // types the opening cash and opens the shift (the fiscal module opens its Z-report first).
     main->sideBar()->openEntry(0);
     main->sideBar()->choose(AppPagesEnum::newSale);
     NewSalePage* sale = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (sale = findIn<NewSalePage>(window.get())) != nullptr; }, 10000)) << route().toStdString();
-    // After a login the workstation must reconnect to the shift: the sale page shows the shift
-    // notice where the shift page belongs. Until the page hosts the shift page, the test joins the
-    // open shift through the sale controller's own join, where the shift page's join ends.
-    ASSERT_TRUE(waitUntil([&] { return cashboxGateDecision(sale->controller().state()).reason == QStringLiteral("cashboxReconnectRequired"); }, 15000))
+    QWidget* shift = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (shift = sale->shiftPage()) != nullptr && shift->isVisible(); }, 15000))
         << cashboxGateDecision(sale->controller().state()).reason.toStdString();
-    screen("sale_shift_notice");
-    sale->controller().add(JoinCashboxShift{company.cashboxId(0)});
+    auto* picker = shift->findChild<QComboBox*>(QStringLiteral("open_cashbox_select"));
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return picker->findText(company.cashboxName(0)) >= 0; }, 10000));
+    if (picker->currentText() != company.cashboxName(0)) {
+        picker->setCurrentIndex(picker->findText(company.cashboxName(0)));
+        Q_EMIT picker->activated(picker->currentIndex());
+    }
+    auto* opening = shift->findChild<CustomTextField*>(QStringLiteral("open_cashbox_amount"));
+    ASSERT_NE(opening, nullptr);
+    QApplication::setActiveWindow(window.get());
+    opening->lineEdit()->setFocus();
+    typeIntoFocus(QStringLiteral("100000"));
+    screen("shift_open");
+    auto* open = shift->findChild<QWidget*>(QStringLiteral("open_cashbox_button"));
+    ASSERT_NE(open, nullptr);
+    QTest::mouseClick(open, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return cashboxGateDecision(sale->controller().state()).reason == QStringLiteral("ready"); }, 15000))
         << cashboxGateDecision(sale->controller().state()).reason.toStdString() << " " << flashes(window.get()).toStdString();
+    EXPECT_TRUE(company.shiftOpen(company.cashboxId(0)));
+    EXPECT_EQ(fiscalCalls(fiscal, "openZreport"), 1);
     ASSERT_TRUE(waitUntil([&] { return sale->controller().state().order.orderId.has_value(); }, 10000));
     screen("sale_empty");
+    phase("shift opened");
 
     // Scan: the scanner types the code into whatever holds the focus and ends it with Enter.
     const Json& first = company.firstProduct(false, false);

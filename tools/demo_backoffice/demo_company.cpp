@@ -102,6 +102,8 @@ DemoCompany::DemoCompany(test::FakeBackOffice& server, QString cashierPassword, 
 
 QString DemoCompany::companyId() const { return demoId(company, 1); }
 QString DemoCompany::shopId(int index) const { return demoId(shop, index + 1); }
+QString DemoCompany::cashboxName(int index) const { return QString::fromUtf8(cashboxNames[std::size_t(index)]); }
+
 QString DemoCompany::cashboxId(int index) const { return demoId(cashbox, index + 1); }
 QString DemoCompany::debtorCustomerId() const { return demoId(customer, 1); }
 

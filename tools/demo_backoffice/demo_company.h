@@ -42,6 +42,7 @@ public:
     [[nodiscard]] QString companyId() const;
     [[nodiscard]] QString shopId(int index) const;     // 0 or 1
     [[nodiscard]] QString cashboxId(int index) const;  // the shop's one cashbox
+    [[nodiscard]] QString cashboxName(int index) const;
     [[nodiscard]] QString debtorCustomerId() const;
 
     // The catalogue as served (product transfer objects), in creation order.
