@@ -11,11 +11,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <map>
 
 #include "app/marvo_app.h"
 #include "app/startup.h"
@@ -38,6 +42,14 @@
 #include "features/sale/presentation/sale_bloc.h"
 #include "features/sale/presentation/sale_event.h"
 #include "features/sale/presentation/widgets/product_search_overlay.h"
+#include "features/sale/presentation/widgets/cart_line_widget.h"
+#include "features/sale/presentation/widgets/sale_dialogs.h"
+#include "features/payment/presentation/pages/make_payment_page.h"
+#include "features/payment/presentation/widgets/payment_screen_sections.h"
+#include "features/payment/presentation/widgets/payment_types_widget.h"
+#include "features/payment/presentation/widgets/selected_payment_types_widget.h"
+#include "printing/pdf_readers.h"
+#include "printing/test_cups_server.h"
 #include "features/sync_engine/inbound_sync/presentation/first_load/first_load_gate.h"
 #include "features/sync_engine/inbound_sync/presentation/first_load/first_load_view.h"
 #include "shared/presentation/components/phone/custom_multi_phone_field.h"
@@ -100,6 +112,48 @@ int fiscalCalls(const FakeFiscalService& fiscal, const char* method) {
     return n;
 }
 
+// A number of a transfer object; null or missing counts as 0.
+double number(const Json& object, const char* key) {
+    const auto it = object.find(key);
+    return it != object.end() && it->is_number() ? it->get<double>() : 0.0;
+}
+
+void click(QWidget* widget) {
+    ASSERT_NE(widget, nullptr);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+const SaleOrderItemEntity& lineOf(const SaleState& state, const QString& productId) {
+    static const SaleOrderItemEntity none;
+    for (const auto& line : state.order.items)
+        if (line.productId == productId) return line;
+    return none;
+}
+
+PaymentTypeTile* paymentTile(MakePaymentPage* page, const QString& name) {
+    for (auto* tile : page->grid()->tiles())
+        if (tile->args().name == name) return tile;
+    return nullptr;
+}
+
+SelectedPaymentTypeTile* chosenTile(MakePaymentPage* page, const QString& name) {
+    for (auto* tile : page->grid()->tiles())
+        if (tile->args().name == name) return page->chosen()->tile(tile->args().id);
+    return nullptr;
+}
+
+// Answers "print the receipt?" with yes when the print mode asks.
+void answerPrintQuestion() {
+    waitUntil([] {
+        for (auto* top : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
+                box->button(QMessageBox::Yes)->click();
+                return true;
+            }
+        return false;
+    }, 1500);
+}
+
 QString flashes(QWidget* root) {
     QStringList out;
     for (auto* bar : root->findChildren<AppFlashBar*>()) out << bar->message();
@@ -122,6 +176,7 @@ protected:
     FakeFiscalService fiscal;
     demo::DemoCompany company{server, QString::fromLatin1(demo::defaultCashierPassword),
                               QString::fromLatin1(demo::defaultAdminPassword)};
+    std::unique_ptr<TestCupsServer> cups = std::make_unique<TestCupsServer>();
     HostChannels channels;
     std::unique_ptr<QMainWindow> window = std::make_unique<QMainWindow>();
     QElapsedTimer clock;
@@ -129,6 +184,10 @@ protected:
 
     void SetUp() override {
         clock.start();
+        // The receipt printer: a queue of the test's own print system that writes each job to a file.
+        ASSERT_TRUE(cups->running()) << cups->problem().toStdString();
+        ASSERT_TRUE(hasTool("pdftotext")) << "pdftotext is not installed (poppler-utils)";
+        cups->addQueue(QStringLiteral("receipts"), QStringLiteral("Receipt printer"), true);
         Log::shutdown();
         ServiceLocator::instance().reset();
         // The program's environment file, as scripts/run.sh --demo writes it: the development
@@ -152,6 +211,7 @@ protected:
     }
     void TearDown() override {
         window.reset();
+        cups.reset();
         ServiceLocator::instance().reset();
         qunsetenv("MARVO_ENV_FILE");
         Log::shutdown();
@@ -186,7 +246,7 @@ protected:
 
 }  // namespace
 
-TEST_P(CashierDay, logsInOpensTheSalePageScansSearchesAndAdds) {
+TEST_P(CashierDay, opensTheShiftSellsPrintsAndTheOrderReachesTheBackOffice) {
     const QString locale = QString::fromLatin1(GetParam());
     StartupOptions options;
     options.secureStore = std::make_shared<InMemorySecureStore>();
@@ -311,6 +371,104 @@ TEST_P(CashierDay, logsInOpensTheSalePageScansSearchesAndAdds) {
     ASSERT_TRUE(waitUntil([&] { return sale->controller().state().order.quantityOf(fourthId) == 1.0; }, 10000));
     EXPECT_TRUE(waitUntil([&] { return sale->cartLines().size() == 4u; })) << "the cart shows " << sale->cartLines().size() << " lines";
     screen("sale_cart");
+
+    phase("scans and search");
+
+    // The first line at 10 percent off, on its price button's sheet.
+    const QString firstId = QString::fromStdString(first["id"].get<std::string>());
+    click(sale->cartLines().at(0)->priceButton());
+    LineDiscountPage* discount = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (discount = findIn<LineDiscountPage>(window.get())) != nullptr; }, 5000));
+    discount->controls()->input()->setFocus();
+    typeIntoFocus(QStringLiteral("10"));
+    screen("line_discount");
+    QTest::keyClick(discount->controls()->input(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return lineOf(sale->controller().state(), firstId).discountUnit.value_or(QString()) == QStringLiteral("PERCENTAGE"); }, 5000));
+
+    // The customer, found by name.
+    QApplication::setActiveWindow(window.get());
+    sale->customerField()->setFocus();
+    typeIntoFocus(QStringLiteral("Дилшод"));
+    CustomButton* customerRow = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (auto* b : sale->findChildren<CustomButton*>())
+            if (b->isVisible() && b->property("customerId").toString() == company.debtorCustomerId()) customerRow = b;
+        return customerRow != nullptr;
+    }, 10000)) << sale->customerState()->text().toStdString();
+    screen("customer_search");
+    click(customerRow);
+    ASSERT_TRUE(waitUntil([&] { return sale->controller().state().customer.id == company.debtorCustomerId(); }, 5000));
+    const SaleState before = sale->controller().state();
+    const QString firstOrderId = before.order.orderId.value_or(QString());
+    const double total = before.order.totalPrice->toDouble();
+    ASSERT_GT(total, 10000.0);
+    screen("sale_ready_to_pay");
+    phase("discount and customer");
+
+    // Pay: 10,000 by card, the rest in cash.
+    click(sale->payButton());
+    MakePaymentPage* payment = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (payment = findIn<MakePaymentPage>(window.get())) != nullptr; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !payment->grid()->tiles().isEmpty(); }, 10000));
+    click(paymentTile(payment, QStringLiteral("Карта")));
+    SelectedPaymentTypeTile* cardTile = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (cardTile = chosenTile(payment, QStringLiteral("Карта"))) != nullptr; }, 5000));
+    cardTile->field()->setFocus();
+    cardTile->field()->selectAll();
+    typeIntoFocus(QStringLiteral("10000"));
+    ASSERT_TRUE(waitUntil([&] { return payment->controller().state().payAmount == 10000; }, 5000)) << payment->controller().state().payAmount;
+    // A tap on the screen's background ends the amount's editing; then cash takes the rest.
+    auto* body = payment->findChild<QWidget*>(QStringLiteral("makePaymentBody"));
+    ASSERT_NE(body, nullptr);
+    QTest::mouseClick(body, Qt::LeftButton, {}, QPoint(body->width() - 10, body->height() - 10));
+    settle();
+    click(paymentTile(payment, QStringLiteral("Наличные")));
+    ASSERT_TRUE(waitUntil([&] { return std::abs(payment->controller().state().payAmount - total) < 0.01; }, 5000))
+        << payment->controller().state().payAmount << " of " << total;
+    screen("payment_split");
+    ASSERT_FALSE(payment->buttons()->payButton()->params().isDisabled);
+    click(payment->buttons()->payButton());
+    answerPrintQuestion();
+    ASSERT_TRUE(waitUntil([&] { return sale->controller().state().order.orderId != firstOrderId; }, 20000)) << flashes(window.get()).toStdString();
+    EXPECT_EQ(fiscalCalls(fiscal, "sale"), 1);
+    EXPECT_TRUE(sale->controller().state().order.items.empty());
+    screen("sale_paid");
+    phase("payment");
+
+    // The receipt comes out of the receipt printer.
+    const QByteArray receipt = cups->waitForOutput(QStringLiteral("receipts"));
+    ASSERT_FALSE(receipt.isEmpty()) << "no receipt was printed; " << flashes(window.get()).toStdString();
+    const QString receiptText = pdfFlatText(receipt);
+    for (const Json* product : {&first, &second, &weighed, &fourth})
+        EXPECT_TRUE(receiptText.contains(QString::fromStdString((*product)["name"].get<std::string>()).simplified()))
+            << (*product)["name"] << " is not on the receipt:\n" << receiptText.toStdString();
+    phase("receipt printed");
+
+    // The order reaches the back office once, as sold.
+    ASSERT_TRUE(waitUntil([&] { return company.orderDeliveries(firstOrderId) >= 1; }, 30000)) << seen(server).toStdString();
+    settle(500);
+    EXPECT_EQ(company.orderDeliveries(firstOrderId), 1);
+    const Json sold = company.acceptedOrder(firstOrderId);
+    EXPECT_EQ(sold.value("customer_id", Json()), Json(company.debtorCustomerId().toStdString())) << sold.dump(1);
+    ASSERT_TRUE(sold.contains("order_items") && sold["order_items"].is_array()) << sold.dump(1);
+    EXPECT_EQ(sold["order_items"].size(), 4u) << sold.dump(1);
+    for (const auto& item : sold["order_items"]) {
+        if (item.value("product_id", std::string()) == firstId.toStdString()) {
+            EXPECT_EQ(item.value("discount_unit", Json()), Json("PERCENTAGE")) << item.dump(1);
+        }
+        if (item.value("product_id", std::string()) == weighedId.toStdString()) {
+            EXPECT_DOUBLE_EQ(number(item, "measurement_value"), 1.234) << item.dump(1);
+        }
+    }
+    EXPECT_NEAR(number(sold, "total_price"), total, 0.01) << sold.dump(1);
+    std::map<std::string, double> paidBy;
+    for (const auto& p : sold.value("order_payments", Json::array()))
+        paidBy[p.value("company_payment_type_id", std::string())] += number(p, "paid_amount") - number(p, "returned_amount");
+    EXPECT_EQ(paidBy.size(), 2u) << sold.dump(1);
+    double paid = 0;
+    for (const auto& [type, amount] : paidBy) paid += amount;
+    EXPECT_NEAR(paid, total, 0.01) << sold.dump(1);
+    phase("order delivered");
 
     // The database the day wrote is sound.
     SqliteFile check(MarvoSqliteDatabase::defaultDatabaseFile(), SqliteFile::Mode::readOnly);

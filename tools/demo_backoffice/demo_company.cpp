@@ -79,7 +79,7 @@ const std::array<PaymentSeed, 3> paymentSeeds{{{"Наличные", "cash", true
 // What each role may do (permission slugs): the cashier sells; the administrator may do everything.
 const std::vector<const char*> cashierSlugs{"order-new", "all-sales", "orders", "order-client", "order-seller",
                                             "payment-type", "order-return", "order-debt", "report-print",
-                                            "cashbox-shifts", "discount"};
+                                            "cashbox-shifts", "manual-discount"};
 const std::vector<const char*> adminOnlySlugs{"catalog-operations", "order-delete", "order-date", "orders-other-shops",
                                               "discount-limit", "setting", "catalog"};
 
@@ -119,6 +119,12 @@ const Json& DemoCompany::firstProduct(bool weighted, bool marked, int from) cons
         if (p["is_scalable"].get<bool>() == weighted && p["is_marked"].get<bool>() == marked) return p;
     }
     throw std::out_of_range("no such demo product");
+}
+
+Json DemoCompany::acceptedOrder(const QString& orderId) const {
+    for (const Json& order : _orders)
+        if (order.value("order_id", std::string()) == orderId.toStdString()) return order;
+    return nullptr;
 }
 
 int DemoCompany::orderDeliveries(const QString& orderId) const {
@@ -200,7 +206,17 @@ void DemoCompany::seed() {
                   {"deleted", false},
                   {"is_scalable", cat.weighted},
                   {"scale_code", cat.weighted ? Json(plu) : Json(nullptr)},
-                  {"scale_plu", cat.weighted ? Json(plu) : Json(nullptr)}};
+                  {"scale_plu", cat.weighted ? Json(plu) : Json(nullptr)},
+                  // The fiscal module registers a sale only with each product's class code (IKPU)
+                  // and package code.
+                  {"custom_fields", Json::array({{{"custom_field_name", "ИКПУ"}, {"custom_field_system_name", "CLASS_CODE"},
+                                                  {"custom_field_id", "df000001-0000-4000-8000-000000000001"},
+                                                  {"custom_field_value", s(QStringLiteral("1020200100%1").arg(c + 1, 7, 10, QLatin1Char('0')))},
+                                                  {"from_parent", false}},
+                                                 {{"custom_field_name", "Код упаковки"}, {"custom_field_system_name", "PACKAGE_CODE_OFD"},
+                                                  {"custom_field_id", "df000001-0000-4000-8000-000000000002"},
+                                                  {"custom_field_value", s(QStringLiteral("%1").arg(1500000 + int(c)))},
+                                                  {"from_parent", false}}})}};
         if (cat.weighted) ++plu;
         _byBarcode[barcode] = _products.size();
         _products.push_back(std::move(p));
@@ -585,7 +601,7 @@ void DemoCompany::installRoutes() {
         Json verdicts = Json::array();
         if (body.is_object() && body.contains("orders") && body["orders"].is_array()) {
             for (const Json& order : body["orders"]) {
-                const QString id = QString::fromStdString(order.value("id", std::string()));
+                const QString id = QString::fromStdString(order.value("order_id", std::string()));
                 if (++_orderDeliveries[id] == 1) {
                     Json kept = order;
                     kept["server_order_number"] = _nextOrderNumber++;
