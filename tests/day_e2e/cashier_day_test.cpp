@@ -48,6 +48,7 @@
 #include "features/payment/presentation/widgets/payment_screen_sections.h"
 #include "features/payment/presentation/widgets/payment_types_widget.h"
 #include "features/payment/presentation/widgets/selected_payment_types_widget.h"
+#include "features/draft_postpone/presentation/pages/draft_postpone_pages.h"
 #include "printing/pdf_readers.h"
 #include "printing/test_cups_server.h"
 #include "features/sync_engine/inbound_sync/presentation/first_load/first_load_gate.h"
@@ -469,6 +470,47 @@ TEST_P(CashierDay, opensTheShiftSellsPrintsAndTheOrderReachesTheBackOffice) {
     for (const auto& [type, amount] : paidBy) paid += amount;
     EXPECT_NEAR(paid, total, 0.01) << sold.dump(1);
     phase("order delivered");
+
+    // A second sale is postponed for a week and brought back.
+    const Json& later = company.firstProduct(false, false, 60);
+    const QString laterId = QString::fromStdString(later["id"].get<std::string>());
+    QApplication::setActiveWindow(window.get());
+    sale->searchField()->setFocus();
+    typeIntoFocus(QString::fromStdString(later["barcode"].get<std::string>()));
+    pressEnterAtFocus();
+    ASSERT_TRUE(waitUntil([&] { return sale->controller().state().order.quantityOf(laterId) == 1.0; }, 10000));
+    const QString postponedId = sale->controller().state().order.orderId.value_or(QString());
+    click(sale->postponeButton());
+    PostponeSheet* postpone = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (postpone = findIn<PostponeSheet>(window.get())) != nullptr; }, 5000));
+    click(postpone->findChild<CustomButton*>(QStringLiteral("NEW_SALE_POSTPONE_FOR_WEEK")));
+    screen("postpone");
+    click(postpone->applyButton());
+    answerPrintQuestion();
+    ASSERT_TRUE(waitUntil([&] { const auto& o = sale->controller().state().order; return o.orderId && *o.orderId != postponedId && o.items.empty(); }, 20000))
+        << flashes(window.get()).toStdString();
+    click(sale->findChild<CustomButton*>(QStringLiteral("salePostponedOrders")));
+    draft_postpone::DraftPostponePage* drafts = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        drafts = findIn<draft_postpone::DraftPostponePage>(window.get());
+        return drafts && drafts->controller().state().getPostponesStatus == Progress::success;
+    }, 10000));
+    settle(300);
+    drafts->selectTab(1);  // the postponed orders
+    settle(200);
+    screen("postponed_orders");
+    drafts->openOrder(postponedId);
+    draft_postpone::SingleDraftPostponePage* detail = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        detail = findIn<draft_postpone::SingleDraftPostponePage>(window.get());
+        return detail && drafts->controller().state().getOrderStatus == Progress::success;
+    }, 10000));
+    settle(300);
+    click(detail->findChild<CustomButton*>(QStringLiteral("draft_complete")));
+    ASSERT_TRUE(waitUntil([&] { return sale->controller().state().order.orderId == postponedId; }, 10000));
+    EXPECT_EQ(sale->controller().state().order.quantityOf(laterId), 1.0);
+    screen("postponed_restored");
+    phase("postponed and restored");
 
     // The database the day wrote is sound.
     SqliteFile check(MarvoSqliteDatabase::defaultDatabaseFile(), SqliteFile::Mode::readOnly);

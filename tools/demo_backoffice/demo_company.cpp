@@ -79,7 +79,7 @@ const std::array<PaymentSeed, 3> paymentSeeds{{{"Наличные", "cash", true
 // What each role may do (permission slugs): the cashier sells; the administrator may do everything.
 const std::vector<const char*> cashierSlugs{"order-new", "all-sales", "orders", "order-client", "order-seller",
                                             "payment-type", "order-return", "order-debt", "report-print",
-                                            "cashbox-shifts", "manual-discount"};
+                                            "cashbox-shifts", "manual-discount", "delay-finish"};
 const std::vector<const char*> adminOnlySlugs{"catalog-operations", "order-delete", "order-date", "orders-other-shops",
                                               "discount-limit", "setting", "catalog"};
 
