@@ -512,6 +512,20 @@ TEST_P(CashierDay, opensTheShiftSellsPrintsAndTheOrderReachesTheBackOffice) {
     screen("postponed_restored");
     phase("postponed and restored");
 
+    // The restored sale is paid in cash.
+    const QString restoredTotal = QString::number(sale->controller().state().order.totalPrice->toDouble());
+    click(sale->payButton());
+    MakePaymentPage* cashOnly = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (cashOnly = findIn<MakePaymentPage>(window.get())) != nullptr && !cashOnly->grid()->tiles().isEmpty(); }, 10000));
+    click(paymentTile(cashOnly, QStringLiteral("Наличные")));
+    ASSERT_TRUE(waitUntil([&] { return !cashOnly->buttons()->payButton()->params().isDisabled; }, 5000)) << restoredTotal.toStdString();
+    click(cashOnly->buttons()->payButton());
+    answerPrintQuestion();
+    ASSERT_TRUE(waitUntil([&] { return sale->controller().state().order.orderId != postponedId; }, 20000)) << flashes(window.get()).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return company.orderDeliveries(postponedId) >= 1; }, 30000)) << seen(server).toStdString();
+    phase("restored sale paid");
+
+
     // The database the day wrote is sound.
     SqliteFile check(MarvoSqliteDatabase::defaultDatabaseFile(), SqliteFile::Mode::readOnly);
     EXPECT_EQ(check.scalar(QStringLiteral("PRAGMA integrity_check")), SqlValue(QStringLiteral("ok")));
