@@ -182,7 +182,7 @@ TEST(DemoBackOffice, theCatalogueIsTheSameAtEveryStartWithWeightedAndMarkedGoods
 TEST(DemoBackOffice, anOrderSentTwiceTakesEffectOnce) {
     DemoServer d;
     ASSERT_EQ(d.login(d.company.cashier(), QStringLiteral("cashier-pw")).status, 200);
-    const Json batch = {{"orders", Json::array({{{"id", "o-1"}, {"total_price", 5000}}, {{"id", "o-2"}, {"total_price", 7000}}})}};
+    const Json batch = {{"orders", Json::array({{{"order_id", "o-1"}, {"total_price", 5000}}, {{"order_id", "o-2"}, {"total_price", 7000}}})}};
     for (int i = 0; i < 2; ++i) {
         const auto answer = d.call("POST", QStringLiteral("/v2/order-offline"), batch);
         ASSERT_EQ(answer.status, 200);
@@ -190,6 +190,7 @@ TEST(DemoBackOffice, anOrderSentTwiceTakesEffectOnce) {
         EXPECT_EQ(answer.body["data"]["orders"][1]["type"], "success");
     }
     ASSERT_EQ(d.company.acceptedOrders().size(), 2u);
-    EXPECT_EQ(d.company.acceptedOrders()[0]["id"], "o-1");
+    EXPECT_EQ(d.company.acceptedOrders()[0]["order_id"], "o-1");
+    EXPECT_EQ(d.company.acceptedOrder(QStringLiteral("o-2"))["total_price"], 7000);
     EXPECT_EQ(d.company.orderDeliveries(QStringLiteral("o-1")), 2);
 }

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QTimer>
 
+#include "core/shared_ui/styles/app_colors.h"
 #include "core/database_sqlite/daos/company_currency_dao.h"
 #include "core/database_sqlite/daos/company_dao.h"
 #include "core/database_sqlite/daos/shop_dao.h"
@@ -420,8 +421,10 @@ TEST(InternetSwitch, showsOnTestServersWhileTheMenuIsExpandedAndForcesTheProgram
         if (!c.shown) continue;
         std::vector<bool> published;
         connectivity.subscribe(&connectivity, [&](bool online) { published.push_back(online); });
+        EXPECT_EQ(control->fill(), AppColors::success) << "online is not shown as an alarm";
         QTest::mouseClick(control->toggle(), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return published.size() >= 2 && !published.back(); })) << "offline is published";
+        EXPECT_EQ(control->fill(), AppColors::error);
         EXPECT_FALSE(connectivity.isOnline());
         EXPECT_FALSE(connectivity.debugNetworkEnabled());
         page->toggleMenu();

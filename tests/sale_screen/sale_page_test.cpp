@@ -320,3 +320,39 @@ TEST(SalePageSearch, theResultsAreWalkedWithTheArrowsAndEnterTakesTheRow) {
     EXPECT_EQ(sale.page->searchOverlay(), nullptr);
     EXPECT_EQ(sale.quantity(chosen), 1);
 }
+
+// The payment screen's answer decides what the sale page does next: a completed payment prints
+// the receipt and starts the next sale; leaving the screen keeps the order in the cart.
+TEST(SalePagePay, aCompletedPaymentPrintsAndStartsTheNextSaleALeftOneKeepsTheCart) {
+    struct Case {
+        const char* name;
+        std::optional<QString> result;
+        bool nextSale;
+    };
+    for (const Case& c : {Case{"completed", s("success"), true}, Case{"left", std::nullopt, false}}) {
+        SCOPED_TRACE(c.name);
+        int opened = 0;
+        NewSalePage::Options options;
+        options.openPayment = [&](QWidget*, SaleHandOver, SaleState) -> QCoro::Task<std::optional<QString>> {
+            ++opened;
+            co_return c.result;
+        };
+        SaleScreen sale(std::move(options));
+        sale.addProduct("P1", 100, 10);
+        sale.scanKeys(s("BC-P1"));
+        const QString paid = sale.state().order.orderId.value_or(QString());
+        ASSERT_FALSE(paid.isEmpty());
+        click(sale.page->payButton());
+        ASSERT_TRUE(waitUntil([&] { return opened == 1; }));
+        if (c.nextSale) {
+            ASSERT_TRUE(waitUntil([&] { return sale.state().order.orderId && *sale.state().order.orderId != paid; }, 20000));
+            EXPECT_TRUE(sale.state().order.items.empty());
+            EXPECT_EQ(sale.receipts, std::vector<QString>{paid});
+        } else {
+            sale.settle();
+            EXPECT_EQ(sale.state().order.orderId, paid);
+            EXPECT_EQ(sale.quantity(s("P1")), 1);
+            EXPECT_TRUE(sale.receipts.empty());
+        }
+    }
+}

@@ -124,6 +124,10 @@ void FakeBackOffice::route(const QByteArray& method, const QString& path, Handle
     _routes[QString::fromLatin1(method) + QLatin1Char(' ') + path] = std::move(handler);
 }
 
+void FakeBackOffice::routeUnder(const QByteArray& method, const QString& prefix, Handler handler) {
+    _routesUnder.emplace_back(std::pair{method, prefix}, std::move(handler));
+}
+
 void FakeBackOffice::json(const QByteArray& method, const QString& path, const Json& body, int status) {
     route(method, path, [body, status](const SeenRequest&) { return FakeReply::json(body, status); });
 }
@@ -187,6 +191,12 @@ bool FakeBackOffice::handle(const SeenRequest& request, QTcpSocket* socket, std:
     }
     const auto it = _routes.find(QString::fromLatin1(request.method) + QLatin1Char(' ') + request.path);
     if (it == _routes.end()) {
+        for (const auto& [key, handler] : _routesUnder) {
+            if (key.first == request.method && request.path.startsWith(key.second) && request.path.size() > key.second.size()) {
+                respond(handler(request));
+                return true;
+            }
+        }
         respond(FakeReply::json({{"error", "not found"}}, 404));
         return true;
     }

@@ -61,6 +61,8 @@ public:
 
     using Handler = std::function<FakeReply(const SeenRequest&)>;
     void route(const QByteArray& method, const QString& path, Handler handler);
+    // Every path below `prefix` (such as "/v1/thing/" + any id) that has no route of its own.
+    void routeUnder(const QByteArray& method, const QString& prefix, Handler handler);
     void json(const QByteArray& method, const QString& path, const Json& body, int status = 200);
     // Answers {"message": <new correlation id>} and then pushes the result over the websocket.
     void answerOverWebsocket(const QByteArray& method, const QString& path, Json data, int statusCode = 200);
@@ -114,6 +116,7 @@ private:
     QList<QString> _wsQueries;
     int _wsConnections = 0;
     std::map<QString, Handler> _routes;  // "METHOD /path"
+    std::vector<std::pair<std::pair<QByteArray, QString>, Handler>> _routesUnder;
     std::map<QString, std::deque<Fault>> _faults;
     std::vector<SeenRequest> _seen;
     std::vector<QPointer<QTcpSocket>> _hanging;

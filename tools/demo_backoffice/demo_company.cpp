@@ -79,7 +79,7 @@ const std::array<PaymentSeed, 3> paymentSeeds{{{"Наличные", "cash", true
 // What each role may do (permission slugs): the cashier sells; the administrator may do everything.
 const std::vector<const char*> cashierSlugs{"order-new", "all-sales", "orders", "order-client", "order-seller",
                                             "payment-type", "order-return", "order-debt", "report-print",
-                                            "cashbox-shifts", "discount"};
+                                            "cashbox-shifts", "manual-discount", "delay-finish"};
 const std::vector<const char*> adminOnlySlugs{"catalog-operations", "order-delete", "order-date", "orders-other-shops",
                                               "discount-limit", "setting", "catalog"};
 
@@ -102,6 +102,8 @@ DemoCompany::DemoCompany(test::FakeBackOffice& server, QString cashierPassword, 
 
 QString DemoCompany::companyId() const { return demoId(company, 1); }
 QString DemoCompany::shopId(int index) const { return demoId(shop, index + 1); }
+QString DemoCompany::cashboxName(int index) const { return QString::fromUtf8(cashboxNames[std::size_t(index)]); }
+
 QString DemoCompany::cashboxId(int index) const { return demoId(cashbox, index + 1); }
 QString DemoCompany::debtorCustomerId() const { return demoId(customer, 1); }
 
@@ -117,6 +119,12 @@ const Json& DemoCompany::firstProduct(bool weighted, bool marked, int from) cons
         if (p["is_scalable"].get<bool>() == weighted && p["is_marked"].get<bool>() == marked) return p;
     }
     throw std::out_of_range("no such demo product");
+}
+
+Json DemoCompany::acceptedOrder(const QString& orderId) const {
+    for (const Json& order : _orders)
+        if (order.value("order_id", std::string()) == orderId.toStdString()) return order;
+    return nullptr;
 }
 
 int DemoCompany::orderDeliveries(const QString& orderId) const {
@@ -198,7 +206,17 @@ void DemoCompany::seed() {
                   {"deleted", false},
                   {"is_scalable", cat.weighted},
                   {"scale_code", cat.weighted ? Json(plu) : Json(nullptr)},
-                  {"scale_plu", cat.weighted ? Json(plu) : Json(nullptr)}};
+                  {"scale_plu", cat.weighted ? Json(plu) : Json(nullptr)},
+                  // The fiscal module registers a sale only with each product's class code (IKPU)
+                  // and package code.
+                  {"custom_fields", Json::array({{{"custom_field_name", "ИКПУ"}, {"custom_field_system_name", "CLASS_CODE"},
+                                                  {"custom_field_id", "df000001-0000-4000-8000-000000000001"},
+                                                  {"custom_field_value", s(QStringLiteral("1020200100%1").arg(c + 1, 7, 10, QLatin1Char('0')))},
+                                                  {"from_parent", false}},
+                                                 {{"custom_field_name", "Код упаковки"}, {"custom_field_system_name", "PACKAGE_CODE_OFD"},
+                                                  {"custom_field_id", "df000001-0000-4000-8000-000000000002"},
+                                                  {"custom_field_value", s(QStringLiteral("%1").arg(1500000 + int(c)))},
+                                                  {"from_parent", false}}})}};
         if (cat.weighted) ++plu;
         _byBarcode[barcode] = _products.size();
         _products.push_back(std::move(p));
@@ -495,11 +513,25 @@ void DemoCompany::installRoutes() {
                  {"multiple_barcodes", false}, {"discount_limit_enabled", false}, {"product_discount_limit", 100},
                  {"free_price_limit", false}, {"no_discount_below_cost", false}, {"discounts", Json::array()}});
     server.json("GET", QStringLiteral("/v2/company-bookmark"), Json::array());
-    server.json("GET", QStringLiteral("/v1/cheque"), Json::array());
+    server.json("GET", QStringLiteral("/v1/cheque"), {{"cheques", Json::array()}});
     server.json("GET", QStringLiteral("/v1/loyalty-program"), nullptr);
 
     // Products: pages, and the first load's cache in chunk files of 250.
     server.route("GET", QStringLiteral("/v2/product-search"), [this](const SeenRequest& r) { return FakeReply::json(productsPage(r)); });
+    // Products by id, deleted ones too (the program asks which of its products were deleted).
+    server.route("POST", QStringLiteral("/v2/product-search-with-filters"), [this](const SeenRequest& r) {
+        const Json body = r.json();
+        const int page = std::max(1, body.value("page", 1));
+        const int limit = std::clamp(body.value("limit", 100), 1, 1000);
+        std::vector<const Json*> matches;
+        for (const Json& id : body.value("product_ids", Json::array()))
+            for (const Json& p : _products)
+                if (p["id"] == id) matches.push_back(&p);
+        Json list = Json::array();
+        for (std::size_t i = std::size_t((page - 1) * limit); i < matches.size() && list.size() < std::size_t(limit); ++i)
+            list.push_back(*matches[i]);
+        return FakeReply::json({{"products", list}, {"count", matches.size()}});
+    });
     static constexpr std::size_t chunk = 250;
     const std::size_t chunks = (_products.size() + chunk - 1) / chunk;
     for (std::size_t c = 0; c < chunks; ++c) {
@@ -569,7 +601,7 @@ void DemoCompany::installRoutes() {
         Json verdicts = Json::array();
         if (body.is_object() && body.contains("orders") && body["orders"].is_array()) {
             for (const Json& order : body["orders"]) {
-                const QString id = QString::fromStdString(order.value("id", std::string()));
+                const QString id = QString::fromStdString(order.value("order_id", std::string()));
                 if (++_orderDeliveries[id] == 1) {
                     Json kept = order;
                     kept["server_order_number"] = _nextOrderNumber++;
@@ -591,9 +623,10 @@ void DemoCompany::installRoutes() {
                 {{"applications", Json::array({{{"id", scalesApplicationId}, {"name", "Весы"}, {"status", 1},
                                                 {"app_company_status", 1}, {"app_activate_date", seededAt}}})},
                  {"count", 1}});
-    // The workstation's order-number prefix (the login gives every workstation device id 1).
-    server.json("GET", QStringLiteral("/v1/order-number-prefix/1"),
-                {{"company_id", cid}, {"mac_address", nullptr}, {"prefix", "D1"}, {"sequence", 0}});
+    // The workstation's order-number prefix, whatever its device id.
+    server.routeUnder("GET", QStringLiteral("/v1/order-number-prefix/"), [cid](const SeenRequest&) {
+        return FakeReply::json({{"company_id", cid}, {"mac_address", nullptr}, {"prefix", "D1"}, {"sequence", 0}});
+    });
     server.route("POST", QStringLiteral("/v1/order/add-e-pos-log"), [](const SeenRequest&) { return FakeReply::json({{"message", "ok"}}); });
 }
 

@@ -42,6 +42,7 @@ public:
     [[nodiscard]] QString companyId() const;
     [[nodiscard]] QString shopId(int index) const;     // 0 or 1
     [[nodiscard]] QString cashboxId(int index) const;  // the shop's one cashbox
+    [[nodiscard]] QString cashboxName(int index) const;
     [[nodiscard]] QString debtorCustomerId() const;
 
     // The catalogue as served (product transfer objects), in creation order.
@@ -55,6 +56,8 @@ public:
     // each order id was sent.
     [[nodiscard]] const std::vector<Json>& acceptedOrders() const { return _orders; }
     [[nodiscard]] int orderDeliveries(const QString& orderId) const;
+    // The order as the back office first accepted it (null when it never arrived).
+    [[nodiscard]] Json acceptedOrder(const QString& orderId) const;
     [[nodiscard]] const std::vector<Json>& createdCustomers() const { return _createdCustomers; }
     [[nodiscard]] const std::vector<Json>& createdProducts() const { return _createdProducts; }
     // Whether the cashbox's shift is open on the back office.

@@ -379,17 +379,20 @@ InternetSwitch::InternetSwitch(bool enabled, std::function<void(bool)> onToggle,
     _toggle = new TouchCheckBox;
     _toggle->setObjectName(QStringLiteral("internetToggle"));
     _toggle->setChecked(enabled);
-    connect(_toggle, &QCheckBox::toggled, this, [onToggle = std::move(onToggle)](bool on) {
+    connect(_toggle, &QCheckBox::toggled, this, [this, onToggle = std::move(onToggle)](bool on) {
+        update();
         if (onToggle) onToggle(on);
     });
     layout::Row{label, layout::stretch, _toggle}.margins(Space::m, Space::xs).attachTo(this);
 }
 
+QRgb InternetSwitch::fill() const { return _toggle->isChecked() ? AppColors::success : AppColors::error; }
+
 void InternetSwitch::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgba(AppColors::error));
+    painter.setBrush(QColor::fromRgba(fill()));
     painter.drawRoundedRect(rect(), 12, 12);
 }
 

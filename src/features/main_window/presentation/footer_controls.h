@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QRgb>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
@@ -26,6 +27,8 @@ class InternetSwitch : public QWidget {
 public:
     InternetSwitch(bool enabled, std::function<void(bool)> onToggle, QWidget* parent = nullptr);
     [[nodiscard]] QCheckBox* toggle() const { return _toggle; }
+    // Green while the network is on, red once it is switched off.
+    [[nodiscard]] QRgb fill() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

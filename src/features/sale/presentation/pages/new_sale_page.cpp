@@ -1245,13 +1245,16 @@ void NewSalePage::pay(bool quickCash) {
 QCoro::Task<> NewSalePage::openPayment(SaleHandOver handOver) {
     auto alive = _alive;
     const QString orderId = handOver.order.orderId.value_or(QString());
-    const bool quickCash = handOver.quickCash;
     auto shown = _options.openPayment(this, std::move(handOver), controller().state());
     const std::optional<QString> result = co_await shown;
     if (!*alive) co_return;
-    if (quickCash) controller().add(QuickCashPayFinishedEvent{});
-    if (result == QStringLiteral("success")) _receipts.add(orderId);
+    controller().add(QuickCashPayFinishedEvent{});
     setFocus();
+    if (result != QStringLiteral("success")) co_return;
+    // The paid order prints, and the page starts the next sale.
+    _receipts.add(orderId);
+    controller().add(ClearStateEvent{});
+    controller().add(GetUserSelfEvent{false});
 }
 
 // ---- Keys -------------------------------------------------------------------------------------
