@@ -231,6 +231,10 @@ TEST_F(StartupFixture, aStoredTokenResumesTheSessionBeforeTheFirstViewUnlessALog
     test::runSync(root.get<SessionScopeController>()->begin());
     EXPECT_EQ(restarted->router().currentRoute(), "/dashboardPage");
     EXPECT_TRUE(session_resume::canResume(*root.get<LocalStorage>(), *root.get<KeyValueStore>()));
+    // This session's engines run (its company address is usable now): ending it stops them on the
+    // event loop before the test's scope goes.
+    auto again = root.get<SessionScopeController>();
+    EXPECT_EQ(test::runSync(again->end(again->generation(), true)), SessionEndResult::ended);
 }
 
 TEST(StartupErrorApp, speaksTheSystemLanguageWhenSupportedElseRussian) {
