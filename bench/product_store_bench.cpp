@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <sys/resource.h>
 #include <random>
 
 #include "core/database_sqlite/daos/product_dao.h"
@@ -147,9 +148,9 @@ void plainSaleSearchOf(benchmark::State& state, const char* text) {
     }
 }
 
-ProductCatalogQuery catalogueQuery() {
+ProductCatalogQuery catalogueQuery(const QString& text = QStringLiteral("кефир")) {
     ProductCatalogQuery q;
-    q.search = QStringLiteral("кефир");
+    q.search = text;
     q.order = ProductCatalogOrder::name;
     q.descending = false;
     q.limit = 50;
@@ -158,13 +159,16 @@ ProductCatalogQuery catalogueQuery() {
 }
 
 // The catalogue's first page and its count, as the goods-receipt page asks for them.
-void catalogueTextQuery(benchmark::State& state) {
+// throughIndex false: the statements over the trigram index alone (the form before the sale
+// index answered the catalogue).
+void catalogueTextQuery(benchmark::State& state, const QString& text, bool throughIndex = true) {
     auto& db = *catalogue().db;
+    auto index = throughIndex ? db.dao<ProductSearchDao>().saleIndex() : nullptr;
     for (auto _ : state) {
-        auto result = runSync(db.read([](Sql& sql) {
-            return sql.transaction([&] {
-                return std::pair{ProductSearchDao::countCatalog(sql, catalogueQuery()),
-                                 ProductSearchDao::searchCatalog(sql, catalogueQuery())};
+        auto result = runSync(db.read([index, text](Sql& sql) {
+            return sql.readTransaction([&] {
+                return std::pair{ProductSearchDao::countCatalog(sql, catalogueQuery(text), index.get()),
+                                 ProductSearchDao::searchCatalog(sql, catalogueQuery(text), index.get())};
             });
         }));
         benchmark::DoNotOptimize(result);
@@ -203,6 +207,12 @@ void serverPageOverExistingRows(benchmark::State& state) {
     }
 }
 
+long peakRssMb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -222,7 +232,7 @@ int main(int argc, char** argv) {
     QElapsedTimer saleIndexing;
     saleIndexing.start();
     runSync(catalogue().db->dao<ProductSearchDao>().searchForSale(saleSearch(QStringLiteral("щзщ"))));
-    std::printf("sale index ready in %lld ms\n", static_cast<long long>(saleIndexing.elapsed()));
+    std::printf("sale index ready in %lld ms, peak RSS %ld MB\n", static_cast<long long>(saleIndexing.elapsed()), peakRssMb());
     const bool plain = qEnvironmentVariableIntValue("MARVO_BENCH_PLAIN") != 0;
     benchmark::RegisterBenchmark("barcode lookup", barcodeLookup)->Unit(benchmark::kMillisecond);
     for (const auto& t : typedTexts) {
@@ -235,7 +245,15 @@ int main(int argc, char** argv) {
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(3);
     }
-    benchmark::RegisterBenchmark("catalogue query, text and sort, page and count", catalogueTextQuery)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("catalogue query, text and sort, page and count",
+                                 [](benchmark::State& s) { catalogueTextQuery(s, QStringLiteral("кефир")); })
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("  statements alone, catalogue query, text and sort",
+                                 [](benchmark::State& s) { catalogueTextQuery(s, QStringLiteral("кефир"), false); })
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("catalogue query, no text, name order, page and count",
+                                 [](benchmark::State& s) { catalogueTextQuery(s, QString()); })
+        ->Unit(benchmark::kMillisecond);
     if (plain)
         benchmark::RegisterBenchmark("  plain statement, catalogue", catalogueTextQueryWithoutIndex)
             ->Unit(benchmark::kMillisecond)
@@ -245,5 +263,6 @@ int main(int argc, char** argv) {
         ->Iterations(20);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    std::printf("peak RSS %ld MB\n", peakRssMb());
     return 0;
 }

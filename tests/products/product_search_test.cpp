@@ -160,8 +160,11 @@ TEST(ProductSearchIndex, answersEqualThoseOfTheUnindexedStatements) {
         if (rng() % 5 == 0) return std::nullopt;
         return text(pieces);
     };
+    // Names are often shared (ties in name order) and differ in case only (same lower-case text).
+    const QStringList names{"Молоко", "молоко", "Milk", "MILK", "Кефир 2", "кефир 10"};
     const auto randomProduct = [&](int i) {
-        ProductTableData p = productRow(QString("p%1").arg(i), maybe(4), maybe(3));
+        ProductTableData p = productRow(QString("p%1").arg(i), rng() % 3 == 0 ? names[static_cast<int>(rng() % names.size())] : maybe(4),
+                                        maybe(3));
         p.baseName = maybe(3);
         p.sku = maybe(2);
         if (rng() % 10 != 0) p.createdAt = QString("2024-%1").arg(rng() % 20);
@@ -210,6 +213,9 @@ TEST(ProductSearchIndex, answersEqualThoseOfTheUnindexedStatements) {
             for (int i = 0; i < 5; ++i) changed.push_back(randomProduct(static_cast<int>(rng() % 250)));
             putProducts(*t.db, changed);
             runSync(t.db->dao<ProductDao>().deleteById(QString("p%1").arg(rng() % 250)));
+            // Once, the log loses these changes: the index reads everything again, now from
+            // tables whose rows were rewritten out of order (a product's barcodes apart).
+            if (q == 59) runSync(t.db->write({}, [](Sql& sql) { sql.exec("delete from product_sale_index_log"); }));
         }
         std::vector<QString> words;
         for (unsigned w = 1 + rng() % 2; w > 0; --w) {
@@ -226,7 +232,8 @@ TEST(ProductSearchIndex, answersEqualThoseOfTheUnindexedStatements) {
         s.limit = limits[rng() % std::size(limits)];
         s.page = pages[rng() % std::size(pages)];
         ProductCatalogQuery cq;
-        cq.search = words.front();
+        // The catalogue's text as typed: capitals and spaces kept, sometimes empty.
+        cq.search = rng() % 3 == 0 ? text(static_cast<int>(rng() % 3)) : words.front();
         cq.order = orders[rng() % std::size(orders)];
         cq.descending = rng() % 2;
         if (rng() % 4 != 0) {
@@ -234,10 +241,12 @@ TEST(ProductSearchIndex, answersEqualThoseOfTheUnindexedStatements) {
             cq.offset = static_cast<qint64>(rng() % 3) * s.limit;
         }
         if (rng() % 3 == 0) cq.excludedProductTypeIds = {product_types::service, product_types::kit};
+        if (rng() % 8 == 0) cq.excludedProductTypeIds = {QStringLiteral(""), product_types::kit};  // no type is ''
+        if (rng() % 6 == 0) cq.limit = -1;
         struct Answers {
             ProductSearchDao::SaleResult plain, chosen, inOrder, fromCandidates, inMemory;
-            std::vector<QString> catalogPlain, catalogChosen, catalogInOrder, catalogFromCandidates;
-            qint64 countPlain = 0, countIndexed = 0;
+            std::vector<QString> catalogPlain, catalogChosen, catalogInOrder, catalogFromCandidates, catalogInMemory, catalogIdsInMemory;
+            qint64 countPlain = 0, countIndexed = 0, countInMemory = 0;
         };
         const Answers a = runSync(t.db->read([words, s, cq, saleIndex](Sql& sql) {
             const auto ids = [&](const SearchSql& st) {
@@ -262,6 +271,9 @@ TEST(ProductSearchIndex, answersEqualThoseOfTheUnindexedStatements) {
                 out.catalogInOrder = out.catalogPlain;
             out.countPlain = std::get<qint64>(*sql.scalar("select count(*) " + plainConditions.text, plainConditions.variables));
             out.countIndexed = ProductSearchDao::countCatalog(sql, cq);
+            out.catalogInMemory = idsOf(ProductSearchDao::searchCatalog(sql, cq, saleIndex.get()));
+            out.catalogIdsInMemory = ProductSearchDao::searchCatalogIds(sql, cq, saleIndex.get());
+            out.countInMemory = ProductSearchDao::countCatalog(sql, cq, saleIndex.get());
             return out;
         }));
         const std::string what = cq.search.toStdString() + " / " + words.back().toStdString() + " limit " +
@@ -270,8 +282,13 @@ TEST(ProductSearchIndex, answersEqualThoseOfTheUnindexedStatements) {
             ASSERT_EQ(r->total, a.plain.total) << what;
             ASSERT_EQ(idsOf(r->products), idsOf(a.plain.products)) << what;
         }
-        for (const auto* r : {&a.catalogChosen, &a.catalogInOrder, &a.catalogFromCandidates}) ASSERT_EQ(*r, a.catalogPlain) << what;
-        ASSERT_EQ(a.countIndexed, a.countPlain) << what;
+        const std::string catalogWhat = what + " catalogue '" + cq.search.toStdString() + "' order " +
+                                        toString(cq.order).toStdString() + (cq.descending ? " desc" : " asc") + " limit " +
+                                        std::to_string(cq.limit.value_or(-2)) + " offset " + std::to_string(cq.offset.value_or(0));
+        for (const auto* r : {&a.catalogChosen, &a.catalogInOrder, &a.catalogFromCandidates, &a.catalogInMemory, &a.catalogIdsInMemory})
+            ASSERT_EQ(*r, a.catalogPlain) << catalogWhat;
+        ASSERT_EQ(a.countIndexed, a.countPlain) << catalogWhat;
+        ASSERT_EQ(a.countInMemory, a.countPlain) << catalogWhat;
         if (q == 0) rebuildsBeforeTheLoop = saleIndex->stats().rebuilds;
         nonEmpty += a.plain.products.empty() ? 0 : 1;
         paged += a.plain.total > static_cast<qint64>(a.plain.products.size()) && !a.plain.products.empty() ? 1 : 0;
@@ -279,9 +296,11 @@ TEST(ProductSearchIndex, answersEqualThoseOfTheUnindexedStatements) {
     EXPECT_GT(nonEmpty, 25);  // the queries did find things
     EXPECT_GT(paged, 10);     // and often more than one page holds
     // The sale index followed the changes made during the searches through its log instead of
-    // reading everything again.
-    EXPECT_EQ(saleIndex->stats().rebuilds, rebuildsBeforeTheLoop);
+    // reading everything again, but for the one time its log lost them.
+    EXPECT_EQ(saleIndex->stats().rebuilds, rebuildsBeforeTheLoop + 1);
     EXPECT_GT(saleIndex->stats().changesApplied, 0);
+    // The catalogue queries in creation and name order went through the index, not the statements.
+    EXPECT_GT(saleIndex->stats().catalogueAnswers, 100);
 }
 
 // Changes the sale index never saw in its log (a pruned or emptied log) make it read the products
@@ -292,4 +311,29 @@ TEST_F(SaleCatalog, saleIndexReadsAgainWhenItsLogHasAGapAndFallsBackForSeparator
     runSync(t.db->write({}, [](Sql& sql) { sql.exec("delete from product_sale_index_log"); }));
     EXPECT_EQ(idsOf(sale("кефир").products), (std::vector<QString>{"a5", "a3"}));
     EXPECT_EQ(sale(QString("моло") + QChar(0x1f)).total, 0);
+}
+
+// The catalogue's name order compares the names themselves: a change of case alone (the same
+// lower-case text) moves the product, and the index follows it through its log. Ties and products
+// without a name keep SQLite's order in both directions.
+TEST_F(SaleCatalog, catalogueByNameThroughTheIndexFollowsACaseOnlyRename) {
+    auto& dao = t.db->dao<ProductSearchDao>();
+    putProducts(*t.db, {product("b1", "Milk Valio", "2024-02-02", {}), ProductSnapshot(productRow("b0", std::nullopt, "46-1"))});
+    ProductCatalogQuery q;
+    q.search = "";
+    q.order = ProductCatalogOrder::name;
+    q.descending = false;
+    q.limit = 4;
+    q.offset = 0;
+    const std::vector<QString> before{"b0", "a4", "a2", "b1"};
+    EXPECT_EQ(idsOf(runSync(dao.searchCatalog(q))), before);
+    ProductTableData renamed = productRow("a4", "mILK chocolate", "4600001");
+    renamed.createdAt = "2024-01-05";
+    putProducts(*t.db, {ProductSnapshot(renamed, {}, {stock("s1", 1)})});
+    EXPECT_EQ(idsOf(runSync(dao.searchCatalog(q))), (std::vector<QString>{"b0", "a2", "b1", "a4"}));
+    q.descending = true;
+    q.limit.reset();
+    EXPECT_EQ(runSync(dao.searchCatalogIds(q)), (std::vector<QString>{"a1", "a3", "svc", "a4", "a2", "b1", "b0"}));
+    EXPECT_EQ(runSync(dao.countCatalog(q)), 7);
+    EXPECT_GE(dao.saleIndex()->stats().catalogueAnswers, 4);
 }

@@ -7,6 +7,7 @@
 
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
 #include "core/database_sqlite/daos/product_dao.h"
+#include "core/database_sqlite/daos/product_sale_index.h"
 #include "core/database_sqlite/daos/product_search_dao.h"
 #include "core/database_sqlite/daos/sql_chunks.h"
 #include "core/database_sqlite/in_list.h"
@@ -164,11 +165,12 @@ std::pair<QString, SqlValues> draftLinesCondition(const QString& importId, const
     return {where, std::move(values)};
 }
 
-ProductImportDraftPage catalogueDraftPage(Sql& sql, const QString& importId, const ProductCatalogQuery& query) {
+ProductImportDraftPage catalogueDraftPage(Sql& sql, const QString& importId, const ProductCatalogQuery& query,
+                                          ProductSaleIndex* index) {
     ProductImportDraftPage page;
-    page.catalogueTotal = ProductSearchDao::countCatalog(sql, query);
+    page.catalogueTotal = ProductSearchDao::countCatalog(sql, query, index);
     page.total = page.catalogueTotal;
-    const auto products = ProductSearchDao::searchCatalog(sql, query);
+    const auto products = ProductSearchDao::searchCatalog(sql, query, index);
     QStringList ids;
     for (const auto& p : products) ids << p.product().id;
     QHash<QString, Line> lineOf;
@@ -180,7 +182,8 @@ ProductImportDraftPage catalogueDraftPage(Sql& sql, const QString& importId, con
     return page;
 }
 
-ProductImportDraftPage linesDraftPage(Sql& sql, const QString& importId, const ProductCatalogQuery& query) {
+ProductImportDraftPage linesDraftPage(Sql& sql, const QString& importId, const ProductCatalogQuery& query,
+                                      ProductSaleIndex* index) {
     ProductImportDraftPage page;
     const auto [where, values] = draftLinesCondition(importId, query);
     page.total = SqlTraits<qint64>::read(
@@ -206,7 +209,7 @@ ProductImportDraftPage linesDraftPage(Sql& sql, const QString& importId, const P
     ProductCatalogQuery catalogue = query;
     catalogue.lineInImportId.reset();
     catalogue.lineSupplyPrice.reset();
-    page.catalogueTotal = ProductSearchDao::countCatalog(sql, catalogue);
+    page.catalogueTotal = ProductSearchDao::countCatalog(sql, catalogue, index);
     return page;
 }
 
@@ -288,9 +291,12 @@ ProductImportListPage ProductImportDao::readPage(Sql& sql, const ProductImportLi
     return page;
 }
 
-ProductImportDraftPage ProductImportDao::readDraftPage(Sql& sql, const QString& importId, const ProductCatalogQuery& query) {
+ProductImportDraftPage ProductImportDao::readDraftPage(Sql& sql, const QString& importId, const ProductCatalogQuery& query,
+                                                       ProductSaleIndex* index) {
+    // The index's change log is made before the read transaction, which cannot make it.
+    if (index && !sql.inTransaction()) ProductSaleIndex::ensureLog(sql);
     return sql.readTransaction([&] {
-        return query.lineInImportId ? linesDraftPage(sql, importId, query) : catalogueDraftPage(sql, importId, query);
+        return query.lineInImportId ? linesDraftPage(sql, importId, query, index) : catalogueDraftPage(sql, importId, query, index);
     });
 }
 
@@ -553,14 +559,17 @@ Stream<ProductImportListPage> ProductImportDao::watchPage(ProductImportListQuery
 }
 
 QCoro::Task<ProductImportDraftPage> ProductImportDao::readDraftPage(QString importId, ProductCatalogQuery query) {
-    return _db.read([importId, query](Sql& sql) { return readDraftPage(sql, importId, query); });
+    auto index = _db.dao<ProductSearchDao>().saleIndex();
+    return _db.read([importId, query, index](Sql& sql) { return readDraftPage(sql, importId, query, index.get()); });
 }
 
 Stream<ProductImportDraftPage> ProductImportDao::watchDraftPage(QString importId, ProductCatalogQuery query) {
     QStringList tables{headersTable};
     tables << ProductSearchDao::catalogTables();
     return _db.watchReads<ProductImportDraftPage>(
-        tables, [importId, query](Sql& sql) { return readDraftPage(sql, importId, query); });
+        tables, [importId, query, index = _db.dao<ProductSearchDao>().saleIndex()](Sql& sql) {
+            return readDraftPage(sql, importId, query, index.get());
+        });
 }
 
 QCoro::Task<bool> ProductImportDao::putLine(std::optional<LineCompanion> whenExisting, LineCompanion line, QDateTime now) {

@@ -18,6 +18,8 @@
 
 namespace marvo {
 
+class ProductSaleIndex;
+
 class MarvoSqliteDatabase;
 class Sql;
 
@@ -127,7 +129,9 @@ public:
     static std::vector<ProductImportItemTableData> readLinesOf(Sql& sql, const QString& importId,
                                                                const QStringList& productIds);
     static ProductImportListPage readPage(Sql& sql, const ProductImportListQuery& query);
-    static ProductImportDraftPage readDraftPage(Sql& sql, const QString& importId, const ProductCatalogQuery& query);
+    // With the product search's sale index, the catalogue page goes through it where it can.
+    static ProductImportDraftPage readDraftPage(Sql& sql, const QString& importId, const ProductCatalogQuery& query,
+                                                ProductSaleIndex* index = nullptr);
     static bool putLine(Sql& sql, const std::optional<ProductImportItemTableCompanion>& whenExisting,
                         const ProductImportItemTableCompanion& line, const QDateTime& now);
     static bool addToLine(Sql& sql, const ProductImportItemTableCompanion& line, const QDateTime& now);

@@ -336,37 +336,97 @@ bool ProductSearchDao::catalogInSortOrder(Sql& sql, const ProductCatalogQuery& q
     return !candidates || *candidates >= enough;
 }
 
-std::vector<ProductSnapshot> ProductSearchDao::searchCatalog(Sql& sql, const ProductCatalogQuery& query) {
+namespace {
+
+bool rangeApplies(const std::optional<ProductPriceRange>& range) { return range && (range->minPrice || range->maxPrice); }
+
+// The catalogue page through the sale index, when the query asks for nothing but what it holds
+// (the text, excluded types, creation or name order) and the index can answer; the page's rows
+// are then read by rowid. `limit` overrides the query's (0 for a count alone).
+std::optional<ProductSaleIndex::Answer> catalogueFromIndex(Sql& sql, ProductSaleIndex* index, const ProductCatalogQuery& q,
+                                                           std::optional<std::optional<qint64>> limit = std::nullopt) {
+    if (!index) return std::nullopt;
+    if (q.order != ProductCatalogOrder::createdAt && q.order != ProductCatalogOrder::name) return std::nullopt;
+    if (!q.stockShopIds.empty() || (q.currentShopId && !q.currentShopId->isEmpty()) || rangeApplies(q.supplyPrice) ||
+        rangeApplies(q.retailPrice) || rangeApplies(q.wholesalePrice) || !q.brandIds.empty() || !q.categoryIds.empty() ||
+        !q.supplierIds.empty() || !q.skuIds.empty() || !q.measurementUnitIds.empty() || q.showFreePrice || q.scalableOnly ||
+        (q.lineInImportId && !q.lineInImportId->isEmpty()))
+        return std::nullopt;
+    // Without its change log the index would not follow writes; inside a caller's transaction the
+    // log is not made here, and the statements answer.
+    if (!ProductSaleIndex::hasLog(sql)) {
+        if (sql.inTransaction()) return std::nullopt;
+        ProductSaleIndex::ensureLog(sql);
+    }
+    ProductSaleIndex::CatalogueRequest request;
+    request.loweredText = ProductDao::lowered(q.search);
+    request.excludedTypes = q.excludedProductTypeIds;
+    request.byName = q.order == ProductCatalogOrder::name;
+    request.descending = q.descending;
+    request.limit = limit ? *limit : q.limit;
+    request.offset = q.offset.value_or(0);
+    return sql.readTransaction([&] { return index->catalogue(sql, request); });
+}
+
+SearchSql byRowids(const QString& columns, const std::vector<qint64>& rowids) {
+    QJsonArray array;
+    for (const auto rowid : rowids) array.append(rowid);
+    return SearchSql{QStringLiteral("select ") + columns +
+                         QStringLiteral(" from json_each(?) j join products p on p.rowid = j.value order by j.key"),
+                     {QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact))}};
+}
+
+}  // namespace
+
+std::vector<ProductSnapshot> ProductSearchDao::searchCatalog(Sql& sql, const ProductCatalogQuery& query, ProductSaleIndex* index) {
     product_search_index::ensure(sql);
+    if (index && !sql.inTransaction()) ProductSaleIndex::ensureLog(sql);
     return sql.readTransaction([&] {
+        if (const auto answer = catalogueFromIndex(sql, index, query)) {
+            if (answer->rowids.empty()) return std::vector<ProductSnapshot>();
+            return ProductDao::hydrate(sql, readProducts(sql, byRowids(QStringLiteral("p.*"), answer->rowids)));
+        }
         const SearchSql statement = catalogStatement(query, QStringLiteral("p.*"), true, catalogInSortOrder(sql, query));
         return ProductDao::hydrate(sql, readProducts(sql, statement));
     });
 }
 
-qint64 ProductSearchDao::countCatalog(Sql& sql, const ProductCatalogQuery& query) {
+qint64 ProductSearchDao::countCatalog(Sql& sql, const ProductCatalogQuery& query, ProductSaleIndex* index) {
     product_search_index::ensure(sql);
+    if (const auto answer = catalogueFromIndex(sql, index, query, std::optional<qint64>(0))) return answer->total;
     const SearchSql conditions = catalogConditions(query, true);
     return readCount(sql, SearchSql{QStringLiteral("select count(*) as c ") + conditions.text, conditions.variables});
 }
 
-QCoro::Task<std::vector<ProductSnapshot>> ProductSearchDao::searchCatalog(ProductCatalogQuery query) {
-    return _db.read([query](Sql& sql) { return searchCatalog(sql, query); });
-}
-
-QCoro::Task<qint64> ProductSearchDao::countCatalog(ProductCatalogQuery query) {
-    return _db.read([query](Sql& sql) { return countCatalog(sql, query); });
-}
-
-QCoro::Task<std::vector<QString>> ProductSearchDao::searchCatalogIds(ProductCatalogQuery query) {
-    return _db.read([query](Sql& sql) {
-        product_search_index::ensure(sql);
-        const SearchSql statement = catalogStatement(query, QStringLiteral("p.id"), true, catalogInSortOrder(sql, query));
-        Query q = sql.query(statement.text, statement.variables);
+std::vector<QString> ProductSearchDao::searchCatalogIds(Sql& sql, const ProductCatalogQuery& query, ProductSaleIndex* index) {
+    product_search_index::ensure(sql);
+    if (index && !sql.inTransaction()) ProductSaleIndex::ensureLog(sql);
+    // The index's rowids are read back in the transaction that found them.
+    return sql.readTransaction([&] {
+        const auto answer = catalogueFromIndex(sql, index, query);
+        const SearchSql statement = answer ? byRowids(QStringLiteral("p.id"), answer->rowids)
+                                           : catalogStatement(query, QStringLiteral("p.id"), true, catalogInSortOrder(sql, query));
         std::vector<QString> ids;
+        if (answer && answer->rowids.empty()) return ids;
+        Query q = sql.query(statement.text, statement.variables);
         while (q.next()) ids.push_back(sqlValueText(q.value(QStringLiteral("id"))));
         return ids;
     });
+}
+
+QCoro::Task<std::vector<ProductSnapshot>> ProductSearchDao::searchCatalog(ProductCatalogQuery query) {
+    auto index = _saleIndex;
+    return _db.read([query, index](Sql& sql) { return searchCatalog(sql, query, index.get()); });
+}
+
+QCoro::Task<qint64> ProductSearchDao::countCatalog(ProductCatalogQuery query) {
+    auto index = _saleIndex;
+    return _db.read([query, index](Sql& sql) { return countCatalog(sql, query, index.get()); });
+}
+
+QCoro::Task<std::vector<QString>> ProductSearchDao::searchCatalogIds(ProductCatalogQuery query) {
+    auto index = _saleIndex;
+    return _db.read([query, index](Sql& sql) { return searchCatalogIds(sql, query, index.get()); });
 }
 
 }  // namespace marvo

@@ -64,8 +64,15 @@ public:
     QCoro::Task<qint64> countCatalog(ProductCatalogQuery query);
     QCoro::Task<std::vector<QString>> searchCatalogIds(ProductCatalogQuery query);
     // The catalogue query inside a transaction the caller holds (so a count and a page can share one).
-    static std::vector<ProductSnapshot> searchCatalog(Sql& sql, const ProductCatalogQuery& query);
-    static qint64 countCatalog(Sql& sql, const ProductCatalogQuery& query);
+    // With the sale index, a query it can answer (a text and excluded types, in creation or name
+    // order) goes through it; any other, and any without the index, through the statements.
+    static std::vector<ProductSnapshot> searchCatalog(Sql& sql, const ProductCatalogQuery& query,
+                                                      ProductSaleIndex* index = nullptr);
+    static qint64 countCatalog(Sql& sql, const ProductCatalogQuery& query, ProductSaleIndex* index = nullptr);
+    static std::vector<QString> searchCatalogIds(Sql& sql, const ProductCatalogQuery& query, ProductSaleIndex* index = nullptr);
+    // The in-memory index this object's sale search and catalogue query use (for reads that run
+    // inside another access object's transaction).
+    [[nodiscard]] std::shared_ptr<ProductSaleIndex> saleIndex() const { return _saleIndex; }
     // The tables a catalogue statement reads (watch these to follow a catalogue page).
     [[nodiscard]] static const QStringList& catalogTables();
 
