@@ -1,9 +1,13 @@
 // Scan to cart line on a catalogue of 100,000 products: main-barcode lookup with the stock rule,
 // then the line write (stock check, line rebuild, totals, commit) into an open order that already
 // holds 50 lines. Also: 20 scans of one product fired together, which must end with quantity 20.
-// Run from a Release build: build/rel/bench/sale_cart_bench
+// Run from a Release build: build/rel/bench/sale_cart_bench. The database goes to the temporary
+// folder (TMPDIR=/dev/shm puts it on tmpfs, which leaves the disk's sync out). With
+// MARVO_BENCH_SYNCHRONOUS=NORMAL the connection commits without syncing (an experiment that shows
+// what the sync costs; the program itself always syncs).
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -71,9 +75,13 @@ struct World {
     QString order;
 
     World() {
+        QElapsedTimer setup;
+        setup.start();
         DatabaseOpenOptions options;
         options.path = dir.filePath(QStringLiteral("marvo.sqlite"));
         db = runSync(MarvoSqliteDatabase::open(true, options));
+        const QByteArray synchronous = qgetenv("MARVO_BENCH_SYNCHRONOUS");
+        if (synchronous == "NORMAL") runSync(db->read([](Sql& sql) { sql.execScript(QStringLiteral("pragma synchronous = NORMAL;")); }));
         for (int start = 0; start < catalogueSize; start += 5000) {
             std::vector<ProductSnapshot> page;
             for (int i = start; i < start + 5000; ++i) page.push_back(makeProduct(i));
@@ -87,6 +95,8 @@ struct World {
         client = std::make_unique<SaleDbClient>(*db, *storage, queue, IdGenerator::instance(), Clock::instance());
         lookup = std::make_unique<SaleProductLookup>(*db, *storage);
         order = newOrderWithLines(50);
+        // When the scans start (a profile of the scans alone starts recording after this).
+        std::fprintf(stderr, "catalogue and order ready after %lld ms\n", static_cast<long long>(setup.elapsed()));
     }
 
     QString newOrderWithLines(int lines) {

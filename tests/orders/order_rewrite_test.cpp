@@ -3,9 +3,14 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <functional>
+#include <limits>
+#include <memory>
 #include <random>
 
+#include "core/database_sqlite/daos/known_stored_orders.h"
 #include "core/database_sqlite/sql.h"
 #include "order_test_support.h"
 
@@ -51,31 +56,49 @@ std::vector<std::string> dump(TempDatabase& t, const QString& id) {
 
 // Writes `base`, then the change: through rewrite() in one database and as a whole putAll() of the
 // changed order in another. Both must hold the same rows and read back as the same order (rows
-// are stored in another order across lines, never among the siblings of one parent).
+// are stored in another order across lines, never among the siblings of one parent). A third
+// database takes the changes through KnownStoredOrders::rewrite, each handed the image the one
+// before left: it must hold the same rows too, and every image it keeps must be what reading the
+// order would give (the snapshot read, and the rows written for that snapshot).
 struct Twins {
     TempDatabase whole;
     TempDatabase changed;
+    TempDatabase remembered;
+    std::shared_ptr<const StoredOrderImage> image;
     int rowsTouched = 0;
     QString id;
 
-    // Each case writes its own order into the same two databases (opening one costs more than
-    // the writes under test).
+    // Each case writes its own order into the same databases (opening one costs more than the
+    // writes under test).
     void start(const OrderSnapshot& base) {
         id = *base.id;
-        for (auto* t : {&whole, &changed}) runSync(t->db->write(OrderDao::allTables(), [base](Sql& sql) {
+        image.reset();
+        for (auto* t : {&whole, &changed, &remembered}) runSync(t->db->write(OrderDao::allTables(), [base](Sql& sql) {
             OrderDao::putAll(sql, {base});
         }));
     }
     void expectSame() {
         auto rowsChanged = dump(changed, id);
         auto rowsWhole = dump(whole, id);
+        auto rowsRemembered = dump(remembered, id);
         std::sort(rowsChanged.begin(), rowsChanged.end());
         std::sort(rowsWhole.begin(), rowsWhole.end());
+        std::sort(rowsRemembered.begin(), rowsRemembered.end());
         EXPECT_EQ(rowsChanged, rowsWhole);
+        EXPECT_EQ(rowsRemembered, rowsWhole);
         const auto read = [this](TempDatabase& t) {
             return runSync(t.db->read([id = id](Sql& sql) { return OrderDao::hydrateIds(sql, {id}); }));
         };
-        EXPECT_EQ(read(changed), read(whole));
+        const auto wholeRead = read(whole);
+        EXPECT_EQ(read(changed), wholeRead);
+        const auto rememberedRead = read(remembered);
+        EXPECT_EQ(rememberedRead, wholeRead);
+        if (image && rememberedRead.size() == 1) {
+            EXPECT_EQ(image->rows.assemble(), rememberedRead);
+            OrderRows written;
+            written.addOrder(id, rememberedRead.front());
+            EXPECT_TRUE(image->rows == written);
+        }
     }
     void apply(const Change& change) {
         runSync(whole.db->write(OrderDao::allTables(), [id = id, change](Sql& sql) {
@@ -87,6 +110,11 @@ struct Twins {
             const int before = sqlite3_total_changes(sql.handle());
             EXPECT_TRUE(OrderDao::rewrite(sql, id, change).has_value());
             return sqlite3_total_changes(sql.handle()) - before;
+        }));
+        image = runSync(remembered.db->write(OrderDao::allTables(), [id = id, change, known = image](Sql& sql) {
+            std::shared_ptr<const StoredOrderImage> next;
+            EXPECT_TRUE(KnownStoredOrders::rewrite(sql, id, change, known, &next).has_value());
+            return next;
         }));
     }
 };
@@ -132,6 +160,9 @@ const std::vector<NamedChange>& namedChanges() {
          2},
         {"the confirmation time left out (the stored one stays)", [](OrderSnapshot& o) { o.serverConfirmedAtMs.reset(); },
          0},
+        // SQLite stores a NaN as NULL: no image of such a write may be kept.
+        {"a line's discount amount not a number",
+         [](OrderSnapshot& o) { lines(o)[4].discountAmount = std::numeric_limits<double>::quiet_NaN(); }, 1},
         {"a removed line's id back at the end",
          [](OrderSnapshot& o) {
              auto line = lines(o)[2];
@@ -188,6 +219,99 @@ TEST(OrderRewrite, anOrderNotStoredIsNotChanged) {
     }));
     EXPECT_FALSE(written.has_value());
     EXPECT_FALSE(called);
+}
+
+// Statements that read (SELECT) run on the connection while `body` runs.
+int selectsDuring(TempDatabase& t, const std::function<void()>& body) {
+    auto count = std::make_shared<std::atomic<int>>(0);
+    runSync(t.db->read([count](Sql& sql) {
+        sqlite3_trace_v2(
+            sql.handle(), SQLITE_TRACE_STMT,
+            [](unsigned, void* context, void* statement, void*) {
+                const char* text = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+                if (text && QByteArray(text).trimmed().toUpper().startsWith("SELECT"))
+                    ++*static_cast<std::atomic<int>*>(context);
+                return 0;
+            },
+            count.get());
+    }));
+    body();
+    runSync(t.db->read([](Sql& sql) { sqlite3_trace_v2(sql.handle(), 0, nullptr, nullptr); }));
+    return count->load();
+}
+
+// A kept image stands in for reading the order only while nothing has been written since: a write
+// on the same connection or a commit of another connection makes the next edit read the order,
+// so it starts from what the store holds, not from the image.
+TEST(OrderRewrite, aKeptImageStandsInForTheReadOnlyWhileNothingWasWrittenSince) {
+    const auto setQuantity = [](double q) {
+        return [q](OrderSnapshot& o) { lines(o)[7].measurementValue = q; };
+    };
+    struct Case {
+        const char* name;
+        std::function<void(TempDatabase&, const QString&)> between;
+        bool reads;
+        double quantityBefore;  // of line 7 when the next edit starts
+    };
+    const Case cases[] = {
+        {"nothing", [](TempDatabase&, const QString&) {}, false, 2.0},
+        {"the order changed on the same connection",
+         [&](TempDatabase& t, const QString& id) {
+             runSync(t.db->write(OrderDao::allTables(), [id, change = setQuantity(5)](Sql& sql) {
+                 auto order = OrderDao::hydrateIds(sql, {id}).front();
+                 change(order);
+                 OrderDao::putAll(sql, {order});
+             }));
+         },
+         true, 5.0},
+        {"another table written on the same connection",
+         [](TempDatabase& t, const QString&) { t.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS side (x); INSERT INTO side VALUES (1)")); },
+         true, 2.0},
+        {"the order changed by another connection",
+         [](TempDatabase& t, const QString& id) {
+             sqlite3* other = nullptr;
+             ASSERT_EQ(sqlite3_open(t.path.toUtf8().constData(), &other), SQLITE_OK);
+             sqlite3_busy_timeout(other, 5000);
+             const QByteArray update = QStringLiteral("UPDATE order_items SET measurement_value = 6 WHERE order_id = '%1' "
+                                                      "AND item_id = 'L7'").arg(id).toUtf8();
+             EXPECT_EQ(sqlite3_exec(other, update.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+             EXPECT_EQ(sqlite3_changes(other), 1);
+             sqlite3_close(other);
+         },
+         true, 6.0},
+    };
+    TempDatabase t;
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = QStringLiteral("K%1").arg(++n);
+        runSync(t.db->write(OrderDao::allTables(), [base = fullOrder(id, 10)](Sql& sql) { OrderDao::putAll(sql, {base}); }));
+        auto image = runSync(t.db->write(OrderDao::allTables(), [id, change = setQuantity(2)](Sql& sql) {
+            std::shared_ptr<const StoredOrderImage> next;
+            EXPECT_TRUE(KnownStoredOrders::rewrite(sql, id, change, nullptr, &next).has_value());
+            return next;
+        }));
+        ASSERT_TRUE(image);
+        c.between(t, id);
+        double seen = -1;
+        const int selects = selectsDuring(t, [&] {
+            runSync(t.db->write(OrderDao::allTables(), [&, id, known = image](Sql& sql) {
+                std::shared_ptr<const StoredOrderImage> next;
+                KnownStoredOrders::rewrite(
+                    sql, id,
+                    [&](OrderSnapshot& o) {
+                        seen = lines(o)[7].measurementValue.value_or(-1);
+                        lines(o)[7].measurementValue = seen + 1;
+                    },
+                    known, &next);
+            }));
+        });
+        EXPECT_EQ(seen, c.quantityBefore);
+        EXPECT_EQ(selects > 0, c.reads);
+        const auto stored = runSync(t.db->read([id](Sql& sql) { return OrderDao::hydrateIds(sql, {id}); }));
+        ASSERT_EQ(stored.size(), 1u);
+        EXPECT_EQ((*stored.front().orderDetail->orderItems)[7].measurementValue, c.quantityBefore + 1);
+    }
 }
 
 }  // namespace

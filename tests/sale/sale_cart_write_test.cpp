@@ -4,7 +4,10 @@
 
 #include <functional>
 
+#include <sqlite3.h>
+
 #include "core/database_sqlite/daos/customer_dao.h"
+#include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/models/customer_snapshot.h"
 #include "features/sale/data/sale_order_mapper.h"
 #include "sale_test_support.h"
@@ -201,6 +204,56 @@ TEST_F(CartWrites, scansFiredTogetherEachCount) {
     EXPECT_EQ(quantityOf(o, P1), 20.0);
     EXPECT_EQ(lineCount(o), 1u);
     EXPECT_EQ(o.orderDetail->totalPrice, 2000.0);
+}
+
+// A run of scans reads the order once and builds on what the previous scan stored; a change made
+// in between by anything else (a write on the same connection, another connection to the file) is
+// what the next scan adds to.
+TEST_F(CartWrites, aScanAddsToTheOrderAsStoredWhateverWroteItLast) {
+    struct Case {
+        const char* name;
+        std::function<void()> between;
+        double expected;
+    };
+    const auto setP1 = [this](double quantity) {
+        runSync(t.db->write(OrderDao::allTables(), [id = order, quantity](Sql& sql) {
+            auto o = OrderDao::hydrateIds(sql, {id}).front();
+            for (auto& line : *o.orderDetail->orderItems)
+                if (line.productId == P1) {
+                    line.measurementValue = quantity;
+                    line.totalPrice = quantity * 100;
+                }
+            OrderDao::putAll(sql, {o});
+        }));
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, 3.0},
+        {"the same connection", [&] { setP1(5); }, 6.0},
+        {"another connection",
+         [&] {
+             sqlite3* other = nullptr;
+             ASSERT_EQ(sqlite3_open(t.path.toUtf8().constData(), &other), SQLITE_OK);
+             sqlite3_busy_timeout(other, 5000);
+             const QByteArray update = QStringLiteral("UPDATE order_items SET measurement_value = 7, total_price = 700 "
+                                                         "WHERE order_id = '%1'")
+                                           .arg(order)
+                                           .toUtf8();
+             EXPECT_EQ(sqlite3_exec(other, update.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+             sqlite3_close(other);
+         },
+         8.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        order = newOrder();
+        write(add(P1, 1, true));
+        write(add(P1, 1, true));
+        c.between();
+        const auto o = write(add(P1, 1, true));
+        EXPECT_EQ(quantityOf(o, P1), c.expected);
+        EXPECT_EQ(quantityOf(stored(order), P1), c.expected);
+        EXPECT_EQ(stored(order).orderDetail->totalPrice, c.expected * 100);
+    }
 }
 
 // add / setCustomer / changeSeller / clear started together in a random order: the final order is

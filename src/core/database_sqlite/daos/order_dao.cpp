@@ -1,5 +1,6 @@
 #include "core/database_sqlite/daos/distinct_texts.h"
 #include "core/database_sqlite/daos/order_dao.h"
+#include "core/database_sqlite/daos/order_line_reads.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -1210,6 +1211,30 @@ QCoro::Task<QStringList> OrderDao::moveUnsentToShift(QString cashboxId, QString 
     return _db.write(TableNames(tables), [cashboxId, newHistoryId, oldHistoryId](Sql& sql) {
         return moveUnsentToShift(sql, cashboxId, newHistoryId, oldHistoryId);
     });
+}
+
+std::optional<OrderLineGlance> lastOrderLineOf(Sql& sql, const QString& orderId, const QSet<QString>& productIds) {
+    if (productIds.isEmpty()) return std::nullopt;
+    // Lines are read back in row-id order and only under an order with a detail: the last of them
+    // is the matching line with the highest row id.
+    const InList in = InList::of(productIds);
+    Query q = sql.query(QStringLiteral("SELECT i.product_id, i.measurement_value, i.price, i.free_price, "
+                                       "p.order_id IS NOT NULL, p.is_marked FROM order_items i "
+                                       "LEFT JOIN order_item_products p ON p.order_id = i.order_id AND p.item_id = i.item_id "
+                                       "WHERE i.order_id = ? AND i.product_id IN %1 AND EXISTS (SELECT 1 FROM orders o "
+                                       "WHERE o.id = i.order_id AND o.detail_order_id IS NOT NULL) "
+                                       "ORDER BY i.rowid DESC LIMIT 1")
+                            .arg(in.sql()),
+                        in.bound({orderId}));
+    if (!q.next()) return std::nullopt;
+    OrderLineGlance line;
+    line.productId = readMember<std::optional<QString>>(q.value(0), "product_id");
+    line.measurementValue = readMember<std::optional<double>>(q.value(1), "measurement_value");
+    line.price = readMember<std::optional<double>>(q.value(2), "price");
+    line.freePrice = readMember<std::optional<bool>>(q.value(3), "free_price");
+    line.hasProduct = readMember<bool>(q.value(4), "has_product");
+    line.productIsMarked = readMember<std::optional<bool>>(q.value(5), "is_marked");
+    return line;
 }
 
 }  // namespace marvo

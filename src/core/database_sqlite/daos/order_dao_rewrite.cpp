@@ -4,10 +4,15 @@
 #include <QHash>
 #include <QSet>
 
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <utility>
 #include <vector>
 
+#include "core/database_sqlite/daos/known_stored_orders.h"
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/sql.h"
 #include "core/database_sqlite/table.h"
@@ -119,9 +124,33 @@ void upsertWhole(Sql& sql, const Row& row) {
     sql.exec(text, values);
 }
 
+// True when every value of the row reads back from the store as it is: SQLite stores a NaN as
+// NULL, and text goes through UTF-8, which has no form for a lone surrogate.
+template <typename Row>
+bool readsBackAsWritten(const Row& row) {
+    bool same = true;
+    forEachColumn<Row>([&](const auto& c, std::size_t) {
+        using M = typename std::decay_t<decltype(c)>::Member;
+        if (!same) return;
+        SqlValue stored = bindMember(row.*(c.member));
+        if (const auto* d = std::get_if<double>(&stored); d && std::isnan(*d)) {
+            stored = std::monostate{};
+        } else if (const auto* s = std::get_if<QString>(&stored)) {
+            stored = QString::fromUtf8(s->toUtf8());
+        }
+        try {
+            same = readMember<M>(stored, c.sqlName) == row.*(c.member);
+        } catch (...) {
+            same = false;
+        }
+    });
+    return same;
+}
+
 // Writes `after` over the stored `before` of the same order; false (nothing written) when a
 // table's rows would come back in another order, so the caller rewrites the order whole.
-bool writeChangedRows(Sql& sql, const OrderRows& before, const OrderRows& after) {
+// `readsBack` is cleared when an upserted row would not read back as written.
+bool writeChangedRows(Sql& sql, const OrderRows& before, const OrderRows& after, bool& readsBack) {
     std::vector<std::function<void()>> writes;
     bool reordered = false;
     OrderRows::forEachMember([&](auto member) {
@@ -129,6 +158,9 @@ bool writeChangedRows(Sql& sql, const OrderRows& before, const OrderRows& after)
         auto change = compareRows(before.*member, after.*member);
         reordered = change.reordered;
         if (change.deletes.empty() && change.upserts.empty()) return;
+        if (readsBack)
+            readsBack = std::all_of(change.upserts.begin(), change.upserts.end(),
+                                    [](const auto* row) { return readsBackAsWritten(*row); });
         // Per table, parents before children: deletes first (a line that goes takes its children
         // with it, through the foreign keys or key by key further on), then upserts in place.
         writes.push_back([&sql, change = std::move(change)] {
@@ -141,32 +173,104 @@ bool writeChangedRows(Sql& sql, const OrderRows& before, const OrderRows& after)
     return true;
 }
 
-}  // namespace
-
-std::optional<OrderSnapshot> OrderDao::rewrite(Sql& sql, const QString& id,
-                                               const std::function<void(OrderSnapshot&)>& change) {
+// OrderDao::rewrite, from the order's stored image when one is given (its rows are the store's).
+std::optional<OrderSnapshot> rewriteOrder(Sql& sql, const QString& id, const std::function<void(OrderSnapshot&)>& change,
+                                          const StoredOrderImage* known,
+                                          std::shared_ptr<const StoredOrderImage>* written) {
+    if (written) written->reset();
     return sql.transaction([&]() -> std::optional<OrderSnapshot> {
-        auto found = hydrateIds(sql, {id});
-        if (found.empty()) return std::nullopt;
-        const OrderSnapshot before = found.front();
-        OrderSnapshot changed = std::move(found.front());
+        // The rows the order is read from and compared with: the image's, which are what a read
+        // gives (the store reads back the rows it was given), or those of the order read now,
+        // which are the rows written for it (OrderRows::addOrder of the snapshot read).
+        OrderSnapshot before;
+        OrderRows read;
+        if (known) {
+            auto assembled = known->rows.assemble();
+            if (assembled.empty()) return std::nullopt;
+            before = std::move(assembled.front());
+        } else {
+            auto found = OrderDao::hydrateIds(sql, {id});
+            if (found.empty()) return std::nullopt;
+            before = std::move(found.front());
+            read.addOrder(id, before);
+        }
+        const OrderRows& stored = known ? known->rows : read;
+        OrderSnapshot changed = before;
         change(changed);
         // As putAll: a rewrite without a confirmation time keeps the stored one.
         OrderSnapshot target = changed;
         if (!target.serverConfirmedAtMs) target.serverConfirmedAtMs = before.serverConfirmedAtMs;
         if (!target.id || target.id->isEmpty() || target.id != before.id) {
-            putAll(sql, {target});
+            OrderDao::putAll(sql, {target});
             return changed;
         }
         // Both sides are derived from snapshots: rows the stored order holds but no snapshot
         // reads (child rows of kinds this build does not know) are on neither side and stay.
-        OrderRows stored;
-        stored.addOrder(id, before);
         OrderRows next;
         next.addOrder(id, target);
-        if (!writeChangedRows(sql, stored, next)) putAll(sql, {target});
+        bool readsBack = true;
+        if (!writeChangedRows(sql, stored, next, readsBack)) {
+            OrderDao::putAll(sql, {target});
+            return changed;
+        }
+        if (written && readsBack) {
+            auto image = std::make_shared<StoredOrderImage>(StoredOrderImage::stateOf(sql));
+            image->orderId = id;
+            image->rows = std::move(next);
+            *written = std::move(image);
+        }
         return changed;
     });
+}
+
+}  // namespace
+
+std::optional<OrderSnapshot> OrderDao::rewrite(Sql& sql, const QString& id,
+                                               const std::function<void(OrderSnapshot&)>& change) {
+    return rewriteOrder(sql, id, change, nullptr, nullptr);
+}
+
+bool StoredOrderImage::stillStored(Sql& sql) const {
+    const StoredOrderImage now = stateOf(sql);
+    return now.connection == connection && now.changes == changes && now.dataVersion == dataVersion;
+}
+
+StoredOrderImage StoredOrderImage::stateOf(Sql& sql) {
+    StoredOrderImage state;
+    state.connection = sql.handle();
+    state.changes = static_cast<qint64>(sqlite3_total_changes64(sql.handle()));
+    // Changes when another connection commits; this connection's own commits leave it alone.
+    const auto version = sql.scalar(QStringLiteral("PRAGMA data_version"));
+    state.dataVersion = version ? SqlTraits<qint64>::read(*version, "data_version").value_or(-1) : -1;
+    return state;
+}
+
+KnownStoredOrders::KnownStoredOrders(MarvoSqliteDatabase&) {}
+
+std::shared_ptr<const StoredOrderImage> KnownStoredOrders::find(const QString& orderId) const {
+    for (const auto& image : _images)
+        if (image->orderId == orderId) return image;
+    return nullptr;
+}
+
+void KnownStoredOrders::keep(const QString& orderId, std::shared_ptr<const StoredOrderImage> image) {
+    forget(orderId);
+    if (!image) return;
+    if (image->orderId != orderId) return;
+    if (_images.size() >= capacity) _images.erase(_images.begin());
+    _images.push_back(std::move(image));
+}
+
+void KnownStoredOrders::forget(const QString& orderId) {
+    std::erase_if(_images, [&](const auto& image) { return image->orderId == orderId; });
+}
+
+std::optional<OrderSnapshot> KnownStoredOrders::rewrite(Sql& sql, const QString& id,
+                                                        const std::function<void(OrderSnapshot&)>& change,
+                                                        const std::shared_ptr<const StoredOrderImage>& known,
+                                                        std::shared_ptr<const StoredOrderImage>* written) {
+    const bool usable = known && known->orderId == id && known->stillStored(sql);
+    return rewriteOrder(sql, id, change, usable ? known.get() : nullptr, written);
 }
 
 }  // namespace marvo

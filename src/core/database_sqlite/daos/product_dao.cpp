@@ -10,6 +10,7 @@
 
 #include "core/async/clock.h"
 #include "core/database_sqlite/daos/keep_first_per_key.h"
+#include "core/database_sqlite/daos/product_barcode_reads.h"
 #include "core/database_sqlite/daos/product_search_index.h"
 #include "core/database_sqlite/daos/row_batch.h"
 #include "core/database_sqlite/daos/sql_chunks.h"
@@ -674,32 +675,46 @@ QCoro::Task<qint64> ProductDao::count() {
     return _db.read([](Sql& sql) { return readCount(sql, QStringLiteral("SELECT count(*) FROM products"), {}); });
 }
 
-QCoro::Task<std::vector<ProductSnapshot>> ProductDao::selectVisible(BarcodeMatch match, QString code) {
-    const QString c = lowered(code);
+std::vector<ProductSnapshot> visibleProductsByBarcode(Sql& sql, ProductBarcodeMatch match, const QString& code) {
+    const QString c = ProductDao::lowered(code);
     QString filter;
     SqlValues values;
     switch (match) {
-        case BarcodeMatch::mainBarcode:
+        case ProductBarcodeMatch::mainBarcode:
             filter = QStringLiteral("barcode_lower = ?");
             values = {c};
             break;
-        case BarcodeMatch::mainOrAdditionalBarcode:
+        case ProductBarcodeMatch::mainOrAdditionalBarcode:
             filter = QStringLiteral("barcode_lower = ? OR id IN (SELECT product_id FROM product_barcodes WHERE barcode_lower = ?)");
             values = {c, c};
             break;
-        case BarcodeMatch::additionalBarcode:
+        case ProductBarcodeMatch::additionalBarcode:
             filter = QStringLiteral("id IN (SELECT product_id FROM product_barcodes WHERE barcode_lower = ?)");
             values = {c};
             break;
     }
-    return _db.read([filter, values](Sql& sql) {
-        return sql.transaction([&] {
-            return hydrate(sql, readProducts(sql,
-                                             QStringLiteral("SELECT * FROM products WHERE is_visible = 1 AND (") + filter +
-                                                 QStringLiteral(") ORDER BY id"),
-                                             values));
-        });
+    return sql.readTransaction([&] {
+        return ProductDao::hydrate(
+            sql, readProducts(sql, QStringLiteral("SELECT * FROM products WHERE is_visible = 1 AND (") + filter +
+                                       QStringLiteral(") ORDER BY id"),
+                              values));
     });
+}
+
+QCoro::Task<std::vector<ProductSnapshot>> ProductDao::selectVisible(BarcodeMatch match, QString code) {
+    ProductBarcodeMatch kind = ProductBarcodeMatch::mainBarcode;
+    switch (match) {
+        case BarcodeMatch::mainBarcode:
+            kind = ProductBarcodeMatch::mainBarcode;
+            break;
+        case BarcodeMatch::mainOrAdditionalBarcode:
+            kind = ProductBarcodeMatch::mainOrAdditionalBarcode;
+            break;
+        case BarcodeMatch::additionalBarcode:
+            kind = ProductBarcodeMatch::additionalBarcode;
+            break;
+    }
+    return _db.read([kind, code](Sql& sql) { return visibleProductsByBarcode(sql, kind, code); });
 }
 
 QCoro::Task<std::vector<ProductSnapshot>> ProductDao::barcodeSearch(QString code) {

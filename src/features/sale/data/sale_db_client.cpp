@@ -4,11 +4,14 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <memory>
 #include <tuple>
+#include <utility>
 
 #include "core/async/clock.h"
 #include "core/async/id_generator.h"
 #include "core/database_sqlite/daos/customer_dao.h"
+#include "core/database_sqlite/daos/known_stored_orders.h"
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/daos/shop_dao.h"
@@ -302,19 +305,29 @@ QCoro::Task<CreatedOrder> SaleDbClient::createOrder(QString cashboxId, QString c
 }
 
 QCoro::Task<OrderSnapshot> SaleDbClient::writeOrder(QString orderId, QString errorPrefix, OrderChange change) {
+    // The order as the previous edit stored it: the write uses it instead of reading the order
+    // when nothing has been written to the database since (a run of scans reads the order once).
+    std::shared_ptr<const StoredOrderImage> image = _db.dao<KnownStoredOrders>().find(orderId);
     QString message;
     try {
         // Only the rows the change touches are written (a scan changes one line and the totals).
-        auto write = _db.write(OrderDao::allTables(), [orderId, change](Sql& sql) {
-            auto written = OrderDao::rewrite(sql, orderId, [&](OrderSnapshot& order) { change(sql, order); });
+        auto write = _db.write(OrderDao::allTables(), [orderId, change, image](Sql& sql) {
+            std::shared_ptr<const StoredOrderImage> stored;
+            auto written = KnownStoredOrders::rewrite(
+                sql, orderId, [&](OrderSnapshot& order) { change(sql, order); }, image, &stored);
             if (!written) throw DbException(QStringLiteral("order %1 not found").arg(orderId));
-            return std::move(*written);
+            return std::pair{std::move(*written), std::move(stored)};
         });
-        OrderSnapshot written = co_await write;
-        co_return written;
+        auto result = co_await write;
+        // Committed (the database is open: a closed one fails the write): the image is what the
+        // store now holds.
+        _db.dao<KnownStoredOrders>().keep(orderId, std::move(result.second));
+        co_return std::move(result.first);
     } catch (const NotEnoughProductException&) {
         throw;
     } catch (const std::exception& e) {
+        // Nothing to forget: a failed write keeps no image, and the one kept before is checked
+        // against the connection before it is used (a rolled-back write has moved its count on).
         message = errorText(e);
     }
     throw DbException(errorPrefix + message);

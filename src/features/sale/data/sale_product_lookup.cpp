@@ -5,7 +5,8 @@
 #include <exception>
 
 #include "core/database_sqlite/daos/application/application_dao.h"
-#include "core/database_sqlite/daos/order_dao.h"
+#include "core/database_sqlite/daos/order_line_reads.h"
+#include "core/database_sqlite/daos/product_barcode_reads.h"
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/daos/product_search_dao.h"
 #include "core/database_sqlite/db_exception.h"
@@ -34,18 +35,42 @@ double activeStock(const ProductSnapshot& p, const std::optional<QString>& shopI
     return stock ? stock->totalActiveMeasurementValue.value_or(0.0) : 0.0;
 }
 
-// The last line of the order holding one of the products.
-const OrderItemRecord* lastLineOf(const std::optional<OrderSnapshot>& order, const QSet<QString>& productIds) {
-    if (!order || !order->orderDetail || !order->orderDetail->orderItems) return nullptr;
-    const OrderItemRecord* found = nullptr;
-    for (const auto& line : *order->orderDetail->orderItems)
-        if (line.productId && productIds.contains(*line.productId)) found = &line;
-    return found;
-}
-
 QString errorText(const std::exception& e) {
     if (const auto* db = dynamic_cast<const DbException*>(&e)) return db->message();
     return QString::fromUtf8(e.what());
+}
+
+// What one scan reads in one step: the products of the barcode and the order's last line of one
+// of them.
+struct ScanRead {
+    std::vector<ProductSnapshot> products;
+    std::optional<OrderLineGlance> line;
+    std::exception_ptr lineError;  // the line could not be read
+};
+
+// The products that pass the stock rule, and the item: the order's line of them (its quantity and
+// price), or the first product with nothing in the order yet.
+BarcodeSearchResult stockRuleResult(const std::vector<ProductSnapshot>& found, const std::optional<OrderLineGlance>& line,
+                                    const std::optional<QString>& shopId, bool negativeAllowed) {
+    if (found.empty()) return BarcodeSearchResult{};
+    BarcodeSearchResult result;
+    for (const auto& p : found) {
+        if (negativeAllowed || activeStock(p, shopId) > 0 || soldWithoutStockCheck(p.product().productTypeId))
+            result.products.push_back(SaleProductLookup::stockRuleMapping(p, shopId));
+    }
+    SaleOrderItemEntity item;
+    if (line) item.productId = line->productId;
+    else if (!result.products.empty()) item.productId = result.products.front().id;
+    item.measurementValue = line ? normalisedNumber(line->measurementValue.value_or(0.0)) : Num(0);
+    item.price = line ? normalisedNumber(line->price.value_or(0.0)) : Num(0);
+    item.freePrice = line ? line->freePrice.value_or(false) : false;
+    SaleProductEntity product;
+    if (line && line->hasProduct) product.isMarked = line->productIsMarked;
+    else if (!result.products.empty()) product.isMarked = result.products.front().isMarked;
+    if (!result.products.empty()) product.isScalable = result.products.front().isScalable;
+    item.product = product;
+    result.item = item;
+    return result;
 }
 
 }  // namespace
@@ -94,18 +119,31 @@ QCoro::Task<std::vector<SaleProductEntity>> SaleProductLookup::getByAnyBarcode(Q
 
 QCoro::Task<BarcodeSearchResult> SaleProductLookup::searchByBarcode(QString code, QString orderId,
                                                                    std::optional<QString> shopId) {
-    std::vector<ProductSnapshot> found;
+    ScanRead read;
     QString message;
     try {
-        auto step4 = _db.dao<ProductDao>().barcodeSearch(code);
-        found = co_await step4;
+        // The products and the order's line of them in one step on the database thread.
+        auto step4 = _db.read([code, orderId](Sql& sql) {
+            ScanRead out;
+            out.products = visibleProductsByBarcode(sql, ProductBarcodeMatch::mainBarcode, code);
+            if (out.products.empty()) return out;
+            QSet<QString> ids;
+            for (const auto& p : out.products) ids.insert(p.product().id);
+            try {
+                out.line = lastOrderLineOf(sql, orderId, ids);
+            } catch (...) {
+                out.lineError = std::current_exception();
+            }
+            return out;
+        });
+        read = co_await step4;
     } catch (const std::exception& e) {
         message = errorText(e);
     }
     if (!message.isEmpty()) throw DbException(QStringLiteral("search by barcode error: ") + message);
-    auto step5 = withStockRule(orderId, std::move(found), shopId);
-    auto result = co_await step5;
-    co_return result;
+    // An order that cannot be read counts as one without the line, as before.
+    if (read.lineError) Log::e(QStringLiteral("get order error"), read.lineError);
+    co_return stockRuleResult(read.products, read.line, shopId, _storage.allowNegativeBalance());
 }
 
 QCoro::Task<BarcodeSearchResult> SaleProductLookup::searchByAdditionalBarcode(QString code, QString orderId,
@@ -128,30 +166,17 @@ QCoro::Task<BarcodeSearchResult> SaleProductLookup::searchByAdditionalBarcode(QS
 QCoro::Task<BarcodeSearchResult> SaleProductLookup::withStockRule(QString orderId, std::vector<ProductSnapshot> found,
                                                                  std::optional<QString> shopId) {
     if (found.empty()) co_return BarcodeSearchResult{};
-    const bool negativeAllowed = _storage.allowNegativeBalance();
-    BarcodeSearchResult result;
     QSet<QString> ids;
-    for (const auto& p : found) {
-        ids.insert(p.product().id);
-        if (negativeAllowed || activeStock(p, shopId) > 0 || soldWithoutStockCheck(p.product().productTypeId))
-            result.products.push_back(stockRuleMapping(p, shopId));
+    for (const auto& p : found) ids.insert(p.product().id);
+    std::optional<OrderLineGlance> line;
+    try {
+        auto step8 = _db.read([orderId, ids](Sql& sql) { return lastOrderLineOf(sql, orderId, ids); });
+        line = co_await step8;
+    } catch (const std::exception& e) {
+        // An order that cannot be read counts as one without the line.
+        Log::e(QStringLiteral("get order error"), e);
     }
-    auto step8 = _db.dao<OrderDao>().get(orderId);
-    auto order = co_await step8;
-    const OrderItemRecord* line = lastLineOf(order, ids);
-    SaleOrderItemEntity item;
-    if (line) item.productId = line->productId;
-    else if (!result.products.empty()) item.productId = result.products.front().id;
-    item.measurementValue = line ? normalisedNumber(line->measurementValue.value_or(0.0)) : Num(0);
-    item.price = line ? normalisedNumber(line->price.value_or(0.0)) : Num(0);
-    item.freePrice = line ? line->freePrice.value_or(false) : false;
-    SaleProductEntity product;
-    if (line && line->product) product.isMarked = line->product->isMarked;
-    else if (!result.products.empty()) product.isMarked = result.products.front().isMarked;
-    if (!result.products.empty()) product.isScalable = result.products.front().isScalable;
-    item.product = product;
-    result.item = item;
-    co_return result;
+    co_return stockRuleResult(found, line, shopId, _storage.allowNegativeBalance());
 }
 
 QCoro::Task<BarcodeSearchResult> SaleProductLookup::searchByScaleCode(QString orderId, qint64 scaleCode, double quantity,
@@ -160,9 +185,17 @@ QCoro::Task<BarcodeSearchResult> SaleProductLookup::searchByScaleCode(QString or
         auto step9 = _db.dao<ProductDao>().getByScaleCode(scaleCode);
         auto found = co_await step9;
         if (!found) co_return BarcodeSearchResult{};
-        auto step10 = _db.dao<OrderDao>().get(orderId);
-        auto order = co_await step10;
         const ProductSnapshot& p = *found;
+        std::optional<OrderLineGlance> line;
+        try {
+            auto step10 = _db.read([orderId, id = p.product().id](Sql& sql) {
+                return lastOrderLineOf(sql, orderId, QSet<QString>{id});
+            });
+            line = co_await step10;
+        } catch (const std::exception& e) {
+            // An order that cannot be read counts as one without the line.
+            Log::e(QStringLiteral("get order error"), e);
+        }
         const auto* price = rowOfShop(p.shopPrices(), shopId);
         const auto* stock = rowOfShop(p.shopStocks(), shopId);
         if ((!p.shopPrices().empty() && !price) || (!p.shopStocks().empty() && !stock))
@@ -170,7 +203,6 @@ QCoro::Task<BarcodeSearchResult> SaleProductLookup::searchByScaleCode(QString or
         SaleProductEntity product = SaleHelpers::parseFromProduct(p, shopId);
         product.scalePlu = std::nullopt;
         product.measurementValue = normalisedNumber(quantity);
-        const OrderItemRecord* line = lastLineOf(order, QSet<QString>{p.product().id});
         SaleOrderItemEntity item;
         item.productId = line ? line->productId : std::optional<QString>(p.product().id);
         item.measurementValue = line ? normalisedNumber(line->measurementValue.value_or(0.0)) : Num(0);
