@@ -97,15 +97,17 @@ TEST(SalePromoCodesAndGiftCards, answersChangeOnlyWhatTheyCarry) {
     discounted.productId = s("P1");
     discounted.measurementValue = Num(2);
     discounted.price = Num(9);
-    sale.services.cart.items = {discounted};
-    sale.services.cart.promoCodes = std::vector<QString>{s("SPRING"), s("AUTUMN")};
+    const std::vector<SaleOrderItemEntity> answeredItems{discounted};
+    const std::vector<QString> answeredCodes{s("SPRING"), s("AUTUMN")};
+    sale.services.cart.items = answeredItems;
+    sale.services.cart.promoCodes = answeredCodes;
     sale.services.cart.comment = s("store's note");
     sale.services.cart.totalPrice = Num(1);
 
     sale.act(AddPromoCodeEvent{s("AUTUMN")});
     EXPECT_EQ(sale.state().addPromoCodeStatus, RequestStatus::success);
-    EXPECT_EQ(sale.state().order.items, sale.services.cart.items);
-    EXPECT_EQ(sale.state().order.promoCodes, sale.services.cart.promoCodes);
+    EXPECT_EQ(sale.state().order.items, answeredItems);
+    EXPECT_EQ(sale.state().order.promoCodes, answeredCodes);
     EXPECT_EQ(sale.state().order.comment, s("kept note"));
     EXPECT_EQ(sale.state().order.orderId, s("DRAFT"));
     EXPECT_DOUBLE_EQ(sale.state().order.totalPrice->toDouble(), 20) << "the total is not taken from the answer";

@@ -189,7 +189,7 @@ TEST(SaleScreens, rendersTheUnknownBarcodeDialogAndCustomerCreationInRussianAndE
         save(shotOf(dialog, QSize(640, std::max(420, dialog->sizeHint().height()))), s("sale_unknown_barcode") + tag);
 
         sale.page->customerField()->setFocus();
-        QTest::keyClicks(sale.page->customerField(), s(locale) == s("ru") ? s("Зарина") : s("Zarina"));
+        typeKeys(sale.page->customerField(), s(locale) == s("ru") ? s("Зарина") : s("Zarina"));
         ASSERT_TRUE(waitUntil([&] { return sale.page->findChild<CustomButton*>(s("customerCreateRow")) != nullptr; }));
         waitUntil([] { return false; }, 100);
         save(sale.window->grab(), s("sale_customer_create") + tag);

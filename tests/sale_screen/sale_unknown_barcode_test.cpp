@@ -1,12 +1,14 @@
 // A barcode the catalogue does not know, a customer created from the sale, and a continued
 // postponed order that a scan must not change: the sale page over the real controller and cart.
 
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include "core/database_sqlite/daos/customer_dao.h"
 #include "core/database_sqlite/models/customer_snapshot.h"
+#include "features/sale/presentation/widgets/sale_dialogs.h"
 #include "features/sale/presentation/widgets/unknown_barcode_dialog.h"
 #include "sale_screen_fixture.h"
 #include "shared/presentation/buttons/custom_button.h"
@@ -248,13 +250,17 @@ TEST(SalePagePostponed, aContinuedPostponedOrderIsShownAndAScanChangesNothing) {
     ASSERT_EQ(sale.page->cartLines().size(), 1u);
     EXPECT_EQ(sale.page->cartLines()[0]->quantityField()->text(), s("2"));
     const SaleOrderEntity before = sale.state().order;
+    const RequestStatus statusBefore = sale.state().orderActionStatus;
 
     sale.scanKeys(s("BC-P1"));
+    QWidget* notice = nullptr;
     EXPECT_TRUE(waitUntil([&] {
         for (auto* w : QApplication::topLevelWidgets())
-            if (auto* d = w->findChild<QWidget*>(s("EditDisabledPostponeDialog")); d && d->isVisible()) return true;
-        return false;
+            if (auto* d = w->findChild<QWidget*>(s("EditDisabledPostponeDialog")); d && d->isVisible()) notice = d;
+        return notice != nullptr;
     }));
+    if (notice) closeSaleDialog(notice, 0);
+    sale.settle();
     EXPECT_EQ(sale.state().order, before);
-    EXPECT_EQ(sale.state().orderActionStatus, RequestStatus::initial);
+    EXPECT_EQ(sale.state().orderActionStatus, statusBefore) << "nothing reached the controller";
 }
