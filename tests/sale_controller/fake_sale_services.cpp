@@ -96,7 +96,8 @@ QCoro::Task<GiftCardEntity> FakeSaleServices::searchGiftCard(QString code) {
     FAKE_STEP("searchGiftCard");
     co_return giftCards[code];
 }
-QCoro::Task<QString> FakeSaleServices::removeGiftCard(qint64) {
+QCoro::Task<QString> FakeSaleServices::removeGiftCard(qint64 giftCardId) {
+    giftCardIds.push_back(giftCardId);
     FAKE_STEP("removeGiftCard");
     co_return QStringLiteral("gift-1");
 }

@@ -40,6 +40,7 @@ public:
     WrittenReturnOrder writtenReturn;
     ChangedReturnLines changedReturn;
     std::map<QString, GiftCardEntity> giftCards;
+    std::vector<qint64> giftCardIds;  // every gift card asked to be removed
     QHash<QString, DiscountPriceBasis> bases;
     bool marvoPaid = false;
     InboundSyncOutcome syncOutcome{true, QStringLiteral("done"), nullptr};
@@ -62,7 +63,7 @@ public:
     QCoro::Task<SaleOrderEntity> addPromoCode(QString, QString, Amounts) override;
     QCoro::Task<SaleOrderEntity> deletePromoCode(QString, QString, Amounts) override;
     QCoro::Task<GiftCardEntity> searchGiftCard(QString code) override;
-    QCoro::Task<QString> removeGiftCard(qint64) override;
+    QCoro::Task<QString> removeGiftCard(qint64 giftCardId) override;
     QCoro::Task<std::vector<SaleProductEntity>> getByBarcode(QString, QString) override;
     QCoro::Task<std::vector<SaleProductEntity>> getByAnyBarcode(QString, QString) override;
     QCoro::Task<BarcodeSearchResult> searchByBarcode(QString, QString, QString) override;

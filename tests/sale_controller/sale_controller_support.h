@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -65,7 +66,8 @@ struct RealSale {
     std::unique_ptr<CartServices> services;
     std::unique_ptr<SaleBloc> bloc;
 
-    explicit RealSale(bool financeEnabled = false) {
+    // `more` adds the session parts a test needs beyond the cart (payment types, ...).
+    explicit RealSale(bool financeEnabled = false, std::function<void(SaleControllerServicesImpl::Parts&)> more = {}) {
         Localization::initialize(QStringLiteral("en"));
         SaleControllerServicesImpl::Parts parts;
         parts.repository = std::make_shared<SaleRepositoryImpl>(client);
@@ -75,6 +77,7 @@ struct RealSale {
         parts.reference = std::make_shared<SaleReferenceData>(*f.t.db, *f.storage);
         parts.db = f.t.db.get();
         parts.storage = f.storage.get();
+        if (more) more(parts);
         services = std::make_unique<CartServices>(std::move(parts));
         bloc = std::make_unique<SaleBloc>(SaleBloc::Inputs{*services, *f.storage, *f.kv, Stream<Json>{}, nullptr,
                                                            financeEnabled, false, nullptr});

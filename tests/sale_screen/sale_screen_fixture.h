@@ -54,6 +54,8 @@ public:
     }
     std::vector<QString> analytics;
     void sendAnalytics(QString event) override { analytics.push_back(event); }
+    bool quickCreate = false;  // the "sales-quick-create-product" flag
+    bool isSalesQuickCreateProductEnabled() override { return quickCreate; }
 };
 
 // The screen's services over the same database: the real catalogue search (failing on demand),

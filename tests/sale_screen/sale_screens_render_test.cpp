@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "features/sale/presentation/widgets/sale_dialogs.h"
 #include "sale_screen_fixture.h"
 #include "features/sale/presentation/widgets/hotkey_sheet.h"
+#include "features/sale/presentation/widgets/unknown_barcode_dialog.h"
 #include "shared/presentation/buttons/custom_button.h"
 
 using namespace marvo;
@@ -161,5 +163,35 @@ TEST(SaleScreens, rendersTheShortcutSheetInRussianAndEnglish) {
         ASSERT_TRUE(waitUntil([&] { return sale.sheetContent<HotkeySheet>() != nullptr; }));
         waitUntil([] { return false; }, 500);
         save(sale.window->grab(), s("sale_hotkey_sheet_") + s(locale));
+    }
+}
+
+namespace {
+
+QCoro::Task<std::optional<CustomerEntity>> noCustomer() { co_return std::nullopt; }
+
+}  // namespace
+
+TEST(SaleScreens, rendersTheUnknownBarcodeDialogAndCustomerCreationInRussianAndEnglish) {
+    qApp->setStyleSheet(AppStyle::styleSheet());
+    struct Reset {
+        ~Reset() { qApp->setStyleSheet(QString()); }
+    } reset;
+    for (const char* locale : {"ru", "en"}) {
+        SCOPED_TRACE(locale);
+        const QString tag = s("_") + s(locale);
+        NewSalePage::Options options;
+        options.createCustomer = [](QWidget*, QString, QString) { return noCustomer(); };
+        SaleScreen sale(std::move(options), s(locale));
+
+        auto choice = std::make_shared<std::optional<UnknownBarcodeAction>>();
+        auto* dialog = new UnknownBarcodeDialog({s("4780000000017"), true, true}, choice);
+        save(shotOf(dialog, QSize(640, std::max(420, dialog->sizeHint().height()))), s("sale_unknown_barcode") + tag);
+
+        sale.page->customerField()->setFocus();
+        typeKeys(sale.page->customerField(), s(locale) == s("ru") ? s("Зарина") : s("Zarina"));
+        ASSERT_TRUE(waitUntil([&] { return sale.page->findChild<CustomButton*>(s("customerCreateRow")) != nullptr; }));
+        waitUntil([] { return false; }, 100);
+        save(sale.window->grab(), s("sale_customer_create") + tag);
     }
 }

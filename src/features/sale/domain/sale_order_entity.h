@@ -113,5 +113,23 @@ struct SaleOrderEntity {
 
     bool operator==(const SaleOrderEntity&) const = default;
 };
+template <>
+struct Fields<SaleOrderEntity> {
+    using T = SaleOrderEntity;
+    static constexpr auto name = "SaleOrderEntity";
+    static constexpr auto fields = std::tuple{
+        field("orderId", &T::orderId),
+        field("orderNumber", &T::orderNumber),
+        field("orderType", &T::orderType),
+        field("discountUnit", &T::discountUnit),
+        field("discountValue", &T::discountValue),
+        field("items", &T::items),
+        field("customerId", &T::customerId),
+        field("totalPrice", &T::totalPrice),
+        field("comment", &T::comment),
+        field("promoCodes", &T::promoCodes),
+        field("customer", &T::customer),
+    };
+};
 
 }  // namespace marvo

@@ -239,12 +239,16 @@ void SaleBloc::registerHandlers() {
     handle<SearchGiftCardEvent>(
         [this](SearchGiftCardEvent e, Emit emit) { return onSearchGiftCard(std::move(e), std::move(emit)); },
         EventMode::restartable);
-    handle<AddGiftCardEvent>([](const AddGiftCardEvent&, Emit emit) {
+    handle<AddGiftCardEvent>([this](const AddGiftCardEvent&, Emit emit) {
         auto next = emit.state();
-        next.orderActionStatus = RequestStatus::failure;
-        next.errorMessage = ParseToErrorObject::errorMessage(std::make_exception_ptr(
-            SaleOperationUnavailable(QStringLiteral("applying a gift card"))));
+        next.orderActionStatus = RequestStatus::inProgress;
         emit(next);
+        // Applying a card to the order is not defined in this system.
+        try {
+            throw SaleOperationUnavailable(QStringLiteral("applying a gift card"));
+        } catch (...) {
+            fail(emit, QStringLiteral("add gift card"), &SaleState::orderActionStatus);
+        }
         return finished();
     });
     handle<SetGiftCardEvent>([](const SetGiftCardEvent&, Emit) { return finished(); });
@@ -444,7 +448,12 @@ void SaleBloc::onChangeStatus(const ChangeStatusEvent& e, const Emit& emit) {
     auto next = emit.state();
     if (e.getUserSelfStatus) next.getUserSelfStatus = *e.getUserSelfStatus;
     if (e.createOrderStatus) next.createOrderStatus = *e.createOrderStatus;
-    if (e.orderActionStatus) next.orderActionStatus = *e.orderActionStatus;
+    if (e.orderActionStatus) {
+        next.orderActionStatus = *e.orderActionStatus;
+        // The screen resets the action once it has shown its outcome: an unknown barcode it has
+        // taken must not come back with a later, unrelated failure.
+        if (*e.orderActionStatus == RequestStatus::initial) next.createProductBarcode.reset();
+    }
     if (e.addPromoCodeStatus) next.addPromoCodeStatus = *e.addPromoCodeStatus;
     if (e.deletePromoCodeStatus) next.deletePromoCodeStatus = *e.deletePromoCodeStatus;
     if (e.exitCashboxShift) next.exitCashboxShift = *e.exitCashboxShift;

@@ -4,7 +4,10 @@
 #include "core/di/service_locator.h"
 #include "core/local_source/local_storage.h"
 #include "core/network/websocket/websocket_service.h"
+#include "core/services/feature_flags/feature_flags_service.h"
 #include "core/services/key_value_store/key_value_store.h"
+#include "features/payment/domain/repositories/company_payment_types_repository.h"
+#include "features/payment/qr/marvo_pay_onboarding_repository.h"
 #include "features/sale/data/discount_limit_repository.h"
 #include "features/sale/data/sale_account_calls.h"
 #include "features/sale/data/sale_db_client.h"
@@ -13,6 +16,7 @@
 #include "features/sale/data/sale_repository_impl.h"
 #include "features/sale/presentation/sale_bloc.h"
 #include "features/sale/presentation/sale_controller_services_impl.h"
+#include "features/sync_engine/inbound_sync/domain/engine/inbound_sync_engine.h"
 
 namespace marvo {
 
@@ -27,6 +31,11 @@ void registerSaleController(ServiceLocator& scope) {
         parts.reference = l.get<SaleReferenceData>();
         parts.db = l.get<MarvoSqliteDatabase>().get();
         parts.storage = l.get<LocalStorage>().get();
+        // The payment, synchronisation and flag services of the session, where it has them.
+        parts.paymentTypes = l.tryGet<CompanyPaymentTypesRepository>();
+        parts.marvoPayShops = l.tryGet<MarvoPayOnboardingRepository>();
+        parts.inboundSync = l.tryGet<InboundSyncEngine>();
+        parts.featureFlags = l.tryGet<FeatureFlagsService>();
         return std::make_shared<SaleControllerServicesImpl>(std::move(parts));
     });
 }

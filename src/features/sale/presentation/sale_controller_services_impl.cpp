@@ -5,6 +5,12 @@
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/database_sqlite/models/order_snapshot.h"
 #include "core/local_source/local_storage.h"
+#include "core/services/crash_reports/crash_reporter.h"
+#include "core/services/feature_flags/feature_flags_service.h"
+#include "core/services/logging/log.h"
+#include "features/payment/domain/repositories/company_payment_types_repository.h"
+#include "features/payment/qr/marvo_pay_onboarding_repository.h"
+#include "features/return_exchange/domain/entities/return_exchange_entities.h"
 #include "features/sale/data/discount_limit_repository.h"
 #include "features/sale/data/sale_account_calls.h"
 #include "features/sale/data/sale_db_client.h"
@@ -12,6 +18,7 @@
 #include "features/sale/data/sale_reference_data.h"
 #include "features/sale/data/sale_repository_impl.h"
 #include "features/sale/presentation/sale_bloc.h"
+#include "features/sync_engine/inbound_sync/domain/engine/inbound_sync_engine.h"
 #include "shared/data/user_permissions_snapshot_entity_mapper.h"
 
 namespace marvo {
@@ -240,15 +247,38 @@ Stream<std::optional<DiscountLimitSettings>> SaleControllerServicesImpl::watchDi
     return _p.discountLimits->watchSettings();
 }
 
-QCoro::Task<std::vector<PaymentTypeEntity>> SaleControllerServicesImpl::getCompanyPaymentTypes(QString) {
-    unavailable("the cashbox payment types");
-    co_return std::vector<PaymentTypeEntity>{};
+QCoro::Task<std::vector<PaymentTypeEntity>> SaleControllerServicesImpl::getCompanyPaymentTypes(QString cashboxId) {
+    if (!_p.paymentTypes) unavailable("the cashbox payment types");
+    auto read = _p.paymentTypes->getCompanyPaymentTypes(cashboxId);
+    co_return co_await std::move(read);
 }
 QCoro::Task<> SaleControllerServicesImpl::prefetchMarvoPayShops() {
-    co_return;
+    if (!_p.marvoPayShops) unavailable("the payment service's shops");
+    // The repository keeps the first answer for the payment screen; a failure is kept by nobody.
+    auto fetch = _p.marvoPayShops->getMarvoPayShops();
+    const auto shops = co_await std::move(fetch);
+    Log::d(QStringLiteral("SaleControllerServices: payment service shops: %1").arg(static_cast<qint64>(shops.size())));
+}
+bool SaleControllerServicesImpl::isFullyPaidByMarvoPay(const OrderEntity& order) {
+    return return_exchange::OrderMarvoPayCoverage::isFullyPaidByMarvoPay(order);
+}
+bool SaleControllerServicesImpl::isSalesQuickCreateProductEnabled() {
+    return _p.featureFlags && _p.featureFlags->isSalesQuickCreateProductEnabled();
 }
 QCoro::Task<InboundSyncOutcome> SaleControllerServicesImpl::runInboundSync(QString resource) {
-    co_return InboundSyncOutcome{false, resource + QStringLiteral(" synchronisation is not available"), nullptr};
+    if (!_p.inboundSync)
+        co_return InboundSyncOutcome{false, resource + QStringLiteral(" synchronisation is not available"), nullptr};
+    const auto which = enumFromName<SyncResource>(resource);
+    if (!which) co_return InboundSyncOutcome{false, QStringLiteral("unknown resource ") + resource, nullptr};
+    auto run = _p.inboundSync->runResource(*which);
+    const InboundSyncResult result = co_await std::move(run);
+    if (result.success()) co_return InboundSyncOutcome{true, result.toString(), nullptr};
+    std::exception_ptr error;
+    if (const auto* failure = result.failure()) error = failure->error;
+    co_return InboundSyncOutcome{false, result.toString(), error};
+}
+void SaleControllerServicesImpl::sendAnalytics(QString event) {
+    AnalyticsService::sendEvent(_p.storage ? _p.storage->serverType() : QString(), event);
 }
 
 }  // namespace marvo

@@ -6,8 +6,12 @@
 
 namespace marvo {
 
+class CompanyPaymentTypesRepository;
 class DiscountLimitRepository;
+class FeatureFlagsService;
+class InboundSyncEngine;
 class LocalStorage;
+class MarvoPayOnboardingRepository;
 class MarvoSqliteDatabase;
 class SaleAccountCalls;
 class SaleDbClient;
@@ -17,9 +21,10 @@ class SaleRepositoryImpl;
 
 // The controller's services over the sale cart of this session: the open-order writes (through
 // the repository, on the order's write queue), the product lookup, the cash-shift calls, the
-// discount-limit settings and the sale's reference data. What this session does not offer yet
-// (payment types of a cashbox, gift cards, inbound synchronisation on demand) fails with
-// SaleOperationUnavailable or reports an incomplete run.
+// discount-limit settings and the sale's reference data, the cashbox's payment types, the payment
+// service's shops, the inbound synchronisation's on-demand runs, the feature flags and analytics.
+// A part the session does not hand in (a test's services) fails with SaleOperationUnavailable or
+// reports an incomplete run; gift cards have no store in this system and always fail.
 class SaleControllerServicesImpl : public SaleControllerServices {
 public:
     struct Parts {
@@ -31,6 +36,10 @@ public:
         std::shared_ptr<SaleReferenceData> reference;
         MarvoSqliteDatabase* db = nullptr;
         LocalStorage* storage = nullptr;
+        std::shared_ptr<CompanyPaymentTypesRepository> paymentTypes;
+        std::shared_ptr<MarvoPayOnboardingRepository> marvoPayShops;
+        std::shared_ptr<InboundSyncEngine> inboundSync;
+        std::shared_ptr<FeatureFlagsService> featureFlags;
     };
     explicit SaleControllerServicesImpl(Parts parts) : _p(std::move(parts)) {}
 
@@ -92,10 +101,10 @@ public:
 
     QCoro::Task<std::vector<PaymentTypeEntity>> getCompanyPaymentTypes(QString cashboxId) override;
     QCoro::Task<> prefetchMarvoPayShops() override;
-    bool isFullyPaidByMarvoPay(const OrderEntity&) override { return false; }
-    bool isSalesQuickCreateProductEnabled() override { return false; }
+    bool isFullyPaidByMarvoPay(const OrderEntity& order) override;
+    bool isSalesQuickCreateProductEnabled() override;
     QCoro::Task<InboundSyncOutcome> runInboundSync(QString resource) override;
-    void sendAnalytics(QString) override {}
+    void sendAnalytics(QString event) override;
 
 private:
     Parts _p;

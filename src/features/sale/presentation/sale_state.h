@@ -28,9 +28,18 @@ struct SaleSellerColour {
     qint64 colorIndex = 0;
     bool operator==(const SaleSellerColour&) const = default;
 };
+template <>
+struct Fields<SaleSellerColour> {
+    using T = SaleSellerColour;
+    static constexpr auto name = "SaleSellerColour";
+    static constexpr auto fields = std::tuple{
+        field("user", &T::user),
+        field("colorIndex", &T::colorIndex),
+    };
+};
 
 // What the sale screen shows: compared field by field, so an emitted copy equal to the current
-// state reaches nobody. Handlers change it by copying the current state and replacing fields;
+// state reaches nobody; its text form (toString) is "SaleState(getUserSelfStatus: ..., ...)". Handlers change it by copying the current state and replacing fields;
 // `userId` is set only when the state is built (at start and by ClearStateEvent).
 struct SaleState {
     RequestStatus getUserSelfStatus = RequestStatus::inProgress;
@@ -98,6 +107,67 @@ struct SaleState {
     }
 
     bool operator==(const SaleState&) const = default;
+};
+template <>
+struct Fields<SaleState> {
+    using T = SaleState;
+    static constexpr auto name = "SaleState";
+    static constexpr auto fields = std::tuple{
+        field("getUserSelfStatus", &T::getUserSelfStatus),
+        field("createOrderStatus", &T::createOrderStatus),
+        field("orderActionStatus", &T::orderActionStatus),
+        field("createPostponeStatus", &T::createPostponeStatus),
+        field("addPromoCodeStatus", &T::addPromoCodeStatus),
+        field("deletePromoCodeStatus", &T::deletePromoCodeStatus),
+        field("exitCashboxShift", &T::exitCashboxShift),
+        field("getCashboxStatus", &T::getCashboxStatus),
+        field("getHistoryDevice", &T::getHistoryDevice),
+        field("joinCashboxShift", &T::joinCashboxShift),
+        field("order", &T::order),
+        field("user", &T::user),
+        field("wholesaleSwitch", &T::wholesaleSwitch),
+        field("customer", &T::customer),
+        field("cheques", &T::cheques),
+        field("shop", &T::shop),
+        field("loyaltyProgram", &T::loyaltyProgram),
+        field("cashBoxes", &T::cashBoxes),
+        field("returnItems", &T::returnItems),
+        field("errorMessage", &T::errorMessage),
+        field("users", &T::users),
+        field("sellers", &T::sellers),
+        field("selectedSeller", &T::selectedSeller),
+        field("customerDebt", &T::customerDebt),
+        field("returnOrder", &T::returnOrder),
+        field("permissions", &T::permissions),
+        field("userId", &T::userId),
+        field("financesEnabled", &T::financesEnabled),
+        field("productsWithSameBarcode", &T::productsWithSameBarcode),
+        field("hasProductsWithSameBarcode", &T::hasProductsWithSameBarcode),
+        field("isOrderPostpone", &T::isOrderPostpone),
+        field("hasTotalDiscount", &T::hasTotalDiscount),
+        field("totalDiscount", &T::totalDiscount),
+        field("totalDiscountType", &T::totalDiscountType),
+        field("cashBoxStatus", &T::cashBoxStatus),
+        field("historyDevice", &T::historyDevice),
+        field("eposInfo", &T::eposInfo),
+        field("canExchange", &T::canExchange),
+        field("cashboxHasEpos", &T::cashboxHasEpos),
+        field("cashPaymentType", &T::cashPaymentType),
+        field("quickCashPayInFlight", &T::quickCashPayInFlight),
+        field("markedProduct", &T::markedProduct),
+        field("discountUnit", &T::discountUnit),
+        field("allowNegativeBalance", &T::allowNegativeBalance),
+        field("gs1Enabled", &T::gs1Enabled),
+        field("multipleBarcodesEnabled", &T::multipleBarcodesEnabled),
+        field("discountLimitSettings", &T::discountLimitSettings),
+        field("discountLimitNotice", &T::discountLimitNotice),
+        field("totalDiscountSyncToken", &T::totalDiscountSyncToken),
+        field("eposEnabled", &T::eposEnabled),
+        field("hasClosingRequest", &T::hasClosingRequest),
+        field("isOnline", &T::isOnline),
+        field("cashboxReconnectRequired", &T::cashboxReconnectRequired),
+        field("createProductBarcode", &T::createProductBarcode),
+    };
 };
 
 }  // namespace marvo

@@ -62,6 +62,8 @@ QString statusName(RequestStatus s) {
 
 bool done(RequestStatus s) { return s == RequestStatus::success || s == RequestStatus::failure; }
 
+QCoro::Task<> withoutResult(QCoro::Task<std::optional<bool>> task) { co_await std::move(task); }
+
 CustomButton* button(const QString& text, std::function<void()> onPressed, QRgb fill = AppColors::panelGrey,
                      QRgb textColour = AppColors::primary, int height = 56) {
     CustomButton::Params p;
@@ -194,6 +196,8 @@ NewSalePage::NewSalePage(std::shared_ptr<SaleBloc> bloc, SaleScreenServices& ser
         controller().add(GetUserSelfEvent{_argument.getUserFromApi});
         controller().add(PrefetchMarvoPayShopsEvent{});
         startDetached(controller().refreshProductSettings(), QStringLiteral("NewSalePage: product settings"));
+        // The company's finance switch reaches the state through the company stream.
+        startDetached(withoutResult(controller().refreshFinancesEnabled()), QStringLiteral("NewSalePage: finances"));
     }
     start();
 }
@@ -480,8 +484,14 @@ QWidget* NewSalePage::buildRight() {
         .attachTo(billing);
 
     auto* content = new QWidget;
+    // "CREATE" opens the customer form when this program has one.
+    _customerCreate = button(l10n(msgKey("CREATE")), [this] {
+        startDetached(createCustomer(QString()), QStringLiteral("NewSalePage: create customer"));
+    }, AppColors::white, AppColors::primary, 40);
+    _customerCreate->setObjectName(QStringLiteral("customerCreate"));
+    _customerCreate->setVisible(bool(_options.createCustomer));
     layout::Column{layout::Row{styledText(l10n(msgKey("ORDER_CLIENT")), TextStyle::body, Tone::strong), keyCap(QStringLiteral("J")),
-                               layout::stretch}
+                               layout::stretch, _customerCreate}
                        .spacing(Space::s),
                    _customerField, _customerState, _customerResults, _customerTile, layout::Gap{Space::xxl}, _discountSection,
                    layout::Gap{Space::xxl}, _noteOpen, _noteBox, layout::stretch}
@@ -626,6 +636,24 @@ void NewSalePage::runListener(const SaleState& s) {
         reset(&ChangeStatusEvent::createOrderStatus);
     }
     if (s.orderActionStatus == RequestStatus::failure) {
+        if (s.createProductBarcode && !s.createProductBarcode->isEmpty()) {
+            // A barcode the catalogue does not know, and the cashier may make a card for it.
+            UnknownBarcodeFlowArgs flow;
+            flow.barcode = *s.createProductBarcode;
+            flow.canCreate = s.isActive(QStringLiteral("product-create"));
+            flow.canLink = storage.internetConnection() && s.isActive(QStringLiteral("product-edit")) &&
+                           s.multipleBarcodesEnabled;
+            flow.shopId = storage.currentShopId().value_or(QString());
+            flow.eposEnabled = s.eposEnabled;
+            flow.onProduct = [this, alive = _alive](const SaleProductEntity& product, const std::optional<QStringList>& codes) {
+                if (!*alive) return;
+                addCreatedProduct(product, codes);
+            };
+            startDetached(showUnknownBarcodeFlow(this, std::move(flow), _options.productCards),
+                          QStringLiteral("NewSalePage: unknown barcode"));
+            reset(&ChangeStatusEvent::orderActionStatus);
+            return;
+        }
         if (s.hasProductsWithSameBarcode) {
             const auto products = s.productsWithSameBarcode;
             ChangeStatusEvent e;
@@ -773,6 +801,7 @@ void NewSalePage::renderRight(const SaleState& s) {
     _customerField->setReadOnly(!editable);
     _customerName->setText(personName(s.customer.firstName, s.customer.lastName));
     _customerRemove->setVisible(editable);
+    _customerCreate->setVisible(bool(_options.createCustomer) && editable);
 
     _discountSection->setVisible(s.isActive(QStringLiteral("manual-discount")));
     const double current = s.hasTotalDiscount ? s.totalDiscount : (s.order.discountValue ? s.order.discountValue->toDouble() : 0.0);
@@ -826,6 +855,11 @@ void NewSalePage::notify(const QString& message, bool error, std::optional<int> 
 
 void NewSalePage::scan(const QString& code) {
     controller().services().sendAnalytics(QStringLiteral("new_sale_scan_product"));
+    if (controller().state().isOrderPostpone) {
+        // A continued postponed order is read-only: a scanned line would change what was parked.
+        startDetached(showEditDisabledPostpone(this), QStringLiteral("NewSalePage: postponed"));
+        return;
+    }
     // A scanner under the Russian layout types Cyrillic for Latin keys: give back what it scanned.
     const auto repaired = latinFromCyrillicLayout(code);
     controller().add(AddByBarcode{repaired.value_or(code)});
@@ -859,6 +893,17 @@ void NewSalePage::openSearch() {
             }
         },
         this);
+}
+
+void NewSalePage::addCreatedProduct(const SaleProductEntity& product, const std::optional<QStringList>& codes) {
+    const bool service = product.productTypeId.value_or(QString()) == QLatin1String(kServiceProductTypeId);
+    const double available =
+        service ? kUnlimited : (product.totalActiveMeasurementValue ? product.totalActiveMeasurementValue->toDouble() : 0.0);
+    std::optional<std::vector<QString>> sent;
+    if (codes) sent = std::vector<QString>(codes->begin(), codes->end());
+    const double quantity = codes && !codes->isEmpty() ? static_cast<double>(codes->size()) : 1.0;
+    controller().add(AddItemEvent{product.id.value_or(QString()), Num(quantity), Num(available), product.isMarked,
+                                  std::nullopt, std::nullopt, true, std::move(sent)});
 }
 
 QCoro::Task<> NewSalePage::addProduct(SaleProductEntity product) {
@@ -1184,6 +1229,18 @@ QCoro::Task<> NewSalePage::searchCustomers(QString query, bool submitted) {
         selectCustomer(found.rows.front());
         co_return;
     }
+    if (_options.createCustomer && !submitted) {
+        // The first row creates a customer with the typed name (also when the search failed).
+        const QString name = query.trimmed();
+        auto* create = button(QStringLiteral("+  ") + Localization::text(QString::fromLatin1(msgKey("SEARCH_SUGGEST_ADD_CUSTOMER")),
+                                                                       {{QStringLiteral("name"), name}}),
+                              [this, name] {
+                                  startDetached(createCustomer(name), QStringLiteral("NewSalePage: create customer"));
+                              },
+                              AppColors::panelLightGrey, AppColors::primary, 56);
+        create->setObjectName(QStringLiteral("customerCreateRow"));
+        list->addWidget(create);
+    }
     for (const auto& c : found.rows) {
         QString label = personName(c.firstName, c.lastName);
         if (c.phoneNumbers && !c.phoneNumbers->empty()) label += QStringLiteral("\n") + c.phoneNumbers->front();
@@ -1211,6 +1268,17 @@ void NewSalePage::selectCustomer(const CustomerEntity& customer) {
     controller().add(GetCustomerEvent{id});
     controller().add(GetCustomerDebtEvent{id});
     setFocus();
+}
+
+QCoro::Task<> NewSalePage::createCustomer(QString firstName) {
+    if (!_options.createCustomer) co_return;
+    auto alive = _alive;
+    const QString shopId = controller().state().user.currentShopId.value_or(QString());
+    auto opened = _options.createCustomer(this, shopId, firstName);
+    const std::optional<CustomerEntity> created = co_await std::move(opened);
+    if (!*alive || !created) co_return;
+    controller().services().sendAnalytics(QStringLiteral("new_sale_create_assign_client"));
+    selectCustomer(*created);
 }
 
 void NewSalePage::pay(bool quickCash) {

@@ -18,6 +18,7 @@
 #include "core/presentation/page.h"
 #include "features/sale/presentation/pages/sale_screen_services.h"
 #include "features/sale/presentation/sale_bloc.h"
+#include "features/sale/presentation/widgets/unknown_barcode_dialog.h"
 
 class QLabel;
 class QLineEdit;
@@ -83,6 +84,12 @@ struct NewSalePageOptions {
     // Opens the payment screen for a hand-over; "success" after a completed payment. None: the
     // hand-over only goes out on handOvers().
     std::function<QCoro::Task<std::optional<QString>>(QWidget*, SaleHandOver, SaleState)> openPayment;
+    // The product-card sheets a barcode the catalogue does not know is handed to (link or create);
+    // a sheet left empty is not offered in the unknown-barcode dialog.
+    ProductCardSheets productCards;
+    // The customer form (shop id, first name to start with): the created customer, or nothing when
+    // it was closed. None: no "create customer" entries.
+    std::function<QCoro::Task<std::optional<CustomerEntity>>(QWidget*, QString, QString)> createCustomer;
 };
 
 // The page a cashier sells on: the cart with the product search and scanner input on the left,
@@ -130,9 +137,12 @@ public:
     [[nodiscard]] QWidget* shiftPage() const { return _shiftPage; }
     [[nodiscard]] CustomButton* cashboxButton() const { return _cashbox; }
     [[nodiscard]] CustomButton* postponedButton() const { return _postponed; }
+    [[nodiscard]] CustomButton* createCustomerButton() const { return _customerCreate; }
 
     // Actions the views start (public for the dialogs' tests).
     QCoro::Task<> addProduct(SaleProductEntity product);
+    // A product the unknown-barcode flow linked or created, with its marking codes if asked.
+    void addCreatedProduct(const SaleProductEntity& product, const std::optional<QStringList>& codes);
     QCoro::Task<> editLineCodes(SaleOrderItemEntity line);
     QCoro::Task<> openLineDiscount(SaleOrderItemEntity line);
     QCoro::Task<> openPostpone();
@@ -147,6 +157,7 @@ public:
     void scan(const QString& code);
     void pay(bool quickCash);
     void selectCustomer(const CustomerEntity& customer);
+    QCoro::Task<> createCustomer(QString firstName);
 
 protected:
     void render(const SaleState& state) override;
@@ -218,6 +229,7 @@ private:
     QWidget* _customerTile = nullptr;
     QLabel* _customerName = nullptr;
     CustomButton* _customerRemove = nullptr;
+    CustomButton* _customerCreate = nullptr;
     QTimer* _customerPause = nullptr;
     quint64 _customerGeneration = 0;
     std::vector<CustomerEntity> _customerMatches;

@@ -1,0 +1,144 @@
+#include "features/sale/presentation/widgets/unknown_barcode_dialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+
+#include "core/services/localization/localization.h"
+#include "core/shared_ui/layout/layout_builder.h"
+#include "core/shared_ui/styles/app_colors.h"
+#include "core/shared_ui/styles/app_tokens.h"
+#include "features/sale/presentation/widgets/sale_dialogs.h"
+#include "shared/presentation/buttons/custom_button.h"
+#include "shared/presentation/dialogs/app_flash_bar.h"
+#include "shared/presentation/dialogs/modal_sheet.h"
+
+namespace marvo {
+
+namespace {
+
+CustomButton* actionButton(const QString& text, QRgb fill, QRgb textColour, std::function<void()> onPressed) {
+    CustomButton::Params p;
+    p.text = text;
+    p.onPressed = std::move(onPressed);
+    p.color = AppColors::color(fill);
+    p.textColor = AppColors::color(textColour);
+    p.width = 240;
+    return new CustomButton(p);
+}
+
+// A label over a value, with a small mark on the right.
+QWidget* infoRow(const QString& label, const QString& value, const QString& mark, const char* name) {
+    auto* row = new QWidget;
+    row->setObjectName(QString::fromLatin1(name));
+    setSurface(row, Surface::panel);
+    auto* caption = styledText(label, TextStyle::caption, Tone::normal);
+    auto* text = styledText(value, TextStyle::body, Tone::strong);
+    text->setObjectName(QStringLiteral("value"));
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* icon = styledText(mark, TextStyle::sectionTitle, Tone::hint);
+    layout::Row{layout::Cell{layout::Column{caption, text}.spacing(Space::xxs).widget(), 1}, icon}
+        .margins(Space::l, Space::m)
+        .spacing(Space::m)
+        .attachTo(row);
+    return row;
+}
+
+}  // namespace
+
+UnknownBarcodeDialog::UnknownBarcodeDialog(Params params, std::shared_ptr<std::optional<UnknownBarcodeAction>> result,
+                                           QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("UnknownBarcodeDialog"));
+    setFixedWidth(640);
+    CustomButton::Params cp;
+    cp.text = QStringLiteral("✕");
+    cp.onPressed = [this] { closeSaleDialog(this, 0); };
+    cp.color = AppColors::color(AppColors::panelGrey);
+    cp.textColor = AppColors::color(AppColors::textGrey);
+    cp.width = 48;
+    cp.height = 48;
+    _close = new CustomButton(cp);
+    _close->setObjectName(QStringLiteral("unknownBarcodeClose"));
+
+    auto* question = styledText(QStringLiteral("?"), TextStyle::pageTitle, Tone::primary);
+    question->setAlignment(Qt::AlignCenter);
+    auto* title = styledText(l10n(msgKey("BARCODE_NOT_FOUND_TITLE")), TextStyle::sectionTitle, Tone::strong);
+    title->setAlignment(Qt::AlignCenter);
+    title->setWordWrap(true);
+    auto* description = styledText(l10n(msgKey("BARCODE_NOT_FOUND_DESCRIPTION")), TextStyle::body, Tone::normal);
+    description->setAlignment(Qt::AlignCenter);
+    description->setWordWrap(true);
+    // No registry answer names the product here: the name row shows a dash.
+    auto* barcodeRow = infoRow(l10n(msgKey("BARCODE")), params.barcode, QStringLiteral("▥"), "barcodeRow");
+    auto* nameRow = infoRow(l10n(msgKey("PRODUCT_NAME")), QStringLiteral("—"), QStringLiteral("□"), "productNameRow");
+
+    auto choose = [this, result](UnknownBarcodeAction action) {
+        *result = action;
+        closeSaleDialog(this, 1);
+    };
+    auto* buttons = new QWidget;
+    auto* row = new QHBoxLayout(buttons);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(static_cast<int>(Space::l));
+    row->addStretch(1);
+    if (params.canLink) {
+        _link = actionButton(l10n(msgKey("LINK_BARCODE")), AppColors::panelLightGrey, AppColors::primary,
+                             [choose] { choose(UnknownBarcodeAction::link); });
+        _link->setObjectName(QStringLiteral("linkBarcode"));
+        row->addWidget(_link);
+    }
+    if (params.canCreate) {
+        _create = actionButton(l10n(msgKey("CREATE_PRODUCT")), AppColors::primary, AppColors::white,
+                               [choose] { choose(UnknownBarcodeAction::create); });
+        _create->setObjectName(QStringLiteral("createProduct"));
+        row->addWidget(_create);
+    }
+    row->addStretch(1);
+    buttons->setVisible(_link || _create);
+
+    layout::Column{layout::Row{layout::stretch, _close}, question, title, description, layout::Gap{Space::m}, barcodeRow,
+                   nameRow, layout::Gap{Space::m}, buttons}
+        .margins(Space::xxl)
+        .spacing(Space::m)
+        .attachTo(this);
+}
+
+QCoro::Task<> showUnknownBarcodeFlow(QWidget* context, UnknownBarcodeFlowArgs args, ProductCardSheets sheets) {
+    const QPointer<QWidget> screen(context);
+    while (screen) {
+        auto choice = std::make_shared<std::optional<UnknownBarcodeAction>>();
+        // A choice whose sheet this program lacks would only bring the dialog back: not offered.
+        UnknownBarcodeDialog::Params params{args.barcode, args.canCreate && bool(sheets.create),
+                                            args.canLink && bool(sheets.link)};
+        auto shown = showDialogCustom(screen, new UnknownBarcodeDialog(params, choice));
+        co_await std::move(shown);
+        if (!screen || !*choice) co_return;
+        std::optional<SaleProductEntity> product;
+        if (**choice == UnknownBarcodeAction::link) {
+            auto linking = sheets.link(screen, args.barcode, args.shopId);
+            product = co_await std::move(linking);
+            if (!screen) co_return;
+            if (!product || !product->id) continue;
+            AppFlashBar::show(screen, l10n(msgKey("BARCODE_LINKED")), FlashBarType::success);
+        } else {
+            auto creating = sheets.create(screen, args.barcode, args.shopId);
+            product = co_await std::move(creating);
+            if (!screen) co_return;
+            if (!product) continue;
+        }
+        if (!args.eposEnabled || !product->isMarked.value_or(false)) {
+            if (args.onProduct) args.onProduct(*product, std::nullopt);
+            co_return;
+        }
+        MarkingCodeDialog::Params marking;
+        marking.product = *product;
+        auto asked = askMarkingCodes(screen, std::move(marking));
+        auto codes = co_await std::move(asked);
+        // Closing the codes sheet hands nothing over; the card stays in the catalogue.
+        if (screen && codes && args.onProduct) args.onProduct(*product, *codes);
+        co_return;
+    }
+}
+
+}  // namespace marvo

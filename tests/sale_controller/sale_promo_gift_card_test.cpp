@@ -1,0 +1,123 @@
+// Promo codes and gift cards in the sale: over the session's real cart every path ends in a failed
+// request with a message and leaves the cart as it was; over arranged answers the handlers take
+// only what an answer may change.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "sale_controller_fixture.h"
+
+using namespace marvo;
+using namespace marvo::test;
+
+namespace {
+
+QString s(const char* text) { return QString::fromUtf8(text); }
+
+// A restored draft with one line and one promo code; restoring writes nothing.
+SetPostponeOrder draftWithPromoCode() {
+    OrderItemEntity line;
+    line.id = s("L1");
+    line.productId = s("P1");
+    line.measurementValue = Num(2);
+    line.price = Num(10);
+    line.totalPrice = Num(20);
+    OrderEntity draft;
+    draft.id = s("DRAFT");
+    draft.orderNumber = s("N-3");
+    draft.orderType = s("SALE");
+    draft.orderDetail = OrderDetailEntity{};
+    draft.orderDetail->orderItems = std::vector<OrderItemEntity>{line};
+    draft.orderDetail->promoCodes = std::vector<QString>{s("SPRING")};
+    draft.orderDetail->totalPrice = Num(20);
+    return SetPostponeOrder{draft, std::nullopt, false};
+}
+
+using Status = RequestStatus SaleState::*;
+
+TEST(SalePromoCodesAndGiftCards, everyPathOverTheRealCartFailsAndLeavesTheCart) {
+    struct Case {
+        const char* name;
+        std::function<void(SaleBloc&)> send;
+        Status status;           // the request status that reports the outcome
+        const char* inMessage;   // part of the message the cashier sees
+    };
+    const Case cases[] = {
+        {"delete promo code", [](SaleBloc& b) { b.add(DeletePromoCodeEvent{s("SPRING")}); },
+         &SaleState::deletePromoCodeStatus, "promo code is not available"},
+        {"add promo code", [](SaleBloc& b) { b.add(AddPromoCodeEvent{s("AUTUMN")}); }, &SaleState::addPromoCodeStatus,
+         "promo code is not available"},
+        {"search gift card", [](SaleBloc& b) { b.add(SearchGiftCardEvent{s("G-1")}); }, &SaleState::orderActionStatus,
+         "gift card is not available"},
+        {"remove gift-card line", [](SaleBloc& b) { b.add(RemoveGiftCardEvent{s("L1")}); },
+         &SaleState::orderActionStatus, "gift card is not available"},
+        {"apply a found gift card", [](SaleBloc& b) { b.add(AddGiftCardEvent{GiftCardEntity{}}); },
+         &SaleState::orderActionStatus, "applying a gift card is not available"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RealSale sale;
+        sale.act(draftWithPromoCode());
+        const SaleOrderEntity before = sale.state().order;
+        ASSERT_EQ(before.promoCodes, std::vector<QString>{s("SPRING")});
+        StateLog log(*sale.bloc);
+        ErrorLog errors(*sale.bloc);
+        c.send(*sale.bloc);
+        sale.settle();
+
+        ASSERT_FALSE(log.states.empty());
+        EXPECT_EQ(log.states.front().*c.status, RequestStatus::inProgress);
+        EXPECT_EQ(sale.state().*c.status, RequestStatus::failure);
+        EXPECT_TRUE(sale.state().errorMessage.contains(QString::fromLatin1(c.inMessage)))
+            << sale.state().errorMessage.toStdString();
+        EXPECT_EQ(sale.state().order, before) << "lines and promo codes stay";
+        EXPECT_TRUE(sale.bloc->awaitedAnswers().isEmpty()) << "no answer is awaited for a refused request";
+        EXPECT_EQ(errors.where.size(), 1u) << "reported on the error output";
+    }
+}
+
+TEST(SalePromoCodesAndGiftCards, eventsWithoutBehaviourChangeNothing) {
+    FakeSale sale;
+    const auto callsBefore = sale.services.calls.size();
+    StateLog log(*sale.bloc);
+    sale.act(SetGiftCardEvent{});
+    sale.act(RemoveGiftCardItemEvent{});
+    EXPECT_TRUE(log.states.empty());
+    EXPECT_EQ(sale.services.calls.size(), callsBefore);
+}
+
+// What an answer changes, should a store ever give one: a promo code brings the order's lines
+// and codes and nothing else; a gift-card removal waits for its websocket answer.
+TEST(SalePromoCodesAndGiftCards, answersChangeOnlyWhatTheyCarry) {
+    FakeSale sale;
+    sale.act(draftWithPromoCode());
+    sale.act(SetCommentEvent{s("kept note")});
+    SaleOrderItemEntity discounted;
+    discounted.productId = s("P1");
+    discounted.measurementValue = Num(2);
+    discounted.price = Num(9);
+    const std::vector<SaleOrderItemEntity> answeredItems{discounted};
+    const std::vector<QString> answeredCodes{s("SPRING"), s("AUTUMN")};
+    sale.services.cart.items = answeredItems;
+    sale.services.cart.promoCodes = answeredCodes;
+    sale.services.cart.comment = s("store's note");
+    sale.services.cart.totalPrice = Num(1);
+
+    sale.act(AddPromoCodeEvent{s("AUTUMN")});
+    EXPECT_EQ(sale.state().addPromoCodeStatus, RequestStatus::success);
+    EXPECT_EQ(sale.state().order.items, answeredItems);
+    EXPECT_EQ(sale.state().order.promoCodes, answeredCodes);
+    EXPECT_EQ(sale.state().order.comment, s("kept note"));
+    EXPECT_EQ(sale.state().order.orderId, s("DRAFT"));
+    EXPECT_DOUBLE_EQ(sale.state().order.totalPrice->toDouble(), 20) << "the total is not taken from the answer";
+
+    sale.act(RemoveGiftCardEvent{s("17")});
+    EXPECT_EQ(sale.state().orderActionStatus, RequestStatus::inProgress) << "until the websocket answers";
+    EXPECT_EQ(sale.bloc->awaitedAnswers().value(s("gift-1")), s("removeGiftCard"));
+    EXPECT_EQ(sale.services.giftCardIds, (std::vector<qint64>{17}));
+    sale.act(RemoveGiftCardEvent{s("line-x")});
+    EXPECT_EQ(sale.services.giftCardIds, (std::vector<qint64>{17, 0})) << "an id that is not a number asks for 0";
+}
+
+}  // namespace

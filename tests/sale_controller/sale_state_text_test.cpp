@@ -1,0 +1,58 @@
+// The controller's state in its text form: every one of its fields, by name, in order.
+
+#include <gtest/gtest.h>
+
+#include "features/sale/presentation/sale_state.h"
+
+using namespace marvo;
+
+namespace {
+
+QString s(const char* text) { return QString::fromUtf8(text); }
+
+TEST(SaleStateText, namesEveryFieldInOrder) {
+    static_assert(fieldCount<SaleState>() == 54);
+    SaleState state;
+    state.userId = s("U7");
+    state.errorMessage = s("boom");
+    UserEntity seller;
+    seller.id = s("S2");
+    state.sellers = {{seller, 2}};
+    state.createProductBarcode = s("4780000000017");
+    const QString text = toString(state);
+
+    EXPECT_TRUE(text.startsWith(s("SaleState(getUserSelfStatus: RequestStatus.inProgress, "
+                                  "createOrderStatus: RequestStatus.initial, ")))
+        << text.toStdString();
+    EXPECT_TRUE(text.endsWith(s(", cashboxReconnectRequired: false, createProductBarcode: 4780000000017)")));
+    // Each field once, in declared order; values as they are held.
+    const char* const keys[] = {
+        "getUserSelfStatus", "createOrderStatus", "orderActionStatus", "createPostponeStatus", "addPromoCodeStatus",
+        "deletePromoCodeStatus", "exitCashboxShift", "getCashboxStatus", "getHistoryDevice", "joinCashboxShift",
+        "order", "user", "wholesaleSwitch", "customer", "cheques", "shop", "loyaltyProgram", "cashBoxes",
+        "returnItems", "errorMessage", "users", "sellers", "selectedSeller", "customerDebt", "returnOrder",
+        "permissions", "userId", "financesEnabled", "productsWithSameBarcode", "hasProductsWithSameBarcode",
+        "isOrderPostpone", "hasTotalDiscount", "totalDiscount", "totalDiscountType", "cashBoxStatus",
+        "historyDevice", "eposInfo", "canExchange", "cashboxHasEpos", "cashPaymentType", "quickCashPayInFlight",
+        "markedProduct", "discountUnit", "allowNegativeBalance", "gs1Enabled", "multipleBarcodesEnabled",
+        "discountLimitSettings", "discountLimitNotice", "totalDiscountSyncToken", "eposEnabled",
+        "hasClosingRequest", "isOnline", "cashboxReconnectRequired", "createProductBarcode"};
+    qsizetype at = 0;
+    for (const char* key : keys) {
+        // Top-level fields follow ", " (or the opening parenthesis); nested ones sit inside brackets.
+        const QString needle = (at == 0 ? s("SaleState(") : s(", ")) + QString::fromLatin1(key) + s(": ");
+        const qsizetype found = text.indexOf(needle, at);
+        ASSERT_GE(found, at) << key;
+        at = found + 1;
+    }
+    for (const char* part : {", errorMessage: boom, ", ", userId: U7, ", ", discountUnit: PERCENTAGE, ",
+                             ", cashPaymentType: null, ", ", sellers: [SaleSellerColour(user: UserEntity(id: S2, "})
+        EXPECT_TRUE(text.contains(s(part))) << part;
+
+    SaleState other = state;
+    other.totalDiscountSyncToken = 3;
+    EXPECT_NE(toString(other), text);
+    EXPECT_TRUE(toString(other).contains(s(", totalDiscountSyncToken: 3, ")));
+}
+
+}  // namespace
