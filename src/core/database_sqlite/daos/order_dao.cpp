@@ -8,6 +8,7 @@
 
 #include "core/async/clock.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
+#include "core/database_sqlite/schema_registry.h"
 #include "core/database_sqlite/daos/sql_chunks.h"
 #include "core/database_sqlite/in_list.h"
 #include "core/database_sqlite/logged_write.h"
@@ -298,18 +299,13 @@ void OrderDao::setStockLedger(std::shared_ptr<OrderStockLedger> ledger) {
 }
 
 const QStringList& OrderDao::ownedTables() {
-    static const QStringList tables = tablesOf<OrderItemProductPromoShopTableData, OrderItemProductPromoTableData,
-                                               OrderItemProductCurrencyPriceTableData,
-                                               OrderItemProductShopPriceTableData, OrderItemProductShopStockTableData,
-                                               OrderItemProductSetProductTableData,
-                                               OrderItemProductCustomFieldTableData, OrderItemProductTableData,
-                                               OrderItemSellerRoleTableData, OrderItemSellerTableData,
-                                               OrderItemMarkingCodeTableData, OrderItemMarkingCodeInfoTableData,
-                                               OrderItemTableData, OrderPaymentCompanyPaymentTypeTableData,
-                                               OrderPaymentTableData, OrderCustomerPhoneNumberTableData,
-                                               OrderCustomerTableData, OrderUserTableData, OrderDebtTableData,
-                                               OrderDebtPaymentTableData, OrderSkipFieldValueTableData,
-                                               OrderSkipFieldsTableData, OrderPromoCodeTableData>();
+    static const QStringList tables = [] {
+        // The closure lists each table after the one it hangs from; deletes go the other way, so a
+        // child's rows are gone before its parent's delete would cascade into them.
+        QStringList closure = schemaRegistry().withCascades(tablesOf<OrderTableData>());
+        closure.removeAll(tableName<OrderTableData>());
+        return QStringList(closure.rbegin(), closure.rend());
+    }();
     return tables;
 }
 

@@ -36,7 +36,8 @@ public:
     [[nodiscard]] const PendingMutationsHook& pendingMutationsAmong() const { return _pendingMutationsAmong; }
     static std::set<QString> nothingPending(Sql&, const std::vector<QString>&) { return {}; }
 
-    // The tables every product write announces.
+    // The tables every product write announces: products and the tables its deletes cascade into
+    // (the schema registry's closure).
     [[nodiscard]] static const QStringList& tables();
 
     // ---- writing

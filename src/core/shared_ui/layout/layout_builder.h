@@ -49,6 +49,8 @@ struct Node;
 }
 
 // One entry of a row, column or grid row: a widget, a nested row/column/grid, a stretch or a gap.
+// A null widget is left out (a grid keeps its cell empty), so optional parts read as
+// `Row{icon, title}` with `icon` null when there is none.
 class Item {
 public:
     Item(QWidget* widget);  // NOLINT: lists read as plain lists of widgets
@@ -73,7 +75,11 @@ struct Node {
     std::vector<Item> items;                // row, column
     std::vector<std::vector<Item>> cells;   // grid rows
     Space spacing = Space::m;
+    Space verticalSpacing = Space::m;  // grid rows
     QMargins margins;
+    int grow = 0;                       // stretch factor when nested in a row or column
+    QBoxLayout** boxOut = nullptr;      // where into() keeps the built layout
+    QGridLayout** gridOut = nullptr;
     [[nodiscard]] QLayout* build() const;
     static void add(QBoxLayout& box, const Item& item);
 };
@@ -94,6 +100,11 @@ public:
     Row& spacing(Space space);
     Row& margins(Space all);
     Row& margins(Space horizontal, Space vertical);
+    Row& margins(Space left, Space top, Space right, Space bottom);
+    // The stretch factor of this layout inside the row or column it is nested in.
+    Row& grow(int factor);
+    // Keeps the built layout in `out`, for code that adds or removes children later.
+    Row& into(QBoxLayout*& out);
     // Builds the layout and installs it on `widget` (which must have none).
     void attachTo(QWidget* widget) const;
     [[nodiscard]] QLayout* build() const;
@@ -111,6 +122,11 @@ public:
     Column& spacing(Space space);
     Column& margins(Space all);
     Column& margins(Space horizontal, Space vertical);
+    Column& margins(Space left, Space top, Space right, Space bottom);
+    // The stretch factor of this layout inside the row or column it is nested in.
+    Column& grow(int factor);
+    // Keeps the built layout in `out`, for code that adds or removes children later.
+    Column& into(QBoxLayout*& out);
     void attachTo(QWidget* widget) const;
     [[nodiscard]] QLayout* build() const;
     [[nodiscard]] QWidget* widget() const;
@@ -125,7 +141,11 @@ class Grid {
 public:
     Grid(std::initializer_list<std::initializer_list<Item>> rows);
     Grid& spacing(Space space);
+    Grid& spacing(Space horizontal, Space vertical);
     Grid& margins(Space all);
+    Grid& margins(Space left, Space top, Space right, Space bottom);
+    Grid& grow(int factor);
+    Grid& into(QGridLayout*& out);
     void attachTo(QWidget* widget) const;
     [[nodiscard]] QLayout* build() const;
     [[nodiscard]] QWidget* widget() const;

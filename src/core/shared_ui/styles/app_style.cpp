@@ -140,6 +140,15 @@ QCalendarWidget QAbstractItemView { background: @white; selection-background-col
 #ControlsGalleryPage { background: @panelGrey; }
 QScrollArea { background: transparent; border: none; }
 )";
+
+QString cssColour(const QColor& colour) {
+    return colour.alpha() == 255 ? colour.name(QColor::HexRgb).toUpper()
+                                 : QStringLiteral("rgba(%1, %2, %3, %4)")
+                                       .arg(colour.red())
+                                       .arg(colour.green())
+                                       .arg(colour.blue())
+                                       .arg(colour.alpha());
+}
 }  // namespace
 
 QString AppStyle::styleSheet() {
@@ -165,15 +174,16 @@ QString AppStyle::styleSheet() {
             sheet += match.captured(0);
             continue;
         }
-        const QColor colour = AppColors::color(role->second);
-        sheet += colour.alpha() == 255 ? colour.name(QColor::HexRgb).toUpper()
-                                       : QStringLiteral("rgba(%1, %2, %3, %4)")
-                                             .arg(colour.red())
-                                             .arg(colour.green())
-                                             .arg(colour.blue())
-                                             .arg(colour.alpha());
+        sheet += cssColour(AppColors::color(role->second));
     }
     sheet += QStringView(source).mid(from);
+    // Colours chosen at run time select their role by property (setTextColour, setFillColour).
+    for (const auto& [name, rgba] : AppColors::roles) {
+        const QString role = QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+        const QString value = cssColour(AppColors::color(rgba));
+        sheet += QStringLiteral("*[textRole=\"%1\"] { color: %2; }\n*[fillRole=\"%1\"] { background: %2; }\n")
+                     .arg(role, value);
+    }
     return sheet;
 }
 
