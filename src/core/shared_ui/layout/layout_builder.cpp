@@ -68,11 +68,13 @@ QLayout* Node::build() const {
                     item._what);
             }
         }
+        for (std::size_t i = 0; i < columnStretches.size(); ++i)
+            grid->setColumnStretch(static_cast<int>(i), columnStretches[i]);
         if (gridOut) *gridOut = grid;
         return grid;
     }
     auto* box = kind == Kind::row ? static_cast<QBoxLayout*>(new QHBoxLayout) : new QVBoxLayout;
-    box->setContentsMargins(margins);
+    if (!styleMargins) box->setContentsMargins(margins);
     box->setSpacing(px(spacing));
     for (const Item& item : items) add(*box, item);
     if (boxOut) *boxOut = box;
@@ -114,6 +116,14 @@ Row& Row::margins(Space left, Space top, Space right, Space bottom) {
     _node->margins = {px(left), px(top), px(right), px(bottom)};
     return *this;
 }
+Row& Row::margins(const QMargins& given) {
+    _node->margins = given;
+    return *this;
+}
+Row& Row::styleMargins() {
+    _node->styleMargins = true;
+    return *this;
+}
 Row& Row::grow(int factor) {
     _node->grow = factor;
     return *this;
@@ -141,6 +151,14 @@ Column& Column::margins(Space horizontal, Space vertical) {
 }
 Column& Column::margins(Space left, Space top, Space right, Space bottom) {
     _node->margins = {px(left), px(top), px(right), px(bottom)};
+    return *this;
+}
+Column& Column::margins(const QMargins& given) {
+    _node->margins = given;
+    return *this;
+}
+Column& Column::styleMargins() {
+    _node->styleMargins = true;
     return *this;
 }
 Column& Column::grow(int factor) {
@@ -175,6 +193,10 @@ Grid& Grid::margins(Space left, Space top, Space right, Space bottom) {
 }
 Grid& Grid::grow(int factor) {
     _node->grow = factor;
+    return *this;
+}
+Grid& Grid::columnStretches(std::initializer_list<int> factors) {
+    _node->columnStretches.assign(factors.begin(), factors.end());
     return *this;
 }
 Grid& Grid::into(QGridLayout*& out) {

@@ -77,9 +77,11 @@ struct Node {
     Space spacing = Space::m;
     Space verticalSpacing = Space::m;  // grid rows
     QMargins margins;
+    bool styleMargins = false;          // keep the style's margins instead of `margins`
     int grow = 0;                       // stretch factor when nested in a row or column
     QBoxLayout** boxOut = nullptr;      // where into() keeps the built layout
     QGridLayout** gridOut = nullptr;
+    std::vector<int> columnStretches;   // grid
     [[nodiscard]] QLayout* build() const;
     static void add(QBoxLayout& box, const Item& item);
 };
@@ -101,6 +103,10 @@ public:
     Row& margins(Space all);
     Row& margins(Space horizontal, Space vertical);
     Row& margins(Space left, Space top, Space right, Space bottom);
+    // The style's own margins (9 inside a widget, 11 on a window), for controls drawn with them.
+    Row& styleMargins();
+    // Margins a caller chose (a control's padding parameter), not from the scale.
+    Row& margins(const QMargins& given);
     // The stretch factor of this layout inside the row or column it is nested in.
     Row& grow(int factor);
     // Keeps the built layout in `out`, for code that adds or removes children later.
@@ -123,6 +129,10 @@ public:
     Column& margins(Space all);
     Column& margins(Space horizontal, Space vertical);
     Column& margins(Space left, Space top, Space right, Space bottom);
+    // The style's own margins (9 inside a widget, 11 on a window), for controls drawn with them.
+    Column& styleMargins();
+    // Margins a caller chose (a control's padding parameter), not from the scale.
+    Column& margins(const QMargins& given);
     // The stretch factor of this layout inside the row or column it is nested in.
     Column& grow(int factor);
     // Keeps the built layout in `out`, for code that adds or removes children later.
@@ -146,6 +156,8 @@ public:
     Grid& margins(Space left, Space top, Space right, Space bottom);
     Grid& grow(int factor);
     Grid& into(QGridLayout*& out);
+    // How the grid's width is shared among its columns, first column first.
+    Grid& columnStretches(std::initializer_list<int> factors);
     void attachTo(QWidget* widget) const;
     [[nodiscard]] QLayout* build() const;
     [[nodiscard]] QWidget* widget() const;

@@ -34,10 +34,11 @@ struct AppColors {
     static constexpr QRgb freePrice = 0xFFFB923C;     // amounts of lines sold at a free price
     static constexpr QRgb wholesale = 0xFF8B5CF6;     // amounts of lines sold at the wholesale price
     static constexpr QRgb veil = 0xCCFFFFFF;          // the white veil over content that is loading
+    static constexpr QRgb transparent = 0x00000000;   // dialogs that draw their own card
 
     // Every role by name, as the application stylesheet writes it (`@primary`). The stylesheet
     // is generated from this table, so a colour is changed here and nowhere else.
-    static constexpr std::array<std::pair<std::string_view, QRgb>, 23> roles{{
+    static constexpr std::array<std::pair<std::string_view, QRgb>, 24> roles{{
         {"primary", primary},
         {"primaryLight", primaryLight},
         {"primarySoft", primarySoft},
@@ -61,6 +62,7 @@ struct AppColors {
         {"freePrice", freePrice},
         {"wholesale", wholesale},
         {"veil", veil},
+        {"transparent", transparent},
     }};
 
     static constexpr std::array<QRgb, 4> sellerColors{0xFF1F78FF, 0xFF4ADE80, 0xFFEB5757, 0xFFF2C94C};

@@ -136,8 +136,14 @@ QCalendarWidget QAbstractItemView { background: @white; selection-background-col
 #PopupMenuPanel { background: @white; border-radius: 20px; }
 
 #FlashBarMessage { color: @black; font-size: 16px; font-weight: 600; }
+#FlashBarInfoMark { color: @white; background: @primary; border-radius: 18px; }
+#DialogBody { border-radius: 24px; }
 #PageTitle { color: @black; }
 #ControlsGalleryPage { background: @panelGrey; }
+#GallerySkeletonBar { background: @divider; border-radius: 8px; }
+#GalleryHoverButton { background: @panelGrey; border-radius: 12px; }
+#PaginationNumber { color: @textGrey; background: transparent; }
+#OrderRowCustomer, #OrderRowLoyalty { border-radius: 10px; }
 QScrollArea { background: transparent; border: none; }
 )";
 

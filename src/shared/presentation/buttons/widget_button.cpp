@@ -1,13 +1,14 @@
 #include "shared/presentation/buttons/widget_button.h"
 
 #include <QEnterEvent>
-#include <QHBoxLayout>
+#include <QBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
 
 #include "core/services/localization/localization.h"
+#include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_style.h"
@@ -22,9 +23,8 @@ QPainterPath rounded(const QRectF& r, double radius) {
 }  // namespace
 
 WidgetButton::WidgetButton(QWidget* child, Params params, QWidget* parent)
-    : QWidget(parent), _child(child), _layout(new QHBoxLayout(this)) {
-    _layout->setSpacing(0);
-    if (child) _layout->addWidget(child);
+    : QWidget(parent), _child(child) {
+    layout::Row{child}.spacing(Space::none).into(_layout).attachTo(this);
     setAttribute(Qt::WA_Hover);
     setParams(std::move(params));
 }

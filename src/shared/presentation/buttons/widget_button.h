@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-class QHBoxLayout;
+class QBoxLayout;
 
 namespace marvo {
 
@@ -43,7 +43,7 @@ protected:
 private:
     Params _p;
     QWidget* _child;
-    QHBoxLayout* _layout;
+    QBoxLayout* _layout = nullptr;
     bool _hovered = false;
     bool _pressed = false;
 };

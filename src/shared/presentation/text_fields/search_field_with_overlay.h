@@ -13,7 +13,7 @@
 #include "core/async/detached.h"
 
 class QTimer;
-class QVBoxLayout;
+class QBoxLayout;
 class QScrollArea;
 
 namespace marvo {
@@ -61,7 +61,7 @@ private:
     QTimer* _debounce;
     QPointer<QWidget> _box;
     QScrollArea* _scroll = nullptr;
-    QVBoxLayout* _list = nullptr;
+    QBoxLayout* _list = nullptr;
     quint64 _generation = 0;
 };
 

@@ -12,7 +12,7 @@
 
 class QLabel;
 class QPainter;
-class QVBoxLayout;
+class QBoxLayout;
 
 namespace marvo {
 
@@ -72,7 +72,7 @@ private:
     int _page = 1;
     int _pageSize = 10;
     QStringList _shown;
-    QVBoxLayout* _list;
+    QBoxLayout* _list;
     QWidget* _bar;
 };
 
