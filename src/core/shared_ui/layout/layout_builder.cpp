@@ -28,7 +28,7 @@ void Node::add(QBoxLayout& box, const Item& item) {
             } else if constexpr (std::is_same_v<T, Stretch>) {
                 box.addStretch(what.factor);
             } else if constexpr (std::is_same_v<T, Gap>) {
-                box.addSpacing(px(what.size));
+                if (what.size != Space::none) box.addSpacing(px(what.size));
             } else {
                 box.addLayout(what->build(), what->grow);
             }

@@ -26,7 +26,7 @@ struct Stretch {
     int factor = 1;
 };
 inline constexpr Stretch stretch{};
-// A fixed gap from the spacing scale.
+// A fixed gap from the spacing scale; Gap{Space::none} adds nothing.
 struct Gap {
     Space size;
 };
