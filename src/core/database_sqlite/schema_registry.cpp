@@ -71,8 +71,7 @@ QStringList SchemaRegistry::withCascades(const QStringList& tables) const {
     // Grows while walking: each added child is itself checked for children further on.
     for (qsizetype i = 0; i < out.size(); ++i) {
         for (const auto& [position, entry] : _tables) {
-            const bool reached = entry.cascadeParents.contains(out[i]) || entry.removedWithParents.contains(out[i]);
-            if (reached && !out.contains(entry.name)) out << entry.name;
+            if (entry.cascadeParents.contains(out[i]) && !out.contains(entry.name)) out << entry.name;
         }
     }
     return out;

@@ -36,7 +36,6 @@ public:
         QString dropSql;
         std::function<QString(const QString& column)> addColumnSql;  // empty when no such column
         QStringList cascadeParents;  // tables whose deletes cascade into this one
-        QStringList removedWithParents;  // tables whose store deletes this one's rows with theirs
     };
     struct IndexEntry {
         int position = 0;
@@ -48,8 +47,7 @@ public:
     template <DeclaredTable Row>
     void addTable(int position) {
         add(TableEntry{position, tableName<Row>(), createTableSql<Row>(), dropTableSql<Row>(),
-                       [](const QString& column) { return addColumnSql<Row>(column); }, cascadeParentsOf<Row>(),
-                       removedWithParentsOf<Row>()});
+                       [](const QString& column) { return addColumnSql<Row>(column); }, cascadeParentsOf<Row>()});
     }
     void addIndex(int position, QString member, QString createSql);
     // A repair of the before-open step (runs inside its transaction), at its place among the steps.
@@ -63,8 +61,7 @@ public:
     [[nodiscard]] const Repair* beforeOpenRepair(int step) const;
     // `tables` followed by every registered table that a delete in them reaches through ON DELETE
     // CASCADE references, directly or through other cascading tables (each name once, children in
-    // creation order): what a write that deletes parent rows must announce. A table without a
-    // foreign key whose store deletes its rows with the parent row (`removedWith`) counts too.
+    // creation order): what a write that deletes parent rows must announce.
     [[nodiscard]] QStringList withCascades(const QStringList& tables) const;
 
 private:

@@ -240,17 +240,6 @@ QStringList cascadeParentsOf() {
     return parents;
 }
 
-// The parent table of a table without a foreign key whose rows the parent's store deletes with
-// the parent row (`static constexpr const char* removedWith = TableOf<OrderTableData>::name;` in
-// its TableOf), so the parent's closure (SchemaRegistry::withCascades) holds it too.
-template <DeclaredTable Row>
-QStringList removedWithParentsOf() {
-    if constexpr (requires { TableOf<Row>::removedWith; })
-        return {QString::fromLatin1(TableOf<Row>::removedWith)};
-    else
-        return {};
-}
-
 // The field name of column `index` of Row.
 template <DeclaredTable Row>
 QString fieldNameOf(std::size_t index) {

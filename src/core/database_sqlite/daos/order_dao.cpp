@@ -298,13 +298,21 @@ void OrderDao::setStockLedger(std::shared_ptr<OrderStockLedger> ledger) {
     _stockLedger = ledger ? std::move(ledger) : std::make_shared<SqlOrderStockLedger>();
 }
 
+// The child tables with a cascading foreign key come from the schema registry's closure of orders
+// (each listed after the table it hangs from; deletes walk it backwards, so a child's rows are gone
+// before its parent's delete would cascade into them). The line tables without a foreign key have
+// nothing to cascade from: the store names them and deletes their rows itself, first.
 const QStringList& OrderDao::ownedTables() {
     static const QStringList tables = [] {
-        // The closure lists each table after the one it hangs from; deletes go the other way, so a
-        // child's rows are gone before its parent's delete would cascade into them.
+        QStringList owned = tablesOf<OrderItemProductPromoShopTableData, OrderItemProductPromoTableData,
+                                     OrderItemProductCurrencyPriceTableData, OrderItemProductShopPriceTableData,
+                                     OrderItemProductShopStockTableData, OrderItemProductSetProductTableData,
+                                     OrderItemSellerRoleTableData, OrderItemSellerTableData,
+                                     OrderItemMarkingCodeTableData, OrderItemMarkingCodeInfoTableData>();
         QStringList closure = schemaRegistry().withCascades(tablesOf<OrderTableData>());
         closure.removeAll(tableName<OrderTableData>());
-        return QStringList(closure.rbegin(), closure.rend());
+        for (auto it = closure.crbegin(); it != closure.crend(); ++it) owned << *it;
+        return owned;
     }();
     return tables;
 }

@@ -122,8 +122,7 @@ public:
     [[nodiscard]] const PendingHook& pendingMutationsAmong() const { return _pendingMutationsAmong; }
     [[nodiscard]] const CreationFailedHook& creationFailedForGood() const { return _creationFailedForGood; }
 
-    // The 23 child tables, children before the tables they reference: the registry's closure of
-    // orders (cascading foreign keys and the tables declared `removedWith` orders).
+    // The 23 child tables, children before the tables they reference.
     [[nodiscard]] static const QStringList& ownedTables();
     // orders and the 23 child tables.
     [[nodiscard]] static const QStringList& allTables();

@@ -36,8 +36,7 @@ public:
     [[nodiscard]] const PendingMutationsHook& pendingMutationsAmong() const { return _pendingMutationsAmong; }
     static std::set<QString> nothingPending(Sql&, const std::vector<QString>&) { return {}; }
 
-    // The tables every product write announces: products and the tables its deletes cascade into
-    // (the schema registry's closure).
+    // The tables every product write announces.
     [[nodiscard]] static const QStringList& tables();
 
     // ---- writing

@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "core/database_sqlite/table.h"
-#include "core/database_sqlite/tables/order_table.h"
 
 namespace marvo {
 
@@ -34,8 +33,6 @@ template <>
 struct TableOf<OrderItemProductSetProductTableData> {
     using R = OrderItemProductSetProductTableData;
     static constexpr const char* name = "order_item_product_set_products";
-    // No foreign key: the order store deletes these rows with their order.
-    static constexpr const char* removedWith = TableOf<OrderTableData>::name;
     static constexpr auto columns = std::tuple{
         col("order_id", &R::orderId, PrimaryKey),
         col("item_id", &R::itemId, PrimaryKey),

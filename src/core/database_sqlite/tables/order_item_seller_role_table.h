@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "core/database_sqlite/table.h"
-#include "core/database_sqlite/tables/order_table.h"
 
 namespace marvo {
 
@@ -32,8 +31,6 @@ template <>
 struct TableOf<OrderItemSellerRoleTableData> {
     using R = OrderItemSellerRoleTableData;
     static constexpr const char* name = "order_item_seller_roles";
-    // No foreign key: the order store deletes these rows with their order.
-    static constexpr const char* removedWith = TableOf<OrderTableData>::name;
     static constexpr auto columns = std::tuple{
         col("order_id", &R::orderId, PrimaryKey),
         col("item_id", &R::itemId, PrimaryKey),

@@ -1,7 +1,7 @@
 #include "shared/presentation/buttons/widget_button.h"
 
 #include <QEnterEvent>
-#include <QBoxLayout>
+#include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -24,7 +24,9 @@ QPainterPath rounded(const QRectF& r, double radius) {
 
 WidgetButton::WidgetButton(QWidget* child, Params params, QWidget* parent)
     : QWidget(parent), _child(child) {
-    layout::Row{child}.spacing(Space::none).into(_layout).attachTo(this);
+    QBoxLayout* row = nullptr;
+    layout::Row{child}.spacing(Space::none).into(row).attachTo(this);
+    _layout = static_cast<QHBoxLayout*>(row);
     setAttribute(Qt::WA_Hover);
     setParams(std::move(params));
 }

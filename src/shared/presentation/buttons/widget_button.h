@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-class QBoxLayout;
+class QHBoxLayout;
 
 namespace marvo {
 
@@ -43,7 +43,7 @@ protected:
 private:
     Params _p;
     QWidget* _child;
-    QBoxLayout* _layout = nullptr;
+    QHBoxLayout* _layout;
     bool _hovered = false;
     bool _pressed = false;
 };

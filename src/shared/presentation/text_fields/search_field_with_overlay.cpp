@@ -6,7 +6,7 @@
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QTimer>
-#include <QBoxLayout>
+#include <QVBoxLayout>
 
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 #include "core/shared_ui/layout/layout_builder.h"
@@ -53,7 +53,9 @@ void SearchFieldOverlayBase::ensureBox() {
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setFocusPolicy(Qt::NoFocus);  // the field keeps the focus while the list is used
     auto* content = new QWidget;
-    layout::Column{layout::stretch}.spacing(Space::none).into(_list).attachTo(content);
+    QBoxLayout* list = nullptr;
+    layout::Column{layout::stretch}.spacing(Space::none).into(list).attachTo(content);
+    _list = static_cast<QVBoxLayout*>(list);
     _scroll->setWidget(content);
     layout::Column{_scroll}.margins(Space::none, Space::s).spacing(Space::xs).attachTo(box);
     _box = box;

@@ -13,7 +13,7 @@
 #include "core/async/detached.h"
 
 class QTimer;
-class QBoxLayout;
+class QVBoxLayout;
 class QScrollArea;
 
 namespace marvo {
@@ -61,7 +61,7 @@ private:
     QTimer* _debounce;
     QPointer<QWidget> _box;
     QScrollArea* _scroll = nullptr;
-    QBoxLayout* _list = nullptr;
+    QVBoxLayout* _list = nullptr;
     quint64 _generation = 0;
 };
 

@@ -1,7 +1,7 @@
 #include "shared/presentation/widgets/outbound_status_views.h"
 
 #include <QLabel>
-#include <QBoxLayout>
+#include <QVBoxLayout>
 
 #include "core/di/service_locator.h"
 #include "core/shared_ui/layout/layout_builder.h"
@@ -51,7 +51,9 @@ OutboundStatusBuilder::OutboundStatusBuilder(QString entityId, OutboundEntityKin
                                              std::shared_ptr<OutboundStatusSnapshots> reader, QWidget* parent)
     : QWidget(parent), _id(std::move(entityId)), _kind(entityKind), _fallback(fallback), _builder(std::move(builder)),
       _reader(std::move(reader)), _shown(fallback) {
-    layout::Column{}.spacing(Space::xs).into(_layout).attachTo(this);
+    QBoxLayout* column = nullptr;
+    layout::Column{}.spacing(Space::xs).into(column).attachTo(this);
+    _layout = static_cast<QVBoxLayout*>(column);
     rebuild(_reader ? _reader->current() : OutboundStatusSnapshot{});
 }
 

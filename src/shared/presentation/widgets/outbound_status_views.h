@@ -10,7 +10,7 @@
 #include "core/async/stream.h"
 #include "shared/domain/outbound_status.h"
 
-class QBoxLayout;
+class QVBoxLayout;
 
 namespace marvo {
 
@@ -53,7 +53,7 @@ private:
     std::shared_ptr<OutboundStatusSnapshots> _reader;
     std::optional<Stream<OutboundStatusSnapshot>> _stream;  // kept beside the subscription
     Subscription _subscription;
-    QBoxLayout* _layout = nullptr;
+    QVBoxLayout* _layout;
     QWidget* _content = nullptr;
     OutboundEntityStatus _shown;
 };

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QBoxLayout>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -262,14 +263,16 @@ MarkingCodesDialog::MarkingCodesDialog(QString productName, QStringList codes, Q
     : QWidget(parent), _codes(std::move(codes)), _list(nullptr), _bar(new QWidget) {
     setFixedWidth(784);
     auto* listBox = new QWidget;
-    layout::Column{}.spacing(Space::s).into(_list).attachTo(listBox);
+    QBoxLayout* list = nullptr;
+    layout::Column{}.spacing(Space::s).into(list).attachTo(listBox);
+    _list = static_cast<QVBoxLayout*>(list);
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setWidget(listBox);
     const QWidget* win = parent ? parent->window() : nullptr;
     const int screenHeight = win ? win->height() : 1000;
     scroll->setMaximumHeight(std::max(120, screenHeight - 334));
-    layout::Row{}.attachTo(_bar);
+    layout::Row{}.spacing(Space::xs).attachTo(_bar);
     layout::Column{
         dialogHeader(this, l10n("SHARED_MARKING_CODES_TITLE"),
                      text(productName, 16, AppColors::disabledGrey, "MarkingCodesProduct"), nullptr),

@@ -12,7 +12,7 @@
 
 class QLabel;
 class QPainter;
-class QBoxLayout;
+class QVBoxLayout;
 
 namespace marvo {
 
@@ -72,7 +72,7 @@ private:
     int _page = 1;
     int _pageSize = 10;
     QStringList _shown;
-    QBoxLayout* _list;
+    QVBoxLayout* _list;
     QWidget* _bar;
 };
 
