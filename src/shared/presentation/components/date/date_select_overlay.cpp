@@ -100,7 +100,7 @@ void DateSelectOverlay::open() {
         cp.displayDate = _start;
     }
     _calendar = new AppDateSelect(cp, box);
-    layout::Column{_calendar}.margins(Space::l, Space::s, Space::l, Space::l).spacing(Space::xs).attachTo(box);
+    layout::Column{_calendar.data()}.margins(Space::l, Space::s, Space::l, Space::l).spacing(Space::xs).attachTo(box);
     const int width = std::max(_field->width(), 340);
     // The navigation bar and seven rows (day names and six weeks), each a 44 px touch target,
     // inside the margins.
