@@ -128,9 +128,11 @@ TEST(TableReferences, storeTableListsAreTheClosuresOfTheirParents) {
     const QStringList owned = OrderDao::ownedTables();
     for (const auto* table : schemaRegistry().tablesInOrder()) {
         if (!owned.contains(table->name)) continue;
-        for (const auto& parent : table->cascadeParents)
-            if (owned.contains(parent))
+        for (const auto& parent : table->cascadeParents) {
+            if (owned.contains(parent)) {
                 EXPECT_LT(owned.indexOf(table->name), owned.indexOf(parent)) << table->name.toStdString();
+            }
+        }
     }
 }
 
