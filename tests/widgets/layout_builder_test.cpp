@@ -128,7 +128,8 @@ TEST(LayoutBuilder, sidesGrowthKeptLayoutsAndLeftOutWidgets) {
     auto* b = new QWidget;
     a->setMinimumHeight(40);
     b->setMinimumHeight(40);
-    QWidget* later = box(50, 40);
+    auto* later = new QWidget;
+    later->setMinimumHeight(40);
     QWidget* absent = nullptr;
     QBoxLayout* right = nullptr;
     Row{
@@ -171,7 +172,8 @@ TEST(LayoutBuilder, gridSpacingPerDirectionAndColumnShares) {
     QWidget page;
     auto* a = new QWidget;
     auto* b = new QWidget;
-    QWidget* c = box(40, 30);
+    auto* c = new QWidget;  // a fixed width would cap its column
+    c->setMinimumHeight(30);
     a->setMinimumHeight(30);
     b->setMinimumHeight(30);
     QGridLayout* kept = nullptr;
