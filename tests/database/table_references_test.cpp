@@ -4,6 +4,8 @@
 #include <QStringList>
 
 
+#include "core/database_sqlite/daos/order_dao.h"
+#include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/schema_registry.h"
 #include "core/database_sqlite/tables/order_customer_phone_number_table.h"
 #include "core/database_sqlite/tables/order_item_product_custom_field_table.h"
@@ -95,6 +97,43 @@ TEST(TableReferences, cascadeClosureFollowsChildrenOfChildren) {
 
     EXPECT_EQ(registry.withCascades({QStringLiteral("app_settings")}), QStringList{QStringLiteral("app_settings")})
         << "a table nothing references stands alone";
+}
+
+// The stores' table lists come from the registry; they must hold what the stores wrote by hand
+// before (a table missing there loses its change notices, one too many wakes watchers for nothing).
+TEST(TableReferences, storeTableListsAreTheClosuresOfTheirParents) {
+    const auto sorted = [](QStringList l) {
+        l.sort();
+        return l;
+    };
+    const QStringList productTables{
+        "products", "product_barcodes", "product_shop_stocks", "product_shop_prices", "product_currency_prices",
+        "product_promos", "product_promo_shops", "product_category_link", "product_category_parent_ids",
+        "product_suppliers", "product_custom_fields", "product_set_products", "product_attributes",
+        "product_supplier_stocks"};
+    const QStringList orderChildren{
+        "order_item_product_promo_shops", "order_item_product_promos", "order_item_product_currency_prices",
+        "order_item_product_shop_prices", "order_item_product_shop_stocks", "order_item_product_set_products",
+        "order_item_product_custom_fields", "order_item_products", "order_item_seller_roles", "order_item_sellers",
+        "order_item_marking_codes", "order_item_marking_code_infos", "order_items",
+        "order_payment_company_payment_types", "order_payments", "order_customer_phone_numbers", "order_customers",
+        "order_users", "order_debts", "order_debt_payments", "order_skip_field_values", "order_skip_fields",
+        "order_promo_codes"};
+    EXPECT_EQ(sorted(ProductDao::tables()), sorted(productTables));
+    EXPECT_EQ(ProductDao::tables().first(), QStringLiteral("products"));
+    EXPECT_EQ(sorted(OrderDao::ownedTables()), sorted(orderChildren));
+    EXPECT_EQ(OrderDao::ownedTables().size(), 23);
+
+    // Deletes run over ownedTables in order: a child comes before every table it cascades from.
+    const QStringList owned = OrderDao::ownedTables();
+    for (const auto* table : schemaRegistry().tablesInOrder()) {
+        if (!owned.contains(table->name)) continue;
+        for (const auto& parent : table->cascadeParents) {
+            if (owned.contains(parent)) {
+                EXPECT_LT(owned.indexOf(table->name), owned.indexOf(parent)) << table->name.toStdString();
+            }
+        }
+    }
 }
 
 }  // namespace

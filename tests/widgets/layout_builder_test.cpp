@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QBoxLayout>
+#include <QDirIterator>
+#include <QFile>
+#include <QGridLayout>
 #include <QLabel>
 #include <QRegularExpression>
 
@@ -116,6 +120,119 @@ TEST(StyleTokens, aTextStyleAndToneGiveTheLabelItsFontAndColour) {
         setTone(label, Tone::onPrimary);
         EXPECT_EQ(label->palette().color(QPalette::WindowText), AppColors::color(AppColors::white));
     }
+}
+
+TEST(LayoutBuilder, sidesGrowthKeptLayoutsAndLeftOutWidgets) {
+    QWidget page;
+    auto* a = new QWidget;  // free to grow: the columns' shares decide the widths
+    auto* b = new QWidget;
+    a->setMinimumHeight(40);
+    b->setMinimumHeight(40);
+    auto* later = new QWidget;
+    later->setMinimumHeight(40);
+    QWidget* absent = nullptr;
+    QBoxLayout* right = nullptr;
+    Row{
+        Column{a, absent}.grow(2),
+        Column{b}.grow(1).into(right),
+    }
+        .margins(Space::s, Space::xxs, Space::sm, Space::ml)
+        .spacing(Space::none)
+        .attachTo(&page);
+    ASSERT_NE(right, nullptr);
+    EXPECT_EQ(right->count(), 1) << "a null widget is left out";
+    right->addWidget(later);
+    page.resize(8 + 10 + 300, 200);
+    ASSERT_TRUE(showActive(page));
+    EXPECT_EQ(a->pos(), QPoint(8, 4)) << "left and top margins";
+    EXPECT_EQ(page.layout()->contentsMargins(), QMargins(8, 4, 10, 14));
+    EXPECT_EQ(later->parentWidget(), &page) << "a kept layout takes children later";
+    // The 300 px between the margins go 2:1 to the nested columns.
+    EXPECT_EQ(b->x(), 8 + 200);
+    EXPECT_EQ(later->y(), b->geometry().bottom() + 1 + px(Space::m)) << "a column's default spacing";
+}
+
+// Controls that were drawn with the style's margins keep them exactly.
+TEST(LayoutBuilder, styleMarginsAreThoseOfAPlainLayout) {
+    QWidget parent;
+    auto* plain = new QWidget(&parent);
+    auto* handMade = new QVBoxLayout(plain);
+    auto* built = new QWidget(&parent);
+    Column{box(10, 10)}.styleMargins().attachTo(built);
+    QWidget window;
+    auto* windowHandMade = new QVBoxLayout(&window);
+    QWidget otherWindow;
+    Column{box(10, 10)}.styleMargins().attachTo(&otherWindow);
+    EXPECT_EQ(built->layout()->contentsMargins(), handMade->contentsMargins());
+    EXPECT_EQ(otherWindow.layout()->contentsMargins(), windowHandMade->contentsMargins());
+    EXPECT_NE(built->layout()->contentsMargins(), QMargins()) << "the style has margins of its own";
+}
+
+TEST(LayoutBuilder, gridSpacingPerDirectionAndColumnShares) {
+    QWidget page;
+    auto* a = new QWidget;
+    auto* b = new QWidget;
+    auto* c = new QWidget;  // a fixed width would cap its column
+    c->setMinimumHeight(30);
+    a->setMinimumHeight(30);
+    b->setMinimumHeight(30);
+    QGridLayout* kept = nullptr;
+    Grid{{a, b}, {c}}.spacing(Space::xxl, Space::s).columnStretches({3, 1}).into(kept).attachTo(&page);
+    page.resize(24 + 400, 100);
+    ASSERT_TRUE(showActive(page));
+    EXPECT_EQ(kept, page.layout());
+    EXPECT_EQ(b->x() - a->geometry().right() - 1, 24) << "columns 24 apart";
+    EXPECT_EQ(c->y(), a->geometry().bottom() + 1 + 8) << "rows 8 apart";
+    EXPECT_EQ(a->width(), 300);
+    EXPECT_EQ(b->width(), 100);
+}
+
+// A colour chosen at run time selects one of the generated rules by its role name.
+TEST(StyleTokens, aColourChosenAtRunTimeIsARoleOfTheSheet) {
+    AppStyle::install(*qApp);
+    struct Case {
+        QRgb role;
+        const char* name;
+    };
+    const Case cases[] = {
+        {AppColors::link, "link"}, {AppColors::error, "error"}, {AppColors::freePrice, "freePrice"},
+        {AppColors::wholesale, "wholesale"}, {AppColors::primarySoft, "primarySoft"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        auto* label = new QLabel(QStringLiteral("Итого"), &window);
+        auto* chip = new QWidget(&window);
+        chip->setGeometry(60, 0, 20, 20);
+        ASSERT_TRUE(setTextColour(label, c.role));
+        ASSERT_TRUE(setFillColour(chip, c.role));
+        EXPECT_EQ(label->property("textRole").toString(), QLatin1String(c.name));
+        ASSERT_TRUE(showActive(window));
+        EXPECT_EQ(label->palette().color(QPalette::WindowText), AppColors::color(c.role));
+        EXPECT_EQ(chip->grab().toImage().pixelColor(10, 10), AppColors::color(c.role)) << "the fill is painted";
+    }
+    QLabel stray;
+    EXPECT_FALSE(setTextColour(&stray, 0xFF123456)) << "a colour that is no role is refused";
+    EXPECT_FALSE(stray.property("textRole").isValid());
+    EXPECT_EQ(colourRoleName(AppColors::divider), QStringLiteral("divider"));
+    EXPECT_EQ(colourRoleName(0xFF123456), QString());
+}
+
+// The shared controls draw through the kit: no stylesheet of their own, no hand-built box layout.
+TEST(StyleTokens, sharedControlsHaveNoOwnStylesheetOrHandBuiltLayout) {
+    const QRegularExpression own(QStringLiteral(R"(setStyleSheet\(|new Q(H|V)BoxLayout|new QGridLayout)"));
+    QStringList found;
+    for (const char* folder : {"src/shared/presentation", "src/core/presentation"}) {
+        QDirIterator it(QStringLiteral(MARVO_SOURCE_DIR "/") + QLatin1String(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                        QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+            const QString text = QString::fromUtf8(file.readAll());
+            if (text.contains(own)) found << file.fileName();
+        }
+    }
+    EXPECT_TRUE(found.isEmpty()) << found.join(u'\n').toStdString();
 }
 
 }  // namespace

@@ -198,7 +198,8 @@ TEST(OrderItemWidget, emptyOrderAndDeliveryStrip) {
     OrderItemWidget empty({.order = OrderEntity{}, .title = "Продажа", .reader = nullptr});
     EXPECT_EQ(labelText(empty, "OrderRowQuantityValue"), QStringLiteral("0"));
     EXPECT_EQ(labelText(empty, "OrderRowTotal"), QStringLiteral("0 UZS"));
-    EXPECT_TRUE(empty.findChild<QLabel*>("OrderRowTotal")->styleSheet().contains("#4993dd")) << "blue without discount";
+    EXPECT_EQ(empty.findChild<QLabel*>("OrderRowTotal")->property("textRole").toString(), QStringLiteral("link"))
+        << "blue without discount";
     EXPECT_EQ(labelText(empty, "OrderRowShop"), QString());
     EXPECT_EQ(empty.findChild<QWidget*>("OrderRowSpacer"), nullptr);
     EXPECT_EQ(empty.findChild<QWidget*>("OrderRowLoyalty"), nullptr);

@@ -9,6 +9,7 @@
 
 #include "core/async/clock.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
+#include "core/database_sqlite/schema_registry.h"
 #include "core/database_sqlite/daos/sql_chunks.h"
 #include "core/database_sqlite/in_list.h"
 #include "core/database_sqlite/logged_write.h"
@@ -298,19 +299,22 @@ void OrderDao::setStockLedger(std::shared_ptr<OrderStockLedger> ledger) {
     _stockLedger = ledger ? std::move(ledger) : std::make_shared<SqlOrderStockLedger>();
 }
 
+// The child tables with a cascading foreign key come from the schema registry's closure of orders
+// (each listed after the table it hangs from; deletes walk it backwards, so a child's rows are gone
+// before its parent's delete would cascade into them). The line tables without a foreign key have
+// nothing to cascade from: the store names them and deletes their rows itself, first.
 const QStringList& OrderDao::ownedTables() {
-    static const QStringList tables = tablesOf<OrderItemProductPromoShopTableData, OrderItemProductPromoTableData,
-                                               OrderItemProductCurrencyPriceTableData,
-                                               OrderItemProductShopPriceTableData, OrderItemProductShopStockTableData,
-                                               OrderItemProductSetProductTableData,
-                                               OrderItemProductCustomFieldTableData, OrderItemProductTableData,
-                                               OrderItemSellerRoleTableData, OrderItemSellerTableData,
-                                               OrderItemMarkingCodeTableData, OrderItemMarkingCodeInfoTableData,
-                                               OrderItemTableData, OrderPaymentCompanyPaymentTypeTableData,
-                                               OrderPaymentTableData, OrderCustomerPhoneNumberTableData,
-                                               OrderCustomerTableData, OrderUserTableData, OrderDebtTableData,
-                                               OrderDebtPaymentTableData, OrderSkipFieldValueTableData,
-                                               OrderSkipFieldsTableData, OrderPromoCodeTableData>();
+    static const QStringList tables = [] {
+        QStringList owned = tablesOf<OrderItemProductPromoShopTableData, OrderItemProductPromoTableData,
+                                     OrderItemProductCurrencyPriceTableData, OrderItemProductShopPriceTableData,
+                                     OrderItemProductShopStockTableData, OrderItemProductSetProductTableData,
+                                     OrderItemSellerRoleTableData, OrderItemSellerTableData,
+                                     OrderItemMarkingCodeTableData, OrderItemMarkingCodeInfoTableData>();
+        QStringList closure = schemaRegistry().withCascades(tablesOf<OrderTableData>());
+        closure.removeAll(tableName<OrderTableData>());
+        for (auto it = closure.crbegin(); it != closure.crend(); ++it) owned << *it;
+        return owned;
+    }();
     return tables;
 }
 

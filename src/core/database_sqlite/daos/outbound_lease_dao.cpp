@@ -2,9 +2,13 @@
 
 #include "core/database_sqlite/daos/distinct_texts.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
-#include "core/database_sqlite/daos/sql_chunks.h"
+#include "core/database_sqlite/in_list.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/database_sqlite/sql.h"
+#include "core/database_sqlite/tables/customer_table.h"
+#include "core/database_sqlite/tables/order_table.h"
+#include "core/database_sqlite/tables/product_import_table.h"
+#include "core/database_sqlite/tables/product_table.h"
 
 namespace marvo {
 
@@ -21,8 +25,7 @@ bool isInFlight(const OutboundOperationRecord& r) {
 
 QStringList settlingTables() {
     QStringList tables = OutboundOperationDao::queueTables();
-    tables << QStringLiteral("orders") << QStringLiteral("products") << QStringLiteral("customers")
-           << QStringLiteral("product_imports");
+    tables << tablesOf<OrderTableData, ProductTableData, CustomerTableData, ProductImportTableData>();
     return tables;
 }
 
@@ -71,11 +74,12 @@ bool OutboundLeaseDao::saveIfUnchanged(Sql& sql, const OutboundOperationRecord& 
 
 std::map<QString, bool> OutboundLeaseDao::serverConfirmed(Sql& sql, ConfirmableTable table, const QStringList& ids) {
     std::map<QString, bool> out;
-    const QString name = table == ConfirmableTable::products ? QStringLiteral("products") : QStringLiteral("customers");
-    for (const auto& chunk : splitIntoSqlChunks(distinctTexts(ids, EmptyTexts::drop))) {
-        Query q = sql.query(QStringLiteral("SELECT id, server_confirmed_at_ms FROM ") + name + QStringLiteral(" WHERE id IN (") +
-                                placeholders(chunk.size()) + u')',
-                            SqlValues(chunk.begin(), chunk.end()));
+    const QString name =
+        table == ConfirmableTable::products ? tableName<ProductTableData>() : tableName<CustomerTableData>();
+    for (const InList& in : InList::chunks(distinctTexts(ids, EmptyTexts::drop))) {
+        Query q = sql.query(QStringLiteral("SELECT id, server_confirmed_at_ms FROM ") + name + QStringLiteral(" WHERE id IN ") +
+                                in.sql(),
+                            in.values());
         while (q.next()) out[sqlValueText(q.value(0))] = !isNull(q.value(1));
     }
     return out;

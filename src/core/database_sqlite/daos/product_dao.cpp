@@ -19,6 +19,7 @@
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/database_sqlite/tables/product_child_tables.h"
 #include "core/database_sqlite/tables/product_table.h"
+#include "core/database_sqlite/schema_registry.h"
 #include "core/services/logging/log.h"
 
 namespace marvo {
@@ -290,11 +291,7 @@ void ProductDao::setPendingMutationsAmong(PendingMutationsHook hook) {
 }
 
 const QStringList& ProductDao::tables() {
-    static const QStringList names = [] {
-        QStringList n = tablesOf<ProductTableData>();
-        for (const auto& t : childTables) n << QLatin1String(t.name);
-        return n;
-    }();
+    static const QStringList names = schemaRegistry().withCascades(tablesOf<ProductTableData>());
     return names;
 }
 

@@ -22,15 +22,15 @@ void Node::add(QBoxLayout& box, const Item& item) {
         [&box](const auto& what) {
             using T = std::decay_t<decltype(what)>;
             if constexpr (std::is_same_v<T, Cell>) {
-                box.addWidget(what.widget, what.stretch, what.align);
+                if (what.widget) box.addWidget(what.widget, what.stretch, what.align);
             } else if constexpr (std::is_same_v<T, Span>) {
-                box.addWidget(what.widget, 0, what.align);
+                if (what.widget) box.addWidget(what.widget, 0, what.align);
             } else if constexpr (std::is_same_v<T, Stretch>) {
                 box.addStretch(what.factor);
             } else if constexpr (std::is_same_v<T, Gap>) {
-                box.addSpacing(px(what.size));
+                if (what.size != Space::none) box.addSpacing(px(what.size));
             } else {
-                box.addLayout(what->build());
+                box.addLayout(what->build(), what->grow);
             }
         },
         item._what);
@@ -41,7 +41,7 @@ QLayout* Node::build() const {
         auto* grid = new QGridLayout;
         grid->setContentsMargins(margins);
         grid->setHorizontalSpacing(px(spacing));
-        grid->setVerticalSpacing(px(spacing));
+        grid->setVerticalSpacing(px(verticalSpacing));
         for (int row = 0; row < static_cast<int>(cells.size()); ++row) {
             int column = 0;
             for (const Item& item : cells[static_cast<std::size_t>(row)]) {
@@ -49,10 +49,10 @@ QLayout* Node::build() const {
                     [&](const auto& what) {
                         using T = std::decay_t<decltype(what)>;
                         if constexpr (std::is_same_v<T, Cell>) {
-                            grid->addWidget(what.widget, row, column, what.align);
+                            if (what.widget) grid->addWidget(what.widget, row, column, what.align);
                             ++column;
                         } else if constexpr (std::is_same_v<T, Span>) {
-                            grid->addWidget(what.widget, row, column, what.rows, what.columns, what.align);
+                            if (what.widget) grid->addWidget(what.widget, row, column, what.rows, what.columns, what.align);
                             column += what.columns;
                         } else if constexpr (std::is_same_v<T, Stretch>) {
                             grid->setColumnStretch(column, what.factor);
@@ -68,12 +68,16 @@ QLayout* Node::build() const {
                     item._what);
             }
         }
+        for (std::size_t i = 0; i < columnStretches.size(); ++i)
+            grid->setColumnStretch(static_cast<int>(i), columnStretches[i]);
+        if (gridOut) *gridOut = grid;
         return grid;
     }
     auto* box = kind == Kind::row ? static_cast<QBoxLayout*>(new QHBoxLayout) : new QVBoxLayout;
-    box->setContentsMargins(margins);
+    if (!styleMargins) box->setContentsMargins(margins);
     box->setSpacing(px(spacing));
     for (const Item& item : items) add(*box, item);
+    if (boxOut) *boxOut = box;
     return box;
 }
 
@@ -108,6 +112,26 @@ Row& Row::margins(Space horizontal, Space vertical) {
     _node->margins = {px(horizontal), px(vertical), px(horizontal), px(vertical)};
     return *this;
 }
+Row& Row::margins(Space left, Space top, Space right, Space bottom) {
+    _node->margins = {px(left), px(top), px(right), px(bottom)};
+    return *this;
+}
+Row& Row::margins(const QMargins& given) {
+    _node->margins = given;
+    return *this;
+}
+Row& Row::styleMargins() {
+    _node->styleMargins = true;
+    return *this;
+}
+Row& Row::grow(int factor) {
+    _node->grow = factor;
+    return *this;
+}
+Row& Row::into(QBoxLayout*& out) {
+    _node->boxOut = &out;
+    return *this;
+}
 void Row::attachTo(QWidget* widget) const { install(*_node, widget); }
 QLayout* Row::build() const { return _node->build(); }
 QWidget* Row::widget() const { return holder(*_node); }
@@ -125,6 +149,26 @@ Column& Column::margins(Space horizontal, Space vertical) {
     _node->margins = {px(horizontal), px(vertical), px(horizontal), px(vertical)};
     return *this;
 }
+Column& Column::margins(Space left, Space top, Space right, Space bottom) {
+    _node->margins = {px(left), px(top), px(right), px(bottom)};
+    return *this;
+}
+Column& Column::margins(const QMargins& given) {
+    _node->margins = given;
+    return *this;
+}
+Column& Column::styleMargins() {
+    _node->styleMargins = true;
+    return *this;
+}
+Column& Column::grow(int factor) {
+    _node->grow = factor;
+    return *this;
+}
+Column& Column::into(QBoxLayout*& out) {
+    _node->boxOut = &out;
+    return *this;
+}
 void Column::attachTo(QWidget* widget) const { install(*_node, widget); }
 QLayout* Column::build() const { return _node->build(); }
 QWidget* Column::widget() const { return holder(*_node); }
@@ -135,6 +179,28 @@ Grid::Grid(std::initializer_list<std::initializer_list<Item>> rows) : _node(std:
 }
 Grid& Grid::spacing(Space space) {
     _node->spacing = space;
+    _node->verticalSpacing = space;
+    return *this;
+}
+Grid& Grid::spacing(Space horizontal, Space vertical) {
+    _node->spacing = horizontal;
+    _node->verticalSpacing = vertical;
+    return *this;
+}
+Grid& Grid::margins(Space left, Space top, Space right, Space bottom) {
+    _node->margins = {px(left), px(top), px(right), px(bottom)};
+    return *this;
+}
+Grid& Grid::grow(int factor) {
+    _node->grow = factor;
+    return *this;
+}
+Grid& Grid::columnStretches(std::initializer_list<int> factors) {
+    _node->columnStretches.assign(factors.begin(), factors.end());
+    return *this;
+}
+Grid& Grid::into(QGridLayout*& out) {
+    _node->gridOut = &out;
     return *this;
 }
 Grid& Grid::margins(Space space) {

@@ -26,7 +26,7 @@ struct Stretch {
     int factor = 1;
 };
 inline constexpr Stretch stretch{};
-// A fixed gap from the spacing scale.
+// A fixed gap from the spacing scale; Gap{Space::none} adds nothing.
 struct Gap {
     Space size;
 };
@@ -49,6 +49,8 @@ struct Node;
 }
 
 // One entry of a row, column or grid row: a widget, a nested row/column/grid, a stretch or a gap.
+// A null widget is left out (a grid keeps its cell empty), so optional parts read as
+// `Row{icon, title}` with `icon` null when there is none.
 class Item {
 public:
     Item(QWidget* widget);  // NOLINT: lists read as plain lists of widgets
@@ -73,7 +75,13 @@ struct Node {
     std::vector<Item> items;                // row, column
     std::vector<std::vector<Item>> cells;   // grid rows
     Space spacing = Space::m;
+    Space verticalSpacing = Space::m;  // grid rows
     QMargins margins;
+    bool styleMargins = false;          // keep the style's margins instead of `margins`
+    int grow = 0;                       // stretch factor when nested in a row or column
+    QBoxLayout** boxOut = nullptr;      // where into() keeps the built layout
+    QGridLayout** gridOut = nullptr;
+    std::vector<int> columnStretches;   // grid
     [[nodiscard]] QLayout* build() const;
     static void add(QBoxLayout& box, const Item& item);
 };
@@ -94,6 +102,15 @@ public:
     Row& spacing(Space space);
     Row& margins(Space all);
     Row& margins(Space horizontal, Space vertical);
+    Row& margins(Space left, Space top, Space right, Space bottom);
+    // The style's own margins (9 inside a widget, 11 on a window), for controls drawn with them.
+    Row& styleMargins();
+    // Margins a caller chose (a control's padding parameter), not from the scale.
+    Row& margins(const QMargins& given);
+    // The stretch factor of this layout inside the row or column it is nested in.
+    Row& grow(int factor);
+    // Keeps the built layout in `out`, for code that adds or removes children later.
+    Row& into(QBoxLayout*& out);
     // Builds the layout and installs it on `widget` (which must have none).
     void attachTo(QWidget* widget) const;
     [[nodiscard]] QLayout* build() const;
@@ -111,6 +128,15 @@ public:
     Column& spacing(Space space);
     Column& margins(Space all);
     Column& margins(Space horizontal, Space vertical);
+    Column& margins(Space left, Space top, Space right, Space bottom);
+    // The style's own margins (9 inside a widget, 11 on a window), for controls drawn with them.
+    Column& styleMargins();
+    // Margins a caller chose (a control's padding parameter), not from the scale.
+    Column& margins(const QMargins& given);
+    // The stretch factor of this layout inside the row or column it is nested in.
+    Column& grow(int factor);
+    // Keeps the built layout in `out`, for code that adds or removes children later.
+    Column& into(QBoxLayout*& out);
     void attachTo(QWidget* widget) const;
     [[nodiscard]] QLayout* build() const;
     [[nodiscard]] QWidget* widget() const;
@@ -125,7 +151,13 @@ class Grid {
 public:
     Grid(std::initializer_list<std::initializer_list<Item>> rows);
     Grid& spacing(Space space);
+    Grid& spacing(Space horizontal, Space vertical);
     Grid& margins(Space all);
+    Grid& margins(Space left, Space top, Space right, Space bottom);
+    Grid& grow(int factor);
+    Grid& into(QGridLayout*& out);
+    // How the grid's width is shared among its columns, first column first.
+    Grid& columnStretches(std::initializer_list<int> factors);
     void attachTo(QWidget* widget) const;
     [[nodiscard]] QLayout* build() const;
     [[nodiscard]] QWidget* widget() const;

@@ -31,10 +31,14 @@ struct AppColors {
     static constexpr QRgb outline = 0xFFE0E0E0;       // pop-up frames
     static constexpr QRgb rowHover = 0xFFE7EAEE;      // list rows under the pointer
     static constexpr QRgb shopGreen = 0xFF6FCF97;     // the shop dot of order cards
+    static constexpr QRgb freePrice = 0xFFFB923C;     // amounts of lines sold at a free price
+    static constexpr QRgb wholesale = 0xFF8B5CF6;     // amounts of lines sold at the wholesale price
+    static constexpr QRgb veil = 0xCCFFFFFF;          // the white veil over content that is loading
+    static constexpr QRgb transparent = 0x00000000;   // dialogs that draw their own card
 
     // Every role by name, as the application stylesheet writes it (`@primary`). The stylesheet
     // is generated from this table, so a colour is changed here and nowhere else.
-    static constexpr std::array<std::pair<std::string_view, QRgb>, 20> roles{{
+    static constexpr std::array<std::pair<std::string_view, QRgb>, 24> roles{{
         {"primary", primary},
         {"primaryLight", primaryLight},
         {"primarySoft", primarySoft},
@@ -55,6 +59,10 @@ struct AppColors {
         {"outline", outline},
         {"rowHover", rowHover},
         {"shopGreen", shopGreen},
+        {"freePrice", freePrice},
+        {"wholesale", wholesale},
+        {"veil", veil},
+        {"transparent", transparent},
     }};
 
     static constexpr std::array<QRgb, 4> sellerColors{0xFF1F78FF, 0xFF4ADE80, 0xFFEB5757, 0xFFF2C94C};

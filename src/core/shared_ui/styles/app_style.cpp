@@ -136,10 +136,25 @@ QCalendarWidget QAbstractItemView { background: @white; selection-background-col
 #PopupMenuPanel { background: @white; border-radius: 20px; }
 
 #FlashBarMessage { color: @black; font-size: 16px; font-weight: 600; }
+#FlashBarInfoMark { color: @white; background: @primary; border-radius: 18px; }
+#DialogBody { border-radius: 24px; }
 #PageTitle { color: @black; }
 #ControlsGalleryPage { background: @panelGrey; }
+#GallerySkeletonBar { background: @divider; border-radius: 8px; }
+#GalleryHoverButton { background: @panelGrey; border-radius: 12px; }
+#PaginationNumber { color: @textGrey; background: transparent; }
+#OrderRowCustomer, #OrderRowLoyalty { border-radius: 10px; }
 QScrollArea { background: transparent; border: none; }
 )";
+
+QString cssColour(const QColor& colour) {
+    return colour.alpha() == 255 ? colour.name(QColor::HexRgb).toUpper()
+                                 : QStringLiteral("rgba(%1, %2, %3, %4)")
+                                       .arg(colour.red())
+                                       .arg(colour.green())
+                                       .arg(colour.blue())
+                                       .arg(colour.alpha());
+}
 }  // namespace
 
 QString AppStyle::styleSheet() {
@@ -165,15 +180,16 @@ QString AppStyle::styleSheet() {
             sheet += match.captured(0);
             continue;
         }
-        const QColor colour = AppColors::color(role->second);
-        sheet += colour.alpha() == 255 ? colour.name(QColor::HexRgb).toUpper()
-                                       : QStringLiteral("rgba(%1, %2, %3, %4)")
-                                             .arg(colour.red())
-                                             .arg(colour.green())
-                                             .arg(colour.blue())
-                                             .arg(colour.alpha());
+        sheet += cssColour(AppColors::color(role->second));
     }
     sheet += QStringView(source).mid(from);
+    // Colours chosen at run time select their role by property (setTextColour, setFillColour).
+    for (const auto& [name, rgba] : AppColors::roles) {
+        const QString role = QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+        const QString value = cssColour(AppColors::color(rgba));
+        sheet += QStringLiteral("*[textRole=\"%1\"] { color: %2; }\n*[fillRole=\"%1\"] { background: %2; }\n")
+                     .arg(role, value);
+    }
     return sheet;
 }
 

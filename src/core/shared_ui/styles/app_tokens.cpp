@@ -4,6 +4,11 @@
 #include <QStyle>
 #include <QVariant>
 
+#include <algorithm>
+
+#include "core/services/logging/log.h"
+#include "core/shared_ui/styles/app_colors.h"
+
 namespace marvo {
 
 QString tokenName(TextStyle style) {
@@ -61,6 +66,32 @@ void setTone(QWidget* widget, Tone tone) { mark(widget, "tone", tokenName(tone))
 void setSurface(QWidget* widget, Surface surface) {
     widget->setAttribute(Qt::WA_StyledBackground);
     mark(widget, "surface", tokenName(surface));
+}
+
+QString colourRoleName(QRgb rgba) {
+    const auto role = std::find_if(AppColors::roles.begin(), AppColors::roles.end(),
+                                   [rgba](const auto& r) { return r.second == rgba; });
+    if (role == AppColors::roles.end()) return {};
+    return QString::fromLatin1(role->first.data(), static_cast<qsizetype>(role->first.size()));
+}
+
+namespace {
+bool markRole(QWidget* widget, const char* property, QRgb role) {
+    const QString name = colourRoleName(role);
+    if (name.isEmpty()) {
+        Log::w(QStringLiteral("AppTokens: no colour role is ") + AppColors::color(role).name(QColor::HexArgb));
+        return false;
+    }
+    mark(widget, property, name);
+    return true;
+}
+}  // namespace
+
+bool setTextColour(QWidget* widget, QRgb role) { return markRole(widget, "textRole", role); }
+
+bool setFillColour(QWidget* widget, QRgb role) {
+    widget->setAttribute(Qt::WA_StyledBackground);
+    return markRole(widget, "fillRole", role);
 }
 
 QLabel* styledText(const QString& text, TextStyle style, Tone tone, QWidget* parent) {

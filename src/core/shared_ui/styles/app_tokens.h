@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRgb>
 #include <QString>
 
 class QLabel;
@@ -8,7 +9,22 @@ class QWidget;
 namespace marvo {
 
 // The spacing scale, in logical pixels: gaps and margins come from here, not from numbers.
-enum class Space : int { none = 0, xxs = 4, xs = 6, s = 8, m = 12, l = 16, xl = 20, xxl = 24, xxxl = 32 };
+// The half steps (xxxs, sm, ml, lxl) keep the insets of the shared controls as they were drawn.
+enum class Space : int {
+    none = 0,
+    xxxs = 2,
+    xxs = 4,
+    xs = 6,
+    s = 8,
+    sm = 10,
+    m = 12,
+    ml = 14,
+    l = 16,
+    lxl = 18,
+    xl = 20,
+    xxl = 24,
+    xxxl = 32,
+};
 [[nodiscard]] constexpr int px(Space space) { return static_cast<int>(space); }
 
 // Text styles of the application stylesheet (the widget property "textStyle").
@@ -45,6 +61,15 @@ void setTextStyle(QWidget* widget, TextStyle style, Tone tone = Tone::normal);
 void setTone(QWidget* widget, Tone tone);
 // Gives `widget` a background surface.
 void setSurface(QWidget* widget, Surface surface);
+// A colour chosen at run time (an amount red when discounted, a chip's fill): one of the AppColors
+// roles, named in the widget properties "textRole" and "fillRole" that the generated stylesheet
+// has a rule for each (`*[textRole="link"] { color: ... }`). A colour that is no role changes
+// nothing and answers false (and is logged): every colour of the program is a role.
+bool setTextColour(QWidget* widget, QRgb role);
+bool setFillColour(QWidget* widget, QRgb role);
+// The name of the AppColors role with this colour, empty when none has it.
+[[nodiscard]] QString colourRoleName(QRgb rgba);
+
 // A label in a text style and tone.
 [[nodiscard]] QLabel* styledText(const QString& text, TextStyle style, Tone tone = Tone::normal,
                                  QWidget* parent = nullptr);

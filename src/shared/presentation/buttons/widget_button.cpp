@@ -8,6 +8,7 @@
 #include <QPropertyAnimation>
 
 #include "core/services/localization/localization.h"
+#include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_style.h"
@@ -22,9 +23,10 @@ QPainterPath rounded(const QRectF& r, double radius) {
 }  // namespace
 
 WidgetButton::WidgetButton(QWidget* child, Params params, QWidget* parent)
-    : QWidget(parent), _child(child), _layout(new QHBoxLayout(this)) {
-    _layout->setSpacing(0);
-    if (child) _layout->addWidget(child);
+    : QWidget(parent), _child(child) {
+    QBoxLayout* row = nullptr;
+    layout::Row{child}.spacing(Space::none).into(row).attachTo(this);
+    _layout = static_cast<QHBoxLayout*>(row);
     setAttribute(Qt::WA_Hover);
     setParams(std::move(params));
 }

@@ -5,21 +5,22 @@
 #include <QDialog>
 #include <QEvent>
 #include <QFontDatabase>
-#include <QHBoxLayout>
+#include <QBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 #include "core/async/detached.h"
 #include "core/debugging/file_log_worker.h"
 #include "core/debugging/network_log_service.h"
 #include "core/services/logging/log.h"
+#include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_icons.h"
+#include "core/shared_ui/styles/app_tokens.h"
 #include "packages/network_debugger/network_page.h"
 #include "shared/presentation/buttons/widget_button.h"
 #include "shared/presentation/debugging/proxy_settings_dialog.h"
@@ -71,51 +72,44 @@ QString entryLine(const LogEntry& e) {
 DebugMenuDialog::DebugMenuDialog(QWidget* updateTrackSection, std::vector<Entry> entries, QWidget* parent)
     : QWidget(parent), _entries(std::move(entries)) {
     setObjectName(QStringLiteral("DebugMenuDialog"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* column = new QWidget(scroll);
     column->setFixedWidth(420);
-    auto* layout = new QVBoxLayout(column);
-    layout->setSpacing(16);
-    auto* header = new QHBoxLayout();
     auto* title = new QLabel(QStringLiteral("Debug menu"), column);
     QFont big = title->font();
     big.setPointSizeF(big.pointSizeF() + 5);
     big.setBold(true);
     title->setFont(big);
-    header->addWidget(title, 1);
     auto* close = new CircularButton(
         {.onTap = [this] { closeEnclosingDialog(this); }, .icon = AppIcons::close(), .padding = 12, .width = 40, .height = 40},
         column);
     close->setObjectName(QStringLiteral("debugMenuClose"));
-    header->addWidget(close);
-    layout->addLayout(header);
-    if (updateTrackSection) {
-        updateTrackSection->setParent(column);
-        layout->addWidget(updateTrackSection);
+    QBoxLayout* lines = nullptr;
+    layout::Column{
+        layout::Row{layout::Cell{title, 1}, close}.spacing(Space::l),
+        updateTrackSection,
     }
+        .styleMargins()
+        .spacing(Space::l)
+        .into(lines)
+        .attachTo(column);
     for (const Entry& entry : _entries) {
-        auto* content = new QWidget;
-        auto* lines = new QVBoxLayout(content);
-        lines->setContentsMargins(0, 0, 0, 0);
-        auto* name = new QLabel(entry.title, content);
+        auto* name = new QLabel(entry.title);
         QFont bold = name->font();
         bold.setBold(true);
         name->setFont(bold);
-        auto* subtitle = new QLabel(entry.subtitle, content);
-        subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(AppColors::textGrey).name()));
-        lines->addWidget(name);
-        lines->addWidget(subtitle);
+        auto* subtitle = new QLabel(entry.subtitle);
+        setTone(subtitle, Tone::normal);
+        auto* content = layout::Column{name, subtitle}.spacing(Space::xs).widget();
         auto* button = new WidgetButton(content, {.onTap = [this, title = entry.title] { trigger(title); }, .padding = QMargins(16, 12, 16, 12)}, column);
         button->setObjectName(QStringLiteral("debugEntry:") + entry.title);
-        layout->addWidget(button);
+        lines->addWidget(button);
     }
-    layout->addStretch();
+    lines->addStretch();
     scroll->setWidget(column);
-    outer->addWidget(scroll);
+    layout::Column{scroll}.attachTo(this);
     setMinimumWidth(440);
     // Every entry in view without scrolling, unless the window is too low for it.
     scroll->setMinimumHeight(std::min(column->sizeHint().height() + 4, 640));
@@ -284,9 +278,6 @@ public:
 QWidget* pushDebugPage(QWidget* context, QWidget* page, const QString& title) {
     auto* frame = new FullPageFrame(context);
     frame->setObjectName(QStringLiteral("debugPage:") + title);
-    auto* layout = new QVBoxLayout(frame);
-    layout->setContentsMargins(8, 8, 8, 8);
-    auto* bar = new QHBoxLayout();
     auto* back = new QToolButton(frame);
     back->setObjectName(QStringLiteral("debugPageBack"));
     back->setText(QStringLiteral("← Back"));
@@ -294,11 +285,14 @@ QWidget* pushDebugPage(QWidget* context, QWidget* page, const QString& title) {
         frame->hide();
         frame->deleteLater();
     });
-    bar->addWidget(back);
-    bar->addStretch();
-    layout->addLayout(bar);
     page->setParent(frame);
-    layout->addWidget(page, 1);
+    layout::Column{
+        layout::Row{back, layout::stretch}.spacing(Space::xs),
+        layout::Cell{page, 1},
+    }
+        .margins(Space::s)
+        .spacing(Space::xs)
+        .attachTo(frame);
     frame->show();
     frame->raise();
     page->setFocus(Qt::OtherFocusReason);
@@ -309,20 +303,18 @@ QWidget* pushDebugPage(QWidget* context, QWidget* page, const QString& title) {
 
 LogViewerPage::LogViewerPage(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("LogViewerPage"));
-    auto* layout = new QVBoxLayout(this);
     auto* title = new QLabel(QStringLiteral("MARVO logs"), this);
     QFont big = title->font();
     big.setPointSizeF(big.pointSizeF() + 4);
     big.setBold(true);
     title->setFont(big);
-    layout->addWidget(title);
     _text = new QPlainTextEdit(this);
     _text->setReadOnly(true);
     _text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     QStringList lines;
     for (const LogEntry& e : Log::viewer().history()) lines << entryLine(e);
     _text->setPlainText(lines.join(QLatin1Char('\n')));
-    layout->addWidget(_text, 1);
+    layout::Column{title, layout::Cell{_text, 1}}.styleMargins().spacing(Space::xs).attachTo(this);
     _entries = Log::viewer().entries().listen([this](const LogEntry& e) { _text->appendPlainText(entryLine(e)); });
 }
 

@@ -1,13 +1,13 @@
 #include "shared/presentation/debugging/diagnostic_export_dialog.h"
 
 #include <QCheckBox>
-#include <QHBoxLayout>
+#include <QBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 #include "core/services/localization/localization.h"
+#include "core/shared_ui/layout/layout_builder.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/dialogs/awaited_dialog.h"
 
@@ -26,22 +26,23 @@ constexpr std::array<std::pair<DiagnosticExportSource, const char*>, 4> sourceLa
 
 DiagnosticExportDialog::DiagnosticExportDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(l10n("DOWNLOAD_LOGS"));
-    auto* layout = new QVBoxLayout(this);
-
-    auto* header = new QHBoxLayout();
     auto* title = new QLabel(l10n("DOWNLOAD_LOGS"), this);
     title->setObjectName(QStringLiteral("title"));
     auto* close = new QToolButton(this);
     close->setObjectName(QStringLiteral("close"));
     close->setText(QStringLiteral("✕"));
     connect(close, &QToolButton::clicked, this, &QDialog::reject);
-    header->addWidget(title, 1);
-    header->addWidget(close);
-    layout->addLayout(header);
-
     auto* prompt = new QLabel(l10n("DIAGNOSTIC_EXPORT_PROMPT"), this);
     prompt->setWordWrap(true);
-    layout->addWidget(prompt);
+    QBoxLayout* column = nullptr;
+    layout::Column{
+        layout::Row{layout::Cell{title, 1}, close}.spacing(Space::xs),
+        prompt,
+    }
+        .styleMargins()
+        .spacing(Space::xs)
+        .into(column)
+        .attachTo(this);
 
     for (std::size_t i = 0; i < sourceLabels.size(); ++i) {
         const auto [source, key] = sourceLabels[i];
@@ -54,15 +55,12 @@ DiagnosticExportDialog::DiagnosticExportDialog(QWidget* parent) : QDialog(parent
             refresh();
         });
         _boxes[i] = box;
-        layout->addWidget(box);
+        column->addWidget(box);
     }
 
-    auto* buttons = new QHBoxLayout();
     _cancel = new CustomButton({.text = l10n("CANCEL"), .onPressed = [this] { reject(); }}, this);
     _download = new CustomButton({.text = l10n("DIAGNOSTIC_EXPORT_DOWNLOAD")}, this);
-    buttons->addWidget(_cancel);
-    buttons->addWidget(_download);
-    layout->addLayout(buttons);
+    column->addLayout(layout::Row{_cancel, _download}.spacing(Space::xs).build());
     refresh();
 }
 

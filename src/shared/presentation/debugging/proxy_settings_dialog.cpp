@@ -1,17 +1,16 @@
 #include "shared/presentation/debugging/proxy_settings_dialog.h"
 
 #include <QCheckBox>
-#include <QHBoxLayout>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 #include "core/async/detached.h"
 #include "core/debugging/debug_proxy_service.h"
 #include "core/services/logging/log.h"
+#include "core/shared_ui/layout/layout_builder.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 
@@ -20,42 +19,36 @@ namespace marvo {
 ProxySettingsDialog::ProxySettingsDialog(QWidget* parent) : QDialog(parent) {
     const DebugProxyConfig current = DebugProxyService::current();
     setWindowTitle(QStringLiteral("Proxy settings"));
-    auto* layout = new QVBoxLayout(this);
-
-    auto* header = new QHBoxLayout();
-    header->addWidget(new QLabel(QStringLiteral("Proxy settings"), this), 1);
     auto* close = new QToolButton(this);
     close->setText(QStringLiteral("✕"));
     connect(close, &QToolButton::clicked, this, &QDialog::reject);
-    header->addWidget(close);
-    layout->addLayout(header);
-
     _enabled = new QCheckBox(QStringLiteral("Enable proxy"), this);
     _enabled->setChecked(current.enabled);
     _subtitle = new QLabel(this);
-    layout->addWidget(_enabled);
-    layout->addWidget(_subtitle);
-
-    layout->addWidget(new QLabel(QStringLiteral("Proxy host"), this));
     _host = new QLineEdit(current.host.isEmpty() ? QStringLiteral("127.0.0.1") : current.host, this);
     _host->setPlaceholderText(QStringLiteral("127.0.0.1"));
     _host->setInputMethodHints(Qt::ImhUrlCharactersOnly);
-    layout->addWidget(_host);
-
-    layout->addWidget(new QLabel(QStringLiteral("Proxy port"), this));
     _port = new QLineEdit(current.port.isEmpty() ? QStringLiteral("8888") : current.port, this);
     _port->setPlaceholderText(QStringLiteral("8888"));
     _port->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), _port));
     _port->setInputMethodHints(Qt::ImhDigitsOnly);
-    layout->addWidget(_port);
-
-    auto* buttons = new QHBoxLayout();
-    buttons->addWidget(new CustomButton({.text = QStringLiteral("Cancel"), .onPressed = [this] { reject(); }}, this));
+    auto* cancel = new CustomButton({.text = QStringLiteral("Cancel"), .onPressed = [this] { reject(); }}, this);
     _apply = new CustomButton({.text = QStringLiteral("Apply"),
                                .onPressed = [this] { startDetached(apply(), QStringLiteral("ProxySettingsDialog: apply")); }},
                               this);
-    buttons->addWidget(_apply);
-    layout->addLayout(buttons);
+    layout::Column{
+        layout::Row{layout::Cell{new QLabel(QStringLiteral("Proxy settings"), this), 1}, close}.spacing(Space::xs),
+        _enabled,
+        _subtitle,
+        new QLabel(QStringLiteral("Proxy host"), this),
+        _host,
+        new QLabel(QStringLiteral("Proxy port"), this),
+        _port,
+        layout::Row{cancel, _apply}.spacing(Space::xs),
+    }
+        .styleMargins()
+        .spacing(Space::xs)
+        .attachTo(this);
 
     connect(_enabled, &QCheckBox::toggled, this, [this] { refreshSubtitle(); });
     connect(_host, &QLineEdit::textChanged, this, [this] { refreshSubtitle(); });

@@ -3,18 +3,18 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QKeyEvent>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QVBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QTimer>
 
+#include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_style.h"
+#include "core/shared_ui/styles/app_tokens.h"
 #include "shared/presentation/dialogs/awaited_dialog.h"
 
 namespace marvo {
@@ -35,7 +35,7 @@ QWidget* iconFor(FlashBarType type) {
         label->setFont(AppStyle::baseFont(26, QFont::Bold));
         label->setAlignment(Qt::AlignCenter);
         label->setFixedSize(36, 36);
-        label->setStyleSheet(QStringLiteral("color: #FFFFFF; background: #1F78FF; border-radius: 18px;"));
+        label->setObjectName(QStringLiteral("FlashBarInfoMark"));
         break;
     case FlashBarType::warning: delete label; return nullptr;
     }
@@ -55,25 +55,26 @@ AppFlashBar::AppFlashBar(QWidget* window, QString message, FlashBarType type, in
     : QWidget(window), _message(std::move(message)), _type(type) {
     setObjectName(QStringLiteral("AppFlashBar"));
     setAttribute(Qt::WA_DeleteOnClose);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(24, 24, 24, 24);
-    row->setSpacing(0);
-    if (QWidget* icon = iconFor(type)) {
-        _hasIcon = true;
-        row->addWidget(icon);
-        row->addSpacing(16);
-    }
+    QWidget* icon = iconFor(type);
+    _hasIcon = icon != nullptr;
     auto* text = new QLabel(_message);
     text->setObjectName(QStringLiteral("FlashBarMessage"));
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignCenter);
-    row->addWidget(text, 1);
-    row->addSpacing(16);
     auto* close = new QLabel;
     close->setObjectName(QStringLiteral("FlashBarClose"));
     close->setPixmap(AppIcons::close());
     close->setCursor(Qt::PointingHandCursor);
-    row->addWidget(close);
+    layout::Row{
+        icon,
+        layout::Gap{icon ? Space::l : Space::none},
+        layout::Cell{text, 1},
+        layout::Gap{Space::l},
+        close,
+    }
+        .margins(Space::xxl)
+        .spacing(Space::none)
+        .attachTo(this);
     setFixedWidth(width);
     adjustSize();
     // Centred, 32 below the top edge; it slides in from above the window.
@@ -156,13 +157,12 @@ QCoro::Task<int> showDialogCustom(QWidget* context, QWidget* content, std::optio
     auto* body = new QWidget(dialog);
     body->setObjectName(QStringLiteral("DialogBody"));
     body->setAttribute(Qt::WA_StyledBackground);
-    body->setStyleSheet(QStringLiteral("#DialogBody { background: %1; border-radius: 24px; }")
-                            .arg(backgroundColor.value_or(Qt::white).name(QColor::HexArgb)));
-    auto* layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(body);
-    auto* inner = new QVBoxLayout(body);
-    inner->addWidget(content);
+    // The body's fill is a colour role (white unless the caller names another, transparent for
+    // content that draws its own card); its corners come from the stylesheet.
+    if (!setFillColour(body, backgroundColor ? backgroundColor->rgba() : AppColors::white))
+        setFillColour(body, AppColors::white);
+    layout::Column{body}.attachTo(dialog);
+    layout::Column{content}.styleMargins().spacing(Space::xs).attachTo(body);
     const int result = co_await awaitDialog(dialog);
     co_return result;
 }

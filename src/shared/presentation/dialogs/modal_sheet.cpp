@@ -4,9 +4,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
-#include <QVBoxLayout>
 
 #include <qcoro/qcorosignal.h>
+
+#include "core/shared_ui/layout/layout_builder.h"
 
 namespace marvo {
 
@@ -65,9 +66,7 @@ ModalSheet::ModalSheet(QWidget* window, QWidget* content, ModalSheetOptions opti
     : QWidget(window), _o(std::move(options)),
       _panel(new SheetPanel(_o.side, _o.radius.value_or(64), _o.backgroundColor, this)) {
     setGeometry(window->rect());
-    auto* layout = new QVBoxLayout(_panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(content);
+    layout::Column{content}.spacing(Space::xs).attachTo(_panel);
     content->setProperty("marvoModalSheet", QVariant::fromValue(static_cast<QObject*>(this)));
     window->installEventFilter(this);
     const QRect target = panelTarget();

@@ -1,7 +1,6 @@
 #include "shared/presentation/pages/controls_gallery_page.h"
 
-#include <QGridLayout>
-#include <QHBoxLayout>
+#include <QBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QResizeEvent>
@@ -9,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <QVBoxLayout>
 
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/layout/layout_builder.h"
@@ -67,33 +65,11 @@ QWidget* captioned(const QString& text, QWidget* w) {
 }
 
 QWidget* buttons() {
-    auto* w = new QWidget;
-    auto* grid = new QGridLayout(w);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(12);
-    grid->setVerticalSpacing(12);
     const QString pay = l10n("GALLERY_PAY");
     const auto noop = [] {};
-    auto add = [&](int row, int col, const QString& note, CustomButton::Params p) {
-        grid->addWidget(captioned(note, new CustomButton(std::move(p))), row, col);
+    const auto button = [](const QString& note, CustomButton::Params p) {
+        return captioned(note, new CustomButton(std::move(p)));
     };
-    add(0, 0, l10n("GALLERY_STATE_PRIMARY"), {.text = pay, .onPressed = noop, .color = c(AppColors::primary),
-                                           .textColor = Qt::white});
-    add(0, 1, l10n("GALLERY_STATE_SECONDARY"), {.text = l10n("GALLERY_CANCEL"), .onPressed = noop,
-                                             .color = c(AppColors::panelLightGrey), .textColor = c(AppColors::link)});
-    add(0, 2, l10n("GALLERY_STATE_DESTRUCTIVE"), {.text = l10n("GALLERY_DELETE"), .onPressed = noop,
-                                               .color = c(AppColors::panelGrey), .textColor = c(AppColors::error)});
-    add(1, 0, l10n("GALLERY_STATE_SHORTCUT"), {.text = pay, .onPressed = noop, .color = c(AppColors::primary),
-                                            .textColor = Qt::white, .shortcut = QStringLiteral("L"),
-                                            .shortcutBorderColor = c(AppColors::primaryLight),
-                                            .shortcutTextColor = QColor(Qt::white)});
-    add(1, 1, l10n("GALLERY_STATE_DISABLED"), {.text = pay, .onPressed = noop, .color = c(AppColors::primary),
-                                            .textColor = Qt::white, .isDisabled = true,
-                                            .shortcut = QStringLiteral("L"),
-                                            .shortcutBorderColor = c(AppColors::disabledGrey)});
-    add(1, 2, l10n("GALLERY_STATE_LOADING"), {.text = pay, .onPressed = noop, .color = c(AppColors::primary),
-                                           .textColor = Qt::white, .isLoading = true});
-
     // Wraps when the column is narrow (longer captions in some languages).
     auto* row = new WrapBox(px(Space::m), px(Space::m));
     auto* label = new QLabel(l10n("GALLERY_WIDGET_BUTTON"));
@@ -109,8 +85,31 @@ QWidget* buttons() {
     row->add(captioned(l10n("GALLERY_STATE_OPEN"), new FilterButton(noop, true)));
     row->add(captioned(QStringLiteral("ShortCut"),
                            new ShortCutContainerWidget({QStringLiteral("F1"), c(AppColors::borderGrey), {}})));
-    grid->addWidget(row, 2, 0, 1, 3);
-    return w;
+    return layout::Grid{
+        {
+            button(l10n("GALLERY_STATE_PRIMARY"), {.text = pay, .onPressed = noop, .color = c(AppColors::primary),
+                                                   .textColor = Qt::white}),
+            button(l10n("GALLERY_STATE_SECONDARY"), {.text = l10n("GALLERY_CANCEL"), .onPressed = noop,
+                                                     .color = c(AppColors::panelLightGrey), .textColor = c(AppColors::link)}),
+            button(l10n("GALLERY_STATE_DESTRUCTIVE"), {.text = l10n("GALLERY_DELETE"), .onPressed = noop,
+                                                       .color = c(AppColors::panelGrey), .textColor = c(AppColors::error)}),
+        },
+        {
+            button(l10n("GALLERY_STATE_SHORTCUT"), {.text = pay, .onPressed = noop, .color = c(AppColors::primary),
+                                                    .textColor = Qt::white, .shortcut = QStringLiteral("L"),
+                                                    .shortcutBorderColor = c(AppColors::primaryLight),
+                                                    .shortcutTextColor = QColor(Qt::white)}),
+            button(l10n("GALLERY_STATE_DISABLED"), {.text = pay, .onPressed = noop, .color = c(AppColors::primary),
+                                                    .textColor = Qt::white, .isDisabled = true,
+                                                    .shortcut = QStringLiteral("L"),
+                                                    .shortcutBorderColor = c(AppColors::disabledGrey)}),
+            button(l10n("GALLERY_STATE_LOADING"), {.text = pay, .onPressed = noop, .color = c(AppColors::primary),
+                                                   .textColor = Qt::white, .isLoading = true}),
+        },
+        {layout::Span{row, 3}},
+    }
+        .spacing(Space::m)
+        .widget();
 }
 
 QWidget* switches() {
@@ -128,11 +127,6 @@ QWidget* switches() {
 }
 
 QWidget* textFields() {
-    auto* w = new QWidget;
-    auto* grid = new QGridLayout(w);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(16);
-    grid->setVerticalSpacing(16);
     auto* plain = new CustomTextField({.label = l10n("GALLERY_NAME"), .isRequired = true,
                                        .hintText = l10n("GALLERY_NAME_HINT")});
     auto* focused = new CustomTextField({.label = l10n("GALLERY_NOTE"), .initialValue = l10n("GALLERY_NOTE_VALUE")});
@@ -150,50 +144,49 @@ QWidget* textFields() {
                                           .fillColor = c(AppColors::panelLightGrey),
                                           .initialValue = FormatNumber::formatRetailMoneyWithCurrency(
                                               98765.4321, QStringLiteral("UZS"), 2)});
-    grid->addWidget(captioned(l10n("GALLERY_STATE_IDLE"), plain), 0, 0);
-    grid->addWidget(captioned(l10n("GALLERY_STATE_FOCUSED"), focused), 0, 1);
-    grid->addWidget(captioned(l10n("GALLERY_STATE_ERROR"), error), 0, 2);
-    grid->addWidget(captioned(l10n("GALLERY_STATE_SEARCH"), search), 1, 0);
-    grid->addWidget(captioned(l10n("GALLERY_STATE_AMOUNT"), amount), 1, 1);
-    grid->addWidget(captioned(l10n("GALLERY_STATE_READ_ONLY"), readOnly), 1, 2);
-
     auto* phone = new CustomMultiPhoneField({.onChanged = [](const QString&) {}});
     phone->setNumber(QStringLiteral("901234567"));
     auto* phoneEmpty = new CustomMultiPhoneField({.onChanged = [](const QString&) {},
                                                   .initialCountry = QStringLiteral("KZ")});
     auto* phoneError = new CustomMultiPhoneField({.hasError = true, .onChanged = [](const QString&) {}});
     phoneError->setNumber(QStringLiteral("9012"));
-    grid->addWidget(captioned(l10n("GALLERY_STATE_PHONE_FILLED"), phone), 2, 0);
-    grid->addWidget(captioned(l10n("GALLERY_STATE_PHONE_EMPTY"), phoneEmpty), 2, 1);
-    grid->addWidget(captioned(l10n("GALLERY_STATE_ERROR"), phoneError), 2, 2);
-
     const QDateTime day(QDate(2024, 3, 12), QTime(14, 25));
-    grid->addWidget(captioned(l10n("GALLERY_STATE_DATE"),
-                              new DateSelectOverlay({.mode = DateSelectMode::single,
-                                                     .label = l10n("GALLERY_DATE"),
-                                                     .date = day,
-                                                     .onChanged = [](std::optional<QDateTime>) {}})),
-                    3, 0);
-    grid->addWidget(captioned(l10n("GALLERY_STATE_PERIOD"),
-                              new DateSelectOverlay({.mode = DateSelectMode::range,
-                                                     .label = l10n("GALLERY_PERIOD"),
-                                                     .startDate = day.addDays(-6),
-                                                     .endDate = day})),
-                    3, 1);
-    grid->addWidget(captioned(l10n("GALLERY_STATE_HINT"),
-                              new DateSelectOverlay({.mode = DateSelectMode::single,
-                                                     .label = l10n("GALLERY_DATE"),
-                                                     .hint = QStringLiteral("dd.mm.yyyy"),
-                                                     .onChanged = [](std::optional<QDateTime>) {}})),
-                    3, 2);
-    return w;
+    return layout::Grid{
+        {
+            captioned(l10n("GALLERY_STATE_IDLE"), plain),
+            captioned(l10n("GALLERY_STATE_FOCUSED"), focused),
+            captioned(l10n("GALLERY_STATE_ERROR"), error),
+        },
+        {
+            captioned(l10n("GALLERY_STATE_SEARCH"), search),
+            captioned(l10n("GALLERY_STATE_AMOUNT"), amount),
+            captioned(l10n("GALLERY_STATE_READ_ONLY"), readOnly),
+        },
+        {
+            captioned(l10n("GALLERY_STATE_PHONE_FILLED"), phone),
+            captioned(l10n("GALLERY_STATE_PHONE_EMPTY"), phoneEmpty),
+            captioned(l10n("GALLERY_STATE_ERROR"), phoneError),
+        },
+        {
+            captioned(l10n("GALLERY_STATE_DATE"), new DateSelectOverlay({.mode = DateSelectMode::single,
+                                                                         .label = l10n("GALLERY_DATE"),
+                                                                         .date = day,
+                                                                         .onChanged = [](std::optional<QDateTime>) {}})),
+            captioned(l10n("GALLERY_STATE_PERIOD"), new DateSelectOverlay({.mode = DateSelectMode::range,
+                                                                           .label = l10n("GALLERY_PERIOD"),
+                                                                           .startDate = day.addDays(-6),
+                                                                           .endDate = day})),
+            captioned(l10n("GALLERY_STATE_HINT"), new DateSelectOverlay({.mode = DateSelectMode::single,
+                                                                         .label = l10n("GALLERY_DATE"),
+                                                                         .hint = QStringLiteral("dd.mm.yyyy"),
+                                                                         .onChanged = [](std::optional<QDateTime>) {}})),
+        },
+    }
+        .spacing(Space::l)
+        .widget();
 }
 
 QWidget* calendarAndKeyboards() {
-    auto* w = new QWidget;
-    auto* h = new QHBoxLayout(w);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(24);
     const QDateTime day(QDate(2024, 3, 12), QTime(0, 0));
     auto* calendar = new AppDateSelect({.mode = DateSelectMode::range,
                                         .onSelectionChanged = [](const DateSelection&) {},
@@ -202,43 +195,43 @@ QWidget* calendarAndKeyboards() {
                                         .initialRange = std::pair{std::optional(day.addDays(-4)), std::optional(day)},
                                         .displayDate = day});
     calendar->setFixedSize(340, 8 * AppStyle::minTouchTarget);
-    h->addWidget(captioned(l10n("GALLERY_STATE_PERIOD"), calendar), 0, Qt::AlignTop);
     auto* keyboard = new custom_keyboard::CustomKeyboard({[](const QString&) {}, custom_keyboard::cyrillicLayout, {}});
     keyboard->setFixedSize(620, 256);
-    keyboard->setStyleSheet(QString());
-    h->addWidget(captioned(QStringLiteral("CustomKeyboard"), keyboard), 0, Qt::AlignTop);
-    h->addWidget(captioned(QStringLiteral("CompactNumericKeypad"),
-                           new custom_keyboard::CompactNumericKeypad([](const QString&) {})),
-                 0, Qt::AlignTop);
-    h->addStretch();
-    return w;
+    return layout::Row{
+        layout::Cell{captioned(l10n("GALLERY_STATE_PERIOD"), calendar), 0, Qt::AlignTop},
+        layout::Cell{captioned(QStringLiteral("CustomKeyboard"), keyboard), 0, Qt::AlignTop},
+        layout::Cell{captioned(QStringLiteral("CompactNumericKeypad"),
+                               new custom_keyboard::CompactNumericKeypad([](const QString&) {})),
+                     0, Qt::AlignTop},
+        layout::stretch,
+    }
+        .spacing(Space::xxl)
+        .widget();
 }
 
 QWidget* lists() {
-    auto* w = new QWidget;
-    auto* col = new QVBoxLayout(w);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(16);
-    col->addWidget(new PageTabSelection({.tabs = {l10n("GALLERY_TAB_ALL"), l10n("GALLERY_TAB_PAID"),
-                                                  l10n("GALLERY_TAB_NOT_SENT")},
-                                         .selectedIndex = 0,
-                                         .onTabSelected = [](int) {},
-                                         .warningIndex = 2}));
-    col->addWidget(new PageSearchBar({.hintText = l10n("GALLERY_SEARCH_HINT"), .onFilterTap = [] {}}));
     auto* scan = new QLabel;
     scan->setPixmap(AppIcons::get(QStringLiteral("barcodeIcon"), std::nullopt, 24));
-    col->addWidget(new GrocerySearchField({.hintText = l10n("GALLERY_SEARCH_HINT"), .prefixIcon = scan}));
     auto* empty = new EmptyCart(l10n("GALLERY_EMPTY_TITLE"), l10n("GALLERY_EMPTY_SUBTITLE"), true);
     empty->setFixedHeight(140);
-    col->addWidget(empty);
-    auto* row = new QWidget;
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->addWidget(new PaginationWidget(5, 20, [](int) {}));
-    h->addStretch();
-    h->addWidget(new PaginationSortWidget(20, [](int) {}));
-    col->addWidget(row);
-    return w;
+    return layout::Column{
+        new PageTabSelection({.tabs = {l10n("GALLERY_TAB_ALL"), l10n("GALLERY_TAB_PAID"), l10n("GALLERY_TAB_NOT_SENT")},
+                              .selectedIndex = 0,
+                              .onTabSelected = [](int) {},
+                              .warningIndex = 2}),
+        new PageSearchBar({.hintText = l10n("GALLERY_SEARCH_HINT"), .onFilterTap = [] {}}),
+        new GrocerySearchField({.hintText = l10n("GALLERY_SEARCH_HINT"), .prefixIcon = scan}),
+        empty,
+        layout::Row{
+            new PaginationWidget(5, 20, [](int) {}),
+            layout::stretch,
+            new PaginationSortWidget(20, [](int) {}),
+        }
+            .spacing(Space::xs)
+            .widget(),
+    }
+        .spacing(Space::l)
+        .widget();
 }
 
 OrderEntity sampleOrder() {
@@ -294,40 +287,34 @@ OrderItemEntity sampleLine() {
 }
 
 QWidget* orders() {
-    auto* w = new QWidget;
-    auto* grid = new QGridLayout(w);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(24);
-    grid->setVerticalSpacing(16);
     const OrderEntity order = sampleOrder();
-    auto* rows = new QWidget;
-    auto* col = new QVBoxLayout(rows);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(12);
-    col->addWidget(new OrderItemWidget({.onTap = [] {}, .order = order, .title = l10n("GALLERY_SALE"),
-                                        .customerName = QStringLiteral("Алишер Каримов"),
-                                        .date = QStringLiteral("2024-03-12 14:25:07"), .reader = nullptr}));
     OrderEntity parked = order;
     parked.createdOffline = false;
     parked.parkStatus = QStringLiteral("expired");
     parked.orderNumber = QStringLiteral("10249");
     parked.orderDetail->hasDiscount = true;
     parked.orderDetail->loyaltyBalanceIncome = 0;
-    col->addWidget(new OrderItemWidget({.onTap = [] {}, .order = parked, .isPostponed = true,
-                                        .title = l10n("GALLERY_DRAFT"),
-                                        .date = QStringLiteral("2024-03-12 15:02:44"), .reader = nullptr}));
-    col->addWidget(new ProductItem({.line = sampleLine(), .onSelected = [](bool) {}, .onTap = [] {},
-                                    .orderType = QStringLiteral("SALE"), .quantity = 3}));
     OrderItemEntity returned = sampleLine();
     returned.discountPercent = 0;
     returned.returnedMeasurementValue = 1;
     returned.salePrice = 13500;
     returned.markingCodes.reset();
     returned.sellers.reset();
-    col->addWidget(new ProductItem({.line = returned, .isReturned = true, .orderType = QStringLiteral("SALE"),
-                                    .quantity = -1}));
-    auto* icons = new QHBoxLayout;
-    icons->setSpacing(16);
+    QBoxLayout* icons = nullptr;
+    auto* rows = layout::Column{
+        new OrderItemWidget({.onTap = [] {}, .order = order, .title = l10n("GALLERY_SALE"),
+                             .customerName = QStringLiteral("Алишер Каримов"),
+                             .date = QStringLiteral("2024-03-12 14:25:07"), .reader = nullptr}),
+        new OrderItemWidget({.onTap = [] {}, .order = parked, .isPostponed = true, .title = l10n("GALLERY_DRAFT"),
+                             .date = QStringLiteral("2024-03-12 15:02:44"), .reader = nullptr}),
+        new ProductItem({.line = sampleLine(), .onSelected = [](bool) {}, .onTap = [] {},
+                         .orderType = QStringLiteral("SALE"), .quantity = 3}),
+        new ProductItem({.line = returned, .isReturned = true, .orderType = QStringLiteral("SALE"), .quantity = -1}),
+        layout::Row{}.spacing(Space::l).into(icons),
+        layout::stretch,
+    }
+                     .spacing(Space::m)
+                     .widget();
     for (const auto& [status, key] : std::vector<std::pair<OutboundEntityStatus, const char*>>{
              {OutboundEntityStatus::synced, "SYNCHRONIZED"},
              {OutboundEntityStatus::sending, "GALLERY_STATE_SENDING"},
@@ -336,91 +323,79 @@ QWidget* orders() {
         auto* l = new QLabel(l10n(key));
         l->setFont(AppStyle::baseFont(14));
         icons->addWidget(l);
-        icons->addSpacing(8);
+        icons->addSpacing(px(Space::s));
     }
     icons->addStretch();
-    col->addLayout(icons);
-    col->addStretch();
-    grid->addWidget(rows, 0, 0);
-    grid->addWidget(new PaymentsSection(order), 1, 0);
-    grid->addWidget(new DetailsSection(order, QStringLiteral("Касса 1"), true), 2, 0);
-    return w;
+    return layout::Grid{
+        {rows},
+        {new PaymentsSection(order)},
+        {new DetailsSection(order, QStringLiteral("Касса 1"), true)},
+    }
+        .spacing(Space::xxl, Space::l)
+        .widget();
 }
 
 QWidget* decorations() {
-    auto* w = new QWidget;
-    auto* grid = new QGridLayout(w);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(24);
-    grid->setVerticalSpacing(16);
-    auto* toggles = new QWidget;
-    auto* tcol = new QVBoxLayout(toggles);
-    tcol->setContentsMargins(0, 0, 0, 0);
-    tcol->setSpacing(12);
-    tcol->addWidget(new SettingToggleCard(l10n("GALLERY_SETTING_TITLE"), l10n("GALLERY_SETTING_TEXT"), true, [](bool) {}));
-    tcol->addWidget(new SettingToggleCard(l10n("GALLERY_SETTING_TITLE"), l10n("GALLERY_SETTING_TEXT"), false, [](bool) {}));
-    auto* rowWrap = new QWidget;
-    auto* rw = new QVBoxLayout(rowWrap);
-    rw->setContentsMargins(0, 0, 0, 0);
-    rw->setSpacing(16);
-    rw->addWidget(new SettingsDivider);
     auto* short_ = new QLabel(l10n("GALLERY_SETTING_TEXT"));
     short_->setFont(AppStyle::baseFont(14));
-    auto* sectionBody = new QWidget;
-    (new QVBoxLayout(sectionBody))->addWidget(short_);
-    sectionBody->layout()->setContentsMargins(0, 0, 0, 0);
+    auto* sectionBody = layout::Column{short_}.spacing(Space::xs).widget();
     auto* sectionRow = new SettingsSectionRow(l10n("GALLERY_SETTINGS_SECTION"), sectionBody);
     sectionRow->layout()->setContentsMargins(0, 0, 0, 0);
     sectionBody->setFixedWidth(300);
-    rw->addWidget(sectionRow);
-    rw->addWidget(new DottedLine);
-    tcol->addWidget(rowWrap);
-    grid->addWidget(captioned(QStringLiteral("SettingToggleCard · SettingsSectionRow · DottedLine"), toggles), 0, 0, 2, 1);
+    auto* toggles = layout::Column{
+        new SettingToggleCard(l10n("GALLERY_SETTING_TITLE"), l10n("GALLERY_SETTING_TEXT"), true, [](bool) {}),
+        new SettingToggleCard(l10n("GALLERY_SETTING_TITLE"), l10n("GALLERY_SETTING_TEXT"), false, [](bool) {}),
+        layout::Column{new SettingsDivider, sectionRow, new DottedLine}.spacing(Space::l).widget(),
+    }
+                        .spacing(Space::m)
+                        .widget();
 
     auto* tags = new MultiSelectableSearch({.hint = l10n("GALLERY_TAGS_HINT"),
                                             .options = {{"1", QStringLiteral("Молочное")}, {"2", QStringLiteral("Хлеб")}},
                                             .chosen = {{"1", QStringLiteral("Молочное")}, {"2", QStringLiteral("Хлеб")}},
                                             .label = l10n("GALLERY_TAGS"),
                                             .onClearAll = [] {}});
-    grid->addWidget(captioned(QStringLiteral("MultiSelectableSearch"), tags), 0, 1);
 
-    auto* misc = new QWidget;
-    auto* h = new QHBoxLayout(misc);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(16);
-    auto* skeleton = new QWidget;
-    auto* sk = new QVBoxLayout(skeleton);
-    sk->setContentsMargins(0, 0, 0, 0);
-    sk->setSpacing(8);
-    for (int width : {180, 120}) {
+    const auto skeletonBar = [](int width) {
         auto* bar = new QLabel;
+        bar->setObjectName(QStringLiteral("GallerySkeletonBar"));
         bar->setFixedSize(width, 16);
-        bar->setStyleSheet(QStringLiteral("background: #EAEAEA; border-radius: 8px;"));
-        sk->addWidget(bar);
-    }
-    h->addWidget(captioned(l10n("GALLERY_STATE_SHIMMER"), new MakeShimmer(skeleton, true)));
+        return bar;
+    };
+    auto* skeleton = layout::Column{skeletonBar(180), skeletonBar(120)}.spacing(Space::s).widget();
     auto* framed = new QLabel(l10n("GALLERY_EMPTY_TITLE"));
     framed->setContentsMargins(16, 10, 16, 10);
-    h->addWidget(captioned(QStringLiteral("DashedBorder"), new DashedBorder(framed)), 0, Qt::AlignTop);
-    auto* dots = new QWidget;
-    auto* dh = new QHBoxLayout(dots);
-    dh->setContentsMargins(0, 8, 0, 8);
-    for (int i = 0; i < 4; ++i) dh->addWidget(new Circle(AppColors::sellerColor(i)));
-    h->addWidget(captioned(QStringLiteral("Circle"), dots), 0, Qt::AlignTop);
-    h->addWidget(captioned(QStringLiteral("CustomCachedNetworkImage"),
-                           new CustomCachedNetworkImage({.path = QString(), .height = 56, .width = 56})),
-                 0, Qt::AlignTop);
+    auto* dots = layout::Row{new Circle(AppColors::sellerColor(0)), new Circle(AppColors::sellerColor(1)),
+                             new Circle(AppColors::sellerColor(2)), new Circle(AppColors::sellerColor(3))}
+                     .margins(Space::none, Space::s)
+                     .spacing(Space::xs)
+                     .widget();
     auto* hover = new QLabel(l10n("GALLERY_STATE_HOVER_MENU"));
+    hover->setObjectName(QStringLiteral("GalleryHoverButton"));
     hover->setContentsMargins(12, 8, 12, 8);
-    hover->setStyleSheet(QStringLiteral("background: #F5F5F5; border-radius: 12px;"));
-    h->addWidget(captioned(QStringLiteral("CustomPopupMenu"),
-                           new CustomPopupMenu({.button = hover, .menu = [] { return new QLabel; }})),
-                 0, Qt::AlignTop);
-    h->addStretch();
-    grid->addWidget(misc, 2, 0, 1, 2);
-    grid->setColumnStretch(0, 1);
-    grid->setColumnStretch(1, 1);
-    return w;
+    auto* misc = layout::Row{
+        captioned(l10n("GALLERY_STATE_SHIMMER"), new MakeShimmer(skeleton, true)),
+        layout::Cell{captioned(QStringLiteral("DashedBorder"), new DashedBorder(framed)), 0, Qt::AlignTop},
+        layout::Cell{captioned(QStringLiteral("Circle"), dots), 0, Qt::AlignTop},
+        layout::Cell{captioned(QStringLiteral("CustomCachedNetworkImage"),
+                               new CustomCachedNetworkImage({.path = QString(), .height = 56, .width = 56})),
+                     0, Qt::AlignTop},
+        layout::Cell{captioned(QStringLiteral("CustomPopupMenu"),
+                               new CustomPopupMenu({.button = hover, .menu = [] { return new QLabel; }})),
+                     0, Qt::AlignTop},
+        layout::stretch,
+    }
+                     .spacing(Space::l)
+                     .widget();
+    return layout::Grid{
+        {layout::Span{captioned(QStringLiteral("SettingToggleCard · SettingsSectionRow · DottedLine"), toggles), 1, 2},
+         captioned(QStringLiteral("MultiSelectableSearch"), tags)},
+        {},
+        {layout::Span{misc, 2}},
+    }
+        .spacing(Space::xxl, Space::l)
+        .columnStretches({1, 1})
+        .widget();
 }
 
 constexpr int iconRow = 48;
@@ -493,38 +468,35 @@ protected:
 ControlsGalleryPage::ControlsGalleryPage(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("ControlsGalleryPage"));
     setAttribute(Qt::WA_StyledBackground);
-    auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(24, 24, 24, 24);
-    grid->setSpacing(24);
     auto* title = styledText(l10n("GALLERY_TITLE"), TextStyle::pageTitle, Tone::strong);
     title->setObjectName(QStringLiteral("PageTitle"));
-    grid->addWidget(title, 0, 0, 1, 2);
-    grid->addWidget(section(l10n("GALLERY_SECTION_BUTTONS"), buttons()), 1, 0);
-    auto* right = new QWidget;
-    auto* rightColumn = new QVBoxLayout(right);
-    rightColumn->setContentsMargins(0, 0, 0, 0);
-    rightColumn->setSpacing(24);
-    rightColumn->addWidget(section(l10n("GALLERY_SECTION_SWITCHES"), switches()));
-    auto* states = new QWidget;
-    auto* statesColumn = new QVBoxLayout(states);
-    statesColumn->setContentsMargins(0, 0, 0, 0);
-    statesColumn->setSpacing(12);
-    statesColumn->addWidget(new TipWidget(l10n("GALLERY_TIP_TITLE"), l10n("GALLERY_TIP_TEXT")));
-    auto* loaders = new QHBoxLayout;
-    loaders->addWidget(new AppLoadingIndicator(24, c(AppColors::primary)));
-    loaders->addWidget(new MainLoader, 1);
-    statesColumn->addLayout(loaders);
-    rightColumn->addWidget(section(l10n("GALLERY_SECTION_STATES"), states));
-    rightColumn->addStretch();
-    grid->addWidget(right, 1, 1);
-    grid->addWidget(section(l10n("GALLERY_SECTION_FIELDS"), textFields()), 2, 0, 1, 2);
-    grid->addWidget(section(l10n("GALLERY_SECTION_KEYBOARDS"), calendarAndKeyboards()), 3, 0, 1, 2);
-    grid->addWidget(section(l10n("GALLERY_SECTION_LISTS"), lists()), 4, 0, 1, 2);
-    grid->addWidget(section(l10n("GALLERY_SECTION_ORDERS"), orders()), 5, 0, 1, 2);
-    grid->addWidget(section(l10n("GALLERY_SECTION_DECORATION"), decorations()), 6, 0, 1, 2);
-    grid->addWidget(section(l10n("GALLERY_SECTION_ICONS"), new Swatches), 7, 0, 1, 2);
-    grid->setColumnStretch(0, 3);
-    grid->setColumnStretch(1, 2);
+    auto* states = layout::Column{
+        new TipWidget(l10n("GALLERY_TIP_TITLE"), l10n("GALLERY_TIP_TEXT")),
+        layout::Row{new AppLoadingIndicator(24, c(AppColors::primary)), layout::Cell{new MainLoader, 1}}.spacing(Space::m),
+    }
+                       .spacing(Space::m)
+                       .widget();
+    auto* right = layout::Column{
+        section(l10n("GALLERY_SECTION_SWITCHES"), switches()),
+        section(l10n("GALLERY_SECTION_STATES"), states),
+        layout::stretch,
+    }
+                      .spacing(Space::xxl)
+                      .widget();
+    layout::Grid{
+        {layout::Span{title, 2}},
+        {section(l10n("GALLERY_SECTION_BUTTONS"), buttons()), right},
+        {layout::Span{section(l10n("GALLERY_SECTION_FIELDS"), textFields()), 2}},
+        {layout::Span{section(l10n("GALLERY_SECTION_KEYBOARDS"), calendarAndKeyboards()), 2}},
+        {layout::Span{section(l10n("GALLERY_SECTION_LISTS"), lists()), 2}},
+        {layout::Span{section(l10n("GALLERY_SECTION_ORDERS"), orders()), 2}},
+        {layout::Span{section(l10n("GALLERY_SECTION_DECORATION"), decorations()), 2}},
+        {layout::Span{section(l10n("GALLERY_SECTION_ICONS"), new Swatches), 2}},
+    }
+        .margins(Space::xxl)
+        .spacing(Space::xxl)
+        .columnStretches({3, 2})
+        .attachTo(this);
 }
 
 }  // namespace marvo

@@ -1,11 +1,12 @@
 #include "shared/presentation/pagination/pagination_widget.h"
 
-#include <QHBoxLayout>
+#include <QBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QToolButton>
 
 #include "core/services/localization/localization.h"
+#include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_style.h"
@@ -34,7 +35,7 @@ QWidget* box(const QString& text, bool selected, std::function<void()> onTap) {
     auto* label = new QLabel(text);
     label->setAlignment(Qt::AlignCenter);
     label->setFont(selected ? AppStyle::baseFont() : AppStyle::baseFont(14));
-    label->setStyleSheet(QStringLiteral("color: #6F6F6F; background: transparent;"));
+    label->setObjectName(QStringLiteral("PaginationNumber"));
     WidgetButton::Params p{.onTap = std::move(onTap), .color = QColor(Qt::transparent), .padding = {0, 0, 0, 0},
                            .width = AppStyle::minTouchTarget, .height = AppStyle::minTouchTarget};
     if (selected) p.borderColor = AppColors::color(AppColors::borderGrey);
@@ -53,9 +54,7 @@ QWidget* arrow(const char* file, std::function<void()> onTap) {
 
 PaginationWidget::PaginationWidget(int page, int pageCount, std::function<void(int)> onPageChanged, QWidget* parent)
     : QWidget(parent), _page(page), _pageCount(pageCount), _onPageChanged(std::move(onPageChanged)) {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    layout::Row{}.spacing(Space::s).attachTo(this);
     rebuild();
 }
 
@@ -66,7 +65,7 @@ void PaginationWidget::setPage(int page, int pageCount) {
 }
 
 void PaginationWidget::rebuild() {
-    auto* row = static_cast<QHBoxLayout*>(layout());
+    auto* row = static_cast<QBoxLayout*>(layout());
     while (QLayoutItem* item = row->takeAt(0)) {
         if (item->widget()) item->widget()->deleteLater();
         delete item;
@@ -101,26 +100,20 @@ void PaginationWidget::rebuild() {
 
 PaginationSortWidget::PaginationSortWidget(int limit, std::function<void(int)> onLimitChanged, QWidget* parent)
     : QWidget(parent), _limit(limit), _onLimitChanged(std::move(onLimitChanged)) {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    auto* face = new QWidget;
-    auto* faceRow = new QHBoxLayout(face);
-    faceRow->setContentsMargins(14, 0, 8, 0);
-    faceRow->setSpacing(14);
     auto* icon = new QLabel;
     icon->setPixmap(AppIcons::get(QStringLiteral("filter"), std::nullopt, 20));
     auto* text = new QLabel(Localization::text(QString::fromLatin1(msgKey("SHARED_PAGINATION_SHOW_BY")),
                                                {{QStringLiteral("limit"), QString::number(limit)}}));
     text->setFont(AppStyle::baseFont(14));
     text->setFixedWidth(128);
-    faceRow->addWidget(icon);
-    faceRow->addWidget(text);
+    auto* face = new QWidget;
+    layout::Row{icon, text}.margins(Space::ml, Space::none, Space::s, Space::none).spacing(Space::ml).attachTo(face);
     auto* button = new WidgetButton(face, {.onTap = [this] { openMenu(); },
                                            .color = QColor(Qt::transparent),
                                            .borderColor = AppColors::color(AppColors::borderGrey),
                                            .padding = {0, 0, 0, 0},
                                            .height = 48});
-    row->addWidget(button);
+    layout::Row{button}.attachTo(this);
 }
 
 void PaginationSortWidget::openMenu() {

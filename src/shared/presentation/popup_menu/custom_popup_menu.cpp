@@ -1,17 +1,14 @@
 #include "shared/presentation/popup_menu/custom_popup_menu.h"
 
 #include <QMouseEvent>
-#include <QVBoxLayout>
+
+#include "core/shared_ui/layout/layout_builder.h"
 
 namespace marvo {
 
 CustomPopupMenu::CustomPopupMenu(Params params, QWidget* parent) : QWidget(parent), _p(std::move(params)) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    if (_p.button) {
-        _p.button->setObjectName(QStringLiteral("button_icon"));
-        layout->addWidget(_p.button);
-    }
+    if (_p.button) _p.button->setObjectName(QStringLiteral("button_icon"));
+    layout::Column{_p.button}.spacing(Space::xs).attachTo(this);
     setCursor(Qt::PointingHandCursor);
 }
 
@@ -28,9 +25,7 @@ void CustomPopupMenu::open() {
     panel->setObjectName(QStringLiteral("PopupMenuPanel"));
     panel->setAttribute(Qt::WA_StyledBackground);
     panel->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    if (_p.menu) layout->addWidget(_p.menu());
+    layout::Column{_p.menu ? _p.menu() : nullptr}.spacing(Space::xs).attachTo(panel);
     // Left and top from the button; right and bottom from the window's edges.
     panel->setGeometry(QRect(QPoint(left, top), QPoint(win->width() - _p.right - 1, win->height() - _p.bottom - 1)));
     panel->show();

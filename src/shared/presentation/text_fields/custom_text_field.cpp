@@ -1,15 +1,15 @@
 #include "shared/presentation/text_fields/custom_text_field.h"
 
 #include <QFocusEvent>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
-#include <QVBoxLayout>
 
+#include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_style.h"
+#include "core/shared_ui/styles/app_tokens.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 
 namespace marvo {
@@ -57,44 +57,43 @@ void TextFieldBody::paintEvent(QPaintEvent*) {
 
 CustomTextField::CustomTextField(Params params, QWidget* parent)
     : QWidget(parent), _p(std::move(params)), _body(new TextFieldBody(this)), _edit(new FormattedLineEdit(_body)) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
     if (_p.label) {
         QString html = _p.label->toHtmlEscaped();
         if (_p.isRequired)
-            html += QStringLiteral("<span style=\"color:#EB5757; font-size:14px;\"> *</span>");
+            html += QStringLiteral("<span style=\"color:%1; font-size:14px;\"> *</span>")
+                        .arg(AppColors::color(AppColors::error).name().toUpper());
         _label = new QLabel(html, this);
         _label->setObjectName(QStringLiteral("CustomTextFieldLabel"));
         _label->setTextFormat(Qt::RichText);
-        column->addWidget(_label);
-        column->addSpacing(16);
     }
-    column->addWidget(_body);
+    layout::Column{_label, layout::Gap{_label ? Space::l : Space::none}, _body}.spacing(Space::none).attachTo(this);
 
     _body->setLook(_p.fillColor.value_or(AppColors::color(AppColors::panelGrey)), _p.borderRadius);
     _body->setError(_p.hasError);
-    auto* row = new QHBoxLayout(_body);
-    row->setContentsMargins(_p.prefixIcon ? 0 : _p.horizontalPadding, _p.verticalPadding, _p.horizontalPadding,
-                            _p.verticalPadding);
-    row->setSpacing(0);
     if (_p.prefixIcon) {
         _p.prefixIcon->setParent(_body);
         _p.prefixIcon->setMinimumWidth(48);
-        row->addWidget(_p.prefixIcon);
     }
-    row->addWidget(_edit, 1);
+    QLabel* suffix = nullptr;
     if (_p.suffixText) {
-        auto* suffix = new QLabel(*_p.suffixText, _body);
+        suffix = new QLabel(*_p.suffixText, _body);
         suffix->setObjectName(QStringLiteral("CustomTextFieldSuffix"));
-        row->addWidget(suffix);
     }
     if (_p.suffixIcon) {
         _p.suffixIcon->setParent(_body);
         _p.suffixIcon->setMaximumWidth(200);
-        row->addSpacing(8);
-        row->addWidget(_p.suffixIcon);
     }
+    layout::Row{
+        _p.prefixIcon,
+        layout::Cell{_edit, 1},
+        suffix,
+        layout::Gap{_p.suffixIcon ? Space::s : Space::none},
+        _p.suffixIcon,
+    }
+        .margins(QMargins(_p.prefixIcon ? 0 : _p.horizontalPadding, _p.verticalPadding, _p.horizontalPadding,
+                          _p.verticalPadding))
+        .spacing(Space::none)
+        .attachTo(_body);
 
     QFont font = AppStyle::baseFont(_p.fontSize.value_or(16));
     _edit->setFont(font);
@@ -110,8 +109,8 @@ CustomTextField::CustomTextField(Params params, QWidget* parent)
     pal.setColor(QPalette::Text, _p.textColor.value_or(AppColors::color(AppColors::textGrey)));
     pal.setColor(QPalette::PlaceholderText, AppColors::color(AppColors::disabledGrey));
     _edit->setPalette(pal);
-    if (_p.textColor)
-        _edit->setStyleSheet(QStringLiteral("color: %1;").arg(_p.textColor->name()));
+    // The stylesheet colours every widget's text: a chosen colour is a role it selects on.
+    if (_p.textColor) setTextColour(_edit, _p.textColor->rgba());
     if (_p.initialValue) _edit->setValueSilently(TextEditingValue::atEnd(*_p.initialValue));
     _edit->installEventFilter(this);
 

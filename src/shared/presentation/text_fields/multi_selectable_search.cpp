@@ -1,12 +1,13 @@
 #include "shared/presentation/text_fields/multi_selectable_search.h"
 
-#include <QHBoxLayout>
+#include <QBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSet>
 
 #include "core/services/localization/localization.h"
+#include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/shared_ui/styles/app_icons.h"
@@ -60,15 +61,14 @@ public:
     Chip(const QString& name, int maxWidth, std::function<void()> onRemove) : _name(name) {
         setObjectName(QStringLiteral("MultiSelectChip"));
         setAttribute(Qt::WA_StyledBackground);
-        auto* row = new QHBoxLayout(this);
-        // The remove target reaches the chip's edge: 44 high, so no padding above or below.
-        row->setContentsMargins(8, 0, 0, 0);
-        row->setSpacing(0);
         _label = new QLabel;
         _label->setObjectName(QStringLiteral("MultiSelectChipName"));
         _label->setFont(AppStyle::baseFont(14));
-        row->addWidget(_label);
-        row->addWidget(new CloseMark(22, 8, std::move(onRemove)));
+        // The remove target reaches the chip's edge: 44 high, so no padding above or below.
+        layout::Row{_label, new CloseMark(22, 8, std::move(onRemove))}
+            .margins(Space::s, Space::none, Space::none, Space::none)
+            .spacing(Space::none)
+            .attachTo(this);
         setMaxWidth(maxWidth);
     }
     void setMaxWidth(int maxWidth) {
@@ -103,11 +103,8 @@ MultiSelectableSearch::MultiSelectableSearch(Params params, QWidget* parent)
     : QWidget(parent), _p(std::move(params)), _chosen(_p.chosen), _chips(new WrapBox(8, 8)), _end(new QWidget) {
     auto* chipsBox = new QWidget;
     chipsBox->setObjectName(QStringLiteral("MultiSelectChips"));
-    auto* chipsLayout = new QHBoxLayout(chipsBox);
-    chipsLayout->setContentsMargins(4, 4, 8, 4);
-    chipsLayout->addWidget(_chips);
-    new QHBoxLayout(_end);
-    _end->layout()->setContentsMargins(0, 0, 0, 0);
+    layout::Row{_chips}.margins(Space::xxs, Space::xxs, Space::s, Space::xxs).spacing(Space::xs).attachTo(chipsBox);
+    layout::Row{}.spacing(Space::xs).attachTo(_end);
     _field = new CustomTextField({.label = _p.label,
                                   .suffixIcon = _end,
                                   .prefixIcon = chipsBox,
@@ -141,9 +138,7 @@ MultiSelectableSearch::MultiSelectableSearch(Params params, QWidget* parent)
          .hideOnUnfocus = true,
          .maxHeight = 200});
     _field->body()->installEventFilter(this);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(_search);
+    layout::Column{_search}.spacing(Space::xs).attachTo(this);
     rebuild();
 }
 
@@ -232,7 +227,7 @@ void MultiSelectableSearch::rebuild() {
     _chips->parentWidget()->setVisible(!_chosen.empty());
     _field->lineEdit()->setPlaceholderText(_chosen.empty() ? _p.hint : QString());
 
-    auto* end = static_cast<QHBoxLayout*>(_end->layout());
+    auto* end = static_cast<QBoxLayout*>(_end->layout());
     while (QLayoutItem* item = end->takeAt(0)) {
         if (item->widget()) {
             item->widget()->hide();

@@ -1,10 +1,11 @@
 #include "shared/presentation/text_fields/page_search_bar.h"
 
 #include <QEvent>
-#include <QHBoxLayout>
+#include <QBoxLayout>
 #include <QLabel>
 #include <QTimer>
 
+#include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/shared_ui/styles/app_icons.h"
@@ -26,33 +27,24 @@ PageSearchBar::PageSearchBar(Params params, QWidget* parent) : QWidget(parent) {
                                   .inputFormatters = params.inputFormatters},
                                  this);
     _filter = new FilterButton(params.onFilterTap, params.isFilterOpen, this);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    row->addWidget(_field, 1);
-    row->addWidget(_filter);
+    layout::Row{layout::Cell{_field, 1}, _filter}.spacing(Space::s).attachTo(this);
 }
 
 PageTabSelection::PageTabSelection(Params params, QWidget* parent) : QWidget(parent) {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    QBoxLayout* row = nullptr;
+    layout::Row{}.spacing(Space::none).into(row).attachTo(this);
     for (int i = 0; i < params.tabs.size(); ++i) {
         const bool selected = i == params.selectedIndex;
-        auto* content = new QWidget;
-        auto* h = new QHBoxLayout(content);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(8);
+        QLabel* warn = nullptr;
         if (params.warningIndex == i) {
-            auto* warn = new QLabel;
+            warn = new QLabel;
             warn->setObjectName(QStringLiteral("TabWarning"));
             warn->setPixmap(AppIcons::warningTriangular(std::nullopt, 20));
-            h->addWidget(warn);
         }
         auto* text = new QLabel(params.tabs[i]);
         text->setFont(AppStyle::baseFont());
         setTone(text, selected ? Tone::normal : Tone::hint);
-        h->addWidget(text);
+        auto* content = layout::Row{warn, text}.spacing(Space::s).widget();
         auto onTap = params.onTabSelected;
         auto* tab = new WidgetButton(content, {.onTap = [onTap, i] { if (onTap) onTap(i); },
                                               .color = selected ? std::optional<QColor>() : QColor(Qt::transparent),
@@ -67,18 +59,16 @@ GrocerySearchField::GrocerySearchField(Params params, QWidget* parent)
     : QWidget(parent), _body(new TextFieldBody(this)), _edit(new FormattedLineEdit(_body)) {
     setFixedHeight(56);
     _body->setLook(params.fillColor, params.borderRadius, params.borderColor);
-    auto* outer = new QHBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(_body);
-    auto* row = new QHBoxLayout(_body);
-    row->setContentsMargins(16, 0, 16, 0);
-    row->setSpacing(0);
-    if (params.prefixIcon) {
-        row->addWidget(params.prefixIcon);
-        row->addSpacing(16);
+    layout::Row{_body}.spacing(Space::xs).attachTo(this);
+    layout::Row{
+        params.prefixIcon,
+        layout::Gap{params.prefixIcon ? Space::l : Space::none},
+        layout::Cell{_edit, 1},
+        params.suffix,
     }
-    row->addWidget(_edit, 1);
-    if (params.suffix) row->addWidget(params.suffix);
+        .margins(Space::l, Space::none)
+        .spacing(Space::none)
+        .attachTo(_body);
     _edit->setFont(AppStyle::baseFont());
     _edit->setFrame(false);
     _edit->setInputFormatters(params.inputFormatters);

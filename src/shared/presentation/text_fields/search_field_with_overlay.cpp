@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "shared/presentation/text_fields/formatted_line_edit.h"
+#include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_tokens.h"
 
 namespace marvo {
@@ -16,9 +17,7 @@ namespace marvo {
 SearchFieldOverlayBase::SearchFieldOverlayBase(QWidget* input, FormattedLineEdit* edit, bool hideOnUnfocus,
                                                int maxHeight, QWidget* parent)
     : QWidget(parent), _edit(edit), _hideOnUnfocus(hideOnUnfocus), _maxHeight(maxHeight), _debounce(new QTimer(this)) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(input);
+    layout::Column{input}.spacing(Space::xs).attachTo(this);
     _debounce->setSingleShot(true);
     _debounce->setInterval(debounceMs);
     connect(_debounce, &QTimer::timeout, this, &SearchFieldOverlayBase::refresh);
@@ -49,19 +48,16 @@ void SearchFieldOverlayBase::ensureBox() {
     shadow->setOffset(0, 3);
     shadow->setBlurRadius(16);
     box->setGraphicsEffect(shadow);
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 8, 0, 8);
     _scroll = new QScrollArea(box);
     _scroll->setWidgetResizable(true);
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setFocusPolicy(Qt::NoFocus);  // the field keeps the focus while the list is used
     auto* content = new QWidget;
-    _list = new QVBoxLayout(content);
-    _list->setContentsMargins(0, 0, 0, 0);
-    _list->setSpacing(0);
-    _list->addStretch();
+    QBoxLayout* list = nullptr;
+    layout::Column{layout::stretch}.spacing(Space::none).into(list).attachTo(content);
+    _list = static_cast<QVBoxLayout*>(list);
     _scroll->setWidget(content);
-    layout->addWidget(_scroll);
+    layout::Column{_scroll}.margins(Space::none, Space::s).spacing(Space::xs).attachTo(box);
     _box = box;
 }
 

@@ -1,8 +1,8 @@
 #include "shared/presentation/widgets/custom_title_close.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 
+#include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_tokens.h"
 #include "shared/presentation/buttons/widget_button.h"
@@ -12,9 +12,6 @@ namespace marvo {
 
 CustomTitleClose::CustomTitleClose(const QString& title, std::function<void()> onClose, QWidget* parent)
     : QWidget(parent), _title(styledText(title, TextStyle::pageTitle, Tone::strong)) {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(_title, 1);
     CircularButton::Params close;
     close.icon = AppIcons::close();
     close.onTap = [this, onClose] {
@@ -26,7 +23,7 @@ CustomTitleClose::CustomTitleClose(const QString& title, std::function<void()> o
     };
     auto* button = new CircularButton(std::move(close));
     button->setObjectName(QStringLiteral("title_close"));
-    row->addWidget(button);
+    layout::Row{layout::Cell{_title, 1}, button}.spacing(Space::xs).attachTo(this);
 }
 
 }  // namespace marvo

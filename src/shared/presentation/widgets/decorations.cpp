@@ -1,14 +1,13 @@
 #include "shared/presentation/widgets/decorations.h"
 
 #include <QGraphicsEffect>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVariantAnimation>
-#include <QVBoxLayout>
 
+#include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/shared_ui/styles/app_style.h"
@@ -35,7 +34,7 @@ std::vector<std::pair<double, double>> DashedLinePainter::dashes(double canvasWi
 }
 
 void DashedLinePainter::paint(QPainter& painter, double canvasWidth) const {
-    painter.setPen(QPen(color.value_or(AppColors::color(0xFFEAEAEA)), 2));
+    painter.setPen(QPen(color.value_or(AppColors::color(AppColors::divider)), 2));
     for (const auto& [from, to] : dashes(canvasWidth)) painter.drawLine(QPointF(from, 0), QPointF(to, 0));
 }
 
@@ -51,9 +50,7 @@ void DottedLine::paintEvent(QPaintEvent*) {
 }
 
 DashedBorder::DashedBorder(QWidget* child, QWidget* parent) : QWidget(parent) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(2, 2, 2, 2);
-    layout->addWidget(child);
+    layout::Column{child}.margins(Space::xxxs).spacing(Space::xs).attachTo(this);
 }
 
 void DashedBorder::paintEvent(QPaintEvent*) {
@@ -81,7 +78,7 @@ protected:
         const double t = _sweep->currentValue().toDouble();
         // The band travels from one width left of the box to one width right of it.
         QLinearGradient g(QPointF(-w + 2 * w * t, 0), QPointF(2 * w * t, 0));
-        const QColor base = AppColors::color(0xFFEAEAEA), light = AppColors::color(AppColors::borderGrey);
+        const QColor base = AppColors::color(AppColors::divider), light = AppColors::color(AppColors::borderGrey);
         g.setStops({{0, base}, {0.35, base}, {0.5, light}, {0.65, base}, {1, base}});
         QPainter tint(&source);
         tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
@@ -97,9 +94,7 @@ private:
 
 MakeShimmer::MakeShimmer(QWidget* child, bool isLoading, QWidget* parent)
     : QWidget(parent), _child(child), _sweep(new QVariantAnimation(this)) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(child);
+    layout::Column{child}.spacing(Space::xs).attachTo(this);
     _sweep->setStartValue(0.0);
     _sweep->setEndValue(1.0);
     _sweep->setDuration(1500);
@@ -175,11 +170,6 @@ SettingToggleCard::SettingToggleCard(const QString& title, const QString& text, 
     : QWidget(parent), _toggle(new OnOffSwitch(value, std::move(onToggle))) {
     setObjectName(QStringLiteral("SettingToggleCard"));
     setAttribute(Qt::WA_StyledBackground);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(24, 20, 24, 20);
-    row->setSpacing(24);
-    auto* col = new QVBoxLayout;
-    col->setSpacing(8);
     auto* t = new QLabel(title);
     t->setFont(AppStyle::baseFont(16));
     t->setWordWrap(true);
@@ -187,26 +177,27 @@ SettingToggleCard::SettingToggleCard(const QString& title, const QString& text, 
     x->setFont(AppStyle::baseFont(14));
     setTone(x, Tone::hint);
     x->setWordWrap(true);
-    col->addWidget(t);
-    col->addWidget(x);
-    row->addLayout(col, 1);
-    row->addWidget(_toggle, 0, Qt::AlignVCenter);
+    layout::Row{
+        layout::Column{t, x}.spacing(Space::s).grow(1),
+        layout::Cell{_toggle, 0, Qt::AlignVCenter},
+    }
+        .margins(Space::xxl, Space::xl)
+        .spacing(Space::xxl)
+        .attachTo(this);
 }
 
 void SettingToggleCard::setValue(bool value) { static_cast<OnOffSwitch*>(_toggle)->setValue(value); }
 
 SettingsSectionRow::SettingsSectionRow(const QString& label, QWidget* child, QWidget* parent) : QWidget(parent) {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(32, 0, 32, 0);
-    row->setSpacing(32);
     auto* l = new QLabel(label);
     l->setFont(AppStyle::baseFont(24));
     l->setWordWrap(true);
     l->setFixedWidth(196);
-    row->addWidget(l, 0, Qt::AlignTop);
     child->setFixedWidth(672);
-    row->addWidget(child, 0, Qt::AlignTop);
-    row->addStretch();
+    layout::Row{layout::Cell{l, 0, Qt::AlignTop}, layout::Cell{child, 0, Qt::AlignTop}, layout::stretch}
+        .margins(Space::xxxl, Space::none)
+        .spacing(Space::xxxl)
+        .attachTo(this);
 }
 
 SettingsDivider::SettingsDivider(QWidget* parent) : QWidget(parent) {

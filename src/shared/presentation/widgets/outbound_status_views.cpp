@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "core/di/service_locator.h"
+#include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "shared/presentation/widgets/state_views.h"
@@ -12,14 +13,14 @@ namespace marvo {
 
 OutboundStatusIcon::OutboundStatusIcon(OutboundEntityStatus status, QWidget* parent)
     : QWidget(parent), _status(status) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    QBoxLayout* layout = nullptr;
+    layout::Column{}.spacing(Space::xs).into(layout).attachTo(this);
     switch (status) {
     case OutboundEntityStatus::notQueued: setFixedSize(0, 0); return;
     case OutboundEntityStatus::synced: {
         auto* icon = new QLabel;
         icon->setObjectName(QStringLiteral("OutboundSynced"));
-        icon->setPixmap(AppIcons::checkCircle(AppColors::color(0xFF6FCF97), 16));
+        icon->setPixmap(AppIcons::checkCircle(AppColors::color(AppColors::shopGreen), 16));
         layout->addWidget(icon);
         setFixedSize(16, 16);
         return;
@@ -49,8 +50,10 @@ OutboundStatusBuilder::OutboundStatusBuilder(QString entityId, OutboundEntityKin
                                              OutboundEntityStatus fallback, Builder builder,
                                              std::shared_ptr<OutboundStatusSnapshots> reader, QWidget* parent)
     : QWidget(parent), _id(std::move(entityId)), _kind(entityKind), _fallback(fallback), _builder(std::move(builder)),
-      _reader(std::move(reader)), _layout(new QVBoxLayout(this)), _shown(fallback) {
-    _layout->setContentsMargins(0, 0, 0, 0);
+      _reader(std::move(reader)), _shown(fallback) {
+    QBoxLayout* column = nullptr;
+    layout::Column{}.spacing(Space::xs).into(column).attachTo(this);
+    _layout = static_cast<QVBoxLayout*>(column);
     rebuild(_reader ? _reader->current() : OutboundStatusSnapshot{});
 }
 

@@ -1,12 +1,11 @@
 #include "shared/presentation/widgets/state_views.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
-#include <QVBoxLayout>
 
+#include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/shared_ui/styles/app_icons.h"
@@ -16,26 +15,23 @@ namespace marvo {
 
 EmptyCart::EmptyCart(const QString& title, std::optional<QString> subtitle, bool isBordered, QWidget* parent)
     : QWidget(parent), _isBordered(isBordered), _hasSubtitle(subtitle.has_value()) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(2, 2, 2, 2);
-    column->setSpacing(0);
-    column->addStretch();
     auto* t = new QLabel(title);
     t->setObjectName(QStringLiteral("EmptyCartTitle"));
     t->setFont(AppStyle::headingFont(24));
     setTone(t, Tone::normal);
     t->setAlignment(Qt::AlignCenter);
-    column->addWidget(t);
+    QLabel* s = nullptr;
     if (subtitle) {
-        column->addSpacing(12);
-        auto* s = new QLabel(*subtitle);
+        s = new QLabel(*subtitle);
         s->setObjectName(QStringLiteral("EmptyCartSubtitle"));
         setTone(s, Tone::hint);
         s->setAlignment(Qt::AlignCenter);
         s->setWordWrap(true);
-        column->addWidget(s);
     }
-    column->addStretch();
+    layout::Column{layout::stretch, t, layout::Gap{s ? Space::m : Space::none}, s, layout::stretch}
+        .margins(Space::xxxs)
+        .spacing(Space::none)
+        .attachTo(this);
 }
 
 void EmptyCart::showEvent(QShowEvent* event) {
@@ -91,24 +87,42 @@ void AppLoadingIndicator::paintEvent(QPaintEvent*) {
 }
 
 MainLoader::MainLoader(QWidget* parent) : QWidget(parent) {
-    auto* row = new QHBoxLayout(this);
-    row->addStretch();
-    row->addWidget(new AppLoadingIndicator(32, AppColors::color(AppColors::primary)));
-    row->addStretch();
+    layout::Row{layout::stretch, new AppLoadingIndicator(32, AppColors::color(AppColors::primary)), layout::stretch}
+        .styleMargins()
+        .spacing(Space::xs)
+        .attachTo(this);
 }
+
+namespace {
+// The white veil over content that is loading, with the corners of the content it covers.
+class LoadingVeil : public QWidget {
+public:
+    LoadingVeil(int radius, QWidget* parent) : QWidget(parent), _radius(radius) {
+        setObjectName(QStringLiteral("LoadingLayer"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(AppColors::color(AppColors::veil));
+        p.drawRoundedRect(QRectF(rect()), _radius, _radius);
+    }
+
+private:
+    int _radius;
+};
+}  // namespace
 
 LoadingOverlayWidget::LoadingOverlayWidget(QWidget* child, bool isLoading, std::optional<int> borderRadius,
                                            QWidget* parent)
-    : QWidget(parent), _layer(new QWidget(this)) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(child);
-    _layer->setObjectName(QStringLiteral("LoadingLayer"));
-    _layer->setAttribute(Qt::WA_StyledBackground);
-    _layer->setStyleSheet(QStringLiteral("#LoadingLayer { background: rgba(255,255,255,204); border-radius: %1px; }")
-                              .arg(borderRadius.value_or(0)));
-    auto* centre = new QHBoxLayout(_layer);
-    centre->addWidget(new AppLoadingIndicator(32, AppColors::color(AppColors::primary)), 0, Qt::AlignCenter);
+    : QWidget(parent), _layer(new LoadingVeil(borderRadius.value_or(0), this)) {
+    layout::Column{child}.attachTo(this);
+    layout::Row{layout::Cell{new AppLoadingIndicator(32, AppColors::color(AppColors::primary)), 0, Qt::AlignCenter}}
+        .styleMargins()
+        .spacing(Space::xs)
+        .attachTo(_layer);
     setLoading(isLoading);
 }
 
@@ -126,23 +140,21 @@ TipWidget::TipWidget(const QString& title, const QString& text, QWidget* parent)
     setObjectName(QStringLiteral("TipWidget"));
     setAttribute(Qt::WA_StyledBackground);
     setSurface(this, Surface::subtle);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 18, 16, 18);
-    column->setSpacing(12);
-    auto* head = new QHBoxLayout;
-    head->setSpacing(8);
     auto* icon = new QLabel;
     icon->setPixmap(AppIcons::asset(QStringLiteral("info.svg"), {18, 18}, AppColors::color(AppColors::link)));
     auto* t = new QLabel(title);
     t->setFont(AppStyle::headingFont(16));
     setTone(t, Tone::strong);
-    head->addWidget(icon);
-    head->addWidget(t, 1);
-    column->addLayout(head);
     auto* body = new QLabel(text);
     body->setFont(AppStyle::baseFont(14));
     body->setWordWrap(true);
-    column->addWidget(body);
+    layout::Column{
+        layout::Row{icon, layout::Cell{t, 1}}.spacing(Space::s),
+        body,
+    }
+        .margins(Space::l, Space::lxl)
+        .spacing(Space::m)
+        .attachTo(this);
 }
 
 }  // namespace marvo

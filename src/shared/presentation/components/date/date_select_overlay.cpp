@@ -4,9 +4,9 @@
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QVBoxLayout>
 
 #include "core/services/logging/log.h"
+#include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_style.h"
 #include "core/utils/extensions/parse_extensions.h"
@@ -33,9 +33,7 @@ DateSelectOverlay::DateSelectOverlay(Params params, QWidget* parent)
                                   .suffixIcon = suffix,
                                   .prefixIcon = _p.prefix},
                                  this);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(_field);
+    layout::Column{_field}.spacing(Space::xs).attachTo(this);
     if (_p.date) _field->setText(formatted(*_p.date));
     if (_p.startDate && _p.endDate) showRangeText();
     _field->lineEdit()->installEventFilter(this);
@@ -90,8 +88,6 @@ void DateSelectOverlay::open() {
     shadow->setOffset(0, 3);
     shadow->setBlurRadius(16);
     box->setGraphicsEffect(shadow);
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(16, 8, 16, 16);
     AppDateSelect::Params cp{.mode = _p.mode,
                              .onSelectionChanged = [this](const DateSelection& s) { onPicked(s); },
                              .minDate = _p.minDate,
@@ -104,7 +100,7 @@ void DateSelectOverlay::open() {
         cp.displayDate = _start;
     }
     _calendar = new AppDateSelect(cp, box);
-    layout->addWidget(_calendar);
+    layout::Column{_calendar.data()}.margins(Space::l, Space::s, Space::l, Space::l).spacing(Space::xs).attachTo(box);
     const int width = std::max(_field->width(), 340);
     // The navigation bar and seven rows (day names and six weeks), each a 44 px touch target,
     // inside the margins.

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QVBoxLayout>
 
 #include "core/services/localization/localization.h"
+#include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/shared_ui/styles/app_icons.h"
@@ -30,22 +29,16 @@ double numOr0(const std::optional<Num>& n) { return n ? n->toDouble() : 0; }
 QLabel* label(const QString& text, int px, QRgb colour, const char* name = nullptr) {
     auto* l = new QLabel(text);
     l->setFont(AppStyle::baseFont(px));
-    l->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::color(colour).name()));
+    setTextColour(l, colour);
     if (name) l->setObjectName(QLatin1String(name));
     return l;
 }
 
 QWidget* titled(const QString& titleKey, WrapBox* box) {
-    auto* w = new QWidget;
-    auto* col = new QVBoxLayout(w);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(16);
     auto* t = new QLabel(l10n(titleKey));
     t->setFont(AppStyle::headingFont(24));
     setTone(t, Tone::strong);
-    col->addWidget(t);
-    col->addWidget(box);
-    return w;
+    return layout::Column{t, box}.spacing(Space::l).widget();
 }
 }  // namespace
 
@@ -119,31 +112,30 @@ PaymentDetails::PaymentDetails(const QString& title, const QString& value, int w
     setObjectName(QStringLiteral("PaymentDetails"));
     setAttribute(Qt::WA_StyledBackground);
     setFixedWidth(width);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 12, 16, 12);
-    auto* col = new QVBoxLayout;
-    col->setSpacing(4);
-    auto* head = new QHBoxLayout;
-    head->setSpacing(6);
     auto* t = label(QString(), 14, AppColors::disabledGrey, "PaymentTitle");
     const int room = width - 32 - 28 - (badge ? 30 : 0);
     t->setText(t->fontMetrics().elidedText(title, Qt::ElideRight, room));
     t->setToolTip(title);
     // As tall as the MarvoPay badge whether or not the card has one: tiles in a row line up.
     t->setFixedHeight(MarvoPayBadge::side);
-    head->addWidget(t);
-    if (badge) head->addWidget(badge);
-    head->addStretch();
-    col->addLayout(head);
     auto* v = label(value, 16, valueColor.value_or(AppColors::color(AppColors::link)).rgba(), "PaymentValue");
-    col->addWidget(v);
-    row->addLayout(col, 1);
     if (!icon) {
         auto* cash = new QLabel;
         cash->setPixmap(AppIcons::get(QStringLiteral("cash"), AppColors::color(AppColors::disabledGrey)));
         icon = cash;
     }
-    row->addWidget(icon, 0, Qt::AlignVCenter);
+    layout::Row{
+        layout::Column{
+            layout::Row{t, badge, layout::stretch}.spacing(Space::xs),
+            v,
+        }
+            .spacing(Space::xxs)
+            .grow(1),
+        layout::Cell{icon, 0, Qt::AlignVCenter},
+    }
+        .margins(Space::l, Space::m)
+        .spacing(Space::xs)
+        .attachTo(this);
 }
 
 MarvoPayBadge::MarvoPayBadge(QWidget* parent) : QWidget(parent) {
@@ -179,9 +171,7 @@ PaymentsSection::PaymentsSection(const OrderEntity& order, const QString& curren
     int tallest = 0;
     for (QWidget* tile : box->items()) tallest = std::max(tallest, tile->sizeHint().height());
     for (QWidget* tile : box->items()) tile->setFixedHeight(tallest);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(titled(QString::fromLatin1(msgKey("PAYMENT_TITLE")), box));
+    layout::Column{titled(QString::fromLatin1(msgKey("PAYMENT_TITLE")), box)}.attachTo(this);
 }
 
 DetailsSection::DetailsSection(const OrderEntity& order, const std::optional<QString>& cashboxName,
@@ -194,28 +184,26 @@ DetailsSection::DetailsSection(const OrderEntity& order, const std::optional<QSt
         card->setAttribute(Qt::WA_StyledBackground);
         card->setFixedWidth(c.width);
         if (!c.secondLine) card->setFixedHeight(64);
-        auto* col = new QVBoxLayout(card);
-        col->setContentsMargins(16, 10, 16, 10);
-        col->setSpacing(4);
-        col->addWidget(label(l10n(c.labelKey), 14, AppColors::disabledGrey));
         const bool shop = c.labelKey == QLatin1String("ORDER_SHOP");
         const bool blue = c.labelKey == QLatin1String("ORDER_CLIENT") || c.labelKey == QLatin1String("ORDER_CASHBACK");
-        auto* valueRow = new QHBoxLayout;
-        valueRow->setSpacing(0);
-        if (shop) {
-            valueRow->addWidget(new Circle(AppColors::color(0xFF6FCF97), 8));
-            valueRow->addSpacing(6);
-        }
         auto* v = label(c.value, 16, blue ? AppColors::link : AppColors::textGrey, "DetailValue");
         v->setText(v->fontMetrics().elidedText(c.value, Qt::ElideRight, c.width - 40));
-        valueRow->addWidget(v, 1);
-        col->addLayout(valueRow);
-        if (c.secondLine) col->addWidget(label(*c.secondLine, 14, AppColors::disabledGrey, "DetailSecondLine"));
+        layout::Column{
+            label(l10n(c.labelKey), 14, AppColors::disabledGrey),
+            layout::Row{
+                shop ? new Circle(AppColors::color(AppColors::shopGreen), 8) : nullptr,
+                layout::Gap{shop ? Space::xs : Space::none},
+                layout::Cell{v, 1},
+            }
+                .spacing(Space::none),
+            c.secondLine ? label(*c.secondLine, 14, AppColors::disabledGrey, "DetailSecondLine") : nullptr,
+        }
+            .margins(Space::l, Space::sm)
+            .spacing(Space::xxs)
+            .attachTo(card);
         box->add(card);
     }
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(titled(QString::fromLatin1(msgKey("ORDER_DETAILS")), box));
+    layout::Column{titled(QString::fromLatin1(msgKey("ORDER_DETAILS")), box)}.attachTo(this);
 }
 
 }  // namespace marvo

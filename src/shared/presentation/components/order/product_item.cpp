@@ -2,18 +2,19 @@
 
 #include <QCheckBox>
 #include <QDialog>
-#include <QHBoxLayout>
+#include <QBoxLayout>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <cmath>
 
 #include "core/async/detached.h"
 #include "core/services/localization/localization.h"
+#include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/shared_ui/styles/app_icons.h"
@@ -31,15 +32,12 @@
 
 namespace marvo {
 namespace {
-constexpr QRgb freePriceOrange = 0xFFFB923C;
-constexpr QRgb wholesalePurple = 0xFF8B5CF6;
-
 double numOr0(const std::optional<Num>& n) { return n ? n->toDouble() : 0; }
 
 QLabel* text(const QString& t, int px, QRgb colour, const char* name = nullptr) {
     auto* l = new QLabel(t);
     l->setFont(AppStyle::baseFont(px));
-    l->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::color(colour).name()));
+    setTextColour(l, colour);
     if (name) l->setObjectName(QLatin1String(name));
     return l;
 }
@@ -54,21 +52,16 @@ QWidget* closeButton(QWidget* owner) {
 }
 
 QWidget* dialogHeader(QWidget* owner, const QString& title, QWidget* subtitle, QWidget* trailing) {
-    auto* head = new QWidget;
-    auto* row = new QHBoxLayout(head);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(16);
-    row->addWidget(closeButton(owner));
-    auto* col = new QVBoxLayout;
-    col->setSpacing(4);
     auto* t = new QLabel(title);
     t->setFont(AppStyle::headingFont(24));
     setTone(t, Tone::strong);
-    col->addWidget(t);
-    if (subtitle) col->addWidget(subtitle);
-    row->addLayout(col, 1);
-    if (trailing) row->addWidget(trailing);
-    return head;
+    return layout::Row{
+        closeButton(owner),
+        layout::Column{t, subtitle}.spacing(Space::xxs).grow(1),
+        trailing,
+    }
+        .spacing(Space::l)
+        .widget();
 }
 
 // A square area that IconTagPainter draws on.
@@ -158,32 +151,20 @@ ProductItem::ProductItem(Params params, QWidget* parent) : QWidget(parent), _p(s
     const QStringList codes = markingCodesShown(line, _p.orderType, _p.quantity);
     const ProductEntity& product = line.product;
 
-    auto* content = new QWidget;
-    auto* row = new QHBoxLayout(content);
-    row->setContentsMargins(8, 8, 8, 8);
-    row->setSpacing(16);
+    TouchCheckBox* select = nullptr;
     if (_p.onSelected) {
-        auto* box = new TouchCheckBox;
-        box->setObjectName(QStringLiteral("ProductItemSelect"));
-        box->setChecked(_p.isSelected);
-        box->setEnabled(_p.selectionEnabled);
-        connect(box, &QCheckBox::clicked, this, [this](bool checked) {
+        select = new TouchCheckBox;
+        select->setObjectName(QStringLiteral("ProductItemSelect"));
+        select->setChecked(_p.isSelected);
+        select->setEnabled(_p.selectionEnabled);
+        connect(select, &QCheckBox::clicked, this, [this](bool checked) {
             if (_p.selectionEnabled) _p.onSelected(checked);
         });
-        row->addWidget(box);
     }
-    auto* left = new QVBoxLayout;
-    left->setSpacing(4);
-    auto* first = new QHBoxLayout;
-    first->setSpacing(0);
     const auto unit = product.measurementUnit.value_or(MeasurementUnitEntity{});
-    first->addWidget(text(FormatNumber::formatMeasure(_p.quantity, unit.precision) + QLatin1Char(' ') +
-                              unit.shortName.value_or(QString()),
-                          16, _p.isReturned ? AppColors::error : AppColors::textGrey, "ProductItemQuantity"));
-    first->addWidget(text(QStringLiteral(" x "), 16, AppColors::disabledGrey));
     auto* name = text(QString(), 16, AppColors::black, "ProductItemName");
     name->setText(name->fontMetrics().elidedText(product.name.value_or(QString()), Qt::ElideRight, 300));
-    first->addWidget(name);
+    WidgetButton* codesButton = nullptr;
     if (!codes.isEmpty()) {
         auto* icon = new QLabel;
         const auto iconFor = [](bool hovered) {
@@ -192,94 +173,116 @@ ProductItem::ProductItem(Params params, QWidget* parent) : QWidget(parent), _p(s
         };
         icon->setPixmap(iconFor(false));
         const QString productName = product.name.value_or(QString());
-        auto* button = new WidgetButton(icon, {.onTap = [this, productName, codes] {
-                                                   startDetached(showCodes(this, productName, codes),
-                                                                 QStringLiteral("ProductItem: marking codes"));
-                                               },
-                                               .onHover = [icon, iconFor](bool h) { icon->setPixmap(iconFor(h)); },
-                                               .color = QColor(Qt::transparent),
-                                               .padding = {4, 4, 4, 4}});
-        button->setObjectName(QStringLiteral("ProductItemCodes"));
-        CustomToolTip::attach(button, l10n("SHARED_MARKING_CODES_TOOLTIP"), false);
-        _codesButton = button;
-        first->addSpacing(8);
-        first->addWidget(button);
+        codesButton = new WidgetButton(icon, {.onTap = [this, productName, codes] {
+                                                  startDetached(showCodes(this, productName, codes),
+                                                                QStringLiteral("ProductItem: marking codes"));
+                                              },
+                                              .onHover = [icon, iconFor](bool h) { icon->setPixmap(iconFor(h)); },
+                                              .color = QColor(Qt::transparent),
+                                              .padding = {4, 4, 4, 4}});
+        codesButton->setObjectName(QStringLiteral("ProductItemCodes"));
+        CustomToolTip::attach(codesButton, l10n("SHARED_MARKING_CODES_TOOLTIP"), false);
+        _codesButton = codesButton;
     }
-    first->addStretch();
-    left->addLayout(first);
-    left->addWidget(text(product.sku.value_or(QString()) + QStringLiteral(" / ") + product.barcode.value_or(QString()),
-                         14, AppColors::disabledGrey, "ProductItemCodesLine"));
-    if (_p.isReturned) left->addWidget(text(l10n("SHARED_RETURNED_PRODUCT"), 14, AppColors::error, "ProductItemReturned"));
-    if (percent >= 1) {
-        auto* discount = new QHBoxLayout;
-        discount->setSpacing(6);
-        discount->addWidget(new TagIcon(AppColors::color(AppColors::error)));
-        discount->addWidget(text(l10n("SHARED_MANUAL_DISCOUNT_PERCENT")
-                                     .replace(QStringLiteral("{percent}"), QString::number(percent)),
-                                 14, AppColors::error, "ProductItemDiscount"));
-        discount->addStretch();
-        left->addLayout(discount);
-    }
-    row->addLayout(left, 1);
+    QWidget* discount = nullptr;
+    if (percent >= 1)
+        discount = layout::Row{
+            new TagIcon(AppColors::color(AppColors::error)),
+            text(l10n("SHARED_MANUAL_DISCOUNT_PERCENT").replace(QStringLiteral("{percent}"), QString::number(percent)), 14,
+                 AppColors::error, "ProductItemDiscount"),
+            layout::stretch,
+        }
+                       .spacing(Space::xs)
+                       .widget();
 
-    const QRgb plain = product.freePrice.value_or(false)          ? freePriceOrange
-                       : line.usedWholesalePrice.value_or(false) ? wholesalePurple
+    const QRgb plain = product.freePrice.value_or(false)          ? AppColors::freePrice
+                       : line.usedWholesalePrice.value_or(false) ? AppColors::wholesale
                                                                  : AppColors::link;
-    auto* right = new QVBoxLayout;
-    right->setSpacing(4);
-    right->addWidget(text(FormatNumber::formatMoneyWithCurrency(amount, _p.currency), 16,
-                          percent >= 1 ? AppColors::error : plain, "ProductItemAmount"),
-                     0, Qt::AlignRight);
+    QLabel* was = nullptr;
     if (numOr0(line.discountPercent) > 0) {
-        auto* was = text(FormatNumber::formatMoneyWithCurrency(numOr0(line.price) * base, _p.currency), 14,
-                         plain == AppColors::link ? AppColors::disabledGrey : plain, "ProductItemUndiscounted");
+        was = text(FormatNumber::formatMoneyWithCurrency(numOr0(line.price) * base, _p.currency), 14,
+                   plain == AppColors::link ? AppColors::disabledGrey : plain, "ProductItemUndiscounted");
         QFont f = was->font();
         f.setStrikeOut(true);
         was->setFont(f);
-        right->addWidget(was, 0, Qt::AlignRight);
     }
+    QWidget* seller = nullptr;
     const auto sellers = line.sellers.value_or(std::vector<SellersEntity>{});
-    if (!sellers.empty()) {
-        auto* seller = new QHBoxLayout;
-        seller->setSpacing(0);
-        seller->addStretch();
-        seller->addWidget(new Circle(AppColors::color(AppColors::link), 8));
-        seller->addWidget(text(QLatin1Char(' ') + sellers.front().seller.name.value_or(QString()), 14,
-                               AppColors::textGrey, "ProductItemSeller"));
-        right->addLayout(seller);
-    }
-    row->addLayout(right);
+    if (!sellers.empty())
+        seller = layout::Row{
+            layout::stretch,
+            new Circle(AppColors::color(AppColors::link), 8),
+            text(QLatin1Char(' ') + sellers.front().seller.name.value_or(QString()), 14, AppColors::textGrey,
+                 "ProductItemSeller"),
+        }
+                     .spacing(Space::none)
+                     .widget();
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new WidgetButton(content, {.onTap = _p.onTap,
-                                                 .color = AppColors::color(AppColors::panelLightGrey),
-                                                 .padding = {0, 0, 0, 0}}));
+    auto* content = new QWidget;
+    layout::Row{
+        select,
+        layout::Column{
+            layout::Row{
+                text(FormatNumber::formatMeasure(_p.quantity, unit.precision) + QLatin1Char(' ') +
+                         unit.shortName.value_or(QString()),
+                     16, _p.isReturned ? AppColors::error : AppColors::textGrey, "ProductItemQuantity"),
+                text(QStringLiteral(" x "), 16, AppColors::disabledGrey),
+                name,
+                layout::Gap{codesButton ? Space::s : Space::none},
+                codesButton,
+                layout::stretch,
+            }
+                .spacing(Space::none),
+            text(product.sku.value_or(QString()) + QStringLiteral(" / ") + product.barcode.value_or(QString()), 14,
+                 AppColors::disabledGrey, "ProductItemCodesLine"),
+            _p.isReturned ? text(l10n("SHARED_RETURNED_PRODUCT"), 14, AppColors::error, "ProductItemReturned") : nullptr,
+            discount,
+        }
+            .spacing(Space::xxs)
+            .grow(1),
+        layout::Column{
+            layout::Cell{text(FormatNumber::formatMoneyWithCurrency(amount, _p.currency), 16,
+                              percent >= 1 ? AppColors::error : plain, "ProductItemAmount"),
+                         0, Qt::AlignRight},
+            layout::Cell{was, 0, Qt::AlignRight},
+            seller,
+        }
+            .spacing(Space::xxs),
+    }
+        .margins(Space::s)
+        .spacing(Space::l)
+        .attachTo(content);
+
+    layout::Column{new WidgetButton(content, {.onTap = _p.onTap,
+                                              .color = AppColors::color(AppColors::panelLightGrey),
+                                              .padding = {0, 0, 0, 0}})}
+        .attachTo(this);
 }
 
 MarkingCodesDialog::MarkingCodesDialog(QString productName, QStringList codes, QWidget* parent)
     : QWidget(parent), _codes(std::move(codes)), _list(nullptr), _bar(new QWidget) {
     setFixedWidth(784);
-    auto* col = new QVBoxLayout(this);
-    col->setContentsMargins(32, 32, 32, 32);
-    col->setSpacing(16);
-    col->addWidget(dialogHeader(this, l10n("SHARED_MARKING_CODES_TITLE"),
-                                text(productName, 16, AppColors::disabledGrey, "MarkingCodesProduct"), nullptr));
-    col->addWidget(new SettingsDivider);
     auto* listBox = new QWidget;
-    _list = new QVBoxLayout(listBox);
-    _list->setContentsMargins(0, 0, 0, 0);
-    _list->setSpacing(8);
+    QBoxLayout* list = nullptr;
+    layout::Column{}.spacing(Space::s).into(list).attachTo(listBox);
+    _list = static_cast<QVBoxLayout*>(list);
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setWidget(listBox);
     const QWidget* win = parent ? parent->window() : nullptr;
     const int screenHeight = win ? win->height() : 1000;
     scroll->setMaximumHeight(std::max(120, screenHeight - 334));
-    col->addWidget(scroll, 1);
-    new QHBoxLayout(_bar);
-    _bar->layout()->setContentsMargins(0, 0, 0, 0);
-    col->addWidget(_bar);
+    layout::Row{}.spacing(Space::xs).attachTo(_bar);
+    layout::Column{
+        dialogHeader(this, l10n("SHARED_MARKING_CODES_TITLE"),
+                     text(productName, 16, AppColors::disabledGrey, "MarkingCodesProduct"), nullptr),
+        new SettingsDivider,
+        layout::Cell{scroll, 1},
+        _bar,
+    }
+        .margins(Space::xxxl)
+        .spacing(Space::l)
+        .attachTo(this);
     refresh();
 }
 
@@ -313,7 +316,7 @@ void MarkingCodesDialog::refresh() {
         _list->addWidget(r);
     }
     _list->addStretch();
-    auto* bar = static_cast<QHBoxLayout*>(_bar->layout());
+    auto* bar = static_cast<QBoxLayout*>(_bar->layout());
     while (QLayoutItem* item = bar->takeAt(0)) {
         if (item->widget()) item->widget()->deleteLater();
         delete item;
@@ -344,36 +347,30 @@ AddGiftCard::AddGiftCard(bool isLoading, std::function<void(const QString&)> onA
                                   .hintText = l10n("SHARED_GIFT_CARD_CODE_HINT"),
                                   .onSubmitted = [this](const QString&) { submit(); }});
     _field->setFixedWidth(304);
-    auto* col = new QVBoxLayout(this);
-    col->setContentsMargins(32, 32, 32, 32);
-    col->setSpacing(24);
-    col->addWidget(dialogHeader(this, l10n("SHARED_GIFT_CARD_TITLE"), nullptr, _add));
     auto* card = new QWidget;
     card->setObjectName(QStringLiteral("GiftCardBox"));
-    card->setAttribute(Qt::WA_StyledBackground);
     setSurface(card, Surface::panel);
     card->setFixedWidth(622);
-    auto* cardCol = new QVBoxLayout(card);
-    cardCol->setContentsMargins(16, 16, 16, 16);
-    cardCol->setSpacing(12);
-    cardCol->addWidget(text(l10n("SHARED_GIFT_CARD_CODE_LABEL"), 16, AppColors::textGrey));
-    auto* row = new QHBoxLayout;
-    row->setSpacing(16);
     auto* icon = new QLabel;
     icon->setFixedSize(56, 56);
     icon->setAlignment(Qt::AlignCenter);
     icon->setObjectName(QStringLiteral("GiftCardIcon"));
     icon->setPixmap(AppIcons::asset(QStringLiteral("gift_card.svg"), {28, 28}, AppColors::color(AppColors::primary)));
-    row->addWidget(icon);
     auto* divider = new QWidget;
     divider->setFixedSize(2, 40);
     divider->setAttribute(Qt::WA_StyledBackground);
     divider->setObjectName(QStringLiteral("GiftCardDivider"));
-    row->addWidget(divider);
-    row->addWidget(_field);
-    row->addStretch();
-    cardCol->addLayout(row);
-    col->addWidget(card);
+    layout::Column{
+        text(l10n("SHARED_GIFT_CARD_CODE_LABEL"), 16, AppColors::textGrey),
+        layout::Row{icon, divider, _field, layout::stretch}.spacing(Space::l),
+    }
+        .margins(Space::l)
+        .spacing(Space::m)
+        .attachTo(card);
+    layout::Column{dialogHeader(this, l10n("SHARED_GIFT_CARD_TITLE"), nullptr, _add), card}
+        .margins(Space::xxxl)
+        .spacing(Space::xxl)
+        .attachTo(this);
     refreshButton();
 }
 

@@ -1,16 +1,16 @@
 #include "shared/presentation/components/phone/custom_multi_phone_field.h"
 
 #include <QFile>
-#include <QHBoxLayout>
+#include <QBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QSvgRenderer>
-#include <QVBoxLayout>
 
 #include "core/services/localization/localization.h"
+#include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_style.h"
@@ -97,16 +97,13 @@ ChooseRegionScreen::ChooseRegionScreen(const QString& chosenCode, std::function<
     : QWidget(parent) {
     setObjectName(QStringLiteral("RegionChooser"));
     setAttribute(Qt::WA_StyledBackground);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 16, 0, 0);
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
+    layout::Column{scroll}.margins(Space::none, Space::l, Space::none, Space::none).spacing(Space::xs).attachTo(this);
     auto* card = new QWidget;
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(0);
+    QBoxLayout* column = nullptr;
+    layout::Column{}.margins(Space::l).spacing(Space::none).into(column).attachTo(card);
     static const QStringList priority{"UZ", "TJ", "KZ", "KG"};
     auto addRow = [&](const international_phone_numbers::CountryModel& c) {
         const QString code = c.code.value_or(QString());
@@ -118,7 +115,7 @@ ChooseRegionScreen::ChooseRegionScreen(const QString& chosenCode, std::function<
     const auto countries = Lib::getCountries();
     for (const auto& c : countries)
         if (priority.contains(c.code.value_or(QString()))) addRow(c);
-    column->addSpacing(16);
+    column->addSpacing(px(Space::l));
     for (const auto& c : countries)
         if (!priority.contains(c.code.value_or(QString()))) addRow(c);
     scroll->setWidget(card);
@@ -189,9 +186,7 @@ CustomMultiPhoneField::CustomMultiPhoneField(Params params, QWidget* parent)
                                   .horizontalPadding = pad.right(),
                                   .borderRadius = _p.borderRadius.value_or(16)},
                                  this);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(_field);
+    layout::Column{_field}.spacing(Space::xs).attachTo(this);
     refreshFlagArea();
 }
 
