@@ -10,6 +10,7 @@ QCoro::Task<> configureDependencies(RootCompositionOptions options, ServiceLocat
     registerCapture(locator);
     co_await registerDatabase(locator);
     registerSecureStore(locator, std::move(options.secureStore));
+    co_await registerLegacyStore(locator);
     co_await registerRequestLanguage(locator);
     co_await registerSettings(locator);
     registerDiagnostics(locator);
