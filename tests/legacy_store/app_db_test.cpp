@@ -655,7 +655,7 @@ TEST(AppDbStart, AStartKilledAtAnyPointEndsLikeAnUninterruptedOneAtTheNextStart)
     const QString expected = stateOf(reference);
 
     const char* points[] = {"import before commit", "import after commit", "rung 1 done", "rung 2 done",
-                            "rung 3 done",          "rung 4 done",          "rung 5 done", "queue moved"};
+                            "rung 3 done",          "rung 4 done",          "rung 5 done", "queue moved", "inside the legacy deletion"};
     for (const char* point : points) {
         SCOPED_TRACE(point);
         Workstation w;

@@ -1,4 +1,5 @@
 #include "app/di/registrations.h"
+#include "app/di/legacy_store_registration.h"
 
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/di/service_locator.h"

@@ -163,9 +163,4 @@ std::shared_ptr<DesktopUpdateCubit>& desktopUpdateController();
 // The legacy distribution's version check over the "versionDio" client (update_registration.cpp).
 void registerAppUpdate(ServiceLocator& locator);
 
-// The legacy object store of earlier releases (legacy_store_registration.cpp): opened on the
-// database worker into the root scope (a file this build cannot use is moved aside and reported),
-// and the facade over it and the database, built on first use.
-QCoro::Task<> registerLegacyStore(ServiceLocator& locator);
-
 }  // namespace marvo

@@ -1,6 +1,7 @@
 #include "app/di/root_composition.h"
 
 #include "app/di/registrations.h"
+#include "app/di/legacy_store_registration.h"
 #include "core/di/service_locator.h"
 
 namespace marvo {

@@ -246,11 +246,12 @@ QCoro::Task<> AppDB::moveLegacyQueue() {
         if (op.kind == QLatin1String("customerCreate")) customerIds.insert(op.entityId);
         if (aboutOrder(op.kind)) orderIds.insert(op.entityId);
     }
-    auto forget = _db.read([legacy, keys, orderIds, customerIds](Sql&) -> QString {
+    auto forget = _db.read([legacy, keys, orderIds, customerIds, hook = checkpoint](Sql&) -> QString {
         try {
             legacy->write([&] {
                 legacy->deleteAll<IsarOutboundOperation>(keys);
                 markQueued(*legacy, orderIds, customerIds);
+                if (hook) hook(QStringLiteral("inside the legacy deletion"));
             });
             return {};
         } catch (const std::exception& e) {

@@ -76,7 +76,8 @@ public:
     [[nodiscard]] LegacyStore& legacyStore() const { return *_legacy; }
 
     // Called with the name of each point a start can be cut at ("rung <n> done": a rung's work is
-    // stored, its version not yet); tests stop the process there.
+    // stored, its version not yet; "queue moved"; "inside the legacy deletion", on the database
+    // worker); tests stop the process there.
     std::function<void(const QString& point)> checkpoint;
 
     // The ladder from the stored "dbVersion" up to 8, one rung at a time, each rung storing its
