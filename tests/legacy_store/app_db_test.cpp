@@ -55,6 +55,7 @@ const QString accessKey = QString::fromLatin1(LocalStorage::accessTokenKey);
 const QString refreshKey = QString::fromLatin1(LocalStorage::refreshTokenKey);
 
 int logged(LogLevel level, const QString& needle) {
+    Log::init();  // the history is kept only once the logger exists
     const auto& history = Log::viewer().history();
     return int(std::count_if(history.begin(), history.end(),
                              [&](const LogEntry& e) { return e.level == level && e.message.contains(needle); }));
@@ -92,6 +93,8 @@ struct Workstation {
     std::unique_ptr<KeyValueStore> store;
     std::unique_ptr<LocalStorage> settings;
     std::unique_ptr<AppDB> appDb;
+
+    Workstation() { Log::init(); }
 
     QString documents() const { return givenDocuments.isEmpty() ? folders.documents() : givenDocuments; }
 
@@ -285,7 +288,7 @@ TEST(AppDbStart, BusinessRowsThisBuildCannotCopyHoldTheLadderAtSixAndLeaveTheLeg
     EXPECT_TRUE(w.appDb->migrationUnfinished());
     EXPECT_EQ(w.old().count<IsarProduct>(), 1u);
     EXPECT_EQ(w.old().count<IsarOutboundOperation>(), 1u);
-    EXPECT_EQ(logged(LogLevel::warning, QStringLiteral("the ladder stays at 6")), 1);
+    EXPECT_TRUE(waitUntil([] { return logged(LogLevel::warning, QStringLiteral("the ladder stays at 6")) == 1; }));
     // The next build's rung starts where this one stopped: nothing runs twice meanwhile.
     w.start();
     w.migrate();
