@@ -36,6 +36,7 @@
 #include "core/services/session/session_resume.h"
 #include "core/services/session/session_scope_controller.h"
 #include "core/services/workers/compute_worker.h"
+#include "database/app_db/app_db.h"
 #include "features/desktop_update/data/velopack_desktop_update_repository.h"
 #include "features/desktop_update/presentation/desktop_update_cubit.h"
 #include "features/desktop_update/presentation/desktop_update_screens.h"
@@ -59,10 +60,22 @@ private:
     std::function<void(const QString&)> _recorder;
 };
 
-// The legacy object store's migration; this build has no legacy store, so nothing to migrate.
-QCoro::Task<> appMigration() {
-    logStandInOnce(QStringLiteral("The legacy store migration"));
-    co_return;
+// The legacy object store's migration. A failure is printed and reported; it ends start-up
+// except in the legacy distribution.
+QCoro::Task<> appMigration(ServiceLocator& locator) {
+    if (!locator.isRegistered<AppDB>()) co_return;
+    std::exception_ptr failure;
+    try {
+        auto migration = locator.get<AppDB>()->performMigrationDB();
+        co_await std::move(migration);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) co_return;
+    debugConsole(QStringLiteral("Migration error: ") + NetworkLogSanitizer::safeError(failure) + QStringLiteral("\nStacktrace: ") +
+                 noStackTrace);
+    CrashReporter::captureException(failure, QStringLiteral("performMigrationDB"));
+    if (DesktopDistributionInfo::current != DesktopDistribution::legacy) std::rethrow_exception(failure);
 }
 
 // The guarded body, strictly in this order.
@@ -98,7 +111,7 @@ QCoro::Task<> guardedBody(HostChannels* channels, QPointer<QMainWindow> window, 
     step("connectivity");
     locator->get<ConnectivityService>()->start();
     step("legacy migration");
-    co_await appMigration();
+    co_await appMigration(*locator);
     step("analytics client");
     AnalyticsService::setEnabled(true);
     step("crash report user");

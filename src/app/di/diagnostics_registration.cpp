@@ -11,6 +11,7 @@
 #include "core/di/service_locator.h"
 #include "core/services/app_paths.h"
 #include "core/services/logging/log.h"
+#include "database/app_db/app_db.h"
 
 namespace marvo {
 namespace {
@@ -53,6 +54,11 @@ void registerDiagnostics(ServiceLocator& locator) {
         };
         deps.env = env.get();
         deps.chooseSaveLocation = chooseArchiveLocation;
+        if (l.isRegistered<AppDB>()) {
+            // A copy without the session tokens and the users' passwords.
+            auto appDb = l.get<AppDB>();
+            deps.copyLegacyStore = [appDb](QString path) { return appDb->copyLegacyStore(std::move(path)); };
+        }
         return makeHolding<DiagnosticExportService, DiagnosticExportService>(together(exporter, env), std::move(deps));
     });
 }

@@ -1,6 +1,7 @@
 #include "app/di/root_composition.h"
 
 #include "app/di/registrations.h"
+#include "app/di/legacy_store_registration.h"
 #include "core/di/service_locator.h"
 
 namespace marvo {
@@ -10,6 +11,7 @@ QCoro::Task<> configureDependencies(RootCompositionOptions options, ServiceLocat
     registerCapture(locator);
     co_await registerDatabase(locator);
     registerSecureStore(locator, std::move(options.secureStore));
+    co_await registerLegacyStore(locator);
     co_await registerRequestLanguage(locator);
     co_await registerSettings(locator);
     registerDiagnostics(locator);

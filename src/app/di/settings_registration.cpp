@@ -7,6 +7,8 @@
 #include "core/network/api_urls.h"
 #include "core/services/key_value_store/key_value_store.h"
 #include "core/services/secure_store/keychain_secure_store.h"
+#include "database/app_db/legacy_key_values.h"
+#include "database/legacy/legacy_store.h"
 
 namespace marvo {
 
@@ -23,12 +25,22 @@ void registerSecureStore(ServiceLocator& locator, std::shared_ptr<SecureStore> s
 QCoro::Task<> registerSettings(ServiceLocator& locator) {
     const std::shared_ptr<MarvoSqliteDatabase> db = locator.get<MarvoSqliteDatabase>();
     LocalStorageDao& keyValueTable = db->dao<LocalStorageDao>();
+    const std::shared_ptr<SecureStore> secure = locator.get<SecureStore>();
+    // The legacy store's favourites and settings come over before the table is first loaded.
+    std::shared_ptr<LegacyStore> legacy = locator.isRegistered<LegacyStore>() ? locator.get<LegacyStore>() : nullptr;
+    if (legacy) {
+        LegacyReferenceImport import(legacy, *db, *secure);
+        auto run = import.run();
+        co_await std::move(run);
+    }
     co_await keyValueTable.initialize();
-    // The table it reads lives in the database.
-    std::shared_ptr<KeyValueStore> keyValues = makeHolding<KeyValueStore, KeyValueStore>(db, keyValueTable);
+    std::shared_ptr<KeyValueMirror> mirror;
+    if (legacy) mirror = std::make_shared<IsarStorageMirror>(legacy, *db);
+    // The table it reads lives in the database; every write is repeated in the legacy store.
+    std::shared_ptr<KeyValueStore> keyValues =
+        makeHolding<KeyValueStore, KeyValueStore>(together(db, mirror), keyValueTable, mirror.get());
     locator.registerSingleton<KeyValueStore>(keyValues);
 
-    const std::shared_ptr<SecureStore> secure = locator.get<SecureStore>();
     std::unique_ptr<LocalStorage> loaded = co_await LocalStorage::create(*keyValues, *secure);
     locator.registerSingleton<LocalStorage>(adoptHolding(together(keyValues, secure), std::move(loaded)));
 

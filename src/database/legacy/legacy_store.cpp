@@ -302,4 +302,14 @@ void LegacyStore::putRaw(const LegacyTypeInfo& type, qint64 key, const QByteArra
     });
 }
 
+void LegacyStore::copyTo(const QString& path) {
+    std::lock_guard lock(_mutex);
+    guarded([&] { _sql->exec(QStringLiteral("VACUUM INTO ?"), {path}); });
+}
+
+void LegacyStore::compact() {
+    std::lock_guard lock(_mutex);
+    guarded([&] { _sql->execScript(QStringLiteral("PRAGMA secure_delete = ON; VACUUM;")); });
+}
+
 }  // namespace marvo

@@ -163,6 +163,11 @@ public:
     [[nodiscard]] std::optional<QByteArray> getRaw(const LegacyTypeInfo& type, qint64 key);
     void putRaw(const LegacyTypeInfo& type, qint64 key, const QByteArray& bytes);
 
+    // A consistent copy of the whole file at `path` (which must not exist): "VACUUM INTO".
+    void copyTo(const QString& path);
+    // Rewrites the file without free pages, so deleted records leave no bytes behind.
+    void compact();
+
 private:
     struct Encoded {
         struct Record {

@@ -293,22 +293,18 @@ struct Codec<std::vector<U>, std::enable_if_t<LegacyType<U>>> {
     }
     static void readOptional(const RecordReader& r, quint32 slot, const LegacyLayouts& layouts,
                              std::optional<std::vector<U>>& target) {
-        const auto elements = r.readObjectList(slot);
+        auto elements = r.objectList(slot);
         if (!elements) {
             target.reset();
             return;
         }
-        // One object with every property absent stands for every null element of this list.
-        std::optional<U> absent;
         std::vector<U>& out = target.emplace();
-        out.reserve(elements->size());
-        for (const auto& e : *elements) {
-            if (e) {
-                deserializeInto(*e, layouts, out.emplace_back());
-            } else {
-                if (!absent) absent.emplace();
-                out.push_back(*absent);
-            }
+        out.reserve(elements->count());
+        for (quint32 i = 0; i < elements->count(); ++i) {
+            // A null element reads as an object with every property absent.
+            const auto e = elements->next();
+            U& element = out.emplace_back();
+            if (e) deserializeInto(*e, layouts, element);
         }
     }
 };

@@ -303,20 +303,30 @@ std::optional<RecordReader> RecordReader::readObject(quint32 slot) const {
     return nested(p + 3, u24(p));
 }
 
-std::optional<std::vector<std::optional<RecordReader>>> RecordReader::readObjectList(quint32 slot) const {
+std::optional<RecordReader::ObjectList> RecordReader::objectList(quint32 slot) const {
     const quint32 p = pointer(slot);
     if (p == 0) return std::nullopt;
     const quint32 c = u24(p);
-    std::uint64_t pos = std::uint64_t(p) + 3 + 3 * std::uint64_t(c);
+    const std::uint64_t pos = std::uint64_t(p) + 3 + 3 * std::uint64_t(c);
     if (pos > _length) formatError(QStringLiteral("a list of %1 elements at %2 runs past the end of the record").arg(c).arg(p));
     if (_depth + 1 > maxNesting && c > 0) formatError(QStringLiteral("records nest deeper than %1 levels").arg(maxNesting));
-    std::vector<std::optional<RecordReader>> out(c);
-    for (quint32 i = 0; i < c; ++i) {
-        const quint32 e = u24(p + 3 + 3 * i);
-        if (e == 0) continue;
-        out[i] = nested(static_cast<quint32>(pos), e - 1);
-        pos += e - 1;
-    }
+    return ObjectList(*this, p, c, pos);
+}
+
+std::optional<RecordReader> RecordReader::ObjectList::next() {
+    const quint32 e = _owner->u24(_at + 3 + 3 * _i);
+    ++_i;
+    if (e == 0) return std::nullopt;
+    RecordReader element = _owner->nested(static_cast<quint32>(_pos), e - 1);
+    _pos += e - 1;
+    return element;
+}
+
+std::optional<std::vector<std::optional<RecordReader>>> RecordReader::readObjectList(quint32 slot) const {
+    auto list = objectList(slot);
+    if (!list) return std::nullopt;
+    std::vector<std::optional<RecordReader>> out(list->count());
+    for (quint32 i = 0; i < list->count(); ++i) out[i] = list->next();
     return out;
 }
 

@@ -111,6 +111,26 @@ public:
     // Null elements are nothing in the returned list.
     [[nodiscard]] std::optional<std::vector<std::optional<RecordReader>>> readObjectList(quint32 slot) const;
 
+    // The elements of a list of embedded records, handed out one at a time (no list of readers
+    // is built): count() elements, each from next(), nothing for a null element.
+    class ObjectList {
+    public:
+        [[nodiscard]] quint32 count() const { return _count; }
+        [[nodiscard]] std::optional<RecordReader> next();
+
+    private:
+        friend class RecordReader;
+        ObjectList(const RecordReader& owner, quint32 at, quint32 count, std::uint64_t pos)
+            : _owner(&owner), _at(at), _count(count), _pos(pos) {}
+        const RecordReader* _owner;
+        quint32 _at;
+        quint32 _count;
+        quint32 _i = 0;
+        std::uint64_t _pos;
+    };
+    // Nothing for a null list; the list's count and entry table are checked here.
+    [[nodiscard]] std::optional<ObjectList> objectList(quint32 slot) const;
+
 private:
     // The u24 of a dynamic slot (0 for null or beyond the static size).
     [[nodiscard]] quint32 pointer(quint32 slot) const;

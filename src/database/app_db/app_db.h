@@ -1,0 +1,140 @@
+#pragma once
+
+// The application database facade: the legacy object store of earlier releases beside the SQLite
+// database. It opens the legacy store, climbs the migration ladder ("dbVersion") at start-up and
+// hands the diagnostic export a copy of the legacy file without secrets.
+//
+// Every call into the legacy store runs on the database worker (as a job of MarvoSqliteDatabase),
+// so legacy reads and SQLite writes never run at the same time and a legacy read may sit inside a
+// database write body. A record that cannot be decoded is skipped and logged (collection, key,
+// error; never its content) wherever a whole collection is read.
+
+#include <QSet>
+#include <QString>
+#include <QtGlobal>
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/database_sqlite/tables/application_table.h"
+#include "core/database_sqlite/tables/company_table.h"
+#include "core/database_sqlite/models/cashbox_snapshot.h"
+#include "core/database_sqlite/models/company_bookmark_snapshot.h"
+#include "core/database_sqlite/models/shop_snapshot.h"
+#include "core/services/logging/log.h"
+#include "database/legacy/legacy_store.h"
+#include "database/legacy/types/company_types.h"
+#include "database/legacy/types/customer_types.h"
+
+namespace marvo {
+
+class LocalStorage;
+class MarvoSqliteDatabase;
+
+// How log texts name the legacy store.
+inline constexpr const char* legacyStoreLabel = "the legacy store";
+
+// Every record of one collection; undecodable ones are logged and left out. Runs where the
+// store may be used (the database worker).
+template <LegacyCollectionType T>
+std::vector<T> readLegacyCollection(LegacyStore& store) {
+    auto page = store.findAll<T>();
+    for (const auto& e : page.errors) {
+        Log::w(QStringLiteral("AppDB: the %1 record with key %2 in %3 cannot be read and is skipped")
+                   .arg(QLatin1String(legacyType<T>().name))
+                   .arg(e.key)
+                   .arg(QLatin1String(legacyStoreLabel)),
+               LogError(e.message));
+    }
+    std::vector<T> out;
+    out.reserve(page.objects.size());
+    for (auto& [key, object] : page.objects) out.push_back(std::move(object));
+    return out;
+}
+
+class AppDB {
+public:
+    static constexpr qint64 topVersion = 8;
+
+    // The 24 legacy collections in the order the store is opened with them.
+    [[nodiscard]] static std::vector<const LegacyTypeInfo*> collections();
+
+    // Opens "marvo_db.isar" in `directory` (created when missing). A file this build cannot use
+    // (not a store, damaged, of a newer container version) is moved aside under a new name and
+    // kept, reported through `reportUnusable`, and an empty store is opened in its place. A
+    // folder that cannot be made, or a second failure, is raised.
+    static std::shared_ptr<LegacyStore> getInstance(const QString& directory,
+                                                    const std::function<void(std::exception_ptr)>& reportUnusable = {});
+
+    AppDB(std::shared_ptr<LegacyStore> legacy, MarvoSqliteDatabase& db, LocalStorage& settings);
+
+    [[nodiscard]] LegacyStore& legacyStore() const { return *_legacy; }
+
+    // Called with the name of each point a start can be cut at ("rung <n> done": a rung's work is
+    // stored, its version not yet; "queue moved"; "inside the legacy deletion", on the database
+    // worker); tests stop the process there.
+    std::function<void(const QString& point)> checkpoint;
+
+    // The ladder from the stored "dbVersion" up to 8, one rung at a time, each rung storing its
+    // version only after its work succeeded. Fails with the first failing rung. Rungs this build
+    // cannot run yet (the business rows) stop the climb where it stands, without failing, while
+    // the legacy store still holds such rows.
+    QCoro::Task<> performMigrationDB();
+    // True from the start of performMigrationDB until it completed with nothing left behind in
+    // the legacy store; stays true after a failure.
+    [[nodiscard]] bool migrationUnfinished() const { return _migrationUnfinished; }
+
+    // The favourites of one company: SQLite first (a failure ends here, the legacy store
+    // untouched), then in one legacy write the company's legacy bookmarks replaced; a failure of
+    // that is logged and the call still succeeds (SQLite keeps the new ones).
+    QCoro::Task<> replaceCompanyBookmarks(QString companyId, std::vector<CompanyBookmarkSnapshot> bookmarks);
+    [[nodiscard]] static legacy::IsarCompanyBookmark bookmarkToIsar(const CompanyBookmarkSnapshot& bookmark);
+
+    // Moves the legacy client debt `oldId` to `newId` with `customer` as its debtor, every other
+    // field kept. True when done or when there is nothing to move (an empty id, no such debt).
+    // False, with nothing changed and an error logged, when it fails or when another debt is
+    // already stored under the new id (it would be overwritten).
+    QCoro::Task<bool> changeLegacyClientDebtId(QString oldId, QString newId, legacy::CustomerIsar customer);
+    // Deletes the legacy client debts of these ids (in one legacy write); false, nothing deleted
+    // and an error logged when that fails.
+    QCoro::Task<bool> forgetLegacyClientDebts(QSet<QString> ids);
+
+    // The diagnostic export's copy of the legacy file at `path`: a consistent copy without the
+    // session tokens and without user passwords, their bytes gone from the file.
+    QCoro::Task<> copyLegacyStore(QString path);
+
+    // The mappers of the ladder's rungs (pure).
+    [[nodiscard]] static std::optional<ApplicationTableData> applicationFromIsar(const legacy::IsarApplication& app);
+    [[nodiscard]] static std::optional<CompanyTableData> companyFromIsar(const legacy::IsarCompany& company);
+    // Throw StoreStateError when the record has no id or no company (or shop) id anywhere.
+    [[nodiscard]] static ShopSnapshot shopFromIsar(const legacy::IsarShop& shop, const QString& fallbackCompanyId);
+    [[nodiscard]] static CashboxSnapshot cashboxFromIsar(const legacy::IsarCashbox& cashbox, const QString& fallbackCompanyId);
+
+private:
+    // Returns whether the climb may go on (false: a rung this build cannot run yet).
+    QCoro::Task<bool> runRung(qint64 from);
+    QCoro::Task<> climbLadder(qint64 v);
+    QCoro::Task<> migrateV1ToV2();
+    QCoro::Task<> migrateV2ToV3();
+    QCoro::Task<> migrateV3ToV4();
+    QCoro::Task<> migrateV4ToV5();
+    QCoro::Task<> migrateV5ToV6();
+    // Moves the legacy outbound queue into SQLite (one SQLite transaction), then deletes the moved
+    // entries from the legacy store and marks their orders and customers queued (one legacy write;
+    // its failure is logged and the next start moves them again, skipping what SQLite holds).
+    QCoro::Task<> moveLegacyQueue();
+    // Whether the legacy store holds no record of the collections of rung 6 (or 7).
+    QCoro::Task<bool> legacyHoldsNone(std::vector<const LegacyTypeInfo*> types);
+
+    std::shared_ptr<LegacyStore> _legacy;
+    MarvoSqliteDatabase& _db;
+    LocalStorage& _settings;
+    bool _migrationUnfinished = false;
+};
+
+}  // namespace marvo
