@@ -74,7 +74,7 @@ TEST(PriceTagScreens, sheetAndDialog) {
         }));
         dialog.controller().add(PriceTagPrintManualCountChanged{QStringLiteral("2")});
         dialog.controller().add(PriceTagPrintPreviewIndexChanged{1});
-        QTest::qWait(100);
+        QTest::qWait(700);  // the quantity switch has slid to "typed count"
         ASSERT_TRUE(dialog.grab().save(screensDir() + QStringLiteral("/price_tag_dialog_%1.png").arg(QString::fromLatin1(locale))));
     }
 }

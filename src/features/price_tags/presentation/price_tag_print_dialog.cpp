@@ -87,6 +87,7 @@ PriceTagPrintDialog::PriceTagPrintDialog(PriceTagRepository& repository, PriceTa
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(left);
     scroll->setFixedWidth(320);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     body->addWidget(scroll);
     _preview = new PriceTagPreview;
     auto* right = new QVBoxLayout;
