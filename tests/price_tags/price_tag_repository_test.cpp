@@ -12,6 +12,9 @@
 #include "features/price_tags/data/price_tag_printer.h"
 #include "features/price_tags/data/price_tag_repository_impl.h"
 #include "features/price_tags/presentation/price_tag_print_dialog.h"
+#include "features/price_tags/presentation/widgets/price_tag_widgets.h"
+#include "shared/presentation/text_fields/custom_text_field.h"
+#include "shared/presentation/text_fields/search_option.h"
 #include "features/printing/data/cups_print_service.h"
 #include "price_tags/price_tag_fixtures.h"
 #include "support/back_office_api.h"
@@ -100,21 +103,30 @@ TEST_F(PriceTagRepositoryTest, theDialogStartsWithTheTemplateAndModeChosenLastTi
     AppSettingsPriceTagChoices choices(appSettings);
     PriceTagPrintDialog first(repository, &choices, {shelfProduct(QStringLiteral("Tea"), QStringLiteral("4780000000014"))},
                               QStringLiteral("shop-1"), QStringLiteral("UZS"), printer, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !first.isLoading() && first.templatePicker()->count() == 3; }, 10000));
-    EXPECT_EQ(first.templatePicker()->currentText(), QStringLiteral("Small")) << "nothing remembered: the first";
+    const auto settled = [](const PriceTagPrintDialog& d) {
+        const auto& s = d.controller().state();
+        return !s.isLoadingTemplates && !s.isLoadingTemplate;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled(first) && first.controller().state().templates.size() == 3; }, 10000));
+    // Nothing remembered: the first is asked for; the server has no layout for it, which is said.
+    EXPECT_EQ(server.hits(QStringLiteral("/v1/price-tag/pt-1")), 1);
+    EXPECT_FALSE(first.controller().state().selected.has_value());
+    EXPECT_EQ(first.controller().state().errorMessage, l10n("PRICE_TAG_TEMPLATE_LOAD_FAILED"));
 
     // The cashier picks the shelf template and the typed count; the next opening starts there.
-    first.templatePicker()->setCurrentIndex(1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !first.isLoading() && !first.previewPicture()->pixmap().isNull(); }, 10000));
-    first.modePicker()->activated(0);
+    first.templatePicker()->picker()->select({QStringLiteral("pt-2"), QStringLiteral("Shelf 58 x 40"), std::nullopt});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled(first) && first.controller().state().selected &&
+                                          first.controller().state().selected->id == QStringLiteral("pt-2"); }, 10000));
+    EXPECT_TRUE(first.preview()->canvas()->isVisibleTo(first.preview()));
+    first.controller().add(PriceTagPrintQuantityModeChanged{PriceTagQuantityMode::manual});
     ASSERT_TRUE(QTest::qWaitFor([&] { return runSync(settings.readPriceTagQuantityMode()) == QStringLiteral("manual"); }, 5000));
     EXPECT_EQ(runSync(settings.readPriceTagId()), QStringLiteral("pt-2"));
 
     PriceTagPrintDialog second(repository, &choices, {shelfProduct(QStringLiteral("Tea"), QStringLiteral("4780000000014"))},
                                QStringLiteral("shop-1"), QStringLiteral("UZS"), printer, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !second.isLoading() && !second.previewPicture()->pixmap().isNull(); }, 10000));
-    EXPECT_EQ(second.templatePicker()->currentText(), QStringLiteral("Shelf 58 x 40"));
-    EXPECT_EQ(second.modePicker()->currentIndex(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled(second) && second.controller().state().selected.has_value(); }, 10000));
+    EXPECT_EQ(second.templatePicker()->picker()->field()->text(), QStringLiteral("Shelf 58 x 40"));
+    EXPECT_EQ(second.controller().state().quantityMode, PriceTagQuantityMode::manual);
     EXPECT_EQ(server.hits(QStringLiteral("/v1/price-tag/pt-2")), 1) << "the layout is fetched once";
 }
 

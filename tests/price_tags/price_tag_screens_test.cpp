@@ -9,11 +9,13 @@
 #include <QTest>
 
 #include "core/services/localization/localization.h"
+#include "core/shared_ui/styles/app_style.h"
 #include "features/price_tags/data/price_tag_printer.h"
 #include "features/price_tags/documents/price_tag_pdf_builder.h"
 #include "features/price_tags/presentation/price_tag_print_dialog.h"
 #include "features/printing/data/cups_print_service.h"
 #include "price_tags/price_tag_fixtures.h"
+#include "support/run_sync.h"
 
 using namespace marvo;
 using namespace marvo::test;
@@ -55,16 +57,24 @@ TEST(PriceTagScreens, sheetAndDialog) {
     painter.end();
     ASSERT_TRUE(sheet.save(screensDir() + QStringLiteral("/price_tag_sheet.png")));
 
+    AppStyle::install(*qApp);
     CupsPrintService cups;
     PriceTagPrinter printer{cups, nullptr};
+    MemoryPriceTagTemplates templates{{shelfTemplate()}};
     for (const char* locale : {"ru", "en"}) {
         Localization::initialize(QString::fromLatin1(locale));
-        PriceTagPrintDialog dialog({shelfTemplate()}, products(), QStringLiteral("shop-1"), QStringLiteral("UZS"), printer, nullptr);
-        dialog.setQuantityMode(PriceTagQuantityMode::manual);
-        dialog.countField()->setText(QStringLiteral("2"));
+        MemoryPriceTagChoices choices;
+        choices.savedMode = PriceTagQuantityMode::manual;
+        PriceTagPrintDialog dialog(templates, &choices, products(), QStringLiteral("shop-1"), QStringLiteral("UZS"),
+                                   printer, nullptr);
         dialog.show();
-        dialog.showProduct(1);
-        QTest::qWait(50);
+        ASSERT_TRUE(waitUntil([&] {
+            const auto& s = dialog.controller().state();
+            return s.selected && !s.isLoadingTemplate;
+        }));
+        dialog.controller().add(PriceTagPrintManualCountChanged{QStringLiteral("2")});
+        dialog.controller().add(PriceTagPrintPreviewIndexChanged{1});
+        QTest::qWait(700);  // the quantity switch has slid to "typed count"
         ASSERT_TRUE(dialog.grab().save(screensDir() + QStringLiteral("/price_tag_dialog_%1.png").arg(QString::fromLatin1(locale))));
     }
 }

@@ -191,6 +191,6 @@ TEST(DraftScreens, applyIsHighlightedWhenTheChosenStatusesDiffer) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(DraftPostponePage::selectionChanged(c.start, none, c.chosen, applied), c.changed);
+        EXPECT_EQ(DraftPostponePage::selectionChanged(c.start, none, std::nullopt, c.chosen, applied), c.changed);
     }
 }

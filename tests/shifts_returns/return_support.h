@@ -7,6 +7,7 @@
 #include "../sale/sale_test_support.h"
 #include "core/database_sqlite/daos/cashbox_dao.h"
 #include "core/database_sqlite/daos/company_dao.h"
+#include "core/database_sqlite/daos/customer_dao.h"
 #include "features/return_exchange/data/data_source/return_exchange_db_client.h"
 #include "features/return_exchange/data/repositories/return_exchange_repository_impl.h"
 #include "shared/domain/outbound_status.h"
@@ -78,7 +79,8 @@ struct ReturnRig {
     OrderDao& orders = f.t.db->dao<OrderDao>();
     FixedStatuses statuses;
     return_exchange::ReturnExchangeDbClient client{orders, f.t.db->dao<ProductDao>(), f.t.db->dao<CashboxDao>(),
-                                                   f.t.db->dao<CompanyDao>(), &statuses, *f.storage};
+                                                   f.t.db->dao<CompanyDao>(), &statuses, *f.storage,
+                                                   &f.t.db->dao<CustomerDao>()};
     return_exchange::ReturnExchangeRepositoryImpl repository{client};
 
     void store(const OrderSnapshot& order) { runSync(orders.put(order)); }

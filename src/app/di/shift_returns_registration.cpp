@@ -140,7 +140,7 @@ void registerShiftsReturnsDrafts(ServiceLocator& locator) {
             struct Parts {
                 Parts(MarvoSqliteDatabase& db, const OutboundStatusSnapshots* statuses, LocalStorage& storage)
                     : client(db.dao<OrderDao>(), db.dao<ProductDao>(), db.dao<CashboxDao>(), db.dao<CompanyDao>(), statuses,
-                             storage),
+                             storage, &db.dao<CustomerDao>()),
                       repository(client) {}
                 return_exchange::ReturnExchangeDbClient client;
                 return_exchange::ReturnExchangeRepositoryImpl repository;

@@ -43,17 +43,24 @@ QString interFamily() {
 }
 
 struct LabelPainter {
-    const PriceTagPdfJob& job;
-    PriceTagValueResolver resolver;
+    const PriceTagTemplateEntity& tag;
+    const QString& shopId;
+    const QString& currency;
+    const QHash<QString, QImage>& images;
+    // Drawing units per millimetre: points on the printed page, logical pixels on screen. Font
+    // sizes are set in points and resolved by the device (72 units per inch on the page, 96 on
+    // screen), so both draw the designer's pixel sizes at the same place.
+    double unitsPerMm = pointsPerMm;
+    PriceTagValueResolver resolver{};
 
     void paint(QPainter& painter, const PriceTagProductEntity& product) const {
-        for (const PriceTagPropertyEntity& property : job.tag.properties) {
+        for (const PriceTagPropertyEntity& property : tag.properties) {
             if (property.widthMm <= 0 || property.heightMm <= 0) continue;
-            const QString value = resolver.resolve(job.currency, product, property, job.shopId);
+            const QString value = resolver.resolve(currency, product, property, shopId);
             if (value.isEmpty() && property.type != PriceTagPropertyType::image) continue;
-            const QRectF box(0, 0, property.widthMm * pointsPerMm, property.heightMm * pointsPerMm);
+            const QRectF box(0, 0, property.widthMm * unitsPerMm, property.heightMm * unitsPerMm);
             painter.save();
-            painter.translate(property.xMm * pointsPerMm, property.yMm * pointsPerMm);
+            painter.translate(property.xMm * unitsPerMm, property.yMm * unitsPerMm);
             painter.rotate(property.rotationDegrees);
             content(painter, property, value, box);
             painter.restore();
@@ -65,8 +72,8 @@ struct LabelPainter {
         switch (property.type) {
         case PriceTagPropertyType::unknown: return;
         case PriceTagPropertyType::image:
-            if (property.imageUrl && job.images.contains(*property.imageUrl))
-                painter.drawImage(box, job.images.value(*property.imageUrl));
+            if (property.imageUrl && images.contains(*property.imageUrl))
+                painter.drawImage(box, images.value(*property.imageUrl));
             return;
         case PriceTagPropertyType::customField:
             if (property.isQrCode) {
@@ -97,9 +104,9 @@ struct LabelPainter {
 
     void barcode(QPainter& painter, const PriceTagPropertyEntity& property, const QString& value,
                  const QRectF& box) const {
-        const BarcodeSymbology symbology = PriceTagBarcodes::resolve(job.tag.barcodeType, value);
+        const BarcodeSymbology symbology = PriceTagBarcodes::resolve(tag.barcodeType, value);
         const PriceTagBarcodeTextMetrics metrics = PriceTagBarcodes::textMetrics(property);
-        const double padding = metrics.paddingPx * 0.75;
+        const double padding = metrics.paddingPx * unitsPerMm / pixelsPerMm;
         QFont font = priceTagFont(property);
         double size = metrics.textSizePx * 0.75;
         font.setPointSizeF(std::max(size, 1.0));
@@ -125,7 +132,7 @@ QByteArray renderPages(const PriceTagPdfJob& job, const std::vector<PriceTagPrin
         writer.setPageSize(QPageSize(page, QPageSize::Point, QString(), QPageSize::ExactMatch));
         writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
         QPainter painter;
-        const LabelPainter label{job, {}};
+        const LabelPainter label{job.tag, job.shopId, job.currency, job.images};
         bool first = true;
         for (const PriceTagPrintItem& item : items) {
             for (int copy = 0; copy < item.copies; ++copy) {
@@ -220,6 +227,13 @@ QByteArray PriceTagPdfJob::render() const { return renderPages(*this, items); }
 
 QByteArray PriceTagPdfJob::renderOne(const PriceTagProductEntity& product) const {
     return renderPages(*this, {PriceTagPrintItem{product, 1}});
+}
+
+void paintPriceTagLabel(QPainter& painter, const PriceTagTemplateEntity& tag, const PriceTagProductEntity& product,
+                        const QString& shopId, const QString& currency, const QHash<QString, QImage>& images,
+                        double unitsPerMm) {
+    const LabelPainter label{tag, shopId, currency, images, unitsPerMm};
+    label.paint(painter, product);
 }
 
 QFont priceTagFont(const PriceTagPropertyEntity& property) {

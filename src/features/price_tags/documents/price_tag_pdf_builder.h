@@ -15,6 +15,8 @@
 #include "features/printing/documents/barcode_painter.h"
 #include "features/price_tags/domain/entities/price_tag_entities.h"
 
+class QPainter;
+
 namespace marvo {
 
 // The text an element of a label shows for a product (never none; possibly empty).
@@ -52,6 +54,13 @@ struct PriceTagPdfJob {
     // The first page only, for the preview of one product.
     [[nodiscard]] QByteArray renderOne(const PriceTagProductEntity& product) const;
 };
+
+// Draws one label of `tag` for `product` with its top-left corner at the painter's origin, in
+// `unitsPerMm` drawing units per millimetre (72 / 25.4 on a page of points, 96 / 25.4 on screen).
+// The printed page and the on-screen preview both draw through it.
+void paintPriceTagLabel(QPainter& painter, const PriceTagTemplateEntity& tag, const PriceTagProductEntity& product,
+                        const QString& shopId, const QString& currency, const QHash<QString, QImage>& images,
+                        double unitsPerMm);
 
 // The font of an element: Inter for the designer's Inter and Gilroy families (Gilroy is not
 // shipped), Roboto for everything else.

@@ -179,6 +179,13 @@ QCoro::Task<CustomerSnapshot> DraftPostponeDbClient::getCustomer(QString custome
     co_return *found;
 }
 
+QCoro::Task<std::pair<int, std::vector<CustomerSnapshot>>> DraftPostponeDbClient::searchCustomers(QString query,
+                                                                                                  int page) {
+    auto search = _customers.fullTextSearchOrThrow(std::move(query), page);
+    auto found = co_await search;
+    co_return found;
+}
+
 QCoro::Task<> DraftPostponeDbClient::deleteOrder(QString orderId) {
     try {
         auto write = _orders.deleteOrder(orderId);

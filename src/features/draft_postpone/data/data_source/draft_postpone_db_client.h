@@ -56,6 +56,9 @@ public:
     QCoro::Task<> updateOrder(std::optional<OrderSnapshot> order);
     QCoro::Task<std::optional<ProductSnapshot>> getProduct(QString productId);
     QCoro::Task<CustomerSnapshot> getCustomer(QString customerId);
+    // A page (first 1) of the customers whose name, phone or card contains the query, and the
+    // number of all matches; a failed search is raised.
+    QCoro::Task<std::pair<int, std::vector<CustomerSnapshot>>> searchCustomers(QString query, int page);
     QCoro::Task<> deleteOrder(QString orderId);
 
     // Reads started by the refresh so far (tests).

@@ -5,6 +5,7 @@
 #include "core/database_sqlite/models/product_snapshot.h"
 #include "features/draft_postpone/data/data_source/draft_postpone_db_client.h"
 #include "shared/data/customer_debt_dto_mappers.h"
+#include "shared/data/customer_search_mapper.h"
 #include "shared/data/order_snapshot_entity_mapper.h"
 
 namespace marvo::draft_postpone {
@@ -80,6 +81,12 @@ QCoro::Task<CustomerEntity> DraftPostponeRepositoryImpl::getCustomer(QString cus
 QCoro::Task<> DraftPostponeRepositoryImpl::deleteOrder(QString orderId) {
     auto write = _client.deleteOrder(orderId);
     co_await write;
+}
+
+QCoro::Task<CustomerSearchPage> DraftPostponeRepositoryImpl::searchCustomers(QString query, int page) {
+    auto search = _client.searchCustomers(std::move(query), page);
+    const auto found = co_await search;
+    co_return customerSearchPage(found);
 }
 
 }  // namespace marvo::draft_postpone

@@ -18,6 +18,7 @@ public:
     QCoro::Task<OrderEntity> getOrder(QString orderId) override;
     QCoro::Task<CustomerEntity> getCustomer(QString customerId) override;
     QCoro::Task<> deleteOrder(QString orderId) override;
+    QCoro::Task<CustomerSearchPage> searchCustomers(QString query, int page) override;
 
 private:
     DraftPostponeDbClient& _client;

@@ -11,6 +11,7 @@
 
 #include "core/async/stream.h"
 #include "features/draft_postpone/domain/entities/draft_postpone_entities.h"
+#include "shared/domain/customer_search_page.h"
 
 namespace marvo::draft_postpone {
 
@@ -28,6 +29,8 @@ public:
     virtual QCoro::Task<OrderEntity> getOrder(QString orderId) = 0;
     virtual QCoro::Task<CustomerEntity> getCustomer(QString customerId) = 0;
     virtual QCoro::Task<> deleteOrder(QString orderId) = 0;
+    // The filter panel's customer field: a page (first 1) of the local customer search.
+    virtual QCoro::Task<CustomerSearchPage> searchCustomers(QString query, int page) = 0;
 };
 
 }  // namespace marvo::draft_postpone

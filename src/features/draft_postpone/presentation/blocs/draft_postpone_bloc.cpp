@@ -67,6 +67,7 @@ QCoro::Task<> DraftPostponeBloc::_onGetDrafts(GetDrafts e, Emitter<DraftPostpone
         next.startDate = e.startDate;
         next.endDate = e.endDate;
         next.customer = e.customer;
+        next.filterCustomer = e.customer;
         next.search = e.search;
         next.getDraftsStatus = Progress::success;
         emit(next);
@@ -100,6 +101,7 @@ QCoro::Task<> DraftPostponeBloc::_onGetPostpones(GetPostpones e, Emitter<DraftPo
         next.startDate = e.startDate;
         next.endDate = e.endDate;
         next.customer = e.customer;
+        next.filterCustomer = e.customer;
         next.search = e.search;
         next.statuses = statuses;
         next.getPostponesStatus = Progress::success;

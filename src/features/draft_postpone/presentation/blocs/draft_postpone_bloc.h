@@ -33,6 +33,9 @@ struct DraftPostponeState {
     std::optional<QDateTime> startDate;
     std::optional<QDateTime> endDate;
     std::optional<CustomerEntity> customer;
+    // The customer the lists are filtered by. `customer` also takes the opened order's customer,
+    // which must not become the filter of the next page.
+    std::optional<CustomerEntity> filterCustomer;
     std::vector<Option> statuses;
     QString shopId;
     int draftPage = 1;
@@ -81,6 +84,8 @@ class DraftPostponeBloc final : public Bloc<DraftPostponeState> {
 public:
     DraftPostponeBloc(DraftPostponeRepository& repository, QString shopId);
     void close() override;
+    // The data path of the screens' customer field.
+    [[nodiscard]] DraftPostponeRepository& repository() const { return _repository; }
 
 private:
     QCoro::Task<> _onGetDrafts(GetDrafts e, Emitter<DraftPostponeState> emit);

@@ -14,9 +14,11 @@
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
+#include "features/draft_postpone/domain/repositories/draft_postpone_repository.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/buttons/custom_switch.h"
 #include "shared/presentation/buttons/widget_button.h"
+#include "shared/presentation/components/customer/customer_search.h"
 #include "shared/presentation/components/date/date_select_overlay.h"
 #include "shared/presentation/components/order/order_item_widget.h"
 #include "shared/presentation/components/order/product_item.h"
@@ -332,15 +334,15 @@ void DraftPostponePage::requestBoth(int draftPage, int postponePage, std::option
     // Page, size and search changes keep the applied filter.
     const auto& s = controller().state();
     const std::optional<QString> search = _search->text().isEmpty() ? std::nullopt : std::optional(_search->text());
-    controller().add(GetDrafts{draftPage, s.limit, s.startDate, s.endDate, s.customer, search});
-    controller().add(GetPostpones{postponePage, s.limit, s.startDate, s.endDate, s.customer, search, std::move(statuses)});
+    controller().add(GetDrafts{draftPage, s.limit, s.startDate, s.endDate, s.filterCustomer, search});
+    controller().add(GetPostpones{postponePage, s.limit, s.startDate, s.endDate, s.filterCustomer, search, std::move(statuses)});
 }
 
 void DraftPostponePage::applyFilter() {
     const auto& s = controller().state();
     const std::optional<QString> search = _search->text().isEmpty() ? std::nullopt : std::optional(_search->text());
-    controller().add(GetDrafts{1, s.limit, _start, _end, s.customer, search});
-    controller().add(GetPostpones{1, s.limit, _start, _end, s.customer, search, _statuses});
+    controller().add(GetDrafts{1, s.limit, _start, _end, _customer, search});
+    controller().add(GetPostpones{1, s.limit, _start, _end, _customer, search, _statuses});
     _filterOpen = true;
     toggleFilter();
 }
@@ -354,6 +356,7 @@ void DraftPostponePage::toggleFilter() {
     const auto& s = controller().state();
     _start = s.startDate;
     _end = s.endDate;
+    _customer = s.filterCustomer;
     _statuses = s.statuses;
     auto* fields = new QHBoxLayout;
     DateSelectOverlay::Params dates;
@@ -367,6 +370,16 @@ void DraftPostponePage::toggleFilter() {
         _end = end;
     };
     fields->addWidget(new DateSelectOverlay(std::move(dates)), 1);
+    auto* customer = new CustomerSearch({.initial = _customer,
+                                         .hint = l10n("DRAFT_POSTPONE_FILTER_CLIENT_HINT"),
+                                         .label = l10n("ORDER_CLIENT"),
+                                         .search = [bloc = _shared](QString query, int page) {
+                                             return bloc->repository().searchCustomers(std::move(query), page);
+                                         },
+                                         .onSelect = [this](const CustomerEntity& c) { _customer = c; },
+                                         .onCleared = [this] { _customer.reset(); }});
+    customer->setObjectName(QStringLiteral("draft_filter_customer"));
+    fields->addWidget(customer, 1);
     if (_tab == 1) {
         MultiSelectableSearch::Params statuses;
         statuses.hint = l10n("DRAFT_POSTPONE_FILTER_STATUS_HINT");
@@ -389,11 +402,12 @@ void DraftPostponePage::toggleFilter() {
     reset.onPressed = [this] {
         _start.reset();
         _end.reset();
+        _customer.reset();
         _statuses.clear();
     };
     buttons->addWidget(new CustomButton(std::move(reset)), 1);
     // Apply is highlighted when the chosen statuses (by key), dates or customer differ.
-    const bool changed = selectionChanged(_start, _end, _statuses, s);
+    const bool changed = selectionChanged(_start, _end, _customer, _statuses, s);
     CustomButton::Params apply;
     apply.text = l10n("APPLY");
     apply.color = AppColors::color(changed ? AppColors::primary : AppColors::panelGrey);
@@ -406,8 +420,11 @@ void DraftPostponePage::toggleFilter() {
 }
 
 bool DraftPostponePage::selectionChanged(const std::optional<QDateTime>& start, const std::optional<QDateTime>& end,
+                                         const std::optional<CustomerEntity>& customer,
                                          const std::vector<Option>& statuses, const DraftPostponeState& applied) {
-    return start != applied.startDate || end != applied.endDate || keysOf(statuses) != keysOf(applied.statuses);
+    const auto id = [](const std::optional<CustomerEntity>& c) { return c ? c->id : std::nullopt; };
+    return start != applied.startDate || end != applied.endDate || id(customer) != id(applied.filterCustomer) ||
+           keysOf(statuses) != keysOf(applied.statuses);
 }
 
 void DraftPostponePage::openOrder(const QString& orderId) {
@@ -477,16 +494,16 @@ void DraftPostponePage::render(const DraftPostponeState& state) {
             const auto& s = controller().state();
             const std::optional<QString> search = _search->text().isEmpty() ? std::nullopt : std::optional(_search->text());
             if (_tab == 1)
-                controller().add(GetPostpones{page, s.limit, s.startDate, s.endDate, s.customer, search, std::nullopt});
+                controller().add(GetPostpones{page, s.limit, s.startDate, s.endDate, s.filterCustomer, search, std::nullopt});
             else
-                controller().add(GetDrafts{page, s.limit, s.startDate, s.endDate, s.customer, search});
+                controller().add(GetDrafts{page, s.limit, s.startDate, s.endDate, s.filterCustomer, search});
         }));
         _pages->addStretch();
         _pages->addWidget(new PaginationSortWidget(state.limit, [this](int limit) {
             const auto& s = controller().state();
             const std::optional<QString> search = _search->text().isEmpty() ? std::nullopt : std::optional(_search->text());
-            controller().add(GetDrafts{1, limit, s.startDate, s.endDate, s.customer, search});
-            controller().add(GetPostpones{1, limit, s.startDate, s.endDate, s.customer, search, std::nullopt});
+            controller().add(GetDrafts{1, limit, s.startDate, s.endDate, s.filterCustomer, search});
+            controller().add(GetPostpones{1, limit, s.startDate, s.endDate, s.filterCustomer, search, std::nullopt});
         }));
     }
 }

@@ -70,10 +70,11 @@ public:
     void openOrder(const QString& orderId);
     void toggleFilter();
     [[nodiscard]] int tab() const { return _tab; }
-    // Whether the filter being edited differs from the applied one: dates, and the chosen park
-    // statuses by their keys (the same number of other statuses is a change).
+    // Whether the filter being edited differs from the applied one: dates, the customer, and the
+    // chosen park statuses by their keys (the same number of other statuses is a change).
     [[nodiscard]] static bool selectionChanged(const std::optional<QDateTime>& start,
                                                const std::optional<QDateTime>& end,
+                                               const std::optional<CustomerEntity>& customer,
                                                const std::vector<Option>& statuses, const DraftPostponeState& applied);
 
 protected:
@@ -91,6 +92,7 @@ private:
     // The filter being edited.
     std::optional<QDateTime> _start;
     std::optional<QDateTime> _end;
+    std::optional<CustomerEntity> _customer;
     std::vector<Option> _statuses;
     CustomSwitch* _switch = nullptr;
     CustomTextField* _search = nullptr;

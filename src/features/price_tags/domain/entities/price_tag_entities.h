@@ -41,6 +41,7 @@ struct PriceTagPropertyEntity {
     PriceTagAlignment alignment = PriceTagAlignment::left;
     double rotationDegrees = 0;
     std::optional<QString> imageUrl;
+    bool operator==(const PriceTagPropertyEntity&) const = default;
 };
 
 struct PriceTagTemplateEntity {
@@ -53,6 +54,7 @@ struct PriceTagTemplateEntity {
 
     // Can be previewed and printed.
     [[nodiscard]] bool isUsable() const { return widthMm && heightMm && *widthMm > 0 && *heightMm > 0; }
+    bool operator==(const PriceTagTemplateEntity&) const = default;
 };
 
 struct PriceTagShopPriceEntity {

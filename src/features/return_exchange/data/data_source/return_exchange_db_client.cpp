@@ -8,6 +8,7 @@
 
 #include "core/database_sqlite/daos/cashbox_dao.h"
 #include "core/database_sqlite/daos/company_dao.h"
+#include "core/database_sqlite/daos/customer_dao.h"
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/db_exception.h"
@@ -56,9 +57,17 @@ OrderItemRecord repairedQuantity(const OrderItemRecord& line) {
 
 ReturnExchangeDbClient::ReturnExchangeDbClient(OrderDao& orders, ProductDao& products, CashboxDao& cashboxes,
                                                CompanyDao& companies, const OutboundStatusSnapshots* statuses,
-                                               LocalStorage& storage)
+                                               LocalStorage& storage, CustomerDao* customers)
     : _orders(orders), _products(products), _cashboxes(cashboxes), _companies(companies), _statuses(statuses),
-      _storage(storage) {}
+      _storage(storage), _customers(customers) {}
+
+QCoro::Task<std::pair<int, std::vector<CustomerSnapshot>>> ReturnExchangeDbClient::searchCustomers(QString query,
+                                                                                                   int page) {
+    if (!_customers) throw DbException(QStringLiteral("the customer store is not available"));
+    auto search = _customers->fullTextSearchOrThrow(std::move(query), page);
+    auto found = co_await search;
+    co_return found;
+}
 
 ReturnExchangeDbClient::Page ReturnExchangeDbClient::filterAndPage(const std::vector<ReturnListRow>& rows,
                                                                    const std::optional<QString>& shopId,

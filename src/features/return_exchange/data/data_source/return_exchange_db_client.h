@@ -16,6 +16,8 @@ namespace marvo {
 
 class CashboxDao;
 class CompanyDao;
+class CustomerDao;
+struct CustomerSnapshot;
 class LocalStorage;
 class OrderDao;
 class OutboundStatusSnapshots;
@@ -29,8 +31,10 @@ namespace return_exchange {
 class ReturnExchangeDbClient {
 public:
     // `statuses` may be null (no outbound queue in this session): nothing counts as failed then.
+    // `customers` serves the filter's customer field; without it that search fails.
     ReturnExchangeDbClient(OrderDao& orders, ProductDao& products, CashboxDao& cashboxes, CompanyDao& companies,
-                           const OutboundStatusSnapshots* statuses, LocalStorage& storage);
+                           const OutboundStatusSnapshots* statuses, LocalStorage& storage,
+                           CustomerDao* customers = nullptr);
 
     // The number of matching orders and the snapshots of the requested page. A failed read is
     // logged ("search order error") and raised as DbException: an empty list would read as "no
@@ -45,6 +49,9 @@ public:
     QCoro::Task<std::optional<CashboxSnapshot>> getCashbox(QString cashboxId);
     QCoro::Task<std::optional<CompanyTableData>> getCompany(QString companyId);
     QCoro::Task<std::optional<ProductSnapshot>> getProduct(QString productId);
+    // A page (first 1) of the customers whose name, phone or card contains the query, and the
+    // number of all matches; a failed search is raised.
+    QCoro::Task<std::pair<int, std::vector<CustomerSnapshot>>> searchCustomers(QString query, int page);
 
     // The list's filters and paging over the query's narrow rows (pure, for tests and benchmarks).
     struct Page {
@@ -65,6 +72,7 @@ private:
     CompanyDao& _companies;
     const OutboundStatusSnapshots* _statuses;
     LocalStorage& _storage;
+    CustomerDao* _customers;
 };
 
 }  // namespace return_exchange

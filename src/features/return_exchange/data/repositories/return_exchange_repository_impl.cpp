@@ -2,6 +2,8 @@
 
 #include "core/database_sqlite/models/product_snapshot.h"
 #include "features/return_exchange/data/data_source/return_exchange_db_client.h"
+#include "core/database_sqlite/models/customer_snapshot.h"
+#include "shared/data/customer_search_mapper.h"
 #include "shared/data/order_snapshot_entity_mapper.h"
 
 namespace marvo::return_exchange {
@@ -67,6 +69,12 @@ QCoro::Task<CompanyEntity> ReturnExchangeRepositoryImpl::getCompany(QString comp
     const auto found = co_await read;
     if (!found) co_return CompanyEntity{};
     co_return CompanyEntity{found->inn, found->name, found->financesEnabled.value_or(false)};
+}
+
+QCoro::Task<CustomerSearchPage> ReturnExchangeRepositoryImpl::searchCustomers(QString query, int page) {
+    auto search = _client.searchCustomers(std::move(query), page);
+    const auto found = co_await search;
+    co_return customerSearchPage(found);
 }
 
 }  // namespace marvo::return_exchange

@@ -17,6 +17,7 @@ public:
     QCoro::Task<OrderEntity> getOrder(QString orderId) override;
     QCoro::Task<std::optional<CashboxEntity>> getCashBox(QString cashboxId) override;
     QCoro::Task<CompanyEntity> getCompany(QString companyId) override;
+    QCoro::Task<CustomerSearchPage> searchCustomers(QString query, int page) override;
 
 private:
     ReturnExchangeDbClient& _client;

@@ -8,6 +8,7 @@
 
 #include "features/return_exchange/domain/entities/return_exchange_entities.h"
 #include "shared/domain/cashbox_entity.h"
+#include "shared/domain/customer_search_page.h"
 
 namespace marvo::return_exchange {
 
@@ -24,6 +25,8 @@ public:
     virtual QCoro::Task<OrderEntity> getOrder(QString orderId) = 0;
     virtual QCoro::Task<std::optional<CashboxEntity>> getCashBox(QString cashboxId) = 0;
     virtual QCoro::Task<CompanyEntity> getCompany(QString companyId) = 0;
+    // The filter panel's customer field: a page (first 1) of the local customer search.
+    virtual QCoro::Task<CustomerSearchPage> searchCustomers(QString query, int page) = 0;
 };
 
 }  // namespace marvo::return_exchange

@@ -45,13 +45,14 @@ QCoro::Task<> ReturnExchangeBloc::_onSetFilter(SetFilter e) {
     auto next = state();
     if (e.page)
         next.page = *e.page;
-    else if (e.search || e.startDate || e.endDate || e.customer)
+    else if (e.search || e.startDate || e.endDate || e.customer || e.clearCustomer)
         next.page = 1;
     if (e.limit) next.limit = *e.limit;
     if (e.search) next.search = *e.search;
     if (e.startDate) next.startDate = *e.startDate;
     if (e.endDate) next.endDate = *e.endDate;
     if (e.customer) next.customer = *e.customer;
+    if (e.clearCustomer) next.customer.reset();
     emit(next);
     add(GetOrdersEvent{});
     co_return;

@@ -40,6 +40,8 @@ struct SetFilter {
     std::optional<QDateTime> startDate;
     std::optional<QDateTime> endDate;
     std::optional<CustomerEntity> customer;
+    // Drops the customer filter (the panel's customer field was cleared); `customer` cannot.
+    bool clearCustomer = false;
 };
 struct ChangeStatusEvent {
     Progress status = Progress::initial;

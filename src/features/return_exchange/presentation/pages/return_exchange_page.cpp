@@ -11,10 +11,12 @@
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/utils/scanner/scanner_layout_formatter.h"
 #include "core/utils/extensions/parse_extensions.h"
+#include "features/return_exchange/domain/repositories/return_exchange_repository.h"
 #include "features/return_exchange/presentation/pages/return_order_page.h"
 #include "shared/domain/outbound_status.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/buttons/widget_button.h"
+#include "shared/presentation/components/customer/customer_search.h"
 #include "shared/presentation/components/date/date_select_overlay.h"
 #include "shared/presentation/components/order/order_item_widget.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
@@ -115,10 +117,19 @@ void ReturnExchangePage::toggleFilter() {
     _filterButton->setOpen(open);
     clearLayout(_filterPanel->layout());
     if (open) {
-        // The panel edits its own copy of the dates; Apply hands them over.
+        // The panel edits its own copy of the dates and the customer; Apply hands them over.
         const auto& s = controller().state();
-        auto edited = std::make_shared<std::pair<QDateTime, QDateTime>>(s.startDate, s.endDate);
-        const auto initial = *edited;
+        struct Edited {
+            QDateTime start;
+            QDateTime end;
+            std::optional<CustomerEntity> customer;
+            bool operator==(const Edited& o) const {
+                const auto id = [](const std::optional<CustomerEntity>& c) { return c ? c->id : std::nullopt; };
+                return start == o.start && end == o.end && id(customer) == id(o.customer);
+            }
+        };
+        auto edited = std::make_shared<Edited>(Edited{s.startDate, s.endDate, s.customer});
+        const Edited initial = *edited;
         DateSelectOverlay::Params dates;
         dates.mode = DateSelectMode::range;
         dates.hint = l10n("MAKE_PAYMENT_SELECT_DATE_HINT");
@@ -128,7 +139,7 @@ void ReturnExchangePage::toggleFilter() {
         CustomButton* apply = nullptr;
         const auto restyle = [edited, initial](CustomButton* button) {
             auto p = button->params();
-            const bool changed = *edited != initial;
+            const bool changed = !(*edited == initial);
             p.isDisabled = !changed;
             p.color = AppColors::color(changed ? AppColors::primary : AppColors::panelGrey);
             p.textColor = AppColors::color(changed ? AppColors::white : AppColors::disabledGrey);
@@ -139,12 +150,15 @@ void ReturnExchangePage::toggleFilter() {
         applyParams.onPressed = [this, edited] {
             _filterPanel->setVisible(false);
             _filterButton->setOpen(false);
-            controller().add(SetFilter{std::nullopt, std::nullopt, std::nullopt, edited->first, edited->second});
+            SetFilter filter{std::nullopt, std::nullopt, std::nullopt, edited->start, edited->end, edited->customer};
+            filter.clearCustomer = !edited->customer;
+            controller().add(std::move(filter));
         };
         apply = new CustomButton(std::move(applyParams));
         apply->setObjectName(QStringLiteral("return_filter_apply"));
         dates.onRangeChanged = [edited, apply, restyle](QDateTime start, QDateTime end) {
-            *edited = {start, end};
+            edited->start = start;
+            edited->end = end;
             restyle(apply);
         };
         auto* dateField = new DateSelectOverlay(std::move(dates));
@@ -153,14 +167,32 @@ void ReturnExchangePage::toggleFilter() {
         reset.color = AppColors::color(AppColors::panelGrey);
         reset.textColor = AppColors::color(AppColors::textGrey);
         reset.onPressed = [edited, apply, restyle] {
+            // The customer stays as edited.
             const QDateTime now = QDateTime::currentDateTime();
-            *edited = {now.addSecs(-5184000), now};
+            edited->start = now.addSecs(-5184000);
+            edited->end = now;
             restyle(apply);
         };
         auto* left = new QVBoxLayout;
         left->addWidget(dateField);
         left->addWidget(new CustomButton(std::move(reset)));
         auto* right = new QVBoxLayout;
+        auto* customer = new CustomerSearch({.initial = s.customer,
+                                             .hint = l10n("MAKE_PAYMENT_SELECT_CLIENT_HINT"),
+                                             .label = l10n("ORDER_CLIENT"),
+                                             .search = [repository = &_repository](QString query, int page) {
+                                                 return repository->searchCustomers(std::move(query), page);
+                                             },
+                                             .onSelect = [edited, apply, restyle](const CustomerEntity& c) {
+                                                 edited->customer = c;
+                                                 restyle(apply);
+                                             },
+                                             .onCleared = [edited, apply, restyle] {
+                                                 edited->customer.reset();
+                                                 restyle(apply);
+                                             }});
+        customer->setObjectName(QStringLiteral("return_filter_customer"));
+        right->addWidget(customer);
         right->addStretch();
         right->addWidget(apply);
         auto* row = static_cast<QHBoxLayout*>(_filterPanel->layout());

@@ -1,0 +1,125 @@
+#include "shared/presentation/components/customer/customer_search.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "core/services/localization/localization.h"
+#include "core/services/logging/log.h"
+#include "core/shared_ui/styles/app_colors.h"
+#include "core/shared_ui/styles/app_icons.h"
+#include "core/shared_ui/styles/app_style.h"
+#include "core/shared_ui/styles/app_tokens.h"
+#include "shared/presentation/text_fields/custom_text_field.h"
+#include "shared/presentation/text_fields/formatted_line_edit.h"
+#include "shared/presentation/text_fields/search_field_with_overlay.h"
+#include "shared/presentation/widgets/pressable_picture.h"
+#include "shared/presentation/widgets/state_views.h"
+
+namespace marvo {
+namespace {
+
+// The first page for `text`; a failure is logged, marked and shows as no rows.
+QCoro::Task<std::vector<CustomerEntity>> firstPage(CustomerSearchSource source, QString text,
+                                                   std::shared_ptr<bool> failed) {
+    std::vector<CustomerEntity> rows;
+    bool broke = false;
+    try {
+        auto asking = source(text.trimmed(), 1);
+        CustomerSearchPage page = co_await std::move(asking);
+        rows = std::move(page.customers);
+    } catch (...) {
+        Log::e(QStringLiteral("CustomerSearch: the customer search failed"), std::current_exception());
+        broke = true;
+    }
+    *failed = broke;
+    co_return rows;
+}
+
+QWidget* customerRow(const CustomerEntity& customer) {
+    auto* row = new QWidget;
+    row->setFixedHeight(56);
+    row->setObjectName(QStringLiteral("CustomerSearchRow"));
+    row->setProperty("customerId", customer.id.value_or(QString()));
+    auto* column = new QVBoxLayout(row);
+    column->setContentsMargins(16, 4, 16, 4);
+    column->setSpacing(0);
+    auto* name = new QLabel(CustomerSearch::nameOf(customer));
+    name->setFont(AppStyle::baseFont(16));
+    column->addWidget(name);
+    if (customer.phoneNumbers && !customer.phoneNumbers->empty()) {
+        auto* phone = new QLabel(customer.phoneNumbers->front());
+        phone->setFont(AppStyle::baseFont(13, QFont::Normal));
+        setTone(phone, Tone::hint);
+        column->addWidget(phone);
+    }
+    // A customer without a name is not offered.
+    row->setVisible(!CustomerSearch::nameOf(customer).isEmpty());
+    return row;
+}
+
+}  // namespace
+
+QString CustomerSearch::nameOf(const CustomerEntity& customer) {
+    return (customer.firstName.value_or(QString()) + QLatin1Char(' ') + customer.lastName.value_or(QString())).trimmed();
+}
+
+CustomerSearch::CustomerSearch(Params params, QWidget* parent)
+    : QWidget(parent), _p(std::move(params)), _selected(_p.initial) {
+    auto* clearIcon = new PressablePicture;
+    clearIcon->setObjectName(QStringLiteral("CustomerSearchClear"));
+    clearIcon->setPixmap(AppIcons::close(AppColors::color(AppColors::disabledGrey), 16));
+    clearIcon->setCursor(Qt::PointingHandCursor);
+    clearIcon->onTap = [this] { clear(); };
+    _clearIcon = clearIcon;
+    _field = new CustomTextField({.label = _p.label,
+                                  .hintText = _p.hint,
+                                  .suffixIcon = clearIcon,
+                                  .initialValue = _selected ? nameOf(*_selected) : QString()});
+    _field->setObjectName(QStringLiteral("CustomerSearchField"));
+    const std::shared_ptr<bool> failed = _failed;
+    _search = new SearchFieldWithOverlay<CustomerEntity>(
+        _field, _field->lineEdit(),
+        {.suggestionsCallback =
+             [source = _p.search, failed](QString text) {
+                 return firstPage(source, std::move(text), failed);
+             },
+         .itemBuilder = [](const CustomerEntity& c) { return customerRow(c); },
+         .onSelected = [this](const CustomerEntity& c) { select(c); },
+         .loadingIndicator = [] { return new AppLoadingIndicator(24, AppColors::color(AppColors::primary)); },
+         .emptyView =
+             [failed] {
+                 auto* label = new QLabel(l10n(*failed ? "NEW_SALE_CUSTOMER_SEARCH_FAILED" : "NEW_SALE_SEARCH_NO_RESULTS"));
+                 label->setObjectName(QStringLiteral("CustomerSearchEmpty"));
+                 label->setFixedHeight(48);
+                 label->setContentsMargins(16, 0, 16, 0);
+                 label->setFont(AppStyle::baseFont(14));
+                 setTone(label, *failed ? Tone::danger : Tone::hint);
+                 return label;
+             },
+         .hideOnUnfocus = true,
+         .maxHeight = 200});
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(_search);
+    connect(_field->lineEdit(), &QLineEdit::textChanged, this,
+            [this](const QString& text) { _clearIcon->setVisible(!text.isEmpty()); });
+    _clearIcon->setVisible(!_field->text().isEmpty());
+}
+
+void CustomerSearch::select(const CustomerEntity& customer) {
+    _selected = customer;
+    _field->setText(nameOf(customer));
+    _search->close();
+    if (_p.onSelect) _p.onSelect(customer);
+}
+
+void CustomerSearch::clear() {
+    _field->setText(QString());
+    _search->close();
+    if (!_selected) return;
+    _selected.reset();
+    if (_p.onCleared) _p.onCleared();
+}
+
+}  // namespace marvo

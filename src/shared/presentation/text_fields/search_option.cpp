@@ -1,0 +1,82 @@
+#include "shared/presentation/text_fields/search_option.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "core/shared_ui/styles/app_colors.h"
+#include "core/shared_ui/styles/app_icons.h"
+#include "core/shared_ui/styles/app_style.h"
+#include "shared/presentation/text_fields/custom_text_field.h"
+#include "shared/presentation/text_fields/formatted_line_edit.h"
+#include "shared/presentation/text_fields/search_field_with_overlay.h"
+#include "shared/presentation/widgets/state_views.h"
+
+namespace marvo {
+namespace {
+QCoro::Task<std::vector<Option>> ready(std::vector<Option> rows) { co_return rows; }
+}  // namespace
+
+std::vector<Option> SearchOption::suggestions(const std::vector<Option>& options, const std::optional<Option>& selected,
+                                              const QString& text, bool enabled) {
+    if (!enabled) return {};
+    if (selected && selected->name == text) return options;
+    std::vector<Option> out;
+    const QString needle = text.toLower();
+    for (const Option& o : options)
+        if (o.name.toLower().contains(needle)) out.push_back(o);
+    return out;
+}
+
+SearchOption::SearchOption(Params params, QWidget* parent)
+    : QWidget(parent), _p(std::move(params)), _selected(_p.initial) {
+    auto* arrow = new QLabel;
+    arrow->setPixmap(AppIcons::get(QStringLiteral("arrowDown")));
+    _field = new CustomTextField({.label = _p.label,
+                                  .hintText = _p.hint,
+                                  .readOnly = !_p.enabled,
+                                  .suffixIcon = arrow,
+                                  .initialValue = _selected ? _selected->name : QString()});
+    _search = new SearchFieldWithOverlay<Option>(
+        _field, _field->lineEdit(),
+        {.suggestionsCallback =
+             [this](QString text) {
+                 // Typing over the chosen name drops the choice.
+                 if (_selected && _selected->name != text) _selected.reset();
+                 return ready(suggestions(_p.options, _selected, text, _p.enabled));
+             },
+         .itemBuilder =
+             [](const Option& o) -> QWidget* {
+                 auto* row = new QLabel(o.name);
+                 row->setFixedHeight(56);
+                 row->setContentsMargins(16, 0, 16, 0);
+                 row->setFont(AppStyle::baseFont(16));
+                 return row;
+             },
+         .onSelected = [this](const Option& o) { select(o); },
+         .loadingIndicator = [] { return new AppLoadingIndicator(24, AppColors::color(AppColors::primary)); },
+         .hideOnUnfocus = true,
+         .maxHeight = 200});
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(_search);
+}
+
+void SearchOption::select(const Option& option) {
+    _selected = option;
+    _field->setText(option.name);
+    _search->close();
+    if (_p.onSelect) _p.onSelect(option);
+}
+
+void SearchOption::update(Params params) {
+    const std::optional<QString> oldKey = _p.initial ? std::optional(_p.initial->key) : std::nullopt;
+    const std::optional<QString> newKey = params.initial ? std::optional(params.initial->key) : std::nullopt;
+    _p = std::move(params);
+    _field->lineEdit()->setReadOnly(!_p.enabled);
+    if (oldKey != newKey) {
+        _selected = _p.initial;
+        _field->setText(_selected ? _selected->name : QString());
+    }
+}
+
+}  // namespace marvo
