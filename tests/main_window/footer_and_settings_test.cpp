@@ -350,3 +350,20 @@ TEST(LanguagePage, choosingSavingAndTheSwitchOfTheInterfaceLanguage) {
 TEST(LanguagePage, anUnknownStoredCodeShowsRussian) {
     EXPECT_STREQ(AppLanguage::byCode(QStringLiteral("de")).code, "ru");
 }
+
+TEST(Support, thePopoverGoesWithTheButtonSoNoRowCallsAButtonThatIsGone) {
+    QWidget window;
+    window.resize(800, 600);
+    int asked = 0;
+    auto* support = new SupportButton(true, {QStringLiteral("+998"), QUrl(QStringLiteral("https://t.me/x")), {}},
+                                      [&](const QUrl&) { return ++asked > 0; }, &window);
+    window.show();
+    support->openPopover();
+    QPointer<QWidget> popover(support->popover());
+    ASSERT_TRUE(popover);
+    delete support;  // the footer is rebuilt while the pop-over is open
+    EXPECT_TRUE(!popover || !popover->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(popover) << "nothing is left on the window to click";
+    EXPECT_EQ(asked, 0);
+}

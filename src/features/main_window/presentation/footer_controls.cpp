@@ -272,8 +272,19 @@ void SupportButton::choose(int row) {
     }
 }
 
+SupportButton::~SupportButton() {
+    // The pop-over lives on the window and its rows call this button: it goes first.
+    if (_popover) {
+        _popover->hide();
+        _popover->deleteLater();
+    }
+}
+
 void SupportButton::closePopover(bool openContacts) {
-    if (_popover) _popover->deleteLater();
+    if (_popover) {
+        _popover->hide();
+        _popover->deleteLater();
+    }
     _popover = nullptr;
     refresh();
     if (openContacts) {

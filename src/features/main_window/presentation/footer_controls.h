@@ -121,6 +121,7 @@ class SupportButton : public QWidget {
 public:
     using UrlOpener = std::function<bool(const QUrl&)>;
     SupportButton(bool expanded, SupportContacts contacts, UrlOpener openUrl, QWidget* parent = nullptr);
+    ~SupportButton() override;
     void openPopover();
     [[nodiscard]] QWidget* popover() const { return _popover; }
     [[nodiscard]] bool popoverOpen() const { return _popover != nullptr; }
