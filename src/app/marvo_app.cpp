@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/presentation/app_router.h"
+#include "core/presentation/route_arguments.h"
 #include "core/services/localization/localization.h"
 #include "core/services/session/session_scope_controller.h"
 #include "shared/presentation/debugging/debug_menu.h"
@@ -31,6 +32,15 @@ QWidget* makePlaceholderPage(const QString& route, const QString& titleKey, cons
     layout->addWidget(title);
     layout->addWidget(text);
     layout->addStretch();
+    return page;
+}
+
+QWidget* makeCatalogPlaceholderPage(const QVariant& argument) {
+    const CatalogPageArgument catalog =
+        argument.canConvert<CatalogPageArgument>() ? argument.value<CatalogPageArgument>() : CatalogPageArgument();
+    QWidget* page = makePlaceholderPage(QStringLiteral("/catalog"), QStringLiteral("MENU_CATALOG"),
+                                        QStringLiteral("MAIN_PAGE_PAGE_PENDING"));
+    page->setProperty("catalogPageArgument", QVariant::fromValue(catalog));
     return page;
 }
 

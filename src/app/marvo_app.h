@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QVariant>
 #include <QWidget>
 
 #include <functional>
@@ -35,6 +36,9 @@ private:
 
 // A page that says what will be shown there; object name "placeholder:<route>".
 QWidget* makePlaceholderPage(const QString& route, const QString& titleKey, const QString& textKey);
+// The catalogue's place until the catalogue is built: takes the route's `CatalogPageArgument`
+// (none: every product) and keeps it as its property "catalogPageArgument".
+QWidget* makeCatalogPlaceholderPage(const QVariant& argument);
 // The white page with a busy indicator shown while a session ends.
 QWidget* makeSigningOutPage();
 

@@ -37,6 +37,7 @@
 #include "core/services/session/session_scope_controller.h"
 #include "core/services/workers/compute_worker.h"
 #include "database/app_db/app_db.h"
+#include "features/app_update/presentation/app_update_bloc.h"
 #include "features/desktop_update/data/velopack_desktop_update_repository.h"
 #include "features/desktop_update/presentation/desktop_update_cubit.h"
 #include "features/desktop_update/presentation/desktop_update_screens.h"
@@ -204,6 +205,14 @@ QWidget* buildRootView(const QString& locale, ServiceLocator& locator) {
     Localization::setLocale(locale);
     auto* app = new MarvoApp(locator.get<SessionScopeController>(),
                              [&locator](AppRouter& router) { installWindowRoutes(router, locator); });
+    // The legacy distribution asks its version file once per run.
+    if (DesktopDistributionInfo::current == DesktopDistribution::legacy) {
+        try {
+            if (auto updates = locator.tryGet<app_update::AppUpdateBloc>()) updates->add(app_update::CheckNewVersion{});
+        } catch (...) {
+            Log::e(QStringLiteral("The version check could not be built"), std::current_exception());
+        }
+    }
     // The menu opens only for a user with its permission, so the track switch under its title is
     // offered to exactly those users.
     installDebugMenu(*app, locator, [](QWidget* parent) -> QWidget* {

@@ -132,6 +132,38 @@ TEST(AppRouter, aPageIsBuiltAgainForANewTypedArgumentOrAReloadOnly) {
     EXPECT_EQ(built.size(), 3u) << "a reload builds the page shown again";
 }
 
+TEST(AppRouter, theCatalogueRouteHandsItsDeliveryFilterToThePage) {
+    auto session = std::make_shared<ScriptedSession>();
+    session->set(SessionState::active);
+    MarvoApp app(session, [](AppRouter& router) { router.addRoute(QStringLiteral("/catalog"), makeCatalogPlaceholderPage); });
+    const auto shownArgument = [&app] {
+        QWidget* page = app.findChild<QStackedWidget*>()->currentWidget();
+        EXPECT_EQ(page->objectName(), QStringLiteral("placeholder:/catalog"));
+        return page->property("catalogPageArgument").value<CatalogPageArgument>();
+    };
+    const CatalogPageArgument refused({CatalogSyncStatus::notSynced, CatalogSyncStatus::syncError});
+    app.router().go(QStringLiteral("/catalog"), QVariant::fromValue(refused));
+    EXPECT_EQ(shownArgument(), refused);
+    app.router().go(QStringLiteral("/catalog"));
+    EXPECT_TRUE(shownArgument().syncStatuses().empty()) << "no argument: no delivery filter";
+    app.router().go(QStringLiteral("/catalog"), QVariant::fromValue(CatalogPageArgument({CatalogSyncStatus::synced})));
+    EXPECT_EQ(shownArgument().syncStatuses(), std::vector<CatalogSyncStatus>{CatalogSyncStatus::synced});
+}
+
+TEST(RouteArguments, theCatalogueArgumentComparesItsListInOrder) {
+    const CatalogPageArgument both({CatalogSyncStatus::notSynced, CatalogSyncStatus::syncError});
+    const CatalogPageArgument swapped({CatalogSyncStatus::syncError, CatalogSyncStatus::notSynced});
+    EXPECT_EQ(toString(both).toStdString(),
+              "CatalogPageArgument(syncStatuses: [CatalogSyncStatus.notSynced, CatalogSyncStatus.syncError])");
+    EXPECT_EQ(toString(CatalogPageArgument()).toStdString(), "CatalogPageArgument(syncStatuses: [])");
+    EXPECT_NE(both, swapped);
+    EXPECT_NE(qHash(both), qHash(swapped));
+    EXPECT_EQ(both, CatalogPageArgument(both.syncStatuses()));
+    EXPECT_EQ(qHash(both), qHash(CatalogPageArgument(both.syncStatuses())));
+    EXPECT_TRUE(QVariant::fromValue(both) == QVariant::fromValue(CatalogPageArgument(both.syncStatuses())));
+    EXPECT_FALSE(QVariant::fromValue(both) == QVariant::fromValue(swapped));
+}
+
 TEST(RouteArguments, compareHashAndPrintByEveryField) {
     const NewSalePageArgument sale{true, false, true, false};
     EXPECT_EQ(toString(sale).toStdString(),

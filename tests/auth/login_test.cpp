@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QTest>
 
@@ -21,7 +22,9 @@
 #include "core/services/logging/log.h"
 #include "core/services/secure_store/in_memory_secure_store.h"
 #include "core/services/session/session_scope_controller.h"
+#include "features/app_update/presentation/app_update_bloc.h"
 #include "features/auth/data/auth_repositories.h"
+#include "features/main_window/presentation/footer_controls.h"
 #include "features/auth/presentation/auth_pages.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/components/phone/custom_multi_phone_field.h"
@@ -423,4 +426,63 @@ TEST(LoginCompanyStep, theHiddenSwitchFlipsTheRequestLogFlag) {
     page->logo()->onLongPress();
     ASSERT_TRUE(waitUntil([&] { return flashText(&f.window) == QStringLiteral("Show requests: false"); }));
     EXPECT_FALSE(f.storage->showRequests());
+}
+
+namespace {
+
+// The version file's answer, as the legacy distribution reads it.
+class OfferingRepository final : public app_update::AppUpdateRepository {
+public:
+    std::optional<app_update::NewVersion> offer;
+    QCoro::Task<std::optional<app_update::NewVersion>> checkNewVersion(QString) override {
+        auto copy = offer;
+        co_return copy;
+    }
+};
+
+QList<UpdateDialog*> shownUpdateDialogs(QWidget* window) {
+    QList<UpdateDialog*> out;
+    for (auto* d : window->findChildren<UpdateDialog*>())
+        if (d->isVisible()) out << d;
+    return out;
+}
+
+}  // namespace
+
+TEST(LoginCompanyStep, aVersionOfferedWhileTheStepIsShownOpensTheUpdateDialogOnce) {
+    for (const bool force : {false, true}) {
+        LoginFixture f;
+        OfferingRepository repository;
+        repository.offer = app_update::NewVersion{QStringLiteral("2.6.0"), force, QStringLiteral("https://example.com/marvo.dmg")};
+        auto updates = std::make_shared<app_update::AppUpdateBloc>(repository, [] { return QStringLiteral("2.4.0"); },
+                                                                   DesktopDistribution::legacy);
+        AuthDomainPage::Params p;
+        p.bloc = std::make_shared<AuthDomainBloc>(std::make_shared<AuthDomainRepositoryImpl>(*f.publicClient, f.api.urls), *f.storage);
+        p.storage = f.storage.get();
+        p.domainSuffix = QStringLiteral(".marvo.uz");
+        p.appUpdates = updates;
+        auto* page = new AuthDomainPage(p, &f.window);
+        page->resize(f.window.size());
+        page->show();
+        QTest::qWait(30);
+        EXPECT_TRUE(shownUpdateDialogs(&f.window).isEmpty()) << "nothing offered yet";
+
+        updates->add(app_update::CheckNewVersion{});
+        ASSERT_TRUE(waitUntil([&] { return shownUpdateDialogs(&f.window).size() == 1; })) << force;
+        UpdateDialog* dialog = shownUpdateDialogs(&f.window).front();
+        EXPECT_EQ(dialog->skipButton() == nullptr, force);
+        updates->add(app_update::CheckNewVersion{});  // the same offer again
+        QTest::qWait(50);
+        EXPECT_EQ(shownUpdateDialogs(&f.window).size(), 1) << "one dialog for one offer";
+
+        QDialog* holder = nullptr;
+        for (QWidget* w = dialog; w && !holder; w = w->parentWidget()) holder = qobject_cast<QDialog*>(w);
+        ASSERT_NE(holder, nullptr);
+        QPointer<QDialog> held(holder);
+        QTest::keyClick(holder, Qt::Key_Escape);
+        QTest::qWait(50);
+        EXPECT_EQ(held && held->isVisible(), force) << "only a forced offer stays";
+        if (held && held->isVisible()) held->done(0);
+        waitUntil([&] { return !held || !held->isVisible(); });
+    }
 }

@@ -13,6 +13,7 @@
 #include "features/main_window/presentation/profile_settings_page.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
+#include "core/async/stream.h"
 #include "support/run_sync.h"
 
 using namespace marvo;
@@ -162,6 +163,76 @@ TEST(Support, theContactsRowOpensTheContactsDialog) {
     closeDialogOf(dialog, 0);
 }
 
+TEST(Support, thePopoverRowsCarryTheirIconsAndARealClickOpensTheChat) {
+    QWidget window;
+    window.resize(800, 600);
+    QList<QUrl> opened;
+    auto* support = new SupportButton(true, {QStringLiteral("+998"), QUrl(QStringLiteral("https://t.me/x")), QUrl(QStringLiteral("https://wa.me/1"))},
+                                      [&](const QUrl& url) {
+                                          opened << url;
+                                          return true;
+                                      },
+                                      &window);
+    window.show();
+    support->openPopover();
+    ASSERT_TRUE(support->popoverOpen());
+    const QStringList labels{l10n("APPLICATIONS_CONTACTS"), QStringLiteral("Telegram"), QStringLiteral("WhatsApp")};
+    for (int i = 0; i < 3; ++i) {
+        auto* row = support->popover()->findChild<QWidget*>(QStringLiteral("supportRow%1").arg(i));
+        ASSERT_NE(row, nullptr) << i;
+        EXPECT_EQ(row->height(), 56) << i;
+        EXPECT_EQ(row->property("optionLabel").toString(), labels[i]);
+        const auto pictures = row->findChildren<QLabel*>();
+        const bool hasIcon = std::any_of(pictures.begin(), pictures.end(), [](QLabel* l) {
+            return l->size() == QSize(56, 56) && !l->pixmap().isNull();
+        });
+        EXPECT_TRUE(hasIcon) << i << ": a 56 by 56 icon";
+    }
+    auto* whatsapp = support->popover()->findChild<QWidget*>(QStringLiteral("supportRow2"));
+    QTest::mouseClick(whatsapp, Qt::LeftButton);
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://wa.me/1"))});
+    EXPECT_TRUE(support->popoverOpen());
+}
+
+TEST(Support, theContactsDialogFollowsTheRemoteNumberAndShowsTheTeam) {
+    Stream<QString> numbers;
+    QString current = QStringLiteral("+998 71 200 00 00");
+    SupportContacts contacts;
+    contacts.phone = QStringLiteral("from the environment");
+    contacts.watchPhone = [&](std::function<void(const QString&)> onPhone) {
+        onPhone(current);
+        return numbers.listen(onPhone);
+    };
+    auto dialog = std::make_unique<SupportContactsDialog>(contacts);
+    EXPECT_EQ(dialog->phone(), QStringLiteral("+998 71 200 00 00")) << "the remote configuration's number";
+    numbers.add(QStringLiteral("+998 78 555 55 55"));
+    EXPECT_EQ(dialog->phone(), QStringLiteral("+998 78 555 55 55")) << "a new number while the dialog is open";
+    auto* team = dialog->findChild<StackedProfiles*>();
+    ASSERT_NE(team, nullptr);
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(team->loaded(i)) << "picture " << i << " is among the resources";
+    dialog.reset();
+    numbers.add(QStringLiteral("+998 00"));  // nobody listens any more
+}
+
+TEST(StackedPictures, overlapPlacesThePicturesAndAMissingOneShowsThePerson) {
+    StackedProfiles team(SupportContactsDialog::pictures(), 0.3);
+    EXPECT_NEAR(team.totalWidth(), 173.6, 1e-9);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(team.offsetOf(i), 39.2 * i, 1e-9) << i;
+    EXPECT_EQ(team.sizeHint(), QSize(174, 56));
+
+    StackedProfiles broken({QStringLiteral("assets/images/support1.png"), QStringLiteral("assets/images/missing.png")}, 0.3);
+    EXPECT_TRUE(broken.loaded(0));
+    EXPECT_FALSE(broken.loaded(1));
+    broken.show();
+    const QImage drawn = broken.grab().toImage().scaled(broken.size());
+    const QColor ground = drawn.pixelColor(10, 28);   // the first picture's blue background
+    const QColor missing = drawn.pixelColor(44, 28);  // the second's light-grey ground, left of the person
+    EXPECT_GT(ground.blue(), 200);
+    EXPECT_LT(ground.red(), 80);
+    EXPECT_NEAR(missing.red(), 0xEE, 6);
+    EXPECT_NEAR(missing.blue(), 0xEE, 6);
+}
+
 TEST(ProfileButtonText, nameLineAndInitials) {
     struct Case {
         std::optional<QString> first, last;
@@ -278,4 +349,21 @@ TEST(LanguagePage, choosingSavingAndTheSwitchOfTheInterfaceLanguage) {
 
 TEST(LanguagePage, anUnknownStoredCodeShowsRussian) {
     EXPECT_STREQ(AppLanguage::byCode(QStringLiteral("de")).code, "ru");
+}
+
+TEST(Support, thePopoverGoesWithTheButtonSoNoRowCallsAButtonThatIsGone) {
+    QWidget window;
+    window.resize(800, 600);
+    int asked = 0;
+    auto* support = new SupportButton(true, {QStringLiteral("+998"), QUrl(QStringLiteral("https://t.me/x")), {}},
+                                      [&](const QUrl&) { return ++asked > 0; }, &window);
+    window.show();
+    support->openPopover();
+    QPointer<QWidget> popover(support->popover());
+    ASSERT_TRUE(popover);
+    delete support;  // the footer is rebuilt while the pop-over is open
+    EXPECT_TRUE(!popover || !popover->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(popover) << "nothing is left on the window to click";
+    EXPECT_EQ(asked, 0);
 }

@@ -17,6 +17,10 @@
 #include "features/main_window/presentation/profile_sheet.h"
 #include "features/main_window/presentation/side_navigation_bar.h"
 #include "main_window_test_support.h"
+#include "shared/presentation/widgets/pressable_picture.h"
+#include "features/app_update/presentation/app_update_bloc.h"
+#include "features/main_window/presentation/update_buttons.h"
+#include "update/cubit_rig.h"
 #include "core/async/detached.h"
 #include "shared/presentation/buttons/custom_button.h"
 
@@ -372,6 +376,67 @@ TEST(Logout, theProfileSheetsClickAndLongPressBothLeadToTheLogout) {
     }
 }
 
+// The dashboard's hidden reset wipes the account's data and ends the program: unsent work goes
+// only after the logout's two confirmations, and anything short of them changes nothing.
+TEST(DashboardReset, unsentWorkTakesTheLogoutDialogsBeforeTheProgramEnds) {
+    struct Case {
+        const char* name;
+        int unsent;
+        bool countKnown;
+        Step step;
+        std::vector<UnsentWorkConsent> ends;
+        bool quits;
+    };
+    using C = UnsentWorkConsent;
+    const Case cases[] = {
+        {"nothing unsent", 0, true, Step::none, {C::notGiven}, true},
+        {"unsent, dialog dismissed", 3, true, Step::cancelFirst, {}, false},
+        {"unsent, second confirmation cancelled", 3, true, Step::confirmFirstCancelSecond, {}, false},
+        {"unsent, both confirmed", 3, true, Step::confirmBoth, {C::discardConfirmed}, true},
+        {"a backlog that cannot be counted, dismissed", 0, false, Step::cancelFirst, {}, false},
+    };
+    for (const auto& c : cases) {
+        MainWindowFixture f;
+        f.unsent->summary.count = c.unsent;
+        f.unsent->summary.countKnown = c.countKnown;
+        f.session.unsent = c.countKnown ? c.unsent : 1;
+        int quits = 0;
+        f.arrange = [&](MainPage::Params& p) { p.quit = [&] { ++quits; }; };
+        auto* page = f.mainPage();
+        bool done = false;
+        auto run = [](std::function<QCoro::Task<>()> reset, bool* flag) -> QCoro::Task<> {
+            co_await reset();
+            *flag = true;
+        };
+        startDetached(run(page->dashboardResetAction(), &done), QStringLiteral("test"));
+        answerDialogs(&f.window, c.step);
+        ASSERT_TRUE(waitUntil([&] { return done; })) << c.name;
+        EXPECT_EQ(f.session.ends, c.ends) << c.name;
+        EXPECT_EQ(quits, c.quits ? 1 : 0) << c.name;
+    }
+}
+
+TEST(DashboardReset, workFoundAtTheEndIsAskedAboutAndKeepingItKeepsTheProgramRunning) {
+    MainWindowFixture f;
+    f.session.unsent = 1;  // the summary saw nothing, but the session end finds a sale
+    int quits = 0;
+    f.arrange = [&](MainPage::Params& p) { p.quit = [&] { ++quits; }; };
+    auto* page = f.mainPage();
+    bool done = false;
+    auto run = [](MainPage* p, bool* flag) -> QCoro::Task<> {
+        co_await p->resetLocalData();
+        *flag = true;
+    };
+    startDetached(run(page, &done), QStringLiteral("test"));
+    auto* dialog = shown<SyncRequiredDialog>(&f.window);
+    ASSERT_NE(dialog, nullptr);
+    closeDialogOf(dialog, 0);
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_EQ(f.session.ends, (std::vector<UnsentWorkConsent>{UnsentWorkConsent::notGiven}));
+    EXPECT_EQ(f.session.state(), SessionState::active);
+    EXPECT_EQ(quits, 0);
+}
+
 TEST(MainWindow, aNewLanguageRelabelsTheMenuAtTheNextBuild) {
     MainWindowFixture f;
     auto* page = f.mainPage();
@@ -465,23 +530,44 @@ TEST(MainWindowKeys, eachKeyDownInTheWindowIsPublishedOnceAndNothingElse) {
 
 namespace {
 
-class ForcedOffer final : public UpdateOfferSource {
+// The version file's answer, as the legacy distribution reads it.
+class OfferingRepository final : public app_update::AppUpdateRepository {
 public:
-    [[nodiscard]] std::optional<NewVersion> offered() const override {
-        return NewVersion{QStringLiteral("2.5.0"), true, QStringLiteral("https://example.com/marvo.deb")};
+    std::optional<app_update::NewVersion> offer;
+    QCoro::Task<std::optional<app_update::NewVersion>> checkNewVersion(QString) override {
+        auto copy = offer;
+        co_return copy;
     }
 };
+
+std::shared_ptr<app_update::AppUpdateBloc> offering(OfferingRepository& repository, const char* version, bool force) {
+    repository.offer = app_update::NewVersion{QString::fromLatin1(version), force,
+                                              QStringLiteral("https://example.com/marvo.deb")};
+    auto bloc = std::make_shared<app_update::AppUpdateBloc>(repository, [] { return QStringLiteral("2.4.0"); },
+                                                            DesktopDistribution::legacy);
+    bloc->add(app_update::CheckNewVersion{});
+    EXPECT_TRUE(waitUntil([&] { return bloc->state().newVersion.has_value(); }));
+    return bloc;
+}
+
+QDialog* holderOf(QWidget* content) {
+    for (QWidget* w = content; w; w = w->parentWidget())
+        if (auto* dialog = qobject_cast<QDialog*>(w)) return dialog;
+    return nullptr;
+}
 
 }  // namespace
 
 TEST(MainWindowUpdate, aForcedUpdateIsOfferedOnceAndCannotBeWavedAway) {
     MainWindowFixture f;
-    f.arrange = [](MainPage::Params& p) { p.updates = std::make_shared<ForcedOffer>(); };
+    OfferingRepository repository;
+    auto updates = offering(repository, "2.5.0", true);
+    f.arrange = [&](MainPage::Params& p) { p.appUpdates = updates; };
     auto* page = f.mainPage();
     auto* dialog = shown<UpdateDialog>(&f.window);
     ASSERT_NE(dialog, nullptr);
-    QDialog* holder = nullptr;
-    for (QWidget* w = dialog; w && !holder; w = w->parentWidget()) holder = qobject_cast<QDialog*>(w);
+    EXPECT_EQ(dialog->skipButton(), nullptr);
+    QDialog* holder = holderOf(dialog);
     ASSERT_NE(holder, nullptr);
     QTest::keyClick(holder, Qt::Key_Escape);
     QTest::qWait(50);
@@ -489,10 +575,65 @@ TEST(MainWindowUpdate, aForcedUpdateIsOfferedOnceAndCannotBeWavedAway) {
     page->setChild(new QWidget, AppPagesEnum::catalog);
     QTest::qWait(50);
     EXPECT_EQ(f.window.findChildren<UpdateDialog*>().size(), 1) << "offered once in the frame's life";
+    // Held down on the warning, the forced dialog closes all the same.
     QPointer<QDialog> held(holder);
-    holder->done(0);
-    EXPECT_TRUE(waitUntil([&] { return !held || !held->isVisible(); }));
+    QPointer<PressablePicture> warning(dialog->warning());
+    QTest::mousePress(warning, Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return !held || !held->isVisible(); })) << "closed while still held";
+    if (warning) QTest::mouseRelease(warning, Qt::LeftButton);
     QTest::qWait(20);
+}
+
+TEST(MainWindowUpdate, theFooterOffersTheSelfUpdateWhereItExistsAndElseTheVersionFile) {
+    // The legacy offer: the control in its "available" phase opens a dialog a click beside closes.
+    {
+        MainWindowFixture f;
+        OfferingRepository repository;
+        auto updates = offering(repository, "2.6.0-build.3", false);
+        f.arrange = [&](MainPage::Params& p) { p.appUpdates = updates; };
+        f.mainPage();
+        AppUpdateButton* control = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (control = shown<AppUpdateButton>(&f.window)) != nullptr; }));
+        EXPECT_EQ(control->params().phase, AppUpdateButtonPhase::available);
+        EXPECT_EQ(control->versionLine(), QStringLiteral("v2.6.0+3"));
+        EXPECT_TRUE(f.window.findChildren<UpdateDialog*>().isEmpty()) << "an update that is not forced waits for the click";
+        QTest::mouseClick(control, Qt::LeftButton);
+        auto* dialog = shown<UpdateDialog>(&f.window);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_NE(dialog->skipButton(), nullptr);
+        QPointer<QDialog> holder(holderOf(dialog));
+        ASSERT_TRUE(holder);
+        QTest::keyClick(holder, Qt::Key_Escape);
+        EXPECT_TRUE(waitUntil([&] { return !holder || !holder->isVisible(); })) << "dismissible";
+    }
+    // With the self-update controller the footer follows it, and the version file is not asked.
+    {
+        MainWindowFixture f;
+        Rig rig;
+        rig.updates->answers = {[] { return std::optional(update("3.1.0")); }};
+        runSync(rig.cubit->check());
+        std::shared_ptr<DesktopUpdateCubit> cubit(rig.cubit.get(), [](DesktopUpdateCubit*) {});
+        OfferingRepository repository;
+        auto updates = offering(repository, "2.6.0", false);
+        f.arrange = [&](MainPage::Params& p) {
+            p.desktopUpdates = cubit;
+            p.appUpdates = updates;
+        };
+        f.mainPage();
+        DesktopUpdateButton* adapter = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (adapter = shown<DesktopUpdateButton>(&f.window)) != nullptr; }));
+        ASSERT_NE(adapter->control(), nullptr);
+        EXPECT_EQ(adapter->control()->versionLine(), QStringLiteral("v3.1.0"));
+        EXPECT_EQ(f.window.findChildren<AppUpdateButton*>().size(), 1) << "one control, the self-update's";
+    }
+    // Neither offers anything: no control.
+    {
+        MainWindowFixture f;
+        f.mainPage();
+        QTest::qWait(50);
+        EXPECT_TRUE(f.window.findChildren<AppUpdateButton*>().isEmpty());
+        EXPECT_TRUE(f.window.findChildren<DesktopUpdateButton*>().isEmpty());
+    }
 }
 
 // ---- company currencies, the WebKassa question, the shop list ----

@@ -22,6 +22,8 @@
 #include "features/main_window/presentation/side_navigation_bar.h"
 #include "core/database_sqlite/daos/device_settings_daos.h"
 #include "main_window_test_support.h"
+#include "features/main_window/presentation/update_buttons.h"
+#include "update/cubit_rig.h"
 #include "shared/presentation/dialogs/modal_sheet.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
@@ -128,6 +130,12 @@ TEST(Screens, loginAndMainWindowInRussianAndEnglish) {
             p.unsent = f.unsent;
             p.syncStats = std::make_shared<FixedStats>();
             p.support = {QStringLiteral("+998 71 200 00 00"), {}, {}};
+            // The self-update controller offers a release.
+            Rig rig;
+            rig.updates->answers = {[] { return std::optional(update("2.5.0-build.12")); }};
+            runSync(rig.cubit->check());
+            std::shared_ptr<DesktopUpdateCubit> cubit(rig.cubit.get(), [](DesktopUpdateCubit*) {});
+            p.desktopUpdates = cubit;
             auto* page = new MainPage(p, &f.window);
             page->resize(f.window.size());
             page->show();
@@ -146,6 +154,24 @@ TEST(Screens, loginAndMainWindowInRussianAndEnglish) {
             QEvent leave(QEvent::Leave);
             QApplication::sendEvent(bar, &leave);
 
+            auto* support = page->findChild<SupportButton*>();
+            ASSERT_NE(support, nullptr);
+            support->openPopover();
+            settle(100);
+            save(f.window.grab(), dir, QStringLiteral("main_window_support_popover"), lang);
+            QTest::mouseClick(support, Qt::LeftButton);  // closes it
+            settle(100);
+
+            // Collapsed: the icons, the compact controls and the pop-up of the entry under the pointer.
+            page->toggleMenu();
+            settle(100);
+            page->sideBar()->hoverEntry(1);
+            settle(100);
+            save(f.window.grab(), dir, QStringLiteral("main_window_collapsed"), lang);
+            page->sideBar()->closePopup();
+            page->toggleMenu();
+            settle(100);
+
             startDetached(page->openProfile(), QStringLiteral("screens"));
             auto* sheet = shown<ProfileSheet>(&f.window);
             ASSERT_NE(sheet, nullptr);
@@ -159,6 +185,10 @@ TEST(Screens, loginAndMainWindowInRussianAndEnglish) {
         save(asDialog(new SyncRequiredDialog(true)), dir, QStringLiteral("dialog_sync_errors"), lang);
         save(asDialog(new ForceLogoutConfirmDialog), dir, QStringLiteral("dialog_force_logout"), lang);
         save(asDialog(new AppInfoDialog(QStringLiteral("2.4.1"), QStringLiteral("57"))), dir, QStringLiteral("dialog_app_info"), lang);
+        save(asDialog(new SupportContactsDialog(SupportContacts{QStringLiteral("+998 71 200 00 00"), {}, {}, {}})), dir,
+             QStringLiteral("dialog_support_contacts"), lang);
+        save(asDialog(new UpdateDialog(NewVersion{QStringLiteral("2.5.0"), false, QStringLiteral("https://example.com/marvo.dmg")}, {})),
+             dir, QStringLiteral("dialog_update"), lang);
         save(asDialog(new BeOnlineDialog([](QWidget*) {})), dir, QStringLiteral("dialog_offline_too_long"), lang);
         save(asDialog(new CashboxHistoryClosed(ClosedHistoryData{QStringLiteral("s-1"), QStringLiteral("cb-1"), QStringLiteral("H1")},
                                                {}, {})),

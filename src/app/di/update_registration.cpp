@@ -17,6 +17,7 @@
 #include "core/services/remote_config/remote_config_service.h"
 #include "core/network/http/http_client.h"
 #include "features/app_update/data/app_update_remote_data_source.h"
+#include "features/app_update/presentation/app_update_bloc.h"
 #include "features/desktop_update/data/feed_update_framework.h"
 #include "features/desktop_update/data/velopack_desktop_update_repository.h"
 #include "features/desktop_update/di/desktop_update_composition.h"
@@ -105,6 +106,14 @@ void registerAppUpdate(ServiceLocator& locator) {
         auto source = scope.get<AppUpdateRemoteDataSource>();
         return makeHolding<AppUpdateRepository, AppUpdateRepositoryImpl>(source, *source);
     });
+    // The version check's controller above every screen (the main window shows its offer).
+    locator.registerLazySingleton<AppUpdateBloc>(
+        [](ServiceLocator& scope) {
+            auto repository = scope.get<AppUpdateRepository>();
+            return makeHolding<AppUpdateBloc, AppUpdateBloc>(repository, *repository,
+                                                              [] { return QStringLiteral(MARVO_VERSION); });
+        },
+        {}, [](AppUpdateBloc& bloc) { bloc.close(); });
 }
 
 }  // namespace marvo

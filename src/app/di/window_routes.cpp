@@ -14,6 +14,7 @@
 #include "core/presentation/app_router.h"
 #include "core/services/device_identity/secure_storage_service.h"
 #include "core/services/session/session_scope_controller.h"
+#include "features/app_update/presentation/app_update_bloc.h"
 #include "features/auth/data/auth_repositories.h"
 #include "features/auth/presentation/auth_pages.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
@@ -22,6 +23,7 @@
 #include "core/debugging/diagnostic_export_service.h"
 #include "core/network/websocket/ws_rpc_client.h"
 #include "core/services/localization/localization.h"
+#include "core/services/remote_config/remote_config_service.h"
 #include "core/services/logging/log.h"
 #include "features/main_window/data/main_repository.h"
 #include "features/main_window/presentation/main_page.h"
@@ -51,6 +53,17 @@
 namespace marvo {
 namespace {
 
+// The older version check, where it asks anything: only the legacy distribution has a version file.
+std::shared_ptr<app_update::AppUpdateBloc> versionCheck(ServiceLocator& locator) {
+    if (DesktopDistributionInfo::current != DesktopDistribution::legacy) return nullptr;
+    try {
+        return locator.tryGet<app_update::AppUpdateBloc>();
+    } catch (...) {
+        Log::e(QStringLiteral("The version check could not be built"), std::current_exception());
+    }
+    return nullptr;
+}
+
 void installLoginRoutes(AppRouter& router, ServiceLocator& locator) {
     router.addRoute(QString::fromLatin1(AppRouter::authDomain), [&router, &locator](const QVariant&) -> QWidget* {
         auto urls = locator.get<ApiUrls>();
@@ -61,6 +74,8 @@ void installLoginRoutes(AppRouter& router, ServiceLocator& locator) {
         params.bloc = std::make_shared<AuthDomainBloc>(repository, *storage);
         params.storage = storage.get();
         params.domainSuffix = urls->env().value(QStringLiteral("MARVO_WEB_SUFFIX_PRODUCTION"));
+        params.appUpdates = versionCheck(locator);
+        params.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
         params.onFound = [&router](const AuthPasswordArguments& arguments) {
             router.go(QString::fromLatin1(AppRouter::authPassword), QVariant::fromValue(arguments));
         };
@@ -187,7 +202,21 @@ MainPage* buildMainPage(AppRouter& router, ServiceLocator& locator) {
     params.support = {urls->env().value(QStringLiteral("MARVO_SUPPORT_PHONE"), QStringLiteral("+998 78 113 00 00")),
                       QUrl(urls->env().value(QStringLiteral("MARVO_SUPPORT_TELEGRAM"), QStringLiteral("https://t.me/marvo_support"))),
                       QUrl(urls->env().value(QStringLiteral("MARVO_SUPPORT_WHATSAPP"), QStringLiteral("https://wa.me/998781130000")))};
+    // The support number is the remote configuration's, followed while the contacts are open.
+    try {
+        if (std::shared_ptr<ConfigValuesService> values = locator.tryGet<ConfigValuesService>()) {
+            params.support.watchPhone = [values](std::function<void(const QString&)> onPhone) {
+                return values->watchConfigValues(
+                    [onPhone = std::move(onPhone)](const ConfigValues& config) { onPhone(config.supportPhoneNumber); });
+            };
+        }
+    } catch (...) {
+        Log::e(QStringLiteral("MainPage: the remote configuration could not be read"), std::current_exception());
+    }
     params.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    // Self-update where this installation has it; the older version check's offer otherwise.
+    params.desktopUpdates = desktopUpdateController();
+    params.appUpdates = versionCheck(locator);
     if (auto device = locator.tryGet<DeviceInfoService>()) {
         params.version = device->version();
         params.buildNumber = device->buildNumber();
@@ -296,6 +325,8 @@ void installMainWindowRoutes(AppRouter& router, ServiceLocator& locator) {
                     QTimer::singleShot(0, &router, [&router] { router.reload(routeOf(AppPagesEnum::profileSettings)); });
                 };
                 child = new ProfileSettingsPage(std::make_shared<AppSettingsCubit>(repository), switchLanguage);
+            } else if (page == AppPagesEnum::catalog) {
+                child = makeCatalogPlaceholderPage(argument);
             } else if (page == AppPagesEnum::equipmentSettings) {
                 child = printerSettingsPage(locator);
             } else if (page == AppPagesEnum::newSale || page == AppPagesEnum::grocerySale) {

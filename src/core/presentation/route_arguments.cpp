@@ -1,6 +1,7 @@
 #include "core/presentation/route_arguments.h"
 
 #include <QHashFunctions>
+#include <QStringList>
 
 namespace marvo {
 namespace {
@@ -41,6 +42,18 @@ QString toString(const AllSalesPageArgument& a) {
     return QStringLiteral("AllSalesPageArgument(userShopId: ") + a.userShopId + QStringLiteral(", tab: ") + text(a.tab) +
            QStringLiteral(", search: ") + text(a.search) + QStringLiteral(", startDate: ") + text(a.startDate) +
            QStringLiteral(", endDate: ") + text(a.endDate) + u')';
+}
+
+QString toString(const CatalogPageArgument& a) {
+    QStringList statuses;
+    for (CatalogSyncStatus status : a.syncStatuses()) statuses << toText(status);
+    return QStringLiteral("CatalogPageArgument(syncStatuses: [") + statuses.join(QStringLiteral(", ")) + QStringLiteral("])");
+}
+
+std::size_t qHash(const CatalogPageArgument& a, std::size_t seed) {
+    seed = qHashMulti(seed, a.syncStatuses().size());
+    for (CatalogSyncStatus status : a.syncStatuses()) seed = qHashMulti(seed, int(status));
+    return seed;
 }
 
 std::size_t qHash(const NewSalePageArgument& a, std::size_t seed) {

@@ -5,6 +5,9 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
+
+#include "core/constants/catalog_sync_status.h"
 
 namespace marvo {
 
@@ -27,14 +30,31 @@ struct AllSalesPageArgument {
     bool operator==(const AllSalesPageArgument&) const = default;
 };
 
+// What opens the catalogue ("/catalog") on a delivery state: the products of any of the listed
+// states; an empty list (and no argument at all) shows every product. The list is read-only.
+class CatalogPageArgument {
+public:
+    CatalogPageArgument() = default;
+    explicit CatalogPageArgument(std::vector<CatalogSyncStatus> syncStatuses) : _syncStatuses(std::move(syncStatuses)) {}
+    [[nodiscard]] const std::vector<CatalogSyncStatus>& syncStatuses() const { return _syncStatuses; }
+    bool operator==(const CatalogPageArgument&) const = default;
+
+private:
+    std::vector<CatalogSyncStatus> _syncStatuses;
+};
+
 // "NewSalePageArgument(financeEnabled: true, shopHasWebKassa: false, ...)"
 [[nodiscard]] QString toString(const NewSalePageArgument& argument);
 // "AllSalesPageArgument(userShopId: s-1, tab: null, search: null, startDate: null, endDate: null)"
 [[nodiscard]] QString toString(const AllSalesPageArgument& argument);
+// "CatalogPageArgument(syncStatuses: [CatalogSyncStatus.notSynced, CatalogSyncStatus.syncError])"
+[[nodiscard]] QString toString(const CatalogPageArgument& argument);
 [[nodiscard]] std::size_t qHash(const NewSalePageArgument& argument, std::size_t seed = 0);
+[[nodiscard]] std::size_t qHash(const CatalogPageArgument& argument, std::size_t seed = 0);
 [[nodiscard]] std::size_t qHash(const AllSalesPageArgument& argument, std::size_t seed = 0);
 
 }  // namespace marvo
 
 Q_DECLARE_METATYPE(marvo::NewSalePageArgument)
 Q_DECLARE_METATYPE(marvo::AllSalesPageArgument)
+Q_DECLARE_METATYPE(marvo::CatalogPageArgument)

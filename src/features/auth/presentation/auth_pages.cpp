@@ -14,6 +14,8 @@
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_tokens.h"
+#include "features/app_update/presentation/app_update_bloc.h"
+#include "features/main_window/presentation/footer_controls.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/components/phone/custom_multi_phone_field.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
@@ -104,6 +106,30 @@ AuthDomainPage::AuthDomainPage(Params params, QWidget* parent) : Page(params.blo
     }.spacing(Space::s).widget();
     layOutForm(this, form);
     start();
+    if (_p.appUpdates) {
+        _lastOffer = _p.appUpdates->state().newVersion;
+        QPointer<AuthDomainPage> self(this);
+        _updates = _p.appUpdates->stream().listen([self](const app_update::AppUpdateState& state) {
+            if (self) self->onUpdateOffer(state.newVersion);
+        });
+    }
+}
+
+// Each new offer of the version check, one dialog at a time; a forced one is not waved away.
+void AuthDomainPage::onUpdateOffer(const std::optional<app_update::NewVersion>& offer) {
+    if (offer == _lastOffer) return;
+    _lastOffer = offer;
+    if (_updateDialogOpen) return;
+    _updateDialogOpen = true;
+    std::optional<NewVersion> version;
+    if (offer) version = NewVersion{offer->newVersion.value_or(QString()), offer->force, offer->url.value_or(QString())};
+    auto show = [](QPointer<AuthDomainPage> self, std::optional<NewVersion> v, SupportButton::UrlOpener open) -> QCoro::Task<> {
+        if (!self) co_return;
+        const bool dismissible = !(v && v->force);
+        co_await showDialogCustom(self, new UpdateDialog(v, open), std::nullopt, dismissible);
+        if (self) self->_updateDialogOpen = false;
+    };
+    startDetached(show(QPointer<AuthDomainPage>(this), version, _p.openUrl), QStringLiteral("AuthDomainPage: update"));
 }
 
 void AuthDomainPage::submit() {

@@ -3,15 +3,24 @@
 #include <QPointer>
 #include <QString>
 
+#include <QUrl>
+
 #include <functional>
 #include <memory>
+#include <optional>
 
+#include "core/async/stream.h"
 #include "core/presentation/page.h"
+#include "features/app_update/domain/app_update_repository.h"
 #include "features/auth/presentation/auth_blocs.h"
 
 class QLabel;
 
 namespace marvo {
+
+namespace app_update {
+class AppUpdateBloc;
+}
 
 class CustomButton;
 class CustomMultiPhoneField;
@@ -29,6 +38,9 @@ public:
         LocalStorage* storage = nullptr;
         std::function<void(const AuthPasswordArguments&)> onFound;  // opens the second step
         QString domainSuffix;                                       // ".<production web domain>"
+        // The version check: a new offer while the page is shown opens the update dialog.
+        std::shared_ptr<app_update::AppUpdateBloc> appUpdates;
+        std::function<bool(const QUrl&)> openUrl;
     };
     explicit AuthDomainPage(Params params, QWidget* parent = nullptr);
 
@@ -44,8 +56,12 @@ protected:
 private:
     QCoro::Task<> runSubmit(QString text);
     QCoro::Task<> toggleShowRequests();
+    void onUpdateOffer(const std::optional<app_update::NewVersion>& offer);
 
     Params _p;
+    Subscription _updates;
+    std::optional<app_update::NewVersion> _lastOffer;
+    bool _updateDialogOpen = false;
     PressablePicture* _logo;
     CustomTextField* _field;
     QLabel* _fieldError;

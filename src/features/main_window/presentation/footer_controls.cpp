@@ -6,8 +6,11 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QProgressBar>
 #include <QToolButton>
+
+#include <cmath>
 
 #include "core/async/detached.h"
 #include "core/services/localization/localization.h"
@@ -20,6 +23,7 @@
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/buttons/touch_check_box.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
+#include "shared/presentation/widgets/pressable_picture.h"
 
 namespace marvo {
 namespace {
@@ -45,6 +49,36 @@ void placeBeside(QWidget* card, QWidget* anchor) {
     card->raise();
     card->show();
 }
+
+// One row of the support pop-over: a rounded row 56 high, the icon in a 56 by 56 tile, the label.
+class OptionItem : public QFrame {
+public:
+    OptionItem(const QString& label, const QPixmap& icon, std::function<void()> onTap) : _onTap(std::move(onTap)) {
+        setAttribute(Qt::WA_StyledBackground);
+        setCursor(Qt::PointingHandCursor);
+        setFixedHeight(56);
+        setMinimumWidth(240);
+        setProperty("optionLabel", label);
+        setProperty("supportOption", true);
+        setStyleSheet(QStringLiteral("*[supportOption=\"true\"] { background: #F5F6F8; border-radius: 12px; }"));
+        auto* tile = new QLabel;
+        tile->setFixedSize(56, 56);
+        tile->setAlignment(Qt::AlignCenter);
+        tile->setPixmap(icon);
+        tile->setStyleSheet(QStringLiteral("background: transparent;"));
+        auto* text = styledText(label, TextStyle::bodySmall, Tone::strong);
+        text->setStyleSheet(QStringLiteral("background: transparent;"));
+        layout::Row{tile, layout::Cell{text, 1}}.margins(Space::none).spacing(Space::xs).attachTo(this);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && _onTap) _onTap();
+    }
+
+private:
+    std::function<void()> _onTap;
+};
 
 }  // namespace
 
@@ -202,17 +236,14 @@ void SupportButton::openPopover() {
     struct Row {
         QString label;
         const char* icon;
+        std::optional<QColor> tint;
     };
-    const Row rows[] = {{l10n("APPLICATIONS_CONTACTS"), "info"}, {QStringLiteral("Telegram"), "telegram"},
-                        {QStringLiteral("WhatsApp"), "whatsapp"}};
+    const Row rows[] = {{l10n("APPLICATIONS_CONTACTS"), "info.svg", QColor::fromRgba(AppColors::primary)},
+                        {QStringLiteral("Telegram"), "telegram_circle.svg", std::nullopt},
+                        {QStringLiteral("WhatsApp"), "whatsup.svg", std::nullopt}};
     for (int i = 0; i < 3; ++i) {
-        CustomButton::Params p;
-        p.text = rows[i].label;
-        p.color = QColor::fromRgba(AppColors::panelGrey);
-        p.textColor = Qt::black;
-        p.width = 240;
-        p.onPressed = [this, i] { choose(i); };
-        auto* row = new CustomButton(p);
+        auto* row = new OptionItem(rows[i].label, AppIcons::asset(QString::fromLatin1(rows[i].icon), {32, 32}, rows[i].tint),
+                                   [this, i] { choose(i); });
         row->setObjectName(QStringLiteral("supportRow%1").arg(i));
         column->addWidget(row);
     }
@@ -241,27 +272,46 @@ void SupportButton::choose(int row) {
     }
 }
 
+SupportButton::~SupportButton() {
+    // The pop-over lives on the window and its rows call this button: it goes first.
+    if (_popover) {
+        _popover->hide();
+        _popover->deleteLater();
+    }
+}
+
 void SupportButton::closePopover(bool openContacts) {
-    if (_popover) _popover->deleteLater();
+    if (_popover) {
+        _popover->hide();
+        _popover->deleteLater();
+    }
     _popover = nullptr;
     refresh();
     if (openContacts) {
         QPointer<SupportButton> self(this);
-        auto show = [](QPointer<SupportButton> self, QString phone) -> QCoro::Task<> {
+        auto show = [](QPointer<SupportButton> self, SupportContacts contacts) -> QCoro::Task<> {
             if (!self) co_return;
-            co_await showDialogCustom(self, new SupportContactsDialog(phone));
+            co_await showDialogCustom(self, new SupportContactsDialog(contacts));
         };
-        startDetached(show(self, _contacts.phone), QStringLiteral("SupportButton: contacts"));
+        startDetached(show(self, _contacts), QStringLiteral("SupportButton: contacts"));
     }
 }
 
-SupportContactsDialog::SupportContactsDialog(const QString& phone, QWidget* parent) : QWidget(parent) {
+QStringList SupportContactsDialog::pictures() {
+    return {QStringLiteral("assets/images/support1.png"), QStringLiteral("assets/images/support2.png"),
+            QStringLiteral("assets/images/support3.png"), QStringLiteral("assets/images/support4.png")};
+}
+
+SupportContactsDialog::SupportContactsDialog(const SupportContacts& contacts, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("SupportContactsDialog"));
-    setFixedWidth(460);
-    auto* phoneLabel = styledText(phone, TextStyle::sectionTitle, Tone::strong);
+    setFixedWidth(520);
+    auto* phoneLabel = styledText(contacts.phone, TextStyle::sectionTitle, Tone::strong);
+    _phone = phoneLabel;
     phoneLabel->setObjectName(QStringLiteral("supportPhone"));
     phoneLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto* box = layout::Column{styledText(l10n("MARVO_PAY_SUPPORT_PHONE_LABEL"), TextStyle::caption, Tone::hint), phoneLabel}
+    auto* box = layout::Row{layout::Column{styledText(l10n("MARVO_PAY_SUPPORT_PHONE_LABEL"), TextStyle::caption, Tone::hint),
+                                           phoneLabel},
+                            layout::stretch, new StackedProfiles(pictures(), 0.3)}
                     .margins(Space::l)
                     .widget();
     box->setObjectName(QStringLiteral("supportPhoneBox"));
@@ -276,6 +326,72 @@ SupportContactsDialog::SupportContactsDialog(const QString& phone, QWidget* pare
         text,
         box,
     }.margins(Space::xxl).spacing(Space::m).attachTo(this);
+    // The number follows the remote configuration while the dialog is open.
+    if (contacts.watchPhone) {
+        QPointer<QLabel> label(phoneLabel);
+        _phoneUpdates = contacts.watchPhone([label](const QString& phone) {
+            if (label && !phone.isEmpty()) label->setText(phone);
+        });
+    }
+}
+
+QString SupportContactsDialog::phone() const { return _phone->text(); }
+
+// ---- stacked pictures ----
+
+StackedProfiles::StackedProfiles(QStringList assets, double overlap, QWidget* parent)
+    : QWidget(parent), _assets(std::move(assets)), _overlap(overlap) {
+    setObjectName(QStringLiteral("StackedProfiles"));
+    for (const QString& asset : _assets) {
+        const QString path = asset.startsWith(QLatin1Char(':')) || asset.startsWith(QLatin1Char('/')) ? asset
+                                                                                                     : QStringLiteral(":/") + asset;
+        _pictures.push_back(QPixmap(path));
+    }
+    setFixedSize(sizeHint());
+}
+
+double StackedProfiles::offsetOf(int index) const { return pictureSize * (1.0 - _overlap) * index; }
+
+double StackedProfiles::totalWidth() const {
+    return _assets.isEmpty() ? 0.0 : pictureSize + (_assets.size() - 1) * pictureSize * (1.0 - _overlap);
+}
+
+bool StackedProfiles::loaded(int index) const {
+    return index >= 0 && size_t(index) < _pictures.size() && !_pictures[size_t(index)].isNull();
+}
+
+QSize StackedProfiles::sizeHint() const { return {int(std::ceil(totalWidth())), pictureSize}; }
+
+void StackedProfiles::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (int i = 0; i < int(_pictures.size()); ++i) {
+        const QRectF circle(offsetOf(i), 0, pictureSize, pictureSize);
+        // A soft shadow: black at 10 %, fading over a few pixels around the circle.
+        p.setPen(Qt::NoPen);
+        for (int ring = 4; ring >= 1; --ring) {
+            p.setBrush(QColor(0, 0, 0, 26 / ring));
+            p.drawEllipse(circle.adjusted(-ring * 0.5 + 0.5, -ring * 0.5 + 0.5, ring * 0.5 - 0.5, ring * 0.5 - 0.5));
+        }
+        QPainterPath clip;
+        clip.addEllipse(circle.adjusted(1, 1, -1, -1));
+        p.save();
+        p.setClipPath(clip);
+        const QPixmap& picture = _pictures[size_t(i)];
+        if (!picture.isNull()) {
+            const QPixmap filled = picture.scaled(QSize(pictureSize, pictureSize) * picture.devicePixelRatio(),
+                                                  Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+            const QRectF source((filled.width() - pictureSize) / 2.0, (filled.height() - pictureSize) / 2.0, pictureSize,
+                                pictureSize);
+            p.drawPixmap(circle, filled, source);
+        } else {
+            p.fillRect(circle, QColor(0xEE, 0xEE, 0xEE));
+            const QPixmap person = AppIcons::get(QStringLiteral("profile"), QColor(0x9E, 0x9E, 0x9E), 32);
+            p.drawPixmap(QPointF(circle.center().x() - 16, circle.center().y() - 16), person);
+        }
+        p.restore();
+    }
 }
 
 // ---- update ----
@@ -284,8 +400,13 @@ UpdateDialog::UpdateDialog(std::optional<NewVersion> version, SupportButton::Url
     : QWidget(parent), _version(std::move(version)), _openUrl(std::move(openUrl)) {
     setObjectName(QStringLiteral("UpdateDialog"));
     setFixedWidth(440);
-    auto* warning = iconLabel(QStringLiteral("warningCircular"), QColor::fromRgba(AppColors::primary), 48);
-    warning->setAlignment(Qt::AlignCenter);
+    // A long press on the warning closes the dialog, a forced one too (the way out for support).
+    _warning = new PressablePicture;
+    _warning->setObjectName(QStringLiteral("updateWarning"));
+    _warning->setPixmap(AppIcons::get(QStringLiteral("warningCircular"), QColor::fromRgba(AppColors::primary), 48));
+    _warning->setAlignment(Qt::AlignCenter);
+    _warning->onLongPress = [this] { closeDialogOf(this, 0); };
+    auto* warning = _warning;
     auto* title = styledText(l10n("UPDATE_AVAILABLE_TITLE"), TextStyle::sectionTitle, Tone::strong);
     title->setAlignment(Qt::AlignCenter);
     auto* text = styledText(l10n("UPDATE_AVAILABLE_DESCRIPTION"), TextStyle::body, Tone::normal);

@@ -1,14 +1,18 @@
 #pragma once
 
+#include <QPixmap>
 #include <QPointer>
 #include <QRgb>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
+#include <vector>
 
+#include "core/async/stream.h"
 #include "features/main_window/domain/main_window_entities.h"
 
 class QCheckBox;
@@ -19,6 +23,7 @@ class QToolButton;
 namespace marvo {
 
 class CustomButton;
+class PressablePicture;
 
 // The "Internet" switch of the side menu on test servers: a red rounded control whose switch
 // shows the program's network flag; turning it off makes the program behave as offline.
@@ -105,6 +110,9 @@ struct SupportContacts {
     QString phone;
     QUrl telegram;
     QUrl whatsapp;
+    // The phone number as the remote configuration gives it: now, then after every change, until
+    // the subscription ends. None: `phone` stays.
+    std::function<Subscription(std::function<void(const QString&)>)> watchPhone;
 };
 
 // The footer's support control: a pop-over with the contacts dialog and the two chats.
@@ -113,6 +121,7 @@ class SupportButton : public QWidget {
 public:
     using UrlOpener = std::function<bool(const QUrl&)>;
     SupportButton(bool expanded, SupportContacts contacts, UrlOpener openUrl, QWidget* parent = nullptr);
+    ~SupportButton() override;
     void openPopover();
     [[nodiscard]] QWidget* popover() const { return _popover; }
     [[nodiscard]] bool popoverOpen() const { return _popover != nullptr; }
@@ -138,7 +147,38 @@ private:
 class SupportContactsDialog : public QWidget {
     Q_OBJECT
 public:
-    explicit SupportContactsDialog(const QString& phone, QWidget* parent = nullptr);
+    // The support team's pictures beside the phone number.
+    static QStringList pictures();
+    explicit SupportContactsDialog(const SupportContacts& contacts, QWidget* parent = nullptr);
+    [[nodiscard]] QString phone() const;
+
+private:
+    QLabel* _phone;
+    Subscription _phoneUpdates;
+};
+
+// Round pictures side by side, each 56 wide and overlapping the one before by `overlap` (a
+// fraction of its width), later ones on top. A picture that cannot be loaded shows a grey person
+// on a light-grey ground. `assets` are resource paths ("assets/images/support1.png").
+class StackedProfiles : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int pictureSize = 56;
+    StackedProfiles(QStringList assets, double overlap, QWidget* parent = nullptr);
+    // The left edge of picture `index`, and the width of the whole.
+    [[nodiscard]] double offsetOf(int index) const;
+    [[nodiscard]] double totalWidth() const;
+    // Whether picture `index` could be loaded (or stands in as the person).
+    [[nodiscard]] bool loaded(int index) const;
+    [[nodiscard]] QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QStringList _assets;
+    double _overlap;
+    std::vector<QPixmap> _pictures;  // null: not loadable
 };
 
 // An offered version of the older update check.
@@ -146,6 +186,7 @@ struct NewVersion {
     QString version;
     bool force = false;
     QString url;
+    bool operator==(const NewVersion&) const = default;
 };
 
 // The update offer: warning, title, text, "UPDATE_SKIP" (unless forced) and "UPDATE_NOW", which
@@ -156,10 +197,12 @@ public:
     UpdateDialog(std::optional<NewVersion> version, SupportButton::UrlOpener openUrl, QWidget* parent = nullptr);
     [[nodiscard]] CustomButton* skipButton() const { return _skip; }
     [[nodiscard]] CustomButton* nowButton() const { return _now; }
+    [[nodiscard]] PressablePicture* warning() const { return _warning; }
 
 private:
     std::optional<NewVersion> _version;
     SupportButton::UrlOpener _openUrl;
+    PressablePicture* _warning = nullptr;
     CustomButton* _skip = nullptr;
     CustomButton* _now;
 };

@@ -22,6 +22,8 @@
 #include "features/main_window/presentation/main_window_dialogs.h"
 #include "features/main_window/presentation/profile_sheet.h"
 #include "features/main_window/presentation/side_navigation_bar.h"
+#include "features/main_window/presentation/update_buttons.h"
+#include "features/app_update/presentation/app_update_bloc.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/dialogs/modal_sheet.h"
 
@@ -95,7 +97,7 @@ MainPage::MainPage(Params params, QWidget* parent) : Page(params.bloc, parent), 
     setFocusPolicy(Qt::StrongFocus);
     AppStreams::mainFocus() = this;
     start();
-    QTimer::singleShot(0, this, [this] { offerForcedUpdate(); });
+    QTimer::singleShot(0, this, [this] { followAppUpdates(); });
 }
 
 bool MainPage::eventFilter(QObject* watched, QEvent* event) {
@@ -110,17 +112,34 @@ bool MainPage::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-// A forced update is offered once in the frame's life, and cannot be dismissed by a click beside it.
-void MainPage::offerForcedUpdate() {
-    if (_updateDialogShown || !_p.updates) return;
-    const std::optional<NewVersion> offered = _p.updates->offered();
-    if (!offered || !offered->force) return;
+// The older version check's offer: the footer shows it, and a forced one is put before the
+// cashier at once (once in the frame's life, not dismissed by a click beside it).
+void MainPage::followAppUpdates() {
+    if (!_p.appUpdates) return;
+    QPointer<MainPage> self(this);
+    const auto follow = [self](const app_update::AppUpdateState& state) {
+        if (!self) return;
+        std::optional<NewVersion> offered;
+        if (state.newVersion)
+            offered = NewVersion{state.newVersion->newVersion.value_or(QString()), state.newVersion->force,
+                                 state.newVersion->url.value_or(QString())};
+        if (offered == self->_lastOffered) return;
+        self->_lastOffered = offered;
+        self->rebuildSideBar(self->controller().state());
+        if (offered && offered->force) self->offerForcedUpdate(*offered);
+    };
+    _appUpdateStates = _p.appUpdates->stream().listen(follow);
+    follow(_p.appUpdates->state());
+}
+
+void MainPage::offerForcedUpdate(const NewVersion& version) {
+    if (_updateDialogShown) return;
     _updateDialogShown = true;
     auto show = [](QPointer<MainPage> self, NewVersion v, SupportButton::UrlOpener open) -> QCoro::Task<> {
         if (!self) co_return;
         co_await showDialogCustom(self, new UpdateDialog(v, open), std::nullopt, false);
     };
-    startDetached(show(QPointer<MainPage>(this), *offered, _p.openUrl), QStringLiteral("MainPage: forced update"));
+    startDetached(show(QPointer<MainPage>(this), version, _p.openUrl), QStringLiteral("MainPage: forced update"));
 }
 
 MainPage::~MainPage() = default;
@@ -296,24 +315,21 @@ QWidget* MainPage::buildFooter(const MainState& state) {
     pp.expanded = _expanded;
     pp.onTap = [this] { startDetached(openProfile(), QStringLiteral("MainPage: profile")); };
     column->addWidget(new ProfileButton(pp));
-    if (const auto offered = _p.updates ? _p.updates->offered() : std::nullopt) {
-        CustomButton::Params up;
-        up.text = _expanded ? l10n("SIDEBAR_UPDATE_DOWNLOAD") + QStringLiteral("  v") + displayVersion(offered->version)
-                            : QStringLiteral("↓");
-        up.color = QColor::fromRgba(AppColors::primary);
-        up.textColor = Qt::white;
-        up.height = 48;
-        up.fontSize = 14;
-        up.onPressed = [this, version = *offered] {
+    if (auto desktop = _p.desktopUpdates.lock()) {
+        column->addWidget(new DesktopUpdateButton(desktop, _expanded));
+    } else if (_lastOffered) {
+        AppUpdateButton::Params up;
+        up.phase = AppUpdateButtonPhase::available;
+        up.version = _lastOffered->version;
+        up.expanded = _expanded;
+        up.onTap = [this, version = *_lastOffered] {
             auto show = [](QPointer<MainPage> self, NewVersion v, SupportButton::UrlOpener open) -> QCoro::Task<> {
                 if (!self) co_return;
-                co_await showDialogCustom(self, new UpdateDialog(v, open), std::nullopt, !v.force);
+                co_await showDialogCustom(self, new UpdateDialog(v, open), std::nullopt, true);
             };
             startDetached(show(QPointer<MainPage>(this), version, _p.openUrl), QStringLiteral("MainPage: update"));
         };
-        auto* update = new CustomButton(up);
-        update->setObjectName(QStringLiteral("appUpdateButton"));
-        column->addWidget(update);
+        column->addWidget(new AppUpdateButton(std::move(up)));
     }
     if (figures && _expanded) {
         auto* progress = new ProgressBar(true, toDashboard);
@@ -343,14 +359,18 @@ void MainPage::rebuildSideBar(const MainState& state) {
         };
         startDetached(flip(QPointer<MainPage>(this), _p.storage), QStringLiteral("MainPage: show requests"));
     };
-    if (!_footerUser || !(*_footerUser == state.user) || _footerExpanded != _expanded ||
-        _footerLocale != Localization::locale()) {
+    // The footer shown is kept by pointer: a replaced one may still exist until the loop deletes
+    // it, under the same name.
+    if (!_footer || !_footerUser || !(*_footerUser == state.user) || _footerExpanded != _expanded ||
+        _footerLocale != Localization::locale() || _footerOffer != _lastOffered) {
         sp.footer = buildFooter(state);
+        _footer = sp.footer;
         _footerUser = state.user;
+        _footerOffer = _lastOffered;
         _footerExpanded = _expanded;
         _footerLocale = Localization::locale();
     } else {
-        sp.footer = findChild<QWidget*>(QStringLiteral("menuFooter"));
+        sp.footer = _footer;
     }
     _side->update(std::move(sp));
 }
@@ -395,18 +415,57 @@ QCoro::Task<> MainPage::onProfileResult(QString result) {
     if (result != QLatin1String(ProfileSheet::logout) && result != QLatin1String(ProfileSheet::forceLogout)) co_return;
     if (_signingOut) co_return;
     QPointer<MainPage> self(this);
+    // The hidden "force logout" is no way around unsent work: it takes the same dialogs.
+    const std::optional<UnsentWorkConsent> consent = co_await consentToEnd();
+    if (!self || !consent) co_return;
+    auto signingOut = self->signOut(*consent);
+    co_await signingOut;
+}
+
+QCoro::Task<std::optional<UnsentWorkConsent>> MainPage::consentToEnd() {
+    QPointer<MainPage> self(this);
     std::shared_ptr<UnsentWorkSource> unsent = _p.unsent;
     UnsentWorkSummary summary;
     if (unsent) summary = co_await unsent->exitSummary();
-    if (!self) co_return;
-    // The hidden "force logout" is no way around unsent work: it takes the same dialogs.
-    if (summary.blocksLogout()) {
-        const bool discard = co_await askToDiscardUnsentWork(summary.needsUser);
-        if (!self || !discard) co_return;
-        co_await signOut(UnsentWorkConsent::discardConfirmed);
-        co_return;
+    if (!self) co_return std::nullopt;
+    if (!summary.blocksLogout()) co_return UnsentWorkConsent::notGiven;
+    auto asking = self->askToDiscardUnsentWork(summary.needsUser);
+    const bool discard = co_await asking;
+    if (!self || !discard) co_return std::nullopt;
+    co_return UnsentWorkConsent::discardConfirmed;
+}
+
+QCoro::Task<bool> MainPage::resetLocalData() {
+    if (_signingOut) co_return false;
+    QPointer<MainPage> self(this);
+    // The window goes with the session: what ends the program is taken now.
+    std::function<void()> quit = _p.quit;
+    if (!quit) {
+        QPointer<QWidget> top(window());
+        quit = [top] {
+            if (top) top->close();
+            else QCoreApplication::exit(0);
+        };
     }
-    co_await signOut(UnsentWorkConsent::notGiven);
+    const std::optional<UnsentWorkConsent> consent = co_await consentToEnd();
+    if (!self || !consent) co_return false;
+    auto ending = self->endSession(*consent);
+    const bool ended = co_await ending;
+    if (!ended) co_return false;
+    Log::i(QStringLiteral("MainPage: the local data was reset; the program ends"));
+    quit();
+    co_return true;
+}
+
+std::function<QCoro::Task<>()> MainPage::dashboardResetAction() {
+    // The coroutine keeps its own copy of the page's pointer, not the action's.
+    static const auto reset = [](QPointer<MainPage> page) -> QCoro::Task<> {
+        if (!page) co_return;
+        auto resetting = page->resetLocalData();
+        co_await resetting;
+    };
+    QPointer<MainPage> self(this);
+    return [self] { return reset(self); };
 }
 
 QCoro::Task<bool> MainPage::askToDiscardUnsentWork(bool needsUser) {
@@ -417,24 +476,30 @@ QCoro::Task<bool> MainPage::askToDiscardUnsentWork(bool needsUser) {
     co_return self && second == ForceLogoutConfirmDialog::confirmed;
 }
 
-QCoro::Task<> MainPage::signOut(UnsentWorkConsent consent) {
-    QPointer<MainPage> self(this);
-    SessionScopeController* session = _p.session;
-    if (!session) co_return;
-    _signingOut = true;
+QCoro::Task<bool> MainPage::signOut(UnsentWorkConsent consent) {
     const QString serverType = _p.storage ? _p.storage->serverType() : QString();
     AnalyticsService::sendEvent(serverType, QStringLiteral("auth_logout"));
     AnalyticsService::sendEvent(serverType, QStringLiteral("clear_shared_preferences"), QStringLiteral("logout"));
+    auto ending = endSession(consent);
+    co_return co_await ending;
+}
+
+QCoro::Task<bool> MainPage::endSession(UnsentWorkConsent consent) {
+    QPointer<MainPage> self(this);
+    SessionScopeController* session = _p.session;
+    if (!session) co_return false;
+    _signingOut = true;
     SessionEndResult ended = co_await session->end(session->generation(), false, consent);
     if (ended == SessionEndResult::refusedUnsentWork && self) {
         // Work became unsent while the cashier decided: ask again before anything is lost.
         self->_signingOut = false;
         const bool discard = co_await self->askToDiscardUnsentWork(false);
-        if (!self || !discard) co_return;
+        if (!self || !discard) co_return false;
         self->_signingOut = true;
         ended = co_await session->end(session->generation(), false, UnsentWorkConsent::discardConfirmed);
     }
     if (self) self->_signingOut = false;
+    co_return ended == SessionEndResult::ended;
 }
 
 bool MainPage::canShowInternetSwitch() const {

@@ -19,8 +19,13 @@ class QVBoxLayout;
 
 namespace marvo {
 
+namespace app_update {
+class AppUpdateBloc;
+}
+
 class ClosedShiftSource;
 class ConnectivityService;
+class DesktopUpdateCubit;
 class DiagnosticExportCubit;
 class LocalStorage;
 class SessionScopeController;
@@ -38,17 +43,6 @@ public:
 class NoSyncStats final : public SyncStatsSource {
 public:
     [[nodiscard]] std::optional<SyncFigures> figures() const override { return std::nullopt; }
-};
-
-// The newer version offered to this workstation, if any.
-class UpdateOfferSource {
-public:
-    virtual ~UpdateOfferSource() = default;
-    [[nodiscard]] virtual std::optional<NewVersion> offered() const = 0;
-};
-class NoUpdateOffer final : public UpdateOfferSource {
-public:
-    [[nodiscard]] std::optional<NewVersion> offered() const override { return std::nullopt; }
 };
 
 // The frame of the signed-in window: the side menu on the left, the current page on the right.
@@ -75,10 +69,15 @@ public:
         std::function<void(AppPagesEnum, QVariant, bool rebuild)> navigate;
         std::shared_ptr<DiagnosticExportCubit> exporter;
         std::shared_ptr<SyncStatsSource> syncStats = std::make_shared<NoSyncStats>();
-        std::shared_ptr<UpdateOfferSource> updates = std::make_shared<NoUpdateOffer>();
+        // The self-update controller, where this installation updates itself; the footer then
+        // offers its update. Without it, the older version check's offer (none: no offer).
+        std::weak_ptr<DesktopUpdateCubit> desktopUpdates;
+        std::shared_ptr<app_update::AppUpdateBloc> appUpdates;
         SupportContacts support;
         SupportButton::UrlOpener openUrl;
         QString version, buildNumber;
+        // Ends the program after the dashboard's reset (none: closes the window, which quits).
+        std::function<void()> quit;
     };
     explicit MainPage(Params params, QWidget* parent = nullptr);
     ~MainPage() override;
@@ -103,6 +102,11 @@ public:
     QCoro::Task<> openProfile();
     // What follows the profile sheet's "logout" / "force logout".
     QCoro::Task<> onProfileResult(QString result);
+    // The dashboard's reset: the account's local data goes and the program ends, but unsent work
+    // only after the same two confirmations as a logout. True when the program is ending.
+    QCoro::Task<bool> resetLocalData();
+    // The reset as the dashboard's controller takes it.
+    [[nodiscard]] std::function<QCoro::Task<>()> dashboardResetAction();
 
 protected:
     void render(const MainState& state) override;
@@ -111,9 +115,16 @@ protected:
 
 private:
     QCoro::Task<bool> askToDiscardUnsentWork(bool needsUser);
-    QCoro::Task<> signOut(UnsentWorkConsent consent);
+    // Ends the session; true once it has ended. Work that became unsent meanwhile is asked about
+    // again; keeping it leaves the session as it is.
+    QCoro::Task<bool> signOut(UnsentWorkConsent consent);
+    QCoro::Task<bool> endSession(UnsentWorkConsent consent);
+    // Counts the unsent work and, when there is some, asks the two questions of a logout. None:
+    // the cashier keeps it (nothing may end); otherwise the consent the session end gets.
+    QCoro::Task<std::optional<UnsentWorkConsent>> consentToEnd();
     QCoro::Task<> checkOnline();
-    void offerForcedUpdate();
+    void followAppUpdates();
+    void offerForcedUpdate(const NewVersion& version);
     QCoro::Task<> openSalesPage(AppPagesEnum page, bool afterShopChange, bool replaceSame);
     void navigateTo(AppPagesEnum page, bool afterShopChange, bool getUserFromApi, bool replaceSame, bool webKassa = false);
     [[nodiscard]] bool canShowInternetSwitch() const;
@@ -136,7 +147,11 @@ private:
     Subscription _closedShifts;
     Subscription _layer;
     OverlayLayer* _overlay = nullptr;
+    Subscription _appUpdateStates;
+    std::optional<NewVersion> _lastOffered;
+    QPointer<QWidget> _footer;
     std::optional<UserEntity> _footerUser;
+    std::optional<NewVersion> _footerOffer;
     std::optional<bool> _footerExpanded;
     QString _footerLocale;
 };

@@ -1,7 +1,10 @@
 #include "features/main_window/presentation/side_navigation_bar.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QToolButton>
@@ -107,6 +110,8 @@ SideNavigationBar::SideNavigationBar(Params params, QWidget* parent) : QWidget(p
     rebuild();
 }
 
+SideNavigationBar::~SideNavigationBar() { closePopup(); }
+
 void SideNavigationBar::update(Params params) {
     if (_footer && params.footer != _footer) {
         _footer->hide();  // gone from the menu now, deleted on the next turn of the loop
@@ -181,13 +186,35 @@ void SideNavigationBar::closeEntry() {
 }
 
 void SideNavigationBar::choose(AppPagesEnum page) {
-    if (_popup) _popup->deleteLater();
+    closePopup();
     if (_p.onPageSelected) _p.onPageSelected(page);
+}
+
+void SideNavigationBar::closePopup() {
+    qApp->removeEventFilter(this);
+    if (!_popup) return;
+    _popup->hide();
+    _popup->deleteLater();
+    _popup = nullptr;
+}
+
+bool SideNavigationBar::eventFilter(QObject* watched, QEvent* event) {
+    if (!_popup) return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseButtonPress) {
+        // By position: the press travels up to the parents, and the pop-up's own lines pass it on.
+        const QPointF at = static_cast<QMouseEvent*>(event)->globalPosition();
+        const QRect popup(_popup->mapToGlobal(QPoint(0, 0)), _popup->size());
+        if (!popup.contains(at.toPoint())) closePopup();
+    } else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        closePopup();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void SideNavigationBar::hoverEntry(int index) {
     if (index < 0 || index >= int(_p.items.size())) return;
-    if (_popup) _popup->deleteLater();
+    closePopup();
     auto* popup = new QFrame(window());
     popup->setObjectName(QStringLiteral("menuPopup"));
     popup->setAttribute(Qt::WA_StyledBackground);
@@ -206,6 +233,7 @@ void SideNavigationBar::hoverEntry(int index) {
     popup->show();
     popup->raise();
     _popup = popup;
+    qApp->installEventFilter(this);
 }
 
 }  // namespace marvo

@@ -33,6 +33,8 @@ public:
         std::function<void()> onLogoLongPress;
     };
     explicit SideNavigationBar(Params params, QWidget* parent = nullptr);
+    // The pop-up lives on the window: it goes with the menu.
+    ~SideNavigationBar() override;
 
     // Rebuilds with new inputs; the drill-down survives unless the menu is collapsed.
     void update(Params params);
@@ -49,7 +51,12 @@ public:
     // Collapsed: the pop-up of the entry under the pointer.
     void hoverEntry(int index);
     [[nodiscard]] QWidget* popup() const { return _popup; }
+    // Closes the pop-up without a choice (a press beside it, Escape): nothing else happens.
+    void closePopup();
     [[nodiscard]] PressablePicture* logo() const { return _logo; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuild();
