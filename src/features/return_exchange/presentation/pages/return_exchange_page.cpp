@@ -5,6 +5,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "core/async/clock.h"
 #include "core/local_source/local_storage.h"
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/styles/app_colors.h"
@@ -152,8 +153,8 @@ void ReturnExchangePage::toggleFilter() {
         reset.text = l10n("FILTER_RESET");
         reset.color = AppColors::color(AppColors::panelGrey);
         reset.textColor = AppColors::color(AppColors::textGrey);
-        reset.onPressed = [edited, apply, restyle] {
-            const QDateTime now = QDateTime::currentDateTime();
+        reset.onPressed = [edited, apply, restyle, zone = _storage.timeZone()] {
+            const QDateTime now = AppFunctions::shopNow(Clock::instance().nowUtc(), zone);
             *edited = {now.addSecs(-5184000), now};
             restyle(apply);
         };
