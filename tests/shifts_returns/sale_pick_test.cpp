@@ -5,6 +5,8 @@
 #include <QCheckBox>
 #include <QTest>
 
+#include <cstdlib>
+
 #include "composed_session.h"
 #include "core/database_sqlite/daos/order_dao.h"
 #include "draft_support.h"
@@ -14,6 +16,7 @@
 #include "features/return_exchange/presentation/pages/return_order_page.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/components/order/order_item_widget.h"
+#include "support/fake_clock.h"
 
 using namespace marvo;
 using namespace marvo::test;
@@ -80,6 +83,43 @@ TEST(SalePicks, theReturnPickedOnTheListBecomesTheReturnLinesOfTheSale) {
     EXPECT_EQ(state().returnItems.front().productId, q("P2"));
     EXPECT_EQ(state().returnOrder.id, q("N1"));
     EXPECT_TRUE(waitUntil([&] { return shown<return_exchange::ReturnExchangePage>(sale.window) == nullptr; }));
+}
+
+// Sales are stamped on the shop's clock (the company's offset). When that clock already shows
+// tomorrow, the evening's sales must still be offered for return: the list counts the shop's days.
+TEST(SalePicks, theReturnListCountsTheShopsDays) {
+    const QDateTime evening(QDate::currentDate(), QTime(22, 0));
+    FakeClock clock(evening);
+    Clock::setInstance(&clock);
+    struct Restore {
+        ~Restore() { Clock::setInstance(nullptr); }
+    } restore;
+    // Five hours ahead of this computer: 03:00 of the next day at the shop.
+    const int shopOffset = evening.offsetFromUtc() + 5 * 3600;
+    const QString zone = QStringLiteral("%1%2:%3")
+                             .arg(shopOffset < 0 ? QStringLiteral("-") : QStringLiteral("+"))
+                             .arg(std::abs(shopOffset) / 3600, 2, 10, QLatin1Char('0'))
+                             .arg(std::abs(shopOffset) % 3600 / 60, 2, 10, QLatin1Char('0'));
+    const QDateTime atShop = evening.toUTC().addSecs(shopOffset);
+    ASSERT_EQ(atShop.date(), evening.date().addDays(1));
+    ComposedSession session;
+    runSync(session.f.storage->setTimeZone(zone));
+    runSync(session.f.t.db->dao<OrderDao>().put(
+        soldOrder(q("N1"), q("AB-1001"), atShop.toString(q("yyyy-MM-dd HH:mm:ss")))));
+    RoutedSale sale(session, false);
+    waitForSale(sale);
+
+    QTest::mouseClick(sale.page->findChild<CustomButton*>(q("saleReturn")), Qt::LeftButton);
+    return_exchange::ReturnExchangePage* list = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        list = shown<return_exchange::ReturnExchangePage>(sale.window);
+        return list && list->controller().state().getOrdersStatus == Progress::success;
+    }, 10000));
+    const auto& state = list->controller().state();
+    EXPECT_EQ(state.endDate.date(), atShop.date()) << zone.toStdString();
+    ASSERT_EQ(state.orders.size(), 1u) << "a sale stamped " << atShop.toString(Qt::ISODate).toStdString()
+                                       << " on the shop's clock (" << zone.toStdString() << ") is not offered";
+    EXPECT_EQ(state.orders.front().id, q("N1"));
 }
 
 TEST(SalePicks, aPostponedOrderCompletedOnTheDraftsSheetIsRestoredIntoTheCart) {

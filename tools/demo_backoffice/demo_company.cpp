@@ -484,6 +484,12 @@ void DemoCompany::installRoutes() {
         auto found = _shifts.find(box);
         if (found == _shifts.end() || !found->second.open) {
             answerLater(nullptr, 400, id);
+        } else if (body.value("is_closable", false)) {
+            // The workstation leaves the shift; the last one to leave closes it.
+            auto& devices = found->second.devices;
+            std::erase(devices, qint64(1));
+            if (devices.empty()) found->second.open = false;
+            answerLater({{"cashbox_history_id", s(found->second.historyId)}, {"left", true}}, 200, id);
         } else {
             found->second.devices.push_back(1);
             answerLater({{"cashbox_history_id", s(found->second.historyId)}, {"joined", true}}, 200, id);

@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include "core/async/clock.h"
 #include "core/async/detached.h"
 #include "core/database_sqlite/daos/product_search_dao.h"
 #include "core/utils/printer/print_job_guard.h"
@@ -32,6 +33,7 @@
 #include "core/services/logging/log.h"
 #include "core/services/session/session_events.h"
 #include "core/shared_ui/layout/layout_builder.h"
+#include "core/utils/extensions/parse_extensions.h"
 #include "features/draft_postpone/data/data_source/draft_postpone_db_client.h"
 #include "features/draft_postpone/data/repositories/draft_postpone_repository_impl.h"
 #include "features/draft_postpone/presentation/pages/draft_postpone_pages.h"
@@ -85,7 +87,9 @@ QCoro::Task<std::optional<SaleReturnPick>> pickReturn(ServiceLocator& l, QWidget
     auto repository = l.get<return_exchange::ReturnExchangeRepository>();
     auto storage = l.get<LocalStorage>();
     auto statuses = l.tryGet<OutboundStatusSnapshots>();
-    const QDateTime now = QDateTime::currentDateTime();
+    // The range is counted in the shop's days: orders are stamped on the shop's clock, which may
+    // run ahead of or behind the computer's.
+    const QDateTime now = AppFunctions::shopNow(Clock::instance().nowUtc(), storage->timeZone());
     auto bloc = std::make_shared<return_exchange::ReturnExchangeBloc>(*repository, now, request.shopId, now.addDays(-60));
     // Without a close callback the page closes its sheet with the chosen order.
     auto* page = new return_exchange::ReturnExchangePage(std::move(bloc), *repository, *storage, statuses);

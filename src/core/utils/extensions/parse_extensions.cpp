@@ -240,6 +240,12 @@ int AppFunctions::calculateTimezoneOffsetInMinutes(const QString& offset) {
     return negative ? -total : total;
 }
 
+QDateTime AppFunctions::shopNow(const QDateTime& nowUtc, const QString& zone) {
+    if (zone.size() < 4) return nowUtc.toLocalTime();
+    const QDateTime shifted = nowUtc.toUTC().addSecs(qint64{calculateTimezoneOffsetInMinutes(zone)} * 60);
+    return QDateTime(shifted.date(), shifted.time());
+}
+
 int AppFunctions::_parseTimezoneOffset(const QString& offset) {
     if (offset.isEmpty()) return 0;
     const QStringList pieces = offset.split(QLatin1Char(':'));

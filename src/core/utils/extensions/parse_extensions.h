@@ -85,6 +85,10 @@ public:
     [[nodiscard]] static int _parseTimezoneOffset(const QString& offset);
     // The computer's offset written as the duration text above ("5:00:00.000000").
     [[nodiscard]] static QString durationText(int offsetSeconds);
+    // The date and time the shop's clocks show at `nowUtc`: shifted by the company's offset
+    // ("+05:00") when one is set, the computer's own local time otherwise. Orders are stamped on
+    // this clock; the result is a local date-time with those fields, so its date() is the shop's day.
+    [[nodiscard]] static QDateTime shopNow(const QDateTime& nowUtc, const QString& zone);
 };
 
 class MapEx {

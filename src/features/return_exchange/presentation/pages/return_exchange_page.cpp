@@ -5,6 +5,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "core/async/clock.h"
 #include "core/local_source/local_storage.h"
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/styles/app_colors.h"
@@ -166,9 +167,9 @@ void ReturnExchangePage::toggleFilter() {
         reset.text = l10n("FILTER_RESET");
         reset.color = AppColors::color(AppColors::panelGrey);
         reset.textColor = AppColors::color(AppColors::textGrey);
-        reset.onPressed = [edited, apply, restyle] {
-            // The customer stays as edited.
-            const QDateTime now = QDateTime::currentDateTime();
+        reset.onPressed = [edited, apply, restyle, zone = _storage.timeZone()] {
+            // The customer stays as edited; the dates go back to the shop's last sixty days.
+            const QDateTime now = AppFunctions::shopNow(Clock::instance().nowUtc(), zone);
             edited->start = now.addSecs(-5184000);
             edited->end = now;
             restyle(apply);
