@@ -75,7 +75,7 @@ TEST_F(ReceiptDocument, fiscalSaleReadsBackWithEveryFigureAndCode) {
         << codes.join(QLatin1Char('|')).toStdString();
 }
 
-// The printed subtotal by receipt kind. An exchange prints what the customer keeps, not 0.
+// The printed subtotal and the codes by receipt kind. An exchange prints what the customer keeps, not 0.
 TEST_F(ReceiptDocument, subtotalByOrderType) {
     struct Case {
         const char* type;
@@ -93,9 +93,14 @@ TEST_F(ReceiptDocument, subtotalByOrderType) {
         ReceiptInput input;
         input.order = anOrder(QString::fromLatin1(c.type), QStringLiteral("N-1"),
                               {aLine(QStringLiteral("Milk"), 100, c.sold, c.returned)}, 200);
-        const QString text = pdfFlatText(renderReceipt(input, 80).bytes);
+        input.cheque = aTemplate();
+        const GeneratedPdfFile pdf = renderReceipt(input, 80);
+        const QString text = pdfFlatText(pdf.bytes);
         EXPECT_TRUE(text.contains(QString::fromLatin1(c.subtotal))) << c.type << ": " << text.toStdString();
         EXPECT_TRUE(text.contains(QString::fromLatin1(c.quantity))) << c.type << ": " << text.toStdString();
+        // Every kind of receipt carries its transaction number as a code a scanner reads back.
+        const QStringList codes = pdfBarcodes(pdf.bytes);
+        EXPECT_EQ(codes, QStringList{QStringLiteral("N-1")}) << c.type;
     }
 }
 
