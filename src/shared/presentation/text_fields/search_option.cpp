@@ -1,11 +1,12 @@
 #include "shared/presentation/text_fields/search_option.h"
 
 #include <QLabel>
-#include <QVBoxLayout>
 
+#include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_style.h"
+#include "core/shared_ui/styles/app_tokens.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 #include "shared/presentation/text_fields/search_field_with_overlay.h"
@@ -56,9 +57,7 @@ SearchOption::SearchOption(Params params, QWidget* parent)
          .loadingIndicator = [] { return new AppLoadingIndicator(24, AppColors::color(AppColors::primary)); },
          .hideOnUnfocus = true,
          .maxHeight = 200});
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(_search);
+    layout::Column{_search}.margins(Space::none).attachTo(this);
 }
 
 void SearchOption::select(const Option& option) {

@@ -2,10 +2,10 @@
 
 #include <QLabel>
 #include <QPointer>
-#include <QVBoxLayout>
 
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
+#include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_style.h"
@@ -41,18 +41,15 @@ QWidget* customerRow(const CustomerEntity& customer) {
     row->setFixedHeight(56);
     row->setObjectName(QStringLiteral("CustomerSearchRow"));
     row->setProperty("customerId", customer.id.value_or(QString()));
-    auto* column = new QVBoxLayout(row);
-    column->setContentsMargins(16, 4, 16, 4);
-    column->setSpacing(0);
     auto* name = new QLabel(CustomerSearch::nameOf(customer));
     name->setFont(AppStyle::baseFont(16));
-    column->addWidget(name);
+    QLabel* phone = nullptr;
     if (customer.phoneNumbers && !customer.phoneNumbers->empty()) {
-        auto* phone = new QLabel(customer.phoneNumbers->front());
+        phone = new QLabel(customer.phoneNumbers->front());
         phone->setFont(AppStyle::baseFont(13, QFont::Normal));
         setTone(phone, Tone::hint);
-        column->addWidget(phone);
     }
+    layout::Column{name, phone}.spacing(Space::none).margins(Space::l, Space::xxs).attachTo(row);
     // A customer without a name is not offered.
     row->setVisible(!CustomerSearch::nameOf(customer).isEmpty());
     return row;
@@ -99,9 +96,7 @@ CustomerSearch::CustomerSearch(Params params, QWidget* parent)
              },
          .hideOnUnfocus = true,
          .maxHeight = 200});
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(_search);
+    layout::Column{_search}.margins(Space::none).attachTo(this);
     connect(_field->lineEdit(), &QLineEdit::textChanged, this,
             [this](const QString& text) { _clearIcon->setVisible(!text.isEmpty()); });
     _clearIcon->setVisible(!_field->text().isEmpty());
