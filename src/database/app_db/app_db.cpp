@@ -24,6 +24,7 @@
 #include "database/app_db/legacy_outbound_mapper.h"
 #include "database/legacy/types/catalogue_types.h"
 #include "database/legacy/types/customer_types.h"
+#include "database/legacy/types/legacy_collections.h"
 #include "database/legacy/types/legacy_query_filters.h"
 #include "database/legacy/types/order_types.h"
 
@@ -56,32 +57,12 @@ QCoro::Task<> loggedStep(const char* text, F f) {
 }  // namespace
 
 std::vector<const LegacyTypeInfo*> AppDB::collections() {
-    return {
-        &legacyType<IsarProduct>(),
-        &legacyType<IsarOrder>(),
-        &legacyType<IsarCustomer>(),
-        &legacyType<IsarShop>(),
-        &legacyType<IsarCompanyPaymentType>(),
-        &legacyType<IsarUser>(),
-        &legacyType<IsarUserPermissions>(),
-        &legacyType<IsarCompany>(),
-        &legacyType<IsarCompanyBookmark>(),
-        &legacyType<IsarCompanyCurrency>(),
-        &legacyType<IsarCheque>(),
-        &legacyType<IsarLoyaltyProgram>(),
-        &legacyType<IsarGiftCards>(),
-        &legacyType<IsarCashbox>(),
-        &legacyType<IsarClientDebt>(),
-        &legacyType<IsarProductCharacteristic>(),
-        &legacyType<IsarSupplier>(),
-        &legacyType<IsarBrand>(),
-        &legacyType<IsarProductCategory>(),
-        &legacyType<IsarProductSku>(),
-        &legacyType<IsarMeasurementUnit>(),
-        &legacyType<IsarStorage>(),
-        &legacyType<IsarApplication>(),
-        &legacyType<IsarOutboundOperation>(),
-    };
+    // The schema collections in their order, with the settings records before the applications
+    // (where the store has always kept them) and the unsent queue last.
+    std::vector<const LegacyTypeInfo*> all = legacyCollections();
+    all.insert(all.end() - 1, &legacyType<IsarStorage>());
+    all.push_back(&legacyType<IsarOutboundOperation>());
+    return all;
 }
 
 std::shared_ptr<LegacyStore> AppDB::getInstance(const QString& directory,
