@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "core/database_sqlite/daos/local_storage_dao.h"
@@ -8,6 +10,7 @@
 #include "core/services/key_value_store/key_value_store.h"
 #include "core/services/secure_store/in_memory_secure_store.h"
 #include "database/database_test_support.h"
+#include "support/fake_back_office.h"
 #include "support/run_sync.h"
 
 using namespace marvo;
@@ -86,6 +89,75 @@ TEST_F(ConnectivityFixture, theNetworkSwitchWinsOverTheMonitor) {
     test::runSync(service.setDebugNetworkEnabled(true));
     EXPECT_TRUE(service.isOnline());
     EXPECT_TRUE(seen.back());
+}
+
+// The back office answers or it does not: what one probe says, over a real socket on loopback.
+TEST(ReachabilityProbe, countsAnyAnswerOfTheBackOfficeAndNothingElse) {
+    test::FakeBackOffice server;
+    ASSERT_TRUE(server.isListening());
+    const QString base = server.apiBase();
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        std::optional<QString> address;
+        bool reachable;
+    };
+    const std::vector<Case> cases = {
+        {"an answer of the back office, even 404", [] {}, base, true},
+        {"the back office's own error", [&] { server.failNext(QStringLiteral("/api"), 500); }, base, true},
+        {"a gateway without its back office", [&] { server.failNext(QStringLiteral("/api"), 502); }, base, false},
+        {"a gateway that is busy", [&] { server.failNext(QStringLiteral("/api"), 503); }, base, false},
+        {"a gateway that waited in vain", [&] { server.failNext(QStringLiteral("/api"), 504); }, base, false},
+        {"every connection closed unanswered", [&] { server.dropNext(QStringLiteral("/api"), 5); }, base, false},
+        {"no answer within the time", [&] { server.hangNext(QStringLiteral("/api")); }, base, false},
+        {"the back office down", [&] { server.stopped = true; }, base, false},
+        {"nothing listening", [] {}, QStringLiteral("http://127.0.0.1:1/api"), false},
+        {"no address in the environment", [] {}, QString(), false},
+        {"no company chosen yet", [] {}, std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        server.stopped = false;
+        c.arrange();
+        auto probe = makeHttpReachabilityProbe([&] { return c.address; }, 400);
+        EXPECT_EQ(test::runSync(probe()), c.reachable) << c.what;
+    }
+}
+
+// A probe that says what the test sets and counts how often it was asked.
+struct CountingProbe {
+    std::shared_ptr<bool> answer = std::make_shared<bool>(true);
+    std::shared_ptr<int> asked = std::make_shared<int>(0);
+    std::function<QCoro::Task<bool>()> function() const {
+        return [answer = answer, asked = asked]() -> QCoro::Task<bool> {
+            ++*asked;
+            co_return *answer;
+        };
+    }
+};
+
+TEST(ReachabilityProbe, theSystemReportsALostNetworkAtOnceAndAFoundOneIsAskedOfTheBackOffice) {
+    CountingProbe probe;
+    auto system = std::make_shared<ScriptedMonitor>(true);
+    auto monitor = makeProbeReachabilityMonitor(probe.function(), 100, system);
+    std::vector<bool> seen;
+    QObject::connect(monitor.get(), &ReachabilityMonitor::reachabilityChanged, [&](bool c) { seen.push_back(c); });
+    monitor->start();
+    ASSERT_TRUE(test::waitUntil([&] { return !seen.empty(); }));
+    EXPECT_TRUE(seen.back());
+    const int askedAtStart = *probe.asked;
+
+    system->report(false);
+    EXPECT_EQ(seen.back(), false) << "a lost network needs no probe";
+    EXPECT_EQ(*probe.asked, askedAtStart);
+
+    *probe.answer = false;  // the network is back, the back office is not
+    system->report(true);
+    ASSERT_TRUE(test::waitUntil([&] { return *probe.asked > askedAtStart; }));
+    test::waitUntil([] { return false; }, 30);
+    EXPECT_EQ(seen.back(), false);
+
+    *probe.answer = true;  // the next round of the probe finds it
+    ASSERT_TRUE(test::waitUntil([&] { return seen.back(); }, 3000)) << "the back office came back but was not asked";
 }
 
 }  // namespace

@@ -232,7 +232,8 @@ protected:
                                   "MARVO_API_URL_DEVELOPMENT=%1\nMARVO_WS_URL_DEVELOPMENT=%2\n"
                                   "MARVO_WEB_SUFFIX_DEVELOPMENT=.dev.example.com\n"
                                   "MARVO_EPOS_DEV_URL=http://127.0.0.1:%3/v1/send-epos\n"
-                                  "MARVO_EPOS_TOKEN=QWPLM85TR4073911KZVB6\n")
+                                  "MARVO_EPOS_TOKEN=QWPLM85TR4073911KZVB6\n"
+                                  "MARVO_REACHABILITY_PROBE_MS=300\n")
                        .arg(server.apiBase(), server.wsUrl())
                        .arg(fiscal.port())
                        .toUtf8());
@@ -734,11 +735,7 @@ TEST_P(CashierDay, sellsReturnsClosesTheShiftAndLogsOut) {
     checkDatabase();
 }
 
-// Disabled until the sale page sells on while the back office is down: after the first sale the
-// shift gate asks the back office for the cashbox's status, the request fails while the network
-// itself is up ("internetConnection" stays true), the status is dropped and the page shows the
-// shift page instead of a new sale ("shiftNotOpen"), so the second sale cannot be scanned.
-TEST_P(CashierDayOffline, DISABLED_everyOrderArrivesOnceInOrderWhenTheBackOfficeIsBack) {
+TEST_P(CashierDayOffline, everyOrderArrivesOnceInOrderWhenTheBackOfficeIsBack) {
     ASSERT_NO_FATAL_FAILURE(signIn());
     ASSERT_NO_FATAL_FAILURE(openShift());
     stopBackOffice();

@@ -6,6 +6,8 @@
 
 #include "core/network/api_urls.h"
 #include "core/network/errors/parse_to_error_object.h"
+#include "core/network/errors/server_exception.h"
+#include "core/network/http/http_types.h"
 #include "core/network/websocket/websocket_service.h"
 #include "sale_controller_fixture.h"
 #include "support/fake_back_office.h"
@@ -212,6 +214,47 @@ TEST(SaleCashShiftGate, userLoadStatusReadAndDeviceLookup) {
     runSync(sale.f.storage->setInternetConnection(true));
     sale.act(GetCashboxStatus{s("CB1")});
     EXPECT_FALSE(sale.state().cashBoxStatus);
+}
+
+// The connection is up but the back office does not answer the status read: the shift last known
+// stays and the sale goes on offline; an answer of the back office itself still clears it.
+TEST(SaleCashShiftGate, aBackOfficeThatDoesNotAnswerKeepsTheShiftAndSellsOffline) {
+    HttpRequest request;
+    request.path = QStringLiteral("/v1/cashbox/CB1/status");
+    const auto failure = [&](RequestFailure::Kind kind, std::optional<int> status) {
+        std::optional<HttpResponse> answer;
+        if (status) answer = HttpResponse{*status, {}, {}};
+        return std::make_exception_ptr(RequestFailure(kind, request, answer, QStringLiteral("test")));
+    };
+    struct Case {
+        const char* what;
+        std::exception_ptr error;
+        bool sellsOffline;
+    };
+    const Case cases[] = {
+        {"connection refused", failure(RequestFailure::Kind::connectionError, std::nullopt), true},
+        {"no answer in time", failure(RequestFailure::Kind::receiveTimeout, std::nullopt), true},
+        {"gateway without its back office", failure(RequestFailure::Kind::badResponse, 502), true},
+        {"read through the repository, no answer", std::make_exception_ptr(ServerException(QStringLiteral("no answer"))), true},
+        {"the back office's own refusal", failure(RequestFailure::Kind::badResponse, 403), false},
+        {"the back office's own error", std::make_exception_ptr(ServerException(QStringLiteral("boom"), std::nullopt, 500)), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeSale sale;
+        const auto readStatus = [&] {
+            sale.act(GetCashboxStatus{s("CB1")});
+            ASSERT_TRUE(waitUntil([&] { return sale.bloc->runningHandlers() == 0; }));
+        };
+        sale.services.status = openShift("H-9");
+        ASSERT_NO_FATAL_FAILURE(readStatus());
+        ASSERT_TRUE(sale.state().cashBoxStatus);
+        sale.services.failure[s("getCashBoxStatus")] = c.error;
+        ASSERT_NO_FATAL_FAILURE(readStatus());
+        EXPECT_EQ(sale.state().getCashboxStatus, RequestStatus::failure);
+        EXPECT_EQ(sale.state().isOnline, !c.sellsOffline);
+        EXPECT_EQ(sale.state().cashBoxStatus.has_value(), c.sellsOffline);
+    }
 }
 
 TEST(SaleCashShiftGate, leaveReportsItsRealOutcome) {

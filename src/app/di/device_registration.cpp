@@ -1,9 +1,11 @@
 #include "app/di/registrations.h"
 
 #include "core/async/stream.h"
+#include "core/config/env_config.h"
 #include "core/database_sqlite/daos/device_settings_daos.h"
 #include "core/di/service_locator.h"
 #include "core/local_source/local_storage.h"
+#include "core/network/api_urls.h"
 #include "core/network/request_language.h"
 #include "core/services/connectivity/connectivity_service.h"
 #include "core/services/device_identity/device_info_service.h"
@@ -13,6 +15,11 @@
 
 namespace marvo {
 namespace {
+
+// How often the back office is asked whether it answers, unless the environment file says
+// otherwise (MARVO_REACHABILITY_PROBE_MS), and how long one answer may take.
+constexpr int defaultReachabilityProbeMs = 15000;
+constexpr int reachabilityProbeTimeoutMs = 5000;
 
 // The user-interface language for the request headers, read from the application settings and
 // kept current from them.
@@ -53,11 +60,26 @@ QCoro::Task<> registerDeviceServices(ServiceLocator& locator, QString appVersion
 }
 
 void registerConnectivity(ServiceLocator& locator) {
-    locator.registerLazySingleton<ReachabilityMonitor>([]() -> std::shared_ptr<ReachabilityMonitor> {
-        if (auto system = makeSystemReachabilityMonitor()) return system;
-        Log::i(QStringLiteral("ConnectivityService: no system reachability backend; assuming online"));
-        // Without a backend the program counts as reachable; requests that fail say otherwise.
-        return makeProbeReachabilityMonitor([]() -> QCoro::Task<bool> { co_return true; }, 30000);
+    locator.registerLazySingleton<ReachabilityMonitor>([](ServiceLocator& l) -> std::shared_ptr<ReachabilityMonitor> {
+        // The program is online when the back office answers: a network that is up while the back
+        // office is not must not hold a sale back. The system's network information, where there
+        // is a backend, only makes a lost network known at once.
+        std::shared_ptr<ReachabilityMonitor> system = makeSystemReachabilityMonitor();
+        if (!system) Log::i(QStringLiteral("ConnectivityService: no system reachability backend; probing the back office only"));
+        const std::shared_ptr<EnvConfig> env = l.get<EnvConfig>();
+        bool ok = false;
+        int interval = env->value(QStringLiteral("MARVO_REACHABILITY_PROBE_MS")).toInt(&ok);
+        if (!ok || interval < 100) interval = defaultReachabilityProbeMs;
+        ServiceLocator* scope = &l;
+        auto address = [scope]() -> std::optional<QString> {
+            try {
+                return scope->get<ApiUrls>()->baseUrlFor();
+            } catch (const InvalidCompanyNameException&) {
+                return std::nullopt;  // no company chosen yet
+            }
+        };
+        return makeProbeReachabilityMonitor(makeHttpReachabilityProbe(std::move(address), reachabilityProbeTimeoutMs),
+                                            interval, std::move(system));
     });
     locator.registerLazySingleton<ConnectivityService>(
         [](ServiceLocator& l) {

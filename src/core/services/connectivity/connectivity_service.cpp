@@ -1,8 +1,14 @@
 #include "core/services/connectivity/connectivity_service.h"
 
+#include <QNetworkAccessManager>
 #include <QNetworkInformation>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
+#include <QUrl>
+
+#include <qcoro/qcoronetworkreply.h>
 
 #include "core/async/detached.h"
 #include "core/local_source/local_storage.h"
@@ -69,11 +75,24 @@ private:
 
 class ProbeMonitor final : public ReachabilityMonitor {
 public:
-    ProbeMonitor(std::function<QCoro::Task<bool>()> probe, int intervalMs) : _probe(std::move(probe)) {
+    ProbeMonitor(std::function<QCoro::Task<bool>()> probe, int intervalMs, std::shared_ptr<ReachabilityMonitor> system)
+        : _probe(std::move(probe)), _system(std::move(system)) {
         _timer.setInterval(intervalMs);
         QObject::connect(&_timer, &QTimer::timeout, this, [this] { poll(); });
     }
     void start() override {
+        if (_system) {
+            // The system knows first when the network goes; whether the back office answers once it
+            // is back is the probe's to say.
+            QObject::connect(_system.get(), &ReachabilityMonitor::reachabilityChanged, this, [this](bool connected) {
+                if (connected) {
+                    poll();
+                } else {
+                    Q_EMIT reachabilityChanged(false);
+                }
+            });
+            _system->start();
+        }
         _timer.start();
         poll();
     }
@@ -97,9 +116,25 @@ private:
         Q_EMIT reachabilityChanged(reachable);
     }
     std::function<QCoro::Task<bool>()> _probe;
+    std::shared_ptr<ReachabilityMonitor> _system;
     QTimer _timer;
     bool _polling = false;
 };
+
+QCoro::Task<bool> askOnce(std::shared_ptr<QNetworkAccessManager> network, QString address, int timeoutMs) {
+    const QUrl url(address);
+    if (address.isEmpty() || !url.isValid() || url.host().isEmpty()) co_return false;
+    QNetworkRequest request(url);
+    request.setTransferTimeout(timeoutMs);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    std::unique_ptr<QNetworkReply> reply(network->get(request));
+    co_await reply.get();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid() || status.toInt() <= 0) co_return false;
+    // A gateway in front of the back office answering for it: the back office itself is not there.
+    const int code = status.toInt();
+    co_return code != 502 && code != 503 && code != 504;
+}
 
 }  // namespace
 
@@ -111,8 +146,19 @@ std::shared_ptr<ReachabilityMonitor> makeSystemReachabilityMonitor() {
 }
 
 std::shared_ptr<ReachabilityMonitor> makeProbeReachabilityMonitor(std::function<QCoro::Task<bool>()> probe,
-                                                                  int intervalMs) {
-    return std::make_shared<ProbeMonitor>(std::move(probe), intervalMs);
+                                                                  int intervalMs,
+                                                                  std::shared_ptr<ReachabilityMonitor> system) {
+    return std::make_shared<ProbeMonitor>(std::move(probe), intervalMs, std::move(system));
+}
+
+std::function<QCoro::Task<bool>()> makeHttpReachabilityProbe(std::function<std::optional<QString>()> address,
+                                                             int timeoutMs) {
+    auto network = std::make_shared<QNetworkAccessManager>();
+    return [network, address = std::move(address), timeoutMs]() -> QCoro::Task<bool> {
+        std::optional<QString> target = address();
+        if (!target) return []() -> QCoro::Task<bool> { co_return true; }();
+        return askOnce(network, std::move(*target), timeoutMs);
+    };
 }
 
 }  // namespace marvo

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "core/network/network_reachability.h"
 
@@ -60,8 +61,18 @@ private:
 
 // The system's network information; none when the platform has no reachability backend.
 std::shared_ptr<ReachabilityMonitor> makeSystemReachabilityMonitor();
-// Polls `probe` (true when the back office answered) every `intervalMs`.
+// Polls `probe` (true when the back office answered) every `intervalMs`. With `system`, a change the
+// system reports is passed on at once when it says offline, and checked with a probe when online.
 std::shared_ptr<ReachabilityMonitor> makeProbeReachabilityMonitor(std::function<QCoro::Task<bool>()> probe,
-                                                                  int intervalMs);
+                                                                  int intervalMs,
+                                                                  std::shared_ptr<ReachabilityMonitor> system = nullptr);
+
+// A probe that asks `address()` (the back office's address, read at each probe) with one GET: true
+// when any HTTP answer arrives within `timeoutMs`; false when the connection fails, times out, or a
+// gateway answers that the back office does not (502, 503, 504). An empty or unusable address
+// cannot be reached; no address at all (no company chosen yet) counts as reachable, as requests
+// will tell.
+std::function<QCoro::Task<bool>()> makeHttpReachabilityProbe(std::function<std::optional<QString>()> address,
+                                                             int timeoutMs);
 
 }  // namespace marvo
