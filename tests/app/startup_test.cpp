@@ -27,6 +27,9 @@
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
 #include "core/services/method_channel/host_channels.h"
+#include "features/sync_engine/inbound_sync/domain/engine/inbound_sync_engine.h"
+#include "features/sync_engine/inbound_sync/presentation/first_load/first_load_gate.h"
+#include "features/sync_engine/outbound_sync/domain/services/outbound_sync_engine.h"
 #include "support/run_sync.h"
 #include "support/temp_folders.h"
 
@@ -233,8 +236,23 @@ TEST_F(StartupFixture, aStoredTokenResumesTheSessionBeforeTheFirstViewUnlessALog
     EXPECT_TRUE(session_resume::canResume(*root.get<LocalStorage>(), *root.get<KeyValueStore>()));
     // This session's engines run (its company address is usable now): ending it stops them on the
     // event loop before the test's scope goes.
+    bool gate = false;
+    for (QWidget* w : next.findChildren<QWidget*>()) gate = gate || dynamic_cast<FirstLoadGate*>(w) != nullptr;
+    ASSERT_TRUE(gate) << "the dashboard's first-load view, which holds the inbound engine, is not shown";
+    const std::pair<const char*, std::weak_ptr<void>> session[] = {
+        {"inbound engine", root.get<InboundSyncEngine>()},
+        {"outbound engine", root.get<OutboundSyncEngine>()},
+        {"websocket", root.get<WebSocketService>()},
+        {"session client", root.get<HttpClient>(QStringLiteral("sessionDio"))},
+    };
     auto again = root.get<SessionScopeController>();
     EXPECT_EQ(test::runSync(again->end(again->generation(), true)), SessionEndResult::ended);
+    // Nothing of the session lives on after the end: a next login would otherwise meet this
+    // session's engines, socket and client still about. (Callers still awaiting the engines' last
+    // runs may hold them for a moment after the scope is dropped, which the scope's own check
+    // reports; they let go as those calls return.)
+    for (const auto& [what, object] : session)
+        EXPECT_TRUE(test::waitUntil([&object] { return object.expired(); }, 5000)) << what << " outlived the logout";
 }
 
 TEST(StartupErrorApp, speaksTheSystemLanguageWhenSupportedElseRussian) {

@@ -4,15 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include "core/database_sqlite/daos/product_dao.h"
 #include "core/services/localization/localization.h"
 #include "debug_menu_support.h"
-#include "features/sync_engine/outbound_sync/data/datasources/product_outbound_local_data_source.h"
 #include "features/sync_engine/outbound_sync/presentation/blocs/outbound_sync_bloc/outbound_sync_bloc.h"
 #include "features/sync_engine/presentation/outbound_sync_queue/outbound_sync_queue_dialog.h"
 #include "features/sync_engine/presentation/outbound_sync_queue/product_conflict_dialog.h"
 #include "features/sync_engine/presentation/outbound_sync_queue/queue_dialog_kit.h"
-#include "outbound_deliveries/delivery_fixture.h"
+#include "outbound_deliveries/product_conflict_fixture.h"
 #include "outbound_engine/engine_harness.h"
 
 namespace marvo::test {
@@ -21,38 +19,19 @@ namespace {
 using Status = OutboundOperationStatus;
 using Kind = OutboundOperationKind;
 
-// The queue dialog over the engine and its real deliveries against the fake back office: a card
-// "p-1" made offline, a sale "o-1" selling it, and the back office refusing the card as a
-// duplicate of its "srv-9".
-struct ConflictEndToEnd : ::testing::Test {
-    EngineFixture f;
-    std::shared_ptr<ProductOutboundLocalDataSource> local = std::make_shared<ProductOutboundLocalDataSource>(*f.d.db);
-    std::shared_ptr<ProductOutboundRepositoryImpl> products =
-        std::make_shared<ProductOutboundRepositoryImpl>(f.d.db->dao<ProductDao>(), f.importRemote, local, f.time.clock());
+// The queue dialog over the engine and its real deliveries against the fake back office, the
+// refused card "p-1" held by the sale "o-1" (see ProductConflictFixture); the back office's card
+// is "Server tea".
+struct ConflictEndToEnd : ProductConflictFixture {
     std::shared_ptr<OutboundQueueRepositoryImpl> queue =
         std::make_shared<OutboundQueueRepositoryImpl>(f.d.queue(), f.d.db->dao<OutboundLeaseDao>());
     std::unique_ptr<OutboundSyncQueueDialog> dialog;
 
     void SetUp() override {
         Localization::initialize(QStringLiteral("en"));
-        f.engine->setProductConflictResolver(
-            [this](OutboundOperation op, ProductConflictDecision d) { return products->resolveConflict(std::move(op), std::move(d)); });
-        serveImports(f.api.server, [](const Json&, int) {
-            return Json{{"error_code", 135},
-                        {"message", "duplicate"},
-                        {"data", {{"existing_product", {{"id", "srv-9"}, {"name", "Server tea"}, {"sku", "A"}, {"barcode", "111"}}}}}};
-        });
-        f.api.server.route("POST", QStringLiteral("/v2/order-offline"), [](const SeenRequest& r) {
-            return FakeReply::json(offlineVerdict(QString::fromStdString(r.json()["orders"][0]["order_id"].get<std::string>())));
-        });
-        ASSERT_TRUE(runSync(f.intents.createOfflineProduct(f.session.company, aProduct(QStringLiteral("p-1"), QStringLiteral("A"),
-                                                                                       QStringLiteral("111")),
-                                                           QStringLiteral("shop-1")))
-                        .product);
-        f.complete(aSale(QStringLiteral("o-1"), {saleLine(QStringLiteral("p-1"))}));
-        f.pass();
-        f.pass();
-        ASSERT_TRUE(create().isProductConflict());
+        serverCard = {{"id", "srv-9"}, {"name", "Server tea"}, {"sku", "A"}, {"barcode", "111"}};
+        ProductConflictFixture::SetUp();
+        if (HasFatalFailure()) return;
 
         OutboundSyncQueueServices s;
         s.engine = f.engine;
@@ -66,7 +45,6 @@ struct ConflictEndToEnd : ::testing::Test {
         settle(150);
     }
     void TearDown() override { dialog.reset(); }
-    OutboundOperation create() { return *f.d.byKey(QStringLiteral("product:create:p-1")); }
     OutboundQueueRow* conflictRow() {
         // Read first: reading runs the event loop, and a refresh may replace the rows meanwhile.
         const QString id = create().operationId;

@@ -6,29 +6,10 @@
 #include "core/network/clients/marvo_pay/marvo_pay_api_client.h"
 #include "features/payment/qr/marvo_pay_repository_impl.h"
 #include "main_window_test_support.h"
+#include "payment_ui/payment_ui_support.h"
 
 using namespace marvo;
 using namespace marvo::test;
-
-namespace {
-
-OrderSnapshot storedOrder(const QString& id, bool paid) {
-    OrderSnapshot s;
-    s.id = id;
-    s.companyId = QStringLiteral("c-1");
-    s.orderNumber = QStringLiteral("N-") + id;
-    s.orderType = QStringLiteral("SALE");
-    s.isPaid = paid;
-    s.deleted = false;
-    OrderDetailRecord d;
-    d.id = QStringLiteral("D-") + id;
-    d.orderId = id;
-    d.totalPrice = 1000.0;
-    s.orderDetail = d;
-    return s;
-}
-
-}  // namespace
 
 // QR payments left pending by an earlier run are settled when the main window is made: the row of
 // an order that got paid and the row of an attempt that never had an invoice go, and the open
@@ -39,8 +20,8 @@ TEST(MainWindow, creatingTheWindowSettlesThePendingQrPayments) {
     auto& orders = f.t.db->dao<OrderDao>();
     auto& pending = f.t.db->dao<MarvoPayPendingPaymentDao>();
     auto repository = std::make_shared<MarvoPayRepositoryImpl>(orders, client, pending, *f.storage);
-    runSync(orders.put(storedOrder(QStringLiteral("o-paid"), true)));
-    runSync(orders.put(storedOrder(QStringLiteral("o-open"), false)));
+    runSync(orders.put(aQrOrder(QStringLiteral("c-1"), QStringLiteral("o-paid"), true, 1000.0)));
+    runSync(orders.put(aQrOrder(QStringLiteral("c-1"), QStringLiteral("o-open"), false, 1000.0)));
     runSync(repository->registerPending(QStringLiteral("o-paid")));
     runSync(repository->registerPending(QStringLiteral("o-open")));
     ASSERT_EQ(runSync(pending.readAll(QStringLiteral("c-1"))).size(), 2u);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <string>
 
 #include "core/network/errors/api_exception.h"
 #include "delivery_fixture.h"
@@ -305,6 +307,45 @@ TEST(OrderDelivery, aFiscalisedSaleGoesOutLogFirstAndIsConfirmedLocally) {
     EXPECT_EQ(f.d.byKey(QStringLiteral("order:create:o-1"))->status, Status::succeeded);
     EXPECT_FALSE(std::holds_alternative<std::monostate>(
         f.d.scalar(QStringLiteral("SELECT server_confirmed_at_ms FROM orders WHERE id = 'o-1'"))));
+}
+
+// One pass sends each operation once: a fiscalised sale is two (its fiscal log, then its order),
+// a plain sale one; the back office sees every order once, and the pass says what it sent.
+TEST(OrderDelivery, aPassSendsEachOperationOnceAndCountsThemByKind) {
+    EngineFixture f;
+    OrderSnapshot fiscalised = aSale(QStringLiteral("o-1"));
+    fiscalised.eposInfo = OrderEposInfoRecord{QStringLiteral("https://ofd/qr/1"), QStringLiteral("sign"), QStringLiteral("t-1"),
+                                              QStringLiteral("7"), QStringLiteral("2026-12-17 14:30:00")};
+    f.complete(fiscalised);
+    f.complete(aSale(QStringLiteral("o-2")));
+    f.api.server.json("POST", QStringLiteral("/v1/order/add-e-pos-log"), Json{{"message", "ok"}});
+    f.api.server.route("POST", offlinePath, [](const SeenRequest& r) {
+        return FakeReply::json(offlineVerdict(QString::fromStdString(r.json()["orders"][0]["order_id"].get<std::string>())));
+    });
+
+    const auto report = f.pass();
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->considered, 3);
+    EXPECT_EQ(report->sent, 3);
+    EXPECT_EQ(report->succeeded, 3);
+    EXPECT_EQ(report->blocked, 0);
+    EXPECT_EQ(report->sentByKind, (std::map<OutboundOperationKind, int>{{OutboundOperationKind::orderCreate, 2},
+                                                                      {OutboundOperationKind::eposLogUpload, 1}}));
+    EXPECT_TRUE(toString(*report).contains(QStringLiteral("considered=3 sent=3 [orderCreate=2, eposLogUpload=1] ok=3")))
+        << toString(*report).toStdString();
+
+    const auto again = f.pass();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->sent, 0);
+    EXPECT_TRUE(again->sentByKind.empty());
+
+    std::map<std::string, int> received;
+    for (const auto& r : f.api.server.requests(offlinePath)) {
+        const Json body = r.json();
+        for (const auto& order : body["orders"]) ++received[order["order_id"].get<std::string>()];
+    }
+    EXPECT_EQ(received, (std::map<std::string, int>{{"o-1", 1}, {"o-2", 1}}));
+    EXPECT_EQ(f.api.server.hits(QStringLiteral("/v1/order/add-e-pos-log")), 1);
 }
 
 // The server changed the order since this device last saw it: the edit is refused with the server's

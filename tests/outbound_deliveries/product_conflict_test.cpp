@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/database_sqlite/daos/product_dao.h"
 #include "app/session/outbound_sync_gateway.h"
-#include "delivery_fixture.h"
-#include "features/sync_engine/outbound_sync/data/datasources/product_outbound_local_data_source.h"
+#include "product_conflict_fixture.h"
 
 namespace marvo::test {
 namespace {
@@ -11,37 +9,7 @@ namespace {
 using Status = OutboundOperationStatus;
 using Resolution = ProductConflictResolution;
 
-// The engine over the real deliveries, with the product conflicts resolved by the product
-// repository over the program's database: a card "p-1" made offline, a sale "o-1" that sells it,
-// and the back office refusing the card as a duplicate of its "srv-9".
-struct ProductConflict : ::testing::Test {
-    EngineFixture f;
-    std::shared_ptr<ProductOutboundLocalDataSource> local = std::make_shared<ProductOutboundLocalDataSource>(*f.d.db);
-    std::shared_ptr<ProductOutboundRepositoryImpl> products =
-        std::make_shared<ProductOutboundRepositoryImpl>(f.d.db->dao<ProductDao>(), f.importRemote, local, f.time.clock());
-    bool refuse = true;
-
-    void SetUp() override {
-        f.engine->setProductConflictResolver(
-            [this](OutboundOperation op, ProductConflictDecision d) { return products->resolveConflict(std::move(op), std::move(d)); });
-        serveImports(f.api.server, [this](const Json&, int) {
-            if (!refuse) return Json();
-            return Json{{"error_code", 135}, {"message", "duplicate"}, {"data", {{"existing_product", {{"id", "srv-9"}}}}}};
-        });
-        f.api.server.route("POST", QStringLiteral("/v2/order-offline"), [](const SeenRequest& r) {
-            return FakeReply::json(offlineVerdict(QString::fromStdString(r.json()["orders"][0]["order_id"].get<std::string>())));
-        });
-        ASSERT_TRUE(runSync(f.intents.createOfflineProduct(f.session.company, aProduct(QStringLiteral("p-1"), QStringLiteral("A"),
-                                                                                       QStringLiteral("111")),
-                                                           QStringLiteral("shop-1")))
-                        .product);
-        f.complete(aSale(QStringLiteral("o-1"), {saleLine(QStringLiteral("p-1"))}));
-        f.pass();
-        f.pass();
-        ASSERT_TRUE(create().isProductConflict());
-        ASSERT_EQ(f.api.server.hits(QStringLiteral("/v2/order-offline")), 0);
-    }
-    OutboundOperation create() { return *f.d.byKey(QStringLiteral("product:create:p-1")); }
+struct ProductConflict : ProductConflictFixture {
     OutboundOperation sale() { return *f.d.byKey(QStringLiteral("order:create:o-1")); }
     void resolve(ProductConflictDecision d) { runSync(f.engine->resolveProductConflict(create().operationId, std::move(d))); }
     std::optional<ProductSnapshot> product(const QString& id) { return runSync(f.d.db->dao<ProductDao>().find(id)); }

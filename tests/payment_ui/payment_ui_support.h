@@ -21,6 +21,23 @@
 
 namespace marvo::test {
 
+// An order of `companyId` as the QR payment reads it back: paid or still open, for `total`.
+inline OrderSnapshot aQrOrder(const QString& companyId, const QString& id, bool paid, double total) {
+    OrderSnapshot s;
+    s.id = id;
+    s.companyId = companyId;
+    s.orderNumber = QStringLiteral("N-") + id;
+    s.orderType = QStringLiteral("SALE");
+    s.isPaid = paid;
+    s.deleted = false;
+    OrderDetailRecord d;
+    d.id = QStringLiteral("D-") + id;
+    d.orderId = id;
+    d.totalPrice = total;
+    s.orderDetail = d;
+    return s;
+}
+
 // A real database file and settings, the MarvoPay client against the fake back office, and the
 // QR repositories over them.
 struct QrFixture : BackOfficeApi {
@@ -45,21 +62,7 @@ struct QrFixture : BackOfficeApi {
     }
 
     // A stored order of the company; paid or still open.
-    void storeOrder(const QString& id, bool paid) {
-        OrderSnapshot s;
-        s.id = id;
-        s.companyId = QStringLiteral("C1");
-        s.orderNumber = QStringLiteral("N-") + id;
-        s.orderType = QStringLiteral("SALE");
-        s.isPaid = paid;
-        s.deleted = false;
-        OrderDetailRecord d;
-        d.id = QStringLiteral("D-") + id;
-        d.orderId = id;
-        d.totalPrice = 150000.0;
-        s.orderDetail = d;
-        runSync(orders.put(s));
-    }
+    void storeOrder(const QString& id, bool paid) { runSync(orders.put(aQrOrder(QStringLiteral("C1"), id, paid, 150000.0))); }
     [[nodiscard]] bool orderStored(const QString& id) {
         const auto o = runSync(orders.get(id));
         return o && !o->deleted.value_or(false);

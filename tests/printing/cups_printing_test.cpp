@@ -16,7 +16,7 @@
 #include "features/printing/pdf_printer_service.h"
 #include "printing/pdf_readers.h"
 #include "printing/receipt_fixtures.h"
-#include "printing/test_cups_server.h"
+#include "printing/cups_queue_fixture.h"
 #include "shared/presentation/blocs/print_receipt/print_receipt_cubit.h"
 #include "support/qt_printers.h"
 #include "support/run_sync.h"
@@ -47,42 +47,22 @@ public:
     [[nodiscard]] std::optional<QString> setting(const QString&) const override { return std::nullopt; }
 };
 
-class SavedSettings : public PrinterSettingsRepository {
-public:
-    PrintingPreferencesEntity preferences{QStringLiteral("receipt"), std::nullopt, 80, true, ReceiptPrintMode::always};
-    QCoro::Task<PrintingPreferencesEntity> getPreferences() override {
-        PrintingPreferencesEntity result = preferences;
-        co_return result;
-    }
-    QCoro::Task<> saveReceiptPrinter(QString) override { co_return; }
-    QCoro::Task<> savePriceTagPrinter(QString) override { co_return; }
-    QCoro::Task<> savePaperSize(int) override { co_return; }
-    QCoro::Task<> saveReceiptPrintMode(ReceiptPrintMode) override { co_return; }
-};
-
-class CupsPrinting : public ::testing::Test {
+class CupsPrinting : public CupsQueueTest {
 protected:
-    static void SetUpTestSuite() { server = std::make_unique<TestCupsServer>(); }
-    static void TearDownTestSuite() { server.reset(); }
-
     void SetUp() override {
-        if (!server->installed()) GTEST_SKIP() << server->problem().toStdString();
-        ASSERT_TRUE(server->running()) << server->problem().toStdString();
-        if (!hasTool("pdftotext")) GTEST_SKIP() << "pdftotext is not installed (poppler-utils)";
-        Localization::initialize(QStringLiteral("en"));
+        CupsQueueTest::SetUp();
+        if (!ready()) return;
         source.stored = anOrder(QStringLiteral("SALE"), QStringLiteral("C-7001"),
                                 {aLine(QStringLiteral("Yogurt 450 g"), 12500, 2)}, 25000,
                                 {aPayment(QStringLiteral("Card"), 25000)});
     }
 
-    static std::unique_ptr<TestCupsServer> server;
     StoredReceipts source;
     ReceiptLogoLoader logos;
     AppFiles files{source, logos};
     CupsPrintService cups;
     std::shared_ptr<PdfPrinterService> service = std::make_shared<PdfPrinterService>(files, cups);
 };
-std::unique_ptr<TestCupsServer> CupsPrinting::server;
 
 TEST_F(CupsPrinting, listsTheQueuesWithTheirDefault) {
     server->addQueue(QStringLiteral("front_desk"), QStringLiteral("Front desk XP-80"));
@@ -122,7 +102,7 @@ TEST_F(CupsPrinting, aStoppedQueueOrAVanishedPrinterIsReportedAsPrintFailed) {
 
     PrintJobGuard guard;
     PrinterServiceResolver resolver(service);
-    SavedSettings settings;
+    SavedPrinterSettings settings{ReceiptPrintMode::always};
     settings.preferences.receiptPrinterUrl = QStringLiteral("stopped");
     PrintReceiptCubit cubit(guard, resolver, settings);
     std::vector<QString> keys;

@@ -20,7 +20,7 @@
 #include "features/printing/pdf_printer_service.h"
 #include "printing/pdf_readers.h"
 #include "printing/receipt_fixtures.h"
-#include "printing/test_cups_server.h"
+#include "printing/cups_queue_fixture.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "support/run_sync.h"
 
@@ -44,19 +44,6 @@ public:
     [[nodiscard]] std::optional<QString> setting(const QString&) const override { return std::nullopt; }
 };
 
-class Preferences : public PrinterSettingsRepository {
-public:
-    PrintingPreferencesEntity preferences{QStringLiteral("receipt"), std::nullopt, 80, true, ReceiptPrintMode::ask};
-    QCoro::Task<PrintingPreferencesEntity> getPreferences() override {
-        PrintingPreferencesEntity result = preferences;
-        co_return result;
-    }
-    QCoro::Task<> saveReceiptPrinter(QString) override { co_return; }
-    QCoro::Task<> savePriceTagPrinter(QString) override { co_return; }
-    QCoro::Task<> savePaperSize(int) override { co_return; }
-    QCoro::Task<> saveReceiptPrintMode(ReceiptPrintMode) override { co_return; }
-};
-
 QMessageBox* question() {
     for (auto* w : QApplication::topLevelWidgets())
         if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) return box;
@@ -70,31 +57,25 @@ QString lastFlash(QWidget* window) {
 }
 
 // The sale page's receipt after a finished sale, through a real CUPS queue that writes to a file.
-struct SaleReceiptPrinting : ::testing::Test {
-    static void SetUpTestSuite() { server = std::make_unique<TestCupsServer>(); }
-    static void TearDownTestSuite() { server.reset(); }
+struct SaleReceiptPrinting : CupsQueueTest {
     void SetUp() override {
-        if (!server->installed()) GTEST_SKIP() << server->problem().toStdString();
-        ASSERT_TRUE(server->running()) << server->problem().toStdString();
-        if (!hasTool("pdftotext")) GTEST_SKIP() << "pdftotext is not installed (poppler-utils)";
-        Localization::initialize(QStringLiteral("en"));
+        CupsQueueTest::SetUp();
+        if (!ready()) return;
         page.resize(900, 700);
         page.show();
         printSaleReceipts(page, finished, guard, resolver, settings);
     }
 
-    static std::unique_ptr<TestCupsServer> server;
     OneStoredSale source;
     ReceiptLogoLoader logos;
     AppFiles files{source, logos};
     CupsPrintService cups;
     PrintJobGuard guard;
     PrinterServiceResolver resolver{std::make_shared<PdfPrinterService>(files, cups)};
-    Preferences settings;
+    SavedPrinterSettings settings{ReceiptPrintMode::ask};
     QWidget page;
     Stream<QString> finished;  // what the sale page puts out after a successful payment
 };
-std::unique_ptr<TestCupsServer> SaleReceiptPrinting::server;
 
 TEST_F(SaleReceiptPrinting, asksWhenTheModeSaysSoPrintsOnYesAndShowsAFailureOverThePage) {
     server->addQueue(QStringLiteral("receipt"), QStringLiteral("Receipt printer"), /*isDefault=*/true);

@@ -2,9 +2,11 @@
 
 #include <QString>
 
+#include <map>
 #include <optional>
 
 #include "features/sync_engine/outbound_sync/domain/entities/outbound_error.h"
+#include "features/sync_engine/outbound_sync/domain/entities/outbound_operation.h"
 
 namespace marvo {
 
@@ -34,7 +36,8 @@ struct OutboundSendOutcome {
 
 // The counts of one lane in one pass.
 struct OutboundLaneOutcome {
-    int sent = 0;
+    int sent = 0;  // operations, each once a pass: a sale with its fiscal log is two
+    std::map<OutboundOperationKind, int> sentByKind;
     int succeeded = 0;
     int retried = 0;
     int parked = 0;

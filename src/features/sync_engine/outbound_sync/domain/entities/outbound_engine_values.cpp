@@ -8,10 +8,18 @@ QString toString(const OutboundBlockReason& reason) {
 }
 
 QString toString(const OutboundPassReport& r) {
+    // The operations sent, by kind: one sale is sent as its fiscal log and its order.
+    QString sent = QString::number(r.sent);
+    if (!r.sentByKind.empty()) {
+        QStringList kinds;
+        for (const auto& [kind, count] : r.sentByKind)
+            kinds << QString::fromLatin1(enumName(kind)) + u'=' + QString::number(count);
+        sent += QStringLiteral(" [") + kinds.join(QStringLiteral(", ")) + u']';
+    }
     return QStringLiteral("OutboundPassReport(%1: considered=%2 sent=%3 ok=%4 retry=%5 parked=%6 blocked=%7 in %8ms)")
         .arg(r.passId)
         .arg(r.considered)
-        .arg(r.sent)
+        .arg(sent)
         .arg(r.succeeded)
         .arg(r.retried)
         .arg(r.parked)

@@ -87,12 +87,13 @@ struct OutboundPassReport {
     QString passId;
     QDateTime startedAt;
     QDateTime finishedAt;
-    int considered = 0;
-    int sent = 0;
+    int considered = 0;  // distinct operations the pass looked at, the ones its later rounds released too
+    int sent = 0;        // operations sent, whatever their kind (sentByKind)
+    std::map<OutboundOperationKind, int> sentByKind;
     int succeeded = 0;
     int retried = 0;
     int parked = 0;
-    int blocked = 0;
+    int blocked = 0;  // still waiting for a dependency when the pass ended
     std::map<OutboundOperationKind, int> countsByKind;
     std::map<OutboundOperationStatus, int> countsByStatus;
     std::optional<qint64> oldestAgeSeconds;

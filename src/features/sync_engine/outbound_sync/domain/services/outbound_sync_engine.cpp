@@ -33,6 +33,7 @@ bool isTransaction(Kind kind) { return kind == Kind::orderCreate || kind == Kind
 
 OutboundLaneOutcome& operator+=(OutboundLaneOutcome& total, const OutboundLaneOutcome& lane) {
     total.sent += lane.sent;
+    for (const auto& [kind, count] : lane.sentByKind) total.sentByKind[kind] += count;
     total.succeeded += lane.succeeded;
     total.retried += lane.retried;
     total.parked += lane.parked;
@@ -232,7 +233,9 @@ QCoro::Task<std::optional<OutboundPassReport>> OutboundSyncEngine::runPassLocked
         co_await _queue->releaseExpiredLeases(companyId, startedAt, false);
         auto loaded = co_await _queue->loadSchedulable(companyId);
         auto operations = co_await parkCycles(std::move(loaded), startedAt);
-        int considered = static_cast<int>(operations.size());
+        // Each operation counts once, though a later round of the pass looks at it again.
+        QSet<QString> considered;
+        for (const auto& o : operations) considered.insert(o.operationId);
         Evaluation evaluation = co_await evaluateAndPersist(operations, startedAt);
         OutboundLaneOutcome totals;
         if (!token.isCancelled() && mayDeliver()) {
@@ -267,7 +270,7 @@ QCoro::Task<std::optional<OutboundPassReport>> OutboundSyncEngine::runPassLocked
             // Operations this pass released (an edit whose creation just went out) follow in it.
             for (int round = 0; round < _settings.extraTransactionRounds && !token.isCancelled() && mayDeliver(); ++round) {
                 auto again = co_await _queue->loadSchedulable(companyId);
-                considered = static_cast<int>(again.size());
+                for (const auto& o : again) considered.insert(o.operationId);
                 auto reevaluated = co_await evaluateAndPersist(std::move(again), _clock.nowUtc());
                 evaluation = std::move(reevaluated);
                 Operations work;
@@ -284,7 +287,8 @@ QCoro::Task<std::optional<OutboundPassReport>> OutboundSyncEngine::runPassLocked
         const QDateTime finishedAt = _clock.nowUtc();
         const auto unresolved = co_await _queue->loadUnresolved(companyId);
         co_await runRetention(companyId, finishedAt);
-        auto report = buildReport(passId, startedAt, finishedAt, unresolved, considered, evaluation.blockedCount, totals);
+        auto report = buildReport(passId, startedAt, finishedAt, unresolved, static_cast<int>(considered.size()),
+                                  evaluation.blockedCount, totals);
         publish(report, unresolved, evaluation, finishedAt);
         scheduleNextDeadline(unresolved, finishedAt);
         result = std::move(report);
@@ -384,6 +388,7 @@ QCoro::Task<OutboundLaneOutcome> OutboundSyncEngine::runSingleLane(QString passI
         auto claimed = co_await _queue->claim(lease, _clock.nowUtc(), operation.operationId, passId);
         if (!claimed) continue;
         ++counts.sent;
+        ++counts.sentByKind[claimed->kind];
         std::optional<OutboundError> invalid;
         std::optional<OutboundSendOutcome> outcome;
         QString thrown;
@@ -457,6 +462,7 @@ QCoro::Task<OutboundLaneOutcome> OutboundSyncEngine::runProductLane(QString pass
             if (one) claimed.push_back(std::move(*one));
         }
         counts.sent += static_cast<int>(claimed.size());
+        for (const auto& one : claimed) ++counts.sentByKind[one.kind];
         if (claimed.empty()) continue;
         std::vector<OutboundSendOutcome> outcomes;
         bool failed = false;
@@ -622,6 +628,7 @@ OutboundPassReport OutboundSyncEngine::buildReport(const QString& passId, const 
     report.finishedAt = finishedAt;
     report.considered = considered;
     report.sent = totals.sent;
+    report.sentByKind = totals.sentByKind;
     report.succeeded = totals.succeeded;
     report.retried = totals.retried;
     report.parked = totals.parked;
