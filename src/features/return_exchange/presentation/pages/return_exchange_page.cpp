@@ -265,6 +265,8 @@ QCoro::Task<> ReturnExchangePage::showOrder(QString orderId) {
     page->setObjectName(QStringLiteral("return_order_page"));
     ModalSheetOptions options;
     options.width = 768;
+    // The order sheet covers the list from top to bottom: its lines scroll above the confirm bar.
+    options.height = window()->height();
     options.isFirstLayer = false;
     auto shown = showModalSheet(this, page, options);
     const auto result = co_await shown;
