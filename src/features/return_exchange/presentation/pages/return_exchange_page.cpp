@@ -92,6 +92,9 @@ ReturnExchangePage::ReturnExchangePage(std::shared_ptr<ReturnExchangeBloc> bloc,
     _rows->setContentsMargins(0, 0, 0, 0);
     _rows->setSpacing(12);
     scroll->setWidget(list);
+    // The rows lie on the sheet's own white, not on a window-coloured fill.
+    scroll->viewport()->setAutoFillBackground(false);
+    list->setAutoFillBackground(false);
     outer->addWidget(scroll, 1);
     _pages = new QHBoxLayout;
     outer->addLayout(_pages);
