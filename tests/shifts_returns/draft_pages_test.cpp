@@ -146,8 +146,8 @@ TEST(DraftScreens, aTabShowsOnlyItsOwnRowsTheMomentItIsChosen) {
     for (const auto& c : cases) {
         rig.page->selectTab(c.tab);
         QStringList shown;
-        for (auto* row : rig.page->findChildren<OrderItemWidget*>())
-            if (row->isVisible()) shown << row->objectName();
+        for (auto* w : rig.page->findChildren<QWidget*>())
+            if (dynamic_cast<OrderItemWidget*>(w) && w->isVisible()) shown << w->objectName();
         shown.sort();
         EXPECT_EQ(shown, c.rows) << "tab " << c.tab;
     }
