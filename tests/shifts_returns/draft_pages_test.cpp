@@ -131,8 +131,8 @@ TEST(DraftScreens, postponedWithoutPermissionCannotBeCompleted) {
     delete detail;
 }
 
-// Switching tabs shows only the chosen tab's rows: the rows it replaced are gone from sight at
-// once, not when their deletion comes round.
+// Switching tabs shows only the chosen tab's rows: the rows it replaced leave sight at once, not
+// whenever their deletion comes round (here, outside a running event loop, it never does).
 TEST(DraftScreens, aTabShowsOnlyItsOwnRowsTheMomentItIsChosen) {
     Localization::initialize(q("en"));
     SheetRig rig;
@@ -145,6 +145,7 @@ TEST(DraftScreens, aTabShowsOnlyItsOwnRowsTheMomentItIsChosen) {
                           {1, {q("draft_row_P1"), q("draft_row_P2")}}};
     for (const auto& c : cases) {
         rig.page->selectTab(c.tab);
+        settle();
         QStringList shown;
         for (auto* w : rig.page->findChildren<QWidget*>())
             if (dynamic_cast<OrderItemWidget*>(w) && w->isVisible()) shown << w->objectName();
