@@ -447,8 +447,11 @@ TEST(SaleScreenCart, theHeaderFitsTheColumnAtEveryWindowWidth) {
     ASSERT_NE(scroll, nullptr);
     auto* number = sale.page->findChild<QLabel*>(s("orderNumber"));
     ASSERT_NE(number, nullptr);
-    const QString shown = number->text();
-    ASSERT_FALSE(shown.isEmpty());
+    ASSERT_FALSE(number->text().isEmpty());
+    // A workstation prefix and a long day make a long number; the state does not change below, so
+    // the page keeps this text.
+    const QString shown = s("#D1100000000000000002");
+    number->setText(shown);
     for (const int width : {1390, 1200, 1024}) {
         sale.window->resize(width, 860);
         sale.settle();
