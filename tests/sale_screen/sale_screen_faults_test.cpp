@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "core/async/detached.h"
+#include "core/shared_ui/styles/app_style.h"
 #include "features/sale/presentation/widgets/cashbox_dialogs.h"
 #include "features/sale/presentation/widgets/sale_dialogs.h"
 #include "features/sale/presentation/widgets/search_highlight.h"
@@ -439,6 +440,11 @@ TEST(SaleScreenReturn, theReturnedLinesShowAboveTheCartUntilTheLastIsTakenOut) {
 // The cart's header never makes the cart wider than its column: the order number gives way (drawn
 // smaller) and the lines keep their full width without a sideways scrollbar, whatever the window.
 TEST(SaleScreenCart, theHeaderFitsTheColumnAtEveryWindowWidth) {
+    // The program's stylesheet gives the number its large type.
+    qApp->setStyleSheet(AppStyle::styleSheet());
+    struct Reset {
+        ~Reset() { qApp->setStyleSheet(QString()); }
+    } reset;
     SaleScreen sale;
     sale.addProduct("P1");
     sale.scanKeys(s("BC-P1"));
