@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 
@@ -33,6 +35,7 @@
 #include "core/services/logging/log.h"
 #include "core/services/method_channel/host_channels.h"
 #include "core/services/secure_store/in_memory_secure_store.h"
+#include "core/shared_ui/styles/app_style.h"
 #include "core/services/session/session_scope_controller.h"
 #include "demo_company.h"
 #include "demo_options.h"
@@ -65,6 +68,7 @@
 #include "features/sync_engine/inbound_sync/presentation/first_load/first_load_view.h"
 #include "shared/presentation/components/phone/custom_multi_phone_field.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
+#include "shared/presentation/dialogs/modal_sheet.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 #include "support/fake_back_office.h"
@@ -239,6 +243,8 @@ protected:
                        .toUtf8());
         file.close();
         qputenv("MARVO_ENV_FILE", env.toUtf8());
+        // The program's one stylesheet, as its start installs it before start-up runs.
+        AppStyle::install(*qApp);
         window->resize(1390, 860);
         window->show();
         QApplication::setActiveWindow(window.get());
@@ -248,6 +254,7 @@ protected:
         cups.reset();
         ServiceLocator::instance().reset();
         qunsetenv("MARVO_ENV_FILE");
+        qApp->setStyleSheet(QString());
         Log::shutdown();
         std::printf("[ day      ] %s: the whole day took %lld ms\n", GetParam(), static_cast<long long>(clock.elapsed()));
         std::fflush(stdout);
@@ -277,7 +284,28 @@ protected:
                                  .arg(dir)
                                  .arg(++screenNumber, 2, 10, QLatin1Char('0'))
                                  .arg(QString::fromLatin1(name), QString::fromLatin1(GetParam()));
-        EXPECT_TRUE(window->grab().save(path)) << path.toStdString();
+        EXPECT_TRUE(grabAsSeen().save(path)) << path.toStdString();
+    }
+    // The window once its sheets have slid into place, with the dialogs open over it (each a window
+    // of its own) drawn where a dialog stands on a screen that holds the window: centred over it.
+    // (The offscreen screen is smaller than the window, so Qt pushes a dialog to that screen's edge.)
+    QPixmap grabAsSeen() {
+        waitUntil([&] {
+            for (auto* sheet : window->findChildren<ModalSheet*>())
+                if (sheet->isVisible() && sheet->panel()->geometry() != sheet->panelTarget()) return false;
+            return true;
+        }, 2000);
+        settle(100);  // what the last step of a slide laid out anew shows on the next turn
+        QPixmap shot = window->grab();
+        QPainter painter(&shot);
+        for (auto* top : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QDialog*>(top);
+            if (!dialog || !dialog->isVisible() || dialog->parentWidget() != window.get()) continue;
+            const QPixmap face = dialog->grab();
+            painter.drawPixmap(QRect(QPoint(), window->size()).center() - face.rect().center(), face);
+        }
+        painter.end();
+        return shot;
     }
 
     // The back office goes down (HTTP and websocket) and comes back on the same ports.

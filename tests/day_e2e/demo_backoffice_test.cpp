@@ -19,6 +19,7 @@
 #include "core/network/clients/shops/shops_dtos.h"
 #include "core/network/clients/users/users_dtos.h"
 #include "core/network/json_record.h"
+#include "core/utils/extensions/format_number.h"
 #include "demo_company.h"
 #include "demo_options.h"
 #include "support/fake_back_office.h"
@@ -169,9 +170,10 @@ TEST(DemoBackOffice, theCatalogueIsTheSameAtEveryStartWithWeightedAndMarkedGoods
         barcodes.insert(code);
         weighted += p["is_scalable"].get<bool>();
         marked += p["is_marked"].get<bool>();
-        if (p["is_scalable"].get<bool>()) {
-            EXPECT_EQ(p["measurement_unit"]["precision"], "3") << p["name"];
-        }
+        // The unit's precision is its step as the program reads it: grams for weighed goods, whole
+        // pieces otherwise.
+        const QString step = QString::fromStdString(p["measurement_unit"]["precision"].get<std::string>());
+        EXPECT_EQ(FormatNumber::formatMeasure(1.234, step), p["is_scalable"].get<bool>() ? "1.234" : "1") << p["name"];
     }
     EXPECT_EQ(barcodes.size(), 1000u);
     EXPECT_GT(weighted, 0);
@@ -193,4 +195,49 @@ TEST(DemoBackOffice, anOrderSentTwiceTakesEffectOnce) {
     EXPECT_EQ(d.company.acceptedOrders()[0]["order_id"], "o-1");
     EXPECT_EQ(d.company.acceptedOrder(QStringLiteral("o-2"))["total_price"], 7000);
     EXPECT_EQ(d.company.orderDeliveries(QStringLiteral("o-1")), 2);
+}
+
+TEST(DemoBackOffice, theCashboxBalanceFollowsTheOpeningAmountSalesAndReturns) {
+    DemoServer d;
+    ASSERT_EQ(d.login(d.company.cashier(), QStringLiteral("cashier-pw")).status, 200);
+    const std::string box = d.company.cashboxId(0).toStdString();
+    const Json types = d.call("GET", QStringLiteral("/v1/company-payment-type")).body["company_payment_types"];
+    std::string cash, card;
+    for (const Json& t : types) (t["is_cash_payment_type"].get<bool>() ? cash : card) = t["id"].get<std::string>();
+    ASSERT_FALSE(cash.empty());
+    ASSERT_FALSE(card.empty());
+    const auto balance = [&] {
+        const Json status = d.call("GET", QStringLiteral("/v1/cashbox-current-status?cashbox_id=") + d.company.cashboxId(0)).body;
+        const auto read = fromJson<cashbox::CashboxStatusDto>(status);
+        EXPECT_EQ(read.balances->size(), 1u);
+        return std::pair(read.balances->front().cashAmount.value_or(Num(-1)).toDouble(),
+                         read.balances->front().cashlessAmount.value_or(Num(-1)).toDouble());
+    };
+    EXPECT_EQ(balance(), std::pair(0.0, 0.0));
+
+    ASSERT_EQ(d.call("POST", QStringLiteral("/v1/cashbox-history"),
+                     {{"cashbox_id", box}, {"action_type", "open"}, {"user_id", d.company.cashier().id.toStdString()},
+                      {"amount", Json::array({{{"type", "debit"}, {"amount", 100000}, {"currency_id", "UZS"}}})}})
+                  .status,
+              200);
+    EXPECT_EQ(balance(), std::pair(100000.0, 0.0));
+
+    const auto payment = [](const std::string& type, double paid, double change) {
+        return Json{{"company_payment_type_id", type}, {"paid_amount", paid}, {"returned_amount", change}};
+    };
+    // A split sale (cash with 890 change), a return paid back in cash, another shop's sale, and the
+    // split sale sent again.
+    const Json sale = {{"order_id", "s-1"}, {"order_type", "SALE"}, {"cashbox_id", box},
+                       {"order_payments", Json::array({payment(card, 10000, 0), payment(cash, 24000, 890)})}};
+    const Json back = {{"order_id", "r-1"}, {"order_type", "RETURN"}, {"cashbox_id", box},
+                       {"order_payments", Json::array({payment(cash, -6500, 0)})}};
+    const Json elsewhere = {{"order_id", "s-2"}, {"order_type", "SALE"}, {"cashbox_id", d.company.cashboxId(1).toStdString()},
+                            {"order_payments", Json::array({payment(cash, 5000, 0)})}};
+    ASSERT_EQ(d.call("POST", QStringLiteral("/v2/order-offline"), {{"orders", Json::array({sale, back, elsewhere})}}).status, 200);
+    ASSERT_EQ(d.call("POST", QStringLiteral("/v2/order-offline"), {{"orders", Json::array({sale})}}).status, 200);
+    EXPECT_EQ(balance(), std::pair(100000.0 + 23110 - 6500, 10000.0));
+
+    // Closing the shift leaves the money in the cashbox.
+    ASSERT_EQ(d.call("POST", QStringLiteral("/v1/cashbox-history"), {{"cashbox_id", box}, {"action_type", "close"}}).status, 200);
+    EXPECT_EQ(balance(), std::pair(100000.0 + 23110 - 6500, 10000.0));
 }

@@ -5,6 +5,8 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <functional>
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "core/async/detached.h"
+#include "core/shared_ui/styles/app_style.h"
 #include "features/sale/presentation/widgets/cashbox_dialogs.h"
 #include "features/sale/presentation/widgets/sale_dialogs.h"
 #include "features/sale/presentation/widgets/search_highlight.h"
@@ -387,4 +390,81 @@ TEST(SaleScreenReturn, aReturnWhoseCodesAreNotGivenSendsNothing) {
     EXPECT_TRUE(sale.state().returnItems.empty());
     EXPECT_EQ(sale.state().order.orderId, orderId);  // the sale was not cleared
     EXPECT_EQ(sale.quantity(s("P1")), 1);
+}
+
+// The lines going back stand above the cart while the return is under way, each with the
+// quantity going back; taking the last one out abandons the return for a fresh sale.
+TEST(SaleScreenReturn, theReturnedLinesShowAboveTheCartUntilTheLastIsTakenOut) {
+    OrderEntity sold;
+    sold.id = s("O1");
+    sold.orderNumber = s("N-7");
+    sold.orderDetail = OrderDetailEntity{};
+    sold.orderDetail->cashboxId = s("CB1");
+    OrderItemEntity line;
+    line.id = s("O1-L1");
+    line.productId = s("P1");
+    line.product.id = s("P1");
+    line.product.name = s("Product P1");
+    line.measurementValue = Num(2);
+    line.price = Num(100);
+    line.totalPrice = Num(200);
+    NewSalePage::Options options;
+    options.pickReturn = [sold, line](QWidget*, SalePickRequest) -> QCoro::Task<std::optional<SaleReturnPick>> {
+        co_return SaleReturnPick{sold, {line}};
+    };
+    SaleScreen sale(std::move(options));
+    sale.addProduct("P1");
+    auto* block = sale.page->findChild<QWidget*>(s("returnLines"));
+    ASSERT_NE(block, nullptr);
+    EXPECT_FALSE(block->isVisible()) << "no return under way";
+
+    startDetached(sale.page->startReturn(), s("test: return"));
+    ASSERT_TRUE(waitUntil([&] { return sale.state().returnItems.size() == 1u; }, 10000))
+        << sale.state().errorMessage.toStdString();
+    sale.settle();
+    EXPECT_TRUE(block->isVisible());
+    ASSERT_EQ(sale.page->returnLines().size(), 1u);
+    auto* shown = sale.page->returnLines().front();
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_EQ(shown->params().item.productId, s("P1"));
+    EXPECT_DOUBLE_EQ(shown->params().quantity, 2.0) << "the quantity going back";
+    EXPECT_TRUE(sale.state().order.items.empty()) << "the return line is not a cart line";
+
+    QTest::mouseClick(shown->deleteButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return sale.state().returnItems.empty(); }, 10000));
+    sale.settle();
+    EXPECT_FALSE(block->isVisible());
+    EXPECT_TRUE(sale.page->returnLines().empty());
+}
+
+// The cart's header never makes the cart wider than its column: the order number gives way (drawn
+// smaller) and the lines keep their full width without a sideways scrollbar, whatever the window.
+TEST(SaleScreenCart, theHeaderFitsTheColumnAtEveryWindowWidth) {
+    // The program's stylesheet gives the number its large type.
+    qApp->setStyleSheet(AppStyle::styleSheet());
+    struct Reset {
+        ~Reset() { qApp->setStyleSheet(QString()); }
+    } reset;
+    SaleScreen sale;
+    sale.addProduct("P1");
+    sale.scanKeys(s("BC-P1"));
+    ASSERT_EQ(sale.page->cartLines().size(), 1u);
+    auto* scroll = sale.page->findChild<QScrollArea*>(s("cartScroll"));
+    ASSERT_NE(scroll, nullptr);
+    auto* number = sale.page->findChild<QLabel*>(s("orderNumber"));
+    ASSERT_NE(number, nullptr);
+    ASSERT_FALSE(number->text().isEmpty());
+    // A workstation prefix and a long day make a long number; the state does not change below, so
+    // the page keeps this text.
+    const QString shown = s("#D1100000000000000002");
+    number->setText(shown);
+    for (const int width : {1390, 1200, 1024}) {
+        sale.window->resize(width, 860);
+        sale.settle();
+        EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << width;
+        EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width()) << width;
+        const auto* line = sale.page->cartLines().front();
+        EXPECT_LE(line->mapTo(scroll->viewport(), QPoint(line->width(), 0)).x(), scroll->viewport()->width()) << width;
+        EXPECT_EQ(number->text(), shown) << "the number itself is kept whole";
+    }
 }

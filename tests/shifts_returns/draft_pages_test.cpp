@@ -11,6 +11,7 @@
 #include "screen_support.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/buttons/widget_button.h"
+#include "shared/presentation/components/order/order_item_widget.h"
 #include "shared/presentation/dialogs/common_alert_dialog.h"
 #include "shared/presentation/dialogs/modal_sheet.h"
 
@@ -128,6 +129,29 @@ TEST(DraftScreens, postponedWithoutPermissionCannotBeCompleted) {
     EXPECT_NE(detail->findChild<CustomButton*>(q("draft_delete")), nullptr);
     EXPECT_EQ(detail->findChild<CustomButton*>(q("draft_complete")), nullptr);
     delete detail;
+}
+
+// Switching tabs shows only the chosen tab's rows: the rows it replaced leave sight at once, not
+// whenever their deletion comes round (here, outside a running event loop, it never does).
+TEST(DraftScreens, aTabShowsOnlyItsOwnRowsTheMomentItIsChosen) {
+    Localization::initialize(q("en"));
+    SheetRig rig;
+    struct Case {
+        int tab;
+        QStringList rows;
+    };
+    const Case cases[] = {{1, {q("draft_row_P1"), q("draft_row_P2")}},
+                          {0, {q("draft_row_D1"), q("draft_row_D2")}},
+                          {1, {q("draft_row_P1"), q("draft_row_P2")}}};
+    for (const auto& c : cases) {
+        rig.page->selectTab(c.tab);
+        settle();
+        QStringList shown;
+        for (auto* w : rig.page->findChildren<QWidget*>())
+            if (dynamic_cast<OrderItemWidget*>(w) && w->isVisible()) shown << w->objectName();
+        shown.sort();
+        EXPECT_EQ(shown, c.rows) << "tab " << c.tab;
+    }
 }
 
 TEST(Screens, draftScreens) {

@@ -2,6 +2,8 @@
 // order opens over the list, a ticked line is confirmed and both sheets hand back the arguments.
 
 #include <QCheckBox>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -110,6 +112,36 @@ TEST(ReturnScreens, cyrillicNumberOpenTickConfirm) {
     EXPECT_DOUBLE_EQ(rig.result->items[0].measurementValue->toDouble(), 1.5);
 }
 
+// The order sheet stands over the list from the top of the window to its bottom: every line of a
+// short order shows without scrolling and the confirm bar sits below the last block, not over it.
+TEST(ReturnScreens, orderSheetFillsTheWindowHeightWithItsConfirmBarBelowTheLines) {
+    Localization::initialize(q("en"));
+    ListRig rig;
+    rig.page->openOrder(q("N1"));
+    ReturnOrderPage* order = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        order = rig.window.findChild<ReturnOrderPage*>(q("return_order_page"));
+        return order && order->controller().state().getOrderStatus == Progress::success;
+    }));
+    ModalSheet* sheet = ModalSheet::of(order);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return sheet->panel()->geometry() == sheet->panelTarget(); }));
+    settle(200);
+    EXPECT_EQ(sheet->panel()->geometry(), QRect(1400 - 768, 0, 768, 900));
+
+    const auto* scroll = order->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible()) << "two lines do not need a scrollbar";
+    const int confirmTop = order->confirmButton()->mapTo(order, QPoint(0, 0)).y();
+    for (const char* id : {"return_line_N1-L1", "return_line_N1-L2"}) {
+        auto* line = order->findChild<QWidget*>(q(id));
+        ASSERT_NE(line, nullptr) << id;
+        const QRect shown(line->mapTo(order, QPoint(0, 0)), line->size());
+        EXPECT_GT(shown.height(), 0) << id;
+        EXPECT_LE(shown.bottom(), confirmTop) << id << " lies under the confirm button";
+    }
+}
+
 TEST(Screens, returnScreens) {
     ScreenShots shots;
     for (const QString& lang : {q("ru"), q("en")}) {
@@ -126,8 +158,6 @@ TEST(Screens, returnScreens) {
         }));
         order->controller().add(SelectItemEvent{q("N1-L1"), 3});
         settle(600);
-        order->resize(768, 900);
-        settle();
         shots.save(*order, q("return_order_sheet"), lang);
     }
 }

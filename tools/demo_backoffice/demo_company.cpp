@@ -6,6 +6,7 @@
 #include <QUuid>
 
 #include <array>
+#include <cmath>
 #include <stdexcept>
 
 namespace marvo::demo {
@@ -141,9 +142,9 @@ bool DemoCompany::shiftOpen(const QString& cashboxId) const {
 
 void DemoCompany::seed() {
     _units.push_back({{"id", s(demoId(unit, 1))}, {"name", "Штука"}, {"company_id", s(companyId())}, {"short_name", "шт"},
-                      {"precision", "0"}, {"is_editable", false}, {"is_default", true}});
+                      {"precision", "1"}, {"is_editable", false}, {"is_default", true}});
     _units.push_back({{"id", s(demoId(unit, 2))}, {"name", "Килограмм"}, {"company_id", s(companyId())}, {"short_name", "кг"},
-                      {"precision", "3"}, {"is_editable", false}, {"is_default", false}});
+                      {"precision", "0.001"}, {"is_editable", false}, {"is_default", false}});
     for (std::size_t c = 0; c < categorySeeds.size(); ++c) {
         const QString id = demoId(category, int(c) + 1);
         _categories.push_back({{"id", s(id)}, {"name", categorySeeds[c].name}, {"parent_id", ""},
@@ -330,7 +331,10 @@ Json DemoCompany::permissionsJson(const DemoUser& u) const {
 }
 
 Json DemoCompany::cashboxStatus(const QString& id) const {
-    Json balances = Json::array({{{"currency_id", "UZS"}, {"currency_name", "UZS"}, {"cash_amount", 0}, {"cashless_amount", 0}}});
+    const auto held = _balances.find(id);
+    const Balance balance = held == _balances.end() ? Balance{} : held->second;
+    Json balances = Json::array({{{"currency_id", "UZS"}, {"currency_name", "UZS"}, {"cash_amount", balance.cash},
+                                  {"cashless_amount", balance.cashless}}});
     const auto found = _shifts.find(id);
     if (found == _shifts.end()) return {{"balances", balances}};
     const Shift& shift = found->second;
@@ -393,6 +397,24 @@ void DemoCompany::openShift(const QString& box, const QString& userId) {
                                    {"created_at", s(found->second.openedAt)}, {"updated_at", s(found->second.openedAt)}});
         return FakeReply::json(devices);
     });
+}
+
+// An accepted order moves money in its cashbox: each payment, less its change, by the kind of its
+// payment type; what a return pays back leaves the cashbox.
+void DemoCompany::book(const Json& order) {
+    if (!order.is_object()) return;
+    const QString box = QString::fromStdString(order.value("cashbox_id", std::string()));
+    if (box.isEmpty()) return;
+    const bool isReturn = order.value("order_type", std::string()) == "RETURN";
+    const std::string cashType = s(demoId(paymentType, 1));
+    Balance& balance = _balances[box];
+    for (const Json& p : order.value("order_payments", Json::array())) {
+        if (!p.is_object()) continue;
+        const auto amount = [&p](const char* key) { return p.contains(key) && p[key].is_number() ? p[key].get<double>() : 0.0; };
+        double moved = amount("paid_amount") - amount("returned_amount");
+        if (isReturn) moved = -std::abs(moved);
+        (p.value("company_payment_type_id", std::string()) == cashType ? balance.cash : balance.cashless) += moved;
+    }
 }
 
 // ---- Routes -------------------------------------------------------------------------------------
@@ -470,6 +492,11 @@ void DemoCompany::installRoutes() {
         Shift& shift = _shifts[box];
         if (open && !shift.open) {
             openShift(box, QString::fromStdString(body.value("user_id", std::string())));
+            // The opening amount is cash put into the drawer.
+            for (const Json& entry : body.value("amount", Json::array()))
+                if (entry.is_object() && entry.value("type", std::string()) == "debit" && entry.contains("amount") &&
+                    entry["amount"].is_number())
+                    _balances[box].cash += entry["amount"].get<double>();
         } else if (!open) {
             shift.open = false;
         }
@@ -611,6 +638,7 @@ void DemoCompany::installRoutes() {
                 if (++_orderDeliveries[id] == 1) {
                     Json kept = order;
                     kept["server_order_number"] = _nextOrderNumber++;
+                    book(kept);
                     _orders.push_back(kept);
                 }
                 verdicts.push_back({{"order_id", s(id)}, {"type", "success"}});

@@ -102,6 +102,14 @@ private:
         std::vector<qint64> devices;  // joined workstations
     };
     std::map<QString, Shift> _shifts;  // by cashbox id
+    // What each cashbox holds: the opening amounts put in, plus the payments of the orders sold
+    // at it, less what returns paid back. It outlives the shift.
+    struct Balance {
+        double cash = 0;
+        double cashless = 0;
+    };
+    std::map<QString, Balance> _balances;  // by cashbox id
+    void book(const Json& order);
     int _nextHistory = 1;
     int _nextOrderNumber = 1;
 };

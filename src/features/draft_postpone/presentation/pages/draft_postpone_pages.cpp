@@ -37,7 +37,11 @@ namespace {
 
 void clearLayout(QLayout* layout) {
     while (auto* item = layout->takeAt(0)) {
-        if (auto* w = item->widget()) w->deleteLater();
+        // Hidden at once: a block taken out must not show beside its successor until it is deleted.
+        if (auto* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
         if (auto* inner = item->layout()) clearLayout(inner);
         delete item;
     }

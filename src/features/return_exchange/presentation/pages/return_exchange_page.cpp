@@ -92,6 +92,9 @@ ReturnExchangePage::ReturnExchangePage(std::shared_ptr<ReturnExchangeBloc> bloc,
     _rows->setContentsMargins(0, 0, 0, 0);
     _rows->setSpacing(12);
     scroll->setWidget(list);
+    // The rows lie on the sheet's own white, not on a window-coloured fill.
+    scroll->viewport()->setAutoFillBackground(false);
+    list->setAutoFillBackground(false);
     outer->addWidget(scroll, 1);
     _pages = new QHBoxLayout;
     outer->addLayout(_pages);
@@ -265,6 +268,8 @@ QCoro::Task<> ReturnExchangePage::showOrder(QString orderId) {
     page->setObjectName(QStringLiteral("return_order_page"));
     ModalSheetOptions options;
     options.width = 768;
+    // The order sheet covers the list from top to bottom: its lines scroll above the confirm bar.
+    options.height = window()->height();
     options.isFirstLayer = false;
     auto shown = showModalSheet(this, page, options);
     const auto result = co_await shown;

@@ -45,6 +45,9 @@ ReturnOrderPage::ReturnOrderPage(std::shared_ptr<OrderBloc> bloc, LocalStorage& 
     _contentLayout->setContentsMargins(0, 0, 0, 0);
     _contentLayout->setSpacing(16);
     scroll->setWidget(_content);
+    // The blocks lie on the sheet's own white, not on a window-coloured fill.
+    scroll->viewport()->setAutoFillBackground(false);
+    _content->setAutoFillBackground(false);
     outer->addWidget(scroll, 1);
     CustomButton::Params button;
     button.text = l10n("RETURN_EXCHANGE_TITLE");

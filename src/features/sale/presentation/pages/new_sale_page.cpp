@@ -6,12 +6,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -42,6 +44,33 @@
 namespace marvo {
 
 namespace {
+
+// A one-line label that takes whatever width its row leaves and draws its text scaled down until
+// it fits, right-aligned: it never makes the row wider than its column.
+class FitToWidthLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    [[nodiscard]] QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const QRect area = contentsRect();
+        if (text().isEmpty() || area.width() <= 0) return;
+        QFont f = font();
+        const int natural = QFontMetrics(f).horizontalAdvance(text());
+        if (natural > area.width()) {
+            const double scale = static_cast<double>(area.width()) / natural;
+            if (f.pixelSize() > 0)
+                f.setPixelSize(std::max(1, static_cast<int>(f.pixelSize() * scale)));
+            else
+                f.setPointSizeF(std::max(1.0, f.pointSizeF() * scale));
+        }
+        QPainter p(this);
+        p.setFont(f);
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(area, static_cast<int>(alignment()) | Qt::TextSingleLine, text());
+    }
+};
 
 constexpr auto kSearchPauseMs = 50;
 constexpr int kLineHeight = 104;
@@ -286,7 +315,9 @@ QWidget* NewSalePage::buildLeft() {
     ws.onTap = [this] { controller().add(ChangeWholesaleSwitchEvent{!controller().state().wholesaleSwitch}); };
     _wholesale = new CustomSwitch(ws);
     _busy = styledText(QStringLiteral("…"), TextStyle::sectionTitle, Tone::primary);
-    _orderNumber = styledText({}, TextStyle::pageTitle, Tone::hint);
+    _orderNumber = new FitToWidthLabel;
+    setTextStyle(_orderNumber, TextStyle::pageTitle, Tone::hint);
+    _orderNumber->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     _orderNumber->setObjectName(QStringLiteral("orderNumber"));
     _orderNumber->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     _sellers = new QWidget;
@@ -303,9 +334,18 @@ QWidget* NewSalePage::buildLeft() {
     _emptyCart->setAlignment(Qt::AlignCenter);
     _emptyCart->setMinimumHeight(200);
     _emptyCart->setObjectName(QStringLiteral("emptyCart"));
+    // The lines of a return or exchange under way, above the cart.
+    _returnBlock = new QWidget;
+    _returnBlock->setObjectName(QStringLiteral("returnLines"));
+    _returnBox = new QVBoxLayout(_returnBlock);
+    _returnBox->setContentsMargins(0, 0, 0, 16);
+    _returnBox->setSpacing(8);
+    _returnBox->addWidget(styledText(l10n(msgKey("NEW_SALE_RETURN_EXCHANGE_ITEMS_TITLE")), TextStyle::sectionTitle, Tone::strong));
+    _returnBlock->hide();
     auto* cartColumn = new QVBoxLayout(cart);
     cartColumn->setContentsMargins(0, 0, 0, 16);
     cartColumn->setSpacing(16);
+    cartColumn->addWidget(_returnBlock);
     cartColumn->addLayout(layout::Row{styledText(l10n(msgKey("NEW_SALE_CART")), TextStyle::sectionTitle, Tone::strong),
                                       _unitCount, _clearAll, _wholesale, _busy, layout::Cell{_orderNumber, 1}}
                               .spacing(Space::m)
@@ -711,6 +751,7 @@ void NewSalePage::renderCart(const SaleState& s) {
     }
     _cashbox->setVisible(s.financesEnabled && !s.user.currentCashboxId.isEmpty() && s.isActive(QStringLiteral("cashbox-shifts")));
 
+    renderReturnLines(s);
     const auto& items = s.order.items;
     _emptyCart->setVisible(items.empty());
     const int count = static_cast<int>(items.size());
@@ -749,6 +790,51 @@ void NewSalePage::renderCart(const SaleState& s) {
             auto* line = new CartLineWidget(std::move(p));
             _lineBox->addWidget(line);
             _lines.push_back(line);
+        }
+    }
+}
+
+void NewSalePage::renderReturnLines(const SaleState& s) {
+    const auto& lines = s.returnItems;
+    _returnBlock->setVisible(!lines.empty());
+    const int count = static_cast<int>(lines.size());
+    while (static_cast<int>(_returnLines.size()) > count) {
+        delete _returnLines.back();
+        _returnLines.pop_back();
+    }
+    const QString money = currency();
+    for (int i = 0; i < count; ++i) {
+        const auto& line = lines[static_cast<std::size_t>(i)];
+        const QString productId = line.productId.value_or(QString());
+        const double available = line.availableMeasurementValue ? line.availableMeasurementValue->toDouble() : 0.0;
+        CartLineWidget::Params p;
+        p.item = line;
+        p.quantity = line.returnedMeasurementValue ? line.returnedMeasurementValue->toDouble() : 0.0;
+        p.eposEnabled = s.eposEnabled;
+        p.priceEditable = false;
+        p.currency = money;
+        // No more goes back than the sale holds.
+        p.onQuantityChanged = [this, productId, available](double v) {
+            controller().services().sendAnalytics(QStringLiteral("new_sale_change_quantity"));
+            controller().add(PutReturnItemEvent{productId, Num(v > available ? available : v)});
+        };
+        p.onDelete = [this, productId] {
+            controller().services().sendAnalytics(QStringLiteral("new_sale_remove_from_cart"));
+            if (controller().state().returnItems.size() <= 1) {
+                // The last line out abandons the return: a fresh sale starts.
+                controller().add(ClearStateEvent{});
+                controller().add(GetUserSelfEvent{false});
+            } else {
+                controller().add(PutReturnItemEvent{productId, Num(0)});
+            }
+        };
+        if (i < static_cast<int>(_returnLines.size())) {
+            _returnLines[static_cast<std::size_t>(i)]->update(std::move(p));
+        } else {
+            auto* view = new CartLineWidget(std::move(p));
+            view->setObjectName(QStringLiteral("return_item_") + productId);
+            _returnBox->addWidget(view);
+            _returnLines.push_back(view);
         }
     }
 }

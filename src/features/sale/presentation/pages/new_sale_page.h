@@ -116,6 +116,8 @@ public:
     [[nodiscard]] QLineEdit* searchField() const { return _search; }
     [[nodiscard]] ProductSearchOverlay* searchOverlay() const;
     [[nodiscard]] const std::vector<CartLineWidget*>& cartLines() const { return _lines; }
+    // The lines of a return or exchange under way, shown above the cart.
+    [[nodiscard]] const std::vector<CartLineWidget*>& returnLines() const { return _returnLines; }
     [[nodiscard]] int selectedIndex() const { return _selected; }
     [[nodiscard]] CustomButton* payButton() const { return _pay; }
     [[nodiscard]] CustomButton* postponeButton() const { return _postpone; }
@@ -172,6 +174,7 @@ private:
     void dropShiftPage();
     void onShiftJoined(const std::optional<QString>& historyId, const std::optional<QString>& cashboxId);
     void renderCart(const SaleState& state);
+    void renderReturnLines(const SaleState& state);
     void renderSellers(const SaleState& state);
     void renderRight(const SaleState& state);
     void openSearch();
@@ -220,6 +223,9 @@ private:
     QLabel* _orderNumber = nullptr;
     QWidget* _sellers = nullptr;
     QVBoxLayout* _lineBox = nullptr;
+    QWidget* _returnBlock = nullptr;
+    QVBoxLayout* _returnBox = nullptr;
+    std::vector<CartLineWidget*> _returnLines;
     QLabel* _emptyCart = nullptr;
     std::vector<CartLineWidget*> _lines;
 
