@@ -856,10 +856,22 @@ void expectKilledStartsEndLikeAnUninterruptedOne(int products, const std::vector
 
 }  // namespace
 
+// The points are spread over a few tests so that each child-process run stays well inside the
+// time a test may take on a loaded machine.
 TEST(AppDbStart, AStartKilledAtAnyPointEndsLikeAnUninterruptedOneAtTheNextStart) {
-    expectKilledStartsEndLikeAnUninterruptedOne(
-        30, {"import before commit", "import after commit", "rung 1 done", "rung 2 done", "rung 3 done", "rung 4 done",
-             "rung 5 done", "rung 6 done", "rung 7 done", "inside the adoption", "queue moved", "inside the legacy deletion"});
+    expectKilledStartsEndLikeAnUninterruptedOne(30, {"import before commit", "import after commit", "rung 1 done"});
+}
+
+TEST(AppDbStart, AStartKilledAfterAReferenceRungEndsLikeAnUninterruptedOne) {
+    expectKilledStartsEndLikeAnUninterruptedOne(30, {"rung 2 done", "rung 3 done", "rung 4 done", "rung 5 done"});
+}
+
+TEST(AppDbStart, AStartKilledAfterABusinessRungOrInsideTheAdoptionEndsLikeAnUninterruptedOne) {
+    expectKilledStartsEndLikeAnUninterruptedOne(30, {"rung 6 done", "rung 7 done", "inside the adoption"});
+}
+
+TEST(AppDbStart, AStartKilledAroundTheQueueMoveEndsLikeAnUninterruptedOne) {
+    expectKilledStartsEndLikeAnUninterruptedOne(30, {"queue moved", "inside the legacy deletion"});
 }
 
 TEST(AppDbStart, AStartKilledBetweenTwoPagesOfTheProductCopyEndsLikeAnUninterruptedOne) {
@@ -1066,8 +1078,8 @@ TEST(AppDbStart, MovingTheQueueMarksTheLegacyRowsItActsOn) {
         queued(QStringLiteral("k-1"), QStringLiteral("orderCreate"), QStringLiteral("order-1"), 0),
         queued(QStringLiteral("k-2"), QStringLiteral("customerCreate"), QStringLiteral("customer-1"), 0)});
     w.start();
-    // The rows themselves wait for the copies of a later build; only the marks are looked at here,
-    // so they are put in after the ladder has passed the copies.
+    // Only the marks are looked at here, so the rows are put in after the ladder has passed the
+    // copies (the adoption of the second start brings them over with the queue).
     runSync(w.store->put(QStringLiteral("dbVersion"), QStringLiteral("8")));
     IsarOrder order;
     order.id = QStringLiteral("order-1");
@@ -1079,8 +1091,7 @@ TEST(AppDbStart, MovingTheQueueMarksTheLegacyRowsItActsOn) {
     customer.syncError = QStringLiteral("timeout");
     w.old().put(order);
     w.old().put(customer);
-    // A new database with a version above 1 replays the ladder, which the rows would stop at 6: the
-    // database is reopened first.
+    // A new database with a version above 1 replays the ladder: the database is reopened first.
     w.start();
     w.migrate();
     EXPECT_EQ(w.old().count<IsarOutboundOperation>(), 0u);
