@@ -23,11 +23,17 @@
 
 #include "core/database_sqlite/daos/application/application_dao.h"
 #include "core/database_sqlite/daos/cashbox_dao.h"
+#include "core/database_sqlite/daos/client_debt_dao.h"
+#include "core/database_sqlite/daos/customer_dao.h"
+#include "core/database_sqlite/daos/order_dao.h"
+#include "core/database_sqlite/daos/product_dao.h"
+#include "core/database_sqlite/daos/sync_metadata_dao.h"
 #include "core/database_sqlite/daos/company_bookmark_dao.h"
 #include "core/database_sqlite/daos/company_dao.h"
 #include "core/database_sqlite/daos/local_storage_dao.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
 #include "core/database_sqlite/daos/shop_dao.h"
+#include "core/database_sqlite/daos/store_state_error.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/local_source/local_storage.h"
 #include "core/services/key_value_store/key_value_store.h"
@@ -35,6 +41,10 @@
 #include "core/services/secure_store/in_memory_secure_store.h"
 #include "database/app_db/app_db.h"
 #include "database/app_db/legacy_app_types.h"
+#include "database/app_db/legacy_business_copy.h"
+#include "database/app_db/legacy_customer_mapper.h"
+#include "database/app_db/legacy_order_mapper.h"
+#include "database/app_db/legacy_product_mapper.h"
 #include "database/app_db/legacy_key_values.h"
 #include "database/app_db/legacy_outbound_mapper.h"
 #include "database/legacy/types/catalogue_types.h"
@@ -42,6 +52,7 @@
 #include "database/legacy/types/customer_types.h"
 #include "database/legacy/types/order_types.h"
 #include "legacy_test_support.h"
+#include "support/fake_clock.h"
 #include "support/run_sync.h"
 #include "support/temp_folders.h"
 
@@ -94,7 +105,16 @@ struct Workstation {
     std::unique_ptr<LocalStorage> settings;
     std::unique_ptr<AppDB> appDb;
 
-    Workstation() { Log::init(); }
+    // Confirmation times of the copied rows come from it: two runs of one start compare equal.
+    FakeClock clock;
+
+    Workstation() {
+        Log::init();
+        Clock::setInstance(&clock);
+    }
+    ~Workstation() { Clock::setInstance(nullptr); }
+    Workstation(const Workstation&) = delete;
+    Workstation& operator=(const Workstation&) = delete;
 
     QString documents() const { return givenDocuments.isEmpty() ? folders.documents() : givenDocuments; }
 
@@ -205,6 +225,82 @@ void seedCompanyData(LegacyStore& old) {
     old.putAll(std::vector<IsarCashbox>{cashbox(QStringLiteral("box-1"), QStringLiteral("shop-1"))});
 }
 
+QString productId(int i) { return QStringLiteral("p-%1").arg(i, 4, 10, QLatin1Char('0')); }
+
+// The business rows of an earlier release: `products` cards (the first ones with every property,
+// one created offline and not delivered, one without an id besides), orders in each delivery state,
+// customers, client debts (one without an id) and the unsent queue naming some of them.
+void seedBusinessRows(LegacyStore& old, int products) {
+    std::vector<IsarProduct> cards;
+    cards.reserve(std::size_t(products) + 1);
+    for (int i = 0; i < products; ++i) {
+        IsarProduct p = i < 20 ? filled<IsarProduct>(i) : IsarProduct{};
+        p.id = productId(i);
+        p.name = QStringLiteral("Product %1").arg(i);
+        p.barcode = QStringLiteral("47800%1").arg(i);
+        p.createdOffline = false;
+        p.outboundRevision.reset();
+        cards.push_back(std::move(p));
+    }
+    cards[1].createdOffline = true;
+    cards[1].outboundSyncState = OutboundProductSyncState::pending;
+    IsarProduct withoutId;
+    withoutId.id = QString();
+    withoutId.name = QStringLiteral("no id");
+    cards.push_back(withoutId);
+    old.putAll(cards);
+
+    IsarOrder sent = filled<IsarOrder>(1);
+    sent.id = QStringLiteral("o-sent");
+    sent.syncStatus = QStringLiteral("SUCCESS");
+    sent.editStatus.reset();
+    sent.deleteStatus.reset();
+    IsarOrder unsent = filled<IsarOrder>(2);
+    unsent.id = QStringLiteral("o-unsent");
+    unsent.syncStatus = QStringLiteral("FAIL");
+    unsent.editStatus.reset();
+    unsent.deleteStatus.reset();
+    IsarOrder fromServer;
+    fromServer.id = QStringLiteral("o-server");
+    fromServer.parkStatus = QStringLiteral("completed");
+    IsarOrder noId;
+    noId.id = QString();
+    old.putAll(std::vector<IsarOrder>{sent, unsent, fromServer, noId});
+
+    IsarCustomer waiting = filled<IsarCustomer>(3);
+    waiting.id = QStringLiteral("c-unsent");
+    waiting.syncStatus = QStringLiteral("PROCESS");
+    IsarCustomer known = filled<IsarCustomer>(4);
+    known.id = QStringLiteral("c-known");
+    known.syncStatus.reset();
+    old.putAll(std::vector<IsarCustomer>{waiting, known});
+
+    IsarClientDebt first = filled<IsarClientDebt>(5);
+    first.id = QStringLiteral("d-1");
+    IsarClientDebt second = filled<IsarClientDebt>(6);
+    second.id = QStringLiteral("d-2");
+    second.transactions.reset();
+    IsarClientDebt debtWithoutId = filled<IsarClientDebt>(7);
+    debtWithoutId.id.reset();
+    old.putAll(std::vector<IsarClientDebt>{first, second, debtWithoutId});
+
+    IsarOutboundOperation orderOp;
+    orderOp.operationId = QStringLiteral("op-o");
+    orderOp.deduplicationKey = QStringLiteral("order:o-unsent:create");
+    orderOp.companyId = QStringLiteral("company-1");
+    orderOp.kind = QStringLiteral("orderCreate");
+    orderOp.entityId = QStringLiteral("o-unsent");
+    orderOp.status = QStringLiteral("pending");
+    orderOp.createdAtMs = 1000;
+    orderOp.updatedAtMs = 1000;
+    IsarOutboundOperation customerOp = orderOp;
+    customerOp.operationId = QStringLiteral("op-c");
+    customerOp.deduplicationKey = QStringLiteral("customer:c-unsent:create");
+    customerOp.kind = QStringLiteral("customerCreate");
+    customerOp.entityId = QStringLiteral("c-unsent");
+    old.putAll(std::vector<IsarOutboundOperation>{orderOp, customerOp});
+}
+
 }  // namespace
 
 TEST(AppDbStart, MigratesTheReferenceDataOfAnEarlierReleaseAndKeepsTheTokensOutOfTheTable) {
@@ -270,30 +366,6 @@ TEST(AppDbStart, ASecondStartReadsNothingAgainAndKeepsWhatSqliteHolds) {
     EXPECT_EQ(w.settings->companyId(), QStringLiteral("company-1"));
     EXPECT_EQ(runSync(w.db->dao<ApplicationDao>().getAll()).size(), 1u);
     EXPECT_EQ(w.settings->dbVersion(), 8);
-}
-
-TEST(AppDbStart, BusinessRowsThisBuildCannotCopyHoldTheLadderAtSixAndLeaveTheLegacyRowsAlone) {
-    Workstation w;
-    seedCompanyData(w.old());
-    IsarProduct product = filled<IsarProduct>(1);
-    product.id = QStringLiteral("product-1");
-    w.old().put(product);
-    IsarOutboundOperation queued;
-    queued.deduplicationKey = QStringLiteral("order-1:create");
-    queued.kind = QStringLiteral("orderCreate");
-    w.old().put(queued);
-    w.start();
-    w.migrate();
-    EXPECT_EQ(w.settings->dbVersion(), 6);
-    EXPECT_TRUE(w.appDb->migrationUnfinished());
-    EXPECT_EQ(w.old().count<IsarProduct>(), 1u);
-    EXPECT_EQ(w.old().count<IsarOutboundOperation>(), 1u);
-    EXPECT_TRUE(waitUntil([] { return logged(LogLevel::warning, QStringLiteral("the ladder stays at 6")) == 1; }));
-    // The next build's rung starts where this one stopped: nothing runs twice meanwhile.
-    w.start();
-    w.migrate();
-    EXPECT_EQ(w.settings->dbVersion(), 6);
-    EXPECT_EQ(runSync(w.db->dao<ApplicationDao>().getAll()).size(), 1u);
 }
 
 TEST(AppDbStart, TheLadderStartsFromTheStoredVersion) {
@@ -435,6 +507,47 @@ int injectDamaged(LegacyStore& store, const T& good, const char* textProperty, c
 
 }  // namespace
 
+namespace {
+
+void appendU24(QByteArray& b, quint32 v) {
+    b.append(char(v & 0xFF));
+    b.append(char((v >> 8) & 0xFF));
+    b.append(char((v >> 16) & 0xFF));
+}
+
+// The static part of a record of `type` with every property null but the object list at `slot`,
+// which holds one record of `length` bytes right behind it.
+QByteArray holderOfOne(const LegacyLayouts& layouts, const LegacyTypeInfo& type, const char* listProperty, quint32 length) {
+    const LegacyLayout& layout = layouts.of(type);
+    QByteArray b(qsizetype(layout.staticSize), '\0');
+    b[0] = char(layout.staticSize & 0xFF);
+    b[1] = char(layout.staticSize >> 8);
+    setU24(b, layout.offsets[std::size_t(type.property(QLatin1String(listProperty))->id)], layout.staticSize);
+    appendU24(b, 1);
+    appendU24(b, length + 1);
+    return b;
+}
+
+// The raw record of a user's permissions whose one permission nests `depth` children deep: the
+// store's own writer refuses such a record, so it is put together byte by byte.
+QByteArray deepPermissions(const LegacyLayouts& layouts, int depth) {
+    const LegacyTypeInfo& permission = legacyType<Permission>();
+    const quint32 leaf = layouts.of(permission).staticSize;
+    std::vector<quint32> lengths{leaf};  // lengths[i]: a permission with i levels below it
+    for (int i = 1; i <= depth; ++i) lengths.push_back(layouts.of(permission).staticSize + 6 + lengths.back());
+    QByteArray out = holderOfOne(layouts, legacyType<IsarUserPermissions>(), "sections",
+                                 layouts.of(legacyType<Section>()).staticSize + 6 + lengths.back());
+    out += holderOfOne(layouts, legacyType<Section>(), "permissions", lengths.back());
+    out.reserve(out.size() + qsizetype(lengths.back()));
+    for (int i = depth; i >= 1; --i) out += holderOfOne(layouts, permission, "children", lengths[std::size_t(i) - 1]);
+    QByteArray innermost(qsizetype(leaf), '\0');
+    innermost[0] = char(leaf & 0xFF);
+    innermost[1] = char(leaf >> 8);
+    return out + innermost;
+}
+
+}  // namespace
+
 TEST(AppDbStart, DamagedRecordsAreSkippedWithOneLogLineEachAndTheGoodOnesArrive) {
     Workstation w;
     LegacyStore& old = w.old();
@@ -445,6 +558,20 @@ TEST(AppDbStart, DamagedRecordsAreSkippedWithOneLogLineEachAndTheGoodOnesArrive)
     old.put(company(QStringLiteral("company-1")));
     const int shops = injectDamaged(old, shop(QStringLiteral("shop-good")), "name", "phoneNumbers");
     const int boxes = injectDamaged(old, cashbox(QStringLiteral("box-good"), QStringLiteral("shop-good")), "name", "paymentTypes");
+    IsarProduct card = filled<IsarProduct>(11);
+    card.id = QStringLiteral("p-good");
+    const int products = injectDamaged(old, card, "name", "additionalBarcodes");
+    IsarOrder order = filled<IsarOrder>(12);
+    order.id = QStringLiteral("o-good");
+    const int orders = injectDamaged(old, order, "orderNumber", "debtPayments");
+    IsarCustomer customer = filled<IsarCustomer>(13);
+    customer.id = QStringLiteral("c-good");
+    const int customers = injectDamaged(old, customer, "firstName", "phoneNumbers");
+    IsarClientDebt clientDebt = filled<IsarClientDebt>(14);
+    clientDebt.id = QStringLiteral("d-good");
+    const int debts = injectDamaged(old, clientDebt, "comment", "payments");
+    // A permission tree far deeper than any record nests: read without running out of stack.
+    old.putRaw(legacyType<IsarUserPermissions>(), fastHash(QStringLiteral("user-deep")), deepPermissions(old.layouts(), 10000));
 
     w.start();
     w.migrate();
@@ -470,6 +597,21 @@ TEST(AppDbStart, DamagedRecordsAreSkippedWithOneLogLineEachAndTheGoodOnesArrive)
     EXPECT_EQ(lines("IsarApplication"), apps);
     EXPECT_EQ(lines("IsarShop"), shops);
     EXPECT_EQ(lines("IsarCashbox"), boxes);
+
+    EXPECT_EQ(runSync(w.db->dao<ProductDao>().getIds()), QSet<QString>{QStringLiteral("p-good")});
+    EXPECT_EQ(runSync(w.db->dao<OrderDao>().getIds()), QSet<QString>{QStringLiteral("o-good")});
+    EXPECT_EQ(runSync(w.db->dao<CustomerDao>().getIds()), QSet<QString>{QStringLiteral("c-good")});
+    EXPECT_EQ(runSync(w.db->dao<ClientDebtDao>().getIds()), QSet<QString>{QStringLiteral("d-good")});
+    EXPECT_EQ(lines("IsarProduct"), products);
+    EXPECT_EQ(lines("IsarOrder"), orders);
+    EXPECT_EQ(lines("IsarCustomer"), customers);
+    EXPECT_EQ(lines("IsarClientDebt"), debts);
+    EXPECT_FALSE(w.appDb->migrationUnfinished());
+    // The start-up leaves the permission books to the first synchronisation; a whole read of
+    // them skips the deep one with its line.
+    const auto permissions = runSync(w.db->read([l = w.legacy](Sql&) { return readLegacyCollection<IsarUserPermissions>(*l); }));
+    EXPECT_TRUE(permissions.empty());
+    EXPECT_TRUE(waitUntil([&] { return lines("IsarUserPermissions") == 1; }));
 }
 
 TEST(AppDbMirror, RepeatsPutsAndRemovesInCallOrderAndLogsAFailedLegacyWrite) {
@@ -603,6 +745,33 @@ QString stateOf(Workstation& w) {
         out << QStringLiteral("queued %1 attempts %2").arg(op->entityId).arg(op->attemptCount);
     }
     out << QStringLiteral("legacy queue %1").arg(w.old().count<IsarOutboundOperation>());
+    QSet<QString> productIds = runSync(w.db->dao<ProductDao>().getIds());
+    std::vector<QString> ids(productIds.begin(), productIds.end());
+    for (const auto& p : runSync(w.db->dao<ProductDao>().getAll(ids))) {
+        out << QStringLiteral("product %1 %2 %3 prices %4")
+                   .arg(p.product().id)
+                   .arg(p.product().serverConfirmedAtMs.value_or(-1))
+                   .arg(p.product().name.value_or(QString()))
+                   .arg(p.shopPrices().size());
+    }
+    for (const auto& o : runSync(w.db->dao<OrderDao>().getAllOrders())) {
+        out << QStringLiteral("order %1 %2 offline %3 lines %4")
+                   .arg(o.id.value_or(QString()))
+                   .arg(o.serverConfirmedAtMs.value_or(-1))
+                   .arg(o.createdOffline)
+                   .arg(o.orderDetail && o.orderDetail->orderItems ? o.orderDetail->orderItems->size() : 0);
+    }
+    const QSet<QString> customerIds = runSync(w.db->dao<CustomerDao>().getIds());
+    for (const auto& c : runSync(w.db->dao<CustomerDao>().getAll(QStringList(customerIds.begin(), customerIds.end()))))
+        out << QStringLiteral("customer %1 %2").arg(c.id.value_or(QString())).arg(c.serverConfirmedAtMs.value_or(-1));
+    const QSet<QString> debtIds = runSync(w.db->dao<ClientDebtDao>().getIds());
+    for (const auto& d : runSync(w.db->dao<ClientDebtDao>().getAll(QStringList(debtIds.begin(), debtIds.end()))))
+        out << QStringLiteral("debt %1 %2 transactions %3").arg(d.id.value_or(QString()), d.companyId).arg(d.transactions.size());
+    for (const auto& [key, o] : w.old().findAll<IsarOrder>().objects)
+        out << QStringLiteral("legacy order %1 %2").arg(o.id.value_or(QString()), o.syncStatus.value_or(QStringLiteral("-")));
+    for (const auto& [key, c] : w.old().findAll<IsarCustomer>().objects)
+        out << QStringLiteral("legacy customer %1 %2").arg(c.id.value_or(QString()), c.syncStatus.value_or(QStringLiteral("-")));
+    out << QStringLiteral("adoption pending %1").arg(runSync(w.db->dao<SyncMetadataDao>().readLegacyRowAdoptionPending()));
     out.sort();
     return out.join(QLatin1Char('\n'));
 }
@@ -649,21 +818,25 @@ TEST(AppDbCrashChild, DISABLED_Start) {
     w.migrate();
 }
 
-TEST(AppDbStart, AStartKilledAtAnyPointEndsLikeAnUninterruptedOneAtTheNextStart) {
+namespace {
+
+// Each start is killed at one point in a child process; the next start in the same folder must
+// leave both stores as one uninterrupted start does.
+void expectKilledStartsEndLikeAnUninterruptedOne(int products, const std::vector<const char*>& points) {
     Workstation reference;
     seedCompanyData(reference.old());
     seedQueue(reference.old());
+    seedBusinessRows(reference.old(), products);
     reference.start();
     reference.migrate();
     const QString expected = stateOf(reference);
 
-    const char* points[] = {"import before commit", "import after commit", "rung 1 done", "rung 2 done",
-                            "rung 3 done",          "rung 4 done",          "rung 5 done", "queue moved", "inside the legacy deletion"};
     for (const char* point : points) {
         SCOPED_TRACE(point);
         Workstation w;
         seedCompanyData(w.old());
         seedQueue(w.old());
+        seedBusinessRows(w.old(), products);
         w.legacy.reset();  // the child opens the folder itself
         EXPECT_EQ(runStartChild(w.documents(), QString::fromLatin1(point)), -1);
         w.start();
@@ -679,6 +852,31 @@ TEST(AppDbStart, AStartKilledAtAnyPointEndsLikeAnUninterruptedOneAtTheNextStart)
         EXPECT_FALSE(w.store->get(accessKey));
         EXPECT_FALSE(w.legacyValue(accessKey));
     }
+}
+
+}  // namespace
+
+// The points are spread over a few tests so that each child-process run stays well inside the
+// time a test may take on a loaded machine.
+TEST(AppDbStart, AStartKilledAtAnyPointEndsLikeAnUninterruptedOneAtTheNextStart) {
+    expectKilledStartsEndLikeAnUninterruptedOne(30, {"import before commit", "import after commit", "rung 1 done"});
+}
+
+TEST(AppDbStart, AStartKilledAfterAReferenceRungEndsLikeAnUninterruptedOne) {
+    expectKilledStartsEndLikeAnUninterruptedOne(30, {"rung 2 done", "rung 3 done", "rung 4 done", "rung 5 done"});
+}
+
+TEST(AppDbStart, AStartKilledAfterABusinessRungOrInsideTheAdoptionEndsLikeAnUninterruptedOne) {
+    expectKilledStartsEndLikeAnUninterruptedOne(30, {"rung 6 done", "rung 7 done", "inside the adoption"});
+}
+
+TEST(AppDbStart, AStartKilledAroundTheQueueMoveEndsLikeAnUninterruptedOne) {
+    expectKilledStartsEndLikeAnUninterruptedOne(30, {"queue moved", "inside the legacy deletion"});
+}
+
+TEST(AppDbStart, AStartKilledBetweenTwoPagesOfTheProductCopyEndsLikeAnUninterruptedOne) {
+    // Products enough for a second page.
+    expectKilledStartsEndLikeAnUninterruptedOne(int(LegacyBusinessCopy::pageSize) + 1, {"between copy pages"});
 }
 
 namespace {
@@ -880,8 +1078,8 @@ TEST(AppDbStart, MovingTheQueueMarksTheLegacyRowsItActsOn) {
         queued(QStringLiteral("k-1"), QStringLiteral("orderCreate"), QStringLiteral("order-1"), 0),
         queued(QStringLiteral("k-2"), QStringLiteral("customerCreate"), QStringLiteral("customer-1"), 0)});
     w.start();
-    // The rows themselves wait for the copies of a later build; only the marks are looked at here,
-    // so they are put in after the ladder has passed the copies.
+    // Only the marks are looked at here, so the rows are put in after the ladder has passed the
+    // copies (the adoption of the second start brings them over with the queue).
     runSync(w.store->put(QStringLiteral("dbVersion"), QStringLiteral("8")));
     IsarOrder order;
     order.id = QStringLiteral("order-1");
@@ -893,8 +1091,7 @@ TEST(AppDbStart, MovingTheQueueMarksTheLegacyRowsItActsOn) {
     customer.syncError = QStringLiteral("timeout");
     w.old().put(order);
     w.old().put(customer);
-    // A new database with a version above 1 replays the ladder, which the rows would stop at 6: the
-    // database is reopened first.
+    // A new database with a version above 1 replays the ladder: the database is reopened first.
     w.start();
     w.migrate();
     EXPECT_EQ(w.old().count<IsarOutboundOperation>(), 0u);
@@ -905,4 +1102,238 @@ TEST(AppDbStart, MovingTheQueueMarksTheLegacyRowsItActsOn) {
     const auto c = w.old().get<IsarCustomer>(fastHash(QStringLiteral("customer-1")));
     EXPECT_EQ(c->syncStatus, QStringLiteral("SUCCESS"));
     EXPECT_FALSE(c->syncError);
+}
+
+namespace {
+
+SyncMetadataTableCompanion cursor(const QString& resource, const QString& watermark) {
+    SyncMetadataTableCompanion row;
+    row.set(&SyncMetadataTableData::resource, resource);
+    row.set(&SyncMetadataTableData::lastSuccessfulWatermarkUtc, std::optional<QString>(watermark));
+    return row;
+}
+
+}  // namespace
+
+TEST(AppDbStart, A4500ProductStoreArrivesWholeInAFreshDatabaseInPagesOfTwoThousand) {
+    Workstation w;
+    seedCompanyData(w.old());
+    seedBusinessRows(w.old(), 4500);
+    const QString debtLine = QStringLiteral("copied 2 client debt(s) out of the legacy store, 1 without an id skipped");
+    const int debtLinesBefore = logged(LogLevel::info, debtLine);
+    int pageTurns = 0;
+    w.checkpoint = [&](const QString& point) {
+        if (point == QLatin1String("between copy pages")) ++pageTurns;
+    };
+    w.start();
+    // The cursors of the earlier release's synchronisation, found in the new file's bookkeeping.
+    runSync(w.db->dao<SyncMetadataDao>().upsert(cursor(QStringLiteral("productsDelta"), QStringLiteral("2024-05-01T00:00:00Z"))));
+    runSync(w.db->dao<SyncMetadataDao>().upsert(cursor(QStringLiteral("clientDebts"), QStringLiteral("2024-05-02T00:00:00Z"))));
+    ASSERT_TRUE(runSync(w.db->dao<SyncMetadataDao>().readLegacyRowAdoptionPending()));
+    w.migrate();
+
+    EXPECT_EQ(w.settings->dbVersion(), 8);
+    EXPECT_FALSE(w.appDb->migrationUnfinished());
+    EXPECT_FALSE(runSync(w.db->dao<SyncMetadataDao>().readLegacyRowAdoptionPending()));
+    EXPECT_EQ(pageTurns, 2);  // products: 2000, 2000 and 501 records
+
+    const qint64 now = w.clock.nowMs();
+    auto& products = w.db->dao<ProductDao>();
+    EXPECT_EQ(runSync(products.count()), 4500);
+    EXPECT_FALSE(runSync(products.getIds()).contains(QString()));
+    const IsarProduct legacyCard = *w.old().get<IsarProduct>(fastHash(productId(7)));
+    const ProductSnapshot card = *runSync(products.find(productId(7)));
+    const ProductSnapshot expected = IsarProductTableMapper::toSqliteSnapshot(legacyCard, now);
+    EXPECT_EQ(card.product().name, expected.product().name);
+    EXPECT_EQ(card.product().serverConfirmedAtMs, now);
+    EXPECT_EQ(card.product().nameLower, ProductDao::lowered(*expected.product().name));
+    EXPECT_TRUE(card.product().isVisible || card.product().isArchived.value_or(false) || card.product().deleted.value_or(false));
+    EXPECT_EQ(card.shopPrices().size(), expected.shopPrices().size());
+    EXPECT_EQ(card.currencyPrices().size(), expected.currencyPrices().size());
+    EXPECT_EQ(card.categoryParentIds().size(), expected.categoryParentIds().size());
+    EXPECT_FALSE(runSync(products.find(productId(1)))->product().serverConfirmedAtMs);  // made here, not delivered
+    EXPECT_EQ(runSync(products.find(productId(4499)))->product().barcode, QStringLiteral("478004499"));
+
+    const auto orders = runSync(w.db->dao<OrderDao>().getAllOrders());
+    ASSERT_EQ(orders.size(), 3u);
+    for (const auto& o : orders) {
+        SCOPED_TRACE(o.id->toStdString());
+        const auto legacyOrder = w.old().get<IsarOrder>(fastHash(*o.id));
+        if (*o.id == QLatin1String("o-unsent")) {
+            EXPECT_FALSE(o.serverConfirmedAtMs);
+            EXPECT_TRUE(o.createdOffline);
+        } else {
+            EXPECT_EQ(o.serverConfirmedAtMs, now);
+            EXPECT_EQ(o.createdOffline, *o.id == QLatin1String("o-sent"));
+        }
+        EXPECT_EQ(o.orderDetail.has_value(), legacyOrder->orderDetail.has_value());
+        if (o.orderDetail) {
+            EXPECT_EQ(o.orderDetail->orderItems->size(), legacyOrder->orderDetail->orderItems->size());
+            EXPECT_EQ(o.orderDetail->totalPrice, legacyOrder->orderDetail->totalPrice);
+        }
+    }
+
+    auto& customers = w.db->dao<CustomerDao>();
+    const auto people = runSync(customers.getAll({QStringLiteral("c-unsent"), QStringLiteral("c-known")}));
+    ASSERT_EQ(people.size(), 2u);
+    for (const auto& c : people) {
+        EXPECT_EQ(c.serverConfirmedAtMs.has_value(), *c.id == QLatin1String("c-known")) << c.id->toStdString();
+    }
+
+    const auto debts = runSync(w.db->dao<ClientDebtDao>().getAll({QStringLiteral("d-1"), QStringLiteral("d-2")}));
+    ASSERT_EQ(debts.size(), 2u);
+    for (const auto& d : debts) {
+        EXPECT_EQ(d.companyId, QStringLiteral("company-1"));
+        EXPECT_EQ(d, LegacyClientDebtTableMapper::toSqliteSnapshot(*w.old().get<IsarClientDebt>(fastHash(*d.id)), QStringLiteral("company-1")));
+    }
+    EXPECT_TRUE(waitUntil([&] { return logged(LogLevel::info, debtLine) == debtLinesBefore + 1; }));
+
+    // The cursors were carried over to the current synchronisation's names before the copies.
+    auto& sync = w.db->dao<SyncMetadataDao>();
+    EXPECT_EQ(runSync(sync.read(QStringLiteral("sqlite.productsDelta")))->lastSuccessfulWatermarkUtc,
+              QStringLiteral("2024-05-01T00:00:00Z"));
+    EXPECT_EQ(runSync(sync.read(QStringLiteral("sqlite.clientDebts")))->lastSuccessfulWatermarkUtc,
+              QStringLiteral("2024-05-02T00:00:00Z"));
+
+    // The queue moved, its legacy entries gone and the rows it acts on marked.
+    EXPECT_EQ(w.old().count<IsarOutboundOperation>(), 0u);
+    EXPECT_TRUE(runSync(w.db->dao<OutboundOperationDao>().getByDeduplicationKey(QStringLiteral("order:o-unsent:create"))));
+    EXPECT_EQ(w.old().get<IsarOrder>(fastHash(QStringLiteral("o-unsent")))->syncStatus, QStringLiteral("SUCCESS"));
+    EXPECT_EQ(w.old().get<IsarCustomer>(fastHash(QStringLiteral("c-unsent")))->syncStatus, QStringLiteral("SUCCESS"));
+    // Tokens: only in the secure store.
+    EXPECT_EQ(w.secure.entries().value(accessKey), QStringLiteral("access-secret"));
+    EXPECT_FALSE(w.store->get(accessKey));
+    EXPECT_FALSE(w.legacyValue(accessKey));
+
+    // A second start copies nothing again, and a legacy card changed meanwhile stays as SQLite has it.
+    IsarProduct changed = legacyCard;
+    changed.name = QStringLiteral("changed in the legacy store");
+    w.old().put(changed);
+    w.start();
+    w.migrate();
+    EXPECT_EQ(runSync(w.db->dao<ProductDao>().count()), 4500);
+    EXPECT_EQ(runSync(w.db->dao<ProductDao>().find(productId(7)))->product().name, legacyCard.name);
+}
+
+TEST(AppDbStart, AnExistingDatabaseKeepsTheRowsItHoldsAndGetsThePlainQueueMove) {
+    Workstation w;
+    seedCompanyData(w.old());
+    seedBusinessRows(w.old(), 30);
+    w.start();
+    // A database of an earlier build of this release: the ladder stood at 6, one card and one
+    // debt already in SQLite, and nothing to adopt.
+    ProductTableData held;
+    held.id = productId(3);
+    held.name = QStringLiteral("as SQLite has it");
+    ASSERT_TRUE(runSync(w.db->dao<ProductDao>().importAll({ProductSnapshot(held)})));
+    ClientDebtSnapshot heldDebt;
+    heldDebt.id = QStringLiteral("d-1");
+    heldDebt.companyId = QStringLiteral("company-1");
+    heldDebt.comment = QStringLiteral("as SQLite has it");
+    runSync(w.db->dao<ClientDebtDao>().put(heldDebt));
+    runSync(w.db->dao<SyncMetadataDao>().upsert(cursor(QStringLiteral("productsDelta"), QStringLiteral("2024-05-01T00:00:00Z"))));
+    runSync(w.db->dao<SyncMetadataDao>().writeLegacyRowAdoptionPending(false));
+    runSync(w.store->put(QStringLiteral("dbVersion"), QStringLiteral("6")));
+    const int adoptionsBefore = logged(LogLevel::warning, QStringLiteral("performMigrationDB: adopting"));
+    w.start();
+    w.migrate();
+
+    EXPECT_EQ(w.settings->dbVersion(), 8);
+    EXPECT_FALSE(w.appDb->migrationUnfinished());
+    EXPECT_EQ(runSync(w.db->dao<ProductDao>().count()), 30);
+    EXPECT_EQ(runSync(w.db->dao<ProductDao>().find(productId(3)))->product().name, QStringLiteral("as SQLite has it"));
+    EXPECT_EQ(runSync(w.db->dao<ClientDebtDao>().getAll({QStringLiteral("d-1")}))[0].comment, QStringLiteral("as SQLite has it"));
+    EXPECT_EQ(runSync(w.db->dao<ClientDebtDao>().getIds()).size(), 2u);
+    // SQLite held business rows: its own cursors stand, nothing is carried over.
+    EXPECT_FALSE(runSync(w.db->dao<SyncMetadataDao>().read(QStringLiteral("sqlite.productsDelta"))));
+    EXPECT_EQ(w.old().count<IsarOutboundOperation>(), 0u);
+    EXPECT_EQ(logged(LogLevel::warning, QStringLiteral("performMigrationDB: adopting")), adoptionsBefore);
+    EXPECT_FALSE(runSync(w.db->dao<SyncMetadataDao>().readLegacyRowAdoptionPending()));
+}
+
+TEST(AppDbStart, TheAdoptionBringsOverTheLegacyRowsTheQueueNamesAndSqliteLacks) {
+    Workstation w;
+    w.start();  // a new file: the database asks for the adoption
+    runSync(w.store->put(QStringLiteral("dbVersion"), QStringLiteral("8")));
+    // The legacy rows a rolled-back build left: named by the legacy queue, by the SQLite queue (and
+    // what it waits for), or by nothing.
+    IsarProduct named = filled<IsarProduct>(1);
+    named.id = QStringLiteral("p-named");
+    IsarProduct waitedFor = filled<IsarProduct>(2);
+    waitedFor.id = QStringLiteral("p-dependency");
+    IsarProduct unnamed = filled<IsarProduct>(3);
+    unnamed.id = QStringLiteral("p-unnamed");
+    w.old().putAll(std::vector<IsarProduct>{named, waitedFor, unnamed});
+    IsarOrder legacyOnly = filled<IsarOrder>(4);
+    legacyOnly.id = QStringLiteral("o-legacy");
+    IsarOrder held = filled<IsarOrder>(5);
+    held.id = QStringLiteral("o-held");
+    IsarOrder ofSucceeded = filled<IsarOrder>(6);
+    ofSucceeded.id = QStringLiteral("o-succeeded");
+    w.old().putAll(std::vector<IsarOrder>{legacyOnly, held, ofSucceeded});
+    IsarCustomer customer = filled<IsarCustomer>(7);
+    customer.id = QStringLiteral("c-named");
+    w.old().put(customer);
+    w.old().putAll(std::vector<IsarOutboundOperation>{
+        queued(QStringLiteral("k-product"), QStringLiteral("productCreate"), QStringLiteral("p-named"), 0),
+        queued(QStringLiteral("k-customer"), QStringLiteral("customerCreate"), QStringLiteral("c-named"), 0, QStringLiteral("failedPermanent")),
+        queued(QStringLiteral("k-done"), QStringLiteral("orderCreate"), QStringLiteral("o-succeeded"), 1, QStringLiteral("succeeded"))});
+    w.start();
+    // SQLite: the held order (as SQLite has it) and an unresolved edit of the legacy-only order that
+    // waits for a product.
+    OrderSnapshot heldInSqlite;
+    heldInSqlite.id = QStringLiteral("o-held");
+    heldInSqlite.orderNumber = QStringLiteral("as SQLite has it");
+    ASSERT_TRUE(runSync(w.db->dao<OrderDao>().importAll({heldInSqlite})));
+    OutboundOperationRecord edit = *LegacyOutboundOperationRecordMapper::toSqliteRecord(
+        queued(QStringLiteral("k-edit"), QStringLiteral("orderEdit"), QStringLiteral("o-legacy"), 0));
+    edit.dependencies = {OutboundEntityDependencyRecord{OutboundEntityType::product, QStringLiteral("p-dependency")}};
+    OutboundOperationRecord heldEdit = *LegacyOutboundOperationRecordMapper::toSqliteRecord(
+        queued(QStringLiteral("k-held"), QStringLiteral("orderEdit"), QStringLiteral("o-held"), 0));
+    ASSERT_TRUE(runSync(w.db->dao<OutboundOperationDao>().importAll({edit, heldEdit})));
+    ASSERT_TRUE(runSync(w.db->dao<SyncMetadataDao>().readLegacyRowAdoptionPending()));
+    const auto adopted = [](const char* what) {
+        return logged(LogLevel::warning, QStringLiteral("performMigrationDB: adopting %1 a rolled-back build left in").arg(QLatin1String(what)));
+    };
+    const int cards = adopted("2 card(s)");
+    const int sales = adopted("1 sale(s)");
+    const int people = adopted("1 customer(s)");
+    w.migrate();
+
+    EXPECT_FALSE(w.appDb->migrationUnfinished());
+    EXPECT_FALSE(runSync(w.db->dao<SyncMetadataDao>().readLegacyRowAdoptionPending()));
+    const QSet<QString> productIds = runSync(w.db->dao<ProductDao>().getIds());
+    EXPECT_EQ(productIds, (QSet<QString>{QStringLiteral("p-named"), QStringLiteral("p-dependency")}));
+    EXPECT_EQ(runSync(w.db->dao<OrderDao>().getIds()), (QSet<QString>{QStringLiteral("o-legacy"), QStringLiteral("o-held")}));
+    EXPECT_EQ(runSync(w.db->dao<OrderDao>().get(QStringLiteral("o-held")))->orderNumber, QStringLiteral("as SQLite has it"));
+    EXPECT_EQ(runSync(w.db->dao<OrderDao>().get(QStringLiteral("o-legacy")))->orderNumber, legacyOnly.orderNumber);
+    EXPECT_EQ(runSync(w.db->dao<CustomerDao>().getIds()), QSet<QString>{QStringLiteral("c-named")});
+    EXPECT_EQ(w.old().count<IsarOutboundOperation>(), 0u);
+    EXPECT_EQ(adopted("2 card(s)"), cards + 1);
+    EXPECT_EQ(adopted("1 sale(s)"), sales + 1);
+    EXPECT_EQ(adopted("1 customer(s)"), people + 1);
+}
+
+TEST(AppDbStart, AFailingCopyLeavesTheLadderAtItsRungAndNothingOfTheCollection) {
+    Workstation w;
+    seedCompanyData(w.old());
+    seedBusinessRows(w.old(), 2100);
+    w.start();
+    // The second page cannot be written: the first is rolled back with it.
+    runSync(w.db->write(ProductDao::tables(), [](Sql& sql) {
+        sql.exec(QStringLiteral("CREATE TRIGGER refuse_second_page BEFORE INSERT ON products WHEN NEW.id = 'p-2050' "
+                                "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    }));
+    const int errorsBefore = logged(LogLevel::error, QStringLiteral("product, order and customer migration error"));
+    EXPECT_THROW(w.migrate(), StoreStateError);
+    EXPECT_EQ(w.settings->dbVersion(), 6);
+    EXPECT_TRUE(w.appDb->migrationUnfinished());
+    EXPECT_EQ(runSync(w.db->dao<ProductDao>().count()), 0);
+    EXPECT_EQ(logged(LogLevel::error, QStringLiteral("product, order and customer migration error")), errorsBefore + 1);
+    // Once the cause is gone the next start runs the rung again and brings everything.
+    runSync(w.db->write(ProductDao::tables(), [](Sql& sql) { sql.exec(QStringLiteral("DROP TRIGGER refuse_second_page")); }));
+    w.start();
+    w.migrate();
+    EXPECT_EQ(w.settings->dbVersion(), 8);
+    EXPECT_EQ(runSync(w.db->dao<ProductDao>().count()), 2100);
 }

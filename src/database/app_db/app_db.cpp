@@ -11,16 +11,19 @@
 
 #include "core/database_sqlite/daos/application/application_dao.h"
 #include "core/database_sqlite/daos/cashbox_dao.h"
+#include "core/database_sqlite/daos/client_debt_dao.h"
 #include "core/database_sqlite/daos/company_bookmark_dao.h"
 #include "core/database_sqlite/daos/company_dao.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
 #include "core/database_sqlite/daos/shop_dao.h"
 #include "core/database_sqlite/daos/store_state_error.h"
+#include "core/database_sqlite/daos/sync_metadata_dao.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/database_sqlite/models/bookmark_op.h"
 #include "core/database_sqlite/models/bookmark_sync.h"
 #include "core/local_source/local_storage.h"
 #include "database/app_db/legacy_app_types.h"
+#include "database/app_db/legacy_business_copy.h"
 #include "database/app_db/legacy_outbound_mapper.h"
 #include "database/legacy/types/catalogue_types.h"
 #include "database/legacy/types/customer_types.h"
@@ -116,16 +119,23 @@ QCoro::Task<> AppDB::performMigrationDB() {
     auto climb = climbLadder(v);
     co_await std::move(climb);
 
-    if (_settings.dbVersion() < topVersion) {
-        // The rows the queue names are not in SQLite yet: the queue waits with them.
-        auto queued = legacyHoldsNone({&legacyType<IsarOutboundOperation>()});
-        if (!co_await std::move(queued)) {
-            Log::w(QStringLiteral("performMigrationDB: the outbound operations of %1 stay there until its rows are copied").arg(label()));
-        }
-        co_return;  // unfinished
+    auto& sync = _db.dao<SyncMetadataDao>();
+    auto readFlag = sync.readLegacyRowAdoptionPending();
+    if (co_await std::move(readFlag)) {
+        // A new or upgraded database: the legacy rows the queue names come over with the queue,
+        // in its transaction. A failure keeps the flag, so the next start tries again.
+        auto legacy = _legacy;
+        auto hook = checkpoint;
+        auto move = moveLegacyQueue([legacy, hook](Sql& sql, const std::vector<OutboundOperationRecord>& fresh) {
+            LegacyBusinessCopy::adoptRowsTheQueueNames(sql, *legacy, fresh, hook);
+        });
+        co_await std::move(move);
+        auto clearFlag = sync.writeLegacyRowAdoptionPending(false);
+        co_await std::move(clearFlag);
+    } else {
+        auto move = moveLegacyQueue();
+        co_await std::move(move);
     }
-    auto move = moveLegacyQueue();
-    co_await std::move(move);
     _migrationUnfinished = false;
 }
 
@@ -171,10 +181,12 @@ void markQueued(LegacyStore& legacy, const QSet<QString>& orderIds, const QSet<Q
 
 }  // namespace
 
-QCoro::Task<> AppDB::moveLegacyQueue() {
+QCoro::Task<> AppDB::moveLegacyQueue(QueueCompanion alongside) {
     auto legacy = _legacy;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    auto move = _db.write(OutboundOperationDao::queueTables(), [legacy, now](Sql& sql) {
+    QStringList tables = OutboundOperationDao::queueTables();
+    if (alongside) tables << LegacyBusinessCopy::adoptionTables();
+    auto move = _db.write(tables, [legacy, now, alongside](Sql& sql) {
         std::vector<IsarOutboundOperation> moved;
         for (auto& op : readLegacyCollection<IsarOutboundOperation>(*legacy)) {
             if (!LegacyOutboundOperationRecordMapper::knownKind(op)) {
@@ -187,13 +199,21 @@ QCoro::Task<> AppDB::moveLegacyQueue() {
                 moved.push_back(std::move(op));
             }
         }
-        if (moved.empty()) return moved;
+        if (moved.empty() && !alongside) return moved;
         QStringList keys;
         for (const auto& op : moved)
             if (!op.deduplicationKey.isEmpty()) keys << op.deduplicationKey;
         sql.transaction([&] {
             QHash<QString, OutboundOperationRecord> held;
             for (auto& r : OutboundOperationDao::getByDeduplicationKeys(sql, keys)) held.insert(r.deduplicationKey, std::move(r));
+            if (alongside) {
+                std::vector<OutboundOperationRecord> fresh;
+                for (const auto& op : moved) {
+                    if (op.deduplicationKey.isEmpty() || held.contains(op.deduplicationKey)) continue;
+                    fresh.push_back(*LegacyOutboundOperationRecordMapper::toSqliteRecord(op));
+                }
+                alongside(sql, fresh);
+            }
             OutboundOperationDao::Records batch;
             for (const auto& op : moved) {
                 if (op.deduplicationKey.isEmpty()) continue;
@@ -296,46 +316,19 @@ QCoro::Task<bool> AppDB::runRung(qint64 from) {
         co_await std::move(step);
         co_return true;
     }
-    case 6:
+    case 6: {
+        auto step = loggedStep("product, order and customer migration error", [this] { return migrateV6ToV7(); });
+        co_await std::move(step);
+        co_return true;
+    }
     case 7: {
-        // The copies of the business rows are not part of this build. An empty legacy side has
-        // nothing to copy, so the rung is done; otherwise the ladder waits here, data untouched.
-        std::vector<const LegacyTypeInfo*> types;
-        if (from == 6) {
-            types = {&legacyType<IsarProduct>(), &legacyType<IsarOrder>(), &legacyType<IsarCustomer>()};
-        } else {
-            types = {&legacyType<IsarClientDebt>()};
-        }
-        auto check = legacyHoldsNone(types);
-        const bool none = co_await std::move(check);
-        if (!none) {
-            Log::w(QStringLiteral("performMigrationDB: %1 holds %2 that this build does not copy; the ladder stays at %3")
-                       .arg(label(), from == 6 ? QStringLiteral("products, orders or customers") : QStringLiteral("client debts"))
-                       .arg(from));
-            co_return false;
-        }
-        auto store = _settings.setDbVersion(from + 1);
-        co_await std::move(store);
+        auto step = loggedStep("client debt migration error", [this] { return migrateV7ToV8(); });
+        co_await std::move(step);
         co_return true;
     }
     default:
         co_return false;
     }
-}
-
-QCoro::Task<bool> AppDB::legacyHoldsNone(std::vector<const LegacyTypeInfo*> types) {
-    auto legacy = _legacy;
-    return _db.read([legacy, types](Sql&) {
-        std::size_t n = 0;
-        for (const LegacyTypeInfo* t : types) {
-            if (t == &legacyType<IsarProduct>()) n += legacy->count<IsarProduct>();
-            if (t == &legacyType<IsarOrder>()) n += legacy->count<IsarOrder>();
-            if (t == &legacyType<IsarCustomer>()) n += legacy->count<IsarCustomer>();
-            if (t == &legacyType<IsarClientDebt>()) n += legacy->count<IsarClientDebt>();
-            if (t == &legacyType<IsarOutboundOperation>()) n += legacy->count<IsarOutboundOperation>();
-        }
-        return n == 0;
-    });
 }
 
 QCoro::Task<> AppDB::migrateV1ToV2() {
@@ -447,6 +440,39 @@ QCoro::Task<> AppDB::migrateV5ToV6() {
     }
     if (checkpoint) checkpoint(QStringLiteral("rung 5 done"));
     auto store = _settings.setDbVersion(6);
+    co_await std::move(store);
+}
+
+QCoro::Task<> AppDB::migrateV6ToV7() {
+    LegacyBusinessCopy copy(_legacy, _db, checkpoint);
+    auto holds = copy.holdsBusinessRows();
+    if (!co_await std::move(holds)) {
+        auto seed = copy.seedOwnInboundCursors(SyncMetadataDao::sqliteOwnedResources());
+        co_await std::move(seed);
+    }
+    auto products = copy.copyLegacyProducts();
+    co_await std::move(products);
+    auto orders = copy.copyLegacyOrders();
+    co_await std::move(orders);
+    auto customers = copy.copyLegacyCustomers();
+    co_await std::move(customers);
+    if (checkpoint) checkpoint(QStringLiteral("rung 6 done"));
+    auto store = _settings.setDbVersion(7);
+    co_await std::move(store);
+}
+
+QCoro::Task<> AppDB::migrateV7ToV8() {
+    const QString companyId = _settings.companyId();
+    LegacyBusinessCopy copy(_legacy, _db, checkpoint);
+    auto held = _db.dao<ClientDebtDao>().count(companyId);
+    if (co_await std::move(held) == 0) {
+        auto seed = copy.seedOwnInboundCursors({QStringLiteral("clientDebts")});
+        co_await std::move(seed);
+    }
+    auto debts = copy.copyLegacyClientDebts(companyId);
+    co_await std::move(debts);
+    if (checkpoint) checkpoint(QStringLiteral("rung 7 done"));
+    auto store = _settings.setDbVersion(8);
     co_await std::move(store);
 }
 

@@ -25,6 +25,7 @@
 #include "core/database_sqlite/tables/company_table.h"
 #include "core/database_sqlite/models/cashbox_snapshot.h"
 #include "core/database_sqlite/models/company_bookmark_snapshot.h"
+#include "core/database_sqlite/models/outbound_operation_record.h"
 #include "core/database_sqlite/models/shop_snapshot.h"
 #include "core/services/logging/log.h"
 #include "database/legacy/legacy_store.h"
@@ -35,6 +36,7 @@ namespace marvo {
 
 class LocalStorage;
 class MarvoSqliteDatabase;
+class Sql;
 
 // How log texts name the legacy store.
 inline constexpr const char* legacyStoreLabel = "the legacy store";
@@ -76,17 +78,15 @@ public:
     [[nodiscard]] LegacyStore& legacyStore() const { return *_legacy; }
 
     // Called with the name of each point a start can be cut at ("rung <n> done": a rung's work is
-    // stored, its version not yet; "queue moved"; "inside the legacy deletion", on the database
-    // worker); tests stop the process there.
+    // stored, its version not yet; "queue moved"; and, on the database worker, "between copy
+    // pages", "inside the adoption" and "inside the legacy deletion"); tests stop the process there.
     std::function<void(const QString& point)> checkpoint;
 
     // The ladder from the stored "dbVersion" up to 8, one rung at a time, each rung storing its
-    // version only after its work succeeded. Fails with the first failing rung. Rungs this build
-    // cannot run yet (the business rows) stop the climb where it stands, without failing, while
-    // the legacy store still holds such rows.
+    // version only after its work succeeded, then the legacy queue move (with the adoption of the
+    // legacy rows the queue names when the database asks for it). Fails with the first failing step.
     QCoro::Task<> performMigrationDB();
-    // True from the start of performMigrationDB until it completed with nothing left behind in
-    // the legacy store; stays true after a failure.
+    // True from the start of performMigrationDB until it completed; stays true after a failure.
     [[nodiscard]] bool migrationUnfinished() const { return _migrationUnfinished; }
 
     // The favourites of one company: SQLite first (a failure ends here, the legacy store
@@ -124,12 +124,15 @@ private:
     QCoro::Task<> migrateV3ToV4();
     QCoro::Task<> migrateV4ToV5();
     QCoro::Task<> migrateV5ToV6();
-    // Moves the legacy outbound queue into SQLite (one SQLite transaction), then deletes the moved
-    // entries from the legacy store and marks their orders and customers queued (one legacy write;
-    // its failure is logged and the next start moves them again, skipping what SQLite holds).
-    QCoro::Task<> moveLegacyQueue();
-    // Whether the legacy store holds no record of the collections of rung 6 (or 7).
-    QCoro::Task<bool> legacyHoldsNone(std::vector<const LegacyTypeInfo*> types);
+    QCoro::Task<> migrateV6ToV7();
+    QCoro::Task<> migrateV7ToV8();
+    // Runs inside the queue move's transaction with the queue records SQLite did not hold yet.
+    using QueueCompanion = std::function<void(Sql& sql, const std::vector<OutboundOperationRecord>& fresh)>;
+    // Moves the legacy outbound queue into SQLite (one SQLite transaction, with `alongside` in it),
+    // then deletes the moved entries from the legacy store and marks their orders and customers
+    // queued (one legacy write; its failure is logged and the next start moves them again,
+    // skipping what SQLite holds).
+    QCoro::Task<> moveLegacyQueue(QueueCompanion alongside = {});
 
     std::shared_ptr<LegacyStore> _legacy;
     MarvoSqliteDatabase& _db;

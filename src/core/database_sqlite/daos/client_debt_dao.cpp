@@ -441,12 +441,14 @@ QCoro::Task<std::vector<ClientDebtSnapshot>> ClientDebtDao::getWithRepayments(QS
 }
 
 QCoro::Task<QSet<QString>> ClientDebtDao::getIds() {
-    return _db.read([](Sql& sql) {
-        QSet<QString> ids;
-        Query q = sql.query(QStringLiteral("SELECT id FROM client_debts"));
-        while (q.next()) ids.insert(sqlValueText(q.value(0)));
-        return ids;
-    });
+    return _db.read([](Sql& sql) { return getIds(sql); });
+}
+
+QSet<QString> ClientDebtDao::getIds(Sql& sql) {
+    QSet<QString> ids;
+    Query q = sql.query(QStringLiteral("SELECT id FROM client_debts"));
+    while (q.next()) ids.insert(sqlValueText(q.value(0)));
+    return ids;
 }
 
 QCoro::Task<int> ClientDebtDao::count(QString companyId) {

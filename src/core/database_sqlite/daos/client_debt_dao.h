@@ -53,6 +53,8 @@ public:
     // customers' phones are left empty.
     QCoro::Task<std::vector<ClientDebtSnapshot>> getWithRepayments(QStringList ids);
     QCoro::Task<QSet<QString>> getIds();
+    // The same inside the caller's transaction.
+    static QSet<QString> getIds(Sql& sql);
     QCoro::Task<int> count(QString companyId);
 
     QCoro::Task<std::vector<ClientDebtSearchRow>> searchRows(ClientDebtSearchFilter filter);

@@ -387,6 +387,8 @@ QCoro::Task<QSet<QString>> CustomerDao::getIds() {
     return _db.read([](Sql& sql) { return allIds(sql); });
 }
 
+QSet<QString> CustomerDao::getIds(Sql& sql) { return allIds(sql); }
+
 QCoro::Task<int> CustomerDao::count() {
     return _db.read([](Sql& sql) {
         const auto n = sql.scalar(QStringLiteral("SELECT COUNT(*) FROM customers"));

@@ -49,6 +49,8 @@ public:
     // Keeps the listed customers (those unsent outbound operations still need); empty = clear.
     QCoro::Task<> clearExcept(QSet<QString> keep);
     QCoro::Task<QSet<QString>> getIds();
+    // The same inside the caller's transaction.
+    static QSet<QString> getIds(Sql& sql);
     QCoro::Task<int> count();
 
     // A page (first page 1) of the customers whose name, phone number or card code contains

@@ -779,12 +779,14 @@ QCoro::Task<std::vector<OrderSnapshot>> OrderDao::hydrateIds(QStringList ids) {
 }
 
 QCoro::Task<QSet<QString>> OrderDao::getIds() {
-    return _db.read([](Sql& sql) {
-        QSet<QString> ids;
-        Query q = sql.query(QStringLiteral("SELECT id FROM orders"));
-        while (q.next()) ids.insert(sqlValueText(q.value(0)));
-        return ids;
-    });
+    return _db.read([](Sql& sql) { return getIds(sql); });
+}
+
+QSet<QString> OrderDao::getIds(Sql& sql) {
+    QSet<QString> ids;
+    Query q = sql.query(QStringLiteral("SELECT id FROM orders"));
+    while (q.next()) ids.insert(sqlValueText(q.value(0)));
+    return ids;
 }
 
 QCoro::Task<std::vector<OrderSnapshot>> OrderDao::getAllOrders() {

@@ -189,6 +189,8 @@ public:
     QCoro::Task<std::optional<OrderSnapshot>> get(std::optional<QString> orderId);
     QCoro::Task<std::vector<OrderSnapshot>> hydrateIds(QStringList ids);
     QCoro::Task<QSet<QString>> getIds();
+    // The same inside the caller's transaction.
+    static QSet<QString> getIds(Sql& sql);
     QCoro::Task<std::vector<OrderSnapshot>> getAllOrders();
     QCoro::Task<qint64> count();
     // The order now (absent when not stored), then again whenever its rows change.

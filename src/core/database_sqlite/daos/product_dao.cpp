@@ -661,11 +661,13 @@ Stream<QSet<QString>> ProductDao::watchChanges() {
 }
 
 QCoro::Task<QSet<QString>> ProductDao::getIds() {
-    return _db.read([](Sql& sql) {
-        QSet<QString> ids;
-        for (const auto& id : readTexts(sql, QStringLiteral("SELECT id FROM products"), {}, QStringLiteral("id"))) ids.insert(id);
-        return ids;
-    });
+    return _db.read([](Sql& sql) { return getIds(sql); });
+}
+
+QSet<QString> ProductDao::getIds(Sql& sql) {
+    QSet<QString> ids;
+    for (const auto& id : readTexts(sql, QStringLiteral("SELECT id FROM products"), {}, QStringLiteral("id"))) ids.insert(id);
+    return ids;
 }
 
 QCoro::Task<qint64> ProductDao::count() {

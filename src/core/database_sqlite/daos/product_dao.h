@@ -76,6 +76,8 @@ public:
     // The changed table names whenever products, product_barcodes or product_shop_stocks is written.
     [[nodiscard]] Stream<QSet<QString>> watchChanges();
     QCoro::Task<QSet<QString>> getIds();
+    // The same inside the caller's transaction.
+    static QSet<QString> getIds(Sql& sql);
     QCoro::Task<qint64> count();
 
     QCoro::Task<std::vector<ProductSnapshot>> barcodeSearch(QString code);
