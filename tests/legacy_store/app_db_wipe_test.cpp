@@ -2,6 +2,8 @@
 // marvo.sqlite and a real legacy store file in a fresh documents folder.
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QTimeZone>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -37,6 +39,7 @@
 
 using namespace marvo;
 using namespace marvo::legacy;
+using namespace marvo::test;
 
 namespace {
 
@@ -141,7 +144,7 @@ struct Till {
         const auto rows = runSync(db->read([](Sql& sql) {
             QStringList keys;
             Query q = sql.query(QStringLiteral("SELECT deduplication_key FROM outbound_operations"));
-            while (q.next()) keys << q.value(0).toString();
+            while (q.next()) keys << std::get<QString>(q.value(0));
             return keys;
         }));
         out = rows;
@@ -253,6 +256,8 @@ CompanyBookmarkSnapshot sqliteBookmark(const char* localId, BookmarkSync sync) {
     b.entityId = QStringLiteral("p-1");
     b.position = 1;
     b.syncStatus = sync;
+    b.updatedAt = QDateTime::fromMSecsSinceEpoch(1700000000123, QTimeZone::utc());
+    b.serverUpdatedAt = QDateTime::fromMSecsSinceEpoch(0, QTimeZone::utc());
     return b;
 }
 
@@ -460,7 +465,7 @@ TEST(AppDbWipe, AFailingStepDoesNotStopTheOthersAndTheWipeReportsTheFirstFailure
 TEST(AppDbWipe, WhenTheRowsToKeepCannotBeFoundNothingIsTouched) {
     Till t;
     // The legacy backlog cannot be read from a store without the queue collection.
-    auto partial = LegacyStore::open(t.folders.documents() + QStringLiteral("/partial"), {&legacyType<IsarProduct>()});
+    std::shared_ptr<LegacyStore> partial = LegacyStore::open(t.folders.documents() + QStringLiteral("/partial"), {&legacyType<IsarProduct>()});
     t.open(true, partial);
     seedSession(t);
     partial->put(legacyProduct("p-partial"));
