@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QTimeZone>
+#include <QUuid>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "app/session/legacy_outbound_store.h"
 #include "core/database_sqlite/daos/client_debt_dao.h"
 #include "core/database_sqlite/daos/company_bookmark_dao.h"
 #include "core/database_sqlite/daos/company_dao.h"
@@ -25,6 +27,8 @@
 #include "core/local_source/local_storage.h"
 #include "core/services/key_value_store/key_value_store.h"
 #include "core/services/logging/log.h"
+#include "core/async/clock.h"
+#include "features/sync_engine/outbound_sync/domain/entities/outbound_operation.h"
 #include "core/services/secure_store/in_memory_secure_store.h"
 #include "database/app_db/app_db.h"
 #include "database/app_db/legacy_app_types.h"
@@ -654,4 +658,53 @@ TEST(AppDbLegacyAdapter, ReadsAndMarksTheLegacyRowsForTheOutboundMigration) {
 
     EXPECT_TRUE(runSync(adapter.forgetLegacyClientDebts({QStringLiteral("d-1"), QStringLiteral("d-none")})));
     EXPECT_EQ(t.legacy->count<IsarClientDebt>(), 0u);
+}
+
+// The gateway's legacy side as the session composition builds it, over the real facade.
+struct GatewayLegacySide {
+    Till& t;
+    std::shared_ptr<AppDB> appDb{t.appDb.get(), [](AppDB*) {}};
+    std::shared_ptr<LocalStorageSyncSessionContext> session = std::make_shared<LocalStorageSyncSessionContext>(*t.settings);
+    std::shared_ptr<LocalStorageLegacySyncState> state = std::make_shared<LocalStorageLegacySyncState>(*t.settings);
+    std::shared_ptr<OutboundIntentService> intents = std::make_shared<OutboundIntentService>(
+        *t.db, *session, OutboundIntentFactory(Clock::instance(), [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); }),
+        [] { return QStringLiteral("user-1"); });
+    AppDbLegacyOutboundStore store{{appDb, std::make_shared<AppDbLegacyIsarStore>(appDb), state, session,
+                                    std::shared_ptr<MarvoSqliteDatabase>(t.db.get(), [](MarvoSqliteDatabase*) {}), intents,
+                                    [] { return QStringLiteral("user-1"); }}};
+};
+
+TEST(AppDbLegacyOutboundStore, MovesTheLegacyUnsentWorkIntoTheQueueOnceTheStartUpMigrationCompleted) {
+    Till t;
+    t.open();
+    OrderSnapshot sale = sqliteOrder("o-1", QStringLiteral("c-1"));
+    runSync(t.db->dao<OrderDao>().put(sale));
+    runSync(t.db->dao<CustomerDao>().put(sqliteCustomer("c-1")));
+    t.legacy->put(legacyOrder("o-1", "FAIL"));
+    t.legacy->put(legacyCustomer("c-1", "PROCESS"));
+    GatewayLegacySide side{t};
+
+    EXPECT_FALSE(side.store.inUse());
+    EXPECT_GE(runSync(side.store.migrate(QStringLiteral("company-1"))), 2);
+    const QStringList keys = t.sqliteQueueKeys();
+    EXPECT_TRUE(keys.contains(OutboundDeduplicationKeys::orderCreate(QStringLiteral("o-1")))) << keys.join(u' ').toStdString();
+    EXPECT_TRUE(keys.contains(OutboundDeduplicationKeys::customerCreate(QStringLiteral("c-1")))) << keys.join(u' ').toStdString();
+    EXPECT_EQ(t.legacy->get<IsarOrder>(fastHash(QStringLiteral("o-1")))->syncStatus, QStringLiteral("SUCCESS"));
+    EXPECT_EQ(t.legacy->get<IsarCustomer>(fastHash(QStringLiteral("c-1")))->syncStatus, QStringLiteral("SUCCESS"));
+}
+
+TEST(AppDbLegacyOutboundStore, WhileTheStartUpMigrationIsUnfinishedTheBacklogIsCountedAndTheMoveWaits) {
+    Till t;
+    t.open(true);
+    seedSession(t);
+    t.failMigration();
+    GatewayLegacySide side{t};
+
+    EXPECT_TRUE(side.store.inUse());
+    const LegacyBacklog backlog = runSync(t.appDb->legacyBacklog());
+    EXPECT_EQ(runSync(side.store.backlogSize()), backlog.size());
+    EXPECT_EQ(backlog.size(), 4);  // k-old, p-old, o-old, c-old
+    EXPECT_EQ(runSync(side.store.migrate(QStringLiteral("company-1"))), 0);
+    EXPECT_EQ(t.legacy->get<IsarOrder>(fastHash(QStringLiteral("o-unq")))->syncStatus, QStringLiteral("FAIL"));
+    EXPECT_FALSE(t.sqliteQueueKeys().contains(OutboundDeduplicationKeys::orderCreate(QStringLiteral("o-unq"))));
 }
