@@ -399,7 +399,7 @@ TEST(AppDbWipe, KeepsInBothStoresExactlyWhatUnsentWorkNeeds) {
         seedSession(t);
         if (c.migrationUnfinished) t.failMigration();
         runSync(t.appDb->clear(c.policy));
-        EXPECT_EQ(stateOf(t), c.expected);
+        EXPECT_EQ(stateOf(t).toStdString(), c.expected.toStdString());
     }
 }
 
@@ -416,7 +416,7 @@ TEST(AppDbWipe, KeepUnresolvedWithNothingUnsentEqualsDiscardingEverything) {
         runSync(t.appDb->clear(policies[i]));
         states[i] = stateOf(t);
     }
-    EXPECT_EQ(states[0], states[1]);
+    EXPECT_EQ(states[0].toStdString(), states[1].toStdString());
     EXPECT_TRUE(states[0].contains(QStringLiteral("sqlite orders \n")));
 }
 
@@ -476,7 +476,7 @@ TEST(AppDbWipe, WhenTheRowsToKeepCannotBeFoundNothingIsTouched) {
     t.failMigration();
     const QString before = stateOf(t);
     EXPECT_ANY_THROW(runSync(t.appDb->clear(OutboundRetentionPolicy::keepUnresolved)));
-    EXPECT_EQ(stateOf(t), before);
+    EXPECT_EQ(stateOf(t).toStdString(), before.toStdString());
     EXPECT_EQ(partial->count<IsarProduct>(), 1u);
 }
 
@@ -561,7 +561,7 @@ TEST(AppDbWipe, AWipeKilledHalfWayEndsLikeAnUninterruptedOneWhenRunAgain) {
                                                               QStringLiteral("o-unq")}));
         }
         runSync(t.appDb->clear(OutboundRetentionPolicy::keepUnresolved));
-        EXPECT_EQ(stateOf(t), expected);
+        EXPECT_EQ(stateOf(t).toStdString(), expected.toStdString());
     }
 }
 
