@@ -34,6 +34,7 @@ struct FakeLegacyStore final : LegacyIsarStore {
         customersMarked += ids;
         co_return;
     }
+    QCoro::Task<bool> forgetLegacyClientDebts(QSet<QString>) override { co_return true; }
 };
 
 struct FakeLegacyState final : LegacySyncState {

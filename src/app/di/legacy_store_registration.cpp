@@ -7,6 +7,7 @@
 #include "core/services/app_paths.h"
 #include "core/services/crash_reports/crash_reporter.h"
 #include "database/app_db/app_db.h"
+#include "database/app_db/legacy_store_adapter.h"
 
 namespace marvo {
 
@@ -27,6 +28,9 @@ QCoro::Task<> registerLegacyStore(ServiceLocator& locator) {
         auto settings = l.get<LocalStorage>();
         return makeHolding<AppDB, AppDB>(together(store, database, settings), store, *database, *settings);
     });
+    // The outbound synchronisation's one view of the legacy store.
+    locator.registerLazySingleton<LegacyIsarStore>(
+        [](ServiceLocator& l) -> std::shared_ptr<LegacyIsarStore> { return std::make_shared<AppDbLegacyIsarStore>(l.get<AppDB>()); });
 }
 
 }  // namespace marvo

@@ -1,10 +1,16 @@
 #include "app/di/registrations.h"
 
+#include "app/session/legacy_outbound_store.h"
 #include "app/session/outbound_sync_gateway.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/di/service_locator.h"
+#include "core/local_source/legacy_sync_state.h"
 #include "core/local_source/local_storage.h"
+#include "core/local_source/sync_session_context.h"
+#include "database/app_db/app_db.h"
+#include "features/sync_engine/outbound_sync/data/repositories/outbound_intent_service.h"
+#include "features/sync_engine/outbound_sync/migration/legacy_outbound_migration.h"
 #include "features/sync_engine/outbound_sync/data/datasources/product_outbound_local_data_source.h"
 #include "features/sync_engine/outbound_sync/data/repositories/product_outbound_repository_impl.h"
 #include "features/sync_engine/outbound_sync/domain/services/outbound_status_reader.h"
@@ -13,8 +19,19 @@
 namespace marvo {
 
 void registerOutboundGateway(ServiceLocator& locator) {
-    locator.registerLazySingleton<LegacyOutboundStore>(
-        []() -> std::shared_ptr<LegacyOutboundStore> { return std::make_shared<NoLegacyOutboundStore>(); });
+    locator.registerLazySingleton<LegacyOutboundStore>([](ServiceLocator& l) -> std::shared_ptr<LegacyOutboundStore> {
+        if (!l.isRegistered<LegacyIsarStore>()) return std::make_shared<NoLegacyOutboundStore>();
+        AppDbLegacyOutboundStore::Parts parts;
+        parts.appDb = l.get<AppDB>();
+        parts.legacy = l.get<LegacyIsarStore>();
+        parts.state = l.get<LegacySyncState>();
+        parts.session = l.get<SyncSessionContext>();
+        parts.db = l.get<MarvoSqliteDatabase>();
+        parts.intents = l.get<OutboundIntentService>();
+        auto settings = l.get<LocalStorage>();
+        parts.userId = [settings] { return settings->userId(); };
+        return std::make_shared<AppDbLegacyOutboundStore>(std::move(parts));
+    });
     locator.registerLazySingleton<OrderShiftMoves>([](ServiceLocator& l) -> std::shared_ptr<OrderShiftMoves> {
         auto db = l.get<MarvoSqliteDatabase>();
         return makeHolding<OrderShiftMoves, DatabaseOrderShiftMoves>(db, *db);

@@ -11,6 +11,7 @@
 #include "core/async/detached.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
 #include "core/database_sqlite/daos/sync_metadata_dao.h"
+#include "database/app_db/app_db.h"
 #include "core/debugging/network_log_service.h"
 #include "core/di/service_locator.h"
 #include "core/local_source/local_storage.h"
@@ -232,11 +233,15 @@ void registerSessionControl(ServiceLocator& locator) {
             co_await session_resume::markIfTokenSurvived(*secure, *store);
             if (failure) std::rethrow_exception(failure);
         };
-        auto clearDatabase = [](OutboundRetentionPolicy) -> QCoro::Task<> {
-            // The account's store tables are cleared by the legacy-store facade, which this build
-            // does not have yet; until then nothing of the database is deleted here.
-            logStandInOnce(QStringLiteral("The local database wipe"));
-            co_return;
+        // Both stores, through the facade that owns them (absent where no legacy store was opened).
+        std::shared_ptr<AppDB> appDb = l.isRegistered<AppDB>() ? l.get<AppDB>() : nullptr;
+        auto clearDatabase = [appDb](OutboundRetentionPolicy policy) -> QCoro::Task<> {
+            if (!appDb) {
+                logStandInOnce(QStringLiteral("The local database wipe"));
+                co_return;
+            }
+            auto wipe = appDb->clear(policy);
+            co_await std::move(wipe);
         };
         auto clearSavedScreens = [](OutboundRetentionPolicy) -> QCoro::Task<> {
             HydratedStorage* storage = HydratedStorage::instance();

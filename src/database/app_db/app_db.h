@@ -11,6 +11,7 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <qcoro/qcorotask.h>
@@ -28,9 +29,12 @@
 #include "core/database_sqlite/models/outbound_operation_record.h"
 #include "core/database_sqlite/models/shop_snapshot.h"
 #include "core/services/logging/log.h"
+#include "core/services/session/local_data_wiper.h"
+#include "database/app_db/legacy_backlog.h"
 #include "database/legacy/legacy_store.h"
 #include "database/legacy/types/company_types.h"
 #include "database/legacy/types/customer_types.h"
+#include "features/sync_engine/outbound_sync/migration/legacy_outbound_migration.h"
 
 namespace marvo {
 
@@ -108,6 +112,26 @@ public:
     // session tokens and without user passwords, their bytes gone from the file.
     QCoro::Task<> copyLegacyStore(QString path);
 
+    // The legacy work SQLite does not hold yet: unresolved legacy queue operations whose key the
+    // SQLite queue lacks with the rows they name, and unsent legacy orders, customers and
+    // products (with `excludeHeldRows`, only those SQLite has no row of). Store errors reach the
+    // caller; undecodable records are logged and left out.
+    QCoro::Task<LegacyBacklog> legacyBacklog(bool excludeHeldRows = true);
+    // The company's legacy orders with an unsent status, and its unsent legacy customers.
+    QCoro::Task<std::vector<LegacyUnsentOrder>> getLegacyUnsentOrders(QString companyId);
+    QCoro::Task<QStringList> getLegacyUnsentCustomerIds(QString companyId);
+    // Settles the unsent statuses of these legacy orders (customers) to "SUCCESS" in one legacy
+    // write; rows with nothing unsent are not rewritten.
+    QCoro::Task<> markLegacyOrdersQueued(QSet<QString> orderIds);
+    QCoro::Task<> markLegacyCustomersQueued(QSet<QString> customerIds);
+
+    // Empties both stores at the end of a session. `keepUnresolved` keeps, in both, every row
+    // that unsent outbound work still needs; favourites not yet synchronised and the settings the
+    // settings store keeps survive either policy. When the rows to keep cannot be found nothing
+    // is touched and the error is raised; otherwise every step runs and the first failure (of the
+    // legacy write or of a SQLite step, each logged) is raised at the end.
+    QCoro::Task<> clear(OutboundRetentionPolicy policy);
+
     // The mappers of the ladder's rungs (pure).
     [[nodiscard]] static std::optional<ApplicationTableData> applicationFromIsar(const legacy::IsarApplication& app);
     [[nodiscard]] static std::optional<CompanyTableData> companyFromIsar(const legacy::IsarCompany& company);
@@ -133,6 +157,17 @@ private:
     // queued (one legacy write; its failure is logged and the next start moves them again,
     // skipping what SQLite holds).
     QCoro::Task<> moveLegacyQueue(QueueCompanion alongside = {});
+
+    // The rows the unresolved SQLite queue names, following operation dependencies level by level
+    // whatever the status of the operations waited for.
+    QCoro::Task<LegacyRowsNamed> rowsNamedByUnresolvedQueue();
+    // Unsent legacy orders (customers) that SQLite holds and no queue operation references.
+    QCoro::Task<QSet<QString>> unqueuedLegacyOrderIds();
+    QCoro::Task<QSet<QString>> unqueuedLegacyCustomerIds();
+    // What a `keepUnresolved` wipe keeps.
+    QCoro::Task<LegacyRowsNamed> unresolvedGraph();
+    QCoro::Task<> clearLegacyExcept(LegacyRowsNamed keep);
+    QCoro::Task<> clearSqliteExcept(LegacyRowsNamed keep, std::exception_ptr* first);
 
     std::shared_ptr<LegacyStore> _legacy;
     MarvoSqliteDatabase& _db;

@@ -127,10 +127,14 @@ QCoro::Task<> CatalogCategoryDao::markDeletedExcept(QSet<QString> keep, qint64 d
 }
 
 QCoro::Task<> CatalogCategoryDao::clear() {
-    return _db.write(categoryTables, [](Sql& sql) {
-        sql.exec(QStringLiteral("DELETE FROM catalog_category_parent_ids"));
-        sql.exec(QStringLiteral("DELETE FROM catalog_categories"));
-    });
+    return _db.write(categoryTables, [](Sql& sql) { clear(sql); });
 }
+
+void CatalogCategoryDao::clear(Sql& sql) {
+    sql.exec(QStringLiteral("DELETE FROM catalog_category_parent_ids"));
+    sql.exec(QStringLiteral("DELETE FROM catalog_categories"));
+}
+
+const QStringList& CatalogCategoryDao::tables() { return categoryTables; }
 
 }  // namespace marvo

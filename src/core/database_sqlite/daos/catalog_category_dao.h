@@ -2,6 +2,7 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
@@ -34,6 +35,9 @@ public:
 
     // The write inside the caller's transaction.
     static void putAll(Sql& sql, const std::vector<CatalogCategorySnapshot>& categories);
+    // The clear inside the caller's transaction; the tables it writes.
+    static void clear(Sql& sql);
+    [[nodiscard]] static const QStringList& tables();
 
 private:
     MarvoSqliteDatabase& _db;

@@ -78,6 +78,8 @@ QCoro::Task<> BrandDao::putAll(std::vector<BrandSnapshot> brands) {
 }
 
 QCoro::Task<> BrandDao::clear() { return clearTable<BrandTableData>(_db); }
+void BrandDao::clear(Sql& sql) { deleteAll<BrandTableData>(sql); }
+QStringList BrandDao::tables() { return {QString::fromLatin1(TableOf<BrandTableData>::name)}; }
 
 // ---------------------------------------------------------------- suppliers
 
@@ -108,11 +110,15 @@ QCoro::Task<> SupplierDao::putAll(std::vector<SupplierSnapshot> suppliers) {
 }
 
 QCoro::Task<> SupplierDao::clear() {
-    return _db.write(schemaRegistry().withCascades(tablesOf<SupplierTableData>()), [](Sql& sql) {
-        deleteAll<SupplierPhoneNumberTableData>(sql);
-        deleteAll<SupplierTableData>(sql);
-    });
+    return _db.write(tables(), [](Sql& sql) { clear(sql); });
 }
+
+void SupplierDao::clear(Sql& sql) {
+    deleteAll<SupplierPhoneNumberTableData>(sql);
+    deleteAll<SupplierTableData>(sql);
+}
+
+QStringList SupplierDao::tables() { return schemaRegistry().withCascades(tablesOf<SupplierTableData>()); }
 
 // ---------------------------------------------------------------- measurement units
 
@@ -132,6 +138,8 @@ QCoro::Task<> MeasurementUnitDao::putAll(std::vector<MeasurementUnitSnapshot> un
 }
 
 QCoro::Task<> MeasurementUnitDao::clear() { return clearTable<MeasurementUnitTableData>(_db); }
+void MeasurementUnitDao::clear(Sql& sql) { deleteAll<MeasurementUnitTableData>(sql); }
+QStringList MeasurementUnitDao::tables() { return {QString::fromLatin1(TableOf<MeasurementUnitTableData>::name)}; }
 
 // ---------------------------------------------------------------- characteristics
 
@@ -154,6 +162,10 @@ QCoro::Task<> ProductCharacteristicDao::putAll(std::vector<ProductCharacteristic
 }
 
 QCoro::Task<> ProductCharacteristicDao::clear() { return clearTable<ProductCharacteristicTableData>(_db); }
+void ProductCharacteristicDao::clear(Sql& sql) { deleteAll<ProductCharacteristicTableData>(sql); }
+QStringList ProductCharacteristicDao::tables() {
+    return {QString::fromLatin1(TableOf<ProductCharacteristicTableData>::name)};
+}
 
 // ---------------------------------------------------------------- product settings
 

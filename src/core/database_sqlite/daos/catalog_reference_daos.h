@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
@@ -17,6 +18,7 @@
 namespace marvo {
 
 class MarvoSqliteDatabase;
+class Sql;
 
 class BrandDao {
 public:
@@ -24,6 +26,9 @@ public:
     QCoro::Task<std::vector<BrandSnapshot>> getAll();
     QCoro::Task<> putAll(std::vector<BrandSnapshot> brands);
     QCoro::Task<> clear();
+    // The clear inside the caller's transaction; the tables it writes.
+    static void clear(Sql& sql);
+    [[nodiscard]] static QStringList tables();
 
 private:
     MarvoSqliteDatabase& _db;
@@ -37,6 +42,9 @@ public:
     QCoro::Task<> put(SupplierSnapshot supplier);
     QCoro::Task<> putAll(std::vector<SupplierSnapshot> suppliers);
     QCoro::Task<> clear();
+    // The clear inside the caller's transaction; the tables it writes.
+    static void clear(Sql& sql);
+    [[nodiscard]] static QStringList tables();
 
 private:
     MarvoSqliteDatabase& _db;
@@ -48,6 +56,9 @@ public:
     QCoro::Task<std::vector<MeasurementUnitSnapshot>> getAll();
     QCoro::Task<> putAll(std::vector<MeasurementUnitSnapshot> units);
     QCoro::Task<> clear();
+    // The clear inside the caller's transaction; the tables it writes.
+    static void clear(Sql& sql);
+    [[nodiscard]] static QStringList tables();
 
 private:
     MarvoSqliteDatabase& _db;
@@ -59,6 +70,9 @@ public:
     QCoro::Task<std::vector<ProductCharacteristicSnapshot>> getAll();
     QCoro::Task<> putAll(std::vector<ProductCharacteristicSnapshot> characteristics);
     QCoro::Task<> clear();
+    // The clear inside the caller's transaction; the tables it writes.
+    static void clear(Sql& sql);
+    [[nodiscard]] static QStringList tables();
 
 private:
     MarvoSqliteDatabase& _db;

@@ -97,6 +97,10 @@ QCoro::Task<> LoyaltyProgramDao::putAll(std::vector<LoyaltyProgramSnapshot> prog
     return _db.write(loyaltyTables, [programs](Sql& sql) { sql.transaction([&] { putAllIn(sql, programs); }); });
 }
 
+void LoyaltyProgramDao::clear(Sql& sql) { deleteAllIn(sql); }
+
+const QStringList& LoyaltyProgramDao::tables() { return loyaltyTables; }
+
 QCoro::Task<> LoyaltyProgramDao::clear() {
     return _db.write(loyaltyTables, [](Sql& sql) { sql.transaction([&] { deleteAllIn(sql); }); });
 }

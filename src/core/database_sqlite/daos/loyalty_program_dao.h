@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 #include <qcoro/qcorotask.h>
 
 #include <optional>
@@ -11,6 +13,7 @@
 namespace marvo {
 
 class MarvoSqliteDatabase;
+class Sql;
 
 // The only reader and writer of loyalty_programs and loyalty_program_levels.
 class LoyaltyProgramDao {
@@ -24,6 +27,10 @@ public:
     QCoro::Task<bool> replace(LoyaltyProgramSnapshot program);
     QCoro::Task<> putAll(std::vector<LoyaltyProgramSnapshot> programs);
     QCoro::Task<> clear();
+
+    // The clear inside the caller's transaction; the tables it writes.
+    static void clear(Sql& sql);
+    [[nodiscard]] static const QStringList& tables();
 
 private:
     MarvoSqliteDatabase& _db;

@@ -223,6 +223,10 @@ QCoro::Task<int> UserDao::count() {
     });
 }
 
+void UserDao::clear(Sql& sql) { deleteAllIn(sql); }
+
+const QStringList& UserDao::tables() { return userTables; }
+
 QCoro::Task<> UserDao::clear() {
     return _db.write(userTables, [](Sql& sql) { sql.transaction([&] { deleteAllIn(sql); }); });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
@@ -38,6 +39,9 @@ public:
     QCoro::Task<> clear();
 
     static std::optional<UserSnapshot> find(Sql& sql, const QString& id);
+    // The clear inside the caller's transaction; the tables it writes.
+    static void clear(Sql& sql);
+    [[nodiscard]] static const QStringList& tables();
     static void putAll(Sql& sql, const std::vector<UserSnapshot>& users);
     // The keep-id rule of replaceAll: the record takes the place of its id in the list, or is
     // appended when the list lacks it.

@@ -50,6 +50,7 @@ QCoro::Task<std::vector<LegacyUnsentOrder>> EmptyLegacyIsarStore::getLegacyUnsen
 QCoro::Task<QStringList> EmptyLegacyIsarStore::getLegacyUnsentCustomerIds(QString) { co_return QStringList{}; }
 QCoro::Task<> EmptyLegacyIsarStore::markLegacyOrdersQueued(QSet<QString>) { co_return; }
 QCoro::Task<> EmptyLegacyIsarStore::markLegacyCustomersQueued(QSet<QString>) { co_return; }
+QCoro::Task<bool> EmptyLegacyIsarStore::forgetLegacyClientDebts(QSet<QString>) { co_return true; }
 
 LegacyOutboundMigration::LegacyOutboundMigration(MarvoSqliteDatabase& db, LegacyIsarStore& legacy, LegacySyncState& state,
                                                  const SyncSessionContext& session, const OutboundIntentFactory& factory,

@@ -32,6 +32,8 @@ public:
     virtual QCoro::Task<QStringList> getLegacyUnsentCustomerIds(QString companyId) = 0;
     virtual QCoro::Task<> markLegacyOrdersQueued(QSet<QString> orderIds) = 0;
     virtual QCoro::Task<> markLegacyCustomersQueued(QSet<QString> customerIds) = 0;
+    // Deletes the legacy client debts of these ids; false (logged there) when they stayed.
+    virtual QCoro::Task<bool> forgetLegacyClientDebts(QSet<QString> debtIds) = 0;
 };
 
 // Until the legacy store is wired in, its queue reads as empty: nothing to hand over, which the
@@ -43,6 +45,7 @@ public:
     QCoro::Task<QStringList> getLegacyUnsentCustomerIds(QString companyId) override;
     QCoro::Task<> markLegacyOrdersQueued(QSet<QString> orderIds) override;
     QCoro::Task<> markLegacyCustomersQueued(QSet<QString> customerIds) override;
+    QCoro::Task<bool> forgetLegacyClientDebts(QSet<QString> debtIds) override;
 };
 
 // Turns the unsent work of the legacy store for the signed-in company into queued operations,
