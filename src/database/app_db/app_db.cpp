@@ -1,5 +1,7 @@
 #include "database/app_db/app_db.h"
 
+#include "database/app_db/legacy_backlog.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -141,12 +143,6 @@ QCoro::Task<> AppDB::performMigrationDB() {
 
 namespace {
 
-bool unsentStatus(const std::optional<QString>& s) {
-    return s && (*s == QLatin1String("PROCESS") || *s == QLatin1String("FAIL"));
-}
-void settle(std::optional<QString>& s) {
-    if (unsentStatus(s)) s = QStringLiteral("SUCCESS");
-}
 bool aboutOrder(const QString& kind) {
     return kind == QLatin1String("orderCreate") || kind == QLatin1String("orderEdit") || kind == QLatin1String("orderDelete") ||
            kind == QLatin1String("eposLogUpload");
@@ -154,29 +150,8 @@ bool aboutOrder(const QString& kind) {
 
 // In the caller's legacy write: the orders and customers whose work the SQLite queue now holds.
 void markQueued(LegacyStore& legacy, const QSet<QString>& orderIds, const QSet<QString>& customerIds) {
-    std::vector<qint64> keys;
-    for (const auto& id : orderIds) keys.push_back(fastHash(id));
-    std::vector<IsarOrder> orders;
-    for (auto& o : legacy.getAll<IsarOrder>(keys).objects) {
-        if (!o || !o->id || !orderIds.contains(*o->id)) continue;
-        if (!unsentStatus(o->syncStatus) && !unsentStatus(o->editStatus) && !unsentStatus(o->deleteStatus)) continue;
-        settle(o->syncStatus);
-        settle(o->editStatus);
-        settle(o->deleteStatus);
-        orders.push_back(std::move(*o));
-    }
-    if (!orders.empty()) legacy.putAll(orders);
-
-    keys.clear();
-    for (const auto& id : customerIds) keys.push_back(fastHash(id));
-    std::vector<IsarCustomer> customers;
-    for (auto& c : legacy.getAll<IsarCustomer>(keys).objects) {
-        if (!c || !c->id || !customerIds.contains(*c->id) || !unsentStatus(c->syncStatus)) continue;
-        c->syncStatus = QStringLiteral("SUCCESS");
-        c->syncError.reset();
-        customers.push_back(std::move(*c));
-    }
-    if (!customers.empty()) legacy.putAll(customers);
+    markLegacyOrdersQueuedIn(legacy, orderIds);
+    markLegacyCustomersQueuedIn(legacy, customerIds);
 }
 
 }  // namespace

@@ -213,23 +213,36 @@ QCoro::Task<QStringList> AppDB::getLegacyUnsentCustomerIds(QString companyId) {
     });
 }
 
+void markLegacyOrdersQueuedIn(LegacyStore& legacy, const QSet<QString>& orderIds) {
+    std::vector<IsarOrder> changed;
+    for (auto& o : byOwnIds<IsarOrder>(legacy, orderIds)) {
+        if (!isUnsentLegacyStatus(o.syncStatus) && !isUnsentLegacyStatus(o.editStatus) && !isUnsentLegacyStatus(o.deleteStatus))
+            continue;
+        settle(o.syncStatus);
+        settle(o.editStatus);
+        settle(o.deleteStatus);
+        changed.push_back(std::move(o));
+    }
+    if (!changed.empty()) legacy.putAll(changed);
+}
+
+void markLegacyCustomersQueuedIn(LegacyStore& legacy, const QSet<QString>& customerIds) {
+    std::vector<IsarCustomer> changed;
+    for (auto& c : byOwnIds<IsarCustomer>(legacy, customerIds)) {
+        if (!isUnsentLegacyStatus(c.syncStatus)) continue;
+        c.syncStatus = QStringLiteral("SUCCESS");
+        c.syncError.reset();
+        changed.push_back(std::move(c));
+    }
+    if (!changed.empty()) legacy.putAll(changed);
+}
+
 QCoro::Task<> AppDB::markLegacyOrdersQueued(QSet<QString> orderIds) {
     orderIds = nonEmpty(std::move(orderIds));
     if (orderIds.isEmpty()) co_return;
     auto legacy = _legacy;
     auto mark = _db.read([legacy, orderIds](Sql&) {
-        legacy->write([&] {
-            std::vector<IsarOrder> changed;
-            for (auto& o : byOwnIds<IsarOrder>(*legacy, orderIds)) {
-                if (!isUnsentLegacyStatus(o.syncStatus) && !isUnsentLegacyStatus(o.editStatus) && !isUnsentLegacyStatus(o.deleteStatus))
-                    continue;
-                settle(o.syncStatus);
-                settle(o.editStatus);
-                settle(o.deleteStatus);
-                changed.push_back(std::move(o));
-            }
-            if (!changed.empty()) legacy->putAll(changed);
-        });
+        legacy->write([&] { markLegacyOrdersQueuedIn(*legacy, orderIds); });
     });
     co_await std::move(mark);
 }
@@ -239,16 +252,7 @@ QCoro::Task<> AppDB::markLegacyCustomersQueued(QSet<QString> customerIds) {
     if (customerIds.isEmpty()) co_return;
     auto legacy = _legacy;
     auto mark = _db.read([legacy, customerIds](Sql&) {
-        legacy->write([&] {
-            std::vector<IsarCustomer> changed;
-            for (auto& c : byOwnIds<IsarCustomer>(*legacy, customerIds)) {
-                if (!isUnsentLegacyStatus(c.syncStatus)) continue;
-                c.syncStatus = QStringLiteral("SUCCESS");
-                c.syncError.reset();
-                changed.push_back(std::move(c));
-            }
-            if (!changed.empty()) legacy->putAll(changed);
-        });
+        legacy->write([&] { markLegacyCustomersQueuedIn(*legacy, customerIds); });
     });
     co_await std::move(mark);
 }

@@ -16,6 +16,8 @@
 
 namespace marvo {
 
+class LegacyStore;
+
 // Text ids of legacy work that SQLite does not hold yet.
 struct LegacyBacklog {
     QSet<QString> operationKeys;  // deduplication keys of legacy queue operations
@@ -58,5 +60,10 @@ QCoro::Task<QSet<QString>> missingFrom(std::vector<std::optional<QString>> ids,
 
 // "PROCESS" and "FAIL": work not yet handed to the server.
 [[nodiscard]] bool isUnsentLegacyStatus(const std::optional<QString>& status);
+
+// Inside the caller's legacy write: the orders (sync, edit and delete status) and customers among
+// these ids whose unsent work the SQLite queue now holds become "SUCCESS"; others stay as they are.
+void markLegacyOrdersQueuedIn(LegacyStore& legacy, const QSet<QString>& orderIds);
+void markLegacyCustomersQueuedIn(LegacyStore& legacy, const QSet<QString>& customerIds);
 
 }  // namespace marvo
