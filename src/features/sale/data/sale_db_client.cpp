@@ -319,12 +319,15 @@ QCoro::Task<OrderSnapshot> SaleDbClient::writeOrder(QString orderId, QString err
             if (!written) throw DbException(QStringLiteral("order %1 not found").arg(orderId));
             return std::pair{std::move(*written), std::move(stored)};
         };
-        // An edit of a cart the previous edit left unpaid does not wait for the disk: a power cut
-        // can take back only such edits since the last synced write (the cart's creation, a
-        // payment, a parking, the queue), never a paid order. The first edit of a run is synced.
+        // An edit of a cart the previous edit left unpaid, and which nothing has written since,
+        // does not wait for the disk: a power cut can take back only such edits since the last
+        // synced write (the cart's creation, a payment, a parking, the queue), never a paid order.
+        // The first edit of a run is synced.
         const bool unpaidCart = image && image->orderId == orderId && image->rows.orders.size() == 1 &&
                                 !image->rows.orders.front().isPaid.value_or(false);
-        auto write = unpaidCart ? writeUnsynced(_db, OrderDao::allTables(), body) : _db.write(OrderDao::allTables(), body);
+        auto write = unpaidCart ? writeUnsynced(_db, OrderDao::allTables(), body,
+                                                [image](Sql& sql) { return image->stillStored(sql); })
+                                : _db.write(OrderDao::allTables(), body);
         auto result = co_await write;
         // Committed (the database is open: a closed one fails the write): the image is what the
         // store now holds.
