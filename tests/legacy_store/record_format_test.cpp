@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "database/legacy/legacy_hash.h"
 #include "database/legacy/types/catalogue_types.h"
@@ -316,6 +317,57 @@ TEST(LegacyDamagedRecord, PermissionNestingIsBoundedAt64Levels) {
     QByteArray buffer(1 << 16, '\0');
     RecordWriter writer(reinterpret_cast<quint8*>(buffer.data()), std::size_t(buffer.size()), perms.of(legacyType<Permission>()).staticSize);
     EXPECT_EQ(errorKind([&] { serialize(root, writer, perms); }), Kind::format);
+}
+
+}  // namespace
+
+namespace {
+
+// One text in a record of its own: a static part with the text's slot at byte 2.
+QByteArray recordOfText(const QString& text) {
+    QByteArray buffer(int(5 + 3 + 4 * text.size()), '\0');
+    RecordWriter writer(reinterpret_cast<quint8*>(buffer.data()), std::size_t(buffer.size()), 5);
+    writer.writeString(2, &text);
+    buffer.truncate(int(writer.length()));
+    return buffer;
+}
+
+QString readText(const QByteArray& record, RecordTextCache* texts) {
+    const RecordReader reader(reinterpret_cast<const quint8*>(record.constData()), std::size_t(record.size()), 0, texts);
+    return *reader.readString(2);
+}
+
+// Texts read through one cache, many more than it has slots, so slots are taken over again and
+// again: each reads as without the cache (ASCII, Cyrillic, non-BMP, empty, and lengths around the
+// longest shared text), and a text read again while its slot holds it is the same string.
+TEST(LegacyTextCache, TextsReadThroughOneCacheAreTheTextsStored) {
+    std::mt19937 random(18122026);
+    const QString pieces[] = {QStringLiteral("a"), QStringLiteral("shop-1"), QString::fromUtf8("молоко"),
+                              QString::fromUtf8("€"), QString::fromUtf8("😀"), QStringLiteral("0")};
+    std::vector<QString> texts{QString(), QString(int(RecordTextCache::longest), u'x'),
+                               QString(int(RecordTextCache::longest) + 1, u'x'),
+                               QString(int(RecordTextCache::longest) - 1, u'x') + QString::fromUtf8("é")};
+    for (int i = 0; i < 20000; ++i) {
+        QString text;
+        const int parts = int(random() % 12);
+        for (int p = 0; p < parts; ++p) text += pieces[random() % std::size(pieces)];
+        text += QString::number(random() % 3000);
+        texts.push_back(text);
+    }
+    RecordTextCache cache;
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& text : texts) {
+            const QByteArray record = recordOfText(text);
+            const QString cached = readText(record, &cache);
+            ASSERT_EQ(cached, text) << text.toStdString();
+            ASSERT_EQ(cached, readText(record, nullptr));
+            ASSERT_EQ(cached.size(), text.size());
+        }
+    }
+    const QByteArray shop = recordOfText(QStringLiteral("shop-42"));
+    const QString first = readText(shop, &cache);
+    EXPECT_TRUE(readText(shop, &cache).isSharedWith(first));
+    EXPECT_FALSE(readText(shop, nullptr).isSharedWith(first));
 }
 
 }  // namespace

@@ -163,6 +163,32 @@ const std::vector<NamedChange>& namedChanges() {
         // SQLite stores a NaN as NULL: no image of such a write may be kept.
         {"a line's discount amount not a number",
          [](OrderSnapshot& o) { lines(o)[4].discountAmount = std::numeric_limits<double>::quiet_NaN(); }, 1},
+        // A scan onto a line that is not the last moves it to the end: only that line and its
+        // product row are stored again after the others (its sellers and codes stay as they are).
+        {"a line moved to the end with one more unit",
+         [](OrderSnapshot& o) {
+             auto line = lines(o)[3];
+             lines(o).erase(lines(o).begin() + 3);
+             line.measurementValue = *line.measurementValue + 1;
+             lines(o).push_back(line);
+             o.orderDetail->totalPrice = *o.orderDetail->totalPrice + 100;
+         },
+         4},
+        {"the last line moved to the front", [](OrderSnapshot& o) { std::rotate(lines(o).begin(), lines(o).end() - 1, lines(o).end()); },
+         -1},
+        {"two lines moved to the end, a new line between them",
+         [](OrderSnapshot& o) {
+             auto first = lines(o)[1];
+             auto second = lines(o)[6];
+             lines(o).erase(lines(o).begin() + 6);
+             lines(o).erase(lines(o).begin() + 1);
+             lines(o).push_back(second);
+             lines(o).push_back(newLine(o, QStringLiteral("N2")));
+             lines(o).push_back(first);
+         },
+         -1},
+        {"a line's sellers in the other order",
+         [](OrderSnapshot& o) { std::swap((*lines(o)[2].sellers)[0], (*lines(o)[2].sellers)[1]); }, -1},
         {"a removed line's id back at the end",
          [](OrderSnapshot& o) {
              auto line = lines(o)[2];

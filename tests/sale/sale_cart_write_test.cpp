@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 #include <sqlite3.h>
 
@@ -367,6 +369,60 @@ TEST_F(CartWrites, unknownOrderFailsWithTheOperationsPrefixAndWritesNothing) {
     }
     EXPECT_EQ(runSync(t.db->dao<OrderDao>().count()), 1);
     EXPECT_EQ(queue.busyOrders(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// How many commits of `body` were made without waiting for the disk ("synchronous = NORMAL" set).
+int unsyncedDuring(TempDatabase& t, const std::function<void()>& body) {
+    auto count = std::make_shared<std::atomic<int>>(0);
+    runSync(t.db->read([count](Sql& sql) {
+        sqlite3_trace_v2(
+            sql.handle(), SQLITE_TRACE_STMT,
+            [](unsigned, void* context, void* statement, void*) {
+                const char* text = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+                if (text && QByteArray(text).toLower().contains("synchronous = normal"))
+                    ++*static_cast<std::atomic<int>*>(context);
+                return 0;
+            },
+            count.get());
+    }));
+    body();
+    runSync(t.db->read([](Sql& sql) { sqlite3_trace_v2(sql.handle(), 0, nullptr, nullptr); }));
+    return count->load();
+}
+
+// Only an unpaid cart's edits after the first, with nothing written to the order since the edit
+// before, commit without waiting for the disk; everything else stays synced.
+TEST_F(CartWrites, onlyAnUnpaidCartsFollowingEditsCommitUnsynced) {
+    const auto markPaidFromAnotherConnection = [this] {
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(t.path.toUtf8().constData(), &other), SQLITE_OK);
+        sqlite3_busy_timeout(other, 5000);
+        const QByteArray update = QStringLiteral("UPDATE orders SET is_paid = 1 WHERE id = '%1'").arg(order).toUtf8();
+        EXPECT_EQ(sqlite3_exec(other, update.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(other);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> before;
+        int unsynced;
+    } steps[] = {
+        {"the first scan of a new cart", [] {}, 0},
+        {"the next scan", [] {}, 1},
+        {"the one after", [] {}, 1},
+        {"a scan after the order was paid elsewhere", markPaidFromAnotherConnection, 0},
+        {"a scan onto the paid order", [] {}, 0},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.before();
+        EXPECT_EQ(unsyncedDuring(t, [&] { write(add(P1, 1, true)); }), step.unsynced);
+        EXPECT_EQ(t.scalar(QStringLiteral("PRAGMA synchronous")), SqlValue(qint64{2}));
+    }
+    EXPECT_EQ(quantityOf(stored(order), P1), 5.0);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "database/legacy/record_format.h"
 
+#include <QHashFunctions>
+#include <QtEndian>
+
 #include <cstring>
 #include <limits>
 
@@ -159,8 +162,8 @@ void RecordWriter::writeStringList(quint32 slot, const std::vector<QString>* val
 
 // ---- reader ----
 
-RecordReader::RecordReader(const quint8* data, std::size_t length, int depth)
-    : _data(data), _length(length), _staticSize(0), _depth(depth) {
+RecordReader::RecordReader(const quint8* data, std::size_t length, int depth, RecordTextCache* texts)
+    : _data(data), _length(length), _staticSize(0), _depth(depth), _texts(texts) {
     if (depth > maxNesting) formatError(QStringLiteral("records nest deeper than %1 levels").arg(maxNesting));
     if (length < 2) formatError(QStringLiteral("a record of %1 bytes has no static size").arg(length));
     _staticSize = quint32(data[0]) | (quint32(data[1]) << 8);
@@ -201,40 +204,24 @@ std::optional<bool> RecordReader::readBool(quint32 slot) const {
 
 std::optional<qint64> RecordReader::readLong(quint32 slot) const {
     if (!inStatic(slot, 8)) return std::nullopt;
-    quint64 bits = 0;
-    for (int i = 0; i < 8; ++i) bits |= quint64(_data[slot + i]) << (8 * i);
-    const auto value = static_cast<qint64>(bits);
+    const auto value = static_cast<qint64>(qFromLittleEndian<quint64>(_data + slot));
     if (value == std::numeric_limits<qint64>::min()) return std::nullopt;
     return value;
 }
 
 std::optional<double> RecordReader::readDouble(quint32 slot) const {
     if (!inStatic(slot, 8)) return std::nullopt;
-    quint64 bits = 0;
-    for (int i = 0; i < 8; ++i) bits |= quint64(_data[slot + i]) << (8 * i);
+    const quint64 bits = qFromLittleEndian<quint64>(_data + slot);
     double value = 0;
     std::memcpy(&value, &bits, 8);
     if (value != value) return std::nullopt;  // every NaN
     return value;
 }
 
-QString RecordReader::decodeUtf8(quint32 at, quint32 length) const {
-    if (std::uint64_t(at) + length > _length) {
-        formatError(QStringLiteral("a text of %1 bytes at %2 runs past the end of the record").arg(length).arg(at));
-    }
-    const quint8* s = _data + at;
-    const quint8* end = s + length;
-    bool ascii = true;
-    for (const quint8* p = s; p < end; ++p) {
-        if (*p >= 0x80) {
-            ascii = false;
-            break;
-        }
-    }
-    if (ascii) return QString::fromLatin1(reinterpret_cast<const char*>(s), length);
+namespace {
 
-    QString out(static_cast<qsizetype>(length), Qt::Uninitialized);
-    auto* o = reinterpret_cast<char16_t*>(out.data());
+// Strict UTF-8 from s to end into UTF-16 at o (room for end - s units); the units written.
+qsizetype decodeUtf8Into(const quint8* s, const quint8* end, char16_t* o, quint32 at) {
     qsizetype n = 0;
     const auto bad = [&] { formatError(QStringLiteral("a stored text at %1 is not well-formed UTF-8").arg(at)); };
     const auto cont = [&](const quint8* p) { return p < end && (*p & 0xC0) == 0x80; };
@@ -264,7 +251,43 @@ QString RecordReader::decodeUtf8(quint32 at, quint32 length) const {
             bad();
         }
     }
-    out.truncate(n);
+    return n;
+}
+
+constexpr std::size_t textSlots = 4096;
+
+}  // namespace
+
+RecordTextCache::RecordTextCache() : _slots(textSlots) {}
+
+QString RecordTextCache::text(const char16_t* u, qsizetype n) {
+    QString& slot = _slots[qHashBits(u, std::size_t(n) * sizeof(char16_t)) & (textSlots - 1)];
+    if (slot.size() == n && std::memcmp(slot.constData(), u, std::size_t(n) * sizeof(char16_t)) == 0) return slot;
+    slot = QString(reinterpret_cast<const QChar*>(u), n);
+    return slot;
+}
+
+QString RecordReader::decodeUtf8(quint32 at, quint32 length) const {
+    if (std::uint64_t(at) + length > _length) {
+        formatError(QStringLiteral("a text of %1 bytes at %2 runs past the end of the record").arg(length).arg(at));
+    }
+    const quint8* s = _data + at;
+    const quint8* end = s + length;
+    if (_texts && length > 0 && length <= RecordTextCache::longest) {
+        char16_t units[RecordTextCache::longest];
+        return _texts->text(units, decodeUtf8Into(s, end, units, at));
+    }
+    bool ascii = true;
+    for (const quint8* p = s; p < end; ++p) {
+        if (*p >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii) return QString::fromLatin1(reinterpret_cast<const char*>(s), length);
+
+    QString out(static_cast<qsizetype>(length), Qt::Uninitialized);
+    out.truncate(decodeUtf8Into(s, end, reinterpret_cast<char16_t*>(out.data()), at));
     return out;
 }
 
@@ -294,7 +317,7 @@ RecordReader RecordReader::nested(quint32 at, quint32 length) const {
     if (std::uint64_t(at) + length > _length) {
         formatError(QStringLiteral("an embedded record of %1 bytes at %2 runs past the end of the record").arg(length).arg(at));
     }
-    return RecordReader(_data + at, length, _depth + 1);
+    return RecordReader(_data + at, length, _depth + 1, _texts);
 }
 
 std::optional<RecordReader> RecordReader::readObject(quint32 slot) const {

@@ -91,11 +91,28 @@ private:
     quint32 _dynamic;
 };
 
+// The texts decoded by the readers of one page of records: equal short texts share one string
+// (ids of shops, units, currencies and product types come back in every line of every order), so
+// a page allocates and frees one string per distinct text instead of one per stored text. A
+// fixed table of slots: a text takes the slot of its hash, replacing the one there.
+class RecordTextCache {
+public:
+    static constexpr quint32 longest = 256;  // UTF-16 units; longer texts are not shared
+
+    RecordTextCache();
+    // The text of the n UTF-16 units at u (n <= longest).
+    [[nodiscard]] QString text(const char16_t* u, qsizetype n);
+
+private:
+    std::vector<QString> _slots;
+};
+
 // Reads one record from bytes it does not own (a view). Throws LegacyStoreError (format) for
-// anything the record's own bytes do not support.
+// anything the record's own bytes do not support. With a text cache, the texts it decodes (and
+// those of its embedded records) come from the cache.
 class RecordReader {
 public:
-    RecordReader(const quint8* data, std::size_t length, int depth = 0);
+    RecordReader(const quint8* data, std::size_t length, int depth = 0, RecordTextCache* texts = nullptr);
 
     [[nodiscard]] quint32 staticSize() const { return _staticSize; }
     [[nodiscard]] int depth() const { return _depth; }
@@ -143,6 +160,7 @@ private:
     std::size_t _length;
     quint32 _staticSize;
     int _depth;
+    RecordTextCache* _texts;
 };
 
 // UTF-16 -> UTF-8 as the record format lays it out; an unpaired surrogate throws (range).

@@ -132,8 +132,10 @@ public:
     // Reads the stored order `id`, lets `change` edit it and writes back only what changed: rows
     // whose key is gone are deleted, new and changed rows are upserted, the rest is not touched
     // (a scan that adds one to a line of a 50-line order writes two rows, not a thousand). The
-    // stored row order is the order rows are read in, so a change that reorders rows which stay
-    // rewrites the order whole, as putAll does; so does a change of the order's id. The stored
+    // stored row order is the order rows are read in, so a row that moves among its siblings (a
+    // line moved to the end) and the siblings after it get new row numbers at the end of the
+    // table, in their new order, under their own keys. A change of the order's id rewrites the
+    // order whole, as putAll does. The stored
     // state afterwards is the one putAll(changed order) leaves. Returns the changed order, empty
     // when none is stored under `id` (nothing is called then).
     static std::optional<OrderSnapshot> rewrite(Sql& sql, const QString& id,

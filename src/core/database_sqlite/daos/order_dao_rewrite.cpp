@@ -38,15 +38,24 @@ std::pair<QString, QString> rowKeys(const Row& row) {
 }
 
 // What one table's rows of the order need: rows to delete (their key is gone), rows to upsert
-// (new, or changed under the same key), and whether the read order would differ from a whole
-// rewrite's. Rows are read back in the order stored and grouped under their parent, so what
-// counts is the order among siblings: rows that stay must keep it, and a new row is stored
-// after every row that stays, so it must come after its staying siblings.
+// in place (changed under the same key), and the rows to store after every other row of the
+// table, in their new order. Rows are read back in the order stored and grouped under their
+// parent, so what counts is the order among siblings: rows that stay where they are keep their
+// order and come first; a new row is stored after every row of the table, and a row that moves (a
+// line a scan moves to the end of the order) is given a row number after them too, keeping its
+// key, so nothing that references it is touched. The siblings from the first one out of place on
+// (a new row, or a row stored before one already kept) are all stored again at the end.
 template <typename Row>
 struct ListChange {
+    struct Tail {
+        const Row* row;
+        bool stored;   // moves: it keeps its key and gets a new row number
+        bool changed;  // new, or a stored row with other values
+    };
     std::vector<const Row*> deletes;
     std::vector<const Row*> upserts;
-    bool reordered = false;
+    std::vector<Tail> tail;
+    [[nodiscard]] bool empty() const { return deletes.empty() && upserts.empty() && tail.empty(); }
 };
 
 template <typename Row>
@@ -62,22 +71,26 @@ ListChange<Row> compareRows(const std::vector<Row>& before, const std::vector<Ro
     for (std::size_t i = head; i < before.size(); ++i) positionBefore.insert(rowKeys(before[i]).first, i);
     QSet<QString> keysAfter;
     QHash<QString, std::size_t> lastKeptOfGroup;
-    QSet<QString> groupsWithNewRows;
+    QSet<QString> groupsStoredAgain;  // from its first row out of place on
     for (std::size_t i = head; i < after.size(); ++i) {
         const Row& row = after[i];
         auto [key, group] = rowKeys(row);
         const auto at = positionBefore.constFind(key);
         keysAfter.insert(std::move(key));
         if (at == positionBefore.cend()) {
-            groupsWithNewRows.insert(std::move(group));
-            change.upserts.push_back(&row);
+            groupsStoredAgain.insert(std::move(group));
+            change.tail.push_back({&row, false, true});
             continue;
         }
+        const bool changed = !(before[*at] == row);
         const auto last = lastKeptOfGroup.constFind(group);
-        if (groupsWithNewRows.contains(group) || (last != lastKeptOfGroup.cend() && *at < *last))
-            change.reordered = true;
+        if (groupsStoredAgain.contains(group) || (last != lastKeptOfGroup.cend() && *at < *last)) {
+            groupsStoredAgain.insert(std::move(group));
+            change.tail.push_back({&row, true, changed});
+            continue;
+        }
         lastKeptOfGroup.insert(std::move(group), *at);
-        if (!(before[*at] == row)) change.upserts.push_back(&row);
+        if (changed) change.upserts.push_back(&row);
     }
     for (std::size_t i = head; i < before.size(); ++i)
         if (!keysAfter.contains(rowKeys(before[i]).first)) change.deletes.push_back(&before[i]);
@@ -85,18 +98,35 @@ ListChange<Row> compareRows(const std::vector<Row>& before, const std::vector<Ro
 }
 
 template <typename Row>
-void deleteByKey(Sql& sql, const Row& row) {
-    static const QString text = [] {
-        QStringList conditions;
-        for (const auto& key : primaryKeyColumns<Row>()) conditions << u'"' + key + QStringLiteral("\" = ?");
-        return QStringLiteral("DELETE FROM ") + quoted(TableOf<Row>::name) + QStringLiteral(" WHERE ") +
-               conditions.join(QStringLiteral(" AND "));
-    }();
+SqlValues primaryKeyValues(const Row& row) {
     SqlValues values;
     forEachColumn<Row>([&](const auto& c, std::size_t) {
         if (c.isPrimaryKey()) values.push_back(bindMember(row.*(c.member)));
     });
-    sql.exec(text, values);
+    return values;
+}
+
+template <typename Row>
+QString whereKey() {
+    QStringList conditions;
+    for (const auto& key : primaryKeyColumns<Row>()) conditions << u'"' + key + QStringLiteral("\" = ?");
+    return QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+}
+
+// The stored row under the row's key gets the next row number of the table: it reads back after
+// every row stored so far, with its key and whatever references it unchanged.
+template <typename Row>
+void storeLast(Sql& sql, const Row& row) {
+    static const QString text = QStringLiteral("UPDATE ") + quoted(TableOf<Row>::name) +
+                                QStringLiteral(" SET rowid = (SELECT max(rowid) FROM ") + quoted(TableOf<Row>::name) +
+                                QStringLiteral(") + 1") + whereKey<Row>();
+    sql.exec(text, primaryKeyValues(row));
+}
+
+template <typename Row>
+void deleteByKey(Sql& sql, const Row& row) {
+    static const QString text = QStringLiteral("DELETE FROM ") + quoted(TableOf<Row>::name) + whereKey<Row>();
+    sql.exec(text, primaryKeyValues(row));
 }
 
 // The whole row in place: every column bound (nulls as NULL, as the whole rewrite writes them),
@@ -147,30 +177,32 @@ bool readsBackAsWritten(const Row& row) {
     return same;
 }
 
-// Writes `after` over the stored `before` of the same order; false (nothing written) when a
-// table's rows would come back in another order, so the caller rewrites the order whole.
+// Writes `after` over the stored `before` of the same order.
 // `readsBack` is cleared when an upserted row would not read back as written.
-bool writeChangedRows(Sql& sql, const OrderRows& before, const OrderRows& after, bool& readsBack) {
+void writeChangedRows(Sql& sql, const OrderRows& before, const OrderRows& after, bool& readsBack) {
     std::vector<std::function<void()>> writes;
-    bool reordered = false;
     OrderRows::forEachMember([&](auto member) {
-        if (reordered) return;
         auto change = compareRows(before.*member, after.*member);
-        reordered = change.reordered;
-        if (change.deletes.empty() && change.upserts.empty()) return;
-        if (readsBack)
+        if (change.empty()) return;
+        if (readsBack) {
             readsBack = std::all_of(change.upserts.begin(), change.upserts.end(),
-                                    [](const auto* row) { return readsBackAsWritten(*row); });
+                                    [](const auto* row) { return readsBackAsWritten(*row); }) &&
+                        std::all_of(change.tail.begin(), change.tail.end(),
+                                    [](const auto& t) { return !t.changed || readsBackAsWritten(*t.row); });
+        }
         // Per table, parents before children: deletes first (a line that goes takes its children
-        // with it, through the foreign keys or key by key further on), then upserts in place.
+        // with it, through the foreign keys or key by key further on), then upserts in place,
+        // then the rows stored last, one after the other in their new order.
         writes.push_back([&sql, change = std::move(change)] {
             for (const auto* row : change.deletes) deleteByKey(sql, *row);
             for (const auto* row : change.upserts) upsertWhole(sql, *row);
+            for (const auto& t : change.tail) {
+                if (t.changed) upsertWhole(sql, *t.row);
+                if (t.stored) storeLast(sql, *t.row);
+            }
         });
     });
-    if (reordered) return false;
     for (const auto& write : writes) write();
-    return true;
 }
 
 // OrderDao::rewrite, from the order's stored image when one is given (its rows are the store's).
@@ -209,10 +241,7 @@ std::optional<OrderSnapshot> rewriteOrder(Sql& sql, const QString& id, const std
         OrderRows next;
         next.addOrder(id, target);
         bool readsBack = true;
-        if (!writeChangedRows(sql, stored, next, readsBack)) {
-            OrderDao::putAll(sql, {target});
-            return changed;
-        }
+        writeChangedRows(sql, stored, next, readsBack);
         if (written && readsBack) {
             auto image = std::make_shared<StoredOrderImage>(StoredOrderImage::stateOf(sql));
             image->orderId = id;

@@ -22,6 +22,7 @@
 #include "core/database_sqlite/models/shop_snapshot.h"
 #include "core/database_sqlite/models/user_snapshot.h"
 #include "core/database_sqlite/sql.h"
+#include "core/database_sqlite/unsynced_write.h"
 #include "core/local_source/local_storage.h"
 #include "core/utils/extensions/parse_extensions.h"
 #include "features/sale/data/open_order_write_queue.h"
@@ -311,13 +312,22 @@ QCoro::Task<OrderSnapshot> SaleDbClient::writeOrder(QString orderId, QString err
     QString message;
     try {
         // Only the rows the change touches are written (a scan changes one line and the totals).
-        auto write = _db.write(OrderDao::allTables(), [orderId, change, image](Sql& sql) {
+        auto body = [orderId, change, image](Sql& sql) {
             std::shared_ptr<const StoredOrderImage> stored;
             auto written = KnownStoredOrders::rewrite(
                 sql, orderId, [&](OrderSnapshot& order) { change(sql, order); }, image, &stored);
             if (!written) throw DbException(QStringLiteral("order %1 not found").arg(orderId));
             return std::pair{std::move(*written), std::move(stored)};
-        });
+        };
+        // An edit of a cart the previous edit left unpaid, and which nothing has written since,
+        // does not wait for the disk: a power cut can take back only such edits since the last
+        // synced write (the cart's creation, a payment, a parking, the queue), never a paid order.
+        // The first edit of a run is synced.
+        const bool unpaidCart = image && image->orderId == orderId && image->rows.orders.size() == 1 &&
+                                !image->rows.orders.front().isPaid.value_or(false);
+        auto write = unpaidCart ? writeUnsynced(_db, OrderDao::allTables(), body,
+                                                [image](Sql& sql) { return image->stillStored(sql); })
+                                : _db.write(OrderDao::allTables(), body);
         auto result = co_await write;
         // Committed (the database is open: a closed one fails the write): the image is what the
         // store now holds.
