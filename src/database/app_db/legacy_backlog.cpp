@@ -135,6 +135,33 @@ LegacyRowsNamed rowsNamedBy(const std::vector<OutboundOperationRecord>& operatio
     return r;
 }
 
+LegacyRowsNamed rowsNamedByUnresolvedQueue(Sql& sql) {
+    QHash<QString, OutboundOperationRecord> byId;
+    std::vector<OutboundOperationRecord> last = OutboundOperationDao::getByStatusesInEveryCompany(sql);
+    for (const auto& op : last) byId.insert(op.operationId, op);
+    // What the operations read last wait for, until a read brings nothing new (a cycle ends too:
+    // an operation already in the map is never asked for again).
+    while (!last.empty()) {
+        QStringList wanted;
+        QSet<QString> asked;
+        for (const auto& op : last) {
+            for (const auto& dependency : op.dependencies) {
+                const auto* other = std::get_if<OutboundOperationDependencyRecord>(&dependency);
+                if (!other || byId.contains(other->operationId) || asked.contains(other->operationId)) continue;
+                asked.insert(other->operationId);
+                wanted << other->operationId;
+            }
+        }
+        if (wanted.isEmpty()) break;
+        last = OutboundOperationDao::getByOperationIds(sql, wanted);
+        for (const auto& op : last) byId.insert(op.operationId, op);
+    }
+    std::vector<OutboundOperationRecord> all;
+    all.reserve(std::size_t(byId.size()));
+    for (const auto& op : byId) all.push_back(op);
+    return rowsNamedBy(all);
+}
+
 QCoro::Task<QSet<QString>> missingFrom(std::vector<std::optional<QString>> ids, std::function<QCoro::Task<QSet<QString>>()> loader) {
     QSet<QString> wanted;
     for (const auto& id : ids)
@@ -258,29 +285,8 @@ QCoro::Task<> AppDB::markLegacyCustomersQueued(QSet<QString> customerIds) {
 }
 
 QCoro::Task<LegacyRowsNamed> AppDB::rowsNamedByUnresolvedQueue() {
-    auto& queue = _db.dao<OutboundOperationDao>();
-    auto first = queue.getByStatusesInEveryCompany();
-    OutboundOperationDao::Records level = co_await std::move(first);
-    QHash<QString, OutboundOperationRecord> all;
-    while (!level.empty()) {
-        QStringList waitedFor;
-        for (auto& op : level) {
-            for (const auto& dependency : op.dependencies) {
-                const auto* waits = std::get_if<OutboundOperationDependencyRecord>(&dependency);
-                if (waits && !waits->operationId.isEmpty() && !all.contains(waits->operationId) && !waitedFor.contains(waits->operationId))
-                    waitedFor << waits->operationId;
-            }
-            all.insert(op.operationId, std::move(op));
-        }
-        waitedFor.removeIf([&](const QString& id) { return all.contains(id); });
-        if (waitedFor.isEmpty()) break;
-        auto next = queue.getByOperationIds(waitedFor);
-        level = co_await std::move(next);
-    }
-    std::vector<OutboundOperationRecord> operations;
-    operations.reserve(std::size_t(all.size()));
-    for (auto it = all.cbegin(); it != all.cend(); ++it) operations.push_back(it.value());
-    co_return rowsNamedBy(operations);
+    auto read = _db.read([](Sql& sql) { return marvo::rowsNamedByUnresolvedQueue(sql); });
+    co_return co_await std::move(read);
 }
 
 QCoro::Task<QSet<QString>> AppDB::unqueuedLegacyOrderIds() {

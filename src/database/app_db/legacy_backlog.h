@@ -17,6 +17,7 @@
 namespace marvo {
 
 class LegacyStore;
+class Sql;
 
 // Text ids of legacy work that SQLite does not hold yet.
 struct LegacyBacklog {
@@ -52,6 +53,9 @@ struct LegacyRowsNamed {
 // Each operation's key, the entity it acts on (by its kind) and the products and customers its
 // entity dependencies name; operation dependencies add nothing.
 [[nodiscard]] LegacyRowsNamed rowsNamedBy(const std::vector<OutboundOperationRecord>& operations);
+// The rows the unresolved SQLite queue names, with every operation an unresolved one waits for
+// (whatever its status) and, in turn, what that one waits for. In the caller's transaction.
+[[nodiscard]] LegacyRowsNamed rowsNamedByUnresolvedQueue(Sql& sql);
 
 // The non-empty ids; without a loader all of them, otherwise those the loaded set lacks. The
 // loader runs at most once and only when there is an id to compare.

@@ -1,5 +1,7 @@
 #include "database/app_db/legacy_business_copy.h"
 
+#include "database/app_db/legacy_backlog.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -129,61 +131,6 @@ bool unresolved(const std::optional<OutboundOperationStatus>& status) {
 
 }  // namespace
 
-// ---- rows named by queued operations
-
-RowsNamedByOperations rowsNamedBy(const std::vector<OutboundOperationRecord>& operations) {
-    RowsNamedByOperations rows;
-    for (const auto& op : operations) {
-        rows.operationKeys.insert(op.deduplicationKey);
-        switch (op.kind) {
-            case OutboundOperationKind::productCreate: rows.productIds.insert(op.entityId); break;
-            case OutboundOperationKind::customerCreate: rows.customerIds.insert(op.entityId); break;
-            case OutboundOperationKind::orderCreate:
-            case OutboundOperationKind::orderEdit:
-            case OutboundOperationKind::orderDelete:
-            case OutboundOperationKind::eposLogUpload: rows.orderIds.insert(op.entityId); break;
-            case OutboundOperationKind::productImportAccept: rows.importIds.insert(op.entityId); break;
-        }
-        for (const auto& dependency : op.dependencies) {
-            const auto* entity = std::get_if<OutboundEntityDependencyRecord>(&dependency);
-            if (!entity || entity->entityId.isEmpty()) continue;
-            if (entity->entityType == OutboundEntityType::product) {
-                rows.productIds.insert(entity->entityId);
-            } else {
-                rows.customerIds.insert(entity->entityId);
-            }
-        }
-    }
-    return rows;
-}
-
-RowsNamedByOperations rowsNamedByUnresolvedQueue(Sql& sql) {
-    QHash<QString, OutboundOperationRecord> byId;
-    std::vector<OutboundOperationRecord> last = OutboundOperationDao::getByStatusesInEveryCompany(sql);
-    for (const auto& op : last) byId.insert(op.operationId, op);
-    // What the operations read last wait for, until a read brings nothing new (a cycle ends too:
-    // an operation already in the map is never asked for again).
-    while (!last.empty()) {
-        QStringList wanted;
-        QSet<QString> asked;
-        for (const auto& op : last) {
-            for (const auto& dependency : op.dependencies) {
-                const auto* other = std::get_if<OutboundOperationDependencyRecord>(&dependency);
-                if (!other || byId.contains(other->operationId) || asked.contains(other->operationId)) continue;
-                asked.insert(other->operationId);
-                wanted << other->operationId;
-            }
-        }
-        if (wanted.isEmpty()) break;
-        last = OutboundOperationDao::getByOperationIds(sql, wanted);
-        for (const auto& op : last) byId.insert(op.operationId, op);
-    }
-    std::vector<OutboundOperationRecord> all;
-    all.reserve(std::size_t(byId.size()));
-    for (const auto& op : byId) all.push_back(op);
-    return rowsNamedBy(all);
-}
-
 // ---- the copies
 
 LegacyBusinessCopy::LegacyBusinessCopy(std::shared_ptr<LegacyStore> legacy, MarvoSqliteDatabase& db,
@@ -281,11 +228,11 @@ QStringList LegacyBusinessCopy::adoptionTables() {
 
 void LegacyBusinessCopy::adoptRowsTheQueueNames(Sql& sql, LegacyStore& legacy, const std::vector<OutboundOperationRecord>& fresh,
                                                 const std::function<void(const QString&)>& checkpoint) {
-    const RowsNamedByOperations queued = rowsNamedByUnresolvedQueue(sql);
+    const LegacyRowsNamed queued = rowsNamedByUnresolvedQueue(sql);
     std::vector<OutboundOperationRecord> open;
     for (const auto& r : fresh)
         if (unresolved(r.status)) open.push_back(r);
-    const RowsNamedByOperations moved = rowsNamedBy(open);
+    const LegacyRowsNamed moved = rowsNamedBy(open);
     adoptLegacyProducts(sql, legacy, queued.productIds | moved.productIds);
     adoptLegacyOrders(sql, legacy, queued.orderIds | moved.orderIds);
     adoptLegacyCustomers(sql, legacy, queued.customerIds | moved.customerIds);

@@ -19,27 +19,13 @@
 #include <vector>
 
 #include "core/database_sqlite/models/outbound_operation_record.h"
+#include "database/app_db/legacy_backlog.h"
 
 namespace marvo {
 
 class LegacyStore;
 class MarvoSqliteDatabase;
 class Sql;
-
-// The rows a set of queued operations acts on or waits for.
-struct RowsNamedByOperations {
-    QSet<QString> customerIds;
-    QSet<QString> importIds;
-    QSet<QString> operationKeys;
-    QSet<QString> orderIds;
-    QSet<QString> productIds;
-};
-
-// Each operation's key, its entity by kind, and the products and customers it waits for.
-[[nodiscard]] RowsNamedByOperations rowsNamedBy(const std::vector<OutboundOperationRecord>& operations);
-// The rows the unresolved SQLite queue names, with every operation an unresolved one waits for
-// (whatever its status) and, in turn, what that one waits for. In the caller's transaction.
-[[nodiscard]] RowsNamedByOperations rowsNamedByUnresolvedQueue(Sql& sql);
 
 class LegacyBusinessCopy {
 public:
