@@ -789,15 +789,7 @@ void seedQueue(LegacyStore& old) {
 }
 
 int runStartChild(const QString& documents, const QString& point) {
-    QProcess child;
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("APPDB_CRASH_DOCS"), documents);
-    env.insert(QStringLiteral("APPDB_CRASH_AT"), point);
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=AppDbCrashChild.DISABLED_Start")});
-    EXPECT_TRUE(child.waitForFinished(120000));
-    return child.exitStatus() == QProcess::CrashExit ? -1 : child.exitCode();
+    return runSelfAsKilledChild(QStringLiteral("AppDbCrashChild.DISABLED_Start"), QStringLiteral("APPDB_CRASH_DOCS"), documents, QStringLiteral("APPDB_CRASH_AT"), point);
 }
 
 }  // namespace

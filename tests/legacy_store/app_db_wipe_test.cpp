@@ -38,6 +38,7 @@
 #include "database/legacy/types/company_types.h"
 #include "database/legacy/types/customer_types.h"
 #include "database/legacy/types/order_types.h"
+#include "legacy_test_support.h"
 #include "support/run_sync.h"
 #include "support/temp_folders.h"
 
@@ -511,15 +512,7 @@ TEST(AppDbWipe, DamagedLegacyRecordsNeitherFailTheWipeNorGetLost) {
 namespace {
 
 int runWipeChild(const QString& documents, const QString& point) {
-    QProcess child;
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("APPDB_WIPE_DOCS"), documents);
-    env.insert(QStringLiteral("APPDB_WIPE_AT"), point);
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=AppDbWipeChild.DISABLED_Wipe")});
-    EXPECT_TRUE(child.waitForFinished(120000));
-    return child.exitStatus() == QProcess::CrashExit ? -1 : child.exitCode();
+    return runSelfAsKilledChild(QStringLiteral("AppDbWipeChild.DISABLED_Wipe"), QStringLiteral("APPDB_WIPE_DOCS"), documents, QStringLiteral("APPDB_WIPE_AT"), point);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -120,6 +123,22 @@ T filled(int seed, int depth) {
         object.*(f.member) = fill_detail::value<Inner>(f.key, seed, depth);
     });
     return object;
+}
+
+// Runs this test program again as a child that runs only the disabled test `filter`, with the
+// two environment values; the child is expected to kill itself at a checkpoint. Answers -1 for a
+// crash (the kill), else the child's exit code.
+inline int runSelfAsKilledChild(const QString& filter, const QString& documentsKey, const QString& documents,
+                                const QString& pointKey, const QString& point) {
+    QProcess child;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(documentsKey, documents);
+    env.insert(pointKey, point);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=") + filter});
+    EXPECT_TRUE(child.waitForFinished(120000));
+    return child.exitStatus() == QProcess::CrashExit ? -1 : child.exitCode();
 }
 
 }  // namespace marvo::test

@@ -33,6 +33,37 @@ std::optional<R> mapOne(const std::optional<L>& in, F f) {
     return f(*in);
 }
 
+// A shop's stock figures of a legacy product (its own card or a product embedded in an order line)
+// into the SQLite row or record that carries the same members.
+template <class From, class To>
+void copyShopMeasurementValue(const From& from, To& to) {
+    to.smallLeftMeasurementValue = from.smallLeftMeasurementValue;
+    to.hasTrigger = from.hasTrigger;
+    to.shopId = from.shopId;
+    to.totalMeasurementValue = from.totalMeasurementValue;
+    to.totalMinSupplyPrice = from.totalMinSupplyPrice;
+    to.totalMaxSupplyPrice = from.totalMaxSupplyPrice;
+    to.totalSupplySum = from.totalSupplySum;
+    to.totalActiveMeasurementValue = from.totalActiveMeasurementValue;
+    to.totalActiveMinSupplyPrice = from.totalActiveMinSupplyPrice;
+    to.totalActiveMaxSupplyPrice = from.totalActiveMaxSupplyPrice;
+    to.totalActiveSupplySum = from.totalActiveSupplySum;
+    to.totalInactiveMeasurementValue = from.totalInactiveMeasurementValue;
+    to.totalInactiveSupplySum = from.totalInactiveSupplySum;
+    to.totalSoldMeasurementValue = from.totalSoldMeasurementValue;
+    to.totalImportedMeasurementValue = from.totalImportedMeasurementValue;
+    to.totalTransferArrivedMeasurementValue = from.totalTransferArrivedMeasurementValue;
+    to.totalTransferedMeasurementValue = from.totalTransferedMeasurementValue;
+    to.totalInTransferMeasurementValue = from.totalInTransferMeasurementValue;
+    to.totalInTransferSupplySum = from.totalInTransferSupplySum;
+    to.totalWrittenOffMeasurementValue = from.totalWrittenOffMeasurementValue;
+    to.importStartedMeasurementValue = from.importStartedMeasurementValue;
+    to.isSmallLeft = from.isSmallLeft;
+    to.totalRetailSum = from.totalRetailSum;
+    to.totalActiveRetailSum = from.totalActiveRetailSum;
+    to.totalInactiveRetailSum = from.totalInactiveRetailSum;
+}
+
 inline QStringList textsOrEmpty(const std::optional<std::vector<QString>>& in) {
     return in ? QStringList(in->begin(), in->end()) : QStringList{};
 }

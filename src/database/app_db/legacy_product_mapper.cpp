@@ -1,5 +1,7 @@
 #include "database/app_db/legacy_product_mapper.h"
 
+#include "database/app_db/legacy_mapping.h"
+
 #include "core/async/clock.h"
 
 namespace marvo {
@@ -97,30 +99,7 @@ ProductSnapshot IsarProductTableMapper::toSqliteSnapshot(const legacy::IsarProdu
         ProductShopStockTableData r;
         r.productId = id;
         r.shopId = v.shopId;
-        r.smallLeftMeasurementValue = v.smallLeftMeasurementValue;
-        r.hasTrigger = v.hasTrigger;
-        r.totalMeasurementValue = v.totalMeasurementValue;
-        r.totalMinSupplyPrice = v.totalMinSupplyPrice;
-        r.totalMaxSupplyPrice = v.totalMaxSupplyPrice;
-        r.totalSupplySum = v.totalSupplySum;
-        r.totalActiveMeasurementValue = v.totalActiveMeasurementValue;
-        r.totalActiveMinSupplyPrice = v.totalActiveMinSupplyPrice;
-        r.totalActiveMaxSupplyPrice = v.totalActiveMaxSupplyPrice;
-        r.totalActiveSupplySum = v.totalActiveSupplySum;
-        r.totalInactiveMeasurementValue = v.totalInactiveMeasurementValue;
-        r.totalInactiveSupplySum = v.totalInactiveSupplySum;
-        r.totalSoldMeasurementValue = v.totalSoldMeasurementValue;
-        r.totalImportedMeasurementValue = v.totalImportedMeasurementValue;
-        r.totalTransferArrivedMeasurementValue = v.totalTransferArrivedMeasurementValue;
-        r.totalTransferedMeasurementValue = v.totalTransferedMeasurementValue;
-        r.totalInTransferMeasurementValue = v.totalInTransferMeasurementValue;
-        r.totalInTransferSupplySum = v.totalInTransferSupplySum;
-        r.totalWrittenOffMeasurementValue = v.totalWrittenOffMeasurementValue;
-        r.importStartedMeasurementValue = v.importStartedMeasurementValue;
-        r.isSmallLeft = v.isSmallLeft;
-        r.totalRetailSum = v.totalRetailSum;
-        r.totalActiveRetailSum = v.totalActiveRetailSum;
-        r.totalInactiveRetailSum = v.totalInactiveRetailSum;
+        legacy_mapping::copyShopMeasurementValue(v, r);
         stocks.push_back(std::move(r));
     });
 
