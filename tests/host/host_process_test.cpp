@@ -67,11 +67,13 @@ TEST(HostProcess, aDamagedDatabaseShowsTheShortErrorViewLeavesTheFileAndSigtermE
     QString errors;
     QElapsedTimer clock;
     clock.start();
-    while (!errors.contains("Error: ") && clock.elapsed() < 60000 && host.state() == QProcess::Running) {
+    // Other errors may be logged first (an updater that finds no installed release): wait for the
+    // start-up's own failure before the signal.
+    while (!errors.contains("Start-up failed") && clock.elapsed() < 60000 && host.state() == QProcess::Running) {
         host.waitForReadyRead(200);
         errors += QString::fromUtf8(host.readAllStandardError());
     }
-    ASSERT_TRUE(errors.contains("Error: ")) << "start-up did not fail: " << errors.toStdString();
+    ASSERT_TRUE(errors.contains("Start-up failed")) << "start-up did not fail: " << errors.toStdString();
     host.terminate();  // SIGTERM
     ASSERT_TRUE(host.waitForFinished(30000));
     errors += QString::fromUtf8(host.readAllStandardError());
