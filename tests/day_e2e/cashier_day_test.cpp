@@ -559,6 +559,8 @@ protected:
         pressEnterAtFocus();
         ASSERT_TRUE(waitUntil([&] { return sale->controller().state().order.quantityOf(laterId) == 1.0; }, 10000));
         postponedId = sale->controller().state().order.orderId.value_or(QString());
+        // The cashier clicks once the page shows the button enabled for the new line.
+        ASSERT_TRUE(waitUntil([&] { return sale->postponeButton()->isEnabled(); }, 10000));
         click(sale->postponeButton());
         PostponeSheet* postpone = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (postpone = findIn<PostponeSheet>(window.get())) != nullptr; }, 5000));
