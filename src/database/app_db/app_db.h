@@ -45,18 +45,24 @@ class Sql;
 // How log texts name the legacy store.
 inline constexpr const char* legacyStoreLabel = "the legacy store";
 
-// Every record of one collection; undecodable ones are logged and left out. Runs where the
-// store may be used (the database worker).
+// One warning per record that cannot be decoded: collection, key and error, never its content.
 template <LegacyCollectionType T>
-std::vector<T> readLegacyCollection(LegacyStore& store) {
-    auto page = store.findAll<T>();
-    for (const auto& e : page.errors) {
+void logUnreadableLegacyRecords(const std::vector<LegacyReadError>& errors) {
+    for (const auto& e : errors) {
         Log::w(QStringLiteral("AppDB: the %1 record with key %2 in %3 cannot be read and is skipped")
                    .arg(QLatin1String(legacyType<T>().name))
                    .arg(e.key)
                    .arg(QLatin1String(legacyStoreLabel)),
                LogError(e.message));
     }
+}
+
+// Every record of one collection; undecodable ones are logged and left out. Runs where the
+// store may be used (the database worker).
+template <LegacyCollectionType T>
+std::vector<T> readLegacyCollection(LegacyStore& store) {
+    auto page = store.findAll<T>();
+    logUnreadableLegacyRecords<T>(page.errors);
     std::vector<T> out;
     out.reserve(page.objects.size());
     for (auto& [key, object] : page.objects) out.push_back(std::move(object));

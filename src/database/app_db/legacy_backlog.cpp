@@ -47,13 +47,7 @@ LegacyFilter unsentProduct() {
 template <LegacyCollectionType T>
 std::vector<T> readMatching(LegacyStore& store, const LegacyFilter& filter) {
     auto page = store.findAll<T>(filter);
-    for (const auto& e : page.errors) {
-        Log::w(QStringLiteral("AppDB: the %1 record with key %2 in %3 cannot be read and is skipped")
-                   .arg(QLatin1String(legacyType<T>().name))
-                   .arg(e.key)
-                   .arg(QLatin1String(legacyStoreLabel)),
-               LogError(e.message));
-    }
+    logUnreadableLegacyRecords<T>(page.errors);
     std::vector<T> out;
     out.reserve(page.objects.size());
     for (auto& [key, object] : page.objects) out.push_back(std::move(object));
@@ -79,13 +73,7 @@ std::vector<T> byOwnIds(LegacyStore& store, const QSet<QString>& ids) {
     keys.reserve(std::size_t(ids.size()));
     for (const auto& id : ids) keys.push_back(fastHash(id));
     auto fetch = store.getAll<T>(keys);
-    for (const auto& e : fetch.errors) {
-        Log::w(QStringLiteral("AppDB: the %1 record with key %2 in %3 cannot be read and is skipped")
-                   .arg(QLatin1String(legacyType<T>().name))
-                   .arg(e.key)
-                   .arg(QLatin1String(legacyStoreLabel)),
-               LogError(e.message));
-    }
+    logUnreadableLegacyRecords<T>(fetch.errors);
     std::vector<T> out;
     for (auto& o : fetch.objects) {
         if (o && o->id && ids.contains(*o->id)) out.push_back(std::move(*o));

@@ -35,18 +35,6 @@ QString label() { return QLatin1String(legacyStoreLabel); }
 
 bool presentId(const std::optional<QString>& id) { return id && !id->isEmpty(); }
 
-// One line per record that cannot be decoded: collection, key and error, never its content.
-template <LegacyCollectionType T>
-void logUnreadable(const std::vector<LegacyReadError>& errors) {
-    for (const auto& e : errors) {
-        Log::w(QStringLiteral("AppDB: the %1 record with key %2 in %3 cannot be read and is skipped")
-                   .arg(QLatin1String(legacyType<T>().name))
-                   .arg(e.key)
-                   .arg(label()),
-               LogError(e.message));
-    }
-}
-
 // A write of the copy or the adoption whose failure becomes the state error of `failureText`,
 // after the store's own error line.
 template <class F>
@@ -74,7 +62,7 @@ CopyCount copyPages(Sql& sql, LegacyStore& legacy, const std::function<void(cons
     for (std::size_t offset = 0; offset < n; offset += LegacyBusinessCopy::pageSize) {
         if (offset > 0 && checkpoint) checkpoint(QStringLiteral("between copy pages"));
         auto page = legacy.findAll<T>(std::nullopt, offset, LegacyBusinessCopy::pageSize);
-        logUnreadable<T>(page.errors);
+        logUnreadableLegacyRecords<T>(page.errors);
         if (page.objects.empty() && page.errors.empty()) break;
         std::vector<Snapshot> snapshots;
         snapshots.reserve(page.objects.size());
@@ -101,7 +89,7 @@ std::vector<T> legacyRecordsOf(LegacyStore& legacy, const QStringList& ids) {
     keys.reserve(std::size_t(ids.size()));
     for (const auto& id : ids) keys.push_back(fastHash(id));
     auto fetched = legacy.getAll<T>(keys);
-    logUnreadable<T>(fetched.errors);
+    logUnreadableLegacyRecords<T>(fetched.errors);
     const QSet<QString> wanted(ids.begin(), ids.end());
     std::vector<T> out;
     for (auto& record : fetched.objects) {
