@@ -105,8 +105,12 @@ void typeAndPick(CustomerSearch& field, const Case& c) {
     field.search()->open();  // it may have closed with the focus on the offscreen platform
     EXPECT_FALSE(field.lastSearchFailed()) << c.name;
     if (c.suggested.isEmpty()) {
-        auto* empty = field.search()->box()->findChild<QLabel*>(q("CustomerSearchEmpty"));
-        ASSERT_NE(empty, nullptr) << c.name;
+        // No rows is also what the box shows before the answer: wait for the answer's own notice.
+        QLabel* empty = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            empty = field.search()->box()->findChild<QLabel*>(q("CustomerSearchEmpty"));
+            return empty != nullptr;
+        })) << c.name;
         EXPECT_EQ(empty->text(), l10n("NEW_SALE_SEARCH_NO_RESULTS")) << c.name;
     }
     if (c.step == Step::typeOnly) return;

@@ -18,6 +18,25 @@ using test::waitUntil;
 
 const QString filePath = QStringLiteral("/files/desktop_semantics.json");
 
+// Counts the checks that have ended, so that a test reads the controller's state only once its
+// check is over (a fixed pause is too short on a loaded machine).
+struct CountingRepository final : AppUpdateRepository {
+    explicit CountingRepository(AppUpdateRepository& inner) : inner(inner) {}
+    QCoro::Task<std::optional<NewVersion>> checkNewVersion(QString installedVersion) override {
+        struct Count {
+            int& ended;
+            ~Count() { ++ended; }
+        };
+        // Counted as this call ends, failed or not; the controller's step that awaits it goes on at
+        // once, before the event loop runs again.
+        auto checking = inner.checkNewVersion(std::move(installedVersion));
+        Count count{ended};
+        co_return co_await std::move(checking);
+    }
+    AppUpdateRepository& inner;
+    int ended = 0;
+};
+
 // The version file on the fake back office and a legacy build's check over it.
 struct VersionSite {
     VersionSite() {
@@ -31,12 +50,14 @@ struct VersionSite {
     }
     // The state after one check by a build of `installed`.
     AppUpdateState checkAs(const char* installed, DesktopDistribution distribution = DesktopDistribution::legacy) {
-        AppUpdateBloc bloc(repository, [installed] { return QString::fromLatin1(installed); }, distribution);
+        AppUpdateBloc bloc(counting, [installed] { return QString::fromLatin1(installed); }, distribution);
         const int before = server.hits(filePath);
+        const int ended = counting.ended;
         bloc.add(CheckNewVersion{});
         const bool asks = distribution == DesktopDistribution::legacy && !QByteArray(installed).startsWith("0.0.");
         if (asks) {
             EXPECT_TRUE(waitUntil([&] { return server.hits(filePath) > before; }));
+            EXPECT_TRUE(waitUntil([&] { return counting.ended > ended; }));
         }
         QTest::qWait(50);
         return bloc.state();
@@ -46,6 +67,7 @@ struct VersionSite {
     HttpClient http{HttpClientOptions{server.fileUrl(QString())}};
     AppUpdateRemoteDataSource source{http, server.fileUrl(filePath)};
     AppUpdateRepositoryImpl repository{source};
+    CountingRepository counting{repository};
 };
 
 TEST(LegacyVersionCheck, offersOnlyAStrictlyNewerVersion) {
