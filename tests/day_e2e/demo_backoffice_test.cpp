@@ -14,6 +14,7 @@
 #include "core/network/clients/company/company_dtos.h"
 #include "core/network/clients/catalog_refs/catalog_ref_dtos.h"
 #include "core/network/clients/customers/customer_records.h"
+#include "core/network/clients/marvo_pay/marvo_pay_records.h"
 #include "core/network/clients/orders/order_responses.h"
 #include "core/network/clients/products/product_responses.h"
 #include "core/network/clients/shops/shops_dtos.h"
@@ -141,6 +142,8 @@ TEST(DemoBackOffice, everyAnswerReadsAsTheProgramsRecord) {
         {QStringLiteral("/v1/customer?page=1&limit=500"),
          [](const Json& j) { EXPECT_EQ(fromJson<customers::CustomersResponse>(j).customers.size(), 1u); }},
         {QStringLiteral("/v1/order-number-prefix/1"), [](const Json& j) { EXPECT_TRUE(fromJson<orders::PrefixResponse>(j).prefix); }},
+        {QStringLiteral("/v1/marvo-pay/onboarding"),
+         [](const Json& j) { EXPECT_EQ(fromJson<marvo_pay::MarvoPayShopsResponse>(j).shops, std::vector<marvo_pay::MarvoPayShopResponse>{}); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());

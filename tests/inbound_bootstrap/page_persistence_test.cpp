@@ -4,6 +4,7 @@
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
 #include "core/network/clients/debts/debts_api_client.h"
 #include "features/sync_engine/inbound_sync/domain/entities/inbound_sync_exceptions.h"
+#include "features/sync_engine/outbound_sync/migration/legacy_outbound_migration.h"
 #include "inbound_bootstrap/bootstrap_fixture.h"
 #include "outbound/outbound_test_support.h"
 
@@ -122,6 +123,61 @@ TEST(PagePersistence, debtsPageSplitsLiveAndDeletedDebts) {
 
     rig.server.json("GET", QStringLiteral("/v1/debt"), {{"data", Json::array()}, {"count", 0}});
     EXPECT_EQ(debtsPage().fetched, 0);
+}
+
+namespace {
+
+// The store of an earlier release, as far as the debts page uses it: what it was told to forget.
+struct ForgettingLegacyStore final : LegacyIsarStore {
+    std::vector<QSet<QString>> forgotten;
+    bool fails = false;
+    QCoro::Task<bool> hasLegacyBacklog() override { co_return false; }
+    QCoro::Task<std::vector<LegacyUnsentOrder>> getLegacyUnsentOrders(QString) override { co_return {}; }
+    QCoro::Task<QStringList> getLegacyUnsentCustomerIds(QString) override { co_return {}; }
+    QCoro::Task<> markLegacyOrdersQueued(QSet<QString>) override { co_return; }
+    QCoro::Task<> markLegacyCustomersQueued(QSet<QString>) override { co_return; }
+    QCoro::Task<bool> forgetLegacyClientDebts(QSet<QString> ids) override {
+        forgotten.push_back(ids);
+        co_return !fails;
+    }
+};
+
+}  // namespace
+
+// A debt the back office removed goes from the legacy store too, after the SQLite write; when the
+// legacy store keeps it, the page fails as a failed write does and is fetched again.
+TEST(PagePersistence, debtsTheBackOfficeRemovedAreForgottenInTheLegacyStore) {
+    BootstrapRig rig;
+    auto s = rig.open();
+    DebtsApiClient debts{*rig.client, rig.urls.baseUrlFor()};
+    ForgettingLegacyStore legacy;
+    InboundSyncPersistenceCoordinator::Services services;
+    services.session = &rig.session;
+    services.debts = &debts;
+    services.clientDebts = &s.db->dao<ClientDebtDao>();
+    services.legacy = &legacy;
+    InboundSyncPersistenceCoordinator coordinator(services);
+    auto debtsPage = [&] {
+        return runSync(coordinator.persistDeltaPage(SyncResource::clientDebts, freshToken(), 500, *s.local, 1, std::nullopt,
+                                                    std::nullopt));
+    };
+    auto debt = [](const char* id, const char* deletedAt) {
+        Json d = {{"id", id}, {"amount", 100}, {"updated_at", "2024-05-01T10:00:00"}};
+        if (deletedAt) d["deleted_at"] = deletedAt;
+        return d;
+    };
+    rig.server.json("GET", QStringLiteral("/v1/debt"),
+                    {{"data", {debt("d1", nullptr), debt("d2", "2024-05-02T10:00:00"), debt("d3", "2024-05-02T10:00:00")}},
+                     {"count", 3}});
+    EXPECT_EQ(debtsPage().removed, 2);
+    ASSERT_EQ(legacy.forgotten.size(), 1u);
+    EXPECT_EQ(legacy.forgotten[0], (QSet<QString>{"d2", "d3"}));
+
+    legacy.fails = true;
+    rig.server.json("GET", QStringLiteral("/v1/debt"), {{"data", {debt("d1", "2024-05-03T10:00:00")}}, {"count", 1}});
+    EXPECT_THROW(debtsPage(), InboundSyncWriteException);
+    EXPECT_EQ(legacy.forgotten.back(), (QSet<QString>{"d1"}));
+    EXPECT_TRUE(runSync(s.db->dao<ClientDebtDao>().getIds()).isEmpty()) << "the SQLite write came first";
 }
 
 // Requests are repeated on socket errors only, and an answer that arrives after the pass was

@@ -23,6 +23,7 @@
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
 #include "core/database_sqlite/daos/product_dao.h"
+#include "core/database_sqlite/daos/product_import_dao.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/local_source/local_storage.h"
 #include "core/services/key_value_store/key_value_store.h"
@@ -39,6 +40,7 @@
 #include "database/legacy/types/customer_types.h"
 #include "database/legacy/types/order_types.h"
 #include "legacy_test_support.h"
+#include "outbound/outbound_test_support.h"
 #include "support/run_sync.h"
 #include "support/temp_folders.h"
 
@@ -419,6 +421,60 @@ TEST(AppDbWipe, KeepUnresolvedWithNothingUnsentEqualsDiscardingEverything) {
     }
     EXPECT_EQ(states[0].toStdString(), states[1].toStdString());
     EXPECT_TRUE(states[0].contains(QStringLiteral("sqlite orders \n")));
+}
+
+// A goods receipt accepted offline and not yet delivered survives the end of the session with its
+// lines, its delivery and the product made offline that the delivery waits for; a delivered
+// receipt, a draft and every other row go.
+TEST(AppDbWipe, AnUndeliveredGoodsReceiptKeepsItsLinesItsDeliveryAndTheProductItWaitsFor) {
+    const auto seedReceipts = [](Till& t) {
+        auto& db = *t.db;
+        for (const char* p : {"p-new", "p-known"}) runSync(db.dao<ProductDao>().addUpdate(sqliteProduct(p)));
+        auto& imports = db.dao<ProductImportDao>();
+        for (const char* id : {"r-unsent", "r-sent", "r-draft"}) {
+            runSync(imports.createDraft(header(text(id), QStringLiteral("company-1"))));
+            for (const char* p : {"p-new", "p-known"}) ASSERT_TRUE(runSync(imports.addToLine(line(text(id), text(p), 2), at(1))));
+        }
+        for (const char* id : {"r-unsent", "r-sent"}) ASSERT_TRUE(runSync(imports.acceptDraft(text(id), at(2))));
+        const OutboundOperationDao::Records queue = {
+            queued("k-pnew", OutboundOperationKind::productCreate, "p-new", OutboundOperationStatus::retryWait),
+            queued("k-r-unsent", OutboundOperationKind::productImportAccept, "r-unsent", OutboundOperationStatus::pending,
+                   {OutboundEntityDependencyRecord{OutboundEntityType::product, QStringLiteral("p-new")}}),
+            queued("k-r-sent", OutboundOperationKind::productImportAccept, "r-sent", OutboundOperationStatus::succeeded),
+        };
+        runSync(db.write(OutboundOperationDao::queueTables(), [queue](Sql& sql) { OutboundOperationDao::saveAll(sql, queue); }));
+    };
+    const auto receiptsOf = [](Till& t) {
+        return runSync(t.db->read([](Sql& sql) {
+            QStringList out;
+            Query q = sql.query(QStringLiteral("SELECT i.id, COUNT(l.id) FROM product_imports i LEFT JOIN product_import_items l "
+                                               "ON l.import_id = i.id GROUP BY i.id ORDER BY i.id"));
+            while (q.next()) out << sqlValueText(q.value(0)) + u'/' + QString::number(std::get<qint64>(q.value(1)));
+            return out.join(u',');
+        }));
+    };
+    struct Case {
+        const char* name;
+        OutboundRetentionPolicy policy;
+        const char* receipts;  // id/line count
+        const char* products;
+        const char* queue;
+    };
+    const Case cases[] = {
+        {"unresolved work kept", OutboundRetentionPolicy::keepUnresolved, "r-unsent/2", "p-new", "k-pnew,k-r-unsent"},
+        {"nothing kept", OutboundRetentionPolicy::discardEverything, "", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Till t;
+        t.open();
+        ASSERT_NO_FATAL_FAILURE(seedReceipts(t));
+        ASSERT_EQ(receiptsOf(t), QStringLiteral("r-draft/2,r-sent/2,r-unsent/2"));
+        runSync(t.appDb->clear(c.policy));
+        EXPECT_EQ(receiptsOf(t), text(c.receipts));
+        EXPECT_EQ(Till::sorted(runSync(t.db->dao<ProductDao>().getIds())).join(u','), text(c.products));
+        EXPECT_EQ(t.sqliteQueueKeys().join(u','), text(c.queue));
+    }
 }
 
 TEST(AppDbWipe, AFailingStepDoesNotStopTheOthersAndTheWipeReportsTheFirstFailure) {

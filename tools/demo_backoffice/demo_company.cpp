@@ -657,6 +657,8 @@ void DemoCompany::installRoutes() {
                 {{"applications", Json::array({{{"id", scalesApplicationId}, {"name", "Весы"}, {"status", 1},
                                                 {"app_company_status", 1}, {"app_activate_date", seededAt}}})},
                  {"count", 1}});
+    // The QR payment service's shop settings: no shop of the demo company is connected to it.
+    server.json("GET", QStringLiteral("/v1/marvo-pay/onboarding"), {{"shops", Json::array()}});
     // The workstation's order-number prefix, whatever its device id.
     server.routeUnder("GET", QStringLiteral("/v1/order-number-prefix/"), [cid](const SeenRequest&) {
         return FakeReply::json({{"company_id", cid}, {"mac_address", nullptr}, {"prefix", "D1"}, {"sequence", 0}});

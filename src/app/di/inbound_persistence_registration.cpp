@@ -38,6 +38,7 @@
 #include "features/sync_engine/inbound_sync/data/persistence/inbound_sync_persistence_coordinator.h"
 #include "features/sync_engine/inbound_sync/data/persistence/inbound_sync_repository_impl.h"
 #include "features/sync_engine/inbound_sync/data/repositories/sync_metadata_repository_impl.h"
+#include "features/sync_engine/outbound_sync/migration/legacy_outbound_migration.h"
 
 namespace marvo {
 
@@ -65,6 +66,7 @@ struct InboundPersistence {
     std::shared_ptr<ApplicationsApiClient> applications;
     std::shared_ptr<SystemApiClient> system;
     std::shared_ptr<PriceTagApiClient> priceTags;
+    std::shared_ptr<LegacyIsarStore> legacy;
     std::unique_ptr<HttpService> downloads;
     std::unique_ptr<SyncMetadataRepositoryImpl> metadata;
     std::unique_ptr<LocalStorageSyncSettingsFacts> facts;
@@ -109,6 +111,7 @@ std::shared_ptr<InboundSyncRepository> buildFacade(ServiceLocator& l) {
     p->applications = l.get<ApplicationsApiClient>();
     p->system = l.get<SystemApiClient>();
     p->priceTags = l.get<PriceTagApiClient>();
+    if (l.isRegistered<LegacyIsarStore>()) p->legacy = l.get<LegacyIsarStore>();
     p->downloads = std::make_unique<HttpService>(*l.get<ApiTransportFactory>());
     p->metadata = std::make_unique<SyncMetadataRepositoryImpl>(*p->metadataDao, Clock::instance());
     p->facts = std::make_unique<LocalStorageSyncSettingsFacts>(*p->storage);
@@ -158,6 +161,7 @@ std::shared_ptr<InboundSyncRepository> buildFacade(ServiceLocator& l) {
     s.system = p->system.get();
     s.priceTags = p->priceTags.get();
     s.deviceIds = p->deviceIds.get();
+    s.legacy = p->legacy.get();
     p->coordinator = std::make_unique<InboundSyncPersistenceCoordinator>(s);
     p->facade = std::make_unique<InboundSyncRepositoryImpl>(*p->coordinator, *p->local, *p->caches);
     InboundSyncRepository* facade = p->facade.get();

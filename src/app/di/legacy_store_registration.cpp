@@ -28,7 +28,7 @@ QCoro::Task<> registerLegacyStore(ServiceLocator& locator) {
         auto settings = l.get<LocalStorage>();
         return makeHolding<AppDB, AppDB>(together(store, database, settings), store, *database, *settings);
     });
-    // The outbound synchronisation's one view of the legacy store.
+    // The synchronisation's one view of the legacy store.
     locator.registerLazySingleton<LegacyIsarStore>(
         [](ServiceLocator& l) -> std::shared_ptr<LegacyIsarStore> { return std::make_shared<AppDbLegacyIsarStore>(l.get<AppDB>()); });
 }

@@ -11,6 +11,7 @@
 #include <qcoro/qcoronetworkreply.h>
 
 #include "core/async/detached.h"
+#include "core/network/http/back_office_answer.h"
 #include "core/local_source/local_storage.h"
 #include "core/services/logging/log.h"
 
@@ -130,10 +131,7 @@ QCoro::Task<bool> askOnce(std::shared_ptr<QNetworkAccessManager> network, QStrin
     std::unique_ptr<QNetworkReply> reply(network->get(request));
     co_await reply.get();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid() || status.toInt() <= 0) co_return false;
-    // A gateway in front of the back office answering for it: the back office itself is not there.
-    const int code = status.toInt();
-    co_return code != 502 && code != 503 && code != 504;
+    co_return backOfficeAnswered(status.isValid() ? std::optional<int>(status.toInt()) : std::nullopt);
 }
 
 }  // namespace

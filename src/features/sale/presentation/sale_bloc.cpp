@@ -14,8 +14,7 @@
 #include "core/database_sqlite/db_exception.h"
 #include "core/local_source/local_storage.h"
 #include "core/network/errors/parse_to_error_object.h"
-#include "core/network/errors/server_exception.h"
-#include "core/network/http/http_types.h"
+#include "core/network/http/back_office_answer.h"
 #include "core/network/websocket/early_answer_cache.h"
 #include "core/network/websocket/websocket_data.h"
 #include "core/services/key_value_store/key_value_store.h"
@@ -40,30 +39,6 @@ constexpr auto kExcludedPaymentTypeA = "86eb2a13-0a4e-410f-8bfd-759427b11a80";
 constexpr auto kExcludedPaymentTypeB = "5070b973-97a7-4400-8263-edf5f8b224e2";
 
 double real(const std::optional<Num>& value) { return value ? value->toDouble() : 0.0; }
-
-// The back office gave no answer of its own: the connection failed or timed out, or a gateway in
-// front of it answered that it is not there. The program is offline for that moment, whatever the
-// last probe of the connection said.
-bool backOfficeDidNotAnswer(std::exception_ptr error) {
-    const auto gateway = [](std::optional<int> status) { return status && (*status == 502 || *status == 503 || *status == 504); };
-    try {
-        std::rethrow_exception(error);
-    } catch (const RequestFailure& failure) {
-        switch (failure.kind()) {
-        case RequestFailure::Kind::connectionTimeout:
-        case RequestFailure::Kind::sendTimeout:
-        case RequestFailure::Kind::receiveTimeout:
-        case RequestFailure::Kind::connectionError: return true;
-        case RequestFailure::Kind::badResponse: return gateway(failure.status());
-        default: return false;
-        }
-    } catch (const ServerException& failure) {
-        // The transport's failures reach here without a status: no answer came.
-        return !failure.statusCode() || gateway(failure.statusCode());
-    } catch (...) {
-        return false;
-    }
-}
 
 QString text(const char* value) { return QString::fromLatin1(value); }
 

@@ -23,7 +23,7 @@ struct LegacyUnsentOrder {
     std::optional<QString> syncStatus, editStatus, deleteStatus;
 };
 
-// What the outbound side asks of the legacy object store.
+// What the synchronisation asks of the legacy object store.
 class LegacyIsarStore {
 public:
     virtual ~LegacyIsarStore() = default;

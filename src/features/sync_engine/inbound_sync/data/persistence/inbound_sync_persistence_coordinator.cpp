@@ -17,6 +17,7 @@
 #include "features/sync_engine/inbound_sync/data/persistence/inbound_sync_local_data_source.h"
 #include "features/sync_engine/inbound_sync/data/repositories/sync_configuration_source.h"
 #include "features/sync_engine/inbound_sync/domain/entities/inbound_sync_exceptions.h"
+#include "features/sync_engine/outbound_sync/migration/legacy_outbound_migration.h"
 #include "shared/data/customer_debt_dto_mappers.h"
 
 namespace marvo {
@@ -192,7 +193,12 @@ QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::_debtsPage(Tok
         auto write = need(_s.clientDebts, "client debt store").applyDeltaPage(std::move(snapshots), removedIds);
         const bool written = co_await std::move(write);
         _requireWritten(written, SyncResource::clientDebts);
-        // This build keeps client debts only in the SQLite store: there is no legacy store to tell.
+        // A debt the back office removed must not come back from the copy an earlier release kept.
+        if (_s.legacy) {
+            auto forget = _s.legacy->forgetLegacyClientDebts(QSet<QString>(removedIds.begin(), removedIds.end()));
+            const bool forgotten = co_await std::move(forget);
+            _requireWritten(forgotten, SyncResource::clientDebts);
+        }
     }
     co_return result;
 }

@@ -37,6 +37,7 @@ class PriceTagApiClient;
 class ProductDao;
 class ProductsApiClient;
 class ShopsApiClient;
+class LegacyIsarStore;
 class SyncConfigurationSource;
 class SyncMetadataRepository;
 class SyncSessionContext;
@@ -111,6 +112,7 @@ public:
         SyncConfigurationSource* configuration = nullptr;
         DeviceIdReader* deviceIds = nullptr;
         IdGenerator* ids = nullptr;  // the process-wide one when missing
+        LegacyIsarStore* legacy = nullptr;  // the store of earlier releases; none on a device without one
     };
 
     explicit InboundSyncPersistenceCoordinator(Services services) : _s(services) {}
