@@ -266,8 +266,8 @@ TEST(ShiftPage, cashboxPickerFiltersShowsAndClearsTheChoiceInsideTheField) {
     const QRect body = picker->field()->body()->rect();
     const QRect mark(clear->mapTo(picker->field()->body(), QPoint(0, 0)), clear->size());
     EXPECT_TRUE(body.contains(mark)) << "the clear mark is one of the field's trailing icons";
-    EXPECT_EQ(picker->width(), rig.page->findChild<CustomTextField*>(q("open_cashbox_amount"))->width())
-        << "as wide as the other fields";
+    const CustomTextField* amount = rig.page->findChild<CustomTextField*>(q("open_cashbox_amount"));
+    EXPECT_EQ(picker->field()->body()->size(), amount->body()->size()) << "as wide and as tall as the other fields";
 
     QTest::mouseClick(clear, Qt::LeftButton);
     settle();

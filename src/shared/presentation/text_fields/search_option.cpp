@@ -46,6 +46,9 @@ SearchOption::SearchOption(Params params, QWidget* parent)
                                   .readOnly = !_p.enabled,
                                   .suffixIcon = trailing,
                                   .initialValue = _selected ? _selected->name : QString()});
+    // The trailing marks stand within the text line: the picker is as tall as a plain text field.
+    arrow->setAlignment(Qt::AlignCenter);
+    arrow->setFixedHeight(_field->lineEdit()->maximumHeight());
     _search = new SearchFieldWithOverlay<Option>(
         _field, _field->lineEdit(),
         {.suggestionsCallback =
