@@ -497,8 +497,12 @@ TEST(InternetSwitch, showsOnTestServersWhileTheMenuIsExpandedAndForcesTheProgram
         EXPECT_LE(std::abs(knob.center().y() - control->rect().center().y()), 1) << "centred on the tile's label line";
         QTest::mouseClick(toggle, Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return published.size() >= 2 && !published.back(); })) << "offline is published";
-        EXPECT_FALSE(toggle->value()) << "the switch follows the press";
-        EXPECT_EQ(control->fill(), AppColors::error);
+        // The footer may be rebuilt by the change: the tile shown now is asked, not the pressed one.
+        EXPECT_TRUE(waitUntil([&] {
+            for (auto* shown : page->findChildren<InternetSwitch*>())
+                if (shown->isVisible() && !shown->toggle()->value() && shown->fill() == AppColors::error) return true;
+            return false;
+        })) << "the switch shows the network off on a red tile";
         EXPECT_FALSE(connectivity.isOnline());
         EXPECT_FALSE(connectivity.debugNetworkEnabled());
         page->toggleMenu();
