@@ -4,7 +4,6 @@
 //   MARVO_SCREENS_DIR=$PWD/docs/screens build/test/tests/tests_day_e2e
 #include <QApplication>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -49,6 +48,8 @@
 #include "features/return_exchange/presentation/pages/return_order_page.h"
 #include "features/sale/presentation/widgets/cashbox_dialogs.h"
 #include "shared/presentation/buttons/widget_button.h"
+#include "shared/presentation/text_fields/search_field_with_overlay.h"
+#include "shared/presentation/text_fields/search_option.h"
 #include "shared/presentation/components/order/order_item_widget.h"
 #include "features/main_window/presentation/side_navigation_bar.h"
 #include "features/sale/presentation/pages/new_sale_page.h"
@@ -379,13 +380,24 @@ protected:
         QWidget* shift = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (shift = sale->shiftPage()) != nullptr && shift->isVisible(); }, 15000))
             << cashboxGateDecision(sale->controller().state()).reason.toStdString();
-        auto* picker = shift->findChild<QComboBox*>(QStringLiteral("open_cashbox_select"));
+        auto* picker = shift->findChild<SearchOption*>(QStringLiteral("open_cashbox_select"));
         ASSERT_NE(picker, nullptr);
-        ASSERT_TRUE(waitUntil([&] { return picker->findText(company.cashboxName(0)) >= 0; }, 10000));
-        if (picker->currentText() != company.cashboxName(0)) {
-            picker->setCurrentIndex(picker->findText(company.cashboxName(0)));
-            Q_EMIT picker->activated(picker->currentIndex());
+        if (picker->field()->text() != company.cashboxName(0)) {
+            // The cashier opens the list and clicks the cashbox's row.
+            QLabel* row = nullptr;
+            ASSERT_TRUE(waitUntil([&] {
+                QTest::mouseClick(picker->field()->lineEdit(), Qt::LeftButton);
+                picker->search()->open();
+                picker->search()->refresh();
+                if (picker->search()->box())
+                    for (auto* r : picker->search()->box()->findChildren<QLabel*>())
+                        if (r->property("suggestionIndex").isValid() && r->isVisible() && r->text() == company.cashboxName(0))
+                            row = r;
+                return row != nullptr;
+            }, 10000));
+            QTest::mouseClick(row, Qt::LeftButton);
         }
+        ASSERT_TRUE(waitUntil([&] { return picker->field()->text() == company.cashboxName(0); }, 10000));
         auto* opening = shift->findChild<CustomTextField*>(QStringLiteral("open_cashbox_amount"));
         ASSERT_NE(opening, nullptr);
         QApplication::setActiveWindow(window.get());

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "../database/database_test_support.h"
 #include "core/database_sqlite/daos/device_settings_daos.h"
 #include "core/services/localization/localization.h"
+#include "core/shared_ui/styles/app_colors.h"
 #include "features/main_window/data/app_settings_repository.h"
 #include "features/main_window/presentation/footer_controls.h"
 #include "features/main_window/presentation/main_window_dialogs.h"
@@ -146,6 +149,35 @@ TEST(Support, aChatThatCannotOpenSaysSoAndThePopoverStays) {
         EXPECT_FALSE(support->popoverOpen());
         EXPECT_EQ(support->label()->text(), l10n("MAIN_PAGE_NEED_HELP"));
         EXPECT_EQ(window.findChild<SupportContactsDialog*>(), nullptr) << "closing without a choice opens no dialog";
+    }
+}
+
+// The headset is drawn in the button's own ink: white on the blue wide button, blue on the white
+// narrow one; a grey picture on blue reads as a disabled control.
+TEST(Support, theHeadsetTakesTheButtonsInk) {
+    struct Case {
+        bool expanded;
+        QRgb ink;
+    };
+    for (const Case& c : {Case{true, AppColors::white}, Case{false, AppColors::primary}}) {
+        SCOPED_TRACE(c.expanded ? "expanded" : "collapsed");
+        SupportButton support(c.expanded, {QStringLiteral("+998"), {}, {}}, {});
+        auto* icon = support.findChild<QLabel*>(QStringLiteral("supportIcon"));
+        ASSERT_NE(icon, nullptr);
+        const QImage picture = icon->pixmap().toImage();
+        int inked = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor p = picture.pixelColor(x, y);
+                if (p.alpha() < 128) continue;
+                ++inked;
+                const QColor ink = QColor::fromRgba(c.ink);
+                // Edge pixels round a little through the premultiplied alpha.
+                const bool same = std::abs(p.red() - ink.red()) <= 4 && std::abs(p.green() - ink.green()) <= 4 &&
+                                  std::abs(p.blue() - ink.blue()) <= 4;
+                ASSERT_TRUE(same) << x << "," << y << " " << p.name().toStdString();
+            }
+        EXPECT_GT(inked, 20) << "the headset is drawn";
     }
 }
 

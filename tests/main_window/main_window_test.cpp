@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QTimer>
 
+#include <cstdlib>
+
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/database_sqlite/daos/company_currency_dao.h"
 #include "core/database_sqlite/daos/company_dao.h"
@@ -13,6 +15,7 @@
 #include "core/utils/functions/app_streams.h"
 #include "core/services/localization/localization.h"
 #include "features/main_window/presentation/footer_controls.h"
+#include "shared/presentation/widgets/decorations.h"
 #include "features/main_window/presentation/main_window_dialogs.h"
 #include "features/main_window/presentation/profile_sheet.h"
 #include "features/main_window/presentation/side_navigation_bar.h"
@@ -487,9 +490,19 @@ TEST(InternetSwitch, showsOnTestServersWhileTheMenuIsExpandedAndForcesTheProgram
         std::vector<bool> published;
         connectivity.subscribe(&connectivity, [&](bool online) { published.push_back(online); });
         EXPECT_EQ(control->fill(), AppColors::success) << "online is not shown as an alarm";
-        QTest::mouseClick(control->toggle(), Qt::LeftButton);
+        OnOffSwitch* toggle = control->toggle();
+        EXPECT_TRUE(toggle->value()) << "the switch shows the network as on";
+        const QRect knob(toggle->mapTo(control, QPoint(0, 0)), toggle->size());
+        EXPECT_TRUE(control->rect().contains(knob)) << "the switch lies inside the tile";
+        EXPECT_LE(std::abs(knob.center().y() - control->rect().center().y()), 1) << "centred on the tile's label line";
+        QTest::mouseClick(toggle, Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return published.size() >= 2 && !published.back(); })) << "offline is published";
-        EXPECT_EQ(control->fill(), AppColors::error);
+        // The footer may be rebuilt by the change: the tile shown now is asked, not the pressed one.
+        EXPECT_TRUE(waitUntil([&] {
+            for (auto* shown : page->findChildren<InternetSwitch*>())
+                if (shown->isVisible() && !shown->toggle()->value() && shown->fill() == AppColors::error) return true;
+            return false;
+        })) << "the switch shows the network off on a red tile";
         EXPECT_FALSE(connectivity.isOnline());
         EXPECT_FALSE(connectivity.debugNetworkEnabled());
         page->toggleMenu();

@@ -1,7 +1,6 @@
 // The cash-shift page over a scripted repository: what it shows for each shift state, what the
 // button sends, and the whole opening from the keyboard to the host's callback.
 
-#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
@@ -17,6 +16,8 @@
 #include "shared/presentation/buttons/widget_button.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
+#include "shared/presentation/text_fields/search_field_with_overlay.h"
+#include "shared/presentation/text_fields/search_option.h"
 
 using namespace marvo;
 using namespace marvo::open_cashbox;
@@ -105,13 +106,26 @@ struct PageRig {
         settle();
     }
     QString statusText() const { return page->findChild<QLabel*>(q("open_cashbox_status"))->text(); }
-    QComboBox* picker() const { return page->findChild<QComboBox*>(q("open_cashbox_select")); }
+    SearchOption* picker() const { return page->findChild<SearchOption*>(q("open_cashbox_select")); }
     FormattedLineEdit* field(const char* name) const {
         return page->findChild<CustomTextField*>(q(name))->lineEdit();
     }
+    // The rows the picker's list shows now, opened as a click into the field opens it.
+    std::vector<QLabel*> offered() const {
+        auto* search = picker()->search();
+        QTest::mouseClick(picker()->field()->lineEdit(), Qt::LeftButton);
+        search->open();
+        settle();
+        std::vector<QLabel*> rows;
+        if (!search->box()) return rows;
+        for (auto* row : search->box()->findChildren<QLabel*>())
+            if (row->property("suggestionIndex").isValid() && row->isVisible()) rows.push_back(row);
+        return rows;
+    }
     void pick(int index) {
-        picker()->setCurrentIndex(index);
-        Q_EMIT picker()->activated(index);
+        const auto rows = offered();
+        ASSERT_GT(rows.size(), static_cast<std::size_t>(index));
+        QTest::mouseClick(rows[static_cast<std::size_t>(index)], Qt::LeftButton);
         settle();
     }
     void tapButton() {
@@ -182,6 +196,9 @@ TEST(ShiftPage, balanceLinesShowZeroForAMissingAmount) {
         ASSERT_EQ(lines.size(), 2);
         EXPECT_EQ(lines[0]->text(), q(c.cash));
         EXPECT_EQ(lines[1]->text(), q(c.cashless));
+        const auto icons = rig.page->findChildren<QLabel*>(q("balance_icon"));
+        ASSERT_EQ(icons.size(), 2) << "the cash and the card icon";
+        for (const QLabel* icon : icons) EXPECT_FALSE(icon->pixmap().isNull());
     }
 }
 
@@ -214,7 +231,7 @@ TEST(ShiftPage, openShiftOfAnotherCashboxIsJoinedNotReopened) {
 TEST(ShiftPage, chooseTypeOpenJoinAndReportTheNewShift) {
     Localization::initialize(q("en"));
     PageRig rig;
-    ASSERT_EQ(rig.picker()->count(), 2);
+    ASSERT_EQ(rig.offered().size(), 2u);
     rig.pick(0);
     EXPECT_EQ(rig.page->selectedCashboxId(), q("CB1"));
     EXPECT_EQ(rig.field("open_cashbox_comment")->text(), q("closed by Dilnoza")) << "the last shift's comment is shown";
@@ -233,6 +250,44 @@ TEST(ShiftPage, chooseTypeOpenJoinAndReportTheNewShift) {
     EXPECT_EQ(rig.repo.joins[0], std::make_pair(q("CB1"), q("till-7")));
     EXPECT_EQ(rig.joinedShift, q("H-NEW"));
     EXPECT_EQ(rig.joinedCashbox, q("CB1"));
+}
+
+// The cashbox is chosen in the shared picker: the preselected cashbox stands in the field once the
+// list has loaded, typing filters by name, and the clear mark sits inside the field and forgets
+// the choice.
+TEST(ShiftPage, cashboxPickerFiltersShowsAndClearsTheChoiceInsideTheField) {
+    Localization::initialize(q("en"));
+    PageRig rig(q("CB1"));
+    SearchOption* picker = rig.picker();
+    ASSERT_NE(picker, nullptr) << "the shared picker, not a native combo box";
+    EXPECT_EQ(picker->field()->text(), q("Front till"));
+    QWidget* clear = picker->clearButton();
+    ASSERT_TRUE(clear->isVisible()) << "a choice is shown";
+    const QRect body = picker->field()->body()->rect();
+    const QRect mark(clear->mapTo(picker->field()->body(), QPoint(0, 0)), clear->size());
+    EXPECT_TRUE(body.contains(mark)) << "the clear mark is one of the field's trailing icons";
+    const CustomTextField* amount = rig.page->findChild<CustomTextField*>(q("open_cashbox_amount"));
+    EXPECT_EQ(picker->field()->body()->size(), amount->body()->size()) << "as wide and as tall as the other fields";
+
+    QTest::mouseClick(clear, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(rig.page->selectedCashboxId(), std::nullopt);
+    EXPECT_EQ(picker->field()->text(), QString());
+    EXPECT_FALSE(clear->isVisible());
+    EXPECT_EQ(rig.statusText(), l10n("OPEN_CASHBOX_SELECT_CASHBOX"));
+    EXPECT_FALSE(rig.page->controller().state().cashBoxStatus.has_value()) << "the controller is back at its start";
+
+    picker->field()->lineEdit()->setFocus();
+    QTest::keyClicks(picker->field()->lineEdit(), q("BACK"));
+    settle(SearchFieldOverlayBase::debounceMs + 150);
+    std::vector<QString> names;
+    for (QLabel* row : rig.offered()) names.push_back(row->text());
+    EXPECT_EQ(names, std::vector<QString>{q("Back till")}) << "filtered by name, ignoring case";
+    rig.pick(0);
+    EXPECT_EQ(rig.page->selectedCashboxId(), q("CB2"));
+    EXPECT_EQ(picker->field()->text(), q("Back till"));
+    EXPECT_TRUE(clear->isVisible());
+    EXPECT_EQ(rig.statusText(), l10n("OPEN_CASHBOX_STATUS_CLOSED"));
 }
 
 TEST(ShiftPage, untouchedFieldsSendWhatTheyShow) {

@@ -2,11 +2,14 @@
 // order opens over the list, a ticked line is confirmed and both sheets hand back the arguments.
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include "../widgets/widget_test_helpers.h"
 #include "features/return_exchange/presentation/pages/return_exchange_page.h"
@@ -19,6 +22,7 @@
 #include "shared/presentation/dialogs/modal_sheet.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
+#include "shared/presentation/widgets/decorations.h"
 
 using namespace marvo;
 using namespace marvo::return_exchange;
@@ -140,6 +144,46 @@ TEST(ReturnScreens, orderSheetFillsTheWindowHeightWithItsConfirmBarBelowTheLines
         EXPECT_GT(shown.height(), 0) << id;
         EXPECT_LE(shown.bottom(), confirmTop) << id << " lies under the confirm button";
     }
+}
+
+// The heading: the back button keeps clear of the scroll area's edges and lines up with the lines
+// below it; the cashier's name follows "Cashier:" with the sellers' dot, not a typed bullet.
+TEST(ReturnScreens, orderSheetHeadingSitsInsideTheContentAndDotsTheCashier) {
+    Localization::initialize(q("en"));
+    ListRig rig;
+    rig.page->openOrder(q("N1"));
+    ReturnOrderPage* order = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        order = rig.window.findChild<ReturnOrderPage*>(q("return_order_page"));
+        return order && order->controller().state().getOrderStatus == Progress::success;
+    }));
+    ModalSheet* sheet = ModalSheet::of(order);
+    ASSERT_TRUE(waitUntil([&] { return sheet->panel()->geometry() == sheet->panelTarget(); }));
+    settle(200);
+
+    const auto* scroll = order->findChild<QScrollArea*>();
+    auto* back = order->findChild<QWidget*>(q("return_back"));
+    auto* line = order->findChild<QWidget*>(q("return_line_N1-L1"));
+    ASSERT_TRUE(scroll && back && line);
+    const QWidget* viewport = scroll->viewport();
+    const QRect button(back->mapTo(viewport, QPoint(0, 0)), back->size());
+    EXPECT_TRUE(viewport->rect().contains(button)) << "the whole button shows";
+    EXPECT_GE(button.top(), 8) << "clear of the scroll area's top edge";
+    EXPECT_EQ(button.left(), line->mapTo(viewport, QPoint(0, 0)).x()) << "in line with the order's lines";
+
+    auto* label = order->findChild<QLabel*>(q("return_cashier_label"));
+    auto* name = order->findChild<QLabel*>(q("return_cashier"));
+    ASSERT_TRUE(label && name);
+    EXPECT_EQ(label->text(), l10n("RETURN_EXCHANGE_CASHIER") + u':');
+    EXPECT_EQ(name->text(), q("Dilnoza"));
+    const Circle* dot = nullptr;
+    for (auto* c : order->findChildren<Circle*>()) {
+        const int x = c->mapTo(order, QPoint(0, 0)).x();
+        if (c->isVisible() && x > label->mapTo(order, QPoint(0, 0)).x() && x < name->mapTo(order, QPoint(0, 0)).x()) dot = c;
+    }
+    ASSERT_NE(dot, nullptr) << "a dot between the label and the name";
+    const int dotMiddle = dot->mapTo(order, dot->rect().center()).y();
+    EXPECT_LE(std::abs(dotMiddle - name->mapTo(order, name->rect().center()).y()), 1) << "on the name's line";
 }
 
 TEST(Screens, returnScreens) {

@@ -21,7 +21,7 @@
 #include "core/shared_ui/styles/app_tokens.h"
 #include "features/main_window/presentation/main_window_dialogs.h"
 #include "shared/presentation/buttons/custom_button.h"
-#include "shared/presentation/buttons/touch_check_box.h"
+#include "shared/presentation/widgets/decorations.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/widgets/pressable_picture.h"
 
@@ -206,6 +206,7 @@ SupportButton::SupportButton(bool expanded, SupportContacts contacts, UrlOpener 
     setStyleSheet(QStringLiteral("#SupportButton { background: %1; border-radius: 16px; }")
                       .arg(QColor::fromRgba(_expanded ? AppColors::primary : AppColors::white).name()));
     _icon = new QLabel;
+    _icon->setObjectName(QStringLiteral("supportIcon"));
     _label = styledText({}, TextStyle::bodySmall, Tone::onPrimary);
     _label->setObjectName(QStringLiteral("supportLabel"));
     _label->setVisible(_expanded);
@@ -217,7 +218,7 @@ void SupportButton::refresh() {
     const bool open = popoverOpen();
     const QColor tint = _expanded ? QColor(Qt::white) : QColor::fromRgba(AppColors::primary);
     _icon->setPixmap(open ? AppIcons::get(QStringLiteral("chevronDown"), tint).transformed(QTransform().rotate(180))
-                          : AppIcons::get(QStringLiteral("support"), tint, 24));
+                          : AppIcons::asset(QStringLiteral("support.svg"), {24, 24}, tint));  // drawn in the button's ink
     _label->setText(open ? l10n("PRINT_CANCEL") : l10n("MAIN_PAGE_NEED_HELP"));
 }
 
@@ -497,17 +498,17 @@ void ProfileButton::mouseReleaseEvent(QMouseEvent* event) {
 InternetSwitch::InternetSwitch(bool enabled, std::function<void(bool)> onToggle, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("internetSwitch"));
     auto* label = styledText(QStringLiteral("Internet"), TextStyle::bodySmall, Tone::onPrimary);
-    _toggle = new TouchCheckBox;
-    _toggle->setObjectName(QStringLiteral("internetToggle"));
-    _toggle->setChecked(enabled);
-    connect(_toggle, &QCheckBox::toggled, this, [this, onToggle = std::move(onToggle)](bool on) {
+    _toggle = new OnOffSwitch(enabled, [this, onToggle = std::move(onToggle)](bool on) {
+        _toggle->setValue(on);
         update();
         if (onToggle) onToggle(on);
     });
+    _toggle->setObjectName(QStringLiteral("internetToggle"));
+    setMinimumHeight(56);  // as tall as the other footer tiles
     layout::Row{label, layout::stretch, _toggle}.margins(Space::m, Space::xs).attachTo(this);
 }
 
-QRgb InternetSwitch::fill() const { return _toggle->isChecked() ? AppColors::success : AppColors::error; }
+QRgb InternetSwitch::fill() const { return _toggle->value() ? AppColors::success : AppColors::error; }
 
 void InternetSwitch::paintEvent(QPaintEvent*) {
     QPainter painter(this);

@@ -15,7 +15,6 @@
 #include "core/async/stream.h"
 #include "features/main_window/domain/main_window_entities.h"
 
-class QCheckBox;
 class QLabel;
 class QProgressBar;
 class QToolButton;
@@ -23,6 +22,7 @@ class QToolButton;
 namespace marvo {
 
 class CustomButton;
+class OnOffSwitch;
 class PressablePicture;
 
 // The "Internet" switch of the side menu on test servers: a red rounded control whose switch
@@ -31,7 +31,7 @@ class InternetSwitch : public QWidget {
     Q_OBJECT
 public:
     InternetSwitch(bool enabled, std::function<void(bool)> onToggle, QWidget* parent = nullptr);
-    [[nodiscard]] QCheckBox* toggle() const { return _toggle; }
+    [[nodiscard]] OnOffSwitch* toggle() const { return _toggle; }
     // Green while the network is on, red once it is switched off.
     [[nodiscard]] QRgb fill() const;
 
@@ -39,7 +39,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QCheckBox* _toggle;
+    OnOffSwitch* _toggle;
 };
 
 // The frame's modal layer: a black veil of 20 % over the whole window holding a view in its

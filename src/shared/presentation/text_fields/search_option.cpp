@@ -10,6 +10,7 @@
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 #include "shared/presentation/text_fields/search_field_with_overlay.h"
+#include "shared/presentation/widgets/pressable_picture.h"
 #include "shared/presentation/widgets/state_views.h"
 
 namespace marvo {
@@ -32,17 +33,31 @@ SearchOption::SearchOption(Params params, QWidget* parent)
     : QWidget(parent), _p(std::move(params)), _selected(_p.initial) {
     auto* arrow = new QLabel;
     arrow->setPixmap(AppIcons::get(QStringLiteral("arrowDown")));
+    auto* clearMark = new PressablePicture;
+    clearMark->setObjectName(QStringLiteral("SearchOptionClear"));
+    clearMark->setFixedSize(18, 18);
+    clearMark->setAlignment(Qt::AlignCenter);
+    clearMark->setPixmap(AppIcons::close(AppColors::color(AppColors::disabledGrey), 14));
+    clearMark->onTap = [this] { clear(); };
+    _clear = clearMark;
+    QWidget* trailing = layout::Row{_clear, arrow}.spacing(Space::s).widget();
     _field = new CustomTextField({.label = _p.label,
                                   .hintText = _p.hint,
                                   .readOnly = !_p.enabled,
-                                  .suffixIcon = arrow,
+                                  .suffixIcon = trailing,
                                   .initialValue = _selected ? _selected->name : QString()});
+    // The trailing marks stand within the text line: the picker is as tall as a plain text field.
+    arrow->setAlignment(Qt::AlignCenter);
+    arrow->setFixedHeight(_field->lineEdit()->maximumHeight());
     _search = new SearchFieldWithOverlay<Option>(
         _field, _field->lineEdit(),
         {.suggestionsCallback =
              [this](QString text) {
                  // Typing over the chosen name drops the choice.
-                 if (_selected && _selected->name != text) _selected.reset();
+                 if (_selected && _selected->name != text) {
+                     _selected.reset();
+                     showClear();
+                 }
                  return ready(suggestions(_p.options, _selected, text, _p.enabled));
              },
          .itemBuilder =
@@ -58,12 +73,24 @@ SearchOption::SearchOption(Params params, QWidget* parent)
          .hideOnUnfocus = true,
          .maxHeight = 200});
     layout::Column{_search}.margins(Space::none).attachTo(this);
+    showClear();
+}
+
+void SearchOption::showClear() { _clear->setVisible(_p.onClear && _selected && _p.enabled); }
+
+void SearchOption::clear() {
+    if (!_selected || !_p.enabled) return;
+    _selected.reset();
+    _field->setText(QString());
+    showClear();
+    if (_p.onClear) _p.onClear();
 }
 
 void SearchOption::select(const Option& option) {
     _selected = option;
     _field->setText(option.name);
     _search->close();
+    showClear();
     if (_p.onSelect) _p.onSelect(option);
 }
 
@@ -76,6 +103,7 @@ void SearchOption::update(Params params) {
         _selected = _p.initial;
         _field->setText(_selected ? _selected->name : QString());
     }
+    showClear();
 }
 
 }  // namespace marvo

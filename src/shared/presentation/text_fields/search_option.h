@@ -26,6 +26,9 @@ public:
         std::function<void(const Option&)> onSelect;
         std::optional<QString> label;
         bool enabled = true;
+        // When given, a clear mark inside the field, before the arrow, drops the choice while one
+        // is shown and the field is enabled, and then calls this.
+        std::function<void()> onClear;
     };
 
     explicit SearchOption(Params params, QWidget* parent = nullptr);
@@ -41,13 +44,19 @@ public:
                                                          bool enabled);
 
     void select(const Option& option);
+    // The clear mark's press: forgets the choice, empties the text, calls `onClear`.
+    void clear();
     [[nodiscard]] const std::optional<Option>& selected() const { return _selected; }
     [[nodiscard]] CustomTextField* field() const { return _field; }
     [[nodiscard]] SearchFieldWithOverlay<Option>* search() const { return _search; }
+    [[nodiscard]] QWidget* clearButton() const { return _clear; }
 
 private:
+    void showClear();
+
     Params _p;
     std::optional<Option> _selected;
+    QWidget* _clear;
     CustomTextField* _field;
     SearchFieldWithOverlay<Option>* _search;
 };

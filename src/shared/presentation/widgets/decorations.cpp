@@ -118,52 +118,41 @@ bool MakeShimmer::isAnimating() const { return _sweep->state() == QAbstractAnima
 double MakeShimmer::phase() const { return _sweep->currentValue().toDouble(); }
 void MakeShimmer::paintEvent(QPaintEvent*) {}
 
-namespace {
-// The 48 × 32 on/off switch of settings cards: white knob, blue track when on.
-class OnOffSwitch : public QWidget {
-public:
-    OnOffSwitch(bool value, std::function<void(bool)> onToggle)
-        : _value(value), _onToggle(std::move(onToggle)), _move(new QVariantAnimation(this)) {
-        setObjectName(QStringLiteral("SettingToggle"));
-        setFixedSize(48, 32);
-        setCursor(Qt::PointingHandCursor);
-        _move->setDuration(200);
-        connect(_move, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-            _pos = v.toDouble();
-            update();
-        });
-        _pos = value ? 1 : 0;
-    }
-    void setValue(bool value) {
-        if (value == _value) return;
-        _value = value;
-        _move->stop();
-        _move->setStartValue(_pos);
-        _move->setEndValue(value ? 1.0 : 0.0);
-        _move->start();
-    }
+OnOffSwitch::OnOffSwitch(bool value, std::function<void(bool)> onToggle, QWidget* parent)
+    : QWidget(parent), _value(value), _onToggle(std::move(onToggle)), _move(new QVariantAnimation(this)) {
+    setObjectName(QStringLiteral("SettingToggle"));
+    setFixedSize(48, 32);
+    setCursor(Qt::PointingHandCursor);
+    _move->setDuration(200);
+    connect(_move, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        _pos = v.toDouble();
+        update();
+    });
+    _pos = value ? 1 : 0;
+}
 
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(AppColors::color(_value ? AppColors::primary : AppColors::borderGrey));
-        p.drawRoundedRect(QRectF(rect()), 16, 16);
-        p.setBrush(Qt::white);
-        p.drawEllipse(QRectF(4 + _pos * 16, 4, 24, 24));
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (rect().contains(event->position().toPoint()) && _onToggle) _onToggle(!_value);
-    }
+void OnOffSwitch::setValue(bool value) {
+    if (value == _value) return;
+    _value = value;
+    _move->stop();
+    _move->setStartValue(_pos);
+    _move->setEndValue(value ? 1.0 : 0.0);
+    _move->start();
+}
 
-private:
-    bool _value;
-    double _pos = 0;
-    std::function<void(bool)> _onToggle;
-    QVariantAnimation* _move;
-};
-}  // namespace
+void OnOffSwitch::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(AppColors::color(_value ? AppColors::primary : AppColors::borderGrey));
+    p.drawRoundedRect(QRectF(rect()), 16, 16);
+    p.setBrush(Qt::white);
+    p.drawEllipse(QRectF(4 + _pos * 16, 4, 24, 24));
+}
+
+void OnOffSwitch::mouseReleaseEvent(QMouseEvent* event) {
+    if (rect().contains(event->position().toPoint()) && _onToggle) _onToggle(!_value);
+}
 
 SettingToggleCard::SettingToggleCard(const QString& title, const QString& text, bool value,
                                      std::function<void(bool)> onToggle, QWidget* parent)
@@ -186,7 +175,7 @@ SettingToggleCard::SettingToggleCard(const QString& title, const QString& text, 
         .attachTo(this);
 }
 
-void SettingToggleCard::setValue(bool value) { static_cast<OnOffSwitch*>(_toggle)->setValue(value); }
+void SettingToggleCard::setValue(bool value) { _toggle->setValue(value); }
 
 SettingsSectionRow::SettingsSectionRow(const QString& label, QWidget* child, QWidget* parent) : QWidget(parent) {
     auto* l = new QLabel(label);

@@ -76,6 +76,26 @@ private:
     QVariantAnimation* _sweep;
 };
 
+// The 48 × 32 on/off switch: white knob, blue track when on. The caller keeps the value: a press
+// calls `onToggle` with the flipped value, and the caller sets it back with setValue.
+class OnOffSwitch : public QWidget {
+    Q_OBJECT
+public:
+    OnOffSwitch(bool value, std::function<void(bool)> onToggle, QWidget* parent = nullptr);
+    void setValue(bool value);
+    [[nodiscard]] bool value() const { return _value; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    bool _value;
+    double _pos = 0;
+    std::function<void(bool)> _onToggle;
+    QVariantAnimation* _move;
+};
+
 // A settings card: name and explanation at the left, an on/off switch at the right.
 class SettingToggleCard : public QWidget {
     Q_OBJECT
@@ -83,10 +103,10 @@ public:
     SettingToggleCard(const QString& title, const QString& text, bool value, std::function<void(bool)> onToggle,
                       QWidget* parent = nullptr);
     void setValue(bool value);
-    [[nodiscard]] QWidget* toggle() const { return _toggle; }
+    [[nodiscard]] OnOffSwitch* toggle() const { return _toggle; }
 
 private:
-    QWidget* _toggle;
+    OnOffSwitch* _toggle;
 };
 
 // A settings section: its name in a 196-wide column, its controls in a 672-wide one.

@@ -1,13 +1,10 @@
 #include "features/open_cashbox/presentation/pages/open_cashbox_page.h"
 
-#include <QComboBox>
-#include <QCompleter>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QStackedWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "core/local_source/local_storage.h"
@@ -16,6 +13,7 @@
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
 #include "core/shared_ui/styles/app_colors.h"
+#include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
@@ -24,6 +22,7 @@
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
+#include "shared/presentation/text_fields/search_option.h"
 #include "shared/presentation/widgets/decorations.h"
 
 namespace marvo::open_cashbox {
@@ -40,13 +39,20 @@ std::optional<double> toDouble(const std::optional<Num>& n) {
     return n ? std::optional(n->toDouble()) : std::nullopt;
 }
 
-QWidget* card(const QString& title, QLabel*& line, bool dashed) {
+QWidget* card(const QString& title, QLabel*& line, bool dashed, const QPixmap& icon) {
     auto* box = new QWidget;
     box->setFixedWidth(paneWidth);
     setSurface(box, Surface::panel);
     auto* l = new QVBoxLayout(box);
     l->setContentsMargins(16, 16, 16, 16);
-    l->addWidget(styledText(title, TextStyle::bodySmall, Tone::normal));
+    auto* head = new QHBoxLayout;
+    head->addWidget(styledText(title, TextStyle::bodySmall, Tone::normal));
+    head->addStretch();
+    auto* picture = new QLabel;
+    picture->setObjectName(QStringLiteral("balance_icon"));
+    picture->setPixmap(icon);
+    head->addWidget(picture);
+    l->addLayout(head);
     if (dashed) l->addWidget(new DottedLine);
     line = styledText({}, TextStyle::sectionTitle, Tone::strong);
     line->setObjectName(QStringLiteral("balance_line"));
@@ -125,8 +131,10 @@ void OpenCashboxPage::buildLeft(QWidget* pane) {
     ol->setContentsMargins(0, 0, 0, 0);
     ol->setSpacing(16);
     ol->addWidget(styledText(l10n("OPEN_CASHBOX_BALANCE_TITLE"), TextStyle::sectionTitle, Tone::strong));
-    ol->addWidget(card(l10n("PAYMENT_CASH"), _cashLine, true));
-    ol->addWidget(card(l10n("OPEN_CASHBOX_CASHLESS"), _cashlessLine, false));
+    const QColor iconTint = AppColors::color(AppColors::disabledGrey);
+    ol->addWidget(card(l10n("PAYMENT_CASH"), _cashLine, true, AppIcons::get(QStringLiteral("cash"), iconTint)));
+    ol->addWidget(card(l10n("OPEN_CASHBOX_CASHLESS"), _cashlessLine, false,
+                       AppIcons::asset(QStringLiteral("card.svg"), {20, 20}, iconTint)));
     ol->addStretch();
     auto* offlineInner = new QWidget;
     auto* nl = new QVBoxLayout(offlineInner);
@@ -173,30 +181,14 @@ void OpenCashboxPage::buildRight(QWidget* pane) {
     l->addWidget(_deviceField);
 
     label("REPORT_CASHBOX");
-    auto* pickerRow = new QHBoxLayout;
-    _picker = new QComboBox;
+    SearchOption::Params picker;
+    picker.hint = l10n("OPEN_CASHBOX_SELECT_CASHBOX");
+    picker.onSelect = [this](const Option& option) { choose(option.key); };
+    picker.onClear = [this] { clearChoice(); };
+    _picker = new SearchOption(std::move(picker));
     _picker->setObjectName(QStringLiteral("open_cashbox_select"));
-    _picker->setEditable(true);
-    _picker->setInsertPolicy(QComboBox::NoInsert);
-    _picker->lineEdit()->setPlaceholderText(l10n("OPEN_CASHBOX_SELECT_CASHBOX"));
-    _picker->setMinimumHeight(56);
-    auto* completer = new QCompleter(_picker->model(), _picker);
-    completer->setFilterMode(Qt::MatchContains);
-    completer->setCaseSensitivity(Qt::CaseInsensitive);
-    completer->setCompletionMode(QCompleter::PopupCompletion);
-    _picker->setCompleter(completer);
-    QObject::connect(_picker, &QComboBox::activated, this, [this](int index) { choose(index); });
-    _clear = new QToolButton;
-    _clear->setObjectName(QStringLiteral("open_cashbox_clear"));
-    _clear->setText(QStringLiteral("✕"));
-    QObject::connect(_clear, &QToolButton::clicked, this, [this] { clearChoice(); });
-    pickerRow->addWidget(_picker, 1);
-    pickerRow->addWidget(_clear);
-    auto* pickerBox = new QWidget;
-    pickerBox->setFixedWidth(paneWidth);
-    pickerBox->setLayout(pickerRow);
-    pickerRow->setContentsMargins(0, 0, 0, 0);
-    l->addWidget(pickerBox);
+    _picker->setFixedWidth(paneWidth);
+    l->addWidget(_picker);
 
     label("OPEN_CASHBOX_OPENING_AMOUNT");
     CustomTextField::Params amount;
@@ -297,16 +289,16 @@ void OpenCashboxPage::renderLeft(const OpenCashboxState& state) {
 }
 
 void OpenCashboxPage::renderRight(const OpenCashboxState& state) {
-    if (!_listFilled || _picker->count() != static_cast<int>(state.cashBoxes.size())) {
-        const QSignalBlocker block(_picker);
-        _picker->clear();
-        for (const auto& box : state.cashBoxes) _picker->addItem(box.name.value_or(QString()), box.id.value_or(QString()));
-        _listFilled = !state.cashBoxes.empty();
-        const int index = _selected ? _picker->findData(*_selected) : -1;
-        _picker->setCurrentIndex(index);
-        if (index < 0) _picker->setEditText(QString());
+    SearchOption::Params picker;
+    picker.hint = l10n("OPEN_CASHBOX_SELECT_CASHBOX");
+    for (const auto& box : state.cashBoxes) {
+        Option option{box.id.value_or(QString()), box.name.value_or(QString()), std::nullopt};
+        if (_selected && option.key == *_selected) picker.initial = option;
+        picker.options.push_back(std::move(option));
     }
-    _clear->setVisible(_selected.has_value() && _picker->currentIndex() >= 0);
+    picker.onSelect = [this](const Option& option) { choose(option.key); };
+    picker.onClear = [this] { clearChoice(); };
+    _picker->update(std::move(picker));
 
     const CashBoxStatusEntity* status = knownStatus(state);
     const bool open = status && status->history.actionType == ActionType::open;
@@ -328,19 +320,13 @@ void OpenCashboxPage::renderRight(const OpenCashboxState& state) {
                                      : l10n(open ? "OPEN_CASHBOX_CONNECT" : "OPEN_CASHBOX_OPEN") + QStringLiteral("  →"));
 }
 
-void OpenCashboxPage::choose(int index) {
-    if (index < 0) return;
-    _selected = _picker->itemData(index).toString();
+void OpenCashboxPage::choose(const QString& cashboxId) {
+    _selected = cashboxId;
     controller().add(GetCashBoxStatusEvent{_selected});
 }
 
 void OpenCashboxPage::clearChoice() {
     _selected.reset();
-    {
-        const QSignalBlocker block(_picker);
-        _picker->setCurrentIndex(-1);
-        _picker->setEditText(QString());
-    }
     controller().add(GetCashBoxStatusEvent{std::nullopt});
 }
 

@@ -9,10 +9,8 @@
 #include "core/presentation/page.h"
 #include "features/open_cashbox/presentation/blocs/open_cashbox_bloc.h"
 
-class QComboBox;
 class QLabel;
 class QStackedWidget;
-class QToolButton;
 
 namespace marvo {
 
@@ -20,6 +18,7 @@ class ConnectivityService;
 class CustomTextField;
 class KeyValueStore;
 class LocalStorage;
+class SearchOption;
 
 namespace open_cashbox {
 
@@ -56,7 +55,7 @@ private:
     void renderLeft(const OpenCashboxState& state);
     void renderRight(const OpenCashboxState& state);
     void react(const OpenCashboxState& state);
-    void choose(int index);
+    void choose(const QString& cashboxId);
     void clearChoice();
     QCoro::Task<> afterOpening(QString cashboxId);
     [[nodiscard]] bool online() const;
@@ -72,7 +71,6 @@ private:
     std::optional<QString> _newShiftId;
     QString _amountInitial;
     QString _commentInitial;
-    bool _listFilled = false;
 
     QLabel* _statusText = nullptr;
     QWidget* _statusDot = nullptr;
@@ -80,8 +78,7 @@ private:
     QLabel* _cashLine = nullptr;
     QLabel* _cashlessLine = nullptr;
     CustomTextField* _deviceField = nullptr;
-    QComboBox* _picker = nullptr;
-    QToolButton* _clear = nullptr;
+    SearchOption* _picker = nullptr;
     CustomTextField* _amountField = nullptr;
     CustomTextField* _commentField = nullptr;
     QLabel* _buttonText = nullptr;

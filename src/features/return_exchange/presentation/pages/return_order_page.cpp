@@ -17,6 +17,7 @@
 #include "shared/presentation/components/order/order_sections.h"
 #include "shared/presentation/components/order/product_item.h"
 #include "shared/presentation/dialogs/modal_sheet.h"
+#include "shared/presentation/widgets/decorations.h"
 #include "shared/presentation/widgets/state_views.h"
 
 namespace marvo::return_exchange {
@@ -42,7 +43,8 @@ ReturnOrderPage::ReturnOrderPage(std::shared_ptr<OrderBloc> bloc, LocalStorage& 
     scroll->setFrameShape(QFrame::NoFrame);
     _content = new QWidget;
     _contentLayout = new QVBoxLayout(_content);
-    _contentLayout->setContentsMargins(0, 0, 0, 0);
+    // The heading's round back button keeps clear of the scroll area's top edge.
+    _contentLayout->setContentsMargins(0, 8, 0, 0);
     _contentLayout->setSpacing(16);
     scroll->setWidget(_content);
     // The blocks lie on the sheet's own white, not on a window-coloured fill.
@@ -96,7 +98,9 @@ void ReturnOrderPage::render(const OrderState& state) {
     auto* heading = new QHBoxLayout;
     CircularButton::Params back;
     back.onTap = [this] { finish(std::nullopt); };
-    heading->addWidget(new CircularButton(std::move(back)));
+    auto* backButton = new CircularButton(std::move(back));
+    backButton->setObjectName(QStringLiteral("return_back"));
+    heading->addWidget(backButton);
     auto* titles = new QVBoxLayout;
     titles->addWidget(styledText(l10n("RETURN_EXCHANGE_ORDER_TYPE_SALE") + QStringLiteral(" #") +
                                      order.orderNumber.value_or(QString()),
@@ -110,8 +114,18 @@ void ReturnOrderPage::render(const OrderState& state) {
     cartRow->addWidget(styledText(l10n("RETURN_EXCHANGE_CART"), TextStyle::sectionTitle, Tone::strong));
     cartRow->addStretch();
     const QString cashier = order.orderDetail && order.orderDetail->user ? order.orderDetail->user->name.value_or(QString()) : QString();
-    cartRow->addWidget(styledText(l10n("RETURN_EXCHANGE_CASHIER") + QStringLiteral(": • ") + cashier, TextStyle::bodySmall,
-                                  Tone::normal));
+    // The cashier's name carries the same coloured dot as the sellers' names in the lines.
+    auto* cashierLabel = styledText(l10n("RETURN_EXCHANGE_CASHIER") + u':', TextStyle::bodySmall, Tone::normal);
+    cashierLabel->setObjectName(QStringLiteral("return_cashier_label"));
+    auto* cashierName = styledText(cashier, TextStyle::bodySmall, Tone::normal);
+    cashierName->setObjectName(QStringLiteral("return_cashier"));
+    auto* cashierRow = new QHBoxLayout;
+    cashierRow->setSpacing(4);
+    cashierRow->addWidget(cashierLabel);
+    cashierRow->addSpacing(2);
+    cashierRow->addWidget(new Circle(AppColors::color(AppColors::link), 8), 0, Qt::AlignVCenter);
+    cashierRow->addWidget(cashierName);
+    cartRow->addLayout(cashierRow);
     _contentLayout->addLayout(cartRow);
 
     // Lines: select-all, the returnable lines, then what earlier returns took back.
