@@ -591,16 +591,9 @@ void ProductSaleIndex::State::rebuild(Sql& sql) {
         std::uint16_t idLength = 0;
     };
     std::vector<KeyRow> keys;
-    std::vector<std::uint32_t> textBytes;
     std::string keyBytes;
     {
-        // The name when it is a text, the four columns as readProduct() writes them and their
-        // separators. Only a size to reserve: a value it misjudges costs room, never an answer.
-        Query q = sql.query(QStringLiteral(
-            "select p.rowid, p.id, p.created_at, 3 + (case when typeof(p.name) = 'text' then length(cast(p.name as blob)) else 0 end)"
-            " + coalesce(length(cast(p.name_lower as blob)), 0) + coalesce(length(cast(p.base_name_lower as blob)), 0)"
-            " + coalesce(length(cast(p.sku_lower as blob)), 0) + coalesce(length(cast(p.barcode_lower as blob)), 0)"
-            " from products p where p.is_visible = 1 order by p.rowid"));
+        Query q = sql.query(QStringLiteral("select p.rowid, p.id, p.created_at from products p where p.is_visible = 1 order by p.rowid"));
         while (q.next()) {
             const auto id = q.cell(1);
             const auto created = q.cell(2);
@@ -620,10 +613,6 @@ void ProductSaleIndex::State::rebuild(Sql& sql) {
             keyBytes.append(id.text, static_cast<std::size_t>(id.size));
             k.idLength = static_cast<std::uint16_t>(id.size);
             keys.push_back(k);
-            const auto texts = q.cell(3);
-            textBytes.push_back(texts.type == SqlType::integer && texts.integer > 0 && texts.integer < UINT32_MAX
-                                    ? static_cast<std::uint32_t>(texts.integer)
-                                    : 0u);
         }
     }
     const std::size_t n = keys.size();
@@ -645,18 +634,7 @@ void ProductSaleIndex::State::rebuild(Sql& sql) {
     const std::size_t pieces = (n + chunkTarget - 1) / chunkTarget;
     const std::size_t per = pieces == 0 ? 1 : (n + pieces - 1) / pieces;
     chunks.resize(pieces);
-    {
-        std::vector<std::size_t> arenaBytes(pieces, 0);
-        for (std::size_t i = 0; i < n; ++i) {
-            const KeyRow& k = keys[i];
-            arenaBytes[rankOf[i] / per] += (k.createdLength == noCreated ? 0u : k.createdLength) + k.idLength + textBytes[i];
-        }
-        textBytes = std::vector<std::uint32_t>();
-        for (std::size_t c = 0; c < pieces; ++c) {
-            chunks[c].entries.resize(std::min(per, n - c * per));
-            chunks[c].arena.reserve(arenaBytes[c]);
-        }
-    }
+    for (std::size_t c = 0; c < pieces; ++c) chunks[c].entries.resize(std::min(per, n - c * per));
 
     SqlValues types{QString::fromLatin1(product_types::service), QString::fromLatin1(product_types::kit)};
     {
