@@ -227,10 +227,10 @@ void makeRoom(std::vector<char>& bytes, std::size_t more) {
 struct Chunk {
     std::vector<Signature> signatures;
     std::vector<Entry> entries;
-    // Per product its created time, id, name and columns. The full read sizes it exactly up front.
+    // Per product its created time, id, name and columns.
     std::vector<char> arena;
-    // The additional barcodes, apart: they are read after the products and would otherwise leave
-    // the arena grown past its size.
+    // The additional barcodes, apart: the full read takes them in after the products, and a list
+    // that grows moves to the end of this one only.
     std::vector<char> extras;
     std::vector<std::vector<std::uint32_t>> wideShops;
 
@@ -580,10 +580,9 @@ void ProductSaleIndex::State::rebuild(Sql& sql) {
                                                "'product_sale_index_log'), (select max(seq) from product_sale_index_log), 0)"));
     lastSeq = seq && std::holds_alternative<qint64>(*seq) ? std::get<qint64>(*seq) : 0;
 
-    // First the sale order alone: the keys of the visible products in table order, sorted, and the
-    // bytes each product's texts take. The texts are then read in the same order straight into the
-    // place their rank gives them, in arenas of the exact size, so the read never holds a second
-    // copy of them nor room it does not use.
+    // First the sale order alone: the keys of the visible products in table order, sorted. The
+    // texts are then read in the same order straight into the place their rank gives them, so the
+    // read never holds a second copy of them.
     struct KeyRow {
         qint64 rowid = 0;
         std::uint32_t offset = 0;
