@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <ranges>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -201,13 +202,14 @@ struct Item {
     }
 };
 
-// A product inside a chunk: its bytes live in the chunk's arena.
+// A product inside a chunk: its bytes live in the chunk's arena, its additional barcodes in the
+// chunk's list of them.
 struct Entry {
     qint64 rowid = 0;
     std::uint64_t shops = 0;       // shops numbered below 64
     std::uint32_t wide = none;     // index into Chunk::wideShops for the others
     std::uint32_t offset = 0;      // of the layout's bytes
-    std::uint32_t extraOffset = 0;
+    std::uint32_t extraOffset = 0;  // in Chunk::extras
     std::uint32_t extraLength = 0;
     std::uint32_t idHash = 0;
     Layout layout;
@@ -215,10 +217,21 @@ struct Entry {
 
 void append(std::vector<char>& out, const char* data, std::size_t size) { out.insert(out.end(), data, data + size); }
 
+// Room for `more` bytes, growing by a quarter rather than doubling: the byte lists are most of the
+// index, and a full read fills them all at once.
+void makeRoom(std::vector<char>& bytes, std::size_t more) {
+    const std::size_t needed = bytes.size() + more;
+    if (needed > bytes.capacity()) bytes.reserve(std::max(needed, bytes.capacity() + bytes.capacity() / 4 + 256));
+}
+
 struct Chunk {
     std::vector<Signature> signatures;
     std::vector<Entry> entries;
+    // Per product its created time, id, name and columns.
     std::vector<char> arena;
+    // The additional barcodes, apart: the full read takes them in after the products, and a list
+    // that grows moves to the end of this one only.
+    std::vector<char> extras;
     std::vector<std::vector<std::uint32_t>> wideShops;
 
     [[nodiscard]] std::string_view at(std::uint32_t offset, std::uint32_t length) const { return {arena.data() + offset, length}; }
@@ -230,14 +243,24 @@ struct Chunk {
         return e.layout.nameLength == none ? std::string_view() : at(e.offset + e.layout.nameOffset(), e.layout.nameLength);
     }
     [[nodiscard]] const char* main(const Entry& e) const { return arena.data() + e.offset + e.layout.mainOffset(); }
-    [[nodiscard]] const char* extra(const Entry& e) const { return arena.data() + e.extraOffset; }
+    [[nodiscard]] const char* extra(const Entry& e) const { return extras.data() + e.extraOffset; }
     [[nodiscard]] Key key(const Entry& e) const { return {e.layout.createdLength == noCreated, created(e), id(e)}; }
 
-    // Room for `more` bytes, growing by a quarter rather than doubling: the arenas are most of the
-    // index, and a full read fills them all at once.
-    void reserve(std::size_t more) {
-        const std::size_t needed = arena.size() + more;
-        if (needed > arena.capacity()) arena.reserve(std::max(needed, arena.capacity() + arena.capacity() / 4 + 256));
+    // Exactly the room these items need, for a chunk made of them.
+    template <typename Items>
+    void reserveFor(const Items& items) {
+        std::size_t count = 0;
+        std::size_t bytes = 0;
+        std::size_t extra = 0;
+        for (const Item& item : items) {
+            ++count;
+            bytes += item.bytes.size();
+            extra += item.extra.size();
+        }
+        entries.reserve(count);
+        signatures.reserve(count);
+        arena.reserve(bytes);
+        extras.reserve(extra);
     }
 
     [[nodiscard]] Signature signatureOf(const Entry& e) const {
@@ -259,19 +282,19 @@ struct Chunk {
         wideShops[e.wide].push_back(shop);
     }
 
-    // Adds an additional barcode to the product's list, moving the list to the arena's end when
-    // something was written after it.
+    // Adds an additional barcode to the product's list, moving the list to the end when something
+    // was written after it.
     void addExtra(Entry& e, const char* text, std::size_t size) {
         const std::size_t joined = e.extraLength > 0 ? 1 : 0;
-        reserve(e.extraLength + joined + size);
-        if (e.extraLength > 0 && e.extraOffset + e.extraLength != arena.size()) {
+        makeRoom(extras, e.extraLength + joined + size);
+        if (e.extraLength > 0 && e.extraOffset + e.extraLength != extras.size()) {
             const std::size_t from = e.extraOffset;
-            e.extraOffset = static_cast<std::uint32_t>(arena.size());
-            for (std::size_t i = 0; i < e.extraLength; ++i) arena.push_back(arena[from + i]);
+            e.extraOffset = static_cast<std::uint32_t>(extras.size());
+            for (std::size_t i = 0; i < e.extraLength; ++i) extras.push_back(extras[from + i]);
         }
-        if (e.extraLength == 0) e.extraOffset = static_cast<std::uint32_t>(arena.size());
-        if (joined) arena.push_back(fieldSeparator);
-        append(arena, text, size);
+        if (e.extraLength == 0) e.extraOffset = static_cast<std::uint32_t>(extras.size());
+        if (joined) extras.push_back(fieldSeparator);
+        append(extras, text, size);
         e.extraLength += static_cast<std::uint32_t>(joined + size);
     }
 
@@ -280,12 +303,13 @@ struct Chunk {
         e.rowid = item.rowid;
         e.layout = item.layout;
         e.idHash = hashOf(item.id());
-        reserve(item.bytes.size() + item.extra.size());
+        makeRoom(arena, item.bytes.size());
         e.offset = static_cast<std::uint32_t>(arena.size());
         append(arena, item.bytes.data(), item.bytes.size());
-        e.extraOffset = static_cast<std::uint32_t>(arena.size());
+        makeRoom(extras, item.extra.size());
+        e.extraOffset = static_cast<std::uint32_t>(extras.size());
         e.extraLength = static_cast<std::uint32_t>(item.extra.size());
-        append(arena, item.extra.data(), item.extra.size());
+        append(extras, item.extra.data(), item.extra.size());
         for (const auto shop : item.shops) addShop(e, shop);
         entries.push_back(e);
         signatures.push_back(signatureOf(entries.back()));
@@ -298,7 +322,7 @@ struct Chunk {
         out.layout = e.layout;
         const auto begin = arena.begin() + e.offset;
         out.bytes.assign(begin, begin + e.layout.mainOffset() + e.layout.mainLength);
-        out.extra.assign(arena.begin() + e.extraOffset, arena.begin() + e.extraOffset + e.extraLength);
+        out.extra.assign(extras.begin() + e.extraOffset, extras.begin() + e.extraOffset + e.extraLength);
         for (std::uint32_t shop = 0; shop < 64; ++shop)
             if (e.shops & (std::uint64_t{1} << shop)) out.shops.push_back(shop);
         if (e.wide != none) out.shops.insert(out.shops.end(), wideShops[e.wide].begin(), wideShops[e.wide].end());
@@ -324,30 +348,22 @@ struct Chunk {
     }
 };
 
-// Cuts items, taken in the given order (the sale order), into chunks. Each item's memory is given
-// back once it is copied.
-void appendChunks(std::vector<Chunk>& out, std::vector<Item>& items, const std::vector<std::uint32_t>& order) {
-    if (order.empty()) return;
-    const std::size_t pieces = (order.size() + chunkTarget - 1) / chunkTarget;
-    const std::size_t per = (order.size() + pieces - 1) / pieces;
-    for (std::size_t start = 0; start < order.size(); start += per) {
+// Cuts items, already in sale order, into chunks. Each item's memory is given back once it is copied.
+void appendChunks(std::vector<Chunk>& out, std::vector<Item>& items) {
+    if (items.empty()) return;
+    const std::size_t pieces = (items.size() + chunkTarget - 1) / chunkTarget;
+    const std::size_t per = (items.size() + pieces - 1) / pieces;
+    for (std::size_t start = 0; start < items.size(); start += per) {
+        const auto first = items.begin() + static_cast<std::ptrdiff_t>(start);
+        const auto last = items.begin() + static_cast<std::ptrdiff_t>(std::min(items.size(), start + per));
         Chunk chunk;
-        for (std::size_t i = start; i < std::min(order.size(), start + per); ++i) {
-            Item& item = items[order[i]];
-            chunk.add(item);
-            item.bytes = std::vector<char>();
-            item.extra = std::vector<char>();
-            item.shops = std::vector<std::uint32_t>();
+        chunk.reserveFor(std::ranges::subrange(first, last));
+        for (auto it = first; it != last; ++it) {
+            chunk.add(*it);
+            *it = Item();
         }
         out.push_back(std::move(chunk));
     }
-}
-
-// The same for items already in sale order.
-void appendChunks(std::vector<Chunk>& out, std::vector<Item>& items) {
-    std::vector<std::uint32_t> order(items.size());
-    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-    appendChunks(out, items, order);
 }
 
 // Appends the text SQLite's instr() would search in a cell; false for a real or a blob, whose
@@ -639,10 +655,9 @@ void ProductSaleIndex::State::rebuild(Sql& sql) {
                 return;
             }
             e.rowid = keys[i].rowid;
-            chunk.reserve(bytes.size());
+            makeRoom(chunk.arena, bytes.size());
             e.offset = static_cast<std::uint32_t>(chunk.arena.size());
             append(chunk.arena, bytes.data(), bytes.size());
-            e.extraOffset = static_cast<std::uint32_t>(chunk.arena.size());
             e.idHash = hashOf(chunk.id(e));
             ++i;
         }
@@ -713,12 +728,17 @@ void ProductSaleIndex::State::rebuild(Sql& sql) {
         }
     }
     table = std::vector<std::uint32_t>();
-    // The summaries, once every text is in place; the arenas give back what their growth left over.
+    // The summaries, once every text is in place. Every allocation stays on this thread: memory
+    // allocated on the helper threads would come from their own heaps and leave what this one freed
+    // (the keys, the table, the lists' growth) unused.
+    for (auto& chunk : chunks) {
+        chunk.arena.shrink_to_fit();
+        chunk.extras.shrink_to_fit();
+        chunk.signatures.resize(chunk.entries.size());
+    }
     overChunks<char>(chunks.size(), n, [this](std::size_t from, std::size_t to, char&) {
         for (std::size_t c = from; c < to; ++c) {
             Chunk& chunk = chunks[c];
-            chunk.arena.shrink_to_fit();
-            chunk.signatures.resize(chunk.entries.size());
             for (std::size_t i = 0; i < chunk.entries.size(); ++i) chunk.signatures[i] = chunk.signatureOf(chunk.entries[i]);
         }
     });
@@ -788,6 +808,7 @@ void ProductSaleIndex::State::take(Sql& sql, const std::vector<std::string>& ids
         if (items.size() <= chunkMax) {
             if (!items.empty()) {
                 Chunk chunk;
+                chunk.reserveFor(items);
                 for (const auto& item : items) chunk.add(item);
                 next.push_back(std::move(chunk));
             }
