@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include <QElapsedTimer>
+
 #include "../sale/sale_test_support.h"
 #include "core/network/websocket/early_answer_cache.h"
 #include "core/services/localization/localization.h"
@@ -34,6 +36,14 @@ struct FakeSale {
     void act(E event) {
         bloc->add(std::move(event));
         time.flush();
+        // Handlers wait on the real settings database: let the started ones end (a fixed pause is
+        // too short on a loaded machine), unless they wait for virtual time, which the test moves.
+        QElapsedTimer waited;
+        waited.start();
+        while (bloc->runningHandlers() > 0 && time.activeTimers() == 0 && waited.elapsed() < 5000) {
+            spin(5);
+            time.flush();
+        }
         spin();
     }
 };

@@ -28,12 +28,16 @@ namespace {
 
 QByteArray hex(const char* text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
 
-// Lets real datagrams arrive, then moves virtual time to the next timer, until `done`.
+// Lets real datagrams arrive, then moves virtual time to the next timer, until `done`. A datagram
+// on loopback is in the peer's socket when it is written, so a few passes of the event loop deliver
+// an answer however long the machine keeps this process waiting; the wall-clock pause alone let a
+// loaded machine's answer arrive after its timeout had been fired.
 void drive(VirtualTime& time, const std::function<bool()>& done) {
     for (int step = 0; step < 5000 && !done(); ++step) {
         QElapsedTimer settle;
         settle.start();
-        while (settle.elapsed() < 6) QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        for (int pass = 0; pass < 8 || settle.elapsed() < 6; ++pass)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
         if (done()) break;
         if (!time.advanceToNext()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
