@@ -13,6 +13,8 @@
 #include "features/sale/presentation/widgets/sale_dialogs.h"
 #include "sale_screen_fixture.h"
 #include "shared/presentation/buttons/custom_button.h"
+#include "shared/presentation/text_fields/custom_text_field.h"
+#include "shared/presentation/text_fields/formatted_line_edit.h"
 
 using namespace marvo;
 using namespace marvo::test;
@@ -221,6 +223,31 @@ TEST(SalePageCustomer, typedNameFindsTheCustomerAndAFailedSearchSaysSo) {
     sale.page->customerField()->setFocus();
     QTest::keyClicks(sale.page->customerField(), s("dil"));
     ASSERT_TRUE(waitUntil([&] { return sale.page->customerState()->text() == l10n("NEW_SALE_CUSTOMER_SEARCH_FAILED"); }));
+}
+
+// The line edit's own field, when it is the body of the shared text field (as every field of the
+// system looks), else none.
+CustomTextField* sharedFieldOf(QLineEdit* edit) {
+    for (QWidget* w = edit; w; w = w->parentWidget())
+        if (auto* field = qobject_cast<CustomTextField*>(w)) return field->lineEdit() == edit ? field : nullptr;
+    return nullptr;
+}
+
+TEST(SalePageFields, everyFieldTheCashierTypesIntoIsTheSharedTextField) {
+    SaleScreen sale;
+    PostponeSheet postpone;
+    const std::vector<std::pair<const char*, QLineEdit*>> fields = {
+        {"product search", sale.page->searchField()},
+        {"customer", sale.page->customerField()},
+        {"receipt discount", sale.page->receiptDiscount()->input()},
+        {"note", sale.page->noteField()},
+        {"postpone date", postpone.findChild<QLineEdit*>(s("postponeDate"))},
+        {"postpone note", postpone.findChild<QLineEdit*>(s("postponeNote"))},
+    };
+    for (const auto& [name, edit] : fields) {
+        ASSERT_NE(edit, nullptr) << name;
+        EXPECT_NE(sharedFieldOf(edit), nullptr) << name;
+    }
 }
 
 TEST(SalePageNote, typedNoteIsStoredAndDeleteClearsItOnTheOrder) {

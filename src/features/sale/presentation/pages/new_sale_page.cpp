@@ -40,6 +40,8 @@
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/dialogs/common_alert_dialog.h"
 #include "shared/presentation/dialogs/modal_sheet.h"
+#include "shared/presentation/text_fields/custom_text_field.h"
+#include "shared/presentation/text_fields/formatted_line_edit.h"
 
 namespace marvo {
 
@@ -241,21 +243,13 @@ NewSalePage::~NewSalePage() {
 
 QWidget* NewSalePage::buildLeft() {
     auto* column = new QWidget;
-    auto* fieldBody = new QWidget;
-    fieldBody->setObjectName(QStringLiteral("saleSearchBody"));
-    _search = new QLineEdit;
-    _search->setObjectName(QStringLiteral("sale_search_input"));
-    _search->setPlaceholderText(l10n(msgKey("SEARCH_PRODUCT_HINT")));
-    _search->setMinimumHeight(56);
-    _search->setProperty("saleTextField", true);
-    setTextStyle(_search, TextStyle::body, Tone::strong);
     auto* press = styledText(l10n(msgKey("NEW_SALE_PRESS")), TextStyle::bodySmall, Tone::hint);
-    auto* searchRow = new QHBoxLayout(fieldBody);
-    searchRow->setContentsMargins(0, 0, 16, 0);
-    searchRow->setSpacing(8);
-    searchRow->addWidget(_search, 1);
-    searchRow->addWidget(press);
-    searchRow->addWidget(keyCap(QStringLiteral("/")));
+    auto* pressKey = new QWidget;
+    layout::Row{press, keyCap(QStringLiteral("/"))}.spacing(Space::s).attachTo(pressKey);
+    auto* fieldBody = saleTextField(l10n(msgKey("SEARCH_PRODUCT_HINT")), QStringLiteral("sale_search_input"), pressKey);
+    _search = fieldBody->lineEdit();
+    // Letters typed or scanned into the search are text, never the page's hotkeys.
+    _search->setProperty("saleTextField", true);
     _searchPause = new QTimer(this);
     _searchPause->setSingleShot(true);
     _searchPause->setInterval(kSearchPauseMs);
@@ -397,12 +391,9 @@ QWidget* NewSalePage::buildHotkeyBar() {
 QWidget* NewSalePage::buildRight() {
     auto* column = new QWidget;
     // Customer.
-    _customerField = new QLineEdit;
-    _customerField->setObjectName(QStringLiteral("customerSearch"));
-    _customerField->setPlaceholderText(l10n(msgKey("NEW_SALE_CUSTOMER_SEARCH_HINT")));
-    _customerField->setMinimumHeight(56);
+    _customerBox = saleTextField(l10n(msgKey("NEW_SALE_CUSTOMER_SEARCH_HINT")), QStringLiteral("customerSearch"));
+    _customerField = _customerBox->lineEdit();
     _customerField->setProperty("saleTextField", true);
-    setTextStyle(_customerField, TextStyle::body, Tone::strong);
     _customerState = styledText({}, TextStyle::bodySmall, Tone::hint);
     _customerState->setObjectName(QStringLiteral("customerSearchState"));
     _customerState->setWordWrap(true);
@@ -471,10 +462,8 @@ QWidget* NewSalePage::buildRight() {
     }, AppColors::panelGrey, AppColors::primary, 56);
     _noteOpen->setObjectName(QStringLiteral("noteOpen"));
     _noteBox = new QWidget;
-    _note = new QLineEdit;
-    _note->setObjectName(QStringLiteral("noteField"));
-    _note->setPlaceholderText(l10n(msgKey("NEW_SALE_ENTER_NOTE_HINT")));
-    _note->setMinimumHeight(56);
+    auto* noteField = saleTextField(l10n(msgKey("NEW_SALE_ENTER_NOTE_HINT")), QStringLiteral("noteField"));
+    _note = noteField->lineEdit();
     _note->setProperty("saleTextField", true);
     connect(_note, &QLineEdit::textEdited, this, [this](const QString& t) {
         controller().services().sendAnalytics(QStringLiteral("new_sale_add_note"));
@@ -490,7 +479,7 @@ QWidget* NewSalePage::buildRight() {
     }, AppColors::white, AppColors::error, 40);
     _noteDelete->setObjectName(QStringLiteral("noteDelete"));
     layout::Column{layout::Row{styledText(l10n(msgKey("NEW_SALE_NOTE")), TextStyle::body, Tone::strong), layout::stretch, _noteDelete},
-                   _note}
+                   noteField}
         .spacing(Space::s)
         .attachTo(_noteBox);
     _noteBox->hide();
@@ -533,7 +522,7 @@ QWidget* NewSalePage::buildRight() {
     layout::Column{layout::Row{styledText(l10n(msgKey("ORDER_CLIENT")), TextStyle::body, Tone::strong), keyCap(QStringLiteral("J")),
                                layout::stretch, _customerCreate}
                        .spacing(Space::s),
-                   _customerField, _customerState, _customerResults, _customerTile, layout::Gap{Space::xxl}, _discountSection,
+                   _customerBox, _customerState, _customerResults, _customerTile, layout::Gap{Space::xxl}, _discountSection,
                    layout::Gap{Space::xxl}, _noteOpen, _noteBox, layout::stretch}
         .margins(Space::xxxl, Space::none)
         .spacing(Space::s)
@@ -881,7 +870,7 @@ void NewSalePage::renderRight(const SaleState& s) {
     const bool editable = s.returnItems.empty();
     const bool hasCustomer = !s.customer.id.value_or(QString()).isEmpty();
     _customerTile->setVisible(hasCustomer);
-    _customerField->setVisible(!hasCustomer);
+    _customerBox->setVisible(!hasCustomer);
     _customerResults->setVisible(!hasCustomer);
     _customerState->setVisible(!hasCustomer && !_customerState->text().isEmpty());
     _customerField->setReadOnly(!editable);

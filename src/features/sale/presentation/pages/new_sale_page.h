@@ -32,6 +32,7 @@ namespace marvo {
 class CartLineWidget;
 class CustomButton;
 class CustomSwitch;
+class CustomTextField;
 class DiscountControls;
 class ProductSearchOverlay;
 
@@ -230,6 +231,7 @@ private:
     std::vector<CartLineWidget*> _lines;
 
     QLineEdit* _customerField = nullptr;
+    CustomTextField* _customerBox = nullptr;
     QLabel* _customerState = nullptr;
     QWidget* _customerResults = nullptr;
     QWidget* _customerTile = nullptr;

@@ -27,6 +27,8 @@
 #include "shared/presentation/buttons/touch_check_box.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/dialogs/modal_sheet.h"
+#include "shared/presentation/text_fields/custom_text_field.h"
+#include "shared/presentation/text_fields/formatted_line_edit.h"
 
 namespace marvo {
 
@@ -73,6 +75,15 @@ std::optional<double> readNumber(const QString& text) {
 QString closeMark() { return QStringLiteral("✕"); }
 
 }  // namespace
+
+CustomTextField* saleTextField(const QString& hint, const QString& editName, QWidget* suffix) {
+    CustomTextField::Params params;
+    params.hintText = hint;
+    params.suffixIcon = suffix;
+    auto* field = new CustomTextField(std::move(params));
+    field->lineEdit()->setObjectName(editName);
+    return field;
+}
 
 QString personName(const std::optional<QString>& first, const std::optional<QString>& last) {
     return (first.value_or(QString()) + QLatin1Char(' ') + last.value_or(QString())).trimmed();
@@ -293,10 +304,8 @@ PostponeSheet::PostponeSheet(std::function<QDateTime()> now, QWidget* parent)
         if (auto* sheet = ModalSheet::of(this)) sheet->close();
     });
     close->setFixedSize(48, 48);
-    auto* date = new QLineEdit;
-    date->setObjectName(QStringLiteral("postponeDate"));
-    date->setPlaceholderText(l10n(msgKey("NEW_SALE_POSTPONE_DATE_HINT")));
-    date->setMinimumHeight(48);
+    auto* dateField = saleTextField(l10n(msgKey("NEW_SALE_POSTPONE_DATE_HINT")), QStringLiteral("postponeDate"));
+    QLineEdit* date = dateField->lineEdit();
     connect(date, &QLineEdit::editingFinished, this, [this, date] {
         const QDate day = QDate::fromString(date->text().trimmed(), QStringLiteral("dd.MM.yyyy"));
         if (date->text().trimmed().isEmpty() || !day.isValid()) {
@@ -310,10 +319,8 @@ PostponeSheet::PostponeSheet(std::function<QDateTime()> now, QWidget* parent)
         b->setObjectName(QString::fromLatin1(key));
         return b;
     };
-    auto* note = new QLineEdit;
-    note->setObjectName(QStringLiteral("postponeNote"));
-    note->setPlaceholderText(l10n(msgKey("NEW_SALE_POSTPONE_NOTE_HINT")));
-    note->setMinimumHeight(48);
+    auto* noteField = saleTextField(l10n(msgKey("NEW_SALE_POSTPONE_NOTE_HINT")), QStringLiteral("postponeNote"));
+    QLineEdit* note = noteField->lineEdit();
     connect(note, &QLineEdit::textChanged, this, [this](const QString& t) { _note = t; });
     auto* print = new TouchCheckBox(l10n(msgKey("NEW_SALE_POSTPONE_PRINT_RECEIPT")));
     print->setObjectName(QStringLiteral("postponePrint"));
@@ -331,7 +338,7 @@ PostponeSheet::PostponeSheet(std::function<QDateTime()> now, QWidget* parent)
             .spacing(Space::l),
         layout::Gap{Space::xxxl},
         styledText(l10n(msgKey("NEW_SALE_POSTPONE_DATE_LABEL")), TextStyle::bodySmall, Tone::normal),
-        date,
+        dateField,
         layout::Row{quickButton(msgKey("NEW_SALE_POSTPONE_UNTIL_TOMORROW"), 86400),
                     quickButton(msgKey("NEW_SALE_POSTPONE_FOR_3_DAYS"), 259200),
                     quickButton(msgKey("NEW_SALE_POSTPONE_FOR_WEEK"), 604800)}
@@ -339,7 +346,7 @@ PostponeSheet::PostponeSheet(std::function<QDateTime()> now, QWidget* parent)
         _chosen,
         layout::Gap{Space::l},
         styledText(l10n(msgKey("NEW_SALE_NOTE")), TextStyle::bodySmall, Tone::normal),
-        note,
+        noteField,
         layout::Gap{Space::l},
         print,
         layout::stretch,
@@ -407,8 +414,8 @@ QCoro::Task<> showEditDisabledPostpone(QWidget* context) {
 DiscountControls::DiscountControls(Params params, QWidget* parent)
     : QWidget(parent), _p(std::move(params)) {
     _type = _p.initialDiscountType.isEmpty() ? QStringLiteral("PERCENTAGE") : _p.initialDiscountType;
-    _input = plainInput(l10n(msgKey("NEW_SALE_ENTER_DISCOUNT_HINT")));
-    _input->setObjectName(QStringLiteral("discountInput"));
+    auto* inputField = saleTextField(l10n(msgKey("NEW_SALE_ENTER_DISCOUNT_HINT")), QStringLiteral("discountInput"));
+    _input = inputField->lineEdit();
     if (_p.hasAppliedDiscount) _input->setText(FormatNumber::formatNumber(_p.value));
     _input->installEventFilter(this);
     connect(_input, &QLineEdit::textEdited, this, [this] { normalize(); });
@@ -427,7 +434,7 @@ DiscountControls::DiscountControls(Params params, QWidget* parent)
     auto* chipRow = new QHBoxLayout(_chips);
     chipRow->setContentsMargins(0, 0, 0, 0);
     chipRow->setSpacing(8);
-    layout::Column{layout::Row{layout::Cell{_input, 1}, _switch}.spacing(Space::s), _chips}.spacing(Space::l).attachTo(this);
+    layout::Column{layout::Row{layout::Cell{inputField, 1}, _switch}.spacing(Space::s), _chips}.spacing(Space::l).attachTo(this);
     rebuildChips();
 }
 

@@ -27,6 +27,7 @@ namespace marvo {
 
 class CustomButton;
 class CustomSwitch;
+class CustomTextField;
 class TouchCheckBox;
 
 // ---- Marking codes ----------------------------------------------------------------------------
@@ -215,6 +216,11 @@ QCoro::Task<std::optional<QString>> askNewSeller(QWidget* context, std::vector<U
 QCoro::Task<std::optional<SaleProductEntity>> askSameBarcodeProduct(QWidget* context,
                                                                    std::vector<SaleProductEntity> products,
                                                                    bool wholesale);
+
+// The shared text field the sale screens type into: `hint` as its placeholder, its line edit
+// named `editName` so the screens and their checks find it; `suffix` (owned by the field) sits at
+// its right end.
+CustomTextField* saleTextField(const QString& hint, const QString& editName, QWidget* suffix = nullptr);
 
 // "First Last", a missing part empty, trimmed.
 [[nodiscard]] QString personName(const std::optional<QString>& first, const std::optional<QString>& last);
