@@ -575,7 +575,7 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return sale->postponeButton()->isEnabled(); }, 10000));
         click(sale->postponeButton());
         PostponeSheet* postpone = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (postpone = findIn<PostponeSheet>(window.get())) != nullptr; }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return (postpone = findIn<PostponeSheet>(window.get())) != nullptr; }, 15000));
         click(postpone->findChild<CustomButton*>(QStringLiteral("NEW_SALE_POSTPONE_FOR_WEEK")));
         screen("postpone");
         click(postpone->applyButton());

@@ -199,6 +199,9 @@ TEST(SalePageCustomer, aCustomerCreatedFromTheSaleIsPutOnIt) {
             click(sale.page->createCustomerButton());
         }
         sale.settle();
+        // The form writes the new customer before the sale takes it: wait for the sale, not a pause.
+        ASSERT_TRUE(waitUntil([&] { return sale.state().order.customerId == s("C-NEW"); }, 10000));
+        sale.settle();
         ASSERT_EQ(form->asked.size(), 1u);
         EXPECT_EQ(form->asked.front(), (std::pair<QString, QString>{s("S1"), c.fromRow ? s("Zarina") : QString()}));
         EXPECT_EQ(sale.state().customer.id, s("C-NEW"));
