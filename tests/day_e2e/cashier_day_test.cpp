@@ -134,8 +134,12 @@ double number(const Json& object, const char* key) {
     return it != object.end() && it->is_number() ? it->get<double>() : 0.0;
 }
 
+// A cashier clicks what the screen shows enabled: the click waits until the widget is, as the
+// cashier would, instead of landing on a button that is still grey.
 void click(QWidget* widget) {
     ASSERT_NE(widget, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return widget->isVisible() && widget->isEnabled(); }, 15000))
+        << widget->objectName().toStdString() << " never became clickable";
     QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
 }
 

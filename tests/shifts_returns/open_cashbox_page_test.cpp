@@ -5,6 +5,9 @@
 #include <QLineEdit>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
+
+#include <QCoroSignal>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +38,7 @@ struct ScriptedRepository final : OpenCashboxRepository {
                                      {q("CB2"), q("CO1"), q("S1"), q("Back till"), {}, Num(0)}};
     CashBoxStatusEntity status;
     bool statusFails = false;
+    QTimer* statusGate = nullptr;  // when set, the status answers when it fires
     std::vector<Json> openings;
     std::vector<std::pair<QString, QString>> joins;
     int fiscal = 0;
@@ -52,6 +56,7 @@ struct ScriptedRepository final : OpenCashboxRepository {
         co_return copy;
     }
     QCoro::Task<CashBoxStatusEntity> getCashBoxStatus(QString) override {
+        if (statusGate) co_await qCoro(statusGate, &QTimer::timeout);  // the back office answers late
         if (statusFails) throw std::runtime_error("status unreadable");
         auto copy = status;
         co_return copy;
@@ -250,6 +255,28 @@ TEST(ShiftPage, chooseTypeOpenJoinAndReportTheNewShift) {
     EXPECT_EQ(rig.repo.joins[0], std::make_pair(q("CB1"), q("till-7")));
     EXPECT_EQ(rig.joinedShift, q("H-NEW"));
     EXPECT_EQ(rig.joinedCashbox, q("CB1"));
+}
+
+// A cashier who picks the cashbox, types the float and presses the button before the shift's status
+// has arrived gets the shift opened once it arrives: the press is neither lost nor sent twice.
+TEST(ShiftPage, aPressWhileTheStatusLoadsOpensOnceItArrives) {
+    Localization::initialize(q("en"));
+    PageRig rig;
+    QTimer answer;
+    answer.setSingleShot(true);
+    rig.repo.statusGate = &answer;
+    rig.pick(0);
+    rig.field("open_cashbox_amount")->setFocus();
+    QTest::keyClicks(rig.field("open_cashbox_amount"), q("150000"));
+    rig.tapButton();
+    rig.tapButton();
+    EXPECT_TRUE(rig.repo.openings.empty()) << "nothing is sent before the shift's status is known";
+    answer.start(0);
+    rig.repo.statusGate = nullptr;  // the reads after the opening answer at once
+    ASSERT_TRUE(waitUntil([&] { return rig.joinedCalls == 1; }));
+    ASSERT_EQ(rig.repo.openings.size(), 1u);
+    EXPECT_EQ(rig.repo.openings[0]["amount"], 150000.0);
+    EXPECT_EQ(rig.repo.openings[0]["cashbox"], "CB1");
 }
 
 // The cashbox is chosen in the shared picker: the preselected cashbox stands in the field once the

@@ -34,6 +34,9 @@ TEST(CustomButton, disabledAndLoadingAreIndependent) {
                         .isDisabled = c.disabled});
         b.resize(200, 56);
         b.show();
+        // What Qt reports is what the button does: a grey button is disabled for the focus chain
+        // and for whoever waits for it to be enabled before clicking.
+        EXPECT_EQ(b.isEnabled(), !c.disabled) << c.name;
         QTest::mouseClick(&b, Qt::LeftButton);
         EXPECT_EQ(presses, c.expectedPresses) << c.name;
         EXPECT_EQ(b.fillColor(), AppColors::color(c.expectedFill)) << c.name;
@@ -55,6 +58,7 @@ TEST(CustomButton, longPressRunsItsOwnCallback) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return longPresses == 1; }));
     QTest::mouseRelease(&b, Qt::LeftButton);
     EXPECT_EQ(presses, 0) << "a long press is no press, and a disabled button has none";
+    EXPECT_TRUE(b.isEnabled()) << "a disabled button with a long press still takes the press";
 }
 
 TEST(Switches, selectionAndTaps) {

@@ -45,6 +45,10 @@ void CustomButton::apply() {
         setMaximumWidth(QWIDGETSIZE_MAX);
     }
     setCursor(pressable() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    // A disabled button is disabled for Qt too: it takes no focus, and whoever asks isEnabled() (the
+    // focus chain, accessibility, a test waiting to click) sees what the cashier sees. A long press
+    // still reaches a disabled button, so one that has it stays enabled.
+    setEnabled(!_p.isDisabled || bool(_p.onLongPress));
     if (_p.isLoading) _spin->start();
     else _spin->stop();
     if (_p.shortcut && !_p.isLoading) {

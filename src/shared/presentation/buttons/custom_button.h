@@ -17,7 +17,8 @@ namespace marvo {
 class ShortCutContainerWidget;
 
 // The labelled push button of every screen. `isDisabled` picks the grey look and detaches
-// `onPressed`; `isLoading` shows the loader and swallows presses; the two are independent.
+// `onPressed` (the widget is disabled too, unless it has `onLongPress`); `isLoading` shows the
+// loader and swallows presses; the two are independent.
 class CustomButton : public QWidget {
     Q_OBJECT
 public:

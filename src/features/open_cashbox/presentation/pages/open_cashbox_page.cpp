@@ -243,6 +243,10 @@ void OpenCashboxPage::render(const OpenCashboxState& state) {
     renderLeft(state);
     renderRight(state);
     react(state);
+    if (_confirmWhenReady && !busy(controller().state())) {
+        _confirmWhenReady = false;
+        confirm();
+    }
 }
 
 void OpenCashboxPage::renderLeft(const OpenCashboxState& state) {
@@ -321,11 +325,13 @@ void OpenCashboxPage::renderRight(const OpenCashboxState& state) {
 }
 
 void OpenCashboxPage::choose(const QString& cashboxId) {
+    _confirmWhenReady = false;  // a press was for the previous choice
     _selected = cashboxId;
     controller().add(GetCashBoxStatusEvent{_selected});
 }
 
 void OpenCashboxPage::clearChoice() {
+    _confirmWhenReady = false;
     _selected.reset();
     controller().add(GetCashBoxStatusEvent{std::nullopt});
 }
@@ -336,7 +342,13 @@ void OpenCashboxPage::confirm() {
         return;
     }
     const auto& state = controller().state();
-    if (busy(state)) return;
+    // An opening or joining already on its way is not sent twice; a press while the lists or the
+    // status still load waits for them.
+    if (state.openCashBoxStatus == Progress::inProgress || state.joinCashboxShiftStatus == Progress::inProgress) return;
+    if (busy(state)) {
+        _confirmWhenReady = true;
+        return;
+    }
     const CashBoxStatusEntity* status = knownStatus(state);
     if (status && status->history.actionType == ActionType::open) {
         // An open shift is joined, whichever cashbox it belongs to: it is never opened again.

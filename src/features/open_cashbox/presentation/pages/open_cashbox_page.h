@@ -69,6 +69,9 @@ private:
     std::optional<QString> _selected;
     QString _deviceName;
     std::optional<QString> _newShiftId;
+    // The button was pressed while the chosen cashbox's status was still loading: the press is
+    // carried out as soon as the status is known, not dropped.
+    bool _confirmWhenReady = false;
     QString _amountInitial;
     QString _commentInitial;
 
