@@ -71,10 +71,10 @@ struct Fields<legacy::IsarStorage> {
     using T = legacy::IsarStorage;
     static constexpr auto name = "IsarStorage";
     static constexpr qint64 schemaId = 4667489625651239821LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
-        field("data", &T::data),
-    };
+        field("data", &T::data)
+    );
 };
 
 template <>
@@ -82,12 +82,12 @@ struct Fields<legacy::IsarOutboundDependency> {
     using T = legacy::IsarOutboundDependency;
     static constexpr auto name = "IsarOutboundDependency";
     static constexpr qint64 schemaId = -87554058404391147LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("type", &T::type),
         field("entityType", &T::entityType),
         field("entityId", &T::entityId),
-        field("operationId", &T::operationId),
-    };
+        field("operationId", &T::operationId)
+    );
 };
 
 template <>
@@ -95,9 +95,9 @@ struct Fields<legacy::IsarOutboundFlags> {
     using T = legacy::IsarOutboundFlags;
     static constexpr auto name = "IsarOutboundFlags";
     static constexpr qint64 schemaId = -7502867562436622945LL;
-    static constexpr auto fields = std::tuple{
-        field("skipOfd", &T::skipOfd),
-    };
+    static constexpr auto fields = entries(
+        field("skipOfd", &T::skipOfd)
+    );
 };
 
 template <>
@@ -105,7 +105,7 @@ struct Fields<legacy::IsarOutboundOperation> {
     using T = legacy::IsarOutboundOperation;
     static constexpr auto name = "IsarOutboundOperation";
     static constexpr qint64 schemaId = -1547001885396266418LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("operationId", &T::operationId),
         field("deduplicationKey", &T::deduplicationKey),
         field("companyId", &T::companyId),
@@ -133,8 +133,8 @@ struct Fields<legacy::IsarOutboundOperation> {
         field("updatedAtMs", &T::updatedAtMs),
         field("completedAtMs", &T::completedAtMs),
         field("onlineFailureSinceMs", &T::onlineFailureSinceMs),
-        field("flags", &T::flags),
-    };
+        field("flags", &T::flags)
+    );
 };
 
 template <>
@@ -146,5 +146,13 @@ template <>
 struct LegacyCollection<legacy::IsarOutboundOperation> {
     static QString keyText(const legacy::IsarOutboundOperation& o) { return o.deduplicationKey; }
 };
+
+// Compiled once, in legacy_app_types.cpp (see MARVO_LEGACY_TYPE_EXTERN).
+#define MARVO_LEGACY_APP_TYPES(X) \
+    X(legacy::IsarStorage) \
+    X(legacy::IsarOutboundDependency) \
+    X(legacy::IsarOutboundFlags) \
+    X(legacy::IsarOutboundOperation)
+MARVO_LEGACY_APP_TYPES(MARVO_LEGACY_TYPE_EXTERN)
 
 }  // namespace marvo

@@ -311,7 +311,7 @@ struct Codec<std::vector<U>, std::enable_if_t<LegacyType<U>>> {
 
 template <class T, std::size_t I>
 struct MemberOps {
-    static constexpr auto field = std::get<I>(Fields<T>::fields);
+    static constexpr auto field = entryAt<I>(Fields<T>::fields);
     using M = typename std::decay_t<decltype(field)>::Member;
     using Inner = typename Optional<M>::Inner;
     using C = Codec<Inner>;
@@ -445,6 +445,20 @@ std::any deserializeProp(const RecordReader& reader, int propertyId, const Legac
         throw e.at(type.name, p.name);
     }
 }
+
+// A legacy type's table and routines are compiled in one translation unit only: the type's header
+// lists it for MARVO_LEGACY_TYPE_EXTERN, and one source file instantiates the list with
+// MARVO_LEGACY_TYPE_INSTANTIATE. (Built in every file that reads or writes a record, the tables of
+// the large collections made those files take minutes to compile.)
+#define MARVO_LEGACY_TYPE_TEMPLATES(prefix, T)                                                        \
+    prefix template const LegacyTypeInfo& legacyType<T>();                                            \
+    prefix template std::size_t estimateSize<T>(const T&, const LegacyLayouts&, int);                 \
+    prefix template void serialize<T>(const T&, RecordWriter&, const LegacyLayouts&, int);            \
+    prefix template T deserialize<T>(const RecordReader&, const LegacyLayouts&);                      \
+    prefix template void deserializeInto<T>(const RecordReader&, const LegacyLayouts&, T&);           \
+    prefix template std::any deserializeProp<T>(const RecordReader&, int, const LegacyLayouts&);
+#define MARVO_LEGACY_TYPE_EXTERN(T) MARVO_LEGACY_TYPE_TEMPLATES(extern, T)
+#define MARVO_LEGACY_TYPE_INSTANTIATE(T) MARVO_LEGACY_TYPE_TEMPLATES(, T)
 
 // The legacy model types live in their own namespace; equality and the text form of the record
 // core reach them through these.

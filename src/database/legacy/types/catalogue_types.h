@@ -306,7 +306,7 @@ struct Fields<legacy::CurrencyPrice> {
     using T = legacy::CurrencyPrice;
     static constexpr auto name = "CurrencyPrice";
     static constexpr qint64 schemaId = -8301232896135845844LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("currency", &T::currency),
         field("retailPrice", &T::retailPrice),
         field("minSupplyPrice", &T::minSupplyPrice),
@@ -314,8 +314,8 @@ struct Fields<legacy::CurrencyPrice> {
         field("supplyPrice", &T::supplyPrice),
         field("wholesalePrice", &T::wholesalePrice),
         field("minPrice", &T::minPrice),
-        field("maxPrice", &T::maxPrice),
-    };
+        field("maxPrice", &T::maxPrice)
+    );
 };
 
 template <>
@@ -323,14 +323,14 @@ struct Fields<legacy::IsarProductPromo> {
     using T = legacy::IsarProductPromo;
     static constexpr auto name = "IsarProductPromo";
     static constexpr qint64 schemaId = -8329794408363876387LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("externalId", &T::externalId),
         field("name", &T::name),
         field("discountValue", &T::discountValue),
         field("discountType", &T::discountType),
-        field("shopIds", &T::shopIds),
-    };
+        field("shopIds", &T::shopIds)
+    );
 };
 
 template <>
@@ -338,7 +338,7 @@ struct Fields<legacy::ShopPrice> {
     using T = legacy::ShopPrice;
     static constexpr auto name = "ShopPrice";
     static constexpr qint64 schemaId = -37480391810118080LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("shopId", &T::shopId),
         field("retailPrice", &T::retailPrice),
         field("retailCurrency", &T::retailCurrency),
@@ -352,8 +352,8 @@ struct Fields<legacy::ShopPrice> {
         field("fromSupplyPrice", &T::fromSupplyPrice),
         field("currencyPrices", &T::currencyPrices),
         field("promoPrice", &T::promoPrice),
-        field("promos", &T::promos),
-    };
+        field("promos", &T::promos)
+    );
 };
 
 template <>
@@ -361,14 +361,14 @@ struct Fields<legacy::Price> {
     using T = legacy::Price;
     static constexpr auto name = "Price";
     static constexpr qint64 schemaId = 7989864345434495037LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("totalSupplyPrice", &T::totalSupplyPrice),
         field("totalRetailPrice", &T::totalRetailPrice),
         field("totalActiveSupplyPrice", &T::totalActiveSupplyPrice),
         field("totalActiveRetailPrice", &T::totalActiveRetailPrice),
         field("totalInactiveSupplyPrice", &T::totalInactiveSupplyPrice),
-        field("totalInactiveRetailPrice", &T::totalInactiveRetailPrice),
-    };
+        field("totalInactiveRetailPrice", &T::totalInactiveRetailPrice)
+    );
 };
 
 template <>
@@ -376,7 +376,7 @@ struct Fields<legacy::ShopMeasurementValue> {
     using T = legacy::ShopMeasurementValue;
     static constexpr auto name = "ShopMeasurementValue";
     static constexpr qint64 schemaId = -5698099078999478343LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("smallLeftMeasurementValue", &T::smallLeftMeasurementValue),
         field("hasTrigger", &T::hasTrigger),
         field("shopId", &T::shopId),
@@ -401,8 +401,8 @@ struct Fields<legacy::ShopMeasurementValue> {
         field("isSmallLeft", &T::isSmallLeft),
         field("totalRetailSum", &T::totalRetailSum),
         field("totalActiveRetailSum", &T::totalActiveRetailSum),
-        field("totalInactiveRetailSum", &T::totalInactiveRetailSum),
-    };
+        field("totalInactiveRetailSum", &T::totalInactiveRetailSum)
+    );
 };
 
 template <>
@@ -410,11 +410,11 @@ struct Fields<legacy::MeasurementValue> {
     using T = legacy::MeasurementValue;
     static constexpr auto name = "MeasurementValue";
     static constexpr qint64 schemaId = 4005613871511179691LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("totalMeasurementValue", &T::totalMeasurementValue),
         field("totalActiveMeasurementValue", &T::totalActiveMeasurementValue),
-        field("totalInactiveMeasurementValue", &T::totalInactiveMeasurementValue),
-    };
+        field("totalInactiveMeasurementValue", &T::totalInactiveMeasurementValue)
+    );
 };
 
 template <>
@@ -422,14 +422,14 @@ struct Fields<legacy::MeasurementUnit> {
     using T = legacy::MeasurementUnit;
     static constexpr auto name = "MeasurementUnit";
     static constexpr qint64 schemaId = -3516309317440046616LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("name", &T::name),
         field("companyId", &T::companyId),
         field("shortName", &T::shortName),
         field("precision", &T::precision),
-        field("isDefault", &T::isDefault),
-    };
+        field("isDefault", &T::isDefault)
+    );
 };
 
 template <>
@@ -437,13 +437,13 @@ struct Fields<legacy::CustomField> {
     using T = legacy::CustomField;
     static constexpr auto name = "CustomField";
     static constexpr qint64 schemaId = 5620322749960993402LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("customFieldName", &T::customFieldName),
         field("customFieldSystemName", &T::customFieldSystemName),
         field("customFieldId", &T::customFieldId),
         field("customFieldValue", &T::customFieldValue),
-        field("fromParent", &T::fromParent),
-    };
+        field("fromParent", &T::fromParent)
+    );
 };
 
 template <>
@@ -451,11 +451,11 @@ struct Fields<legacy::SetProduct> {
     using T = legacy::SetProduct;
     static constexpr auto name = "SetProduct";
     static constexpr qint64 schemaId = -1082862206682275564LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("productId", &T::productId),
         field("measurementValue", &T::measurementValue),
-        field("imageUrl", &T::imageUrl),
-    };
+        field("imageUrl", &T::imageUrl)
+    );
 };
 
 template <>
@@ -463,15 +463,15 @@ struct Fields<legacy::ProductSupplierStock> {
     using T = legacy::ProductSupplierStock;
     static constexpr auto name = "ProductSupplierStock";
     static constexpr qint64 schemaId = 3897518009891355564LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("supplierId", &T::supplierId),
         field("shopId", &T::shopId),
         field("measurementValue", &T::measurementValue),
         field("minSupplyPrice", &T::minSupplyPrice),
         field("maxSupplyPrice", &T::maxSupplyPrice),
         field("retailPrice", &T::retailPrice),
-        field("wholesalePrice", &T::wholesalePrice),
-    };
+        field("wholesalePrice", &T::wholesalePrice)
+    );
 };
 
 template <>
@@ -479,11 +479,11 @@ struct Fields<legacy::Supplier> {
     using T = legacy::Supplier;
     static constexpr auto name = "Supplier";
     static constexpr qint64 schemaId = -3022359166140243741LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("companyId", &T::companyId),
-        field("name", &T::name),
-    };
+        field("name", &T::name)
+    );
 };
 
 template <>
@@ -491,10 +491,10 @@ struct Fields<legacy::ArchivedBy> {
     using T = legacy::ArchivedBy;
     static constexpr auto name = "ArchivedBy";
     static constexpr qint64 schemaId = 454633520428345105LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
-        field("name", &T::name),
-    };
+        field("name", &T::name)
+    );
 };
 
 template <>
@@ -502,14 +502,14 @@ struct Fields<legacy::ProductAttribute> {
     using T = legacy::ProductAttribute;
     static constexpr auto name = "ProductAttribute";
     static constexpr qint64 schemaId = -5234703614320360831LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("attributeId", &T::attributeId),
         field("attributeName", &T::attributeName),
         field("attributeValueId", &T::attributeValueId),
         field("sequenceNumber", &T::sequenceNumber),
-        field("name", &T::name),
-    };
+        field("name", &T::name)
+    );
 };
 
 template <>
@@ -517,7 +517,7 @@ struct Fields<legacy::Category> {
     using T = legacy::Category;
     static constexpr auto name = "Category";
     static constexpr qint64 schemaId = 5751694338128944171LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("name", &T::name),
         field("parentId", &T::parentId),
@@ -528,8 +528,8 @@ struct Fields<legacy::Category> {
         field("levelNumber", &T::levelNumber),
         field("fromParent", &T::fromParent),
         field("superParentId", &T::superParentId),
-        field("deletedAt", &T::deletedAt),
-    };
+        field("deletedAt", &T::deletedAt)
+    );
 };
 
 template <>
@@ -537,7 +537,7 @@ struct Fields<legacy::IsarProduct> {
     using T = legacy::IsarProduct;
     static constexpr auto name = "IsarProduct";
     static constexpr qint64 schemaId = -2996814150483193120LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("parentId", &T::parentId),
         field("companyId", &T::companyId),
@@ -593,8 +593,8 @@ struct Fields<legacy::IsarProduct> {
         field("outboundLastErrorMessage", &T::outboundLastErrorMessage),
         field("outboundLastErrorData", &T::outboundLastErrorData),
         field("outboundProfitMargin", &T::outboundProfitMargin),
-        field("outboundPluGenerated", &T::outboundPluGenerated),
-    };
+        field("outboundPluGenerated", &T::outboundPluGenerated)
+    );
 };
 
 template <>
@@ -602,15 +602,15 @@ struct Fields<legacy::IsarMeasurementUnit> {
     using T = legacy::IsarMeasurementUnit;
     static constexpr auto name = "IsarMeasurementUnit";
     static constexpr qint64 schemaId = -6851408109331094858LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("name", &T::name),
         field("companyId", &T::companyId),
         field("shortName", &T::shortName),
         field("precision", &T::precision),
         field("isEditable", &T::isEditable),
-        field("isDefault", &T::isDefault),
-    };
+        field("isDefault", &T::isDefault)
+    );
 };
 
 template <>
@@ -618,10 +618,10 @@ struct Fields<legacy::IsarProductSku> {
     using T = legacy::IsarProductSku;
     static constexpr auto name = "IsarProductSku";
     static constexpr qint64 schemaId = 3209413088456919971LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("fieldValue", &T::fieldValue),
-        field("fieldValueName", &T::fieldValueName),
-    };
+        field("fieldValueName", &T::fieldValueName)
+    );
 };
 
 template <>
@@ -629,7 +629,7 @@ struct Fields<legacy::IsarProductCategory> {
     using T = legacy::IsarProductCategory;
     static constexpr auto name = "IsarProductCategory";
     static constexpr qint64 schemaId = 7329069641659838304LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("name", &T::name),
         field("parentId", &T::parentId),
@@ -640,8 +640,8 @@ struct Fields<legacy::IsarProductCategory> {
         field("levelNumber", &T::levelNumber),
         field("fromParent", &T::fromParent),
         field("superParentId", &T::superParentId),
-        field("deletedAt", &T::deletedAt),
-    };
+        field("deletedAt", &T::deletedAt)
+    );
 };
 
 template <>
@@ -649,12 +649,12 @@ struct Fields<legacy::IsarBrand> {
     using T = legacy::IsarBrand;
     static constexpr auto name = "IsarBrand";
     static constexpr qint64 schemaId = -6563095301643480230LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("name", &T::name),
         field("companyId", &T::companyId),
-        field("logo", &T::logo),
-    };
+        field("logo", &T::logo)
+    );
 };
 
 template <>
@@ -662,7 +662,7 @@ struct Fields<legacy::IsarSupplier> {
     using T = legacy::IsarSupplier;
     static constexpr auto name = "IsarSupplier";
     static constexpr qint64 schemaId = -7209435882870428916LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("externalId", &T::externalId),
         field("companyId", &T::companyId),
@@ -672,8 +672,8 @@ struct Fields<legacy::IsarSupplier> {
         field("totalPaidPurchasePrice", &T::totalPaidPurchasePrice),
         field("totalPurchaseMeasurementValue", &T::totalPurchaseMeasurementValue),
         field("phoneNumbers", &T::phoneNumbers),
-        field("balance", &T::balance),
-    };
+        field("balance", &T::balance)
+    );
 };
 
 template <>
@@ -681,7 +681,7 @@ struct Fields<legacy::IsarProductCharacteristic> {
     using T = legacy::IsarProductCharacteristic;
     static constexpr auto name = "IsarProductCharacteristic";
     static constexpr qint64 schemaId = -6933487347448849474LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("companyId", &T::companyId),
         field("name", &T::name),
@@ -691,8 +691,8 @@ struct Fields<legacy::IsarProductCharacteristic> {
         field("isDeletable", &T::isDeletable),
         field("isDynamic", &T::isDynamic),
         field("type", &T::type),
-        field("deletedAt", &T::deletedAt),
-    };
+        field("deletedAt", &T::deletedAt)
+    );
 };
 
 template <>
@@ -740,5 +740,30 @@ template <>
 struct LegacyCollection<legacy::IsarProductCharacteristic> {
     static QString keyText(const legacy::IsarProductCharacteristic& o) { return o.id; }
 };
+
+// Compiled once, in catalogue_types.cpp (see MARVO_LEGACY_TYPE_EXTERN).
+#define MARVO_LEGACY_CATALOGUE_TYPES(X) \
+    X(legacy::CurrencyPrice) \
+    X(legacy::IsarProductPromo) \
+    X(legacy::ShopPrice) \
+    X(legacy::Price) \
+    X(legacy::ShopMeasurementValue) \
+    X(legacy::MeasurementValue) \
+    X(legacy::MeasurementUnit) \
+    X(legacy::CustomField) \
+    X(legacy::SetProduct) \
+    X(legacy::ProductSupplierStock) \
+    X(legacy::Supplier) \
+    X(legacy::ArchivedBy) \
+    X(legacy::ProductAttribute) \
+    X(legacy::Category) \
+    X(legacy::IsarProduct) \
+    X(legacy::IsarMeasurementUnit) \
+    X(legacy::IsarProductSku) \
+    X(legacy::IsarProductCategory) \
+    X(legacy::IsarBrand) \
+    X(legacy::IsarSupplier) \
+    X(legacy::IsarProductCharacteristic)
+MARVO_LEGACY_CATALOGUE_TYPES(MARVO_LEGACY_TYPE_EXTERN)
 
 }  // namespace marvo

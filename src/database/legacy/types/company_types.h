@@ -339,7 +339,7 @@ struct Fields<legacy::IsarCompanyBookmark> {
     using T = legacy::IsarCompanyBookmark;
     static constexpr auto name = "IsarCompanyBookmark";
     static constexpr qint64 schemaId = -7020881166722501749LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("localId", &T::localId),
         field("companyId", &T::companyId),
         field("entityType", &T::entityType),
@@ -351,8 +351,8 @@ struct Fields<legacy::IsarCompanyBookmark> {
         field("syncStatus", &T::syncStatus),
         field("pendingOp", &T::pendingOp),
         field("updatedAtMs", &T::updatedAtMs),
-        field("serverUpdatedAtMs", &T::serverUpdatedAtMs),
-    };
+        field("serverUpdatedAtMs", &T::serverUpdatedAtMs)
+    );
 };
 
 template <>
@@ -360,7 +360,7 @@ struct Fields<legacy::IsarCompany> {
     using T = legacy::IsarCompany;
     static constexpr auto name = "IsarCompany";
     static constexpr qint64 schemaId = -7999468420003520160LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("countryId", &T::countryId),
         field("timeZoneId", &T::timeZoneId),
@@ -389,8 +389,8 @@ struct Fields<legacy::IsarCompany> {
         field("salesManager", &T::salesManager),
         field("serviceManager", &T::serviceManager),
         field("linkToAmocrm", &T::linkToAmocrm),
-        field("chargebeeClientId", &T::chargebeeClientId),
-    };
+        field("chargebeeClientId", &T::chargebeeClientId)
+    );
 };
 
 template <>
@@ -398,7 +398,7 @@ struct Fields<legacy::IsarApplication> {
     using T = legacy::IsarApplication;
     static constexpr auto name = "IsarApplication";
     static constexpr qint64 schemaId = -7100491295080099426LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("sessionId", &T::sessionId),
         field("language", &T::language),
@@ -423,8 +423,8 @@ struct Fields<legacy::IsarApplication> {
         field("createdAt", &T::createdAt),
         field("deletedAt", &T::deletedAt),
         field("appCompanyStatus", &T::appCompanyStatus),
-        field("appActivateDate", &T::appActivateDate),
-    };
+        field("appActivateDate", &T::appActivateDate)
+    );
 };
 
 template <>
@@ -432,9 +432,9 @@ struct Fields<legacy::Role> {
     using T = legacy::Role;
     static constexpr auto name = "Role";
     static constexpr qint64 schemaId = 5641257444705586666LL;
-    static constexpr auto fields = std::tuple{
-        field("name", &T::name),
-    };
+    static constexpr auto fields = entries(
+        field("name", &T::name)
+    );
 };
 
 template <>
@@ -442,11 +442,11 @@ struct Fields<legacy::Roles> {
     using T = legacy::Roles;
     static constexpr auto name = "Roles";
     static constexpr qint64 schemaId = -1029474127603163649LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("roleId", &T::roleId),
-        field("role", &T::role),
-    };
+        field("role", &T::role)
+    );
 };
 
 template <>
@@ -454,10 +454,10 @@ struct Fields<legacy::Shop> {
     using T = legacy::Shop;
     static constexpr auto name = "Shop";
     static constexpr qint64 schemaId = -8611931068241789946LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
-        field("name", &T::name),
-    };
+        field("name", &T::name)
+    );
 };
 
 template <>
@@ -465,11 +465,11 @@ struct Fields<legacy::Shops> {
     using T = legacy::Shops;
     static constexpr auto name = "Shops";
     static constexpr qint64 schemaId = -2551329313536597731LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("shopId", &T::shopId),
-        field("shop", &T::shop),
-    };
+        field("shop", &T::shop)
+    );
 };
 
 template <>
@@ -477,7 +477,7 @@ struct Fields<legacy::IsarUser> {
     using T = legacy::IsarUser;
     static constexpr auto name = "IsarUser";
     static constexpr qint64 schemaId = 7024295720452343342LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("externalId", &T::externalId),
         field("companyId", &T::companyId),
@@ -504,8 +504,8 @@ struct Fields<legacy::IsarUser> {
         field("createdAt", &T::createdAt),
         field("updatedAt", &T::updatedAt),
         field("deletedAt", &T::deletedAt),
-        field("telegramId", &T::telegramId),
-    };
+        field("telegramId", &T::telegramId)
+    );
 };
 
 template <>
@@ -513,12 +513,12 @@ struct Fields<legacy::ChequeOption> {
     using T = legacy::ChequeOption;
     static constexpr auto name = "ChequeOption";
     static constexpr qint64 schemaId = 3314650342711714130LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("blockType", &T::blockType),
         field("name", &T::name),
-        field("sequenceNumber", &T::sequenceNumber),
-    };
+        field("sequenceNumber", &T::sequenceNumber)
+    );
 };
 
 template <>
@@ -526,15 +526,15 @@ struct Fields<legacy::ChequeItem> {
     using T = legacy::ChequeItem;
     static constexpr auto name = "ChequeItem";
     static constexpr qint64 schemaId = 2853829193138818216LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("chequeId", &T::chequeId),
         field("chequeOptionId", &T::chequeOptionId),
         field("productCharacteristicId", &T::productCharacteristicId),
         field("chequeOption", &T::chequeOption),
         field("sequenceNumber", &T::sequenceNumber),
-        field("isActive", &T::isActive),
-    };
+        field("isActive", &T::isActive)
+    );
 };
 
 template <>
@@ -542,7 +542,7 @@ struct Fields<legacy::ChequeLogoImage> {
     using T = legacy::ChequeLogoImage;
     static constexpr auto name = "ChequeLogoImage";
     static constexpr qint64 schemaId = 684433632583797147LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("fileUrl", &T::fileUrl),
         field("fileName", &T::fileName),
@@ -551,8 +551,8 @@ struct Fields<legacy::ChequeLogoImage> {
         field("xAxis", &T::xAxis),
         field("yAxis", &T::yAxis),
         field("rotation", &T::rotation),
-        field("containerHeight", &T::containerHeight),
-    };
+        field("containerHeight", &T::containerHeight)
+    );
 };
 
 template <>
@@ -560,7 +560,7 @@ struct Fields<legacy::IsarCheque> {
     using T = legacy::IsarCheque;
     static constexpr auto name = "IsarCheque";
     static constexpr qint64 schemaId = -7414757254415111210LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("name", &T::name),
         field("companyId", &T::companyId),
@@ -580,8 +580,8 @@ struct Fields<legacy::IsarCheque> {
         field("displayText", &T::displayText),
         field("chequeItems", &T::chequeItems),
         field("hasBarCode", &T::hasBarCode),
-        field("isDefault", &T::isDefault),
-    };
+        field("isDefault", &T::isDefault)
+    );
 };
 
 template <>
@@ -589,13 +589,13 @@ struct Fields<legacy::CashBox> {
     using T = legacy::CashBox;
     static constexpr auto name = "CashBox";
     static constexpr qint64 schemaId = -7946433243964995547LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("name", &T::name),
         field("isActive", &T::isActive),
         field("ePos", &T::ePos),
-        field("webKassa", &T::webKassa),
-    };
+        field("webKassa", &T::webKassa)
+    );
 };
 
 template <>
@@ -603,14 +603,14 @@ struct Fields<legacy::WorkingHour> {
     using T = legacy::WorkingHour;
     static constexpr auto name = "WorkingHour";
     static constexpr qint64 schemaId = 7752235788167327207LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("shopId", &T::shopId),
         field("weekDay", &T::weekDay),
         field("startTime", &T::startTime),
         field("endTime", &T::endTime),
-        field("isActive", &T::isActive),
-    };
+        field("isActive", &T::isActive)
+    );
 };
 
 template <>
@@ -618,7 +618,7 @@ struct Fields<legacy::IsarShop> {
     using T = legacy::IsarShop;
     static constexpr auto name = "IsarShop";
     static constexpr qint64 schemaId = 1032147010621361022LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("companyId", &T::companyId),
         field("name", &T::name),
@@ -640,8 +640,8 @@ struct Fields<legacy::IsarShop> {
         field("color", &T::color),
         field("nds", &T::nds),
         field("inn", &T::inn),
-        field("companyInn", &T::companyInn),
-    };
+        field("companyInn", &T::companyInn)
+    );
 };
 
 template <>
@@ -649,10 +649,10 @@ struct Fields<legacy::PaymentType> {
     using T = legacy::PaymentType;
     static constexpr auto name = "PaymentType";
     static constexpr qint64 schemaId = -8906001774600029052LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
-        field("name", &T::name),
-    };
+        field("name", &T::name)
+    );
 };
 
 template <>
@@ -660,7 +660,7 @@ struct Fields<legacy::CompanyPaymentType> {
     using T = legacy::CompanyPaymentType;
     static constexpr auto name = "CompanyPaymentType";
     static constexpr qint64 schemaId = 426841103083631007LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("companyId", &T::companyId),
         field("paymentType", &T::paymentType),
@@ -669,8 +669,8 @@ struct Fields<legacy::CompanyPaymentType> {
         field("isCashPaymentType", &T::isCashPaymentType),
         field("sequence", &T::sequence),
         field("dontShowInMakePayment", &T::dontShowInMakePayment),
-        field("paymentTypeId", &T::paymentTypeId),
-    };
+        field("paymentTypeId", &T::paymentTypeId)
+    );
 };
 
 template <>
@@ -678,7 +678,7 @@ struct Fields<legacy::IsarCompanyPaymentType> {
     using T = legacy::IsarCompanyPaymentType;
     static constexpr auto name = "IsarCompanyPaymentType";
     static constexpr qint64 schemaId = -2750943483223402710LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("companyId", &T::companyId),
         field("paymentType", &T::paymentType),
@@ -687,8 +687,8 @@ struct Fields<legacy::IsarCompanyPaymentType> {
         field("isCashPaymentType", &T::isCashPaymentType),
         field("sequence", &T::sequence),
         field("dontShowInMakePayment", &T::dontShowInMakePayment),
-        field("isEditable", &T::isEditable),
-    };
+        field("isEditable", &T::isEditable)
+    );
 };
 
 template <>
@@ -696,11 +696,11 @@ struct Fields<legacy::PaymentTypes> {
     using T = legacy::PaymentTypes;
     static constexpr auto name = "PaymentTypes";
     static constexpr qint64 schemaId = 8349212376962043581LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("companyPaymentType", &T::companyPaymentType),
-        field("isActive", &T::isActive),
-    };
+        field("isActive", &T::isActive)
+    );
 };
 
 template <>
@@ -708,15 +708,15 @@ struct Fields<legacy::IsarCashbox> {
     using T = legacy::IsarCashbox;
     static constexpr auto name = "IsarCashbox";
     static constexpr qint64 schemaId = 24836431435503835LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("companyId", &T::companyId),
         field("shopId", &T::shopId),
         field("name", &T::name),
         field("chequeId", &T::chequeId),
         field("ePos", &T::ePos),
-        field("paymentTypes", &T::paymentTypes),
-    };
+        field("paymentTypes", &T::paymentTypes)
+    );
 };
 
 template <>
@@ -724,11 +724,11 @@ struct Fields<legacy::CurrencyRate> {
     using T = legacy::CurrencyRate;
     static constexpr auto name = "CurrencyRate";
     static constexpr qint64 schemaId = 4379696153167932302LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("sourceCurrency", &T::sourceCurrency),
         field("targetCurrency", &T::targetCurrency),
-        field("rate", &T::rate),
-    };
+        field("rate", &T::rate)
+    );
 };
 
 template <>
@@ -736,11 +736,11 @@ struct Fields<legacy::RetailCurrency> {
     using T = legacy::RetailCurrency;
     static constexpr auto name = "RetailCurrency";
     static constexpr qint64 schemaId = 2240293294782732149LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("type", &T::type),
         field("code", &T::code),
-        field("precision", &T::precision),
-    };
+        field("precision", &T::precision)
+    );
 };
 
 template <>
@@ -748,10 +748,10 @@ struct Fields<legacy::SupplyCurrency> {
     using T = legacy::SupplyCurrency;
     static constexpr auto name = "SupplyCurrency";
     static constexpr qint64 schemaId = -734166438631132925LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("type", &T::type),
-        field("code", &T::code),
-    };
+        field("code", &T::code)
+    );
 };
 
 template <>
@@ -759,12 +759,12 @@ struct Fields<legacy::IsarCompanyCurrency> {
     using T = legacy::IsarCompanyCurrency;
     static constexpr auto name = "IsarCompanyCurrency";
     static constexpr qint64 schemaId = -1497806170733779112LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("companyId", &T::companyId),
         field("supplyCurrencies", &T::supplyCurrencies),
         field("retailCurrency", &T::retailCurrency),
-        field("currencyRates", &T::currencyRates),
-    };
+        field("currencyRates", &T::currencyRates)
+    );
 };
 
 template <>
@@ -772,7 +772,7 @@ struct Fields<legacy::Permission> {
     using T = legacy::Permission;
     static constexpr auto name = "Permission";
     static constexpr qint64 schemaId = 5583744244740860356LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("parentId", &T::parentId),
         field("sectionId", &T::sectionId),
@@ -782,8 +782,8 @@ struct Fields<legacy::Permission> {
         field("sequenceNumber", &T::sequenceNumber),
         field("children", &T::children),
         field("isActive", &T::isActive),
-        field("slug", &T::slug),
-    };
+        field("slug", &T::slug)
+    );
 };
 
 template <>
@@ -791,12 +791,12 @@ struct Fields<legacy::Section> {
     using T = legacy::Section;
     static constexpr auto name = "Section";
     static constexpr qint64 schemaId = 7698308494449530003LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("key", &T::key),
         field("sequenceNumber", &T::sequenceNumber),
-        field("permissions", &T::permissions),
-    };
+        field("permissions", &T::permissions)
+    );
 };
 
 template <>
@@ -804,10 +804,10 @@ struct Fields<legacy::IsarUserPermissions> {
     using T = legacy::IsarUserPermissions;
     static constexpr auto name = "IsarUserPermissions";
     static constexpr qint64 schemaId = -8214047831781335445LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("sections", &T::sections),
-        field("userId", &T::userId),
-    };
+        field("userId", &T::userId)
+    );
 };
 
 template <>
@@ -862,5 +862,36 @@ template <>
 struct LegacyCollection<legacy::IsarUserPermissions> {
     static QString keyText(const legacy::IsarUserPermissions& o) { return o.userId.value_or(QString()); }
 };
+
+// Compiled once, in company_types.cpp (see MARVO_LEGACY_TYPE_EXTERN).
+#define MARVO_LEGACY_COMPANY_TYPES(X) \
+    X(legacy::IsarCompanyBookmark) \
+    X(legacy::IsarCompany) \
+    X(legacy::IsarApplication) \
+    X(legacy::Role) \
+    X(legacy::Roles) \
+    X(legacy::Shop) \
+    X(legacy::Shops) \
+    X(legacy::IsarUser) \
+    X(legacy::ChequeOption) \
+    X(legacy::ChequeItem) \
+    X(legacy::ChequeLogoImage) \
+    X(legacy::IsarCheque) \
+    X(legacy::CashBox) \
+    X(legacy::WorkingHour) \
+    X(legacy::IsarShop) \
+    X(legacy::PaymentType) \
+    X(legacy::CompanyPaymentType) \
+    X(legacy::IsarCompanyPaymentType) \
+    X(legacy::PaymentTypes) \
+    X(legacy::IsarCashbox) \
+    X(legacy::CurrencyRate) \
+    X(legacy::RetailCurrency) \
+    X(legacy::SupplyCurrency) \
+    X(legacy::IsarCompanyCurrency) \
+    X(legacy::Permission) \
+    X(legacy::Section) \
+    X(legacy::IsarUserPermissions)
+MARVO_LEGACY_COMPANY_TYPES(MARVO_LEGACY_TYPE_EXTERN)
 
 }  // namespace marvo

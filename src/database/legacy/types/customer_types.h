@@ -240,12 +240,12 @@ struct Fields<legacy::Card> {
     static constexpr auto name = "Card";
     static constexpr qint64 schemaId = 2706062385186124215LL;
     static constexpr bool braces = true;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("name", &T::name),
         field("code", &T::code),
-        field("isActive", &T::isActive),
-    };
+        field("isActive", &T::isActive)
+    );
 };
 
 template <>
@@ -253,11 +253,11 @@ struct Fields<legacy::Channel> {
     using T = legacy::Channel;
     static constexpr auto name = "Channel";
     static constexpr qint64 schemaId = 3096422491918372507LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("companyId", &T::companyId),
-        field("name", &T::name),
-    };
+        field("name", &T::name)
+    );
 };
 
 template <>
@@ -265,10 +265,10 @@ struct Fields<legacy::RegisteredShop> {
     using T = legacy::RegisteredShop;
     static constexpr auto name = "RegisteredShop";
     static constexpr qint64 schemaId = 1730362804727482527LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
-        field("name", &T::name),
-    };
+        field("name", &T::name)
+    );
 };
 
 template <>
@@ -276,7 +276,7 @@ struct Fields<legacy::IsarCustomer> {
     using T = legacy::IsarCustomer;
     static constexpr auto name = "IsarCustomer";
     static constexpr qint64 schemaId = 8715750983423314922LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("externalId", &T::externalId),
         field("companyId", &T::companyId),
@@ -309,8 +309,8 @@ struct Fields<legacy::IsarCustomer> {
         field("deletedAt", &T::deletedAt),
         field("cards", &T::cards),
         field("syncStatus", &T::syncStatus),
-        field("syncError", &T::syncError),
-    };
+        field("syncError", &T::syncError)
+    );
 };
 
 template <>
@@ -318,12 +318,12 @@ struct Fields<legacy::CustomerIsar> {
     using T = legacy::CustomerIsar;
     static constexpr auto name = "CustomerIsar";
     static constexpr qint64 schemaId = -6720746904522364322LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("name", &T::name),
         field("firstName", &T::firstName),
-        field("lastName", &T::lastName),
-    };
+        field("lastName", &T::lastName)
+    );
 };
 
 template <>
@@ -331,10 +331,10 @@ struct Fields<legacy::DebtShop> {
     using T = legacy::DebtShop;
     static constexpr auto name = "DebtShop";
     static constexpr qint64 schemaId = -3200678294941126422LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
-        field("name", &T::name),
-    };
+        field("name", &T::name)
+    );
 };
 
 template <>
@@ -342,12 +342,12 @@ struct Fields<legacy::CreatedDebtBy> {
     using T = legacy::CreatedDebtBy;
     static constexpr auto name = "CreatedDebtBy";
     static constexpr qint64 schemaId = -3063436557530387997LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("name", &T::name),
         field("firstName", &T::firstName),
-        field("lastName", &T::lastName),
-    };
+        field("lastName", &T::lastName)
+    );
 };
 
 template <>
@@ -355,11 +355,11 @@ struct Fields<legacy::ClientIsarDebtPaymentType> {
     using T = legacy::ClientIsarDebtPaymentType;
     static constexpr auto name = "ClientIsarDebtPaymentType";
     static constexpr qint64 schemaId = 8665585196739266144LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("name", &T::name),
-        field("paymentTypeId", &T::paymentTypeId),
-    };
+        field("paymentTypeId", &T::paymentTypeId)
+    );
 };
 
 template <>
@@ -367,11 +367,11 @@ struct Fields<legacy::ClientIsarDebtPayment> {
     using T = legacy::ClientIsarDebtPayment;
     static constexpr auto name = "ClientIsarDebtPayment";
     static constexpr qint64 schemaId = 7451552020729099560LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("amount", &T::amount),
-        field("paymentType", &T::paymentType),
-    };
+        field("paymentType", &T::paymentType)
+    );
 };
 
 template <>
@@ -379,14 +379,14 @@ struct Fields<legacy::CustomerDetailIsar> {
     using T = legacy::CustomerDetailIsar;
     static constexpr auto name = "CustomerDetailIsar";
     static constexpr qint64 schemaId = 5601944744685296314LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("name", &T::name),
         field("customerType", &T::customerType),
         field("firstName", &T::firstName),
         field("lastName", &T::lastName),
-        field("phoneNumbers", &T::phoneNumbers),
-    };
+        field("phoneNumbers", &T::phoneNumbers)
+    );
 };
 
 template <>
@@ -394,7 +394,7 @@ struct Fields<legacy::ClientDebtIsarTransaction> {
     using T = legacy::ClientDebtIsarTransaction;
     static constexpr auto name = "ClientDebtIsarTransaction";
     static constexpr qint64 schemaId = -5175994513336434344LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("externalId", &T::externalId),
         field("debtId", &T::debtId),
@@ -407,8 +407,8 @@ struct Fields<legacy::ClientDebtIsarTransaction> {
         field("customer", &T::customer),
         field("sourceType", &T::sourceType),
         field("sourceId", &T::sourceId),
-        field("cashboxId", &T::cashboxId),
-    };
+        field("cashboxId", &T::cashboxId)
+    );
 };
 
 template <>
@@ -416,7 +416,7 @@ struct Fields<legacy::IsarClientDebt> {
     using T = legacy::IsarClientDebt;
     static constexpr auto name = "IsarClientDebt";
     static constexpr qint64 schemaId = -8213039597936155352LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("orderId", &T::orderId),
         field("orderNumber", &T::orderNumber),
@@ -436,8 +436,8 @@ struct Fields<legacy::IsarClientDebt> {
         field("repaymentAtTz", &T::repaymentAtTz),
         field("contactPhones", &T::contactPhones),
         field("syncStatus", &T::syncStatus),
-        field("transactions", &T::transactions),
-    };
+        field("transactions", &T::transactions)
+    );
 };
 
 template <>
@@ -445,7 +445,7 @@ struct Fields<legacy::IsarGiftCards> {
     using T = legacy::IsarGiftCards;
     static constexpr auto name = "IsarGiftCards";
     static constexpr qint64 schemaId = -5981092933719844469LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("activatedAt", &T::activatedAt),
         field("amount", &T::amount),
         field("code", &T::code),
@@ -470,8 +470,8 @@ struct Fields<legacy::IsarGiftCards> {
         field("status", &T::status),
         field("useType", &T::useType),
         field("userId", &T::userId),
-        field("withNominal", &T::withNominal),
-    };
+        field("withNominal", &T::withNominal)
+    );
 };
 
 template <>
@@ -479,14 +479,14 @@ struct Fields<legacy::LoyaltyProgramLevel> {
     using T = legacy::LoyaltyProgramLevel;
     static constexpr auto name = "LoyaltyProgramLevel";
     static constexpr qint64 schemaId = 8707552046581494130LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("discount", &T::discount),
         field("id", &T::id),
         field("loyaltyProgramId", &T::loyaltyProgramId),
         field("name", &T::name),
         field("purchasePrice", &T::purchasePrice),
-        field("sequenceNumber", &T::sequenceNumber),
-    };
+        field("sequenceNumber", &T::sequenceNumber)
+    );
 };
 
 template <>
@@ -494,15 +494,15 @@ struct Fields<legacy::NewLevelNotification> {
     using T = legacy::NewLevelNotification;
     static constexpr auto name = "NewLevelNotification";
     static constexpr qint64 schemaId = -3332424816434742333LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("image", &T::image),
         field("loyaltyProgramId", &T::loyaltyProgramId),
         field("message", &T::message),
         field("notificationSenderId", &T::notificationSenderId),
         field("notificationTypeId", &T::notificationTypeId),
-        field("preview", &T::preview),
-    };
+        field("preview", &T::preview)
+    );
 };
 
 template <>
@@ -510,15 +510,15 @@ struct Fields<legacy::LoyaltyEntranceNotification> {
     using T = legacy::LoyaltyEntranceNotification;
     static constexpr auto name = "LoyaltyEntranceNotification";
     static constexpr qint64 schemaId = 145395179339871733LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("image", &T::image),
         field("loyaltyProgramId", &T::loyaltyProgramId),
         field("message", &T::message),
         field("notificationSenderId", &T::notificationSenderId),
         field("notificationTypeId", &T::notificationTypeId),
-        field("preview", &T::preview),
-    };
+        field("preview", &T::preview)
+    );
 };
 
 template <>
@@ -526,7 +526,7 @@ struct Fields<legacy::IsarLoyaltyProgram> {
     using T = legacy::IsarLoyaltyProgram;
     static constexpr auto name = "IsarLoyaltyProgram";
     static constexpr qint64 schemaId = 1612948529004075466LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("bonusExpirePeriod", &T::bonusExpirePeriod),
         field("cashbackPaymentPercent", &T::cashbackPaymentPercent),
         field("companyId", &T::companyId),
@@ -539,8 +539,8 @@ struct Fields<legacy::IsarLoyaltyProgram> {
         field("newLevelNotification", &T::newLevelNotification),
         field("notifyOnEntrance", &T::notifyOnEntrance),
         field("notifyOnNewLevel", &T::notifyOnNewLevel),
-        field("oneTimePurchaseAmount", &T::oneTimePurchaseAmount),
-    };
+        field("oneTimePurchaseAmount", &T::oneTimePurchaseAmount)
+    );
 };
 
 template <>
@@ -562,5 +562,26 @@ template <>
 struct LegacyCollection<legacy::IsarLoyaltyProgram> {
     static QString keyText(const legacy::IsarLoyaltyProgram& o) { return o.id.value_or(QString()); }
 };
+
+// Compiled once, in customer_types.cpp (see MARVO_LEGACY_TYPE_EXTERN).
+#define MARVO_LEGACY_CUSTOMER_TYPES(X) \
+    X(legacy::Card) \
+    X(legacy::Channel) \
+    X(legacy::RegisteredShop) \
+    X(legacy::IsarCustomer) \
+    X(legacy::CustomerIsar) \
+    X(legacy::DebtShop) \
+    X(legacy::CreatedDebtBy) \
+    X(legacy::ClientIsarDebtPaymentType) \
+    X(legacy::ClientIsarDebtPayment) \
+    X(legacy::CustomerDetailIsar) \
+    X(legacy::ClientDebtIsarTransaction) \
+    X(legacy::IsarClientDebt) \
+    X(legacy::IsarGiftCards) \
+    X(legacy::LoyaltyProgramLevel) \
+    X(legacy::NewLevelNotification) \
+    X(legacy::LoyaltyEntranceNotification) \
+    X(legacy::IsarLoyaltyProgram)
+MARVO_LEGACY_CUSTOMER_TYPES(MARVO_LEGACY_TYPE_EXTERN)
 
 }  // namespace marvo

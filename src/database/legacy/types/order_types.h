@@ -259,12 +259,12 @@ struct Fields<legacy::CreatedBy> {
     using T = legacy::CreatedBy;
     static constexpr auto name = "CreatedBy";
     static constexpr qint64 schemaId = 7673419471619854701LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("name", &T::name),
         field("firstName", &T::firstName),
-        field("lastName", &T::lastName),
-    };
+        field("lastName", &T::lastName)
+    );
 };
 
 template <>
@@ -272,7 +272,7 @@ struct Fields<legacy::Debt> {
     using T = legacy::Debt;
     static constexpr auto name = "Debt";
     static constexpr qint64 schemaId = -7488304698004590828LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("orderId", &T::orderId),
         field("orderNumber", &T::orderNumber),
@@ -286,8 +286,8 @@ struct Fields<legacy::Debt> {
         field("paidAmount", &T::paidAmount),
         field("updatedAt", &T::updatedAt),
         field("createdAtTz", &T::createdAtTz),
-        field("repaymentAtTz", &T::repaymentAtTz),
-    };
+        field("repaymentAtTz", &T::repaymentAtTz)
+    );
 };
 
 template <>
@@ -295,14 +295,14 @@ struct Fields<legacy::OrderCustomer> {
     using T = legacy::OrderCustomer;
     static constexpr auto name = "OrderCustomer";
     static constexpr qint64 schemaId = 6149748701011536710LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("firstName", &T::firstName),
         field("lastName", &T::lastName),
         field("name", &T::name),
         field("customerType", &T::customerType),
         field("phoneNumbers", &T::phoneNumbers),
-        field("balance", &T::balance),
-    };
+        field("balance", &T::balance)
+    );
 };
 
 template <>
@@ -310,13 +310,13 @@ struct Fields<legacy::User> {
     using T = legacy::User;
     static constexpr auto name = "User";
     static constexpr qint64 schemaId = -7838171048429979076LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("name", &T::name),
         field("firstName", &T::firstName),
         field("lastName", &T::lastName),
-        field("phoneNumber", &T::phoneNumber),
-    };
+        field("phoneNumber", &T::phoneNumber)
+    );
 };
 
 template <>
@@ -324,13 +324,13 @@ struct Fields<legacy::EposInfo> {
     using T = legacy::EposInfo;
     static constexpr auto name = "EposInfo";
     static constexpr qint64 schemaId = -4656121884092194724LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("qrCodeUrl", &T::qrCodeUrl),
         field("fiscalSign", &T::fiscalSign),
         field("terminalId", &T::terminalId),
         field("receiptSeq", &T::receiptSeq),
-        field("dateTime", &T::dateTime),
-    };
+        field("dateTime", &T::dateTime)
+    );
 };
 
 template <>
@@ -338,10 +338,10 @@ struct Fields<legacy::IsarDebtPayment> {
     using T = legacy::IsarDebtPayment;
     static constexpr auto name = "IsarDebtPayment";
     static constexpr qint64 schemaId = 6556774623285838356LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
-        field("amount", &T::amount),
-    };
+        field("amount", &T::amount)
+    );
 };
 
 template <>
@@ -349,7 +349,7 @@ struct Fields<legacy::SkipFieldsValidation> {
     using T = legacy::SkipFieldsValidation;
     static constexpr auto name = "SkipFieldsValidation";
     static constexpr qint64 schemaId = 1392731102043075464LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("measurementValue", &T::measurementValue),
         field("price", &T::price),
         field("archive", &T::archive),
@@ -357,8 +357,8 @@ struct Fields<legacy::SkipFieldsValidation> {
         field("deletedUser", &T::deletedUser),
         field("deletedCustomer", &T::deletedCustomer),
         field("deletedCompanyPaymentType", &T::deletedCompanyPaymentType),
-        field("finishedDraft", &T::finishedDraft),
-    };
+        field("finishedDraft", &T::finishedDraft)
+    );
 };
 
 template <>
@@ -367,10 +367,10 @@ struct Fields<legacy::MarkingCodeInfo> {
     static constexpr auto name = "MarkingCodeInfo";
     static constexpr qint64 schemaId = 8649505923496344296LL;
     static constexpr bool braces = true;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("markingCode", &T::markingCode),
-        field("returnedByOrderId", &T::returnedByOrderId),
-    };
+        field("returnedByOrderId", &T::returnedByOrderId)
+    );
 };
 
 template <>
@@ -378,13 +378,13 @@ struct Fields<legacy::Seller> {
     using T = legacy::Seller;
     static constexpr auto name = "Seller";
     static constexpr qint64 schemaId = -2035254712981593463LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("name", &T::name),
         field("firstName", &T::firstName),
         field("lastName", &T::lastName),
         field("phoneNumber", &T::phoneNumber),
-        field("roles", &T::roles),
-    };
+        field("roles", &T::roles)
+    );
 };
 
 template <>
@@ -392,11 +392,11 @@ struct Fields<legacy::Sellers> {
     using T = legacy::Sellers;
     static constexpr auto name = "Sellers";
     static constexpr qint64 schemaId = 1335717515880206394LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("sellerId", &T::sellerId),
-        field("seller", &T::seller),
-    };
+        field("seller", &T::seller)
+    );
 };
 
 template <>
@@ -404,7 +404,7 @@ struct Fields<legacy::Product> {
     using T = legacy::Product;
     static constexpr auto name = "Product";
     static constexpr qint64 schemaId = -6222113721139403729LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("name", &T::name),
         field("baseName", &T::baseName),
@@ -429,8 +429,8 @@ struct Fields<legacy::Product> {
         field("status", &T::status),
         field("setProducts", &T::setProducts),
         field("customFields", &T::customFields),
-        field("isMarked", &T::isMarked),
-    };
+        field("isMarked", &T::isMarked)
+    );
 };
 
 template <>
@@ -439,7 +439,7 @@ struct Fields<legacy::OrderPayment> {
     static constexpr auto name = "OrderPayment";
     static constexpr qint64 schemaId = -5218292079752971324LL;
     static constexpr bool braces = true;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("companyPaymentTypeId", &T::companyPaymentTypeId),
         field("companyPaymentType", &T::companyPaymentType),
@@ -447,8 +447,8 @@ struct Fields<legacy::OrderPayment> {
         field("returnedAmount", &T::returnedAmount),
         field("giftCardId", &T::giftCardId),
         field("isCertificate", &T::isCertificate),
-        field("isVoucher", &T::isVoucher),
-    };
+        field("isVoucher", &T::isVoucher)
+    );
 };
 
 template <>
@@ -456,7 +456,7 @@ struct Fields<legacy::OrderItem> {
     using T = legacy::OrderItem;
     static constexpr auto name = "OrderItem";
     static constexpr qint64 schemaId = -5113141332666578860LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("sellers", &T::sellers),
         field("product", &T::product),
@@ -487,8 +487,8 @@ struct Fields<legacy::OrderItem> {
         field("returnDaysWithDiscount", &T::returnDaysWithDiscount),
         field("freePrice", &T::freePrice),
         field("markingCodes", &T::markingCodes),
-        field("markingCodeInfos", &T::markingCodeInfos),
-    };
+        field("markingCodeInfos", &T::markingCodeInfos)
+    );
 };
 
 template <>
@@ -496,7 +496,7 @@ struct Fields<legacy::OrderDetail> {
     using T = legacy::OrderDetail;
     static constexpr auto name = "OrderDetail";
     static constexpr qint64 schemaId = -3216189194421216336LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("orderId", &T::orderId),
         field("customerId", &T::customerId),
@@ -535,8 +535,8 @@ struct Fields<legacy::OrderDetail> {
         field("promoCodes", &T::promoCodes),
         field("withoutCashback", &T::withoutCashback),
         field("userHasAuthRole", &T::userHasAuthRole),
-        field("chequeId", &T::chequeId),
-    };
+        field("chequeId", &T::chequeId)
+    );
 };
 
 template <>
@@ -544,7 +544,7 @@ struct Fields<legacy::IsarOrder> {
     using T = legacy::IsarOrder;
     static constexpr auto name = "IsarOrder";
     static constexpr qint64 schemaId = 1544355436237365092LL;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("parentId", &T::parentId),
         field("companyId", &T::companyId),
@@ -576,13 +576,32 @@ struct Fields<legacy::IsarOrder> {
         field("forceEdit", &T::forceEdit),
         field("skipFields", &T::skipFields),
         field("debtPayments", &T::debtPayments),
-        field("eposInfo", &T::eposInfo),
-    };
+        field("eposInfo", &T::eposInfo)
+    );
 };
 
 template <>
 struct LegacyCollection<legacy::IsarOrder> {
     static QString keyText(const legacy::IsarOrder& o) { return o.id.value_or(QString()); }
 };
+
+// Compiled once, in order_types.cpp (see MARVO_LEGACY_TYPE_EXTERN).
+#define MARVO_LEGACY_ORDER_TYPES(X) \
+    X(legacy::CreatedBy) \
+    X(legacy::Debt) \
+    X(legacy::OrderCustomer) \
+    X(legacy::User) \
+    X(legacy::EposInfo) \
+    X(legacy::IsarDebtPayment) \
+    X(legacy::SkipFieldsValidation) \
+    X(legacy::MarkingCodeInfo) \
+    X(legacy::Seller) \
+    X(legacy::Sellers) \
+    X(legacy::Product) \
+    X(legacy::OrderPayment) \
+    X(legacy::OrderItem) \
+    X(legacy::OrderDetail) \
+    X(legacy::IsarOrder)
+MARVO_LEGACY_ORDER_TYPES(MARVO_LEGACY_TYPE_EXTERN)
 
 }  // namespace marvo
