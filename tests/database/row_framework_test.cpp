@@ -45,7 +45,7 @@ template <>
 struct Fields<SampleTableData> {
     using T = SampleTableData;
     static constexpr auto name = "SampleTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("count", &T::count),
         field("price", &T::price),
@@ -53,13 +53,13 @@ struct Fields<SampleTableData> {
         field("at", &T::at),
         field("fruit", &T::fruit),
         field("otherFruit", &T::otherFruit),
-        field("level", &T::level),
-    };
+        field("level", &T::level)
+    );
 };
 template <>
 struct TableOf<SampleTableData> {
     static constexpr const char* name = "samples";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("id", &SampleTableData::id, PrimaryKey),
         col("count", &SampleTableData::count).defaultsTo("0"),
         col("price", &SampleTableData::price).defaultsTo("1.5"),
@@ -67,8 +67,8 @@ struct TableOf<SampleTableData> {
         col("at", &SampleTableData::at),
         col("fruit", &SampleTableData::fruit),
         col("other_fruit", &SampleTableData::otherFruit),
-        col("level", &SampleTableData::level),
-    };
+        col("level", &SampleTableData::level)
+    );
 };
 
 // Rows whose field list and columns disagree; only the checks below look at them (reading or
@@ -80,12 +80,12 @@ struct SwappedRow {
 template <>
 struct Fields<SwappedRow> {
     static constexpr auto name = "SwappedRow";
-    static constexpr auto fields = std::tuple{field("a", &SwappedRow::a), field("b", &SwappedRow::b)};
+    static constexpr auto fields = entries(field("a", &SwappedRow::a), field("b", &SwappedRow::b));
 };
 template <>
 struct TableOf<SwappedRow> {
     static constexpr const char* name = "swapped";
-    static constexpr auto columns = std::tuple{col("b", &SwappedRow::b, PrimaryKey), col("a", &SwappedRow::a)};
+    static constexpr auto columns = entries(col("b", &SwappedRow::b, PrimaryKey), col("a", &SwappedRow::a));
 };
 struct ShortRow {
     QString a;
@@ -94,12 +94,12 @@ struct ShortRow {
 template <>
 struct Fields<ShortRow> {
     static constexpr auto name = "ShortRow";
-    static constexpr auto fields = std::tuple{field("a", &ShortRow::a), field("n", &ShortRow::n)};
+    static constexpr auto fields = entries(field("a", &ShortRow::a), field("n", &ShortRow::n));
 };
 template <>
 struct TableOf<ShortRow> {
     static constexpr const char* name = "short";
-    static constexpr auto columns = std::tuple{col("a", &ShortRow::a, PrimaryKey)};
+    static constexpr auto columns = entries(col("a", &ShortRow::a, PrimaryKey));
 };
 struct UnlistedRow {
     QString a;
@@ -108,12 +108,12 @@ struct UnlistedRow {
 template <>
 struct Fields<UnlistedRow> {
     static constexpr auto name = "UnlistedRow";
-    static constexpr auto fields = std::tuple{field("a", &UnlistedRow::a)};
+    static constexpr auto fields = entries(field("a", &UnlistedRow::a));
 };
 template <>
 struct TableOf<UnlistedRow> {
     static constexpr const char* name = "unlisted";
-    static constexpr auto columns = std::tuple{col("a", &UnlistedRow::a, PrimaryKey)};
+    static constexpr auto columns = entries(col("a", &UnlistedRow::a, PrimaryKey));
 };
 }  // namespace marvo
 

@@ -32,28 +32,28 @@ template <>
 struct Fields<ReadSampleTableData> {
     using T = ReadSampleTableData;
     static constexpr auto name = "ReadSampleTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("count", &T::count),
         field("price", &T::price),
         field("flag", &T::flag),
         field("at", &T::at),
         field("note", &T::note),
-        field("grade", &T::grade),
-    };
+        field("grade", &T::grade)
+    );
 };
 template <>
 struct TableOf<ReadSampleTableData> {
     static constexpr const char* name = "read_samples";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("id", &ReadSampleTableData::id, PrimaryKey),
         col("count", &ReadSampleTableData::count).defaultsTo("0"),
         col("price", &ReadSampleTableData::price),
         col("flag", &ReadSampleTableData::flag),
         col("at", &ReadSampleTableData::at),
         col("note", &ReadSampleTableData::note),
-        col("grade", &ReadSampleTableData::grade),
-    };
+        col("grade", &ReadSampleTableData::grade)
+    );
 };
 }  // namespace marvo
 

@@ -23,7 +23,7 @@ std::vector<std::string> fieldsNotCounted(const T& rich) {
         changed.*(f.member) = M{};
         if (changed == rich || hashOf(changed) == hashOf(rich)) ignored.emplace_back(f.key);
     };
-    std::apply([&](const auto&... f) { (check(f), ...); }, Fields<T>::fields);
+    applyEntries([&](const auto&... f) { (check(f), ...); }, Fields<T>::fields);
     return ignored;
 }
 

@@ -47,55 +47,55 @@ template <>
 struct Fields<test::StampedProductRow> {
     using T = test::StampedProductRow;
     static constexpr auto name = "StampedProductRow";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
-        field("serverConfirmedAtMs", &T::serverConfirmedAtMs),
-    };
+        field("serverConfirmedAtMs", &T::serverConfirmedAtMs)
+    );
 };
 template <>
 struct TableOf<test::StampedProductRow> {
     static constexpr const char* name = "products";
-    static constexpr auto columns = std::tuple{col("id", &test::StampedProductRow::id, PrimaryKey),
-                                               col("server_confirmed_at_ms", &test::StampedProductRow::serverConfirmedAtMs)};
+    static constexpr auto columns = entries(col("id", &test::StampedProductRow::id, PrimaryKey),
+                                               col("server_confirmed_at_ms", &test::StampedProductRow::serverConfirmedAtMs));
 };
 template <>
 struct Fields<test::StampedCustomerRow> {
     using T = test::StampedCustomerRow;
     static constexpr auto name = "StampedCustomerRow";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
-        field("serverConfirmedAtMs", &T::serverConfirmedAtMs),
-    };
+        field("serverConfirmedAtMs", &T::serverConfirmedAtMs)
+    );
 };
 template <>
 struct TableOf<test::StampedCustomerRow> {
     static constexpr const char* name = "customers";
-    static constexpr auto columns = std::tuple{col("id", &test::StampedCustomerRow::id, PrimaryKey),
-                                               col("server_confirmed_at_ms", &test::StampedCustomerRow::serverConfirmedAtMs)};
+    static constexpr auto columns = entries(col("id", &test::StampedCustomerRow::id, PrimaryKey),
+                                               col("server_confirmed_at_ms", &test::StampedCustomerRow::serverConfirmedAtMs));
 };
 template <>
 struct Fields<test::StampedOrderRow> {
     using T = test::StampedOrderRow;
     static constexpr auto name = "StampedOrderRow";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("serverConfirmedAtMs", &T::serverConfirmedAtMs),
         field("syncError", &T::syncError),
         field("errorType", &T::errorType),
         field("forceEdit", &T::forceEdit),
-        field("localRevision", &T::localRevision),
-    };
+        field("localRevision", &T::localRevision)
+    );
 };
 template <>
 struct TableOf<test::StampedOrderRow> {
     using R = test::StampedOrderRow;
     static constexpr const char* name = "orders";
-    static constexpr auto columns = std::tuple{col("id", &R::id, PrimaryKey),
+    static constexpr auto columns = entries(col("id", &R::id, PrimaryKey),
                                                col("server_confirmed_at_ms", &R::serverConfirmedAtMs),
                                                col("sync_error", &R::syncError),
                                                col("error_type", &R::errorType),
                                                col("force_edit", &R::forceEdit).defaultsTo("0"),
-                                               col("local_revision", &R::localRevision).defaultsTo("0")};
+                                               col("local_revision", &R::localRevision).defaultsTo("0"));
 };
 
 void registerDatabaseCoreTables(SchemaRegistry& r);

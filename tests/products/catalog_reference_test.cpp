@@ -22,14 +22,14 @@ template <>
 struct Fields<CompanyKeyRow> {
     using T = CompanyKeyRow;
     static constexpr auto name = "CompanyKeyRow";
-    static constexpr auto fields = std::tuple{
-        field("id", &T::id),
-    };
+    static constexpr auto fields = entries(
+        field("id", &T::id)
+    );
 };
 template <>
 struct TableOf<CompanyKeyRow> {
     static constexpr const char* name = "company";
-    static constexpr auto columns = std::tuple{col("id", &CompanyKeyRow::id, PrimaryKey)};
+    static constexpr auto columns = entries(col("id", &CompanyKeyRow::id, PrimaryKey));
 };
 }  // namespace marvo
 

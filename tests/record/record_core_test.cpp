@@ -39,7 +39,7 @@ struct Line {
 template <>
 struct Fields<Line> {
     static constexpr auto name = "Line";
-    static constexpr auto fields = std::tuple{field("name", &Line::name), field("count", &Line::count)};
+    static constexpr auto fields = entries(field("name", &Line::name), field("count", &Line::count));
 };
 
 // One type read in both forms, so that the differences between them show side by side.
@@ -55,7 +55,7 @@ template <>
 struct Fields<Basket> {
     using T = Basket;
     static constexpr auto name = "Basket";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("total", &T::total),
         field("lines", &T::lines),
@@ -63,8 +63,8 @@ struct Fields<Basket> {
         field("size", &T::size),
         field("note", &T::note, lenient | notInJson),
         check("kind", JsonKind::text),
-        fixed("source", "desk"),
-    };
+        fixed("source", "desk")
+    );
 };
 
 // A list that forgets a member, and one whose check() and fixed() entries stand beside every
@@ -77,7 +77,7 @@ struct Forgetful {
 template <>
 struct Fields<Forgetful> {
     static constexpr auto name = "Forgetful";
-    static constexpr auto fields = std::tuple{field("a", &Forgetful::a), field("b", &Forgetful::b)};
+    static constexpr auto fields = entries(field("a", &Forgetful::a), field("b", &Forgetful::b));
 };
 static_assert(!declaresEveryMember<Forgetful>(), "a forgotten member must be caught");
 static_assert(declaresEveryMember<Basket>(), "check() and fixed() entries are not members");

@@ -29,17 +29,17 @@ namespace marvo {
 //   template <> struct Fields<ShopTableData> {
 //       using T = ShopTableData;
 //       static constexpr auto name = "ShopTableData";
-//       static constexpr auto fields = std::tuple{
-//           field("id", &T::id), field("address", &T::address), field("isActive", &T::isActive)};
+//       static constexpr auto fields = entries(
+//           field("id", &T::id), field("address", &T::address), field("isActive", &T::isActive));
 //   };
 //   template <> struct TableOf<ShopTableData> {
 //       using R = ShopTableData;
 //       static constexpr const char* name = "shops";
-//       static constexpr auto columns = std::tuple{
+//       static constexpr auto columns = entries(
 //           col("id", &R::id, PrimaryKey),
 //           col("address", &R::address),
 //           col("is_active", &R::isActive).defaultsTo("1"),
-//       };
+//       );
 //       // optional: static constexpr std::array<const char*, N> constraints{"UNIQUE (...)"};
 //       // a child table: col("shop_id", &R::shopId, PrimaryKey).references<ShopTableData>(OnDelete::cascade)
 //   };
@@ -148,8 +148,8 @@ namespace table_detail {
 // Whether column I names the member of field I.
 template <typename Row, std::size_t I>
 constexpr bool columnFollowsField() {
-    const auto& column = std::get<I>(TableOf<Row>::columns);
-    const auto& field = std::get<I>(Fields<Row>::fields);
+    const auto& column = entryAt<I>(TableOf<Row>::columns);
+    const auto& field = entryAt<I>(Fields<Row>::fields);
     using C = std::decay_t<decltype(column)>;
     using F = std::decay_t<decltype(field)>;
     if constexpr (!isField<F> || !std::is_same_v<typename C::Member, typename F::Member>) {
@@ -184,7 +184,7 @@ constexpr void requireConsistentTable() {
 
 // The field names of the columns, in column order (the keys of the row's field list).
 template <DeclaredTable Row>
-inline constexpr auto fieldKeys = std::apply(
+inline constexpr auto fieldKeys = applyEntries(
     [](const auto&... f) { return std::array<const char*, sizeof...(f)>{f.key...}; }, Fields<Row>::fields);
 
 // Calls f(column, index) for every column in declared order.
@@ -192,16 +192,16 @@ template <DeclaredTable Row, typename F>
 constexpr void forEachColumn(F&& f) {
     requireConsistentTable<Row>();
     [&]<std::size_t... I>(std::index_sequence<I...>) {
-        (f(std::get<I>(TableOf<Row>::columns), I), ...);
+        (f(entryAt<I>(TableOf<Row>::columns), I), ...);
     }(std::make_index_sequence<columnCount<Row>>{});
 }
 
 template <typename Parent>
 constexpr const char* soleKeyColumn() {
-    constexpr std::size_t keys = std::apply([](const auto&... c) { return (static_cast<std::size_t>(c.isPrimaryKey()) + ... + 0); },
+    constexpr std::size_t keys = applyEntries([](const auto&... c) { return (static_cast<std::size_t>(c.isPrimaryKey()) + ... + 0); },
                                             TableOf<Parent>::columns);
     static_assert(keys == 1, "the parent has a composite key: name the referenced column");
-    return std::apply(
+    return applyEntries(
         [](const auto&... c) {
             const char* name = nullptr;
             ((c.isPrimaryKey() ? (name = c.sqlName) : nullptr), ...);

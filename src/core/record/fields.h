@@ -8,12 +8,11 @@
 //   template <> struct Fields<ShopDto> {
 //       using T = ShopDto;
 //       static constexpr auto name = "ShopDto";                 // type name in the text forms
-//       static constexpr auto fields = std::tuple{
+//       static constexpr auto fields = entries(
 //           field("id", &T::id),
 //           field("phone_numbers", &T::phoneNumbers, omitNull), // key, member, rules
 //           check("count", JsonKind::number),                    // wire only: type-checked, not kept
-//           fixed("source", "desktop"),                          // wire only: written constant
-//       };
+//           fixed("source", "desktop"));                         // wire only: written constant
 //   };
 //
 // A list must name every member of the struct: the member count of the aggregate is compared
@@ -100,6 +99,46 @@ constexpr Fixed<V> fixed(const char* key, V value) {
     return {key, value};
 }
 
+// The entries of a field list (and of a table's column list): a plain aggregate, not a std::tuple.
+// Built as a std::tuple, a list of sixty entries had the compiler check the tuple constructors'
+// constraints over all sixty types, a quarter of the compile time of every file that included a
+// large record. `entryAt<I>(list)` is the I-th entry, `applyEntries(f, list)` calls f with all of
+// them, and std::tuple_size gives their number.
+namespace record_detail {
+template <std::size_t I, class E>
+struct EntrySlot {
+    E entry;
+};
+template <class Seq, class... Es>
+struct EntriesBase;
+template <std::size_t... I, class... Es>
+struct EntriesBase<std::index_sequence<I...>, Es...> : EntrySlot<I, Es>... {};
+template <std::size_t I, class E>
+constexpr const E& slotOf(const EntrySlot<I, E>& slot) {
+    return slot.entry;
+}
+}  // namespace record_detail
+
+template <class... Es>
+struct Entries : record_detail::EntriesBase<std::index_sequence_for<Es...>, Es...> {};
+
+template <class... Es>
+constexpr Entries<Es...> entries(Es... es) {
+    return Entries<Es...>{{{es}...}};
+}
+
+template <std::size_t I, class L>
+constexpr const auto& entryAt(const L& list) {
+    return record_detail::slotOf<I>(list);
+}
+
+template <class F, class... Es>
+constexpr decltype(auto) applyEntries(F&& f, const Entries<Es...>& list) {
+    return [&]<std::size_t... I>(std::index_sequence<I...>) -> decltype(auto) {
+        return std::forward<F>(f)(record_detail::slotOf<I>(list)...);
+    }(std::index_sequence_for<Es...>{});
+}
+
 template <class E>
 inline constexpr bool isField = false;
 template <class T, class M, class C>
@@ -109,7 +148,7 @@ inline constexpr bool isField<Field<T, M, C>> = true;
 // entries are left out: they hold no member).
 template <Record T, class F>
 constexpr void forEachField(F&& f) {
-    std::apply(
+    applyEntries(
         [&](const auto&... entry) {
             (
                 [&](const auto& e) {
@@ -123,7 +162,7 @@ constexpr void forEachField(F&& f) {
 // True when f(field) holds for every field() entry; stops at the first that fails.
 template <Record T, class F>
 constexpr bool allFields(F&& f) {
-    return std::apply(
+    return applyEntries(
         [&](const auto&... entry) {
             return ([&](const auto& e) {
                 if constexpr (isField<std::decay_t<decltype(e)>>) {
@@ -186,3 +225,6 @@ constexpr void requireEveryMember() {
 }
 
 }  // namespace marvo
+
+template <class... Es>
+struct std::tuple_size<marvo::Entries<Es...>> : std::integral_constant<std::size_t, sizeof...(Es)> {};

@@ -420,7 +420,7 @@ R decodeRecord(const Json& j, const std::string& path) {
     R record{};
     const Json* source = &j;
     if constexpr (requires { Fields<R>::unwrap(j, path); }) source = &Fields<R>::unwrap(j, path);
-    std::apply([&](const auto&... f) { (readField(P{}, record, *source, f, path), ...); }, Fields<R>::fields);
+    applyEntries([&](const auto&... f) { (readField(P{}, record, *source, f, path), ...); }, Fields<R>::fields);
     return record;
 }
 
@@ -481,7 +481,7 @@ template <class P, class R>
 Json encodeRecord(const R& record) {
     requireEveryMember<R>();
     Json out = Json::object();
-    std::apply([&](const auto&... f) { (writeField(P{}, out, record, f), ...); }, Fields<R>::fields);
+    applyEntries([&](const auto&... f) { (writeField(P{}, out, record, f), ...); }, Fields<R>::fields);
     if constexpr (isWire<P> && requires { Fields<R>::finishJson(out, record); }) Fields<R>::finishJson(out, record);
     return out;
 }

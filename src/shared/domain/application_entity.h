@@ -41,7 +41,7 @@ template <>
 struct Fields<ApplicationEntity> {
     using T = ApplicationEntity;
     static constexpr auto name = "ApplicationEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("sessionId", &T::sessionId),
         field("language", &T::language),
@@ -66,8 +66,8 @@ struct Fields<ApplicationEntity> {
         field("createdAt", &T::createdAt),
         field("deletedAt", &T::deletedAt),
         field("isCompanyStatusActive", &T::isCompanyStatusActive),
-        field("appActivateDate", &T::appActivateDate),
-    };
+        field("appActivateDate", &T::appActivateDate)
+    );
 };
 
 // The details screen offers contacts when there is a phone number or a non-empty site.

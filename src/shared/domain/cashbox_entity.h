@@ -26,10 +26,10 @@ template <>
 struct Fields<CashboxEntity> {
     using T = CashboxEntity;
     static constexpr auto name = "CashboxEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),     field("companyId", &T::companyId), field("shopId", &T::shopId),
-        field("name", &T::name), field("chequeId", &T::chequeId),   field("ePos", &T::ePos),
-    };
+        field("name", &T::name), field("chequeId", &T::chequeId),   field("ePos", &T::ePos)
+    );
 };
 
 struct BalanceEntity {
@@ -45,15 +45,15 @@ template <>
 struct Fields<BalanceEntity> {
     using T = BalanceEntity;
     static constexpr auto name = "BalanceEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("currencyId", &T::currencyId),
         field("currencyName", &T::currencyName),
         field("cashAmount", &T::cashAmount),
         field("cashlessAmount", &T::cashlessAmount),
         field("frozenAmount", &T::frozenAmount),
         field("frozenCashAmount", &T::frozenCashAmount),
-        field("frozenCashlessAmount", &T::frozenCashlessAmount),
-    };
+        field("frozenCashlessAmount", &T::frozenCashlessAmount)
+    );
 };
 
 enum class ActionType { open, close };
@@ -79,12 +79,12 @@ template <>
 struct Fields<HistoryEntity> {
     using T = HistoryEntity;
     static constexpr auto name = "HistoryEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("actionType", &T::actionType),
         field("comment", &T::comment),
-        field("amount", &T::amount),
-    };
+        field("amount", &T::amount)
+    );
 };
 
 // Cash state of one cashbox: a balance per currency and the current cash-shift record.
@@ -95,10 +95,10 @@ struct CashBoxStatusEntity {
 template <>
 struct Fields<CashBoxStatusEntity> {
     static constexpr auto name = "CashBoxStatusEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("balances", &CashBoxStatusEntity::balances),
-        field("history", &CashBoxStatusEntity::history),
-    };
+        field("history", &CashBoxStatusEntity::history)
+    );
 };
 
 }  // namespace marvo

@@ -20,12 +20,12 @@ template <>
 struct Fields<ChequeOptionEntity> {
     using T = ChequeOptionEntity;
     static constexpr auto name = "ChequeOptionEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("blockType", &T::blockType),
         field("name", &T::name),
-        field("sequenceNumber", &T::sequenceNumber),
-    };
+        field("sequenceNumber", &T::sequenceNumber)
+    );
 };
 
 // One option of a receipt template; printing compares `chequeOptionId` with fixed identifiers.
@@ -38,11 +38,11 @@ template <>
 struct Fields<ChequeItemEntity> {
     using T = ChequeItemEntity;
     static constexpr auto name = "ChequeItemEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("chequeOptionId", &T::chequeOptionId),
         field("chequeOption", &T::chequeOption),
-        field("isActive", &T::isActive),
-    };
+        field("isActive", &T::isActive)
+    );
 };
 
 // The logo file and its size and position inside a box of height `containerHeight`.
@@ -61,7 +61,7 @@ template <>
 struct Fields<ChequeLogoImageEntity> {
     using T = ChequeLogoImageEntity;
     static constexpr auto name = "ChequeLogoImageEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("fileUrl", &T::fileUrl),
         field("fileName", &T::fileName),
@@ -70,8 +70,8 @@ struct Fields<ChequeLogoImageEntity> {
         field("xAxis", &T::xAxis),
         field("yAxis", &T::yAxis),
         field("rotation", &T::rotation),
-        field("containerHeight", &T::containerHeight),
-    };
+        field("containerHeight", &T::containerHeight)
+    );
 };
 
 // Drawing values of a stored logo geometry; absent figures count as 0.
@@ -119,7 +119,7 @@ template <>
 struct Fields<ChequeEntity> {
     using T = ChequeEntity;
     static constexpr auto name = "ChequeEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("name", &T::name),
         field("companyId", &T::companyId),
@@ -139,8 +139,8 @@ struct Fields<ChequeEntity> {
         field("displayText", &T::displayText),
         field("chequeItems", &T::chequeItems),
         field("hasBarCode", &T::hasBarCode),
-        field("isDefault", &T::isDefault),
-    };
+        field("isDefault", &T::isDefault)
+    );
 };
 
 }  // namespace marvo

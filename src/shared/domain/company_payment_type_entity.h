@@ -18,11 +18,11 @@ template <>
 struct Fields<CompanyPaymentTypeEntity> {
     using T = CompanyPaymentTypeEntity;
     static constexpr auto name = "CompanyPaymentTypeEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("name", &T::name),
-        field("paymentTypeId", &T::paymentTypeId),
-    };
+        field("paymentTypeId", &T::paymentTypeId)
+    );
 };
 
 }  // namespace marvo

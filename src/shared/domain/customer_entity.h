@@ -33,7 +33,7 @@ template <>
 struct Fields<CustomerEntity> {
     using T = CustomerEntity;
     static constexpr auto name = "CustomerEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("firstName", &T::firstName),
         field("lastName", &T::lastName),
@@ -44,8 +44,8 @@ struct Fields<CustomerEntity> {
         field("gender", &T::gender, notInJson),
         field("middleName", &T::middleName, notInJson),
         field("purchaseAmount", &T::purchaseAmount),
-        field("registeredShop", &T::registeredShop, notInJson),
-    };
+        field("registeredShop", &T::registeredShop, notInJson)
+    );
 };
 
 }  // namespace marvo

@@ -31,7 +31,7 @@ template <>
 struct Fields<GiftCardEntity> {
     using T = GiftCardEntity;
     static constexpr auto name = "GiftCardEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("code", &T::code),
         field("balance", &T::balance),
@@ -45,8 +45,8 @@ struct Fields<GiftCardEntity> {
         field("currency", &T::currency),
         field("expiresAt", &T::expiresAt),
         field("createdAt", &T::createdAt),
-        field("usedAmount", &T::usedAmount),
-    };
+        field("usedAmount", &T::usedAmount)
+    );
 };
 
 }  // namespace marvo

@@ -18,11 +18,11 @@ template <>
 struct Fields<Option> {
     static constexpr auto name = "Option";
     static constexpr bool braces = true;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("key", &Option::key),
         field("name", &Option::name),
-        field("subtitle", &Option::subtitle),
-    };
+        field("subtitle", &Option::subtitle)
+    );
 };
 
 }  // namespace marvo

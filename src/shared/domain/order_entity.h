@@ -27,14 +27,14 @@ template <>
 struct Fields<OrderCustomerEntity> {
     using T = OrderCustomerEntity;
     static constexpr auto name = "OrderCustomerEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("name", &T::name),
         field("firstName", &T::firstName),
         field("lastName", &T::lastName),
         field("customerType", &T::customerType),
         field("phoneNumbers", &T::phoneNumbers),
-        field("balance", &T::balance),
-    };
+        field("balance", &T::balance)
+    );
 };
 
 struct OrderPaymentEntity {
@@ -51,7 +51,7 @@ template <>
 struct Fields<OrderPaymentEntity> {
     using T = OrderPaymentEntity;
     static constexpr auto name = "OrderPaymentEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("companyPaymentTypeId", &T::companyPaymentTypeId),
         field("companyPaymentType", &T::companyPaymentType),
@@ -59,8 +59,8 @@ struct Fields<OrderPaymentEntity> {
         field("returnedAmount", &T::returnedAmount),
         field("giftCardId", &T::giftCardId),
         field("isCertificate", &T::isCertificate),
-        field("isVoucher", &T::isVoucher),
-    };
+        field("isVoucher", &T::isVoucher)
+    );
 };
 
 // The user who created a debt.
@@ -74,12 +74,12 @@ template <>
 struct Fields<CreatedByEntity> {
     using T = CreatedByEntity;
     static constexpr auto name = "CreatedByEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("name", &T::name),
         field("firstName", &T::firstName),
-        field("lastName", &T::lastName),
-    };
+        field("lastName", &T::lastName)
+    );
 };
 
 struct DebtEntity {
@@ -102,7 +102,7 @@ template <>
 struct Fields<DebtEntity> {
     using T = DebtEntity;
     static constexpr auto name = "DebtEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("orderId", &T::orderId),
         field("orderNumber", &T::orderNumber),
@@ -116,8 +116,8 @@ struct Fields<DebtEntity> {
         field("paidAmount", &T::paidAmount),
         field("updatedAt", &T::updatedAt),
         field("createdAtTz", &T::createdAtTz),
-        field("repaymentAtTz", &T::repaymentAtTz),
-    };
+        field("repaymentAtTz", &T::repaymentAtTz)
+    );
 };
 
 // One payment made against an order's debt.
@@ -128,7 +128,7 @@ struct DebtPayment {
 template <>
 struct Fields<DebtPayment> {
     static constexpr auto name = "DebtPayment";
-    static constexpr auto fields = std::tuple{field("id", &DebtPayment::id), field("amount", &DebtPayment::amount)};
+    static constexpr auto fields = entries(field("id", &DebtPayment::id), field("amount", &DebtPayment::amount));
 };
 
 // The fiscal receipt of an order.
@@ -144,13 +144,13 @@ struct Fields<EposInfoEntity> {
     using T = EposInfoEntity;
     static constexpr auto name = "EposInfoEntity";
     static constexpr bool braces = true;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("qrCodeUrl", &T::qrCodeUrl),
         field("fiscalSign", &T::fiscalSign),
         field("terminalId", &T::terminalId),
         field("receiptSeq", &T::receiptSeq),
-        field("dateTime", &T::dateTime),
-    };
+        field("dateTime", &T::dateTime)
+    );
 };
 
 // Server checks to skip when a rejected order is sent again.
@@ -169,7 +169,7 @@ struct Fields<SkipFieldsEntity> {
     using T = SkipFieldsEntity;
     static constexpr auto name = "SkipFieldsEntity";
     static constexpr bool braces = true;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("measurementValue", &T::measurementValue),
         field("price", &T::price),
         field("archive", &T::archive),
@@ -177,8 +177,8 @@ struct Fields<SkipFieldsEntity> {
         field("deletedUser", &T::deletedUser),
         field("deletedCustomer", &T::deletedCustomer),
         field("deletedCompanyPaymentType", &T::deletedCompanyPaymentType),
-        field("finishedDraft", &T::finishedDraft),
-    };
+        field("finishedDraft", &T::finishedDraft)
+    );
 };
 
 // One synchronisation error of an order. `webOrder` is the server's version of the order when
@@ -192,11 +192,11 @@ template <>
 struct Fields<ErrorEntity> {
     using T = ErrorEntity;
     static constexpr auto name = "ErrorEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("data", &T::data),
         field("message", &T::message),
-        field("webOrder", &T::webOrder),
-    };
+        field("webOrder", &T::webOrder)
+    );
 };
 
 struct OrderDetailEntity {
@@ -244,7 +244,7 @@ template <>
 struct Fields<OrderDetailEntity> {
     using T = OrderDetailEntity;
     static constexpr auto name = "OrderDetailEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("orderId", &T::orderId),
         field("customerId", &T::customerId),
@@ -283,8 +283,8 @@ struct Fields<OrderDetailEntity> {
         field("hasCertificate", &T::hasCertificate),
         field("hasVoucher", &T::hasVoucher),
         field("withoutCashback", &T::withoutCashback),
-        field("userHasAuthRole", &T::userHasAuthRole),
-    };
+        field("userHasAuthRole", &T::userHasAuthRole)
+    );
 };
 
 // A sale, return or exchange as screens, controllers and repositories exchange it.
@@ -327,7 +327,7 @@ template <>
 struct Fields<OrderEntity> {
     using T = OrderEntity;
     static constexpr auto name = "OrderEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("parentId", &T::parentId),
         field("companyId", &T::companyId),
@@ -359,8 +359,8 @@ struct Fields<OrderEntity> {
         field("errors", &T::errors),
         field("skipFields", &T::skipFields),
         field("debtPayments", &T::debtPayments),
-        field("eposInfo", &T::eposInfo),
-    };
+        field("eposInfo", &T::eposInfo)
+    );
 };
 
 // One page of orders of a local query.
@@ -371,10 +371,10 @@ struct OrdersResponseEntity {
 template <>
 struct Fields<OrdersResponseEntity> {
     static constexpr auto name = "OrdersResponseEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("count", &OrdersResponseEntity::count),
-        field("orders", &OrdersResponseEntity::orders),
-    };
+        field("orders", &OrdersResponseEntity::orders)
+    );
 };
 
 // A cash shift that the server reported closed while orders of this device were still booked on it.
@@ -387,11 +387,11 @@ template <>
 struct Fields<ClosedHistoryData> {
     using T = ClosedHistoryData;
     static constexpr auto name = "ClosedHistoryData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("shopId", &T::shopId),
         field("cashboxId", &T::cashboxId),
-        field("cashboxHistoryId", &T::cashboxHistoryId),
-    };
+        field("cashboxHistoryId", &T::cashboxHistoryId)
+    );
 };
 
 }  // namespace marvo

@@ -21,13 +21,13 @@ template <>
 struct Fields<SellerEntity> {
     using T = SellerEntity;
     static constexpr auto name = "SellerEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("name", &T::name),
         field("firstName", &T::firstName),
         field("lastName", &T::lastName),
         field("phoneNumber", &T::phoneNumber),
-        field("roles", &T::roles),
-    };
+        field("roles", &T::roles)
+    );
 };
 
 // A seller credited with an order line.
@@ -40,11 +40,11 @@ template <>
 struct Fields<SellersEntity> {
     using T = SellersEntity;
     static constexpr auto name = "SellersEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("sellerId", &T::sellerId),
-        field("seller", &T::seller),
-    };
+        field("seller", &T::seller)
+    );
 };
 
 // A marking code of a line and, once the goods came back, the return order that took them.
@@ -56,10 +56,10 @@ template <>
 struct Fields<MarkingCodeInfoEntity> {
     using T = MarkingCodeInfoEntity;
     static constexpr auto name = "MarkingCodeInfoEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("markingCode", &T::markingCode),
-        field("returnedByOrderId", &T::returnedByOrderId),
-    };
+        field("returnedByOrderId", &T::returnedByOrderId)
+    );
 };
 
 struct OrderItemEntity {
@@ -99,7 +99,7 @@ template <>
 struct Fields<OrderItemEntity> {
     using T = OrderItemEntity;
     static constexpr auto name = "OrderItemEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("sellers", &T::sellers),
         field("product", &T::product),
@@ -130,8 +130,8 @@ struct Fields<OrderItemEntity> {
         field("returnDaysWithDiscount", &T::returnDaysWithDiscount),
         field("freePrice", &T::freePrice),
         field("markingCodes", &T::markingCodes),
-        field("markingCodeInfos", &T::markingCodeInfos),
-    };
+        field("markingCodeInfos", &T::markingCodeInfos)
+    );
 };
 
 }  // namespace marvo

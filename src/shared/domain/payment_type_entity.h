@@ -46,7 +46,7 @@ template <>
 struct Fields<PaymentTypeEntity> {
     using T = PaymentTypeEntity;
     static constexpr auto name = "PaymentTypeEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("companyId", &T::companyId),
         field("paymentTypeId", &T::paymentTypeId),
@@ -60,8 +60,8 @@ struct Fields<PaymentTypeEntity> {
         field<TruncatingIntConverter>("giftCardId", &T::giftCardId),
         field("isRemovable", &T::isRemovable),
         field("dontShowInMakePayment", &T::dontShowInMakePayment),
-        field("isActive", &T::isActive),
-    };
+        field("isActive", &T::isActive)
+    );
 };
 
 // Identity of a payment type: its identifier alone.

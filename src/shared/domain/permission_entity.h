@@ -17,12 +17,12 @@ template <>
 struct Fields<PermissionEntity> {
     using T = PermissionEntity;
     static constexpr auto name = "PermissionEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("name", &T::name),
         field("isActive", &T::isActive),
-        field("slug", &T::slug),
-    };
+        field("slug", &T::slug)
+    );
 };
 
 }  // namespace marvo

@@ -23,14 +23,14 @@ template <>
 struct Fields<MeasurementUnitEntity> {
     using T = MeasurementUnitEntity;
     static constexpr auto name = "MeasurementUnitEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("name", &T::name),
         field("companyId", &T::companyId),
         field("shortName", &T::shortName),
         field("precision", &T::precision),
-        field("isDefault", &T::isDefault),
-    };
+        field("isDefault", &T::isDefault)
+    );
 };
 
 struct ShopPriceEntity {
@@ -47,7 +47,7 @@ template <>
 struct Fields<ShopPriceEntity> {
     using T = ShopPriceEntity;
     static constexpr auto name = "ShopPriceEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("shopId", &T::shopId),
         field("retailPrice", &T::retailPrice),
         field("supplyPrice", &T::supplyPrice),
@@ -55,8 +55,8 @@ struct Fields<ShopPriceEntity> {
         field("minPrice", &T::minPrice),
         field("maxPrice", &T::maxPrice),
         field("minSupplyPrice", &T::minSupplyPrice),
-        field("maxSupplyPrice", &T::maxSupplyPrice),
-    };
+        field("maxSupplyPrice", &T::maxSupplyPrice)
+    );
 };
 
 // Stock figures of a product in one shop.
@@ -91,7 +91,7 @@ template <>
 struct Fields<ShopMeasurementValueEntity> {
     using T = ShopMeasurementValueEntity;
     static constexpr auto name = "ShopMeasurementValueEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("smallLeftMeasurementValue", &T::smallLeftMeasurementValue),
         field("hasTrigger", &T::hasTrigger),
         field("shopId", &T::shopId),
@@ -116,8 +116,8 @@ struct Fields<ShopMeasurementValueEntity> {
         field("isSmallLeft", &T::isSmallLeft),
         field("totalRetailSum", &T::totalRetailSum),
         field("totalActiveRetailSum", &T::totalActiveRetailSum),
-        field("totalInactiveRetailSum", &T::totalInactiveRetailSum),
-    };
+        field("totalInactiveRetailSum", &T::totalInactiveRetailSum)
+    );
 };
 
 // One component of a set and its quantity.
@@ -130,11 +130,11 @@ template <>
 struct Fields<SetProductEntity> {
     using T = SetProductEntity;
     static constexpr auto name = "SetProductEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("productId", &T::productId),
         field("measurementValue", &T::measurementValue),
-        field("imageUrl", &T::imageUrl),
-    };
+        field("imageUrl", &T::imageUrl)
+    );
 };
 
 struct CustomFieldEntity {
@@ -150,12 +150,12 @@ template <>
 struct Fields<CustomFieldEntity> {
     using T = CustomFieldEntity;
     static constexpr auto name = "CustomFieldEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("customFieldName", &T::customFieldName),
         field("customFieldSystemName", &T::customFieldSystemName),
         field("customFieldId", &T::customFieldId),
-        field("customFieldValue", &T::customFieldValue),
-    };
+        field("customFieldValue", &T::customFieldValue)
+    );
 };
 
 // The product as an order line carries it.
@@ -190,7 +190,7 @@ template <>
 struct Fields<ProductEntity> {
     using T = ProductEntity;
     static constexpr auto name = "ProductEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("name", &T::name),
         field("baseName", &T::baseName),
@@ -215,8 +215,8 @@ struct Fields<ProductEntity> {
         field("status", &T::status),
         field("freePrice", &T::freePrice),
         field("setProducts", &T::setProducts),
-        field("customFields", &T::customFields),
-    };
+        field("customFields", &T::customFields)
+    );
 };
 
 }  // namespace marvo

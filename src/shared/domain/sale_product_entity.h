@@ -19,10 +19,10 @@ template <>
 struct Fields<SaleMeasurementUnitEntity> {
     using T = SaleMeasurementUnitEntity;
     static constexpr auto name = "SaleMeasurementUnitEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("shortName", &T::shortName),
-        field("precision", &T::precision),
-    };
+        field("precision", &T::precision)
+    );
 };
 
 // A product as the sale sees it: the prices and the stock of one shop.
@@ -48,7 +48,7 @@ template <>
 struct Fields<SaleProductEntity> {
     using T = SaleProductEntity;
     static constexpr auto name = "SaleProductEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("image", &T::image),
         field("name", &T::name),
@@ -64,8 +64,8 @@ struct Fields<SaleProductEntity> {
         field("customFields", &T::customFields),
         field("isMarked", &T::isMarked),
         field("isScalable", &T::isScalable),
-        field("scalePlu", &T::scalePlu),
-    };
+        field("scalePlu", &T::scalePlu)
+    );
 };
 
 }  // namespace marvo

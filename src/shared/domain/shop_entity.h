@@ -38,10 +38,10 @@ template <>
 struct Fields<WorkingHourEntity> {
     using T = WorkingHourEntity;
     static constexpr auto name = "WorkingHourEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),           field("shopId", &T::shopId),   field("weekDay", &T::weekDay),
-        field("startTime", &T::startTime), field("endTime", &T::endTime), field("isActive", &T::isActive),
-    };
+        field("startTime", &T::startTime), field("endTime", &T::endTime), field("isActive", &T::isActive)
+    );
 };
 
 // Cashbox state is saved as 1 (active) or 0; only a value equal to the number 1 reads back as
@@ -65,13 +65,13 @@ template <>
 struct Fields<ShopCashBoxEntity> {
     using T = ShopCashBoxEntity;
     static constexpr auto name = "ShopCashBoxEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("name", &T::name),
         field("isActive", &T::isActive),
         field<StatusIntConverter>("ePos", &T::ePos),
-        field<StatusIntConverter>("webKassa", &T::webKassa),
-    };
+        field<StatusIntConverter>("webKassa", &T::webKassa)
+    );
 };
 
 struct ShopEntity {
@@ -106,7 +106,7 @@ template <>
 struct Fields<ShopEntity> {
     using T = ShopEntity;
     static constexpr auto name = "ShopEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("companyId", &T::companyId),
         field("name", &T::name),
@@ -128,8 +128,8 @@ struct Fields<ShopEntity> {
         field("color", &T::color),
         field("nds", &T::nds),
         field("inn", &T::inn),
-        field("companyInn", &T::companyInn),
-    };
+        field("companyInn", &T::companyInn)
+    );
 };
 
 struct SupplierEntity {
@@ -140,7 +140,7 @@ template <>
 struct Fields<SupplierEntity> {
     static constexpr auto name = "SupplierEntity";
     static constexpr auto fields =
-        std::tuple{field("id", &SupplierEntity::id), field("name", &SupplierEntity::name)};
+        entries(field("id", &SupplierEntity::id), field("name", &SupplierEntity::name));
 };
 
 }  // namespace marvo

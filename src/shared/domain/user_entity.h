@@ -32,7 +32,7 @@ template <>
 struct Fields<UserEntity> {
     using T = UserEntity;
     static constexpr auto name = "UserEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("name", &T::name),
         field("firstName", &T::firstName),
@@ -43,8 +43,8 @@ struct Fields<UserEntity> {
         field("companyId", &T::companyId),
         field("shopName", &T::shopName),
         field("imageUrl", &T::imageUrl),
-        field("shops", &T::shops),
-    };
+        field("shops", &T::shops)
+    );
 };
 
 }  // namespace marvo

@@ -16,43 +16,43 @@ template <>
 struct Fields<OrderCustomerRecord> {
     using T = OrderCustomerRecord;
     static constexpr auto name = "OrderCustomerRecord";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("firstName", &T::firstName),
         field("lastName", &T::lastName),
         field("name", &T::name),
         field("customerType", &T::customerType),
         field("phoneNumbers", &T::phoneNumbers),
-        field("balance", &T::balance),
-    };
+        field("balance", &T::balance)
+    );
 };
 template <>
 struct Fields<OrderUserRecord> {
     using T = OrderUserRecord;
     static constexpr auto name = "OrderUserRecord";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("name", &T::name),
         field("firstName", &T::firstName),
         field("lastName", &T::lastName),
-        field("phoneNumber", &T::phoneNumber),
-    };
+        field("phoneNumber", &T::phoneNumber)
+    );
 };
 template <>
 struct Fields<OrderCreatedByRecord> {
     using T = OrderCreatedByRecord;
     static constexpr auto name = "OrderCreatedByRecord";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("name", &T::name),
         field("firstName", &T::firstName),
-        field("lastName", &T::lastName),
-    };
+        field("lastName", &T::lastName)
+    );
 };
 template <>
 struct Fields<OrderDebtRecord> {
     using T = OrderDebtRecord;
     static constexpr auto name = "OrderDebtRecord";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("orderId", &T::orderId),
         field("orderNumber", &T::orderNumber),
@@ -66,23 +66,23 @@ struct Fields<OrderDebtRecord> {
         field("paidAmount", &T::paidAmount),
         field("updatedAt", &T::updatedAt),
         field("createdAtTz", &T::createdAtTz),
-        field("repaymentAtTz", &T::repaymentAtTz),
-    };
+        field("repaymentAtTz", &T::repaymentAtTz)
+    );
 };
 template <>
 struct Fields<OrderDebtPaymentRecord> {
     using T = OrderDebtPaymentRecord;
     static constexpr auto name = "OrderDebtPaymentRecord";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
-        field("amount", &T::amount),
-    };
+        field("amount", &T::amount)
+    );
 };
 template <>
 struct Fields<OrderSkipFieldsRecord> {
     using T = OrderSkipFieldsRecord;
     static constexpr auto name = "OrderSkipFieldsRecord";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("measurementValue", &T::measurementValue),
         field("price", &T::price),
         field("archive", &T::archive),
@@ -90,54 +90,54 @@ struct Fields<OrderSkipFieldsRecord> {
         field("deletedUser", &T::deletedUser),
         field("deletedCustomer", &T::deletedCustomer),
         field("deletedCompanyPaymentType", &T::deletedCompanyPaymentType),
-        field("finishedDraft", &T::finishedDraft),
-    };
+        field("finishedDraft", &T::finishedDraft)
+    );
 };
 template <>
 struct Fields<OrderSellerRecord> {
     using T = OrderSellerRecord;
     static constexpr auto name = "OrderSellerRecord";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("name", &T::name),
         field("firstName", &T::firstName),
         field("lastName", &T::lastName),
         field("phoneNumber", &T::phoneNumber),
-        field("roles", &T::roles),
-    };
+        field("roles", &T::roles)
+    );
 };
 template <>
 struct Fields<OrderSellersRecord> {
     using T = OrderSellersRecord;
     static constexpr auto name = "OrderSellersRecord";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("sellerId", &T::sellerId),
-        field("seller", &T::seller),
-    };
+        field("seller", &T::seller)
+    );
 };
 template <>
 struct Fields<OrderMarkingCodeInfoRecord> {
     using T = OrderMarkingCodeInfoRecord;
     static constexpr auto name = "OrderMarkingCodeInfoRecord";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("markingCode", &T::markingCode),
-        field("returnedByOrderId", &T::returnedByOrderId),
-    };
+        field("returnedByOrderId", &T::returnedByOrderId)
+    );
 };
 template <>
 struct Fields<OrderPaymentTypeRecord> {
     using T = OrderPaymentTypeRecord;
     static constexpr auto name = "OrderPaymentTypeRecord";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
-        field("name", &T::name),
-    };
+        field("name", &T::name)
+    );
 };
 template <>
 struct Fields<OrderCompanyPaymentTypeRecord> {
     using T = OrderCompanyPaymentTypeRecord;
     static constexpr auto name = "OrderCompanyPaymentTypeRecord";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("companyId", &T::companyId),
         field("paymentType", &T::paymentType),
@@ -146,27 +146,27 @@ struct Fields<OrderCompanyPaymentTypeRecord> {
         field("isCashPaymentType", &T::isCashPaymentType),
         field("sequence", &T::sequence),
         field("dontShowInMakePayment", &T::dontShowInMakePayment),
-        field("paymentTypeId", &T::paymentTypeId),
-    };
+        field("paymentTypeId", &T::paymentTypeId)
+    );
 };
 template <>
 struct Fields<OrderMeasurementUnitRecord> {
     using T = OrderMeasurementUnitRecord;
     static constexpr auto name = "OrderMeasurementUnitRecord";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("name", &T::name),
         field("companyId", &T::companyId),
         field("shortName", &T::shortName),
         field("precision", &T::precision),
-        field("isDefault", &T::isDefault),
-    };
+        field("isDefault", &T::isDefault)
+    );
 };
 template <>
 struct Fields<OrderShopMeasurementValueRecord> {
     using T = OrderShopMeasurementValueRecord;
     static constexpr auto name = "OrderShopMeasurementValueRecord";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("smallLeftMeasurementValue", &T::smallLeftMeasurementValue),
         field("hasTrigger", &T::hasTrigger),
         field("shopId", &T::shopId),
@@ -191,14 +191,14 @@ struct Fields<OrderShopMeasurementValueRecord> {
         field("isSmallLeft", &T::isSmallLeft),
         field("totalRetailSum", &T::totalRetailSum),
         field("totalActiveRetailSum", &T::totalActiveRetailSum),
-        field("totalInactiveRetailSum", &T::totalInactiveRetailSum),
-    };
+        field("totalInactiveRetailSum", &T::totalInactiveRetailSum)
+    );
 };
 template <>
 struct Fields<OrderCurrencyPriceRecord> {
     using T = OrderCurrencyPriceRecord;
     static constexpr auto name = "OrderCurrencyPriceRecord";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("currency", &T::currency),
         field("retailPrice", &T::retailPrice),
         field("minSupplyPrice", &T::minSupplyPrice),
@@ -206,27 +206,27 @@ struct Fields<OrderCurrencyPriceRecord> {
         field("supplyPrice", &T::supplyPrice),
         field("wholesalePrice", &T::wholesalePrice),
         field("minPrice", &T::minPrice),
-        field("maxPrice", &T::maxPrice),
-    };
+        field("maxPrice", &T::maxPrice)
+    );
 };
 template <>
 struct Fields<OrderProductPromoRecord> {
     using T = OrderProductPromoRecord;
     static constexpr auto name = "OrderProductPromoRecord";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("externalId", &T::externalId),
         field("name", &T::name),
         field("discountValue", &T::discountValue),
         field("discountType", &T::discountType),
-        field("shopIds", &T::shopIds),
-    };
+        field("shopIds", &T::shopIds)
+    );
 };
 template <>
 struct Fields<OrderShopPriceRecord> {
     using T = OrderShopPriceRecord;
     static constexpr auto name = "OrderShopPriceRecord";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("shopId", &T::shopId),
         field("retailPrice", &T::retailPrice),
         field("retailCurrency", &T::retailCurrency),
@@ -240,36 +240,36 @@ struct Fields<OrderShopPriceRecord> {
         field("fromSupplyPrice", &T::fromSupplyPrice),
         field("currencyPrices", &T::currencyPrices),
         field("promoPrice", &T::promoPrice),
-        field("promos", &T::promos),
-    };
+        field("promos", &T::promos)
+    );
 };
 template <>
 struct Fields<OrderSetProductRecord> {
     using T = OrderSetProductRecord;
     static constexpr auto name = "OrderSetProductRecord";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("productId", &T::productId),
         field("measurementValue", &T::measurementValue),
-        field("imageUrl", &T::imageUrl),
-    };
+        field("imageUrl", &T::imageUrl)
+    );
 };
 template <>
 struct Fields<OrderCustomFieldRecord> {
     using T = OrderCustomFieldRecord;
     static constexpr auto name = "OrderCustomFieldRecord";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("customFieldName", &T::customFieldName),
         field("customFieldSystemName", &T::customFieldSystemName),
         field("customFieldId", &T::customFieldId),
         field("customFieldValue", &T::customFieldValue),
-        field("fromParent", &T::fromParent),
-    };
+        field("fromParent", &T::fromParent)
+    );
 };
 template <>
 struct Fields<OrderProductRecord> {
     using T = OrderProductRecord;
     static constexpr auto name = "OrderProductRecord";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("name", &T::name),
         field("baseName", &T::baseName),
@@ -294,35 +294,35 @@ struct Fields<OrderProductRecord> {
         field("status", &T::status),
         field("setProducts", &T::setProducts),
         field("customFields", &T::customFields),
-        field("isMarked", &T::isMarked),
-    };
+        field("isMarked", &T::isMarked)
+    );
 };
 template <>
 struct Fields<OrderShopRecord> {
     using T = OrderShopRecord;
     static constexpr auto name = "OrderShopRecord";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
-        field("name", &T::name),
-    };
+        field("name", &T::name)
+    );
 };
 template <>
 struct Fields<OrderEposInfoRecord> {
     using T = OrderEposInfoRecord;
     static constexpr auto name = "OrderEposInfoRecord";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("qrCodeUrl", &T::qrCodeUrl),
         field("fiscalSign", &T::fiscalSign),
         field("terminalId", &T::terminalId),
         field("receiptSeq", &T::receiptSeq),
-        field("dateTime", &T::dateTime),
-    };
+        field("dateTime", &T::dateTime)
+    );
 };
 template <>
 struct Fields<OrderPaymentRecord> {
     using T = OrderPaymentRecord;
     static constexpr auto name = "OrderPaymentRecord";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("companyPaymentTypeId", &T::companyPaymentTypeId),
         field("companyPaymentType", &T::companyPaymentType),
@@ -330,14 +330,14 @@ struct Fields<OrderPaymentRecord> {
         field("returnedAmount", &T::returnedAmount),
         field("giftCardId", &T::giftCardId),
         field("isCertificate", &T::isCertificate),
-        field("isVoucher", &T::isVoucher),
-    };
+        field("isVoucher", &T::isVoucher)
+    );
 };
 template <>
 struct Fields<OrderItemRecord> {
     using T = OrderItemRecord;
     static constexpr auto name = "OrderItemRecord";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("sellers", &T::sellers),
         field("product", &T::product),
@@ -368,14 +368,14 @@ struct Fields<OrderItemRecord> {
         field("returnDaysWithDiscount", &T::returnDaysWithDiscount),
         field("freePrice", &T::freePrice),
         field("markingCodes", &T::markingCodes),
-        field("markingCodeInfos", &T::markingCodeInfos),
-    };
+        field("markingCodeInfos", &T::markingCodeInfos)
+    );
 };
 template <>
 struct Fields<OrderDetailRecord> {
     using T = OrderDetailRecord;
     static constexpr auto name = "OrderDetailRecord";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("orderId", &T::orderId),
         field("customerId", &T::customerId),
@@ -414,14 +414,14 @@ struct Fields<OrderDetailRecord> {
         field("promoCodes", &T::promoCodes),
         field("withoutCashback", &T::withoutCashback),
         field("userHasAuthRole", &T::userHasAuthRole),
-        field("chequeId", &T::chequeId),
-    };
+        field("chequeId", &T::chequeId)
+    );
 };
 template <>
 struct Fields<OrderSnapshot> {
     using T = OrderSnapshot;
     static constexpr auto name = "OrderSnapshot";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("serverConfirmedAtMs", &T::serverConfirmedAtMs),
         field("createdOffline", &T::createdOffline),
@@ -453,8 +453,8 @@ struct Fields<OrderSnapshot> {
         field("forceEdit", &T::forceEdit),
         field("skipFields", &T::skipFields),
         field("debtPayments", &T::debtPayments),
-        field("eposInfo", &T::eposInfo),
-    };
+        field("eposInfo", &T::eposInfo)
+    );
 };
 namespace {
 
@@ -491,7 +491,7 @@ template <Record T>
 bool sameRecord(const T& a, const T& b) {
     static_assert(declaresEveryMember<T>(), "the field list must name every member");
     if (&a == &b) return true;
-    return std::apply([&](const auto&... f) { return (sameValue(a.*(f.member), b.*(f.member)) && ...); },
+    return applyEntries([&](const auto&... f) { return (sameValue(a.*(f.member), b.*(f.member)) && ...); },
                       Fields<T>::fields);
 }
 
@@ -524,7 +524,7 @@ nlohmann::ordered_json jsonOf(const V& v);
 template <Record T>
 nlohmann::ordered_json recordJson(const T& v) {
     auto out = nlohmann::ordered_json::object();
-    std::apply([&](const auto&... f) { ((out[snakeCase(f.key)] = jsonOf(v.*(f.member))), ...); }, Fields<T>::fields);
+    applyEntries([&](const auto&... f) { ((out[snakeCase(f.key)] = jsonOf(v.*(f.member))), ...); }, Fields<T>::fields);
     return out;
 }
 

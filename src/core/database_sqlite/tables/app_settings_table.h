@@ -22,26 +22,26 @@ template <>
 struct Fields<AppSettingsTableData> {
     using T = AppSettingsTableData;
     static constexpr auto name = "AppSettingsTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("readScaleWeight", &T::readScaleWeight),
         field("localeCode", &T::localeCode),
         field("printerType", &T::printerType),
         field("priceTagId", &T::priceTagId),
-        field("priceTagQuantityMode", &T::priceTagQuantityMode),
-    };
+        field("priceTagQuantityMode", &T::priceTagQuantityMode)
+    );
 };
 template <>
 struct TableOf<AppSettingsTableData> {
     static constexpr const char* name = "app_settings";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("id", &AppSettingsTableData::id, PrimaryKey),
         col("read_scale_weight", &AppSettingsTableData::readScaleWeight).defaultsTo("0"),
         col("locale_code", &AppSettingsTableData::localeCode).defaultsTo("'ru'"),
         col("printer_type", &AppSettingsTableData::printerType).defaultsTo("'pdf'"),
         col("price_tag_id", &AppSettingsTableData::priceTagId),
-        col("price_tag_quantity_mode", &AppSettingsTableData::priceTagQuantityMode).defaultsTo("'leftover'"),
-    };
+        col("price_tag_quantity_mode", &AppSettingsTableData::priceTagQuantityMode).defaultsTo("'leftover'")
+    );
 };
 using AppSettingsTableCompanion = Companion<AppSettingsTableData>;
 

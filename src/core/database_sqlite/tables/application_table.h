@@ -75,7 +75,7 @@ template <>
 struct Fields<ApplicationTableData> {
     using T = ApplicationTableData;
     static constexpr auto name = "ApplicationTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("sessionId", &T::sessionId),
         field("language", &T::language),
@@ -100,14 +100,14 @@ struct Fields<ApplicationTableData> {
         field("createdAt", &T::createdAt),
         field("deletedAt", &T::deletedAt),
         field("appCompanyStatus", &T::appCompanyStatus),
-        field("appActivateDate", &T::appActivateDate),
-    };
+        field("appActivateDate", &T::appActivateDate)
+    );
 };
 template <>
 struct TableOf<ApplicationTableData> {
     using R = ApplicationTableData;
     static constexpr const char* name = "applications";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("id", &R::id, PrimaryKey),
         col("session_id", &R::sessionId),
         col("language", &R::language),
@@ -132,8 +132,8 @@ struct TableOf<ApplicationTableData> {
         col("created_at", &R::createdAt),
         col("deleted_at", &R::deletedAt),
         col("app_company_status", &R::appCompanyStatus),
-        col("app_activate_date", &R::appActivateDate),
-    };
+        col("app_activate_date", &R::appActivateDate)
+    );
 };
 
 }  // namespace marvo

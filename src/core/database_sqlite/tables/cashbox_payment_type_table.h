@@ -30,7 +30,7 @@ template <>
 struct Fields<CashboxPaymentTypeTableData> {
     using T = CashboxPaymentTypeTableData;
     static constexpr auto name = "CashboxPaymentTypeTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("cashboxId", &T::cashboxId),
         field("id", &T::id),
         field("isActive", &T::isActive),
@@ -42,14 +42,14 @@ struct Fields<CashboxPaymentTypeTableData> {
         field("name", &T::name),
         field("isCashPaymentType", &T::isCashPaymentType),
         field("sequence", &T::sequence),
-        field("dontShowInMakePayment", &T::dontShowInMakePayment),
-    };
+        field("dontShowInMakePayment", &T::dontShowInMakePayment)
+    );
 };
 template <>
 struct TableOf<CashboxPaymentTypeTableData> {
     using R = CashboxPaymentTypeTableData;
     static constexpr const char* name = "cashbox_payment_types";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("cashbox_id", &R::cashboxId, PrimaryKey).references<CashboxTableData>(&CashboxTableData::id, OnDelete::cascade),
         col("id", &R::id, PrimaryKey),
         col("is_active", &R::isActive),
@@ -61,8 +61,8 @@ struct TableOf<CashboxPaymentTypeTableData> {
         col("name", &R::name),
         col("is_cash_payment_type", &R::isCashPaymentType),
         col("sequence", &R::sequence),
-        col("dont_show_in_make_payment", &R::dontShowInMakePayment),
-    };
+        col("dont_show_in_make_payment", &R::dontShowInMakePayment)
+    );
 };
 
 }  // namespace marvo

@@ -24,29 +24,29 @@ template <>
 struct Fields<CashboxTableData> {
     using T = CashboxTableData;
     static constexpr auto name = "CashboxTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("companyId", &T::companyId),
         field("shopId", &T::shopId),
         field("name", &T::name),
         field("chequeId", &T::chequeId),
         field("ePos", &T::ePos),
-        field("localPaymentTypes", &T::localPaymentTypes),
-    };
+        field("localPaymentTypes", &T::localPaymentTypes)
+    );
 };
 template <>
 struct TableOf<CashboxTableData> {
     using R = CashboxTableData;
     static constexpr const char* name = "cashboxes";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("id", &R::id, PrimaryKey),
         col("company_id", &R::companyId, PrimaryKey).references<CompanyTableData>(OnDelete::cascade),
         col("shop_id", &R::shopId, PrimaryKey),
         col("name", &R::name),
         col("cheque_id", &R::chequeId),
         col("e_pos", &R::ePos),
-        col("local_payment_types", &R::localPaymentTypes),
-    };
+        col("local_payment_types", &R::localPaymentTypes)
+    );
 };
 
 }  // namespace marvo

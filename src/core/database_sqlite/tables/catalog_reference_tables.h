@@ -23,25 +23,25 @@ template <>
 struct Fields<ProductSettingsTableData> {
     using T = ProductSettingsTableData;
     static constexpr auto name = "ProductSettingsTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("companyId", &T::companyId),
         field("discountLimitEnabled", &T::discountLimitEnabled),
         field("productDiscountLimit", &T::productDiscountLimit),
         field("freePriceLimit", &T::freePriceLimit),
-        field("noDiscountBelowCost", &T::noDiscountBelowCost),
-    };
+        field("noDiscountBelowCost", &T::noDiscountBelowCost)
+    );
 };
 template <>
 struct TableOf<ProductSettingsTableData> {
     using R = ProductSettingsTableData;
     static constexpr const char* name = "product_settings";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("company_id", &R::companyId, PrimaryKey).references<CompanyTableData>(OnDelete::cascade),
         col("discount_limit_enabled", &R::discountLimitEnabled),
         col("product_discount_limit", &R::productDiscountLimit),
         col("free_price_limit", &R::freePriceLimit),
-        col("no_discount_below_cost", &R::noDiscountBelowCost),
-    };
+        col("no_discount_below_cost", &R::noDiscountBelowCost)
+    );
 };
 
 struct ProductSettingDiscountTableData {
@@ -54,24 +54,24 @@ template <>
 struct Fields<ProductSettingDiscountTableData> {
     using T = ProductSettingDiscountTableData;
     static constexpr auto name = "ProductSettingDiscountTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("companyId", &T::companyId),
         field("value", &T::value),
-        field("sequence", &T::sequence),
-    };
+        field("sequence", &T::sequence)
+    );
 };
 template <>
 struct TableOf<ProductSettingDiscountTableData> {
     using R = ProductSettingDiscountTableData;
     static constexpr const char* name = "product_setting_discounts";
     // The key is declared in column order (id, company_id); uniqueness is the same either way.
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("id", &R::id, PrimaryKey),
         col("company_id", &R::companyId, PrimaryKey).references<ProductSettingsTableData>(OnDelete::cascade),
         col("value", &R::value),
-        col("sequence", &R::sequence),
-    };
+        col("sequence", &R::sequence)
+    );
 };
 
 struct CatalogCategoryTableData {
@@ -90,7 +90,7 @@ template <>
 struct Fields<CatalogCategoryTableData> {
     using T = CatalogCategoryTableData;
     static constexpr auto name = "CatalogCategoryTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("name", &T::name),
         field("parentId", &T::parentId),
@@ -100,14 +100,14 @@ struct Fields<CatalogCategoryTableData> {
         field("levelNumber", &T::levelNumber),
         field("fromParent", &T::fromParent),
         field("superParentId", &T::superParentId),
-        field("deletedAt", &T::deletedAt),
-    };
+        field("deletedAt", &T::deletedAt)
+    );
 };
 template <>
 struct TableOf<CatalogCategoryTableData> {
     using R = CatalogCategoryTableData;
     static constexpr const char* name = "catalog_categories";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("id", &R::id, PrimaryKey),
         col("name", &R::name),
         col("parent_id", &R::parentId),
@@ -117,8 +117,8 @@ struct TableOf<CatalogCategoryTableData> {
         col("level_number", &R::levelNumber),
         col("from_parent", &R::fromParent),
         col("super_parent_id", &R::superParentId),
-        col("deleted_at", &R::deletedAt),
-    };
+        col("deleted_at", &R::deletedAt)
+    );
 };
 
 struct CatalogCategoryParentIdTableData {
@@ -129,19 +129,19 @@ template <>
 struct Fields<CatalogCategoryParentIdTableData> {
     using T = CatalogCategoryParentIdTableData;
     static constexpr auto name = "CatalogCategoryParentIdTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("categoryId", &T::categoryId),
-        field("parentId", &T::parentId),
-    };
+        field("parentId", &T::parentId)
+    );
 };
 template <>
 struct TableOf<CatalogCategoryParentIdTableData> {
     using R = CatalogCategoryParentIdTableData;
     static constexpr const char* name = "catalog_category_parent_ids";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("category_id", &R::categoryId, PrimaryKey).references<CatalogCategoryTableData>(OnDelete::cascade),
-        col("parent_id", &R::parentId, PrimaryKey),
-    };
+        col("parent_id", &R::parentId, PrimaryKey)
+    );
 };
 
 struct BrandTableData {
@@ -154,23 +154,23 @@ template <>
 struct Fields<BrandTableData> {
     using T = BrandTableData;
     static constexpr auto name = "BrandTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("name", &T::name),
         field("companyId", &T::companyId),
-        field("logo", &T::logo),
-    };
+        field("logo", &T::logo)
+    );
 };
 template <>
 struct TableOf<BrandTableData> {
     using R = BrandTableData;
     static constexpr const char* name = "brands";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("id", &R::id, PrimaryKey),
         col("name", &R::name),
         col("company_id", &R::companyId),
-        col("logo", &R::logo),
-    };
+        col("logo", &R::logo)
+    );
 };
 
 struct SupplierTableData {
@@ -188,7 +188,7 @@ template <>
 struct Fields<SupplierTableData> {
     using T = SupplierTableData;
     static constexpr auto name = "SupplierTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("externalId", &T::externalId),
         field("companyId", &T::companyId),
@@ -197,14 +197,14 @@ struct Fields<SupplierTableData> {
         field("totalPurchasePrice", &T::totalPurchasePrice),
         field("totalPaidPurchasePrice", &T::totalPaidPurchasePrice),
         field("totalPurchaseMeasurementValue", &T::totalPurchaseMeasurementValue),
-        field("balance", &T::balance),
-    };
+        field("balance", &T::balance)
+    );
 };
 template <>
 struct TableOf<SupplierTableData> {
     using R = SupplierTableData;
     static constexpr const char* name = "suppliers";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("id", &R::id, PrimaryKey),
         col("external_id", &R::externalId),
         col("company_id", &R::companyId),
@@ -213,8 +213,8 @@ struct TableOf<SupplierTableData> {
         col("total_purchase_price", &R::totalPurchasePrice),
         col("total_paid_purchase_price", &R::totalPaidPurchasePrice),
         col("total_purchase_measurement_value", &R::totalPurchaseMeasurementValue),
-        col("balance", &R::balance),
-    };
+        col("balance", &R::balance)
+    );
 };
 
 struct SupplierPhoneNumberTableData {
@@ -225,19 +225,19 @@ template <>
 struct Fields<SupplierPhoneNumberTableData> {
     using T = SupplierPhoneNumberTableData;
     static constexpr auto name = "SupplierPhoneNumberTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("supplierId", &T::supplierId),
-        field("phoneNumber", &T::phoneNumber),
-    };
+        field("phoneNumber", &T::phoneNumber)
+    );
 };
 template <>
 struct TableOf<SupplierPhoneNumberTableData> {
     using R = SupplierPhoneNumberTableData;
     static constexpr const char* name = "supplier_phone_numbers";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("supplier_id", &R::supplierId, PrimaryKey).references<SupplierTableData>(OnDelete::cascade),
-        col("phone_number", &R::phoneNumber, PrimaryKey),
-    };
+        col("phone_number", &R::phoneNumber, PrimaryKey)
+    );
 };
 
 struct ProductCharacteristicTableData {
@@ -256,7 +256,7 @@ template <>
 struct Fields<ProductCharacteristicTableData> {
     using T = ProductCharacteristicTableData;
     static constexpr auto name = "ProductCharacteristicTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("companyId", &T::companyId),
         field("name", &T::name),
@@ -266,14 +266,14 @@ struct Fields<ProductCharacteristicTableData> {
         field("isDeletable", &T::isDeletable),
         field("isDynamic", &T::isDynamic),
         field("type", &T::type),
-        field("deletedAt", &T::deletedAt),
-    };
+        field("deletedAt", &T::deletedAt)
+    );
 };
 template <>
 struct TableOf<ProductCharacteristicTableData> {
     using R = ProductCharacteristicTableData;
     static constexpr const char* name = "product_characteristics";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("id", &R::id, PrimaryKey),
         col("company_id", &R::companyId),
         col("name", &R::name),
@@ -283,8 +283,8 @@ struct TableOf<ProductCharacteristicTableData> {
         col("is_deletable", &R::isDeletable),
         col("is_dynamic", &R::isDynamic),
         col("type", &R::type),
-        col("deleted_at", &R::deletedAt),
-    };
+        col("deleted_at", &R::deletedAt)
+    );
 };
 
 struct MeasurementUnitTableData {
@@ -300,29 +300,29 @@ template <>
 struct Fields<MeasurementUnitTableData> {
     using T = MeasurementUnitTableData;
     static constexpr auto name = "MeasurementUnitTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("name", &T::name),
         field("companyId", &T::companyId),
         field("shortName", &T::shortName),
         field("precision", &T::precision),
         field("isEditable", &T::isEditable),
-        field("isDefault", &T::isDefault),
-    };
+        field("isDefault", &T::isDefault)
+    );
 };
 template <>
 struct TableOf<MeasurementUnitTableData> {
     using R = MeasurementUnitTableData;
     static constexpr const char* name = "measurement_units";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("id", &R::id, PrimaryKey),
         col("name", &R::name),
         col("company_id", &R::companyId),
         col("short_name", &R::shortName),
         col("precision", &R::precision),
         col("is_editable", &R::isEditable),
-        col("is_default", &R::isDefault),
-    };
+        col("is_default", &R::isDefault)
+    );
 };
 
 using CatalogCategoryTableCompanion = Companion<CatalogCategoryTableData>;

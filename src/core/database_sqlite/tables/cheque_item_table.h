@@ -28,7 +28,7 @@ template <>
 struct Fields<ChequeItemTableData> {
     using T = ChequeItemTableData;
     static constexpr auto name = "ChequeItemTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("chequeId", &T::chequeId),
         field("itemId", &T::itemId),
         field("chequeOptionId", &T::chequeOptionId),
@@ -38,14 +38,14 @@ struct Fields<ChequeItemTableData> {
         field("optionId", &T::optionId),
         field("optionBlockType", &T::optionBlockType),
         field("optionName", &T::optionName),
-        field("optionSequenceNumber", &T::optionSequenceNumber),
-    };
+        field("optionSequenceNumber", &T::optionSequenceNumber)
+    );
 };
 template <>
 struct TableOf<ChequeItemTableData> {
     using R = ChequeItemTableData;
     static constexpr const char* name = "cheque_items";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("cheque_id", &R::chequeId, PrimaryKey).references<ChequeTableData>(OnDelete::cascade),
         col("item_id", &R::itemId, PrimaryKey),
         col("cheque_option_id", &R::chequeOptionId),
@@ -55,8 +55,8 @@ struct TableOf<ChequeItemTableData> {
         col("option_id", &R::optionId),
         col("option_block_type", &R::optionBlockType),
         col("option_name", &R::optionName),
-        col("option_sequence_number", &R::optionSequenceNumber),
-    };
+        col("option_sequence_number", &R::optionSequenceNumber)
+    );
 };
 
 }  // namespace marvo

@@ -43,7 +43,7 @@ template <>
 struct Fields<ChequeTableData> {
     using T = ChequeTableData;
     static constexpr auto name = "ChequeTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("name", &T::name),
         field("companyId", &T::companyId),
@@ -70,14 +70,14 @@ struct Fields<ChequeTableData> {
         field("logoImageXAxis", &T::logoImageXAxis),
         field("logoImageYAxis", &T::logoImageYAxis),
         field("logoImageRotation", &T::logoImageRotation),
-        field("logoImageContainerHeight", &T::logoImageContainerHeight),
-    };
+        field("logoImageContainerHeight", &T::logoImageContainerHeight)
+    );
 };
 template <>
 struct TableOf<ChequeTableData> {
     using R = ChequeTableData;
     static constexpr const char* name = "cheques";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("id", &R::id, PrimaryKey),
         col("name", &R::name),
         col("company_id", &R::companyId),
@@ -104,8 +104,8 @@ struct TableOf<ChequeTableData> {
         col("logo_image_x_axis", &R::logoImageXAxis),
         col("logo_image_y_axis", &R::logoImageYAxis),
         col("logo_image_rotation", &R::logoImageRotation),
-        col("logo_image_container_height", &R::logoImageContainerHeight),
-    };
+        col("logo_image_container_height", &R::logoImageContainerHeight)
+    );
 };
 using ChequeTableCompanion = Companion<ChequeTableData>;
 

@@ -17,19 +17,19 @@ template <>
 struct Fields<ClientDebtContactPhoneTableData> {
     using T = ClientDebtContactPhoneTableData;
     static constexpr auto name = "ClientDebtContactPhoneTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("debtId", &T::debtId),
-        field("phoneNumber", &T::phoneNumber),
-    };
+        field("phoneNumber", &T::phoneNumber)
+    );
 };
 template <>
 struct TableOf<ClientDebtContactPhoneTableData> {
     using R = ClientDebtContactPhoneTableData;
     static constexpr const char* name = "client_debt_contact_phones";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("debt_id", &R::debtId, PrimaryKey).references<ClientDebtTableData>(OnDelete::cascade),
-        col("phone_number", &R::phoneNumber, PrimaryKey),
-    };
+        col("phone_number", &R::phoneNumber, PrimaryKey)
+    );
 };
 
 }  // namespace marvo

@@ -44,7 +44,7 @@ template <>
 struct Fields<ClientDebtTableData> {
     using T = ClientDebtTableData;
     static constexpr auto name = "ClientDebtTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("companyId", &T::companyId),
         field("orderId", &T::orderId),
@@ -71,14 +71,14 @@ struct Fields<ClientDebtTableData> {
         field("createdById", &T::createdById),
         field("createdByName", &T::createdByName),
         field("createdByFirstName", &T::createdByFirstName),
-        field("createdByLastName", &T::createdByLastName),
-    };
+        field("createdByLastName", &T::createdByLastName)
+    );
 };
 template <>
 struct TableOf<ClientDebtTableData> {
     using R = ClientDebtTableData;
     static constexpr const char* name = "client_debts";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("id", &R::id, PrimaryKey),
         col("company_id", &R::companyId),
         col("order_id", &R::orderId),
@@ -105,8 +105,8 @@ struct TableOf<ClientDebtTableData> {
         col("created_by_id", &R::createdById),
         col("created_by_name", &R::createdByName),
         col("created_by_first_name", &R::createdByFirstName),
-        col("created_by_last_name", &R::createdByLastName),
-    };
+        col("created_by_last_name", &R::createdByLastName)
+    );
 };
 using ClientDebtTableCompanion = Companion<ClientDebtTableData>;
 

@@ -24,29 +24,29 @@ template <>
 struct Fields<ClientDebtTransactionPaymentTableData> {
     using T = ClientDebtTransactionPaymentTableData;
     static constexpr auto name = "ClientDebtTransactionPaymentTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("debtId", &T::debtId),
         field("transactionId", &T::transactionId),
         field("paymentId", &T::paymentId),
         field("amount", &T::amount),
         field("companyPaymentTypeId", &T::companyPaymentTypeId),
         field("companyPaymentTypeName", &T::companyPaymentTypeName),
-        field("paymentTypeId", &T::paymentTypeId),
-    };
+        field("paymentTypeId", &T::paymentTypeId)
+    );
 };
 template <>
 struct TableOf<ClientDebtTransactionPaymentTableData> {
     using R = ClientDebtTransactionPaymentTableData;
     static constexpr const char* name = "client_debt_transaction_payments";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("debt_id", &R::debtId, PrimaryKey).references<ClientDebtTableData>(OnDelete::cascade),
         col("transaction_id", &R::transactionId, PrimaryKey),
         col("payment_id", &R::paymentId, PrimaryKey),
         col("amount", &R::amount),
         col("company_payment_type_id", &R::companyPaymentTypeId),
         col("company_payment_type_name", &R::companyPaymentTypeName),
-        col("payment_type_id", &R::paymentTypeId),
-    };
+        col("payment_type_id", &R::paymentTypeId)
+    );
 };
 
 }  // namespace marvo

@@ -39,7 +39,7 @@ template <>
 struct Fields<ClientDebtTransactionTableData> {
     using T = ClientDebtTransactionTableData;
     static constexpr auto name = "ClientDebtTransactionTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("debtId", &T::debtId),
         field("transactionId", &T::transactionId),
         field("transactionDebtId", &T::transactionDebtId),
@@ -60,14 +60,14 @@ struct Fields<ClientDebtTransactionTableData> {
         field("customerName", &T::customerName),
         field("customerType", &T::customerType),
         field("customerFirstName", &T::customerFirstName),
-        field("customerLastName", &T::customerLastName),
-    };
+        field("customerLastName", &T::customerLastName)
+    );
 };
 template <>
 struct TableOf<ClientDebtTransactionTableData> {
     using R = ClientDebtTransactionTableData;
     static constexpr const char* name = "client_debt_transactions";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("debt_id", &R::debtId, PrimaryKey).references<ClientDebtTableData>(OnDelete::cascade),
         col("transaction_id", &R::transactionId, PrimaryKey),
         col("transaction_debt_id", &R::transactionDebtId),
@@ -88,8 +88,8 @@ struct TableOf<ClientDebtTransactionTableData> {
         col("customer_name", &R::customerName),
         col("customer_type", &R::customerType),
         col("customer_first_name", &R::customerFirstName),
-        col("customer_last_name", &R::customerLastName),
-    };
+        col("customer_last_name", &R::customerLastName)
+    );
 };
 
 }  // namespace marvo

@@ -33,7 +33,7 @@ template <>
 struct Fields<CompanyBookmarkTableData> {
     using T = CompanyBookmarkTableData;
     static constexpr auto name = "CompanyBookmarkTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("localId", &T::localId),
         field("companyId", &T::companyId),
         field("entityType", &T::entityType),
@@ -45,14 +45,14 @@ struct Fields<CompanyBookmarkTableData> {
         field("syncStatus", &T::syncStatus),
         field("pendingOp", &T::pendingOp),
         field("updatedAt", &T::updatedAt),
-        field("serverUpdatedAt", &T::serverUpdatedAt),
-    };
+        field("serverUpdatedAt", &T::serverUpdatedAt)
+    );
 };
 template <>
 struct TableOf<CompanyBookmarkTableData> {
     using R = CompanyBookmarkTableData;
     static constexpr const char* name = "company_bookmarks";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("local_id", &R::localId, PrimaryKey),
         col("company_id", &R::companyId, PrimaryKey),
         col("entity_type", &R::entityType),
@@ -64,8 +64,8 @@ struct TableOf<CompanyBookmarkTableData> {
         col("sync_status", &R::syncStatus),
         col("pending_op", &R::pendingOp),
         col("updated_at", &R::updatedAt),
-        col("server_updated_at", &R::serverUpdatedAt),
-    };
+        col("server_updated_at", &R::serverUpdatedAt)
+    );
 };
 using CompanyBookmarkTableCompanion = Companion<CompanyBookmarkTableData>;
 

@@ -21,24 +21,24 @@ template <>
 struct Fields<CompanyCurrencyRateTableData> {
     using T = CompanyCurrencyRateTableData;
     static constexpr auto name = "CompanyCurrencyRateTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("companyId", &T::companyId),
         field("sourceCurrency", &T::sourceCurrency),
         field("targetCurrency", &T::targetCurrency),
-        field("rate", &T::rate),
-    };
+        field("rate", &T::rate)
+    );
 };
 template <>
 struct TableOf<CompanyCurrencyRateTableData> {
     using R = CompanyCurrencyRateTableData;
     static constexpr const char* name = "company_currency_rates";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("company_id", &R::companyId, PrimaryKey)
             .references<CompanyCurrencyTableData>(OnDelete::cascade),
         col("source_currency", &R::sourceCurrency, PrimaryKey),
         col("target_currency", &R::targetCurrency, PrimaryKey),
-        col("rate", &R::rate),
-    };
+        col("rate", &R::rate)
+    );
 };
 
 }  // namespace marvo

@@ -20,23 +20,23 @@ template <>
 struct Fields<CompanyCurrencyTableData> {
     using T = CompanyCurrencyTableData;
     static constexpr auto name = "CompanyCurrencyTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("companyId", &T::companyId),
         field("retailCurrencyType", &T::retailCurrencyType),
         field("retailCurrencyCode", &T::retailCurrencyCode),
-        field("retailCurrencyPrecision", &T::retailCurrencyPrecision),
-    };
+        field("retailCurrencyPrecision", &T::retailCurrencyPrecision)
+    );
 };
 template <>
 struct TableOf<CompanyCurrencyTableData> {
     using R = CompanyCurrencyTableData;
     static constexpr const char* name = "company_currencies";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("company_id", &R::companyId, PrimaryKey),
         col("retail_currency_type", &R::retailCurrencyType),
         col("retail_currency_code", &R::retailCurrencyCode),
-        col("retail_currency_precision", &R::retailCurrencyPrecision),
-    };
+        col("retail_currency_precision", &R::retailCurrencyPrecision)
+    );
 };
 using CompanyCurrencyTableCompanion = Companion<CompanyCurrencyTableData>;
 

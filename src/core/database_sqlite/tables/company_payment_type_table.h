@@ -27,7 +27,7 @@ template <>
 struct Fields<CompanyPaymentTypeTableData> {
     using T = CompanyPaymentTypeTableData;
     static constexpr auto name = "CompanyPaymentTypeTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("companyId", &T::companyId),
         field("paymentTypeId", &T::paymentTypeId),
@@ -37,14 +37,14 @@ struct Fields<CompanyPaymentTypeTableData> {
         field("isCashPaymentType", &T::isCashPaymentType),
         field("sequence", &T::sequence),
         field("dontShowInMakePayment", &T::dontShowInMakePayment),
-        field("isEditable", &T::isEditable),
-    };
+        field("isEditable", &T::isEditable)
+    );
 };
 template <>
 struct TableOf<CompanyPaymentTypeTableData> {
     using R = CompanyPaymentTypeTableData;
     static constexpr const char* name = "company_payment_types";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("id", &R::id, PrimaryKey),
         col("company_id", &R::companyId),
         col("payment_type_id", &R::paymentTypeId),
@@ -54,8 +54,8 @@ struct TableOf<CompanyPaymentTypeTableData> {
         col("is_cash_payment_type", &R::isCashPaymentType),
         col("sequence", &R::sequence),
         col("dont_show_in_make_payment", &R::dontShowInMakePayment),
-        col("is_editable", &R::isEditable),
-    };
+        col("is_editable", &R::isEditable)
+    );
 };
 using CompanyPaymentTypeTableCompanion = Companion<CompanyPaymentTypeTableData>;
 

@@ -47,7 +47,7 @@ template <>
 struct Fields<CompanyTableData> {
     using T = CompanyTableData;
     static constexpr auto name = "CompanyTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("countryId", &T::countryId),
         field("timeZoneId", &T::timeZoneId),
@@ -76,14 +76,14 @@ struct Fields<CompanyTableData> {
         field("salesManager", &T::salesManager),
         field("serviceManager", &T::serviceManager),
         field("linkToAmocrm", &T::linkToAmocrm),
-        field("chargebeeClientId", &T::chargebeeClientId),
-    };
+        field("chargebeeClientId", &T::chargebeeClientId)
+    );
 };
 template <>
 struct TableOf<CompanyTableData> {
     using R = CompanyTableData;
     static constexpr const char* name = "company";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("id", &R::id, PrimaryKey),
         col("country_id", &R::countryId),
         col("time_zone_id", &R::timeZoneId),
@@ -112,8 +112,8 @@ struct TableOf<CompanyTableData> {
         col("sales_manager", &R::salesManager),
         col("service_manager", &R::serviceManager),
         col("link_to_amocrm", &R::linkToAmocrm),
-        col("chargebee_client_id", &R::chargebeeClientId),
-    };
+        col("chargebee_client_id", &R::chargebeeClientId)
+    );
 };
 
 }  // namespace marvo

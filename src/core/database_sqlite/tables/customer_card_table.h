@@ -22,25 +22,25 @@ template <>
 struct Fields<CustomerCardTableData> {
     using T = CustomerCardTableData;
     static constexpr auto name = "CustomerCardTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("customerId", &T::customerId),
         field("cardId", &T::cardId),
         field("name", &T::name),
         field("code", &T::code),
-        field("isActive", &T::isActive),
-    };
+        field("isActive", &T::isActive)
+    );
 };
 template <>
 struct TableOf<CustomerCardTableData> {
     using R = CustomerCardTableData;
     static constexpr const char* name = "customer_cards";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("customer_id", &R::customerId, PrimaryKey).references<CustomerTableData>(OnDelete::cascade),
         col("card_id", &R::cardId, PrimaryKey),
         col("name", &R::name),
         col("code", &R::code),
-        col("is_active", &R::isActive),
-    };
+        col("is_active", &R::isActive)
+    );
 };
 
 }  // namespace marvo

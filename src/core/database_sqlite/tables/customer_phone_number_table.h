@@ -17,19 +17,19 @@ template <>
 struct Fields<CustomerPhoneNumberTableData> {
     using T = CustomerPhoneNumberTableData;
     static constexpr auto name = "CustomerPhoneNumberTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("customerId", &T::customerId),
-        field("phoneNumber", &T::phoneNumber),
-    };
+        field("phoneNumber", &T::phoneNumber)
+    );
 };
 template <>
 struct TableOf<CustomerPhoneNumberTableData> {
     using R = CustomerPhoneNumberTableData;
     static constexpr const char* name = "customer_phone_numbers";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("customer_id", &R::customerId, PrimaryKey).references<CustomerTableData>(OnDelete::cascade),
-        col("phone_number", &R::phoneNumber, PrimaryKey),
-    };
+        col("phone_number", &R::phoneNumber, PrimaryKey)
+    );
 };
 
 }  // namespace marvo

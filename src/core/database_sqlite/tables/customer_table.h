@@ -55,7 +55,7 @@ template <>
 struct Fields<CustomerTableData> {
     using T = CustomerTableData;
     static constexpr auto name = "CustomerTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("serverConfirmedAtMs", &T::serverConfirmedAtMs),
         field("localRevision", &T::localRevision),
@@ -94,14 +94,14 @@ struct Fields<CustomerTableData> {
         field("firstPurchaseDate", &T::firstPurchaseDate),
         field("sourceId", &T::sourceId),
         field("deletedAt", &T::deletedAt),
-        field("hasCards", &T::hasCards),
-    };
+        field("hasCards", &T::hasCards)
+    );
 };
 template <>
 struct TableOf<CustomerTableData> {
     using R = CustomerTableData;
     static constexpr const char* name = "customers";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("id", &R::id, PrimaryKey),
         col("server_confirmed_at_ms", &R::serverConfirmedAtMs),
         col("local_revision", &R::localRevision).defaultsTo("0"),
@@ -140,8 +140,8 @@ struct TableOf<CustomerTableData> {
         col("first_purchase_date", &R::firstPurchaseDate),
         col("source_id", &R::sourceId),
         col("deleted_at", &R::deletedAt),
-        col("has_cards", &R::hasCards).defaultsTo("0"),
-    };
+        col("has_cards", &R::hasCards).defaultsTo("0")
+    );
 };
 using CustomerTableCompanion = Companion<CustomerTableData>;
 

@@ -18,22 +18,22 @@ template <>
 struct Fields<DebugProxySettingsTableData> {
     using T = DebugProxySettingsTableData;
     static constexpr auto name = "DebugProxySettingsTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("enabled", &T::enabled),
         field("host", &T::host),
-        field("port", &T::port),
-    };
+        field("port", &T::port)
+    );
 };
 template <>
 struct TableOf<DebugProxySettingsTableData> {
     static constexpr const char* name = "debug_proxy_settings";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("id", &DebugProxySettingsTableData::id, PrimaryKey),
         col("enabled", &DebugProxySettingsTableData::enabled).defaultsTo("0"),
         col("host", &DebugProxySettingsTableData::host).defaultsTo("''"),
-        col("port", &DebugProxySettingsTableData::port).defaultsTo("''"),
-    };
+        col("port", &DebugProxySettingsTableData::port).defaultsTo("''")
+    );
 };
 using DebugProxySettingsTableCompanion = Companion<DebugProxySettingsTableData>;
 

@@ -16,18 +16,18 @@ template <>
 struct Fields<HydratedStateTableData> {
     using T = HydratedStateTableData;
     static constexpr auto name = "HydratedStateTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("key", &T::key),
-        field("value", &T::value),
-    };
+        field("value", &T::value)
+    );
 };
 template <>
 struct TableOf<HydratedStateTableData> {
     static constexpr const char* name = "hydrated_state";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("key", &HydratedStateTableData::key, PrimaryKey),
-        col("value", &HydratedStateTableData::value),
-    };
+        col("value", &HydratedStateTableData::value)
+    );
 };
 using HydratedStateTableCompanion = Companion<HydratedStateTableData>;
 

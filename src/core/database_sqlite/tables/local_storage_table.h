@@ -16,18 +16,18 @@ template <>
 struct Fields<LocalStorageTableData> {
     using T = LocalStorageTableData;
     static constexpr auto name = "LocalStorageTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("key", &T::key),
-        field("value", &T::value),
-    };
+        field("value", &T::value)
+    );
 };
 template <>
 struct TableOf<LocalStorageTableData> {
     static constexpr const char* name = "local_storage";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("key", &LocalStorageTableData::key, PrimaryKey),
-        col("value", &LocalStorageTableData::value),
-    };
+        col("value", &LocalStorageTableData::value)
+    );
 };
 
 }  // namespace marvo

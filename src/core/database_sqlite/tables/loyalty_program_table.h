@@ -26,7 +26,7 @@ template <>
 struct Fields<LoyaltyProgramTableData> {
     using T = LoyaltyProgramTableData;
     static constexpr auto name = "LoyaltyProgramTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("companyId", &T::companyId),
         field("loyaltyProgramType", &T::loyaltyProgramType),
@@ -36,14 +36,14 @@ struct Fields<LoyaltyProgramTableData> {
         field("notifyOnNewLevel", &T::notifyOnNewLevel),
         field("cashbackPaymentPercent", &T::cashbackPaymentPercent),
         field("bonusExpirePeriod", &T::bonusExpirePeriod),
-        field("joiningPoint", &T::joiningPoint),
-    };
+        field("joiningPoint", &T::joiningPoint)
+    );
 };
 template <>
 struct TableOf<LoyaltyProgramTableData> {
     using R = LoyaltyProgramTableData;
     static constexpr const char* name = "loyalty_programs";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("id", &R::id, PrimaryKey),
         col("company_id", &R::companyId),
         col("loyalty_program_type", &R::loyaltyProgramType),
@@ -53,8 +53,8 @@ struct TableOf<LoyaltyProgramTableData> {
         col("notify_on_new_level", &R::notifyOnNewLevel),
         col("cashback_payment_percent", &R::cashbackPaymentPercent),
         col("bonus_expire_period", &R::bonusExpirePeriod),
-        col("joining_point", &R::joiningPoint),
-    };
+        col("joining_point", &R::joiningPoint)
+    );
 };
 using LoyaltyProgramTableCompanion = Companion<LoyaltyProgramTableData>;
 

@@ -20,21 +20,21 @@ template <>
 struct Fields<MarvoPayPendingPaymentTableData> {
     using T = MarvoPayPendingPaymentTableData;
     static constexpr auto name = "MarvoPayPendingPaymentTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("orderId", &T::orderId),
         field("invoiceId", &T::invoiceId),
-        field("companyId", &T::companyId),
-    };
+        field("companyId", &T::companyId)
+    );
 };
 template <>
 struct TableOf<MarvoPayPendingPaymentTableData> {
     using R = MarvoPayPendingPaymentTableData;
     static constexpr const char* name = "marvo_pay_pending_payment";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("order_id", &R::orderId, PrimaryKey),
         col("invoice_id", &R::invoiceId),
-        col("company_id", &R::companyId),
-    };
+        col("company_id", &R::companyId)
+    );
 };
 
 }  // namespace marvo

@@ -19,19 +19,19 @@ template <>
 struct Fields<OrderCustomerPhoneNumberTableData> {
     using T = OrderCustomerPhoneNumberTableData;
     static constexpr auto name = "OrderCustomerPhoneNumberTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("orderId", &T::orderId),
-        field("phoneNumber", &T::phoneNumber),
-    };
+        field("phoneNumber", &T::phoneNumber)
+    );
 };
 template <>
 struct TableOf<OrderCustomerPhoneNumberTableData> {
     using R = OrderCustomerPhoneNumberTableData;
     static constexpr const char* name = "order_customer_phone_numbers";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("order_id", &R::orderId, PrimaryKey).references<OrderCustomerTableData>(OnDelete::cascade),
-        col("phone_number", &R::phoneNumber, PrimaryKey),
-    };
+        col("phone_number", &R::phoneNumber, PrimaryKey)
+    );
 };
 
 }  // namespace marvo

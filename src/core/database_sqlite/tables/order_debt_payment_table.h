@@ -20,21 +20,21 @@ template <>
 struct Fields<OrderDebtPaymentTableData> {
     using T = OrderDebtPaymentTableData;
     static constexpr auto name = "OrderDebtPaymentTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("orderId", &T::orderId),
         field("paymentId", &T::paymentId),
-        field("amount", &T::amount),
-    };
+        field("amount", &T::amount)
+    );
 };
 template <>
 struct TableOf<OrderDebtPaymentTableData> {
     using R = OrderDebtPaymentTableData;
     static constexpr const char* name = "order_debt_payments";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("order_id", &R::orderId, PrimaryKey).references<OrderTableData>(OnDelete::cascade),
         col("payment_id", &R::paymentId, PrimaryKey),
-        col("amount", &R::amount),
-    };
+        col("amount", &R::amount)
+    );
 };
 
 }  // namespace marvo

@@ -52,7 +52,7 @@ template <>
 struct Fields<OrderDebtTableData> {
     using T = OrderDebtTableData;
     static constexpr auto name = "OrderDebtTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("orderId", &T::orderId),
         field("kind", &T::kind),
         field("debtId", &T::debtId),
@@ -72,14 +72,14 @@ struct Fields<OrderDebtTableData> {
         field("createdById", &T::createdById),
         field("createdByName", &T::createdByName),
         field("createdByFirstName", &T::createdByFirstName),
-        field("createdByLastName", &T::createdByLastName),
-    };
+        field("createdByLastName", &T::createdByLastName)
+    );
 };
 template <>
 struct TableOf<OrderDebtTableData> {
     using R = OrderDebtTableData;
     static constexpr const char* name = "order_debts";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("order_id", &R::orderId, PrimaryKey).references<OrderTableData>(OnDelete::cascade),
         col("kind", &R::kind, PrimaryKey),
         col("debt_id", &R::debtId),
@@ -99,8 +99,8 @@ struct TableOf<OrderDebtTableData> {
         col("created_by_id", &R::createdById),
         col("created_by_name", &R::createdByName),
         col("created_by_first_name", &R::createdByFirstName),
-        col("created_by_last_name", &R::createdByLastName),
-    };
+        col("created_by_last_name", &R::createdByLastName)
+    );
 };
 
 }  // namespace marvo

@@ -20,23 +20,23 @@ template <>
 struct Fields<OrderItemMarkingCodeInfoTableData> {
     using T = OrderItemMarkingCodeInfoTableData;
     static constexpr auto name = "OrderItemMarkingCodeInfoTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("orderId", &T::orderId),
         field("itemId", &T::itemId),
         field("markingCode", &T::markingCode),
-        field("returnedByOrderId", &T::returnedByOrderId),
-    };
+        field("returnedByOrderId", &T::returnedByOrderId)
+    );
 };
 template <>
 struct TableOf<OrderItemMarkingCodeInfoTableData> {
     using R = OrderItemMarkingCodeInfoTableData;
     static constexpr const char* name = "order_item_marking_code_infos";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("order_id", &R::orderId, PrimaryKey),
         col("item_id", &R::itemId, PrimaryKey),
         col("marking_code", &R::markingCode, PrimaryKey),
-        col("returned_by_order_id", &R::returnedByOrderId),
-    };
+        col("returned_by_order_id", &R::returnedByOrderId)
+    );
 };
 
 }  // namespace marvo

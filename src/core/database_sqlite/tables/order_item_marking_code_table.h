@@ -19,21 +19,21 @@ template <>
 struct Fields<OrderItemMarkingCodeTableData> {
     using T = OrderItemMarkingCodeTableData;
     static constexpr auto name = "OrderItemMarkingCodeTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("orderId", &T::orderId),
         field("itemId", &T::itemId),
-        field("markingCode", &T::markingCode),
-    };
+        field("markingCode", &T::markingCode)
+    );
 };
 template <>
 struct TableOf<OrderItemMarkingCodeTableData> {
     using R = OrderItemMarkingCodeTableData;
     static constexpr const char* name = "order_item_marking_codes";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("order_id", &R::orderId, PrimaryKey),
         col("item_id", &R::itemId, PrimaryKey),
-        col("marking_code", &R::markingCode, PrimaryKey),
-    };
+        col("marking_code", &R::markingCode, PrimaryKey)
+    );
 };
 
 }  // namespace marvo

@@ -27,7 +27,7 @@ template <>
 struct Fields<OrderItemProductCurrencyPriceTableData> {
     using T = OrderItemProductCurrencyPriceTableData;
     static constexpr auto name = "OrderItemProductCurrencyPriceTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("orderId", &T::orderId),
         field("itemId", &T::itemId),
         field("shopId", &T::shopId),
@@ -38,14 +38,14 @@ struct Fields<OrderItemProductCurrencyPriceTableData> {
         field("supplyPrice", &T::supplyPrice),
         field("wholesalePrice", &T::wholesalePrice),
         field("minPrice", &T::minPrice),
-        field("maxPrice", &T::maxPrice),
-    };
+        field("maxPrice", &T::maxPrice)
+    );
 };
 template <>
 struct TableOf<OrderItemProductCurrencyPriceTableData> {
     using R = OrderItemProductCurrencyPriceTableData;
     static constexpr const char* name = "order_item_product_currency_prices";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("order_id", &R::orderId, PrimaryKey),
         col("item_id", &R::itemId, PrimaryKey),
         col("shop_id", &R::shopId, PrimaryKey),
@@ -56,8 +56,8 @@ struct TableOf<OrderItemProductCurrencyPriceTableData> {
         col("supply_price", &R::supplyPrice),
         col("wholesale_price", &R::wholesalePrice),
         col("min_price", &R::minPrice),
-        col("max_price", &R::maxPrice),
-    };
+        col("max_price", &R::maxPrice)
+    );
 };
 
 }  // namespace marvo

@@ -25,29 +25,29 @@ template <>
 struct Fields<OrderItemProductCustomFieldTableData> {
     using T = OrderItemProductCustomFieldTableData;
     static constexpr auto name = "OrderItemProductCustomFieldTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("orderId", &T::orderId),
         field("itemId", &T::itemId),
         field("customFieldId", &T::customFieldId),
         field("customFieldName", &T::customFieldName),
         field("customFieldSystemName", &T::customFieldSystemName),
         field("customFieldValue", &T::customFieldValue),
-        field("fromParent", &T::fromParent),
-    };
+        field("fromParent", &T::fromParent)
+    );
 };
 template <>
 struct TableOf<OrderItemProductCustomFieldTableData> {
     using R = OrderItemProductCustomFieldTableData;
     static constexpr const char* name = "order_item_product_custom_fields";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("order_id", &R::orderId, PrimaryKey),
         col("item_id", &R::itemId, PrimaryKey),
         col("custom_field_id", &R::customFieldId, PrimaryKey),
         col("custom_field_name", &R::customFieldName),
         col("custom_field_system_name", &R::customFieldSystemName),
         col("custom_field_value", &R::customFieldValue),
-        col("from_parent", &R::fromParent),
-    };
+        col("from_parent", &R::fromParent)
+    );
     static constexpr std::array foreignKeys{
         foreignKey<OrderItemProductTableData>("order_id, item_id", "order_id, item_id", OnDelete::cascade)};
 };

@@ -21,25 +21,25 @@ template <>
 struct Fields<OrderItemProductPromoShopTableData> {
     using T = OrderItemProductPromoShopTableData;
     static constexpr auto name = "OrderItemProductPromoShopTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("orderId", &T::orderId),
         field("itemId", &T::itemId),
         field("shopId", &T::shopId),
         field("promoId", &T::promoId),
-        field("promoShopId", &T::promoShopId),
-    };
+        field("promoShopId", &T::promoShopId)
+    );
 };
 template <>
 struct TableOf<OrderItemProductPromoShopTableData> {
     using R = OrderItemProductPromoShopTableData;
     static constexpr const char* name = "order_item_product_promo_shops";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("order_id", &R::orderId, PrimaryKey),
         col("item_id", &R::itemId, PrimaryKey),
         col("shop_id", &R::shopId, PrimaryKey),
         col("promo_id", &R::promoId, PrimaryKey),
-        col("promo_shop_id", &R::promoShopId, PrimaryKey),
-    };
+        col("promo_shop_id", &R::promoShopId, PrimaryKey)
+    );
 };
 
 }  // namespace marvo

@@ -24,7 +24,7 @@ template <>
 struct Fields<OrderItemProductPromoTableData> {
     using T = OrderItemProductPromoTableData;
     static constexpr auto name = "OrderItemProductPromoTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("orderId", &T::orderId),
         field("itemId", &T::itemId),
         field("shopId", &T::shopId),
@@ -32,14 +32,14 @@ struct Fields<OrderItemProductPromoTableData> {
         field("externalId", &T::externalId),
         field("name", &T::name),
         field("discountValue", &T::discountValue),
-        field("discountType", &T::discountType),
-    };
+        field("discountType", &T::discountType)
+    );
 };
 template <>
 struct TableOf<OrderItemProductPromoTableData> {
     using R = OrderItemProductPromoTableData;
     static constexpr const char* name = "order_item_product_promos";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("order_id", &R::orderId, PrimaryKey),
         col("item_id", &R::itemId, PrimaryKey),
         col("shop_id", &R::shopId, PrimaryKey),
@@ -47,8 +47,8 @@ struct TableOf<OrderItemProductPromoTableData> {
         col("external_id", &R::externalId),
         col("name", &R::name),
         col("discount_value", &R::discountValue),
-        col("discount_type", &R::discountType),
-    };
+        col("discount_type", &R::discountType)
+    );
 };
 
 }  // namespace marvo

@@ -30,7 +30,7 @@ template <>
 struct Fields<OrderItemProductShopPriceTableData> {
     using T = OrderItemProductShopPriceTableData;
     static constexpr auto name = "OrderItemProductShopPriceTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("orderId", &T::orderId),
         field("itemId", &T::itemId),
         field("shopId", &T::shopId),
@@ -44,14 +44,14 @@ struct Fields<OrderItemProductShopPriceTableData> {
         field("minPrice", &T::minPrice),
         field("maxPrice", &T::maxPrice),
         field("fromSupplyPrice", &T::fromSupplyPrice),
-        field("promoPrice", &T::promoPrice),
-    };
+        field("promoPrice", &T::promoPrice)
+    );
 };
 template <>
 struct TableOf<OrderItemProductShopPriceTableData> {
     using R = OrderItemProductShopPriceTableData;
     static constexpr const char* name = "order_item_product_shop_prices";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("order_id", &R::orderId, PrimaryKey),
         col("item_id", &R::itemId, PrimaryKey),
         col("shop_id", &R::shopId, PrimaryKey),
@@ -65,8 +65,8 @@ struct TableOf<OrderItemProductShopPriceTableData> {
         col("min_price", &R::minPrice),
         col("max_price", &R::maxPrice),
         col("from_supply_price", &R::fromSupplyPrice),
-        col("promo_price", &R::promoPrice),
-    };
+        col("promo_price", &R::promoPrice)
+    );
 };
 
 }  // namespace marvo

@@ -43,7 +43,7 @@ template <>
 struct Fields<OrderItemProductShopStockTableData> {
     using T = OrderItemProductShopStockTableData;
     static constexpr auto name = "OrderItemProductShopStockTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("orderId", &T::orderId),
         field("itemId", &T::itemId),
         field("shopId", &T::shopId),
@@ -70,14 +70,14 @@ struct Fields<OrderItemProductShopStockTableData> {
         field("isSmallLeft", &T::isSmallLeft),
         field("totalRetailSum", &T::totalRetailSum),
         field("totalActiveRetailSum", &T::totalActiveRetailSum),
-        field("totalInactiveRetailSum", &T::totalInactiveRetailSum),
-    };
+        field("totalInactiveRetailSum", &T::totalInactiveRetailSum)
+    );
 };
 template <>
 struct TableOf<OrderItemProductShopStockTableData> {
     using R = OrderItemProductShopStockTableData;
     static constexpr const char* name = "order_item_product_shop_stocks";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("order_id", &R::orderId, PrimaryKey),
         col("item_id", &R::itemId, PrimaryKey),
         col("shop_id", &R::shopId, PrimaryKey),
@@ -104,8 +104,8 @@ struct TableOf<OrderItemProductShopStockTableData> {
         col("is_small_left", &R::isSmallLeft),
         col("total_retail_sum", &R::totalRetailSum),
         col("total_active_retail_sum", &R::totalActiveRetailSum),
-        col("total_inactive_retail_sum", &R::totalInactiveRetailSum),
-    };
+        col("total_inactive_retail_sum", &R::totalInactiveRetailSum)
+    );
 };
 
 }  // namespace marvo

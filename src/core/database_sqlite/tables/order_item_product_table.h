@@ -46,7 +46,7 @@ template <>
 struct Fields<OrderItemProductTableData> {
     using T = OrderItemProductTableData;
     static constexpr auto name = "OrderItemProductTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("orderId", &T::orderId),
         field("itemId", &T::itemId),
         field("productId", &T::productId),
@@ -74,14 +74,14 @@ struct Fields<OrderItemProductTableData> {
         field("measurementUnitCompanyId", &T::measurementUnitCompanyId),
         field("measurementUnitShortName", &T::measurementUnitShortName),
         field("measurementUnitPrecision", &T::measurementUnitPrecision),
-        field("measurementUnitIsDefault", &T::measurementUnitIsDefault),
-    };
+        field("measurementUnitIsDefault", &T::measurementUnitIsDefault)
+    );
 };
 template <>
 struct TableOf<OrderItemProductTableData> {
     using R = OrderItemProductTableData;
     static constexpr const char* name = "order_item_products";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("order_id", &R::orderId, PrimaryKey),
         col("item_id", &R::itemId, PrimaryKey),
         col("product_id", &R::productId),
@@ -109,8 +109,8 @@ struct TableOf<OrderItemProductTableData> {
         col("measurement_unit_company_id", &R::measurementUnitCompanyId),
         col("measurement_unit_short_name", &R::measurementUnitShortName),
         col("measurement_unit_precision", &R::measurementUnitPrecision),
-        col("measurement_unit_is_default", &R::measurementUnitIsDefault),
-    };
+        col("measurement_unit_is_default", &R::measurementUnitIsDefault)
+    );
     static constexpr std::array foreignKeys{
         foreignKey<OrderItemTableData>("order_id, item_id", "order_id, item_id", OnDelete::cascade)};
 };

@@ -24,7 +24,7 @@ template <>
 struct Fields<OrderItemSellerTableData> {
     using T = OrderItemSellerTableData;
     static constexpr auto name = "OrderItemSellerTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("orderId", &T::orderId),
         field("itemId", &T::itemId),
         field("sellerRowId", &T::sellerRowId),
@@ -32,14 +32,14 @@ struct Fields<OrderItemSellerTableData> {
         field("sellerName", &T::sellerName),
         field("sellerFirstName", &T::sellerFirstName),
         field("sellerLastName", &T::sellerLastName),
-        field("sellerPhoneNumber", &T::sellerPhoneNumber),
-    };
+        field("sellerPhoneNumber", &T::sellerPhoneNumber)
+    );
 };
 template <>
 struct TableOf<OrderItemSellerTableData> {
     using R = OrderItemSellerTableData;
     static constexpr const char* name = "order_item_sellers";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("order_id", &R::orderId, PrimaryKey),
         col("item_id", &R::itemId, PrimaryKey),
         col("seller_row_id", &R::sellerRowId),
@@ -47,8 +47,8 @@ struct TableOf<OrderItemSellerTableData> {
         col("seller_name", &R::sellerName),
         col("seller_first_name", &R::sellerFirstName),
         col("seller_last_name", &R::sellerLastName),
-        col("seller_phone_number", &R::sellerPhoneNumber),
-    };
+        col("seller_phone_number", &R::sellerPhoneNumber)
+    );
 };
 
 }  // namespace marvo

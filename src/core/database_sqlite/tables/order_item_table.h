@@ -46,7 +46,7 @@ template <>
 struct Fields<OrderItemTableData> {
     using T = OrderItemTableData;
     static constexpr auto name = "OrderItemTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("orderId", &T::orderId),
         field("itemId", &T::itemId),
         field("productId", &T::productId),
@@ -75,14 +75,14 @@ struct Fields<OrderItemTableData> {
         field("usedWholesalePrice", &T::usedWholesalePrice),
         field("returnDaysWithDiscount", &T::returnDaysWithDiscount),
         field("freePrice", &T::freePrice),
-        field("hasMarkingCodes", &T::hasMarkingCodes),
-    };
+        field("hasMarkingCodes", &T::hasMarkingCodes)
+    );
 };
 template <>
 struct TableOf<OrderItemTableData> {
     using R = OrderItemTableData;
     static constexpr const char* name = "order_items";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("order_id", &R::orderId, PrimaryKey).references<OrderTableData>(OnDelete::cascade),
         col("item_id", &R::itemId, PrimaryKey),
         col("product_id", &R::productId),
@@ -111,8 +111,8 @@ struct TableOf<OrderItemTableData> {
         col("used_wholesale_price", &R::usedWholesalePrice),
         col("return_days_with_discount", &R::returnDaysWithDiscount),
         col("free_price", &R::freePrice),
-        col("has_marking_codes", &R::hasMarkingCodes).defaultsTo("0"),
-    };
+        col("has_marking_codes", &R::hasMarkingCodes).defaultsTo("0")
+    );
 };
 
 }  // namespace marvo

@@ -30,7 +30,7 @@ template <>
 struct Fields<OrderPaymentCompanyPaymentTypeTableData> {
     using T = OrderPaymentCompanyPaymentTypeTableData;
     static constexpr auto name = "OrderPaymentCompanyPaymentTypeTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("orderId", &T::orderId),
         field("paymentId", &T::paymentId),
         field("companyPaymentTypeId", &T::companyPaymentTypeId),
@@ -42,14 +42,14 @@ struct Fields<OrderPaymentCompanyPaymentTypeTableData> {
         field("dontShowInMakePayment", &T::dontShowInMakePayment),
         field("paymentTypeId", &T::paymentTypeId),
         field("paymentTypeRefId", &T::paymentTypeRefId),
-        field("paymentTypeRefName", &T::paymentTypeRefName),
-    };
+        field("paymentTypeRefName", &T::paymentTypeRefName)
+    );
 };
 template <>
 struct TableOf<OrderPaymentCompanyPaymentTypeTableData> {
     using R = OrderPaymentCompanyPaymentTypeTableData;
     static constexpr const char* name = "order_payment_company_payment_types";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("order_id", &R::orderId, PrimaryKey),
         col("payment_id", &R::paymentId, PrimaryKey),
         col("company_payment_type_id", &R::companyPaymentTypeId),
@@ -61,8 +61,8 @@ struct TableOf<OrderPaymentCompanyPaymentTypeTableData> {
         col("dont_show_in_make_payment", &R::dontShowInMakePayment),
         col("payment_type_id", &R::paymentTypeId),
         col("payment_type_ref_id", &R::paymentTypeRefId),
-        col("payment_type_ref_name", &R::paymentTypeRefName),
-    };
+        col("payment_type_ref_name", &R::paymentTypeRefName)
+    );
     static constexpr std::array foreignKeys{
         foreignKey<OrderPaymentTableData>("order_id, payment_id", "order_id, payment_id", OnDelete::cascade)};
 };

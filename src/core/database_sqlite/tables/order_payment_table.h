@@ -25,7 +25,7 @@ template <>
 struct Fields<OrderPaymentTableData> {
     using T = OrderPaymentTableData;
     static constexpr auto name = "OrderPaymentTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("orderId", &T::orderId),
         field("paymentId", &T::paymentId),
         field("companyPaymentTypeId", &T::companyPaymentTypeId),
@@ -33,14 +33,14 @@ struct Fields<OrderPaymentTableData> {
         field("returnedAmount", &T::returnedAmount),
         field("giftCardId", &T::giftCardId),
         field("isCertificate", &T::isCertificate),
-        field("isVoucher", &T::isVoucher),
-    };
+        field("isVoucher", &T::isVoucher)
+    );
 };
 template <>
 struct TableOf<OrderPaymentTableData> {
     using R = OrderPaymentTableData;
     static constexpr const char* name = "order_payments";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("order_id", &R::orderId, PrimaryKey).references<OrderTableData>(OnDelete::cascade),
         col("payment_id", &R::paymentId, PrimaryKey),
         col("company_payment_type_id", &R::companyPaymentTypeId),
@@ -48,8 +48,8 @@ struct TableOf<OrderPaymentTableData> {
         col("returned_amount", &R::returnedAmount),
         col("gift_card_id", &R::giftCardId),
         col("is_certificate", &R::isCertificate),
-        col("is_voucher", &R::isVoucher),
-    };
+        col("is_voucher", &R::isVoucher)
+    );
 };
 
 }  // namespace marvo

@@ -19,19 +19,19 @@ template <>
 struct Fields<OrderPromoCodeTableData> {
     using T = OrderPromoCodeTableData;
     static constexpr auto name = "OrderPromoCodeTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("orderId", &T::orderId),
-        field("promoCode", &T::promoCode),
-    };
+        field("promoCode", &T::promoCode)
+    );
 };
 template <>
 struct TableOf<OrderPromoCodeTableData> {
     using R = OrderPromoCodeTableData;
     static constexpr const char* name = "order_promo_codes";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("order_id", &R::orderId, PrimaryKey).references<OrderTableData>(OnDelete::cascade),
-        col("promo_code", &R::promoCode, PrimaryKey),
-    };
+        col("promo_code", &R::promoCode, PrimaryKey)
+    );
 };
 
 }  // namespace marvo

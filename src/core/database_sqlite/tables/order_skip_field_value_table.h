@@ -39,21 +39,21 @@ template <>
 struct Fields<OrderSkipFieldValueTableData> {
     using T = OrderSkipFieldValueTableData;
     static constexpr auto name = "OrderSkipFieldValueTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("orderId", &T::orderId),
         field("field", &T::field),
-        field("value", &T::value),
-    };
+        field("value", &T::value)
+    );
 };
 template <>
 struct TableOf<OrderSkipFieldValueTableData> {
     using R = OrderSkipFieldValueTableData;
     static constexpr const char* name = "order_skip_field_values";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("order_id", &R::orderId, PrimaryKey).references<OrderSkipFieldsTableData>(OnDelete::cascade),
         col("field", &R::field, PrimaryKey),
-        col("value", &R::value, PrimaryKey),
-    };
+        col("value", &R::value, PrimaryKey)
+    );
 };
 
 }  // namespace marvo

@@ -26,7 +26,7 @@ template <>
 struct Fields<OrderSkipFieldsTableData> {
     using T = OrderSkipFieldsTableData;
     static constexpr auto name = "OrderSkipFieldsTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("orderId", &T::orderId),
         field("deletedCustomer", &T::deletedCustomer),
         field("finishedDraft", &T::finishedDraft),
@@ -35,14 +35,14 @@ struct Fields<OrderSkipFieldsTableData> {
         field("hasArchive", &T::hasArchive),
         field("hasSellerAccessToShop", &T::hasSellerAccessToShop),
         field("hasDeletedUser", &T::hasDeletedUser),
-        field("hasDeletedCompanyPaymentType", &T::hasDeletedCompanyPaymentType),
-    };
+        field("hasDeletedCompanyPaymentType", &T::hasDeletedCompanyPaymentType)
+    );
 };
 template <>
 struct TableOf<OrderSkipFieldsTableData> {
     using R = OrderSkipFieldsTableData;
     static constexpr const char* name = "order_skip_fields";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("order_id", &R::orderId, PrimaryKey).references<OrderTableData>(OnDelete::cascade),
         col("deleted_customer", &R::deletedCustomer),
         col("finished_draft", &R::finishedDraft),
@@ -51,8 +51,8 @@ struct TableOf<OrderSkipFieldsTableData> {
         col("has_archive", &R::hasArchive).defaultsTo("0"),
         col("has_seller_access_to_shop", &R::hasSellerAccessToShop).defaultsTo("0"),
         col("has_deleted_user", &R::hasDeletedUser).defaultsTo("0"),
-        col("has_deleted_company_payment_type", &R::hasDeletedCompanyPaymentType).defaultsTo("0"),
-    };
+        col("has_deleted_company_payment_type", &R::hasDeletedCompanyPaymentType).defaultsTo("0")
+    );
 };
 
 }  // namespace marvo

@@ -86,7 +86,7 @@ template <>
 struct Fields<OrderTableData> {
     using T = OrderTableData;
     static constexpr auto name = "OrderTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("serverConfirmedAtMs", &T::serverConfirmedAtMs),
         field("createdOffline", &T::createdOffline),
@@ -156,14 +156,14 @@ struct Fields<OrderTableData> {
         field("hasVoucher", &T::hasVoucher),
         field("withoutCashback", &T::withoutCashback),
         field("userHasAuthRole", &T::userHasAuthRole),
-        field("chequeId", &T::chequeId),
-    };
+        field("chequeId", &T::chequeId)
+    );
 };
 template <>
 struct TableOf<OrderTableData> {
     using R = OrderTableData;
     static constexpr const char* name = "orders";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("id", &R::id, PrimaryKey),
         col("server_confirmed_at_ms", &R::serverConfirmedAtMs),
         col("created_offline", &R::createdOffline).defaultsTo("0"),
@@ -233,8 +233,8 @@ struct TableOf<OrderTableData> {
         col("has_voucher", &R::hasVoucher),
         col("without_cashback", &R::withoutCashback),
         col("user_has_auth_role", &R::userHasAuthRole),
-        col("cheque_id", &R::chequeId),
-    };
+        col("cheque_id", &R::chequeId)
+    );
 };
 using OrderTableCompanion = Companion<OrderTableData>;
 

@@ -23,27 +23,27 @@ template <>
 struct Fields<OrderUserTableData> {
     using T = OrderUserTableData;
     static constexpr auto name = "OrderUserTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("orderId", &T::orderId),
         field("userId", &T::userId),
         field("name", &T::name),
         field("firstName", &T::firstName),
         field("lastName", &T::lastName),
-        field("phoneNumber", &T::phoneNumber),
-    };
+        field("phoneNumber", &T::phoneNumber)
+    );
 };
 template <>
 struct TableOf<OrderUserTableData> {
     using R = OrderUserTableData;
     static constexpr const char* name = "order_users";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("order_id", &R::orderId, PrimaryKey).references<OrderTableData>(OnDelete::cascade),
         col("user_id", &R::userId),
         col("name", &R::name),
         col("first_name", &R::firstName),
         col("last_name", &R::lastName),
-        col("phone_number", &R::phoneNumber),
-    };
+        col("phone_number", &R::phoneNumber)
+    );
 };
 
 }  // namespace marvo

@@ -25,28 +25,27 @@ template <>
 struct Fields<OutboundOperationDependencyTableData> {
     using T = OutboundOperationDependencyTableData;
     static constexpr auto name = "OutboundOperationDependencyTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("operationKey", &T::operationKey),
         field("dependencyKey", &T::dependencyKey),
         field("type", &T::type),
         field("entityType", &T::entityType),
         field("entityId", &T::entityId),
-        field("operationId", &T::operationId),
-    };
+        field("operationId", &T::operationId)
+    );
 };
 
 // The columns of a dependency table whose operation_key references the operations of `Owner`.
 template <typename Owner>
 constexpr auto outboundDependencyColumns() {
     using R = OutboundOperationDependencyTableData;
-    return std::tuple{
+    return entries(
         col("operation_key", &R::operationKey, PrimaryKey).references<Owner>(OnDelete::cascade),
         col("dependency_key", &R::dependencyKey, PrimaryKey),
         col("type", &R::type),
         col("entity_type", &R::entityType),
         col("entity_id", &R::entityId),
-        col("operation_id", &R::operationId),
-    };
+        col("operation_id", &R::operationId));
 }
 
 template <>

@@ -47,7 +47,7 @@ template <>
 struct Fields<OutboundOperationTableData> {
     using T = OutboundOperationTableData;
     static constexpr auto name = "OutboundOperationTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("deduplicationKey", &T::deduplicationKey),
         field("operationId", &T::operationId),
         field("companyId", &T::companyId),
@@ -74,14 +74,14 @@ struct Fields<OutboundOperationTableData> {
         field("updatedAtMs", &T::updatedAtMs),
         field("completedAtMs", &T::completedAtMs),
         field("onlineFailureSinceMs", &T::onlineFailureSinceMs),
-        field("skipOfd", &T::skipOfd),
-    };
+        field("skipOfd", &T::skipOfd)
+    );
 };
 template <>
 struct TableOf<OutboundOperationTableData> {
     using R = OutboundOperationTableData;
     static constexpr const char* name = "outbound_operations";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("deduplication_key", &R::deduplicationKey, PrimaryKey),
         col("operation_id", &R::operationId).defaultsTo("''"),
         col("company_id", &R::companyId).defaultsTo("''"),
@@ -108,8 +108,8 @@ struct TableOf<OutboundOperationTableData> {
         col("updated_at_ms", &R::updatedAtMs).defaultsTo("0"),
         col("completed_at_ms", &R::completedAtMs),
         col("online_failure_since_ms", &R::onlineFailureSinceMs),
-        col("skip_ofd", &R::skipOfd),
-    };
+        col("skip_ofd", &R::skipOfd)
+    );
 };
 
 // The backup copy of goods-receipt acceptance operations: the same columns under another name.

@@ -21,23 +21,23 @@ template <>
 struct Fields<PermissionSectionTableData> {
     using T = PermissionSectionTableData;
     static constexpr auto name = "PermissionSectionTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("userId", &T::userId),
         field("sectionId", &T::sectionId),
         field("key", &T::key),
-        field("sequenceNumber", &T::sequenceNumber),
-    };
+        field("sequenceNumber", &T::sequenceNumber)
+    );
 };
 template <>
 struct TableOf<PermissionSectionTableData> {
     using R = PermissionSectionTableData;
     static constexpr const char* name = "permission_sections";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("user_id", &R::userId, PrimaryKey).references<UserPermissionsTableData>(OnDelete::cascade),
         col("section_id", &R::sectionId, PrimaryKey),
         col("key", &R::key),
-        col("sequence_number", &R::sequenceNumber),
-    };
+        col("sequence_number", &R::sequenceNumber)
+    );
 };
 
 }  // namespace marvo

@@ -27,7 +27,7 @@ template <>
 struct Fields<PermissionTableData> {
     using T = PermissionTableData;
     static constexpr auto name = "PermissionTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("userId", &T::userId),
         field("sectionId", &T::sectionId),
         field("nestedUnderId", &T::nestedUnderId),
@@ -37,14 +37,14 @@ struct Fields<PermissionTableData> {
         field("description", &T::description),
         field("sequenceNumber", &T::sequenceNumber),
         field("isActive", &T::isActive),
-        field("slug", &T::slug),
-    };
+        field("slug", &T::slug)
+    );
 };
 template <>
 struct TableOf<PermissionTableData> {
     using R = PermissionTableData;
     static constexpr const char* name = "permissions";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("user_id", &R::userId, PrimaryKey).references<UserPermissionsTableData>(OnDelete::cascade),
         col("section_id", &R::sectionId, PrimaryKey),
         col("nested_under_id", &R::nestedUnderId),
@@ -54,8 +54,8 @@ struct TableOf<PermissionTableData> {
         col("description", &R::description),
         col("sequence_number", &R::sequenceNumber),
         col("is_active", &R::isActive),
-        col("slug", &R::slug),
-    };
+        col("slug", &R::slug)
+    );
 };
 
 }  // namespace marvo

@@ -25,7 +25,7 @@ template <>
 struct Fields<PriceTagTemplateTableData> {
     using T = PriceTagTemplateTableData;
     static constexpr auto name = "PriceTagTemplateTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("name", &T::name),
         field("widthMm", &T::widthMm),
@@ -33,13 +33,13 @@ struct Fields<PriceTagTemplateTableData> {
         field("barcodeType", &T::barcodeType),
         field("propertiesJson", &T::propertiesJson),
         field("sortOrder", &T::sortOrder),
-        field("updatedAt", &T::updatedAt),
-    };
+        field("updatedAt", &T::updatedAt)
+    );
 };
 template <>
 struct TableOf<PriceTagTemplateTableData> {
     static constexpr const char* name = "price_tag_templates";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("id", &PriceTagTemplateTableData::id, PrimaryKey),
         col("name", &PriceTagTemplateTableData::name).defaultsTo("''"),
         col("width_mm", &PriceTagTemplateTableData::widthMm),
@@ -47,8 +47,8 @@ struct TableOf<PriceTagTemplateTableData> {
         col("barcode_type", &PriceTagTemplateTableData::barcodeType),
         col("properties_json", &PriceTagTemplateTableData::propertiesJson),
         col("sort_order", &PriceTagTemplateTableData::sortOrder).defaultsTo("0"),
-        col("updated_at", &PriceTagTemplateTableData::updatedAt),
-    };
+        col("updated_at", &PriceTagTemplateTableData::updatedAt)
+    );
 };
 using PriceTagTemplateTableCompanion = Companion<PriceTagTemplateTableData>;
 

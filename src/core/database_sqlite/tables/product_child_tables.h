@@ -22,21 +22,21 @@ template <>
 struct Fields<ProductBarcodeTableData> {
     using T = ProductBarcodeTableData;
     static constexpr auto name = "ProductBarcodeTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("productId", &T::productId),
         field("barcode", &T::barcode),
-        field("barcodeLower", &T::barcodeLower),
-    };
+        field("barcodeLower", &T::barcodeLower)
+    );
 };
 template <>
 struct TableOf<ProductBarcodeTableData> {
     using R = ProductBarcodeTableData;
     static constexpr const char* name = "product_barcodes";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("product_id", &R::productId, PrimaryKey).references<ProductTableData>(OnDelete::cascade),
         col("barcode", &R::barcode, PrimaryKey),
-        col("barcode_lower", &R::barcodeLower),
-    };
+        col("barcode_lower", &R::barcodeLower)
+    );
 };
 
 struct ProductShopStockTableData {
@@ -71,7 +71,7 @@ template <>
 struct Fields<ProductShopStockTableData> {
     using T = ProductShopStockTableData;
     static constexpr auto name = "ProductShopStockTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("productId", &T::productId),
         field("shopId", &T::shopId),
         field("smallLeftMeasurementValue", &T::smallLeftMeasurementValue),
@@ -97,14 +97,14 @@ struct Fields<ProductShopStockTableData> {
         field("isSmallLeft", &T::isSmallLeft),
         field("totalRetailSum", &T::totalRetailSum),
         field("totalActiveRetailSum", &T::totalActiveRetailSum),
-        field("totalInactiveRetailSum", &T::totalInactiveRetailSum),
-    };
+        field("totalInactiveRetailSum", &T::totalInactiveRetailSum)
+    );
 };
 template <>
 struct TableOf<ProductShopStockTableData> {
     using R = ProductShopStockTableData;
     static constexpr const char* name = "product_shop_stocks";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("product_id", &R::productId, PrimaryKey).references<ProductTableData>(OnDelete::cascade),
         col("shop_id", &R::shopId, PrimaryKey),
         col("small_left_measurement_value", &R::smallLeftMeasurementValue),
@@ -130,8 +130,8 @@ struct TableOf<ProductShopStockTableData> {
         col("is_small_left", &R::isSmallLeft),
         col("total_retail_sum", &R::totalRetailSum),
         col("total_active_retail_sum", &R::totalActiveRetailSum),
-        col("total_inactive_retail_sum", &R::totalInactiveRetailSum),
-    };
+        col("total_inactive_retail_sum", &R::totalInactiveRetailSum)
+    );
 };
 
 struct ProductShopPriceTableData {
@@ -153,7 +153,7 @@ template <>
 struct Fields<ProductShopPriceTableData> {
     using T = ProductShopPriceTableData;
     static constexpr auto name = "ProductShopPriceTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("productId", &T::productId),
         field("shopId", &T::shopId),
         field("retailPrice", &T::retailPrice),
@@ -166,14 +166,14 @@ struct Fields<ProductShopPriceTableData> {
         field("minPrice", &T::minPrice),
         field("maxPrice", &T::maxPrice),
         field("fromSupplyPrice", &T::fromSupplyPrice),
-        field("promoPrice", &T::promoPrice),
-    };
+        field("promoPrice", &T::promoPrice)
+    );
 };
 template <>
 struct TableOf<ProductShopPriceTableData> {
     using R = ProductShopPriceTableData;
     static constexpr const char* name = "product_shop_prices";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("product_id", &R::productId, PrimaryKey).references<ProductTableData>(OnDelete::cascade),
         col("shop_id", &R::shopId, PrimaryKey),
         col("retail_price", &R::retailPrice),
@@ -186,8 +186,8 @@ struct TableOf<ProductShopPriceTableData> {
         col("min_price", &R::minPrice),
         col("max_price", &R::maxPrice),
         col("from_supply_price", &R::fromSupplyPrice),
-        col("promo_price", &R::promoPrice),
-    };
+        col("promo_price", &R::promoPrice)
+    );
 };
 
 struct ProductCurrencyPriceTableData {
@@ -206,7 +206,7 @@ template <>
 struct Fields<ProductCurrencyPriceTableData> {
     using T = ProductCurrencyPriceTableData;
     static constexpr auto name = "ProductCurrencyPriceTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("productId", &T::productId),
         field("shopId", &T::shopId),
         field("currency", &T::currency),
@@ -216,14 +216,14 @@ struct Fields<ProductCurrencyPriceTableData> {
         field("supplyPrice", &T::supplyPrice),
         field("wholesalePrice", &T::wholesalePrice),
         field("minPrice", &T::minPrice),
-        field("maxPrice", &T::maxPrice),
-    };
+        field("maxPrice", &T::maxPrice)
+    );
 };
 template <>
 struct TableOf<ProductCurrencyPriceTableData> {
     using R = ProductCurrencyPriceTableData;
     static constexpr const char* name = "product_currency_prices";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("product_id", &R::productId, PrimaryKey).references<ProductTableData>(OnDelete::cascade),
         col("shop_id", &R::shopId, PrimaryKey),
         col("currency", &R::currency, PrimaryKey),
@@ -233,8 +233,8 @@ struct TableOf<ProductCurrencyPriceTableData> {
         col("supply_price", &R::supplyPrice),
         col("wholesale_price", &R::wholesalePrice),
         col("min_price", &R::minPrice),
-        col("max_price", &R::maxPrice),
-    };
+        col("max_price", &R::maxPrice)
+    );
 };
 
 struct ProductPromoTableData {
@@ -250,29 +250,29 @@ template <>
 struct Fields<ProductPromoTableData> {
     using T = ProductPromoTableData;
     static constexpr auto name = "ProductPromoTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("productId", &T::productId),
         field("shopId", &T::shopId),
         field("promoId", &T::promoId),
         field("externalId", &T::externalId),
         field("name", &T::name),
         field("discountValue", &T::discountValue),
-        field("discountType", &T::discountType),
-    };
+        field("discountType", &T::discountType)
+    );
 };
 template <>
 struct TableOf<ProductPromoTableData> {
     using R = ProductPromoTableData;
     static constexpr const char* name = "product_promos";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("product_id", &R::productId, PrimaryKey).references<ProductTableData>(OnDelete::cascade),
         col("shop_id", &R::shopId, PrimaryKey),
         col("promo_id", &R::promoId, PrimaryKey),
         col("external_id", &R::externalId),
         col("name", &R::name),
         col("discount_value", &R::discountValue),
-        col("discount_type", &R::discountType),
-    };
+        col("discount_type", &R::discountType)
+    );
 };
 
 struct ProductPromoShopTableData {
@@ -285,23 +285,23 @@ template <>
 struct Fields<ProductPromoShopTableData> {
     using T = ProductPromoShopTableData;
     static constexpr auto name = "ProductPromoShopTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("productId", &T::productId),
         field("shopId", &T::shopId),
         field("promoId", &T::promoId),
-        field("promoShopId", &T::promoShopId),
-    };
+        field("promoShopId", &T::promoShopId)
+    );
 };
 template <>
 struct TableOf<ProductPromoShopTableData> {
     using R = ProductPromoShopTableData;
     static constexpr const char* name = "product_promo_shops";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("product_id", &R::productId, PrimaryKey).references<ProductTableData>(OnDelete::cascade),
         col("shop_id", &R::shopId, PrimaryKey),
         col("promo_id", &R::promoId, PrimaryKey),
-        col("promo_shop_id", &R::promoShopId, PrimaryKey),
-    };
+        col("promo_shop_id", &R::promoShopId, PrimaryKey)
+    );
 };
 
 struct ProductCategoryLinkTableData {
@@ -321,7 +321,7 @@ template <>
 struct Fields<ProductCategoryLinkTableData> {
     using T = ProductCategoryLinkTableData;
     static constexpr auto name = "ProductCategoryLinkTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("productId", &T::productId),
         field("categoryId", &T::categoryId),
         field("name", &T::name),
@@ -332,14 +332,14 @@ struct Fields<ProductCategoryLinkTableData> {
         field("levelNumber", &T::levelNumber),
         field("fromParent", &T::fromParent),
         field("superParentId", &T::superParentId),
-        field("deletedAt", &T::deletedAt),
-    };
+        field("deletedAt", &T::deletedAt)
+    );
 };
 template <>
 struct TableOf<ProductCategoryLinkTableData> {
     using R = ProductCategoryLinkTableData;
     static constexpr const char* name = "product_category_link";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("product_id", &R::productId, PrimaryKey).references<ProductTableData>(OnDelete::cascade),
         col("category_id", &R::categoryId, PrimaryKey),
         col("name", &R::name),
@@ -350,8 +350,8 @@ struct TableOf<ProductCategoryLinkTableData> {
         col("level_number", &R::levelNumber),
         col("from_parent", &R::fromParent),
         col("super_parent_id", &R::superParentId),
-        col("deleted_at", &R::deletedAt),
-    };
+        col("deleted_at", &R::deletedAt)
+    );
 };
 
 struct ProductCategoryParentIdTableData {
@@ -363,21 +363,21 @@ template <>
 struct Fields<ProductCategoryParentIdTableData> {
     using T = ProductCategoryParentIdTableData;
     static constexpr auto name = "ProductCategoryParentIdTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("productId", &T::productId),
         field("categoryId", &T::categoryId),
-        field("parentId", &T::parentId),
-    };
+        field("parentId", &T::parentId)
+    );
 };
 template <>
 struct TableOf<ProductCategoryParentIdTableData> {
     using R = ProductCategoryParentIdTableData;
     static constexpr const char* name = "product_category_parent_ids";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("product_id", &R::productId, PrimaryKey).references<ProductTableData>(OnDelete::cascade),
         col("category_id", &R::categoryId, PrimaryKey),
-        col("parent_id", &R::parentId, PrimaryKey),
-    };
+        col("parent_id", &R::parentId, PrimaryKey)
+    );
 };
 
 struct ProductSupplierTableData {
@@ -390,23 +390,23 @@ template <>
 struct Fields<ProductSupplierTableData> {
     using T = ProductSupplierTableData;
     static constexpr auto name = "ProductSupplierTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("productId", &T::productId),
         field("supplierId", &T::supplierId),
         field("companyId", &T::companyId),
-        field("name", &T::name),
-    };
+        field("name", &T::name)
+    );
 };
 template <>
 struct TableOf<ProductSupplierTableData> {
     using R = ProductSupplierTableData;
     static constexpr const char* name = "product_suppliers";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("product_id", &R::productId, PrimaryKey).references<ProductTableData>(OnDelete::cascade),
         col("supplier_id", &R::supplierId, PrimaryKey),
         col("company_id", &R::companyId),
-        col("name", &R::name),
-    };
+        col("name", &R::name)
+    );
 };
 
 struct ProductCustomFieldTableData {
@@ -421,27 +421,27 @@ template <>
 struct Fields<ProductCustomFieldTableData> {
     using T = ProductCustomFieldTableData;
     static constexpr auto name = "ProductCustomFieldTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("productId", &T::productId),
         field("customFieldId", &T::customFieldId),
         field("customFieldName", &T::customFieldName),
         field("customFieldSystemName", &T::customFieldSystemName),
         field("customFieldValue", &T::customFieldValue),
-        field("fromParent", &T::fromParent),
-    };
+        field("fromParent", &T::fromParent)
+    );
 };
 template <>
 struct TableOf<ProductCustomFieldTableData> {
     using R = ProductCustomFieldTableData;
     static constexpr const char* name = "product_custom_fields";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("product_id", &R::productId, PrimaryKey).references<ProductTableData>(OnDelete::cascade),
         col("custom_field_id", &R::customFieldId, PrimaryKey),
         col("custom_field_name", &R::customFieldName),
         col("custom_field_system_name", &R::customFieldSystemName),
         col("custom_field_value", &R::customFieldValue),
-        col("from_parent", &R::fromParent),
-    };
+        col("from_parent", &R::fromParent)
+    );
 };
 
 // The owner is kit_id here; product_id names the component, which need not be stored.
@@ -455,23 +455,23 @@ template <>
 struct Fields<ProductSetProductTableData> {
     using T = ProductSetProductTableData;
     static constexpr auto name = "ProductSetProductTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("kitId", &T::kitId),
         field("productId", &T::productId),
         field("measurementValue", &T::measurementValue),
-        field("imageUrl", &T::imageUrl),
-    };
+        field("imageUrl", &T::imageUrl)
+    );
 };
 template <>
 struct TableOf<ProductSetProductTableData> {
     using R = ProductSetProductTableData;
     static constexpr const char* name = "product_set_products";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("kit_id", &R::kitId, PrimaryKey).references<ProductTableData>(OnDelete::cascade),
         col("product_id", &R::productId, PrimaryKey),
         col("measurement_value", &R::measurementValue),
-        col("image_url", &R::imageUrl),
-    };
+        col("image_url", &R::imageUrl)
+    );
 };
 
 struct ProductAttributeTableData {
@@ -487,29 +487,29 @@ template <>
 struct Fields<ProductAttributeTableData> {
     using T = ProductAttributeTableData;
     static constexpr auto name = "ProductAttributeTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("productId", &T::productId),
         field("productAttributeId", &T::productAttributeId),
         field("attributeId", &T::attributeId),
         field("attributeName", &T::attributeName),
         field("attributeValueId", &T::attributeValueId),
         field("sequenceNumber", &T::sequenceNumber),
-        field("name", &T::name),
-    };
+        field("name", &T::name)
+    );
 };
 template <>
 struct TableOf<ProductAttributeTableData> {
     using R = ProductAttributeTableData;
     static constexpr const char* name = "product_attributes";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("product_id", &R::productId, PrimaryKey).references<ProductTableData>(OnDelete::cascade),
         col("product_attribute_id", &R::productAttributeId, PrimaryKey),
         col("attribute_id", &R::attributeId),
         col("attribute_name", &R::attributeName),
         col("attribute_value_id", &R::attributeValueId),
         col("sequence_number", &R::sequenceNumber),
-        col("name", &R::name),
-    };
+        col("name", &R::name)
+    );
 };
 
 struct ProductSupplierStockTableData {
@@ -526,7 +526,7 @@ template <>
 struct Fields<ProductSupplierStockTableData> {
     using T = ProductSupplierStockTableData;
     static constexpr auto name = "ProductSupplierStockTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("productId", &T::productId),
         field("supplierId", &T::supplierId),
         field("shopId", &T::shopId),
@@ -534,14 +534,14 @@ struct Fields<ProductSupplierStockTableData> {
         field("minSupplyPrice", &T::minSupplyPrice),
         field("maxSupplyPrice", &T::maxSupplyPrice),
         field("retailPrice", &T::retailPrice),
-        field("wholesalePrice", &T::wholesalePrice),
-    };
+        field("wholesalePrice", &T::wholesalePrice)
+    );
 };
 template <>
 struct TableOf<ProductSupplierStockTableData> {
     using R = ProductSupplierStockTableData;
     static constexpr const char* name = "product_supplier_stocks";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("product_id", &R::productId, PrimaryKey).references<ProductTableData>(OnDelete::cascade),
         col("supplier_id", &R::supplierId, PrimaryKey),
         col("shop_id", &R::shopId, PrimaryKey),
@@ -549,8 +549,8 @@ struct TableOf<ProductSupplierStockTableData> {
         col("min_supply_price", &R::minSupplyPrice),
         col("max_supply_price", &R::maxSupplyPrice),
         col("retail_price", &R::retailPrice),
-        col("wholesale_price", &R::wholesalePrice),
-    };
+        col("wholesale_price", &R::wholesalePrice)
+    );
 };
 
 

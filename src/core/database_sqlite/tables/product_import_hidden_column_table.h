@@ -17,20 +17,20 @@ template <>
 struct Fields<ProductImportHiddenColumnTableData> {
     using T = ProductImportHiddenColumnTableData;
     static constexpr auto name = "ProductImportHiddenColumnTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("companyId", &T::companyId),
         field("shopId", &T::shopId),
-        field("columnName", &T::columnName),
-    };
+        field("columnName", &T::columnName)
+    );
 };
 template <>
 struct TableOf<ProductImportHiddenColumnTableData> {
     static constexpr const char* name = "product_import_hidden_columns";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("company_id", &ProductImportHiddenColumnTableData::companyId, PrimaryKey),
         col("shop_id", &ProductImportHiddenColumnTableData::shopId, PrimaryKey),
-        col("column_name", &ProductImportHiddenColumnTableData::columnName, PrimaryKey),
-    };
+        col("column_name", &ProductImportHiddenColumnTableData::columnName, PrimaryKey)
+    );
 };
 using ProductImportHiddenColumnTableCompanion = Companion<ProductImportHiddenColumnTableData>;
 

@@ -31,7 +31,7 @@ template <>
 struct Fields<ProductImportTableData> {
     using T = ProductImportTableData;
     static constexpr auto name = "ProductImportTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("companyId", &T::companyId),
         field("shopId", &T::shopId),
@@ -44,14 +44,14 @@ struct Fields<ProductImportTableData> {
         field("createdAt", &T::createdAt),
         field("updatedAt", &T::updatedAt),
         field("serverConfirmedAtMs", &T::serverConfirmedAtMs),
-        field("localRevision", &T::localRevision),
-    };
+        field("localRevision", &T::localRevision)
+    );
 };
 template <>
 struct TableOf<ProductImportTableData> {
     using R = ProductImportTableData;
     static constexpr const char* name = "product_imports";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("id", &R::id, PrimaryKey),
         col("company_id", &R::companyId),
         col("shop_id", &R::shopId),
@@ -64,8 +64,8 @@ struct TableOf<ProductImportTableData> {
         col("created_at", &R::createdAt),
         col("updated_at", &R::updatedAt),
         col("server_confirmed_at_ms", &R::serverConfirmedAtMs),
-        col("local_revision", &R::localRevision).defaultsTo("0"),
-    };
+        col("local_revision", &R::localRevision).defaultsTo("0")
+    );
 };
 using ProductImportTableCompanion = Companion<ProductImportTableData>;
 
@@ -90,7 +90,7 @@ template <>
 struct Fields<ProductImportItemTableData> {
     using T = ProductImportItemTableData;
     static constexpr auto name = "ProductImportItemTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("importId", &T::importId),
         field("productId", &T::productId),
@@ -103,14 +103,14 @@ struct Fields<ProductImportItemTableData> {
         field("sku", &T::sku),
         field("barcode", &T::barcode),
         field("measurementUnitId", &T::measurementUnitId),
-        field("measurementUnitName", &T::measurementUnitName),
-    };
+        field("measurementUnitName", &T::measurementUnitName)
+    );
 };
 template <>
 struct TableOf<ProductImportItemTableData> {
     using R = ProductImportItemTableData;
     static constexpr const char* name = "product_import_items";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("id", &R::id, PrimaryKey),
         col("import_id", &R::importId).references<ProductImportTableData>(OnDelete::cascade),
         col("product_id", &R::productId),
@@ -123,8 +123,8 @@ struct TableOf<ProductImportItemTableData> {
         col("sku", &R::sku),
         col("barcode", &R::barcode),
         col("measurement_unit_id", &R::measurementUnitId),
-        col("measurement_unit_name", &R::measurementUnitName),
-    };
+        col("measurement_unit_name", &R::measurementUnitName)
+    );
 };
 using ProductImportItemTableCompanion = Companion<ProductImportItemTableData>;
 

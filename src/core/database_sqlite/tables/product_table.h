@@ -77,7 +77,7 @@ template <>
 struct Fields<ProductTableData> {
     using T = ProductTableData;
     static constexpr auto name = "ProductTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("serverConfirmedAtMs", &T::serverConfirmedAtMs),
         field("parentId", &T::parentId),
@@ -137,14 +137,14 @@ struct Fields<ProductTableData> {
         field("outboundShopId", &T::outboundShopId),
         field("localRevision", &T::localRevision),
         field("outboundProfitMargin", &T::outboundProfitMargin),
-        field("outboundPluGenerated", &T::outboundPluGenerated),
-    };
+        field("outboundPluGenerated", &T::outboundPluGenerated)
+    );
 };
 template <>
 struct TableOf<ProductTableData> {
     using R = ProductTableData;
     static constexpr const char* name = "products";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("id", &R::id, PrimaryKey),
         col("server_confirmed_at_ms", &R::serverConfirmedAtMs),
         col("parent_id", &R::parentId),
@@ -205,8 +205,8 @@ struct TableOf<ProductTableData> {
         // The one column named apart from its field: the other stores call theirs local_revision.
         col("outbound_revision", &R::localRevision).defaultsTo("0"),
         col("outbound_profit_margin", &R::outboundProfitMargin),
-        col("outbound_plu_generated", &R::outboundPluGenerated),
-    };
+        col("outbound_plu_generated", &R::outboundPluGenerated)
+    );
 };
 
 using ProductTableCompanion = Companion<ProductTableData>;

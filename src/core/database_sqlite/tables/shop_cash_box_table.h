@@ -24,27 +24,27 @@ template <>
 struct Fields<ShopCashBoxTableData> {
     using T = ShopCashBoxTableData;
     static constexpr auto name = "ShopCashBoxTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("shopId", &T::shopId),
         field("id", &T::id),
         field("name", &T::name),
         field("isActive", &T::isActive),
         field("ePos", &T::ePos),
-        field("webKassa", &T::webKassa),
-    };
+        field("webKassa", &T::webKassa)
+    );
 };
 template <>
 struct TableOf<ShopCashBoxTableData> {
     using R = ShopCashBoxTableData;
     static constexpr const char* name = "shop_cash_boxes";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("shop_id", &R::shopId, PrimaryKey).references<ShopTableData>(&ShopTableData::id, OnDelete::cascade),
         col("id", &R::id, PrimaryKey),
         col("name", &R::name),
         col("is_active", &R::isActive),
         col("e_pos", &R::ePos),
-        col("web_kassa", &R::webKassa),
-    };
+        col("web_kassa", &R::webKassa)
+    );
 };
 
 }  // namespace marvo

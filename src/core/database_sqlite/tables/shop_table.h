@@ -36,7 +36,7 @@ template <>
 struct Fields<ShopTableData> {
     using T = ShopTableData;
     static constexpr auto name = "ShopTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("companyId", &T::companyId),
         field("name", &T::name),
@@ -55,14 +55,14 @@ struct Fields<ShopTableData> {
         field("color", &T::color),
         field("nds", &T::nds),
         field("inn", &T::inn),
-        field("companyInn", &T::companyInn),
-    };
+        field("companyInn", &T::companyInn)
+    );
 };
 template <>
 struct TableOf<ShopTableData> {
     using R = ShopTableData;
     static constexpr const char* name = "shops";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("id", &R::id, PrimaryKey),
         col("company_id", &R::companyId, PrimaryKey).references<CompanyTableData>(OnDelete::cascade),
         col("name", &R::name),
@@ -81,8 +81,8 @@ struct TableOf<ShopTableData> {
         col("color", &R::color),
         col("nds", &R::nds),
         col("inn", &R::inn),
-        col("company_inn", &R::companyInn),
-    };
+        col("company_inn", &R::companyInn)
+    );
 };
 
 }  // namespace marvo

@@ -24,27 +24,27 @@ template <>
 struct Fields<ShopWorkingHourTableData> {
     using T = ShopWorkingHourTableData;
     static constexpr auto name = "ShopWorkingHourTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("shopId", &T::shopId),
         field("id", &T::id),
         field("weekDay", &T::weekDay),
         field("startTime", &T::startTime),
         field("endTime", &T::endTime),
-        field("isActive", &T::isActive),
-    };
+        field("isActive", &T::isActive)
+    );
 };
 template <>
 struct TableOf<ShopWorkingHourTableData> {
     using R = ShopWorkingHourTableData;
     static constexpr const char* name = "shop_working_hours";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("shop_id", &R::shopId, PrimaryKey).references<ShopTableData>(&ShopTableData::id, OnDelete::cascade),
         col("id", &R::id, PrimaryKey),
         col("week_day", &R::weekDay),
         col("start_time", &R::startTime),
         col("end_time", &R::endTime),
-        col("is_active", &R::isActive),
-    };
+        col("is_active", &R::isActive)
+    );
 };
 
 }  // namespace marvo

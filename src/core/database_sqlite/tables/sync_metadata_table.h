@@ -28,7 +28,7 @@ template <>
 struct Fields<SyncMetadataTableData> {
     using T = SyncMetadataTableData;
     static constexpr auto name = "SyncMetadataTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("resource", &T::resource),
         field("lastSuccessfulWatermarkUtc", &T::lastSuccessfulWatermarkUtc),
         field("inProgressWatermarkUtc", &T::inProgressWatermarkUtc),
@@ -39,13 +39,13 @@ struct Fields<SyncMetadataTableData> {
         field("consecutiveFailures", &T::consecutiveFailures),
         field("lastSkipReason", &T::lastSkipReason),
         field("lastPassId", &T::lastPassId),
-        field("lastDurationMs", &T::lastDurationMs),
-    };
+        field("lastDurationMs", &T::lastDurationMs)
+    );
 };
 template <>
 struct TableOf<SyncMetadataTableData> {
     static constexpr const char* name = "sync_metadata";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("resource", &SyncMetadataTableData::resource, PrimaryKey),
         col("last_successful_watermark_utc", &SyncMetadataTableData::lastSuccessfulWatermarkUtc),
         col("in_progress_watermark_utc", &SyncMetadataTableData::inProgressWatermarkUtc),
@@ -56,8 +56,8 @@ struct TableOf<SyncMetadataTableData> {
         col("consecutive_failures", &SyncMetadataTableData::consecutiveFailures).defaultsTo("0"),
         col("last_skip_reason", &SyncMetadataTableData::lastSkipReason),
         col("last_pass_id", &SyncMetadataTableData::lastPassId),
-        col("last_duration_ms", &SyncMetadataTableData::lastDurationMs),
-    };
+        col("last_duration_ms", &SyncMetadataTableData::lastDurationMs)
+    );
 };
 using SyncMetadataTableCompanion = Companion<SyncMetadataTableData>;
 
@@ -75,26 +75,26 @@ template <>
 struct Fields<SyncGlobalStateTableData> {
     using T = SyncGlobalStateTableData;
     static constexpr auto name = "SyncGlobalStateTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("initialSyncCompleted", &T::initialSyncCompleted),
         field("serverUtcOffsetSeconds", &T::serverUtcOffsetSeconds),
         field("legacyCursorsMigrated", &T::legacyCursorsMigrated),
         field("legacyRowAdoptionPending", &T::legacyRowAdoptionPending),
-        field("legacyReferencesCopied", &T::legacyReferencesCopied),
-    };
+        field("legacyReferencesCopied", &T::legacyReferencesCopied)
+    );
 };
 template <>
 struct TableOf<SyncGlobalStateTableData> {
     static constexpr const char* name = "sync_global_state";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("id", &SyncGlobalStateTableData::id, PrimaryKey),
         col("initial_sync_completed", &SyncGlobalStateTableData::initialSyncCompleted).defaultsTo("0"),
         col("server_utc_offset_seconds", &SyncGlobalStateTableData::serverUtcOffsetSeconds),
         col("legacy_cursors_migrated", &SyncGlobalStateTableData::legacyCursorsMigrated).defaultsTo("0"),
         col("legacy_row_adoption_pending", &SyncGlobalStateTableData::legacyRowAdoptionPending).defaultsTo("0"),
-        col("legacy_references_copied", &SyncGlobalStateTableData::legacyReferencesCopied).defaultsTo("0"),
-    };
+        col("legacy_references_copied", &SyncGlobalStateTableData::legacyReferencesCopied).defaultsTo("0")
+    );
 };
 using SyncGlobalStateTableCompanion = Companion<SyncGlobalStateTableData>;
 

@@ -15,16 +15,16 @@ template <>
 struct Fields<UserPermissionsTableData> {
     using T = UserPermissionsTableData;
     static constexpr auto name = "UserPermissionsTableData";
-    static constexpr auto fields = std::tuple{
-        field("userId", &T::userId),
-    };
+    static constexpr auto fields = entries(
+        field("userId", &T::userId)
+    );
 };
 template <>
 struct TableOf<UserPermissionsTableData> {
     static constexpr const char* name = "user_permissions";
-    static constexpr auto columns = std::tuple{
-        col("user_id", &UserPermissionsTableData::userId, PrimaryKey),
-    };
+    static constexpr auto columns = entries(
+        col("user_id", &UserPermissionsTableData::userId, PrimaryKey)
+    );
 };
 
 }  // namespace marvo

@@ -20,21 +20,21 @@ template <>
 struct Fields<UserRoleTableData> {
     using T = UserRoleTableData;
     static constexpr auto name = "UserRoleTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("userId", &T::userId),
         field("roleId", &T::roleId),
-        field("roleName", &T::roleName),
-    };
+        field("roleName", &T::roleName)
+    );
 };
 template <>
 struct TableOf<UserRoleTableData> {
     using R = UserRoleTableData;
     static constexpr const char* name = "user_roles";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("user_id", &R::userId, PrimaryKey).references<UserTableData>(OnDelete::cascade),
         col("role_id", &R::roleId, PrimaryKey),
-        col("role_name", &R::roleName),
-    };
+        col("role_name", &R::roleName)
+    );
 };
 
 }  // namespace marvo

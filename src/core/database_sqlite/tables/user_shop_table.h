@@ -20,21 +20,21 @@ template <>
 struct Fields<UserShopTableData> {
     using T = UserShopTableData;
     static constexpr auto name = "UserShopTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("userId", &T::userId),
         field("shopId", &T::shopId),
-        field("shopName", &T::shopName),
-    };
+        field("shopName", &T::shopName)
+    );
 };
 template <>
 struct TableOf<UserShopTableData> {
     using R = UserShopTableData;
     static constexpr const char* name = "user_shops";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("user_id", &R::userId, PrimaryKey).references<UserTableData>(OnDelete::cascade),
         col("shop_id", &R::shopId, PrimaryKey),
-        col("shop_name", &R::shopName),
-    };
+        col("shop_name", &R::shopName)
+    );
 };
 
 }  // namespace marvo

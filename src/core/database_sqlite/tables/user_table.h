@@ -40,7 +40,7 @@ template <>
 struct Fields<UserTableData> {
     using T = UserTableData;
     static constexpr auto name = "UserTableData";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("externalId", &T::externalId),
         field("companyId", &T::companyId),
@@ -64,14 +64,14 @@ struct Fields<UserTableData> {
         field("createdAt", &T::createdAt),
         field("updatedAt", &T::updatedAt),
         field("deletedAt", &T::deletedAt),
-        field("telegramId", &T::telegramId),
-    };
+        field("telegramId", &T::telegramId)
+    );
 };
 template <>
 struct TableOf<UserTableData> {
     using R = UserTableData;
     static constexpr const char* name = "users";
-    static constexpr auto columns = std::tuple{
+    static constexpr auto columns = entries(
         col("id", &R::id, PrimaryKey),
         col("external_id", &R::externalId),
         col("company_id", &R::companyId),
@@ -95,8 +95,8 @@ struct TableOf<UserTableData> {
         col("created_at", &R::createdAt),
         col("updated_at", &R::updatedAt),
         col("deleted_at", &R::deletedAt),
-        col("telegram_id", &R::telegramId),
-    };
+        col("telegram_id", &R::telegramId)
+    );
 };
 
 }  // namespace marvo

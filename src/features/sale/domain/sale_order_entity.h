@@ -27,12 +27,12 @@ template <>
 struct Fields<SaleSellerEntity> {
     using T = SaleSellerEntity;
     static constexpr auto name = "SaleSellerEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("firstName", &T::firstName),
         field("lastName", &T::lastName),
-        field("name", &T::name),
-    };
+        field("name", &T::name)
+    );
 };
 
 // One cart line.
@@ -60,7 +60,7 @@ template <>
 struct Fields<SaleOrderItemEntity> {
     using T = SaleOrderItemEntity;
     static constexpr auto name = "SaleOrderItemEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("productId", &T::productId),
         field("measurementValue", &T::measurementValue),
@@ -78,8 +78,8 @@ struct Fields<SaleOrderItemEntity> {
         field("markingCodes", &T::markingCodes),
         field("freePriceValue", &T::freePriceValue),
         field("isSumInput", &T::isSumInput),
-        field("enteredSum", &T::enteredSum),
-    };
+        field("enteredSum", &T::enteredSum)
+    );
 };
 
 // The money value of a line's returned quantity, and that value per returned unit.
@@ -117,7 +117,7 @@ template <>
 struct Fields<SaleOrderEntity> {
     using T = SaleOrderEntity;
     static constexpr auto name = "SaleOrderEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("orderId", &T::orderId),
         field("orderNumber", &T::orderNumber),
         field("orderType", &T::orderType),
@@ -128,8 +128,8 @@ struct Fields<SaleOrderEntity> {
         field("totalPrice", &T::totalPrice),
         field("comment", &T::comment),
         field("promoCodes", &T::promoCodes),
-        field("customer", &T::customer),
-    };
+        field("customer", &T::customer)
+    );
 };
 
 }  // namespace marvo

@@ -21,10 +21,10 @@ template <>
 struct Fields<LoyaltyProgramLevelEntity> {
     using T = LoyaltyProgramLevelEntity;
     static constexpr auto name = "LoyaltyProgramLevelEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
-        field("discount", &T::discount),
-    };
+        field("discount", &T::discount)
+    );
 };
 
 struct LoyaltyProgramEntity {
@@ -36,11 +36,11 @@ template <>
 struct Fields<LoyaltyProgramEntity> {
     using T = LoyaltyProgramEntity;
     static constexpr auto name = "LoyaltyProgramEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("cashbackPaymentPercent", &T::cashbackPaymentPercent),
         field("loyaltyProgramLevels", &T::loyaltyProgramLevels),
-        field("loyaltyProgramType", &T::loyaltyProgramType),
-    };
+        field("loyaltyProgramType", &T::loyaltyProgramType)
+    );
 };
 
 // A customer's debts as the sale shows them. The empty value (the sale's start) has every field
@@ -55,12 +55,12 @@ template <>
 struct Fields<CustomerDebtEntity> {
     using T = CustomerDebtEntity;
     static constexpr auto name = "CustomerDebtEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("totalUnpaidDebtsCount", &T::totalUnpaidDebtsCount),
         field("totalActiveDebtAmount", &T::totalActiveDebtAmount),
         field("lastDebtAmount", &T::lastDebtAmount),
-        field("lastRepaymentDate", &T::lastRepaymentDate),
-    };
+        field("lastRepaymentDate", &T::lastRepaymentDate)
+    );
 };
 
 // The company as the sale reads it (only financesEnabled is filled from the store).
@@ -73,11 +73,11 @@ template <>
 struct Fields<CompanyEntity> {
     using T = CompanyEntity;
     static constexpr auto name = "CompanyEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("inn", &T::inn),
         field("name", &T::name),
-        field("financesEnabled", &T::financesEnabled),
-    };
+        field("financesEnabled", &T::financesEnabled)
+    );
 };
 
 // The company's local orders by delivery state: `synced` delivered, `needsAttention` failed or

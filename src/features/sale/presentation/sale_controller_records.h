@@ -66,15 +66,15 @@ template <>
 struct Fields<HistoryDeviceEntity> {
     using T = HistoryDeviceEntity;
     static constexpr auto name = "HistoryDeviceEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("isClosable", &T::isClosable),
         field("skipClosableValidation", &T::skipClosableValidation),
         field("deviceId", &T::deviceId),
         field("deviceName", &T::deviceName),
         field("createdAt", &T::createdAt),
-        field("updatedAt", &T::updatedAt),
-    };
+        field("updatedAt", &T::updatedAt)
+    );
 };
 
 // What the screen shows after a discount was cut or refused. `sequence` grows with every notice
@@ -88,11 +88,11 @@ template <>
 struct Fields<DiscountLimitNotice> {
     using T = DiscountLimitNotice;
     static constexpr auto name = "DiscountLimitNotice";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("sequence", &T::sequence),
         field("violation", &T::violation),
-        field("productNames", &T::productNames),
-    };
+        field("productNames", &T::productNames)
+    );
 };
 
 // Hash and text form of the discount-limit settings and of text-keyed maps, so that events and

@@ -32,7 +32,7 @@ struct PrefetchMarvoPayShopsEvent {
 template <>
 struct Fields<PrefetchMarvoPayShopsEvent> {
     static constexpr auto name = "SaleEvent.prefetchMarvoPayShops";
-    static constexpr auto fields = std::tuple{};
+    static constexpr auto fields = entries();
 };
 
 struct ChangeStatusEvent {
@@ -55,7 +55,7 @@ template <>
 struct Fields<ChangeStatusEvent> {
     using T = ChangeStatusEvent;
     static constexpr auto name = "SaleEvent.changeStatus";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("getUserSelfStatus", &T::getUserSelfStatus),
         field("createOrderStatus", &T::createOrderStatus),
         field("orderActionStatus", &T::orderActionStatus),
@@ -69,8 +69,8 @@ struct Fields<ChangeStatusEvent> {
         field("exitCashboxShift", &T::exitCashboxShift),
         field("getCashboxStatus", &T::getCashboxStatus),
         field("getHistoryDevice", &T::getHistoryDevice),
-        field("joinCashboxShift", &T::joinCashboxShift),
-    };
+        field("joinCashboxShift", &T::joinCashboxShift)
+    );
 };
 
 struct CreateOrderEvent {
@@ -82,11 +82,11 @@ template <>
 struct Fields<CreateOrderEvent> {
     using T = CreateOrderEvent;
     static constexpr auto name = "SaleEvent.createOrder";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("cashBoxId", &T::cashBoxId),
         field("shopId", &T::shopId),
-        field("historyId", &T::historyId),
-    };
+        field("historyId", &T::historyId)
+    );
 };
 
 struct AddItemEvent {
@@ -103,7 +103,7 @@ template <>
 struct Fields<AddItemEvent> {
     using T = AddItemEvent;
     static constexpr auto name = "SaleEvent.addItem";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("productId", &T::productId),
         field("measurementValue", &T::measurementValue),
         field("availableAmount", &T::availableAmount),
@@ -111,8 +111,8 @@ struct Fields<AddItemEvent> {
         field("freePrice", &T::freePrice),
         field("price", &T::price),
         field("sortByLastAdd", &T::sortByLastAdd),
-        field("codes", &T::codes),
-    };
+        field("codes", &T::codes)
+    );
 };
 
 struct ChangeWholesaleSwitchEvent {
@@ -122,9 +122,9 @@ template <>
 struct Fields<ChangeWholesaleSwitchEvent> {
     using T = ChangeWholesaleSwitchEvent;
     static constexpr auto name = "SaleEvent.changeWholesaleSwitch";
-    static constexpr auto fields = std::tuple{
-        field("value", &T::value),
-    };
+    static constexpr auto fields = entries(
+        field("value", &T::value)
+    );
 };
 
 struct SetDiscountEvent {
@@ -136,11 +136,11 @@ template <>
 struct Fields<SetDiscountEvent> {
     using T = SetDiscountEvent;
     static constexpr auto name = "SaleEvent.setDiscount";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("discountUnit", &T::discountUnit),
         field("discountValue", &T::discountValue),
-        field("productId", &T::productId),
-    };
+        field("productId", &T::productId)
+    );
 };
 
 struct SetCommentEvent {
@@ -150,9 +150,9 @@ template <>
 struct Fields<SetCommentEvent> {
     using T = SetCommentEvent;
     static constexpr auto name = "SaleEvent.setComment";
-    static constexpr auto fields = std::tuple{
-        field("comment", &T::comment),
-    };
+    static constexpr auto fields = entries(
+        field("comment", &T::comment)
+    );
 };
 
 struct SetCustomerEvent {
@@ -166,13 +166,13 @@ template <>
 struct Fields<SetCustomerEvent> {
     using T = SetCustomerEvent;
     static constexpr auto name = "SaleEvent.setCustomer";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("customer", &T::customer),
         field("checkAuthCode", &T::checkAuthCode),
         field("authCode", &T::authCode),
         field("authCodeId", &T::authCodeId),
-        field("authType", &T::authType),
-    };
+        field("authType", &T::authType)
+    );
 };
 
 struct RemoveCustomerEvent {
@@ -180,7 +180,7 @@ struct RemoveCustomerEvent {
 template <>
 struct Fields<RemoveCustomerEvent> {
     static constexpr auto name = "SaleEvent.removeCustomer";
-    static constexpr auto fields = std::tuple{};
+    static constexpr auto fields = entries();
 };
 
 struct SetChequesEvent {
@@ -190,9 +190,9 @@ template <>
 struct Fields<SetChequesEvent> {
     using T = SetChequesEvent;
     static constexpr auto name = "SaleEvent.setCheques";
-    static constexpr auto fields = std::tuple{
-        field("cheques", &T::cheques),
-    };
+    static constexpr auto fields = entries(
+        field("cheques", &T::cheques)
+    );
 };
 
 struct SetShopEvent {
@@ -202,9 +202,9 @@ template <>
 struct Fields<SetShopEvent> {
     using T = SetShopEvent;
     static constexpr auto name = "SaleEvent.setShop";
-    static constexpr auto fields = std::tuple{
-        field("shop", &T::shop),
-    };
+    static constexpr auto fields = entries(
+        field("shop", &T::shop)
+    );
 };
 
 struct SetLoyaltyProgramEvent {
@@ -214,9 +214,9 @@ template <>
 struct Fields<SetLoyaltyProgramEvent> {
     using T = SetLoyaltyProgramEvent;
     static constexpr auto name = "SaleEvent.setLoyaltyProgram";
-    static constexpr auto fields = std::tuple{
-        field("loyaltyProgram", &T::loyaltyProgram),
-    };
+    static constexpr auto fields = entries(
+        field("loyaltyProgram", &T::loyaltyProgram)
+    );
 };
 
 struct ClearStateEvent {
@@ -224,7 +224,7 @@ struct ClearStateEvent {
 template <>
 struct Fields<ClearStateEvent> {
     static constexpr auto name = "SaleEvent.clearState";
-    static constexpr auto fields = std::tuple{};
+    static constexpr auto fields = entries();
 };
 
 struct GetCashBoxesEvent {
@@ -234,9 +234,9 @@ template <>
 struct Fields<GetCashBoxesEvent> {
     using T = GetCashBoxesEvent;
     static constexpr auto name = "SaleEvent.getCashBoxes";
-    static constexpr auto fields = std::tuple{
-        field("shopId", &T::shopId),
-    };
+    static constexpr auto fields = entries(
+        field("shopId", &T::shopId)
+    );
 };
 
 struct ReturnOrderEvent {
@@ -250,13 +250,13 @@ template <>
 struct Fields<ReturnOrderEvent> {
     using T = ReturnOrderEvent;
     static constexpr auto name = "SaleEvent.returnOrder";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("cashBoxId", &T::cashBoxId),
         field("shopId", &T::shopId),
         field("returnItems", &T::returnItems),
         field("order", &T::order),
-        field("labels", &T::labels),
-    };
+        field("labels", &T::labels)
+    );
 };
 
 struct ClearReturnEvent {
@@ -264,7 +264,7 @@ struct ClearReturnEvent {
 template <>
 struct Fields<ClearReturnEvent> {
     static constexpr auto name = "SaleEvent.clearReturn";
-    static constexpr auto fields = std::tuple{};
+    static constexpr auto fields = entries();
 };
 
 struct PutReturnItemEvent {
@@ -275,10 +275,10 @@ template <>
 struct Fields<PutReturnItemEvent> {
     using T = PutReturnItemEvent;
     static constexpr auto name = "SaleEvent.putReturnItem";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("productId", &T::productId),
-        field("amount", &T::amount),
-    };
+        field("amount", &T::amount)
+    );
 };
 
 struct ClearItemsEvent {
@@ -288,9 +288,9 @@ template <>
 struct Fields<ClearItemsEvent> {
     using T = ClearItemsEvent;
     static constexpr auto name = "SaleEvent.clearItems";
-    static constexpr auto fields = std::tuple{
-        field("orderId", &T::orderId),
-    };
+    static constexpr auto fields = entries(
+        field("orderId", &T::orderId)
+    );
 };
 
 struct SetUsersEvent {
@@ -300,9 +300,9 @@ template <>
 struct Fields<SetUsersEvent> {
     using T = SetUsersEvent;
     static constexpr auto name = "SaleEvent.setUsers";
-    static constexpr auto fields = std::tuple{
-        field("users", &T::users),
-    };
+    static constexpr auto fields = entries(
+        field("users", &T::users)
+    );
 };
 
 struct SelectSellerEvent {
@@ -313,10 +313,10 @@ template <>
 struct Fields<SelectSellerEvent> {
     using T = SelectSellerEvent;
     static constexpr auto name = "SaleEvent.selectSeller";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("seller", &T::seller),
-        field("colorIndex", &T::colorIndex),
-    };
+        field("colorIndex", &T::colorIndex)
+    );
 };
 
 struct SetSellerEvent {
@@ -326,9 +326,9 @@ template <>
 struct Fields<SetSellerEvent> {
     using T = SetSellerEvent;
     static constexpr auto name = "SaleEvent.setSeller";
-    static constexpr auto fields = std::tuple{
-        field("seller", &T::seller),
-    };
+    static constexpr auto fields = entries(
+        field("seller", &T::seller)
+    );
 };
 
 struct DeleteSellerEvent {
@@ -338,9 +338,9 @@ template <>
 struct Fields<DeleteSellerEvent> {
     using T = DeleteSellerEvent;
     static constexpr auto name = "SaleEvent.deleteSeller";
-    static constexpr auto fields = std::tuple{
-        field("seller", &T::seller),
-    };
+    static constexpr auto fields = entries(
+        field("seller", &T::seller)
+    );
 };
 
 struct ChangeSellerEvent {
@@ -351,10 +351,10 @@ template <>
 struct Fields<ChangeSellerEvent> {
     using T = ChangeSellerEvent;
     static constexpr auto name = "SaleEvent.changeSeller";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("oldSellerId", &T::oldSellerId),
-        field("newSellerId", &T::newSellerId),
-    };
+        field("newSellerId", &T::newSellerId)
+    );
 };
 
 struct GetCustomerDebtEvent {
@@ -364,9 +364,9 @@ template <>
 struct Fields<GetCustomerDebtEvent> {
     using T = GetCustomerDebtEvent;
     static constexpr auto name = "SaleEvent.getCustomerDebt";
-    static constexpr auto fields = std::tuple{
-        field("customerId", &T::customerId),
-    };
+    static constexpr auto fields = entries(
+        field("customerId", &T::customerId)
+    );
 };
 
 struct AddPromoCodeEvent {
@@ -376,9 +376,9 @@ template <>
 struct Fields<AddPromoCodeEvent> {
     using T = AddPromoCodeEvent;
     static constexpr auto name = "SaleEvent.addPromoCode";
-    static constexpr auto fields = std::tuple{
-        field("promoCode", &T::promoCode),
-    };
+    static constexpr auto fields = entries(
+        field("promoCode", &T::promoCode)
+    );
 };
 
 struct DeletePromoCodeEvent {
@@ -388,9 +388,9 @@ template <>
 struct Fields<DeletePromoCodeEvent> {
     using T = DeletePromoCodeEvent;
     static constexpr auto name = "SaleEvent.deletePromoCode";
-    static constexpr auto fields = std::tuple{
-        field("promoCode", &T::promoCode),
-    };
+    static constexpr auto fields = entries(
+        field("promoCode", &T::promoCode)
+    );
 };
 
 struct CreatePostponeEvent {
@@ -401,10 +401,10 @@ template <>
 struct Fields<CreatePostponeEvent> {
     using T = CreatePostponeEvent;
     static constexpr auto name = "SaleEvent.createPostpone";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("comment", &T::comment),
-        field("time", &T::time),
-    };
+        field("time", &T::time)
+    );
 };
 
 struct SetPostponeOrder {
@@ -416,11 +416,11 @@ template <>
 struct Fields<SetPostponeOrder> {
     using T = SetPostponeOrder;
     static constexpr auto name = "SaleEvent.setPostponeOrder";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("order", &T::order),
         field("customer", &T::customer),
-        field("isPostpone", &T::isPostpone),
-    };
+        field("isPostpone", &T::isPostpone)
+    );
 };
 
 struct AddByBarcode {
@@ -430,9 +430,9 @@ template <>
 struct Fields<AddByBarcode> {
     using T = AddByBarcode;
     static constexpr auto name = "SaleEvent.addByBarcode";
-    static constexpr auto fields = std::tuple{
-        field("barcode", &T::barcode),
-    };
+    static constexpr auto fields = entries(
+        field("barcode", &T::barcode)
+    );
 };
 
 struct SearchGiftCardEvent {
@@ -442,9 +442,9 @@ template <>
 struct Fields<SearchGiftCardEvent> {
     using T = SearchGiftCardEvent;
     static constexpr auto name = "SaleEvent.searchGiftCard";
-    static constexpr auto fields = std::tuple{
-        field("code", &T::code),
-    };
+    static constexpr auto fields = entries(
+        field("code", &T::code)
+    );
 };
 
 struct AddGiftCardEvent {
@@ -454,9 +454,9 @@ template <>
 struct Fields<AddGiftCardEvent> {
     using T = AddGiftCardEvent;
     static constexpr auto name = "SaleEvent.addGiftCard";
-    static constexpr auto fields = std::tuple{
-        field("giftCard", &T::giftCard),
-    };
+    static constexpr auto fields = entries(
+        field("giftCard", &T::giftCard)
+    );
 };
 
 struct SetGiftCardEvent {
@@ -464,7 +464,7 @@ struct SetGiftCardEvent {
 template <>
 struct Fields<SetGiftCardEvent> {
     static constexpr auto name = "SaleEvent.setGiftCard";
-    static constexpr auto fields = std::tuple{};
+    static constexpr auto fields = entries();
 };
 
 struct RemoveGiftCardEvent {
@@ -474,9 +474,9 @@ template <>
 struct Fields<RemoveGiftCardEvent> {
     using T = RemoveGiftCardEvent;
     static constexpr auto name = "SaleEvent.removeGiftCard";
-    static constexpr auto fields = std::tuple{
-        field("id", &T::id),
-    };
+    static constexpr auto fields = entries(
+        field("id", &T::id)
+    );
 };
 
 struct RemoveGiftCardItemEvent {
@@ -484,7 +484,7 @@ struct RemoveGiftCardItemEvent {
 template <>
 struct Fields<RemoveGiftCardItemEvent> {
     static constexpr auto name = "SaleEvent.removeGiftCardItem";
-    static constexpr auto fields = std::tuple{};
+    static constexpr auto fields = entries();
 };
 
 struct SetPermissions {
@@ -494,9 +494,9 @@ template <>
 struct Fields<SetPermissions> {
     using T = SetPermissions;
     static constexpr auto name = "SaleEvent.setPermissions";
-    static constexpr auto fields = std::tuple{
-        field("permissions", &T::permissions),
-    };
+    static constexpr auto fields = entries(
+        field("permissions", &T::permissions)
+    );
 };
 
 struct SetCompanyEvent {
@@ -506,9 +506,9 @@ template <>
 struct Fields<SetCompanyEvent> {
     using T = SetCompanyEvent;
     static constexpr auto name = "SaleEvent.setCompany";
-    static constexpr auto fields = std::tuple{
-        field("company", &T::company),
-    };
+    static constexpr auto fields = entries(
+        field("company", &T::company)
+    );
 };
 
 struct SetAllowNegativeBalanceEvent {
@@ -518,9 +518,9 @@ template <>
 struct Fields<SetAllowNegativeBalanceEvent> {
     using T = SetAllowNegativeBalanceEvent;
     static constexpr auto name = "SaleEvent.setAllowNegativeBalance";
-    static constexpr auto fields = std::tuple{
-        field("allowNegativeBalance", &T::allowNegativeBalance),
-    };
+    static constexpr auto fields = entries(
+        field("allowNegativeBalance", &T::allowNegativeBalance)
+    );
 };
 
 struct SetGs1EnabledEvent {
@@ -530,9 +530,9 @@ template <>
 struct Fields<SetGs1EnabledEvent> {
     using T = SetGs1EnabledEvent;
     static constexpr auto name = "SaleEvent.setGs1Enabled";
-    static constexpr auto fields = std::tuple{
-        field("gs1Enabled", &T::gs1Enabled),
-    };
+    static constexpr auto fields = entries(
+        field("gs1Enabled", &T::gs1Enabled)
+    );
 };
 
 struct SetMultipleBarcodesEnabledEvent {
@@ -542,9 +542,9 @@ template <>
 struct Fields<SetMultipleBarcodesEnabledEvent> {
     using T = SetMultipleBarcodesEnabledEvent;
     static constexpr auto name = "SaleEvent.setMultipleBarcodesEnabled";
-    static constexpr auto fields = std::tuple{
-        field("multipleBarcodesEnabled", &T::multipleBarcodesEnabled),
-    };
+    static constexpr auto fields = entries(
+        field("multipleBarcodesEnabled", &T::multipleBarcodesEnabled)
+    );
 };
 
 struct SetEposEnabledEvent {
@@ -554,9 +554,9 @@ template <>
 struct Fields<SetEposEnabledEvent> {
     using T = SetEposEnabledEvent;
     static constexpr auto name = "SaleEvent.setEposEnabled";
-    static constexpr auto fields = std::tuple{
-        field("eposEnabled", &T::eposEnabled),
-    };
+    static constexpr auto fields = entries(
+        field("eposEnabled", &T::eposEnabled)
+    );
 };
 
 struct SetDiscountLimitSettingsEvent {
@@ -566,9 +566,9 @@ template <>
 struct Fields<SetDiscountLimitSettingsEvent> {
     using T = SetDiscountLimitSettingsEvent;
     static constexpr auto name = "SaleEvent.setDiscountLimitSettings";
-    static constexpr auto fields = std::tuple{
-        field("settings", &T::settings),
-    };
+    static constexpr auto fields = entries(
+        field("settings", &T::settings)
+    );
 };
 
 struct DiscountLimitNoticeShownEvent {
@@ -576,7 +576,7 @@ struct DiscountLimitNoticeShownEvent {
 template <>
 struct Fields<DiscountLimitNoticeShownEvent> {
     static constexpr auto name = "SaleEvent.discountLimitNoticeShown";
-    static constexpr auto fields = std::tuple{};
+    static constexpr auto fields = entries();
 };
 
 struct GetCustomerEvent {
@@ -586,9 +586,9 @@ template <>
 struct Fields<GetCustomerEvent> {
     using T = GetCustomerEvent;
     static constexpr auto name = "SaleEvent.getCustomer";
-    static constexpr auto fields = std::tuple{
-        field("customerId", &T::customerId),
-    };
+    static constexpr auto fields = entries(
+        field("customerId", &T::customerId)
+    );
 };
 
 struct GetUserSelfEvent {
@@ -598,9 +598,9 @@ template <>
 struct Fields<GetUserSelfEvent> {
     using T = GetUserSelfEvent;
     static constexpr auto name = "SaleEvent.getUserSelf";
-    static constexpr auto fields = std::tuple{
-        field("getFromApi", &T::getFromApi),
-    };
+    static constexpr auto fields = entries(
+        field("getFromApi", &T::getFromApi)
+    );
 };
 
 struct ExitCashboxShift {
@@ -611,10 +611,10 @@ template <>
 struct Fields<ExitCashboxShift> {
     using T = ExitCashboxShift;
     static constexpr auto name = "SaleEvent.exitCashboxShift";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("cashboxId", &T::cashboxId),
-        field("historyId", &T::historyId),
-    };
+        field("historyId", &T::historyId)
+    );
 };
 
 struct JoinCashboxShift {
@@ -624,9 +624,9 @@ template <>
 struct Fields<JoinCashboxShift> {
     using T = JoinCashboxShift;
     static constexpr auto name = "SaleEvent.joinCashboxShift";
-    static constexpr auto fields = std::tuple{
-        field("cashboxId", &T::cashboxId),
-    };
+    static constexpr auto fields = entries(
+        field("cashboxId", &T::cashboxId)
+    );
 };
 
 struct GetHistoryDevice {
@@ -637,10 +637,10 @@ template <>
 struct Fields<GetHistoryDevice> {
     using T = GetHistoryDevice;
     static constexpr auto name = "SaleEvent.getHistoryDevice";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("historyId", &T::historyId),
-        field("deviceId", &T::deviceId),
-    };
+        field("deviceId", &T::deviceId)
+    );
 };
 
 struct GetCashboxStatus {
@@ -650,9 +650,9 @@ template <>
 struct Fields<GetCashboxStatus> {
     using T = GetCashboxStatus;
     static constexpr auto name = "SaleEvent.getCashboxStatus";
-    static constexpr auto fields = std::tuple{
-        field("cashboxId", &T::cashboxId),
-    };
+    static constexpr auto fields = entries(
+        field("cashboxId", &T::cashboxId)
+    );
 };
 
 struct SetTotalDiscountEvent {
@@ -665,12 +665,12 @@ template <>
 struct Fields<SetTotalDiscountEvent> {
     using T = SetTotalDiscountEvent;
     static constexpr auto name = "SaleEvent.setTotalDiscount";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("discountUnit", &T::discountUnit),
         field("discountValue", &T::discountValue),
         field("isUserEntered", &T::isUserEntered),
-        field("trigger", &T::trigger),
-    };
+        field("trigger", &T::trigger)
+    );
 };
 
 struct GetCashboxIntegration {
@@ -680,9 +680,9 @@ template <>
 struct Fields<GetCashboxIntegration> {
     using T = GetCashboxIntegration;
     static constexpr auto name = "SaleEvent.getCashboxIntegration";
-    static constexpr auto fields = std::tuple{
-        field("cashboxId", &T::cashboxId),
-    };
+    static constexpr auto fields = entries(
+        field("cashboxId", &T::cashboxId)
+    );
 };
 
 struct GetSalePaymentTypesEvent {
@@ -692,9 +692,9 @@ template <>
 struct Fields<GetSalePaymentTypesEvent> {
     using T = GetSalePaymentTypesEvent;
     static constexpr auto name = "SaleEvent.getSalePaymentTypes";
-    static constexpr auto fields = std::tuple{
-        field("cashboxId", &T::cashboxId),
-    };
+    static constexpr auto fields = entries(
+        field("cashboxId", &T::cashboxId)
+    );
 };
 
 struct QuickCashPayStartedEvent {
@@ -702,7 +702,7 @@ struct QuickCashPayStartedEvent {
 template <>
 struct Fields<QuickCashPayStartedEvent> {
     static constexpr auto name = "SaleEvent.quickCashPayStarted";
-    static constexpr auto fields = std::tuple{};
+    static constexpr auto fields = entries();
 };
 
 struct QuickCashPayFinishedEvent {
@@ -710,7 +710,7 @@ struct QuickCashPayFinishedEvent {
 template <>
 struct Fields<QuickCashPayFinishedEvent> {
     static constexpr auto name = "SaleEvent.quickCashPayFinished";
-    static constexpr auto fields = std::tuple{};
+    static constexpr auto fields = entries();
 };
 
 }  // namespace marvo

@@ -32,10 +32,10 @@ template <>
 struct Fields<SaleSellerColour> {
     using T = SaleSellerColour;
     static constexpr auto name = "SaleSellerColour";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("user", &T::user),
-        field("colorIndex", &T::colorIndex),
-    };
+        field("colorIndex", &T::colorIndex)
+    );
 };
 
 // What the sale screen shows: compared field by field, so an emitted copy equal to the current
@@ -112,7 +112,7 @@ template <>
 struct Fields<SaleState> {
     using T = SaleState;
     static constexpr auto name = "SaleState";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("getUserSelfStatus", &T::getUserSelfStatus),
         field("createOrderStatus", &T::createOrderStatus),
         field("orderActionStatus", &T::orderActionStatus),
@@ -166,8 +166,8 @@ struct Fields<SaleState> {
         field("hasClosingRequest", &T::hasClosingRequest),
         field("isOnline", &T::isOnline),
         field("cashboxReconnectRequired", &T::cashboxReconnectRequired),
-        field("createProductBarcode", &T::createProductBarcode),
-    };
+        field("createProductBarcode", &T::createProductBarcode)
+    );
 };
 
 }  // namespace marvo

@@ -30,7 +30,7 @@ template <>
 struct Fields<ApplicationDto> {
     using R = ApplicationDto;
     static constexpr auto name = "ApplicationDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &R::id), field("session_id", &R::sessionId), field("language", &R::language),
         field("name", &R::name), field("phone_numbers", &R::phoneNumbers), field("email", &R::email),
         field("site", &R::site), field("short_description", &R::shortDescription),
@@ -41,18 +41,18 @@ struct Fields<ApplicationDto> {
         field("event_activate", &R::eventActivate), field("event_edit", &R::eventEdit),
         field("event_deactivate", &R::eventDeactivate), field("status", &R::status),
         field("created_at", &R::createdAt), field("deleted_at", &R::deletedAt),
-        field("app_company_status", &R::appCompanyStatus), field("app_activate_date", &R::appActivateDate)};
+        field("app_company_status", &R::appCompanyStatus), field("app_activate_date", &R::appActivateDate));
 };
 template <>
 struct Fields<ApplicationsResponse> {
     static constexpr auto name = "ApplicationsResponse";
     static constexpr auto fields =
-        std::tuple{field("applications", &ApplicationsResponse::applications), check("count", JsonKind::number)};
+        entries(field("applications", &ApplicationsResponse::applications), check("count", JsonKind::number));
 };
 template <>
 struct Fields<ActivateApplicationRequest> {
     static constexpr auto name = "ActivateApplicationRequest";
-    static constexpr auto fields = std::tuple{field("application_id", &ActivateApplicationRequest::applicationId)};
+    static constexpr auto fields = entries(field("application_id", &ActivateApplicationRequest::applicationId));
 };
 
 class ApplicationsApiClient : public RestClient {

@@ -73,90 +73,90 @@ template <>
 struct Fields<cashbox::PaymentTypeDto> {
     using R = cashbox::PaymentTypeDto;
     static constexpr auto name = "PaymentTypeDto";
-    static constexpr auto fields = std::tuple{field("id", &R::id), field("name", &R::name)};
+    static constexpr auto fields = entries(field("id", &R::id), field("name", &R::name));
 };
 template <>
 struct Fields<cashbox::EditOrderCompanyPaymentTypeDto> {
     using R = cashbox::EditOrderCompanyPaymentTypeDto;
     static constexpr auto name = "EditOrderCompanyPaymentTypeDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &R::id), field("company_id", &R::companyId), field("payment_type", &R::paymentType, omitNull),
         field("token", &R::token), field("name", &R::name), field("is_editable", &R::isEditable),
         field("dont_show_in_make_payment", &R::dontShowInMakePayment),
-        field("dont_show_in_settings", &R::dontShowInSettings), field("is_cash_payment_type", &R::isCashPaymentType)};
+        field("dont_show_in_settings", &R::dontShowInSettings), field("is_cash_payment_type", &R::isCashPaymentType));
 };
 template <>
 struct Fields<cashbox::PaymentTypesDto> {
     using R = cashbox::PaymentTypesDto;
     static constexpr auto name = "PaymentTypesDto";
-    static constexpr auto fields = std::tuple{field("id", &R::id),
+    static constexpr auto fields = entries(field("id", &R::id),
                                               field("company_payment_type", &R::companyPaymentType, omitNull),
-                                              field("is_active", &R::isActive)};
+                                              field("is_active", &R::isActive));
 };
 template <>
 struct Fields<cashbox::CashBoxDto> {
     using R = cashbox::CashBoxDto;
     static constexpr auto name = "CashBoxDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &R::id), field("company_id", &R::companyId), field("shop_id", &R::shopId),
         field("name", &R::name), field("cheque_id", &R::chequeId), field("e_pos", &R::ePos),
-        field("payment_types", &R::paymentTypes, omitNull), field("local_payment_types", &R::localPaymentTypes)};
+        field("payment_types", &R::paymentTypes, omitNull), field("local_payment_types", &R::localPaymentTypes));
 };
 template <>
 struct Fields<cashbox::CashBoxesResponse> {
     static constexpr auto name = "CashBoxesResponse";
     static constexpr auto fields =
-        std::tuple{field("cash_boxes", &cashbox::CashBoxesResponse::cashBoxes), check("count", JsonKind::number)};
+        entries(field("cash_boxes", &cashbox::CashBoxesResponse::cashBoxes), check("count", JsonKind::number));
 };
 template <>
 struct Fields<cashbox::BalancesDto> {
     using R = cashbox::BalancesDto;
     static constexpr auto name = "BalancesDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("currency_id", &R::currencyId), field("currency_name", &R::currencyName),
         field("cash_amount", &R::cashAmount), field("cashless_amount", &R::cashlessAmount),
         field("frozen_amount", &R::frozenAmount), field("frozen_cash_amount", &R::frozenCashAmount),
-        field("frozen_cashless_amount", &R::frozenCashlessAmount)};
+        field("frozen_cashless_amount", &R::frozenCashlessAmount));
 };
 template <>
 struct Fields<cashbox::HistoryDto> {
     using R = cashbox::HistoryDto;
     static constexpr auto name = "HistoryDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &R::id), field("cashbox_id", &R::cashboxId), field("company_id", &R::companyId),
         field("user_id", &R::userId), field("action_type", &R::actionType), field("comment", &R::comment),
-        field("created_at", &R::createdAt), field("amount", &R::amount, readOnly)};
+        field("created_at", &R::createdAt), field("amount", &R::amount, readOnly));
 };
 template <>
 struct Fields<cashbox::CashboxStatusDto> {
     using R = cashbox::CashboxStatusDto;
     static constexpr auto name = "CashboxStatusDto";
     static constexpr auto fields =
-        std::tuple{field("balances", &R::balances, omitNull), field("history", &R::history, omitNull)};
+        entries(field("balances", &R::balances, omitNull), field("history", &R::history, omitNull));
 };
 template <>
 struct Fields<cashbox::HistoryDeviceDto> {
     using R = cashbox::HistoryDeviceDto;
     static constexpr auto name = "HistoryDeviceDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &R::id), field("is_closable", &R::isClosable),
         check("skip_closable_validation", JsonKind::boolean), field("device_id", &R::deviceId),
-        field("device_name", &R::deviceName), check("created_at", JsonKind::text), check("updated_at", JsonKind::text)};
+        field("device_name", &R::deviceName), check("created_at", JsonKind::text), check("updated_at", JsonKind::text));
 };
 template <>
 struct Fields<cashbox::AmountDto> {
     using R = cashbox::AmountDto;
     static constexpr auto name = "AmountDto";
     static constexpr auto fields =
-        std::tuple{field("type", &R::type), field("amount", &R::amount), field("currency_id", &R::currencyId)};
+        entries(field("type", &R::type), field("amount", &R::amount), field("currency_id", &R::currencyId));
 };
 template <>
 struct Fields<cashbox::CashboxActionRequest> {
     using R = cashbox::CashboxActionRequest;
     static constexpr auto name = "CashboxActionRequest";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("action_type", &R::actionType), field("amount", &R::amount), field("cashbox_id", &R::cashboxId),
-        field("comment", &R::comment), field("company_id", &R::companyId), field("user_id", &R::userId)};
+        field("comment", &R::comment), field("company_id", &R::companyId), field("user_id", &R::userId));
 };
 
 }  // namespace marvo

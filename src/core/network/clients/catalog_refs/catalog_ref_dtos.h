@@ -138,7 +138,7 @@ template <>
 struct Fields<products::ProductCategoryDto> {
     using R = products::ProductCategoryDto;
     static constexpr auto name = "ProductCategoryDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &R::id, required),
         field("name", &R::name, required),
         field("parent_id", &R::parentId, required),
@@ -150,25 +150,25 @@ struct Fields<products::ProductCategoryDto> {
         field("level_number", &R::levelNumber, required),
         field("from_parent", &R::fromParent, required),
         field("super_parent_id", &R::superParentId, required),
-        field("deleted_at", &R::deletedAt, required),
-    };
+        field("deleted_at", &R::deletedAt, required)
+    );
 };
 
 template <>
 struct Fields<products::CategoriesResponse> {
     using R = products::CategoriesResponse;
     static constexpr auto name = "CategoriesResponse";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("count", &R::count),
-        field("categories", &R::categories),
-    };
+        field("categories", &R::categories)
+    );
 };
 
 template <>
 struct Fields<products::ProductCharacteristicDto> {
     using R = products::ProductCharacteristicDto;
     static constexpr auto name = "ProductCharacteristicDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &R::id),
         field("company_id", &R::companyId),
         field("name", &R::name),
@@ -178,48 +178,48 @@ struct Fields<products::ProductCharacteristicDto> {
         field("is_deletable", &R::isDeletable),
         field("is_dynamic", &R::isDynamic),
         field("type", &R::type),
-        field("deleted_at", &R::deletedAt),
-    };
+        field("deleted_at", &R::deletedAt)
+    );
 };
 
 template <>
 struct Fields<products::ProductCharacteristicsResponse> {
     using R = products::ProductCharacteristicsResponse;
     static constexpr auto name = "ProductCharacteristicsResponse";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("product_characteristics", &R::productCharacteristics, required),
         field("active_count", &R::activeCount, required),
-        field("deleted_count", &R::deletedCount, required),
-    };
+        field("deleted_count", &R::deletedCount, required)
+    );
 };
 
 template <>
 struct Fields<products::BrandDto> {
     using R = products::BrandDto;
     static constexpr auto name = "BrandDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &R::id, required),
         field("name", &R::name, required),
         field("company_id", &R::companyId, required),
-        field("logo", &R::logo, required),
-    };
+        field("logo", &R::logo, required)
+    );
 };
 
 template <>
 struct Fields<products::BrandsResponse> {
     using R = products::BrandsResponse;
     static constexpr auto name = "BrandsResponse";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("brands", &R::brands),
-        field("count", &R::count),
-    };
+        field("count", &R::count)
+    );
 };
 
 template <>
 struct Fields<products::SupplierDto> {
     using R = products::SupplierDto;
     static constexpr auto name = "SupplierDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &R::id),
         field("external_id", &R::externalId),
         field("company_id", &R::companyId),
@@ -229,37 +229,37 @@ struct Fields<products::SupplierDto> {
         field("total_paid_purchase_price", &R::totalPaidPurchasePrice),
         field("total_purchase_measurement_value", &R::totalPurchaseMeasurementValue),
         field("phone_numbers", &R::phoneNumbers),
-        field("balance", &R::balance),
-    };
+        field("balance", &R::balance)
+    );
 };
 
 template <>
 struct Fields<products::SuppliersResponse> {
     using R = products::SuppliersResponse;
     static constexpr auto name = "SuppliersResponse";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("count", &R::count),
         field("total_debt_value", &R::totalDebtValue),
         field("total_purchase_price", &R::totalPurchasePrice),
         field("total_paid_purchase_price", &R::totalPaidPurchasePrice),
         field("total_purchase_measurement_value", &R::totalPurchaseMeasurementValue),
-        field("suppliers", &R::suppliers),
-    };
+        field("suppliers", &R::suppliers)
+    );
 };
 
 template <>
 struct Fields<products::ProductMeasurementUnitDto> {
     using R = products::ProductMeasurementUnitDto;
     static constexpr auto name = "ProductMeasurementUnitDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &R::id),
         field("name", &R::name),
         field("company_id", &R::companyId),
         field("short_name", &R::shortName),
         field("precision", &R::precision),
         field("is_editable", &R::isEditable),
-        field("is_default", &R::isDefault),
-    };
+        field("is_default", &R::isDefault)
+    );
 };
 
 // The "count" of these answers is not kept; an odd value there is noted, not fatal.
@@ -267,49 +267,49 @@ template <>
 struct Fields<products::MeasurementUnitsResponse> {
     using R = products::MeasurementUnitsResponse;
     static constexpr auto name = "MeasurementUnitsResponse";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         check("count", JsonKind::number, lenient),
-        field("measurement_units", &R::measurementUnits),
-    };
+        field("measurement_units", &R::measurementUnits)
+    );
 };
 
 template <>
 struct Fields<products::ProductCustomFieldValueDto> {
     using R = products::ProductCustomFieldValueDto;
     static constexpr auto name = "ProductCustomFieldValueDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &R::id),
         field("value", &R::value),
-        field("name", &R::name),
-    };
+        field("name", &R::name)
+    );
 };
 
 template <>
 struct Fields<products::ProductCustomFieldValuesResponse> {
     using R = products::ProductCustomFieldValuesResponse;
     static constexpr auto name = "ProductCustomFieldValuesResponse";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         check("count", JsonKind::number, lenient),
-        field("product_custom_fields", &R::productCustomFields),
-    };
+        field("product_custom_fields", &R::productCustomFields)
+    );
 };
 
 template <>
 struct Fields<products::ProductSettingDiscountDto> {
     using R = products::ProductSettingDiscountDto;
     static constexpr auto name = "ProductSettingDiscountDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &R::id),
         field("value", &R::value),
-        field("sequence", &R::sequence),
-    };
+        field("sequence", &R::sequence)
+    );
 };
 
 template <>
 struct Fields<products::ProductSettingResponse> {
     using R = products::ProductSettingResponse;
     static constexpr auto name = "ProductSettingResponse";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         check("company_id", JsonKind::text, lenient),
         field("allow_negative_balance", &R::allowNegativeBalance),
         field("permit_negative_marginality", &R::permitNegativeMarginality),
@@ -319,8 +319,8 @@ struct Fields<products::ProductSettingResponse> {
         field("product_discount_limit", &R::productDiscountLimit),
         field("free_price_limit", &R::freePriceLimit),
         field("no_discount_below_cost", &R::noDiscountBelowCost),
-        field("discounts", &R::discounts),
-    };
+        field("discounts", &R::discounts)
+    );
     static const Json& unwrap(const Json& answer, const std::string& path) {
         const auto it = answer.find("settings");
         if (it == answer.end() || it->is_null()) return answer;
@@ -333,7 +333,7 @@ template <>
 struct Fields<products::Gs1ProductDto> {
     using R = products::Gs1ProductDto;
     static constexpr auto name = "Gs1ProductDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &R::id),
         field("name", &R::name),
         field("sku", &R::sku),
@@ -343,25 +343,25 @@ struct Fields<products::Gs1ProductDto> {
         field("brand_id", &R::brandId),
         field("brand_name", &R::brandName),
         field("category_id", &R::categoryId),
-        field("category_name", &R::categoryName),
-    };
+        field("category_name", &R::categoryName)
+    );
 };
 
 template <>
 struct Fields<products::Gs1ProductsResponse> {
     using R = products::Gs1ProductsResponse;
     static constexpr auto name = "Gs1ProductsResponse";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         check("count", JsonKind::number, lenient),
-        field("products", &R::products),
-    };
+        field("products", &R::products)
+    );
 };
 
 template <>
 struct Fields<products::PluCodesResponse> {
     using R = products::PluCodesResponse;
     static constexpr auto name = "PluCodesResponse";
-    static constexpr auto fields = std::tuple{field<products::PluCodeList>("plu_code", &R::pluCode)};
+    static constexpr auto fields = entries(field<products::PluCodeList>("plu_code", &R::pluCode));
 };
 
 }  // namespace marvo

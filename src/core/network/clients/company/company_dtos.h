@@ -64,7 +64,7 @@ template <>
 struct Fields<company::CompanyResponse> {
     using R = company::CompanyResponse;
     static constexpr auto name = "CompanyResponse";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &R::id), field("country_id", &R::countryId), field("time_zone_id", &R::timeZoneId),
         field("name", &R::name), field("email", &R::email), field("legal_name", &R::legalName),
         field("address", &R::address), field("legal_country_id", &R::legalCountryId), field("postcode", &R::postcode),
@@ -76,58 +76,58 @@ struct Fields<company::CompanyResponse> {
         field("is_paid", &R::isPaid), field("is_test", &R::isTest), field("login_from_web", &R::loginFromWeb),
         field("finances_enabled", &R::financesEnabled), field("sales_manager", &R::salesManager),
         field("service_manager", &R::serviceManager), field("link_to_amocrm", &R::linkToAmocrm),
-        field("chargebee_client_id", &R::chargebeeClientId)};
+        field("chargebee_client_id", &R::chargebeeClientId));
 };
 template <>
 struct Fields<company::RetailCurrencyDto> {
     using R = company::RetailCurrencyDto;
     static constexpr auto name = "RetailCurrencyDto";
     static constexpr auto fields =
-        std::tuple{field("type", &R::type), field("code", &R::code), field("precision", &R::precision)};
+        entries(field("type", &R::type), field("code", &R::code), field("precision", &R::precision));
 };
 template <>
 struct Fields<company::SupplyCurrenciesDto> {
     using R = company::SupplyCurrenciesDto;
     static constexpr auto name = "SupplyCurrenciesDto";
-    static constexpr auto fields = std::tuple{field("type", &R::type), field("code", &R::code)};
+    static constexpr auto fields = entries(field("type", &R::type), field("code", &R::code));
 };
 template <>
 struct Fields<company::CurrencyRatesDto> {
     using R = company::CurrencyRatesDto;
     static constexpr auto name = "CurrencyRatesDto";
-    static constexpr auto fields = std::tuple{field("source_currency", &R::sourceCurrency),
-                                              field("target_currency", &R::targetCurrency), field("rate", &R::rate)};
+    static constexpr auto fields = entries(field("source_currency", &R::sourceCurrency),
+                                              field("target_currency", &R::targetCurrency), field("rate", &R::rate));
 };
 template <>
 struct Fields<company::CompanyCurrenciesResponse> {
     using R = company::CompanyCurrenciesResponse;
     static constexpr auto name = "CompanyCurrenciesResponse";
     static constexpr auto fields =
-        std::tuple{field("company_id", &R::companyId), field("supply_currencies", &R::supplyCurrencies),
-                   field("retail_currency", &R::retailCurrency), field("currency_rates", &R::currencyRates)};
+        entries(field("company_id", &R::companyId), field("supply_currencies", &R::supplyCurrencies),
+                   field("retail_currency", &R::retailCurrency), field("currency_rates", &R::currencyRates));
 };
 template <>
 struct Fields<company::PaymentTypeDto> {
     using R = company::PaymentTypeDto;
     static constexpr auto name = "PaymentTypeDto";
-    static constexpr auto fields = std::tuple{field("id", &R::id), field("name", &R::name)};
+    static constexpr auto fields = entries(field("id", &R::id), field("name", &R::name));
 };
 template <>
 struct Fields<company::CompanyPaymentTypesDto> {
     using R = company::CompanyPaymentTypesDto;
     static constexpr auto name = "CompanyPaymentTypesDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &R::id), field("company_id", &R::companyId), field("payment_type", &R::paymentType, omitNull),
         field("token", &R::token), field("name", &R::name), field("is_cash_payment_type", &R::isCashPaymentType),
         field("sequence", &R::sequence), field("dont_show_in_make_payment", &R::dontShowInMakePayment),
-        field("is_editable", &R::isEditable)};
+        field("is_editable", &R::isEditable));
 };
 template <>
 struct Fields<company::CompanyPaymentTypeResponse> {
     static constexpr auto name = "CompanyPaymentTypeResponse";
     static constexpr auto fields =
-        std::tuple{field("company_payment_types", &company::CompanyPaymentTypeResponse::companyPaymentTypes),
-                   check("count", JsonKind::number)};
+        entries(field("company_payment_types", &company::CompanyPaymentTypeResponse::companyPaymentTypes),
+                   check("count", JsonKind::number));
 };
 
 }  // namespace marvo

@@ -85,27 +85,27 @@ template <>
 struct Fields<customers::CardDto> {
     using R = customers::CardDto;
     static constexpr auto name = "CardDto";
-    static constexpr auto fields = std::tuple{field("id", &R::id), field("name", &R::name), field("code", &R::code),
-                                              field("is_active", &R::isActive)};
+    static constexpr auto fields = entries(field("id", &R::id), field("name", &R::name), field("code", &R::code),
+                                              field("is_active", &R::isActive));
 };
 template <>
 struct Fields<customers::ChannelDto> {
     using R = customers::ChannelDto;
     static constexpr auto name = "ChannelDto";
     static constexpr auto fields =
-        std::tuple{field("id", &R::id), field("company_id", &R::companyId), field("name", &R::name)};
+        entries(field("id", &R::id), field("company_id", &R::companyId), field("name", &R::name));
 };
 template <>
 struct Fields<customers::RegisteredShopDto> {
     using R = customers::RegisteredShopDto;
     static constexpr auto name = "RegisteredShopDto";
-    static constexpr auto fields = std::tuple{field("id", &R::id), field("name", &R::name)};
+    static constexpr auto fields = entries(field("id", &R::id), field("name", &R::name));
 };
 template <>
 struct Fields<customers::GroupsDto> {
     using R = customers::GroupsDto;
     static constexpr auto name = "GroupsDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &R::id),
         field("company_id", &R::companyId),
         field("name", &R::name),
@@ -123,14 +123,14 @@ struct Fields<customers::GroupsDto> {
         field("customer_qty", &R::customerQty),
         field("works_on_retail_price", &R::worksOnRetailPrice),
         field("works_on_free_price", &R::worksOnFreePrice),
-        field("works_on_wholesale_price", &R::worksOnWholesalePrice),
-    };
+        field("works_on_wholesale_price", &R::worksOnWholesalePrice)
+    );
 };
 template <>
 struct Fields<customers::CustomerDto> {
     using R = customers::CustomerDto;
     static constexpr auto name = "CustomerDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &R::id),
         field("external_id", &R::externalId),
         field("company_id", &R::companyId),
@@ -162,20 +162,20 @@ struct Fields<customers::CustomerDto> {
         field("first_purchase_date", &R::firstPurchaseDate),
         field("source_id", &R::sourceId),
         field("deleted_at", &R::deletedAt),
-        field("cards", &R::cards, omitNull),
-    };
+        field("cards", &R::cards, omitNull)
+    );
 };
 template <>
 struct Fields<customers::CustomersResponse> {
     using R = customers::CustomersResponse;
     static constexpr auto name = "CustomersResponse";
-    static constexpr auto fields = std::tuple{field("count", &R::count), field("customers", &R::customers)};
+    static constexpr auto fields = entries(field("count", &R::count), field("customers", &R::customers));
 };
 template <>
 struct Fields<customers::CreateCustomerRequest> {
     using R = customers::CreateCustomerRequest;
     static constexpr auto name = "CreateCustomerRequest";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &R::id),
         field("date_of_birth", &R::dateOfBirth),
         field("email_notification", &R::emailNotification),
@@ -188,28 +188,28 @@ struct Fields<customers::CreateCustomerRequest> {
         field("sms_notification", &R::smsNotification),
         field("social_network_notification", &R::socialNetworkNotification),
         field("shop_id", &R::shopId),
-        field("registered_shop", &R::registeredShop, omitNull),
-    };
+        field("registered_shop", &R::registeredShop, omitNull)
+    );
 };
 template <>
 struct Fields<customers::CustomerCacheDto> {
     using R = customers::CustomerCacheDto;
     static constexpr auto name = "CustomerCacheDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("company_id", &R::companyId),       field("created_at", &R::createdAt),
         field("current_records", &R::currentRecords), field("id", &R::id),
         field("method", &R::method),              field("total_records", &R::totalRecords),
         field("union_id", &R::unionId),           field("updated_at", &R::updatedAt),
-        field("url", &R::url)};
+        field("url", &R::url));
 };
 // The three checked keys are not kept: a wrongly typed one is logged and ignored.
 template <>
 struct Fields<customers::CustomerCacheResponse> {
     using R = customers::CustomerCacheResponse;
     static constexpr auto name = "CustomerCacheResponse";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         check("current_records", JsonKind::number, lenient), field("customer_cache", &R::customerCache),
-        check("total_records", JsonKind::number, lenient), check("union_id", JsonKind::text, lenient)};
+        check("total_records", JsonKind::number, lenient), check("union_id", JsonKind::text, lenient));
 };
 
 }  // namespace marvo

@@ -74,50 +74,50 @@ template <>
 struct Fields<debts::CreatedByDto> {
     using R = debts::CreatedByDto;
     static constexpr auto name = "CreatedByDto";
-    static constexpr auto fields = std::tuple{field("id", &R::id), field("name", &R::name),
-                                              field("first_name", &R::firstName), field("last_name", &R::lastName)};
+    static constexpr auto fields = entries(field("id", &R::id), field("name", &R::name),
+                                              field("first_name", &R::firstName), field("last_name", &R::lastName));
 };
 template <>
 struct Fields<debts::CustomerDto> {
     using R = debts::CustomerDto;
     static constexpr auto name = "CustomerDto";
-    static constexpr auto fields = std::tuple{field("id", &R::id), field("name", &R::name),
-                                              field("first_name", &R::firstName), field("last_name", &R::lastName)};
+    static constexpr auto fields = entries(field("id", &R::id), field("name", &R::name),
+                                              field("first_name", &R::firstName), field("last_name", &R::lastName));
 };
 template <>
 struct Fields<debts::CustomerDetailDto> {
     using R = debts::CustomerDetailDto;
     static constexpr auto name = "CustomerDetailDto";
     static constexpr auto fields =
-        std::tuple{field("id", &R::id),         field("name", &R::name), field("customer_type", &R::customerType),
+        entries(field("id", &R::id),         field("name", &R::name), field("customer_type", &R::customerType),
                    field("first_name", &R::firstName), field("last_name", &R::lastName),
-                   field("phone_numbers", &R::phoneNumbers)};
+                   field("phone_numbers", &R::phoneNumbers));
 };
 template <>
 struct Fields<debts::ClientDebtShopDto> {
     using R = debts::ClientDebtShopDto;
     static constexpr auto name = "ClientDebtShopDto";
-    static constexpr auto fields = std::tuple{field("id", &R::id), field("name", &R::name)};
+    static constexpr auto fields = entries(field("id", &R::id), field("name", &R::name));
 };
 template <>
 struct Fields<debts::ClientDebtPaymentTypeDto> {
     using R = debts::ClientDebtPaymentTypeDto;
     static constexpr auto name = "ClientDebtPaymentTypeDto";
     static constexpr auto fields =
-        std::tuple{field("id", &R::id), field("name", &R::name), field("payment_type_id", &R::paymentTypeId)};
+        entries(field("id", &R::id), field("name", &R::name), field("payment_type_id", &R::paymentTypeId));
 };
 template <>
 struct Fields<debts::ClientDebtPaymentDto> {
     using R = debts::ClientDebtPaymentDto;
     static constexpr auto name = "ClientDebtPaymentDto";
     static constexpr auto fields =
-        std::tuple{field("id", &R::id), field("amount", &R::amount), field("payment_type", &R::paymentType)};
+        entries(field("id", &R::id), field("amount", &R::amount), field("payment_type", &R::paymentType));
 };
 template <>
 struct Fields<debts::ClientDebtTransactionDto> {
     using R = debts::ClientDebtTransactionDto;
     static constexpr auto name = "ClientDebtTransactionDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &R::id),
         field("external_id", &R::externalId),
         field("debt_id", &R::debtId),
@@ -130,14 +130,14 @@ struct Fields<debts::ClientDebtTransactionDto> {
         field("customer", &R::customer),
         field("source_type", &R::sourceType),
         field("source_id", &R::sourceId),
-        field("cashbox_id", &R::cashboxId),
-    };
+        field("cashbox_id", &R::cashboxId)
+    );
 };
 template <>
 struct Fields<debts::ClientDebtItemDto> {
     using R = debts::ClientDebtItemDto;
     static constexpr auto name = "ClientDebtItemDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &R::id),
         field("order_id", &R::orderId),
         field("order_number", &R::orderNumber),
@@ -157,14 +157,14 @@ struct Fields<debts::ClientDebtItemDto> {
         field("created_at_tz", &R::createdAtTz),
         field("repayment_at_tz", &R::repaymentAtTz),
         field("contact_phones", &R::contactPhones),
-        field("transactions", &R::transactions),
-    };
+        field("transactions", &R::transactions)
+    );
 };
 template <>
 struct Fields<debts::ClientDebtsResponse> {
     using R = debts::ClientDebtsResponse;
     static constexpr auto name = "ClientDebtsResponse";
-    static constexpr auto fields = std::tuple{field("data", &R::data), field("count", &R::count)};
+    static constexpr auto fields = entries(field("data", &R::data), field("count", &R::count));
 };
 
 }  // namespace marvo

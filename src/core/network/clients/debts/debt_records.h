@@ -96,73 +96,73 @@ template <>
 struct Fields<debts::UpdatedPaymentDto> {
     using R = debts::UpdatedPaymentDto;
     static constexpr auto name = "UpdatedPaymentDto";
-    static constexpr auto fields = std::tuple{field("id", &R::id), field("amount", &R::amount),
-                                              field("company_payment_type_id", &R::companyPaymentTypeId)};
+    static constexpr auto fields = entries(field("id", &R::id), field("amount", &R::amount),
+                                              field("company_payment_type_id", &R::companyPaymentTypeId));
 };
 template <>
 struct Fields<debts::UpdatedTransactionDto> {
     using R = debts::UpdatedTransactionDto;
     static constexpr auto name = "UpdatedTransactionDto";
     static constexpr auto fields =
-        std::tuple{field("transaction_id", &R::transactionId), field("payments", &R::payments)};
+        entries(field("transaction_id", &R::transactionId), field("payments", &R::payments));
 };
 template <>
 struct Fields<debts::UpdateClientDebtRequest> {
     using R = debts::UpdateClientDebtRequest;
     static constexpr auto name = "UpdateClientDebtRequest";
     static constexpr auto fields =
-        std::tuple{field("amount", &R::amount), field("comment", &R::comment), field("customer_id", &R::customerId),
-                   field("repayment_date", &R::repaymentDate), field("transactions", &R::transactions)};
+        entries(field("amount", &R::amount), field("comment", &R::comment), field("customer_id", &R::customerId),
+                   field("repayment_date", &R::repaymentDate), field("transactions", &R::transactions));
 };
 template <>
 struct Fields<debts::DebtPaymentDto> {
     using R = debts::DebtPaymentDto;
     static constexpr auto name = "DebtPaymentDto";
     static constexpr auto fields =
-        std::tuple{field("amount", &R::amount), field("company_payment_type_id", &R::companyPaymentTypeId)};
+        entries(field("amount", &R::amount), field("company_payment_type_id", &R::companyPaymentTypeId));
 };
 template <>
 struct Fields<debts::BulkPaymentDto> {
     using R = debts::BulkPaymentDto;
     static constexpr auto name = "BulkPaymentDto";
     static constexpr auto fields =
-        std::tuple{field("amount", &R::amount), field("company_payment_type_id", &R::companyPaymentTypeId)};
+        entries(field("amount", &R::amount), field("company_payment_type_id", &R::companyPaymentTypeId));
 };
 template <>
 struct Fields<debts::PaymentForDebtRequest> {
     using R = debts::PaymentForDebtRequest;
     static constexpr auto name = "PaymentForDebtRequest";
-    static constexpr auto fields = std::tuple{field("amount", &R::amount), field("shop_id", &R::shopId),
+    static constexpr auto fields = entries(field("amount", &R::amount), field("shop_id", &R::shopId),
                                               field("finances_active", &R::financesActive),
-                                              field("payments", &R::payments)};
+                                              field("payments", &R::payments));
 };
 template <>
 struct Fields<debts::BulkRepaymentRequest> {
     using R = debts::BulkRepaymentRequest;
     static constexpr auto name = "BulkRepaymentRequest";
-    static constexpr auto fields = std::tuple{field("customer_id", &R::customerId), field("payments", &R::payments)};
+    static constexpr auto fields = entries(field("customer_id", &R::customerId), field("payments", &R::payments));
 };
 template <>
 struct Fields<debts::CustomerDebtStatusResponse> {
     using R = debts::CustomerDebtStatusResponse;
     static constexpr auto name = "CustomerDebtStatusResponse";
-    static constexpr auto fields = std::tuple{field("total_unpaid_debts_count", &R::totalUnpaidDebtsCount),
+    static constexpr auto fields = entries(field("total_unpaid_debts_count", &R::totalUnpaidDebtsCount),
                                               field("total_active_debt_amount", &R::totalActiveDebtAmount),
                                               field("last_debt_amount", &R::lastDebtAmount),
-                                              field("last_repayment_date", &R::lastRepaymentDate)};
+                                              field("last_repayment_date", &R::lastRepaymentDate));
 };
 template <>
 struct Fields<debts::RegisteredShopDto> {
     using R = debts::RegisteredShopDto;
     static constexpr auto name = "RegisteredShopDto";
-    static constexpr auto fields = std::tuple{field("id", &R::id), field("name", &R::name)};
+    static constexpr auto fields = entries(field("id", &R::id), field("name", &R::name));
 };
 template <>
 struct Fields<debts::ChannelDto> {
     using R = debts::ChannelDto;
     static constexpr auto name = "ChannelDto";
     static constexpr auto fields =
-        std::tuple{field("id", &R::id), field("company_id", &R::companyId), field("name", &R::name)};
+        entries(field("id", &R::id), field("company_id", &R::companyId), field("name", &R::name));
 };
 // The customer picker reads "id", the names, "phone_numbers" and "debt_amount"; the other keys are
 // carried only, so a wrongly typed one is logged and ignored instead of failing the page.
@@ -171,7 +171,7 @@ struct Fields<debts::CustomerWithDebtDto> {
     using R = debts::CustomerWithDebtDto;
     static constexpr auto name = "CustomerWithDebtDto";
     static constexpr unsigned L = lenient;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &R::id),
         field("external_id", &R::externalId, L),
         field("company_id", &R::companyId, L),
@@ -209,21 +209,21 @@ struct Fields<debts::CustomerWithDebtDto> {
         field("source_id", &R::sourceId, L),
         field("deleted_at", &R::deletedAt, L),
         field("addresses", &R::addresses),
-        field("country_name", &R::countryName, L),
-    };
+        field("country_name", &R::countryName, L)
+    );
 };
 template <>
 struct Fields<debts::CustomersWithDebtsResponse> {
     using R = debts::CustomersWithDebtsResponse;
     static constexpr auto name = "CustomersWithDebtsResponse";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("count", &R::count),
         check("last_week_count", JsonKind::number, lenient),
         check("not_returned_count", JsonKind::number, lenient),
         check("birthday_count", JsonKind::number, lenient),
         field("customers", &R::customers),
-        check("pit_id", JsonKind::text, lenient),
-    };
+        check("pit_id", JsonKind::text, lenient)
+    );
 };
 
 }  // namespace marvo

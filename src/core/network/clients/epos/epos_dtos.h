@@ -61,60 +61,60 @@ template <>
 struct Fields<epos::ItemDto> {
     using R = epos::ItemDto;
     static constexpr auto name = "ItemDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("discount", &R::discount), field("price", &R::price), field("barcode", &R::barcode),
         field("amount", &R::amount), field("vatPercent", &R::vatPercent), field("vat", &R::vat),
         field("name", &R::name), field("classCode", &R::classCode), field("label", &R::label),
-        field("other", &R::other), field("packageCode", &R::packageCode)};
+        field("other", &R::other), field("packageCode", &R::packageCode));
 };
 template <>
 struct Fields<epos::ParamsDto> {
     using R = epos::ParamsDto;
     static constexpr auto name = "ParamsDto";
     static constexpr auto fields =
-        std::tuple{field("items", &R::items), field("receivedCash", &R::receivedCash),
+        entries(field("items", &R::items), field("receivedCash", &R::receivedCash),
                    field("receivedCard", &R::receivedCard), field("extraInfos", &R::extraInfos),
-                   field("paycheckNumber", &R::paycheckNumber)};
+                   field("paycheckNumber", &R::paycheckNumber));
 };
 template <>
 struct Fields<epos::RefundInfoDto> {
     using R = epos::RefundInfoDto;
     static constexpr auto name = "RefundInfoDto";
-    static constexpr auto fields = std::tuple{field("terminalId", &R::terminalId), field("receiptSeq", &R::receiptSeq),
-                                              field("dateTime", &R::dateTime), field("fiscalSign", &R::fiscalSign)};
+    static constexpr auto fields = entries(field("terminalId", &R::terminalId), field("receiptSeq", &R::receiptSeq),
+                                              field("dateTime", &R::dateTime), field("fiscalSign", &R::fiscalSign));
 };
 template <>
 struct Fields<epos::EposTransactionRequest> {
     using R = epos::EposTransactionRequest;
     static constexpr auto name = "EposTransactionRequest";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("externalID", &R::externalId), field("token", &R::token), field("method", &R::method),
         field("companyName", &R::companyName), field("companyAddress", &R::companyAddress),
         field("companyINN", &R::companyInn), field("staffName", &R::staffName), field("printerSize", &R::printerSize),
-        field("params", &R::params), field("refundInfo", &R::refundInfo, omitNull)};
+        field("params", &R::params), field("refundInfo", &R::refundInfo, omitNull));
 };
 template <>
 struct Fields<epos::InfoDto> {
     using R = epos::InfoDto;
     static constexpr auto name = "InfoDto";
-    static constexpr auto fields = std::tuple{field("terminalId", &R::terminalId), field("receiptSeq", &R::receiptSeq),
+    static constexpr auto fields = entries(field("terminalId", &R::terminalId), field("receiptSeq", &R::receiptSeq),
                                               field("fiscalSign", &R::fiscalSign), field("qrCodeURL", &R::qrCodeUrl),
-                                              field("dateTime", &R::dateTime)};
+                                              field("dateTime", &R::dateTime));
 };
 template <>
 struct Fields<epos::EposTransactionResponse> {
     using R = epos::EposTransactionResponse;
     static constexpr auto name = "EposTransactionResponse";
     static constexpr auto fields =
-        std::tuple{field("error", &R::error), field("paycheck", &R::paycheck), field("info", &R::info),
-                   field("qrPath", &R::qrPath), field("virtualNumber", &R::virtualNumber), field("message", &R::message)};
+        entries(field("error", &R::error), field("paycheck", &R::paycheck), field("info", &R::info),
+                   field("qrPath", &R::qrPath), field("virtualNumber", &R::virtualNumber), field("message", &R::message));
 };
 template <>
 struct Fields<epos::EposBaseResponse> {
     using R = epos::EposBaseResponse;
     static constexpr auto name = "EposBaseResponse";
-    static constexpr auto fields = std::tuple{field("error", &R::error), field("message", &R::message),
-                                              field("leftZreportCount", &R::leftZreportCount)};
+    static constexpr auto fields = entries(field("error", &R::error), field("message", &R::message),
+                                              field("leftZreportCount", &R::leftZreportCount));
 };
 
 }  // namespace marvo

@@ -46,22 +46,22 @@ template <>
 struct Fields<bookmarks::BookmarkEntityInfoDto> {
     using R = bookmarks::BookmarkEntityInfoDto;
     static constexpr auto name = "BookmarkEntityInfoDto";
-    static constexpr auto fields = std::tuple{field("name", &R::name), field("image", &R::image)};
+    static constexpr auto fields = entries(field("name", &R::name), field("image", &R::image));
 };
 
 template <>
 struct Fields<bookmarks::BookmarkDto> {
     using R = bookmarks::BookmarkDto;
     static constexpr auto name = "BookmarkDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &R::id),
         field("company_id", &R::companyId),
         field("entity_type", &R::entityType),
         field("entity_id", &R::entityId),
         field("entity_info", &R::entityInfo),
         field("position", &R::position),
-        field("updated_at", &R::updatedAt),
-    };
+        field("updated_at", &R::updatedAt)
+    );
 };
 
 // "count" is not kept; an odd value there is noted, not fatal.
@@ -69,31 +69,31 @@ template <>
 struct Fields<bookmarks::CompanyBookmarksResponse> {
     using R = bookmarks::CompanyBookmarksResponse;
     static constexpr auto name = "CompanyBookmarksResponse";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         check("count", JsonKind::number, lenient),
-        field("bookmarks", &R::bookmarks),
-    };
+        field("bookmarks", &R::bookmarks)
+    );
 };
 
 template <>
 struct Fields<bookmarks::BookmarkRequest> {
     using R = bookmarks::BookmarkRequest;
     static constexpr auto name = "BookmarkRequest";
-    static constexpr auto fields = std::tuple{field("entity_type", &R::entityType), field("entity_id", &R::entityId)};
+    static constexpr auto fields = entries(field("entity_type", &R::entityType), field("entity_id", &R::entityId));
 };
 
 template <>
 struct Fields<bookmarks::BookmarkPositionItemDto> {
     using R = bookmarks::BookmarkPositionItemDto;
     static constexpr auto name = "BookmarkPositionItemDto";
-    static constexpr auto fields = std::tuple{field("id", &R::id), field("position", &R::position)};
+    static constexpr auto fields = entries(field("id", &R::id), field("position", &R::position));
 };
 
 template <>
 struct Fields<bookmarks::BookmarkPositionsRequest> {
     using R = bookmarks::BookmarkPositionsRequest;
     static constexpr auto name = "BookmarkPositionsRequest";
-    static constexpr auto fields = std::tuple{field("bookmarks", &R::bookmarks)};
+    static constexpr auto fields = entries(field("bookmarks", &R::bookmarks));
 };
 
 }  // namespace marvo

@@ -12,7 +12,7 @@ template <>
 struct Fields<UploadFileResponse> {
     static constexpr auto name = "UploadFileResponse";
     static constexpr auto fields =
-        std::tuple{field("filename", &UploadFileResponse::filename), field("file_url", &UploadFileResponse::fileUrl)};
+        entries(field("filename", &UploadFileResponse::filename), field("file_url", &UploadFileResponse::fileUrl));
 };
 
 class FilesApiClient : public RestClient {

@@ -13,11 +13,11 @@ template <>
 struct Fields<EposLogRequest> {
     using R = EposLogRequest;
     static constexpr auto name = "EposLogRequest";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("shop_id", &R::shopId), field("order_id", &R::orderId), field("cheque_id", &R::chequeId),
         field("terminal_id", &R::terminalId), field("receipt_seq", &R::receiptSeq), field("shift_id", &R::shiftId),
         field("qr_code", &R::qrCode), field("fiscal_sign", &R::fiscalSign), field("user_id", &R::userId),
-        field("created_at", &R::createdAt)};
+        field("created_at", &R::createdAt));
 };
 
 class LogsApiClient : public RestClient {

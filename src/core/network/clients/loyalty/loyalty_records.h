@@ -40,36 +40,36 @@ struct Fields<loyalty::LoyaltyProgramLevelsDto> {
     using R = loyalty::LoyaltyProgramLevelsDto;
     static constexpr auto name = "LoyaltyProgramLevelsDto";
     // The store does not keep "loyalty_program_id": a wrongly typed one is logged and ignored.
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &R::id), field("loyalty_program_id", &R::loyaltyProgramId, lenient), field("name", &R::name),
         field("purchase_price", &R::purchasePrice), field("discount", &R::discount),
-        field("sequence_number", &R::sequenceNumber)};
+        field("sequence_number", &R::sequenceNumber));
 };
 template <>
 struct Fields<loyalty::LoyaltyEntranceNotificationDto> {
     using R = loyalty::LoyaltyEntranceNotificationDto;
     static constexpr auto name = "LoyaltyEntranceNotificationDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &R::id),           field("loyalty_program_id", &R::loyaltyProgramId),
         field("notification_type_id", &R::notificationTypeId),
         field("notification_sender_id", &R::notificationSenderId),
-        field("message", &R::message), field("image", &R::image), field("preview", &R::preview)};
+        field("message", &R::message), field("image", &R::image), field("preview", &R::preview));
 };
 template <>
 struct Fields<loyalty::NewLevelNotificationDto> {
     using R = loyalty::NewLevelNotificationDto;
     static constexpr auto name = "NewLevelNotificationDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &R::id),           field("loyalty_program_id", &R::loyaltyProgramId),
         field("notification_type_id", &R::notificationTypeId),
         field("notification_sender_id", &R::notificationSenderId),
-        field("message", &R::message), field("image", &R::image), field("preview", &R::preview)};
+        field("message", &R::message), field("image", &R::image), field("preview", &R::preview));
 };
 template <>
 struct Fields<loyalty::LoyaltyProgramResponse> {
     using R = loyalty::LoyaltyProgramResponse;
     static constexpr auto name = "LoyaltyProgramResponse";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &R::id),
         field("company_id", &R::companyId),
         field("loyalty_program_type", &R::loyaltyProgramType),
@@ -82,8 +82,8 @@ struct Fields<loyalty::LoyaltyProgramResponse> {
         field("joining_point", &R::joiningPoint),
         field("loyalty_entrance_notification", &R::loyaltyEntranceNotification, lenient),
         field("new_level_notification", &R::newLevelNotification, lenient),
-        field("loyalty_program_levels", &R::loyaltyProgramLevels),
-    };
+        field("loyalty_program_levels", &R::loyaltyProgramLevels)
+    );
 };
 
 }  // namespace marvo

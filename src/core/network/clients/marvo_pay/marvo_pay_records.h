@@ -94,36 +94,36 @@ struct Fields<marvo_pay::MarvoPayInvoiceRequest> {
     using R = marvo_pay::MarvoPayInvoiceRequest;
     static constexpr auto name = "MarvoPayInvoiceRequest";
     static constexpr auto fields =
-        std::tuple{field("order_id", &R::orderId), field("shop_id", &R::shopId), field("amount", &R::amount),
-                   field("with_ofd", &R::withOfd), field("skip_order_existance", &R::skipOrderExistance)};
+        entries(field("order_id", &R::orderId), field("shop_id", &R::shopId), field("amount", &R::amount),
+                   field("with_ofd", &R::withOfd), field("skip_order_existance", &R::skipOrderExistance));
 };
 template <>
 struct Fields<marvo_pay::MarvoPayInvoiceDataResponse> {
     using R = marvo_pay::MarvoPayInvoiceDataResponse;
     static constexpr auto name = "MarvoPayInvoiceDataResponse";
     static constexpr auto fields =
-        std::tuple{field("checkout_url", &R::checkoutUrl, required), field("uuid", &R::uuid, required)};
+        entries(field("checkout_url", &R::checkoutUrl, required), field("uuid", &R::uuid, required));
 };
 // Keys marked lenient are carried but never read: a wrongly typed one is logged and ignored.
 template <>
 struct Fields<marvo_pay::MarvoPayInvoiceErrorResponse> {
     using R = marvo_pay::MarvoPayInvoiceErrorResponse;
     static constexpr auto name = "MarvoPayInvoiceErrorResponse";
-    static constexpr auto fields = std::tuple{field("code", &R::code, lenient), field("message", &R::message)};
+    static constexpr auto fields = entries(field("code", &R::code, lenient), field("message", &R::message));
 };
 template <>
 struct Fields<marvo_pay::MarvoPayInvoiceResponse> {
     using R = marvo_pay::MarvoPayInvoiceResponse;
     static constexpr auto name = "MarvoPayInvoiceResponse";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("status_code", &R::statusCode, lenient), field("error", &R::error), field("data", &R::data),
-        field("correlation_id", &R::correlationId, lenient), field("topic", &R::topic, lenient)};
+        field("correlation_id", &R::correlationId, lenient), field("topic", &R::topic, lenient));
 };
 template <>
 struct Fields<marvo_pay::MarvoPayInvoiceStatusResponse> {
     using R = marvo_pay::MarvoPayInvoiceStatusResponse;
     static constexpr auto name = "MarvoPayInvoiceStatusResponse";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("uuid", &R::uuid, required),
         field("order_id", &R::orderId, required),
         field("status", &R::status, required),
@@ -131,27 +131,27 @@ struct Fields<marvo_pay::MarvoPayInvoiceStatusResponse> {
         field("receipt_url", &R::receiptUrl, required),
         field("ps", &R::ps, required),
         field("amount_coins", &R::amountCoins, required),
-        field("with_ofd", &R::withOfd, required),
-    };
+        field("with_ofd", &R::withOfd, required)
+    );
 };
 template <>
 struct Fields<marvo_pay::MarvoPayScanPayRequest> {
     using R = marvo_pay::MarvoPayScanPayRequest;
     static constexpr auto name = "MarvoPayScanPayRequest";
-    static constexpr auto fields = std::tuple{field("invoice_id", &R::invoiceId), field("code", &R::code)};
+    static constexpr auto fields = entries(field("invoice_id", &R::invoiceId), field("code", &R::code));
 };
 template <>
 struct Fields<marvo_pay::MarvoPayScanPayResponse> {
     using R = marvo_pay::MarvoPayScanPayResponse;
     static constexpr auto name = "MarvoPayScanPayResponse";
-    static constexpr auto fields = std::tuple{field("status", &R::status), field("ps", &R::ps, lenient),
-                                              field("receipt_url", &R::receiptUrl, lenient)};
+    static constexpr auto fields = entries(field("status", &R::status), field("ps", &R::ps, lenient),
+                                              field("receipt_url", &R::receiptUrl, lenient));
 };
 template <>
 struct Fields<marvo_pay::MarvoPayShopResponse> {
     using R = marvo_pay::MarvoPayShopResponse;
     static constexpr auto name = "MarvoPayShopResponse";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("shop_id", &R::shopId),
         field("status", &R::status),
         field("multicard_store_id", &R::multicardStoreId),
@@ -159,34 +159,34 @@ struct Fields<marvo_pay::MarvoPayShopResponse> {
         field("paymego_secret", &R::paymegoSecret),
         field("default_ikpu", &R::defaultIkpu),
         field("default_package_code", &R::defaultPackageCode),
-        field("fiscal_as_single_item_enabled", &R::fiscalAsSingleItemEnabled, lenient),
-    };
+        field("fiscal_as_single_item_enabled", &R::fiscalAsSingleItemEnabled, lenient)
+    );
 };
 template <>
 struct Fields<marvo_pay::MarvoPayShopsResponse> {
     using R = marvo_pay::MarvoPayShopsResponse;
     static constexpr auto name = "MarvoPayShopsResponse";
-    static constexpr auto fields = std::tuple{field("shops", &R::shops)};
+    static constexpr auto fields = entries(field("shops", &R::shops));
 };
 template <>
 struct Fields<marvo_pay::MarvoPayOnboardingShopRequest> {
     using R = marvo_pay::MarvoPayOnboardingShopRequest;
     static constexpr auto name = "MarvoPayOnboardingShopRequest";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("shop_id", &R::shopId),
         field("status", &R::status),
         field("multicard_store_id", &R::multicardStoreId, omitNull),
         field("paymego_cashbox_id", &R::paymegoCashboxId, omitNull),
         field("paymego_secret", &R::paymegoSecret, omitNull),
         field("default_ikpu", &R::defaultIkpu, omitNull),
-        field("default_package_code", &R::defaultPackageCode, omitNull),
-    };
+        field("default_package_code", &R::defaultPackageCode, omitNull)
+    );
 };
 template <>
 struct Fields<marvo_pay::MarvoPayOnboardingRequest> {
     using R = marvo_pay::MarvoPayOnboardingRequest;
     static constexpr auto name = "MarvoPayOnboardingRequest";
-    static constexpr auto fields = std::tuple{field("shops", &R::shops)};
+    static constexpr auto fields = entries(field("shops", &R::shops));
 };
 
 }  // namespace marvo

@@ -80,28 +80,28 @@ struct Fields<orders::ValidateErrorDto> {
     using R = orders::ValidateErrorDto;
     static constexpr auto name = "ValidateErrorDto";
     static constexpr auto fields =
-        std::tuple{field("data", &R::data), field("error_code", &R::errorCode), field("message", &R::message)};
+        entries(field("data", &R::data), field("error_code", &R::errorCode), field("message", &R::message));
 };
 template <>
 struct Fields<orders::CreateOfflineOrderItemDto> {
     using R = orders::CreateOfflineOrderItemDto;
     static constexpr auto name = "CreateOfflineOrderItemDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("measurement_value", &R::measurementValue), field("product_barcode", &R::productBarcode),
         field("product_id", &R::productId),               field("product_name", &R::productName),
-        field("product_sku", &R::productSku), field("returned_measurement_value", &R::returnedMeasurementValue)};
+        field("product_sku", &R::productSku), field("returned_measurement_value", &R::returnedMeasurementValue));
 };
 template <>
 struct Fields<orders::CompanyPaymentTypeDetailDto> {
     using R = orders::CompanyPaymentTypeDetailDto;
     static constexpr auto name = "CompanyPaymentTypeDetailDto";
-    static constexpr auto fields = std::tuple{field("name", &R::name)};
+    static constexpr auto fields = entries(field("name", &R::name));
 };
 template <>
 struct Fields<orders::CreateOfflineOrderPaymentDto> {
     using R = orders::CreateOfflineOrderPaymentDto;
     static constexpr auto name = "CreateOfflineOrderPaymentDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("card_number", &R::cardNumber),
         field("card_rrn", &R::cardRrn),
         field("card_type", &R::cardType),
@@ -112,14 +112,14 @@ struct Fields<orders::CreateOfflineOrderPaymentDto> {
         field("operation_id", &R::operationId),
         field("paid_amount", &R::paidAmount),
         field("returned_amount", &R::returnedAmount),
-        field("stan", &R::stan),
-    };
+        field("stan", &R::stan)
+    );
 };
 template <>
 struct Fields<orders::CreateOfflineOrderDto> {
     using R = orders::CreateOfflineOrderDto;
     static constexpr auto name = "CreateOfflineOrderDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("Errors", &R::errors),
         field("items", &R::items, lenient),
         field("message", &R::message, lenient),
@@ -127,33 +127,33 @@ struct Fields<orders::CreateOfflineOrderDto> {
         field("order_number", &R::orderNumber, lenient),
         field("order_payments", &R::orderPayments, lenient),
         field("type", &R::type),
-        field("user_have_auth_role", &R::userHaveAuthRole, lenient),
-    };
+        field("user_have_auth_role", &R::userHaveAuthRole, lenient)
+    );
 };
 template <>
 struct Fields<orders::CreateOfflineOrdersDataDto> {
     using R = orders::CreateOfflineOrdersDataDto;
     static constexpr auto name = "CreateOfflineOrdersDataDto";
-    static constexpr auto fields = std::tuple{field("orders", &R::orders)};
+    static constexpr auto fields = entries(field("orders", &R::orders));
 };
 template <>
 struct Fields<orders::ErrorDto> {
     using R = orders::ErrorDto;
     static constexpr auto name = "ErrorDto";
-    static constexpr auto fields = std::tuple{field("code", &R::code), field("message", &R::message)};
+    static constexpr auto fields = entries(field("code", &R::code), field("message", &R::message));
 };
 template <>
 struct Fields<orders::CreateOfflineOrdersResponse> {
     using R = orders::CreateOfflineOrdersResponse;
     static constexpr auto name = "CreateOfflineOrdersResponse";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("correlation_id", &R::correlationId, lenient),
         field("data", &R::data),
         field("error", &R::error, lenient),
         field("message", &R::message, lenient),
         field("session_id", &R::sessionId, lenient),
-        field("status_code", &R::statusCode, lenient),
-    };
+        field("status_code", &R::statusCode, lenient)
+    );
 };
 
 }  // namespace marvo

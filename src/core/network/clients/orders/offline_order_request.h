@@ -73,13 +73,13 @@ template <>
 struct Fields<orders::OfflineOrderSellerDto> {
     using R = orders::OfflineOrderSellerDto;
     static constexpr auto name = "OfflineOrderSellerDto";
-    static constexpr auto fields = std::tuple{field("seller_id", &R::sellerId), field("name", &R::name)};
+    static constexpr auto fields = entries(field("seller_id", &R::sellerId), field("name", &R::name));
 };
 template <>
 struct Fields<orders::OfflineOrderItemDto> {
     using R = orders::OfflineOrderItemDto;
     static constexpr auto name = "OfflineOrderItemDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &R::id),
         field("product_id", &R::productId),
         field("product_type_id", &R::productTypeId),
@@ -101,30 +101,30 @@ struct Fields<orders::OfflineOrderItemDto> {
         field("sellers", &R::sellers, omitNull),
         field("free_price", &R::freePrice),
         field("is_returned", &R::isReturned),
-        field("marking_codes", &R::markingCodes),
-    };
+        field("marking_codes", &R::markingCodes)
+    );
 };
 template <>
 struct Fields<orders::OfflineOrderPaymentDto> {
     using R = orders::OfflineOrderPaymentDto;
     static constexpr auto name = "OfflineOrderPaymentDto";
     static constexpr auto fields =
-        std::tuple{field("company_payment_type_id", &R::companyPaymentTypeId), field("id", &R::id),
-                   field("paid_amount", &R::paidAmount), field("returned_amount", &R::returnedAmount)};
+        entries(field("company_payment_type_id", &R::companyPaymentTypeId), field("id", &R::id),
+                   field("paid_amount", &R::paidAmount), field("returned_amount", &R::returnedAmount));
 };
 template <>
 struct Fields<orders::OfflineOrderDebtDto> {
     using R = orders::OfflineOrderDebtDto;
     static constexpr auto name = "OfflineOrderDebtDto";
     static constexpr auto fields =
-        std::tuple{field("order_id", &R::orderId), field("amount", &R::amount), field("comment", &R::comment),
-                   field("repayment_date", &R::repaymentDate), field("id", &R::id)};
+        entries(field("order_id", &R::orderId), field("amount", &R::amount), field("comment", &R::comment),
+                   field("repayment_date", &R::repaymentDate), field("id", &R::id));
 };
 template <>
 struct Fields<orders::OfflineOrderSkipFieldsValidationDto> {
     using R = orders::OfflineOrderSkipFieldsValidationDto;
     static constexpr auto name = "OfflineOrderSkipFieldsValidationDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("measurement_value", &R::measurementValue),
         field("price", &R::price),
         field("archive", &R::archive),
@@ -132,14 +132,14 @@ struct Fields<orders::OfflineOrderSkipFieldsValidationDto> {
         field("deleted_user", &R::deletedUser),
         field("deleted_customer", &R::deletedCustomer),
         field("deleted_company_payment_type", &R::deletedCompanyPaymentType),
-        field("finished_draft", &R::finishedDraft),
-    };
+        field("finished_draft", &R::finishedDraft)
+    );
 };
 template <>
 struct Fields<orders::OfflineOrderDto> {
     using R = orders::OfflineOrderDto;
     static constexpr auto name = "OfflineOrderDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("order_id", &R::orderId),
         field("order_number", &R::orderNumber),
         field("order_type", &R::orderType),
@@ -162,15 +162,15 @@ struct Fields<orders::OfflineOrderDto> {
         field("parent_id", &R::parentId),
         field("cashbox_history_id", &R::cashboxHistoryId),
         field("skip_ofd", &R::skipOfd),
-        field("debt", &R::debt, byHook),  // written after every other key, and only when it applies
-    };
+        field("debt", &R::debt, byHook)  // written after every other key, and only when it applies
+    );
     static void finishJson(Json& out, const R& order) { orders::writeOfflineOrderDebt(out, order); }
 };
 template <>
 struct Fields<orders::OfflineOrderRequest> {
     using R = orders::OfflineOrderRequest;
     static constexpr auto name = "OfflineOrderRequest";
-    static constexpr auto fields = std::tuple{field("orders", &R::orders), field("mac_address", &R::macAddress)};
+    static constexpr auto fields = entries(field("orders", &R::orders), field("mac_address", &R::macAddress));
 };
 
 }  // namespace marvo

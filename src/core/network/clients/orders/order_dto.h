@@ -103,13 +103,13 @@ struct Fields<orders::CompanyPaymentTypeDto> {
     using R = orders::CompanyPaymentTypeDto;
     static constexpr auto name = "CompanyPaymentTypeDto";
     static constexpr auto fields =
-        std::tuple{field("id", &R::id), field("name", &R::name), field("payment_type_id", &R::paymentTypeId)};
+        entries(field("id", &R::id), field("name", &R::name), field("payment_type_id", &R::paymentTypeId));
 };
 template <>
 struct Fields<orders::OrderPaymentsDto> {
     using R = orders::OrderPaymentsDto;
     static constexpr auto name = "OrderPaymentsDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &R::id),
         field("company_payment_type_id", &R::companyPaymentTypeId),
         field("company_payment_type", &R::companyPaymentType, omitNull),
@@ -117,44 +117,44 @@ struct Fields<orders::OrderPaymentsDto> {
         field("returned_amount", &R::returnedAmount),
         field("gift_card_id", &R::giftCardId),
         field("is_certificate", &R::isCertificate),
-        field("is_voucher", &R::isVoucher),
-    };
+        field("is_voucher", &R::isVoucher)
+    );
 };
 template <>
 struct Fields<orders::OrderCustomerDto> {
     using R = orders::OrderCustomerDto;
     static constexpr auto name = "OrderCustomerDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("name", &R::name),           field("first_name", &R::firstName),
         field("last_name", &R::lastName),  field("customer_type", &R::customerType),
-        field("phone_numbers", &R::phoneNumbers), field("balance", &R::balance)};
+        field("phone_numbers", &R::phoneNumbers), field("balance", &R::balance));
 };
 template <>
 struct Fields<orders::UserDto> {
     using R = orders::UserDto;
     static constexpr auto name = "UserDto";
     static constexpr auto fields =
-        std::tuple{field("id", &R::id), field("name", &R::name), field("first_name", &R::firstName),
-                   field("last_name", &R::lastName), field("phone_number", &R::phoneNumber)};
+        entries(field("id", &R::id), field("name", &R::name), field("first_name", &R::firstName),
+                   field("last_name", &R::lastName), field("phone_number", &R::phoneNumber));
 };
 template <>
 struct Fields<orders::ShopDto> {
     using R = orders::ShopDto;
     static constexpr auto name = "ShopDto";
-    static constexpr auto fields = std::tuple{field("id", &R::id), field("name", &R::name)};
+    static constexpr auto fields = entries(field("id", &R::id), field("name", &R::name));
 };
 template <>
 struct Fields<orders::CreatedByDto> {
     using R = orders::CreatedByDto;
     static constexpr auto name = "CreatedByDto";
-    static constexpr auto fields = std::tuple{field("id", &R::id), field("name", &R::name),
-                                              field("first_name", &R::firstName), field("last_name", &R::lastName)};
+    static constexpr auto fields = entries(field("id", &R::id), field("name", &R::name),
+                                              field("first_name", &R::firstName), field("last_name", &R::lastName));
 };
 template <>
 struct Fields<orders::DebtDto> {
     using R = orders::DebtDto;
     static constexpr auto name = "DebtDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &R::id),
         field("order_id", &R::orderId),
         field("order_number", &R::orderNumber),
@@ -168,20 +168,20 @@ struct Fields<orders::DebtDto> {
         field("paid_amount", &R::paidAmount),
         field("updated_at", &R::updatedAt),
         field("created_at_tz", &R::createdAtTz),
-        field("repayment_at_tz", &R::repaymentAtTz),
-    };
+        field("repayment_at_tz", &R::repaymentAtTz)
+    );
 };
 template <>
 struct Fields<orders::OrderDebtPaymentDto> {
     using R = orders::OrderDebtPaymentDto;
     static constexpr auto name = "OrderDebtPaymentDto";
-    static constexpr auto fields = std::tuple{field("id", &R::id), field("amount", &R::amount)};
+    static constexpr auto fields = entries(field("id", &R::id), field("amount", &R::amount));
 };
 template <>
 struct Fields<orders::EposLogDto> {
     using R = orders::EposLogDto;
     static constexpr auto name = "EposLogDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &R::id),
         field("session_id", &R::sessionId),
         field("company_id", &R::companyId),
@@ -196,14 +196,14 @@ struct Fields<orders::EposLogDto> {
         field("user_id", &R::userId),
         field("created_at", &R::createdAt),
         field("deleted_at", &R::deletedAt),
-        field("created_at_epos", &R::createdAtEpos),
-    };
+        field("created_at_epos", &R::createdAtEpos)
+    );
 };
 template <>
 struct Fields<orders::OrderDetailDto> {
     using R = orders::OrderDetailDto;
     static constexpr auto name = "OrderDetailDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &R::id),
         field("order_id", &R::orderId),
         field("customer_id", &R::customerId),
@@ -242,14 +242,14 @@ struct Fields<orders::OrderDetailDto> {
         field("has_voucher", &R::hasVoucher),
         field("promo_codes", &R::promoCodes),
         field("without_cashback", &R::withoutCashback),
-        field("user_has_auth_role", &R::userHasAuthRole),
-    };
+        field("user_has_auth_role", &R::userHasAuthRole)
+    );
 };
 template <>
 struct Fields<orders::OrderDto> {
     using R = orders::OrderDto;
     static constexpr auto name = "OrderDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &R::id),
         field("parent_id", &R::parentId),
         field("company_id", &R::companyId),
@@ -274,8 +274,8 @@ struct Fields<orders::OrderDto> {
         field("park_status", &R::parkStatus),
         field("exchange_disabled", &R::exchangeDisabled),
         field("order_debt_payments", &R::orderDebtPayments),
-        field("epos_logs", &R::eposLogs),
-    };
+        field("epos_logs", &R::eposLogs)
+    );
 };
 
 }  // namespace marvo

@@ -97,56 +97,56 @@ template <>
 struct Fields<orders::SellerDto> {
     using R = orders::SellerDto;
     static constexpr auto name = "SellerDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("name", &R::name), field("first_name", &R::firstName), field("last_name", &R::lastName),
-        field("phone_number", &R::phoneNumber), field("roles", &R::roles, readOnly)};
+        field("phone_number", &R::phoneNumber), field("roles", &R::roles, readOnly));
 };
 template <>
 struct Fields<orders::SellersDto> {
     using R = orders::SellersDto;
     static constexpr auto name = "SellersDto";
-    static constexpr auto fields = std::tuple{field("id", &R::id), field("seller_id", &R::sellerId),
-                                              field("seller", &R::seller, omitNull)};
+    static constexpr auto fields = entries(field("id", &R::id), field("seller_id", &R::sellerId),
+                                              field("seller", &R::seller, omitNull));
 };
 template <>
 struct Fields<orders::MarkingCodeInfoDto> {
     using R = orders::MarkingCodeInfoDto;
     static constexpr auto name = "MarkingCodeInfoDto";
     static constexpr auto fields =
-        std::tuple{field("marking_code", &R::markingCode), field("returned_by_order_id", &R::returnedByOrderId)};
+        entries(field("marking_code", &R::markingCode), field("returned_by_order_id", &R::returnedByOrderId));
 };
 template <>
 struct Fields<orders::MeasurementUnitDto> {
     using R = orders::MeasurementUnitDto;
     static constexpr auto name = "MeasurementUnitDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &R::id), field("name", &R::name), field("company_id", &R::companyId),
-        field("short_name", &R::shortName), field("precision", &R::precision), field("is_default", &R::isDefault)};
+        field("short_name", &R::shortName), field("precision", &R::precision), field("is_default", &R::isDefault));
 };
 template <>
 struct Fields<orders::CustomFieldDto> {
     using R = orders::CustomFieldDto;
     static constexpr auto name = "CustomFieldDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("custom_field_name", &R::customFieldName), field("custom_field_system_name", &R::customFieldSystemName),
-        field("custom_field_id", &R::customFieldId), field("custom_field_value", &R::customFieldValue)};
+        field("custom_field_id", &R::customFieldId), field("custom_field_value", &R::customFieldValue));
 };
 template <>
 struct Fields<orders::ShopPricesDto> {
     using R = orders::ShopPricesDto;
     static constexpr auto name = "ShopPricesDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("shop_id", &R::shopId),           field("retail_price", &R::retailPrice),
         field("supply_price", &R::supplyPrice), field("wholesale_price", &R::wholesalePrice),
         field("min_price", &R::minPrice),       field("max_price", &R::maxPrice),
-        field("min_supply_price", &R::minSupplyPrice), field("max_supply_price", &R::maxSupplyPrice)};
+        field("min_supply_price", &R::minSupplyPrice), field("max_supply_price", &R::maxSupplyPrice));
 };
 template <>
 struct Fields<orders::ShopMeasurementValueDto> {
     using R = orders::ShopMeasurementValueDto;
     static constexpr auto name = "ShopMeasurementValueDto";
     static constexpr unsigned w = wholeAsInteger;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("small_left_measurement_value", &R::smallLeftMeasurementValue, w),
         field("has_trigger", &R::hasTrigger),
         field("shop_id", &R::shopId),
@@ -171,8 +171,8 @@ struct Fields<orders::ShopMeasurementValueDto> {
         field("is_small_left", &R::isSmallLeft),
         field("total_retail_sum", &R::totalRetailSum, w),
         field("total_active_retail_sum", &R::totalActiveRetailSum, w),
-        field("total_inactive_retail_sum", &R::totalInactiveRetailSum, w),
-    };
+        field("total_inactive_retail_sum", &R::totalInactiveRetailSum, w)
+    );
 };
 template <>
 struct Fields<orders::ProductDto> {
@@ -181,7 +181,7 @@ struct Fields<orders::ProductDto> {
     // The four product lists drop null elements: the back office leaves holes in them.
     template <typename T>
     using NullsDropped = products::ObjectListSkippingNulls<T>;
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &R::id),
         field("name", &R::name),
         field("base_name", &R::baseName),
@@ -206,14 +206,14 @@ struct Fields<orders::ProductDto> {
         field("gift_card_id", &R::giftCardId),
         field("gift_card_use_type", &R::giftCardUseType),
         field("status", &R::status),
-        field<NullsDropped<orders::CustomFieldDto>>("custom_fields", &R::customFields, omitNull),
-    };
+        field<NullsDropped<orders::CustomFieldDto>>("custom_fields", &R::customFields, omitNull)
+    );
 };
 template <>
 struct Fields<orders::OrderItemsDto> {
     using R = orders::OrderItemsDto;
     static constexpr auto name = "OrderItemsDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &R::id),
         field("sellers", &R::sellers, omitNull),
         field("product", &R::product, omitNull),
@@ -245,8 +245,8 @@ struct Fields<orders::OrderItemsDto> {
         field("return_days_with_discount", &R::returnDaysWithDiscount),
         field("free_price", &R::freePrice),
         field("marking_codes", &R::markingCodes),
-        field("marking_code_infos", &R::markingCodeInfos),
-    };
+        field("marking_code_infos", &R::markingCodeInfos)
+    );
 };
 
 }  // namespace marvo

@@ -53,27 +53,27 @@ template <>
 struct Fields<orders::EditOrderCompanyPaymentTypeDto> {
     using R = orders::EditOrderCompanyPaymentTypeDto;
     static constexpr auto name = "EditOrderCompanyPaymentTypeDto";
-    static constexpr auto fields = std::tuple{field("name", &R::name)};
+    static constexpr auto fields = entries(field("name", &R::name));
 };
 template <>
 struct Fields<orders::EditOrderPaymentsDto> {
     using R = orders::EditOrderPaymentsDto;
     static constexpr auto name = "EditOrderPaymentsDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("company_payment_type_id", &R::companyPaymentTypeId),
         field("id", &R::id),
         field("isGiftCard", &R::isGiftCard),
         field("paid_amount", &R::paidAmount),
         field("returned_amount", &R::returnedAmount),
         field("name", &R::name),
-        field("company_payment_type", &R::companyPaymentType),
-    };
+        field("company_payment_type", &R::companyPaymentType)
+    );
 };
 template <>
 struct Fields<orders::EditOrderRequest> {
     using R = orders::EditOrderRequest;
     static constexpr auto name = "EditOrderRequest";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("cashbox_id", &R::cashboxId),
         field("comment", &R::comment),
         field("created_at", &R::createdAt),
@@ -82,30 +82,30 @@ struct Fields<orders::EditOrderRequest> {
         field("order_payments", &R::orderPayments),
         field("user_id", &R::userId),
         field("with_cashback", &R::withCashback),
-        field("last_update", &R::lastUpdate),
-    };
+        field("last_update", &R::lastUpdate)
+    );
 };
 template <>
 struct Fields<orders::OrderPrecheckPaymentRequest> {
     using R = orders::OrderPrecheckPaymentRequest;
     static constexpr auto name = "OrderPrecheckPaymentRequest";
     static constexpr auto fields =
-        std::tuple{field("company_payment_type_id", &R::companyPaymentTypeId), field("paid_amount", &R::paidAmount),
-                   field("returned_amount", &R::returnedAmount)};
+        entries(field("company_payment_type_id", &R::companyPaymentTypeId), field("paid_amount", &R::paidAmount),
+                   field("returned_amount", &R::returnedAmount));
 };
 template <>
 struct Fields<orders::OrderPrecheckParamsRequest> {
     using R = orders::OrderPrecheckParamsRequest;
     static constexpr auto name = "OrderPrecheckParamsRequest";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("payments", &R::payments), field("with_cashback", &R::withCashback), field("skip_ofd", &R::skipOfd),
-        field("without_cashback", &R::withoutCashback), field("comment", &R::comment)};
+        field("without_cashback", &R::withoutCashback), field("comment", &R::comment));
 };
 template <>
 struct Fields<orders::OrderPrecheckRequest> {
     using R = orders::OrderPrecheckRequest;
     static constexpr auto name = "OrderPrecheckRequest";
-    static constexpr auto fields = std::tuple{field("params", &R::params)};
+    static constexpr auto fields = entries(field("params", &R::params));
 };
 
 }  // namespace marvo

@@ -51,41 +51,41 @@ template <>
 struct Fields<orders::OrdersSortedByDateListDto> {
     using R = orders::OrdersSortedByDateListDto;
     static constexpr auto name = "OrdersSortedByDateListDto";
-    static constexpr auto fields = std::tuple{field("date", &R::date, lenient), field("orders", &R::orders)};
+    static constexpr auto fields = entries(field("date", &R::date, lenient), field("orders", &R::orders));
 };
 template <>
 struct Fields<orders::OrderSearchResponse> {
     using R = orders::OrderSearchResponse;
     static constexpr auto name = "OrderSearchResponse";
-    static constexpr auto fields = std::tuple{field("count", &R::count),
-                                              field("orders_sorted_by_date_list", &R::ordersSortedByDateList)};
+    static constexpr auto fields = entries(field("count", &R::count),
+                                              field("orders_sorted_by_date_list", &R::ordersSortedByDateList));
 };
 template <>
 struct Fields<orders::OrderCacheDto> {
     using R = orders::OrderCacheDto;
     static constexpr auto name = "OrderCacheDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("company_id", &R::companyId),       field("created_at", &R::createdAt),
         field("current_records", &R::currentRecords), field("id", &R::id),
         field("method", &R::method),              field("total_records", &R::totalRecords),
         field("union_id", &R::unionId),           field("updated_at", &R::updatedAt),
-        field("url", &R::url)};
+        field("url", &R::url));
 };
 template <>
 struct Fields<orders::OrderCacheResponse> {
     using R = orders::OrderCacheResponse;
     static constexpr auto name = "OrderCacheResponse";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("current_records", &R::currentRecords, lenient), field("order_cache", &R::orderCache),
-        field("total_records", &R::totalRecords, lenient), field("union_id", &R::unionId, lenient)};
+        field("total_records", &R::totalRecords, lenient), field("union_id", &R::unionId, lenient));
 };
 template <>
 struct Fields<orders::PrefixResponse> {
     using R = orders::PrefixResponse;
     static constexpr auto name = "PrefixResponse";
     static constexpr auto fields =
-        std::tuple{field("company_id", &R::companyId, lenient), field("mac_address", &R::macAddress, lenient),
-                   field("prefix", &R::prefix), field("sequence", &R::sequence)};
+        entries(field("company_id", &R::companyId, lenient), field("mac_address", &R::macAddress, lenient),
+                   field("prefix", &R::prefix), field("sequence", &R::sequence));
 };
 
 }  // namespace marvo

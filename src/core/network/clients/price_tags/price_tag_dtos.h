@@ -49,21 +49,21 @@ template <>
 struct Fields<price_tags::PriceTagSummaryDto> {
     using R = price_tags::PriceTagSummaryDto;
     static constexpr auto name = "PriceTagSummaryDto";
-    static constexpr auto fields = std::tuple{field("id", &R::id), field("name", &R::name)};
+    static constexpr auto fields = entries(field("id", &R::id), field("name", &R::name));
 };
 
 template <>
 struct Fields<price_tags::PriceTagsResponse> {
     using R = price_tags::PriceTagsResponse;
     static constexpr auto name = "PriceTagsResponse";
-    static constexpr auto fields = std::tuple{field("price_tags", &R::priceTags)};
+    static constexpr auto fields = entries(field("price_tags", &R::priceTags));
 };
 
 template <>
 struct Fields<price_tags::PriceTagPropertyDto> {
     using R = price_tags::PriceTagPropertyDto;
     static constexpr auto name = "PriceTagPropertyDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &R::id),
         field("name", &R::name),
         field("type", &R::type),
@@ -80,22 +80,22 @@ struct Fields<price_tags::PriceTagPropertyDto> {
         field("is_qr_code", &R::isQrCode),
         field("alignment_type", &R::alignmentType),
         field("rotation", &R::rotation),
-        field("image", &R::image),
-    };
+        field("image", &R::image)
+    );
 };
 
 template <>
 struct Fields<price_tags::PriceTagDto> {
     using R = price_tags::PriceTagDto;
     static constexpr auto name = "PriceTagDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &R::id),
         field("name", &R::name),
         field("width", &R::width),
         field("length", &R::length),
         field("barcode_type", &R::barcodeType),
-        field("properties", &R::properties),
-    };
+        field("properties", &R::properties)
+    );
 };
 
 }  // namespace marvo

@@ -111,17 +111,17 @@ template <>
 struct Fields<product_import::ProductImportCustomFieldDto> {
     using R = product_import::ProductImportCustomFieldDto;
     static constexpr auto name = "ProductImportCustomFieldDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("product_characteristic_id", &R::productCharacteristicId),
-        field("value", &R::value),
-    };
+        field("value", &R::value)
+    );
 };
 
 template <>
 struct Fields<product_import::ProductImportItemDto> {
     using R = product_import::ProductImportItemDto;
     static constexpr auto name = "ProductImportItemDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("import_item_id", &R::importItemId),
         field("id", &R::id),
         field("operation", &R::operation),
@@ -139,55 +139,55 @@ struct Fields<product_import::ProductImportItemDto> {
         field("wholesale_price", &R::wholesalePrice, omitNull),
         field("free_price", &R::freePrice, omitNull),
         field("measurement_value", &R::measurementValue),
-        field("product_custom_fields", &R::productCustomFields),
-    };
+        field("product_custom_fields", &R::productCustomFields)
+    );
 };
 
 template <>
 struct Fields<product_import::ProductImportRequest> {
     using R = product_import::ProductImportRequest;
     static constexpr auto name = "ProductImportRequest";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("shop_id", &R::shopId),
-        field("products", &R::products),
-    };
+        field("products", &R::products)
+    );
 };
 
 template <>
 struct Fields<product_import::ProductImportProductDto> {
     using R = product_import::ProductImportProductDto;
     static constexpr auto name = "ProductImportProductDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &R::id),
         field("name", &R::name),
         field("sku", &R::sku),
-        field("barcode", &R::barcode),
-    };
+        field("barcode", &R::barcode)
+    );
 };
 
 template <>
 struct Fields<product_import::ProductImportErrorInfoDto> {
     using R = product_import::ProductImportErrorInfoDto;
     static constexpr auto name = "ProductImportErrorInfoDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("error_code", &R::errorCode),
         field("message", &R::message),
         field("line", &R::line),
-        field<product_import::JsonObjectValue>("data", &R::data),
-    };
+        field<product_import::JsonObjectValue>("data", &R::data)
+    );
 };
 
 template <>
 struct Fields<product_import::ProductImportLineErrorDto> {
     using R = product_import::ProductImportLineErrorDto;
     static constexpr auto name = "ProductImportLineErrorDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("line", &R::line),
         field("message", &R::message),
         field("error_info", &R::errorInfo),
         field("error_code", &R::errorCode),
-        field<product_import::JsonObjectValue>("data", &R::data),
-    };
+        field<product_import::JsonObjectValue>("data", &R::data)
+    );
 };
 
 // "line" and "import_item_id" of a skipped row are not used; an odd value there is noted, not fatal.
@@ -195,51 +195,51 @@ template <>
 struct Fields<product_import::ProductImportSkippedDto> {
     using R = product_import::ProductImportSkippedDto;
     static constexpr auto name = "ProductImportSkippedDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("line", &R::line, lenient),
         field("import_item_id", &R::importItemId, lenient),
         field("existing_product", &R::existingProduct),
         field("id", &R::id),
         field("name", &R::name),
         field("sku", &R::sku),
-        field("barcode", &R::barcode),
-    };
+        field("barcode", &R::barcode)
+    );
 };
 
 template <>
 struct Fields<product_import::ProductImportVerdictDto> {
     using R = product_import::ProductImportVerdictDto;
     static constexpr auto name = "ProductImportVerdictDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("products", &R::products, nullIsEmpty),
         field("service_products", &R::serviceProducts, nullIsEmpty),
         field("skipped", &R::skipped, nullIsEmpty),
-        field("errors", &R::errors, nullIsEmpty),
-    };
+        field("errors", &R::errors, nullIsEmpty)
+    );
 };
 
 template <>
 struct Fields<product_import::ProductImportErrorDto> {
     using R = product_import::ProductImportErrorDto;
     static constexpr auto name = "ProductImportErrorDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("code", &R::code),
         field("message", &R::message),
-        field("errors", &R::errors),
-    };
+        field("errors", &R::errors)
+    );
 };
 
 template <>
 struct Fields<product_import::ProductImportAcceptResponse> {
     using R = product_import::ProductImportAcceptResponse;
     static constexpr auto name = "ProductImportAcceptResponse";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("correlation_id", &R::correlationId),
         field("message", &R::message),
         field("status_code", &R::statusCode),
         field("data", &R::data),
-        field("error", &R::error),
-    };
+        field("error", &R::error)
+    );
 };
 
 }  // namespace marvo

@@ -143,17 +143,17 @@ template <>
 struct Fields<products::ProductAdditionalBarcodeDto> {
     using R = products::ProductAdditionalBarcodeDto;
     static constexpr auto name = "ProductAdditionalBarcodeDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("barcode", &R::barcode, required),
-        field("deleted_at", &R::deletedAt),
-    };
+        field("deleted_at", &R::deletedAt)
+    );
 };
 
 template <>
 struct Fields<products::CategoriesDto> {
     using R = products::CategoriesDto;
     static constexpr auto name = "CategoriesDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &R::id),
         field("name", &R::name),
         field("parent_id", &R::parentId),
@@ -165,95 +165,95 @@ struct Fields<products::CategoriesDto> {
         field("level_number", &R::levelNumber),
         field("from_parent", &R::fromParent),
         field("super_parent_id", &R::superParentId),
-        field("deleted_at", &R::deletedAt),
-    };
+        field("deleted_at", &R::deletedAt)
+    );
 };
 
 template <>
 struct Fields<products::CustomFieldDto> {
     using R = products::CustomFieldDto;
     static constexpr auto name = "CustomFieldDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("custom_field_name", &R::customFieldName),
         field("custom_field_system_name", &R::customFieldSystemName),
         field("custom_field_id", &R::customFieldId),
         field("custom_field_value", &R::customFieldValue),
-        field("from_parent", &R::fromParent),
-    };
+        field("from_parent", &R::fromParent)
+    );
 };
 
 template <>
 struct Fields<products::MeasurementUnitDto> {
     using R = products::MeasurementUnitDto;
     static constexpr auto name = "MeasurementUnitDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &R::id),
         field("name", &R::name),
         field("company_id", &R::companyId),
         field("short_name", &R::shortName),
         field("precision", &R::precision),
         field("is_editable", &R::isEditable),
-        field("is_default", &R::isDefault),
-    };
+        field("is_default", &R::isDefault)
+    );
 };
 
 template <>
 struct Fields<products::SuppliersDto> {
     using R = products::SuppliersDto;
     static constexpr auto name = "SuppliersDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &R::id),
         field("company_id", &R::companyId),
-        field("name", &R::name),
-    };
+        field("name", &R::name)
+    );
 };
 
 template <>
 struct Fields<products::ProductAttributesDto> {
     using R = products::ProductAttributesDto;
     static constexpr auto name = "ProductAttributesDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &R::id),
         field("attribute_id", &R::attributeId),
         field("attribute_name", &R::attributeName),
         field("attribute_value_id", &R::attributeValueId),
         field("sequence_number", &R::sequenceNumber),
-        field("name", &R::name),
-    };
+        field("name", &R::name)
+    );
 };
 
 template <>
 struct Fields<products::ImageDto> {
     using R = products::ImageDto;
     static constexpr auto name = "ImageDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &R::id),
         field("product_detail_id", &R::productDetailId),
         field("sequence_number", &R::sequenceNumber),
         field("is_main", &R::isMain),
         field("image", &R::image),
-        field("image_url", &R::imageUrl),
-    };
+        field("image_url", &R::imageUrl)
+    );
 };
 
 template <>
 struct Fields<products::SetProductDto> {
     using R = products::SetProductDto;
     static constexpr auto name = "SetProductDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("product_id", &R::productId),
-        field("measurement_value", &R::measurementValue),
-    };
+        field("measurement_value", &R::measurementValue)
+    );
 };
 
 template <>
 struct Fields<products::ArchivedByDto> {
     using R = products::ArchivedByDto;
     static constexpr auto name = "ArchivedByDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &R::id),
-        field("name", &R::name),
-    };
+        field("name", &R::name)
+    );
 };
 
 // "supplier_ids" is read by no caller, so a malformed list there is noted and read as empty
@@ -262,7 +262,7 @@ template <>
 struct Fields<products::ProductDto> {
     using R = products::ProductDto;
     static constexpr auto name = "ProductDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &R::id),
         field("parent_id", &R::parentId),
         field("company_id", &R::companyId),
@@ -309,8 +309,8 @@ struct Fields<products::ProductDto> {
         field("images", &R::images),
         field("is_scalable", &R::isScalable),
         field("scale_code", &R::scaleCode),
-        field("scale_plu", &R::scalePlu),
-    };
+        field("scale_plu", &R::scalePlu)
+    );
 };
 
 }  // namespace marvo

@@ -81,32 +81,32 @@ template <>
 struct Fields<products::PricesDto> {
     using R = products::PricesDto;
     static constexpr auto name = "PricesDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("total_supply_price", &R::totalSupplyPrice),
         field("total_retail_price", &R::totalRetailPrice),
         field("total_active_supply_price", &R::totalActiveSupplyPrice),
         field("total_active_retail_price", &R::totalActiveRetailPrice),
         field("total_inactive_supply_price", &R::totalInactiveSupplyPrice),
-        field("total_inactive_retail_price", &R::totalInactiveRetailPrice),
-    };
+        field("total_inactive_retail_price", &R::totalInactiveRetailPrice)
+    );
 };
 
 template <>
 struct Fields<products::MeasurementValuesDto> {
     using R = products::MeasurementValuesDto;
     static constexpr auto name = "MeasurementValuesDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("total_measurement_value", &R::totalMeasurementValue),
         field("total_active_measurement_value", &R::totalActiveMeasurementValue),
-        field("total_inactive_measurement_value", &R::totalInactiveMeasurementValue),
-    };
+        field("total_inactive_measurement_value", &R::totalInactiveMeasurementValue)
+    );
 };
 
 template <>
 struct Fields<products::CurrencyPricesDto> {
     using R = products::CurrencyPricesDto;
     static constexpr auto name = "CurrencyPricesDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("currency", &R::currency),
         field("retail_price", &R::retailPrice),
         field("min_supply_price", &R::minSupplyPrice),
@@ -114,29 +114,29 @@ struct Fields<products::CurrencyPricesDto> {
         field("supply_price", &R::supplyPrice),
         field("wholesale_price", &R::wholesalePrice),
         field("min_price", &R::minPrice),
-        field("max_price", &R::maxPrice),
-    };
+        field("max_price", &R::maxPrice)
+    );
 };
 
 template <>
 struct Fields<products::ProductPromoDto> {
     using R = products::ProductPromoDto;
     static constexpr auto name = "ProductPromoDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &R::id),
         field("external_id", &R::externalId),
         field("name", &R::name),
         field("discount_value", &R::discountValue),
         field("discount_type", &R::discountType),
-        field("shop_ids", &R::shopIds),
-    };
+        field("shop_ids", &R::shopIds)
+    );
 };
 
 template <>
 struct Fields<products::ShopPriceDto> {
     using R = products::ShopPriceDto;
     static constexpr auto name = "ShopPriceDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("shop_id", &R::shopId),
         field("retail_price", &R::retailPrice),
         field("retail_currency", &R::retailCurrency),
@@ -150,15 +150,15 @@ struct Fields<products::ShopPriceDto> {
         field("from_supply_price", &R::fromSupplyPrice),
         field("currency_prices", &R::currencyPrices, omitNull),
         field("promo_price", &R::promoPrice),
-        field("promos", &R::promos, omitNull | absentIsEmpty),
-    };
+        field("promos", &R::promos, omitNull | absentIsEmpty)
+    );
 };
 
 template <>
 struct Fields<products::ShopMeasurementValuesDto> {
     using R = products::ShopMeasurementValuesDto;
     static constexpr auto name = "ShopMeasurementValuesDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("small_left_measurement_value", &R::smallLeftMeasurementValue),
         field("has_trigger", &R::hasTrigger),
         field("shop_id", &R::shopId),
@@ -187,23 +187,23 @@ struct Fields<products::ShopMeasurementValuesDto> {
         field("is_small_left", &R::isSmallLeft),
         field("total_retail_sum", &R::totalRetailSum),
         field("total_active_retail_sum", &R::totalActiveRetailSum),
-        field("total_inactive_retail_sum", &R::totalInactiveRetailSum),
-    };
+        field("total_inactive_retail_sum", &R::totalInactiveRetailSum)
+    );
 };
 
 template <>
 struct Fields<products::ProductSupplierStockDto> {
     using R = products::ProductSupplierStockDto;
     static constexpr auto name = "ProductSupplierStockDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("supplier_id", &R::supplierId),
         field("shop_id", &R::shopId),
         field("measurement_value", &R::measurementValue),
         field("min_supply_price", &R::minSupplyPrice),
         field("max_supply_price", &R::maxSupplyPrice),
         field("retail_price", &R::retailPrice),
-        field("wholesale_price", &R::wholesalePrice),
-    };
+        field("wholesale_price", &R::wholesalePrice)
+    );
 };
 
 }  // namespace marvo

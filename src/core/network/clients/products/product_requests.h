@@ -153,20 +153,20 @@ template <>
 struct Fields<products::ProductsByIdsRequest> {
     using R = products::ProductsByIdsRequest;
     static constexpr auto name = "ProductsByIdsRequest";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("product_ids", &R::productIds),
         field("page", &R::page),
         field("limit", &R::limit),
         fixed("with_deleted", true),
-        fixed("with_archived", true),
-    };
+        fixed("with_archived", true)
+    );
 };
 
 template <>
 struct Fields<products::ProductShipmentDto> {
     using R = products::ProductShipmentDto;
     static constexpr auto name = "ProductShipmentDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("shop_id", &R::shopId),
         field("has_trigger", &R::hasTrigger),
         field("measurement_value", &R::measurementValue),
@@ -174,35 +174,35 @@ struct Fields<products::ProductShipmentDto> {
         field("quantity", &R::quantity),
         field("supply_price", &R::supplyPrice),
         field("small_left_measurement_value", &R::smallLeftMeasurementValue),
-        field("supplier_id", &R::supplierId, omitNull),
-    };
+        field("supplier_id", &R::supplierId, omitNull)
+    );
 };
 
 template <>
 struct Fields<products::ShopFreePriceDto> {
     using R = products::ShopFreePriceDto;
     static constexpr auto name = "ShopFreePriceDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("shop_id", &R::shopId),
-        field("sell_with_free_price", &R::sellWithFreePrice),
-    };
+        field("sell_with_free_price", &R::sellWithFreePrice)
+    );
 };
 
 template <>
 struct Fields<products::ProductCustomFieldDto> {
     using R = products::ProductCustomFieldDto;
     static constexpr auto name = "ProductCustomFieldDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("product_characteristic_id", &R::productCharacteristicId),
-        field("value", &R::value),
-    };
+        field("value", &R::value)
+    );
 };
 
 template <>
 struct Fields<products::CreateProductRequest> {
     using R = products::CreateProductRequest;
     static constexpr auto name = "CreateProductRequest";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("name", &R::name),
         field("sku", &R::sku),
         field("barcode", &R::barcode),
@@ -242,29 +242,29 @@ struct Fields<products::CreateProductRequest> {
         field("shop_prices", &R::shopPrices),
         field("shop_free_prices", &R::shopFreePrices),
         field("shipments", &R::shipments),
-        field("shop_measurement_values", &R::shipments, sameMember),
-    };
+        field("shop_measurement_values", &R::shipments, sameMember)
+    );
 };
 
 template <>
 struct Fields<products::ShipmentsDto> {
     using R = products::ShipmentsDto;
     static constexpr auto name = "ShipmentsDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("has_trigger", &R::hasTrigger),
         field("measurement_value", &R::measurementValue),
         field("shop_id", &R::shopId),
         field("supply_price", &R::supplyPrice),
         field("quantity", &R::quantity),
-        field("small_left_measurement_value", &R::smallLeftMeasurementValue),
-    };
+        field("small_left_measurement_value", &R::smallLeftMeasurementValue)
+    );
 };
 
 template <>
 struct Fields<products::UpdateProductRequest> {
     using R = products::UpdateProductRequest;
     static constexpr auto name = "UpdateProductRequest";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &R::id),
         fixed("stocktaking_id", nullptr),
         field("barcode", &R::barcode),
@@ -295,47 +295,47 @@ struct Fields<products::UpdateProductRequest> {
         field("sku", &R::sku),
         field("supplier_ids", &R::supplierIds),
         field("supply_price", &R::supplyPrice),
-        fixed("tax_tariff_id", nullptr),
-    };
+        fixed("tax_tariff_id", nullptr)
+    );
 };
 
 template <>
 struct Fields<products::AddAdditionalBarcodeRequest> {
     using R = products::AddAdditionalBarcodeRequest;
     static constexpr auto name = "AddAdditionalBarcodeRequest";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("product_id", &R::productId),
-        field("barcode", &R::barcode),
-    };
+        field("barcode", &R::barcode)
+    );
 };
 
 template <>
 struct Fields<products::CreateOptionRequest> {
     using R = products::CreateOptionRequest;
     static constexpr auto name = "CreateOptionRequest";
-    static constexpr auto fields = std::tuple{field("name", &R::name)};
+    static constexpr auto fields = entries(field("name", &R::name));
 };
 
 template <>
 struct Fields<products::CreateCharacteristicRequest> {
     using R = products::CreateCharacteristicRequest;
     static constexpr auto name = "CreateCharacteristicRequest";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("company_id", &R::companyId),
         field("name", &R::name),
         field("is_editable", &R::isEditable),
-        field("is_dynamic", &R::isDynamic),
-    };
+        field("is_dynamic", &R::isDynamic)
+    );
 };
 
 template <>
 struct Fields<products::CreateErrorDto> {
     using R = products::CreateErrorDto;
     static constexpr auto name = "CreateErrorDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("code", &R::code),
-        field("message", &R::message),
-    };
+        field("message", &R::message)
+    );
 };
 
 // "status_code" is not kept; a value of another type there is noted, not fatal.
@@ -343,55 +343,55 @@ template <>
 struct Fields<products::ProductCreateResponse> {
     using R = products::ProductCreateResponse;
     static constexpr auto name = "ProductCreateResponse";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &R::id),
         field("error", &R::error),
         check("status_code", JsonKind::number, lenient),
-        field("message", &R::message),
-    };
+        field("message", &R::message)
+    );
 };
 
 template <>
 struct Fields<products::CreateCharacteristicResponse> {
     using R = products::CreateCharacteristicResponse;
     static constexpr auto name = "CreateCharacteristicResponse";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &R::id),
         field("error", &R::error),
-        field("message", &R::message),
-    };
+        field("message", &R::message)
+    );
 };
 
 template <>
 struct Fields<products::AdditionalBarcodeResponse> {
     using R = products::AdditionalBarcodeResponse;
     static constexpr auto name = "AdditionalBarcodeResponse";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("error", &R::error),
-        field("message", &R::message),
-    };
+        field("message", &R::message)
+    );
 };
 
 template <>
 struct Fields<products::CreatedOptionDto> {
     using R = products::CreatedOptionDto;
     static constexpr auto name = "CreatedOptionDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &R::id),
-        field("name", &R::name),
-    };
+        field("name", &R::name)
+    );
 };
 
 template <>
 struct Fields<products::CreateOptionResponse> {
     using R = products::CreateOptionResponse;
     static constexpr auto name = "CreateOptionResponse";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("data", &R::data),
         field("id", &R::id),
         field("error", &R::error),
-        field("message", &R::message),
-    };
+        field("message", &R::message)
+    );
 };
 
 }  // namespace marvo

@@ -42,17 +42,17 @@ template <>
 struct Fields<products::ProductsResponse> {
     using R = products::ProductsResponse;
     static constexpr auto name = "ProductsResponse";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("products", &R::products),
-        field("count", &R::count),
-    };
+        field("count", &R::count)
+    );
 };
 
 template <>
 struct Fields<products::ProductCacheDto> {
     using R = products::ProductCacheDto;
     static constexpr auto name = "ProductCacheDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("company_id", &R::companyId),
         field("created_at", &R::createdAt),
         field("current_records", &R::currentRecords),
@@ -61,8 +61,8 @@ struct Fields<products::ProductCacheDto> {
         field("total_records", &R::totalRecords),
         field("union_id", &R::unionId),
         field("updated_at", &R::updatedAt),
-        field("url", &R::url),
-    };
+        field("url", &R::url)
+    );
 };
 
 // The three totals of the announcement are not used; an odd value there is noted, not fatal.
@@ -70,12 +70,12 @@ template <>
 struct Fields<products::ProductCacheResponse> {
     using R = products::ProductCacheResponse;
     static constexpr auto name = "ProductCacheResponse";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         check("current_records", JsonKind::number, lenient),
         field("product_cache", &R::productCache),
         check("total_records", JsonKind::number, lenient),
-        check("union_id", JsonKind::text, lenient),
-    };
+        check("union_id", JsonKind::text, lenient)
+    );
 };
 
 }  // namespace marvo

@@ -58,37 +58,37 @@ template <>
 struct Fields<receipts::ChequeOptionDto> {
     using R = receipts::ChequeOptionDto;
     static constexpr auto name = "ChequeOptionDto";
-    static constexpr auto fields = std::tuple{field("id", &R::id), field("block_type", &R::blockType),
-                                              field("name", &R::name), field("sequence_number", &R::sequenceNumber)};
+    static constexpr auto fields = entries(field("id", &R::id), field("block_type", &R::blockType),
+                                              field("name", &R::name), field("sequence_number", &R::sequenceNumber));
 };
 template <>
 struct Fields<receipts::ChequeItemsDto> {
     using R = receipts::ChequeItemsDto;
     static constexpr auto name = "ChequeItemsDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &R::id),
         field("cheque_id", &R::chequeId),
         field("cheque_option_id", &R::chequeOptionId),
         field("product_characteristic_id", &R::productCharacteristicId),
         field("cheque_option", &R::chequeOption, omitNull),
         field("sequence_number", &R::sequenceNumber),
-        field("is_active", &R::isActive),
-    };
+        field("is_active", &R::isActive)
+    );
 };
 template <>
 struct Fields<receipts::ChequeLogoImageDto> {
     using R = receipts::ChequeLogoImageDto;
     static constexpr auto name = "ChequeLogoImageDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &R::id),         field("file_url", &R::fileUrl), field("file_name", &R::fileName),
         field("width", &R::width),   field("height", &R::height),    field("x_axis", &R::xAxis),
-        field("y_axis", &R::yAxis),  field("rotation", &R::rotation), field("container_height", &R::containerHeight)};
+        field("y_axis", &R::yAxis),  field("rotation", &R::rotation), field("container_height", &R::containerHeight));
 };
 template <>
 struct Fields<receipts::ChequesDto> {
     using R = receipts::ChequesDto;
     static constexpr auto name = "ChequesDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &R::id),
         field("name", &R::name),
         field("company_id", &R::companyId),
@@ -108,8 +108,8 @@ struct Fields<receipts::ChequesDto> {
         field("display_text", &R::displayText),
         field("cheque_items", &R::chequeItems, omitNull),
         field("has_bar_code", &R::hasBarCode),
-        field("is_default", &R::isDefault),
-    };
+        field("is_default", &R::isDefault)
+    );
 };
 template <>
 struct Fields<receipts::ChequeResponse> {
@@ -117,7 +117,7 @@ struct Fields<receipts::ChequeResponse> {
     static constexpr auto name = "ChequeResponse";
     // "count" is not kept: a wrongly typed one is logged and ignored.
     static constexpr auto fields =
-        std::tuple{field("cheques", &R::cheques), check("count", JsonKind::number, lenient)};
+        entries(field("cheques", &R::cheques), check("count", JsonKind::number, lenient));
 };
 
 }  // namespace marvo

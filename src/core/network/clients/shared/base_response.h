@@ -13,7 +13,7 @@ struct BaseResponse {
 template <>
 struct Fields<BaseResponse> {
     static constexpr auto name = "BaseResponse";
-    static constexpr auto fields = std::tuple{field("message", &BaseResponse::message)};
+    static constexpr auto fields = entries(field("message", &BaseResponse::message));
 };
 
 // The query key that asks for a write's result in the HTTP body instead of over the websocket.

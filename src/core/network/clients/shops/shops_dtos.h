@@ -44,22 +44,22 @@ struct Fields<shops::WorkingHoursDto> {
     using R = shops::WorkingHoursDto;
     static constexpr auto name = "WorkingHoursDto";
     static constexpr auto fields =
-        std::tuple{field("id", &R::id), field("shop_id", &R::shopId), field("week_day", &R::weekDay),
-                   field("start_time", &R::startTime), field("end_time", &R::endTime), field("is_active", &R::isActive)};
+        entries(field("id", &R::id), field("shop_id", &R::shopId), field("week_day", &R::weekDay),
+                   field("start_time", &R::startTime), field("end_time", &R::endTime), field("is_active", &R::isActive));
 };
 template <>
 struct Fields<shops::CashBoxesDto> {
     using R = shops::CashBoxesDto;
     static constexpr auto name = "CashBoxesDto";
-    static constexpr auto fields = std::tuple{field("id", &R::id), field("name", &R::name),
+    static constexpr auto fields = entries(field("id", &R::id), field("name", &R::name),
                                               field("is_active", &R::isActive), field("e_pos", &R::ePos),
-                                              field("web_kassa", &R::webKassa)};
+                                              field("web_kassa", &R::webKassa));
 };
 template <>
 struct Fields<shops::ShopDto> {
     using R = shops::ShopDto;
     static constexpr auto name = "ShopDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &R::id), field("company_id", &R::companyId), field("name", &R::name),
         field("cheque_id", &R::chequeId), field("quadrature", &R::quadrature),
         field("phone_numbers", &R::phoneNumbers), field("facebook", &R::facebook),
@@ -68,13 +68,13 @@ struct Fields<shops::ShopDto> {
         field("legal_name", &R::legalName), field("address", &R::address),
         field("legal_country_id", &R::legalCountryId), field("postcode", &R::postcode),
         field("cash_boxes", &R::cashBoxes, omitNull), field("cash_boxes_count", &R::cashBoxesCount),
-        field("color", &R::color), field("nds", &R::nds), field("inn", &R::inn), field("company_inn", &R::companyInn)};
+        field("color", &R::color), field("nds", &R::nds), field("inn", &R::inn), field("company_inn", &R::companyInn));
 };
 template <>
 struct Fields<shops::ShopsResponse> {
     using R = shops::ShopsResponse;
     static constexpr auto name = "ShopsResponse";
-    static constexpr auto fields = std::tuple{check("count", JsonKind::number), field("shops", &R::shops)};
+    static constexpr auto fields = entries(check("count", JsonKind::number), field("shops", &R::shops));
 };
 
 }  // namespace marvo

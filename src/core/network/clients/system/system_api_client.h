@@ -11,7 +11,7 @@ struct ServerUtcTimeResponse {
 template <>
 struct Fields<ServerUtcTimeResponse> {
     static constexpr auto name = "ServerUtcTimeResponse";
-    static constexpr auto fields = std::tuple{field("current_utc_time", &ServerUtcTimeResponse::currentUtcTime)};
+    static constexpr auto fields = entries(field("current_utc_time", &ServerUtcTimeResponse::currentUtcTime));
 };
 
 class SystemApiClient : public RestClient {

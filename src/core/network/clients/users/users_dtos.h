@@ -70,32 +70,32 @@ namespace marvo {
 template <>
 struct Fields<users::ShopDto> {
     static constexpr auto name = "ShopDto";
-    static constexpr auto fields = std::tuple{field("name", &users::ShopDto::name)};
+    static constexpr auto fields = entries(field("name", &users::ShopDto::name));
 };
 template <>
 struct Fields<users::ShopsDto> {
     using R = users::ShopsDto;
     static constexpr auto name = "ShopsDto";
     static constexpr auto fields =
-        std::tuple{field("id", &R::id), field("shop_id", &R::shopId), field("shop", &R::shop, omitNull)};
+        entries(field("id", &R::id), field("shop_id", &R::shopId), field("shop", &R::shop, omitNull));
 };
 template <>
 struct Fields<users::RoleDto> {
     static constexpr auto name = "RoleDto";
-    static constexpr auto fields = std::tuple{field("name", &users::RoleDto::name)};
+    static constexpr auto fields = entries(field("name", &users::RoleDto::name));
 };
 template <>
 struct Fields<users::RolesDto> {
     using R = users::RolesDto;
     static constexpr auto name = "RolesDto";
     static constexpr auto fields =
-        std::tuple{field("id", &R::id), field("role_id", &R::roleId), field("role", &R::role, omitNull)};
+        entries(field("id", &R::id), field("role_id", &R::roleId), field("role", &R::role, omitNull));
 };
 template <>
 struct Fields<users::UserDto> {
     using R = users::UserDto;
     static constexpr auto name = "UserDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &R::id), field("external_id", &R::externalId), field("company_id", &R::companyId),
         field("phone_number", &R::phoneNumber), field("first_name", &R::firstName), field("last_name", &R::lastName),
         field("birth_date", &R::birthDate), field("gender", &R::gender),
@@ -106,39 +106,39 @@ struct Fields<users::UserDto> {
         field("is_image_avatar", &R::isImageAvatar), field("language", &R::language), field("theme", &R::theme),
         field("current_cashbox_id", &R::currentCashboxId), field("current_shop_id", &R::currentShopId),
         field("shops", &R::shops, omitNull), field("roles", &R::roles, omitNull), field("created_at", &R::createdAt),
-        field("updated_at", &R::updatedAt), field("deleted_at", &R::deletedAt), field("telegram_id", &R::telegramId)};
+        field("updated_at", &R::updatedAt), field("deleted_at", &R::deletedAt), field("telegram_id", &R::telegramId));
 };
 template <>
 struct Fields<users::UsersResponse> {
     static constexpr auto name = "UsersResponse";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("users", &users::UsersResponse::users), check("current_users_count", JsonKind::number),
         check("blocked_users_count", JsonKind::number), check("deleted_users_count", JsonKind::number),
-        check("count", JsonKind::number)};
+        check("count", JsonKind::number));
 };
 template <>
 struct Fields<users::PermissionDto> {
     using R = users::PermissionDto;
     static constexpr auto name = "PermissionDto";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &R::id), field("parent_id", &R::parentId), field("section_id", &R::sectionId),
         field("name", &R::name), field("route", &R::route), field("description", &R::description),
         field("sequence_number", &R::sequenceNumber), field("children", &R::children, omitNull),
-        field("is_active", &R::isActive), field("slug", &R::slug)};
+        field("is_active", &R::isActive), field("slug", &R::slug));
 };
 template <>
 struct Fields<users::SectionDto> {
     using R = users::SectionDto;
     static constexpr auto name = "SectionDto";
-    static constexpr auto fields = std::tuple{field("id", &R::id), field("key", &R::key),
+    static constexpr auto fields = entries(field("id", &R::id), field("key", &R::key),
                                               field("sequence_number", &R::sequenceNumber),
-                                              field("permissions", &R::permissions, omitNull)};
+                                              field("permissions", &R::permissions, omitNull));
 };
 template <>
 struct Fields<users::UserPermissionsResponse> {
     using R = users::UserPermissionsResponse;
     static constexpr auto name = "UserPermissionsResponse";
-    static constexpr auto fields = std::tuple{field("sections", &R::sections), field("user_id", &R::userId)};
+    static constexpr auto fields = entries(field("sections", &R::sections), field("user_id", &R::userId));
 };
 
 }  // namespace marvo

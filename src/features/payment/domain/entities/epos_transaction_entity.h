@@ -27,12 +27,12 @@ template <>
 struct Fields<EposItemEntity> {
     using T = EposItemEntity;
     static constexpr auto name = "EposItemEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("discount", &T::discount), field("price", &T::price),       field("barcode", &T::barcode),
         field("amount", &T::amount),     field("vatPercent", &T::vatPercent), field("vat", &T::vat),
         field("name", &T::name),         field("classCode", &T::classCode), field("label", &T::label),
-        field("other", &T::other),       field("packageCode", &T::packageCode),
-    };
+        field("other", &T::other),       field("packageCode", &T::packageCode)
+    );
 };
 
 struct EposParamsEntity {
@@ -45,12 +45,12 @@ template <>
 struct Fields<EposParamsEntity> {
     using T = EposParamsEntity;
     static constexpr auto name = "EposParamsEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("items", &T::items),
         field("receivedCash", &T::receivedCash),
         field("receivedCard", &T::receivedCard),
-        field("paycheckNumber", &T::paycheckNumber),
-    };
+        field("paycheckNumber", &T::paycheckNumber)
+    );
 };
 
 // The fiscal receipt a refund refers to.
@@ -64,12 +64,12 @@ template <>
 struct Fields<EposRefundInfoEntity> {
     using T = EposRefundInfoEntity;
     static constexpr auto name = "EposRefundInfoEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("terminalId", &T::terminalId),
         field("receiptSeq", &T::receiptSeq),
         field("dateTime", &T::dateTime),
-        field("fiscalSign", &T::fiscalSign),
-    };
+        field("fiscalSign", &T::fiscalSign)
+    );
 };
 
 // One fiscal transaction (a sale or a refund). The access token is not part of it: the fiscal
@@ -88,12 +88,12 @@ template <>
 struct Fields<EposTransactionEntity> {
     using T = EposTransactionEntity;
     static constexpr auto name = "EposTransactionEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("externalId", &T::externalId), field("method", &T::method),
         field("companyName", &T::companyName), field("companyInn", &T::companyInn),
         field("staffName", &T::staffName),   field("printerSize", &T::printerSize),
-        field("params", &T::params),         field("refundInfo", &T::refundInfo),
-    };
+        field("params", &T::params),         field("refundInfo", &T::refundInfo)
+    );
 };
 
 }  // namespace marvo

@@ -26,11 +26,11 @@ template <>
 struct Fields<ParentPaymentEntity> {
     using T = ParentPaymentEntity;
     static constexpr auto name = "ParentPaymentEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("companyPaymentTypeId", &T::companyPaymentTypeId),
         field("paymentTypeId", &T::paymentTypeId),
-        field("paidAmount", &T::paidAmount),
-    };
+        field("paidAmount", &T::paidAmount)
+    );
 };
 
 // The payments of an order as parent payments, in order; the ids come from the embedded company

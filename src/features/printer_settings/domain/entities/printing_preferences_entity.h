@@ -21,13 +21,13 @@ template <>
 struct Fields<PrintingPreferencesEntity> {
     using T = PrintingPreferencesEntity;
     static constexpr auto name = "PrintingPreferencesEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("receiptPrinterUrl", &T::receiptPrinterUrl),
         field("priceTagPrinterUrl", &T::priceTagPrinterUrl),
         field("paperSizeMm", &T::paperSizeMm),
         field("hasExplicitPaperSize", &T::hasExplicitPaperSize),
-        field("receiptPrintMode", &T::receiptPrintMode),
-    };
+        field("receiptPrintMode", &T::receiptPrintMode)
+    );
 };
 
 }  // namespace marvo

@@ -14,7 +14,7 @@ template <>
 struct Fields<PrintReceiptState> {
     using T = PrintReceiptState;
     static constexpr auto name = "PrintReceiptState";
-    static constexpr auto fields = std::tuple{field("failureKey", &T::failureKey)};
+    static constexpr auto fields = entries(field("failureKey", &T::failureKey));
 };
 
 }  // namespace marvo

@@ -43,9 +43,9 @@ constexpr std::size_t indexOfKey(const char* key, std::index_sequence<J...>) {
     std::size_t found = notFound;
     (
         [&] {
-            using E = std::decay_t<decltype(std::get<J>(Fields<From>::fields))>;
+            using E = std::decay_t<decltype(entryAt<J>(Fields<From>::fields))>;
             if constexpr (isField<E>) {
-                if (found == notFound && sameName(key, std::get<J>(Fields<From>::fields).key)) found = J;
+                if (found == notFound && sameName(key, entryAt<J>(Fields<From>::fields).key)) found = J;
             }
         }(),
         ...);
@@ -91,13 +91,13 @@ To convert(const From& from) {
 
 template <class To, class From, std::size_t I>
 void copyMember(To& to, const From& from) {
-    constexpr const auto& target = std::get<I>(Fields<To>::fields);
+    constexpr const auto& target = entryAt<I>(Fields<To>::fields);
     using E = std::decay_t<decltype(target)>;
     if constexpr (isField<E>) {
         if constexpr ((target.rules & byHook) == 0) {
             constexpr std::size_t j = indexOfKey<From>(target.key, std::make_index_sequence<entryCount<From>>{});
             static_assert(j != notFound, "a member of the target record has no member of the same name in the source");
-            constexpr const auto& source = std::get<j>(Fields<From>::fields);
+            constexpr const auto& source = entryAt<j>(Fields<From>::fields);
             if constexpr ((source.rules & byHook) == 0) {
                 using M = typename E::Member;
                 to.*(target.member) = convert<M>(from.*(source.member));

@@ -20,8 +20,8 @@ struct Fields<GitLimitConfigDto> {
     using T = GitLimitConfigDto;
     static constexpr auto name = "GitLimitConfigDto";
     static constexpr auto fields =
-        std::tuple{field("limit", &T::limit), field("limit_order", &T::limitOrder),
-                   field("limit_product", &T::limitProduct), field("limit_customer", &T::limitCustomer)};
+        entries(field("limit", &T::limit), field("limit_order", &T::limitOrder),
+                   field("limit_product", &T::limitProduct), field("limit_customer", &T::limitCustomer));
 };
 
 struct GitLimitConfigMapper {

@@ -52,7 +52,7 @@ template <>
 struct Fields<InboundSyncCursor> {
     using T = InboundSyncCursor;
     static constexpr auto name = "InboundSyncCursor";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("resource", &T::resource),
         field("lastSuccessfulWatermarkUtc", &T::lastSuccessfulWatermarkUtc),
         field("inProgressWatermarkUtc", &T::inProgressWatermarkUtc),
@@ -63,8 +63,8 @@ struct Fields<InboundSyncCursor> {
         field("consecutiveFailures", &T::consecutiveFailures),
         field("lastSkipReason", &T::lastSkipReason),
         field("lastPassId", &T::lastPassId),
-        field("lastDurationMs", &T::lastDurationMs),
-    };
+        field("lastDurationMs", &T::lastDurationMs)
+    );
 };
 
 }  // namespace marvo

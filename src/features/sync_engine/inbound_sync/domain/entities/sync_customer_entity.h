@@ -95,40 +95,40 @@ template <>
 struct Fields<SyncCustomerRegisteredShopEntity> {
     using T = SyncCustomerRegisteredShopEntity;
     static constexpr auto name = "SyncCustomerRegisteredShopEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
-        field("name", &T::name),
-    };
+        field("name", &T::name)
+    );
 };
 
 template <>
 struct Fields<SyncCustomerChannelEntity> {
     using T = SyncCustomerChannelEntity;
     static constexpr auto name = "SyncCustomerChannelEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("companyId", &T::companyId),
-        field("name", &T::name),
-    };
+        field("name", &T::name)
+    );
 };
 
 template <>
 struct Fields<SyncCustomerCardEntity> {
     using T = SyncCustomerCardEntity;
     static constexpr auto name = "SyncCustomerCardEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("name", &T::name),
         field("code", &T::code),
-        field("isActive", &T::isActive),
-    };
+        field("isActive", &T::isActive)
+    );
 };
 
 template <>
 struct Fields<SyncCustomerGroupsEntity> {
     using T = SyncCustomerGroupsEntity;
     static constexpr auto name = "SyncCustomerGroupsEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("companyId", &T::companyId),
         field("name", &T::name),
@@ -146,15 +146,15 @@ struct Fields<SyncCustomerGroupsEntity> {
         field("customerQty", &T::customerQty),
         field("worksOnRetailPrice", &T::worksOnRetailPrice),
         field("worksOnFreePrice", &T::worksOnFreePrice),
-        field("worksOnWholesalePrice", &T::worksOnWholesalePrice),
-    };
+        field("worksOnWholesalePrice", &T::worksOnWholesalePrice)
+    );
 };
 
 template <>
 struct Fields<SyncCustomerEntity> {
     using T = SyncCustomerEntity;
     static constexpr auto name = "SyncCustomerEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("externalId", &T::externalId),
         field("companyId", &T::companyId),
@@ -186,8 +186,8 @@ struct Fields<SyncCustomerEntity> {
         field("firstPurchaseDate", &T::firstPurchaseDate),
         field("sourceId", &T::sourceId),
         field("deletedAt", &T::deletedAt),
-        field("cards", &T::cards),
-    };
+        field("cards", &T::cards)
+    );
 };
 
 }  // namespace marvo

@@ -20,9 +20,9 @@ template <>
 struct Fields<SyncLimits> {
     using T = SyncLimits;
     static constexpr auto name = "SyncLimits";
-    static constexpr auto fields = std::tuple{field("products", &T::products), field("orders", &T::orders),
+    static constexpr auto fields = entries(field("products", &T::products), field("orders", &T::orders),
                                               field("customers", &T::customers), field("categories", &T::categories),
-                                              field("debts", &T::debts)};
+                                              field("debts", &T::debts));
 };
 
 // The page sizes read from the page-size document, each optional.
@@ -36,7 +36,7 @@ struct Fields<GitLimitConfig> {
     using T = GitLimitConfig;
     static constexpr auto name = "GitLimitConfig";
     static constexpr auto fields =
-        std::tuple{field("orders", &T::orders), field("products", &T::products), field("customers", &T::customers)};
+        entries(field("orders", &T::orders), field("products", &T::products), field("customers", &T::customers));
 };
 
 }  // namespace marvo

@@ -334,18 +334,18 @@ template <>
 struct Fields<SyncOrderCompanyPaymentTypeEntity> {
     using T = SyncOrderCompanyPaymentTypeEntity;
     static constexpr auto name = "SyncOrderCompanyPaymentTypeEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("name", &T::name),
-        field("paymentTypeId", &T::paymentTypeId),
-    };
+        field("paymentTypeId", &T::paymentTypeId)
+    );
 };
 
 template <>
 struct Fields<SyncOrderPaymentsEntity> {
     using T = SyncOrderPaymentsEntity;
     static constexpr auto name = "SyncOrderPaymentsEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("companyPaymentTypeId", &T::companyPaymentTypeId),
         field("companyPaymentType", &T::companyPaymentType),
@@ -353,64 +353,64 @@ struct Fields<SyncOrderPaymentsEntity> {
         field("returnedAmount", &T::returnedAmount),
         field("giftCardId", &T::giftCardId),
         field("isCertificate", &T::isCertificate),
-        field("isVoucher", &T::isVoucher),
-    };
+        field("isVoucher", &T::isVoucher)
+    );
 };
 
 template <>
 struct Fields<SyncOrderCustomerEntity> {
     using T = SyncOrderCustomerEntity;
     static constexpr auto name = "SyncOrderCustomerEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("name", &T::name),
         field("firstName", &T::firstName),
         field("lastName", &T::lastName),
         field("customerType", &T::customerType),
         field("phoneNumbers", &T::phoneNumbers),
-        field("balance", &T::balance),
-    };
+        field("balance", &T::balance)
+    );
 };
 
 template <>
 struct Fields<SyncOrderUserEntity> {
     using T = SyncOrderUserEntity;
     static constexpr auto name = "SyncOrderUserEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("name", &T::name),
         field("firstName", &T::firstName),
         field("lastName", &T::lastName),
-        field("phoneNumber", &T::phoneNumber),
-    };
+        field("phoneNumber", &T::phoneNumber)
+    );
 };
 
 template <>
 struct Fields<SyncOrderShopEntity> {
     using T = SyncOrderShopEntity;
     static constexpr auto name = "SyncOrderShopEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
-        field("name", &T::name),
-    };
+        field("name", &T::name)
+    );
 };
 
 template <>
 struct Fields<SyncOrderCreatedByEntity> {
     using T = SyncOrderCreatedByEntity;
     static constexpr auto name = "SyncOrderCreatedByEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("name", &T::name),
         field("firstName", &T::firstName),
-        field("lastName", &T::lastName),
-    };
+        field("lastName", &T::lastName)
+    );
 };
 
 template <>
 struct Fields<SyncOrderDebtEntity> {
     using T = SyncOrderDebtEntity;
     static constexpr auto name = "SyncOrderDebtEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("orderId", &T::orderId),
         field("orderNumber", &T::orderNumber),
@@ -424,25 +424,25 @@ struct Fields<SyncOrderDebtEntity> {
         field("paidAmount", &T::paidAmount),
         field("updatedAt", &T::updatedAt),
         field("createdAtTz", &T::createdAtTz),
-        field("repaymentAtTz", &T::repaymentAtTz),
-    };
+        field("repaymentAtTz", &T::repaymentAtTz)
+    );
 };
 
 template <>
 struct Fields<SyncOrderDebtPaymentEntity> {
     using T = SyncOrderDebtPaymentEntity;
     static constexpr auto name = "SyncOrderDebtPaymentEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
-        field("amount", &T::amount),
-    };
+        field("amount", &T::amount)
+    );
 };
 
 template <>
 struct Fields<SyncOrderEposLogEntity> {
     using T = SyncOrderEposLogEntity;
     static constexpr auto name = "SyncOrderEposLogEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("sessionId", &T::sessionId),
         field("companyId", &T::companyId),
@@ -457,75 +457,75 @@ struct Fields<SyncOrderEposLogEntity> {
         field("userId", &T::userId),
         field("createdAt", &T::createdAt),
         field("deletedAt", &T::deletedAt),
-        field("createdAtEpos", &T::createdAtEpos),
-    };
+        field("createdAtEpos", &T::createdAtEpos)
+    );
 };
 
 template <>
 struct Fields<SyncOrderSellerEntity> {
     using T = SyncOrderSellerEntity;
     static constexpr auto name = "SyncOrderSellerEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("name", &T::name),
         field("firstName", &T::firstName),
         field("lastName", &T::lastName),
         field("phoneNumber", &T::phoneNumber),
-        field("roles", &T::roles),
-    };
+        field("roles", &T::roles)
+    );
 };
 
 template <>
 struct Fields<SyncOrderSellersEntity> {
     using T = SyncOrderSellersEntity;
     static constexpr auto name = "SyncOrderSellersEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("sellerId", &T::sellerId),
-        field("seller", &T::seller),
-    };
+        field("seller", &T::seller)
+    );
 };
 
 template <>
 struct Fields<SyncOrderMarkingCodeInfoEntity> {
     using T = SyncOrderMarkingCodeInfoEntity;
     static constexpr auto name = "SyncOrderMarkingCodeInfoEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("markingCode", &T::markingCode),
-        field("returnedByOrderId", &T::returnedByOrderId),
-    };
+        field("returnedByOrderId", &T::returnedByOrderId)
+    );
 };
 
 template <>
 struct Fields<SyncOrderMeasurementUnitEntity> {
     using T = SyncOrderMeasurementUnitEntity;
     static constexpr auto name = "SyncOrderMeasurementUnitEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("name", &T::name),
         field("companyId", &T::companyId),
         field("shortName", &T::shortName),
         field("precision", &T::precision),
-        field("isDefault", &T::isDefault),
-    };
+        field("isDefault", &T::isDefault)
+    );
 };
 
 template <>
 struct Fields<SyncOrderCustomFieldEntity> {
     using T = SyncOrderCustomFieldEntity;
     static constexpr auto name = "SyncOrderCustomFieldEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("customFieldName", &T::customFieldName),
         field("customFieldSystemName", &T::customFieldSystemName),
         field("customFieldId", &T::customFieldId),
-        field("customFieldValue", &T::customFieldValue),
-    };
+        field("customFieldValue", &T::customFieldValue)
+    );
 };
 
 template <>
 struct Fields<SyncOrderShopPricesEntity> {
     using T = SyncOrderShopPricesEntity;
     static constexpr auto name = "SyncOrderShopPricesEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("shopId", &T::shopId),
         field("retailPrice", &T::retailPrice),
         field("supplyPrice", &T::supplyPrice),
@@ -533,15 +533,15 @@ struct Fields<SyncOrderShopPricesEntity> {
         field("minPrice", &T::minPrice),
         field("maxPrice", &T::maxPrice),
         field("minSupplyPrice", &T::minSupplyPrice),
-        field("maxSupplyPrice", &T::maxSupplyPrice),
-    };
+        field("maxSupplyPrice", &T::maxSupplyPrice)
+    );
 };
 
 template <>
 struct Fields<SyncOrderShopMeasurementValueEntity> {
     using T = SyncOrderShopMeasurementValueEntity;
     static constexpr auto name = "SyncOrderShopMeasurementValueEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("smallLeftMeasurementValue", &T::smallLeftMeasurementValue),
         field("hasTrigger", &T::hasTrigger),
         field("shopId", &T::shopId),
@@ -566,15 +566,15 @@ struct Fields<SyncOrderShopMeasurementValueEntity> {
         field("isSmallLeft", &T::isSmallLeft),
         field("totalRetailSum", &T::totalRetailSum),
         field("totalActiveRetailSum", &T::totalActiveRetailSum),
-        field("totalInactiveRetailSum", &T::totalInactiveRetailSum),
-    };
+        field("totalInactiveRetailSum", &T::totalInactiveRetailSum)
+    );
 };
 
 template <>
 struct Fields<SyncOrderProductEntity> {
     using T = SyncOrderProductEntity;
     static constexpr auto name = "SyncOrderProductEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("name", &T::name),
         field("baseName", &T::baseName),
@@ -599,15 +599,15 @@ struct Fields<SyncOrderProductEntity> {
         field("giftCardId", &T::giftCardId),
         field("giftCardUseType", &T::giftCardUseType),
         field("status", &T::status),
-        field("customFields", &T::customFields),
-    };
+        field("customFields", &T::customFields)
+    );
 };
 
 template <>
 struct Fields<SyncOrderItemsEntity> {
     using T = SyncOrderItemsEntity;
     static constexpr auto name = "SyncOrderItemsEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("sellers", &T::sellers),
         field("product", &T::product),
@@ -639,15 +639,15 @@ struct Fields<SyncOrderItemsEntity> {
         field("returnDaysWithDiscount", &T::returnDaysWithDiscount),
         field("freePrice", &T::freePrice),
         field("markingCodes", &T::markingCodes),
-        field("markingCodeInfos", &T::markingCodeInfos),
-    };
+        field("markingCodeInfos", &T::markingCodeInfos)
+    );
 };
 
 template <>
 struct Fields<SyncOrderDetailEntity> {
     using T = SyncOrderDetailEntity;
     static constexpr auto name = "SyncOrderDetailEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("orderId", &T::orderId),
         field("customerId", &T::customerId),
@@ -686,15 +686,15 @@ struct Fields<SyncOrderDetailEntity> {
         field("hasVoucher", &T::hasVoucher),
         field("promoCodes", &T::promoCodes),
         field("withoutCashback", &T::withoutCashback),
-        field("userHasAuthRole", &T::userHasAuthRole),
-    };
+        field("userHasAuthRole", &T::userHasAuthRole)
+    );
 };
 
 template <>
 struct Fields<SyncOrderEntity> {
     using T = SyncOrderEntity;
     static constexpr auto name = "SyncOrderEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("parentId", &T::parentId),
         field("companyId", &T::companyId),
@@ -719,8 +719,8 @@ struct Fields<SyncOrderEntity> {
         field("parkStatus", &T::parkStatus),
         field("exchangeDisabled", &T::exchangeDisabled),
         field("orderDebtPayments", &T::orderDebtPayments),
-        field("eposLogs", &T::eposLogs),
-    };
+        field("eposLogs", &T::eposLogs)
+    );
 };
 
 }  // namespace marvo

@@ -245,41 +245,41 @@ template <>
 struct Fields<SyncProductAdditionalBarcodeEntity> {
     using T = SyncProductAdditionalBarcodeEntity;
     static constexpr auto name = "SyncProductAdditionalBarcodeEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("barcode", &T::barcode),
-        field("deletedAt", &T::deletedAt),
-    };
+        field("deletedAt", &T::deletedAt)
+    );
 };
 
 template <>
 struct Fields<SyncProductArchivedByEntity> {
     using T = SyncProductArchivedByEntity;
     static constexpr auto name = "SyncProductArchivedByEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
-        field("name", &T::name),
-    };
+        field("name", &T::name)
+    );
 };
 
 template <>
 struct Fields<SyncProductAttributesEntity> {
     using T = SyncProductAttributesEntity;
     static constexpr auto name = "SyncProductAttributesEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("attributeId", &T::attributeId),
         field("attributeName", &T::attributeName),
         field("attributeValueId", &T::attributeValueId),
         field("sequenceNumber", &T::sequenceNumber),
-        field("name", &T::name),
-    };
+        field("name", &T::name)
+    );
 };
 
 template <>
 struct Fields<SyncProductCategoriesEntity> {
     using T = SyncProductCategoriesEntity;
     static constexpr auto name = "SyncProductCategoriesEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("name", &T::name),
         field("parentId", &T::parentId),
@@ -291,15 +291,15 @@ struct Fields<SyncProductCategoriesEntity> {
         field("levelNumber", &T::levelNumber),
         field("fromParent", &T::fromParent),
         field("superParentId", &T::superParentId),
-        field("deletedAt", &T::deletedAt),
-    };
+        field("deletedAt", &T::deletedAt)
+    );
 };
 
 template <>
 struct Fields<SyncProductCurrencyPricesEntity> {
     using T = SyncProductCurrencyPricesEntity;
     static constexpr auto name = "SyncProductCurrencyPricesEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("currency", &T::currency),
         field("retailPrice", &T::retailPrice),
         field("minSupplyPrice", &T::minSupplyPrice),
@@ -307,96 +307,96 @@ struct Fields<SyncProductCurrencyPricesEntity> {
         field("supplyPrice", &T::supplyPrice),
         field("wholesalePrice", &T::wholesalePrice),
         field("minPrice", &T::minPrice),
-        field("maxPrice", &T::maxPrice),
-    };
+        field("maxPrice", &T::maxPrice)
+    );
 };
 
 template <>
 struct Fields<SyncProductCustomFieldEntity> {
     using T = SyncProductCustomFieldEntity;
     static constexpr auto name = "SyncProductCustomFieldEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("customFieldName", &T::customFieldName),
         field("customFieldSystemName", &T::customFieldSystemName),
         field("customFieldId", &T::customFieldId),
         field("customFieldValue", &T::customFieldValue),
-        field("fromParent", &T::fromParent),
-    };
+        field("fromParent", &T::fromParent)
+    );
 };
 
 template <>
 struct Fields<SyncProductImageEntity> {
     using T = SyncProductImageEntity;
     static constexpr auto name = "SyncProductImageEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("productDetailId", &T::productDetailId),
         field("sequenceNumber", &T::sequenceNumber),
         field("isMain", &T::isMain),
         field("image", &T::image),
-        field("imageUrl", &T::imageUrl),
-    };
+        field("imageUrl", &T::imageUrl)
+    );
 };
 
 template <>
 struct Fields<SyncProductMeasurementUnitEntity> {
     using T = SyncProductMeasurementUnitEntity;
     static constexpr auto name = "SyncProductMeasurementUnitEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("name", &T::name),
         field("companyId", &T::companyId),
         field("shortName", &T::shortName),
         field("precision", &T::precision),
         field("isEditable", &T::isEditable),
-        field("isDefault", &T::isDefault),
-    };
+        field("isDefault", &T::isDefault)
+    );
 };
 
 template <>
 struct Fields<SyncProductMeasurementValuesEntity> {
     using T = SyncProductMeasurementValuesEntity;
     static constexpr auto name = "SyncProductMeasurementValuesEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("totalMeasurementValue", &T::totalMeasurementValue),
         field("totalActiveMeasurementValue", &T::totalActiveMeasurementValue),
-        field("totalInactiveMeasurementValue", &T::totalInactiveMeasurementValue),
-    };
+        field("totalInactiveMeasurementValue", &T::totalInactiveMeasurementValue)
+    );
 };
 
 template <>
 struct Fields<SyncProductPricesEntity> {
     using T = SyncProductPricesEntity;
     static constexpr auto name = "SyncProductPricesEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("totalSupplyPrice", &T::totalSupplyPrice),
         field("totalRetailPrice", &T::totalRetailPrice),
         field("totalActiveSupplyPrice", &T::totalActiveSupplyPrice),
         field("totalActiveRetailPrice", &T::totalActiveRetailPrice),
         field("totalInactiveSupplyPrice", &T::totalInactiveSupplyPrice),
-        field("totalInactiveRetailPrice", &T::totalInactiveRetailPrice),
-    };
+        field("totalInactiveRetailPrice", &T::totalInactiveRetailPrice)
+    );
 };
 
 template <>
 struct Fields<SyncProductPromoEntity> {
     using T = SyncProductPromoEntity;
     static constexpr auto name = "SyncProductPromoEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("externalId", &T::externalId),
         field("name", &T::name),
         field("discountValue", &T::discountValue),
         field("discountType", &T::discountType),
-        field("shopIds", &T::shopIds),
-    };
+        field("shopIds", &T::shopIds)
+    );
 };
 
 template <>
 struct Fields<SyncProductShopMeasurementValuesEntity> {
     using T = SyncProductShopMeasurementValuesEntity;
     static constexpr auto name = "SyncProductShopMeasurementValuesEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("smallLeftMeasurementValue", &T::smallLeftMeasurementValue),
         field("hasTrigger", &T::hasTrigger),
         field("shopId", &T::shopId),
@@ -425,15 +425,15 @@ struct Fields<SyncProductShopMeasurementValuesEntity> {
         field("isSmallLeft", &T::isSmallLeft),
         field("totalRetailSum", &T::totalRetailSum),
         field("totalActiveRetailSum", &T::totalActiveRetailSum),
-        field("totalInactiveRetailSum", &T::totalInactiveRetailSum),
-    };
+        field("totalInactiveRetailSum", &T::totalInactiveRetailSum)
+    );
 };
 
 template <>
 struct Fields<SyncProductShopPriceEntity> {
     using T = SyncProductShopPriceEntity;
     static constexpr auto name = "SyncProductShopPriceEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("shopId", &T::shopId),
         field("retailPrice", &T::retailPrice),
         field("retailCurrency", &T::retailCurrency),
@@ -447,41 +447,41 @@ struct Fields<SyncProductShopPriceEntity> {
         field("fromSupplyPrice", &T::fromSupplyPrice),
         field("currencyPrices", &T::currencyPrices),
         field("promoPrice", &T::promoPrice),
-        field("promos", &T::promos),
-    };
+        field("promos", &T::promos)
+    );
 };
 
 template <>
 struct Fields<SyncProductSupplierStockEntity> {
     using T = SyncProductSupplierStockEntity;
     static constexpr auto name = "SyncProductSupplierStockEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("supplierId", &T::supplierId),
         field("shopId", &T::shopId),
         field("measurementValue", &T::measurementValue),
         field("minSupplyPrice", &T::minSupplyPrice),
         field("maxSupplyPrice", &T::maxSupplyPrice),
         field("retailPrice", &T::retailPrice),
-        field("wholesalePrice", &T::wholesalePrice),
-    };
+        field("wholesalePrice", &T::wholesalePrice)
+    );
 };
 
 template <>
 struct Fields<SyncProductSuppliersEntity> {
     using T = SyncProductSuppliersEntity;
     static constexpr auto name = "SyncProductSuppliersEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("companyId", &T::companyId),
-        field("name", &T::name),
-    };
+        field("name", &T::name)
+    );
 };
 
 template <>
 struct Fields<SyncProductEntity> {
     using T = SyncProductEntity;
     static constexpr auto name = "SyncProductEntity";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("id", &T::id),
         field("parentId", &T::parentId),
         field("companyId", &T::companyId),
@@ -527,8 +527,8 @@ struct Fields<SyncProductEntity> {
         field("images", &T::images),
         field("isScalable", &T::isScalable),
         field("scaleCode", &T::scaleCode),
-        field("scalePlu", &T::scalePlu),
-    };
+        field("scalePlu", &T::scalePlu)
+    );
 };
 
 }  // namespace marvo

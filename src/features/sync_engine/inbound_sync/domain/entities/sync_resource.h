@@ -126,7 +126,7 @@ struct Fields<SyncDependency> {
     using T = SyncDependency;
     static constexpr auto name = "SyncDependency";
     static constexpr auto fields =
-        std::tuple{field("resource", &T::resource), field("freshness", &T::freshness), field("maxAge", &T::maxAge)};
+        entries(field("resource", &T::resource), field("freshness", &T::freshness), field("maxAge", &T::maxAge));
 };
 
 // What the permission gates test: the active permission slugs of the signed-in user (sorted,
@@ -145,7 +145,7 @@ struct Fields<SyncPermissionSnapshot> {
     using T = SyncPermissionSnapshot;
     static constexpr auto name = "SyncPermissionSnapshot";
     static constexpr auto fields =
-        std::tuple{field("slugs", &T::slugs), field("admin", &T::admin), field("loaded", &T::loaded)};
+        entries(field("slugs", &T::slugs), field("admin", &T::admin), field("loaded", &T::loaded));
 };
 
 // A permission gate: an administrator passes; anyone else needs one of the slugs. The two
@@ -171,7 +171,7 @@ template <>
 struct Fields<SyncGate> {
     using T = SyncGate;
     static constexpr auto name = "SyncGate";
-    static constexpr auto fields = std::tuple{field("name", &T::name), field("slugs", &T::slugs)};
+    static constexpr auto fields = entries(field("name", &T::name), field("slugs", &T::slugs));
 };
 
 // One registered resource.
@@ -196,7 +196,7 @@ template <>
 struct Fields<SyncResourceDescriptor> {
     using T = SyncResourceDescriptor;
     static constexpr auto name = "SyncResourceDescriptor";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = entries(
         field("resource", &T::resource),
         field("displayNameKey", &T::displayNameKey),
         field("endpoint", &T::endpoint),
@@ -211,8 +211,8 @@ struct Fields<SyncResourceDescriptor> {
         field("timeout", &T::timeout),
         field("watchProgress", &T::watchProgress),
         field("maxRetries", &T::maxRetries),
-        field("watermarkFromData", &T::watermarkFromData),
-    };
+        field("watermarkFromData", &T::watermarkFromData)
+    );
 };
 
 }  // namespace marvo

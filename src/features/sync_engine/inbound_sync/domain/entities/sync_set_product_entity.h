@@ -18,8 +18,8 @@ template <>
 struct Fields<SyncSetProductEntity> {
     using T = SyncSetProductEntity;
     static constexpr auto name = "SyncSetProductEntity";
-    static constexpr auto fields = std::tuple{field("productId", &T::productId),
-                                              field("measurementValue", &T::measurementValue)};
+    static constexpr auto fields = entries(field("productId", &T::productId),
+                                              field("measurementValue", &T::measurementValue));
 };
 
 }  // namespace marvo
