@@ -593,7 +593,8 @@ TEST(MainWindowUpdate, aForcedUpdateIsOfferedOnceAndCannotBeWavedAway) {
     QPointer<PressablePicture> warning(dialog->warning());
     QTest::mousePress(warning, Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] { return !held || !held->isVisible(); })) << "closed while still held";
-    if (warning) QTest::mouseRelease(warning, Qt::LeftButton);
+    // The button comes up over whatever is under the pointer now.
+    QTest::mouseRelease(warning ? static_cast<QWidget*>(warning) : static_cast<QWidget*>(&f.window), Qt::LeftButton);
     QTest::qWait(20);
 }
 

@@ -1,9 +1,108 @@
 #include <QApplication>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
+#include <string>
+
+#include "core/async/clock.h"
+#include "core/async/id_generator.h"
+#include "core/async/random_source.h"
+#include "core/async/timer_source.h"
+#include "core/presentation/hydrated_storage.h"
 #include "core/services/app_paths.h"
+
+extern char** environ;
+
+namespace {
+
+// The process environment as a map of name to value.
+std::map<std::string, std::string> environmentNow() {
+    std::map<std::string, std::string> out;
+    for (char** e = environ; e && *e; ++e) {
+        const std::string entry(*e);
+        const auto eq = entry.find('=');
+        if (eq != std::string::npos) out.emplace(entry.substr(0, eq), entry.substr(eq + 1));
+    }
+    return out;
+}
+
+// A test program runs many tests in one process. Each test starts as it would in a process of its
+// own: a fresh, empty home (HOME, the XDG folders and the program's own folders below it), and it
+// leaves nothing the next test could trip over: the process-wide clock, timers and sources are the
+// real ones again, the environment it changed is put back (the program's home with it), its
+// windows are hidden and its pending deletions run.
+class FreshHomeEachTest : public ::testing::EmptyTestEventListener {
+public:
+    // ctest runs a shard of the program through GoogleTest's sharding variables; the tests' own
+    // child processes (a test that runs the program again as a killed child) must not inherit
+    // them, or the child runs the shard of its filter that has no test in it. GoogleTest has
+    // chosen this process's tests by now.
+    void OnTestProgramStart(const ::testing::UnitTest&) override {
+        qunsetenv("GTEST_TOTAL_SHARDS");
+        qunsetenv("GTEST_SHARD_INDEX");
+        qunsetenv("GTEST_OUTPUT");
+    }
+
+    void OnTestStart(const ::testing::TestInfo&) override {
+        _environment = environmentNow();
+        _home = std::make_unique<QTemporaryDir>();
+        const QByteArray home = _home->path().toUtf8();
+        qputenv("HOME", home);
+        qputenv("XDG_CONFIG_HOME", home + "/.config");
+        qputenv("XDG_DATA_HOME", home + "/.local/share");
+        qputenv("XDG_CACHE_HOME", home + "/.cache");
+        qputenv("XDG_DOCUMENTS_DIR", home + "/Documents");
+        marvo::AppPaths::overrideRoot(_home->path());
+    }
+
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        // A test that stopped half-way (a failed assertion) may not have put back the clock, the
+        // timers or the id and random sources it replaced with its own, now destroyed.
+        marvo::Clock::setInstance(nullptr);
+        marvo::TimerSource::setInstance(nullptr);
+        marvo::RandomSource::setInstance(nullptr);
+        marvo::IdGenerator::setInstance(nullptr);
+        marvo::HydratedStorage::setInstance(nullptr);
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->isVisible()) window->hide();
+        releaseHeldMouseButtons();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const auto now = environmentNow();
+        for (const auto& [name, value] : now)
+            if (!_environment.count(name)) qunsetenv(name.c_str());
+        for (const auto& [name, value] : _environment) {
+            const auto it = now.find(name);
+            if (it == now.end() || it->second != value) qputenv(name.c_str(), QByteArray::fromStdString(value));
+        }
+        // Between tests (a suite's own set-up included) the program's home is in force again.
+        marvo::AppPaths::overrideRoot(qEnvironmentVariable("HOME"));
+        _home.reset();
+    }
+
+private:
+    // A button a test pressed and never released (the widget went away under the pointer) would
+    // turn every later pointer move into a drag.
+    static void releaseHeldMouseButtons() {
+        const Qt::MouseButtons held = QTestPrivate::qtestMouseButtons | QGuiApplication::mouseButtons();
+        if (held == Qt::NoButton) return;
+        QWidget scratch;
+        scratch.resize(10, 10);
+        scratch.show();
+        for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton})
+            if (held.testFlag(button)) QTest::mouseRelease(&scratch, button);
+        QTestPrivate::qtestMouseButtons = Qt::NoButton;
+    }
+
+    std::unique_ptr<QTemporaryDir> _home;
+    std::map<std::string, std::string> _environment;
+};
+
+}  // namespace
 
 // One QApplication for the whole test program, headless, with every folder the program writes
 // to moved below a temporary directory, so no test touches the user's files.
@@ -19,5 +118,6 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("marvo-tests"));
     marvo::AppPaths::overrideRoot(home.path());
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshHomeEachTest);
     return RUN_ALL_TESTS();
 }
