@@ -153,6 +153,10 @@ void WebSocketService::_closeConnection() {
         observer->closed(static_cast<int>(channel->closeCode()), channel->closeReason());
     channel->disconnect(this);
     channel->abort();
+    // The service may end inside one of the channel's own signals (a listener that ends the
+    // session on a message): the channel must outlive that signal, and as the service's child it
+    // would go with the service at once.
+    channel->setParent(nullptr);
     channel->deleteLater();
 }
 
