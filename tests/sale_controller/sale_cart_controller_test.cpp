@@ -430,3 +430,23 @@ TEST(SaleControllerReturn, aRealReturnWithExchangeRefundsTheDiscountedAmounts) {
 }
 
 }  // namespace
+
+// Right after a payment the next sale's order does not exist yet: the page asks for it once the
+// shift gate is through. A product scanned in that moment waits for the order and lands in it,
+// instead of failing on a missing order (a scan the cashier would have to repeat).
+TEST(SaleCartController, aScanBeforeTheNextOrderExistsLandsInItOnceItIsMade) {
+    RealSale sale;
+    stockTheShop(sale);
+    sale.bloc->add(GetUserSelfEvent{false});
+    ASSERT_TRUE(waitUntil([&] { return sale.state().getUserSelfStatus == RequestStatus::success; }));
+    sale.bloc->add(AddByBarcode{s("BC-P1")});
+    sale.bloc->add(AddByBarcode{s("BC-P1")});
+    // The first scan's product is found and its line is on its way.
+    ASSERT_TRUE(waitUntil([&] { return sale.state().orderActionStatus == RequestStatus::inProgress; }));
+    EXPECT_TRUE(sale.state().order.items.empty());
+    sale.bloc->add(CreateOrderEvent{s("CB1"), s("S1"), s("H1")});
+    sale.settle();
+    EXPECT_DOUBLE_EQ(sale.quantity(s("P1")), 2.0) << sale.state().errorMessage.toStdString();
+    EXPECT_NE(sale.state().orderActionStatus, RequestStatus::failure);
+}
+

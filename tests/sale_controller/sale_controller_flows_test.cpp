@@ -290,6 +290,7 @@ TEST(SaleControllerDiscounts, aFailedReceiptCheckBecomesAMessage) {
     line.price = Num(100);
     line.measurementValue = Num(1);
     sale.services.cart.orderId = s("O1");
+    sale.act(CreateOrderEvent{s("CB1"), s("S1"), s("H1")});  // the sale's order, as the page opens it
     sale.services.cart.items = {line};
     sale.act(AddItemEvent{s("P1"), Num(1), Num(5), std::nullopt, std::nullopt, std::nullopt, true, std::nullopt});
     sale.act(SetDiscountLimitSettingsEvent{DiscountLimitSettings{true, 10, false, false, {}}});

@@ -499,6 +499,16 @@ QCoro::Task<> SaleBloc::onCreateOrder(CreateOrderEvent e, Emit emit) {
     }
 }
 
+QCoro::Task<> SaleBloc::untilAnOrderExists() {
+    if (!orderId().isEmpty() || state().createOrderStatus == RequestStatus::failure) co_return;
+    Completer<void> made;
+    auto watch = stream().listen([made](const SaleState& s) {
+        if (!s.order.orderId.value_or(QString()).isEmpty() || s.createOrderStatus == RequestStatus::failure) made.complete();
+    });
+    auto waiting = made.future();
+    co_await std::move(waiting);
+}
+
 QCoro::Task<> SaleBloc::onAddItem(AddItemEvent e, Emit emit) {
     LineChange change;
     change.productId = e.productId;
@@ -549,6 +559,13 @@ QCoro::Task<> SaleBloc::addLine(LineChange change, Emit emit) {
         QString seller = emit.state().selectedSeller.id.value_or(QString());
         if (seller.isEmpty()) seller = _settings.get(QStringLiteral("userId")).value_or(QString());
 
+        if (orderId().isEmpty() && !_isGrocerySale) {
+            // Right after a payment the next sale's order is still being made (the page asks for it
+            // once the shift gate is through): a product scanned in that moment waits for the order
+            // instead of failing on a missing one.
+            auto made = untilAnOrderExists();
+            co_await emit.guard(std::move(made));
+        }
         AddItemRequest request;
         request.orderId = orderId();
         request.productId = change.productId;

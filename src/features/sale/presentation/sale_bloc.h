@@ -143,6 +143,8 @@ private:
     QCoro::Task<> onAddByBarcode(AddByBarcode event, Emit emit);
     QCoro::Task<> onAddItem(AddItemEvent event, Emit emit);
     QCoro::Task<> addLine(LineChange change, Emit emit);
+    // Done once the sale has an order (or its creation failed).
+    QCoro::Task<> untilAnOrderExists();
     void onChangeStatus(const ChangeStatusEvent& event, const Emit& emit);
     QCoro::Task<> onCreateOrder(CreateOrderEvent event, Emit emit);
 
