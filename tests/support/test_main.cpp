@@ -15,8 +15,17 @@
 #include "core/async/timer_source.h"
 #include "core/presentation/hydrated_storage.h"
 #include "core/services/app_paths.h"
+#include "core/services/logging/log.h"
 
 extern char** environ;
+
+// Allocations that live as long as the process, made by libraries, not by us: Qt registers the
+// scroller's gesture recognizers once and never frees them; glibc's resolver keeps a buffer of a
+// thread that ended during a host lookup.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:QScroller::grabGesture\n"
+           "leak:res_context_send\n";
+}
 
 namespace {
 
@@ -39,13 +48,15 @@ std::map<std::string, std::string> environmentNow() {
 class FreshHomeEachTest : public ::testing::EmptyTestEventListener {
 public:
     // ctest runs a shard of the program through GoogleTest's sharding variables; the tests' own
-    // child processes (a test that runs the program again as a killed child) must not inherit
-    // them, or the child runs the shard of its filter that has no test in it. GoogleTest has
-    // chosen this process's tests by now.
+    // child processes (a test that runs the program again as a killed child) run what their
+    // command line names and must not inherit them, or a child runs the shard of its filter that
+    // has no test in it. GoogleTest has chosen this process's tests by now.
     void OnTestProgramStart(const ::testing::UnitTest&) override {
         qunsetenv("GTEST_TOTAL_SHARDS");
         qunsetenv("GTEST_SHARD_INDEX");
         qunsetenv("GTEST_OUTPUT");
+        qunsetenv("GTEST_SHUFFLE");
+        qunsetenv("GTEST_RANDOM_SEED");
     }
 
     void OnTestStart(const ::testing::TestInfo&) override {
@@ -68,6 +79,9 @@ public:
         marvo::RandomSource::setInstance(nullptr);
         marvo::IdGenerator::setInstance(nullptr);
         marvo::HydratedStorage::setInstance(nullptr);
+        // The logger writes its file below the test's home and keeps a history that tests count
+        // lines in: the next test starts without one, as a fresh process does.
+        marvo::Log::shutdown();
         for (QWidget* window : QApplication::topLevelWidgets())
             if (window->isVisible()) window->hide();
         releaseHeldMouseButtons();
@@ -108,6 +122,11 @@ private:
 // to moved below a temporary directory, so no test touches the user's files.
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Every temporary file and folder of the process, and of the children it starts (which inherit
+    // TMPDIR), lies below one folder that goes when the process ends: a child that a test kills on
+    // purpose cannot clean up after itself, its parent does.
+    QTemporaryDir temporary;
+    qputenv("TMPDIR", temporary.path().toUtf8());
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8());

@@ -21,9 +21,6 @@
 
 using namespace marvo;
 
-// Qt registers the scroller's gesture recognizers once per process and never frees them.
-extern "C" const char* __lsan_default_suppressions() { return "leak:QScroller::grabGesture\n"; }
-
 TEST(DashedLinePainter, dashesAreNotShortenedAtTheEnd) {
     using Dashes = std::vector<std::pair<double, double>>;
     EXPECT_EQ((DashedLinePainter{8, 6}.dashes(20)), (Dashes{{0, 8}, {14, 22}}));
