@@ -18,6 +18,7 @@
 #include "database/legacy/types/customer_types.h"
 #include "database/legacy/types/legacy_collections.h"
 #include "database/legacy/types/order_types.h"
+#include "legacy_fixture.h"
 #include "legacy_test_support.h"
 #include "support/temp_folders.h"
 
@@ -27,33 +28,15 @@ using namespace marvo::test;
 
 namespace {
 
-using Collections = std::tuple<IsarProduct, IsarOrder, IsarCustomer, IsarShop, IsarCompanyPaymentType, IsarUser, IsarUserPermissions,
-                               IsarCompany, IsarCompanyBookmark, IsarCompanyCurrency, IsarCheque, IsarLoyaltyProgram, IsarGiftCards,
-                               IsarCashbox, IsarClientDebt, IsarProductCharacteristic, IsarSupplier, IsarBrand, IsarProductCategory,
-                               IsarProductSku, IsarMeasurementUnit, IsarApplication>;
-
-template <class F>
-void forEachCollection(F&& f) {
-    std::apply([&](auto... t) { (f(t), ...); }, Collections{});
-}
-
 const QString fixtureDir = QStringLiteral(MARVO_SOURCE_DIR "/tests/fixtures/legacy");
 
-// Objects of each collection: one filled whole, one with every field as constructed, and for the
-// gift cards one keyed by a number.
+// Writes the store file and its dump anew, every collection (legacy_fixture.h).
 void writeFixture(const QString& dir) {
     QFile::remove(QDir(dir).filePath(QStringLiteral("marvo_db.isar")));
     auto store = LegacyStore::open(dir, legacyCollections());
     Json dump = Json::object();
-    forEachCollection([&](auto sample) {
-        using T = decltype(sample);
-        std::vector<T> objects{filled<T>(1), T{}};
-        if constexpr (std::is_same_v<T, IsarGiftCards>) objects[1].id = 12345;
-        store->putAll(objects);
-        Json list = Json::array();
-        for (const auto& [key, object] : store->findAll<T>().objects) list.push_back(Json{{"key", key}, {"object", recordToJson(object)}});
-        dump[Fields<T>::name] = std::move(list);
-    });
+    writeCatalogueAndCustomerFixture(*store, dump);
+    writeCompanyAndOrderFixture(*store, dump);
     store.reset();
     QFile out(QDir(dir).filePath(QStringLiteral("marvo_db.v1.json")));
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
@@ -75,20 +58,7 @@ TEST(LegacyFixture, TheFirstFileFormReadsAsItsDump) {
     const Json dump = Json::parse(dumpFile.readAll().toStdString());
 
     auto store = LegacyStore::open(dir, legacyCollections());
-    int collections = 0;
-    forEachCollection([&](auto sample) {
-        using T = decltype(sample);
-        const auto page = store->findAll<T>();
-        EXPECT_TRUE(page.errors.empty()) << Fields<T>::name;
-        const Json& expected = dump.at(Fields<T>::name);
-        ASSERT_EQ(page.objects.size(), expected.size()) << Fields<T>::name;
-        for (std::size_t i = 0; i < page.objects.size(); ++i) {
-            EXPECT_EQ(page.objects[i].first, expected[i].at("key").template get<qint64>()) << Fields<T>::name;
-            EXPECT_EQ(recordToJson(page.objects[i].second), expected[i].at("object")) << Fields<T>::name;
-            EXPECT_EQ(page.objects[i].second, recordFromJson<T>(expected[i].at("object"))) << Fields<T>::name;
-        }
-        ++collections;
-    });
+    const int collections = checkCatalogueAndCustomerFixture(*store, dump) + checkCompanyAndOrderFixture(*store, dump);
     EXPECT_EQ(collections, 22);
 }
 

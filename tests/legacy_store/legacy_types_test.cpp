@@ -70,52 +70,13 @@ void forEachType(F&& f) {
     std::apply([&](auto... t) { (f(t), ...); }, AllTypes{});
 }
 
-// True when every member is optional: such a type writes its static part alone when empty.
-template <LegacyType T>
-bool allOptional() {
-    bool all = true;
-    forEachField<T>([&](const auto& f) {
-        using M = typename std::decay_t<decltype(f)>::Member;
-        all = all && fill_detail::Optional<M>::value;
-    });
-    return all;
-}
+}  // namespace
 
-TEST(LegacyTypes, EveryTypeRoundTripsAndReadsAbsentAndShortRecordsAsItsDefaults) {
-    const auto layouts = layoutsFor(legacyCollections());
+// The round trips of every type are in legacy_roundtrip_*_test.cpp.
+TEST(LegacyTypes, EveryTypeHasItsPropertyCount) {
     forEachType([&](auto sample) {
-        using T = decltype(sample);
-        const LegacyTypeInfo& type = legacyType<T>();
-        SCOPED_TRACE(type.name);
-        ASSERT_TRUE(layouts.has(type)) << "reached by no collection";
-        EXPECT_EQ(int(type.properties.size()), propertyCounts.at(type.name));
-
-        // Full round trip; the estimate is never below what is written.
-        for (int seed : {1, 3}) {
-            const T full = filled<T>(seed);
-            const QByteArray bytes = encode(full, layouts);
-            EXPECT_EQ(decode<T>(bytes, layouts), full);
-            EXPECT_GE(estimateSize(full, layouts), std::size_t(bytes.size()));
-        }
-
-        // Constructed without values: a type whose fields are all optional writes its static part alone.
-        const QByteArray empty = encode(T{}, layouts);
-        if (allOptional<T>()) {
-            EXPECT_EQ(std::size_t(empty.size()), layouts.of(type).staticSize);
-            EXPECT_EQ(estimateSize(T{}, layouts), layouts.of(type).staticSize);
-        }
-        EXPECT_EQ(decode<T>(empty, layouts), T{});
-
-        // A record written before any of the properties existed (static size 2) reads the defaults.
-        EXPECT_EQ(decode<T>(hex("0200"), layouts), T{});
-
-        // One property by id; ids outside the table fail with the store's error text.
-        const RecordReader reader(reinterpret_cast<const quint8*>(empty.constData()), std::size_t(empty.size()));
-        for (int id : {int(type.properties.size()), -1}) {
-            QString message;
-            EXPECT_EQ(errorKind([&] { (void)deserializeProp<T>(reader, id, layouts); }, &message), Kind::unknownProperty);
-            EXPECT_EQ(message, QStringLiteral("Unknown property with id %1").arg(id));
-        }
+        const LegacyTypeInfo& type = legacyType<decltype(sample)>();
+        EXPECT_EQ(int(type.properties.size()), propertyCounts.at(type.name)) << type.name;
     });
 }
 
@@ -327,5 +288,3 @@ TEST(LegacyTypes, DescriptionListsEachSchemaOnceInOpeningOrder) {
     EXPECT_FALSE(doc[1].contains("idName"));
     EXPECT_EQ(doc[1]["embedded"], true);
 }
-
-}  // namespace
