@@ -243,7 +243,7 @@ void OpenCashboxPage::render(const OpenCashboxState& state) {
     renderLeft(state);
     renderRight(state);
     react(state);
-    if (_confirmWhenReady && !busy(controller().state())) {
+    if (_confirmWhenReady && !busy(state)) {
         _confirmWhenReady = false;
         confirm();
     }
