@@ -8,6 +8,7 @@
 // file to keep: it is filled on the first run and used as it is by later runs.
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -20,6 +21,7 @@
 
 #include "core/async/detached.h"
 #include "core/database_sqlite/daos/product_dao.h"
+#include "core/database_sqlite/daos/product_sale_index.h"
 #include "core/database_sqlite/daos/product_search_dao.h"
 #include "core/database_sqlite/daos/product_search_index.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
@@ -292,11 +294,16 @@ void catchUpAfterChanges(benchmark::State& state) {
         const int start = (round++ * 15000 + catalogueSize / 2) % std::max(1, catalogueSize - 15000);
         for (int from = start; from < start + 15000; from += 5000) {
             std::vector<ProductSnapshot> page;
-            for (int i = from; i < from + 5000; ++i) page.push_back(makeProduct(i, rng, QStringLiteral(" c%1").arg(round)));
+            // Names of this run's own: a run on a kept file must not write the rows an earlier run left.
+            for (int i = from; i < from + 5000; ++i)
+                page.push_back(makeProduct(i, rng, QStringLiteral(" c%1-%2").arg(round).arg(QDateTime::currentMSecsSinceEpoch())));
             runSync(db.write(ProductDao::tables(), [page](Sql& sql) { ProductDao::putAll(sql, page); }));
         }
         state.ResumeTiming();
         runSync(db.dao<ProductSearchDao>().prepareSaleSearch());
+        const auto stats = db.dao<ProductSearchDao>().saleIndex()->stats();
+        state.counters["full reads"] = stats.rebuilds;
+        state.counters["changes taken in"] = static_cast<double>(stats.changesApplied);
     }
 }
 
@@ -325,7 +332,8 @@ int main(int argc, char** argv) {
     QElapsedTimer saleIndexing;
     saleIndexing.start();
     runSync(catalogue().db->dao<ProductSearchDao>().prepareSaleSearch());
-    std::printf("sale index ready in %lld ms, peak RSS %ld MB\n", static_cast<long long>(saleIndexing.elapsed()), peakRssMb());
+    std::printf("sale index ready in %lld ms (full reads %d), peak RSS %ld MB\n", static_cast<long long>(saleIndexing.elapsed()),
+                catalogue().db->dao<ProductSearchDao>().saleIndex()->stats().rebuilds, peakRssMb());
     const bool plain = qEnvironmentVariableIntValue("MARVO_BENCH_PLAIN") != 0;
     const bool peers = qEnvironmentVariableIntValue("MARVO_BENCH_PEERS") != 0;
     benchmark::RegisterBenchmark("barcode lookup", barcodeLookup)->Unit(benchmark::kMillisecond);
