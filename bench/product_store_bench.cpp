@@ -1,11 +1,14 @@
 // The product store on a catalogue of 100,000 products (1-3 barcodes each, stock in 3 shops,
 // prices): barcode lookup, sale searches for the kinds of text a cashier types, catalogue query,
-// and one 500-product server page.
+// and one 500-product server page; a scan made while the sale index is being read in full.
+// MARVO_BENCH_PEERS=1 adds reference rows for each typed text: an FTS5 trigram table and a plain
+// LIKE scan over the same file, each answering the count and the first page in sale order.
 // Run from a Release build: build/rel/bench/product_store_bench
 // MARVO_BENCH_PRODUCTS sets the catalogue size (e.g. 1000000); MARVO_BENCH_FILE names a database
 // file to keep: it is filled on the first run and used as it is by later runs.
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -16,7 +19,9 @@
 #include <sys/resource.h>
 #include <random>
 
+#include "core/async/detached.h"
 #include "core/database_sqlite/daos/product_dao.h"
+#include "core/database_sqlite/daos/product_sale_index.h"
 #include "core/database_sqlite/daos/product_search_dao.h"
 #include "core/database_sqlite/daos/product_search_index.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
@@ -136,6 +141,77 @@ void saleSearchOf(benchmark::State& state, const char* text) {
     }
 }
 
+// A scan while the sale page's index is being read in full: a fresh opening of the same file (its
+// index unread), the full read started as the sale page starts it, and 50 ms later a barcode scan,
+// timed from its start to its answer.
+void barcodeLookupDuringFullRead(benchmark::State& state) {
+    const QString path = catalogue().db->path();
+    int i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        DatabaseOpenOptions options;
+        options.path = path;
+        auto db = runSync(MarvoSqliteDatabase::open(true, options));
+        auto read = std::make_shared<bool>(false);
+        startDetached(
+            [](QCoro::Task<> task, std::shared_ptr<bool> done) -> QCoro::Task<> {
+                co_await std::move(task);
+                *done = true;
+            }(db->dao<ProductSearchDao>().prepareSaleSearch(), read),
+            QStringLiteral("bench: full read"));
+        QElapsedTimer opened;
+        opened.start();
+        while (opened.elapsed() < 50) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        state.ResumeTiming();
+        auto found = runSync(db->dao<ProductDao>().barcodeSearch(QStringLiteral("478%1").arg(1000000000LL + (i++ * 7919) % catalogueSize)));
+        benchmark::DoNotOptimize(found);
+        state.PauseTiming();
+        state.counters["read ended first"] = *read ? 1 : 0;
+        while (!*read) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        db.reset();
+        state.ResumeTiming();
+    }
+}
+
+// The reference answers of a typed text: its count and first page of 10 in sale order, over the
+// products' four lower-case columns, found through the FTS5 trigram table on the same file (words
+// of three characters and more; shorter ones by instr) or by a plain LIKE scan.
+void peerSearchOf(benchmark::State& state, const char* text, bool trigram) {
+    auto& db = *catalogue().db;
+    const auto words = ProductSearchDao::wordsOf(QString::fromUtf8(text));
+    for (auto _ : state) {
+        auto total = runSync(db.read([words, trigram](Sql& sql) {
+            SearchSql where{QStringLiteral("from products p where p.is_visible = 1"), {}};
+            for (const auto& w : words) {
+                if (trigram && product_search_index::canNarrow(w)) {
+                    where.add(QStringLiteral(" and p.rowid in (select rowid from product_search_text where product_search_text match ?)"));
+                    where.bind(product_search_index::phrase(w));
+                } else if (trigram) {
+                    where.add(QStringLiteral(" and (instr(p.name_lower, ?1) > 0 or instr(p.base_name_lower, ?1) > 0 or instr(p.sku_lower, ?1) > 0 "
+                                             "or instr(p.barcode_lower, ?1) > 0)")
+                                  .replace(QStringLiteral("?1"), QStringLiteral("?%1").arg(where.variables.size() + 1)));
+                    where.bind(w);
+                } else {
+                    where.add(QStringLiteral(" and (p.name_lower like ?1 or p.base_name_lower like ?1 or p.sku_lower like ?1 "
+                                             "or p.barcode_lower like ?1)")
+                                  .replace(QStringLiteral("?1"), QStringLiteral("?%1").arg(where.variables.size() + 1)));
+                    where.bind(QStringLiteral("%") + w + QStringLiteral("%"));
+                }
+            }
+            return sql.readTransaction([&] {
+                const auto count = sql.scalar(QStringLiteral("select count(*) ") + where.text, where.variables);
+                Query page = sql.query(QStringLiteral("select p.id ") + where.text + QStringLiteral(" order by p.created_at desc, p.id limit 10"),
+                                       where.variables);
+                int rows = 0;
+                while (page.next()) ++rows;
+                benchmark::DoNotOptimize(rows);
+                return count ? std::get<qint64>(*count) : 0;
+            });
+        }));
+        state.counters["matches"] = static_cast<double>(total);
+    }
+}
+
 // The same search with the plain statements alone: the answer the index must keep.
 void plainSaleSearchOf(benchmark::State& state, const char* text) {
     auto& db = *catalogue().db;
@@ -207,6 +283,30 @@ void serverPageOverExistingRows(benchmark::State& state) {
     }
 }
 
+// 15,000 products changed (a sync of thirty server pages), then the sale index brought up to date
+// as the sale page asks for it. Each run changes other products.
+void catchUpAfterChanges(benchmark::State& state) {
+    auto& db = *catalogue().db;
+    static std::mt19937 rng(13);
+    static int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const int start = (round++ * 15000 + catalogueSize / 2) % std::max(1, catalogueSize - 15000);
+        for (int from = start; from < start + 15000; from += 5000) {
+            std::vector<ProductSnapshot> page;
+            // Names of this run's own: a run on a kept file must not write the rows an earlier run left.
+            for (int i = from; i < from + 5000; ++i)
+                page.push_back(makeProduct(i, rng, QStringLiteral(" c%1-%2").arg(round).arg(QDateTime::currentMSecsSinceEpoch())));
+            runSync(db.write(ProductDao::tables(), [page](Sql& sql) { ProductDao::putAll(sql, page); }));
+        }
+        state.ResumeTiming();
+        runSync(db.dao<ProductSearchDao>().prepareSaleSearch());
+        const auto stats = db.dao<ProductSearchDao>().saleIndex()->stats();
+        state.counters["full reads"] = stats.rebuilds;
+        state.counters["changes taken in"] = static_cast<double>(stats.changesApplied);
+    }
+}
+
 long peakRssMb() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -228,13 +328,18 @@ int main(int argc, char** argv) {
     indexing.start();
     runSync(catalogue().db->write({}, [](Sql& sql) { product_search_index::ensure(sql); }));
     std::printf("search index ready in %lld ms\n", static_cast<long long>(indexing.elapsed()));
-    // The sale search's in-memory index is read in full by the first sale search.
+    // The sale search's in-memory index is read in full as the sale page asks for it.
     QElapsedTimer saleIndexing;
     saleIndexing.start();
-    runSync(catalogue().db->dao<ProductSearchDao>().searchForSale(saleSearch(QStringLiteral("щзщ"))));
-    std::printf("sale index ready in %lld ms, peak RSS %ld MB\n", static_cast<long long>(saleIndexing.elapsed()), peakRssMb());
+    runSync(catalogue().db->dao<ProductSearchDao>().prepareSaleSearch());
+    std::printf("sale index ready in %lld ms (full reads %d), peak RSS %ld MB\n", static_cast<long long>(saleIndexing.elapsed()),
+                catalogue().db->dao<ProductSearchDao>().saleIndex()->stats().rebuilds, peakRssMb());
     const bool plain = qEnvironmentVariableIntValue("MARVO_BENCH_PLAIN") != 0;
+    const bool peers = qEnvironmentVariableIntValue("MARVO_BENCH_PEERS") != 0;
     benchmark::RegisterBenchmark("barcode lookup", barcodeLookup)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("barcode lookup while the sale index is read in full", barcodeLookupDuringFullRead)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
     for (const auto& t : typedTexts) {
         benchmark::RegisterBenchmark((std::string("sale search, ") + t.what + ": " + t.text).c_str(),
                                      [text = t.text](benchmark::State& s) { saleSearchOf(s, text); })
@@ -244,6 +349,15 @@ int main(int argc, char** argv) {
                                          [text = t.text](benchmark::State& s) { plainSaleSearchOf(s, text); })
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(3);
+        if (peers) {
+            benchmark::RegisterBenchmark((std::string("  FTS5 trigram peer, ") + t.what).c_str(),
+                                         [text = t.text](benchmark::State& s) { peerSearchOf(s, text, true); })
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark((std::string("  plain LIKE peer, ") + t.what).c_str(),
+                                         [text = t.text](benchmark::State& s) { peerSearchOf(s, text, false); })
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(3);
+        }
     }
     benchmark::RegisterBenchmark("catalogue query, text and sort, page and count",
                                  [](benchmark::State& s) { catalogueTextQuery(s, QStringLiteral("кефир")); })
@@ -261,6 +375,9 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("server page of 500 over existing rows", serverPageOverExistingRows)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(20);
+    benchmark::RegisterBenchmark("catch-up of 15,000 changed products", catchUpAfterChanges)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(2);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::printf("peak RSS %ld MB\n", peakRssMb());

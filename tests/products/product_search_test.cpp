@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <random>
 
 #include "core/database_sqlite/daos/product_search_dao.h"
 #include "core/database_sqlite/daos/product_search_index.h"
 #include "core/database_sqlite/daos/product_sale_index.h"
+#include "core/async/detached.h"
+#include "orders/order_test_support.h"
 #include "product_fixtures.h"
 
 using namespace marvo;
@@ -24,6 +28,44 @@ ProductSnapshot product(const QString& id, const QString& name, const QString& c
     p.createdAt = createdAt;
     return ProductSnapshot(p, std::move(barcodes), std::move(stocks));
 }
+
+QCoro::Task<> noteWhenDone(QCoro::Task<> task, std::shared_ptr<bool> done) {
+    co_await std::move(task);
+    *done = true;
+}
+
+// Holds the sale index's full reads in their middle until released (also when the test stops early).
+class HeldFullRead {
+public:
+    explicit HeldFullRead(ProductSaleIndex& index) : _index(index) {
+        _index.setDuringFullRead([this] {
+            std::unique_lock lock(_mutex);
+            _holding = true;
+            _changed.notify_all();
+            _changed.wait(lock, [this] { return _released; });
+        });
+    }
+    ~HeldFullRead() {
+        release();
+        _index.setDuringFullRead(nullptr);
+    }
+    [[nodiscard]] bool holding() {
+        std::lock_guard lock(_mutex);
+        return _holding;
+    }
+    void release() {
+        std::lock_guard lock(_mutex);
+        _released = true;
+        _changed.notify_all();
+    }
+
+private:
+    ProductSaleIndex& _index;
+    std::mutex _mutex;
+    std::condition_variable _changed;
+    bool _holding = false;
+    bool _released = false;
+};
 
 class SaleCatalog : public ::testing::Test {
 protected:
@@ -184,16 +226,27 @@ TEST(ProductSearchIndex, answersEqualThoseOfTheUnindexedStatements) {
     for (int i = 0; i < 250; ++i) all.push_back(randomProduct(i));
     putProducts(*t.db, all);
     runSync(t.db->write({}, [](Sql& sql) { product_search_index::ensure(sql); }));
-    // The in-memory sale index is read in full once here; every change after this reaches it
-    // through its log.
-    auto saleIndex = std::make_shared<ProductSaleIndex>();
-    ProductSearchDao::SaleSearch first;
-    runSync(t.db->read([saleIndex, first](Sql& sql) { return ProductSearchDao::indexedSearch(sql, *saleIndex, {"мо"}, first); }));
-    // Rewrites and deletions after the index exists go through its triggers.
-    std::vector<ProductSnapshot> rewritten;
-    for (int i = 0; i < 100; ++i) rewritten.push_back(randomProduct(static_cast<int>(rng() % 250)));
-    putProducts(*t.db, rewritten);
-    for (int i = 0; i < 30; ++i) runSync(t.db->dao<ProductDao>().deleteById(QString("p%1").arg(rng() % 250)));
+    // The in-memory sale index is read in full once here, on the database's second connection;
+    // every change after the start of that read reaches it through its log.
+    auto& dao = t.db->dao<ProductSearchDao>();
+    auto saleIndex = dao.saleIndex();
+    {
+        HeldFullRead held(*saleIndex);
+        auto read = std::make_shared<bool>(false);
+        startDetached(noteWhenDone(dao.prepareSaleSearch(), read), QStringLiteral("test: full read"));
+        ASSERT_TRUE(waitUntil([&] { return held.holding(); }, 30000));
+        // Rewrites and deletions while the index is being read go through its triggers.
+        std::vector<ProductSnapshot> rewritten;
+        for (int i = 0; i < 100; ++i) rewritten.push_back(randomProduct(static_cast<int>(rng() % 250)));
+        putProducts(*t.db, rewritten);
+        for (int i = 0; i < 30; ++i) runSync(t.db->dao<ProductDao>().deleteById(QString("p%1").arg(rng() % 250)));
+        held.release();
+        ASSERT_TRUE(waitUntil([&] { return *read; }, 30000));
+    }
+    // The reader takes in what changed during its read.
+    runSync(dao.prepareSaleSearch());
+    EXPECT_EQ(saleIndex->stats().rebuilds, 1);
+    EXPECT_GT(saleIndex->stats().changesApplied, 0);
     // The index still agrees with the rows it was made from.
     EXPECT_EQ(staleSearchEntries(*t.db), 0);
 
@@ -215,7 +268,11 @@ TEST(ProductSearchIndex, answersEqualThoseOfTheUnindexedStatements) {
             runSync(t.db->dao<ProductDao>().deleteById(QString("p%1").arg(rng() % 250)));
             // Once, the log loses these changes: the index reads everything again, now from
             // tables whose rows were rewritten out of order (a product's barcodes apart).
-            if (q == 59) runSync(t.db->write({}, [](Sql& sql) { sql.exec("delete from product_sale_index_log"); }));
+            if (q == 59) {
+                runSync(t.db->write({}, [](Sql& sql) { sql.exec("delete from product_sale_index_log"); }));
+                // Searches meanwhile answer from the statements; here the reader is awaited.
+                runSync(dao.prepareSaleSearch());
+            }
         }
         std::vector<QString> words;
         for (unsigned w = 1 + rng() % 2; w > 0; --w) {
@@ -319,6 +376,8 @@ TEST_F(SaleCatalog, saleIndexReadsAgainWhenItsLogHasAGapAndFallsBackForSeparator
 TEST_F(SaleCatalog, catalogueByNameThroughTheIndexFollowsACaseOnlyRename) {
     auto& dao = t.db->dao<ProductSearchDao>();
     putProducts(*t.db, {product("b1", "Milk Valio", "2024-02-02", {}), ProductSnapshot(productRow("b0", std::nullopt, "46-1"))});
+    // Read ahead, as the sale page does (until then the statements answer).
+    runSync(dao.prepareSaleSearch());
     ProductCatalogQuery q;
     q.search = "";
     q.order = ProductCatalogOrder::name;
@@ -336,4 +395,115 @@ TEST_F(SaleCatalog, catalogueByNameThroughTheIndexFollowsACaseOnlyRename) {
     EXPECT_EQ(runSync(dao.searchCatalogIds(q)), (std::vector<QString>{"a1", "a3", "svc", "a4", "a2", "b1", "b0"}));
     EXPECT_EQ(runSync(dao.countCatalog(q)), 7);
     EXPECT_GE(dao.saleIndex()->stats().catalogueAnswers, 4);
+}
+
+// The sale index is read on a connection of its own: a scan and a cart write made while its full
+// read is under way (held in its middle here) are answered before that read ends, and a search
+// meanwhile answers from the statements.
+TEST(SaleIndexFullRead, aScanAndACartWriteFinishBeforeIt) {
+    TempDatabase t;
+    std::vector<ProductSnapshot> all;
+    for (int i = 0; i < 3000; ++i)
+        all.push_back(ProductSnapshot(productRow(QString("p%1").arg(i), QString("Молоко %1").arg(i), QString("4600%1").arg(i)), {},
+                                      {stock("s1", 1)}));
+    putProducts(*t.db, all);
+    auto& search = t.db->dao<ProductSearchDao>();
+    auto index = search.saleIndex();
+    HeldFullRead held(*index);
+    auto readEnded = std::make_shared<bool>(false);
+    startDetached(noteWhenDone(search.prepareSaleSearch(), readEnded), QStringLiteral("test: full read"));
+    ASSERT_TRUE(waitUntil([&] { return held.holding(); }, 30000));
+
+    auto scanned = std::make_shared<std::vector<ProductSnapshot>>();
+    auto scanDone = std::make_shared<bool>(false);
+    const auto scan = [](ProductDao& dao, std::shared_ptr<std::vector<ProductSnapshot>> out) -> QCoro::Task<> {
+        *out = co_await dao.barcodeSearch(QStringLiteral("46002024"));
+    };
+    startDetached(noteWhenDone(scan(t.db->dao<ProductDao>(), scanned), scanDone), QStringLiteral("test: scan"));
+    auto written = std::make_shared<bool>(false);
+    startDetached(noteWhenDone(t.db->dao<OrderDao>().put(fullOrder(QStringLiteral("cart-1"), 1)), written),
+                  QStringLiteral("test: cart write"));
+    EXPECT_TRUE(waitUntil([&] { return *scanDone && *written; }, 30000));
+    EXPECT_FALSE(*readEnded);
+    ASSERT_EQ(idsOf(*scanned), (std::vector<QString>{"p2024"}));
+    EXPECT_TRUE(runSync(t.db->dao<OrderDao>().get(QStringLiteral("cart-1"))).has_value());
+    ProductSearchDao::SaleSearch s;
+    s.text = QStringLiteral("молоко 299");
+    s.shopId = QStringLiteral("s1");
+    const auto meanwhile = runSync(search.searchForSale(s));
+    EXPECT_FALSE(index->ready());
+    // 299, 1299, 2299 and 2990 to 2999.
+    EXPECT_EQ(meanwhile.total, 13);
+
+    held.release();
+    ASSERT_TRUE(waitUntil([&] { return *readEnded; }, 30000));
+    EXPECT_TRUE(index->ready());
+    EXPECT_EQ(index->stats().rebuilds, 1);
+    const auto after = runSync(search.searchForSale(s));
+    EXPECT_EQ(after.total, meanwhile.total);
+    EXPECT_EQ(idsOf(after.products), idsOf(meanwhile.products));
+}
+
+// A third of the catalogue changed at once is taken in change by change, not by reading every
+// product again; the answers are those of the statements.
+TEST(SaleIndexCatchUp, aThirdOfTheCatalogueChangedIsTakenInWithoutAFullRead) {
+    TempDatabase t;
+    const auto catalogue = [](int round) {
+        std::vector<ProductSnapshot> all;
+        // The second round renames every third product and moves it in the sale order.
+        for (int i = 0; i < 3000; i += round > 0 ? 3 : 1) {
+            const bool renamed = round > 0;
+            ProductTableData p = productRow(QString("p%1").arg(i, 4, 10, QChar('0')),
+                                            QString(renamed ? "Кефир %1" : "Молоко %1").arg(i), QString("4600%1").arg(i));
+            p.createdAt = QString("2024-%1").arg(renamed ? 3000 - i : i, 4, 10, QChar('0'));
+            all.push_back(ProductSnapshot(p, {}, {stock("s1", 1)}));
+        }
+        return all;
+    };
+    putProducts(*t.db, catalogue(0));
+    auto& dao = t.db->dao<ProductSearchDao>();
+    runSync(dao.prepareSaleSearch());
+    ASSERT_EQ(dao.saleIndex()->stats().rebuilds, 1);
+    putProducts(*t.db, catalogue(1));
+    runSync(dao.prepareSaleSearch());
+    EXPECT_EQ(dao.saleIndex()->stats().rebuilds, 1);
+    EXPECT_EQ(dao.saleIndex()->stats().changesApplied, 1000);
+
+    struct Case {
+        const char* text;
+        ProductCatalogOrder order;
+        bool descending;
+    };
+    const Case cases[] = {{"кефир", ProductCatalogOrder::createdAt, true}, {"кефир", ProductCatalogOrder::createdAt, false},
+                          {"", ProductCatalogOrder::name, false},        {"", ProductCatalogOrder::name, true},
+                          {"молоко 1", ProductCatalogOrder::name, true}, {"99", ProductCatalogOrder::createdAt, false}};
+    for (const auto& c : cases) {
+        ProductSearchDao::SaleSearch s;
+        s.text = QString::fromUtf8(c.text);
+        s.shopId = QStringLiteral("s1");
+        s.limit = 7;
+        s.page = 2;
+        ProductCatalogQuery q;
+        q.search = QString::fromUtf8(c.text);
+        q.order = c.order;
+        q.descending = c.descending;
+        q.limit = 7;
+        q.offset = 14;
+        const auto index = dao.saleIndex();
+        const auto words = ProductSearchDao::wordsOf(s.text);
+        const auto [plain, inMemory, catalogPlain, catalogInMemory] = runSync(t.db->read([=](Sql& sql) {
+            std::vector<QString> plainIds;
+            const SearchSql st = ProductSearchDao::catalogStatement(q, QStringLiteral("p.id"), false);
+            Query rows = sql.query(st.text, st.variables);
+            while (rows.next()) plainIds.push_back(sqlValueText(rows.value(QStringLiteral("id"))));
+            return std::tuple{ProductSearchDao::wordSearch(sql, words, s, false), ProductSearchDao::indexedSearch(sql, *index, words, s),
+                              plainIds, idsOf(ProductSearchDao::searchCatalog(sql, q, index.get()))};
+        }));
+        EXPECT_EQ(inMemory.total, plain.total) << c.text;
+        EXPECT_EQ(idsOf(inMemory.products), idsOf(plain.products)) << c.text;
+        EXPECT_EQ(catalogInMemory, catalogPlain) << c.text << " order " << toString(c.order).toStdString() << c.descending;
+        EXPECT_EQ(catalogInMemory.size(), 7u) << c.text;
+    }
+    EXPECT_EQ(dao.saleIndex()->stats().rebuilds, 1);
+    EXPECT_GE(dao.saleIndex()->stats().catalogueAnswers, static_cast<qint64>(std::size(cases)));
 }

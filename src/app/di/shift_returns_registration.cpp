@@ -209,7 +209,8 @@ QWidget* makeRoutedSalePage(ServiceLocator& locator, const NewSalePageArgument& 
                 QObject::connect(live.get(), &SessionEvents::cashboxHistoryChanged, receiver, std::move(onChanged));
         };
     }
-    // The sale search's index is read now rather than on the cashier's first keystroke.
+    // The sale search's index is read now rather than on the cashier's first keystroke, on the
+    // database's second connection: scans and cart writes go on meanwhile.
     if (auto db = locator.tryGet<MarvoSqliteDatabase>())
         startDetached(db->dao<ProductSearchDao>().prepareSaleSearch(), QStringLiteral("Sale page: search index"));
     QWidget* page = makeNewSalePage(locator, argument, std::move(options));

@@ -26,8 +26,10 @@ namespace marvo {
 
 static_assert(MarvoSqliteDatabase::openFlags == (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX));
 
-// The thread that owns the connection. Jobs run strictly in submission order; each completion is
-// posted back to the event loop through the database's context object.
+// The thread that owns a connection. Jobs run strictly in submission order; each completion is
+// posted back to the event loop through the database's context object. The worker of the second
+// connection (`aside`) neither makes nor upgrades the schema: it opens the file the first one
+// made, for reading only.
 class DatabaseWorker {
 public:
     struct Job {
@@ -37,8 +39,9 @@ public:
     };
 
     DatabaseWorker(QString path, std::weak_ptr<bool> alive, DatabaseOpenOptions options,
-                   std::shared_ptr<std::atomic<bool>> createdByThisOpen)
-        : _path(std::move(path)),
+                   std::shared_ptr<std::atomic<bool>> createdByThisOpen, bool aside = false)
+        : _aside(aside),
+          _path(std::move(path)),
           _alive(std::move(alive)),
           _options(std::move(options)),
           _createdByThisOpen(std::move(createdByThisOpen)),
@@ -63,10 +66,16 @@ public:
                 deliver(std::move(job.done), error);
                 return;
             }
-            if (job.kind == DbJobKind::close) _closed = true;
+            if (job.kind == DbJobKind::close || job.kind == DbJobKind::closeAside) _closed = true;
             _jobs.push_back(std::move(job));
         }
         _wake.notify_one();
+    }
+
+    // Cuts short the statement running now, if any (its job fails with SQLite's INTERRUPT).
+    void interrupt() {
+        std::lock_guard lock(_handleMutex);
+        if (_db) sqlite3_interrupt(_db);
     }
 
 private:
@@ -99,7 +108,7 @@ private:
             }
             std::exception_ptr error;
             try {
-                if (job.kind == DbJobKind::close) {
+                if (job.kind == DbJobKind::close || job.kind == DbJobKind::closeAside) {
                     closeConnection();
                 } else {
                     Sql& sql = connection();
@@ -113,7 +122,7 @@ private:
                 error = std::current_exception();
             }
             deliver(std::move(job.done), error);
-            if (job.kind == DbJobKind::close) return;
+            if (job.kind == DbJobKind::close || job.kind == DbJobKind::closeAside) return;
         }
     }
 
@@ -131,6 +140,19 @@ private:
         }
         sqlite3_extended_result_codes(db, 1);
         auto sql = std::make_unique<Sql>(db);
+        if (_aside) {
+            try {
+                sql->execScript(QStringLiteral("pragma busy_timeout = 5000; pragma query_only = 1; pragma cache_size = -65536; "
+                                               "pragma temp_store = MEMORY;"));
+            } catch (...) {
+                sqlite3_close_v2(db);
+                throw;
+            }
+            std::lock_guard lock(_handleMutex);
+            _db = db;
+            _sql = std::move(sql);
+            return *_sql;
+        }
         try {
             sql->execScript(QStringLiteral("pragma busy_timeout = 5000;"));
             const SchemaRegistry& registry = _options.registry ? *_options.registry : schemaRegistry();
@@ -145,6 +167,7 @@ private:
             sqlite3_close_v2(db);
             throw;
         }
+        std::lock_guard lock(_handleMutex);
         _db = db;
         _sql = std::move(sql);
         return *_sql;
@@ -152,6 +175,7 @@ private:
 
     void closeConnection() {
         _sql.reset();
+        std::lock_guard lock(_handleMutex);
         if (_db) {
             const int rc = sqlite3_close(_db);
             if (rc != SQLITE_OK) {
@@ -164,10 +188,13 @@ private:
         }
     }
 
+    const bool _aside;
     QString _path;
     std::weak_ptr<bool> _alive;
     DatabaseOpenOptions _options;
     std::shared_ptr<std::atomic<bool>> _createdByThisOpen;
+    // Written by this worker's thread only; read under the lock by interrupt() from others.
+    std::mutex _handleMutex;
     sqlite3* _db = nullptr;
     std::unique_ptr<Sql> _sql;
     std::mutex _mutex;
@@ -187,10 +214,23 @@ MarvoSqliteDatabase::~MarvoSqliteDatabase() {
     *_alive = false;
     _alive.reset();
     _daos.clear();
+    std::unique_ptr<DatabaseWorker> aside;
+    {
+        std::lock_guard lock(_asideMutex);
+        aside = std::move(_aside);
+        _asideClosed = true;
+    }
+    // A long read aside is cut short rather than waited for.
+    if (aside) aside->interrupt();
     try {
         _worker.reset();
     } catch (const std::exception& e) {
         Log::e(QStringLiteral("MarvoSqliteDatabase: closing on destruction failed"), e);
+    }
+    try {
+        aside.reset();
+    } catch (const std::exception& e) {
+        Log::e(QStringLiteral("MarvoSqliteDatabase: closing the second connection on destruction failed"), e);
     }
     // Completions still queued resume their awaiters with "closed" now, rather than never.
     if (auto* app = QCoreApplication::instance()) QCoreApplication::sendPostedEvents(app, QEvent::MetaCall);
@@ -222,7 +262,35 @@ void MarvoSqliteDatabase::configureConnection(Sql& sql) {
 
 void MarvoSqliteDatabase::submit(DbJobKind kind, std::function<void(Sql&)> body,
                                  std::function<void(std::exception_ptr)> done) {
-    _worker->post({kind, std::move(body), std::move(done)});
+    if (kind != DbJobKind::readAside && kind != DbJobKind::closeAside) {
+        _worker->post({kind, std::move(body), std::move(done)});
+        return;
+    }
+    std::lock_guard lock(_asideMutex);
+    if (!_aside && !_asideClosed) {
+        if (kind == DbJobKind::closeAside) {
+            _asideClosed = true;
+            // Nothing was opened: the close has nothing to do.
+            _worker->post({DbJobKind::read, [](Sql&) {}, std::move(done)});
+            return;
+        }
+        _aside = std::make_unique<DatabaseWorker>(_path, _alive, DatabaseOpenOptions{}, std::make_shared<std::atomic<bool>>(false), true);
+    }
+    if (!_aside) {
+        // Closed (or being destroyed: the first worker may be gone too): fails on the event loop.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [done = std::move(done)] {
+                done(std::make_exception_ptr(DbException(QStringLiteral("submit"), QStringLiteral("The database is closed"))));
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    if (kind == DbJobKind::closeAside) {
+        _asideClosed = true;
+        _aside->interrupt();
+    }
+    _aside->post({kind, std::move(body), std::move(done)});
 }
 
 void MarvoSqliteDatabase::announce(const QStringList& tables) {
@@ -268,6 +336,10 @@ void MarvoSqliteDatabase::blankSecretsInCopy(const QString& path) {
 
 QCoro::Task<> MarvoSqliteDatabase::close() {
     std::function<void(Sql&)> nothing = [](Sql&) {};
+    {
+        Call<void> asideCall{this, DbJobKind::closeAside, {}, &nothing};
+        co_await asideCall;
+    }
     Call<void> call{this, DbJobKind::close, {}, &nothing};
     co_await call;
 }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <typeindex>
 #include <unordered_map>
@@ -36,7 +37,8 @@ struct DatabaseOpenOptions {
     const SchemaRegistry* registry = nullptr;
 };
 
-enum class DbJobKind { read, write, close };
+// readAside runs on the second connection (see MarvoSqliteDatabase::readAside); closeAside closes it.
+enum class DbJobKind { read, write, close, readAside, closeAside };
 
 // The tables a write declares: the SQL names of declared rows, `tablesOf<ShopTableData,
 // ShopPhoneNumberTableData>()` (table.h), with `schemaRegistry().withCascades(...)` where the write
@@ -107,6 +109,16 @@ public:
         using R = std::invoke_result_t<F&, Sql&>;
         return run<R>(DbJobKind::read, {}, std::function<R(Sql&)>(std::move(fn)));
     }
+    // A read on a second connection with a thread of its own, for long reads (the sale index's full
+    // read of the products) that must not hold up the jobs above: WAL lets it read beside the
+    // writer, and the till's scans and writes go on meanwhile. The body runs outside any
+    // transaction (it opens its own); bodies here run one at a time in order, and see what was
+    // committed before their transaction began. The connection only reads.
+    template <typename F>
+    auto readAside(F fn) -> QCoro::Task<std::invoke_result_t<F&, Sql&>> {
+        using R = std::invoke_result_t<F&, Sql&>;
+        return run<R>(DbJobKind::readAside, {}, std::function<R(Sql&)>(std::move(fn)));
+    }
     template <typename F>
     auto write(TableNames tables, F fn) -> QCoro::Task<std::invoke_result_t<F&, Sql&>> {
         using R = std::invoke_result_t<F&, Sql&>;
@@ -121,7 +133,7 @@ public:
     // sends them and other devices' copies may rely on them, but a copy handed out for diagnosis
     // must not carry them.
     static void blankSecretsInCopy(const QString& path);
-    // Closes the connection and stops the worker. Later calls fail.
+    // Closes the connections (a read aside is cut short) and stops the workers. Later calls fail.
     QCoro::Task<> close();
 
     // The names of the tables each committed write declared, after the commit, on the event loop.
@@ -146,7 +158,8 @@ public:
         return *std::static_pointer_cast<Dao>(slot);
     }
 
-    // Posts a job to the worker; `done` runs on the event loop with the job's error (or null).
+    // Posts a job to the worker (readAside: to the second connection's, started on first use);
+    // `done` runs on the event loop with the job's error (or null). Any thread may call it.
     void submit(DbJobKind kind, std::function<void(Sql&)> body, std::function<void(std::exception_ptr)> done);
 
 private:
@@ -166,6 +179,10 @@ private:
     // Completions of a destroyed database are dropped; declared before the worker that copies it.
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
     std::unique_ptr<DatabaseWorker> _worker;
+    // The second connection's worker, made by the first read aside.
+    std::mutex _asideMutex;
+    std::unique_ptr<DatabaseWorker> _aside;
+    bool _asideClosed = false;
     Stream<QSet<QString>> _tableChanges;
     std::unordered_map<std::type_index, std::shared_ptr<void>> _daos;
 };

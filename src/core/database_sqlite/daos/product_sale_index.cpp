@@ -31,8 +31,12 @@ constexpr char fieldSeparator = '\x1f';
 // Rows are kept in chunks of about this many, so that a change rewrites one chunk.
 constexpr std::size_t chunkTarget = 1024;
 constexpr std::size_t chunkMax = 2 * chunkTarget;
-// Rows taken in one by one up to this share of the index; beyond it a fresh read is cheaper.
-constexpr std::size_t changesForRebuild = 20000;
+// Changed products are taken in one by one until they are more than half of the index: up to
+// there, reading them and rewriting the chunks that hold them costs less than a fresh read.
+constexpr std::size_t changesForRebuildPerIndex = 2;
+// With a reader in the background, a search takes in at most this many logged changes itself; more
+// are left to the reader while the statements answer.
+constexpr qint64 changesInSearch = 512;
 // The scan is split over threads only for indexes this large.
 constexpr std::size_t parallelFrom = 150000;
 
@@ -137,6 +141,23 @@ struct Needle {
     }
 };
 
+// Every run of three bytes in a chunk's texts sets one bit of the chunk's summary: a chunk lacking
+// one of a word's runs holds no row with the word, and a search passes it by without looking at
+// its rows. (A bit per run, not per row: a word no row holds costs a few bit tests per chunk.)
+constexpr unsigned gramBits = 16;
+using Grams = std::vector<std::uint64_t>;
+inline unsigned gramOf(const char* at) {
+    const std::uint32_t v = static_cast<unsigned char>(at[0]) | static_cast<std::uint32_t>(static_cast<unsigned char>(at[1])) << 8 |
+                            static_cast<std::uint32_t>(static_cast<unsigned char>(at[2])) << 16;
+    return (v * 0x9E3779B1u) >> (32 - gramBits);
+}
+void addGrams(Grams& grams, const char* text, std::size_t length) {
+    for (std::size_t i = 0; i + 3 <= length; ++i) {
+        const unsigned g = gramOf(text + i);
+        grams[g >> 6] |= std::uint64_t{1} << (g & 63u);
+    }
+}
+
 std::uint32_t hashOf(std::string_view id) { return static_cast<std::uint32_t>(std::hash<std::string_view>{}(id)); }
 
 // The place of a product in the sale order: newest creation time first (no time last), then by
@@ -233,6 +254,22 @@ struct Chunk {
     // that grows moves to the end of this one only.
     std::vector<char> extras;
     std::vector<std::vector<std::uint32_t>> wideShops;
+    // The runs of three bytes of every row's texts; empty until summarize().
+    Grams grams;
+
+    void summarize() {
+        grams.assign((std::size_t{1} << gramBits) / 64, 0);
+        for (const Entry& e : entries) {
+            addGrams(grams, main(e), e.layout.mainLength);
+            if (e.extraLength > 0) addGrams(grams, extra(e), e.extraLength);
+        }
+    }
+    // Whether the chunk may hold rows with every one of these runs.
+    [[nodiscard]] bool mayHold(const std::vector<unsigned>& wanted) const {
+        for (const auto g : wanted)
+            if (!((grams[g >> 6] >> (g & 63u)) & 1u)) return false;
+        return true;
+    }
 
     [[nodiscard]] std::string_view at(std::uint32_t offset, std::uint32_t length) const { return {arena.data() + offset, length}; }
     [[nodiscard]] std::string_view created(const Entry& e) const {
@@ -315,6 +352,25 @@ struct Chunk {
         signatures.push_back(signatureOf(entries.back()));
     }
 
+    // Appends the entry `e` of `from` as it is: bytes, barcodes, shops and summary.
+    void addKept(const Chunk& from, const Entry& e, const Signature& signature) {
+        Entry out = e;
+        const std::size_t length = e.layout.mainOffset() + e.layout.mainLength;
+        makeRoom(arena, length);
+        out.offset = static_cast<std::uint32_t>(arena.size());
+        append(arena, from.arena.data() + e.offset, length);
+        makeRoom(extras, e.extraLength);
+        out.extraOffset = static_cast<std::uint32_t>(extras.size());
+        append(extras, from.extras.data() + e.extraOffset, e.extraLength);
+        out.wide = none;
+        if (e.wide != none) {
+            out.wide = static_cast<std::uint32_t>(wideShops.size());
+            wideShops.push_back(from.wideShops[e.wide]);
+        }
+        entries.push_back(out);
+        signatures.push_back(signature);
+    }
+
     [[nodiscard]] Item item(std::size_t i) const {
         const Entry& e = entries[i];
         Item out;
@@ -362,6 +418,7 @@ void appendChunks(std::vector<Chunk>& out, std::vector<Item>& items) {
             chunk.add(*it);
             *it = Item();
         }
+        chunk.summarize();
         out.push_back(std::move(chunk));
     }
 }
@@ -426,19 +483,54 @@ struct ProductSaleIndex::State {
     // Changes with every read or change taken in: what was found before stays valid while it holds.
     std::uint64_t generation = 0;
 
-    struct Ref {
-        std::uint32_t chunk;
-        std::uint32_t index;
-    };
-    // The last catalogue query's matches, in sale order.
+    // A product's place is its rank in the sale order: chunk by chunk, the first of each chunk at
+    // starts[chunk] (starts ends with the size).
+    std::vector<std::uint32_t> starts;
+    // The places of every product in the catalogue's ascending name order (no name first, names
+    // byte by byte, then id), kept up to date with each change taken in rather than sorted per query.
+    std::vector<std::uint32_t> byName;
+
+    // The last catalogue query's matches: their places in sale order and as a bit per place.
     struct Matches {
         std::uint64_t generation = UINT64_MAX;
         QString text;
         std::vector<QString> excludedTypes;
         std::uint8_t odd = 0;
-        std::vector<Ref> rows;
+        std::vector<std::uint32_t> places;
+        std::vector<std::uint64_t> bits;
+        [[nodiscard]] bool holds(std::uint32_t place) const { return (bits[place >> 6] >> (place & 63u)) & 1u; }
     };
     Matches lastMatches;
+
+    void placeChunks() {
+        starts.resize(chunks.size() + 1);
+        std::uint32_t at = 0;
+        for (std::size_t c = 0; c < chunks.size(); ++c) {
+            starts[c] = at;
+            at += static_cast<std::uint32_t>(chunks[c].entries.size());
+        }
+        starts[chunks.size()] = at;
+    }
+    [[nodiscard]] std::pair<const Chunk*, const Entry*> at(std::uint32_t place) const {
+        const auto c = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), place) - starts.begin()) - 1;
+        const Chunk& chunk = chunks[c];
+        return {&chunk, &chunk.entries[place - starts[c]]};
+    }
+    // The catalogue's ascending name order of two places.
+    [[nodiscard]] bool nameBefore(std::uint32_t a, std::uint32_t b) const {
+        const auto [ca, ea] = at(a);
+        const auto [cb, eb] = at(b);
+        const bool nullA = ea->layout.nameLength == none;
+        const bool nullB = eb->layout.nameLength == none;
+        if (nullA != nullB) return nullA;
+        if (!nullA) {
+            const int c = ca->name(*ea).compare(cb->name(*eb));
+            if (c != 0) return c < 0;
+        }
+        return ca->id(*ea) < cb->id(*eb);
+    }
+    // Sorts every place into byName, most comparisons settled by the names' first bytes.
+    void sortByName();
 
     // Numbers of shops and types, the first few found without a string made per row.
     std::vector<std::string> shopNames;
@@ -471,7 +563,16 @@ struct ProductSaleIndex::State {
     std::vector<Item> read(Sql& sql, const QByteArray& idsJson);
     void rebuild(Sql& sql);
     void take(Sql& sql, const std::vector<std::string>& ids);
+    // The log's last number (0 when nothing was ever logged).
+    static qint64 logHigh(Sql& sql);
+    // Takes in the changes logged since the last ones taken in; false, with nothing changed, when
+    // a full read is due instead (a gap in the log, or more changes than a fresh read costs).
+    bool takeLogged(Sql& sql);
+    // A full read when due, else the logged changes; whether the index can answer.
     bool catchUp(Sql& sql);
+
+    // Called in the middle of a full read.
+    std::function<void()> duringRead;
 };
 
 bool ProductSaleIndex::State::readProduct(const Query& q, std::vector<char>& out, Layout& layout) {
@@ -527,10 +628,12 @@ std::vector<Item> ProductSaleIndex::State::read(Sql& sql, const QByteArray& idsJ
         }
         items.push_back(std::move(item));
     }
+    std::unordered_map<std::string_view, std::size_t> places;
+    places.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) places.emplace(items[i].id(), i);
     const auto find = [&](std::string_view id) -> Item* {
-        for (auto& item : items)
-            if (item.id() == id) return &item;
-        return nullptr;
+        const auto it = places.find(id);
+        return it == places.end() ? nullptr : &items[it->second];
     };
     Query barcodes = sql.query(QStringLiteral("select b.product_id, b.barcode_lower from product_barcodes b where b.barcode_lower "
                                               "is not null and b.product_id in (select value from json_each(?1))"),
@@ -568,17 +671,54 @@ std::vector<Item> ProductSaleIndex::State::read(Sql& sql, const QByteArray& idsJ
     return items;
 }
 
+void ProductSaleIndex::State::sortByName() {
+    struct Head {
+        std::uint64_t first = 0;
+        std::uint64_t second = 0;
+        std::uint32_t place = 0;
+    };
+    const auto bigEndian = [](std::string_view text, std::size_t from) {
+        std::uint64_t v = 0;
+        for (std::size_t i = 0; i < 8; ++i)
+            v = v << 8 | (from + i < text.size() ? static_cast<unsigned char>(text[from + i]) : 0u);
+        return v;
+    };
+    std::vector<Head> heads;
+    heads.reserve(size);
+    for (std::size_t c = 0; c < chunks.size(); ++c) {
+        const Chunk& chunk = chunks[c];
+        for (std::size_t i = 0; i < chunk.entries.size(); ++i) {
+            const Entry& e = chunk.entries[i];
+            Head h;
+            h.place = starts[c] + static_cast<std::uint32_t>(i);
+            // No name sorts first: its head stays 0 and the full comparison settles it.
+            if (e.layout.nameLength != none) {
+                const auto name = chunk.name(e);
+                h.first = bigEndian(name, 0);
+                h.second = bigEndian(name, 8);
+            }
+            heads.push_back(h);
+        }
+    }
+    std::sort(heads.begin(), heads.end(), [this](const Head& a, const Head& b) {
+        if (a.first != b.first) return a.first < b.first;
+        if (a.second != b.second) return a.second < b.second;
+        return nameBefore(a.place, b.place);
+    });
+    byName.resize(heads.size());
+    for (std::size_t i = 0; i < heads.size(); ++i) byName[i] = heads[i].place;
+}
+
 void ProductSaleIndex::State::rebuild(Sql& sql) {
     ++generation;
     lastMatches = Matches{};
+    byName = std::vector<std::uint32_t>();
     chunks = std::vector<Chunk>();
     size = 0;
     usable = true;
     built = false;
     // The log's last number, also when pruning or a wipe left the log empty.
-    const auto seq = sql.scalar(QStringLiteral("select coalesce((select seq from sqlite_sequence where name = "
-                                               "'product_sale_index_log'), (select max(seq) from product_sale_index_log), 0)"));
-    lastSeq = seq && std::holds_alternative<qint64>(*seq) ? std::get<qint64>(*seq) : 0;
+    lastSeq = logHigh(sql);
 
     // First the sale order alone: the keys of the visible products in table order, sorted. The
     // texts are then read in the same order straight into the place their rank gives them, so the
@@ -614,6 +754,7 @@ void ProductSaleIndex::State::rebuild(Sql& sql) {
             keys.push_back(k);
         }
     }
+    if (duringRead) duringRead();
     const std::size_t n = keys.size();
     std::vector<std::uint32_t> rankOf(n);
     {
@@ -740,9 +881,12 @@ void ProductSaleIndex::State::rebuild(Sql& sql) {
         for (std::size_t c = from; c < to; ++c) {
             Chunk& chunk = chunks[c];
             for (std::size_t i = 0; i < chunk.entries.size(); ++i) chunk.signatures[i] = chunk.signatureOf(chunk.entries[i]);
+            chunk.summarize();
         }
     });
     size = n;
+    placeChunks();
+    sortByName();
     built = true;
     ++stats.rebuilds;
 }
@@ -752,30 +896,38 @@ void ProductSaleIndex::State::take(Sql& sql, const std::vector<std::string>& ids
     for (const auto& id : ids) array.append(QString::fromStdString(id));
     ++generation;
     std::vector<Item> fresh = read(sql, QJsonDocument(array).toJson(QJsonDocument::Compact));
-    if (!usable) return;
+    if (!usable) {
+        built = false;
+        return;
+    }
     stats.changesApplied += static_cast<qint64>(ids.size());
+    const auto inOrder = [](const Item& a, const Item& b) { return before(a.key(), b.key()); };
     if (chunks.empty()) {
-        std::sort(fresh.begin(), fresh.end(), [](const Item& a, const Item& b) { return before(a.key(), b.key()); });
+        std::sort(fresh.begin(), fresh.end(), inOrder);
         appendChunks(chunks, fresh);
         size = fresh.size();
+        placeChunks();
+        sortByName();
         return;
     }
 
-    // Which chunks hold the old rows of these ids: one pass over the id hashes.
+    // Which chunks hold the old rows of these ids: one pass over the id hashes, most of them ruled
+    // out by a bit map about sixteen times as large as the number of ids.
     const std::unordered_set<std::string_view> wanted(ids.begin(), ids.end());
-    std::uint64_t quick = 0;
-    std::unordered_set<std::uint32_t> hashes;
+    std::size_t bits = 64;
+    while (bits < ids.size() * 16) bits <<= 1;
+    std::vector<std::uint64_t> quick(bits / 64, 0);
+    const auto bitOf = [&](std::uint32_t h) { return static_cast<std::size_t>(h * 0x9E3779B1u) & (bits - 1); };
     for (const auto& id : ids) {
-        const auto h = hashOf(id);
-        hashes.insert(h);
-        quick |= std::uint64_t{1} << (h & 63u);
+        const auto b = bitOf(hashOf(id));
+        quick[b >> 6] |= std::uint64_t{1} << (b & 63u);
     }
     std::vector<std::vector<std::size_t>> removed(chunks.size());
     for (std::size_t c = 0; c < chunks.size(); ++c) {
         const auto& chunk = chunks[c];
         for (std::size_t i = 0; i < chunk.entries.size(); ++i) {
-            const auto h = chunk.entries[i].idHash;
-            if (!((quick >> (h & 63u)) & 1u) || !hashes.count(h)) continue;
+            const auto b = bitOf(chunk.entries[i].idHash);
+            if (!((quick[b >> 6] >> (b & 63u)) & 1u)) continue;
             if (wanted.count(chunk.id(chunk.entries[i]))) removed[c].push_back(i);
         }
     }
@@ -788,43 +940,99 @@ void ProductSaleIndex::State::take(Sql& sql, const std::vector<std::string>& ids
         const auto c = it == chunks.end() ? chunks.size() - 1 : static_cast<std::size_t>(it - chunks.begin());
         added[c].push_back(std::move(item));
     }
+    // A changed chunk is written anew: its kept rows copied as they are, the fresh ones merged in
+    // their place; one that grew past its bound is cut in two or more.
     std::vector<Chunk> next;
     next.reserve(chunks.size() + 1);
     std::size_t count = 0;
+    // Each old place's new one (none: gone), and the places of the fresh rows.
+    std::vector<std::uint32_t> moved(size, none);
+    std::vector<std::uint32_t> freshPlaces;
+    freshPlaces.reserve(fresh.size());
     for (std::size_t c = 0; c < chunks.size(); ++c) {
         const bool changed = !removed[c].empty() || !added[c].empty();
+        const std::uint32_t oldStart = starts[c];
+        auto newPlace = static_cast<std::uint32_t>(count);
         if (!changed) {
+            for (std::size_t i = 0; i < chunks[c].entries.size(); ++i) moved[oldStart + i] = newPlace++;
             count += chunks[c].entries.size();
             next.push_back(std::move(chunks[c]));
             continue;
         }
-        std::vector<Item> items;
+        const Chunk& old = chunks[c];
+        auto& adding = added[c];
+        std::sort(adding.begin(), adding.end(), inOrder);
         const auto& gone = removed[c];
-        for (std::size_t i = 0; i < chunks[c].entries.size(); ++i)
-            if (!std::binary_search(gone.begin(), gone.end(), i)) items.push_back(chunks[c].item(i));
-        for (auto& item : added[c]) items.push_back(std::move(item));
-        std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return before(a.key(), b.key()); });
-        count += items.size();
-        if (items.size() <= chunkMax) {
-            if (!items.empty()) {
-                Chunk chunk;
-                chunk.reserveFor(items);
-                for (const auto& item : items) chunk.add(item);
-                next.push_back(std::move(chunk));
+        const std::size_t total = old.entries.size() - gone.size() + adding.size();
+        count += total;
+        if (total == 0) continue;
+        const std::size_t pieces = total <= chunkMax ? 1 : (total + chunkTarget - 1) / chunkTarget;
+        const std::size_t per = (total + pieces - 1) / pieces;
+        std::size_t addedBytes = 0;
+        for (const auto& item : adding) addedBytes += item.bytes.size();
+        const std::size_t first = next.size();
+        const auto target = [&]() -> Chunk& {
+            if (next.size() == first || next.back().entries.size() >= per) {
+                Chunk& into = next.emplace_back();
+                into.entries.reserve(std::min(per, total));
+                into.signatures.reserve(std::min(per, total));
+                into.arena.reserve((old.arena.size() + addedBytes) / pieces + 64);
             }
-        } else {
-            appendChunks(next, items);
+            return next.back();
+        };
+        std::size_t g = 0;
+        std::size_t a = 0;
+        for (std::size_t i = 0; i < old.entries.size(); ++i) {
+            if (g < gone.size() && gone[g] == i) {
+                ++g;
+                continue;
+            }
+            const Key key = old.key(old.entries[i]);
+            while (a < adding.size() && before(adding[a].key(), key)) {
+                target().add(adding[a++]);
+                freshPlaces.push_back(newPlace++);
+            }
+            target().addKept(old, old.entries[i], old.signatures[i]);
+            moved[oldStart + i] = newPlace++;
+        }
+        while (a < adding.size()) {
+            target().add(adding[a++]);
+            freshPlaces.push_back(newPlace++);
         }
     }
+    for (auto& chunk : next)
+        if (chunk.grams.empty()) chunk.summarize();
     chunks = std::move(next);
     size = count;
+    placeChunks();
+
+    // The name order: the kept places renumbered, the fresh ones sorted and put in by binary search.
+    std::vector<std::uint32_t> kept;
+    kept.reserve(byName.size());
+    for (const auto place : byName)
+        if (moved[place] != none) kept.push_back(moved[place]);
+    const auto nameLess = [this](std::uint32_t a, std::uint32_t b) { return nameBefore(a, b); };
+    std::sort(freshPlaces.begin(), freshPlaces.end(), nameLess);
+    std::vector<std::uint32_t> merged;
+    merged.reserve(kept.size() + freshPlaces.size());
+    auto from = kept.begin();
+    for (const auto place : freshPlaces) {
+        const auto to = std::lower_bound(from, kept.end(), place, nameLess);
+        merged.insert(merged.end(), from, to);
+        merged.push_back(place);
+        from = to;
+    }
+    merged.insert(merged.end(), from, kept.end());
+    byName = std::move(merged);
 }
 
-bool ProductSaleIndex::State::catchUp(Sql& sql) {
-    if (!built) {
-        rebuild(sql);
-        return usable;
-    }
+qint64 ProductSaleIndex::State::logHigh(Sql& sql) {
+    const auto seq = sql.scalar(QStringLiteral("select coalesce((select seq from sqlite_sequence where name = "
+                                               "'product_sale_index_log'), (select max(seq) from product_sale_index_log), 0)"));
+    return seq && std::holds_alternative<qint64>(*seq) ? std::get<qint64>(*seq) : 0;
+}
+
+bool ProductSaleIndex::State::takeLogged(Sql& sql) {
     // Changes cut from the log before this index saw them (pruned, or the log emptied) leave a
     // gap between the last change it took and the first one still logged.
     Query bounds = sql.query(QStringLiteral(
@@ -833,10 +1041,8 @@ bool ProductSaleIndex::State::catchUp(Sql& sql) {
         const auto high = bounds.cell(0);
         const auto low = bounds.cell(1);
         const bool logged = high.type == SqlType::integer && high.integer > lastSeq;
-        if (logged && (low.type != SqlType::integer || low.integer > lastSeq + 1)) {
-            rebuild(sql);
-            return usable;
-        }
+        if (!logged) return true;
+        if (low.type != SqlType::integer || low.integer > lastSeq + 1) return false;
     }
     Query log = sql.query(QStringLiteral("select seq, product_id from product_sale_index_log where seq > ? order by seq"), {lastSeq});
     std::unordered_set<std::string> seen;
@@ -849,17 +1055,15 @@ bool ProductSaleIndex::State::catchUp(Sql& sql) {
         std::string text(id.text, static_cast<std::size_t>(id.size));
         if (seen.insert(text).second) ids.push_back(std::move(text));
     }
-    if (ids.empty()) {
-        lastSeq = last;
-        return usable;
-    }
-    if (ids.size() > changesForRebuild || ids.size() * 4 > size) {
-        rebuild(sql);
-        return usable;
-    }
-    take(sql, ids);
+    if (ids.size() * changesForRebuildPerIndex > size && ids.size() > chunkTarget) return false;
+    if (!ids.empty()) take(sql, ids);
     lastSeq = last;
-    return usable;
+    return true;
+}
+
+bool ProductSaleIndex::State::catchUp(Sql& sql) {
+    if (!built || !takeLogged(sql)) rebuild(sql);
+    return built && usable;
 }
 
 ProductSaleIndex::ProductSaleIndex() : _state(std::make_unique<State>()) {}
@@ -878,6 +1082,67 @@ bool ProductSaleIndex::hasLog(Sql& sql) {
 void ProductSaleIndex::ensureLog(Sql& sql) {
     if (hasLog(sql)) return;
     sql.transaction([&] { sql.execScript(QString::fromLatin1(logSchema)); });
+}
+
+void ProductSaleIndex::readInBackground(std::function<void()> requestRefresh) {
+    std::lock_guard lock(_mutex);
+    _requestRefresh = std::move(requestRefresh);
+}
+
+void ProductSaleIndex::setDuringFullRead(std::function<void()> hook) {
+    std::lock_guard lock(_mutex);
+    _duringFullRead = std::move(hook);
+}
+
+bool ProductSaleIndex::ready() const {
+    std::lock_guard lock(_mutex);
+    return _state->built && _state->usable;
+}
+
+void ProductSaleIndex::askForRefresh() {
+    if (!_refreshAsked.exchange(true)) _requestRefresh();
+}
+
+bool ProductSaleIndex::catchUpForSearch(Sql& sql) {
+    State& s = *_state;
+    if (!_requestRefresh) return s.catchUp(sql);
+    if (!s.built) {
+        // Products the index cannot hold are read again only once something changed.
+        if (s.usable || State::logHigh(sql) != s.lastSeq) askForRefresh();
+        return false;
+    }
+    if (State::logHigh(sql) - s.lastSeq > changesInSearch || !s.takeLogged(sql)) {
+        askForRefresh();
+        return false;
+    }
+    return s.built && s.usable;
+}
+
+void ProductSaleIndex::refresh(Sql& sql) {
+    // Changes from here on ask again.
+    _refreshAsked = false;
+    if (!hasLog(sql)) return;
+    sql.readTransaction([&] {
+        std::function<void()> hook;
+        {
+            std::lock_guard lock(_mutex);
+            State& s = *_state;
+            if (s.built && s.takeLogged(sql)) return;
+            if (!s.built && !s.usable && State::logHigh(sql) == s.lastSeq) return;
+            hook = _duringFullRead;
+        }
+        // The full read is made apart and put in place at the end.
+        auto fresh = std::make_unique<State>();
+        fresh->duringRead = std::move(hook);
+        fresh->rebuild(sql);
+        fresh->duringRead = nullptr;
+        std::lock_guard lock(_mutex);
+        Stats stats = _state->stats;
+        stats.rebuilds += fresh->stats.rebuilds;
+        fresh->stats = stats;
+        fresh->generation += _state->generation + 1;
+        _state = std::move(fresh);
+    });
 }
 
 ProductSaleIndex::Stats ProductSaleIndex::stats() const {
@@ -906,17 +1171,34 @@ Signature signatureOfWords(const std::vector<Needle>& words) {
     return wanted;
 }
 
+std::vector<unsigned> gramsOfWords(const std::vector<Needle>& words) {
+    std::vector<unsigned> wanted;
+    for (const auto& w : words)
+        for (std::size_t i = 0; i + 3 <= w.bytes.size(); ++i) wanted.push_back(gramOf(w.bytes.data() + i));
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    return wanted;
+}
+
 }  // namespace
 
 std::optional<ProductSaleIndex::Answer> ProductSaleIndex::search(Sql& sql, const Request& request) {
     const auto needles = needlesOf(request.loweredWords);
     if (!needles) return std::nullopt;
     const std::vector<Needle>& words = *needles;
-    std::lock_guard lock(_mutex);
+    std::unique_lock lock(_mutex, std::defer_lock);
+    // With a reader in the background, a search never waits for it: while it holds the index, the
+    // statements answer.
+    if (_requestRefresh) {
+        if (!lock.try_lock()) return std::nullopt;
+    } else {
+        lock.lock();
+    }
     State& s = *_state;
-    if (!s.catchUp(sql)) return std::nullopt;
+    if (!catchUpForSearch(sql)) return std::nullopt;
 
     const Signature wanted = signatureOfWords(words);
+    const std::vector<unsigned> grams = gramsOfWords(words);
     enum class Stock { any, shop, shopless, stocklessOnly };
     Stock stock = Stock::any;
     std::uint32_t shop = 0;
@@ -942,6 +1224,7 @@ std::optional<ProductSaleIndex::Answer> ProductSaleIndex::search(Sql& sql, const
     const auto parts = overChunks<Part>(s.chunks.size(), s.size, [&](std::size_t from, std::size_t to, Part& part) {
         for (std::size_t c = from; c < to; ++c) {
             const Chunk& chunk = s.chunks[c];
+            if (!chunk.mayHold(grams)) continue;
             const std::size_t n = chunk.entries.size();
             for (std::size_t i = 0; i < n; ++i) {
                 if (!covers(chunk.signatures[i], wanted)) continue;
@@ -987,9 +1270,16 @@ std::optional<ProductSaleIndex::Answer> ProductSaleIndex::catalogue(Sql& sql, co
         if (!needles) return std::nullopt;
         words = std::move(*needles);
     }
-    std::lock_guard lock(_mutex);
+    std::unique_lock lock(_mutex, std::defer_lock);
+    // With a reader in the background, a search never waits for it: while it holds the index, the
+    // statements answer.
+    if (_requestRefresh) {
+        if (!lock.try_lock()) return std::nullopt;
+    } else {
+        lock.lock();
+    }
     State& s = *_state;
-    if (!s.catchUp(sql)) return std::nullopt;
+    if (!catchUpForSearch(sql)) return std::nullopt;
 
     const bool excluding = !request.excludedTypes.empty();
     const auto odd = static_cast<std::uint8_t>((request.byName ? oddNameFlag : 0) | (excluding ? oddTypeFlag : 0));
@@ -1000,6 +1290,7 @@ std::optional<ProductSaleIndex::Answer> ProductSaleIndex::catalogue(Sql& sql, co
           last.odd == odd)) {
         last = State::Matches{};
         const Signature wanted = signatureOfWords(words);
+        const std::vector<unsigned> grams = gramsOfWords(words);
         // The excluded types by number (0: no type, which the statement reads as an empty text).
         std::vector<bool> excluded(s.typeNumbers.size() + 1, false);
         for (const auto& type : request.excludedTypes) {
@@ -1013,11 +1304,12 @@ std::optional<ProductSaleIndex::Answer> ProductSaleIndex::catalogue(Sql& sql, co
         }
         struct Part {
             bool unanswerable = false;
-            std::vector<State::Ref> rows;
+            std::vector<std::uint32_t> places;
         };
         const auto parts = overChunks<Part>(s.chunks.size(), s.size, [&](std::size_t from, std::size_t to, Part& part) {
             for (std::size_t c = from; c < to; ++c) {
                 const Chunk& chunk = s.chunks[c];
+                if (!chunk.mayHold(grams)) continue;
                 const std::size_t n = chunk.entries.size();
                 for (std::size_t i = 0; i < n; ++i) {
                     if (!covers(chunk.signatures[i], wanted)) continue;
@@ -1028,62 +1320,84 @@ std::optional<ProductSaleIndex::Answer> ProductSaleIndex::catalogue(Sql& sql, co
                         return;
                     }
                     if (excluding && excluded[e.layout.type]) continue;
-                    part.rows.push_back({static_cast<std::uint32_t>(c), static_cast<std::uint32_t>(i)});
+                    part.places.push_back(s.starts[c] + static_cast<std::uint32_t>(i));
                 }
             }
         });
         std::size_t total = 0;
         for (const auto& part : parts) {
             if (part.unanswerable) return std::nullopt;
-            total += part.rows.size();
+            total += part.places.size();
         }
-        last.rows.reserve(total);
-        for (const auto& part : parts) last.rows.insert(last.rows.end(), part.rows.begin(), part.rows.end());
+        last.places.reserve(total);
+        for (const auto& part : parts) last.places.insert(last.places.end(), part.places.begin(), part.places.end());
+        last.bits.assign((s.size + 63) / 64, 0);
+        for (const auto place : last.places) last.bits[place >> 6] |= std::uint64_t{1} << (place & 63u);
         last.generation = s.generation;
         last.text = request.loweredText;
         last.excludedTypes = request.excludedTypes;
         last.odd = odd;
     }
 
-    const auto total = static_cast<qint64>(last.rows.size());
+    const auto total = static_cast<qint64>(last.places.size());
     const qint64 offset = request.limit ? std::max<qint64>(0, request.offset) : 0;
     const qint64 keep = request.limit && *request.limit >= 0 ? std::min(total, offset + *request.limit) : total;
     Answer answer;
     answer.total = total;
     ++s.stats.catalogueAnswers;
     if (offset >= keep) return answer;
-    const auto rowidOf = [&](const State::Ref& r) { return s.chunks[r.chunk].entries[r.index].rowid; };
-    if (!request.byName && request.descending) {
-        // The chunks are in sale order, the catalogue's newest first.
-        for (qint64 i = offset; i < keep; ++i) answer.rowids.push_back(rowidOf(last.rows[static_cast<std::size_t>(i)]));
-        return answer;
-    }
-    // SQLite's order: NULL before any value going up, after it going down; equal values by id
-    // going up in either direction.
-    const bool descending = request.descending;
-    const bool byName = request.byName;
-    const auto less = [&](const State::Ref& a, const State::Ref& b) {
-        const Chunk& ca = s.chunks[a.chunk];
-        const Chunk& cb = s.chunks[b.chunk];
-        const Entry& ea = ca.entries[a.index];
-        const Entry& eb = cb.entries[b.index];
-        const bool nullA = byName ? ea.layout.nameLength == none : ea.layout.createdLength == noCreated;
-        const bool nullB = byName ? eb.layout.nameLength == none : eb.layout.createdLength == noCreated;
-        if (nullA != nullB) return descending ? nullB : nullA;
-        if (!nullA) {
-            const int c = byName ? ca.name(ea).compare(cb.name(eb)) : ca.created(ea).compare(cb.created(eb));
-            if (c != 0) return descending ? c > 0 : c < 0;
-        }
-        return ca.id(ea) < cb.id(eb);
-    };
-    std::vector<State::Ref> rows = last.rows;
     const auto wantedRows = static_cast<std::size_t>(keep);
-    if (wantedRows < rows.size()) {
-        std::nth_element(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(wantedRows), rows.end(), less);
-        rows.resize(wantedRows);
+    std::vector<std::uint32_t> rows;
+    rows.reserve(wantedRows);
+    // Both orders are kept going one way (the sale order: newest first, no time last; the name
+    // order: no name first, then up). The other way walks them backwards, a run of equal values at
+    // a time, each run in the kept order: SQLite orders equal values by id going up either way.
+    const auto sameCreated = [&](std::uint32_t a, std::uint32_t b) {
+        const auto [ca, ea] = s.at(a);
+        const auto [cb, eb] = s.at(b);
+        return ea->layout.createdLength == eb->layout.createdLength && ca->created(*ea) == cb->created(*eb);
+    };
+    const auto sameName = [&](std::uint32_t a, std::uint32_t b) {
+        const auto [ca, ea] = s.at(a);
+        const auto [cb, eb] = s.at(b);
+        return (ea->layout.nameLength == none) == (eb->layout.nameLength == none) && ca->name(*ea) == cb->name(*eb);
+    };
+    const auto backwards = [&](auto next, const auto& same) {
+        // next(): the next matching place going back, or none.
+        std::vector<std::uint32_t> run;
+        for (std::uint32_t place = next(); rows.size() < wantedRows && place != none;) {
+            run.clear();
+            run.push_back(place);
+            std::uint32_t other = next();
+            while (other != none && same(other, place)) {
+                run.push_back(other);
+                other = next();
+            }
+            for (auto it = run.rbegin(); it != run.rend() && rows.size() < wantedRows; ++it) rows.push_back(*it);
+            place = other;
+        }
+    };
+    if (!request.byName) {
+        if (request.descending) {
+            rows.assign(last.places.begin(), last.places.begin() + static_cast<std::ptrdiff_t>(wantedRows));
+        } else {
+            std::size_t i = last.places.size();
+            backwards([&] { return i == 0 ? none : last.places[--i]; }, sameCreated);
+        }
+    } else if (!request.descending) {
+        for (std::size_t i = 0; i < s.byName.size() && rows.size() < wantedRows; ++i)
+            if (last.holds(s.byName[i])) rows.push_back(s.byName[i]);
+    } else {
+        std::size_t i = s.byName.size();
+        backwards(
+            [&] {
+                while (i > 0)
+                    if (last.holds(s.byName[--i])) return s.byName[i];
+                return none;
+            },
+            sameName);
     }
-    std::sort(rows.begin(), rows.end(), less);
-    for (std::size_t i = static_cast<std::size_t>(offset); i < rows.size(); ++i) answer.rowids.push_back(rowidOf(rows[i]));
+    for (std::size_t i = static_cast<std::size_t>(offset); i < rows.size(); ++i) answer.rowids.push_back(s.at(rows[i]).second->rowid);
     return answer;
 }
 

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -25,6 +27,11 @@ class Sql;
 // first takes in what the log holds since the last one, inside the caller's read transaction, so an
 // answer never lags behind a committed write. A log pruned past what the index has seen, or a burst
 // of changes larger than a fresh read, rebuilds it.
+//
+// With a reader in the background (readInBackground), no search ever waits for a full read or a
+// long catch-up: those run in refresh() on a connection of their own, and a search that finds the
+// index not ready (not read yet, being brought up to date, or too far behind) answers nothing, so
+// that the caller answers from the statements.
 class ProductSaleIndex {
 public:
     ProductSaleIndex();
@@ -74,6 +81,23 @@ public:
     // goes through the index only then).
     [[nodiscard]] static bool hasLog(Sql& sql);
 
+    // From now on full reads and long catch-ups are left to `requestRefresh`, which must arrange
+    // for refresh() to run soon on another connection (and return at once). It is called from the
+    // thread of a search, at most once until that refresh starts.
+    void readInBackground(std::function<void()> requestRefresh);
+    // Brings the index up to date in a read transaction of its own on `sql`: a full read when it
+    // has none or its log has a gap, else the changes logged since. A full read is made apart and
+    // put in place at the end, so searches meanwhile are not held up. Nothing when the change log
+    // does not exist yet. (The connection's view must never be newer than that of the searches'
+    // connection: true for a second connection of this process, whose writes all go through the
+    // first one, one job at a time.)
+    void refresh(Sql& sql);
+    // Whether a search now would be answered from the index without a full read.
+    [[nodiscard]] bool ready() const;
+    // Called in the middle of each full read, on the reading thread, inside its transaction (tests
+    // hold a full read there).
+    void setDuringFullRead(std::function<void()> hook);
+
     // Counters for tests: full reads of the products, and changes taken in one by one.
     struct Stats {
         int rebuilds = 0;
@@ -85,8 +109,14 @@ public:
 
 private:
     struct State;
+    // Takes in the logged changes before a search; false when the search is left to the statements.
+    bool catchUpForSearch(Sql& sql);
+    void askForRefresh();
     std::unique_ptr<State> _state;
     mutable std::mutex _mutex;
+    std::function<void()> _requestRefresh;  // set once, before any search
+    std::atomic<bool> _refreshAsked{false};
+    std::function<void()> _duringFullRead;  // under _mutex
 };
 
 }  // namespace marvo

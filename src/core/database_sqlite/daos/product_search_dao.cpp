@@ -3,11 +3,13 @@
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/daos/product_sale_index.h"
 #include "core/database_sqlite/daos/product_search_index.h"
+#include "core/database_sqlite/db_exception.h"
 #include "core/database_sqlite/in_list.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/database_sqlite/tables/product_child_tables.h"
 #include "core/database_sqlite/tables/product_import_table.h"
 #include "core/database_sqlite/tables/product_table.h"
+#include "core/services/logging/log.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -66,9 +68,35 @@ std::vector<ProductSnapshot> exactBarcodeMatches(Sql& sql, const QString& code, 
     return sql.readTransaction([&] { return ProductDao::hydrate(sql, readProducts(sql, SearchSql{text, {code}})); });
 }
 
+// A read cut short or refused because the database closed: nothing to report.
+bool closedUnderIt(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const DbException& e) {
+        return e.primaryCode() == 9 /* SQLITE_INTERRUPT */ || e.operation() == QLatin1String("submit") ||
+               e.operation() == QLatin1String("deliver");
+    } catch (...) {
+        return false;
+    }
+}
+
 }  // namespace
 
-ProductSearchDao::ProductSearchDao(MarvoSqliteDatabase& db) : _db(db), _saleIndex(std::make_shared<ProductSaleIndex>()) {}
+ProductSearchDao::ProductSearchDao(MarvoSqliteDatabase& db) : _db(db), _saleIndex(std::make_shared<ProductSaleIndex>()) {
+    // The index is read and brought up to date on the database's second connection: scans, searches
+    // and writes never queue behind it, and the statements answer until it is ready.
+    std::weak_ptr<ProductSaleIndex> weak = _saleIndex;
+    _saleIndex->readInBackground([&db, weak] {
+        db.submit(
+            DbJobKind::readAside,
+            [weak](Sql& sql) {
+                if (auto index = weak.lock()) index->refresh(sql);
+            },
+            [](std::exception_ptr error) {
+                if (error && !closedUnderIt(error)) Log::w(QStringLiteral("ProductSearchDao: the sale index could not be read"), error);
+            });
+    });
+}
 ProductSearchDao::~ProductSearchDao() = default;
 
 const QStringList& ProductSearchDao::catalogTables() {
@@ -247,15 +275,10 @@ ProductSearchDao::SaleResult ProductSearchDao::indexedSearch(Sql& sql, ProductSa
 }
 
 QCoro::Task<> ProductSearchDao::prepareSaleSearch() {
+    auto logging = _db.read([](Sql& sql) { ProductSaleIndex::ensureLog(sql); });
+    co_await logging;
     auto index = _saleIndex;
-    auto reading = _db.read([index](Sql& sql) {
-        ProductSaleIndex::ensureLog(sql);
-        sql.readTransaction([&] {
-            ProductSaleIndex::Request nothing;
-            nothing.limit = 0;
-            (void)index->search(sql, nothing);
-        });
-    });
+    auto reading = _db.readAside([index](Sql& sql) { index->refresh(sql); });
     co_await reading;
 }
 

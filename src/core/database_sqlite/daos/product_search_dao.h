@@ -58,7 +58,9 @@ public:
     ~ProductSearchDao();
 
     QCoro::Task<SaleResult> searchForSale(SaleSearch search);
-    // Reads the sale search's index ahead of the first search (a search does it when needed).
+    // Reads the sale search's index (or brings it up to date) on the database's second connection;
+    // searches meanwhile answer from the statements. A search asks for the same when it finds the
+    // index not ready.
     QCoro::Task<> prepareSaleSearch();
     QCoro::Task<std::vector<ProductSnapshot>> searchCatalog(ProductCatalogQuery query);
     QCoro::Task<qint64> countCatalog(ProductCatalogQuery query);
