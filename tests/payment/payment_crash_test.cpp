@@ -8,7 +8,17 @@
 #include <QProcessEnvironment>
 
 #include <csignal>
+#include <functional>
 
+#include "core/services/localization/localization.h"
+#include "features/sale/data/discount_limit_repository.h"
+#include "features/sale/data/open_order_write_queue.h"
+#include "features/sale/data/sale_db_client.h"
+#include "features/sale/data/sale_product_lookup.h"
+#include "features/sale/data/sale_reference_data.h"
+#include "features/sale/data/sale_repository_impl.h"
+#include "features/sale/presentation/sale_bloc.h"
+#include "features/sale/presentation/sale_controller_services_impl.h"
 #include "payment/payment_store_fixture.h"
 
 using namespace marvo;
@@ -60,6 +70,142 @@ Progress payOnce(PaymentStore& store) {
     return bloc.state().makePaymentStatus;
 }
 
+// Starts this test program again as a child that runs `filter` and dies at `step`, and waits for
+// it to end. `whileRunning` is called as it runs: the fake fiscal service answers on this
+// process's event loop, and a step the child cannot reach by itself is killed from here.
+QProcess::ExitStatus runChild(const char* filter, const QString& dir, const char* step, quint16 fiscalPort,
+                              const std::function<void(QProcess&)>& whileRunning = {}) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kDirVar), dir);
+    env.insert(QString::fromLatin1(kStepVar), QString::fromLatin1(step));
+    env.insert(QString::fromLatin1(kPortVar), QString::number(fiscalPort));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + QString::fromLatin1(filter)});
+    EXPECT_TRUE(child.waitForStarted());
+    EXPECT_TRUE(waitUntil([&] {
+        if (whileRunning) whileRunning(child);
+        return child.state() == QProcess::NotRunning;
+    }, 60000));
+    return child.exitStatus();
+}
+
+// The signed-in cashier of shop-1 at cashbox cb-1 (the account calls need the back office).
+class RoadServices final : public SaleControllerServicesImpl {
+public:
+    using SaleControllerServicesImpl::SaleControllerServicesImpl;
+    QCoro::Task<UserEntity> getUserSelf(bool) override {
+        UserEntity u;
+        u.id = QStringLiteral("user-1");
+        u.currentShopId = QStringLiteral("shop-1");
+        u.currentCashboxId = QStringLiteral("cb-1");
+        co_return u;
+    }
+};
+
+// The sale road of one run of the program over the database file in `dir`: the sale controller
+// with the session's cart services and fiscal journal, and the payment over the same file.
+struct SaleRoad {
+    PaymentStore store;
+    OpenOrderWriteQueue queue;
+    // Order ids unique to this process, as a real id generator gives them.
+    SequentialIds orderIds{QStringLiteral("o%1-").arg(QCoreApplication::applicationPid())};
+    std::unique_ptr<RoadServices> services;
+    std::unique_ptr<SaleBloc> bloc;
+
+    SaleRoad(const QString& dir, quint16 fiscalPort) : store(dir, 5000, fiscalPort) {
+        Localization::initialize(QStringLiteral("en"));
+        auto client = std::make_shared<SaleDbClient>(*store.db, *store.storage, queue, orderIds, store.clock);
+        SaleControllerServicesImpl::Parts parts;
+        parts.repository = std::make_shared<SaleRepositoryImpl>(client);
+        parts.client = client;
+        parts.lookup = std::make_shared<SaleProductLookup>(*store.db, *store.storage);
+        parts.discountLimits = std::make_shared<DiscountLimitRepository>(*store.db, *store.storage);
+        parts.reference = std::make_shared<SaleReferenceData>(*store.db, *store.storage);
+        parts.db = store.db.get();
+        parts.storage = store.storage.get();
+        parts.fiscalJournal = std::make_shared<FiscalTransactionJournal>(*store.kv);
+        services = std::make_unique<RoadServices>(std::move(parts));
+        bloc = std::make_unique<SaleBloc>(
+            SaleBloc::Inputs{*services, *store.storage, *store.kv, Stream<Json>{}, nullptr, false, false, nullptr});
+    }
+    ~SaleRoad() {
+        settle();
+        bloc.reset();
+    }
+    const SaleState& state() const { return bloc->state(); }
+    void settle() {
+        for (int round = 0; round < 3; ++round) {
+            waitUntil([&] { return bloc->runningHandlers() == 0 && queue.busyOrders() == 0; }, 20000);
+            waitUntil([] { return false; }, 20);
+        }
+    }
+    // What the sale page does when it opens: the user, then the sale's order.
+    void start() {
+        bloc->add(GetUserSelfEvent{false});
+        ASSERT_TRUE(waitUntil([&] { return state().getUserSelfStatus == RequestStatus::success; }));
+        bloc->add(CreateOrderEvent{QStringLiteral("cb-1"), QStringLiteral("shop-1"), QStringLiteral("h-1")});
+        ASSERT_TRUE(waitUntil([&] { return state().createOrderStatus == RequestStatus::success; }));
+        settle();
+    }
+    void scan(const QString& productId, double quantity) {
+        bloc->add(AddItemEvent{productId, Num(quantity), Num(1000), std::nullopt, std::nullopt, std::nullopt, false,
+                               std::nullopt});
+        settle();
+    }
+    // The cashier pays the cart in cash, as the payment sheet sends it.
+    Progress pay(bool sendEpos = true) {
+        const SaleOrderEntity order = state().order;
+        FakeTypes types;
+        FakeCashboxes cashboxes;
+        MakePaymentInputs in;
+        in.totalPrice = order.totalPrice.value_or(Num(0)).toDouble();
+        in.retailPrecision = 2;
+        in.financesEnabled = true;
+        MakePaymentBloc payment(in, MakePaymentServices{*store.repo, types, cashboxes, nullptr});
+        payment.add(SelectPaymentEvent{cashType()});
+        DoMakePaymentEvent e;
+        e.order = order;
+        e.orderType = QStringLiteral("SALE");
+        e.sendEpos = sendEpos;
+        payment.add(e);
+        waitUntil([&] {
+            const auto s = payment.state().makePaymentStatus;
+            return s == Progress::success || s == Progress::failure;
+        }, 20000);
+        return payment.state().makePaymentStatus;
+    }
+};
+
+// A product of shop-1 with a price, ten in stock and its fiscal class code.
+ProductSnapshot fiscalProduct(const QString& id) {
+    ProductTableData row;
+    row.id = id;
+    row.name = QStringLiteral("Product ") + id;
+    row.barcode = QStringLiteral("4780001");
+    ProductShopPriceTableData price;
+    price.productId = id;
+    price.shopId = QStringLiteral("shop-1");
+    price.retailPrice = 100;
+    ProductShopStockTableData stock;
+    stock.productId = id;
+    stock.shopId = QStringLiteral("shop-1");
+    stock.totalActiveMeasurementValue = 10;
+    ProductCustomFieldTableData code;
+    code.productId = id;
+    code.customFieldSystemName = QStringLiteral("CLASS_CODE");
+    code.customFieldValue = QStringLiteral("10202001001000000");
+    return ProductSnapshot(row, {}, {stock}, {price}, {}, {}, {}, {}, {}, {}, {code});
+}
+
+int saleSends(const FakeFiscalService& fiscal) {
+    int n = 0;
+    for (const auto& body : fiscal.received) n += body.value("method", std::string()) == "sale" ? 1 : 0;
+    return n;
+}
+
 }  // namespace
 
 // Runs only inside the child process that PaymentCrash starts.
@@ -88,20 +234,7 @@ TEST(PaymentCrash, killedAtEachStepThenPaidAgainGivesExactlyOneOfEverything) {
             seed.put(openOrder("o-1", {orderLine("p-1", 2, 100)}));
         }
 
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(kDirVar), dir);
-        env.insert(QString::fromLatin1(kStepVar), QString::fromLatin1(step));
-        env.insert(QString::fromLatin1(kPortVar), QString::number(fiscal.port()));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=PaymentCrashChild.payAndDieAtTheStep")});
-        ASSERT_TRUE(child.waitForStarted());
-        // The fake fiscal service answers on this process's event loop: spin it while waiting.
-        ASSERT_TRUE(waitUntil([&] { return child.state() == QProcess::NotRunning; }, 60000));
-        EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(runChild("PaymentCrashChild.payAndDieAtTheStep", dir, step, fiscal.port()), QProcess::CrashExit);
 
         PaymentStore restarted(dir, 5000, fiscal.port());
         EXPECT_EQ(payOnce(restarted), Progress::success);
@@ -116,5 +249,94 @@ TEST(PaymentCrash, killedAtEachStepThenPaidAgainGivesExactlyOneOfEverything) {
         EXPECT_EQ(payOnce(restarted), Progress::success);
         EXPECT_EQ(fiscal.receipts.size(), 1u);
         EXPECT_EQ(restarted.active("p-1"), 8);
+    }
+}
+
+// Runs only inside the child process that PaymentCrash starts: the sale page opens, the cashier
+// scans two units and pays in cash with a fiscal receipt; the program dies at the step.
+TEST(PaymentCrashChild, sellAndDieAtTheStep) {
+    const QString dir = qEnvironmentVariable(kDirVar);
+    if (dir.isEmpty()) GTEST_SKIP() << "started by PaymentCrash only";
+    const QByteArray step = qgetenv(kStepVar);
+    SaleRoad road(dir, static_cast<quint16>(qEnvironmentVariableIntValue(kPortVar)));
+    road.store.client->setFaultPoint([step](const char* at) {
+        if (step == at) std::raise(SIGKILL);
+    });
+    road.start();
+    road.scan(QStringLiteral("p-1"), 2);
+    road.pay();
+    ADD_FAILURE() << "the process was not killed at " << step.constData();
+}
+
+// After a restart the sale page continues with the sale whose payment the program died in, instead
+// of a new order the cashier would scan the same goods into: one receipt for the sale, paid once.
+TEST(PaymentCrash, theSalePageContinuesTheSaleWhosePaymentWasInterrupted) {
+    struct Case {
+        const char* step;
+        bool receiptKnown;   // the journal holds the fiscal answer: no second send
+        bool paid;           // the paid write was committed before the kill
+        bool tickedOnRetry;  // the fiscal box on the payment that finishes the sale
+    };
+    const Case cases[] = {
+        {"fiscal:before-send", false, false, true},
+        {"fiscal:sending", false, false, true},  // killed from here while the module holds its answer
+        {"fiscal:answered", false, false, true},
+        {"fiscal:journalled", true, false, true},
+        {"fiscal:journalled", true, false, false},
+        {"write:before-commit", true, false, true},
+        {"write:committed", true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.step) + (c.tickedOnRetry ? "" : " unticked"));
+        TempFolders folders;
+        const QString dir = folders.documents();
+        FakeFiscalService fiscal;
+        {
+            PaymentStore seed(dir);
+            seed.put(fiscalProduct(QStringLiteral("p-1")));
+        }
+        const bool killFromHere = QByteArray(c.step) == "fiscal:sending";
+        if (killFromHere) fiscal.nextFault = FakeFiscalService::Fault::stallAfterRegistering;
+        const auto ended = runChild("PaymentCrashChild.sellAndDieAtTheStep", dir, c.step, fiscal.port(), [&](QProcess& child) {
+            if (killFromHere && !fiscal.receipts.empty() && child.state() == QProcess::Running) child.kill();
+        });
+        EXPECT_EQ(ended, QProcess::CrashExit);
+
+        SaleRoad restarted(dir, fiscal.port());
+        ASSERT_EQ(restarted.store.count(QStringLiteral("SELECT count(*) FROM orders")), 1);
+        const QString sold = std::get<QString>(runSync(restarted.store.db->read(
+            [](Sql& sql) { return sql.scalar(QStringLiteral("SELECT id FROM orders")).value_or(SqlValue{}); })));
+        restarted.start();
+        const SaleState& opened = restarted.state();
+        if (c.paid) {
+            // Nothing to finish: the page starts a new, empty sale.
+            EXPECT_NE(opened.order.orderId, sold);
+            EXPECT_TRUE(opened.order.items.empty());
+            EXPECT_FALSE(opened.resumedPayment);
+        } else {
+            // The cart holds the interrupted sale again, and the cashier finishes its payment.
+            EXPECT_EQ(opened.order.orderId, sold);
+            ASSERT_TRUE(opened.resumedPayment);
+            EXPECT_EQ(opened.resumedPayment->orderNumber, opened.order.orderNumber.value_or(QString()));
+            EXPECT_EQ(opened.resumedPayment->receiptIssued, c.receiptKnown);
+            // The cashier scans only when the cart is empty, as on the shop floor.
+            if (opened.order.items.empty()) restarted.scan(QStringLiteral("p-1"), 2);
+            EXPECT_EQ(restarted.state().order.quantityOf(QStringLiteral("p-1")), 2);
+            EXPECT_EQ(restarted.pay(c.tickedOnRetry), Progress::success);
+        }
+
+        EXPECT_EQ(fiscal.receipts.size(), 1u);
+        for (const auto& body : fiscal.received) EXPECT_EQ(body.value("externalID", std::string()), sold.toStdString());
+        if (c.receiptKnown) {
+            EXPECT_EQ(saleSends(fiscal), 1);
+        }
+        EXPECT_EQ(restarted.store.count(QStringLiteral("SELECT count(*) FROM orders WHERE is_paid = 1")), 1);
+        const auto paid = restarted.store.order(sold);
+        EXPECT_EQ(paid.isPaid, true);
+        ASSERT_TRUE(paid.eposInfo);
+        EXPECT_EQ(paid.eposInfo->receiptSeq, "45");
+        EXPECT_EQ(restarted.store.count(QStringLiteral("SELECT count(*) FROM outbound_operations WHERE deduplication_key LIKE 'order:create:%'")), 1);
+        EXPECT_EQ(restarted.store.active("p-1"), 8);
+        EXPECT_TRUE(restarted.store.journal->orderIds().isEmpty());
     }
 }

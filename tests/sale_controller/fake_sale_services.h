@@ -30,6 +30,7 @@ public:
 
     // Answers.
     SaleOrderEntity cart;  // every cart write answers it
+    std::optional<UnfinishedPayment> unfinished;
     UserEntity user;
     CashBoxStatusEntity status;
     std::optional<HistoryDeviceEntity> device;
@@ -47,6 +48,10 @@ public:
     std::optional<CompanyEntity> company;
 
     QCoro::Task<SaleOrderEntity> createOrder(QString, QString, QString) override;
+    QCoro::Task<std::optional<UnfinishedPayment>> unfinishedPayment() override {
+        std::optional<UnfinishedPayment> copy = unfinished;
+        co_return copy;
+    }
     QCoro::Task<SaleOrderEntity> addItem(AddItemRequest request, Amounts) override;
     QCoro::Task<SaleOrderEntity> setDiscount(QString, double, QString, Amounts, QString) override;
     QCoro::Task<SaleOrderEntity> setTotalDiscount(QString, double, bool, QString, Amounts, bool) override;

@@ -11,7 +11,7 @@ namespace {
 QString s(const char* text) { return QString::fromUtf8(text); }
 
 TEST(SaleStateText, namesEveryFieldInOrder) {
-    static_assert(fieldCount<SaleState>() == 54);
+    static_assert(fieldCount<SaleState>() == 55);
     SaleState state;
     state.userId = s("U7");
     state.errorMessage = s("boom");
@@ -24,7 +24,7 @@ TEST(SaleStateText, namesEveryFieldInOrder) {
     EXPECT_TRUE(text.startsWith(s("SaleState(getUserSelfStatus: RequestStatus.inProgress, "
                                   "createOrderStatus: RequestStatus.initial, ")))
         << text.toStdString();
-    EXPECT_TRUE(text.endsWith(s(", cashboxReconnectRequired: false, createProductBarcode: 4780000000017)")));
+    EXPECT_TRUE(text.endsWith(s(", createProductBarcode: 4780000000017, resumedPayment: null)")));
     // Each field once, in declared order; values as they are held.
     const char* const keys[] = {
         "getUserSelfStatus", "createOrderStatus", "orderActionStatus", "createPostponeStatus", "addPromoCodeStatus",
@@ -36,7 +36,7 @@ TEST(SaleStateText, namesEveryFieldInOrder) {
         "historyDevice", "eposInfo", "canExchange", "cashboxHasEpos", "cashPaymentType", "quickCashPayInFlight",
         "markedProduct", "discountUnit", "allowNegativeBalance", "gs1Enabled", "multipleBarcodesEnabled",
         "discountLimitSettings", "discountLimitNotice", "totalDiscountSyncToken", "eposEnabled",
-        "hasClosingRequest", "isOnline", "cashboxReconnectRequired", "createProductBarcode"};
+        "hasClosingRequest", "isOnline", "cashboxReconnectRequired", "createProductBarcode", "resumedPayment"};
     qsizetype at = 0;
     for (const char* key : keys) {
         // Top-level fields follow ", " (or the opening parenthesis); nested ones sit inside brackets.

@@ -42,6 +42,15 @@ std::optional<FiscalTransactionJournal::Entry> FiscalTransactionJournal::find(co
     return entry;
 }
 
+QStringList FiscalTransactionJournal::orderIds() const {
+    const QString prefix = keyOf(QString());
+    QStringList ids;
+    for (const QString& key : _store.getKeys())
+        if (key.startsWith(prefix) && key.size() > prefix.size()) ids << key.mid(prefix.size());
+    ids.sort();
+    return ids;
+}
+
 QCoro::Task<> FiscalTransactionJournal::markSent(QString orderId) {
     auto write = _store.put(keyOf(orderId), QStringLiteral(R"({"state":"sent"})"));
     co_await write;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
@@ -27,6 +28,8 @@ public:
     explicit FiscalTransactionJournal(KeyValueStore& store) : _store(store) {}
 
     [[nodiscard]] std::optional<Entry> find(const QString& orderId) const;
+    // The orders whose transaction is journalled and not yet settled by their paid write, sorted.
+    [[nodiscard]] QStringList orderIds() const;
     QCoro::Task<> markSent(QString orderId);
     QCoro::Task<> markAnswered(QString orderId, EposInfoEntity info);
     QCoro::Task<> forget(QString orderId);

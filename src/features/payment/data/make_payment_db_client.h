@@ -37,7 +37,8 @@ struct PaymentWriteSettings {
 class MakePaymentDbClient {
 public:
     // Called at the named steps of a payment ("fiscal:before-send", "fiscal:answered",
-    // "write:before-commit", "write:committed"); a test makes a step fail or the process die there.
+    // "fiscal:journalled", "write:before-commit", "write:committed"); a test makes a step fail or
+    // the process die there.
     using FaultPoint = std::function<void(const char* step)>;
 
     MakePaymentDbClient(MarvoSqliteDatabase& db, LocalStorage& storage, OutboundIntentService& intents, Clock& clock,

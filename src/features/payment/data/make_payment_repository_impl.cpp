@@ -174,12 +174,21 @@ QCoro::Task<EposInfoEntity> MakePaymentRepositoryImpl::sendTransaction(EposTrans
             // The receipt exists; a retry still asks under the same external id.
             Log::e(QStringLiteral("MakePaymentRepository: fiscal answer not journalled"), LogError(e));
         }
+        _db.fault("fiscal:journalled");
     }
     co_return info;
 }
 
 QCoro::Task<> MakePaymentRepositoryImpl::makePayment(MakePaymentRequest request) {
     const QString orderId = request.orderId;
+    // A receipt the fiscal service already gave for this order belongs to it, even when this
+    // attempt asked for none (the box was unticked on the retry): never a receipt tied to nothing.
+    if (!request.eposInfo && !orderId.isEmpty()) {
+        if (const auto known = _journal.find(orderId); known && known->state == FiscalTransactionJournal::State::answered) {
+            Log::i(QStringLiteral("MakePaymentRepository: order %1 is stored with the receipt registered before").arg(orderId));
+            request.eposInfo = known->info.value_or(EposInfoEntity{});
+        }
+    }
     auto write = _db.makePayment(std::move(request));
     co_await write;
     if (orderId.isEmpty() || !_journal.find(orderId)) co_return;

@@ -477,6 +477,26 @@ QCoro::Task<> SaleBloc::onCreateOrder(CreateOrderEvent e, Emit emit) {
     }
     next.createOrderStatus = RequestStatus::inProgress;
     emit(next);
+    // A payment the program stopped in comes first: its fiscal transaction may be registered, so
+    // a new order for the same goods would give the customer's sale a second receipt.
+    std::optional<UnfinishedPayment> unfinished;
+    try {
+        auto look = _services.unfinishedPayment();
+        unfinished = co_await emit.guard(std::move(look));
+    } catch (const HandlerEnded&) {
+        throw;
+    } catch (...) {
+        Log::e(QStringLiteral("SaleBloc: interrupted payments could not be read"), LogError(std::current_exception()));
+    }
+    if (unfinished) {
+        next = withStoredOrder(emit.state(), unfinished->order, unfinished->customer);
+        next.isOrderPostpone = false;
+        next.resumedPayment = ResumedPayment{unfinished->order.orderNumber.value_or(QString()), unfinished->receiptIssued};
+        next.createOrderStatus = RequestStatus::success;
+        next.orderActionStatus = RequestStatus::success;
+        emit(next);
+        co_return;
+    }
     try {
         const QString historyId = e.historyId.value_or(QString());
         const QString shop = e.shopId.value_or(QString());
@@ -489,6 +509,7 @@ QCoro::Task<> SaleBloc::onCreateOrder(CreateOrderEvent e, Emit emit) {
         order.discountValue = Num(0);
         next = emit.state();
         next.order = order;
+        next.resumedPayment.reset();
         next.createOrderStatus = RequestStatus::success;
         next.orderActionStatus = RequestStatus::success;
         emit(next);
@@ -1585,18 +1606,25 @@ QCoro::Task<> SaleBloc::onCreatePostpone(CreatePostponeEvent e, Emit emit) {
 QCoro::Task<> SaleBloc::onSetPostponeOrder(SetPostponeOrder e, Emit emit) {
     _services.sendAnalytics(e.isPostpone ? QStringLiteral("new_sale_postpone_restored")
                                          : QStringLiteral("new_sale_draft_restored"));
+    auto next = withStoredOrder(emit.state(), e.order, e.customer);
+    next.isOrderPostpone = e.isPostpone;
+    emit(next);
+    co_return;
+}
+
+SaleState SaleBloc::withStoredOrder(SaleState current, const OrderEntity& stored,
+                                    const std::optional<CustomerEntity>& customer) const {
     SaleOrderEntity order;
-    order.orderId = e.order.id;
-    order.orderNumber = e.order.orderNumber;
-    order.orderType = e.order.orderType;
-    if (e.customer) order.customerId = e.customer->id;
-    if (const auto& detail = e.order.orderDetail) {
+    order.orderId = stored.id;
+    order.orderNumber = stored.orderNumber;
+    order.orderType = stored.orderType;
+    if (customer) order.customerId = customer->id;
+    if (const auto& detail = stored.orderDetail) {
         order.totalPrice = detail->totalPrice;
         order.comment = detail->comment;
         order.promoCodes = detail->promoCodes;
         if (detail->orderItems) order.items = mapOrderItemToEntity(*detail->orderItems, _availableAmounts, false);
     }
-    const auto& current = emit.state();
     std::vector<SaleSellerColour> sellers;
     for (const auto& line : order.items) {
         UserEntity seller;
@@ -1618,16 +1646,13 @@ QCoro::Task<> SaleBloc::onSetPostponeOrder(SetPostponeOrder e, Emit emit) {
         }
         sellers.push_back({seller, colour});
     }
-    auto next = current;
-    next.order = order;
-    if (e.customer) next.customer = *e.customer;
-    next.sellers = sellers;
-    next.isOrderPostpone = e.isPostpone;
-    next.hasTotalDiscount = false;
-    next.totalDiscount = 0;
-    next.totalDiscountType.clear();
-    emit(next);
-    co_return;
+    current.order = order;
+    if (customer) current.customer = *customer;
+    current.sellers = sellers;
+    current.hasTotalDiscount = false;
+    current.totalDiscount = 0;
+    current.totalDiscountType.clear();
+    return current;
 }
 
 // ---- Settings and reference data ------------------------------------------------------------

@@ -189,6 +189,9 @@ private:
     [[nodiscard]] bool canExchangeReturnItems(const std::vector<SaleOrderItemEntity>& lines, const OrderEntity& parent);
     QCoro::Task<> onCreatePostpone(CreatePostponeEvent event, Emit emit);
     QCoro::Task<> onSetPostponeOrder(SetPostponeOrder event, Emit emit);
+    // `current` with the stored order in the cart: its lines, customer and sellers.
+    [[nodiscard]] SaleState withStoredOrder(SaleState current, const OrderEntity& stored,
+                                            const std::optional<CustomerEntity>& customer) const;
 
     // Settings and reference data.
     QCoro::Task<> onSetShop(SetShopEvent event, Emit emit);

@@ -77,6 +77,22 @@ struct Fields<HistoryDeviceEntity> {
     );
 };
 
+// The interrupted payment a sale continued with at its start, for the screen to tell the cashier.
+struct ResumedPayment {
+    QString orderNumber;
+    bool receiptIssued = false;  // the fiscal receipt exists: paying again issues no new one
+    bool operator==(const ResumedPayment&) const = default;
+};
+template <>
+struct Fields<ResumedPayment> {
+    using T = ResumedPayment;
+    static constexpr auto name = "ResumedPayment";
+    static constexpr auto fields = entries(
+        field("orderNumber", &T::orderNumber),
+        field("receiptIssued", &T::receiptIssued)
+    );
+};
+
 // What the screen shows after a discount was cut or refused. `sequence` grows with every notice
 // a controller makes, so two notices about the same products still differ.
 struct DiscountLimitNotice {

@@ -6,6 +6,7 @@
 #include "core/network/websocket/websocket_service.h"
 #include "core/services/feature_flags/feature_flags_service.h"
 #include "core/services/key_value_store/key_value_store.h"
+#include "features/payment/data/fiscal_transaction_journal.h"
 #include "features/payment/domain/repositories/company_payment_types_repository.h"
 #include "features/payment/qr/marvo_pay_onboarding_repository.h"
 #include "features/sale/data/discount_limit_repository.h"
@@ -36,6 +37,13 @@ void registerSaleController(ServiceLocator& scope) {
         parts.marvoPayShops = l.tryGet<MarvoPayOnboardingRepository>();
         parts.inboundSync = l.tryGet<InboundSyncEngine>();
         parts.featureFlags = l.tryGet<FeatureFlagsService>();
+        // The journal of fiscal transactions, read at the start of a sale to finish a payment the
+        // program stopped in.
+        if (auto keyValues = l.tryGet<KeyValueStore>()) {
+            auto held = std::make_shared<std::pair<std::shared_ptr<KeyValueStore>, FiscalTransactionJournal>>(
+                keyValues, FiscalTransactionJournal(*keyValues));
+            parts.fiscalJournal = std::shared_ptr<FiscalTransactionJournal>(held, &held->second);
+        }
         return std::make_shared<SaleControllerServicesImpl>(std::move(parts));
     });
 }

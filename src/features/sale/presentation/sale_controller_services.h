@@ -45,6 +45,14 @@ struct ChangedReturnLines {
     std::optional<double> totalPrice;  // over every line of the order, exchange goods included
 };
 
+// An order whose payment stopped half-way: the program ended after its fiscal transaction left
+// and before the paid order was stored. The sale screen continues with it instead of a new order.
+struct UnfinishedPayment {
+    OrderEntity order;
+    std::optional<CustomerEntity> customer;
+    bool receiptIssued = false;  // the fiscal service's receipt for it is known
+};
+
 // The outcome of one inbound synchronisation run.
 struct InboundSyncOutcome {
     bool success = false;
@@ -63,6 +71,10 @@ public:
 
     // Open-order writes; each answers the refreshed order.
     virtual QCoro::Task<SaleOrderEntity> createOrder(QString cashBoxId, QString historyId, QString shopId) = 0;
+    // The first stored, unpaid, not parked sale whose fiscal transaction is journalled and not
+    // settled; none when every journalled payment is settled. Entries of orders that are paid or
+    // no longer stored are settled on the way.
+    virtual QCoro::Task<std::optional<UnfinishedPayment>> unfinishedPayment() = 0;
     virtual QCoro::Task<SaleOrderEntity> addItem(AddItemRequest request, Amounts amounts) = 0;
     virtual QCoro::Task<SaleOrderEntity> setDiscount(QString unit, double value, QString orderId, Amounts amounts,
                                                      QString productId) = 0;

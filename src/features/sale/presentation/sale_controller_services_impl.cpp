@@ -8,6 +8,7 @@
 #include "core/services/crash_reports/crash_reporter.h"
 #include "core/services/feature_flags/feature_flags_service.h"
 #include "core/services/logging/log.h"
+#include "features/payment/data/fiscal_transaction_journal.h"
 #include "features/payment/domain/repositories/company_payment_types_repository.h"
 #include "features/payment/qr/marvo_pay_onboarding_repository.h"
 #include "features/return_exchange/domain/entities/return_exchange_entities.h"
@@ -19,6 +20,7 @@
 #include "features/sale/data/sale_repository_impl.h"
 #include "features/sale/presentation/sale_bloc.h"
 #include "features/sync_engine/inbound_sync/domain/engine/inbound_sync_engine.h"
+#include "shared/data/order_snapshot_entity_mapper.h"
 #include "shared/data/user_permissions_snapshot_entity_mapper.h"
 
 namespace marvo {
@@ -36,6 +38,46 @@ QCoro::Task<SaleOrderEntity> SaleControllerServicesImpl::createOrder(QString cas
     auto call1 = _p.repository->createOrder(cashBoxId, historyId, shopId);
     co_return co_await std::move(call1);
 }
+QCoro::Task<std::optional<UnfinishedPayment>> SaleControllerServicesImpl::unfinishedPayment() {
+    if (!_p.fiscalJournal || !_p.client) co_return std::nullopt;
+    FiscalTransactionJournal& journal = *_p.fiscalJournal;
+    for (const QString& orderId : journal.orderIds()) {
+        const auto entry = journal.find(orderId);
+        if (!entry) continue;
+        const bool answered = entry->state == FiscalTransactionJournal::State::answered;
+        auto read = _p.client->getOrder(orderId);
+        const std::optional<OrderSnapshot> stored = co_await std::move(read);
+        const bool gone = !stored || stored->deleted == true;
+        if (gone || stored->isPaid == true) {
+            // Settled: the paid write ran (the program stopped before the entry was removed), or
+            // there is no order left to attach a receipt to.
+            if (gone) {
+                const auto receipt = answered && entry->info ? entry->info->receiptSeq : std::nullopt;
+                Log::w(QStringLiteral("SaleControllerServices: the journalled fiscal transaction of order %1 has no stored "
+                                      "order (receipt %2); the entry is dropped")
+                           .arg(orderId, receipt.value_or(QStringLiteral("unknown"))));
+            }
+            auto forget = journal.forget(orderId);
+            co_await std::move(forget);
+            continue;
+        }
+        // A parked order comes back from the postponed list; a return from the returns screen.
+        if (stored->parkStatus == QLatin1String("active") || stored->orderType != QLatin1String("SALE")) continue;
+        UnfinishedPayment unfinished;
+        unfinished.order = dbOrderToEntity(stored);
+        unfinished.receiptIssued = answered;
+        const auto customerId = stored->orderDetail ? stored->orderDetail->customerId : std::nullopt;
+        if (customerId && !customerId->isEmpty()) {
+            auto customer = getCustomer(customerId);
+            unfinished.customer = co_await std::move(customer);
+        }
+        Log::i(QStringLiteral("SaleControllerServices: the payment of order %1 was interrupted (%2); the sale continues with it")
+                   .arg(orderId, answered ? QStringLiteral("receipt issued") : QStringLiteral("fiscal answer unknown")));
+        co_return unfinished;
+    }
+    co_return std::nullopt;
+}
+
 QCoro::Task<SaleOrderEntity> SaleControllerServicesImpl::addItem(AddItemRequest request, Amounts amounts) {
     auto call2 = _p.repository->addItem(std::move(request), amounts);
     co_return co_await std::move(call2);

@@ -9,6 +9,7 @@ namespace marvo {
 class CompanyPaymentTypesRepository;
 class DiscountLimitRepository;
 class FeatureFlagsService;
+class FiscalTransactionJournal;
 class InboundSyncEngine;
 class LocalStorage;
 class MarvoPayOnboardingRepository;
@@ -40,10 +41,12 @@ public:
         std::shared_ptr<MarvoPayOnboardingRepository> marvoPayShops;
         std::shared_ptr<InboundSyncEngine> inboundSync;
         std::shared_ptr<FeatureFlagsService> featureFlags;
+        std::shared_ptr<FiscalTransactionJournal> fiscalJournal;
     };
     explicit SaleControllerServicesImpl(Parts parts) : _p(std::move(parts)) {}
 
     QCoro::Task<SaleOrderEntity> createOrder(QString cashBoxId, QString historyId, QString shopId) override;
+    QCoro::Task<std::optional<UnfinishedPayment>> unfinishedPayment() override;
     QCoro::Task<SaleOrderEntity> addItem(AddItemRequest request, Amounts amounts) override;
     QCoro::Task<SaleOrderEntity> setDiscount(QString unit, double value, QString orderId, Amounts amounts,
                                              QString productId) override;

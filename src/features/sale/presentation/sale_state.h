@@ -98,6 +98,7 @@ struct SaleState {
     bool isOnline = true;
     bool cashboxReconnectRequired = false;
     std::optional<QString> createProductBarcode;
+    std::optional<ResumedPayment> resumedPayment;
 
     // The quick cash payment may start: no return lines and none under way.
     [[nodiscard]] bool quickCashPayEnabled() const { return returnItems.empty() && !quickCashPayInFlight; }
@@ -166,7 +167,8 @@ struct Fields<SaleState> {
         field("hasClosingRequest", &T::hasClosingRequest),
         field("isOnline", &T::isOnline),
         field("cashboxReconnectRequired", &T::cashboxReconnectRequired),
-        field("createProductBarcode", &T::createProductBarcode)
+        field("createProductBarcode", &T::createProductBarcode),
+        field("resumedPayment", &T::resumedPayment)
     );
 };
 

@@ -625,6 +625,14 @@ void NewSalePage::runListener(const SaleState& s) {
         notify(discountLimitMessage(s.discountLimitNotice->violation, names), true, 650);
         controller().add(DiscountLimitNoticeShownEvent{});
     }
+    if (s.resumedPayment && _lastResumed != s.resumedPayment) {
+        // The sale continues with a payment the program stopped in: the cashier finishes it.
+        _lastResumed = s.resumedPayment;
+        notify(Localization::text(QString::fromLatin1(s.resumedPayment->receiptIssued ? msgKey("NEW_SALE_PAYMENT_RESUMED_RECEIPT")
+                                                                                       : msgKey("NEW_SALE_PAYMENT_RESUMED")),
+                                  {{QStringLiteral("number"), s.resumedPayment->orderNumber}}),
+               false, 600);
+    }
     if (s.financesEnabled) {
         if (done(s.getUserSelfStatus)) {
             Log::i(QStringLiteral("[cashbox-gate] user loaded (%1)").arg(statusName(s.getUserSelfStatus)));

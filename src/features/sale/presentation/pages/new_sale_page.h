@@ -202,6 +202,7 @@ private:
     QString _lastGateReason;
     QString _sellersKey;
     std::optional<DiscountLimitNotice> _lastNotice;
+    std::optional<ResumedPayment> _lastResumed;
     int _selected = -1;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 
