@@ -8,12 +8,16 @@
 #include "app/termination_signals.h"
 #include "core/async/detached.h"
 #include "core/di/service_locator.h"
+#include "core/services/file_permissions.h"
 #include "core/shared_ui/styles/app_style.h"
 #include "core/services/workers/compute_worker.h"
 
 namespace marvo {
 
 void runApp(HostChannels& channels, QMainWindow& window) {
+    // Everything the program writes from here on (database, logs, captures, secrets, exports in
+    // the temporary folder) is readable by this user only.
+    file_permissions::restrictNewFiles();
     // The root scope goes while the application object still exists: the database closes its
     // connection and the scope's Qt objects are freed before Qt is torn down.
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &window, [] {

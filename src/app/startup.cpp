@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QLocale>
 #include <QMainWindow>
 #include <QSysInfo>
@@ -27,7 +28,9 @@
 #include "core/di/service_locator.h"
 #include "core/local_source/local_storage.h"
 #include "core/services/connectivity/connectivity_service.h"
+#include "core/services/app_paths.h"
 #include "core/services/crash_reports/crash_reporter.h"
+#include "core/services/file_permissions.h"
 #include "core/services/key_value_store/key_value_store.h"
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
@@ -131,6 +134,19 @@ QCoro::Task<> guardedBody(HostChannels* channels, QPointer<QMainWindow> window, 
 
 }  // namespace
 
+void protectDataFiles() {
+    const QString documents = AppPaths::documentsDir();
+    // The documents folder is the user's own; only what the program keeps in it is tightened.
+    const QDir folder(documents);
+    for (const QString& name : folder.entryList({QStringLiteral("marvo*"), QStringLiteral(".marvo*")},
+                                                QDir::Files | QDir::Hidden | QDir::System)) {
+        file_permissions::makePrivateFile(folder.filePath(name));
+    }
+    file_permissions::makePrivateTree(Log::logFolder());
+    file_permissions::makePrivateTree(folder.filePath(QStringLiteral("network_logs")));
+    file_permissions::makePrivateTree(AppPaths::appDataDir());
+}
+
 void initLogger() { Log::init(); }
 
 QCoro::Task<> initializeNetworkCapture() {
@@ -233,6 +249,17 @@ QString startupErrorMessage(const std::exception_ptr& error) {
                                   {{QStringLiteral("path"), environmentFilePath()}});
     } catch (const DatabaseOpenException& e) {
         return Localization::text(QStringLiteral("STARTUP_ERROR_DATABASE_FILE"), {{QStringLiteral("path"), e.path()}});
+    } catch (const FolderNotWritableException& e) {
+        const FolderWriteProblem& problem = e.problem();
+        switch (problem.kind) {
+            case FolderWriteProblem::Kind::noSpace:
+                return Localization::text(QStringLiteral("STARTUP_ERROR_FOLDER_NO_SPACE"), {{QStringLiteral("path"), problem.folder}});
+            case FolderWriteProblem::Kind::noAccess:
+                return Localization::text(QStringLiteral("STARTUP_ERROR_FOLDER_NO_ACCESS"), {{QStringLiteral("path"), problem.folder}});
+            case FolderWriteProblem::Kind::other: break;
+        }
+        return Localization::text(QStringLiteral("STARTUP_ERROR_FOLDER_OTHER"),
+                                  {{QStringLiteral("path"), problem.folder}, {QStringLiteral("reason"), problem.reason}});
     } catch (...) {
     }
     if (MarvoSqliteDatabase::describesUnusableDatabaseFile(error)) {
@@ -279,6 +306,8 @@ QCoro::Task<> startUp(HostChannels* channels, QPointer<QMainWindow> window, Star
     try {
         step("http overrides");  // every HTTP client passes through the debug proxy's configurer
         step("view binding");
+        step("data files");
+        protectDataFiles();
         step("logger");
         initLogger();
         step("network capture");
@@ -304,7 +333,16 @@ QCoro::Task<> startUp(HostChannels* channels, QPointer<QMainWindow> window, Star
         co_return;
     }
     // One program per documents folder: a second start leaves the running one's database alone.
-    if (!DatabaseFileLock::holdForProcess(MarvoSqliteDatabase::defaultDatabaseFile())) {
+    // A lock that cannot be written is no sign of another program: a full or read-only folder is
+    // named as such.
+    const QString databaseFile = MarvoSqliteDatabase::defaultDatabaseFile();
+    if (!DatabaseFileLock::holdForProcess(databaseFile)) {
+        if (std::optional<FolderWriteProblem> problem = DatabaseFileLock::writeProblem(databaseFile)) {
+            const FolderNotWritableException cannotWrite(std::move(*problem));
+            debugConsole(QString::fromUtf8(cannotWrite.what()));
+            showStartupError(window, std::make_exception_ptr(cannotWrite), QStringLiteral("Start-up failed"));
+            co_return;
+        }
         debugConsole(QStringLiteral("MARVO is already running"));
         Log::i(QStringLiteral("MARVO is already running; this start ends"));
         QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);

@@ -42,6 +42,9 @@ struct StartupOptions {
 namespace startup {
 
 // Pre-initialisation.
+// What the program keeps (database, legacy store, logs, captures, secrets) becomes the user's
+// alone, also what an earlier release left readable by others.
+void protectDataFiles();
 void initLogger();
 QCoro::Task<> initializeNetworkCapture();
 // The observer that writes the last network log records before the window closes.

@@ -293,3 +293,40 @@ TEST_F(ComposedSession, theEquipmentRouteShowsThePrinterSettingsPageThatPrintsOn
 }
 
 }  // namespace
+
+namespace {
+
+// Every kind of unsent work the logout dialog counts keeps a logout that was not confirmed from
+// discarding it; the confirmed one goes ahead.
+TEST_F(ComposedSession, aLogoutIsRefusedForEveryUnsentKindUntilTheUserConfirms) {
+    const std::pair<const char*, OutboundOperationKind> kinds[] = {
+        {"new customer", OutboundOperationKind::customerCreate},
+        {"new product", OutboundOperationKind::productCreate},
+        {"goods-receipt acceptance", OutboundOperationKind::productImportAccept},
+        {"log upload", OutboundOperationKind::eposLogUpload},
+    };
+    auto db = locator.get<MarvoSqliteDatabase>();
+    for (const auto& [label, kind] : kinds) {
+        runSync(db->write(TableNames(OutboundOperationDao::queueTables()), [kind](Sql& sql) {
+            sql.exec(QStringLiteral("DELETE FROM outbound_operations"));
+            OutboundOperation op;
+            op.operationId = QStringLiteral("op-1");
+            op.kind = kind;
+            op.deduplicationKey = QStringLiteral("unsent:1");
+            op.status = OutboundOperationStatus::failedPermanent;  // no pass takes it: it stays unsent
+            op.companyId = QStringLiteral("company-1");
+            op.entityId = QStringLiteral("entity-1");
+            op.createdAtUtc = QDateTime::currentDateTimeUtc();
+            op.updatedAtUtc = op.createdAtUtc;
+            OutboundOperationDao::appendAll(sql, {OutboundOperationRecordMapper::toRecord(op)});
+        }));
+        EXPECT_EQ(runSync(controller->end(controller->generation(), false)), SessionEndResult::refusedUnsentWork) << label;
+        EXPECT_EQ(controller->state(), SessionState::active) << label;
+        EXPECT_EQ(unresolved(), 1) << label;
+    }
+    EXPECT_EQ(runSync(controller->end(controller->generation(), false, UnsentWorkConsent::discardConfirmed)),
+              SessionEndResult::ended);
+    EXPECT_EQ(controller->state(), SessionState::inactive);
+}
+
+}  // namespace

@@ -128,7 +128,7 @@ struct SessionFixture : ::testing::Test {
         hooks.resetDiagnosticsSession = [this] { note("diagnostics"); };
         hooks.abandonPendingAnswers = [this](ServiceLocator&) { note("websocket answers"); };
         hooks.closeSessionRequests = [this](ServiceLocator&) { note("close requests"); };
-        hooks.unsentSales = [this](ServiceLocator&) -> QCoro::Task<std::optional<int>> {
+        hooks.unsentWork = [this](ServiceLocator&) -> QCoro::Task<std::optional<int>> {
             co_await sleepMs(1);
             if (surveyFails) throw std::runtime_error("the queue cannot be read");
             co_return unsent;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/database_sqlite/database_file_lock.h"
+
 #include "app/environment_file.h"
 #include "app/marvo_app.h"
 #include "app/run_app.h"
@@ -131,6 +133,21 @@ TEST_F(StartupFixture, theErrorMessageNamesTheFileAtFaultAndWhatToDo) {
     EXPECT_TRUE(env.contains(environmentFilePath())) << env.toStdString();
     EXPECT_TRUE(env.contains("Reinstall"));
 
+    // A folder that cannot be written: where, and what the user can do about it.
+    const struct {
+        FolderWriteProblem::Kind kind;
+        const char* says;
+    } folderCases[] = {{FolderWriteProblem::Kind::noSpace, "the disk is full"},
+                       {FolderWriteProblem::Kind::noAccess, "read-only or belongs to another user"},
+                       {FolderWriteProblem::Kind::other, "Input/output error"}};
+    for (const auto& c : folderCases) {
+        const QString folder = message(std::make_exception_ptr(
+            FolderNotWritableException({c.kind, QStringLiteral("/home/till/Documents"), QStringLiteral("Input/output error")})));
+        EXPECT_TRUE(folder.contains("/home/till/Documents")) << folder.toStdString();
+        EXPECT_TRUE(folder.contains(QString::fromUtf8(c.says))) << folder.toStdString();
+        EXPECT_FALSE(folder.contains("already running"));
+    }
+
     Localization::initialize("ru");
     EXPECT_TRUE(message(std::make_exception_ptr(DbException("x", "y", 26))).contains("оставлен без изменений"));
 }
@@ -143,7 +160,7 @@ TEST_F(StartupFixture, theStepsRunInTheirOrderAndTheRouterStartsAtTheLogin) {
     test::runSync(startup::startUp(&channels, QPointer<QMainWindow>(&window), options));
     const QStringList expected{
         // before the crash reporter runs the rest under its guard
-        "http overrides", "view binding", "logger", "network capture", "window lifecycle",
+        "http overrides", "view binding", "data files", "logger", "network capture", "window lifecycle",
         "screen controller observer", "self-update framework", "package information", "crash reporter",
         // the guarded body
         "analytics and remote configuration", "desktop update controller", "compute worker", "preference store",

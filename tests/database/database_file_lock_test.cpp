@@ -3,6 +3,9 @@
 #include <QFileInfo>
 #include <QSysInfo>
 
+#include <cerrno>
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include "core/database_sqlite/database_file_lock.h"
@@ -100,4 +103,42 @@ TEST(DatabaseFileLock, theProcessHoldsTheLockOnceForEachFile) {
     DatabaseFileLock other(elsewhere.documents() + "/marvo.sqlite");
     ASSERT_TRUE(other.tryLock());
     EXPECT_FALSE(DatabaseFileLock::holdForProcess(elsewhere.documents() + "/marvo.sqlite"));
+}
+
+// A lock that cannot be taken because the folder refuses files is told apart from another
+// program's lock, and the system's reason reads as what the user can act on.
+TEST(DatabaseFileLock, aFolderThatRefusesFilesIsNamedWithWhatIsWrong) {
+    struct Case {
+        const char* name;
+        int error;
+        FolderWriteProblem::Kind kind;
+    };
+    const Case cases[] = {
+        {"disk full", ENOSPC, FolderWriteProblem::Kind::noSpace},
+        {"quota used up", EDQUOT, FolderWriteProblem::Kind::noSpace},
+        {"no permission", EACCES, FolderWriteProblem::Kind::noAccess},
+        {"not permitted", EPERM, FolderWriteProblem::Kind::noAccess},
+        {"read-only file system", EROFS, FolderWriteProblem::Kind::noAccess},
+        {"input/output error", EIO, FolderWriteProblem::Kind::other},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FolderWriteProblem::kindOf(c.error), c.kind) << c.name;
+
+    TempFolders folders;
+    const QString usable = folders.documents() + "/marvo.sqlite";
+    EXPECT_EQ(DatabaseFileLock::writeProblem(usable), std::nullopt);
+    EXPECT_TRUE(QDir(folders.documents()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+        << "the probe left a file behind";
+
+    // Where the folder should be stands a file: the lock fails, and nobody else holds it.
+    QFile notAFolder(folders.root() + "/blocked");
+    ASSERT_TRUE(notAFolder.open(QIODevice::WriteOnly));
+    notAFolder.close();
+    const QString blocked = folders.root() + "/blocked/marvo.sqlite";
+    EXPECT_FALSE(DatabaseFileLock::holdForProcess(blocked));
+    const std::optional<FolderWriteProblem> problem = DatabaseFileLock::writeProblem(blocked);
+    ASSERT_TRUE(problem.has_value());
+    EXPECT_EQ(problem->folder, folders.root() + "/blocked");
+    EXPECT_EQ(problem->reason, QString::fromLocal8Bit(std::strerror(ENOTDIR)));
+    EXPECT_EQ(QString::fromUtf8(FolderNotWritableException(*problem).what()),
+              "MARVO cannot write in " + folders.root() + "/blocked: " + problem->reason);
 }

@@ -523,18 +523,51 @@ TEST(AppDbWipe, AFailingStepDoesNotStopTheOthersAndTheWipeReportsTheFirstFailure
     }
 }
 
-TEST(AppDbWipe, WhenTheRowsToKeepCannotBeFoundNothingIsTouched) {
-    Till t;
-    // The legacy backlog cannot be read from a store without the queue collection.
-    std::shared_ptr<LegacyStore> partial = LegacyStore::open(t.folders.documents() + QStringLiteral("/partial"), {&legacyType<IsarProduct>()});
-    t.open(true, partial);
-    seedSession(t);
-    partial->put(legacyProduct("p-partial"));
-    t.failMigration();
-    const QString before = stateOf(t);
-    EXPECT_ANY_THROW(runSync(t.appDb->clear(OutboundRetentionPolicy::keepUnresolved)));
-    EXPECT_EQ(stateOf(t).toStdString(), before.toStdString());
-    EXPECT_EQ(partial->count<IsarProduct>(), 1u);
+// After an expired token the wipe keeps what unsent work needs. When that cannot be read, the rows
+// it could need (products, orders, customers, the queue) stay in both stores, every other row
+// goes, and the failure comes out at the end.
+TEST(AppDbWipe, WhenTheRowsToKeepCannotBeFoundOnlyThoseStayAndTheWipeFailsAtTheEnd) {
+    struct Case {
+        const char* name;
+        bool legacyUnreadable;  // a legacy store without the queue collection; else the SQLite queue is unreadable
+    };
+    const Case cases[] = {{"legacy backlog unreadable", true}, {"SQLite queue unreadable", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Till t;
+        std::shared_ptr<LegacyStore> partial;
+        if (c.legacyUnreadable)
+            partial = LegacyStore::open(t.folders.documents() + QStringLiteral("/partial"), {&legacyType<IsarProduct>()});
+        t.open(c.legacyUnreadable, partial);
+        seedSession(t);
+        if (partial) partial->put(legacyProduct("p-partial"));
+        if (c.legacyUnreadable) t.failMigration();
+        if (!c.legacyUnreadable)
+            runSync(t.db->write({}, [](Sql& s) { s.exec(QStringLiteral("DROP TABLE outbound_operation_dependencies")); }));
+        const QString before = stateOf(t);
+
+        EXPECT_ANY_THROW(runSync(t.appDb->clear(OutboundRetentionPolicy::keepUnresolved)));
+
+        const QString after = stateOf(t);
+        for (const char* kept : {"sqlite products ", "sqlite orders ", "sqlite customers ", "sqlite queue ", "legacy products ",
+                                 "legacy orders ", "legacy customers ", "legacy queue "}) {
+            const auto lineOf = [kept](const QString& state) {
+                for (const QString& line : state.split(u'\n'))
+                    if (line.startsWith(QLatin1String(kept))) return line;
+                return QString();
+            };
+            EXPECT_EQ(lineOf(after).toStdString(), lineOf(before).toStdString());
+        }
+        EXPECT_TRUE(after.contains(QStringLiteral("sqlite companies 0"))) << after.toStdString();
+        EXPECT_TRUE(after.contains(QStringLiteral("sqlite debts 0"))) << after.toStdString();
+        EXPECT_TRUE(after.contains(QStringLiteral("sqlite favourites s-fail,s-process\n"))) << after.toStdString();
+        if (partial) {
+            EXPECT_EQ(partial->count<IsarProduct>(), 1u);  // its write could not run: rolled back whole
+        } else {
+            EXPECT_TRUE(after.contains(QStringLiteral("legacy shops 0 debts 0"))) << after.toStdString();
+            EXPECT_TRUE(after.contains(QStringLiteral("legacy favourites l-fail,l-process\n"))) << after.toStdString();
+        }
+    }
 }
 
 TEST(AppDbWipe, DamagedLegacyRecordsNeitherFailTheWipeNorGetLost) {

@@ -119,6 +119,10 @@ void registerApiClients(ServiceLocator& locator);
 void installWindowRoutes(AppRouter& router, ServiceLocator& locator);
 // The seams of the session controller over the session scope above.
 SessionHooks sessionHooks();
+// The unsent work a discarding logout (or a sign-in to another company) would lose, as the
+// logout dialog counts it: every unresolved operation of the queue, whatever its kind or company,
+// and the legacy store's unsent entries while it is in use. None when they cannot be counted.
+QCoro::Task<std::optional<int>> countUnsentWork(ServiceLocator& locator);
 // The payment screen's data (payment_registration.cpp): company payment types and the payment
 // repository (fiscal transaction, local payment write, precheck).
 void registerPayment(ServiceLocator& locator);

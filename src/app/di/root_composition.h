@@ -20,7 +20,7 @@ struct RootCompositionOptions {
     // The application's version text (without the build number), for the request headers.
     QString appVersion;
     QString buildNumber;
-    // The secret store; none means the system keychain (secrets in memory when no secret service answers).
+    // The secret store; none means the system keychain (a file only the user reads when no secret service answers).
     std::shared_ptr<SecureStore> secureStore;
     // The host program's method channels (printer capabilities); none means channels without a host.
     HostChannels* channels = nullptr;

@@ -11,6 +11,7 @@
 #include "core/async/detached.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
 #include "core/database_sqlite/daos/sync_metadata_dao.h"
+#include "core/database_sqlite/marvo_sqlite_database.h"
 #include "database/app_db/app_db.h"
 #include "core/debugging/network_log_service.h"
 #include "core/di/service_locator.h"
@@ -28,6 +29,7 @@
 #include "core/services/key_value_store/key_value_store.h"
 #include "core/services/logging/log.h"
 #include "core/services/secure_store/secure_store.h"
+#include "core/services/session/local_data_handover.h"
 #include "core/services/session/local_data_wiper.h"
 #include "core/services/session/session_engine.h"
 #include "core/services/session/session_events.h"
@@ -40,11 +42,6 @@
 
 namespace marvo {
 namespace {
-
-bool isOrderWork(OutboundOperationKind kind) {
-    return kind == OutboundOperationKind::orderCreate || kind == OutboundOperationKind::orderEdit ||
-           kind == OutboundOperationKind::orderDelete;
-}
 
 // The session's main-API client, with the token refresh that ends the session when it is refused.
 std::shared_ptr<HttpClient> makeSessionClient(ServiceLocator& l) {
@@ -206,14 +203,27 @@ SessionHooks sessionHooks() {
         }
         closeClient(*client);
     };
-    hooks.unsentSales = [](ServiceLocator& l) -> QCoro::Task<std::optional<int>> {
-        auto queue = l.get<OutboundOperationDao>();
-        const auto open = co_await queue->getByStatusesInEveryCompany();
-        int orders = 0;
-        for (const auto& operation : open) orders += isOrderWork(operation.kind) ? 1 : 0;
-        co_return orders;
-    };
+    hooks.unsentWork = countUnsentWork;
     return hooks;
+}
+
+QCoro::Task<std::optional<int>> countUnsentWork(ServiceLocator& l) {
+    auto queue = l.get<OutboundOperationDao>();
+    std::shared_ptr<AppDB> appDb = l.isRegistered<AppDB>() ? l.get<AppDB>() : nullptr;
+    auto queued = queue->getByStatusesInEveryCompany();
+    const OutboundOperationDao::Records open = co_await queued;
+    int count = static_cast<int>(open.size());
+    if (appDb && appDb->migrationUnfinished()) {
+        try {
+            auto reading = appDb->legacyBacklog();
+            const LegacyBacklog backlog = co_await reading;
+            count += backlog.size();
+        } catch (...) {
+            Log::e(QStringLiteral("Session: the legacy store's unsent work could not be counted"), std::current_exception());
+            co_return std::nullopt;
+        }
+    }
+    co_return count;
 }
 
 void registerSessionControl(ServiceLocator& locator) {
@@ -251,6 +261,15 @@ void registerSessionControl(ServiceLocator& locator) {
         auto clearCursors = [cursors](OutboundRetentionPolicy) -> QCoro::Task<> { co_await cursors->clearForLogout(); };
         return std::make_shared<LocalDataWiper>(
             LocalDataWiper::makeSteps(clearSettings, clearDatabase, clearSavedScreens, clearCursors));
+    });
+    locator.registerLazySingleton<LocalDataHandover>([](ServiceLocator& l) {
+        LocalDataHandover::Parts parts;
+        auto db = l.get<MarvoSqliteDatabase>();
+        parts.otherCompanies = [db](QString companyId) { return companiesHeldBesides(*db, std::move(companyId)); };
+        parts.unsentWork = [&l] { return countUnsentWork(l); };
+        parts.wiper = l.get<LocalDataWiper>();
+        parts.settings = l.get<LocalStorage>();
+        return std::make_shared<LocalDataHandover>(std::move(parts));
     });
     locator.registerLazySingleton<SessionScopeController>([](ServiceLocator& l) -> std::shared_ptr<SessionScopeController> {
         return std::make_shared<SessionScopeControllerImpl>(l, l.get<LocalDataWiper>(), sessionHooks());

@@ -17,7 +17,7 @@ void registerEnvironment(ServiceLocator& locator, EnvConfig env) {
 }
 
 void registerSecureStore(ServiceLocator& locator, std::shared_ptr<SecureStore> store) {
-    // None means the system keychain (secrets in memory when no secret service answers).
+    // None means the system keychain (secrets in a file only the user reads when no secret service answers).
     if (!store) store = std::make_shared<KeychainSecureStore>();
     locator.registerSingleton<SecureStore>(std::move(store));
 }

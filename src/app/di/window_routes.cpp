@@ -13,6 +13,7 @@
 #include "core/network/http/http_client.h"
 #include "core/presentation/app_router.h"
 #include "core/services/device_identity/secure_storage_service.h"
+#include "core/services/session/local_data_handover.h"
 #include "core/services/session/session_scope_controller.h"
 #include "features/app_update/presentation/app_update_bloc.h"
 #include "features/auth/data/auth_repositories.h"
@@ -95,7 +96,8 @@ void installLoginRoutes(AppRouter& router, ServiceLocator& locator) {
             makeHolding<AuthPasswordRepository, AuthPasswordRepositoryImpl>(together(urls, http), *http, *urls);
         AuthPasswordPage::Params params;
         params.bloc = std::make_shared<AuthPasswordBloc>(repository, secure ? secure->deviceGuid() : QString(),
-                                                         storage->computerName(), *storage);
+                                                         storage->computerName(), *storage,
+                                                         locator.get<LocalDataHandover>());
         params.storage = storage.get();
         params.session = locator.get<SessionScopeController>().get();
         params.arguments = argument.value<AuthPasswordArguments>();

@@ -172,8 +172,10 @@ private:
     QCoro::Task<QSet<QString>> unqueuedLegacyCustomerIds();
     // What a `keepUnresolved` wipe keeps.
     QCoro::Task<LegacyRowsNamed> unresolvedGraph();
-    QCoro::Task<> clearLegacyExcept(LegacyRowsNamed keep);
-    QCoro::Task<> clearSqliteExcept(LegacyRowsNamed keep, std::exception_ptr* first);
+    // None for `keep`: what to keep is unknown, so the rows unsent work may need (products, orders,
+    // customers, goods receipts, the queue) all stay and only the rest is cleared.
+    QCoro::Task<> clearLegacyExcept(std::optional<LegacyRowsNamed> keep);
+    QCoro::Task<> clearSqliteExcept(std::optional<LegacyRowsNamed> keep, std::exception_ptr* first);
 
     std::shared_ptr<LegacyStore> _legacy;
     MarvoSqliteDatabase& _db;

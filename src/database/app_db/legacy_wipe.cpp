@@ -66,13 +66,15 @@ void clearLegacyExcept(LegacyStore& store, const QSet<QString>& keep) {
 // differently, and both are gone after a wipe.
 const std::vector<QString> syncedBookmark = {QStringLiteral("SUCCESS"), QStringLiteral("success")};
 
-void clearLegacy(LegacyStore& store, const LegacyRowsNamed& keep, const QSet<QString>& settingsKept,
+void clearLegacy(LegacyStore& store, const std::optional<LegacyRowsNamed>& keep, const QSet<QString>& settingsKept,
                  const std::function<void(const QString&)>& hook) {
     store.write([&] {
-        clearLegacyExcept<IsarProduct>(store, keep.productIds);
-        clearLegacyExcept<IsarOrder>(store, keep.orderIds);
-        clearLegacyExcept<IsarCustomer>(store, keep.customerIds);
-        clearLegacyExcept<IsarOutboundOperation>(store, keep.operationKeys);
+        if (keep) {
+            clearLegacyExcept<IsarProduct>(store, keep->productIds);
+            clearLegacyExcept<IsarOrder>(store, keep->orderIds);
+            clearLegacyExcept<IsarCustomer>(store, keep->customerIds);
+            clearLegacyExcept<IsarOutboundOperation>(store, keep->operationKeys);
+        }
         if (hook) hook(QStringLiteral("inside the wipe of the legacy store"));
 
         store.clear<IsarShop>();
@@ -189,7 +191,7 @@ QCoro::Task<LegacyRowsNamed> AppDB::unresolvedGraph() {
     co_return r;
 }
 
-QCoro::Task<> AppDB::clearLegacyExcept(LegacyRowsNamed keep) {
+QCoro::Task<> AppDB::clearLegacyExcept(std::optional<LegacyRowsNamed> keep) {
     // Throws while the key-value table is not loaded: the mirror cannot be trimmed then.
     const QSet<QString> settingsKept = _db.dao<LocalStorageDao>().keys();
     auto legacy = _legacy;
@@ -197,28 +199,30 @@ QCoro::Task<> AppDB::clearLegacyExcept(LegacyRowsNamed keep) {
     co_await std::move(run);
 }
 
-QCoro::Task<> AppDB::clearSqliteExcept(LegacyRowsNamed keep, std::exception_ptr* first) {
+QCoro::Task<> AppDB::clearSqliteExcept(std::optional<LegacyRowsNamed> keep, std::exception_ptr* first) {
     MarvoSqliteDatabase* db = &_db;
-    auto products = guardedStep(
-        QStringLiteral("AppDB: clearing the product SQLite cache failed"),
-        [db, ids = keep.productIds] { return db->dao<ProductDao>().clearExcept(ids); }, first);
-    co_await std::move(products);
-    auto orders = guardedStep(
-        QStringLiteral("AppDB: clearing the order SQLite rows failed"),
-        [db, ids = keep.orderIds] { return db->dao<OrderDao>().clearExcept(ids); }, first);
-    co_await std::move(orders);
-    auto customers = guardedStep(
-        QStringLiteral("AppDB: clearing the customer SQLite rows failed"),
-        [db, ids = keep.customerIds] { return db->dao<CustomerDao>().clearExcept(ids); }, first);
-    co_await std::move(customers);
-    auto imports = guardedStep(
-        QStringLiteral("AppDB: clearing the product import SQLite rows failed"),
-        [db, ids = keep.importIds] { return db->dao<ProductImportDao>().clearExcept(ids); }, first);
-    co_await std::move(imports);
-    auto outbound = guardedStep(
-        QStringLiteral("AppDB: clearing the outbound queue failed"),
-        [db, keys = keep.operationKeys] { return db->dao<OutboundOperationDao>().clearExcept(keys); }, first);
-    co_await std::move(outbound);
+    if (keep) {
+        auto products = guardedStep(
+            QStringLiteral("AppDB: clearing the product SQLite cache failed"),
+            [db, ids = keep->productIds] { return db->dao<ProductDao>().clearExcept(ids); }, first);
+        co_await std::move(products);
+        auto orders = guardedStep(
+            QStringLiteral("AppDB: clearing the order SQLite rows failed"),
+            [db, ids = keep->orderIds] { return db->dao<OrderDao>().clearExcept(ids); }, first);
+        co_await std::move(orders);
+        auto customers = guardedStep(
+            QStringLiteral("AppDB: clearing the customer SQLite rows failed"),
+            [db, ids = keep->customerIds] { return db->dao<CustomerDao>().clearExcept(ids); }, first);
+        co_await std::move(customers);
+        auto imports = guardedStep(
+            QStringLiteral("AppDB: clearing the product import SQLite rows failed"),
+            [db, ids = keep->importIds] { return db->dao<ProductImportDao>().clearExcept(ids); }, first);
+        co_await std::move(imports);
+        auto outbound = guardedStep(
+            QStringLiteral("AppDB: clearing the outbound queue failed"),
+            [db, keys = keep->operationKeys] { return db->dao<OutboundOperationDao>().clearExcept(keys); }, first);
+        co_await std::move(outbound);
+    }
 
     const std::pair<const char*, std::function<QCoro::Task<>()>> caches[] = {
         {"price-tag template", clearAll<PriceTagTemplateDao>(db)}, {"application", clearAll<ApplicationDao>(db)},
@@ -257,22 +261,34 @@ QCoro::Task<> AppDB::clearSqliteExcept(LegacyRowsNamed keep, std::exception_ptr*
 }
 
 QCoro::Task<> AppDB::clear(OutboundRetentionPolicy policy) {
-    // Without the graph nothing can be told apart: everything stays and the error is raised.
-    LegacyRowsNamed keep;
+    // Without the graph nothing that unsent work may need can be told apart: those rows all stay,
+    // every other step still runs (the next user must not inherit the rest), and the error is
+    // raised at the end.
+    std::optional<LegacyRowsNamed> keep = LegacyRowsNamed{};
+    std::exception_ptr graphFailure;
     if (policy == OutboundRetentionPolicy::keepUnresolved) {
-        auto graph = unresolvedGraph();
-        keep = co_await std::move(graph);
+        try {
+            auto graph = unresolvedGraph();
+            keep = co_await std::move(graph);
+        } catch (...) {
+            graphFailure = std::current_exception();
+            keep.reset();
+            Log::e(QStringLiteral("AppDB: reading what unsent work needs failed; products, orders, customers, goods "
+                                  "receipts and the queue keep all their rows"),
+                   LogError(graphFailure));
+        }
     }
 
     // The legacy store is wiped in one write (all or nothing); whatever becomes of it, every
     // SQLite step runs, so the next user never sees this account's rows in either store.
-    std::exception_ptr first;
+    std::exception_ptr first = graphFailure;
     try {
         auto legacy = clearLegacyExcept(keep);
         co_await std::move(legacy);
     } catch (...) {
-        first = std::current_exception();
-        Log::e(QStringLiteral("AppDB: clearing %1 failed, it keeps its rows").arg(QLatin1String(legacyStoreLabel)), LogError(first));
+        if (!first) first = std::current_exception();
+        Log::e(QStringLiteral("AppDB: clearing %1 failed, it keeps its rows").arg(QLatin1String(legacyStoreLabel)),
+               LogError(std::current_exception()));
     }
     if (checkpoint) checkpoint(QStringLiteral("legacy store wiped"));
     auto sqlite = clearSqliteExcept(std::move(keep), &first);

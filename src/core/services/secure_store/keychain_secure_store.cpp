@@ -6,6 +6,7 @@
 
 #include <stdexcept>
 
+#include "core/services/app_paths.h"
 #include "core/services/logging/log.h"
 
 namespace marvo {
@@ -19,15 +20,21 @@ bool noSecretService(QKeychain::Error error) {
 
 }  // namespace
 
+KeychainSecureStore::KeychainSecureStore(QString service, QString fallbackFile)
+    : _service(std::move(service)), _fallbackFile(std::move(fallbackFile)) {}
+
 void KeychainSecureStore::fallBack(const QString& reason) {
-    if (_inMemory) return;
-    _inMemory = true;
-    Log::w(QStringLiteral("KeychainSecureStore: no secret service answers; secrets are kept in memory for this run"),
+    if (_file) return;
+    const QString path =
+        _fallbackFile.isEmpty() ? AppPaths::appDataDir() + QLatin1Char('/') + QLatin1String(fallbackFileName) : _fallbackFile;
+    _file = std::make_unique<FileSecureStore>(path);
+    Log::w(QStringLiteral("KeychainSecureStore: no secret service answers; secrets are kept in ") + path +
+               QStringLiteral(" (readable by this user only)"),
            reason);
 }
 
 QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key) {
-    if (!_inMemory) {
+    if (!_file) {
         QKeychain::ReadPasswordJob job(_service);
         job.setAutoDelete(false);
         job.setKey(key);
@@ -39,12 +46,12 @@ QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key) {
         if (!noSecretService(job.error())) throw std::runtime_error(job.errorString().toStdString());
         fallBack(job.errorString());
     }
-    auto value = co_await _memory.read(key);
+    auto value = co_await _file->read(key);
     co_return value;
 }
 
 QCoro::Task<> KeychainSecureStore::write(QString key, QString value) {
-    if (!_inMemory) {
+    if (!_file) {
         QKeychain::WritePasswordJob job(_service);
         job.setAutoDelete(false);
         job.setKey(key);
@@ -56,11 +63,11 @@ QCoro::Task<> KeychainSecureStore::write(QString key, QString value) {
         if (!noSecretService(job.error())) throw std::runtime_error(job.errorString().toStdString());
         fallBack(job.errorString());
     }
-    co_await _memory.write(key, value);
+    co_await _file->write(key, value);
 }
 
 QCoro::Task<> KeychainSecureStore::remove(QString key) {
-    if (!_inMemory) {
+    if (!_file) {
         QKeychain::DeletePasswordJob job(_service);
         job.setAutoDelete(false);
         job.setKey(key);
@@ -71,7 +78,7 @@ QCoro::Task<> KeychainSecureStore::remove(QString key) {
         if (!noSecretService(job.error())) throw std::runtime_error(job.errorString().toStdString());
         fallBack(job.errorString());
     }
-    co_await _memory.remove(key);
+    co_await _file->remove(key);
 }
 
 }  // namespace marvo

@@ -17,7 +17,8 @@ std::vector<LocalDataWiper::Step> LocalDataWiper::makeSteps(Operation settings, 
     };
 }
 
-QCoro::Task<> LocalDataWiper::wipe(OutboundRetentionPolicy policy) {
+QCoro::Task<QStringList> LocalDataWiper::wipe(OutboundRetentionPolicy policy) {
+    QStringList failed;
     for (const Step& step : _steps) {
         std::exception_ptr failure;
         try {
@@ -26,8 +27,11 @@ QCoro::Task<> LocalDataWiper::wipe(OutboundRetentionPolicy policy) {
         } catch (...) {
             failure = std::current_exception();
         }
-        if (failure) Log::e(QStringLiteral("LocalDataWiper: ") + step.name + QStringLiteral(" failed"), failure);
+        if (!failure) continue;
+        Log::e(QStringLiteral("LocalDataWiper: ") + step.name + QStringLiteral(" failed"), failure);
+        failed << step.name;
     }
+    co_return failed;
 }
 
 }  // namespace marvo

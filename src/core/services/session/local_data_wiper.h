@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
@@ -33,7 +34,8 @@ public:
     static std::vector<Step> makeSteps(Operation settings, Operation database, Operation savedScreens,
                                        Operation syncCursors);
 
-    QCoro::Task<> wipe(OutboundRetentionPolicy policy);
+    // The names of the steps that failed (each logged); empty when everything was cleared.
+    QCoro::Task<QStringList> wipe(OutboundRetentionPolicy policy);
 
 private:
     std::vector<Step> _steps;

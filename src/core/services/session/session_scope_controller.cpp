@@ -178,19 +178,19 @@ QCoro::Task<SessionEndResult> SessionScopeControllerImpl::runEnd(bool keepUnreso
         setState(SessionState::inactive);
         co_return SessionEndResult::ended;
     }
-    // A logout that discards the account's data never loses unsent sales unasked. An unknown
+    // A logout that discards the account's data never loses unsent work unasked. An unknown
     // backlog counts as unsent: the survey failing must not let the data go.
-    if (!keepUnresolved && consent != UnsentWorkConsent::discardConfirmed && _hooks.unsentSales) {
+    if (!keepUnresolved && consent != UnsentWorkConsent::discardConfirmed && _hooks.unsentWork) {
         std::optional<int> unsent;
         try {
-            unsent = co_await _hooks.unsentSales(_locator);
+            unsent = co_await _hooks.unsentWork(_locator);
         } catch (...) {
-            Log::e(owner + QStringLiteral("counting the unsent sales failed"), std::current_exception());
+            Log::e(owner + QStringLiteral("counting the unsent work failed"), std::current_exception());
         }
         if (!unsent || *unsent > 0) {
             Log::w(owner + QStringLiteral("the logout was refused: ") +
                    (unsent ? QString::number(*unsent) : QStringLiteral("unknown")) +
-                   QStringLiteral(" unsent sale(s) would be lost without the user's confirmation"));
+                   QStringLiteral(" unsent operation(s) would be lost without the user's confirmation"));
             co_return SessionEndResult::refusedUnsentWork;
         }
     }
@@ -214,7 +214,11 @@ QCoro::Task<SessionEndResult> SessionScopeControllerImpl::runEnd(bool keepUnreso
     co_await dropScope();
     const OutboundRetentionPolicy policy =
         keepUnresolved ? OutboundRetentionPolicy::keepUnresolved : OutboundRetentionPolicy::discardEverything;
-    if (_wiper) co_await _wiper->wipe(policy);
+    if (_wiper) {
+        auto wiping = _wiper->wipe(policy);
+        const QStringList failedSteps = co_await wiping;  // each logged by the wiper
+        (void)failedSteps;
+    }
     setState(SessionState::inactive);
     co_return SessionEndResult::ended;
 }

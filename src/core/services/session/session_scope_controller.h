@@ -22,14 +22,15 @@ class ServiceLocator;
 // The login session as the router, the debug menu and the main window follow it.
 enum class SessionState { inactive, active, ending };
 
-// What a logout that discards the account's data is allowed to lose. Unsent sales and debt
-// payments go only when the user confirmed it in the main window's dialog.
+// What a logout that discards the account's data is allowed to lose. Unsent work (sales, debt
+// payments, new customers and products, goods-receipt acceptances, log uploads) goes only when
+// the user confirmed it in the main window's dialog.
 enum class UnsentWorkConsent { notGiven, discardConfirmed };
 
 enum class SessionEndResult {
     ended,             // torn down and wiped (or the failed begin left nothing to tear down)
     nothingToEnd,      // another generation, or no session
-    refusedUnsentWork  // a logout would lose unsent sales or debt payments; nothing changed
+    refusedUnsentWork  // a logout would lose unsent work; nothing changed
 };
 
 // Begins and ends login sessions: pushes the "session" scope, starts its engines, and at the end
@@ -41,7 +42,7 @@ public:
     using QObject::QObject;
     [[nodiscard]] virtual QCoro::Task<> begin() = 0;
     // keepUnresolved: an expired refresh token keeps what unsent work needs; a logout (false)
-    // discards the account's data, but never unsent sales without `consent`.
+    // discards the account's data, but never unsent work without `consent`.
     [[nodiscard]] virtual QCoro::Task<SessionEndResult> end(qint64 generation, bool keepUnresolved,
                                                             UnsentWorkConsent consent = UnsentWorkConsent::notGiven) = 0;
     [[nodiscard]] SessionState state() const { return _state; }
@@ -84,8 +85,9 @@ struct SessionHooks {
     // gone and the wipe has run. Each is bounded by its own `bound`.
     std::vector<Start> stops;
 
-    // The unsent sales and debt payments a discarding logout would lose; none means unknown.
-    std::function<QCoro::Task<std::optional<int>>(ServiceLocator&)> unsentSales;
+    // The unsent work a discarding logout would lose, every kind the logout dialog counts; none
+    // means unknown.
+    std::function<QCoro::Task<std::optional<int>>(ServiceLocator&)> unsentWork;
 
     // How long the end waits for background starts still in flight before it tears down.
     std::chrono::milliseconds startsBound{std::chrono::seconds(10)};

@@ -6,6 +6,7 @@
 #include "core/services/crash_reports/crash_reporter.h"
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
+#include "core/services/session/local_data_handover.h"
 #include "features/auth/data/auth_repositories.h"
 
 namespace marvo {
@@ -22,6 +23,12 @@ QString messageOf(const std::exception_ptr& error) {
         std::rethrow_exception(error);
     } catch (const SignInAnswerIncomplete&) {
         return l10n(msgKey("AUTH_SIGN_IN_NO_SESSION"));
+    } catch (const UnsentWorkOfAnotherCompany& e) {
+        if (!e.count()) return l10n(msgKey("AUTH_SIGN_IN_OTHER_COMPANY_UNSENT_UNKNOWN"));
+        return Localization::text(QString::fromLatin1(msgKey("AUTH_SIGN_IN_OTHER_COMPANY_UNSENT")),
+                                  {{QStringLiteral("count"), QString::number(*e.count())}});
+    } catch (const AnotherCompanysDataRemains&) {
+        return l10n(msgKey("AUTH_SIGN_IN_OTHER_COMPANY_NOT_CLEARED"));
     } catch (const InvalidSubdomainException&) {
         return l10n(msgKey("AUTH_COMPANY_ADDRESS_INVALID"));
     } catch (const JsonDecodeError&) {
@@ -107,12 +114,13 @@ QCoro::Task<> AuthDomainBloc::getIpAddressInfo(GetIpAddressInfo event, Emitter<A
 }
 
 AuthPasswordBloc::AuthPasswordBloc(std::shared_ptr<AuthPasswordRepository> repository, QString deviceGuid,
-                                   QString deviceName, LocalStorage& storage)
+                                   QString deviceName, LocalStorage& storage, std::shared_ptr<LocalDataHandover> handover)
     : Bloc(AuthPasswordState{}),
       _repository(std::move(repository)),
       _deviceGuid(std::move(deviceGuid)),
       _deviceName(std::move(deviceName)),
-      _storage(storage) {
+      _storage(storage),
+      _handover(std::move(handover)) {
     on<RequestSignInEvent>(
         [this](RequestSignInEvent e, Emitter<AuthPasswordState> emit) { return onRequestSignIn(std::move(e), std::move(emit)); },
         EventMode::droppable);
@@ -139,6 +147,8 @@ QCoro::Task<> AuthPasswordBloc::onRequestSignIn(RequestSignInEvent event, Emitte
         const QString addressName = event.searchName.isEmpty() ? event.companyName : event.searchName;
         const SignInEntity signedIn = co_await emit.guard(_repository->signIn(
             addressName, event.companyId, event.password, event.phone, _deviceGuid, _deviceName));
+        // Only a sign-in the server accepted may clear what another company left here.
+        if (_handover) co_await emit.guard(_handover->prepareFor(event.companyId));
         co_await emit.guard(_storage.setDeviceIdBack(signedIn.deviceId));
         co_await emit.guard(_storage.setProfile(signedIn.accessToken, event.companyId, event.companyName,
                                                 signedIn.refreshToken, event.subdomen, signedIn.userId));

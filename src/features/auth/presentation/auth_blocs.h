@@ -11,6 +11,7 @@ namespace marvo {
 
 class AuthDomainRepository;
 class AuthPasswordRepository;
+class LocalDataHandover;
 class LocalStorage;
 
 struct AuthDomainState {
@@ -65,11 +66,12 @@ struct AuthPasswordSetError {
 };
 
 // The sign-in step: signs in and stores the session facts. One sign-in at a time: a request that
-// arrives while one runs is dropped.
+// arrives while one runs is dropped. Before the facts are stored, `handover` (when given) clears
+// another company's data or refuses the sign-in.
 class AuthPasswordBloc : public Bloc<AuthPasswordState> {
 public:
     AuthPasswordBloc(std::shared_ptr<AuthPasswordRepository> repository, QString deviceGuid, QString deviceName,
-                     LocalStorage& storage);
+                     LocalStorage& storage, std::shared_ptr<LocalDataHandover> handover = nullptr);
 
 private:
     QCoro::Task<> onRequestSignIn(RequestSignInEvent event, Emitter<AuthPasswordState> emit);
@@ -78,6 +80,7 @@ private:
     QString _deviceGuid;
     QString _deviceName;
     LocalStorage& _storage;
+    std::shared_ptr<LocalDataHandover> _handover;
 };
 
 }  // namespace marvo
