@@ -140,6 +140,47 @@ TEST_F(LocalWrite, aFailedDebtWriteFailsThePaymentWithNothingStored) {
     EXPECT_EQ(store.operations("o-3"), 0);
 }
 
+TEST_F(LocalWrite, paymentsThatDoNotComeToTheStoredTotalAreRefused) {
+    // The stored order comes to 150; what the payments bring in, net of the change and with the
+    // part on credit, must be that.
+    auto cashWithChange = [](double change) {
+        auto cash = cashType();
+        cash.returnedAmount = Num(change);
+        return cash;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::pair<PaymentTypeEntity, double>> payments;
+        bool stored;
+    };
+    const std::vector<Case> cases{
+        {"cash with its change", {{cashWithChange(50), 200}}, true},
+        {"card and credit", {{cardType(), 100}, {debtPayment(50), 50}}, true},
+        {"short: a quantity added after the screen opened", {{cardType(), 100}}, false},
+        {"cash over the total with no change recorded", {{cashType(), 200}}, false},
+        {"change that takes the cash below the total", {{cashWithChange(80), 200}}, false},
+    };
+    store.put(stockedProduct("p-1", 10));
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString id = QStringLiteral("o-t") + QString::number(++n);
+        store.put(openOrder(id, {orderLine("p-1", 1, 150)}));
+        PaymentTypeMap<double> payments;
+        for (const auto& [type, amount] : c.payments) payments.insert({type, amount});
+        bool failed = false;
+        try {
+            runSync(store.repo->makePayment(request(id, payments)));
+        } catch (const DbException& e) {
+            failed = true;
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("make payment error: "))) << c.name;
+        }
+        EXPECT_EQ(failed, !c.stored) << c.name;
+        EXPECT_EQ(store.order(id).isPaid == true, c.stored) << c.name;
+        EXPECT_EQ(store.operations(id), c.stored ? 1 : 0) << c.name;
+    }
+    EXPECT_EQ(store.active("p-1"), 8);  // only the two stored payments took stock
+}
+
 TEST_F(LocalWrite, missingOrderIsALocalDbError) {
     PaymentTypeMap<double> payments;
     payments.insert({cashType(), 10});

@@ -111,10 +111,11 @@ TEST_F(Controller, splitPaymentKeepsPaidAmountChangeAndOrder) {
     EXPECT_DOUBLE_EQ(b.receivedCash(), 400);
     EXPECT_DOUBLE_EQ(b.receivedCard(), 600);
 
-    // Card lowered to 300: the payments fall short, the change stays as it was recorded on cash
-    // (only a cash update recomputes it); cash lowered to 200 clears it.
+    // Card lowered to 300: the payments fall short, so no change is handed back any more; cash
+    // lowered to 200 keeps it so.
     b.add(UpdatePaymentEvent{cardType(), 300});
     EXPECT_DOUBLE_EQ(s().payAmount, 800);
+    EXPECT_EQ(changeOn("pt-cash"), std::nullopt);
     b.add(UpdatePaymentEvent{cashType(), 200});
     EXPECT_EQ(changeOn("pt-cash"), std::nullopt);
     EXPECT_DOUBLE_EQ(s().payAmount, 500);
@@ -142,6 +143,50 @@ TEST_F(Controller, splitPaymentKeepsPaidAmountChangeAndOrder) {
     b.add(DeletePaymentEvent{cardType(), 300});
     EXPECT_DOUBLE_EQ(s().payAmount, 700);
     EXPECT_EQ(amountOf("pt-card"), -1);
+}
+
+TEST_F(Controller, changeIsWorkedOutAgainWhicheverPaymentChanges) {
+    // Total 150: card first (150, lowered to 100), then cash takes the 50 left; each case goes on
+    // from there. The change is what the payments exceed the total by, taken from the cash
+    // payment and never more than it holds; the payments settle the total only when what they
+    // bring in, net of that change, is the total.
+    in.totalPrice = 150;
+    struct Step {
+        const char* type;  // "card" or "cash"
+        double amount;     // below 0: the payment is removed
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        std::optional<double> change;
+        bool settles;
+    };
+    const std::vector<Case> cases{
+        {"as chosen", {}, std::nullopt, true},
+        {"cash overpaid", {{"cash", 100}}, 50, true},
+        {"card lowered under a cash overpayment", {{"cash", 100}, {"card", 50}}, 0, true},
+        {"card lowered until the payments fall short", {{"cash", 100}, {"card", 20}}, std::nullopt, false},
+        {"card raised back", {{"cash", 100}, {"card", 20}, {"card", 100}}, 50, true},
+        {"card removed under a cash overpayment", {{"cash", 100}, {"card", -1}}, std::nullopt, false},
+        {"card overpaid: cash hands back what it holds, the rest is not change", {{"card", 200}}, 50, false},
+    };
+    for (const auto& c : cases) {
+        auto& b = open();
+        b.add(SelectPaymentEvent{cardType()});
+        b.add(UpdatePaymentEvent{cardType(), 100});
+        b.add(SelectPaymentEvent{cashType()});
+        for (const auto& step : c.steps) {
+            const PaymentTypeEntity type = QLatin1String(step.type) == QLatin1String("card") ? cardType() : cashType();
+            if (step.amount < 0)
+                b.add(DeletePaymentEvent{type, amountOf(type.id.value())});
+            else
+                b.add(UpdatePaymentEvent{type, step.amount});
+        }
+        EXPECT_EQ(changeOn("pt-cash"), c.change) << c.name;
+        EXPECT_EQ(MakePaymentBloc::settles(s()), c.settles) << c.name;
+        // What the fiscal receipt calls received is what the payments bring in net of the change.
+        EXPECT_DOUBLE_EQ(b.receivedCash() + b.receivedCard(), MakePaymentBloc::netReceived(s().selectedPaymentTypes)) << c.name;
+    }
 }
 
 TEST_F(Controller, cashIsRecognisedByItsKindNotItsName) {

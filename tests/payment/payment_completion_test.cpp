@@ -105,6 +105,34 @@ TEST_F(Completion, fiscalisedSaleStoresTheReceiptWithTheOrder) {
     EXPECT_EQ(store.fiscal.received.size(), 1u);
 }
 
+TEST_F(Completion, paymentsEditedWhileTheFiscalServiceIsAskedStoreWhatTheReceiptGot) {
+    // The cashier types into the amount tiles while the fiscal service is being asked: the
+    // screen's edits arrive between the receipt and the local write.
+    store.client->setFaultPoint([this](const char* step) {
+        if (QLatin1String(step) != QLatin1String("fiscal:before-send")) return;
+        bloc->add(UpdatePaymentEvent{cashType(), 500});
+        bloc->add(UpdatePaymentEvent{cardType(), 0});
+    });
+    DoMakePaymentEvent e = pay();
+    e.payments = bloc->state().selectedPaymentTypes;  // as the screen freezes them on Pay
+    EXPECT_EQ(settle(e), Progress::success);
+    ASSERT_EQ(store.fiscal.received.size(), 1u);
+    const auto& sent = store.fiscal.received[0]["params"];
+    const auto paid = store.order("o-1");
+    ASSERT_TRUE(paid.orderDetail && paid.orderDetail->orderPayments);
+    double storedCash = 0, storedCard = 0;
+    for (const auto& p : *paid.orderDetail->orderPayments) {
+        const double net = p.paidAmount.value_or(0) - p.returnedAmount.value_or(0);
+        (p.companyPaymentTypeId == QStringLiteral("pt-cash") ? storedCash : storedCard) += net;
+    }
+    EXPECT_EQ(sent["receivedCash"], 15000);
+    EXPECT_EQ(sent["receivedCard"], 5000);
+    EXPECT_DOUBLE_EQ(storedCash, 150);
+    EXPECT_DOUBLE_EQ(storedCard, 50);
+    // The screen's payments did not move while the payment ran.
+    EXPECT_DOUBLE_EQ(bloc->state().payAmount, 200);
+}
+
 TEST_F(Completion, failureAfterTheFiscalAnswerThenRetryUsesTheJournalledReceipt) {
     int failures = 1;
     store.client->setFaultPoint([&failures](const char* step) {

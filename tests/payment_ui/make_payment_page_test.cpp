@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -18,6 +19,9 @@
 #include "features/payment/qr/marvo_pay_gate.h"
 #include "features/payment/domain/payment_type_ids.h"
 #include "payment/payment_fakes.h"
+#include "payment/payment_store_fixture.h"
+#include "core/async/detached.h"
+#include "shared/presentation/dialogs/modal_sheet.h"
 #include "payment_ui_support.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
@@ -128,12 +132,13 @@ struct PaymentScreen : ::testing::Test, QrFixture {
         };
         return s;
     }
-    void open(MakePaymentPageArgs a) {
+    // `offered`: the payment types the screen offers (an exchange never offers the QR type).
+    void open(MakePaymentPageArgs a, std::size_t offered = 4) {
         page = std::make_unique<MakePaymentPage>(std::move(a), services());
         page->onClose = [this](std::optional<QString> r) { closedWith = r; };
         page->resize(1152, 900);
         page->show();
-        ASSERT_TRUE(waitUntil([&] { return page->controller().state().paymentTypes.size() == 4; }));
+        ASSERT_TRUE(waitUntil([&] { return page->controller().state().paymentTypes.size() == offered; }));
         settle();
     }
     static void settle() {
@@ -279,6 +284,129 @@ TEST_F(PaymentScreen, aNegativeAmountCannotBeTyped) {
     EXPECT_FALSE(cash->text().contains(QLatin1Char('-')));
     EXPECT_GE(page->controller().state().payAmount, 0);
     EXPECT_EQ(page->controller().state().payAmount, 5000);
+}
+
+TEST_F(PaymentScreen, theAmountsCannotChangeWhileThePaymentRuns) {
+    payments.hold = true;
+    open(args());
+    click(tile(QStringLiteral("pt-card")));
+    press(Qt::Key_L);
+    ASSERT_TRUE(waitUntil([&] { return page->controller().state().makePaymentStatus == Progress::inProgress; }));
+    settle();
+    EXPECT_FALSE(page->grid()->isEnabled());
+    EXPECT_FALSE(page->chosen()->isEnabled());
+    // Typing into the tile, a choice by key and an event from elsewhere all leave the payments.
+    auto* card = page->chosen()->tile(QStringLiteral("pt-card"))->field();
+    QTest::keyClicks(card, QStringLiteral("9"));
+    press(Qt::Key_F1);
+    page->controller().add(UpdatePaymentEvent{cardType(), 100000});
+    page->controller().add(SelectPaymentEvent{cashType()});
+    settle();
+    const auto& chosen = page->controller().state().selectedPaymentTypes;
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen.begin()->second, 150000);
+    payments.release.complete();
+    ASSERT_TRUE(waitUntil([&] { return closedWith.has_value(); }));
+    ASSERT_EQ(payments.written.size(), 1u);
+    ASSERT_EQ(payments.written[0].payments.size(), 1u);
+    EXPECT_EQ(payments.written[0].payments.begin()->second, 150000);
+}
+
+TEST_F(PaymentScreen, theFiscalBoxSaysBeforePayingThatAnExchangeCannotBeFiscalised) {
+    struct Case {
+        const char* name;
+        const char* orderType;
+        bool locked;
+        bool sendEpos;
+    };
+    const Case cases[] = {{"sale", "SALE", false, true}, {"exchange", "EXCHANGE", true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        closedWith.reset();
+        payments.written.clear();
+        CashboxEntity cashbox;
+        cashbox.id = QStringLiteral("cb1");
+        cashbox.ePos = Num(1);
+        cashboxes.cashbox = cashbox;
+        auto a = args();
+        a.financesEnabled = true;
+        a.cashboxId = QStringLiteral("cb1");
+        a.order.orderType = QString::fromLatin1(c.orderType);
+        for (auto& item : a.order.items) {
+            CustomFieldEntity code;
+            code.customFieldSystemName = QStringLiteral("CLASS_CODE");
+            code.customFieldValue = QStringLiteral("10202001001000000");
+            item.product->customFields = std::vector<CustomFieldEntity>{code};
+        }
+        if (c.locked) {
+            auto back = line(QStringLiteral("r1"), QStringLiteral("Сок"), 10000, 0);
+            back.returnedMeasurementValue = Num(1);
+            a.returnItems = {back};
+        }
+        open(a, c.locked ? 3 : 4);
+        ASSERT_TRUE(waitUntil([&] { return page->controller().state().hasCashboxEpos; }));
+        settle();
+        QWidget* box = page->buttons()->eposBox();
+        ASSERT_TRUE(box->isVisible());
+        EXPECT_EQ(page->buttons()->args().isSendEposLocked, c.locked);
+        EXPECT_EQ(page->sendEpos(), c.sendEpos);
+        const QString why = c.locked ? l10n("MAKE_PAYMENT_EPOS_EXCHANGE_UNSUPPORTED") : QString();
+        EXPECT_EQ(page->buttons()->eposReason()->text(), why);
+        EXPECT_EQ(page->buttons()->eposReason()->isVisible(), c.locked);
+        EXPECT_EQ(box->toolTip(), why);
+        click(box);  // a locked box does not change
+        EXPECT_EQ(page->sendEpos(), c.locked ? c.sendEpos : !c.sendEpos);
+        if (!c.locked) click(box);
+        // The exchange pays, without a fiscal receipt, instead of failing after Pay.
+        press(Qt::Key_F1);
+        press(Qt::Key_L);
+        ASSERT_TRUE(waitUntil([&] { return closedWith.has_value(); }));
+        EXPECT_EQ(*closedWith, QStringLiteral("success"));
+        ASSERT_EQ(payments.written.size(), 1u);
+        EXPECT_EQ(payments.written[0].eposInfo.has_value(), c.sendEpos);
+        page.reset();
+    }
+}
+
+QCoro::Task<> openAndKeep(QWidget* host, MakePaymentPageArgs a, MakePaymentPageServices s,
+                          std::shared_ptr<std::optional<std::optional<QString>>> out) {
+    auto shown = MakePaymentPage::open(host, std::move(a), std::move(s));
+    *out = co_await shown;
+}
+
+TEST_F(PaymentScreen, aPaymentStoredAfterItsSheetClosedStillReportsSuccess) {
+    // The sheet goes away (closed from outside, its controller with it) while the paid write is
+    // being committed: the sale page must still hear of the payment, print and clear the cart.
+    PaymentStore store;
+    store.put(stockedProduct("p-1", 10));
+    store.put(openOrder("o-1", {orderLine("p-1", 2, 100)}));
+    QWidget host;
+    host.resize(1300, 900);
+    host.show();
+    store.client->setFaultPoint([&host](const char* step) {
+        if (QLatin1String(step) != QLatin1String("write:committed")) return;
+        for (auto* sheet : host.findChildren<ModalSheet*>()) sheet->close();
+    });
+    auto a = args(200);
+    a.order.orderId = QStringLiteral("o-1");
+    auto s = services();
+    s.payments = store.repo.get();
+    auto result = std::make_shared<std::optional<std::optional<QString>>>();
+    startDetached(openAndKeep(&host, a, s, result), QStringLiteral("payment sheet"));
+    MakePaymentPage* screen = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (auto* w : host.findChildren<QWidget*>())
+            if ((screen = dynamic_cast<MakePaymentPage*>(w))) return screen->controller().state().paymentTypes.size() == 4;
+        return false;
+    }));
+    settle();
+    QTest::keyClick(screen, Qt::Key_F1);
+    settle();
+    QTest::keyClick(screen, Qt::Key_L);
+    ASSERT_TRUE(waitUntil([&] { return result->has_value(); }, 10000));
+    EXPECT_EQ(**result, QStringLiteral("success"));
+    EXPECT_EQ(store.order("o-1").isPaid, true);
+    settle();
 }
 
 }  // namespace

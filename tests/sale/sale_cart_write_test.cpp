@@ -409,20 +409,27 @@ TEST_F(CartWrites, onlyAnUnpaidCartsFollowingEditsCommitUnsynced) {
         const char* name;
         std::function<void()> before;
         int unsynced;
+        bool refused;  // a paid order takes no cart write
     } steps[] = {
-        {"the first scan of a new cart", [] {}, 0},
-        {"the next scan", [] {}, 1},
-        {"the one after", [] {}, 1},
-        {"a scan after the order was paid elsewhere", markPaidFromAnotherConnection, 0},
-        {"a scan onto the paid order", [] {}, 0},
+        {"the first scan of a new cart", [] {}, 0, false},
+        {"the next scan", [] {}, 1, false},
+        {"the one after", [] {}, 1, false},
+        {"a scan after the order was paid elsewhere", markPaidFromAnotherConnection, 0, true},
+        {"a scan onto the paid order", [] {}, 0, true},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
         step.before();
-        EXPECT_EQ(unsyncedDuring(t, [&] { write(add(P1, 1, true)); }), step.unsynced);
+        EXPECT_EQ(unsyncedDuring(t, [&] {
+                      if (step.refused)
+                          EXPECT_THROW(write(add(P1, 1, true)), PaidOrderException);
+                      else
+                          write(add(P1, 1, true));
+                  }),
+                  step.unsynced);
         EXPECT_EQ(t.scalar(QStringLiteral("PRAGMA synchronous")), SqlValue(qint64{2}));
     }
-    EXPECT_EQ(quantityOf(stored(order), P1), 5.0);
+    EXPECT_EQ(quantityOf(stored(order), P1), 3.0);
 }
 
 }  // namespace

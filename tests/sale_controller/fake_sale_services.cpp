@@ -70,6 +70,7 @@ QCoro::Task<SaleOrderEntity> FakeSaleServices::clearItems(QString) {
     FAKE_STEP("clearItems");
     co_return cart;
 }
+QCoro::Task<> FakeSaleServices::requireUnpaid(QString) { FAKE_STEP("requireUnpaid"); }
 QCoro::Task<> FakeSaleServices::createPostpone(QString, QString, QString) { FAKE_STEP("createPostpone"); }
 QCoro::Task<double> FakeSaleServices::getReturnedDebtAmount(QString) {
     FAKE_STEP("getReturnedDebtAmount");

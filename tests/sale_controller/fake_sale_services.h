@@ -60,6 +60,7 @@ public:
     QCoro::Task<SaleOrderEntity> setCustomer(QString, QString, Amounts) override;
     QCoro::Task<SaleOrderEntity> removeCustomer(QString, Amounts) override;
     QCoro::Task<SaleOrderEntity> clearItems(QString) override;
+    QCoro::Task<> requireUnpaid(QString) override;
     QCoro::Task<> createPostpone(QString, QString, QString) override;
     QCoro::Task<double> getReturnedDebtAmount(QString) override;
     QCoro::Task<WrittenReturnOrder> returnOrder(QString, std::vector<OrderItemEntity>,

@@ -5,7 +5,9 @@
 
 #include <functional>
 
+#include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/product_dao.h"
+#include "core/database_sqlite/sql.h"
 #include "core/database_sqlite/daos/shop_dao.h"
 #include "core/database_sqlite/models/shop_snapshot.h"
 #include "sale_controller_support.h"
@@ -450,3 +452,63 @@ TEST(SaleCartController, aScanBeforeTheNextOrderExistsLandsInItOnceItIsMade) {
     EXPECT_NE(sale.state().orderActionStatus, RequestStatus::failure);
 }
 
+
+namespace {
+
+// What a cart write can change in the stored order, as one comparable text.
+QString cartOf(const OrderSnapshot& order) {
+    QStringList parts;
+    const auto& d = *order.orderDetail;
+    parts << QString::number(d.totalPrice.value_or(-1)) << d.customerId.value_or(QString()) << d.comment.value_or(QString());
+    for (const auto& line : d.orderItems.value_or(std::vector<OrderItemRecord>{})) {
+        const QString seller = line.sellers && !line.sellers->empty() ? line.sellers->front().sellerId.value_or(QString()) : QString();
+        parts << line.productId.value_or(QString()) + QLatin1Char('x') + QString::number(line.measurementValue.value_or(-1)) +
+                     QLatin1Char('=') + QString::number(line.totalPrice.value_or(-1)) + QLatin1Char('%') +
+                     QString::number(line.discountPercent.value_or(0)) + QLatin1Char('@') + seller;
+    }
+    return parts.join(QLatin1Char('|'));
+}
+
+}  // namespace
+
+TEST(SaleControllerPaidOrder, everyCartWriteToAPaidOrderIsRefusedAndWritesNothing) {
+    // The order was paid (its payment stored) while the cart still shows it: a write that arrives
+    // now would change a paid order's lines, money or stock behind its receipt.
+    CustomerEntity customer;
+    customer.id = s("C1");
+    struct Case {
+        const char* name;
+        std::function<void(RealSale&)> write;
+    };
+    const std::vector<Case> cases{
+        {"new line", [](RealSale& sale) { sale.act(setQuantity(s("SV"), 1)); }},
+        {"quantity", [](RealSale& sale) { sale.act(setQuantity(s("P1"), 3)); }},
+        {"line removed", [](RealSale& sale) { sale.act(setQuantity(s("P1"), 0)); }},
+        {"line discount", [](RealSale& sale) { sale.act(SetDiscountEvent{s("PERCENTAGE"), Num(10), s("P1")}); }},
+        {"receipt discount",
+         [](RealSale& sale) { sale.act(SetTotalDiscountEvent{s("CURRENCY"), Num(50), true, ChequeDiscountTrigger::manual}); }},
+        {"customer",
+         [customer](RealSale& sale) { sale.act(SetCustomerEvent{customer, false, std::nullopt, std::nullopt, std::nullopt}); }},
+        {"seller", [](RealSale& sale) { sale.act(ChangeSellerEvent{s("U1"), s("U2")}); }},
+        {"note", [](RealSale& sale) { sale.act(SetCommentEvent{s("gift wrap")}); }},
+        {"cart cleared", [](RealSale& sale) { sale.act(ClearItemsEvent{sale.state().order.orderId}); }},
+    };
+    for (const auto& c : cases) {
+        RealSale sale;
+        stockTheShop(sale);
+        sale.open();
+        sale.act(setQuantity(s("P1"), 2));
+        const QString id = *sale.state().order.orderId;
+        runSync(sale.f.t.db->write(OrderDao::allTables(), [id](Sql& sql) {
+            OrderDao::rewrite(sql, id, [](OrderSnapshot& order) { order.isPaid = true; });
+        }));
+        const QString before = cartOf(sale.f.stored(id));
+
+        c.write(sale);
+
+        EXPECT_EQ(cartOf(sale.f.stored(id)), before) << c.name;
+        EXPECT_EQ(sale.state().errorMessage, l10n(msgKey("SALE_ORDER_ALREADY_PAID"))) << c.name;
+        EXPECT_EQ(sale.state().order.quantityOf(s("P1")), 2) << c.name;
+        EXPECT_FALSE(sale.state().order.comment.has_value() && !sale.state().order.comment->isEmpty()) << c.name;
+    }
+}

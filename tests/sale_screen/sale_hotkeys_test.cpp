@@ -138,3 +138,42 @@ TEST(SaleHotkeySheet, theBarsButtonOpensTheSheetOfEveryShortcutAndItsButtonClose
     QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] { return !open || !open->isVisible(); }));
 }
+
+TEST(SalePayKeys, aQuantityStepStillInItsDebounceIsPaidWithTheCart) {
+    // -> steps the selected line up; the step reaches the cart only after the quantity field's
+    // debounce. A pay key pressed within it pays the stepped quantity, never the one before.
+    struct Case {
+        const char* name;
+        int key;
+        bool quickCash;
+    };
+    const Case cases[] = {{"quick cash (F1)", Qt::Key_F1, true}, {"pay (L)", Qt::Key_L, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaleScreen sale;
+        PaymentTypeEntity cash;
+        cash.id = s("pt-cash");
+        cash.name = s("Наличные");
+        cash.isCashPaymentType = true;
+        cash.isActive = true;
+        sale.cart->paymentTypes = std::vector<PaymentTypeEntity>{cash};
+        sale.bloc->add(GetSalePaymentTypesEvent{s("CB1")});
+        sale.addProduct("P1");
+        sale.scanKeys(s("BC-P1"));
+        ASSERT_TRUE(waitUntil([&] { return sale.state().cashPaymentType.has_value(); }));
+        sale.activate();
+        sale.page->setFocus();
+        sale.key(Qt::Key_Down);
+        sale.key(Qt::Key_Right);
+        sale.key(c.key);
+        ASSERT_TRUE(waitUntil([&] { return sale.handOvers.size() == 1; }));
+        const SaleHandOver& h = sale.handOvers[0];
+        EXPECT_EQ(h.quickCash, c.quickCash);
+        EXPECT_EQ(h.order.quantityOf(s("P1")), 2);
+        EXPECT_DOUBLE_EQ(h.order.totalPrice.value_or(Num(0)).toDouble(), 200);
+        // What is handed over is what the store holds: the paid write finds the same total.
+        EXPECT_DOUBLE_EQ(sale.f.stored(*h.order.orderId).orderDetail->totalPrice.value_or(0), 200);
+        sale.settle();
+        EXPECT_EQ(sale.handOvers.size(), 1u);
+    }
+}

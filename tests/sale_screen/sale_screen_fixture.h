@@ -56,6 +56,13 @@ public:
     void sendAnalytics(QString event) override { analytics.push_back(event); }
     bool quickCreate = false;  // the "sales-quick-create-product" flag
     bool isSalesQuickCreateProductEnabled() override { return quickCreate; }
+    // The cashbox's payment types when the test gives them; the session's otherwise.
+    std::optional<std::vector<PaymentTypeEntity>> paymentTypes;
+    QCoro::Task<std::vector<PaymentTypeEntity>> getCompanyPaymentTypes(QString cashboxId) override {
+        if (paymentTypes) co_return *paymentTypes;
+        auto read = SaleControllerServicesImpl::getCompanyPaymentTypes(cashboxId);
+        co_return co_await std::move(read);
+    }
 };
 
 // The screen's services over the same database: the real catalogue search (failing on demand),

@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 #include "core/async/clock.h"
@@ -42,6 +43,24 @@ QStringList paymentWriteTables() {
     for (const auto& t : ClientDebtDao::tables())
         if (!tables.contains(t)) tables << t;
     return tables;
+}
+
+// The paid write stores what the payments bring in, net of the change handed back in cash (the
+// loyalty balance and the part on credit count): it must be the order's stored total, to the
+// retail precision. A quantity changed after the payment screen opened, or payments that fall
+// short, would otherwise store a paid order whose money does not match its lines.
+void requireSettled(const OrderSnapshot& order, const MakePaymentRequest& request, int precision) {
+    double paid = 0;
+    for (const auto& [type, amount] : request.payments) {
+        paid += amount;
+        if (isCashPayment(type) && type.returnedAmount) paid -= type.returnedAmount->toDouble();
+    }
+    const double total = order.orderDetail ? std::abs(order.orderDetail->totalPrice.value_or(0)) : 0;
+    const double a = FormatNumber::roundUp(paid, precision);
+    const double b = FormatNumber::roundUp(total, precision);
+    if (std::abs(a - b) > 0.5 * std::pow(10.0, -precision))
+        throw PaymentNotSettled(QStringLiteral("the payments (%1) do not come to the order total (%2)")
+                                    .arg(QString::number(a, 'f', precision), QString::number(b, 'f', precision)));
 }
 
 std::optional<OrderSnapshot> orderIn(Sql& sql, const QString& orderId) {
@@ -330,6 +349,7 @@ QCoro::Task<bool> MakePaymentDbClient::makePayment(MakePaymentRequest request) {
             const auto order = orderIn(sql, request.orderId);
             if (!order) throw std::runtime_error(("order " + request.orderId + " could not be read").toStdString());
             if (order->isPaid == true) return false;
+            requireSettled(*order, request, s.retailPrecision);
             const OrderSnapshot paid = paidOrder(*order, request, s, now, paymentIds);
             _intents.completeOrder(sql, s.companyId, paid);
             moveStock(sql, paid);

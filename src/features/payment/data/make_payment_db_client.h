@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include <stdexcept>
 
 #include "core/database_sqlite/models/client_debt_snapshot.h"
 #include "core/database_sqlite/models/customer_snapshot.h"
@@ -22,6 +23,13 @@ class LocalStorage;
 class MarvoSqliteDatabase;
 class OutboundIntentService;
 class Sql;
+
+// The payments, net of the change, do not come to the stored order total: the paid write refuses
+// and stores nothing (reported as DbException "make payment error: ...").
+class PaymentNotSettled : public std::runtime_error {
+public:
+    explicit PaymentNotSettled(const QString& what) : std::runtime_error(what.toStdString()) {}
+};
 
 // The settings the local payment write reads, taken once before it runs.
 struct PaymentWriteSettings {
@@ -48,7 +56,8 @@ public:
     QCoro::Task<bool> isOrderPaid(QString orderId);
     QCoro::Task<std::optional<OrderSnapshot>> getOrder(QString orderId);
     // False when the order was already paid: then nothing is written. Throws DbException
-    // "make payment error: ..." and leaves the store as it was.
+    // "make payment error: ..." and leaves the store as it was, also when the payments, net of
+    // the change, do not come to the stored total.
     QCoro::Task<bool> makePayment(MakePaymentRequest request);
     QCoro::Task<std::optional<CustomerSnapshot>> getCustomer(QString customerId);
     QCoro::Task<ClientDebtSummary> getCustomerDebtDetails(QString customerId);

@@ -179,6 +179,16 @@ QCoro::Task<EposInfoEntity> MakePaymentRepositoryImpl::sendTransaction(EposTrans
     co_return info;
 }
 
+QCoro::Task<bool> MakePaymentRepositoryImpl::paymentOutcome(QString orderId) {
+    if (_writing.contains(orderId)) {
+        auto ended = _writing.value(orderId).ended.future();
+        co_await std::move(ended);
+    }
+    auto read = isOrderPaid(orderId);
+    const bool paid = co_await read;
+    co_return paid;
+}
+
 QCoro::Task<> MakePaymentRepositoryImpl::makePayment(MakePaymentRequest request) {
     const QString orderId = request.orderId;
     // A receipt the fiscal service already gave for this order belongs to it, even when this
@@ -189,6 +199,18 @@ QCoro::Task<> MakePaymentRepositoryImpl::makePayment(MakePaymentRequest request)
             request.eposInfo = known->info.value_or(EposInfoEntity{});
         }
     }
+    // Known as running until it ends, whoever still waits for it (see paymentOutcome).
+    const RunningWrite running{++_writes, Completer<void>()};
+    _writing.insert(orderId, running);
+    struct Ended {
+        QHash<QString, RunningWrite>& writing;
+        QString orderId;
+        RunningWrite running;
+        ~Ended() {
+            if (writing.value(orderId).number == running.number) writing.remove(orderId);
+            running.ended.complete();
+        }
+    } ended{_writing, orderId, running};
     auto write = _db.makePayment(std::move(request));
     co_await write;
     if (orderId.isEmpty() || !_journal.find(orderId)) co_return;

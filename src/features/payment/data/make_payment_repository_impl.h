@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QHash>
+
+#include "core/async/completer.h"
 #include "features/payment/domain/repositories/make_payment_repository.h"
 
 namespace marvo {
@@ -20,6 +23,7 @@ public:
 
     QCoro::Task<double> getTotalOrderPrice(QString orderId) override;
     QCoro::Task<bool> isOrderPaid(QString orderId) override;
+    QCoro::Task<bool> paymentOutcome(QString orderId) override;
     QCoro::Task<EposInfoEntity> sendTransaction(EposTransactionEntity transaction) override;
     QCoro::Task<> makePayment(MakePaymentRequest request) override;
     QCoro::Task<std::optional<qint64>> precheckOrder(QString comment, bool isReturn, QString orderId,
@@ -42,6 +46,13 @@ private:
     OrdersApiClient& _orders;
     LocalStorage& _storage;
     TimerSource& _timers;
+    // The payment writes running, by order id; each is done when its write has ended.
+    struct RunningWrite {
+        quint64 number = 0;
+        Completer<void> ended;
+    };
+    QHash<QString, RunningWrite> _writing;
+    quint64 _writes = 0;
 };
 
 }  // namespace marvo

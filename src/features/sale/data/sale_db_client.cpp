@@ -315,7 +315,13 @@ QCoro::Task<OrderSnapshot> SaleDbClient::writeOrder(QString orderId, QString err
         auto body = [orderId, change, image](Sql& sql) {
             std::shared_ptr<const StoredOrderImage> stored;
             auto written = KnownStoredOrders::rewrite(
-                sql, orderId, [&](OrderSnapshot& order) { change(sql, order); }, image, &stored);
+                sql, orderId,
+                [&](OrderSnapshot& order) {
+                    // Once paid, the order is what was paid for: no cart write reaches it.
+                    if (order.isPaid == true) throw PaidOrderException(orderId);
+                    change(sql, order);
+                },
+                image, &stored);
             if (!written) throw DbException(QStringLiteral("order %1 not found").arg(orderId));
             return std::pair{std::move(*written), std::move(stored)};
         };
@@ -335,12 +341,28 @@ QCoro::Task<OrderSnapshot> SaleDbClient::writeOrder(QString orderId, QString err
         co_return std::move(result.first);
     } catch (const NotEnoughProductException&) {
         throw;
+    } catch (const PaidOrderException&) {
+        throw;
     } catch (const std::exception& e) {
         // Nothing to forget: a failed write keeps no image, and the one kept before is checked
         // against the connection before it is used (a rolled-back write has moved its count on).
         message = errorText(e);
     }
     throw DbException(errorPrefix + message);
+}
+
+QCoro::Task<> SaleDbClient::requireUnpaid(QString orderId) {
+    auto op = [this, orderId]() -> QCoro::Task<bool> {
+        auto read = _db.read([orderId](Sql& sql) {
+            const auto found = OrderDao::hydrateIds(sql, QStringList{orderId});
+            return !found.empty() && found.front().isPaid == true;
+        });
+        const bool paid = co_await read;
+        co_return paid;
+    };
+    auto turn = _queue.run(orderId, op);
+    const bool paid = co_await turn;
+    if (paid) throw PaidOrderException(orderId);
 }
 
 QCoro::Task<OrderSnapshot> SaleDbClient::changeOrder(QString orderId, QString errorPrefix, OrderChange change) {

@@ -39,6 +39,18 @@ private:
     QString _available;
 };
 
+// A cart write (line, quantity, discount, customer, seller, clearing) to an order that is already
+// paid: refused, nothing written. The paid order keeps the lines, money and stock it was paid with.
+class PaidOrderException : public DbException {
+public:
+    explicit PaidOrderException(const QString& orderId)
+        : DbException(QStringLiteral("order %1 is already paid").arg(orderId)), _orderId(orderId) {}
+    [[nodiscard]] const QString& orderId() const { return _orderId; }
+
+private:
+    QString _orderId;
+};
+
 // An operation this till does not offer (promo codes, gift cards). Not a database failure: the
 // caller shows it as "not available", not as a local database error.
 class SaleOperationUnavailable : public std::runtime_error {
@@ -148,11 +160,15 @@ public:
 
     QCoro::Task<std::optional<OrderSnapshot>> getOrder(QString orderId);
     QCoro::Task<bool> orderExists(QString orderId);
+    // Throws PaidOrderException when the stored order is paid; done once the writes queued for the
+    // order before this call have run. An order that is not stored passes.
+    QCoro::Task<> requireUnpaid(QString orderId);
 
     // The change step of a write: edits the stored order in place, inside the write's transaction.
     using OrderChange = std::function<void(Sql&, OrderSnapshot&)>;
     // Reads the order, applies `change` and stores it, as one transaction on the order's queue;
-    // returns what was stored. A missing order or any failure raises DbException(prefix + error).
+    // returns what was stored. A missing order or any failure raises DbException(prefix + error);
+    // a paid order raises PaidOrderException and nothing is written.
     QCoro::Task<OrderSnapshot> changeOrder(QString orderId, QString errorPrefix, OrderChange change);
 
     // Adds `direction` x each line's quantity to the inactive stock of the order's shop and takes

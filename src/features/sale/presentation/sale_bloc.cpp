@@ -1,6 +1,7 @@
 #include "features/sale/presentation/sale_bloc.h"
 
 #include <QStringList>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -61,7 +62,15 @@ const SaleOrderItemEntity* lineOf(const SaleOrderEntity& order, const QString& p
     return order.lastLineOf(productId);
 }
 
-QString userText(const std::exception_ptr& error) { return ParseToErrorObject::errorMessage(error); }
+QString userText(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const PaidOrderException&) {
+        return l10n(msgKey("SALE_ORDER_ALREADY_PAID"));
+    } catch (...) {
+    }
+    return ParseToErrorObject::errorMessage(error);
+}
 
 std::vector<QString> namesOf(const QStringList& names) { return {names.begin(), names.end()}; }
 
@@ -122,6 +131,50 @@ SaleOrderEntity SaleBloc::mergeOrder(SaleOrderEntity base, const SaleOrderEntity
 
 // ---- Construction, subscriptions, refreshes ------------------------------------------------
 
+QCoro::Task<> SaleBloc::countedWrite(std::shared_ptr<CartWrites> writes, QCoro::Task<> handler) {
+    ++writes->running;
+    struct Done {
+        std::shared_ptr<CartWrites> writes;
+        ~Done() {
+            if (--writes->running > 0) return;
+            // Resumed from the event loop, not from inside this ending handler.
+            QTimer::singleShot(0, [waiters = std::exchange(writes->settled, {})] {
+                for (const auto& waiter : waiters) waiter.complete();
+            });
+        }
+    } done{writes};
+    co_await std::move(handler);
+}
+
+QCoro::Task<> SaleBloc::cartWritesSettled() {
+    const std::shared_ptr<CartWrites> writes = _cartWrites;
+    // A write that ends may start another (a receipt discount applied again): wait until none runs.
+    while (writes->running > 0) {
+        Completer<void> settled;
+        writes->settled.push_back(settled);
+        auto waiting = settled.future();
+        co_await std::move(waiting);
+    }
+}
+
+QCoro::Task<> SaleBloc::onSetComment(SetCommentEvent event, Emit emit) {
+    // The note goes with the order into its payment: a paid order's note is settled.
+    if (!orderId().isEmpty()) {
+        try {
+            auto check = _services.requireUnpaid(orderId());
+            co_await emit.guard(std::move(check));
+        } catch (const HandlerEnded&) {
+            throw;
+        } catch (...) {
+            fail(emit, QStringLiteral("set comment"), &SaleState::orderActionStatus);
+            co_return;
+        }
+    }
+    auto next = emit.state();
+    next.order.comment = event.comment;
+    emit(next);
+}
+
 QCoro::Task<> SaleBloc::tracked(std::shared_ptr<int> running, QCoro::Task<> handler) {
     ++*running;
     struct Done {
@@ -143,7 +196,7 @@ void SaleBloc::registerHandlers() {
         return finished();
     });
     handle<CreateOrderEvent>([this](CreateOrderEvent e, Emit emit) { return onCreateOrder(std::move(e), std::move(emit)); });
-    handle<AddItemEvent>([this](AddItemEvent e, Emit emit) { return onAddItem(std::move(e), std::move(emit)); });
+    handleCartWrite<AddItemEvent>([this](AddItemEvent e, Emit emit) { return onAddItem(std::move(e), std::move(emit)); });
     handle<ChangeWholesaleSwitchEvent>([this](const ChangeWholesaleSwitchEvent& e, Emit emit) {
         auto next = emit.state();
         next.wholesaleSwitch = e.value;
@@ -151,15 +204,11 @@ void SaleBloc::registerHandlers() {
         startDetached(_storage.setWholesale(e.value), QStringLiteral("SaleBloc wholesale"));
         return finished();
     });
-    handle<SetDiscountEvent>([this](SetDiscountEvent e, Emit emit) { return onSetDiscount(std::move(e), std::move(emit)); });
-    handle<SetCommentEvent>([](const SetCommentEvent& e, Emit emit) {
-        auto next = emit.state();
-        next.order.comment = e.comment;
-        emit(next);
-        return finished();
-    });
-    handle<SetCustomerEvent>([this](SetCustomerEvent e, Emit emit) { return onSetCustomer(std::move(e), std::move(emit)); });
-    handle<RemoveCustomerEvent>([this](const RemoveCustomerEvent&, Emit emit) { return onRemoveCustomer(std::move(emit)); });
+    handleCartWrite<SetDiscountEvent>([this](SetDiscountEvent e, Emit emit) { return onSetDiscount(std::move(e), std::move(emit)); });
+    handleCartWrite<SetCommentEvent>(
+        [this](SetCommentEvent e, Emit emit) { return onSetComment(std::move(e), std::move(emit)); });
+    handleCartWrite<SetCustomerEvent>([this](SetCustomerEvent e, Emit emit) { return onSetCustomer(std::move(e), std::move(emit)); });
+    handleCartWrite<RemoveCustomerEvent>([this](const RemoveCustomerEvent&, Emit emit) { return onRemoveCustomer(std::move(emit)); });
     handle<SetChequesEvent>([](const SetChequesEvent& e, Emit emit) {
         auto next = emit.state();
         next.cheques = e.cheques;
@@ -189,8 +238,8 @@ void SaleBloc::registerHandlers() {
         emit(next);
         return finished();
     });
-    handle<PutReturnItemEvent>([this](PutReturnItemEvent e, Emit emit) { return onPutReturnItem(std::move(e), std::move(emit)); });
-    handle<ClearItemsEvent>([this](ClearItemsEvent e, Emit emit) { return onClearItems(std::move(e), std::move(emit)); });
+    handleCartWrite<PutReturnItemEvent>([this](PutReturnItemEvent e, Emit emit) { return onPutReturnItem(std::move(e), std::move(emit)); });
+    handleCartWrite<ClearItemsEvent>([this](ClearItemsEvent e, Emit emit) { return onClearItems(std::move(e), std::move(emit)); });
     handle<SetUsersEvent>([](const SetUsersEvent& e, Emit emit) {
         auto next = emit.state();
         next.users = e.users;
@@ -225,7 +274,7 @@ void SaleBloc::registerHandlers() {
         emit(next);
         return finished();
     });
-    handle<ChangeSellerEvent>([this](ChangeSellerEvent e, Emit emit) { return onChangeSeller(std::move(e), std::move(emit)); });
+    handleCartWrite<ChangeSellerEvent>([this](ChangeSellerEvent e, Emit emit) { return onChangeSeller(std::move(e), std::move(emit)); });
     handle<GetCustomerDebtEvent>(
         [this](GetCustomerDebtEvent e, Emit emit) { return onGetCustomerDebt(std::move(e), std::move(emit)); });
     handle<AddPromoCodeEvent>(
@@ -235,7 +284,7 @@ void SaleBloc::registerHandlers() {
     handle<CreatePostponeEvent>(
         [this](CreatePostponeEvent e, Emit emit) { return onCreatePostpone(std::move(e), std::move(emit)); });
     handle<SetPostponeOrder>([this](SetPostponeOrder e, Emit emit) { return onSetPostponeOrder(std::move(e), std::move(emit)); });
-    handle<AddByBarcode>([this](AddByBarcode e, Emit emit) { return onAddByBarcode(std::move(e), std::move(emit)); },
+    handleCartWrite<AddByBarcode>([this](AddByBarcode e, Emit emit) { return onAddByBarcode(std::move(e), std::move(emit)); },
                      EventMode::sequential);
     handle<SearchGiftCardEvent>(
         [this](SearchGiftCardEvent e, Emit emit) { return onSearchGiftCard(std::move(e), std::move(emit)); },
@@ -306,7 +355,7 @@ void SaleBloc::registerHandlers() {
     handle<JoinCashboxShift>([this](JoinCashboxShift e, Emit emit) { return onJoinCashboxShift(std::move(e), std::move(emit)); });
     handle<GetHistoryDevice>([this](GetHistoryDevice e, Emit emit) { return onGetHistoryDevice(std::move(e), std::move(emit)); });
     handle<GetCashboxStatus>([this](GetCashboxStatus e, Emit emit) { return onGetCashboxStatus(std::move(e), std::move(emit)); });
-    handle<SetTotalDiscountEvent>(
+    handleCartWrite<SetTotalDiscountEvent>(
         [this](SetTotalDiscountEvent e, Emit emit) { return setTotalDiscount(std::move(e), std::move(emit)); });
     handle<GetCashboxIntegration>([](const GetCashboxIntegration& e, Emit emit) {
         auto next = emit.state();
@@ -642,7 +691,8 @@ QCoro::Task<> SaleBloc::addLine(LineChange change, Emit emit) {
         Log::d(QStringLiteral("_onAddItem caught: type=DbException, message=") + e.message());
         next = emit.state();
         next.orderActionStatus = RequestStatus::failure;
-        next.errorMessage = e.message();
+        next.errorMessage =
+            dynamic_cast<const PaidOrderException*>(&e) ? l10n(msgKey("SALE_ORDER_ALREADY_PAID")) : e.message();
         emit(next);
     } catch (...) {
         fail(emit, QStringLiteral("add item"), &SaleState::orderActionStatus);

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/async/completer.h"
 #include "core/async/stream.h"
 #include "core/network/json_record.h"
 #include "core/presentation/bloc.h"
@@ -100,6 +101,9 @@ public:
     [[nodiscard]] SaleControllerServices& services() const { return _services; }
     // Handlers started and not yet finished.
     [[nodiscard]] int runningHandlers() const { return *_running; }
+    // Done once no write of the cart (line, quantity, discount, customer, seller, note, return
+    // line) is running: what the state shows of the order is then what the store holds.
+    QCoro::Task<> cartWritesSettled();
     [[nodiscard]] const QHash<QString, Num>& availableAmounts() const { return _availableAmounts; }
     [[nodiscard]] const QHash<QString, QString>& awaitedAnswers() const { return _awaitedAnswers; }
 
@@ -131,6 +135,22 @@ private:
             mode);
     }
     static QCoro::Task<> tracked(std::shared_ptr<int> running, QCoro::Task<> handler);
+    // The cart writes running, and who waits for them to end.
+    struct CartWrites {
+        int running = 0;
+        std::vector<Completer<void>> settled;
+    };
+    // A handler that writes the cart: counted for cartWritesSettled().
+    template <typename E, typename F>
+    void handleCartWrite(F handler, EventMode mode = EventMode::concurrent) {
+        handle<E>(
+            [this, handler](E event, Emit emit) {
+                return countedWrite(_cartWrites, handler(std::move(event), std::move(emit)));
+            },
+            mode);
+    }
+    static QCoro::Task<> countedWrite(std::shared_ptr<CartWrites> writes, QCoro::Task<> handler);
+    QCoro::Task<> onSetComment(SetCommentEvent event, Emit emit);
     void report(const QString& where, std::exception_ptr error);
     // Inside a catch: reports the error, marks `status` failed and shows the error's text.
     void fail(Emit& emit, const QString& where, RequestStatus SaleState::*status);
@@ -219,6 +239,7 @@ private:
     std::vector<std::shared_ptr<const void>> _streams;  // the streams of _subscriptions
     Stream<SaleControllerError> _errors;
     std::shared_ptr<int> _running = std::make_shared<int>(0);
+    std::shared_ptr<CartWrites> _cartWrites = std::make_shared<CartWrites>();
 };
 
 }  // namespace marvo

@@ -86,6 +86,8 @@ public:
     virtual QCoro::Task<SaleOrderEntity> setCustomer(QString customerId, QString orderId, Amounts amounts) = 0;
     virtual QCoro::Task<SaleOrderEntity> removeCustomer(QString orderId, Amounts amounts) = 0;
     virtual QCoro::Task<SaleOrderEntity> clearItems(QString orderId) = 0;
+    // Fails with PaidOrderException when the stored order is paid (after the writes queued before).
+    virtual QCoro::Task<> requireUnpaid(QString orderId) = 0;
     virtual QCoro::Task<> createPostpone(QString comment, QString orderId, QString time) = 0;
     virtual QCoro::Task<double> getReturnedDebtAmount(QString parentOrderId) = 0;
     virtual QCoro::Task<WrittenReturnOrder> returnOrder(QString cashBoxId, std::vector<OrderItemEntity> items,

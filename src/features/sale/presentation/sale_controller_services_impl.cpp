@@ -113,6 +113,10 @@ QCoro::Task<SaleOrderEntity> SaleControllerServicesImpl::clearItems(QString orde
     auto call9 = _p.repository->clearItems(orderId);
     co_return co_await std::move(call9);
 }
+QCoro::Task<> SaleControllerServicesImpl::requireUnpaid(QString orderId) {
+    auto check = _p.client->requireUnpaid(orderId);
+    co_await std::move(check);
+}
 QCoro::Task<> SaleControllerServicesImpl::createPostpone(QString comment, QString orderId, QString time) {
     auto call10 = _p.repository->createPostpone(comment, orderId, time);
     co_await std::move(call10);

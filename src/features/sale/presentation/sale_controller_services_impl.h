@@ -58,6 +58,7 @@ public:
     QCoro::Task<SaleOrderEntity> setCustomer(QString customerId, QString orderId, Amounts amounts) override;
     QCoro::Task<SaleOrderEntity> removeCustomer(QString orderId, Amounts amounts) override;
     QCoro::Task<SaleOrderEntity> clearItems(QString orderId) override;
+    QCoro::Task<> requireUnpaid(QString orderId) override;
     QCoro::Task<> createPostpone(QString comment, QString orderId, QString time) override;
     QCoro::Task<double> getReturnedDebtAmount(QString parentOrderId) override;
     QCoro::Task<WrittenReturnOrder> returnOrder(QString cashBoxId, std::vector<OrderItemEntity> items,

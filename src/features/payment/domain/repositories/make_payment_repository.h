@@ -46,6 +46,10 @@ public:
     virtual QCoro::Task<double> getTotalOrderPrice(QString orderId) = 0;
     // True when the order is stored as paid.
     virtual QCoro::Task<bool> isOrderPaid(QString orderId) = 0;
+    // Whether the order ended up paid: a payment write still running for it is waited for first.
+    // The payment screen asks it when it closes without a result, so that a payment committed
+    // after its controller went away still reaches the sale page.
+    virtual QCoro::Task<bool> paymentOutcome(QString orderId) { return isOrderPaid(std::move(orderId)); }
 
     // Registers the transaction with the fiscal service once per external id (the order id): the
     // id is journalled before sending, a receipt already answered for it is returned without

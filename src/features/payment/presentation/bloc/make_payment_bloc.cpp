@@ -34,7 +34,6 @@ void report(const QString& what, const std::exception_ptr& error) {
     Log::e(QStringLiteral("%1: %2").arg(QLatin1String(kTag), what), LogError(error));
 }
 
-bool sameId(const PaymentTypeEntity& a, const PaymentTypeEntity& b) { return a.id == b.id; }
 
 PaymentTypeEntity debtType() {
     PaymentTypeEntity debt;
@@ -289,18 +288,20 @@ std::pair<qint64, qint64> MakePaymentBloc::returnPaymentSeeds(qint64 loyaltyPaym
 void MakePaymentBloc::_onSetSelectedPayment(const SetSelectedPaymentEvent& event) {
     const PaymentTypeEntity& type = event.paymentType;
     const double amount = type.initialAmount.toDouble();
-    if (!(isBalancePayment(type) || isDebtPayment(type)) || amount <= 0) return;
+    if (!(isBalancePayment(type) || isDebtPayment(type)) || amount <= 0 || paymentsFrozen()) return;
     MakePaymentState s = _next();
     auto found = s.selectedPaymentTypes.find(type);
     if (found != s.selectedPaymentTypes.end()) found.value() = amount;
     else s.selectedPaymentTypes.insert({type, amount});
     s.payAmount += amount;
+    settleChange(s);
     emit(s);
 }
 
 void MakePaymentBloc::_onSelectPayment(const SelectPaymentEvent& event) {
     const PaymentTypeEntity& p = event.paymentType;
     const MakePaymentState& current = state();
+    if (paymentsFrozen()) return;
     if (isMarvoPayPayment(p) && !_in.isRefund && current.marvoPayAvailability != MarvoPayAvailability::available) {
         MakePaymentState s = _next();
         s.errorMessage = l10n(marvoPayAvailabilityKey(current.marvoPayAvailability));
@@ -331,12 +332,14 @@ void MakePaymentBloc::_onSelectPayment(const SelectPaymentEvent& event) {
         s.selectedPaymentTypes.insert({chosen, remaining});
         s.payAmount += remaining;
     }
+    settleChange(s);
     emit(s);
 }
 
 void MakePaymentBloc::_onUpdatePayment(const UpdatePaymentEvent& event) {
     const PaymentTypeEntity& p = event.paymentType;
     const double amount = event.amount;
+    if (paymentsFrozen()) return;
     if (!(amount >= 0)) {
         // A negative (or not a number) amount would pass every sum check: refuse it, keep the payments.
         MakePaymentState refused = _next();
@@ -347,27 +350,6 @@ void MakePaymentBloc::_onUpdatePayment(const UpdatePaymentEvent& event) {
     PaymentTypeMap<double> work = state().selectedPaymentTypes;
     const auto existing = work.find(p);
     const double old = existing != work.end() ? existing->second : 0;
-
-    MakePaymentState cleared = _next();
-    cleared.selectedPaymentTypes.clear();
-    emit(cleared);
-
-    const MakePaymentState& now = state();
-    const double over = now.payAmount - old + amount - now.totalPrice;
-    if (isCashPayment(p)) {
-        PaymentTypeMap<double> rebuilt;
-        for (const auto& [key, value] : work) {
-            if (sameId(key, p)) {
-                PaymentTypeEntity cash = key;
-                if (over >= 0) cash.returnedAmount = Num(std::abs(over));
-                else cash.returnedAmount.reset();
-                rebuilt.insert({cash, value});
-            } else {
-                rebuilt.insert({key, value});
-            }
-        }
-        work = std::move(rebuilt);
-    }
     auto at = work.find(p);
     if (at != work.end()) at.value() = amount;
     else work.insert({p, amount});
@@ -375,14 +357,45 @@ void MakePaymentBloc::_onUpdatePayment(const UpdatePaymentEvent& event) {
     MakePaymentState s = _next();
     s.selectedPaymentTypes = std::move(work);
     s.payAmount = s.payAmount - old + amount;
+    settleChange(s);
     emit(s);
 }
 
 void MakePaymentBloc::_onDeletePayment(const DeletePaymentEvent& event) {
+    if (paymentsFrozen()) return;
     MakePaymentState s = _next();
     s.selectedPaymentTypes.erase(event.paymentType);
     s.payAmount -= event.amount;
+    settleChange(s);
     emit(s);
+}
+
+void MakePaymentBloc::settleChange(MakePaymentState& s) {
+    // Whatever payment changed, the change is worked out again from all of them: lowering the
+    // card under a cash overpayment must lower the change too. It is taken from the cash
+    // payments in their order, never more than a cash payment holds; below the total there is
+    // none. (The float noise of the running sum is cut off at a millionth.)
+    double over = std::round((s.payAmount - s.totalPrice) * 1e6) / 1e6;
+    PaymentTypeMap<double> rebuilt;
+    for (const auto& [key, value] : s.selectedPaymentTypes) {
+        PaymentTypeEntity type = key;
+        if (isCashPayment(type)) {
+            if (over >= 0) {
+                // A change once recorded goes to 0 rather than away; none is recorded for nothing.
+                const double change = std::clamp(over, 0.0, std::max(value, 0.0));
+                if (change > 0 || type.returnedAmount) type.returnedAmount = Num(change);
+                over -= change;
+            } else {
+                type.returnedAmount.reset();
+            }
+        }
+        rebuilt.insert({type, value});
+    }
+    s.selectedPaymentTypes = std::move(rebuilt);
+}
+
+bool MakePaymentBloc::settles(const MakePaymentState& s) {
+    return FormatNumber::roundUp(netReceived(s.selectedPaymentTypes), 3) == FormatNumber::roundUp(s.totalPrice, 3);
 }
 
 void MakePaymentBloc::_onChangeStatus(const PaymentStatusEvent& event) {

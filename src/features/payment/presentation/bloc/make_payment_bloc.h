@@ -68,15 +68,31 @@ public:
     QCoro::Task<double> getPayAmount(QString orderId);
     void close() override;
 
-    // Amounts the fiscal receipt reads from the chosen payments.
-    [[nodiscard]] double receivedCash() const;
-    [[nodiscard]] double receivedCard() const;
-    [[nodiscard]] double otherPrice() const;
+    // Amounts the fiscal receipt reads from the chosen payments (the state's, or the given ones).
+    [[nodiscard]] double receivedCash() const { return receivedCash(state().selectedPaymentTypes); }
+    [[nodiscard]] double receivedCard() const { return receivedCard(state().selectedPaymentTypes); }
+    [[nodiscard]] double otherPrice() const { return otherPrice(state().selectedPaymentTypes); }
+    [[nodiscard]] static double receivedCash(const PaymentTypeMap<double>& payments);
+    [[nodiscard]] static double receivedCard(const PaymentTypeMap<double>& payments);
+    [[nodiscard]] static double otherPrice(const PaymentTypeMap<double>& payments);
+    // What the payments bring in once the change is handed back: the amounts, less the change
+    // recorded on the cash payments. The debt part counts.
+    [[nodiscard]] static double netReceived(const PaymentTypeMap<double>& payments);
+    // The payments settle the total: what they bring in net of change is the total, neither less
+    // (money missing) nor more (an overpayment that no cash change hands back).
+    [[nodiscard]] static bool settles(const MakePaymentState& state);
     [[nodiscard]] qint64 roundingGapLimitTiyin() const;
     [[nodiscard]] static double discount(double gross, double lineTotal) { return gross - lineTotal; }
     // The fiscal transaction of the payment event ("sale" or "refund").
-    [[nodiscard]] EposTransactionEntity buildTransaction(const DoMakePaymentEvent& event, const QString& method) const;
+    [[nodiscard]] EposTransactionEntity buildTransaction(const DoMakePaymentEvent& event, const QString& method) const {
+        return buildTransaction(event, method, state().selectedPaymentTypes);
+    }
+    [[nodiscard]] EposTransactionEntity buildTransaction(const DoMakePaymentEvent& event, const QString& method,
+                                                         const PaymentTypeMap<double>& payments) const;
 
+    // The fiscal transaction's method for an order type: "sale" for a sale, "refund" for a return;
+    // empty for any other type (an exchange), which the fiscal module cannot register.
+    [[nodiscard]] static QString fiscalMethodFor(const QString& orderType);
     // The translated "MAKE_PAYMENT_MISSING_IKPU" text naming the lines without a fiscal code, or none.
     [[nodiscard]] static std::optional<QString> fiscalCodesError(const std::vector<SaleOrderItemEntity>& lines);
     // The server precheck of a payment (see MakePaymentRepository::precheckOrder).
@@ -109,6 +125,10 @@ private:
         const std::vector<PaymentTypeEntity>& offered) const;
     void _scheduleMarvoPayRetry();
     void _stopMarvoPayRetry();
+    // Records on the cash payments the change that the payments of `s` exceed its total by.
+    static void settleChange(MakePaymentState& s);
+    // The payments cannot change while a payment runs: what the fiscal receipt got is stored.
+    [[nodiscard]] bool paymentsFrozen() const { return state().makePaymentStatus == Progress::inProgress; }
     // The current state with customerAction back to initial: the base of every emitted state.
     [[nodiscard]] MakePaymentState _next() const;
 

@@ -30,27 +30,31 @@ MakePaymentState withStatus(MakePaymentState s, Progress status, std::optional<Q
 
 }  // namespace
 
-double MakePaymentBloc::receivedCash() const {
+double MakePaymentBloc::receivedCash(const PaymentTypeMap<double>& payments) {
     double sum = 0;
-    for (const auto& [type, amount] : state().selectedPaymentTypes) {
+    for (const auto& [type, amount] : payments) {
         if (!isCashPayment(type)) continue;
         sum += amount - (type.returnedAmount ? type.returnedAmount->toDouble() : 0);
     }
     return sum;
 }
 
-double MakePaymentBloc::receivedCard() const {
+double MakePaymentBloc::receivedCard(const PaymentTypeMap<double>& payments) {
     double sum = 0;
-    for (const auto& [type, amount] : state().selectedPaymentTypes)
+    for (const auto& [type, amount] : payments)
         if (!isCashPayment(type) && !isDebtPayment(type)) sum += amount;
     return sum;
 }
 
-double MakePaymentBloc::otherPrice() const {
+double MakePaymentBloc::otherPrice(const PaymentTypeMap<double>& payments) {
     double sum = 0;
-    for (const auto& [type, amount] : state().selectedPaymentTypes)
+    for (const auto& [type, amount] : payments)
         if (isDebtPayment(type)) sum += amount;
     return sum;
+}
+
+double MakePaymentBloc::netReceived(const PaymentTypeMap<double>& payments) {
+    return receivedCash(payments) + receivedCard(payments) + otherPrice(payments);
 }
 
 qint64 MakePaymentBloc::roundingGapLimitTiyin() const {
@@ -59,12 +63,14 @@ qint64 MakePaymentBloc::roundingGapLimitTiyin() const {
     return std::max<qint64>(100 / divisor - 1, 1);
 }
 
-EposTransactionEntity MakePaymentBloc::buildTransaction(const DoMakePaymentEvent& event, const QString& method) const {
+EposTransactionEntity MakePaymentBloc::buildTransaction(const DoMakePaymentEvent& event, const QString& method,
+                                                        const PaymentTypeMap<double>& payments) const {
     const bool refund = method == QLatin1String("refund");
     const std::vector<SaleOrderItemEntity>& lines = refund ? event.returnItems : event.order.items;
-    const std::vector<EposItemEntity> shared = withEposDebtShare(eposItemsOf(lines, refund, event.nds), tiyin(otherPrice()));
-    const auto [card, cash] =
-        eposReceivedSettledToItemsCashFirst(shared, tiyin(receivedCard()), tiyin(receivedCash()), roundingGapLimitTiyin());
+    const std::vector<EposItemEntity> shared =
+        withEposDebtShare(eposItemsOf(lines, refund, event.nds), tiyin(otherPrice(payments)));
+    const auto [card, cash] = eposReceivedSettledToItemsCashFirst(shared, tiyin(receivedCard(payments)),
+                                                                   tiyin(receivedCash(payments)), roundingGapLimitTiyin());
     EposTransactionEntity tx;
     tx.externalId = event.order.orderId;
     tx.method = method;
@@ -78,6 +84,12 @@ EposTransactionEntity MakePaymentBloc::buildTransaction(const DoMakePaymentEvent
     tx.params.paycheckNumber = event.order.orderNumber;
     if (refund) tx.refundInfo = refundInfoOf(event.eposInfo);
     return tx;
+}
+
+QString MakePaymentBloc::fiscalMethodFor(const QString& orderType) {
+    if (orderType == QLatin1String("SALE")) return QStringLiteral("sale");
+    if (orderType == QLatin1String("RETURN")) return QStringLiteral("refund");
+    return {};
 }
 
 std::optional<QString> MakePaymentBloc::fiscalCodesError(const std::vector<SaleOrderItemEntity>& lines) {
@@ -112,6 +124,8 @@ QCoro::Task<std::optional<qint64>> MakePaymentBloc::precheckOrder(QString commen
 
 QCoro::Task<> MakePaymentBloc::_onMakePayment(DoMakePaymentEvent event, Emit emit) {
     if (state().makePaymentStatus == Progress::success) co_return;
+    // The payments are taken once: the fiscal receipt and the stored order get the same ones.
+    const PaymentTypeMap<double> payments = event.payments ? *event.payments : state().selectedPaymentTypes;
     emit(withStatus(state(), Progress::inProgress));
 
     // An order already stored as paid (a retry after the program stopped between the write and
@@ -142,9 +156,7 @@ QCoro::Task<> MakePaymentBloc::_onMakePayment(DoMakePaymentEvent event, Emit emi
             emit(withStatus(emit.state(), Progress::failure, *missing));
             co_return;
         }
-        QString method;
-        if (event.orderType == QLatin1String("SALE")) method = QStringLiteral("sale");
-        else if (event.orderType == QLatin1String("RETURN")) method = QStringLiteral("refund");
+        const QString method = fiscalMethodFor(event.orderType);
         if (method.isEmpty()) {
             // Only sales and returns can be fiscalised: end in a failure the screen can show.
             Log::e(QStringLiteral("%1: no fiscal transaction for order type \"%2\"").arg(QLatin1String(kTag), event.orderType));
@@ -153,7 +165,7 @@ QCoro::Task<> MakePaymentBloc::_onMakePayment(DoMakePaymentEvent event, Emit emi
                                                {{QStringLiteral("type"), event.orderType}})));
             co_return;
         }
-        const EposTransactionEntity tx = buildTransaction(event, method);
+        const EposTransactionEntity tx = buildTransaction(event, method, payments);
         try {
             auto send = _services.payments.sendTransaction(tx);
             auto guarded = emit.guard(std::move(send));
@@ -191,7 +203,7 @@ QCoro::Task<> MakePaymentBloc::_onMakePayment(DoMakePaymentEvent event, Emit emi
     if (now.createdDebt) request.createdDebt = *now.createdDebt;
     request.orderId = event.order.orderId.value_or(QString());
     request.orderType = event.orderType;
-    request.payments = now.selectedPaymentTypes;
+    request.payments = payments;
     request.withoutCashback = event.withoutCashback;
     try {
         auto write = _services.payments.makePayment(std::move(request));

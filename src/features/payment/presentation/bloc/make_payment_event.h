@@ -32,7 +32,9 @@ struct UpdatePaymentEvent {
     PaymentTypeEntity paymentType;
     double amount = 0;
 };
-// Confirms the payment; the payments come from the state.
+// Confirms the payment. `payments` are the payments as they stood when Pay was pressed: the
+// fiscal receipt and the stored order both take these. Absent, the handler takes the state's
+// payments once, when it starts.
 struct DoMakePaymentEvent {
     SaleOrderEntity order;
     bool withoutCashback = false;
@@ -46,6 +48,7 @@ struct DoMakePaymentEvent {
     std::optional<EposInfoEntity> eposInfo;  // the fiscal receipt of the order being returned
     std::optional<QString> inn;
     std::vector<SaleOrderItemEntity> returnItems;
+    std::optional<PaymentTypeMap<double>> payments;
 };
 // A "balance" or "debt" seed of a return, carrying its amount in initialAmount.
 struct SetSelectedPaymentEvent {

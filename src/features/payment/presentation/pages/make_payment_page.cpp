@@ -183,7 +183,9 @@ MakePaymentPage::MakePaymentPage(MakePaymentPageArgs args, MakePaymentPageServic
     bool ok = false;
     const double nds = _args.shop.nds.value_or(QStringLiteral("0")).toDouble(&ok);
     if (ok) _nds = nds;
-    if (!_args.financesEnabled) _sendEpos = false;
+    // An order the fiscal module cannot register (an exchange) starts with the box off and locked,
+    // so the cashier sees it before paying rather than a refusal after.
+    if (!_args.financesEnabled || !fiscalisable()) _sendEpos = false;
     if (!_args.financesEnabled && quickPay()) startQuickPayment();
     start();
 }
@@ -202,6 +204,8 @@ MakePaymentPage::~MakePaymentPage() {
 QCoro::Task<std::optional<QString>> MakePaymentPage::open(QWidget* context, MakePaymentPageArgs args,
                                                           MakePaymentPageServices services) {
     const bool quick = !args.selectedPaymentTypes.empty();
+    const QString orderId = args.order.orderId.value_or(QString());
+    MakePaymentRepository* payments = services.payments;
     auto* page = new MakePaymentPage(std::move(args), std::move(services));
     ModalSheetOptions o;
     o.width = sheetWidth;
@@ -211,6 +215,13 @@ QCoro::Task<std::optional<QString>> MakePaymentPage::open(QWidget* context, Make
     auto shown = showModalSheet(context, page, o);
     const std::optional<QVariant> result = co_await shown;
     if (result && result->toString() == QLatin1String("success")) co_return QStringLiteral("success");
+    // The sheet can close while its payment is being stored (closed from outside, its controller
+    // gone mid-write). A payment the store committed is still a completed payment: the caller
+    // prints its receipt and starts the next sale instead of keeping a paid order in the cart.
+    if (payments && !orderId.isEmpty()) {
+        auto outcome = payments->paymentOutcome(orderId);
+        if (co_await outcome) co_return QStringLiteral("success");
+    }
     co_return std::nullopt;
 }
 
@@ -262,7 +273,17 @@ void MakePaymentPage::setSendEpos(bool value) {
     scheduleRender();
 }
 
+bool MakePaymentPage::fiscalisable() const {
+    return !MakePaymentBloc::fiscalMethodFor(_args.order.orderType.value_or(QString())).isEmpty();
+}
+
+QString MakePaymentPage::eposLockedReason() const {
+    if (!fiscalisable()) return l10n("MAKE_PAYMENT_EPOS_EXCHANGE_UNSUPPORTED");
+    return {};
+}
+
 bool MakePaymentPage::isEposLocked() const {
+    if (!fiscalisable()) return true;
     if (!_isRefund || MakePaymentBloc::fiscalCodesError(_args.returnItems)) return false;
     for (const auto& [type, amount] : controller().state().selectedPaymentTypes)
         if (isMarvoPayPayment(type)) return true;
@@ -284,6 +305,7 @@ QCoro::Task<> MakePaymentPage::onTapPay() {
         s.shopEposStatus != Progress::success || _isPaying || _closed)
         co_return;
     _isPaying = true;
+    scheduleRender();  // the payments are frozen from here: the tiles go inert
     auto alive = _alive;
     bool sent = false;
     std::exception_ptr failure;
@@ -310,6 +332,9 @@ QCoro::Task<> MakePaymentPage::onTapPay() {
 
 QCoro::Task<bool> MakePaymentPage::checksBeforePaying() {
     auto alive = _alive;
+    // The payments as they stand now are the ones paid: the precheck, the fiscal receipt and the
+    // stored order all get these, whatever happens on the screen meanwhile.
+    const PaymentTypeMap<double> frozen = controller().state().selectedPaymentTypes;
     if (const auto error = _gate->marvoPayExchangeError()) {
         notify(*error, true);
         co_return false;
@@ -327,7 +352,7 @@ QCoro::Task<bool> MakePaymentPage::checksBeforePaying() {
     const MakePaymentState& s = controller().state();
     MarvoPayGateRequest request;
     request.orderId = orderId();
-    for (const auto& [type, amount] : s.selectedPaymentTypes)
+    for (const auto& [type, amount] : frozen)
         if (isMarvoPayPayment(type)) {
             request.qrPart = amount;
             break;
@@ -346,11 +371,11 @@ QCoro::Task<bool> MakePaymentPage::checksBeforePaying() {
     const bool withoutCashback = _withoutCashback;
     MarvoPayPrecheck precheck{
         [lines] { return MakePaymentBloc::fiscalCodesError(lines); },
-        [bloc, comment, id, withoutCashback](bool skipOfd) -> QCoro::Task<MarvoPayPrecheckOutcome> {
+        [bloc, comment, id, withoutCashback, frozen](bool skipOfd) -> QCoro::Task<MarvoPayPrecheckOutcome> {
             using K = MarvoPayPrecheckOutcome::Kind;
             MarvoPayPrecheckOutcome outcome;
             try {
-                auto ask = bloc->precheckOrder(comment, false, id, bloc->state().selectedPaymentTypes, skipOfd, withoutCashback);
+                auto ask = bloc->precheckOrder(comment, false, id, frozen, skipOfd, withoutCashback);
                 const std::optional<qint64> code = co_await ask;
                 if (code) outcome = {K::code, static_cast<int>(*code), {}};
             } catch (const OrderDebtWithoutCustomer&) {
@@ -407,11 +432,13 @@ QCoro::Task<bool> MakePaymentPage::checksBeforePaying() {
     event.eposInfo = _args.eposInfo;
     event.inn = _args.shop.inn;
     event.returnItems = _args.returnItems;
+    event.payments = frozen;
     controller().add(std::move(event));
     co_return true;
 }
 
 void MakePaymentPage::onSelectPayment(const PaymentTypeEntity& type) {
+    if (isPaymentRunning()) return;  // the payments are frozen while paying
     if (_services.sendAnalyticsEvent) _services.sendAnalyticsEvent(QStringLiteral("new_sale_debt_payment_selected"));
     const MakePaymentState& s = controller().state();
     if (s.totalPrice <= s.payAmount) return;
@@ -488,7 +515,8 @@ bool MakePaymentPage::handleKey(int key) {
     if (key == Qt::Key_B) return requestBack();
     const MakePaymentState& s = controller().state();
     if (key == Qt::Key_L) {
-        if (s.payAmount >= s.totalPrice) startDetached(onTapPay(), QStringLiteral("MakePaymentPage: pay"));
+        if (MakePaymentBloc::netReceived(s.selectedPaymentTypes) >= s.totalPrice && MakePaymentBloc::settles(s))
+            startDetached(onTapPay(), QStringLiteral("MakePaymentPage: pay"));
         return true;
     }
     if (key >= Qt::Key_F1 && key <= Qt::Key_F17) {
@@ -583,14 +611,21 @@ void MakePaymentPage::render(const MakePaymentState& s) {
     b.onPay = [this] { startDetached(onTapPay(), QStringLiteral("MakePaymentPage: pay")); };
     if (s.hasCashboxEpos) b.onSendEposChanged = [this](bool v) { setSendEpos(v); };
     b.isSendEposLocked = isEposLocked();
+    b.sendEposLockedReason = eposLockedReason();
     b.isLoading = s.makePaymentStatus == Progress::inProgress || s.shopEposStatus == Progress::inProgress || _isPaying;
-    b.isPayEnabled = s.shopEposStatus == Progress::success && roundTo(s.payAmount, 3) >= roundTo(s.totalPrice, 3);
+    // Pay only when the payments, net of the change handed back, come to the total.
+    b.isPayEnabled = s.shopEposStatus == Progress::success && MakePaymentBloc::settles(s);
     b.sendEpos = _sendEpos;
     _buttons->setArgs(std::move(b));
     _prices->setData(_isRefund, s.payAmount, s.totalPrice, _args.currency);
     _grid->setData({s.paymentTypes, s.totalPrice <= s.payAmount, true, s.selectedPaymentTypes, s.marvoPayAvailability,
                     _args.currency});
     _chosen->setData({s.paymentTypes, s.selectedPaymentTypes, _isRefund, !_isRefund, _args.currency});
+    // While a payment runs the amounts cannot change: the grid, the tiles and the keypad go inert.
+    const bool paying = isPaymentRunning();
+    _grid->setEnabled(!paying);
+    _chosen->setEnabled(!paying);
+    _keypad->setEnabled(!paying);
 }
 
 }  // namespace marvo

@@ -147,6 +147,10 @@ private:
     void notify(const QString& message, bool error, std::optional<int> width = 500);
     void setSendEpos(bool value);
     [[nodiscard]] bool isEposLocked() const;
+    // Why the fiscal-module box cannot be changed, or empty.
+    [[nodiscard]] QString eposLockedReason() const;
+    // The order's type has a fiscal transaction (an exchange has none).
+    [[nodiscard]] bool fiscalisable() const;
     void startQuickPayment();
     QCoro::Task<> openDebt(PaymentTypeEntity debtType, bool isEdit);
     void openGiftCard();

@@ -60,14 +60,23 @@ ButtonsSection::ButtonsSection(QWidget* parent) : QWidget(parent) {
     row->addStretch(1);
     _epos = new ClickBox;
     _epos->setObjectName(QStringLiteral("sendEposBox"));
-    auto* er = new QHBoxLayout(_epos);
-    er->setContentsMargins(8, 8, 8, 8);
+    auto* ec = new QVBoxLayout(_epos);
+    ec->setContentsMargins(8, 8, 8, 8);
+    ec->setSpacing(2);
+    auto* er = new QHBoxLayout;
+    er->setContentsMargins(0, 0, 0, 0);
     _eposMark = new QLabel;
     _eposMark->setFixedSize(24, 24);
     _eposMark->setAlignment(Qt::AlignCenter);
     _eposText = styledText(l10n("MAKE_PAYMENT_SEND_EPOS"), TextStyle::bodySmall, Tone::strong);
     er->addWidget(_eposMark);
     er->addWidget(_eposText);
+    ec->addLayout(er);
+    _eposReason = styledText({}, TextStyle::bodySmall, Tone::normal);
+    _eposReason->setObjectName(QStringLiteral("sendEposLockedReason"));
+    _eposReason->setWordWrap(true);
+    _eposReason->setMaximumWidth(260);
+    ec->addWidget(_eposReason);
     static_cast<ClickBox*>(_epos)->onClick = [this] {
         if (_a.onSendEposChanged && !_a.isSendEposLocked) _a.onSendEposChanged(!_a.sendEpos);
     };
@@ -93,6 +102,10 @@ void ButtonsSection::setArgs(Args args) {
     _eposMark->setStyleSheet(QStringLiteral("border: 2px solid %1; border-radius: 12px; background: %2; color: white;")
                                  .arg(markColour.name(), _a.sendEpos ? markColour.name() : QStringLiteral("white")));
     _eposMark->setText(_a.sendEpos ? QStringLiteral("✓") : QString());
+    const QString reason = _a.isSendEposLocked ? _a.sendEposLockedReason : QString();
+    _eposReason->setText(reason);
+    _eposReason->setVisible(!reason.isEmpty());
+    _epos->setToolTip(reason);
     auto pay = _pay->params();
     pay.isDisabled = !_a.isPayEnabled;
     pay.isLoading = _a.isLoading;

@@ -19,6 +19,7 @@ public:
         std::function<void()> onPay;
         std::function<void(bool)> onSendEposChanged;  // none: no check box
         bool isSendEposLocked = false;
+        QString sendEposLockedReason;  // shown under the box when it cannot be changed, and as its tip
         bool isLoading = false;
         bool isPayEnabled = false;
         bool sendEpos = false;
@@ -28,6 +29,7 @@ public:
     [[nodiscard]] CustomButton* payButton() const { return _pay; }
     [[nodiscard]] CustomButton* backButton() const { return _back; }
     [[nodiscard]] QWidget* eposBox() const { return _epos; }
+    [[nodiscard]] QLabel* eposReason() const { return _eposReason; }
     [[nodiscard]] const Args& args() const { return _a; }
 
 private:
@@ -37,6 +39,7 @@ private:
     QWidget* _epos;
     QLabel* _eposMark;
     QLabel* _eposText;
+    QLabel* _eposReason;
 };
 
 // The total and what is left to pay (or the change), coloured by the difference.

@@ -1365,6 +1365,33 @@ QCoro::Task<> NewSalePage::createCustomer(QString firstName) {
 }
 
 void NewSalePage::pay(bool quickCash) {
+    if (_payPending) return;
+    // A quantity step still waiting for its debounce belongs to this sale: it is written first, and
+    // the order is handed over once every cart write has reached the store, so what is paid is
+    // what the cart shows (and the paid write finds its total).
+    for (auto* line : _lines)
+        if (line && line->quantityField()) line->quantityField()->flush();
+    _payPending = true;
+    startDetached(payOnceWritten(quickCash), QStringLiteral("NewSalePage: pay"));
+}
+
+QCoro::Task<> NewSalePage::payOnceWritten(bool quickCash) {
+    auto alive = _alive;
+    struct Clear {
+        std::shared_ptr<bool> alive;
+        bool* pending;
+        ~Clear() {
+            if (*alive) *pending = false;
+        }
+    } clear{alive, &_payPending};
+    auto settled = controller().cartWritesSettled();
+    co_await std::move(settled);
+    if (!*alive) co_return;
+    _payPending = false;
+    handOverForPayment(quickCash);
+}
+
+void NewSalePage::handOverForPayment(bool quickCash) {
     const SaleState& s = controller().state();
     if (!somethingToPay(s)) return;
     if (quickCash && !s.cashPaymentType) {

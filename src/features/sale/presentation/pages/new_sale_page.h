@@ -159,6 +159,9 @@ public:
     QCoro::Task<> removeSeller(UserEntity seller);
     void scan(const QString& code);
     void pay(bool quickCash);
+    // The hand-over itself, once the cart's writes have settled.
+    void handOverForPayment(bool quickCash);
+    QCoro::Task<> payOnceWritten(bool quickCash);
     void selectCustomer(const CustomerEntity& customer);
     QCoro::Task<> createCustomer(QString firstName);
 
@@ -205,6 +208,7 @@ private:
     std::optional<ResumedPayment> _lastResumed;
     int _selected = -1;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    bool _payPending = false;  // a pay waits for the cart's writes
 
     QStackedWidget* _stack;
     QWidget* _gate;

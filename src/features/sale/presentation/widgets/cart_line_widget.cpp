@@ -148,6 +148,13 @@ void QuantityField::report(const QString& text) {
     _p.onChanged(number(text));
 }
 
+bool QuantityField::flush() {
+    if (!_debounce->isActive()) return false;
+    _debounce->stop();
+    report(_pending);
+    return true;
+}
+
 void QuantityField::stepUp() {
     if (_p.isOrderPostpone) {
         if (_p.onPostponedEdit) _p.onPostponedEdit();

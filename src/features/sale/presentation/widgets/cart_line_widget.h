@@ -40,6 +40,8 @@ public:
     void update(Params params);
     void stepUp();
     void stepDown();
+    // Reports an edit still waiting for its debounce now; true when there was one.
+    bool flush();
     [[nodiscard]] QLineEdit* edit() const { return _edit; }
     [[nodiscard]] QString text() const;
     // The quantity reported for an emptied or zero text.
