@@ -323,6 +323,24 @@ TEST(OutboundSyncGateway, theExitSummaryCountsEveryCompanyAndNeverTakesAnUnknown
     }
 }
 
+// Queue rows written by another build (a kind, status or failure class this one does not know)
+// are unsent work as far as anyone can tell, unless they are settled.
+TEST(OutboundSyncGateway, theExitSummaryCountsQueueRowsThisBuildCannotRead) {
+    World w;
+    w.enqueue(operation("o1", Kind::orderCreate, OpStatus::pending));
+    w.t.exec(QStringLiteral(
+        "INSERT INTO outbound_operations (deduplication_key, operation_id, company_id, kind, entity_id, status) VALUES "
+        "('k-kind', 'x1', 'company-1', 'orderTransfer', 'o2', 'pending'),"
+        "('k-status', 'x2', 'company-1', 'orderCreate', 'o3', 'awaitingReview'),"
+        "('k-class', 'x3', 'company-1', 'orderCreate', 'o4', 'retryWait'),"
+        "('k-no-status', 'x4', 'company-1', 'orderCreate', 'o5', NULL),"
+        "('k-settled', 'x5', 'company-1', 'orderTransfer', 'o6', 'succeeded');"
+        "UPDATE outbound_operations SET last_failure_class = 'throttled' WHERE deduplication_key = 'k-class';"));
+    const OutboundExitSummary summary = test::runSync(w.make().exitSummary());
+    EXPECT_EQ(summary.unresolvedCount, 5);
+    EXPECT_FALSE(summary.isClear());
+}
+
 TEST(OutboundSyncGateway, closedShiftNoticesOfTheEngineReachTheWindowOnlyForThisWorkstationsShiftsInTheActiveShop) {
     World w;
     auto notice = [](const char* shop, const char* history) {

@@ -65,6 +65,8 @@ TEST(CustomerDelivery, eachVerdictOfTheCreationGetsItsOutcome) {
         {"phone conflict as a text", 400, {{"error_code", "1002"}, {"id", "c-srv"}}, {{"message", "conflict"}}, Class::terminal, "1002"},
         {"phone conflict named in the message", 400, nullptr, {{"message", "Phone dup: +998901234567"}}, Class::terminal, "1002"},
         {"other refusal", 400, {{"error_code", 7}}, {{"message", "name too long"}}, Class::terminal, "unknown_response"},
+        // The server already holds this very customer (an earlier send landed): the create is done.
+        {"phone conflict naming this customer", 400, {{"error_code", 1002}, {"id", "c-1"}}, {{"message", "conflict"}}, std::nullopt, ""},
     };
     for (const auto& c : cases) {
         DeliveryFixture f;

@@ -406,6 +406,102 @@ TEST(OrderDelivery, anEditRetriedAfterAnUnknownOutcomeSendsTheSamePaymentIds) {
     EXPECT_EQ(sent[0].json()["order_payments"][0]["id"], sent[1].json()["order_payments"][0]["id"]);
 }
 
+// A delete whose earlier attempt may have landed: the server no longer knowing the order is what
+// the delete was for. On a first try the same answer stays a refusal.
+TEST(OrderDelivery, aDeleteRetriedAfterAnUnknownOutcomeTakesNotFoundAsDone) {
+    enum class Answer { http404, verdictNotFound };
+    struct Case {
+        const char* name;
+        bool earlierAttemptUnknown;
+        Answer answer;
+        bool succeeds;
+    };
+    const Case cases[] = {
+        {"HTTP 404 after an unknown outcome", true, Answer::http404, true},
+        {"a verdict of not found after an unknown outcome", true, Answer::verdictNotFound, true},
+        {"HTTP 404 on the first try", false, Answer::http404, false},
+    };
+    const QString path = QStringLiteral("/v2/order/o-1");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeliveryFixture f;
+        f.complete(aSale(QStringLiteral("o-1")));
+        f.d.exec(QStringLiteral("UPDATE outbound_operations SET status = 'succeeded' WHERE entity_id = 'o-1'"));
+        runSync(f.intents.enqueueOrderDelete(f.session.company, QStringLiteral("o-1")));
+        if (c.earlierAttemptUnknown)
+            f.d.exec(QStringLiteral("UPDATE outbound_operations SET status = 'retryWait', attempt_count = 1, backoff_attempt = 1, "
+                                    "last_failure_class = 'unknownOutcome', last_error_code = 'timeout' "
+                                    "WHERE deduplication_key = 'order:delete:o-1'"));
+        if (c.answer == Answer::http404)
+            f.api.server.failNext(path, 404, 1, R"({"error": {"message": "order not found"}})");
+        else
+            answerOverSocket(f.api.server, "DELETE", path, 404, nullptr, {{"message", "Order not found"}});
+        const auto error = errorOf(f.send(*f.d.byKey(QStringLiteral("order:delete:o-1"))));
+        EXPECT_EQ(f.api.server.hits(path), 1);
+        EXPECT_EQ(!error, c.succeeds);
+        if (error) {
+            EXPECT_EQ(error->failureClass, Class::terminal);
+        }
+    }
+}
+
+// The websocket is refused while the REST side answers. An older edit, which needs the socket,
+// waits; the sales made meanwhile, plain HTTP, all reach the server within one probe interval.
+TEST(OrderDelivery, salesGoOutOverHttpWhileAnOlderEditWaitsForTheWebsocket) {
+    EngineFixture f;
+    f.api.server.route("POST", offlinePath, [](const SeenRequest& r) {
+        return FakeReply::json(offlineVerdict(QString::fromStdString(r.json()["orders"][0]["order_id"].get<std::string>())));
+    });
+    f.complete(aSale(QStringLiteral("o-old")));
+    f.pass();
+    ASSERT_EQ(f.d.byKey(QStringLiteral("order:create:o-old"))->status, Status::succeeded);
+    runSync(f.intents.enqueueOrderEdit(f.session.company, QStringLiteral("o-old")));
+
+    f.api.server.rejectWebsocket = 1 << 30;
+    f.api.server.dropWebsocketClients();
+    f.reachability.online = false;  // the socket's service stops waiting for a connection at once
+    ASSERT_TRUE(waitUntil([&] { return !f.socket.isConnected(); }));
+    QStringList sales;
+    for (int i = 1; i <= 5; ++i) {
+        sales << QStringLiteral("o-%1").arg(i);
+        f.complete(aSale(sales.back()));
+    }
+    auto received = [&] {
+        QStringList ids;
+        for (const auto& r : f.api.server.requests(offlinePath)) {
+            const Json body = r.json();
+            for (const auto& order : body.at("orders")) ids << QString::fromStdString(order.at("order_id").get<std::string>());
+        }
+        return ids;
+    };
+    auto settle = [&] {
+        for (int quiet = 0; quiet < 3;) {
+            f.time.flush();
+            waitUntil([&] { return f.engine->isIdle(); }, 20'000);
+            waitUntil([] { return false; }, 10);
+            quiet = f.engine->isIdle() ? quiet + 1 : 0;
+        }
+    };
+
+    runSync(f.engine->start());
+    settle();
+    const OutboundSyncEngine::Settings settings;
+    for (qint64 waited = 0; waited < settings.offlineProbe.count() && received().size() < 1 + sales.size();
+         waited += settings.heartbeat.count()) {
+        f.time.advance(settings.heartbeat);
+        settle();
+    }
+
+    for (const auto& sale : sales) {
+        EXPECT_TRUE(received().contains(sale)) << sale.toStdString();
+        EXPECT_EQ(f.d.byKey(QStringLiteral("order:create:") + sale)->status, Status::succeeded) << sale.toStdString();
+    }
+    const auto edit = f.d.byKey(QStringLiteral("order:edit:o-old"));
+    EXPECT_EQ(edit->status, Status::pending);
+    EXPECT_EQ(edit->attemptCount, 0);
+    EXPECT_EQ(f.api.server.hits(QStringLiteral("/v2/order/o-old")), 0);
+}
+
 TEST(OrderDelivery, aCreateWhoseOrderMovedOnIsRefusedUnlessAnEditCarriesTheChange) {
     DeliveryFixture f;
     const auto create = f.complete(aSale(QStringLiteral("o-1")));

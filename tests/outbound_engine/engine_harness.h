@@ -75,10 +75,17 @@ private:
 
 class ScriptedBatchDelivery final : public OutboundBatchDelivery {
 public:
+    explicit ScriptedBatchDelivery(TimerSource& timers) : _timers(timers) {}
     std::vector<QStringList> batches;
     std::map<QString, OutboundSendOutcome> answers;
     bool throws = false;
+    bool planThrows = false;
+    std::optional<std::chrono::milliseconds> takes;  // each batch is on the wire this long
     [[nodiscard]] std::chrono::milliseconds worstCaseSend() const override { return std::chrono::milliseconds(120'000); }
+    QCoro::Task<std::optional<OutboundBatchPlan>> plan(std::vector<OutboundOperation>) override {
+        if (planThrows) throw std::runtime_error("the products could not be read");
+        co_return std::nullopt;
+    }
     QCoro::Task<std::vector<OutboundSendOutcome>> sendBatch(std::vector<OutboundOperation> operations) override {
         QStringList ids;
         std::vector<OutboundSendOutcome> out;
@@ -88,9 +95,13 @@ public:
             out.push_back(found == answers.end() ? ok() : found->second);
         }
         batches.push_back(ids);
+        if (takes) co_await _timers.sleepFor(*takes);
         if (throws) throw std::runtime_error("batch endpoint down");
         co_return out;
     }
+
+private:
+    TimerSource& _timers;
 };
 
 class FakeConnectivity final : public OutboundConnectivity {
@@ -114,14 +125,17 @@ struct EngineHarness {
         std::make_shared<OutboundQueueRepositoryImpl>(q.queue(), q.db->dao<OutboundLeaseDao>());
     std::shared_ptr<ScriptedDelivery> orders = std::make_shared<ScriptedDelivery>(time);
     std::shared_ptr<ScriptedDelivery> entities = std::make_shared<ScriptedDelivery>(time);
-    std::shared_ptr<ScriptedBatchDelivery> products = std::make_shared<ScriptedBatchDelivery>();
+    std::shared_ptr<ScriptedBatchDelivery> products = std::make_shared<ScriptedBatchDelivery>(time);
     std::shared_ptr<FakeConnectivity> connectivity = std::make_shared<FakeConnectivity>();
     QString company = QStringLiteral("company-1");
     std::shared_ptr<OutboundSyncEngine> engine;
     std::vector<OutboundPassReport> reports;
     Subscription reportSubscription;
 
-    explicit EngineHarness(OutboundSyncEngine::Settings settings = {}) {
+    // A test may put its own repository over the queue database in place of the plain one.
+    using RepositoryMaker = std::function<std::shared_ptr<OutboundQueueRepositoryImpl>(QueueDatabase&)>;
+    explicit EngineHarness(OutboundSyncEngine::Settings settings = {}, const RepositoryMaker& makeRepository = {}) {
+        if (makeRepository) repo = makeRepository(q);
         engine = std::make_shared<OutboundSyncEngine>(repo, OutboundDeliveries{products, entities, orders}, connectivity,
                                                       [this] { return company; }, time.clock(), time, random, settings);
         reportSubscription = engine->reports().listen([this](const OutboundPassReport& r) { reports.push_back(r); });

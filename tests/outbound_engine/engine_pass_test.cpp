@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine_harness.h"
 
 using namespace marvo;
@@ -89,7 +91,7 @@ TEST(OutboundEnginePassTest, CyclesAndDependenciesThatCanNeverHoldAreParked) {
         {id("self", Kind::orderEdit), Status::failedPermanent, QStringLiteral("dependency_cycle")},
         {id("c", Kind::orderDelete), Status::blocked, std::nullopt},  // waits on a parked one: still blocked
         {id("gone", Kind::orderEdit), Status::failedPermanent, QStringLiteral("dangling_source")},
-        {id("x"), Status::failedPermanent, QStringLiteral("dangling_source")},
+        {id("x"), Status::blocked, std::nullopt},  // a sale waits for its customer, never fails for it
     };
     for (const auto& row : rows) {
         const auto o = h.stored(row.operationId).value();
@@ -97,7 +99,44 @@ TEST(OutboundEnginePassTest, CyclesAndDependenciesThatCanNeverHoldAreParked) {
         EXPECT_EQ(o.lastErrorCode, row.code) << row.operationId.toStdString();
     }
     EXPECT_TRUE(h.orders->sent.isEmpty());
-    EXPECT_EQ(report->blocked, 1);
+    EXPECT_EQ(report->blocked, 2);
+}
+
+// A sale whose product the server does not know and will not learn of (no creation queued: it was
+// refused or cancelled, or the row is gone) waits, named and flagged for attention, until the
+// product is confirmed; it is never failed for good over it.
+TEST(OutboundEnginePassTest, ASaleWhoseProductHasNoWayToTheServerWaitsForIt) {
+    EngineHarness h;
+    h.confirmProduct(QStringLiteral("p-local"));  // stored here, not confirmed, no creation queued
+    h.put({h.record("o1", Kind::orderCreate, {onProduct("p-local")}),
+           h.record("o2", Kind::orderCreate, {onProduct("p-gone")}, 10)});
+
+    const auto report = h.pass();
+
+    ASSERT_TRUE(report);
+    EXPECT_TRUE(h.orders->sent.isEmpty());
+    EXPECT_EQ(report->blocked, 2);
+    EXPECT_EQ(report->needsAttentionCount, 2);
+    EXPECT_EQ(h.engine->lastSummary().needsAttentionCount, 2);
+    for (const auto& [sale, product] : {std::pair{"o1", "p-local"}, std::pair{"o2", "p-gone"}}) {
+        const auto o = h.stored(id(sale)).value();
+        EXPECT_EQ(o.status, Status::blocked) << sale;
+        EXPECT_FALSE(o.lastErrorCode) << sale;
+        const auto& nodes = h.engine->lastDependencyGraph().nodes;
+        const auto node = std::find_if(nodes.begin(), nodes.end(), [&](const auto& n) {
+            return n.id == OutboundGraphNode::operationNode(id(sale));
+        });
+        ASSERT_NE(node, nodes.end()) << sale;
+        EXPECT_TRUE(node->needsAttention) << sale;
+        ASSERT_EQ(node->blockReasons.size(), 1u) << sale;
+        EXPECT_EQ(node->blockReasons[0].entityId, QString::fromLatin1(product)) << sale;
+    }
+
+    h.confirmProduct(QStringLiteral("p-local"), 5);  // the product reached the server after all
+    ASSERT_TRUE(h.pass());
+    EXPECT_EQ(h.orders->sent, QStringList{"orderCreate:o1"});
+    EXPECT_EQ(h.statusOf(id("o1")), Status::succeeded);
+    EXPECT_EQ(h.statusOf(id("o2")), Status::blocked);
 }
 
 TEST(OutboundEnginePassTest, TheThreeLanesRunAtOnceOnTheirOwnKinds) {
@@ -162,40 +201,50 @@ TEST(OutboundEnginePassTest, WhileOfflineAPassOnlyEvaluates) {
     EXPECT_EQ(report->sent + report->succeeded + report->retried + report->parked, 0);
     EXPECT_TRUE(h.orders->sent.isEmpty());
     EXPECT_EQ(h.statusOf(id("o1")), Status::pending);          // unblocked
-    EXPECT_EQ(h.statusOf(id("o2")), Status::failedPermanent);  // parked
+    EXPECT_EQ(h.statusOf(id("o2")), Status::blocked);          // waits for its customer
 }
 
-TEST(OutboundEnginePassTest, AnOfflineAnswerHoldsTheQueueUntilTheConnectionReturns) {
+// The websocket is down while HTTP works: an edit (answered over the socket) is held with its own
+// order's chain; sales of other orders (plain HTTP) go on, also those made while the hold lasts;
+// the socket's work is tried again after the probe interval.
+TEST(OutboundEnginePassTest, AnOfflineAnswerHoldsOnlyTheWorkOfItsTransportAndItsOwnChain) {
     EngineHarness h;
     h.orders->script[QStringLiteral("o1")] = {failed(OutboundFailureClass::offline), ok()};
-    auto o1 = h.record("o1");
-    o1.attemptCount = 2;
-    o1.lastErrorCode = QStringLiteral("earlier");
-    h.put({o1, h.record("o2", Kind::orderCreate, {}, 10)});
+    auto edit = h.record("o1", Kind::orderEdit);
+    edit.attemptCount = 2;
+    edit.lastErrorCode = QStringLiteral("earlier");
+    auto ret = h.record("r1", Kind::orderCreate, {}, 10);  // a return made from order o1
+    ret.historyRootId = QStringLiteral("o1");
+    ret.sequence = 1;
+    h.put({edit, ret, h.record("o2", Kind::orderCreate, {}, 20)});
     h.start();
     h.settleDown();
 
-    // One request, then nothing: the second order is not sent into the same dead socket, and the
-    // engine's own write (the operation back to pending) does not start a loop.
-    EXPECT_EQ(h.orders->sent, QStringList{"orderCreate:o1"});
+    EXPECT_EQ(h.orders->sent, (QStringList{"orderEdit:o1", "orderCreate:o2"}));
     EXPECT_TRUE(h.engine->isHeldOffline());
-    const auto back = h.stored(id("o1")).value();
+    const auto back = h.stored(id("o1", Kind::orderEdit)).value();
     EXPECT_EQ(back.status, Status::pending);
     EXPECT_EQ(back.attemptCount, 2);
     EXPECT_EQ(back.lastErrorCode, QStringLiteral("earlier"));
     EXPECT_FALSE(back.nextAttemptAtUtc);
+    EXPECT_EQ(h.statusOf(id("r1")), Status::pending);
 
+    // While the hold lasts: a new sale goes out at once, a new customer (socket work) waits, and
+    // the engine's own writes start no loop.
+    h.put({h.record("o3", Kind::orderCreate, {}, 30), h.record("c1", Kind::customerCreate, {}, 40)});
+    h.settleDown();
     h.time.advance(milliseconds(90'000));  // three heartbeats
     h.settleDown();
-    EXPECT_EQ(h.orders->sent.size(), 1);
-    const auto passesBefore = h.reports.size();
-    EXPECT_GE(passesBefore, 3u);
+    EXPECT_EQ(h.orders->sent, (QStringList{"orderEdit:o1", "orderCreate:o2", "orderCreate:o3"}));
+    EXPECT_TRUE(h.entities->sent.isEmpty());
 
-    h.connectivity->set(true);
+    h.time.advance(milliseconds(210'000));  // the probe interval has passed since the hold
     h.settleDown();
-    EXPECT_EQ(h.orders->sent, (QStringList{"orderCreate:o1", "orderCreate:o1", "orderCreate:o2"}));
-    EXPECT_EQ(h.statusOf(id("o2")), Status::succeeded);
+    EXPECT_EQ(h.orders->sent,
+              (QStringList{"orderEdit:o1", "orderCreate:o2", "orderCreate:o3", "orderEdit:o1", "orderCreate:r1"}));
+    EXPECT_EQ(h.entities->sent, QStringList{"customerCreate:c1"});
     EXPECT_FALSE(h.engine->isHeldOffline());
+    EXPECT_EQ(h.statusOf(id("r1")), Status::succeeded);
 }
 
 TEST(OutboundEnginePassTest, ReturningConnectivityCutsShortOnlyTheWaitsTheConnectionCaused) {
@@ -379,17 +428,129 @@ TEST(OutboundEnginePassTest, ClaimsLeftBehindComeBackOnlyAfterTheirLease) {
     EXPECT_EQ(h.statusOf(QStringLiteral("op-other")), Status::running);
 }
 
-TEST(OutboundEnginePassTest, AFailingProductBatchGivesItsClaimsBack) {
-    EngineHarness h;
-    h.products->throws = true;
-    h.put({h.record("p1", Kind::productCreate), h.record("p2", Kind::productCreate)});
-    const auto report = h.pass();
-    ASSERT_TRUE(report);
-    for (const auto* p : {"p1", "p2"}) {
-        const auto o = h.stored(id(p, Kind::productCreate)).value();
-        EXPECT_EQ(o.status, Status::pending);
-        EXPECT_FALSE(o.leaseOwner);
-        EXPECT_FALSE(o.leaseUntilUtc);
+// A product batch that fails as a whole (its send throws, runs past its time limit, or its lane
+// cannot even be planned) counts an attempt and waits out the back-off like any other failure.
+TEST(OutboundEnginePassTest, AFailingProductBatchCountsTheAttemptAndBacksOff) {
+    enum class Fault { throws, tooSlow, planFails };
+    struct Row {
+        const char* name;
+        Fault fault;
+        OutboundFailureClass failureClass;
+    };
+    const Row rows[] = {{"the send throws", Fault::throws, OutboundFailureClass::unknownOutcome},
+                        {"the send runs past its time limit", Fault::tooSlow, OutboundFailureClass::unknownOutcome},
+                        {"the lane cannot be planned", Fault::planFails, OutboundFailureClass::retryable}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EngineHarness h;
+        h.products->throws = row.fault == Fault::throws;
+        h.products->planThrows = row.fault == Fault::planFails;
+        if (row.fault == Fault::tooSlow) h.products->takes = milliseconds(200'000);
+        h.put({h.record("p1", Kind::productCreate), h.record("p2", Kind::productCreate)});
+        const QDateTime startedAt = h.now();
+        auto running = h.startPass();
+        if (row.fault == Fault::tooSlow) {
+            ASSERT_TRUE(waitUntil([&] { return h.products->batches.size() == 1; }));
+            h.time.advance(milliseconds(120'000));
+        }
+        ASSERT_TRUE(waitUntil([&] { return running->done; }));
+        ASSERT_TRUE(running->report);
+        EXPECT_EQ(running->report->retried, 2);
+        for (const auto* p : {"p1", "p2"}) {
+            const auto o = h.stored(id(p, Kind::productCreate)).value();
+            EXPECT_EQ(o.status, Status::retryWait) << p;
+            EXPECT_EQ(o.attemptCount, 1) << p;
+            EXPECT_EQ(o.backoffAttempt, 1) << p;
+            EXPECT_EQ(o.lastFailureClass, row.failureClass) << p;
+            EXPECT_FALSE(o.leaseOwner) << p;
+            ASSERT_TRUE(o.nextAttemptAtUtc) << p;
+            EXPECT_GE(startedAt.msecsTo(*o.nextAttemptAtUtc), 5000) << p;
+        }
+        // The queue's change does not send the batch again before its back-off ends.
+        const auto batchesBefore = h.products->batches.size();
+        h.settleDown();
+        EXPECT_EQ(h.products->batches.size(), batchesBefore);
+        if (row.fault == Fault::tooSlow) {
+            h.products->takes.reset();
+            h.time.advance(milliseconds(80'000));  // the abandoned send ends; its late answer is dropped
+            h.settleDown();
+        }
+    }
+}
+
+// A queue whose operation is touched (by somebody else) just before each of its first six result writes.
+class Restless final : public OutboundQueueRepositoryImpl {
+public:
+    using OutboundQueueRepositoryImpl::OutboundQueueRepositoryImpl;
+    int changesLeft = 6;
+    QCoro::Task<bool> saveIfUnchanged(OutboundOperation expected, OutboundOperation next) override {
+        if (changesLeft > 0 && next.status != Status::running) {
+            --changesLeft;
+            auto reading = byId(expected.operationId);
+            const auto current = co_await reading;
+            OutboundOperationChanges touch;
+            touch.updatedAtUtc = current->updatedAtUtc.addMSecs(1);
+            std::vector<OutboundOperation> touched{current->copyWith(touch)};
+            auto touching = saveAll(std::move(touched));
+            co_await touching;
+        }
+        auto saving = OutboundQueueRepositoryImpl::saveIfUnchanged(std::move(expected), std::move(next));
+        const bool written = co_await saving;
+        co_return written;
+    }
+};
+
+// However often the operation changes while its answer is recorded, the answer is not lost.
+TEST(OutboundEnginePassTest, AnAnswerIsRecordedHoweverOftenItsOperationChangesMeanwhile) {
+    struct Row {
+        const char* name;
+        std::vector<OutboundSendOutcome> answers;
+        Status expected;
+    };
+    const Row rows[] = {{"a success", {ok()}, Status::succeeded},
+                        {"a refusal", {failed(OutboundFailureClass::terminal, QStringLiteral("400"))}, Status::failedPermanent}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::shared_ptr<Restless> restless;
+        EngineHarness h({}, [&restless](QueueDatabase& q) {
+            restless = std::make_shared<Restless>(q.queue(), q.db->dao<OutboundLeaseDao>());
+            return restless;
+        });
+        h.orders->script[QStringLiteral("o1")] = row.answers;
+        h.put({h.record("o1")});
+        ASSERT_TRUE(h.pass());
+        EXPECT_EQ(restless->changesLeft, 0);
+        const auto after = h.stored(id("o1")).value();
+        EXPECT_EQ(after.status, row.expected);
+        EXPECT_FALSE(after.leaseOwner);
+        EXPECT_EQ(h.orders->sent.size(), 1);
+    }
+}
+
+// A clock set back after a crash does not lock a claimed operation until it catches up: a lease
+// whose end lies further ahead than its own length and a margin has ended.
+TEST(OutboundEnginePassTest, ALeaseLeftBehindByAClockSetBackEnds) {
+    struct Row {
+        const char* name;
+        qint64 clockMovedMs;  // after the claim was taken
+        Status expected;
+    };
+    const Row rows[] = {{"clock as it was", 10'000, Status::running},
+                        {"set back less than the margin", -30'000, Status::running},
+                        {"set back an hour", -3'600'000, Status::succeeded}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EngineHarness h;
+        auto left = h.record("left");
+        left.status = Status::running;
+        left.leaseOwner = QStringLiteral("outbound-3");
+        left.updatedAtMs = h.nowMs();
+        left.leaseUntilMs = h.nowMs() + 240'000;
+        h.put({left});
+        h.time.clock().advanceMs(row.clockMovedMs);
+        ASSERT_TRUE(h.pass());
+        EXPECT_EQ(h.statusOf(id("left")), row.expected);
+        EXPECT_EQ(h.orders->sent.size(), row.expected == Status::succeeded ? 1 : 0);
     }
 }
 

@@ -199,8 +199,9 @@ TEST(OutboundPlanningTest, EachDependencyStateGivesItsReason) {
         {product("ok"), std::nullopt, false},
         {product("wait"), OutboundBlockKind::waitingForProduct, false},
         {product("refused"), OutboundBlockKind::waitingForProduct, false},
-        {product("nowhere"), OutboundBlockKind::danglingDependency, true},
-        {EntityExistsDependency{OutboundEntityType::customer, QStringLiteral("c")}, OutboundBlockKind::danglingDependency, true},
+        // An entity nothing will bring to the server: the order's change waits for it, named.
+        {product("nowhere"), OutboundBlockKind::danglingDependency, false},
+        {EntityExistsDependency{OutboundEntityType::customer, QStringLiteral("c")}, OutboundBlockKind::danglingDependency, false},
         {after("done"), std::nullopt, false},
         {after("log"), OutboundBlockKind::waitingForEposLog, false},
         {after("parked"), OutboundBlockKind::waitingForPreviousOperation, false},  // a refused parent still blocks
@@ -217,6 +218,10 @@ TEST(OutboundPlanningTest, EachDependencyStateGivesItsReason) {
             EXPECT_EQ(readiness.reasons[0].kind, *row.kind);
         }
     }
+    // Work that carries no sale is parked over such an entity.
+    EXPECT_TRUE(OutboundDependencyEvaluator::evaluate(op("r", Kind::productImportAccept, Status::pending, {product("nowhere")}),
+                                                      snapshot)
+                    .dangling);
 }
 
 TEST(OutboundPlanningTest, TransactionsGoOutByChainThenSequenceAndEntitiesByAge) {

@@ -200,6 +200,9 @@ QCoro::Task<OutboundExitSummary> OutboundSyncGateway::exitSummary() {
         summary.unresolvedCount += 1;
         summary.hasPermanentFailures = summary.hasPermanentFailures || operation.status == OpStatus::failedPermanent;
     }
+    // Rows another build wrote in a form this one cannot read are still work the server may lack.
+    auto unreadable = queue->countUnreadableUnsettled();
+    summary.unresolvedCount += co_await unreadable;
     if (legacy->inUse()) {
         try {
             auto count = legacy->backlogSize();

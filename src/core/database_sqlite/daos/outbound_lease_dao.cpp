@@ -19,6 +19,17 @@ bool isClaimable(std::optional<OutboundOperationStatus> status) {
            status == OutboundOperationStatus::retryWait;
 }
 
+// How far the clock may stand before the time a lease was taken (updated_at_ms, which the claim
+// stamps) while the lease still holds.
+constexpr qint64 leaseClockMarginMs = 60'000;
+
+// The lease holds: it ends after now, and lies no further ahead than its own length plus the
+// margin. One reaching further was taken under a clock that has since been set back (after a
+// crash, say); trusting it would lock the operation until the clock caught up.
+bool hasLiveLease(const OutboundOperationRecord& r, qint64 nowMs) {
+    return r.leaseUntilMs && nowMs < *r.leaseUntilMs && nowMs >= r.updatedAtMs - leaseClockMarginMs;
+}
+
 bool isInFlight(const OutboundOperationRecord& r) {
     return r.status == OutboundOperationStatus::running || r.leaseOwner.has_value();
 }
@@ -36,7 +47,7 @@ std::optional<OutboundOperationRecord> OutboundLeaseDao::claim(Sql& sql, const Q
     return sql.transaction([&]() -> std::optional<OutboundOperationRecord> {
         auto stored = OutboundOperationDao::getByOperationId(sql, operationId);
         if (!stored || !isClaimable(stored->status)) return std::nullopt;
-        if (stored->leaseUntilMs && nowMs < *stored->leaseUntilMs) return std::nullopt;
+        if (hasLiveLease(*stored, nowMs)) return std::nullopt;
         OutboundOperationRecord claimed = *stored;
         claimed.status = OutboundOperationStatus::running;
         claimed.leaseOwner = owner;
@@ -52,7 +63,7 @@ int OutboundLeaseDao::releaseExpiredLeases(Sql& sql, const QString& companyId, q
         const auto running = OutboundOperationDao::getByStatuses(sql, companyId, {OutboundOperationStatus::running});
         Records released;
         for (const auto& r : running) {
-            if (!releaseActive && r.leaseUntilMs && *r.leaseUntilMs > nowMs) continue;
+            if (!releaseActive && hasLiveLease(r, nowMs)) continue;
             released.push_back(r.releaseLease(nowMs));
         }
         OutboundOperationDao::saveAll(sql, released);
@@ -97,8 +108,9 @@ QCoro::Task<int> OutboundLeaseDao::releaseExpiredLeases(QString companyId, qint6
     // it changes nothing, so the write happens only when there is a claim to give back.
     auto probe = _db.read([companyId, nowMs, releaseActive](Sql& sql) {
         Query q = sql.query(QStringLiteral("SELECT 1 FROM outbound_operations WHERE company_id = ? AND status = 'running'"
-                                           " AND (? OR lease_until_ms IS NULL OR lease_until_ms <= ?) LIMIT 1"),
-                            {companyId, qint64(releaseActive ? 1 : 0), nowMs});
+                                           " AND (? OR lease_until_ms IS NULL OR lease_until_ms <= ? OR updated_at_ms - ? > ?)"
+                                           " LIMIT 1"),
+                            {companyId, qint64(releaseActive ? 1 : 0), nowMs, leaseClockMarginMs, nowMs});
         return q.next();
     });
     const bool any = co_await probe;

@@ -436,6 +436,13 @@ Records OutboundOperationDao::getByStatusesInEveryCompany(Sql& sql) {
     return readWhere(sql, QStringLiteral("status IN (") + statusList(openOutboundStatuses) + u')');
 }
 
+int OutboundOperationDao::countUnreadableUnsettled(Sql& sql) {
+    const auto count = sql.scalar(QStringLiteral("SELECT COUNT(*) FROM outbound_operations WHERE ") + unsettledCondition() +
+                                  QStringLiteral(" AND NOT COALESCE(status IN (") + statusList(openOutboundStatuses) +
+                                  QStringLiteral(") AND ") + readable() + QStringLiteral(", 0)"));
+    return count ? static_cast<int>(std::get<qint64>(*count)) : 0;
+}
+
 Records OutboundOperationDao::getByEntityId(Sql& sql, const QString& entityId) {
     return readWhere(sql, QStringLiteral("entity_id = ?"), {entityId});
 }
@@ -578,6 +585,10 @@ QCoro::Task<Records> OutboundOperationDao::getByStatuses(QString companyId, Stat
 
 QCoro::Task<Records> OutboundOperationDao::getByStatusesInEveryCompany() {
     return _db.read([](Sql& sql) { return getByStatusesInEveryCompany(sql); });
+}
+
+QCoro::Task<int> OutboundOperationDao::countUnreadableUnsettled() {
+    return _db.read([](Sql& sql) { return countUnreadableUnsettled(sql); });
 }
 
 QCoro::Task<Records> OutboundOperationDao::getByEntityId(QString entityId) {

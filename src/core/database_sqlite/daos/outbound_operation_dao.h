@@ -47,6 +47,9 @@ public:
 
     QCoro::Task<Records> getByStatuses(QString companyId, Statuses statuses);
     QCoro::Task<Records> getByStatusesInEveryCompany();
+    // Rows of every company that no read returns (a kind, status or class this build does not know,
+    // or no status) and that are not settled: for all anyone knows, unsent work.
+    QCoro::Task<int> countUnreadableUnsettled();
     QCoro::Task<Records> getByEntityId(QString entityId);
     QCoro::Task<Records> getByEntityIds(QStringList entityIds, Statuses statuses,
                                         std::optional<OutboundOperationKind> kind = std::nullopt);
@@ -79,6 +82,7 @@ public:
     static void commitResult(Sql& sql, const OutboundOperationRecord& result);
     static Records getByStatuses(Sql& sql, const QString& companyId, const Statuses& statuses);
     static Records getByStatusesInEveryCompany(Sql& sql);
+    static int countUnreadableUnsettled(Sql& sql);
     static Records getByEntityId(Sql& sql, const QString& entityId);
     static Records getByEntityIds(Sql& sql, const QStringList& entityIds, const Statuses& statuses,
                                   std::optional<OutboundOperationKind> kind = std::nullopt);

@@ -72,7 +72,15 @@ QCoro::Task<OutboundSendOutcome> CustomerOutboundRepositoryImpl::send(OutboundOp
         error = co_await verdict;
         if (error) {
             const Json data = error->data ? error->data->json().value("data", Json()) : Json();
-            if (CustomerPhoneConflict::matches(data, error->message)) {
+            const std::optional<QString> holder =
+                error->data ? std::optional<QString>(QString::fromStdString(error->data->json().dump())) : std::nullopt;
+            if (CustomerPhoneConflict::matches(data, error->message) &&
+                CustomerPhoneConflict::serverCustomerIdOf(holder) == id) {
+                // The customer holding the phone is this one: an earlier send landed although its
+                // answer was lost. The create is done.
+                Log::i(tag + QStringLiteral("the backend already holds this customer [customerId=%1]").arg(id));
+                error.reset();
+            } else if (CustomerPhoneConflict::matches(data, error->message)) {
                 Log::w(tag + QStringLiteral("the backend already holds this phone number [customerId=%1, message=%2]")
                                  .arg(id, error->message));
                 error = OutboundError{OutboundFailureClass::terminal, CustomerPhoneConflict::code, error->message, error->data,

@@ -1,5 +1,7 @@
 #include "features/sync_engine/outbound_sync/data/repositories/order_outbound_repository_impl.h"
 
+#include <algorithm>
+
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
 #include "core/services/logging/log.h"
@@ -12,6 +14,22 @@ namespace {
 OutboundError dangling(const QString& id) {
     return OutboundError::invariantViolation(QStringLiteral("dangling_source"),
                                              QStringLiteral("the order %1 no longer exists locally").arg(id));
+}
+
+// An earlier attempt may have reached the server: its answer never came (or the program stopped
+// while it was out, which leaves an attempt counted without a failure class).
+bool earlierAttemptMayHaveLanded(const OutboundOperation& operation) {
+    return operation.lastFailureClass == OutboundFailureClass::unknownOutcome ||
+           (operation.attemptCount > 0 && !operation.lastFailureClass);
+}
+
+// The server says it has no such order: HTTP 404, or a verdict that says so.
+bool saysNotFound(const OrderOfflineResult& result) {
+    const auto* answered = std::get_if<OrderOfflineAnswered>(&result);
+    if (!answered || !answered->refused) return false;
+    return std::any_of(answered->errors.begin(), answered->errors.end(), [](const OrderOfflineError& e) {
+        return e.code == 404 || e.message.contains(QLatin1String("not found"), Qt::CaseInsensitive);
+    });
 }
 
 bool carriesCustomerDependency(const OutboundOperation& operation) {
@@ -55,6 +73,13 @@ QCoro::Task<OutboundSendOutcome> OrderOutboundRepositoryImpl::send(OutboundOpera
     if (operation.kind == OutboundOperationKind::orderDelete) {
         auto removing = _remote->remove(operation.entityId);
         result = co_await removing;
+        if (saysNotFound(*result) && earlierAttemptMayHaveLanded(operation)) {
+            // The earlier attempt deleted it: what this one was for is done.
+            Log::i(QStringLiteral("OrderOutboundRepository: order %1 is already gone from the server after an attempt "
+                                  "whose answer was lost — its deletion is done")
+                       .arg(operation.entityId));
+            result = OrderOfflineAnswered{};
+        }
     } else {
         auto reading = _orders.get(operation.entityId);
         const auto order = co_await reading;

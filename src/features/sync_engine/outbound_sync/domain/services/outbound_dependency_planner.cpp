@@ -15,6 +15,9 @@ bool isTransaction(OutboundOperationKind kind) {
            kind == OutboundOperationKind::orderDelete;
 }
 
+// An operation that carries a sale: a dependency it misses makes it wait, never fail for good.
+bool carriesASale(OutboundOperationKind kind) { return isTransaction(kind) || kind == OutboundOperationKind::eposLogUpload; }
+
 bool isEntityWork(OutboundOperationKind kind) {
     return kind == OutboundOperationKind::customerCreate || kind == OutboundOperationKind::eposLogUpload ||
            kind == OutboundOperationKind::productImportAccept;
@@ -22,8 +25,12 @@ bool isEntityWork(OutboundOperationKind kind) {
 
 }  // namespace
 
-bool outboundNeedsAttention(const OutboundOperation& operation, const QDateTime& now) {
+bool outboundNeedsAttention(const OutboundOperation& operation, const QDateTime& now, const OutboundReadiness* readiness) {
     if (operation.attemptCount >= 20) return true;
+    if (readiness && std::any_of(readiness->reasons.begin(), readiness->reasons.end(), [](const OutboundBlockReason& r) {
+            return r.kind == OutboundBlockKind::danglingDependency;
+        }))
+        return true;
     return operation.onlineFailureSinceUtc && operation.onlineFailureSinceUtc->secsTo(now) >= 1800;
 }
 
@@ -96,7 +103,9 @@ OutboundReadiness OutboundDependencyEvaluator::evaluate(const OutboundOperation&
             if (confirmation == OutboundEntityConfirmation::confirmed) continue;
             OutboundBlockReason reason{d, OutboundBlockKind::danglingDependency, e->entityId, {}};
             if (confirmation == OutboundEntityConfirmation::missing) {
-                readiness.dangling = true;
+                // Nothing will bring this entity to the server by itself; a sale still waits for it
+                // (named, for the user to resolve) instead of being lost.
+                if (!carriesASale(operation.kind)) readiness.dangling = true;
             } else {
                 reason.kind = e->entityType == OutboundEntityType::product ? OutboundBlockKind::waitingForProduct
                                                                            : OutboundBlockKind::waitingForCustomer;
@@ -239,9 +248,11 @@ OutboundDependencyGraphSnapshot OutboundGraphBuilder::build(const std::map<QStri
         snapshot.nodes.push_back(std::move(node));
     };
     for (const auto& o : operations) {
+        const auto r = readiness.find(o.operationId);
+        const OutboundReadiness* own = r == readiness.end() ? nullptr : &r->second;
         OutboundGraphNode node{OutboundGraphNode::operationNode(o.operationId), OutboundGraphNodeType::operation, o.entityId,
-                               outboundNeedsAttention(o, now), {}};
-        if (const auto r = readiness.find(o.operationId); r != readiness.end()) node.blockReasons = r->second.reasons;
+                               outboundNeedsAttention(o, now, own), {}};
+        if (own) node.blockReasons = own->reasons;
         put(std::move(node), true);
     }
     for (const auto& o : operations) {

@@ -60,7 +60,9 @@ public:
         const std::vector<OutboundOperation>& operations, const std::map<QString, OutboundReadiness>& readiness);
 };
 
-// Many attempts, or failing online for half an hour: somebody should look at it.
-[[nodiscard]] bool outboundNeedsAttention(const OutboundOperation& operation, const QDateTime& now);
+// Many attempts, failing online for half an hour, or waiting on something the server has no way of
+// learning (its readiness names a dependency that cannot be met by itself): somebody should look at it.
+[[nodiscard]] bool outboundNeedsAttention(const OutboundOperation& operation, const QDateTime& now,
+                                          const OutboundReadiness* readiness = nullptr);
 
 }  // namespace marvo

@@ -30,6 +30,15 @@ QString name(Kind k) { return QString::fromLatin1(enumName(k)); }
 
 bool isTransaction(Kind kind) { return kind == Kind::orderCreate || kind == Kind::orderEdit || kind == Kind::orderDelete; }
 
+// The operations that go out in a fixed order among themselves: an order with its edits, deletion
+// and the returns made from it.
+QString chainOf(const OutboundOperation& o) { return o.historyRootId.value_or(o.entityId); }
+
+bool isOffline(const OutboundSendOutcome& outcome) {
+    const auto* failed = std::get_if<OutboundFailed>(&outcome.result);
+    return failed && failed->error.failureClass == OutboundFailureClass::offline;
+}
+
 
 OutboundLaneOutcome& operator+=(OutboundLaneOutcome& total, const OutboundLaneOutcome& lane) {
     total.sent += lane.sent;
@@ -95,6 +104,19 @@ QCoro::Task<T> within(QCoro::Task<T> work, milliseconds limit, TimerSource& time
 }
 
 }  // namespace
+
+OutboundTransport outboundTransportOf(OutboundOperationKind kind) {
+    switch (kind) {
+        case Kind::orderCreate:
+        case Kind::eposLogUpload: return OutboundTransport::http;
+        case Kind::orderEdit:
+        case Kind::orderDelete:
+        case Kind::customerCreate:
+        case Kind::productCreate:
+        case Kind::productImportAccept: return OutboundTransport::websocket;
+    }
+    return OutboundTransport::websocket;
+}
 
 OutboundSyncEngine::OutboundSyncEngine(std::shared_ptr<OutboundQueueRepository> queue, OutboundDeliveries deliveries,
                                        std::shared_ptr<OutboundConnectivity> connectivity, std::function<QString()> companyId,
@@ -169,7 +191,8 @@ void OutboundSyncEngine::followUp() {
 
 void OutboundSyncEngine::onConnectivityChanged(bool online) {
     if (!online || _disposed) return;
-    _offlineSince.reset();
+    // A returning connection is news for both transports: the socket is tried again too.
+    _heldSince.clear();
     auto task = [](std::shared_ptr<OutboundSyncEngine> self) -> QCoro::Task<> {
         try {
             auto reset = self->onBackOnline();
@@ -195,14 +218,17 @@ QCoro::Task<> OutboundSyncEngine::onBackOnline() {
     wake(QStringLiteral("back online"));
 }
 
-void OutboundSyncEngine::holdOffline() {
-    if (!_offlineSince) _offlineSince = _clock.nowUtc();
+void OutboundSyncEngine::holdOffline(OutboundOperationKind kind) {
+    _heldSince.try_emplace(outboundTransportOf(kind), _clock.nowUtc());
 }
+
+bool OutboundSyncEngine::isHeld(OutboundOperationKind kind) const { return _heldSince.contains(outboundTransportOf(kind)); }
 
 bool OutboundSyncEngine::mayDeliver() {
     if (_connectivity && !_connectivity->isOnline()) return false;
-    if (_offlineSince && _offlineSince->msecsTo(_clock.nowUtc()) >= _settings.offlineProbe.count()) _offlineSince.reset();
-    return !_offlineSince;
+    const QDateTime now = _clock.nowUtc();
+    std::erase_if(_heldSince, [&](const auto& held) { return held.second.msecsTo(now) >= _settings.offlineProbe.count(); });
+    return true;
 }
 
 // ---- the pass ----
@@ -288,7 +314,7 @@ QCoro::Task<std::optional<OutboundPassReport>> OutboundSyncEngine::runPassLocked
         const auto unresolved = co_await _queue->loadUnresolved(companyId);
         co_await runRetention(companyId, finishedAt);
         auto report = buildReport(passId, startedAt, finishedAt, unresolved, static_cast<int>(considered.size()),
-                                  evaluation.blockedCount, totals);
+                                  evaluation.blockedCount, totals, evaluation.readiness);
         publish(report, unresolved, evaluation, finishedAt);
         scheduleNextDeadline(unresolved, finishedAt);
         result = std::move(report);
@@ -381,10 +407,16 @@ QCoro::Task<OutboundLaneOutcome> OutboundSyncEngine::runSingleLane(QString passI
     OutboundLaneOutcome counts;
     if (!delivery) co_return counts;
     const milliseconds lease = leaseFor(delivery->worstCaseSend());
+    // Chains with an operation held back: the rest of such a chain waits behind it, so nothing of
+    // an order overtakes its earlier change. Other chains go on.
+    QSet<QString> heldChains;
     for (const auto& operation : operations) {
-        // Nothing more goes out once a send found the device offline: each would wait for the
-        // socket in vain.
-        if (token.isCancelled() || _offlineSince) break;
+        if (token.isCancelled()) break;
+        // Work whose transport was found down waits for it instead of waiting for it in vain.
+        if (isHeld(operation.kind) || heldChains.contains(chainOf(operation))) {
+            heldChains.insert(chainOf(operation));
+            continue;
+        }
         auto claimed = co_await _queue->claim(lease, _clock.nowUtc(), operation.operationId, passId);
         if (!claimed) continue;
         ++counts.sent;
@@ -417,6 +449,7 @@ QCoro::Task<OutboundLaneOutcome> OutboundSyncEngine::runSingleLane(QString passI
             auto settling = settle(*claimed, next);
             co_await settling;
         } else if (outcome) {
+            if (isOffline(*outcome)) heldChains.insert(chainOf(*claimed));
             co_await recordOutcome(*claimed, std::move(*outcome), counts);
         } else {
             Log::e(tag + QStringLiteral("lane failed on ") + claimed->operationId, thrown);
@@ -435,12 +468,25 @@ QCoro::Task<OutboundLaneOutcome> OutboundSyncEngine::runProductLane(QString pass
     const milliseconds lease = leaseFor(delivery->worstCaseSend());
     // The lane is planned as a whole: a duplicate or a shop is judged over every batch of the pass.
     std::optional<OutboundBatchPlan> plan;
+    std::optional<QString> planFailure;
     try {
         auto planning = delivery->plan(operations);
         auto planned = co_await planning;
         plan = std::move(planned);
+    } catch (const std::exception& e) {
+        Log::e(tag + QStringLiteral("product lane failed"), e);
+        planFailure = QString::fromUtf8(e.what());
     } catch (...) {
         Log::e(tag + QStringLiteral("product lane failed"), std::current_exception());
+        planFailure = QStringLiteral("unknown error");
+    }
+    if (planFailure) {
+        // Nothing went out; the lane's work waits out a back-off instead of coming round at once.
+        const OutboundError unprepared{OutboundFailureClass::retryable, QStringLiteral("local_failure"),
+                                       QStringLiteral("the products could not be prepared: ") + *planFailure, std::nullopt,
+                                       std::nullopt};
+        auto failing = failUnclaimed(operations, unprepared, counts);
+        co_await failing;
         co_return counts;
     }
     if (!plan) plan = OutboundBatchPlan{{}, OutboundScheduler::productBatches(operations)};
@@ -455,7 +501,7 @@ QCoro::Task<OutboundLaneOutcome> OutboundSyncEngine::runProductLane(QString pass
         if (!written) Log::i(tag + operation.operationId + QStringLiteral(" changed before it was refused — left as it is"));
     }
     for (const auto& batch : plan->batches) {
-        if (token.isCancelled() || _offlineSince) break;
+        if (token.isCancelled() || isHeld(Kind::productCreate)) break;
         Operations claimed;
         for (const auto& operation : batch) {
             auto one = co_await _queue->claim(lease, _clock.nowUtc(), operation.operationId, passId);
@@ -465,18 +511,28 @@ QCoro::Task<OutboundLaneOutcome> OutboundSyncEngine::runProductLane(QString pass
         for (const auto& one : claimed) ++counts.sentByKind[one.kind];
         if (claimed.empty()) continue;
         std::vector<OutboundSendOutcome> outcomes;
-        bool failed = false;
+        std::optional<QString> failure;
         try {
             auto send = within(delivery->sendBatch(claimed), delivery->worstCaseSend(), _timers);
             auto answers = co_await send;
             outcomes = std::move(answers);
-            failed = outcomes.size() != claimed.size();
+            if (outcomes.size() != claimed.size())
+                failure = QStringLiteral("%1 answers for a batch of %2").arg(outcomes.size()).arg(claimed.size());
+        } catch (const CancelledException&) {
+            failure = QStringLiteral("no answer within %1 s").arg(delivery->worstCaseSend().count() / 1000);
+        } catch (const std::exception& e) {
+            failure = QString::fromUtf8(e.what());
         } catch (...) {
-            Log::e(tag + QStringLiteral("product lane failed"), std::current_exception());
-            failed = true;
+            failure = QStringLiteral("unknown error");
         }
-        if (failed) {
-            co_await releaseClaims(claimed);
+        if (failure) {
+            // The batch may or may not have landed: each line counts an attempt and backs off.
+            Log::e(tag + QStringLiteral("product lane failed"), *failure);
+            const QString reason = *failure;
+            for (const auto& one : claimed) {
+                auto failing = failWithTransport(one, reason, counts);
+                co_await failing;
+            }
             break;
         }
         ++counts.batches;
@@ -523,7 +579,7 @@ QCoro::Task<> OutboundSyncEngine::recordOutcome(OutboundOperation claimed, Outbo
     const OutboundError error = std::get<OutboundFailed>(outcome.result).error;
     switch (error.failureClass) {
         case OutboundFailureClass::terminal: ++counts.parked; break;
-        case OutboundFailureClass::offline: holdOffline(); break;
+        case OutboundFailureClass::offline: holdOffline(claimed.kind); break;
         case OutboundFailureClass::retryable:
         case OutboundFailureClass::unknownOutcome: ++counts.retried; break;
     }
@@ -565,10 +621,12 @@ OutboundOperation OutboundSyncEngine::requeued(const OutboundOperation& stored) 
 // while the stored operation is still the claimed copy. Otherwise the current version decides:
 // cancelled or settled, the answer is dropped; moved to another source revision (the row was
 // edited while the send ran), the new revision goes out again; else the answer is applied to it.
+// Tries until the answer is written or is moot: an answer given up would send the operation
+// again after its lease, a success included.
 QCoro::Task<> OutboundSyncEngine::settle(OutboundOperation claimed, NextState next) {
     OutboundOperation expected = claimed;
     OutboundOperation target = next(claimed);
-    for (int round = 0; round < 4; ++round) {
+    for (int round = 1;; ++round) {
         const bool written = co_await _queue->saveIfUnchanged(expected, target);
         if (written) co_return;
         auto current = co_await _queue->byId(claimed.operationId);
@@ -585,26 +643,20 @@ QCoro::Task<> OutboundSyncEngine::settle(OutboundOperation claimed, NextState ne
         } else {
             target = next(*current);
         }
+        if (round % 4 == 0)
+            Log::w(tag + QStringLiteral("the answer for ") + claimed.operationId + QStringLiteral(" met a change ") +
+                   QString::number(round) + QStringLiteral(" times — trying again"));
     }
-    Log::w(tag + QStringLiteral("could not record the answer for ") + claimed.operationId +
-           QStringLiteral(" — it kept changing; its lease hands it to a later pass"));
 }
 
-QCoro::Task<> OutboundSyncEngine::releaseClaims(Operations claimed) {
-    const QDateTime now = _clock.nowUtc();
-    QStringList ids;
-    for (const auto& o : claimed) ids << o.operationId;
-    const auto stored = co_await _queue->loadByIds(ids);
-    Operations back;
-    for (const auto& o : stored) {
-        if (o.status != Status::running) continue;
-        OutboundOperationChanges c;
-        c.status = Status::pending;
-        c.updatedAtUtc = now;
-        c.clearLease = true;
-        back.push_back(o.copyWith(c));
+// Records a failure for operations the lane did not claim; one that changed meanwhile stays as it is.
+QCoro::Task<> OutboundSyncEngine::failUnclaimed(Operations operations, OutboundError error, OutboundLaneOutcome& counts) {
+    for (const auto& operation : operations) {
+        const OutboundOperation failed = _policy.applyFailure(error, _clock.nowUtc(), operation);
+        auto saving = _queue->saveIfUnchanged(operation, failed);
+        const bool written = co_await saving;
+        if (written) ++counts.retried;
     }
-    if (!back.empty()) co_await _queue->saveAll(back);
 }
 
 // ---- after the pass ----
@@ -621,7 +673,8 @@ QCoro::Task<> OutboundSyncEngine::runRetention(QString companyId, QDateTime now)
 
 OutboundPassReport OutboundSyncEngine::buildReport(const QString& passId, const QDateTime& startedAt,
                                                    const QDateTime& finishedAt, const Operations& unresolved,
-                                                   int considered, int blocked, const OutboundLaneOutcome& totals) const {
+                                                   int considered, int blocked, const OutboundLaneOutcome& totals,
+                                                   const std::map<QString, OutboundReadiness>& readiness) const {
     OutboundPassReport report;
     report.passId = passId;
     report.startedAt = startedAt;
@@ -636,7 +689,9 @@ OutboundPassReport OutboundSyncEngine::buildReport(const QString& passId, const 
     for (const auto& o : unresolved) {
         ++report.countsByKind[o.kind];
         ++report.countsByStatus[o.status];
-        if (outboundNeedsAttention(o, finishedAt)) ++report.needsAttentionCount;
+        const auto found = readiness.find(o.operationId);
+        if (outboundNeedsAttention(o, finishedAt, found == readiness.end() ? nullptr : &found->second))
+            ++report.needsAttentionCount;
         if (o.attemptCount >= 200)
             Log::w(tag + QStringLiteral("suspectedPoisonPill [operationId=") + o.operationId + QStringLiteral(", kind=") +
                    name(o.kind) + QStringLiteral(", attempts=") + QString::number(o.attemptCount) + u']');

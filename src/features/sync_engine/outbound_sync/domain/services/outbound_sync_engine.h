@@ -30,6 +30,11 @@ class RandomSource;
 class Timer;
 class TimerSource;
 
+// What a send needs to reach the back office: plain HTTP, or the websocket besides (for the
+// verdicts it carries, or because the request waits for the socket before it goes).
+enum class OutboundTransport { http, websocket };
+[[nodiscard]] OutboundTransport outboundTransportOf(OutboundOperationKind kind);
+
 // The user's choice for a product creation the server refused as a duplicate.
 enum class ProductConflictResolution { retryUnchanged, editedLocally, acceptServerProduct, deleteLocalProduct };
 
@@ -57,8 +62,9 @@ public:
         // The shortest lease; a lane whose worst send is longer gets that plus the margin.
         std::chrono::milliseconds minimumLease{240'000};
         std::chrono::milliseconds leaseMargin{60'000};
-        // After a send found the device offline, nothing is sent until connectivity comes back,
-        // or this long has passed (a socket that recovers without a connectivity change).
+        // After a send found its transport down, nothing that needs that transport is sent until
+        // connectivity comes back, or this long has passed (a socket that recovers without a
+        // connectivity change). Work over the other transport goes on meanwhile.
         std::chrono::milliseconds offlineProbe{300'000};
         std::chrono::milliseconds retention{std::chrono::hours(24 * 30)};
         std::chrono::milliseconds retentionEvery{std::chrono::hours(6)};
@@ -108,7 +114,8 @@ public:
 
     // The lease that covers a send of a lane whose worst send takes `worstCase`.
     [[nodiscard]] std::chrono::milliseconds leaseFor(std::chrono::milliseconds worstCase) const;
-    [[nodiscard]] bool isHeldOffline() const { return _offlineSince.has_value(); }
+    // Some work waits for a transport that was found down.
+    [[nodiscard]] bool isHeldOffline() const { return !_heldSince.empty(); }
     [[nodiscard]] bool isDisposed() const { return _disposed; }
     // No pass runs or waits for the permit.
     [[nodiscard]] bool isIdle() const { return !_running && _permit.isIdle(); }
@@ -133,20 +140,22 @@ private:
     QCoro::Task<> recordOutcome(OutboundOperation claimed, OutboundSendOutcome outcome, OutboundLaneOutcome& counts);
     QCoro::Task<> failWithTransport(OutboundOperation claimed, QString message, OutboundLaneOutcome& counts);
     QCoro::Task<> settle(OutboundOperation claimed, NextState next);
-    QCoro::Task<> releaseClaims(std::vector<OutboundOperation> claimed);
+    QCoro::Task<> failUnclaimed(std::vector<OutboundOperation> operations, OutboundError error, OutboundLaneOutcome& counts);
     QCoro::Task<> runRetention(QString companyId, QDateTime now);
     QCoro::Task<> onBackOnline();
     QCoro::Task<std::vector<OutboundOperation>> unresolvedDependentsOf(OutboundOperation operation);
     OutboundPassReport buildReport(const QString& passId, const QDateTime& startedAt, const QDateTime& finishedAt,
                                    const std::vector<OutboundOperation>& unresolved, int considered, int blocked,
-                                   const OutboundLaneOutcome& totals) const;
+                                   const OutboundLaneOutcome& totals,
+                                   const std::map<QString, OutboundReadiness>& readiness) const;
     void publish(const OutboundPassReport& report, const std::vector<OutboundOperation>& unresolved,
                  const Evaluation& evaluation, const QDateTime& finishedAt);
     void scheduleNextDeadline(const std::vector<OutboundOperation>& unresolved, const QDateTime& now);
     void followUp();
     void startGuarded(QString reason);
     void onConnectivityChanged(bool online);
-    void holdOffline();
+    void holdOffline(OutboundOperationKind kind);
+    [[nodiscard]] bool isHeld(OutboundOperationKind kind) const;
     [[nodiscard]] bool mayDeliver();
     [[nodiscard]] OutboundOperation requeued(const OutboundOperation& stored) const;
 
@@ -175,7 +184,8 @@ private:
     bool _rerunRequested = false;
     qint64 _passNumber = 0;
     std::optional<QDateTime> _lastRetention;
-    std::optional<QDateTime> _offlineSince;
+    // Since when each transport found down holds its work back.
+    std::map<OutboundTransport, QDateTime> _heldSince;
     Subscription _connectivitySubscription;
     Stream<std::monostate> _queueChanges;
     Subscription _queueSubscription;
