@@ -391,7 +391,7 @@ TEST(UpdateFeed, theStartedControllerFollowsTheRemotePolicyToAStagedRelease) {
     UpdateSite site;
     // The remote configuration on the same fake back office: auto-download 2.0.0 for everyone.
     const nlohmann::ordered_json policy = nlohmann::ordered_json::array(
-        {{{"platform", "macos"}, {"channel", "pilot"}, {"architecture", "x64"}, {"updatesEnabled", true},
+        {{{"platform", "linux"}, {"channel", "pilot"}, {"architecture", "x64"}, {"updatesEnabled", true},
           {"isAutoDownload", true}, {"isForceUpdate", false}, {"allowDowngrade", false}, {"targetVersion", "2.0.0"},
           {"rollout", 100}}});
     site.server.publicPrefixes.append(QStringLiteral("/remote-config"));
@@ -412,6 +412,40 @@ TEST(UpdateFeed, theStartedControllerFollowsTheRemotePolicyToAStagedRelease) {
     EXPECT_EQ(framework->stagedVersion(), QStringLiteral("2.0.0"));
     EXPECT_EQ(cubit->state().progress, 100);
     cubit->close();
+}
+
+// The back office steers Linux installations by their own policy entries.
+TEST(UpdateFeed, theLinuxBuildFollowsThePolicyEntryForLinux) {
+    const auto entry = [](const char* platform, const char* version) {
+        return nlohmann::ordered_json{{"platform", platform},    {"channel", "pilot"},     {"architecture", "x64"},
+                                      {"updatesEnabled", true},  {"isAutoDownload", false}, {"isForceUpdate", false},
+                                      {"allowDowngrade", false}, {"targetVersion", version}, {"rollout", 100}};
+    };
+    using Array = nlohmann::ordered_json;
+    struct Case {
+        const char* name;
+        nlohmann::ordered_json policy;
+        std::optional<QString> target;
+    };
+    const Case cases[] = {
+        {"entries for macos and linux", Array::array({entry("macos", "0.9.0"), entry("linux", "2.0.0")}), "2.0.0"},
+        {"entries for windows and linux", Array::array({entry("linux", "2.0.0"), entry("windows", "0.9.0")}), "2.0.0"},
+        {"an entry for macos only", Array::array({entry("macos", "2.0.0")}), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        UpdateSite site;
+        MethodChannel channel(QStringLiteral("marvo/desktop_update"));
+        auto config = std::make_shared<test::FakeRemoteConfig>();
+        config->setPolicy(QString::fromStdString(c.policy.dump()));
+        auto cubit = createDesktopUpdateCubit(QStringLiteral("device-1"), DesktopDistribution::pilot, false, {}, config,
+                                              site.repository(), channel);
+        runSync(cubit->check(false));
+        const auto& state = cubit->state();
+        EXPECT_EQ(state.selectedPolicy ? std::optional<QString>(state.selectedPolicy->targetVersion) : std::nullopt, c.target)
+            << c.name;
+        EXPECT_EQ(state.phase, c.target ? DesktopUpdatePhase::available : DesktopUpdatePhase::idle) << c.name;
+        cubit->close();
+    }
 }
 
 TEST(UpdateFeed, onlyThePilotDistributionGetsAController) {
