@@ -65,6 +65,14 @@ TEST(CaptureMasking, noCredentialSurvivesTheCapture) {
         {"query sms_code", [] { return url("https://h/v1?sms_code=Q12-SECRET"); }, "Q12-SECRET"},
         {"query Authorization", [] { return url("https://h/ws?Authorization=Q13-SECRET"); }, "Q13-SECRET"},
         {"query encoded name", [] { return url("https://h/v1?api%5Fkey=Q14-SECRET"); }, "Q14-SECRET"},
+        {"query value holding an encoded pair",
+         [] { return url("https://h/v1?next=https%3A%2F%2Fh%2Fcb%3Fx%3D1%26password%3DQ15-SECRET&page=2"); }, "Q15-SECRET"},
+        {"query separated by semicolons", [] { return url("https://h/v1?page=2;password=Q16-SECRET;sort=name"); }, "Q16-SECRET"},
+        {"JSON inside a query value",
+         [] { return url("https://h/v1?filter=%7B%22shop%22%3A1%2C%22token%22%3A%22Q17-SECRET%22%7D"); }, "Q17-SECRET"},
+        {"nested JSON inside a query value",
+         [] { return url("https://h/v1?filter=%7B%22card%22%3A%7B%22number%22%3A%22Q18-SECRET%22%7D%7D"); }, "Q18-SECRET"},
+        {"query pan", [] { return url("https://h/v1?pan=8600777788889999&page=2"); }, "8600777788889999"},
         // Fragment and user information.
         {"fragment access_token", [] { return url("https://h/cb#access_token=F1-SECRET&token_type=bearer"); }, "F1-SECRET"},
         {"fragment id_token", [] { return url("https://h/cb#state=1&id_token=F2-SECRET"); }, "F2-SECRET"},
@@ -85,6 +93,9 @@ TEST(CaptureMasking, noCredentialSurvivesTheCapture) {
         {"json session", [] { return body(json("session", "J11-SECRET"), "application/json"); }, "J11-SECRET"},
         {"json signature", [] { return body(json("signature", "J12-SECRET"), "application/json"); }, "J12-SECRET"},
         {"json pin_code", [] { return body(json("pin_code", "J13-SECRET"), "application/json"); }, "J13-SECRET"},
+        {"json pan", [] { return body(json("pan", "8600555566667777"), "application/json"); }, "8600555566667777"},
+        {"json cvv", [] { return body(R"({"pan":"x","cvv":"J19-SECRET"})", "application/json"); }, "J19-SECRET"},
+        {"json CVC2", [] { return body(R"({"card_CVC2":"J20-SECRET"})", "application/json"); }, "J20-SECRET"},
         {"json numeric pin",
          [] { return body(R"({"pin":4321,"login":"cashier"})", "application/json"); }, "4321"},
         {"json object under a credential key",
@@ -115,6 +126,12 @@ TEST(CaptureMasking, noCredentialSurvivesTheCapture) {
          [] { return body("otp=B14%2DSECRET", "application/x-www-form-urlencoded"); }, "B14-SECRET"},
         {"form sms_code with plus", [] { return body("sms_code=B15+SECRET", "application/x-www-form-urlencoded"); },
          "B15 SECRET"},
+        {"XML element", [] { return body("<login><user>a</user><password>X1-SECRET</password></login>", "text/xml"); },
+         "X1-SECRET"},
+        {"XML element with a prefix and attributes",
+         [] { return body(R"(<a:pin type="num">X2-SECRET</a:pin>)", "application/soap+xml"); }, "X2-SECRET"},
+        {"XML CDATA", [] { return body("<r><token><![CDATA[X3-SECRET]]></token></r>", "application/xml"); }, "X3-SECRET"},
+        {"XML card data", [] { return body("<card><pan>X4-SECRET</pan><cvv>123</cvv></card>", "text/xml"); }, "X4-SECRET"},
         // Websocket frames.
         {"frame JSON", [] { return frame(R"({"token":"W1-SECRET"})"); }, "W1-SECRET"},
         {"frame bearer", [] { return frame(QStringLiteral("Bearer W2-SECRET")); }, "W2-SECRET"},
@@ -143,6 +160,11 @@ TEST(CaptureMasking, ordinaryValuesStayReadable) {
         {"plain text", [] { return body("hello there", "text/plain"); }, "hello there"},
         {"form field", [] { return body("user=a&password=p", "application/x-www-form-urlencoded"); }, "\"user\":\"a\""},
         {"the mask itself", [] { return body(json("password", "x"), "application/json"); }, "[masked]"},
+        {"JSON query value without credentials", [] { return url("https://h/v1?filter=%7B%22shop%22%3A1%7D"); }, "shop"},
+        {"query after a semicolon", [] { return url("https://h/v1?password=x;sort=name"); }, "sort=name"},
+        {"XML element", [] { return body("<r><user>cashier</user><password>x</password></r>", "text/xml"); },
+         "<user>cashier</user>"},
+        {"span", [] { return body(R"({"span":"3 days","company":"Shop"})", "application/json"); }, "3 days"},
     };
     for (const Kept& c : cases) {
         const std::string captured = c.capture();
@@ -158,6 +180,8 @@ TEST(CaptureMasking, namesThatAreCredentials) {
     for (const Name& n : {Name{"password", true}, Name{"X-Api-Key", true}, Name{"apikey", true}, Name{"sig", true},
                           Name{"cardNumber", true}, Name{"pinCode", true}, Name{"x_auth_token", true},
                           Name{"smsCode", true}, Name{"sms_code", true}, Name{"passwd", true},
+                          Name{"pan", true}, Name{"cardPan", true}, Name{"cvv", true}, Name{"CVV2", true}, Name{"cvc", true},
+                          Name{"span", false}, Name{"panel", false}, Name{"company", false},
                           Name{"login", false}, Name{"page", false}, Name{"shipping", false}, Name{"design", false},
                           Name{"description", false}, Name{"company_id", false}, Name{"device-guid", false}})
         EXPECT_EQ(S::isCredentialName(QString::fromLatin1(n.name)), n.credential) << n.name;

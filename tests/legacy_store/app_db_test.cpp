@@ -725,6 +725,72 @@ TEST(AppDbDiagnostics, TheCopyHoldsNeitherTokensNorPasswordsAndTheLiveStoreKeeps
     EXPECT_EQ(w.legacyValue(accessKey), QStringLiteral("tok-Aa91"));
 }
 
+// The payment types' tokens are kept in three collections of the legacy store; the diagnostic
+// copy holds none of them. The copy is read as plain bytes (free pages included) and back.
+TEST(AppDbDiagnostics, TheCopyHoldsNoPaymentTypeTokenWhereverThePaymentTypeIsKept) {
+    Workstation w;
+    w.start();
+    IsarCompanyPaymentType type = filled<IsarCompanyPaymentType>(4);
+    type.id = QStringLiteral("cpt-1");
+    type.token = QStringLiteral("ptk-company-Qx71");
+    IsarCashbox cashbox = filled<IsarCashbox>(5);
+    cashbox.id = QStringLiteral("cb-1");
+    ASSERT_TRUE(cashbox.paymentTypes && !cashbox.paymentTypes->empty());
+    int n = 0;
+    for (auto& entry : *cashbox.paymentTypes) {
+        entry.companyPaymentType = filled<CompanyPaymentType>(6 + n);
+        entry.companyPaymentType->token = QStringLiteral("ptk-cashbox-%1-Wc52").arg(++n);
+    }
+    cashbox.paymentTypes->push_back(PaymentTypes{QStringLiteral("pt-none"), std::nullopt, true});
+    IsarOrder order = filled<IsarOrder>(7);
+    order.id = QStringLiteral("order-1");
+    ASSERT_TRUE(order.orderDetail);
+    order.orderDetail->orderPayments = std::vector<OrderPayment>{filled<OrderPayment>(8), filled<OrderPayment>(9), OrderPayment{}};
+    n = 0;
+    for (auto& payment : *order.orderDetail->orderPayments) {
+        if (!payment.companyPaymentType) continue;
+        payment.companyPaymentType->token = QStringLiteral("ptk-order-%1-Ro93").arg(++n);
+    }
+    IsarOrder cashOnly = filled<IsarOrder>(10);
+    cashOnly.id = QStringLiteral("order-2");
+    cashOnly.orderDetail->orderPayments.reset();
+    w.old().put(type);
+    w.old().put(cashbox);
+    w.old().putAll(std::vector<IsarOrder>{order, cashOnly});
+
+    QTemporaryDir out;
+    const QString copyPath = out.path() + QStringLiteral("/copy.isar");
+    runSync(w.appDb->copyLegacyStore(copyPath));
+
+    QFile f(copyPath);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_FALSE(bytes.contains("ptk-")) << "a payment type's token is in the copy";
+    EXPECT_TRUE(bytes.contains("order-2"));
+
+    QTemporaryDir readBack;
+    ASSERT_TRUE(QFile::copy(copyPath, readBack.path() + QStringLiteral("/marvo_db.isar")));
+    auto copy = LegacyStore::open(readBack.path(), AppDB::collections());
+    const auto copiedType = copy->get<IsarCompanyPaymentType>(fastHash(QStringLiteral("cpt-1")));
+    ASSERT_TRUE(copiedType);
+    EXPECT_FALSE(copiedType->token);
+    EXPECT_EQ(copiedType->name, type.name);
+    const auto copiedCashbox = copy->get<IsarCashbox>(fastHash(QStringLiteral("cb-1")));
+    ASSERT_TRUE(copiedCashbox && copiedCashbox->paymentTypes);
+    ASSERT_EQ(copiedCashbox->paymentTypes->size(), cashbox.paymentTypes->size());
+    EXPECT_EQ((*copiedCashbox->paymentTypes)[0].companyPaymentType->name, (*cashbox.paymentTypes)[0].companyPaymentType->name);
+    const auto copiedOrder = copy->get<IsarOrder>(fastHash(QStringLiteral("order-1")));
+    ASSERT_TRUE(copiedOrder);
+    EXPECT_EQ(copiedOrder->orderDetail->orderPayments->size(), 3u);
+    EXPECT_EQ((*copiedOrder->orderDetail->orderPayments)[0].paidAmount, (*order.orderDetail->orderPayments)[0].paidAmount);
+    EXPECT_TRUE(copy->get<IsarOrder>(fastHash(QStringLiteral("order-2"))));
+
+    // The live store keeps them.
+    EXPECT_EQ(w.old().get<IsarCompanyPaymentType>(fastHash(QStringLiteral("cpt-1")))->token, type.token);
+    EXPECT_EQ(w.old().get<IsarOrder>(fastHash(QStringLiteral("order-1")))->orderDetail->orderPayments->front().companyPaymentType->token,
+              QStringLiteral("ptk-order-1-Ro93"));
+}
+
 namespace {
 
 // Everything a start leaves in SQLite and the settings, in one comparable text.

@@ -5,6 +5,10 @@
 #include "core/network/errors/parse_to_error_object.h"
 #include "core/network/errors/server_error.h"
 #include "core/services/localization/localization.h"
+#include "core/services/logging/network_log_sanitizer.h"
+#include "features/auth/data/auth_repositories.h"
+#include "support/back_office_api.h"
+#include "support/run_sync.h"
 
 using namespace marvo;
 using Kind = RequestFailure::Kind;
@@ -45,6 +49,30 @@ TEST(ServerError, readsTheServersMessageAndCode) {
     EXPECT_EQ(detail.errorData()->code, 5);
     EXPECT_EQ(detail.errorData()->message, QStringLiteral("limit"));
     EXPECT_THROW(ServerError(answered(400, R"({"data":{"error_code":"x"}})")), JsonDecodeError);
+}
+
+// An error body past the answer parser's bounds is the typed format error, read directly or
+// through a repository over the fake back office: it neither runs the stack out nor escapes
+// untyped.
+TEST(ServerError, errorBodiesPastTheParsersBoundsAreAFormatError) {
+    QByteArray nestedError = R"({"error":)";
+    for (int i = 0; i < 40000; ++i) nestedError += R"({"a":)";
+    nestedError += "1" + QByteArray(40000, '}') + "}";
+    const std::vector<ErrorBodyCase> cases = {
+        {"200 KB of nested lists", 500, QByteArray(100000, '[') + QByteArray(100000, ']'), {}, {}},
+        {"nested error object", 400, nestedError, {}, {}},
+        {"number out of range in the message", 400, R"({"error":{"message":1e400,"code":"x"}})", {}, {}},
+        {"number out of range in the detail", 422, R"({"data":{"error_code":1,"data":[-1e400]}})", {}, {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_THROW(ServerError(answered(c.status, c.body)), FormatException) << c.name;
+
+        test::BackOfficeApi api;
+        const std::unique_ptr<HttpClient> publicClient = api.factory.createApi();
+        api.server.failNext(QStringLiteral("/v1/company-search"), c.status, 1, c.body);
+        AuthDomainRepositoryImpl search(*publicClient, api.urls);
+        EXPECT_THROW(test::runSync(search.searchCompany(QStringLiteral("shop1"))), FormatException) << c.name;
+    }
 }
 
 TEST(ServerError, transportFailuresKeepTheirCauseAndNoInventedStatus) {

@@ -218,12 +218,43 @@ TEST(LabelScaleUpload, aFailedProductEndsTheUploadAfterItsChunk) {
     EXPECT_TRUE(logged);
 }
 
-TEST(LabelScaleUpload, valuesBeyondTheirFieldsFailTheirProductUnsent) {
+// A value beyond its field would go out cut to its low bits (PLU 70000 as PLU 4464) or fail after
+// the scale was cleared: the whole upload is refused before any packet, naming the product.
+TEST(LabelScaleUpload, aValueBeyondItsFieldRefusesTheUploadBeforeAnyPacket) {
+    struct Case {
+        const char* name;
+        ShtrihProduct bad;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"PLU above 65535", {70000, 2, "Олма", 1}, "Product \"Олма\" (#3): PLU 70000 is outside 1-65535"},
+        {"PLU 0", {0, 2, "Нок", 1}, "Product \"Нок\" (#3): PLU 0 is outside 1-65535"},
+        {"price beyond 32 bits", {7, 2, "Гуруч", 4294967296LL}, "Product \"Гуруч\" (#3): price 4294967296 is outside 0-4294967295"},
+        {"negative price", {7, 2, "Шакар", -3}, "Product \"Шакар\" (#3): price -3 is outside 0-4294967295"},
+        {"code beyond 32 bits", {7, 5000000000LL, "Туз", 1}, "Product \"Туз\" (#3): product code 5000000000 is outside 0-4294967295"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        const auto outcome = f.upload({{1, 1, "a", 1}, {2, 2, "b", 1}, c.bad, {3, 3, "c", 1}});
+        EXPECT_TRUE(f.scale.packets.empty()) << "not even the clearing reaches the scale";
+        ASSERT_TRUE(outcome->failure);
+        EXPECT_EQ(outcome->phase, ShtrihScalesUploadPhase::check);
+        EXPECT_EQ(*outcome->failure, QString::fromUtf8(c.expected));
+        EXPECT_TRUE(outcome->events.empty());
+    }
+    // Every refused product is in the error line; the message names the first.
     Fixture f;
-    const auto outcome = f.upload({{1, 1, "a", 1}, {70000, 2, "b", 1}});
-    EXPECT_EQ(f.scale.packets.size(), 2u) << "PLU 70000 must not go out as PLU 4464";
+    const auto outcome = f.upload({{70000, 1, "x", 1}, {1, 1, "ok", 1}, {8, 1, "y", -1}});
+    EXPECT_TRUE(f.scale.packets.empty());
     ASSERT_TRUE(outcome->failure);
-    EXPECT_TRUE(outcome->failure->contains("PLU 70000 is outside 1-65535")) << outcome->failure->toStdString();
+    EXPECT_EQ(*outcome->failure, "Product \"x\" (#1): PLU 70000 is outside 1-65535 (and 1 more)");
+    bool logged = false;
+    for (const LogEntry& e : Log::viewer().history()) {
+        logged = logged || (e.message.contains("Shtrih scales upload refused") && e.message.contains("#1 plu=70000") &&
+                            e.message.contains("#3 plu=8 scaleCode=1 price=-1"));
+    }
+    EXPECT_TRUE(logged);
 }
 
 TEST(LabelScaleUpload, aBadPortFailsBeforeAnyPacket) {
@@ -340,6 +371,19 @@ TEST(LabelScaleSession, failuresPickTheErrorViewAndLeaveTheSnapshotIncomplete) {
         EXPECT_EQ(s.store.entries().value("scales_snapshot"), ShtrihScalesSnapshot::incomplete);
         EXPECT_FALSE(s.store.entries().contains("scales_count"));
     }
+}
+
+TEST(LabelScaleSession, aProductThatDoesNotFitShowsItsOwnErrorAndSendsNothing) {
+    Session s;
+    s.bloc = std::make_shared<ScalesUploadBloc>(
+        []() -> QCoro::Task<std::vector<ScalableProductEntity>> {
+            co_return std::vector<ScalableProductEntity>{{1, 11, "a", 10}, {65536, 22, "Қовун", 20}};
+        },
+        s.repo);
+    s.start();
+    EXPECT_EQ(s.bloc->state(), ScalesUploadState::error(ScalesErrorType::invalidProducts,
+                                                        QStringLiteral("Product \"Қовун\" (#2): PLU 65536 is outside 1-65535")));
+    EXPECT_TRUE(s.scale.packets.empty());
 }
 
 TEST(LabelScaleSession, aFailingLoaderIsALostConnection) {

@@ -125,20 +125,21 @@ struct SheetHarness {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    SheetHarness() {
+    explicit SheetHarness(ScalableProductLoader loader = fixedLoader()) {
         window.resize(1400, 900);
         window.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
         auto repositories = [this]() -> std::shared_ptr<ShtrihScalesRepository> {
             return std::make_shared<ShtrihScalesRepositoryImpl>(local);
         };
-        startDetached(open(&window, repositories, this), "sheet");
+        startDetached(open(&window, std::move(loader), repositories, this), "sheet");
         sheet = window.findChild<ScalesUploadSheet*>();
         alive = sheet;
         EXPECT_TRUE(waitUntil([this] { return sheet->ipField()->octet(0)->text() == "192"; }));
     }
-    static QCoro::Task<> open(QWidget* window, ShtrihScalesRepositoryFactory repositories, SheetHarness* self) {
-        auto shown = showScalesUploadSheet(window, fixedLoader(), [self] { ++self->successes; }, repositories);
+    static QCoro::Task<> open(QWidget* window, ScalableProductLoader loader, ShtrihScalesRepositoryFactory repositories,
+                              SheetHarness* self) {
+        auto shown = showScalesUploadSheet(window, std::move(loader), [self] { ++self->successes; }, repositories);
         co_await shown;
         self->sheetGone = true;
     }
@@ -293,6 +294,32 @@ TEST(ScalesSheet, aRefusedConnectionMarksEveryAddressField) {
     QTest::mouseClick(dialog->findChild<CustomButton*>("scalesGotIt"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return marked(h.sheet->portField()->field()); }));
     for (int i = 0; i < 4; ++i) EXPECT_TRUE(marked(ip->octet(i))) << i;
+}
+
+TEST(ScalesSheet, aProductThatDoesNotFitIsNamedAndTheScaleGetsNothing) {
+    Localization::initialize(QStringLiteral("en"));
+    SheetHarness h([]() -> QCoro::Task<std::vector<ScalableProductEntity>> {
+        co_return std::vector<ScalableProductEntity>{{1, 11, QStringLiteral("Мёд"), 52000}, {70000, 22, QStringLiteral("Қовун"), 9000}};
+    });
+    UdpScale scale;
+    auto* ip = h.sheet->ipField();
+    for (int i = 0; i < 4; ++i) SheetHarness::retype(ip->octet(i), i == 0 ? "127" : i == 3 ? "1" : "0");
+    SheetHarness::retype(h.sheet->portField()->field(), QString::number(scale.port()));
+    QTest::mouseClick(h.sheet->startButton(), Qt::LeftButton);
+    ScalesUploadProgressDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        dialog = h.window.findChild<ScalesUploadProgressDialog*>();
+        return dialog && dialog->currentView() == "scalesInvalidProductsView";
+    }, 5000));
+    auto* paragraph = dialog->findChild<QWidget*>("scalesInvalidProductsView")->findChild<QLabel*>("scalesErrorParagraph");
+    ASSERT_TRUE(paragraph);
+    EXPECT_TRUE(paragraph->text().contains(QStringLiteral("Product \"Қовун\" (#2): PLU 70000 is outside 1-65535").toHtmlEscaped()))
+        << paragraph->text().toStdString();
+    EXPECT_TRUE(scale.packets.empty());
+    QPointer<QWidget> dialogWindow = dialog->window();
+    QTest::mouseClick(dialog->findChild<CustomButton*>("scalesInvalidGotIt"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !dialogWindow || !dialogWindow->isVisible(); }));
+    EXPECT_FALSE(h.sheetGone) << "the sheet stays for another try";
 }
 
 TEST(ScalesSheet, theSameValidAddressOpensTheDialogAgainAfterACancel) {

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <stdexcept>
 
@@ -141,6 +142,43 @@ TEST(RemoteConfigService, offlineAtStartGivesTheDefaultsAndOneWarning) {
     time.advance(300s);
     ASSERT_TRUE(waitUntil([&] { return service->reporter().suppressedCount() == 1; }));
     EXPECT_EQ(log.count(QStringLiteral("RemoteConfig: fetchAndActivate failed")), 1);
+}
+
+// The configuration steers the self-update (a downgrade, a forced version): only https carries
+// it, or plain http to this machine for the demo back office.
+TEST(RemoteConfigClient, onlyHttpsOrThisMachineServesTheConfiguration) {
+    struct Case {
+        const char* address;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"https://config.example.com/remote-config.json", true},
+        {"HTTPS://Config.Example.com/remote-config.json", true},
+        {"http://config.example.com/remote-config.json", false},
+        {"http://10.0.0.5/remote-config.json", false},
+        {"http://127.0.0.1.example.com/remote-config.json", false},
+        {"http://localhost.example.com/remote-config.json", false},
+        {"ftp://config.example.com/remote-config.json", false},
+        {"ws://127.0.0.1/remote-config.json", false},
+        {"http://127.0.0.1:8080/remote-config.json", true},
+        {"http://127.8.9.10/remote-config.json", true},
+        {"http://[::1]:8080/remote-config.json", true},
+        {"http://LocalHost:8080/remote-config.json", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(HttpRemoteConfigClient::isAcceptedAddress(QUrl(QString::fromLatin1(c.address))), c.accepted) << c.address;
+
+    // A refused address fails the fetch with its own code; the values in force stay.
+    for (const char* address : {"http://config.invalid/remote-config.json", "ftp://config.invalid/remote-config.json"}) {
+        HttpRemoteConfigClient client(QString::fromLatin1(address), QString());
+        client.setDefaults({{QString::fromLatin1(desktopUpdatePolicyKey), QStringLiteral("[]")}});
+        try {
+            test::runSync(client.fetchAndActivate());
+            ADD_FAILURE() << address << " was fetched";
+        } catch (const RemoteConfigClientException& e) {
+            EXPECT_EQ(e.code(), QStringLiteral("insecure-address")) << address << ": " << e.what();
+        }
+        EXPECT_EQ(client.getString(QString::fromLatin1(desktopUpdatePolicyKey)), QStringLiteral("[]"));
+    }
 }
 
 TEST(RemoteConfigService, theLastActivatedValuesAreInForceAtTheNextStart) {

@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <random>
 
+#include <sys/file.h>
+
 #include "core/services/method_channel/method_channel.h"
 #include "features/desktop_update/data/feed_update_framework.h"
 #include "core/services/remote_config/http_remote_config_client.h"
@@ -119,7 +121,7 @@ struct UpdateSite {
         FeedUpdateFramework::Options options;
         options.installRoot = root.path();
         options.installedVersion = QStringLiteral("1.0.0");
-        options.helperPath = QStringLiteral(MARVO_UPDATE_NIX);
+        options.helperPath = helperPath;
         options.extraCaCertificates = {test::loopbackCertificate()};
         options.exitProgram = std::move(exitProgram);
         if (waitPid > 0) options.waitForPid = waitPid;
@@ -147,6 +149,7 @@ struct UpdateSite {
     QByteArray served;
     bool honourRange = true;
     std::vector<QByteArray> ranges;
+    QString helperPath = QStringLiteral(MARVO_UPDATE_NIX);
 };
 
 // Downloads `update`, collecting the percentages; the failure kind when it fails.
@@ -311,6 +314,102 @@ TEST(UpdateFeed, aStagedReleaseIsAppliedAtStartOnlyForTheVersionAPolicyAllows) {
     ASSERT_TRUE(waitUntil([&] { return site.currentTarget() == QStringLiteral("releases/2.0.0"); }, 10000));
 }
 
+// Whether the helper's lock on the installation is free (the helper has ended).
+bool helperLockFree(const QString& root) {
+    QFile lock(QDir(root).filePath(QStringLiteral("packages/apply.lock")));
+    if (!lock.open(QIODevice::ReadOnly)) return true;
+    if (::flock(lock.handle(), LOCK_EX | LOCK_NB) != 0) return false;
+    ::flock(lock.handle(), LOCK_UN);
+    return true;
+}
+
+// A staged release the helper cannot apply is handed to it at most once: the next start runs the
+// current release, drops the staged one and says why.
+TEST(UpdateFeed, aStagedReleaseTheHelperCannotApplyIsDroppedAndTheCurrentReleaseRuns) {
+    struct Case {
+        const char* name;
+        bool withProgram;                          // the staged folder holds the program
+        std::function<void(UpdateSite&)> arrange;  // before the first start
+        bool helperFirst;                          // the helper ran (and failed) before this start
+        QByteArray helperScript;                   // empty: the real helper
+        bool firstStartApplies;                    // the first start hands the release over
+        const char* why;
+    };
+    const Case cases[] = {
+        {"no program in the staged folder", false, {}, false, {}, false, "releases/2.0.0 has no program MARVO_2_0_Desktop"},
+        {"the helper found no program", false, {}, true, {}, false,
+         "the update helper could not apply it (exit 65): no staged release with the program MARVO_2_0_Desktop"},
+        {"the helper cannot switch the installation",
+         true, [](UpdateSite& s) { QDir(s.root.path()).mkpath(QStringLiteral("current.new/in-the-way")); }, false, {}, true,
+         "the update helper could not apply it (exit 74): cannot create "},
+        {"the helper ends without a word", true, {}, false,
+         "#!/bin/sh\ntouch \"$2/packages/helper-ran\"\nexit 3\n", true,
+         "the update helper was started for it and did not finish"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UpdateSite site;
+        const QString release = site.root.filePath(QStringLiteral("releases/2.0.0"));
+        writeFile(release + QStringLiteral("/data/blob.bin"), "data");
+        if (c.withProgram) writeFile(release + QStringLiteral("/MARVO_2_0_Desktop"), newProgram, true);
+        const QString ready = site.root.filePath(QStringLiteral("packages/ready.json"));
+        writeFile(ready, R"({"version":"2.0.0"})");
+        if (c.arrange) c.arrange(site);
+        QString helper = QStringLiteral(MARVO_UPDATE_NIX);
+        if (!c.helperScript.isEmpty()) {
+            helper = site.work.filePath(QStringLiteral("UpdateNix"));
+            writeFile(helper, c.helperScript, true);
+        }
+        QProcess gone;  // the program that the helper waits for has already ended
+        gone.start(QStringLiteral("true"));
+        ASSERT_TRUE(gone.waitForStarted());
+        const qint64 pid = gone.processId();
+        ASSERT_TRUE(gone.waitForFinished());
+        if (c.helperFirst) {
+            EXPECT_EQ(QProcess::execute(helper, {"--root", site.root.path(), "--version", "2.0.0", "--wait-pid",
+                                                 QString::number(pid)}),
+                      65);
+        }
+        int exits = 0;
+        const auto start = [&] {
+            auto framework = site.framework([&exits] { ++exits; }, pid);
+            auto repo = std::make_shared<VelopackDesktopUpdateRepository>(framework, site.feedUrl());
+            runSync(repo->initialize(DesktopDistribution::pilot));
+            return runSync(repo->applyCompletedAtStartup(QStringLiteral("2.0.0")));
+        };
+        // The framework of each start takes the helper from its options.
+        site.helperPath = helper;
+
+        LogCapture log;
+        EXPECT_EQ(start(), c.firstStartApplies);
+        if (c.firstStartApplies) {
+            EXPECT_EQ(exits, 1);
+            const QString trace = site.root.filePath(c.helperScript.isEmpty() ? QStringLiteral("packages/apply-failed.json")
+                                                                              : QStringLiteral("packages/helper-ran"));
+            ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(trace) && helperLockFree(site.root.path()); }, 10000));
+            EXPECT_EQ(log.count(QStringLiteral("Desktop update: the staged release")), 0);
+            EXPECT_FALSE(start()) << "the next start runs the current release";
+        }
+        EXPECT_EQ(exits, c.firstStartApplies ? 1 : 0);
+        EXPECT_EQ(site.currentTarget(), QStringLiteral("releases/1.0.0"));
+        EXPECT_FALSE(QFileInfo::exists(ready));
+        EXPECT_FALSE(QFileInfo::exists(release));
+        const auto dropped = log.entries();
+        ASSERT_EQ(log.count(QStringLiteral("Desktop update: the staged release 2.0.0 is dropped, ")), 1);
+        for (const auto& e : dropped) {
+            if (e.message.startsWith(QStringLiteral("Desktop update: the staged release 2.0.0 is dropped, "))) {
+                EXPECT_EQ(e.level, LogLevel::warning);
+                EXPECT_TRUE(e.message.contains(QString::fromLatin1(c.why))) << e.message.toStdString();
+                EXPECT_TRUE(e.message.endsWith(QStringLiteral("; the current release 1.0.0 runs"))) << e.message.toStdString();
+            }
+        }
+        // Offline, with the same cached policy: nothing is handed over again.
+        EXPECT_FALSE(start());
+        EXPECT_EQ(exits, c.firstStartApplies ? 1 : 0);
+        EXPECT_EQ(log.count(QStringLiteral("Desktop update: the staged release")), 1);
+    }
+}
+
 TEST(UpdateFeed, offersOnlyTheExactTargetAndADowngradeOnlyWhenAllowed) {
     UpdateSite site;
     auto repo = site.repository();
@@ -391,7 +490,7 @@ TEST(UpdateFeed, theStartedControllerFollowsTheRemotePolicyToAStagedRelease) {
     UpdateSite site;
     // The remote configuration on the same fake back office: auto-download 2.0.0 for everyone.
     const nlohmann::ordered_json policy = nlohmann::ordered_json::array(
-        {{{"platform", "macos"}, {"channel", "pilot"}, {"architecture", "x64"}, {"updatesEnabled", true},
+        {{{"platform", "linux"}, {"channel", "pilot"}, {"architecture", "x64"}, {"updatesEnabled", true},
           {"isAutoDownload", true}, {"isForceUpdate", false}, {"allowDowngrade", false}, {"targetVersion", "2.0.0"},
           {"rollout", 100}}});
     site.server.publicPrefixes.append(QStringLiteral("/remote-config"));
@@ -412,6 +511,40 @@ TEST(UpdateFeed, theStartedControllerFollowsTheRemotePolicyToAStagedRelease) {
     EXPECT_EQ(framework->stagedVersion(), QStringLiteral("2.0.0"));
     EXPECT_EQ(cubit->state().progress, 100);
     cubit->close();
+}
+
+// The back office steers Linux installations by their own policy entries.
+TEST(UpdateFeed, theLinuxBuildFollowsThePolicyEntryForLinux) {
+    const auto entry = [](const char* platform, const char* version) {
+        return nlohmann::ordered_json{{"platform", platform},    {"channel", "pilot"},     {"architecture", "x64"},
+                                      {"updatesEnabled", true},  {"isAutoDownload", false}, {"isForceUpdate", false},
+                                      {"allowDowngrade", false}, {"targetVersion", version}, {"rollout", 100}};
+    };
+    using Array = nlohmann::ordered_json;
+    struct Case {
+        const char* name;
+        nlohmann::ordered_json policy;
+        std::optional<QString> target;
+    };
+    const Case cases[] = {
+        {"entries for macos and linux", Array::array({entry("macos", "0.9.0"), entry("linux", "2.0.0")}), "2.0.0"},
+        {"entries for windows and linux", Array::array({entry("linux", "2.0.0"), entry("windows", "0.9.0")}), "2.0.0"},
+        {"an entry for macos only", Array::array({entry("macos", "2.0.0")}), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        UpdateSite site;
+        MethodChannel channel(QStringLiteral("marvo/desktop_update"));
+        auto config = std::make_shared<test::FakeRemoteConfig>();
+        config->setPolicy(QString::fromStdString(c.policy.dump()));
+        auto cubit = createDesktopUpdateCubit(QStringLiteral("device-1"), DesktopDistribution::pilot, false, {}, config,
+                                              site.repository(), channel);
+        runSync(cubit->check(false));
+        const auto& state = cubit->state();
+        EXPECT_EQ(state.selectedPolicy ? std::optional<QString>(state.selectedPolicy->targetVersion) : std::nullopt, c.target)
+            << c.name;
+        EXPECT_EQ(state.phase, c.target ? DesktopUpdatePhase::available : DesktopUpdatePhase::idle) << c.name;
+        cubit->close();
+    }
 }
 
 TEST(UpdateFeed, onlyThePilotDistributionGetsAController) {

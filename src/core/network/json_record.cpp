@@ -101,8 +101,10 @@ private:
 
 }  // namespace
 
-Json parseJsonBody(const QByteArray& body) {
-    if (body.trimmed().isEmpty()) return nullptr;
+namespace {
+
+// The document, or none when the body is not JSON; JSON past the parser's bounds throws.
+std::optional<Json> parseBounded(const QByteArray& body) {
     DocumentBuilder builder;
     bool parsed = false;
     try {
@@ -114,8 +116,22 @@ Json parseJsonBody(const QByteArray& body) {
     if (builder.tooDeep)
         throw FormatException(QStringLiteral("Invalid JSON: nested deeper than %1 levels (source omitted)").arg(maxJsonDepth));
     if (builder.outOfRange) throw FormatException(QStringLiteral("Invalid JSON: number out of range (source omitted)"));
-    if (!parsed) throw FormatException(QStringLiteral("Invalid JSON (source omitted)"));
+    if (!parsed) return std::nullopt;
     return std::move(builder.root);
+}
+
+}  // namespace
+
+Json parseJsonBody(const QByteArray& body) {
+    if (body.trimmed().isEmpty()) return nullptr;
+    std::optional<Json> document = parseBounded(body);
+    if (!document) throw FormatException(QStringLiteral("Invalid JSON (source omitted)"));
+    return std::move(*document);
+}
+
+std::optional<Json> parseJsonBodyIfJson(const QByteArray& body) {
+    if (body.trimmed().isEmpty()) return Json(nullptr);
+    return parseBounded(body);
 }
 
 void reportIgnoredKeys(const std::vector<std::string>& keys) {

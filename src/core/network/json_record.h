@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,5 +53,10 @@ std::vector<R> listFromJson(const Json& json) {
 // in the order received (a repeated key keeps its first place and its last value), and parsing
 // stays linear in the number of keys.
 Json parseJsonBody(const QByteArray& body);
+
+// As parseJsonBody, for a body that may also be plain text (an error page): a body that does not
+// parse gives none. JSON nested deeper than maxJsonDepth, or with a number out of range, is a
+// FormatException all the same.
+std::optional<Json> parseJsonBodyIfJson(const QByteArray& body);
 
 }  // namespace marvo

@@ -59,6 +59,33 @@ QCoro::Task<> loggedStep(const char* text, F f) {
     }
 }
 
+// Rewrites in `copy` every record of T that `clean` changes (it answers whether it did), under
+// the key it was found at. A record that cannot be read may still hold what `clean` removes: it
+// is left out.
+template <class T, class F>
+void rewriteCleaned(LegacyStore& copy, F clean) {
+    auto all = copy.findAll<T>();
+    std::vector<T> cleaned;
+    std::vector<qint64> keys;
+    for (auto& [key, object] : all.objects) {
+        if (!clean(object)) continue;
+        keys.push_back(key);
+        cleaned.push_back(std::move(object));
+    }
+    // Removed under the keys they were found at, whatever key they are put back under.
+    if (!keys.empty()) copy.deleteAll<T>(keys);
+    if (!cleaned.empty()) copy.putAll(cleaned);
+    std::vector<qint64> unreadable;
+    for (const auto& e : all.errors) unreadable.push_back(e.key);
+    if (!unreadable.empty()) copy.deleteAll<T>(unreadable);
+}
+
+bool forgetSecret(std::optional<QString>& token) {
+    if (!token) return false;
+    token.reset();
+    return true;
+}
+
 }  // namespace
 
 std::vector<const LegacyTypeInfo*> AppDB::collections() {
@@ -721,22 +748,28 @@ QCoro::Task<> AppDB::copyLegacyStore(QString path) {
             copy->write([&] {
                 copy->deleteAll<IsarStorage>({fastHash(QString::fromLatin1(LocalStorage::accessTokenKey)),
                                               fastHash(QString::fromLatin1(LocalStorage::refreshTokenKey))});
-                auto users = copy->findAll<IsarUser>();
-                std::vector<IsarUser> cleaned;
-                std::vector<qint64> keys;
-                for (auto& [key, user] : users.objects) {
-                    if (!user.password) continue;
-                    user.password.reset();
-                    keys.push_back(key);
-                    cleaned.push_back(std::move(user));
-                }
-                // Removed under the keys they were found at, whatever key they are put back under.
-                if (!keys.empty()) copy->deleteAll<IsarUser>(keys);
-                if (!cleaned.empty()) copy->putAll(cleaned);
-                // A user record that cannot be read may still hold a password: it is left out.
-                std::vector<qint64> unreadable;
-                for (const auto& e : users.errors) unreadable.push_back(e.key);
-                if (!unreadable.empty()) copy->deleteAll<IsarUser>(unreadable);
+                rewriteCleaned<IsarUser>(*copy, [](IsarUser& user) { return forgetSecret(user.password); });
+                // The payment types' tokens, wherever a payment type is kept.
+                rewriteCleaned<IsarCompanyPaymentType>(*copy,
+                                                       [](IsarCompanyPaymentType& type) { return forgetSecret(type.token); });
+                rewriteCleaned<IsarCashbox>(*copy, [](IsarCashbox& cashbox) {
+                    bool changed = false;
+                    if (cashbox.paymentTypes) {
+                        for (auto& type : *cashbox.paymentTypes) {
+                            if (type.companyPaymentType) changed = forgetSecret(type.companyPaymentType->token) || changed;
+                        }
+                    }
+                    return changed;
+                });
+                rewriteCleaned<IsarOrder>(*copy, [](IsarOrder& order) {
+                    bool changed = false;
+                    if (order.orderDetail && order.orderDetail->orderPayments) {
+                        for (auto& payment : *order.orderDetail->orderPayments) {
+                            if (payment.companyPaymentType) changed = forgetSecret(payment.companyPaymentType->token) || changed;
+                        }
+                    }
+                    return changed;
+                });
             });
             copy->compact();
         }

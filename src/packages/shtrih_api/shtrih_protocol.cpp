@@ -75,16 +75,19 @@ QByteArray ShtrihPacketBuilder::clearDatabase(const QString& password) {
     return packet;
 }
 
-QByteArray ShtrihPacketBuilder::writePlu(const QString& password, const ShtrihProduct& product, const QString& codePage) {
-    if (product.plu < 1 || product.plu > maxPlu) {
-        throw std::invalid_argument("PLU " + std::to_string(product.plu) + " is outside 1-65535");
-    }
+std::optional<QString> ShtrihPacketBuilder::problemOf(const ShtrihProduct& product) {
+    if (product.plu < 1 || product.plu > maxPlu) return QStringLiteral("PLU %1 is outside 1-65535").arg(product.plu);
     if (product.code < 0 || product.code > maxUint32) {
-        throw std::invalid_argument("product code " + std::to_string(product.code) + " is outside 0-4294967295");
+        return QStringLiteral("product code %1 is outside 0-4294967295").arg(product.code);
     }
     if (product.price < 0 || product.price > maxUint32) {
-        throw std::invalid_argument("price " + std::to_string(product.price) + " is outside 0-4294967295");
+        return QStringLiteral("price %1 is outside 0-4294967295").arg(product.price);
     }
+    return std::nullopt;
+}
+
+QByteArray ShtrihPacketBuilder::writePlu(const QString& password, const ShtrihProduct& product, const QString& codePage) {
+    if (const auto problem = problemOf(product)) throw std::invalid_argument(problem->toStdString());
     QByteArray params = fixedPassword(password);
     appendLe(params, static_cast<quint64>(product.plu), 2);
     appendLe(params, static_cast<quint64>(product.code), 4);

@@ -30,6 +30,8 @@ public:
     // (the wire fields would keep only their low bits and overwrite another record).
     [[nodiscard]] static QByteArray writePlu(const QString& password, const ShtrihProduct& product,
                                              const QString& codePage = QStringLiteral("windows1251"));
+    // Why `product` cannot be written (a value beyond its field), or none.
+    [[nodiscard]] static std::optional<QString> problemOf(const ShtrihProduct& product);
     // The first four characters, or the password padded with "0" to four.
     [[nodiscard]] static QByteArray fixedPassword(const QString& password);
 };

@@ -1,5 +1,7 @@
 #include "core/network/errors/server_error.h"
 
+#include "core/network/json_record.h"
+
 namespace marvo {
 
 namespace {
@@ -50,12 +52,10 @@ void ServerError::handleError(const RequestFailure& failure) {
         return;
     }
     const QByteArray& raw = failure.response()->body;
-    Json body;
-    try {
-        body = raw.trimmed().isEmpty() ? Json(nullptr) : Json::parse(raw.constBegin(), raw.constEnd());
-    } catch (const Json::parse_error&) {
-        body = Json(raw.toStdString());
-    }
+    // The same bounded parser as every answer: an error body nested too deep or with a number out
+    // of range is a FormatException; a body that is no JSON at all is the message itself.
+    std::optional<Json> parsed = parseJsonBodyIfJson(raw);
+    const Json body = parsed ? std::move(*parsed) : Json(raw.toStdString());
     if (!body.is_object()) {
         if (body.is_null()) _errorMessage = QStringLiteral("null");
         else if (body.is_string()) _errorMessage = QString::fromStdString(body.get<std::string>());

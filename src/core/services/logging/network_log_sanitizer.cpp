@@ -363,6 +363,33 @@ QStringList wordsOf(const QString& name) {
 
 const char* const NetworkLogSanitizer::credentialMask = "[masked]";
 
+namespace {
+
+// The content of XML elements named like a credential: <password>...</password>,
+// <ns:pin><![CDATA[...]]></ns:pin>.
+QString maskedElements(const QString& text) {
+    static const QRegularExpression element(
+        QStringLiteral(R"RX(<([A-Za-z_][A-Za-z0-9_.:\-]*)(\s[^<>]*)?>(<!\[CDATA\[.*?\]\]>|[^<]*)</\1\s*>)RX"),
+        QRegularExpression::DotMatchesEverythingOption);
+    if (!text.contains(QLatin1Char('<'))) return text;
+    QString result;
+    qsizetype last = 0;
+    auto matches = element.globalMatch(text);
+    while (matches.hasNext()) {
+        const auto m = matches.next();
+        if (m.capturedLength(3) == 0 || m.captured(3) == QLatin1String(NetworkLogSanitizer::credentialMask)) continue;
+        if (!NetworkLogSanitizer::isCredentialName(m.captured(1))) continue;
+        result += QStringView(text).mid(last, m.capturedStart(3) - last);
+        result += QLatin1String(NetworkLogSanitizer::credentialMask);
+        last = m.capturedEnd(3);
+    }
+    if (last == 0) return text;
+    result += QStringView(text).mid(last);
+    return result;
+}
+
+}  // namespace
+
 std::string NetworkLogSanitizer::encode(const Json& value) {
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
@@ -377,13 +404,20 @@ bool NetworkLogSanitizer::isCredentialName(const QString& name) {
         QLatin1String("pass"), QLatin1String("pwd"), QLatin1String("pin"), QLatin1String("otp"),
         QLatin1String("key"),  QLatin1String("sig"), QLatin1String("card"),
     };
+    // Card data under its short names; whole words only ("span" and "company" stay readable).
+    static const QLatin1String wholeWords[] = {
+        QLatin1String("pan"), QLatin1String("cvv"), QLatin1String("cvv2"), QLatin1String("cvc"), QLatin1String("cvc2"),
+    };
     const QStringList words = wordsOf(name);
     const QString joined = words.join(QLatin1Char('_'));
     for (const QLatin1String part : anywhere)
         if (joined.contains(part)) return true;
-    for (const QString& word : words)
+    for (const QString& word : words) {
         for (const QLatin1String part : wordParts)
             if (word.startsWith(part) || word.endsWith(part)) return true;
+        for (const QLatin1String whole : wholeWords)
+            if (word == whole) return true;
+    }
     return false;
 }
 
@@ -414,9 +448,12 @@ QString NetworkLogSanitizer::maskedText(const QString& text) {
         result += quoted ? found.left(1) + QLatin1String(credentialMask) + found.left(1) : QString::fromLatin1(credentialMask);
         last = from;
     }
-    if (last == 0) return out;
-    result += QStringView(out).mid(last);
-    return result;
+    if (last != 0) {
+        result += QStringView(out).mid(last);
+    } else {
+        result = out;
+    }
+    return maskedElements(result);
 }
 
 namespace {
@@ -482,21 +519,58 @@ Json NetworkLogSanitizer::headers(const std::vector<std::pair<QByteArray, QByteA
 }
 
 namespace {
-// "a=1&b=2" with the value of every credential name masked; nullopt when nothing changed.
-std::optional<QString> maskedPairs(const QString& encoded) {
-    QStringList items = encoded.split(QLatin1Char('&'));
-    bool changed = false;
-    for (QString& item : items) {
-        const qsizetype eq = item.indexOf(QLatin1Char('='));
-        const QString name = QUrl::fromPercentEncoding((eq < 0 ? item : item.left(eq)).toUtf8());
-        if (eq >= 0 && NetworkLogSanitizer::isCredentialName(name)) {
-            item = item.left(eq + 1) + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromLatin1(NetworkLogSanitizer::credentialMask)));
-            changed = true;
+
+QString percentEncoded(const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
+
+// A decoded query value with what it carries masked: JSON by its keys, any other text by the
+// text mask (an encoded "&password=..." or "api_key: ..." inside it).
+QString maskedValue(const QString& value) {
+    const QByteArray bytes = value.toUtf8();
+    if (looksLikeJson(bytes)) {
+        ScannedJson scanned = scanJson(bytes);
+        if (scanned.outcome == JsonOutcome::whole) {
+            const Json safe = NetworkLogSanitizer::masked(scanned.value);
+            return safe == scanned.value ? value : QString::fromStdString(NetworkLogSanitizer::encode(safe));
+        }
+        // Only what the scan kept: a credential past it cannot be looked for.
+        if (scanned.outcome == JsonOutcome::partial) {
+            return QString::fromStdString(NetworkLogSanitizer::encode(NetworkLogSanitizer::masked(scanned.value)));
         }
     }
-    if (!changed) return std::nullopt;
-    return items.join(QLatin1Char('&'));
+    return NetworkLogSanitizer::maskedText(value);
 }
+
+// "a=1&b=2" (or "a=1;b=2") with the value of every credential name masked and the credentials
+// that other values carry masked inside them; nullopt when nothing changed.
+std::optional<QString> maskedPairs(const QString& encoded) {
+    static const QRegularExpression separator(QStringLiteral("[&;]"));
+    QString result;
+    bool changed = false;
+    qsizetype from = 0;
+    while (from <= encoded.size()) {
+        const auto next = separator.match(encoded, from);
+        const qsizetype end = next.hasMatch() ? next.capturedStart(0) : encoded.size();
+        QString item = encoded.mid(from, end - from);
+        const qsizetype eq = item.indexOf(QLatin1Char('='));
+        const QString name = QUrl::fromPercentEncoding((eq < 0 ? item : item.left(eq)).toUtf8());
+        const QString rawValue = eq < 0 ? item : item.mid(eq + 1);
+        const QString value = QUrl::fromPercentEncoding(QString(rawValue).replace(QLatin1Char('+'), QLatin1Char(' ')).toUtf8());
+        if (eq >= 0 && NetworkLogSanitizer::isCredentialName(name)) {
+            item = item.left(eq + 1) + percentEncoded(QString::fromLatin1(NetworkLogSanitizer::credentialMask));
+            changed = true;
+        } else if (const QString safe = maskedValue(value); safe != value) {
+            item = (eq < 0 ? QString() : item.left(eq + 1)) + percentEncoded(safe);
+            changed = true;
+        }
+        result += item;
+        if (!next.hasMatch()) break;
+        result += next.captured(0);
+        from = next.capturedEnd(0);
+    }
+    if (!changed) return std::nullopt;
+    return result;
+}
+
 }  // namespace
 
 QString NetworkLogSanitizer::url(const QUrl& url) {

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -33,6 +34,17 @@ std::map<QString, QString> valuesOf(const Json& json) {
 
 }  // namespace
 
+bool HttpRemoteConfigClient::isAcceptedAddress(const QUrl& url) {
+    if (!url.isValid() || url.host().isEmpty()) return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https")) return true;
+    if (scheme != QLatin1String("http")) return false;
+    const QString host = url.host();
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
 HttpRemoteConfigClient::HttpRemoteConfigClient(QString address, QString cacheFile, const Clock* clock)
     : _address(std::move(address)),
       _cacheFile(std::move(cacheFile)),
@@ -62,6 +74,13 @@ QCoro::Task<bool> HttpRemoteConfigClient::fetchAndActivate() {
     if (_address.isEmpty() || !url.isValid() || url.host().isEmpty()) {
         throw RemoteConfigClientException(QString::fromLatin1(plugin), QStringLiteral("no-address"),
                                           QStringLiteral("No remote configuration address is configured"));
+    }
+    // The configuration steers the self-update: like the update feed, it comes over https only
+    // (plain http to this machine serves the demo back office).
+    if (!isAcceptedAddress(url)) {
+        throw RemoteConfigClientException(QString::fromLatin1(plugin), QStringLiteral("insecure-address"),
+                                          QStringLiteral("The remote configuration address must be https: ") +
+                                              url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment));
     }
     QNetworkRequest request(url);
     request.setRawHeader("Accept", "application/json");

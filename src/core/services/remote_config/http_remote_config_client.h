@@ -9,6 +9,7 @@
 #include "core/services/remote_config/remote_config_client.h"
 
 class QNetworkAccessManager;
+class QUrl;
 
 namespace marvo {
 
@@ -25,6 +26,10 @@ inline constexpr const char* remoteConfigUrlKey = "MARVO_REMOTE_CONFIG_URL";
 class HttpRemoteConfigClient final : public RemoteConfigClient {
 public:
     static constexpr const char* plugin = "remote_config";
+
+    // An https address, or plain http to this machine (127.0.0.0/8, ::1, localhost). A fetch from
+    // any other address fails with the code "insecure-address" before any request.
+    [[nodiscard]] static bool isAcceptedAddress(const QUrl& url);
 
     // `cacheFile` empty: nothing is kept across starts.
     HttpRemoteConfigClient(QString address, QString cacheFile, const Clock* clock = nullptr);

@@ -30,7 +30,7 @@ E enumOf(const Json& value, std::initializer_list<E> values) {
 }
 
 DesktopUpdatePlatform platformOf(const Json& value) {
-    return enumOf(value, {DesktopUpdatePlatform::windows, DesktopUpdatePlatform::macos});
+    return enumOf(value, {DesktopUpdatePlatform::windows, DesktopUpdatePlatform::macos, DesktopUpdatePlatform::linuxOs});
 }
 DesktopUpdateChannel channelOf(const Json& value) {
     return enumOf(value, {DesktopUpdateChannel::pilot, DesktopUpdateChannel::internal, DesktopUpdateChannel::stable});

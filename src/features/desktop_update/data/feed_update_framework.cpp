@@ -20,8 +20,10 @@
 #include <nlohmann/json.hpp>
 #include <zip.h>
 
+#include <cerrno>
 #include <stdexcept>
 
+#include <sys/file.h>
 #include <unistd.h>
 
 #include "core/services/logging/log.h"
@@ -33,6 +35,12 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr const char* readyFile = "ready.json";
+// Written before the helper starts: the version handed to it.
+constexpr const char* applyingFile = "applying.json";
+// Written by the helper when it cannot apply: {"version", "exitCode", "reason"}.
+constexpr const char* failedFile = "apply-failed.json";
+// Locked by the helper while it works.
+constexpr const char* applyLockFile = "apply.lock";
 
 [[noreturn]] void fail(const QString& what) { throw std::runtime_error(what.toStdString()); }
 
@@ -211,20 +219,80 @@ QCoro::Task<std::optional<UpdateFramework::UpdateInfo>> FeedUpdateFramework::lat
     co_return std::nullopt;
 }
 
-std::optional<QString> FeedUpdateFramework::stagedVersion() const {
+QString FeedUpdateFramework::packageFile(const char* name) const {
+    return QDir(_root).filePath(QStringLiteral("packages/") + QString::fromLatin1(name));
+}
+
+std::optional<Json> FeedUpdateFramework::readRecord(const char* name) const {
     if (_root.isEmpty()) return std::nullopt;
-    QFile file(QDir(_root).filePath(QStringLiteral("packages/") + QString::fromLatin1(readyFile)));
+    QFile file(packageFile(name));
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     const QByteArray text = file.readAll();
-    const Json json = Json::parse(text.constData(), text.constData() + text.size(), nullptr, false);
-    if (json.is_discarded() || !json.is_object() || !json.contains("version") || !json["version"].is_string()) {
-        return std::nullopt;
-    }
-    const QString version = QString::fromStdString(json["version"].get<std::string>());
-    if (!isPlainName(version) || !QFileInfo(QDir(_root).filePath(QStringLiteral("releases/") + version)).isDir()) {
-        return std::nullopt;
-    }
+    Json json = Json::parse(text.constData(), text.constData() + text.size(), nullptr, false);
+    if (json.is_discarded() || !json.is_object()) return Json::object();  // there, but unreadable
+    return json;
+}
+
+std::optional<QString> FeedUpdateFramework::recordedVersion(const char* name) const {
+    const std::optional<Json> record = readRecord(name);
+    if (!record) return std::nullopt;
+    const auto version = record->find("version");
+    if (version == record->end() || !version->is_string()) return QString();
+    return QString::fromStdString(version->get<std::string>());
+}
+
+std::optional<QString> FeedUpdateFramework::stagedVersion() const {
+    const std::optional<QString> version = recordedVersion(readyFile);
+    if (!version || !isPlainName(*version)) return std::nullopt;
+    // A release counts only with its program in it: the helper refuses any other.
+    const QFileInfo program(QDir(_root).filePath(QStringLiteral("releases/") + *version + QLatin1Char('/') +
+                                                 _options.executableName));
+    if (!program.isFile() || !program.isExecutable()) return std::nullopt;
     return version;
+}
+
+bool FeedUpdateFramework::helperAtWork() const {
+    if (_root.isEmpty()) return false;
+    QFile lock(packageFile(applyLockFile));
+    if (!lock.open(QIODevice::ReadOnly)) return false;
+    const bool busy = ::flock(lock.handle(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    if (!busy) ::flock(lock.handle(), LOCK_UN);
+    return busy;
+}
+
+std::optional<QString> FeedUpdateFramework::whyNotApplicable(const QString& version) const {
+    if (!isPlainName(version)) return QStringLiteral("its record names no plain version");
+    if (const std::optional<Json> failure = readRecord(failedFile)) {
+        const auto text = [&failure](const char* key) {
+            const auto found = failure->find(key);
+            return found != failure->end() ? (found->is_string() ? QString::fromStdString(found->get<std::string>())
+                                                                 : QString::fromStdString(found->dump()))
+                                           : QString();
+        };
+        const QString failedVersion = text("version");
+        if (failedVersion.isEmpty() || failedVersion == version) {
+            return QStringLiteral("the update helper could not apply it (exit %1): %2")
+                .arg(text("exitCode").isEmpty() ? QStringLiteral("unknown") : text("exitCode"),
+                     text("reason").isEmpty() ? QStringLiteral("no reason recorded") : text("reason"));
+        }
+    }
+    if (!stagedVersion()) {
+        return QStringLiteral("releases/") + version + QStringLiteral(" has no program ") + _options.executableName;
+    }
+    if (recordedVersion(applyingFile) == version) {
+        return QStringLiteral("the update helper was started for it and did not finish");
+    }
+    return std::nullopt;
+}
+
+void FeedUpdateFramework::dropStaged(const QString& version, const QString& reason) {
+    Log::w(QStringLiteral("Desktop update: the staged release ") + version + QStringLiteral(" is dropped, ") + reason +
+           QStringLiteral("; the current release ") + _options.installedVersion + QStringLiteral(" runs"));
+    for (const char* record : {readyFile, applyingFile, failedFile}) QFile::remove(packageFile(record));
+    if (!isPlainName(version)) return;
+    const QString folder = QDir(_root).filePath(QStringLiteral("releases/") + version);
+    const QString running = QFileInfo(QDir(_root).filePath(QStringLiteral("current"))).canonicalFilePath();
+    if (QFileInfo(folder).canonicalFilePath() != running) removeTree(folder);
 }
 
 QCoro::Task<> FeedUpdateFramework::checkAndDownload(bool, std::optional<QString>, std::function<void(int)> onProgress,
@@ -381,6 +449,9 @@ void FeedUpdateFramework::stage(const FeedRelease& release, const QString& packa
     const std::string text = Json{{"version", release.version.toStdString()}}.dump();
     ready.write(text.data(), static_cast<qint64>(text.size()));
     if (!ready.commit()) fail(QStringLiteral("Cannot record the staged release"));
+    // Records of an earlier attempt do not speak for this staging.
+    QFile::remove(packageFile(applyingFile));
+    QFile::remove(packageFile(failedFile));
 }
 
 void FeedUpdateFramework::startHelper(const QString& version) {
@@ -394,7 +465,19 @@ void FeedUpdateFramework::startHelper(const QString& version) {
                                    QStringLiteral("--version"),  version,
                                    QStringLiteral("--wait-pid"), QString::number(pid),
                                    QStringLiteral("--exec"),     _options.executableName};
-    if (!QProcess::startDetached(helper, arguments)) fail(QStringLiteral("The update helper did not start"));
+    // Noted before the helper runs: should it end without applying, whatever the reason, the next
+    // start finds this note beside the staged release and runs the current one.
+    QFile::remove(packageFile(failedFile));
+    QSaveFile applying(packageFile(applyingFile));
+    const std::string note = Json{{"version", version.toStdString()}}.dump();
+    if (!applying.open(QIODevice::WriteOnly) || applying.write(note.data(), static_cast<qint64>(note.size())) < 0 ||
+        !applying.commit()) {
+        fail(QStringLiteral("Cannot record the update's start in ") + packageFile(applyingFile));
+    }
+    if (!QProcess::startDetached(helper, arguments)) {
+        QFile::remove(packageFile(applyingFile));
+        fail(QStringLiteral("The update helper did not start"));
+    }
 }
 
 QCoro::Task<> FeedUpdateFramework::waitExitThenUpdate(bool) {
@@ -405,6 +488,21 @@ QCoro::Task<> FeedUpdateFramework::waitExitThenUpdate(bool) {
 }
 
 QCoro::Task<bool> FeedUpdateFramework::applyCompletedOnStartup(std::optional<QString> targetVersion) {
+    const std::optional<QString> recorded = recordedVersion(readyFile);
+    if (!recorded) {
+        // Nothing staged: notes of an attempt that went through are of no use.
+        for (const char* record : {applyingFile, failedFile}) QFile::remove(packageFile(record));
+        co_return false;
+    }
+    if (helperAtWork()) {
+        Log::i(QStringLiteral("Desktop update: the update helper is still at work; the staged release stays"));
+        co_return false;
+    }
+    // A staged release the helper cannot apply would stop the program at every start.
+    if (const std::optional<QString> why = whyNotApplicable(*recorded)) {
+        dropStaged(*recorded, *why);
+        co_return false;
+    }
     const std::optional<QString> staged = stagedVersion();
     if (!staged) co_return false;
     // Without a version that a policy allows, a staged release stays where it is.

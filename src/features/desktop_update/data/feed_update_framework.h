@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "features/desktop_update/data/update_framework.h"
 
 class QNetworkAccessManager;
@@ -62,7 +64,7 @@ public:
     QCoro::Task<bool> applyCompletedOnStartup(std::optional<QString> targetVersion) override;
 
     [[nodiscard]] const QString& installRoot() const { return _root; }
-    // The version recorded in packages/ready.json, if a release is staged.
+    // The version recorded in packages/ready.json, if a release is staged with its program.
     [[nodiscard]] std::optional<QString> stagedVersion() const;
 
     // A release entry of the feed.
@@ -79,6 +81,17 @@ private:
     QCoro::Task<> fetchPackage(FeedRelease release, std::function<void(int)> onProgress, CancellationToken cancel);
     void stage(const FeedRelease& release, const QString& package);
     void startHelper(const QString& version);
+    [[nodiscard]] QString packageFile(const char* name) const;
+    // A record of packages/: none when the file is absent, an empty object when it is unreadable.
+    [[nodiscard]] std::optional<nlohmann::ordered_json> readRecord(const char* name) const;
+    // The record's "version"; the empty text when it has none.
+    [[nodiscard]] std::optional<QString> recordedVersion(const char* name) const;
+    // The helper holds its lock: it is applying (or waiting to apply) a release.
+    [[nodiscard]] bool helperAtWork() const;
+    // Why the staged `version` cannot be handed to the helper, or none.
+    [[nodiscard]] std::optional<QString> whyNotApplicable(const QString& version) const;
+    // Forgets the staged release and removes its folder (never the running one), saying why.
+    void dropStaged(const QString& version, const QString& reason);
 
     Options _options;
     QString _root;

@@ -51,6 +51,14 @@ bool DesktopUpdateBuild::isSupportedRuntime(const QString& identifier) {
     return supported.contains(identifier);
 }
 
+DesktopUpdatePlatform DesktopUpdateBuild::platformOf(const QString& runtime) {
+    const QString system = runtime.section(QLatin1Char('-'), 0, 0);
+    if (system == QLatin1String("linux")) return DesktopUpdatePlatform::linuxOs;
+    if (system == QLatin1String("osx")) return DesktopUpdatePlatform::macos;
+    if (system == QLatin1String("win")) return DesktopUpdatePlatform::windows;
+    return DesktopUpdatePlatform::unknown;
+}
+
 QString DesktopUpdateBuild::explicitChannel(DesktopDistribution distribution, const QString& runtime) {
     const QString word = distribution == DesktopDistribution::pilot ? QStringLiteral("pilot") : QStringLiteral("stable");
     return word + QLatin1Char('-') + runtime;

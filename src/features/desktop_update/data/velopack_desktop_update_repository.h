@@ -63,6 +63,8 @@ struct DesktopUpdateBuild {
     // This build's runtime identifier; the part after its last "-" is the architecture.
     static constexpr const char* runtimeIdentifier = "linux-x64";
     [[nodiscard]] static bool isSupportedRuntime(const QString& identifier);
+    // The platform a runtime identifier names: "linux-..." linux, "osx-..." macos, "win-..." windows.
+    [[nodiscard]] static DesktopUpdatePlatform platformOf(const QString& runtime);
     // "pilot-linux-x64" for the pilot distribution, "stable-..." for any other.
     [[nodiscard]] static QString explicitChannel(DesktopDistribution distribution,
                                                  const QString& runtime = QString::fromLatin1(runtimeIdentifier));

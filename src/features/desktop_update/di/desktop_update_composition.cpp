@@ -47,9 +47,10 @@ std::shared_ptr<DesktopUpdateCubit> createDesktopUpdateCubit(
     if (architecture == DesktopUpdateArchitecture::unknown) {
         throw std::logic_error("Unsupported desktop update architecture.");
     }
-    auto source = std::make_shared<FirebaseUpdatePolicySource>(std::move(remoteConfig), DesktopUpdatePlatform::macos,
-                                                               architecture, DesktopUpdateChannel::pilot,
-                                                               std::move(deviceId));
+    const DesktopUpdatePlatform platform = DesktopUpdateBuild::platformOf(runtime);
+    if (platform == DesktopUpdatePlatform::unknown) throw std::logic_error("Unsupported desktop update platform.");
+    auto source = std::make_shared<FirebaseUpdatePolicySource>(std::move(remoteConfig), platform, architecture,
+                                                               DesktopUpdateChannel::pilot, std::move(deviceId));
     auto policy = std::make_shared<DesktopUpdatePolicyRepositoryImpl>(source, std::move(trackStore), internalUpdates);
     return std::make_shared<DesktopUpdateCubit>(DesktopUpdateCubit::Dependencies{
         updates, std::make_shared<MacosPilotShutdownCoordinator>(hostChannel), policy, updates, std::move(dispose),

@@ -40,6 +40,7 @@ QString nameOf(DesktopUpdatePlatform value) {
     switch (value) {
     case DesktopUpdatePlatform::windows: return QStringLiteral("windows");
     case DesktopUpdatePlatform::macos: return QStringLiteral("macos");
+    case DesktopUpdatePlatform::linuxOs: return QStringLiteral("linux");
     case DesktopUpdatePlatform::unknown: break;
     }
     return QStringLiteral("unknown");

@@ -14,8 +14,10 @@
 
 namespace marvo {
 
-// Operating system that a policy entry targets; the program presents itself as `macos`.
-enum class DesktopUpdatePlatform { windows, macos, unknown };
+// Operating system that a policy entry targets; the program presents itself by its build's
+// runtime identifier ("linux" for this build; the value is not called `linux`, a macro of the
+// GNU dialect that moc reads with).
+enum class DesktopUpdatePlatform { windows, macos, linuxOs, unknown };
 enum class DesktopUpdateArchitecture { x64, arm64, unknown };
 // Release channel that a policy entry targets; the program's own is `pilot`, the internal track `internal`.
 enum class DesktopUpdateChannel { pilot, internal, stable, unknown };
@@ -32,7 +34,7 @@ enum class DesktopUpdateFailure {
     unknown
 };
 
-// The value names ("macos", "ready", ...) and the enumerations' text forms ("DesktopUpdatePhase.ready").
+// The value names ("linux", "ready", ...) and the enumerations' text forms ("DesktopUpdatePhase.ready").
 [[nodiscard]] QString nameOf(DesktopUpdatePlatform value);
 [[nodiscard]] QString nameOf(DesktopUpdateArchitecture value);
 [[nodiscard]] QString nameOf(DesktopUpdateChannel value);

@@ -8,6 +8,7 @@
 #include "core/services/logging/log.h"
 #include "features/scales/data/scales_local_source.h"
 #include "packages/shtrih_api/shtrih_client.h"
+#include "packages/shtrih_api/shtrih_protocol.h"
 
 namespace marvo {
 
@@ -116,6 +117,24 @@ QCoro::Task<> ShtrihScalesRepositoryImpl::uploadProducts(QString host, QString p
         if (listening) listening = listener(event);
         return listening;
     };
+
+    // Every value is checked before the scale is cleared: a product that does not fit would
+    // otherwise leave the scale empty or half filled.
+    std::vector<ShtrihUploadResult> refused;
+    for (int i = 0; i < total; ++i) {
+        const ShtrihProduct& product = products[static_cast<size_t>(i)];
+        if (const auto problem = shtrih_api::ShtrihPacketBuilder::problemOf(product)) {
+            refused.push_back({i, product.plu, product.name, product.price, product.code, *problem});
+        }
+    }
+    if (!refused.empty()) {
+        Log::e(QStringLiteral("Shtrih scales upload refused ") + where + QStringLiteral(" products=") +
+               QString::number(total) + QStringLiteral(" failures=") + formatFailures(refused, 0));
+        const ShtrihUploadResult& first = refused.front();
+        QString message = QStringLiteral("Product \"%1\" (#%2): %3").arg(first.name, QString::number(first.index + 1), first.error);
+        if (refused.size() > 1) message += QStringLiteral(" (and %1 more)").arg(refused.size() - 1);
+        throw ShtrihScalesUploadException(ShtrihScalesUploadPhase::check, message);
+    }
 
     Log::i(QStringLiteral("Shtrih scales upload started ") + where + QStringLiteral(" products=") + QString::number(total));
     Log::i(QStringLiteral("Shtrih scales clear database started ") + where);

@@ -59,7 +59,9 @@ QString toString(const ShtrihScalesUploadProgress& progress) {
 
 ShtrihScalesUploadException::ShtrihScalesUploadException(ShtrihScalesUploadPhase phase, QString message)
     : std::runtime_error((QStringLiteral("ShtrihScalesUploadException(ShtrihScalesUploadPhase.") +
-                          (phase == ShtrihScalesUploadPhase::connect ? QStringLiteral("connect") : QStringLiteral("upload")) +
+                          (phase == ShtrihScalesUploadPhase::connect  ? QStringLiteral("connect")
+                           : phase == ShtrihScalesUploadPhase::check ? QStringLiteral("check")
+                                                                      : QStringLiteral("upload")) +
                           QStringLiteral("): ") + message)
                              .toStdString()),
       _phase(phase),

@@ -41,7 +41,8 @@ using ShtrihScalesUploadProgress =
     std::variant<ShtrihScalesUploadStarted, ShtrihScalesUploadProgressed, ShtrihScalesUploadFinished>;
 [[nodiscard]] QString toString(const ShtrihScalesUploadProgress& progress);
 
-enum class ShtrihScalesUploadPhase { connect, upload };
+// `check`: a product does not fit the scale's fields; the upload was refused before any packet.
+enum class ShtrihScalesUploadPhase { connect, upload, check };
 
 class ShtrihScalesUploadException : public std::runtime_error {
 public:
@@ -72,8 +73,9 @@ public:
     virtual QCoro::Task<> saveCount(int count) = 0;
     virtual QCoro::Task<std::optional<QString>> getSnapshot() = 0;
     virtual QCoro::Task<> saveSnapshot(QString snapshot) = 0;
-    // Clears the scale, then sends the products in chunks of 50. Fails with
-    // ShtrihScalesUploadException (or std::invalid_argument for a port that is not a number).
+    // Checks every product against the scale's fields, clears the scale, then sends the products
+    // in chunks of 50. Fails with ShtrihScalesUploadException (phase check, before any packet, for
+    // a product that does not fit) or std::invalid_argument for a port that is not a number.
     virtual QCoro::Task<> uploadProducts(QString host, QString port, std::vector<shtrih_api::ShtrihProduct> products,
                                          ShtrihUploadListener listener) = 0;
 };

@@ -62,9 +62,10 @@ QCoro::Task<> ScalesUploadBloc::onStarted(ScalesUploadStartedEvent event, Emitte
         throw;
     } catch (const ShtrihScalesUploadException& e) {
         reportError(std::current_exception());
-        emit(ScalesUploadState::error(e.phase() == ShtrihScalesUploadPhase::connect ? ScalesErrorType::connectionRefused
-                                                                                    : ScalesErrorType::connectionLost,
-                                      e.message()));
+        const ScalesErrorType type = e.phase() == ShtrihScalesUploadPhase::connect ? ScalesErrorType::connectionRefused
+                                     : e.phase() == ShtrihScalesUploadPhase::check ? ScalesErrorType::invalidProducts
+                                                                                    : ScalesErrorType::connectionLost;
+        emit(ScalesUploadState::error(type, e.message()));
         co_return;
     } catch (...) {
         reportError(std::current_exception());

@@ -12,7 +12,8 @@
 
 namespace marvo {
 
-enum class ScalesErrorType { connectionRefused, connectionLost };
+// `invalidProducts`: a product does not fit the scale; nothing was sent (the message names it).
+enum class ScalesErrorType { connectionRefused, connectionLost, invalidProducts };
 
 struct ScalesUploadState {
     enum class Kind { idle, connecting, inProgress, success, error };

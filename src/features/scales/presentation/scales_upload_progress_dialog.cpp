@@ -218,6 +218,15 @@ QWidget* ScalesUploadProgressDialog::buildNotConnectedView() {
     return view;
 }
 
+QWidget* ScalesUploadProgressDialog::buildInvalidProductsView(const QString& message) {
+    auto* view = new ScalesUploadErrorView(
+        QStringLiteral("exclamation"), AppColors::warning, l10n("SCALES_ERROR_INVALID_PRODUCT_TITLE"),
+        {{l10n("SCALES_ERROR_INVALID_PRODUCT_DESC"), message}},
+        {button(QStringLiteral("scalesInvalidGotIt"), l10n("SCALES_GOT_IT"), true, [this] { closeWith({}); })});
+    view->setObjectName(QStringLiteral("scalesInvalidProductsView"));
+    return view;
+}
+
 int ScalesUploadProgressDialog::percentOf(int uploaded, int total) {
     const double fraction = total == 0 ? 0.0 : std::clamp(double(uploaded) / double(total), 0.0, 1.0);
     return static_cast<int>(fraction * 100);
@@ -275,6 +284,16 @@ void ScalesUploadProgressDialog::render(const ScalesUploadState& state) {
         if (_p.onSuccess) _p.onSuccess();
         break;
     case Kind::error:
+        if (state.errorType == ScalesErrorType::invalidProducts) {
+            if (_productsView) {
+                _stack->removeWidget(_productsView);
+                _productsView->deleteLater();
+            }
+            _productsView = buildInvalidProductsView(state.message.value_or(QString()));
+            _stack->addWidget(_productsView);
+            _stack->setCurrentWidget(_productsView);
+            break;
+        }
         _stack->setCurrentWidget(state.errorType == ScalesErrorType::connectionLost ? _lostView : _refusedView);
         break;
     }

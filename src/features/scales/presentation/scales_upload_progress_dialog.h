@@ -60,7 +60,7 @@ private:
     QLabel* _count;
 };
 
-// The progress of one upload to a label scale, its two error views and the success view.
+// The progress of one upload to a label scale, its error views and the success view.
 class ScalesUploadProgressDialog : public QWidget {
     Q_OBJECT
 public:
@@ -92,6 +92,7 @@ private:
     QWidget* buildProgressView();
     QWidget* buildConnectionLostView();
     QWidget* buildNotConnectedView();
+    QWidget* buildInvalidProductsView(const QString& message);
 
     Params _p;
     std::shared_ptr<ScalesUploadBloc> _bloc;
@@ -100,6 +101,7 @@ private:
     QWidget* _progressView = nullptr;
     QWidget* _lostView = nullptr;
     QWidget* _refusedView = nullptr;
+    QWidget* _productsView = nullptr;  // built for each refused product list
     ScalesUploadSuccessView* _successView = nullptr;
     QProgressBar* _bar = nullptr;
     QLabel* _percent = nullptr;
