@@ -795,6 +795,7 @@ void NewSalePage::renderReturnLines(const SaleState& s) {
     for (int i = 0; i < count; ++i) {
         const auto& line = lines[static_cast<std::size_t>(i)];
         const QString productId = line.productId.value_or(QString());
+        const QString lineId = line.id.value_or(QString());
         const double available = line.availableMeasurementValue ? line.availableMeasurementValue->toDouble() : 0.0;
         CartLineWidget::Params p;
         p.item = line;
@@ -802,26 +803,26 @@ void NewSalePage::renderReturnLines(const SaleState& s) {
         p.eposEnabled = s.eposEnabled;
         p.priceEditable = false;
         p.currency = money;
-        // No more goes back than the sale holds.
-        p.onQuantityChanged = [this, productId, available](double v) {
+        // No more goes back than this line of the sale holds.
+        p.onQuantityChanged = [this, productId, lineId, available](double v) {
             controller().services().sendAnalytics(QStringLiteral("new_sale_change_quantity"));
-            controller().add(PutReturnItemEvent{productId, Num(v > available ? available : v)});
+            controller().add(PutReturnItemEvent{productId, lineId, Num(v > available ? available : v)});
         };
-        p.onDelete = [this, productId] {
+        p.onDelete = [this, productId, lineId] {
             controller().services().sendAnalytics(QStringLiteral("new_sale_remove_from_cart"));
             if (controller().state().returnItems.size() <= 1) {
                 // The last line out abandons the return: a fresh sale starts.
                 controller().add(ClearStateEvent{});
                 controller().add(GetUserSelfEvent{false});
             } else {
-                controller().add(PutReturnItemEvent{productId, Num(0)});
+                controller().add(PutReturnItemEvent{productId, lineId, Num(0)});
             }
         };
         if (i < static_cast<int>(_returnLines.size())) {
             _returnLines[static_cast<std::size_t>(i)]->update(std::move(p));
         } else {
             auto* view = new CartLineWidget(std::move(p));
-            view->setObjectName(QStringLiteral("return_item_") + productId);
+            view->setObjectName(QStringLiteral("return_item_") + lineId);
             _returnBox->addWidget(view);
             _returnLines.push_back(view);
         }
@@ -880,6 +881,9 @@ void NewSalePage::renderRight(const SaleState& s) {
 
     _discountSection->setVisible(s.isActive(QStringLiteral("manual-discount")));
     const double current = s.hasTotalDiscount ? s.totalDiscount : (s.order.discountValue ? s.order.discountValue->toDouble() : 0.0);
+    // Without the base an amount of 0 (the switch to amounts, any amount typed) was the whole
+    // receipt given away.
+    _discount->setBaseAmount(controller().discountBaseSum());
     _discount->sync(current, !s.totalDiscountType.isEmpty(), s.totalDiscountSyncToken);
 
     const auto places = static_cast<int>(_services.storage().retailPrecision());
