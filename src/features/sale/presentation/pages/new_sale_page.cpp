@@ -744,11 +744,32 @@ void NewSalePage::renderCart(const SaleState& s) {
     const auto& items = s.order.items;
     _emptyCart->setVisible(items.empty());
     const int count = static_cast<int>(items.size());
+    auto idOf = [&items](int i) { return items[static_cast<std::size_t>(i)].id.value_or(QString()); };
+    // The highlight belongs to a line, not to a row: a changed line is written back at the end of
+    // the cart and the highlight goes with it. A line that left passes it to the one in its place.
+    const int wasSelected = _selected;
+    if (!_selectedLineId.isEmpty())
+        for (int i = 0; i < count; ++i)
+            if (idOf(i) == _selectedLineId) _selected = i;
     if (_selected >= count) _selected = count - 1;
-    while (static_cast<int>(_lines.size()) > count) {
-        delete _lines.back();
-        _lines.pop_back();
+    _selectedLineId = _selected >= 0 ? idOf(_selected) : QString();
+    if (_selected != wasSelected && _selected >= 0 && _cartScroll)
+        _cartScroll->verticalScrollBar()->setValue(_selected * kLineHeight);
+    // Each line keeps its own view wherever it moves, so that a quantity still waiting to be
+    // reported is reported for the line it was typed or stepped on. A line that left takes its
+    // view (and anything it still waited to report) with it.
+    std::vector<CartLineWidget*> views(static_cast<std::size_t>(count), nullptr);
+    std::vector<CartLineWidget*> left = std::move(_lines);
+    _lines.clear();
+    for (int i = 0; i < count; ++i) {
+        const auto found = std::find_if(left.begin(), left.end(), [&](CartLineWidget* view) {
+            return view->params().item.id.value_or(QString()) == idOf(i);
+        });
+        if (found == left.end()) continue;
+        views[static_cast<std::size_t>(i)] = *found;
+        left.erase(found);
     }
+    for (auto* view : left) delete view;
     const bool priceEditable = s.isActive(QStringLiteral("manual-discount"));
     const QString money = currency();
     for (int i = 0; i < count; ++i) {
@@ -773,13 +794,14 @@ void NewSalePage::renderCart(const SaleState& s) {
             p.onPriceTap = [this, item] { startDetached(openLineDiscount(item), QStringLiteral("NewSalePage: line discount")); };
         p.onQuantityTap = [this, item] { startDetached(editLineCodes(item), QStringLiteral("NewSalePage: line codes")); };
         p.onPostponedEdit = [this] { startDetached(showEditDisabledPostpone(this), QStringLiteral("NewSalePage: postponed")); };
-        if (i < static_cast<int>(_lines.size())) {
-            _lines[static_cast<std::size_t>(i)]->update(std::move(p));
-        } else {
-            auto* line = new CartLineWidget(std::move(p));
-            _lineBox->addWidget(line);
-            _lines.push_back(line);
+        auto*& view = views[static_cast<std::size_t>(i)];
+        if (view) view->update(std::move(p));
+        else view = new CartLineWidget(std::move(p));
+        if (_lineBox->indexOf(view) != i) {
+            _lineBox->removeWidget(view);
+            _lineBox->insertWidget(i, view);
         }
+        _lines.push_back(view);
     }
 }
 
@@ -1413,9 +1435,12 @@ bool NewSalePage::hotkeysEnabled() const {
 }
 
 void NewSalePage::moveSelection(int delta) {
-    const int count = static_cast<int>(controller().state().order.items.size());
+    const auto& items = controller().state().order.items;
+    const int count = static_cast<int>(items.size());
     if (delta > 0 && _selected < count - 1) ++_selected;
     if (delta < 0 && _selected >= 0) --_selected;
+    _selectedLineId = _selected >= 0 && _selected < count ? items[static_cast<std::size_t>(_selected)].id.value_or(QString())
+                                                          : QString();
     renderCart(controller().state());
     if (_cartScroll) _cartScroll->verticalScrollBar()->setValue(std::max(0, _selected) * kLineHeight);
 }

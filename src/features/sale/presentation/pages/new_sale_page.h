@@ -203,6 +203,7 @@ private:
     QString _sellersKey;
     std::optional<DiscountLimitNotice> _lastNotice;
     int _selected = -1;
+    QString _selectedLineId;  // the highlighted line, which keeps the highlight wherever it moves
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 
     QStackedWidget* _stack;
