@@ -130,6 +130,37 @@ TEST_F(DiscountWrites, receiptDiscount) {
     }
 }
 
+// A discount below zero would raise the price past the catalogue's: the store refuses it and
+// keeps the order as it was.
+TEST_F(DiscountWrites, aDiscountBelowZeroIsRefusedAndNothingIsWritten) {
+    struct Case {
+        const char* name;
+        const char* prefix;
+        std::function<QCoro::Task<OrderSnapshot>()> write;
+    };
+    const QString x = QStringLiteral("X");
+    const Case cases[] = {
+        {"line percent below zero", "set discount error: ",
+         [&] { return client->setDiscount(QStringLiteral("PERCENTAGE"), -10, order, x); }},
+        {"line amount above the price", "set discount error: ",
+         [&] { return client->setDiscount(QStringLiteral("CURRENCY"), 250, order, x); }},
+        {"receipt percent below zero", "set total discount error: ",
+         [&] { return client->setTotalDiscount(QStringLiteral("PERCENTAGE"), true, order, true, -10); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store({{"X", 200, 2}, {"Y", 100, 1}});
+        const auto before = stored(order);
+        try {
+            runSync(c.write());
+            ADD_FAILURE() << "written: " << stored(order).orderDetail->totalPrice.value_or(-1);
+        } catch (const DbException& e) {
+            EXPECT_TRUE(e.message().startsWith(QString::fromLatin1(c.prefix))) << e.message().toStdString();
+        }
+        EXPECT_EQ(stored(order), before);
+    }
+}
+
 TEST_F(DiscountWrites, clearingKeepsLineDiscountsAndRecomputesTheTotal) {
     store({{"X", 200, 1}, {"Y", 100, 1}});
     runSync(client->setTotalDiscount(QStringLiteral("PERCENTAGE"), true, order, true, 10));

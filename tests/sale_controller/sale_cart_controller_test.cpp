@@ -10,6 +10,7 @@
 #include "core/database_sqlite/sql.h"
 #include "core/database_sqlite/daos/shop_dao.h"
 #include "core/database_sqlite/models/shop_snapshot.h"
+#include "features/sale/domain/discount_limit_errors.h"
 #include "sale_controller_support.h"
 
 using namespace marvo;
@@ -421,7 +422,7 @@ TEST(SaleControllerReturn, aRealReturnWithExchangeRefundsTheDiscountedAmounts) {
     EXPECT_NEAR(sale.bloc->calculatePriceReturnItems(), -324, 1e-6) << "not 3 x 120";
     EXPECT_NEAR(sale.state().order.totalPrice->toDouble(), -324, 1e-6);
 
-    sale.act(PutReturnItemEvent{s("P1"), Num(1)});
+    sale.act(PutReturnItemEvent{s("P1"), sale.state().returnItems.at(0).id.value_or(QString()), Num(1)});
     EXPECT_NEAR(sale.bloc->calculatePriceReturnItems(), -108, 1e-6);
 
     // Exchange: a new product goes into the return order.
@@ -432,6 +433,98 @@ TEST(SaleControllerReturn, aRealReturnWithExchangeRefundsTheDiscountedAmounts) {
 }
 
 }  // namespace
+
+// An exchange that sells again the product being returned: a line discount on the new goods
+// leaves the returned line and its refund as they were.
+TEST(SaleControllerReturn, aLineDiscountOnExchangeGoodsKeepsTheRefund) {
+    struct Case {
+        const char* name;
+        const char* unit;
+        double value;
+    };
+    const Case cases[] = {
+        {"ten percent off", "PERCENTAGE", 10},
+        {"sold at 90", "CURRENCY", 90},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RealSale sale;
+        stockTheShop(sale);
+        sale.open();
+        OrderEntity parent;
+        parent.id = sale.f.newOrder();
+        parent.orderNumber = s("N-1");
+        // Three units at 120 went for 360.
+        OrderItemEntity sold;
+        sold.id = s("sold-P1");
+        sold.productId = s("P1");
+        sold.product.id = s("P1");
+        sold.price = Num(120);
+        sold.measurementValue = Num(3);
+        sold.totalPrice = Num(360);
+        sale.act(ClearStateEvent{});
+        sale.act(ReturnOrderEvent{s("CB1"), s("S1"), {sold}, parent, {}});
+        ASSERT_EQ(sale.state().returnItems.size(), 1u) << sale.state().errorMessage.toStdString();
+        sale.act(setQuantity(s("P1"), 2));  // two at the catalogue's 100 in exchange
+        sale.act(SetDiscountEvent{s(c.unit), Num(c.value), s("P1")});
+
+        const auto stored = sale.f.stored(*sale.state().order.orderId);
+        double refund = 0, goods = 0;
+        for (const auto& line : *stored.orderDetail->orderItems) {
+            if (line.returnedMeasurementValue.value_or(0) > 0) {
+                EXPECT_DOUBLE_EQ(line.returnedMeasurementValue.value_or(0), 3);
+                refund += line.totalPrice.value_or(0);
+            } else {
+                goods += line.totalPrice.value_or(0);
+            }
+        }
+        EXPECT_DOUBLE_EQ(refund, -360) << "the returned line keeps what it was sold for";
+        EXPECT_DOUBLE_EQ(goods, 180);
+        EXPECT_DOUBLE_EQ(stored.orderDetail->totalPrice.value_or(0), -180);
+        EXPECT_DOUBLE_EQ(sale.state().order.totalPrice.value_or(Num(0)).toDouble(), -180);
+    }
+}
+
+// A discount below zero never reaches the order: the controller refuses it with the limit's
+// message, whether limits are in force or not.
+TEST(SaleControllerDiscounts, aDiscountBelowZeroIsRefusedAndWritesNothing) {
+    struct Case {
+        const char* name;
+        std::optional<DiscountLimitSettings> settings;
+        std::function<void(RealSale&)> send;
+    };
+    const DiscountLimitSettings limit20{true, 20, false, false, {}};
+    const auto line = [](const char* unit, double value) {
+        return [unit, value](RealSale& sale) { sale.act(SetDiscountEvent{s(unit), Num(value), s("P1")}); };
+    };
+    const auto receipt = [](RealSale& sale) {
+        sale.act(SetTotalDiscountEvent{s("PERCENTAGE"), Num(-10), true, ChequeDiscountTrigger::manual});
+    };
+    const Case cases[] = {
+        {"line percent below zero", std::nullopt, line("PERCENTAGE", -10)},
+        {"line percent below zero under limits", limit20, line("PERCENTAGE", -10)},
+        {"line amount above the price", std::nullopt, line("CURRENCY", 110)},
+        {"receipt percent below zero", std::nullopt, receipt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RealSale sale;
+        stockTheShop(sale);
+        sale.open();
+        sale.act(setQuantity(s("P1"), 2));
+        sale.act(SetDiscountLimitSettingsEvent{c.settings});
+        const auto before = sale.f.stored(*sale.state().order.orderId);
+        c.send(sale);
+        EXPECT_EQ(sale.f.stored(*sale.state().order.orderId), before);
+        EXPECT_NEAR(sale.state().order.totalPrice.value_or(Num(-1)).toDouble(), 200, 1e-6);
+        EXPECT_FALSE(sale.state().order.items.at(0).discountUnit.has_value());
+        EXPECT_FALSE(sale.state().hasTotalDiscount);
+        ASSERT_TRUE(sale.state().discountLimitNotice);
+        QStringList names;
+        for (const auto& n : sale.state().discountLimitNotice->productNames) names << n;
+        EXPECT_EQ(discountLimitMessage(sale.state().discountLimitNotice->violation, names), l10n("DISCOUNT_LIMIT_NEGATIVE"));
+    }
+}
 
 // Right after a payment the next sale's order does not exist yet: the page asks for it once the
 // shift gate is through. A product scanned in that moment waits for the order and lands in it,

@@ -72,7 +72,7 @@ TEST(SaleControllerReturn, refundsWhatEachReturnedLineWasSoldFor) {
     // Giving back one unit of P1 only refunds one discounted unit.
     sale.services.changedReturn = {{returnedLine("P1", 100, 1, 10, 90), returnedLine("P2", 50, 1, std::nullopt, 50)},
                                    std::nullopt};
-    sale.act(PutReturnItemEvent{s("P1"), Num(1)});
+    sale.act(PutReturnItemEvent{s("P1"), s("R1-P1"), Num(1)});
     EXPECT_DOUBLE_EQ(sale.bloc->calculatePriceReturnItems(), -140);
     EXPECT_DOUBLE_EQ(sale.state().order.totalPrice->toDouble(), -140);
 }
@@ -135,7 +135,7 @@ TEST(SaleControllerReturn, startsAndQuantityChangesByCase) {
             continue;
         }
         EXPECT_EQ(sale.state().canExchange, c.canExchange);
-        sale.act(PutReturnItemEvent{s("P1"), Num(2)});
+        sale.act(PutReturnItemEvent{s("P1"), s("R1-P1"), Num(2)});
         EXPECT_EQ(sale.services.count("putReturnItem"), c.quantityChangeWritten ? 1 : 0);
         if (!c.quantityChangeWritten) {
             EXPECT_EQ(sale.state().orderActionStatus, RequestStatus::failure);

@@ -122,6 +122,32 @@ TEST(SaleHotkeys, eachKeyDoesWhatTheShortcutTableSays) {
     }
 }
 
+// A stepped line is written back at the end of the cart: the highlight goes with it, so the next
+// arrow steps the same product again and never its new neighbour.
+TEST(SaleHotkeys, theHighlightStaysOnTheSteppedLineWhereverItMoves) {
+    SaleScreen sale;
+    for (const char* id : {"P1", "P2", "P3"}) sale.addProduct(id);
+    for (const char* code : {"BC-P1", "BC-P2", "BC-P3"}) sale.scanKeys(s(code));
+    sale.activate();
+    sale.page->setFocus();
+    sale.key(Qt::Key_Down);
+    ASSERT_EQ(sale.page->selectedIndex(), 0);
+    for (int step = 1; step <= 3; ++step) {
+        SCOPED_TRACE(step);
+        sale.key(Qt::Key_Right);
+        ASSERT_TRUE(waitUntil([&] { return sale.quantity(s("P1")) == 1 + step; }))
+            << "P2 " << sale.quantity(s("P2")) << ", P3 " << sale.quantity(s("P3"));
+        sale.settle();
+        const auto& items = sale.state().order.items;
+        const int selected = sale.page->selectedIndex();
+        ASSERT_TRUE(selected >= 0 && selected < static_cast<int>(items.size()));
+        EXPECT_EQ(items.at(static_cast<std::size_t>(selected)).productId, s("P1"));
+        EXPECT_TRUE(sale.page->cartLines().at(static_cast<std::size_t>(selected))->params().isSelected);
+    }
+    EXPECT_EQ(sale.quantity(s("P2")), 1);
+    EXPECT_EQ(sale.quantity(s("P3")), 1);
+}
+
 TEST(SaleHotkeySheet, theBarsButtonOpensTheSheetOfEveryShortcutAndItsButtonClosesIt) {
     SaleScreen sale;
     QTest::mouseClick(sale.page->findChild<CustomButton*>(s("hotkeySheetOpen")), Qt::LeftButton);

@@ -168,6 +168,84 @@ TEST(SalePageDiscount, lineDiscountSheetAndReceiptDiscountReachTheOrder) {
     EXPECT_DOUBLE_EQ(sale.state().order.totalPrice->toDouble(), 100);
 }
 
+// A minus typed into either discount is refused on the spot with the limit's message: the line
+// keeps its price and the receipt its total (a negative line discount was a hidden markup, a
+// negative receipt amount a whole receipt given away).
+TEST(SalePageDiscount, aDiscountBelowZeroIsRefusedInBothSheets) {
+    struct Case {
+        const char* name;
+        bool lineSheet;
+        bool amount;  // the currency side of the switch
+        const char* typed;
+        bool enter;  // Enter instead of Apply (line) or leaving the field (receipt)
+    };
+    const Case cases[] = {
+        {"line percent, applied", true, false, "-10", false},
+        {"line percent, entered", true, false, "-10", true},
+        {"line amount, applied", true, true, "-100", false},
+        {"receipt percent", false, false, "-10", false},
+        {"receipt amount", false, true, "-100", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaleScreen sale;
+        sale.addProduct("P1", 200, 10);
+        sale.scanKeys(s("BC-P1"));
+        const QString refused = l10n("DISCOUNT_LIMIT_NEGATIVE");
+        if (c.lineSheet) {
+            click(sale.page->cartLines().at(0)->priceButton());
+            ASSERT_TRUE(waitUntil([&] { return sale.sheetContent<LineDiscountPage>() != nullptr; }));
+            auto* sheet = sale.sheetContent<LineDiscountPage>();
+            if (c.amount) sheet->controls()->switchToggle();
+            sheet->controls()->input()->setFocus();
+            QTest::keyClicks(sheet->controls()->input(), s(c.typed));
+            if (c.enter) QTest::keyClick(sheet->controls()->input(), Qt::Key_Return);
+            else click(sheet->findChild<QWidget*>(s("discountApply")));
+            sale.settle();
+            EXPECT_TRUE(sale.flashed(refused)) << sale.flashes().size();
+            for (auto* open : sale.window->findChildren<ModalSheet*>()) open->close();
+        } else {
+            auto* receipt = sale.page->receiptDiscount();
+            sale.activate();
+            receipt->input()->setFocus();
+            if (c.amount) receipt->switchToggle();
+            sale.settle();
+            QTest::keyClicks(receipt->input(), s(c.typed));
+            sale.page->setFocus();  // leaving the field commits
+            sale.settle();
+            EXPECT_TRUE(sale.flashed(refused)) << sale.flashes().size();
+            EXPECT_FALSE(sale.state().hasTotalDiscount);
+        }
+        sale.settle();
+        const auto& line = sale.state().order.items.at(0);
+        EXPECT_FALSE(line.discountUnit.has_value() && !line.discountUnit->isEmpty()) << line.discountUnit->toStdString();
+        EXPECT_DOUBLE_EQ(sale.state().order.totalPrice->toDouble(), 200);
+        EXPECT_DOUBLE_EQ(quantityOf(sale.f.stored(*sale.state().order.orderId), s("P1")), 1);
+        EXPECT_DOUBLE_EQ(sale.f.stored(*sale.state().order.orderId).orderDetail->totalPrice.value_or(-1), 200);
+    }
+}
+
+// In amounts the receipt discount is what the receipt costs: switching to amounts gives nothing
+// away, and a typed amount is the total to pay.
+TEST(SalePageDiscount, theReceiptAmountIsWhatTheReceiptCosts) {
+    SaleScreen sale;
+    sale.addProduct("P1", 200, 10);
+    sale.scanKeys(s("BC-P1"));
+    auto* receipt = sale.page->receiptDiscount();
+    sale.activate();
+    receipt->input()->setFocus();
+    receipt->switchToggle();
+    sale.settle();
+    EXPECT_FALSE(sale.state().hasTotalDiscount);
+    EXPECT_DOUBLE_EQ(sale.state().order.totalPrice->toDouble(), 200) << "switching to amounts gave a discount";
+    QTest::keyClicks(receipt->input(), s("150"));
+    sale.page->setFocus();  // leaving the field commits
+    ASSERT_TRUE(waitUntil([&] { return sale.state().hasTotalDiscount; }));
+    sale.settle();
+    EXPECT_DOUBLE_EQ(sale.state().order.totalPrice->toDouble(), 150);
+    EXPECT_DOUBLE_EQ(sale.f.stored(*sale.state().order.orderId).orderDetail->totalPrice.value_or(-1), 150);
+}
+
 TEST(SalePageSellers, aPickedSellerIsSelectedAndTakesNewLines) {
     SaleScreen sale;
     sale.addProduct("P1");

@@ -18,6 +18,7 @@
 #include "features/sale/presentation/widgets/cashbox_dialogs.h"
 #include "features/sale/presentation/widgets/sale_dialogs.h"
 #include "features/sale/presentation/widgets/search_highlight.h"
+#include "payment/payment_store_fixture.h"
 #include "sale_screen_fixture.h"
 #include "shared/presentation/buttons/custom_button.h"
 
@@ -40,6 +41,70 @@ SaleProductEntity catalogueProduct(const char* id, double stock, std::optional<Q
     p.productTypeId = std::move(type);
     p.isMarked = false;
     return p;
+}
+
+// A paid sale in shop S1 with one line per entry: {line id, quantity, unit price} of product P1.
+struct SoldLine {
+    const char* id;
+    double quantity;
+    double price;
+};
+
+OrderSnapshot paidSale(const QString& id, const std::vector<SoldLine>& sold) {
+    OrderSnapshot order;
+    order.id = id;
+    order.companyId = s("C1");
+    order.orderNumber = s("N-") + id;
+    order.orderType = s("SALE");
+    order.isPaid = true;
+    OrderDetailRecord detail;
+    detail.orderId = id;
+    detail.shopId = s("S1");
+    detail.cashboxId = s("CB1");
+    std::vector<OrderItemRecord> lines;
+    double total = 0;
+    for (const auto& l : sold) {
+        OrderItemRecord line;
+        line.id = s(l.id);
+        line.productId = s("P1");
+        line.price = l.price;
+        line.measurementValue = l.quantity;
+        line.totalPrice = l.price * l.quantity;
+        total += *line.totalPrice;
+        lines.push_back(line);
+    }
+    detail.totalPrice = total;
+    detail.orderItems = std::move(lines);
+    order.orderDetail = std::move(detail);
+    return order;
+}
+
+// The same sale as the return screen hands it over, every line chosen in full.
+SaleReturnPick pickOf(const OrderSnapshot& stored) {
+    OrderEntity order;
+    order.id = stored.id;
+    order.orderNumber = stored.orderNumber;
+    order.orderDetail = OrderDetailEntity{};
+    order.orderDetail->cashboxId = stored.orderDetail->cashboxId;
+    std::vector<OrderItemEntity> chosen;
+    for (const auto& l : *stored.orderDetail->orderItems) {
+        OrderItemEntity line;
+        line.id = l.id;
+        line.productId = l.productId;
+        line.product.id = l.productId;
+        line.product.name = s("Product P1");
+        line.price = Num(*l.price);
+        line.measurementValue = Num(*l.measurementValue);
+        line.totalPrice = Num(*l.totalPrice);
+        chosen.push_back(line);
+    }
+    return SaleReturnPick{order, chosen};
+}
+
+std::vector<double> returnedOf(const OrderSnapshot& order) {
+    std::vector<double> out;
+    for (const auto& l : *order.orderDetail->orderItems) out.push_back(l.returnedMeasurementValue.value_or(0.0));
+    return out;
 }
 
 }  // namespace
@@ -435,6 +500,91 @@ TEST(SaleScreenReturn, theReturnedLinesShowAboveTheCartUntilTheLastIsTakenOut) {
     sale.settle();
     EXPECT_FALSE(block->isVisible());
     EXPECT_TRUE(sale.page->returnLines().empty());
+}
+
+// Two sold lines of one product at different prices. Each returned line is changed, capped and
+// taken out by itself, a line taken out stays a return line when the product is sold again in
+// exchange, and the refund, the sale's returned quantities and the stock follow the lines.
+TEST(SaleScreenReturn, eachReturnedLineOfOneProductIsChangedByItself) {
+    const auto typeQuantity = [](int row, double quantity) {
+        return [row, quantity](SaleScreen& sale) {
+            // What the quantity field reports once the cashier pauses.
+            sale.page->returnLines().at(static_cast<std::size_t>(row))->params().onQuantityChanged(quantity);
+            sale.settle();
+        };
+    };
+    const auto takeOut = [](int row) {
+        return [row](SaleScreen& sale) {
+            QTest::mouseClick(sale.page->returnLines().at(static_cast<std::size_t>(row))->deleteButton(), Qt::LeftButton);
+            sale.settle();
+        };
+    };
+    const auto scanForExchange = [](SaleScreen& sale) { sale.scanKeys(s("BC-P1")); };
+    struct Case {
+        const char* name;
+        std::vector<std::function<void(SaleScreen&)>> steps;
+        std::vector<double> returned;  // per line of the return order
+        double refund;
+        double sold;  // units of P1 the exchange sells
+    };
+    const Case cases[] = {
+        {"the second line set to 4", {typeQuantity(1, 4)}, {1, 4}, 420, 0},
+        {"the second line taken out keeps the first", {takeOut(1)}, {1, 0}, 100, 0},
+        {"the first line taken out, then the second set to 3", {takeOut(0), typeQuantity(0, 3)}, {0, 3}, 240, 0},
+        {"the first line goes no higher than it sold", {typeQuantity(0, 3)}, {1, 5}, 500, 0},
+        // The catalogue sells P1 at 110 now: the exchange takes that price, not the returned line's.
+        {"the first line taken out, then the product sold in exchange", {takeOut(0), scanForExchange}, {0, 5, 0}, 290, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const OrderSnapshot sold = paidSale(s("O1"), {{"O1-L1", 1, 100}, {"O1-L2", 5, 80}});
+        NewSalePage::Options options;
+        options.pickReturn = [pick = pickOf(sold)](QWidget*, SalePickRequest) -> QCoro::Task<std::optional<SaleReturnPick>> {
+            co_return pick;
+        };
+        SaleScreen sale(std::move(options));
+        sale.addProduct("P1", 110, 10);
+        runSync(sale.f.t.db->dao<OrderDao>().put(sold));
+
+        startDetached(sale.page->startReturn(), s("test: return"));
+        ASSERT_TRUE(waitUntil([&] { return sale.state().returnItems.size() == 2u; }, 10000))
+            << sale.state().errorMessage.toStdString();
+        sale.settle();
+        ASSERT_EQ(sale.page->returnLines().size(), 2u);
+        for (const auto& step : c.steps) step(sale);
+
+        const QString returnId = sale.state().order.orderId.value_or(QString());
+        const OrderSnapshot stored = sale.f.stored(returnId);
+        EXPECT_EQ(returnedOf(stored), c.returned);
+        EXPECT_DOUBLE_EQ(stored.orderDetail->totalPrice.value_or(0), -c.refund);
+        EXPECT_DOUBLE_EQ(sale.state().order.totalPrice->toDouble(), -c.refund);
+
+        // The refund is paid the way the payment screen writes it.
+        PaymentSession session;
+        CountingIds operationIds;
+        OutboundIntentService intents(*sale.f.t.db, session,
+                                      OutboundIntentFactory(sale.f.clock, [&operationIds] { return operationIds.newId(); }));
+        MakePaymentDbClient payment(*sale.f.t.db, *sale.f.storage, intents, sale.f.clock, sale.f.ids);
+        MakePaymentRequest request;
+        request.orderId = returnId;
+        request.orderType = stored.orderType.value_or(QString());
+        request.isRefund = true;
+        request.payments.insert({cashType(), c.refund});
+        ASSERT_TRUE(runSync(payment.makePayment(request)));
+
+        double back = 0;
+        for (double q : c.returned) back += q;
+        double recorded = 0;
+        const OrderSnapshot saleAfter = sale.f.stored(s("O1"));
+        for (const auto& line : *saleAfter.orderDetail->orderItems) {
+            EXPECT_LE(line.returnedMeasurementValue.value_or(0), line.measurementValue.value_or(0)) << line.id->toStdString();
+            recorded += line.returnedMeasurementValue.value_or(0);
+        }
+        EXPECT_DOUBLE_EQ(recorded, back) << "the sale records what went back";
+        const auto product = runSync(sale.f.t.db->dao<ProductDao>().get(s("P1")));
+        ASSERT_TRUE(product.has_value());
+        EXPECT_DOUBLE_EQ(product->shopStocks().front().totalActiveMeasurementValue.value_or(0), 10 + back - c.sold);
+    }
 }
 
 // The cart's header never makes the cart wider than its column: the order number gives way (drawn

@@ -26,6 +26,7 @@
 #include "core/local_source/local_storage.h"
 #include "core/utils/extensions/parse_extensions.h"
 #include "features/sale/data/open_order_write_queue.h"
+#include "features/sale/domain/discount_limit_policy.h"
 #include "features/sale/domain/sale_order_entity.h"
 #include "shared/data/mapper_numbers.h"
 
@@ -92,6 +93,13 @@ struct AddItemContext {
     QString newSellersId;
 };
 
+// A line of a return gives back its returned quantity and sells nothing. One taken down to 0 is
+// still that returned line, addressed by its own id: never a line that goods are added onto.
+bool isReturnLine(const OrderItemRecord& line) {
+    return line.returnedMeasurementValue.value_or(0.0) > 0 ||
+           (line.returnedMeasurementValue.has_value() && line.measurementValue.value_or(0.0) <= 0);
+}
+
 void rebuildWithLine(Sql& sql, OrderSnapshot& order, const AddItemContext& ctx) {
     const auto& req = ctx.request;
     const auto products = ProductDao::hydrateIds(sql, {req.productId});
@@ -109,7 +117,7 @@ void rebuildWithLine(Sql& sql, OrderSnapshot& order, const AddItemContext& ctx) 
     std::optional<OrderItemRecord> merge;
     std::size_t mergeIndex = 0;
     for (const auto& line : stored) {
-        if (line.returnedMeasurementValue.value_or(0.0) > 0) {
+        if (isReturnLine(line)) {
             setAside.push_back(line);
         } else if (line.productId == req.productId) {
             // The product's last line takes the change; earlier lines of the product stay lines of their own.
@@ -660,9 +668,13 @@ QCoro::Task<OrderSnapshot> SaleDbClient::setDiscount(QString unit, double value,
         auto& d = *order.orderDetail;
         std::vector<OrderItemRecord> lines = d.orderItems.value_or(std::vector<OrderItemRecord>{});
         for (auto& line : lines) {
-            if (line.productId != productId) continue;
+            // An exchange's returned line keeps what it refunds.
+            if (line.productId != productId || isReturnLine(line)) continue;
             line = revertFreePriceToBase(sql, line, shopId);
             const double p = line.price.value_or(0.0), q = line.measurementValue.value_or(0.0);
+            const auto kind = unit == QLatin1String("PERCENTAGE") ? DiscountValueKind::percentage : DiscountValueKind::amount;
+            if (DiscountLimitPolicy::isBelowZero(kind, value, p))
+                throw DbException(QStringLiteral("a discount below zero (%1 %2 on a price of %3)").arg(value).arg(unit).arg(p));
             double percent = value;
             if (unit == QLatin1String("PERCENTAGE")) {
                 line.totalPrice = (p - p * value / 100) * q;
@@ -689,6 +701,8 @@ QCoro::Task<OrderSnapshot> SaleDbClient::setTotalDiscount(QString unit, bool pre
                                                           double value) {
     const auto shopId = _storage.currentShopId();
     auto change = [unit, present, byHand, value, shopId](Sql& sql, OrderSnapshot& order) {
+        if (present && unit == QLatin1String("PERCENTAGE") && DiscountLimitPolicy::isBelowZero(DiscountValueKind::percentage, value, 0))
+            throw DbException(QStringLiteral("a discount below zero (%1 %)").arg(value));
         if (!order.orderDetail) return;
         auto& d = *order.orderDetail;
         std::vector<OrderItemRecord> lines = d.orderItems.value_or(std::vector<OrderItemRecord>{});
@@ -702,7 +716,7 @@ QCoro::Task<OrderSnapshot> SaleDbClient::setTotalDiscount(QString unit, bool pre
             else if (base != 0) percent = std::clamp((base - value) / base * 100, 0.0, 100.0);
         }
         for (auto& line : lines) {
-            if (line.returnedMeasurementValue.value_or(0.0) > 0) continue;
+            if (isReturnLine(line)) continue;
             const double p = line.price.value_or(0.0), q = line.measurementValue.value_or(0.0);
             line.totalPrice = (p - p * percent / 100) * q;
             line.discountPercent = percent;

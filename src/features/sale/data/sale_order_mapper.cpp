@@ -129,8 +129,11 @@ std::vector<SaleOrderItemEntity> mapOrderItemToEntity(const std::vector<OrderIte
             const auto& first = line.sellers->front();
             item.seller = SaleSellerEntity{first.sellerId, first.seller.firstName, first.seller.lastName, first.seller.name};
         }
-        if (p.id) {
-            const auto it = availableAmounts.constFind(*p.id);
+        // A returned line has a largest quantity of its own (two lines of one product were sold
+        // apart); a cart line's comes from the product's stock.
+        const QString key = isReturnItems && line.id && !line.id->isEmpty() ? *line.id : p.id.value_or(QString());
+        if (!key.isEmpty()) {
+            const auto it = availableAmounts.constFind(key);
             if (it != availableAmounts.cend()) item.availableMeasurementValue = *it;
         }
         item.freePrice = line.freePrice;

@@ -153,6 +153,8 @@ QCoro::Task<ReturnOrderResult> SaleRepositoryImpl::returnOrder(QString cashBoxId
     result.order.orderNumber = written.orderNumber;
     result.order.orderType = written.orderType;
     result.returnItems = returnedLines(written, false);
+    if (written.orderDetail && written.orderDetail->orderItems)
+        for (const auto& line : *written.orderDetail->orderItems) result.lineIds.push_back(line.id.value_or(QString()));
     co_return result;
 }
 

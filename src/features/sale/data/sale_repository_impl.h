@@ -20,6 +20,7 @@ namespace marvo {
 struct ReturnOrderResult {
     SaleOrderEntity order;
     std::vector<OrderItemEntity> returnItems;
+    std::vector<QString> lineIds;  // the line written for each chosen line, in the chosen order
 };
 
 // A return after a quantity change: its lines with a returned quantity and its total.

@@ -14,6 +14,7 @@ QString violationName(DiscountLimitViolation v) {
         case DiscountLimitViolation::maxDiscountExceeded: return QStringLiteral("maxDiscountExceeded");
         case DiscountLimitViolation::belowSupplyPrice: return QStringLiteral("belowSupplyPrice");
         case DiscountLimitViolation::chequeDiscountReset: return QStringLiteral("chequeDiscountReset");
+        case DiscountLimitViolation::negativeDiscount: return QStringLiteral("negativeDiscount");
     }
     return {};
 }
@@ -67,6 +68,7 @@ DiscountLimitMessageKey discountLimitMessageKey(DiscountLimitViolation violation
         case DiscountLimitViolation::belowSupplyPrice: key = QStringLiteral("DISCOUNT_LIMIT_BELOW_SUPPLY_PRICE"); break;
         case DiscountLimitViolation::chequeDiscountReset:
             return {QStringLiteral("DISCOUNT_LIMIT_CHEQUE_DISCOUNT_RESET"), kept};
+        case DiscountLimitViolation::negativeDiscount: return {QStringLiteral("DISCOUNT_LIMIT_NEGATIVE"), kept};
     }
     if (kept.isEmpty()) key += QStringLiteral("_GENERIC");
     else if (kept.size() > 1) key += QStringLiteral("_MANY");

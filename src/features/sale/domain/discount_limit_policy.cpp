@@ -48,6 +48,11 @@ DiscountLimitDecision DiscountLimitPolicy::checkItemDiscount(const DiscountPrice
     return DiscountClamped{clamped, {basis.productName}};
 }
 
+bool DiscountLimitPolicy::isBelowZero(DiscountValueKind kind, double value, double basePrice) {
+    if (kind == DiscountValueKind::percentage) return value < -eps;
+    return basePrice > 0 && value > basePrice + eps;
+}
+
 std::optional<double> DiscountLimitPolicy::chequeCap(const std::vector<DiscountLimitLine>& lines,
                                                      DiscountValueKind capKind, double limit) {
     if (!(limit > 0)) return std::nullopt;

@@ -38,7 +38,7 @@ struct DiscountLimitLine {
 
 // percentage: percent off. amount: the price (line) or total (receipt) after the discount.
 enum class DiscountValueKind { percentage, amount };
-enum class DiscountLimitViolation { maxDiscountExceeded, belowSupplyPrice, chequeDiscountReset };
+enum class DiscountLimitViolation { maxDiscountExceeded, belowSupplyPrice, chequeDiscountReset, negativeDiscount };
 
 struct DiscountAllowed {
     bool operator==(const DiscountAllowed&) const = default;
@@ -73,6 +73,9 @@ public:
 
     // ceil(x * 10^p - epsilon) / 10^p: a value already on the grid stays where it is.
     [[nodiscard]] static double roundUp(int precision, double value);
+    // A discount below zero: a percentage under 0, or an amount (the price after the discount)
+    // above the base price. It would raise the price while showing a discount.
+    [[nodiscard]] static bool isBelowZero(DiscountValueKind kind, double value, double basePrice);
     // The receipt cap in percent, none without a limit.
     [[nodiscard]] static std::optional<double> chequeCap(const std::vector<DiscountLimitLine>& lines,
                                                          DiscountValueKind capKind, double limit);

@@ -74,6 +74,13 @@ QString userText(const std::exception_ptr& error) {
 
 std::vector<QString> namesOf(const QStringList& names) { return {names.begin(), names.end()}; }
 
+// Where a returned line's largest quantity is kept: under the line's own id, under its product's
+// only when it has none.
+QString returnLineKey(const OrderItemEntity& line) {
+    if (line.id && !line.id->isEmpty()) return *line.id;
+    return line.productId.value_or(QString());
+}
+
 }  // namespace
 
 SaleBloc::SaleBloc(Inputs inputs)
@@ -914,6 +921,15 @@ QCoro::Task<> SaleBloc::onSetDiscount(SetDiscountEvent e, Emit emit) {
     try {
         std::optional<DiscountLimitNotice> notice;
         const auto* found = lineOf(emit.state().order, productId);
+        // Below zero a discount is a markup the receipt would show as a discount.
+        if (DiscountLimitPolicy::isBelowZero(valueKindOf(unit), value, found ? baseUnitPrice(*found) : 0)) {
+            QStringList names;
+            if (found && found->product) names << found->product->name.value_or(QString());
+            auto next = emit.state();
+            next.discountLimitNotice = newNotice(DiscountLimitViolation::negativeDiscount, names);
+            emit(next);
+            co_return;
+        }
         if (found && unit == QLatin1String(kCurrency) && limitsEnforced() && found->usedWholesalePrice.value_or(false)) {
             const double b = baseUnitPrice(*found);
             if (value > 0 && value <= b) {
@@ -983,6 +999,13 @@ QCoro::Task<> SaleBloc::setTotalDiscount(SetTotalDiscountEvent e, Emit emit) {
     double value = e.discountValue.toDouble();
     const bool present = unit == QLatin1String(kPercentage) ? value > 0 : value < discountBaseSum();
     try {
+        if (unit == QLatin1String(kPercentage) && DiscountLimitPolicy::isBelowZero(DiscountValueKind::percentage, value, 0)) {
+            auto next = emit.state();
+            next.discountLimitNotice = newNotice(DiscountLimitViolation::negativeDiscount, {});
+            next.totalDiscountSyncToken += 1;  // the field shows the discount in force again
+            emit(next);
+            co_return;
+        }
         std::optional<DiscountLimitNotice> notice;
         bool raiseToken = false;
         if (present) {
@@ -1541,8 +1564,6 @@ bool SaleBloc::canExchangeReturnItems(const std::vector<SaleOrderItemEntity>& li
 }
 
 QCoro::Task<> SaleBloc::onReturnOrder(ReturnOrderEvent e, Emit emit) {
-    for (const auto& line : e.returnItems)
-        _availableAmounts.insert(line.productId.value_or(QString()), Num(real(line.measurementValue)));
     const QString parentId = e.order.id.value_or(QString());
     try {
         auto step41 = _services.getReturnedDebtAmount(parentId);
@@ -1568,12 +1589,23 @@ QCoro::Task<> SaleBloc::onReturnOrder(ReturnOrderEvent e, Emit emit) {
                 }
                 copies.push_back(line);
             }
+            // The copies keep the sold lines' ids: each goes no higher than what was chosen for it.
+            for (const auto& chosen : e.returnItems)
+                _availableAmounts.insert(returnLineKey(chosen), Num(real(chosen.measurementValue)));
             lines = mapOrderItemToEntity(copies, _availableAmounts, true);
             order.orderNumber = e.order.orderNumber;
             order.orderType = QStringLiteral("RETURN");
         } else {
             auto step42 =  _services.returnOrder(e.cashBoxId, e.returnItems, e.labels, parentId, e.shopId);
             auto written = co_await emit.guard(std::move(step42));
+            // Each written line goes no higher than what was chosen for its sold line: two lines of
+            // one product were sold apart and go back apart.
+            for (std::size_t i = 0; i < e.returnItems.size(); ++i) {
+                const QString key = i < written.lineIds.size() && !written.lineIds[i].isEmpty()
+                                        ? written.lineIds[i]
+                                        : returnLineKey(e.returnItems[i]);
+                _availableAmounts.insert(key, Num(real(e.returnItems[i].measurementValue)));
+            }
             lines = mapOrderItemToEntity(written.lines, _availableAmounts, true);
             order.orderId = written.orderId;
             order.orderNumber = written.orderNumber;
@@ -1614,7 +1646,7 @@ QCoro::Task<> SaleBloc::onPutReturnItem(PutReturnItemEvent e, Emit emit) {
         co_return;
     }
     try {
-        auto step43 = _services.putReturnItem(orderId(), e.productId, e.amount.toDouble());
+        auto step43 = _services.putReturnItem(orderId(), e.lineId, e.amount.toDouble());
         auto changed = co_await emit.guard(std::move(step43));
         auto lines = mapOrderItemToEntity(changed.lines, _availableAmounts, true);
         std::erase_if(lines, [](const SaleOrderItemEntity& l) { return real(l.returnedMeasurementValue) <= 0; });

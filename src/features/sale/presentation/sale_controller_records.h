@@ -49,6 +49,7 @@ struct EnumDescription<DiscountLimitViolation> {
         std::pair{DiscountLimitViolation::maxDiscountExceeded, "maxDiscountExceeded"},
         std::pair{DiscountLimitViolation::belowSupplyPrice, "belowSupplyPrice"},
         std::pair{DiscountLimitViolation::chequeDiscountReset, "chequeDiscountReset"},
+        std::pair{DiscountLimitViolation::negativeDiscount, "negativeDiscount"},
     };
 };
 

@@ -37,6 +37,7 @@ struct WrittenReturnOrder {
     QString orderNumber;
     QString orderType;
     std::vector<OrderItemEntity> lines;  // the lines it returns
+    std::vector<QString> lineIds;        // the line written for each chosen line, in the chosen order
 };
 
 // A return order after a returned quantity changed.
@@ -93,7 +94,7 @@ public:
     virtual QCoro::Task<WrittenReturnOrder> returnOrder(QString cashBoxId, std::vector<OrderItemEntity> items,
                                                         std::map<QString, std::vector<QString>> labels,
                                                         QString parentId, QString shopId) = 0;
-    virtual QCoro::Task<ChangedReturnLines> putReturnItem(QString orderId, QString productId, double amount) = 0;
+    virtual QCoro::Task<ChangedReturnLines> putReturnItem(QString orderId, QString lineId, double amount) = 0;
     virtual QCoro::Task<SaleOrderEntity> addPromoCode(QString orderId, QString code, Amounts amounts) = 0;
     virtual QCoro::Task<SaleOrderEntity> deletePromoCode(QString orderId, QString code, Amounts amounts) = 0;
     virtual QCoro::Task<GiftCardEntity> searchGiftCard(QString code) = 0;

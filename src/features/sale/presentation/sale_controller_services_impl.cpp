@@ -134,23 +134,11 @@ QCoro::Task<WrittenReturnOrder> SaleControllerServicesImpl::returnOrder(QString 
     auto call = _p.repository->returnOrder(cashBoxId, std::move(items), std::move(codes), parentId, shopId);
     const auto written = co_await std::move(call);
     co_return WrittenReturnOrder{written.order.orderId.value_or(QString()), written.order.orderNumber.value_or(QString()),
-                                 written.order.orderType.value_or(QString()), written.returnItems};
+                                 written.order.orderType.value_or(QString()), written.returnItems, written.lineIds};
 }
 
-QCoro::Task<ChangedReturnLines> SaleControllerServicesImpl::putReturnItem(QString orderId, QString productId,
+QCoro::Task<ChangedReturnLines> SaleControllerServicesImpl::putReturnItem(QString orderId, QString lineId,
                                                                           double amount) {
-    // The store changes one line by its id: the product's returned line.
-    auto read = _p.client->getOrder(orderId);
-    const auto stored = co_await std::move(read);
-    QString lineId;
-    if (stored && stored->orderDetail && stored->orderDetail->orderItems) {
-        for (const auto& line : *stored->orderDetail->orderItems) {
-            if (line.productId == productId && line.returnedMeasurementValue.has_value()) {
-                lineId = line.id.value_or(QString());
-                break;
-            }
-        }
-    }
     auto write = _p.repository->putReturnItem(orderId, lineId, amount);
     const auto changed = co_await std::move(write);
     ChangedReturnLines lines{changed.returnItems, std::nullopt};

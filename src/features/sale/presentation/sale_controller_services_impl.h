@@ -64,7 +64,7 @@ public:
     QCoro::Task<WrittenReturnOrder> returnOrder(QString cashBoxId, std::vector<OrderItemEntity> items,
                                                 std::map<QString, std::vector<QString>> labels, QString parentId,
                                                 QString shopId) override;
-    QCoro::Task<ChangedReturnLines> putReturnItem(QString orderId, QString productId, double amount) override;
+    QCoro::Task<ChangedReturnLines> putReturnItem(QString orderId, QString lineId, double amount) override;
     QCoro::Task<SaleOrderEntity> addPromoCode(QString orderId, QString code, Amounts amounts) override;
     QCoro::Task<SaleOrderEntity> deletePromoCode(QString orderId, QString code, Amounts amounts) override;
     QCoro::Task<GiftCardEntity> searchGiftCard(QString code) override;

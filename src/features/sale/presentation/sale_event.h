@@ -267,8 +267,10 @@ struct Fields<ClearReturnEvent> {
     static constexpr auto fields = entries();
 };
 
+// The returned quantity of one line of the return (a product sold on two lines is returned on two).
 struct PutReturnItemEvent {
     QString productId;
+    QString lineId;
     Num amount;
 };
 template <>
@@ -277,6 +279,7 @@ struct Fields<PutReturnItemEvent> {
     static constexpr auto name = "SaleEvent.putReturnItem";
     static constexpr auto fields = entries(
         field("productId", &T::productId),
+        field("lineId", &T::lineId),
         field("amount", &T::amount)
     );
 };

@@ -752,11 +752,32 @@ void NewSalePage::renderCart(const SaleState& s) {
     const auto& items = s.order.items;
     _emptyCart->setVisible(items.empty());
     const int count = static_cast<int>(items.size());
+    auto idOf = [&items](int i) { return items[static_cast<std::size_t>(i)].id.value_or(QString()); };
+    // The highlight belongs to a line, not to a row: a changed line is written back at the end of
+    // the cart and the highlight goes with it. A line that left passes it to the one in its place.
+    const int wasSelected = _selected;
+    if (!_selectedLineId.isEmpty())
+        for (int i = 0; i < count; ++i)
+            if (idOf(i) == _selectedLineId) _selected = i;
     if (_selected >= count) _selected = count - 1;
-    while (static_cast<int>(_lines.size()) > count) {
-        delete _lines.back();
-        _lines.pop_back();
+    _selectedLineId = _selected >= 0 ? idOf(_selected) : QString();
+    if (_selected != wasSelected && _selected >= 0 && _cartScroll)
+        _cartScroll->verticalScrollBar()->setValue(_selected * kLineHeight);
+    // Each line keeps its own view wherever it moves, so that a quantity still waiting to be
+    // reported is reported for the line it was typed or stepped on. A line that left takes its
+    // view (and anything it still waited to report) with it.
+    std::vector<CartLineWidget*> views(static_cast<std::size_t>(count), nullptr);
+    std::vector<CartLineWidget*> left = std::move(_lines);
+    _lines.clear();
+    for (int i = 0; i < count; ++i) {
+        const auto found = std::find_if(left.begin(), left.end(), [&](CartLineWidget* view) {
+            return view->params().item.id.value_or(QString()) == idOf(i);
+        });
+        if (found == left.end()) continue;
+        views[static_cast<std::size_t>(i)] = *found;
+        left.erase(found);
     }
+    for (auto* view : left) delete view;
     const bool priceEditable = s.isActive(QStringLiteral("manual-discount"));
     const QString money = currency();
     for (int i = 0; i < count; ++i) {
@@ -781,13 +802,14 @@ void NewSalePage::renderCart(const SaleState& s) {
             p.onPriceTap = [this, item] { startDetached(openLineDiscount(item), QStringLiteral("NewSalePage: line discount")); };
         p.onQuantityTap = [this, item] { startDetached(editLineCodes(item), QStringLiteral("NewSalePage: line codes")); };
         p.onPostponedEdit = [this] { startDetached(showEditDisabledPostpone(this), QStringLiteral("NewSalePage: postponed")); };
-        if (i < static_cast<int>(_lines.size())) {
-            _lines[static_cast<std::size_t>(i)]->update(std::move(p));
-        } else {
-            auto* line = new CartLineWidget(std::move(p));
-            _lineBox->addWidget(line);
-            _lines.push_back(line);
+        auto*& view = views[static_cast<std::size_t>(i)];
+        if (view) view->update(std::move(p));
+        else view = new CartLineWidget(std::move(p));
+        if (_lineBox->indexOf(view) != i) {
+            _lineBox->removeWidget(view);
+            _lineBox->insertWidget(i, view);
         }
+        _lines.push_back(view);
     }
 }
 
@@ -803,6 +825,7 @@ void NewSalePage::renderReturnLines(const SaleState& s) {
     for (int i = 0; i < count; ++i) {
         const auto& line = lines[static_cast<std::size_t>(i)];
         const QString productId = line.productId.value_or(QString());
+        const QString lineId = line.id.value_or(QString());
         const double available = line.availableMeasurementValue ? line.availableMeasurementValue->toDouble() : 0.0;
         CartLineWidget::Params p;
         p.item = line;
@@ -810,26 +833,26 @@ void NewSalePage::renderReturnLines(const SaleState& s) {
         p.eposEnabled = s.eposEnabled;
         p.priceEditable = false;
         p.currency = money;
-        // No more goes back than the sale holds.
-        p.onQuantityChanged = [this, productId, available](double v) {
+        // No more goes back than this line of the sale holds.
+        p.onQuantityChanged = [this, productId, lineId, available](double v) {
             controller().services().sendAnalytics(QStringLiteral("new_sale_change_quantity"));
-            controller().add(PutReturnItemEvent{productId, Num(v > available ? available : v)});
+            controller().add(PutReturnItemEvent{productId, lineId, Num(v > available ? available : v)});
         };
-        p.onDelete = [this, productId] {
+        p.onDelete = [this, productId, lineId] {
             controller().services().sendAnalytics(QStringLiteral("new_sale_remove_from_cart"));
             if (controller().state().returnItems.size() <= 1) {
                 // The last line out abandons the return: a fresh sale starts.
                 controller().add(ClearStateEvent{});
                 controller().add(GetUserSelfEvent{false});
             } else {
-                controller().add(PutReturnItemEvent{productId, Num(0)});
+                controller().add(PutReturnItemEvent{productId, lineId, Num(0)});
             }
         };
         if (i < static_cast<int>(_returnLines.size())) {
             _returnLines[static_cast<std::size_t>(i)]->update(std::move(p));
         } else {
             auto* view = new CartLineWidget(std::move(p));
-            view->setObjectName(QStringLiteral("return_item_") + productId);
+            view->setObjectName(QStringLiteral("return_item_") + lineId);
             _returnBox->addWidget(view);
             _returnLines.push_back(view);
         }
@@ -888,6 +911,9 @@ void NewSalePage::renderRight(const SaleState& s) {
 
     _discountSection->setVisible(s.isActive(QStringLiteral("manual-discount")));
     const double current = s.hasTotalDiscount ? s.totalDiscount : (s.order.discountValue ? s.order.discountValue->toDouble() : 0.0);
+    // Without the base an amount of 0 (the switch to amounts, any amount typed) was the whole
+    // receipt given away.
+    _discount->setBaseAmount(controller().discountBaseSum());
     _discount->sync(current, !s.totalDiscountType.isEmpty(), s.totalDiscountSyncToken);
 
     const auto places = static_cast<int>(_services.storage().retailPrecision());
@@ -1444,9 +1470,12 @@ bool NewSalePage::hotkeysEnabled() const {
 }
 
 void NewSalePage::moveSelection(int delta) {
-    const int count = static_cast<int>(controller().state().order.items.size());
+    const auto& items = controller().state().order.items;
+    const int count = static_cast<int>(items.size());
     if (delta > 0 && _selected < count - 1) ++_selected;
     if (delta < 0 && _selected >= 0) --_selected;
+    _selectedLineId = _selected >= 0 && _selected < count ? items[static_cast<std::size_t>(_selected)].id.value_or(QString())
+                                                          : QString();
     renderCart(controller().state());
     if (_cartScroll) _cartScroll->verticalScrollBar()->setValue(std::max(0, _selected) * kLineHeight);
 }

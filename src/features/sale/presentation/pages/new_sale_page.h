@@ -207,6 +207,7 @@ private:
     std::optional<DiscountLimitNotice> _lastNotice;
     std::optional<ResumedPayment> _lastResumed;
     int _selected = -1;
+    QString _selectedLineId;  // the highlighted line, which keeps the highlight wherever it moves
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
     bool _payPending = false;  // a pay waits for the cart's writes
 

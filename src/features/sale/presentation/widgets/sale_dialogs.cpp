@@ -21,6 +21,7 @@
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
+#include "features/sale/domain/discount_limit_errors.h"
 #include "features/sale/domain/return_marking_code_validator.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/buttons/custom_switch.h"
@@ -499,28 +500,36 @@ void DiscountControls::normalize() {
     }
 }
 
-void DiscountControls::commit() {
+bool DiscountControls::commit() {
     const QString text = _input->text();
     if (text.trimmed().isEmpty()) {
         if ((_p.value > 0 || _p.hasAppliedDiscount) && _p.onChanged) _p.onChanged(QStringLiteral("PERCENTAGE"), 0, false);
-        return;
+        return true;
     }
     auto read = readNumber(text);
-    if (!read) return;
+    if (!read) return true;
     double p = *read;
+    if (p < 0) {
+        // Below zero a discount raises the price (or gives more than all of it away): refused. The
+        // receipt's field shows the discount in force again; a line's starts over.
+        _input->setText(_p.isTotalDiscount && _p.hasAppliedDiscount ? FormatNumber::formatNumber(_p.value) : QString());
+        AppFlashBar::show(this, discountLimitMessage(DiscountLimitViolation::negativeDiscount, {}), FlashBarType::error, 500);
+        return false;
+    }
     if (_type == QLatin1String("PERCENTAGE")) {
         if (p > 100) {
             _input->setText(QStringLiteral("100"));
             p = 100;
         } else if (p == _p.value && p != 0) {
-            return;
+            return true;
         }
     } else if (p >= _p.baseAmount) {
         _input->setText(FormatNumber::formatNumber(_p.baseAmount));
         if (_p.onChanged) _p.onChanged(_type, _p.baseAmount, true);
-        return;
+        return true;
     }
     if (_p.onChanged) _p.onChanged(_type, p, true);
+    return true;
 }
 
 void DiscountControls::switchToggle() {
@@ -560,6 +569,13 @@ void DiscountControls::sync(double value, bool hasAppliedDiscount, qint64 token)
     }
     _p.value = value;
     _p.hasAppliedDiscount = hasAppliedDiscount;
+}
+
+void DiscountControls::setBaseAmount(double base) {
+    if (base == _p.baseAmount && base == _p.maxAmount) return;
+    _p.baseAmount = base;
+    _p.maxAmount = base;
+    rebuildChips();
 }
 
 bool DiscountControls::eventFilter(QObject* watched, QEvent* event) {
@@ -658,7 +674,7 @@ LineDiscountPage::LineDiscountPage(SaleOrderItemEntity item, std::vector<double>
         if (auto* sheet = ModalSheet::of(this)) sheet->close();
     });
     auto* applyButton = primaryButton(l10n(msgKey("APPLY")), [this] {
-        _controls->commit();
+        if (!_controls->commit()) return;
         if (!_freeMode && _unit == QLatin1String("PERCENTAGE") && _value > 100) {
             AppFlashBar::show(this, l10n(msgKey("NEW_SALE_DISCOUNT_MAX_100_PERCENT")), FlashBarType::error, 500);
             return;
@@ -699,7 +715,12 @@ void LineDiscountPage::apply(std::optional<QString> price) {
         }
         result.insert(QStringLiteral("price"), typed.value_or(v));
     } else if (price) {
-        if (auto typed = readNumber(*price)) result.insert(QStringLiteral("discountValue"), *typed);
+        const auto typed = readNumber(*price);
+        if (typed && *typed < 0) {
+            AppFlashBar::show(this, discountLimitMessage(DiscountLimitViolation::negativeDiscount, {}), FlashBarType::error, 500);
+            return;
+        }
+        if (typed) result.insert(QStringLiteral("discountValue"), *typed);
     }
     if (auto* sheet = ModalSheet::of(this)) sheet->close(QVariant(result));
 }

@@ -125,8 +125,11 @@ public:
     explicit DiscountControls(Params params, QWidget* parent = nullptr);
     // Receipt mode: the owner's new value (re-synchronises the text when the value changed).
     void sync(double value, bool hasAppliedDiscount, qint64 token);
+    // Receipt mode: the receipt's base sum, where the amount unit starts and its upper bound.
+    void setBaseAmount(double base);
     void switchToggle();
-    void commit();
+    // Reports the typed value; false when it was refused (a discount below zero).
+    bool commit();
     [[nodiscard]] QLineEdit* input() const { return _input; }
     [[nodiscard]] QString discountType() const { return _type; }
     [[nodiscard]] QStringList chipLabels() const;
