@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
+#include "core/async/detached.h"
 #include "core/database_sqlite/daos/client_debt_dao.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
 #include "core/network/clients/debts/debts_api_client.h"
@@ -7,9 +10,11 @@
 #include "features/sync_engine/outbound_sync/migration/legacy_outbound_migration.h"
 #include "inbound_bootstrap/bootstrap_fixture.h"
 #include "outbound/outbound_test_support.h"
+#include "support/virtual_time.h"
 
 using namespace marvo;
 using namespace marvo::test;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -248,4 +253,100 @@ TEST(PagePersistence, reconcileFlagsServerDeletedProductsChunkByChunk) {
     EXPECT_EQ(runSync(store.get(QStringLiteral("p-0001")))->product().deleted.value_or(false),
               !unanswered.contains(QStringLiteral("p-0001")));
     EXPECT_FALSE(runSync(store.get(QStringLiteral("p-0002")))->product().deleted.value_or(false));
+}
+
+namespace {
+
+template <typename T>
+struct Outcome {
+    std::optional<T> value;
+    std::exception_ptr error;
+    bool done = false;
+};
+template <typename T>
+QCoro::Task<> into(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> out) {
+    try {
+        out->value.emplace(co_await std::move(task));
+    } catch (...) {
+        out->error = std::current_exception();
+    }
+    out->done = true;
+}
+template <typename T>
+std::shared_ptr<Outcome<T>> start(QCoro::Task<T> task) {
+    auto out = std::make_shared<Outcome<T>>();
+    startDetached(into(std::move(task), out), QStringLiteral("test"));
+    return out;
+}
+
+// Runs the loop until `done`, moving virtual time to the next timer whenever no request is on its
+// way (so a wait ends exactly when it is due).
+template <typename T>
+void driveUntilDone(Outcome<T>& outcome, VirtualTime& time, HttpClient& client) {
+    QElapsedTimer guard;
+    guard.start();
+    while (!outcome.done && guard.elapsed() < 60'000) {
+        if (client.inFlight() == 0 && time.activeTimers() > 0) time.advanceToNext();
+        else QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+}
+
+}  // namespace
+
+// A busy back office (429) or one at rest (503) that says when to come back is asked again then,
+// never sooner and at most fifteen minutes later; without such a word the answer ends the request
+// as before, and a cancelled pass does not sit the wait out.
+TEST(PagePersistence, aBusyServerIsAskedAgainWhenItSaysSo) {
+    struct Case {
+        const char* name;
+        int status;
+        QByteArray retryAfter;  // empty: no header
+        std::optional<qint64> askedAgainAfterMs;
+    };
+    for (const Case& c : {Case{"429 with 120 s", 429, "120", 120'000}, Case{"503 with an hour, capped", 503, "3600", 900'000},
+                          Case{"429 without a word", 429, {}, std::nullopt}}) {
+        SCOPED_TRACE(c.name);
+        BootstrapRig rig;
+        auto s = rig.open();
+        VirtualTime time;
+        std::vector<qint64> askedAt;
+        rig.server.route("GET", QStringLiteral("/v2/product-search"), [&](const SeenRequest&) {
+            askedAt.push_back(time.elapsedMs());
+            if (askedAt.size() == 1) {
+                FakeReply busy{c.status, "{}"};
+                if (!c.retryAfter.isEmpty()) busy.headers.append({"Retry-After", c.retryAfter});
+                return busy;
+            }
+            return FakeReply::json({{"products", {productRow(1)}}, {"count", 1}});
+        });
+        auto page = start(s.facade->persistDeltaPage(SyncResource::productsDelta, std::make_shared<SyncCancellationToken>(), 500,
+                                                     1, std::nullopt, std::nullopt));
+        driveUntilDone(*page, time, *rig.client);
+        ASSERT_TRUE(page->done);
+        if (!c.askedAgainAfterMs) {
+            EXPECT_TRUE(page->error);
+            EXPECT_EQ(askedAt.size(), 1u);
+            continue;
+        }
+        ASSERT_FALSE(page->error);
+        EXPECT_EQ(page->value->persisted, 1);
+        ASSERT_EQ(askedAt.size(), 2u);
+        EXPECT_EQ(askedAt[1] - askedAt[0], *c.askedAgainAfterMs);
+    }
+
+    BootstrapRig rig;
+    auto s = rig.open();
+    VirtualTime time;
+    rig.server.route("GET", QStringLiteral("/v2/product-search"), [](const SeenRequest&) {
+        return FakeReply{503, "{}", "application/json", {{"Retry-After", "900"}}};
+    });
+    auto token = std::make_shared<SyncCancellationToken>();
+    auto page = start(s.facade->persistDeltaPage(SyncResource::productsDelta, token, 500, 1, std::nullopt, std::nullopt));
+    ASSERT_TRUE(waitUntil([&] { return rig.server.hits(QStringLiteral("/v2/product-search")) == 1 && time.activeTimers() > 0; }));
+    time.advance(5s);
+    token->cancel();
+    time.advance(1s);
+    ASSERT_TRUE(waitUntil([&] { return page->done; }, 1000)) << "the wait goes on after the pass was cancelled";
+    EXPECT_TRUE(page->error);
+    EXPECT_THROW(std::rethrow_exception(page->error), SyncCancelledException);
 }
