@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QTimer>
+
+#include <time.h>
+
+#include <algorithm>
 
 #include "core/async/detached.h"
 #include "core/database_sqlite/daos/client_debt_dao.h"
@@ -349,4 +354,57 @@ TEST(PagePersistence, aBusyServerIsAskedAgainWhenItSaysSo) {
     ASSERT_TRUE(waitUntil([&] { return page->done; }, 1000)) << "the wait goes on after the pass was cancelled";
     EXPECT_TRUE(page->error);
     EXPECT_THROW(std::rethrow_exception(page->error), SyncCancelledException);
+}
+
+namespace {
+
+// The event loop's longest stand-still while it is watched: a zero-interval timer notes, between
+// two of its turns, the processor time the loop's thread spent (time the thread itself worked, not
+// time another process of this shared machine held the core).
+class LoopGapMonitor {
+public:
+    LoopGapMonitor() {
+        _last = threadCpuNs();
+        _timer.setInterval(0);
+        QObject::connect(&_timer, &QTimer::timeout, [this] {
+            const qint64 now = threadCpuNs();
+            _longestNs = std::max(_longestNs, now - _last);
+            _last = now;
+        });
+        _timer.start();
+    }
+    [[nodiscard]] qint64 longestMs() const { return _longestNs / 1'000'000; }
+
+private:
+    static qint64 threadCpuNs() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<qint64>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+    }
+    QTimer _timer;
+    qint64 _last = 0;
+    qint64 _longestNs = 0;
+};
+
+}  // namespace
+
+// An answer far larger than the page asked for (100,000 products for a page of 500) is decoded,
+// mapped and written away from the event loop: the till never stands still for more than 50 ms.
+TEST(PagePersistence, aHugeAnswerNeverHoldsTheEventLoop) {
+    BootstrapRig rig;
+    auto s = rig.open();
+    // Rows as small as a product can be: what the loop must never do grows with the rows, while
+    // the bytes only cost the transfer.
+    Json rows = Json::array();
+    for (int i = 1; i <= 100'000; ++i) rows.push_back({{"id", "p-" + std::to_string(i)}, {"updated_at", "2024-04-30T12:00:00"}});
+    const QByteArray body = QByteArray::fromStdString(Json{{"products", rows}, {"count", 100'000}}.dump());
+    rows = Json();
+    rig.server.route("GET", QStringLiteral("/v2/product-search"), [&body](const SeenRequest&) { return FakeReply{200, body}; });
+
+    LoopGapMonitor loop;
+    const auto result = runSync(s.delta->run(BootstrapRig::descriptor(SyncResource::productsDelta), rig.context()));
+    ASSERT_TRUE(result.success()) << result.toString().toStdString();
+    EXPECT_EQ(result.success()->fetched, 100'000);
+    EXPECT_LT(loop.longestMs(), 50) << "the event loop stood still";
+    EXPECT_EQ(storedCatalogue(*s.db).rows, 100'000);
 }
