@@ -399,7 +399,11 @@ TEST(PagePersistence, aHugeAnswerNeverHoldsTheEventLoop) {
     for (int i = 1; i <= 100'000; ++i) rows.push_back({{"id", "p-" + std::to_string(i)}, {"updated_at", "2024-04-30T12:00:00"}});
     const QByteArray body = QByteArray::fromStdString(Json{{"products", rows}, {"count", 100'000}}.dump());
     rows = Json();
-    rig.server.route("GET", QStringLiteral("/v2/product-search"), [&body](const SeenRequest&) { return FakeReply{200, body}; });
+    rig.server.route("GET", QStringLiteral("/v2/product-search"), [&body](const SeenRequest&) {
+        FakeReply reply{200, body};
+        reply.streamed = true;
+        return reply;
+    });
 
     LoopGapMonitor loop;
     const auto result = runSync(s.delta->run(BootstrapRig::descriptor(SyncResource::productsDelta), rig.context()));
