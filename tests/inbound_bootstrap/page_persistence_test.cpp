@@ -1,5 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <time.h>
+
+#include <algorithm>
+
+#include "core/async/detached.h"
 #include "core/database_sqlite/daos/client_debt_dao.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
 #include "core/network/clients/debts/debts_api_client.h"
@@ -7,9 +15,11 @@
 #include "features/sync_engine/outbound_sync/migration/legacy_outbound_migration.h"
 #include "inbound_bootstrap/bootstrap_fixture.h"
 #include "outbound/outbound_test_support.h"
+#include "support/virtual_time.h"
 
 using namespace marvo;
 using namespace marvo::test;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -248,4 +258,157 @@ TEST(PagePersistence, reconcileFlagsServerDeletedProductsChunkByChunk) {
     EXPECT_EQ(runSync(store.get(QStringLiteral("p-0001")))->product().deleted.value_or(false),
               !unanswered.contains(QStringLiteral("p-0001")));
     EXPECT_FALSE(runSync(store.get(QStringLiteral("p-0002")))->product().deleted.value_or(false));
+}
+
+namespace {
+
+template <typename T>
+struct Outcome {
+    std::optional<T> value;
+    std::exception_ptr error;
+    bool done = false;
+};
+template <typename T>
+QCoro::Task<> into(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> out) {
+    try {
+        out->value.emplace(co_await std::move(task));
+    } catch (...) {
+        out->error = std::current_exception();
+    }
+    out->done = true;
+}
+template <typename T>
+std::shared_ptr<Outcome<T>> start(QCoro::Task<T> task) {
+    auto out = std::make_shared<Outcome<T>>();
+    startDetached(into(std::move(task), out), QStringLiteral("test"));
+    return out;
+}
+
+// Runs the loop until `done`, moving virtual time to the next timer whenever no request is on its
+// way (so a wait ends exactly when it is due).
+template <typename T>
+void driveUntilDone(Outcome<T>& outcome, VirtualTime& time, HttpClient& client) {
+    QElapsedTimer guard;
+    guard.start();
+    while (!outcome.done && guard.elapsed() < 60'000) {
+        if (client.inFlight() == 0 && time.activeTimers() > 0) time.advanceToNext();
+        else QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+}
+
+}  // namespace
+
+// A busy back office (429) or one at rest (503) that says when to come back is asked again then,
+// never sooner and at most fifteen minutes later; without such a word the answer ends the request
+// as before, and a cancelled pass does not sit the wait out.
+TEST(PagePersistence, aBusyServerIsAskedAgainWhenItSaysSo) {
+    struct Case {
+        const char* name;
+        int status;
+        QByteArray retryAfter;  // empty: no header
+        std::optional<qint64> askedAgainAfterMs;
+    };
+    for (const Case& c : {Case{"429 with 120 s", 429, "120", 120'000}, Case{"503 with an hour, capped", 503, "3600", 900'000},
+                          Case{"429 without a word", 429, {}, std::nullopt}}) {
+        SCOPED_TRACE(c.name);
+        BootstrapRig rig;
+        auto s = rig.open();
+        VirtualTime time;
+        std::vector<qint64> askedAt;
+        rig.server.route("GET", QStringLiteral("/v2/product-search"), [&](const SeenRequest&) {
+            askedAt.push_back(time.elapsedMs());
+            if (askedAt.size() == 1) {
+                FakeReply busy{c.status, "{}"};
+                if (!c.retryAfter.isEmpty()) busy.headers.append({"Retry-After", c.retryAfter});
+                return busy;
+            }
+            return FakeReply::json({{"products", {productRow(1)}}, {"count", 1}});
+        });
+        auto page = start(s.facade->persistDeltaPage(SyncResource::productsDelta, std::make_shared<SyncCancellationToken>(), 500,
+                                                     1, std::nullopt, std::nullopt));
+        driveUntilDone(*page, time, *rig.client);
+        ASSERT_TRUE(page->done);
+        if (!c.askedAgainAfterMs) {
+            EXPECT_TRUE(page->error);
+            EXPECT_EQ(askedAt.size(), 1u);
+            continue;
+        }
+        ASSERT_FALSE(page->error);
+        EXPECT_EQ(page->value->persisted, 1);
+        ASSERT_EQ(askedAt.size(), 2u);
+        EXPECT_EQ(askedAt[1] - askedAt[0], *c.askedAgainAfterMs);
+    }
+
+    BootstrapRig rig;
+    auto s = rig.open();
+    VirtualTime time;
+    rig.server.route("GET", QStringLiteral("/v2/product-search"), [](const SeenRequest&) {
+        return FakeReply{503, "{}", "application/json", {{"Retry-After", "900"}}};
+    });
+    auto token = std::make_shared<SyncCancellationToken>();
+    auto page = start(s.facade->persistDeltaPage(SyncResource::productsDelta, token, 500, 1, std::nullopt, std::nullopt));
+    ASSERT_TRUE(waitUntil([&] { return rig.server.hits(QStringLiteral("/v2/product-search")) == 1 && time.activeTimers() > 0; }));
+    time.advance(5s);
+    token->cancel();
+    time.advance(1s);
+    ASSERT_TRUE(waitUntil([&] { return page->done; }, 1000)) << "the wait goes on after the pass was cancelled";
+    EXPECT_TRUE(page->error);
+    EXPECT_THROW(std::rethrow_exception(page->error), SyncCancelledException);
+}
+
+namespace {
+
+// The event loop's longest stand-still while it is watched: a zero-interval timer notes, between
+// two of its turns, the processor time the loop's thread spent (time the thread itself worked, not
+// time another process of this shared machine held the core).
+class LoopGapMonitor {
+public:
+    LoopGapMonitor() {
+        _last = threadCpuNs();
+        _timer.setInterval(0);
+        QObject::connect(&_timer, &QTimer::timeout, [this] {
+            const qint64 now = threadCpuNs();
+            _longestNs = std::max(_longestNs, now - _last);
+            _last = now;
+        });
+        _timer.start();
+    }
+    [[nodiscard]] qint64 longestMs() const { return _longestNs / 1'000'000; }
+
+private:
+    static qint64 threadCpuNs() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<qint64>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+    }
+    QTimer _timer;
+    qint64 _last = 0;
+    qint64 _longestNs = 0;
+};
+
+}  // namespace
+
+// An answer far larger than the page asked for (100,000 products for a page of 500) is decoded,
+// mapped and written away from the event loop: the till never stands still for more than 50 ms.
+TEST(PagePersistence, aHugeAnswerNeverHoldsTheEventLoop) {
+    BootstrapRig rig;
+    auto s = rig.open();
+    // Rows as small as a product can be: what the loop must never do grows with the rows, while
+    // the bytes only cost the transfer.
+    Json rows = Json::array();
+    for (int i = 1; i <= 100'000; ++i) rows.push_back({{"id", "p-" + std::to_string(i)}, {"updated_at", "2024-04-30T12:00:00"}});
+    const QByteArray body = QByteArray::fromStdString(Json{{"products", rows}, {"count", 100'000}}.dump());
+    rows = Json();
+    rig.server.route("GET", QStringLiteral("/v2/product-search"), [&body](const SeenRequest&) {
+        FakeReply reply{200, body};
+        reply.streamed = true;
+        return reply;
+    });
+
+    LoopGapMonitor loop;
+    const auto result = runSync(s.delta->run(BootstrapRig::descriptor(SyncResource::productsDelta), rig.context()));
+    ASSERT_TRUE(result.success()) << result.toString().toStdString();
+    EXPECT_EQ(result.success()->fetched, 100'000);
+    EXPECT_LT(loop.longestMs(), 50) << "the event loop stood still";
+    EXPECT_EQ(storedCatalogue(*s.db).rows, 100'000);
 }

@@ -1,6 +1,7 @@
 #include "support/fake_back_office.h"
 
 #include <QAbstractHttpServer>
+#include <QBuffer>
 
 #include <algorithm>
 #include <QHttpServerRequest>
@@ -59,6 +60,13 @@ protected:
         auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
         return _owner.handle(seen, socket, [responder](FakeReply reply) {
             const auto status = static_cast<QHttpServerResponder::StatusCode>(reply.status);
+            if (reply.streamed) {
+                auto* body = new QBuffer;  // the responder owns it
+                body->setData(reply.body);
+                body->open(QIODevice::ReadOnly);
+                responder->write(body, reply.contentType, status);
+                return;
+            }
             if (reply.headers.isEmpty()) {
                 responder->write(reply.body, reply.contentType, status);
                 return;

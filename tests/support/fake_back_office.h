@@ -39,6 +39,9 @@ struct FakeReply {
     QByteArray body;
     QByteArray contentType = "application/json";
     QList<QPair<QByteArray, QByteArray>> headers;  // extra answer headers (such as "Location")
+    // The body goes out piece by piece as the connection drains, as a distant server's answer
+    // arrives, instead of in one write of this loop (extra headers are not sent then).
+    bool streamed = false;
     static FakeReply json(const Json& j, int status = 200) { return {status, QByteArray::fromStdString(j.dump())}; }
 };
 

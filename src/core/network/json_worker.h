@@ -47,7 +47,9 @@ private:
     };
     template <typename R>
     static QCoro::Task<R> awaitFuture(QFuture<Outcome<R>> future) {
-        co_await qCoro(future).waitForFinished();
+        // Waited as a QFuture<void>: QCoro's wait on the typed future hands back a copy of the
+        // result, and a decoded page of thousands of rows would be copied and freed on the loop.
+        co_await qCoro(QFuture<void>(future)).waitForFinished();
         // Taken, not copied: a decoded document can be megabytes, and a copy would run on the loop.
         Outcome<R> out = future.takeResult();
         if (out.error) std::rethrow_exception(out.error);

@@ -456,16 +456,6 @@ ProductSnapshot ProductDao::mergeFromServer(bool pending, const ProductSnapshot*
 
 QCoro::Task<bool> ProductDao::addBulk(std::vector<ProductSnapshot> page) {
     if (page.empty()) co_return true;
-    // A server product without an identifier would be stored under the empty id, and every such
-    // product of a page would overwrite the one before: leave them out.
-    // Filtered in place: a page is thousands of large rows, and moving each into a second vector
-    // costs the event loop tens of milliseconds.
-    std::vector<ProductSnapshot> incoming = std::move(page);
-    const auto skipped = std::erase_if(incoming, [](const ProductSnapshot& s) { return s.product().id.isEmpty(); });
-    if (skipped > 0)
-        Log::w(QStringLiteral("ProductDao: skipped %1 server product(s) without an identifier").arg(skipped));
-    if (incoming.empty()) co_return true;
-
     const PendingMutationsHook hook = _pendingMutationsAmong;
     const qint64 now = nowMs();
     // The write is the page's one transaction. No savepoint of its own inside it: while one is
@@ -473,7 +463,15 @@ QCoro::Task<bool> ProductDao::addBulk(std::vector<ProductSnapshot> page) {
     // for that journal again.
     auto write = loggedWrite(
         _db, tables(),
-        [incoming = std::move(incoming), hook, now](Sql& sql) mutable {
+        [incoming = std::move(page), hook, now](Sql& sql) mutable {
+            // A server product without an identifier would be stored under the empty id, and every
+            // such product of a page would overwrite the one before: leave them out. Filtered in
+            // place and here on the database's thread: a page can be 100,000 large rows, and even
+            // one pass over them holds the event loop for tens of milliseconds.
+            const auto skipped = std::erase_if(incoming, [](const ProductSnapshot& s) { return s.product().id.isEmpty(); });
+            if (skipped > 0)
+                Log::w(QStringLiteral("ProductDao: skipped %1 server product(s) without an identifier").arg(skipped));
+            if (incoming.empty()) return;
             Ids ids;
             for (const auto& s : incoming) ids.push_back(s.product().id);
             const StoredById stored = storedById(sql, ids);

@@ -150,6 +150,11 @@ QCoro::Task<HttpResponse> HttpClient::perform(HttpRequest request) {
         timer.start(receiveMs);
     });
 
+    // The body is taken as it arrives: read whole at the end, an answer of megabytes is copied
+    // (and, without a length, grown copy by copy) in one turn of the event loop.
+    QByteArray body;
+    QObject::connect(reply, &QIODevice::readyRead, &timer, [reply, &body] { body.append(reply->readAll()); });
+
     auto alive = _alive;
     QPointer<QNetworkReply> guard(reply);
     co_await qCoro(reply).waitForFinished();
@@ -161,7 +166,8 @@ QCoro::Task<HttpResponse> HttpClient::perform(HttpRequest request) {
     HttpResponse response;
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     response.status = statusAttr.isValid() ? statusAttr.toInt() : 0;
-    response.body = reply->readAll();
+    body.append(reply->readAll());
+    response.body = std::move(body);
     for (const auto& [name, value] : reply->rawHeaderPairs()) response.headers.emplace_back(name, value);
 
     if (timedOut) throw RequestFailure(*timedOut, request, std::nullopt, QStringLiteral("timed out"));

@@ -4,12 +4,19 @@ namespace marvo {
 
 QCoro::Task<customers::CustomersResponse> CustomersApiClient::getCustomers(qint64 page, qint64 limit,
                                                                            std::optional<QString> lastUpdateDate) {
+    Dated<customers::CustomersResponse> answer = co_await getCustomersDated(page, limit, std::move(lastUpdateDate));
+    co_return std::move(answer.body);
+}
+
+QCoro::Task<Dated<customers::CustomersResponse>> CustomersApiClient::getCustomersDated(
+    qint64 page, qint64 limit, std::optional<QString> lastUpdateDate) {
     QueryParams query{{QStringLiteral("page"), text(page)},
                       {QStringLiteral("limit"), text(limit)},
                       {QStringLiteral("last_update_date"), std::move(lastUpdateDate)}};
     HttpResponse response = co_await call("GET", QStringLiteral("/v1/customer"), std::move(query));
+    std::optional<QDateTime> sentAt = serverDateOf(response);
     customers::CustomersResponse out = co_await decode<customers::CustomersResponse>(std::move(response), DecodeOn::worker);
-    co_return out;
+    co_return Dated<customers::CustomersResponse>{std::move(out), std::move(sentAt)};
 }
 
 QCoro::Task<BaseResponse> CustomersApiClient::createCustomer(customers::CreateCustomerRequest request) {

@@ -6,13 +6,20 @@ using namespace debts;
 
 QCoro::Task<ClientDebtsResponse> DebtsApiClient::getDebts(qint64 limit, qint64 page, bool withTransactions,
                                                           std::optional<QString> lastUpdate) {
+    Dated<ClientDebtsResponse> answer = co_await getDebtsDated(limit, page, withTransactions, std::move(lastUpdate));
+    co_return std::move(answer.body);
+}
+
+QCoro::Task<Dated<ClientDebtsResponse>> DebtsApiClient::getDebtsDated(qint64 limit, qint64 page, bool withTransactions,
+                                                                      std::optional<QString> lastUpdate) {
     QueryParams query{{QStringLiteral("limit"), text(limit)},
                       {QStringLiteral("page"), text(page)},
                       {QStringLiteral("with_transactions"), text(withTransactions)},
                       {QStringLiteral("last_update"), std::move(lastUpdate)}};
     HttpResponse response = co_await call("GET", QStringLiteral("/v1/debt"), std::move(query));
+    std::optional<QDateTime> sentAt = serverDateOf(response);
     ClientDebtsResponse out = co_await decode<ClientDebtsResponse>(std::move(response), DecodeOn::worker);
-    co_return out;
+    co_return Dated<ClientDebtsResponse>{std::move(out), std::move(sentAt)};
 }
 
 QCoro::Task<ClientDebtItemDto> DebtsApiClient::getDebtDetails(QString debtId) {

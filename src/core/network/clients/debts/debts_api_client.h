@@ -2,6 +2,7 @@
 
 #include "core/network/clients/debts/debt_records.h"
 #include "core/network/clients/shared/base_response.h"
+#include "core/network/http/answer_headers.h"
 #include "core/network/rest_client.h"
 
 namespace marvo {
@@ -13,6 +14,9 @@ public:
     using RestClient::RestClient;
     QCoro::Task<debts::ClientDebtsResponse> getDebts(qint64 limit, qint64 page, bool withTransactions = true,
                                                      std::optional<QString> lastUpdate = std::nullopt);
+    // The same page with the server's time of the answer.
+    QCoro::Task<Dated<debts::ClientDebtsResponse>> getDebtsDated(qint64 limit, qint64 page, bool withTransactions = true,
+                                                                 std::optional<QString> lastUpdate = std::nullopt);
     QCoro::Task<debts::ClientDebtItemDto> getDebtDetails(QString debtId);
     // The answer's message is the correlation id of the websocket confirmation.
     QCoro::Task<BaseResponse> updateDebt(QString debtId, debts::UpdateClientDebtRequest request);

@@ -30,6 +30,15 @@ QCoro::Task<orders::OrderSearchResponse> OrdersApiClient::searchOrders(QString c
                                                                        std::optional<QString> endDate,
                                                                        std::optional<QString> lastUpdate,
                                                                        std::optional<QString> withDeleted) {
+    Dated<orders::OrderSearchResponse> answer =
+        co_await searchOrdersDated(std::move(companyId), page, limit, std::move(startDate), std::move(endDate),
+                                   std::move(lastUpdate), std::move(withDeleted));
+    co_return std::move(answer.body);
+}
+
+QCoro::Task<Dated<orders::OrderSearchResponse>> OrdersApiClient::searchOrdersDated(
+    QString companyId, qint64 page, qint64 limit, std::optional<QString> startDate, std::optional<QString> endDate,
+    std::optional<QString> lastUpdate, std::optional<QString> withDeleted) {
     QueryParams query{
         {QStringLiteral("company_id"), std::move(companyId)}, {QStringLiteral("page"), text(page)},
         {QStringLiteral("limit"), text(limit)},               {QStringLiteral("start_date"), std::move(startDate)},
@@ -37,8 +46,9 @@ QCoro::Task<orders::OrderSearchResponse> OrdersApiClient::searchOrders(QString c
         {QStringLiteral("with_deleted"), std::move(withDeleted)},
     };
     HttpResponse response = co_await call("GET", QStringLiteral("/v3/order-search"), std::move(query));
+    std::optional<QDateTime> sentAt = serverDateOf(response);
     orders::OrderSearchResponse out = co_await decode<orders::OrderSearchResponse>(std::move(response), DecodeOn::worker);
-    co_return out;
+    co_return Dated<orders::OrderSearchResponse>{std::move(out), std::move(sentAt)};
 }
 
 QCoro::Task<BaseResponse> OrdersApiClient::getOrdersCache() {

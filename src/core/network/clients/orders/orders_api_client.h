@@ -5,6 +5,7 @@
 #include "core/network/clients/orders/order_requests.h"
 #include "core/network/clients/orders/order_responses.h"
 #include "core/network/clients/shared/base_response.h"
+#include "core/network/http/answer_headers.h"
 #include "core/network/rest_client.h"
 
 namespace marvo {
@@ -27,6 +28,12 @@ public:
                                                           std::optional<QString> endDate,
                                                           std::optional<QString> lastUpdate,
                                                           std::optional<QString> withDeleted);
+    // The same page with the server's time of the answer.
+    QCoro::Task<Dated<orders::OrderSearchResponse>> searchOrdersDated(QString companyId, qint64 page, qint64 limit,
+                                                                      std::optional<QString> startDate,
+                                                                      std::optional<QString> endDate,
+                                                                      std::optional<QString> lastUpdate,
+                                                                      std::optional<QString> withDeleted);
     QCoro::Task<BaseResponse> getOrdersCache();
     QCoro::Task<orders::PrefixResponse> getOrderPrefix(QString deviceId);
     // Completes on any successful status; the answer's content is not read.

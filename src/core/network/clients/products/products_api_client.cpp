@@ -25,12 +25,22 @@ QCoro::Task<Answer> ProductsApiClient::get(QString path, QueryParams query) {
 
 QCoro::Task<ProductsResponse> ProductsApiClient::getProducts(qint64 page, qint64 limit,
                                                              std::optional<QString> lastUpdateDate, bool withDeleted) {
+    Dated<ProductsResponse> answer = co_await getProductsDated(page, limit, std::move(lastUpdateDate), withDeleted);
+    co_return std::move(answer.body);
+}
+
+QCoro::Task<Dated<ProductsResponse>> ProductsApiClient::getProductsDated(qint64 page, qint64 limit,
+                                                                         std::optional<QString> lastUpdateDate,
+                                                                         bool withDeleted) {
     QueryParams query{{QStringLiteral("page"), text(page)},
                       {QStringLiteral("limit"), text(limit)},
                       {QStringLiteral("with_archived"), text(true)},
                       {QStringLiteral("last_update_date"), std::move(lastUpdateDate)},
                       {QStringLiteral("with_deleted"), text(withDeleted)}};
-    return get<ProductsResponse>(QStringLiteral("/v2/product-search"), std::move(query));
+    HttpResponse response = co_await call("GET", QStringLiteral("/v2/product-search"), std::move(query));
+    std::optional<QDateTime> sentAt = serverDateOf(response);
+    ProductsResponse out = co_await decode<ProductsResponse>(std::move(response), DecodeOn::worker);
+    co_return Dated<ProductsResponse>{std::move(out), std::move(sentAt)};
 }
 
 QCoro::Task<ProductsResponse> ProductsApiClient::getProductsByIds(ProductsByIdsRequest request) {

@@ -4,6 +4,7 @@
 #include "core/network/clients/products/product_requests.h"
 #include "core/network/clients/products/product_responses.h"
 #include "core/network/clients/shared/base_response.h"
+#include "core/network/http/answer_headers.h"
 #include "core/network/rest_client.h"
 
 namespace marvo {
@@ -19,6 +20,10 @@ public:
     QCoro::Task<products::ProductsResponse> getProducts(qint64 page, qint64 limit,
                                                         std::optional<QString> lastUpdateDate,
                                                         bool withDeleted = false);
+    // The same page with the server's time of the answer.
+    QCoro::Task<Dated<products::ProductsResponse>> getProductsDated(qint64 page, qint64 limit,
+                                                                    std::optional<QString> lastUpdateDate,
+                                                                    bool withDeleted = false);
     QCoro::Task<products::ProductsResponse> getProductsByIds(products::ProductsByIdsRequest request);
     // The answer's "message" is the correlation id of the cache announcement on the websocket.
     QCoro::Task<BaseResponse> getProductsCache();

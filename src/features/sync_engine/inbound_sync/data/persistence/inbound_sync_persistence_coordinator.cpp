@@ -9,6 +9,7 @@
 #include "core/network/clients/debts/debts_api_client.h"
 #include "core/network/clients/orders/orders_api_client.h"
 #include "core/network/clients/products/products_api_client.h"
+#include "core/network/json_worker.h"
 #include "core/services/logging/log.h"
 #include "features/sync_engine/inbound_sync/data/datasources/sync_timestamp_parser.h"
 #include "features/sync_engine/inbound_sync/data/mappers/sync_customer_mappers.h"
@@ -33,6 +34,20 @@ T& need(T* service, const char* what) {
 void keepLatest(std::optional<QDateTime>& latest, const std::optional<QDateTime>& candidate) {
     if (!candidate) return;
     if (!latest || *candidate > *latest) latest = candidate->toUTC();
+}
+
+// A page of the server turned into inbound entities. Built in the JSON worker: an answer may hold
+// far more rows than were asked for, and mapping (or merely freeing) them on the event loop would
+// freeze the till.
+template <typename Entity>
+struct MappedPage {
+    std::vector<Entity> entities;
+    std::vector<quint64> rowKeys;
+    std::optional<QDateTime> latestUpdatedAt;
+};
+
+void keepKey(std::vector<quint64>& keys, const std::optional<QString>& id) {
+    if (id && !id->isEmpty()) keys.push_back(rowKey(*id));
 }
 
 }  // namespace
@@ -85,21 +100,32 @@ QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::_productsPage(
                                                                                 InboundSyncLocalDataSource& local,
                                                                                 qint64 page, std::optional<QString> since) {
     auto& client = need(_s.products, "products client");
-    std::function<QCoro::Task<products::ProductsResponse>()> request = [&client, page, pageSize, since] {
-        return client.getProducts(page, pageSize, since, true);
+    using Answer = Dated<products::ProductsResponse>;
+    std::function<QCoro::Task<Answer>()> request = [&client, page, pageSize, since] {
+        return client.getProductsDated(page, pageSize, since, true);
     };
-    auto call = _call<products::ProductsResponse>(token, request);
-    products::ProductsResponse answer = co_await std::move(call);
-    std::vector<SyncProductEntity> entities;
-    if (answer.products) {
-        entities.reserve(answer.products->size());
-        for (const auto& dto : *answer.products) entities.push_back(SyncProductEntityMapper::toEntity(dto));
-    }
+    auto call = _call<Answer>(token, request);
+    Answer answer = co_await std::move(call);
     PagePersistResult result;
-    result.fetched = static_cast<qint64>(entities.size());
-    result.total = answer.count;
-    for (const auto& e : entities) keepLatest(result.latestUpdatedAt, SyncTimestampParser::parseUtc(e.updatedAt));
-    auto upsert = local.upsertProducts(std::move(entities));
+    result.total = answer.body.count;
+    result.serverTime = answer.serverDate;
+    auto mapping = JsonWorker::execute([products = std::move(answer.body.products)] {
+        MappedPage<SyncProductEntity> out;
+        if (!products) return out;
+        out.entities.reserve(products->size());
+        for (const auto& dto : *products) {
+            SyncProductEntity entity = SyncProductEntityMapper::toEntity(dto);
+            keepLatest(out.latestUpdatedAt, SyncTimestampParser::parseUtc(entity.updatedAt));
+            keepKey(out.rowKeys, entity.id);
+            out.entities.push_back(std::move(entity));
+        }
+        return out;
+    });
+    MappedPage<SyncProductEntity> mapped = co_await std::move(mapping);
+    result.fetched = static_cast<qint64>(mapped.entities.size());
+    result.latestUpdatedAt = mapped.latestUpdatedAt;
+    result.rowKeys = std::move(mapped.rowKeys);
+    auto upsert = local.upsertProducts(std::move(mapped.entities));
     result.persisted = co_await std::move(upsert);
     co_return result;
 }
@@ -118,24 +144,34 @@ QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::_ordersPage(To
         start = _formatWindowDate(window->start);
         end = _formatWindowDate(window->end);
     }
-    std::function<QCoro::Task<orders::OrderSearchResponse>()> request = [&client, companyId, page, pageSize, start,
-                                                                          end, since] {
-        return client.searchOrders(companyId, page, pageSize, start, end, since, QStringLiteral("true"));
+    using Answer = Dated<orders::OrderSearchResponse>;
+    std::function<QCoro::Task<Answer>()> request = [&client, companyId, page, pageSize, start, end, since] {
+        return client.searchOrdersDated(companyId, page, pageSize, start, end, since, QStringLiteral("true"));
     };
-    auto call = _call<orders::OrderSearchResponse>(token, request);
-    orders::OrderSearchResponse answer = co_await std::move(call);
-    std::vector<SyncOrderEntity> entities;
-    if (answer.ordersSortedByDateList) {
-        for (const auto& group : *answer.ordersSortedByDateList) {
-            if (!group.orders) continue;
-            for (const auto& dto : *group.orders) entities.push_back(SyncOrderEntityMapper::toEntity(dto));
-        }
-    }
+    auto call = _call<Answer>(token, request);
+    Answer answer = co_await std::move(call);
     PagePersistResult result;
-    result.fetched = static_cast<qint64>(entities.size());
-    result.total = answer.count;
-    for (const auto& e : entities) keepLatest(result.latestUpdatedAt, e.updatedAt);
-    auto upsert = local.upsertOrders(std::move(entities));
+    result.total = answer.body.count;
+    result.serverTime = answer.serverDate;
+    auto mapping = JsonWorker::execute([groups = std::move(answer.body.ordersSortedByDateList)] {
+        MappedPage<SyncOrderEntity> out;
+        if (!groups) return out;
+        for (const auto& group : *groups) {
+            if (!group.orders) continue;
+            for (const auto& dto : *group.orders) {
+                SyncOrderEntity entity = SyncOrderEntityMapper::toEntity(dto);
+                keepLatest(out.latestUpdatedAt, entity.updatedAt);
+                keepKey(out.rowKeys, entity.id);
+                out.entities.push_back(std::move(entity));
+            }
+        }
+        return out;
+    });
+    MappedPage<SyncOrderEntity> mapped = co_await std::move(mapping);
+    result.fetched = static_cast<qint64>(mapped.entities.size());
+    result.latestUpdatedAt = mapped.latestUpdatedAt;
+    result.rowKeys = std::move(mapped.rowKeys);
+    auto upsert = local.upsertOrders(std::move(mapped.entities));
     result.persisted = co_await std::move(upsert);
     co_return result;
 }
@@ -145,19 +181,31 @@ QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::_customersPage
                                                                                  qint64 page,
                                                                                  std::optional<QString> since) {
     auto& client = need(_s.customers, "customers client");
-    std::function<QCoro::Task<customers::CustomersResponse>()> request = [&client, page, pageSize, since] {
-        return client.getCustomers(page, pageSize, since);
+    using Answer = Dated<customers::CustomersResponse>;
+    std::function<QCoro::Task<Answer>()> request = [&client, page, pageSize, since] {
+        return client.getCustomersDated(page, pageSize, since);
     };
-    auto call = _call<customers::CustomersResponse>(token, request);
-    customers::CustomersResponse answer = co_await std::move(call);
-    std::vector<SyncCustomerEntity> entities;
-    entities.reserve(answer.customers.size());
-    for (const auto& dto : answer.customers) entities.push_back(SyncCustomerEntityMapper::toEntity(dto));
+    auto call = _call<Answer>(token, request);
+    Answer answer = co_await std::move(call);
     PagePersistResult result;
-    result.fetched = static_cast<qint64>(entities.size());
-    result.total = answer.count;
-    for (const auto& e : entities) keepLatest(result.latestUpdatedAt, SyncTimestampParser::parseUtc(e.lastUpdateDate));
-    auto upsert = local.upsertCustomers(std::move(entities));
+    result.total = answer.body.count;
+    result.serverTime = answer.serverDate;
+    auto mapping = JsonWorker::execute([customers = std::move(answer.body.customers)] {
+        MappedPage<SyncCustomerEntity> out;
+        out.entities.reserve(customers.size());
+        for (const auto& dto : customers) {
+            SyncCustomerEntity entity = SyncCustomerEntityMapper::toEntity(dto);
+            keepLatest(out.latestUpdatedAt, SyncTimestampParser::parseUtc(entity.lastUpdateDate));
+            keepKey(out.rowKeys, entity.id);
+            out.entities.push_back(std::move(entity));
+        }
+        return out;
+    });
+    MappedPage<SyncCustomerEntity> mapped = co_await std::move(mapping);
+    result.fetched = static_cast<qint64>(mapped.entities.size());
+    result.latestUpdatedAt = mapped.latestUpdatedAt;
+    result.rowKeys = std::move(mapped.rowKeys);
+    auto upsert = local.upsertCustomers(std::move(mapped.entities));
     result.persisted = co_await std::move(upsert);
     co_return result;
 }
@@ -165,32 +213,48 @@ QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::_customersPage
 QCoro::Task<PagePersistResult> InboundSyncPersistenceCoordinator::_debtsPage(Token token, qint64 pageSize, qint64 page,
                                                                              std::optional<QString> since) {
     auto& client = need(_s.debts, "debts client");
-    std::function<QCoro::Task<debts::ClientDebtsResponse>()> request = [&client, page, pageSize, since] {
-        return client.getDebts(pageSize, page, true, since);
+    using Answer = Dated<debts::ClientDebtsResponse>;
+    std::function<QCoro::Task<Answer>()> request = [&client, page, pageSize, since] {
+        return client.getDebtsDated(pageSize, page, true, since);
     };
-    auto call = _call<debts::ClientDebtsResponse>(token, request);
-    debts::ClientDebtsResponse answer = co_await std::move(call);
+    auto call = _call<Answer>(token, request);
+    Answer answer = co_await std::move(call);
     PagePersistResult result;
-    result.fetched = static_cast<qint64>(answer.data.size());
-    result.total = answer.count;
-    QStringList removedIds;
-    std::vector<const debts::ClientDebtItemDto*> live;
-    for (const auto& debt : answer.data) {
-        keepLatest(result.latestUpdatedAt, SyncTimestampParser::parseUtc(debt.updatedAt));
-        if (debt.deletedAt && !debt.deletedAt->isEmpty()) {
-            if (debt.id && !debt.id->isEmpty()) removedIds.append(*debt.id);
-            ++result.removed;
-        } else {
-            live.push_back(&debt);
+    result.total = answer.body.count;
+    result.serverTime = answer.serverDate;
+    struct MappedDebts {
+        std::vector<ClientDebtSnapshot> live;
+        QStringList removedIds;
+        qint64 fetched = 0;
+        qint64 removed = 0;
+        std::vector<quint64> rowKeys;
+        std::optional<QDateTime> latestUpdatedAt;
+    };
+    const QString companyId = answer.body.data.empty() ? QString() : need(_s.session, "session").companyId();
+    auto mapping = JsonWorker::execute([data = std::move(answer.body.data), companyId] {
+        MappedDebts out;
+        out.fetched = static_cast<qint64>(data.size());
+        for (const auto& debt : data) {
+            keepLatest(out.latestUpdatedAt, SyncTimestampParser::parseUtc(debt.updatedAt));
+            keepKey(out.rowKeys, debt.id);
+            if (debt.deletedAt && !debt.deletedAt->isEmpty()) {
+                if (debt.id && !debt.id->isEmpty()) out.removedIds.append(*debt.id);
+                ++out.removed;
+            } else {
+                out.live.push_back(ClientDebtItemDtoTableMapper::toSqliteSnapshot(debt, companyId));
+            }
         }
-    }
-    result.persisted = static_cast<qint64>(live.size());
-    if (!answer.data.empty()) {
-        const QString companyId = need(_s.session, "session").companyId();
-        std::vector<ClientDebtSnapshot> snapshots;
-        snapshots.reserve(live.size());
-        for (const auto* debt : live) snapshots.push_back(ClientDebtItemDtoTableMapper::toSqliteSnapshot(*debt, companyId));
-        auto write = need(_s.clientDebts, "client debt store").applyDeltaPage(std::move(snapshots), removedIds);
+        return out;
+    });
+    MappedDebts mapped = co_await std::move(mapping);
+    result.fetched = mapped.fetched;
+    result.removed = mapped.removed;
+    result.persisted = static_cast<qint64>(mapped.live.size());
+    result.latestUpdatedAt = mapped.latestUpdatedAt;
+    result.rowKeys = std::move(mapped.rowKeys);
+    if (mapped.fetched > 0) {
+        const QStringList& removedIds = mapped.removedIds;
+        auto write = need(_s.clientDebts, "client debt store").applyDeltaPage(std::move(mapped.live), removedIds);
         const bool written = co_await std::move(write);
         _requireWritten(written, SyncResource::clientDebts);
         // A debt the back office removed must not come back from the copy an earlier release kept.

@@ -134,15 +134,16 @@ public:
     // "yyyy-MM-dd" of the time as given.
     [[nodiscard]] static QString _formatWindowDate(const QDateTime& time);
 
-    // Every server request: retried on socket and time-out errors; an answer that arrives after
-    // the token was cancelled is dropped (SyncCancelledException); an HTTP-client failure becomes
+    // Every server request: retried on socket and time-out errors and after the wait a busy server
+    // asks for (InboundRequestRetry); an answer that arrives after the token was cancelled is
+    // dropped (SyncCancelledException); an HTTP-client failure becomes
     // InboundSyncTransportException; anything else passes unchanged.
     template <typename T>
     static QCoro::Task<T> _call(Token token, std::function<QCoro::Task<T>()> request) {
         std::optional<T> answer;
         std::exception_ptr failure;
         try {
-            auto attempt = InboundRequestRetry::run<T>(std::move(request));
+            auto attempt = InboundRequestRetry::run<T>(std::move(request), token);
             answer.emplace(co_await std::move(attempt));
         } catch (...) {
             failure = std::current_exception();

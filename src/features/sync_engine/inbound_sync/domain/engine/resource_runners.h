@@ -23,13 +23,17 @@ private:
     std::shared_ptr<InboundSyncRepository> _repository;
 };
 
-// Pages through the rows changed since the stored watermark (less a safety margin).
+// Pages through the rows changed since the stored watermark (less a safety margin), again when the
+// rows moved under the paging; the next watermark never passes the server's time at the start.
 class DeltaResourceRunner final : public BaseResourceRunner {
 public:
     static constexpr qint64 maxPages = 200;
     // Rows changed this long before the watermark are asked for again: clocks and commits of
     // the back office are not perfectly ordered.
     static constexpr qint64 overlapSeconds = 900;
+    // Pagings of one run when the rows keep moving under them (the first and its repeats); a
+    // server that never holds still cannot keep the run going for ever.
+    static constexpr int maxPagings = 3;
 
     DeltaResourceRunner(std::shared_ptr<InboundSyncRepository> repository, std::shared_ptr<SyncMetadataRepository> metadata,
                         const SyncClock& clock, TimerSource& timers, RetryDelay retryDelay = _defaultRetryDelay)

@@ -1,5 +1,7 @@
 #include "features/sync_engine/inbound_sync/domain/entities/inbound_persist_results.h"
 
+#include <QHash>
+
 namespace marvo {
 
 namespace {
@@ -7,6 +9,11 @@ QString timeText(const std::optional<QDateTime>& t) {
     return t ? t->toUTC().toString(Qt::ISODateWithMs) : QStringLiteral("null");
 }
 }  // namespace
+
+quint64 rowKey(const QString& id) {
+    // A fixed seed: keys of one run are compared with each other only, never stored.
+    return static_cast<quint64>(qHash(id, std::size_t{0x9e3779b97f4a7c15ULL}));
+}
 
 QString PagePersistResult::toString() const {
     return QStringLiteral("PagePersistResult(fetched: %1, persisted: %2, removed: %3, latestUpdatedAt: %4)")

@@ -6,10 +6,14 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 #include "shared/domain/record.h"
 
 namespace marvo {
+
+// The key a row's id is known by in PagePersistResult::rowKeys.
+[[nodiscard]] quint64 rowKey(const QString& id);
 
 // One page of a delta resource.
 struct PagePersistResult {
@@ -18,6 +22,12 @@ struct PagePersistResult {
     qint64 removed = 0;    // rows deleted
     std::optional<qint64> total;  // the server's count of matching rows
     std::optional<QDateTime> latestUpdatedAt;  // newest update time among the rows, UTC
+    // The server's time when it answered (its "Date" header), UTC; absent when it sent none.
+    std::optional<QDateTime> serverTime;
+    // A 64-bit hash of each row's id (rowKey), in answer order: a row met twice in one paging
+    // shows that the result moved under it. Hashes, not the ids: a page may hold 100,000 rows, and
+    // their texts would be freed on the event loop.
+    std::vector<quint64> rowKeys;
     bool operator==(const PagePersistResult&) const = default;
     [[nodiscard]] QString toString() const;
 };

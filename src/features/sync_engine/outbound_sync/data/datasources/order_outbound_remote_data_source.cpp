@@ -9,6 +9,7 @@
 #include "core/network/clients/logs/logs_api_client.h"
 #include "core/network/clients/orders/orders_api_client.h"
 #include "core/network/errors/api_exception.h"
+#include "core/network/http/answer_headers.h"
 #include "core/network/http/http_types.h"
 #include "core/network/websocket/ws_rpc_client.h"
 #include "core/services/logging/log.h"
@@ -143,13 +144,7 @@ OutboundError OrderOutboundRemoteDataSource::fromDio(const RequestFailure& failu
                              timedOut ? QStringLiteral("timeout") : QStringLiteral("transport"), message, std::nullopt,
                              std::nullopt};
     }
-    std::optional<std::chrono::milliseconds> retryAfter;
-    for (const auto& [name, value] : failure.response()->headers) {
-        if (name.compare("retry-after", Qt::CaseInsensitive) != 0) continue;
-        bool whole = false;
-        const qint64 seconds = value.trimmed().toLongLong(&whole);
-        if (whole && seconds >= 0) retryAfter = std::chrono::milliseconds(seconds * 1000);
-    }
+    const std::optional<std::chrono::milliseconds> retryAfter = retryAfterOf(*failure.response());
     const int code = *status;
     const QString codeText = QString::number(code);
     // The server's answer to a request it may or may not have carried out: sent again later.

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/async/random_source.h"
+#include "core/network/http/answer_headers.h"
 #include "shared/domain/json_value.h"
 
 namespace marvo {
@@ -19,7 +20,7 @@ bool OutboundRetryPolicy::isDue(const OutboundOperation& operation, const QDateT
 }
 
 milliseconds OutboundRetryPolicy::delayFor(qint64 attempt, std::optional<milliseconds> retryAfter) {
-    if (retryAfter && retryAfter->count() > 0) return std::min(*retryAfter, horizon);
+    if (retryAfter && retryAfter->count() > 0) return std::min({*retryAfter, longestRetryAfter, horizon});
     const qint64 index = attempt <= 0 ? 0 : attempt - 1;
     const qint64 cap = attempt < 21 ? 60'000 : (attempt <= 50 ? 300'000 : 900'000);
     static constexpr qint64 firstThree[] = {5'000, 15'000, 45'000};
