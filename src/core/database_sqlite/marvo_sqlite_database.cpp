@@ -140,29 +140,13 @@ private:
         }
         sqlite3_extended_result_codes(db, 1);
         auto sql = std::make_unique<Sql>(db);
-        if (_aside) {
-            try {
-                sql->execScript(QStringLiteral("pragma busy_timeout = 5000; pragma query_only = 1; pragma cache_size = -65536; "
-                                               "pragma temp_store = MEMORY;"));
-            } catch (...) {
-                sqlite3_close_v2(db);
-                throw;
-            }
-            std::lock_guard lock(_handleMutex);
-            _db = db;
-            _sql = std::move(sql);
-            return *_sql;
-        }
         try {
-            sql->execScript(QStringLiteral("pragma busy_timeout = 5000;"));
-            const SchemaRegistry& registry = _options.registry ? *_options.registry : schemaRegistry();
-            SchemaMigration migration(registry, _options.afterUpgradeStep);
-            // Before anything that writes (switching to WAL rewrites the header): a file this
-            // program cannot use stays byte-identical.
-            SchemaMigration::refuseNewerFile(*sql);
-            migration.refuseForeignFile(*sql);
-            MarvoSqliteDatabase::configureConnection(*sql);
-            _createdByThisOpen->store(migration.run(*sql));
+            if (_aside) {
+                sql->execScript(QStringLiteral("pragma busy_timeout = 5000; pragma query_only = 1; "
+                                               "pragma cache_size = -65536; pragma temp_store = MEMORY;"));
+            } else {
+                prepareMainConnection(*sql);
+            }
         } catch (...) {
             sqlite3_close_v2(db);
             throw;
@@ -171,6 +155,19 @@ private:
         _db = db;
         _sql = std::move(sql);
         return *_sql;
+    }
+
+    // The writing connection: the file checked before anything writes, then set up and migrated.
+    void prepareMainConnection(Sql& sql) {
+        sql.execScript(QStringLiteral("pragma busy_timeout = 5000;"));
+        const SchemaRegistry& registry = _options.registry ? *_options.registry : schemaRegistry();
+        SchemaMigration migration(registry, _options.afterUpgradeStep);
+        // Before anything that writes (switching to WAL rewrites the header): a file this
+        // program cannot use stays byte-identical.
+        SchemaMigration::refuseNewerFile(sql);
+        migration.refuseForeignFile(sql);
+        MarvoSqliteDatabase::configureConnection(sql);
+        _createdByThisOpen->store(migration.run(sql));
     }
 
     void closeConnection() {
