@@ -3,9 +3,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <optional>
+
 #include "core/async/clock.h"
 #include "core/async/debounce.h"
 #include "core/async/timer_source.h"
+#include "core/async/with_timeout.h"
 #include "support/run_sync.h"
 #include "support/virtual_time.h"
 
@@ -177,4 +180,35 @@ TEST(Debounce, listensOnlyWhileListenedAndDropsAPendingValueOnLeave) {
     time.advance(1s);
     EXPECT_TRUE(seen.empty());
     EXPECT_EQ(time.activeTimers(), 0u);
+}
+
+namespace {
+QCoro::Task<int> answerAfter(TimerSource& timers, std::chrono::milliseconds delay, int value) {
+    co_await timers.sleepFor(delay);
+    co_return value;
+}
+QCoro::Task<> awaitBounded(QCoro::Task<int> work, TimerSource& timers, std::optional<int>* got, QString* failure) {
+    try {
+        *got = co_await marvo::withTimeout(std::move(work), 100ms, timers);
+    } catch (const marvo::TimedOut& e) {
+        *failure = QString::fromLatin1(e.what());
+    }
+}
+}  // namespace
+
+TEST(WithTimeout, anAnswerInTimePassesAndALateOneIsDropped) {
+    VirtualTime time;
+    std::optional<int> got;
+    QString failure;
+    marvo::startDetached(awaitBounded(answerAfter(time, 50ms, 1), time, &got, &failure), QStringLiteral("test"));
+    time.advance(60ms);
+    EXPECT_EQ(got, 1);
+    EXPECT_TRUE(failure.isEmpty());
+
+    got.reset();
+    marvo::startDetached(awaitBounded(answerAfter(time, 500ms, 2), time, &got, &failure), QStringLiteral("test"));
+    time.advance(100ms);
+    EXPECT_EQ(failure, QStringLiteral("no answer in time"));
+    time.advance(500ms);
+    EXPECT_FALSE(got.has_value()) << "the late answer is dropped";
 }

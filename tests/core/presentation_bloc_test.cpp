@@ -464,3 +464,57 @@ TEST(Cubit, guardedCoroutineMethodStopsQuietlyOnceTheCubitIsGone) {
 }
 
 }  // namespace
+
+namespace tracked {
+
+enum class Status { initial, inProgress, success, failure };
+struct Loaded {
+    Status status = Status::initial;
+    int value = 0;
+    QString error;
+    bool operator==(const Loaded&) const = default;
+};
+struct Load {
+    Completer<int> answer;
+};
+
+class LoadBloc : public Bloc<Loaded> {
+public:
+    LoadBloc() : Bloc(Loaded{}) {
+        on<Load>([](Load e, Emit emit) -> QCoro::Task<> {
+            co_await emit.track(
+                &Loaded::status, e.answer.future(), [](Loaded& s, int value) { s.value = value; },
+                [](Loaded& s, std::exception_ptr) { s.error = QStringLiteral("load failed"); },
+                QStringLiteral("LoadBloc"));
+        });
+    }
+};
+
+TEST(BlocTrack, aTrackedTaskShowsItsProgressAndItsOutcome) {
+    Log::shutdown();
+    Log::init();
+    LoadBloc bloc;
+    std::vector<Loaded> seen;
+    auto subscription = bloc.stream().listen([&](const Loaded& s) { seen.push_back(s); });
+
+    Load ok;
+    bloc.add(ok);
+    EXPECT_EQ(bloc.state().status, Status::inProgress);
+    ok.answer.complete(5);
+    EXPECT_EQ(seen.back(), (Loaded{Status::success, 5, {}})) << "result and success in one emit";
+
+    Load bad;
+    bloc.add(bad);
+    bad.answer.completeError(std::runtime_error("no route"));
+    EXPECT_EQ(seen.back(), (Loaded{Status::failure, 5, QStringLiteral("load failed")}));
+    EXPECT_EQ(seen.size(), 4u);
+
+    Load late;
+    bloc.add(late);
+    bloc.close();
+    late.answer.complete(9);
+    EXPECT_EQ(bloc.state().status, Status::inProgress) << "a closed controller's tracked task emits nothing";
+    Log::shutdown();
+}
+
+}  // namespace tracked

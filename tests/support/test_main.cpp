@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "core/async/id_generator.h"
 #include "core/async/random_source.h"
 #include "core/async/timer_source.h"
+#include "core/presentation/bloc.h"
 #include "core/presentation/hydrated_storage.h"
 #include "core/services/app_paths.h"
 #include "core/services/logging/log.h"
@@ -60,6 +62,7 @@ public:
     }
 
     void OnTestStart(const ::testing::TestInfo&) override {
+        _eventsWhileRendering = marvo::detail::eventsSentWhileRendering();
         _environment = environmentNow();
         _home = std::make_unique<QTemporaryDir>();
         const QByteArray home = _home->path().toUtf8();
@@ -71,7 +74,13 @@ public:
         marvo::AppPaths::overrideRoot(_home->path());
     }
 
-    void OnTestEnd(const ::testing::TestInfo&) override {
+    void OnTestEnd(const ::testing::TestInfo& test) override {
+        // A page draws its state and sends nothing: an event sent from a render fails the program.
+        if (marvo::detail::eventsSentWhileRendering() != _eventsWhileRendering) {
+            std::fprintf(stderr, "[  FAILED  ] %s.%s: a page sent an event while it rendered (see the log)\n",
+                         test.test_suite_name(), test.name());
+            renderedWithEvents = true;
+        }
         // A test that stopped half-way (a failed assertion) may not have put back the clock, the
         // timers or the id and random sources it replaced with its own, now destroyed.
         marvo::Clock::setInstance(nullptr);
@@ -114,6 +123,10 @@ private:
 
     std::unique_ptr<QTemporaryDir> _home;
     std::map<std::string, std::string> _environment;
+    int _eventsWhileRendering = 0;
+
+public:
+    static inline bool renderedWithEvents = false;
 };
 
 }  // namespace
@@ -138,5 +151,6 @@ int main(int argc, char** argv) {
     marvo::AppPaths::overrideRoot(home.path());
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new FreshHomeEachTest);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    return result != 0 || FreshHomeEachTest::renderedWithEvents ? 1 : 0;
 }

@@ -6,7 +6,10 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QScrollArea>
 
+#include <iterator>
+#include <memory>
 #include <set>
 
 #include "widget_test_helpers.h"
@@ -75,6 +78,21 @@ TEST(LayoutBuilder, gridCellsSpansAndEmptyStretches) {
     EXPECT_EQ(wide->x(), 0);
     EXPECT_EQ(wide->geometry().right(), b->geometry().right()) << "the span covers both columns, not the stretch";
     EXPECT_EQ(wide->y(), 50 + 12);
+}
+
+TEST(LayoutBuilder, aNamedStackShowsOnePageByNameAndIgnoresAnUnknownOne) {
+    auto* list = new QLabel(QStringLiteral("list"));
+    auto* empty = new QLabel(QStringLiteral("empty"));
+    std::unique_ptr<NamedStack> views(stack({{QStringLiteral("list"), list}, {QStringLiteral("empty"), empty}}));
+    EXPECT_EQ(views->currentName(), QStringLiteral("list"));
+    views->showPage(QStringLiteral("empty"));
+    EXPECT_EQ(views->currentWidget(), empty);
+    views->showPage(QStringLiteral("missing"));
+    EXPECT_EQ(views->currentName(), QStringLiteral("empty")) << "an unknown name changes nothing";
+
+    std::unique_ptr<QScrollArea> area(scroll(new QLabel(QStringLiteral("long"))));
+    EXPECT_TRUE(area->widgetResizable());
+    EXPECT_EQ(area->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 }
 
 TEST(StyleTokens, theStylesheetIsMadeFromTheColourRoles) {
@@ -218,18 +236,39 @@ TEST(StyleTokens, aColourChosenAtRunTimeIsARoleOfTheSheet) {
     EXPECT_EQ(colourRoleName(0xFF123456), QString());
 }
 
-// The shared controls draw through the kit: no stylesheet of their own, no hand-built box layout.
-TEST(StyleTokens, sharedControlsHaveNoOwnStylesheetOrHandBuiltLayout) {
-    const QRegularExpression own(QStringLiteral(R"(setStyleSheet\(|new Q(H|V)BoxLayout|new QGridLayout)"));
+// Screens and controls draw through the kit: no stylesheet of their own, no hand-built box layout,
+// no literal margins, spacings or colours. A feature's screens join the list once they are drawn so.
+TEST(StyleTokens, screensDrawThroughTheKit) {
+    const struct {
+        const char* name;
+        QRegularExpression pattern;
+    } refused[] = {
+        {"own stylesheet", QRegularExpression(QStringLiteral(R"(setStyleSheet\()"))},
+        {"hand-built layout", QRegularExpression(QStringLiteral(R"(new Q(H|V)BoxLayout|new QGridLayout)"))},
+        {"literal margins", QRegularExpression(QStringLiteral(R"(setContentsMargins\(\s*\d)"))},
+        {"literal spacing", QRegularExpression(QStringLiteral(R"(set(Horizontal|Vertical)?Spacing\(\s*\d)"))},
+        {"literal colour", QRegularExpression(QStringLiteral(R"(QColor\(\s*(\d|0x|")|"#[0-9A-Fa-f]{3,8}")"))},
+    };
+    // Folders held to every rule, and folders still held only to the first two (they move up as
+    // their literal margins and colours become tokens).
+    const struct {
+        const char* folder;
+        std::size_t rules;
+    } covered[] = {
+        {"src/core/presentation", std::size(refused)},
+        {"src/shared/presentation", 2},
+    };
     QStringList found;
-    for (const char* folder : {"src/shared/presentation", "src/core/presentation"}) {
+    for (const auto& [folder, rules] : covered) {
         QDirIterator it(QStringLiteral(MARVO_SOURCE_DIR "/") + QLatin1String(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
                         QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             QFile file(it.next());
             ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
             const QString text = QString::fromUtf8(file.readAll());
-            if (text.contains(own)) found << file.fileName();
+            for (std::size_t r = 0; r < rules; ++r)
+                if (text.contains(refused[r].pattern))
+                    found << file.fileName() + QStringLiteral(": ") + QLatin1String(refused[r].name);
         }
     }
     EXPECT_TRUE(found.isEmpty()) << found.join(u'\n').toStdString();

@@ -8,4 +8,19 @@ void logHandlerFailure(const QString& controller, const QString& event, const st
     Log::e(controller + QStringLiteral(": handling ") + event + QStringLiteral(" failed"), LogError(error));
 }
 
+int& renderDepth() {
+    thread_local int depth = 0;
+    return depth;
+}
+
+void noteEventWhileRendering(const QString& controller, const QString& event) {
+    ++eventsSentWhileRendering();
+    Log::e(controller + QStringLiteral(": ") + event + QStringLiteral(" was sent while a page rendered"));
+}
+
+int& eventsSentWhileRendering() {
+    static int count = 0;
+    return count;
+}
+
 }  // namespace marvo::detail

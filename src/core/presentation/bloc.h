@@ -26,6 +26,15 @@ namespace marvo {
 
 class RestartableEventMode;
 
+namespace detail {
+// How deep the pages are in rendering on this thread: a page draws its state and sends nothing,
+// so an event added meanwhile is a fault, logged and counted (the test support fails a test on it).
+int& renderDepth();
+void noteEventWhileRendering(const QString& controller, const QString& event);
+// How many such events the process has seen (a test that provokes one on purpose takes it back).
+int& eventsSentWhileRendering();
+}  // namespace detail
+
 // How a controller handles events of one type that arrive while earlier ones are in hand.
 class EventMode {
 public:
@@ -75,37 +84,37 @@ inline constexpr EventMode EventMode::droppable{EventMode::Kind::droppable};
 inline constexpr RestartableEventMode EventMode::restartable{EventMode::Kind::restartable};
 
 // A handler that emits through an Emitter of its own: the only kind a restartable mode accepts.
-template <typename F, typename E, typename State>
-concept EmittingHandler = std::is_invocable_r_v<QCoro::Task<>, F&, E, Emitter<State>>;
-
-namespace detail {
-void logHandlerFailure(const QString& controller, const QString& event, const std::exception_ptr& error);
-}  // namespace detail
+template <typename F, typename E, typename State, typename Effect = NoEffect>
+concept EmittingHandler = std::is_invocable_r_v<QCoro::Task<>, F&, E, Emitter<State, Effect>>;
 
 // A screen controller driven by typed events. Each event type gets one coroutine handler,
 // registered in the constructor with on<E>(handler, mode). A handler is
-//   QCoro::Task<>(E event, Emitter<State> emit)   — emits through `emit`, which goes quiet once
+//   QCoro::Task<>(E event, Emit emit)             — emits through `emit`, which goes quiet once
 //                                                   the handler is superseded or the controller closes;
 //   QCoro::Task<>(E event)                         — emits through the controller's emit(), which
 //                                                   goes quiet only on close; not accepted for the
 //                                                   restartable modes (a compile error).
 // A handler awaits through emit.guard(...) so that it stops at once when it no longer counts.
 // Handler exceptions are logged with Log::e, never rethrown.
-template <typename State>
-class Bloc : public Cubit<State> {
+template <typename State, typename Effect = NoEffect>
+class Bloc : public Cubit<State, Effect> {
+public:
+    using Emit = Emitter<State, Effect>;
+
+private:
     struct Registration {
         EventMode mode = EventMode::concurrent;
         QString eventName;
-        std::function<QCoro::Task<>(std::shared_ptr<const void>, Emitter<State>)> handler;
+        std::function<QCoro::Task<>(std::shared_ptr<const void>, Emit)> handler;
         std::vector<std::shared_ptr<detail::HandlerRun>> running;
         SerialQueue queue;
         std::unique_ptr<Timer> debounce;
     };
-    using Core = detail::ControllerCore<State>;
+    using Core = detail::ControllerCore<State, Effect>;
 
 public:
     explicit Bloc(State initial, TimerSource& timers = TimerSource::instance())
-        : Cubit<State>(std::move(initial)), _timers(timers) {}
+        : Cubit<State, Effect>(std::move(initial)), _timers(timers) {}
     ~Bloc() override { Bloc::close(); }
 
     // Dispatches `event` to the handler of its type. Dropped after close().
@@ -113,6 +122,7 @@ public:
     void add(E event) {
         if (this->isClosed()) return;
         if (_name.isEmpty()) _name = typeName(typeid(*this));
+        if (detail::renderDepth() > 0) detail::noteEventWhileRendering(_name, typeName(typeid(E)));
         auto found = _handlers.find(std::type_index(typeid(E)));
         if (found == _handlers.end()) {
             detail::logHandlerFailure(_name, typeName(typeid(E)),
@@ -125,7 +135,7 @@ public:
     // Running handlers go on until their next check; close() silences them (their emitters are
     // done, their tokens cancelled) and drops queued and debounced events.
     void close() override {
-        Cubit<State>::close();
+        Cubit<State, Effect>::close();
         for (auto& [type, registration] : _handlers) {
             registration->debounce.reset();
             for (const auto& run : registration->running) run->superseded.cancel();
@@ -135,19 +145,19 @@ public:
 protected:
     // A restartable handler must be able to be silenced on its own: it takes an Emitter.
     template <typename E, typename F>
-        requires EmittingHandler<F, E, State>
+        requires EmittingHandler<F, E, State, Effect>
     void on(F handler, RestartableEventMode mode) {
         on<E>(std::move(handler), static_cast<const EventMode&>(mode));
     }
     template <typename E, typename F>
-        requires(!EmittingHandler<F, E, State>)
+        requires(!EmittingHandler<F, E, State, Effect>)
     void on(F handler, RestartableEventMode mode) = delete;
 
     template <typename E, typename F>
     void on(F handler, EventMode mode = EventMode::concurrent) {
-        constexpr bool withEmitter = std::is_invocable_r_v<QCoro::Task<>, F&, E, Emitter<State>>;
+        constexpr bool withEmitter = std::is_invocable_r_v<QCoro::Task<>, F&, E, Emit>;
         static_assert(withEmitter || std::is_invocable_r_v<QCoro::Task<>, F&, E>,
-                      "a handler is QCoro::Task<>(E) or QCoro::Task<>(E, Emitter<State>)");
+                      "a handler is QCoro::Task<>(E) or QCoro::Task<>(E, Emitter<State, Effect>)");
         const auto key = std::type_index(typeid(E));
         if (_handlers.contains(key)) {
             throw std::logic_error("on<" + typeName(typeid(E)).toStdString() + "> registered twice");
@@ -156,7 +166,7 @@ protected:
         registration->mode = mode;
         registration->eventName = typeName(typeid(E));
         if constexpr (withEmitter) {
-            registration->handler = [handler](std::shared_ptr<const void> event, Emitter<State> emit) {
+            registration->handler = [handler](std::shared_ptr<const void> event, Emit emit) {
                 return handler(*static_cast<const E*>(event.get()), std::move(emit));
             };
         } else {
@@ -167,7 +177,7 @@ protected:
                 throw std::logic_error("a restartable handler for " + registration->eventName.toStdString() +
                                        " must take an Emitter");
             }
-            registration->handler = [handler](std::shared_ptr<const void> event, Emitter<State>) {
+            registration->handler = [handler](std::shared_ptr<const void> event, Emit) {
                 return handler(*static_cast<const E*>(event.get()));
             };
         }
@@ -223,7 +233,7 @@ private:
         registration->running.push_back(handlerRun);
         std::exception_ptr failure;
         try {
-            co_await registration->handler(std::move(event), Emitter<State>(core, handlerRun));
+            co_await registration->handler(std::move(event), Emit(core, handlerRun));
         } catch (const CancelledException&) {
             // A superseded or closed handler stopping at its check is no failure.
             if (!handlerRun->superseded.isCancelled()) failure = std::current_exception();

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QString>
+
 #include <deque>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -24,17 +28,55 @@ public:
     virtual void save(const State& state) = 0;
 };
 
+// The effect type of a controller that sends none.
+struct NoEffect {
+    bool operator==(const NoEffect&) const = default;
+};
+
+// A request status a screen shows: the shape every controller's status enum has.
+template <typename S>
+concept TrackedStatus = std::is_enum_v<S> && requires {
+    S::inProgress;
+    S::success;
+    S::failure;
+};
+
 namespace detail {
+
+void logHandlerFailure(const QString& controller, const QString& event, const std::exception_ptr& error);
+
+// track()'s default for a step it is not given.
+struct NoStep {};
 
 // What a controller shares with the handlers it has started, so that they can tell whether
 // their emits still count after the controller has gone.
-template <typename State>
+template <typename State, typename Effect = NoEffect>
 struct ControllerCore {
     explicit ControllerCore(State initial) : state(std::move(initial)) {}
     State state;
     Stream<State> stream;
     bool closed = false;
     std::unique_ptr<SavedState<State>> saved;
+
+    // A one-shot effect goes to whoever listens now; one sent while nobody listens waits for the
+    // first listener, so that none is lost and none is delivered twice.
+    void sendEffect(Effect effect) {
+        if (closed) return;
+        if (!effects.hasListeners()) {
+            unheard.push_back(std::move(effect));
+            return;
+        }
+        effects.add(effect);
+    }
+    Subscription listenEffects(std::function<void(const Effect&)> onEffect) {
+        auto subscription = effects.listen(onEffect);
+        while (!unheard.empty() && subscription.active()) {
+            const Effect next = std::move(unheard.front());
+            unheard.pop_front();
+            onEffect(next);
+        }
+        return subscription;
+    }
 
     void emit(State next) {
         if (closed || next == state) return;
@@ -59,6 +101,8 @@ struct ControllerCore {
 private:
     std::deque<State> pending;
     bool delivering = false;
+    Stream<Effect> effects;
+    std::deque<Effect> unheard;
 };
 
 // One run of an event handler (or, for a Cubit, the controller's whole life).
@@ -84,11 +128,16 @@ public:
 // guard() ends the handler (HandlerEnded, which the controller swallows) when it has been
 // superseded or its controller closed during the wait, so code after a guarded await never reads
 // a controller that is gone.
-template <typename State>
+template <typename State, typename Effect = NoEffect>
 class Emitter {
 public:
     void operator()(State next) const {
         if (!isDone()) _core->emit(std::move(next));
+    }
+    // Sends a one-shot effect (a notice, a dialog, closing the page) beside the state; dropped
+    // once the handler no longer counts.
+    void effect(Effect what) const {
+        if (!isDone()) _core->sendEffect(std::move(what));
     }
     [[nodiscard]] bool isDone() const { return _run->finished || _run->superseded.isCancelled() || _core->closed; }
     // The controller's current state; readable even after the controller is gone.
@@ -118,18 +167,65 @@ public:
             co_return std::move(*value);
         }
     }
+    // Runs `task` with `status` telling its progress, so that a handler never writes the
+    // in-progress / success / failure steps by hand:
+    //     co_await emit.track(&State::loadStatus, _repo.load(id),
+    //                         [](State& s, Item item) { s.item = std::move(item); });
+    // inProgress is emitted at once; on success `apply(state, result)` (or `apply(state)` for a
+    // task without a result) and success go out in one emit; on failure the error is logged under
+    // `what`, `onFailure(state, error)` runs when given, and failure goes out. The handler ends
+    // (HandlerEnded) like guard() when it no longer counts. Answers whether the task succeeded.
+    template <typename S, TrackedStatus Status, typename T, typename Apply = detail::NoStep,
+              typename OnFailure = detail::NoStep>
+        requires std::is_same_v<S, State>
+    [[nodiscard]] QCoro::Task<bool> track(Status S::*status, QCoro::Task<T> task, Apply apply = {},
+                                          OnFailure onFailure = {}, QString what = {}) const {
+        const Emitter self = *this;
+        State next = self.state();
+        next.*status = Status::inProgress;
+        self(std::move(next));
+        std::exception_ptr failure;
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await self.guard(std::move(task));
+                next = self.state();
+                if constexpr (!std::is_same_v<Apply, detail::NoStep>) apply(next);
+            } else {
+                T result = co_await self.guard(std::move(task));
+                next = self.state();
+                if constexpr (!std::is_same_v<Apply, detail::NoStep>) apply(next, std::move(result));
+            }
+        } catch (const HandlerEnded&) {
+            throw;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            detail::logHandlerFailure(what.isEmpty() ? QStringLiteral("controller") : what,
+                                      QStringLiteral("tracked work"), failure);
+            next = self.state();
+            if constexpr (!std::is_same_v<OnFailure, detail::NoStep>) onFailure(next, failure);
+            next.*status = Status::failure;
+            self(std::move(next));
+            co_return false;
+        }
+        next.*status = Status::success;
+        self(std::move(next));
+        co_return true;
+    }
+
     // Cancelled when the handler is superseded or the controller closes: for withCancellation
     // and cancellable sleeps.
     [[nodiscard]] CancellationToken token() const { return _run->superseded.token(); }
 
 private:
-    template <typename>
+    template <typename, typename>
     friend class Bloc;
-    template <typename>
+    template <typename, typename>
     friend class Cubit;
-    Emitter(std::shared_ptr<detail::ControllerCore<State>> core, std::shared_ptr<detail::HandlerRun> run)
+    Emitter(std::shared_ptr<detail::ControllerCore<State, Effect>> core, std::shared_ptr<detail::HandlerRun> run)
         : _core(std::move(core)), _run(std::move(run)) {}
-    std::shared_ptr<detail::ControllerCore<State>> _core;
+    std::shared_ptr<detail::ControllerCore<State, Effect>> _core;
     std::shared_ptr<detail::HandlerRun> _run;
 };
 
@@ -137,12 +233,15 @@ private:
 // A new state is announced only when it differs from the current one (State needs operator==);
 // after close() nothing is emitted any more. The stream does not replay the current state:
 // a view renders state() first, then listens.
-template <typename State>
+template <typename State, typename Effect = NoEffect>
 class Cubit {
 public:
     using StateType = State;
+    using EffectType = Effect;
+    using Emit = Emitter<State, Effect>;
 
-    explicit Cubit(State initial) : _core(std::make_shared<detail::ControllerCore<State>>(std::move(initial))) {}
+    explicit Cubit(State initial)
+        : _core(std::make_shared<detail::ControllerCore<State, Effect>>(std::move(initial))) {}
     virtual ~Cubit() { Cubit::close(); }
     Cubit(const Cubit&) = delete;
     Cubit& operator=(const Cubit&) = delete;
@@ -150,6 +249,11 @@ public:
     [[nodiscard]] const State& state() const { return _core->state; }
     [[nodiscard]] Stream<State> stream() const { return _core->stream; }
     [[nodiscard]] bool isClosed() const { return _core->closed; }
+    // One-shot effects, each delivered once: those sent before anyone listened go to the first
+    // listener when it subscribes.
+    [[nodiscard]] Subscription listenEffects(std::function<void(const Effect&)> onEffect) const {
+        return _core->listenEffects(std::move(onEffect));
+    }
 
     // Stops the controller: later emits are dropped.
     virtual void close() {
@@ -159,10 +263,11 @@ public:
 
 protected:
     void emit(State next) { _core->emit(std::move(next)); }
+    void effect(Effect what) { _core->sendEffect(std::move(what)); }
 
     // For a coroutine method: take it before the first co_await and emit through it afterwards;
     // it goes quiet (and its token is cancelled) when the controller closes or is destroyed.
-    [[nodiscard]] Emitter<State> emitter() const { return Emitter<State>(_core, _life); }
+    [[nodiscard]] Emit emitter() const { return Emit(_core, _life); }
 
     // For a controller whose state is saved: call at the end of the constructor. Takes the saved
     // state (if any) as the current one without announcing it, saves the resulting state at once
@@ -173,10 +278,10 @@ protected:
         _core->saved = std::move(saved);
     }
 
-    [[nodiscard]] const std::shared_ptr<detail::ControllerCore<State>>& core() const { return _core; }
+    [[nodiscard]] const std::shared_ptr<detail::ControllerCore<State, Effect>>& core() const { return _core; }
 
 private:
-    std::shared_ptr<detail::ControllerCore<State>> _core;
+    std::shared_ptr<detail::ControllerCore<State, Effect>> _core;
     std::shared_ptr<detail::HandlerRun> _life = std::make_shared<detail::HandlerRun>();
 };
 

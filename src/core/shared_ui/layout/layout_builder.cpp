@@ -2,7 +2,10 @@
 
 #include <QBoxLayout>
 #include <QGridLayout>
+#include <QScrollArea>
 #include <QWidget>
+
+#include "core/services/logging/log.h"
 
 namespace marvo::layout {
 
@@ -210,5 +213,55 @@ Grid& Grid::margins(Space space) {
 void Grid::attachTo(QWidget* widget) const { install(*_node, widget); }
 QLayout* Grid::build() const { return _node->build(); }
 QWidget* Grid::widget() const { return holder(*_node); }
+
+}  // namespace marvo::layout
+
+namespace marvo::layout {
+
+NamedStack::NamedStack(QWidget* parent) : QStackedWidget(parent) {}
+
+void NamedStack::addPage(const QString& name, QWidget* page) {
+    if (!page || this->page(name)) return;
+    _pages.emplace_back(name, page);
+    addWidget(page);
+}
+
+void NamedStack::showPage(const QString& name) {
+    QWidget* target = page(name);
+    if (!target) {
+        Log::e(QStringLiteral("NamedStack: no page named ") + name);
+        return;
+    }
+    setCurrentWidget(target);
+}
+
+QString NamedStack::currentName() const {
+    for (const auto& [name, page] : _pages)
+        if (page == currentWidget()) return name;
+    return {};
+}
+
+QWidget* NamedStack::page(const QString& name) const {
+    for (const auto& [pageName, page] : _pages)
+        if (pageName == name) return page;
+    return nullptr;
+}
+
+NamedStack* stack(std::initializer_list<std::pair<QString, QWidget*>> pages) {
+    auto* out = new NamedStack;
+    for (const auto& [name, page] : pages) out->addPage(name, page);
+    return out;
+}
+
+QScrollArea* scroll(QWidget* content, bool horizontal) {
+    auto* area = new QScrollArea;
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    area->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    area->setWidget(content);
+    return area;
+}
 
 }  // namespace marvo::layout

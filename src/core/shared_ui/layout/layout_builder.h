@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QMargins>
+#include <QStackedWidget>
+#include <QString>
 #include <Qt>
 
 #include <initializer_list>
 #include <memory>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -166,5 +169,34 @@ private:
     friend class Item;
     std::shared_ptr<detail::Node> _node;
 };
+
+}  // namespace marvo::layout
+
+class QScrollArea;
+
+namespace marvo::layout {
+
+// Named pages shown one at a time: the views of one state (content, empty, loading, failure).
+//     _views = stack({{"list", list}, {"empty", emptyView}});
+//     ...render: _views->showPage(state.items.empty() ? "empty" : "list");
+class NamedStack : public QStackedWidget {
+public:
+    explicit NamedStack(QWidget* parent = nullptr);
+    // Adds `page` under `name` (a second page of one name replaces nothing: the first is kept).
+    void addPage(const QString& name, QWidget* page);
+    // Shows the page of that name; an unknown name is a fault, logged, and changes nothing.
+    void showPage(const QString& name);
+    [[nodiscard]] QString currentName() const;
+    [[nodiscard]] QWidget* page(const QString& name) const;
+
+private:
+    std::vector<std::pair<QString, QWidget*>> _pages;
+};
+
+[[nodiscard]] NamedStack* stack(std::initializer_list<std::pair<QString, QWidget*>> pages);
+
+// `content` in a frameless scroll area that resizes it to its width (vertical scrolling only
+// unless `horizontal`). The area keeps the page's background.
+[[nodiscard]] QScrollArea* scroll(QWidget* content, bool horizontal = false);
 
 }  // namespace marvo::layout

@@ -6,6 +6,7 @@
 #include "core/async/completer.h"
 #include "core/async/detached.h"
 #include "core/async/timer_source.h"
+#include "core/async/with_timeout.h"
 #include "core/database_sqlite/db_exception.h"
 #include "core/local_source/local_storage.h"
 #include "core/network/clients/epos/epos_api_clients.h"
@@ -31,35 +32,7 @@ public:
     PrecheckWaitOver() : std::runtime_error("no answer within 8 s") {}
 };
 
-template <typename T>
-QCoro::Task<> feed(QCoro::Task<T> task, Completer<T> done) {
-    try {
-        if constexpr (std::is_void_v<T>) {
-            co_await std::move(task);
-            done.complete();
-        } else {
-            T value = co_await std::move(task);
-            done.complete(std::move(value));
-        }
-    } catch (...) {
-        done.completeError(std::current_exception());
-    }
-}
-
-// Awaits `task` for at most `ms`; the call itself is not cancelled (the server may still get it).
-template <typename T>
-QCoro::Task<T> within(QCoro::Task<T> task, int ms, TimerSource& timers) {
-    Completer<T> done;
-    startDetached(feed<T>(std::move(task), done), QStringLiteral("MakePaymentRepository"));
-    auto timer = timers.singleShot(std::chrono::milliseconds(ms), [done] { done.completeError(PrecheckWaitOver()); });
-    auto result = done.future();
-    if constexpr (std::is_void_v<T>) {
-        co_await result;
-    } else {
-        T value = co_await result;
-        co_return value;
-    }
-}
+std::exception_ptr precheckWaitOver() { return std::make_exception_ptr(PrecheckWaitOver()); }
 
 epos::EposTransactionRequest toDto(const EposTransactionEntity& tx) {
     epos::EposTransactionRequest out;
@@ -262,7 +235,7 @@ QCoro::Task<std::optional<qint64>> MakePaymentRepositoryImpl::_precheck(QString 
     const OrderEntity entity = dbOrderToEntity(order);
     const QString deviceId = _storage.deviceID();
     orders::OfflineOrderRequest registration = offlineOrderRequest(entity, skipOfd, deviceId);
-    auto offline = within(_orders.orderOffline(QStringLiteral("HTTP"), std::move(registration)), kPrecheckWaitMs, _timers);
+    auto offline = withTimeout(_orders.orderOffline(QStringLiteral("HTTP"), std::move(registration)), std::chrono::milliseconds(kPrecheckWaitMs), _timers, precheckWaitOver);
     const orders::CreateOfflineOrdersResponse registered = co_await offline;
     Log::i(QStringLiteral("order registration for precheck: ") + QString::fromStdString(toJson(registered).dump()));
 
@@ -284,7 +257,7 @@ QCoro::Task<std::optional<qint64>> MakePaymentRepositoryImpl::_precheck(QString 
     request.params.skipOfd = skipOfd;
     request.params.withoutCashback = withoutCashback;
     request.params.comment = comment;
-    auto precheck = within(_orders.orderPrecheck(orderId, std::move(request)), kPrecheckWaitMs, _timers);
+    auto precheck = withTimeout(_orders.orderPrecheck(orderId, std::move(request)), std::chrono::milliseconds(kPrecheckWaitMs), _timers, precheckWaitOver);
     co_await precheck;
     co_return std::nullopt;
 }

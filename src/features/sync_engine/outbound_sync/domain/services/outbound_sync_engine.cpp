@@ -9,6 +9,7 @@
 #include "core/async/detached.h"
 #include "core/async/random_source.h"
 #include "core/async/timer_source.h"
+#include "core/async/with_timeout.h"
 #include "core/database_sqlite/models/outbound_enum_text.h"
 #include "core/services/logging/log.h"
 #include "features/sync_engine/outbound_sync/domain/repositories/outbound_queue_repository.h"
@@ -92,16 +93,9 @@ QCoro::Task<> guardedPass(std::shared_ptr<OutboundSyncEngine> engine, QString re
     }
 }
 
-// Gives up waiting for `work` after `limit`: a CancelledException. The send itself runs on,
-// detached, and its late answer is dropped.
-template <typename T>
-QCoro::Task<T> within(QCoro::Task<T> work, milliseconds limit, TimerSource& timers) {
-    CancellationSource deadline;
-    deadline.cancelAfter(limit, timers);
-    auto bounded = withCancellation(std::move(work), deadline.token());
-    T value = co_await bounded;
-    co_return value;
-}
+// Gives up waiting for a send after its worst case: a CancelledException, like a cancelled attempt.
+// The send itself runs on, detached, and its late answer is dropped.
+std::exception_ptr sendWaitOver() { return std::make_exception_ptr(CancelledException()); }
 
 }  // namespace
 
@@ -429,7 +423,7 @@ QCoro::Task<OutboundLaneOutcome> OutboundSyncEngine::runSingleLane(QString passI
             auto checked = co_await validation;
             invalid = checked;
             if (!invalid) {
-                auto send = within(delivery->send(*claimed), delivery->worstCaseSend(), _timers);
+                auto send = withTimeout(delivery->send(*claimed), delivery->worstCaseSend(), _timers, sendWaitOver);
                 auto answer = co_await send;
                 outcome.emplace(std::move(answer));
             }
@@ -513,7 +507,7 @@ QCoro::Task<OutboundLaneOutcome> OutboundSyncEngine::runProductLane(QString pass
         std::vector<OutboundSendOutcome> outcomes;
         std::optional<QString> failure;
         try {
-            auto send = within(delivery->sendBatch(claimed), delivery->worstCaseSend(), _timers);
+            auto send = withTimeout(delivery->sendBatch(claimed), delivery->worstCaseSend(), _timers, sendWaitOver);
             auto answers = co_await send;
             outcomes = std::move(answers);
             if (outcomes.size() != claimed.size())
