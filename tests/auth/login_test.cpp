@@ -169,8 +169,48 @@ TEST(LoginCompanyStep, failuresShowTheirMessageAndKeepTheFieldInError) {
         EXPECT_EQ(flashText(&f.window), c.expected) << c.name;
         EXPECT_FALSE(f.found) << c.name;
         EXPECT_TRUE(page->controller().state().errorCompanyName) << c.name;
-        EXPECT_TRUE(waitUntil([&] { return page->controller().state().checkCompanyStatus == SubmissionStatus::initial; }))
-            << c.name << ": the status returns to initial";
+        EXPECT_EQ(page->controller().state().checkCompanyStatus, SubmissionStatus::failure) << c.name;
+    }
+}
+
+// The outcome of a search is one effect, acted on once: the page's later renders draw the state
+// and neither open the next step again nor repeat the notice.
+TEST(LoginCompanyStep, eachSearchIsOneEffectThatLaterRendersDoNotRepeat) {
+    struct Case {
+        const char* name;
+        std::function<void(FakeBackOffice&)> arrange;
+        bool found;
+    };
+    const Case cases[] = {
+        {"found", [](FakeBackOffice&) {}, true},
+        {"not found",
+         [](FakeBackOffice& s) { s.failNext(QStringLiteral("/v1/company-search"), 404, 1, R"({"error":{"message":"NOT_FOUND","code":"404"}})"); },
+         false},
+    };
+    for (const auto& c : cases) {
+        LoginFixture f;
+        c.arrange(f.api.server);
+        auto* page = f.domainPage();
+        std::vector<AuthDomainEffect> effects;
+        auto listening = page->controller().listenEffects([&](const AuthDomainEffect& e) { effects.push_back(e); });
+        LoginFixture::typeInto(page->companyField(), QStringLiteral("shop1"));
+        QTest::mouseClick(page->nextButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return !effects.empty(); })) << c.name;
+        ASSERT_TRUE(waitUntil([&] { return f.found.has_value() == c.found && (c.found || !flashText(&f.window).isEmpty()); }))
+            << c.name;
+        EXPECT_EQ(std::holds_alternative<CompanyFoundEffect>(effects[0]), c.found) << c.name;
+        const auto flashes = f.window.findChildren<AppFlashBar*>().size();
+        f.found.reset();
+
+        // New states (typing clears the error, the empty field is refused) and their renders.
+        const int renders = page->renderCount();
+        QTest::keyClicks(page->companyField()->lineEdit(), QStringLiteral("x"));
+        page->companyField()->lineEdit()->clear();
+        QTest::mouseClick(page->nextButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return page->renderCount() > renders; })) << c.name;
+        EXPECT_EQ(effects.size(), 1u) << c.name;
+        EXPECT_FALSE(f.found.has_value()) << c.name << ": the next step is not opened again";
+        EXPECT_EQ(f.window.findChildren<AppFlashBar*>().size(), flashes) << c.name << ": no second notice";
     }
 }
 
@@ -282,7 +322,7 @@ TEST(LoginSignInStep, failuresShowTheirMessageAndBeginNoSession) {
         EXPECT_EQ(f.session.begins, 0) << c.name;
         EXPECT_TRUE(f.storage->marvoAccessToken().isEmpty()) << c.name;
         EXPECT_TRUE(page->controller().state().errorAuth) << c.name;
-        EXPECT_TRUE(waitUntil([&] { return page->controller().state().signInStatus == SubmissionStatus::initial; }));
+        EXPECT_EQ(page->controller().state().signInStatus, SubmissionStatus::failure) << c.name;
     }
 }
 
@@ -293,7 +333,10 @@ TEST(LoginSignInStep, aWrongPasswordThenTheRightOneSignsIn) {
     auto* page = f.passwordPage(shopOne());
     fillAndSignIn(page, QStringLiteral("wrong"));
     ASSERT_TRUE(waitUntil([&] { return page->controller().state().errorAuth; }));
-    ASSERT_TRUE(waitUntil([&] { return page->controller().state().signInStatus == SubmissionStatus::initial; }));
+    // The page has drawn the outcome: the button takes a press again.
+    ASSERT_TRUE(waitUntil([&] {
+        return page->controller().state().signInStatus == SubmissionStatus::failure && !page->signInButton()->params().isLoading;
+    }));
     fillAndSignIn(page, QStringLiteral("right"));
     ASSERT_TRUE(waitUntil([&] { return f.session.begins == 1; }));
     EXPECT_FALSE(page->controller().state().errorAuth);
@@ -381,7 +424,10 @@ TEST(LoginSignInStep, thePasswordNeverReachesTheCaptureOrTheLog) {
     const QString secret = QStringLiteral("Pa55-very-secret-word");
     fillAndSignIn(page, secret);
     ASSERT_TRUE(waitUntil([&] { return page->controller().state().errorAuth; }));
-    ASSERT_TRUE(waitUntil([&] { return page->controller().state().signInStatus == SubmissionStatus::initial; }));
+    // The page has drawn the outcome: the button takes a press again.
+    ASSERT_TRUE(waitUntil([&] {
+        return page->controller().state().signInStatus == SubmissionStatus::failure && !page->signInButton()->params().isLoading;
+    }));
     fillAndSignIn(page, secret);
     ASSERT_TRUE(waitUntil([&] { return f.session.begins == 1; }));
     ASSERT_EQ(f.api.server.requests(QStringLiteral("/v2/auth/standard/login"))[0].json()["password"],

@@ -9,6 +9,7 @@
 #include "captured_traffic.h"
 #include "core/database_sqlite/daos/user_permissions_dao.h"
 #include "core/services/localization/localization.h"
+#include "core/shared_ui/styles/app_style.h"
 #include "database/database_test_support.h"
 #include "debug_menu_support.h"
 #include "features/sync_engine/outbound_sync/presentation/blocs/outbound_sync_bloc/outbound_sync_bloc.h"
@@ -46,6 +47,12 @@ QWidget* openDialogWindow() {
 }  // namespace
 
 TEST(DebugScreens, menuInspectorQueueAndConflictInBothLanguages) {
+    // Drawn as the program draws them: with the application's stylesheet, put back afterwards.
+    struct SheetBack {
+        QString sheet;
+        ~SheetBack() { qApp->setStyleSheet(sheet); }
+    } sheetBack{qApp->styleSheet()};
+    AppStyle::install(*qApp);
     QTemporaryDir scratch;
     const QString dir = screensDir(scratch);
     QDir().mkpath(dir);

@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QTest>
 
+#include "core/shared_ui/styles/app_style.h"
 #include "core/services/localization/localization.h"
 #include "features/sync_engine/inbound_sync/domain/entities/inbound_sync_transport_exception.h"
 #include "features/sync_engine/inbound_sync/presentation/first_load/first_load_view.h"
@@ -152,6 +153,12 @@ TEST(FirstLoadViewTest, showsTheStageThenTheFailureWithAttemptsAndRetries) {
 TEST(FirstLoadScreens, rendersLoadingAndFailureInRussianAndEnglish) {
     if (qEnvironmentVariableIsEmpty("MARVO_SCREENS_DIR")) GTEST_SKIP() << "set MARVO_SCREENS_DIR to write the screens";
     const QString dir = qEnvironmentVariable("MARVO_SCREENS_DIR");
+    // Drawn as the program draws them: with the application's stylesheet, put back afterwards.
+    struct SheetBack {
+        QString sheet;
+        ~SheetBack() { qApp->setStyleSheet(sheet); }
+    } sheetBack{qApp->styleSheet()};
+    AppStyle::install(*qApp);
     Localization::initialize(QStringLiteral("ru"));
     for (const QString& locale : {QStringLiteral("ru"), QStringLiteral("en")}) {
         Localization::setLocale(locale);

@@ -343,7 +343,9 @@ TEST(AppSettings, theScaleSwitchKeepsTheLanguageAndAFailedWriteMovesItBack) {
     AppSettingsCubit broken(failing);
     runSync(broken.loadSettings());
     std::vector<QString> errors;
-    auto sub = broken.stream().listen([&](const AppSettingsState& s) { errors.push_back(s.errorMessage); });
+    auto sub = broken.listenEffects([&](const AppSettingsEffect& effect) {
+        if (const auto* failed = std::get_if<AppSettingsFailedEffect>(&effect)) errors.push_back(failed->message);
+    });
     runSync(broken.setReadScaleWeight(false));
     EXPECT_TRUE(broken.state().settings.readScaleWeight) << "the switch returns to where it was";
     EXPECT_EQ(std::count(errors.begin(), errors.end(), QStringLiteral("disk full")), 1) << "the failure is shown once";

@@ -185,8 +185,9 @@ TEST(ShopChange, theLocalUserAndSettingsChangeOnlyOnceTheServerConfirms) {
         EXPECT_EQ(f.storage->currentShopId(), QString::fromLatin1(c.confirmed ? "s-2" : "s-1")) << c.name;
         EXPECT_EQ(f.storage->currentShopName(), QString::fromLatin1(c.confirmed ? "Second" : "Main")) << c.name;
         EXPECT_EQ(f.storedUser()->currentCashboxId, QStringLiteral("cb-1")) << c.name << ": the cashbox stays bound";
-        EXPECT_TRUE(waitUntil([&] { return page->controller().state().changeShopStatus == SubmissionStatus::initial; }))
-            << c.name << ": the outcome is shown once";
+        EXPECT_EQ(page->controller().state().changeShopStatus,
+                  c.confirmed ? SubmissionStatus::success : SubmissionStatus::failure)
+            << c.name << ": the state keeps the outcome; the notice was an effect, shown once";
         if (c.confirmed) {
             ASSERT_TRUE(waitUntil([&] { return !f.navigations.empty(); })) << c.name;
             EXPECT_EQ(f.navigations.back().page, AppPagesEnum::newSale) << c.name;

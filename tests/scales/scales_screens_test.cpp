@@ -51,7 +51,7 @@ struct FormCase {
 // The label scale as a fake repository, for the dialog's views.
 class StagedRepository final : public ShtrihScalesRepository {
 public:
-    enum class Ending { hang, refused, lost, finish, stepped };
+    enum class Ending { hang, refused, lost, finish, stepped, invalid };
     explicit StagedRepository(Ending ending) : _ending(ending) {}
     QCoro::Task<std::optional<QString>> getHost() override { co_return QStringLiteral("192.168"); }
     QCoro::Task<QString> getPort() override { co_return QStringLiteral("1111"); }
@@ -65,6 +65,9 @@ public:
     QCoro::Task<> saveSnapshot(QString) override { co_return; }
     QCoro::Task<> uploadProducts(QString, QString, std::vector<shtrih_api::ShtrihProduct>, ShtrihUploadListener l) override {
         if (_ending == Ending::refused) throw ShtrihScalesUploadException(ShtrihScalesUploadPhase::connect, "timeout");
+        if (_ending == Ending::invalid)
+            throw ShtrihScalesUploadException(ShtrihScalesUploadPhase::check,
+                                              QStringLiteral("Product \"Қовун\" (#2): PLU 70000 is outside 1-65535"));
         if (_ending == Ending::stepped) {
             l(ShtrihScalesUploadStarted{200});
             auto next = step.future();
@@ -173,16 +176,22 @@ TEST(ScalesForm, submitsAreCheckedInOrderAndMarkTheFieldsAtFault) {
         InMemorySecureStore store;
         ScalesLocalSource local(store);
         ScalesUploadFormBloc bloc(std::make_shared<ShtrihScalesRepositoryImpl>(local));
+        std::vector<ScalesUploadFormEffect> effects;
+        auto listening = bloc.listenEffects([&](const ScalesUploadFormEffect& e) { effects.push_back(e); });
         bloc.add(ScalesUploadFormSubmitted{c.octets, c.port, QString()});
-        ASSERT_TRUE(waitUntil([&] { return bloc.state().errorTick == 1 || bloc.state().validatedHost; }));
+        ASSERT_TRUE(waitUntil([&] { return !effects.empty(); }));
         const auto& s = bloc.state();
         EXPECT_EQ(s.octetErrors, c.octetErrors);
         EXPECT_EQ(s.portError, c.portError);
+        ASSERT_EQ(effects.size(), 1u);
         if (c.message) {
-            EXPECT_EQ(s.errorMessage, l10n(c.message));
+            const ScalesUploadFormEffect refused = ScalesFormRefusedEffect{l10n(c.message)};
+            EXPECT_EQ(effects[0], refused);
             EXPECT_FALSE(store.entries().contains("shtrih_address")) << "invalid input never reaches the store";
         } else {
-            EXPECT_EQ(s.validatedHost, QStringList(c.octets.begin(), c.octets.end()).replaceInStrings(" ", "").join('.'));
+            const QString host = QStringList(c.octets.begin(), c.octets.end()).replaceInStrings(" ", "").join('.');
+            const ScalesUploadFormEffect accepted = ScalesAddressAcceptedEffect{host, c.port};
+            EXPECT_EQ(effects[0], accepted);
             EXPECT_EQ(store.entries().value("shtrih_port"), c.port);
         }
     }
@@ -192,11 +201,12 @@ TEST(ScalesForm, theSameFailureTwiceIsShownTwiceAndEditsClearOnlyTheirMark) {
     InMemorySecureStore store;
     ScalesLocalSource local(store);
     ScalesUploadFormBloc bloc(std::make_shared<ShtrihScalesRepositoryImpl>(local));
-    std::vector<ScalesUploadFormState> states;
-    auto subscription = bloc.stream().listen([&](const ScalesUploadFormState& s) { states.push_back(s); });
+    int refusals = 0;
+    auto listening = bloc.listenEffects([&](const ScalesUploadFormEffect& e) {
+        refusals += std::holds_alternative<ScalesFormRefusedEffect>(e) ? 1 : 0;
+    });
     for (int i = 0; i < 2; ++i) bloc.add(ScalesUploadFormSubmitted{octets("", "", "1", "1"), "", ""});
-    ASSERT_TRUE(waitUntil([&] { return bloc.state().errorTick == 2; }));
-    EXPECT_EQ(states.size(), 2u) << "the tick makes the repeated failure a new state";
+    ASSERT_TRUE(waitUntil([&] { return refusals == 2; })) << "each refusal is its own notice";
     bloc.add(ScalesUploadFormOctetEdited{1});
     bloc.add(ScalesUploadFormOctetEdited{7});
     bloc.add(ScalesUploadFormPortEdited{});
@@ -205,7 +215,7 @@ TEST(ScalesForm, theSameFailureTwiceIsShownTwiceAndEditsClearOnlyTheirMark) {
     bloc.add(ScalesUploadFormConnectionFailed{});
     ASSERT_TRUE(waitUntil([&] { return bloc.state().portError; }));
     EXPECT_EQ(bloc.state().octetErrors, (std::array<bool, 4>{true, true, true, true}));
-    EXPECT_EQ(bloc.state().errorTick, 2) << "a refused connection marks the fields without a new notification";
+    EXPECT_EQ(refusals, 2) << "a refused connection marks the fields without a new notification";
 }
 
 TEST(ScalesProgress, percentIsCutAndTheRemainingTimeIsEstimated) {
@@ -224,7 +234,7 @@ TEST(ScalesProgress, percentIsCutAndTheRemainingTimeIsEstimated) {
         ScalesUploadProgressDialog dialog({"10.0.0.5", "1111", "", fixedLoader(), {}, [&] { sheetClosed = true; }, repository});
         auto* detail = dialog.findChild<QLabel*>("scalesDetail");
         ASSERT_TRUE(waitUntil([&] { return detail->text() == "0 of 200 uploaded"; }));
-        EXPECT_TRUE(sheetClosed) << "the first progress state closes the sheet beneath";
+        EXPECT_TRUE(waitUntil([&] { return sheetClosed; })) << "the first progress state closes the sheet beneath";
         clock.advanceMs(3000);
         repository->step.complete();
         ASSERT_TRUE(waitUntil([&] { return detail->text().startsWith("150 of 200"); }));
@@ -362,7 +372,7 @@ TEST(ScalesScreens, renderInRussianAndEnglish) {
             SheetHarness::retype(h.sheet->ipField()->octet(2), "1");
             SheetHarness::retype(h.sheet->ipField()->octet(3), "1");
             QTest::mouseClick(h.sheet->startButton(), Qt::LeftButton);
-            ASSERT_TRUE(waitUntil([&] { return h.sheet->bloc().state().errorTick == 1; }));
+            ASSERT_TRUE(waitUntil([&] { return marked(h.sheet->ipField()->octet(1)); }));
             QTest::qWait(600);  // the notification slides in
             ASSERT_TRUE(h.window.grab().save(dir + "/scales_sheet_errors" + suffix));
         }
@@ -370,6 +380,7 @@ TEST(ScalesScreens, renderInRussianAndEnglish) {
         for (auto [ending, name, view] : {std::tuple{Ending::hang, "progress", "scalesProgressView"},
                                           std::tuple{Ending::lost, "connection_lost", "scalesConnectionLostView"},
                                           std::tuple{Ending::refused, "not_connected", "scalesNotConnectedView"},
+                                          std::tuple{Ending::invalid, "invalid_products", "scalesInvalidProductsView"},
                                           std::tuple{Ending::finish, "success", "scalesSuccessView"}}) {
             auto repository = std::make_shared<StagedRepository>(ending);
             ScalesUploadProgressDialog::Params p{"192.168.1.20", "1111", "8652", fixedLoader(), {}, {}, repository};

@@ -257,6 +257,13 @@ TEST(StyleTokens, screensDrawThroughTheKit) {
     } covered[] = {
         {"src/core/presentation", std::size(refused)},
         {"src/shared/presentation", 2},
+        {"src/features/main_window/presentation", std::size(refused)},
+        {"src/features/auth/presentation", std::size(refused)},
+        {"src/features/desktop_update/presentation", std::size(refused)},
+        {"src/features/app_update/presentation", std::size(refused)},
+        {"src/features/scales/presentation", std::size(refused)},
+        {"src/features/sync_engine/presentation", std::size(refused)},
+        {"src/features/sync_engine/inbound_sync/presentation", std::size(refused)},
     };
     QStringList found;
     for (const auto& [folder, rules] : covered) {

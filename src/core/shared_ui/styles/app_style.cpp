@@ -145,6 +145,26 @@ QCalendarWidget QAbstractItemView { background: @white; selection-background-col
 #PaginationNumber { color: @textGrey; background: transparent; }
 #OrderRowCustomer, #OrderRowLoyalty { border-radius: 10px; }
 QScrollArea { background: transparent; border: none; }
+#syncStatsCard, #supportPopover { background: @white; border: 1px solid @outline; border-radius: 16px; }
+*[supportOption="true"] { background: @keyGrey; border-radius: 12px; }
+*[supportOption="true"] QLabel { background: transparent; }
+#syncDot { border-radius: 5px; }
+#SupportButton { border-radius: 16px; }
+#supportPhoneBox { border: 2px dashed @disabledGrey; border-radius: 16px; }
+#profileInitials { background: @primary; border-radius: 16px; }
+#AppUpdateButton { background: @primary; }
+#snackBar { background: @black; border-radius: 8px; padding: 14px 20px; }
+#languageBox { background: @panelGrey; border-radius: 16px; padding: 0 16px; }
+#ActionTile { background: @panelGrey; border-radius: 16px; }
+#profileCard { background: @panelLightGrey; border-radius: 16px; }
+#scalesInfoBlock { background: @primarySoft; border-radius: 16px; }
+#SideNavigationBar { background: @white; border-right: 1px solid @divider; }
+#menuTile { border-radius: 12px; }
+#menuTile:hover { background: @keyGrey; }
+#menuTile[highlighted="true"] { background: @primarySoft; }
+#menuPopup { background: @white; border: 1px solid @outline; border-radius: 10px; }
+#queueRow { border: 1px solid @borderGrey; border-radius: 12px; background: @white; }
+#queueRow[attention="true"] { border: 1px solid @error; }
 )";
 
 QString cssColour(const QColor& colour) {

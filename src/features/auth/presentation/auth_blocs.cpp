@@ -38,23 +38,50 @@ QString messageOf(const std::exception_ptr& error) {
     }
 }
 
+// What `task` answers; none when it failed (reported).
+template <typename T>
+QCoro::Task<std::optional<T>> valueOrNone(QCoro::Task<T> task) {
+    try {
+        T value = co_await std::move(task);
+        co_return value;
+    } catch (...) {
+        reportError("AuthDomainBloc", std::current_exception());
+    }
+    co_return std::nullopt;
+}
+
+// Runs `task`; its failure is reported, not passed on.
+QCoro::Task<> logged(QCoro::Task<> task) {
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        reportError("AuthDomainBloc", std::current_exception());
+    }
+}
+
+// What the company step shows for a failed search.
+QString companyMessageOf(const std::exception_ptr& error) {
+    const QString message = messageOf(error);
+    if (message == QLatin1String("NOT_FOUND")) return l10n("AUTH_COMPANY_NOT_FOUND");
+    if (message == QLatin1String("Connection error")) return l10n("NO_INTERNET_CONNECTION");
+    return message;
+}
+
+// What the sign-in step shows for a failed sign-in.
+QString signInMessageOf(const std::exception_ptr& error) {
+    const QString message = messageOf(error);
+    if (message == QLatin1String("username or password is wrong")) return l10n("AUTH_PASSWORD_INVALID_CREDENTIALS");
+    if (message == QLatin1String("Connection error")) return l10n("NO_INTERNET_CONNECTION");
+    return message;
+}
+
 }  // namespace
 
 AuthDomainBloc::AuthDomainBloc(std::shared_ptr<AuthDomainRepository> repository, LocalStorage& storage)
     : Bloc(AuthDomainState{}), _repository(std::move(repository)), _storage(storage) {
-    on<CheckCompanyEvent>([this](CheckCompanyEvent e, Emitter<AuthDomainState> emit) {
-        return onCheckCompany(std::move(e), std::move(emit));
-    });
-    on<GetIpAddressInfo>([this](GetIpAddressInfo e, Emitter<AuthDomainState> emit) {
-        return getIpAddressInfo(std::move(e), std::move(emit));
-    });
-    on<AuthDomainChangeStatus>([](AuthDomainChangeStatus, Emitter<AuthDomainState> emit) -> QCoro::Task<> {
-        auto next = emit.state();
-        next.checkCompanyStatus = SubmissionStatus::initial;
-        emit(next);
-        co_return;
-    });
-    on<AuthDomainSetError>([](AuthDomainSetError e, Emitter<AuthDomainState> emit) -> QCoro::Task<> {
+    on<CheckCompanyEvent>([this](CheckCompanyEvent e, Emit emit) { return onCheckCompany(std::move(e), std::move(emit)); });
+    on<GetIpAddressInfo>([this](GetIpAddressInfo e, Emit emit) { return getIpAddressInfo(std::move(e), std::move(emit)); });
+    on<AuthDomainSetError>([](AuthDomainSetError e, Emit emit) -> QCoro::Task<> {
         auto next = emit.state();
         next.errorCompanyName = e.value;
         if (!e.value) next.fieldErrorKey.clear();
@@ -63,54 +90,53 @@ AuthDomainBloc::AuthDomainBloc(std::shared_ptr<AuthDomainRepository> repository,
     });
 }
 
-QCoro::Task<> AuthDomainBloc::onCheckCompany(CheckCompanyEvent event, Emitter<AuthDomainState> emit) {
-    auto next = emit.state();
-    next.checkCompanyStatus = SubmissionStatus::inProgress;
-    emit(next);
-    std::exception_ptr failure;
-    try {
-        const Json answer = co_await emit.guard(_repository->searchCompany(event.name));
-        const CompanyFound found = readCompanyFound(answer);
-        next = emit.state();
-        next.checkCompanyStatus = SubmissionStatus::success;
-        next.errorCompanyName = false;
-        next.fieldErrorKey.clear();
-        next.companyId = found.id;
-        next.subdomen = found.subdomen;
-        next.searchedName = event.name;
-        emit(next);
-        co_return;
-    } catch (const HandlerEnded&) {
-        throw;
-    } catch (const InvalidCompanyNameException&) {
-        // Not an address at all: the field says so; nothing was sent.
-        next = emit.state();
-        next.checkCompanyStatus = SubmissionStatus::failure;
-        next.errorCompanyName = true;
-        next.fieldErrorKey = QString::fromLatin1(msgKey("AUTH_COMPANY_NAME_INVALID"));
-        next.errorMessage.clear();
-        emit(next);
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    reportError("AuthDomainBloc", failure);
-    next = emit.state();
-    next.checkCompanyStatus = SubmissionStatus::failure;
-    next.errorCompanyName = true;
-    next.errorMessage = messageOf(failure);
-    emit(next);
+QCoro::Task<CompanyFound> AuthDomainBloc::findCompany(QString name) {
+    auto companySearch = _repository->searchCompany(name);
+    const Json answer = co_await std::move(companySearch);
+    co_return readCompanyFound(answer);
 }
 
-QCoro::Task<> AuthDomainBloc::getIpAddressInfo(GetIpAddressInfo event, Emitter<AuthDomainState> emit) {
-    try {
-        const IpAddressInfoEntity info = co_await emit.guard(_repository->getIpAddressInfo(event.name));
-        co_await emit.guard(_storage.setCountry(info.country.value_or(QStringLiteral("UZ"))));
-    } catch (const HandlerEnded&) {
-        throw;
-    } catch (...) {
-        reportError("AuthDomainBloc", std::current_exception());
+QCoro::Task<> AuthDomainBloc::onCheckCompany(CheckCompanyEvent event, Emit emit) {
+    bool notAnAddress = false;
+    auto companyFound = findCompany(event.name);
+    const bool found = co_await emit.track(
+        &AuthDomainState::checkCompanyStatus, std::move(companyFound),
+        [&event](AuthDomainState& s, CompanyFound company) {
+            s.errorCompanyName = false;
+            s.fieldErrorKey.clear();
+            s.companyId = company.id;
+            s.subdomen = company.subdomen;
+            s.searchedName = event.name;
+        },
+        [&notAnAddress](AuthDomainState& s, const std::exception_ptr& error) {
+            s.errorCompanyName = true;
+            try {
+                std::rethrow_exception(error);
+            } catch (const InvalidCompanyNameException&) {
+                // Not an address at all: the field says so; nothing was sent.
+                notAnAddress = true;
+                s.fieldErrorKey = QString::fromLatin1(msgKey("AUTH_COMPANY_NAME_INVALID"));
+                s.errorMessage.clear();
+            } catch (...) {
+                CrashReporter::captureException(error, QStringLiteral("AuthDomainBloc"));
+                s.errorMessage = companyMessageOf(error);
+            }
+        },
+        QStringLiteral("AuthDomainBloc: company search"));
+    const AuthDomainState& now = emit.state();
+    if (found) {
+        emit.effect(CompanyFoundEffect{now.companyId, now.searchedName, now.subdomen});
+    } else if (!notAnAddress) {
+        emit.effect(CompanyCheckFailedEffect{now.errorMessage});
     }
+}
+
+QCoro::Task<> AuthDomainBloc::getIpAddressInfo(GetIpAddressInfo event, Emit emit) {
+    auto ipInfo = valueOrNone(_repository->getIpAddressInfo(event.name));
+    const std::optional<IpAddressInfoEntity> info = co_await emit.guard(std::move(ipInfo));
+    if (!info) co_return;
+    auto country = logged(_storage.setCountry(info->country.value_or(QStringLiteral("UZ"))));
+    co_await emit.guard(std::move(country));
 }
 
 AuthPasswordBloc::AuthPasswordBloc(std::shared_ptr<AuthPasswordRepository> repository, QString deviceGuid,
@@ -121,16 +147,9 @@ AuthPasswordBloc::AuthPasswordBloc(std::shared_ptr<AuthPasswordRepository> repos
       _deviceName(std::move(deviceName)),
       _storage(storage),
       _handover(std::move(handover)) {
-    on<RequestSignInEvent>(
-        [this](RequestSignInEvent e, Emitter<AuthPasswordState> emit) { return onRequestSignIn(std::move(e), std::move(emit)); },
-        EventMode::droppable);
-    on<AuthPasswordChangeStatus>([](AuthPasswordChangeStatus, Emitter<AuthPasswordState> emit) -> QCoro::Task<> {
-        auto next = emit.state();
-        next.signInStatus = SubmissionStatus::initial;
-        emit(next);
-        co_return;
-    });
-    on<AuthPasswordSetError>([](AuthPasswordSetError e, Emitter<AuthPasswordState> emit) -> QCoro::Task<> {
+    on<RequestSignInEvent>([this](RequestSignInEvent e, Emit emit) { return onRequestSignIn(std::move(e), std::move(emit)); },
+                           EventMode::droppable);
+    on<AuthPasswordSetError>([](AuthPasswordSetError e, Emit emit) -> QCoro::Task<> {
         auto next = emit.state();
         next.errorAuth = e.value;
         emit(next);
@@ -138,37 +157,37 @@ AuthPasswordBloc::AuthPasswordBloc(std::shared_ptr<AuthPasswordRepository> repos
     });
 }
 
-QCoro::Task<> AuthPasswordBloc::onRequestSignIn(RequestSignInEvent event, Emitter<AuthPasswordState> emit) {
-    auto next = emit.state();
-    next.signInStatus = SubmissionStatus::inProgress;
-    emit(next);
-    std::exception_ptr failure;
-    try {
-        const QString addressName = event.searchName.isEmpty() ? event.companyName : event.searchName;
-        const SignInEntity signedIn = co_await emit.guard(_repository->signIn(
-            addressName, event.companyId, event.password, event.phone, _deviceGuid, _deviceName));
-        // Only a sign-in the server accepted may clear what another company left here.
-        if (_handover) co_await emit.guard(_handover->prepareFor(event.companyId));
-        co_await emit.guard(_storage.setDeviceIdBack(signedIn.deviceId));
-        co_await emit.guard(_storage.setProfile(signedIn.accessToken, event.companyId, event.companyName,
-                                                signedIn.refreshToken, event.subdomen, signedIn.userId));
-        co_await emit.guard(_storage.setCashboxReconnectRequired(true));
-        next = emit.state();
-        next.signInStatus = SubmissionStatus::success;
-        next.errorAuth = false;
-        emit(next);
-        co_return;
-    } catch (const HandlerEnded&) {
-        throw;
-    } catch (...) {
-        failure = std::current_exception();
+QCoro::Task<> AuthPasswordBloc::signInAndStore(RequestSignInEvent event, Emit emit) {
+    const QString addressName = event.searchName.isEmpty() ? event.companyName : event.searchName;
+    auto signIn = _repository->signIn(addressName, event.companyId, event.password, event.phone, _deviceGuid, _deviceName);
+    const SignInEntity signedIn = co_await emit.guard(std::move(signIn));
+    // Only a sign-in the server accepted may clear what another company left here.
+    if (_handover) {
+        auto handover = _handover->prepareFor(event.companyId);
+        co_await emit.guard(std::move(handover));
     }
-    reportError("AuthPasswordBloc", failure);
-    next = emit.state();
-    next.signInStatus = SubmissionStatus::failure;
-    next.errorAuth = true;
-    next.errorMessage = messageOf(failure);
-    emit(next);
+    auto deviceId = _storage.setDeviceIdBack(signedIn.deviceId);
+    co_await emit.guard(std::move(deviceId));
+    auto profile = _storage.setProfile(signedIn.accessToken, event.companyId, event.companyName, signedIn.refreshToken,
+                                       event.subdomen, signedIn.userId);
+    co_await emit.guard(std::move(profile));
+    auto reconnectRequired = _storage.setCashboxReconnectRequired(true);
+    co_await emit.guard(std::move(reconnectRequired));
+}
+
+QCoro::Task<> AuthPasswordBloc::onRequestSignIn(RequestSignInEvent event, Emit emit) {
+    auto signIn = signInAndStore(std::move(event), emit);
+    const bool signedIn = co_await emit.track(
+        &AuthPasswordState::signInStatus, std::move(signIn),
+        [](AuthPasswordState& s) { s.errorAuth = false; },
+        [](AuthPasswordState& s, const std::exception_ptr& error) {
+            CrashReporter::captureException(error, QStringLiteral("AuthPasswordBloc"));
+            s.errorAuth = true;
+            s.errorMessage = signInMessageOf(error);
+        },
+        QStringLiteral("AuthPasswordBloc: sign-in"));
+    if (signedIn) emit.effect(SignedInEffect{});
+    else emit.effect(SignInFailedEffect{emit.state().errorMessage});
 }
 
 }  // namespace marvo

@@ -4,7 +4,6 @@
 #include <QMouseEvent>
 #include <QPointer>
 
-#include "core/async/detached.h"
 #include "core/local_source/local_storage.h"
 #include "core/services/crash_reports/crash_reporter.h"
 #include "core/services/localization/localization.h"
@@ -40,7 +39,7 @@ PressablePicture* makeLogo() {
 void layOutForm(QWidget* page, QWidget* form) {
     page->setAutoFillBackground(true);
     QPalette palette = page->palette();
-    palette.setColor(QPalette::Window, Qt::white);
+    palette.setColor(QPalette::Window, QColor::fromRgba(AppColors::white));
     page->setPalette(palette);
     form->setFixedWidth(formWidth);
     layout::Column{layout::stretch, layout::Row{layout::stretch, form, layout::stretch}, layout::stretch}.attachTo(page);
@@ -51,17 +50,8 @@ CustomButton::Params primaryButton(QString text, std::function<void()> onPressed
     p.text = std::move(text);
     p.onPressed = std::move(onPressed);
     p.color = QColor::fromRgba(AppColors::primary);
-    p.textColor = Qt::white;
+    p.textColor = QColor::fromRgba(AppColors::white);
     return p;
-}
-
-// The long press on the logo flips the stored request-log switch.
-QCoro::Task<> flipShowRequests(QPointer<QWidget> page, LocalStorage* storage) {
-    const bool next = !storage->showRequests();
-    co_await storage->setShowRequests(next);
-    if (page)
-        AppFlashBar::show(page, QStringLiteral("Show requests: ") + (next ? QStringLiteral("true") : QStringLiteral("false")),
-                          FlashBarType::success);
 }
 
 }  // namespace
@@ -69,7 +59,7 @@ QCoro::Task<> flipShowRequests(QPointer<QWidget> page, LocalStorage* storage) {
 AuthDomainPage::AuthDomainPage(Params params, QWidget* parent) : Page(params.bloc, parent), _p(std::move(params)) {
     setObjectName(QStringLiteral("AuthDomainPage"));
     _logo = makeLogo();
-    _logo->onLongPress = [this] { startDetached(toggleShowRequests(), QStringLiteral("AuthDomainPage: show requests")); };
+    _logo->onLongPress = [this] { _tasks.start(toggleShowRequests(), QStringLiteral("AuthDomainPage: show requests")); };
 
     auto* help = new QLabel;
     help->setObjectName(QStringLiteral("authDomainHelp"));
@@ -123,13 +113,14 @@ void AuthDomainPage::onUpdateOffer(const std::optional<app_update::NewVersion>& 
     _updateDialogOpen = true;
     std::optional<NewVersion> version;
     if (offer) version = NewVersion{offer->newVersion.value_or(QString()), offer->force, offer->url.value_or(QString())};
-    auto show = [](QPointer<AuthDomainPage> self, std::optional<NewVersion> v, SupportButton::UrlOpener open) -> QCoro::Task<> {
-        if (!self) co_return;
-        const bool dismissible = !(v && v->force);
-        co_await showDialogCustom(self, new UpdateDialog(v, open), std::nullopt, dismissible);
-        if (self) self->_updateDialogOpen = false;
-    };
-    startDetached(show(QPointer<AuthDomainPage>(this), version, _p.openUrl), QStringLiteral("AuthDomainPage: update"));
+    _tasks.start(showUpdate(std::move(version)), QStringLiteral("AuthDomainPage: update"));
+}
+
+QCoro::Task<> AuthDomainPage::showUpdate(std::optional<NewVersion> version) {
+    const bool dismissible = !(version && version->force);
+    auto updateDialog = showDialogCustom(this, new UpdateDialog(version, _p.openUrl), std::nullopt, dismissible);
+    co_await _tasks.guard(std::move(updateDialog));
+    _updateDialogOpen = false;
 }
 
 void AuthDomainPage::submit() {
@@ -138,19 +129,25 @@ void AuthDomainPage::submit() {
         controller().add(AuthDomainSetError{true});
         return;
     }
-    startDetached(runSubmit(text), QStringLiteral("AuthDomainPage: submit"));
+    _tasks.start(runSubmit(text), QStringLiteral("AuthDomainPage: submit"));
 }
 
 QCoro::Task<> AuthDomainPage::runSubmit(QString text) {
-    QPointer<AuthDomainPage> self(this);
     const CompanyEntry entry = parseCompanyEntry(text);
-    co_await _p.storage->setServerType(entry.serverType);
-    if (!self) co_return;
+    auto serverType = _p.storage->setServerType(entry.serverType);
+    co_await _tasks.guard(std::move(serverType));
     controller().add(GetIpAddressInfo{entry.name});
     controller().add(CheckCompanyEvent{entry.name});
 }
 
-QCoro::Task<> AuthDomainPage::toggleShowRequests() { co_await flipShowRequests(QPointer<QWidget>(this), _p.storage); }
+// The long press on the logo flips the stored request-log switch.
+QCoro::Task<> AuthDomainPage::toggleShowRequests() {
+    const bool next = !_p.storage->showRequests();
+    auto showRequests = _p.storage->setShowRequests(next);
+    co_await _tasks.guard(std::move(showRequests));
+    AppFlashBar::show(this, QStringLiteral("Show requests: ") + (next ? QStringLiteral("true") : QStringLiteral("false")),
+                      FlashBarType::success);
+}
 
 void AuthDomainPage::render(const AuthDomainState& state) {
     _field->setHasError(state.errorCompanyName);
@@ -159,20 +156,13 @@ void AuthDomainPage::render(const AuthDomainState& state) {
     auto button = _next->params();
     button.isLoading = state.checkCompanyStatus == SubmissionStatus::inProgress;
     _next->setParams(button);
+}
 
-    if (state.checkCompanyStatus == _shownStatus) return;
-    _shownStatus = state.checkCompanyStatus;
-    if (state.checkCompanyStatus == SubmissionStatus::success) {
-        if (_p.onFound)
-            _p.onFound({state.companyId, _field->text().trimmed(), state.searchedName, state.subdomen});
-    } else if (state.checkCompanyStatus == SubmissionStatus::failure) {
-        if (state.fieldErrorKey.isEmpty()) {
-            QString message = state.errorMessage;
-            if (message == QLatin1String("NOT_FOUND")) message = l10n("AUTH_COMPANY_NOT_FOUND");
-            else if (message == QLatin1String("Connection error")) message = l10n("NO_INTERNET_CONNECTION");
-            AppFlashBar::show(this, message, FlashBarType::error);
-        }
-        controller().add(AuthDomainChangeStatus{});
+void AuthDomainPage::onEffect(const AuthDomainEffect& effect) {
+    if (const auto* found = std::get_if<CompanyFoundEffect>(&effect)) {
+        if (_p.onFound) _p.onFound({found->companyId, _field->text().trimmed(), found->searchedName, found->subdomen});
+    } else if (const auto* failed = std::get_if<CompanyCheckFailedEffect>(&effect)) {
+        AppFlashBar::show(this, failed->message, FlashBarType::error);
     }
 }
 
@@ -257,29 +247,35 @@ void AuthPasswordPage::render(const AuthPasswordState& state) {
     auto button = _signIn->params();
     button.isLoading = state.signInStatus == SubmissionStatus::inProgress;
     _signIn->setParams(button);
+}
 
-    if (state.signInStatus == _shownStatus) return;
-    _shownStatus = state.signInStatus;
+void AuthPasswordPage::onEffect(const AuthPasswordEffect& effect) {
     const QString serverType = _p.storage ? _p.storage->serverType() : QString();
-    if (state.signInStatus == SubmissionStatus::success) {
+    if (std::holds_alternative<SignedInEffect>(effect)) {
         AnalyticsService::sendEvent(serverType, QStringLiteral("auth_login"));
-        controller().add(AuthPasswordChangeStatus{});
-        startDetached(beginSession(), QStringLiteral("AuthPasswordPage: session"));
-    } else if (state.signInStatus == SubmissionStatus::failure) {
+        _tasks.start(beginSession(), QStringLiteral("AuthPasswordPage: session"));
+    } else if (const auto* failed = std::get_if<SignInFailedEffect>(&effect)) {
         AnalyticsService::sendEvent(serverType, QStringLiteral("auth_wrong_credentials"));
-        QString message = state.errorMessage;
-        if (message == QLatin1String("username or password is wrong")) message = l10n("AUTH_PASSWORD_INVALID_CREDENTIALS");
-        else if (message == QLatin1String("Connection error")) message = l10n("NO_INTERNET_CONNECTION");
-        AppFlashBar::show(this, message, FlashBarType::error);
-        controller().add(AuthPasswordChangeStatus{});
+        AppFlashBar::show(this, failed->message, FlashBarType::error);
     }
 }
 
-QCoro::Task<> AuthPasswordPage::beginSession() {
-    QPointer<AuthPasswordPage> self(this);
-    SessionScopeController* session = _p.session;
-    LocalStorage* storage = _p.storage;
-    if (!session) co_return;
+namespace {
+
+// The message of a failure, for the cashier's report.
+QString detailOf(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return {};
+}
+
+// Begins the session and names the cashier in crash reports; the text of the failure, logged,
+// when it could not begin. Runs to its end whether or not the page is still there.
+QCoro::Task<std::optional<QString>> beginSessionOf(SessionScopeController* session, LocalStorage* storage) {
     std::exception_ptr failure;
     try {
         co_await session->begin();
@@ -289,19 +285,19 @@ QCoro::Task<> AuthPasswordPage::beginSession() {
     if (failure) {
         Log::e(QStringLiteral("sign-in: the session could not begin"), failure);
         CrashReporter::captureException(failure, QStringLiteral("sign-in"));
-        if (self) {
-            QString detail;
-            try {
-                std::rethrow_exception(failure);
-            } catch (const std::exception& e) {
-                detail = QString::fromUtf8(e.what());
-            } catch (...) {
-            }
-            AppFlashBar::show(self, l10n("UNEXPECTED_ERROR_OCCURRED") + QLatin1Char('\n') + detail, FlashBarType::error);
-        }
-        co_return;
+        co_return detailOf(failure);
     }
     if (storage) CrashReporter::setUser(storage->userId());
+    co_return std::nullopt;
+}
+
+}  // namespace
+
+QCoro::Task<> AuthPasswordPage::beginSession() {
+    if (!_p.session) co_return;
+    auto beginning = beginSessionOf(_p.session, _p.storage);
+    const std::optional<QString> failure = co_await _tasks.guard(std::move(beginning));
+    if (failure) AppFlashBar::show(this, l10n("UNEXPECTED_ERROR_OCCURRED") + QLatin1Char('\n') + *failure, FlashBarType::error);
 }
 
 }  // namespace marvo

@@ -11,6 +11,7 @@
 
 #include "core/async/stream.h"
 #include "core/presentation/page.h"
+#include "core/presentation/task_scope.h"
 #include "features/app_update/domain/app_update_repository.h"
 #include "features/auth/presentation/auth_blocs.h"
 
@@ -24,6 +25,7 @@ class AppUpdateBloc;
 
 class CustomButton;
 class CustomMultiPhoneField;
+struct NewVersion;
 class CustomTextField;
 class LocalStorage;
 class PressablePicture;
@@ -52,10 +54,12 @@ public:
 
 protected:
     void render(const AuthDomainState& state) override;
+    void onEffect(const AuthDomainEffect& effect) override;
 
 private:
     QCoro::Task<> runSubmit(QString text);
     QCoro::Task<> toggleShowRequests();
+    QCoro::Task<> showUpdate(std::optional<NewVersion> version);
     void onUpdateOffer(const std::optional<app_update::NewVersion>& offer);
 
     Params _p;
@@ -66,7 +70,7 @@ private:
     CustomTextField* _field;
     QLabel* _fieldError;
     CustomButton* _next;
-    SubmissionStatus _shownStatus = SubmissionStatus::initial;
+    TaskScope _tasks;
 };
 
 // The sign-in step on "/authPassword".
@@ -90,6 +94,7 @@ public:
 
 protected:
     void render(const AuthPasswordState& state) override;
+    void onEffect(const AuthPasswordEffect& effect) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -102,7 +107,7 @@ private:
     CustomButton* _signIn;
     QString _phoneNumber;
     bool _passwordVisible = false;
-    SubmissionStatus _shownStatus = SubmissionStatus::initial;
+    TaskScope _tasks;
 };
 
 }  // namespace marvo

@@ -146,30 +146,9 @@ QCoro::Task<> DesktopUpdateCubit::checkSteps(bool download, DesktopUpdateState p
         if (!found) {
             emit(state().empty());
         } else if (policy->isAutoDownload || download) {
-            next = state();
-            next.phase = DesktopUpdatePhase::downloading;
-            next.update = found;
-            next.progress = 0;
-            emit(next);
-            auto complete = std::make_shared<bool>(false);
-            std::function<void(int)> onProgress = [emit, complete](int value) {
-                if (emit.isDone()) return;
-                DesktopUpdateState progressed = emit.state();
-                progressed.progress = std::clamp(value, 0, 100);
-                *complete = value == 100;
-                emit(progressed);
-            };
-            auto downloading = _deps.updates->download(*found, std::move(onProgress), emit.token());
+            auto downloading = downloadFound(*found);
             co_await downloading;
             if (emit.isDone()) co_return;
-            if (!*complete) throw DesktopUpdateError(DesktopUpdateFailure::incompleteDownload);
-            if (policyStillValid()) {
-                next = state();
-                next.phase = DesktopUpdatePhase::ready;
-                emit(next);
-            } else {
-                emit(state().empty());
-            }
         } else {
             next = state();
             next.phase = DesktopUpdatePhase::available;
@@ -193,6 +172,34 @@ QCoro::Task<> DesktopUpdateCubit::checkSteps(bool download, DesktopUpdateState p
         failed.error = DesktopUpdateError::from(std::current_exception());
         failed.failureCount += 1;
         emit(failed);
+    }
+}
+
+QCoro::Task<> DesktopUpdateCubit::downloadFound(DesktopUpdate found) {
+    const auto emit = emitter();
+    DesktopUpdateState next = state();
+    next.phase = DesktopUpdatePhase::downloading;
+    next.update = found;
+    next.progress = 0;
+    emit(next);
+    auto complete = std::make_shared<bool>(false);
+    std::function<void(int)> onProgress = [emit, complete](int value) {
+        if (emit.isDone()) return;
+        DesktopUpdateState progressed = emit.state();
+        progressed.progress = std::clamp(value, 0, 100);
+        *complete = value == 100;
+        emit(progressed);
+    };
+    auto downloading = _deps.updates->download(found, std::move(onProgress), emit.token());
+    co_await downloading;
+    if (emit.isDone()) co_return;
+    if (!*complete) throw DesktopUpdateError(DesktopUpdateFailure::incompleteDownload);
+    if (policyStillValid()) {
+        next = state();
+        next.phase = DesktopUpdatePhase::ready;
+        emit(next);
+    } else {
+        emit(state().empty());
     }
 }
 

@@ -67,6 +67,8 @@ private:
     void armCheck(std::chrono::milliseconds delay);
     void armAfterCheck();
     QCoro::Task<> checkSteps(bool download, DesktopUpdateState previous);
+    // Downloads `found`, its progress in the state; ready when it came whole and the policy holds.
+    QCoro::Task<> downloadFound(DesktopUpdate found);
 
     Dependencies _deps;
     RandomSource& _random;

@@ -6,10 +6,10 @@
 #include <QMainWindow>
 #include <QProgressBar>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include "core/async/detached.h"
 #include "core/services/localization/localization.h"
+#include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_tokens.h"
@@ -45,9 +45,7 @@ void run(QCoro::Task<> task) { startDetached(std::move(task), QStringLiteral("De
 DesktopUpdaterHost::DesktopUpdaterHost(std::shared_ptr<DesktopUpdateCubit> cubit, QWidget* child, QWidget* parent)
     : QWidget(parent), _cubit(std::move(cubit)), _child(child) {
     setObjectName(QStringLiteral("DesktopUpdaterHost"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(child);
+    layout::Column{child}.attachTo(this);
     new DesktopForceUpdateListener(*_cubit, this);
 }
 
@@ -133,12 +131,7 @@ DesktopForceUpdateDialog::DesktopForceUpdateDialog(DesktopUpdateCubit& cubit, QW
     _progress->setFixedHeight(6);
     _button = new CustomButton(CustomButton::Params{});
     _button->setObjectName(QStringLiteral("updateButton"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(px(Space::xxl), px(Space::xxl), px(Space::xxl), px(Space::xxl));
-    layout->setSpacing(px(Space::m));
-    for (QWidget* w : std::initializer_list<QWidget*>{icon, title, text, _error, _version, _progress, _button}) {
-        layout->addWidget(w);
-    }
+    layout::Column{icon, title, text, _error, _version, _progress, _button}.margins(Space::xxl).spacing(Space::m).attachTo(this);
     _states = _cubit.stream().listen([this](const DesktopUpdateState& s) { render(s); });
     render(_cubit.state());
 }
@@ -153,7 +146,7 @@ void DesktopForceUpdateDialog::render(const DesktopUpdateState& state) {
     _button->setVisible(hasUpdate);
     CustomButton::Params button;
     button.color = QColor::fromRgba(AppColors::primary);
-    button.textColor = Qt::white;
+    button.textColor = QColor::fromRgba(AppColors::white);
     button.isLoading = isWorking(state.phase);
     button.isDisabled = isWorking(state.phase);
     DesktopUpdateCubit* cubit = &_cubit;
@@ -180,13 +173,10 @@ DesktopUpdateRecoveryPanel::DesktopUpdateRecoveryPanel(DesktopUpdateCubit& cubit
     _error->setObjectName(QStringLiteral("updateError"));
     _button = new CustomButton(CustomButton::Params{});
     _button->setObjectName(QStringLiteral("updateButton"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(px(Space::l), px(Space::l), px(Space::l), px(Space::l));
-    layout->setSpacing(px(Space::m));
-    layout->addWidget(_version);
-    layout->addWidget(_busy, 0, Qt::AlignHCenter);
-    layout->addWidget(_error);
-    layout->addWidget(_button, 0, Qt::AlignHCenter);
+    layout::Column{_version, layout::Cell{_busy, 0, Qt::AlignHCenter}, _error, layout::Cell{_button, 0, Qt::AlignHCenter}}
+        .margins(Space::l)
+        .spacing(Space::m)
+        .attachTo(this);
     _states = _cubit.stream().listen([this](const DesktopUpdateState& s) { render(s); });
     render(_cubit.state());
 }
@@ -198,7 +188,7 @@ void DesktopUpdateRecoveryPanel::render(const DesktopUpdateState& state) {
     _error->setVisible(state.error.has_value());
     CustomButton::Params button;
     button.color = QColor::fromRgba(AppColors::primary);
-    button.textColor = Qt::white;
+    button.textColor = QColor::fromRgba(AppColors::white);
     button.width = 320;
     button.isDisabled = isWorking(state.phase);
     DesktopUpdateCubit* cubit = &_cubit;
@@ -214,15 +204,6 @@ void DesktopUpdateRecoveryPanel::render(const DesktopUpdateState& state) {
 
 // ---- track switch ----
 
-namespace {
-QCoro::Task<> switchTrack(QPointer<DesktopUpdateTrackSwitch> view, DesktopUpdateCubit* cubit, bool wanted) {
-    auto switching = cubit->setInternalUpdates(wanted);
-    const bool saved = co_await switching;
-    if (saved || !view) co_return;
-    AppFlashBar::show(view, l10n("UPDATE_INTERNAL_TRACK_ERROR"), FlashBarType::error);
-}
-}  // namespace
-
 DesktopUpdateTrackSwitch::DesktopUpdateTrackSwitch(DesktopUpdateCubit* cubit, bool debugPermitted, QWidget* parent)
     : QWidget(parent), _cubit(debugPermitted ? cubit : nullptr) {
     setObjectName(QStringLiteral("DesktopUpdateTrackSwitch"));
@@ -235,14 +216,9 @@ DesktopUpdateTrackSwitch::DesktopUpdateTrackSwitch(DesktopUpdateCubit* cubit, bo
     _subtitle->setObjectName(QStringLiteral("trackSubtitle"));
     _toggle = new QCheckBox;
     _toggle->setObjectName(QStringLiteral("trackToggle"));
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(px(Space::xxs));
-    texts->addWidget(title);
-    texts->addWidget(_subtitle);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(px(Space::l), px(Space::s), px(Space::l), px(Space::s));
-    row->addLayout(texts, 1);
-    row->addWidget(_toggle);
+    layout::Row{layout::Column{title, _subtitle}.spacing(Space::xxs).grow(1), _toggle}
+        .margins(Space::l, Space::s)
+        .attachTo(this);
     connect(_toggle, &QCheckBox::clicked, this, [this](bool checked) { onToggled(checked); });
     _states = _cubit->stream().listen([this](const DesktopUpdateState& s) { render(s); });
     render(_cubit->state());
@@ -257,7 +233,13 @@ void DesktopUpdateTrackSwitch::render(const DesktopUpdateState& state) {
 void DesktopUpdateTrackSwitch::onToggled(bool wanted) {
     // The box shows the controller's value until the switch is saved.
     _toggle->setChecked(_cubit->state().internalUpdates);
-    run(switchTrack(QPointer<DesktopUpdateTrackSwitch>(this), _cubit, wanted));
+    _tasks.start(switchTrack(wanted), QStringLiteral("DesktopUpdateTrackSwitch: switch"));
+}
+
+QCoro::Task<> DesktopUpdateTrackSwitch::switchTrack(bool wanted) {
+    auto internalUpdates = _cubit->setInternalUpdates(wanted);
+    const bool saved = co_await _tasks.guard(std::move(internalUpdates));
+    if (!saved) AppFlashBar::show(this, l10n("UPDATE_INTERNAL_TRACK_ERROR"), FlashBarType::error);
 }
 
 }  // namespace marvo

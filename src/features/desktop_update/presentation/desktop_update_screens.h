@@ -6,12 +6,14 @@
 
 #include <memory>
 
+#include <qcoro/qcorotask.h>
+
 #include "core/async/stream.h"
+#include "core/presentation/task_scope.h"
 
 class QCheckBox;
 class QLabel;
 class QProgressBar;
-class QVBoxLayout;
 
 namespace marvo {
 
@@ -108,11 +110,13 @@ public:
 private:
     void render(const DesktopUpdateState& state);
     void onToggled(bool wanted);
+    QCoro::Task<> switchTrack(bool wanted);
 
     DesktopUpdateCubit* _cubit;
     QLabel* _subtitle = nullptr;
     QCheckBox* _toggle = nullptr;
     Subscription _states;
+    TaskScope _tasks;
 };
 
 }  // namespace marvo

@@ -37,8 +37,7 @@ QLabel* iconLabel(const QString& name, std::optional<QColor> color = std::nullop
 QFrame* floatingCard(QWidget* anchor, const QString& name) {
     auto* card = new QFrame(anchor->window());
     card->setObjectName(name);
-    card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid #E0E0E0; border-radius: 16px; }").arg(name));
+    card->setAttribute(Qt::WA_StyledBackground);  // the application sheet draws it under `name`
     return card;
 }
 
@@ -59,15 +58,12 @@ public:
         setFixedHeight(56);
         setMinimumWidth(240);
         setProperty("optionLabel", label);
-        setProperty("supportOption", true);
-        setStyleSheet(QStringLiteral("*[supportOption=\"true\"] { background: #F5F6F8; border-radius: 12px; }"));
+        setProperty("supportOption", true);  // the application sheet draws the row and its labels
         auto* tile = new QLabel;
         tile->setFixedSize(56, 56);
         tile->setAlignment(Qt::AlignCenter);
         tile->setPixmap(icon);
-        tile->setStyleSheet(QStringLiteral("background: transparent;"));
         auto* text = styledText(label, TextStyle::bodySmall, Tone::strong);
-        text->setStyleSheet(QStringLiteral("background: transparent;"));
         layout::Row{tile, layout::Cell{text, 1}}.margins(Space::none).spacing(Space::xs).attachTo(this);
     }
 
@@ -91,6 +87,7 @@ ProgressBar::ProgressBar(bool expanded, std::function<void()> onTap, QWidget* pa
     if (_expanded) {
         setFixedHeight(100);
         _dot = new QLabel;
+        _dot->setObjectName(QStringLiteral("syncDot"));
         _dot->setFixedSize(10, 10);
         _bar = new QProgressBar;
         _bar->setRange(0, 100);
@@ -132,8 +129,7 @@ void ProgressBar::setFigures(const SyncFigures& figures) {
 
 void ProgressBar::setOnline(bool online) {
     if (!_dot) return;
-    _dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 5px;")
-                            .arg(QColor::fromRgba(online ? AppColors::success : AppColors::error).name()));
+    setFillColour(_dot, online ? AppColors::success : AppColors::error);
 }
 
 int ProgressBar::barValue() const { return _bar ? _bar->value() : percentOf(std::clamp(syncFractions(_figures).overall, 0.0, 1.0)); }
@@ -174,10 +170,8 @@ StatsTooltip::StatsTooltip(const SyncFractions& f, QWidget* parent) : QWidget(pa
                         {"cube", "PRODUCTS", f.products},
                         {"people", "MENU_CLIENTS", 1.0},
                         {"setting", "SETTINGS", f.settings}};
-    auto* grid = new QWidget;
-    auto* column = new QVBoxLayout(grid);
-    column->setContentsMargins(8, 8, 8, 8);
-    column->setSpacing(12);
+    QBoxLayout* column = nullptr;
+    auto* grid = layout::Column{}.margins(Space::s).spacing(Space::m).into(column).widget();
     for (const Row& r : rows) {
         const QString percent = QString::number(percentOf(r.fraction)) + QLatin1Char('%');
         _percentages << percent;
@@ -203,8 +197,7 @@ SupportButton::SupportButton(bool expanded, SupportContacts contacts, UrlOpener 
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(_expanded ? 56 : 48);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#SupportButton { background: %1; border-radius: 16px; }")
-                      .arg(QColor::fromRgba(_expanded ? AppColors::primary : AppColors::white).name()));
+    setFillColour(this, _expanded ? AppColors::primary : AppColors::white);
     _icon = new QLabel;
     _icon->setObjectName(QStringLiteral("supportIcon"));
     _label = styledText({}, TextStyle::bodySmall, Tone::onPrimary);
@@ -216,7 +209,7 @@ SupportButton::SupportButton(bool expanded, SupportContacts contacts, UrlOpener 
 
 void SupportButton::refresh() {
     const bool open = popoverOpen();
-    const QColor tint = _expanded ? QColor(Qt::white) : QColor::fromRgba(AppColors::primary);
+    const QColor tint = AppColors::color(_expanded ? AppColors::white : AppColors::primary);
     _icon->setPixmap(open ? AppIcons::get(QStringLiteral("chevronDown"), tint).transformed(QTransform().rotate(180))
                           : AppIcons::asset(QStringLiteral("support.svg"), {24, 24}, tint));  // drawn in the button's ink
     _label->setText(open ? l10n("PRINT_CANCEL") : l10n("MAIN_PAGE_NEED_HELP"));
@@ -231,9 +224,8 @@ void SupportButton::mouseReleaseEvent(QMouseEvent* event) {
 void SupportButton::openPopover() {
     if (popoverOpen()) return;
     auto* card = floatingCard(this, QStringLiteral("supportPopover"));
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(8, 8, 8, 8);
-    column->setSpacing(8);
+    QBoxLayout* column = nullptr;
+    layout::Column{}.margins(Space::s).spacing(Space::s).into(column).attachTo(card);
     struct Row {
         QString label;
         const char* icon;
@@ -317,7 +309,6 @@ SupportContactsDialog::SupportContactsDialog(const SupportContacts& contacts, QW
                     .widget();
     box->setObjectName(QStringLiteral("supportPhoneBox"));
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#supportPhoneBox { border: 2px dashed #BDBDBD; border-radius: 16px; }"));
     auto* title = styledText(l10n("MAIN_PAGE_SUPPORT_TITLE"), TextStyle::sectionTitle, Tone::strong);
     auto* text = styledText(l10n("MAIN_PAGE_SUPPORT_DESCRIPTION"), TextStyle::body, Tone::normal);
     text->setWordWrap(true);
@@ -372,7 +363,9 @@ void StackedProfiles::paintEvent(QPaintEvent*) {
         // A soft shadow: black at 10 %, fading over a few pixels around the circle.
         p.setPen(Qt::NoPen);
         for (int ring = 4; ring >= 1; --ring) {
-            p.setBrush(QColor(0, 0, 0, 26 / ring));
+            QColor shade = AppColors::color(AppColors::black);
+            shade.setAlpha(26 / ring);
+            p.setBrush(shade);
             p.drawEllipse(circle.adjusted(-ring * 0.5 + 0.5, -ring * 0.5 + 0.5, ring * 0.5 - 0.5, ring * 0.5 - 0.5));
         }
         QPainterPath clip;
@@ -387,8 +380,8 @@ void StackedProfiles::paintEvent(QPaintEvent*) {
                                 pictureSize);
             p.drawPixmap(circle, filled, source);
         } else {
-            p.fillRect(circle, QColor(0xEE, 0xEE, 0xEE));
-            const QPixmap person = AppIcons::get(QStringLiteral("profile"), QColor(0x9E, 0x9E, 0x9E), 32);
+            p.fillRect(circle, AppColors::color(AppColors::divider));
+            const QPixmap person = AppIcons::get(QStringLiteral("profile"), AppColors::color(AppColors::disabledGrey), 32);
             p.drawPixmap(QPointF(circle.center().x() - 16, circle.center().y() - 16), person);
         }
         p.restore();
@@ -413,22 +406,19 @@ UpdateDialog::UpdateDialog(std::optional<NewVersion> version, SupportButton::Url
     auto* text = styledText(l10n("UPDATE_AVAILABLE_DESCRIPTION"), TextStyle::body, Tone::normal);
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(12);
     if (!_version || !_version->force) {
         CustomButton::Params skip;
         skip.text = l10n("UPDATE_SKIP");
         skip.color = QColor::fromRgba(AppColors::panelGrey);
-        skip.textColor = Qt::black;
+        skip.textColor = AppColors::color(AppColors::black);
         skip.onPressed = [this] { closeDialogOf(this, 0); };
         _skip = new CustomButton(skip);
         _skip->setObjectName(QStringLiteral("updateSkip"));
-        buttons->addWidget(_skip, 1);
     }
     CustomButton::Params now;
     now.text = l10n("UPDATE_NOW");
     now.color = QColor::fromRgba(AppColors::primary);
-    now.textColor = Qt::white;
+    now.textColor = AppColors::color(AppColors::white);
     now.onPressed = [this] {
         const QString url = _version ? _version->url : QString();
         bool opened = false;
@@ -445,14 +435,10 @@ UpdateDialog::UpdateDialog(std::optional<NewVersion> version, SupportButton::Url
     };
     _now = new CustomButton(now);
     _now->setObjectName(QStringLiteral("updateNow"));
-    buttons->addWidget(_now, 1);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(12);
-    column->addWidget(warning);
-    column->addWidget(title);
-    column->addWidget(text);
-    column->addLayout(buttons);
+    layout::Column{warning, title, text, layout::Row{layout::Cell{_skip, 1}, layout::Cell{_now, 1}}.spacing(Space::m)}
+        .margins(Space::xxl)
+        .spacing(Space::m)
+        .attachTo(this);
 }
 
 // ---- profile button ----
@@ -476,7 +462,6 @@ ProfileButton::ProfileButton(Params params, QWidget* parent) : QWidget(parent), 
     avatar->setObjectName(QStringLiteral("profileInitials"));
     avatar->setFixedSize(32, 32);
     avatar->setAlignment(Qt::AlignCenter);
-    avatar->setStyleSheet(QStringLiteral("background: %1; border-radius: 16px;").arg(QColor::fromRgba(AppColors::primary).name()));
     if (!_p.expanded) {
         layout::Row{layout::stretch, avatar, layout::stretch}.margins(Space::s).attachTo(this);
         return;
@@ -554,7 +539,9 @@ bool OverlayLayer::eventFilter(QObject* watched, QEvent* event) {
 
 void OverlayLayer::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(0, 0, 0, 51));
+    QColor veil = AppColors::color(AppColors::black);
+    veil.setAlpha(51);  // 20 %
+    painter.fillRect(rect(), veil);
 }
 
 void OverlayLayer::mouseReleaseEvent(QMouseEvent* event) {

@@ -9,6 +9,20 @@
 #include "shared/domain/record.h"
 
 namespace marvo {
+namespace {
+
+// Runs `task` to its end; answers whether it succeeded (a failure is logged under `what`).
+QCoro::Task<bool> succeeds(QCoro::Task<> task, QString what) {
+    try {
+        co_await std::move(task);
+        co_return true;
+    } catch (...) {
+        Log::e(what, std::current_exception());
+    }
+    co_return false;
+}
+
+}  // namespace
 
 bool MainState::operator==(const MainState& o) const {
     return changeShopStatus == o.changeShopStatus && getPermissionsStatus == o.getPermissionsStatus &&
@@ -19,15 +33,7 @@ bool MainState::operator==(const MainState& o) const {
 MainBloc::MainBloc(std::shared_ptr<MainRepository> repository, LocalStorage& storage,
                    std::shared_ptr<MarvoPayRepository> marvoPay)
     : Bloc(MainState{}), _repository(std::move(repository)), _storage(storage), _marvoPay(std::move(marvoPay)) {
-    on<MainChangeStatus>([](MainChangeStatus e, Emitter<MainState> emit) -> QCoro::Task<> {
-        auto next = emit.state();
-        if (e.changeShopStatus) next.changeShopStatus = *e.changeShopStatus;
-        if (e.getPermissionsStatus) next.getPermissionsStatus = *e.getPermissionsStatus;
-        if (e.getUserStatus) next.getUserStatus = *e.getUserStatus;
-        emit(next);
-        co_return;
-    });
-    on<SetCompanyCurrenciesEvent>([this](SetCompanyCurrenciesEvent e, Emitter<MainState> emit) -> QCoro::Task<> {
+    on<SetCompanyCurrenciesEvent>([this](SetCompanyCurrenciesEvent e, Emit emit) -> QCoro::Task<> {
         // The sale screens read the currencies from the settings; the writes are not waited for.
         const CompanyCurrenciesEntity& c = e.companyCurrencies;
         startDetached(_storage.setRetailCurrency(c.retailCurrency.value_or(QStringLiteral("UZS"))), QStringLiteral("MainBloc: retail currency"));
@@ -38,28 +44,28 @@ MainBloc::MainBloc(std::shared_ptr<MainRepository> repository, LocalStorage& sto
         emit(next);
         co_return;
     });
-    on<SetUserSelf>([](SetUserSelf e, Emitter<MainState> emit) -> QCoro::Task<> {
+    on<SetUserSelf>([](SetUserSelf e, Emit emit) -> QCoro::Task<> {
         auto next = emit.state();
         next.user = std::move(e.user);
         next.getUserStatus = SubmissionStatus::success;
         emit(next);
         co_return;
     });
-    on<SetShopsEvent>([](SetShopsEvent e, Emitter<MainState> emit) -> QCoro::Task<> {
+    on<SetShopsEvent>([](SetShopsEvent e, Emit emit) -> QCoro::Task<> {
         auto next = emit.state();
         next.shops = std::move(e.shops);
         emit(next);
         co_return;
     });
-    on<ChangeShopEvent>([this](ChangeShopEvent e, Emitter<MainState> emit) { return onChangeShop(std::move(e), std::move(emit)); });
-    on<MainSetPermissions>([](MainSetPermissions e, Emitter<MainState> emit) -> QCoro::Task<> {
+    on<ChangeShopEvent>([this](ChangeShopEvent e, Emit emit) { return onChangeShop(std::move(e), std::move(emit)); });
+    on<MainSetPermissions>([](MainSetPermissions e, Emit emit) -> QCoro::Task<> {
         auto next = emit.state();
         next.permissions = std::move(e.permissions);
         next.getPermissionsStatus = SubmissionStatus::success;
         emit(next);
         co_return;
     });
-    on<ReconcileMarvoPayPayments>([this](ReconcileMarvoPayPayments, Emitter<MainState>) -> QCoro::Task<> {
+    on<ReconcileMarvoPayPayments>([this](ReconcileMarvoPayPayments, Emit) -> QCoro::Task<> {
         auto marvoPay = _marvoPay;  // held while the settling runs
         if (!marvoPay) co_return;
         try {
@@ -70,7 +76,7 @@ MainBloc::MainBloc(std::shared_ptr<MainRepository> repository, LocalStorage& sto
             Log::e(QStringLiteral("MainBloc: the pending QR payments could not all be settled"), std::current_exception());
         }
     });
-    on<MainSetCompanyEvent>([](MainSetCompanyEvent e, Emitter<MainState> emit) -> QCoro::Task<> {
+    on<MainSetCompanyEvent>([](MainSetCompanyEvent e, Emit emit) -> QCoro::Task<> {
         auto next = emit.state();
         next.company = std::move(e.company);
         emit(next);
@@ -134,35 +140,28 @@ QCoro::Task<ShopIntegrations> MainBloc::shopIntegrations() {
     co_return ShopIntegrations{};
 }
 
-QCoro::Task<> MainBloc::onChangeShop(ChangeShopEvent event, Emitter<MainState> emit) {
+QCoro::Task<> MainBloc::onChangeShop(ChangeShopEvent event, Emit emit) {
     const UserEntity& user = emit.state().user;
     Log::i(QStringLiteral("[cashbox-gate] shop change requested: from=") + user.currentShopId.value_or(QString()) +
            QStringLiteral(" to=") + event.newShopId + QStringLiteral(" boundCashboxId=\"") + user.currentCashboxId +
            QStringLiteral("\" storedShopId=") + _storage.currentShopId().value_or(QString()));
-    bool confirmed = false;
     std::shared_ptr<MainRepository> repository = _repository;  // kept for the call, even past a close
     if (!repository) co_return;
-    try {
-        co_await emit.guard(repository->changeShop(event.newShopId, event.shopName));
-        confirmed = true;
-    } catch (const HandlerEnded&) {
-        throw;
-    } catch (...) {
-        Log::e(QStringLiteral("MainBloc: the shop change was not confirmed"), std::current_exception());
-    }
+    auto next = emit.state();
+    next.changeShopStatus = SubmissionStatus::inProgress;
+    emit(next);
+    auto shopChange = succeeds(repository->changeShop(event.newShopId, event.shopName),
+                               QStringLiteral("MainBloc: the shop change was not confirmed"));
+    const bool confirmed = co_await emit.guard(std::move(shopChange));
     // Screens saved for the old shop are not shown in the new one; cleared whatever the outcome.
     if (HydratedStorage* saved = HydratedStorage::instance()) {
-        try {
-            co_await emit.guard(saved->clear());
-        } catch (const HandlerEnded&) {
-            throw;
-        } catch (...) {
-            Log::e(QStringLiteral("MainBloc: the saved screen state could not be cleared"), std::current_exception());
-        }
+        auto clearing = succeeds(saved->clear(), QStringLiteral("MainBloc: the saved screen state could not be cleared"));
+        co_await emit.guard(std::move(clearing));
     }
-    auto next = emit.state();
+    next = emit.state();
     next.changeShopStatus = confirmed ? SubmissionStatus::success : SubmissionStatus::failure;
     emit(next);
+    emit.effect(ShopChangedEffect{confirmed});
 }
 
 }  // namespace marvo

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <optional>
+#include <variant>
 #include <vector>
 
 #include "core/async/stream.h"
@@ -31,9 +32,14 @@ struct MainState {
     bool operator==(const MainState&) const;
 };
 
-struct MainChangeStatus {
-    std::optional<SubmissionStatus> changeShopStatus, getPermissionsStatus, getUserStatus;
+// The server answered the shop change (or did not): the page tells the cashier once and, when it
+// was confirmed, opens the current page again for the new shop.
+struct ShopChangedEffect {
+    bool confirmed = false;
+    bool operator==(const ShopChangedEffect&) const = default;
 };
+using MainEffect = std::variant<ShopChangedEffect>;
+
 struct SetCompanyCurrenciesEvent {
     CompanyCurrenciesEntity companyCurrencies;
 };
@@ -59,7 +65,7 @@ struct ReconcileMarvoPayPayments {};
 // The main window's state: the signed-in user, the shops, the permissions and the company, each
 // followed live from the local database; and the shop change, which the server confirms over the
 // websocket before anything local changes.
-class MainBloc : public Bloc<MainState> {
+class MainBloc : public Bloc<MainState, MainEffect> {
 public:
     // Without a QR payment repository, reconciling pending QR payments does nothing.
     MainBloc(std::shared_ptr<MainRepository> repository, LocalStorage& storage,
@@ -73,7 +79,7 @@ public:
     QCoro::Task<ShopIntegrations> shopIntegrations();
 
 private:
-    QCoro::Task<> onChangeShop(ChangeShopEvent event, Emitter<MainState> emit);
+    QCoro::Task<> onChangeShop(ChangeShopEvent event, Emit emit);
 
     std::shared_ptr<MainRepository> _repository;
     LocalStorage& _storage;

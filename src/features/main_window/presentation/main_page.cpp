@@ -15,6 +15,7 @@
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
 #include "core/services/session/session_scope_controller.h"
+#include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/utils/functions/app_streams.h"
 #include "shared/presentation/buttons/custom_button.h"
@@ -41,16 +42,10 @@ bool isSalesPage(AppPagesEnum page) {
 MainPage::MainPage(Params params, QWidget* parent) : Page(params.bloc, parent), _p(std::move(params)) {
     setObjectName(QStringLiteral("MainPage"));
     _expanded = _p.storage ? _p.storage->menuExpansion() : true;
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
     _side = new SideNavigationBar({});
-    row->addWidget(_side);
-    auto* area = new QWidget;
+    auto* area = layout::Column{}.spacing(Space::xs).into(_content).widget();
     area->setObjectName(QStringLiteral("mainContent"));
-    _content = new QVBoxLayout(area);
-    _content->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(area, 1);
+    layout::Row{_side, layout::Cell{area, 1}}.spacing(Space::none).attachTo(this);
 
     // When the session ends, the window's state lets go of the session's clients before the
     // session scope is dropped (the frame itself goes with the router's next page).
@@ -66,16 +61,9 @@ MainPage::MainPage(Params params, QWidget* parent) : Page(params.bloc, parent), 
         });
     }
     if (_p.shifts) {
-        QPointer<MainPage> self(this);
         _closedShifts = _p.shifts->closedShifts().listen(
-            [self](const ClosedHistoryData& closed) {
-                if (!self) return;
-                auto show = [](QPointer<MainPage> page, ClosedHistoryData shift) -> QCoro::Task<> {
-                    if (!page) co_return;
-                    auto shown = page->showClosedShift(std::move(shift));
-                    co_await shown;
-                };
-                startDetached(show(self, closed), QStringLiteral("MainPage: closed shift"));
+            [this](const ClosedHistoryData& closed) {
+                _tasks.start(noticeClosedShift(closed), QStringLiteral("MainPage: closed shift"));
             },
             [](std::exception_ptr error) { Log::e(QStringLiteral("MainPage: the closed-shift notice could not be read"), error); });
     }
@@ -83,7 +71,7 @@ MainPage::MainPage(Params params, QWidget* parent) : Page(params.bloc, parent), 
     controller().add(ReconcileMarvoPayPayments{});
     _onlineCheck = new QTimer(this);
     _onlineCheck->setInterval(5000);
-    connect(_onlineCheck, &QTimer::timeout, this, [this] { startDetached(checkOnline(), QStringLiteral("MainPage: online")); });
+    connect(_onlineCheck, &QTimer::timeout, this, [this] { _tasks.start(checkOnline(), QStringLiteral("MainPage: online")); });
     _onlineCheck->start();
     qApp->installEventFilter(this);
     // The modal layer of the screens inside: whatever view the layer stream carries, over all.
@@ -135,11 +123,17 @@ void MainPage::followAppUpdates() {
 void MainPage::offerForcedUpdate(const NewVersion& version) {
     if (_updateDialogShown) return;
     _updateDialogShown = true;
-    auto show = [](QPointer<MainPage> self, NewVersion v, SupportButton::UrlOpener open) -> QCoro::Task<> {
-        if (!self) co_return;
-        co_await showDialogCustom(self, new UpdateDialog(v, open), std::nullopt, false);
-    };
-    startDetached(show(QPointer<MainPage>(this), version, _p.openUrl), QStringLiteral("MainPage: forced update"));
+    _tasks.start(showUpdate(version, false), QStringLiteral("MainPage: forced update"));
+}
+
+QCoro::Task<> MainPage::showUpdate(NewVersion version, bool dismissible) {
+    auto updateDialog = showDialogCustom(this, new UpdateDialog(version, _p.openUrl), std::nullopt, dismissible);
+    co_await _tasks.guard(std::move(updateDialog));
+}
+
+QCoro::Task<> MainPage::noticeClosedShift(ClosedHistoryData closed) {
+    auto shown = showClosedShift(std::move(closed));
+    co_await _tasks.guard(std::move(shown));
 }
 
 MainPage::~MainPage() = default;
@@ -159,40 +153,45 @@ void MainPage::setChild(QWidget* child, AppPagesEnum page) {
         _lastOfferedPath.reset();
     } else if (active && _lastOfferedPath != routeOf(page)) {
         _lastOfferedPath = routeOf(page);
-        startDetached([](QPointer<MainPage> self) -> QCoro::Task<> {
-            if (!self) co_return;
-            auto offer = self->offerClosedShiftTransfer();
-            co_await offer;
-        }(QPointer<MainPage>(this)),
-                      QStringLiteral("MainPage: closed-shift offer"));
+        _tasks.start(offerTransferOnArrival(), QStringLiteral("MainPage: closed-shift offer"));
     }
+}
+
+QCoro::Task<> MainPage::offerTransferOnArrival() {
+    auto offer = offerClosedShiftTransfer();
+    co_await _tasks.guard(std::move(offer));
 }
 
 void MainPage::changePage(AppPagesEnum page, bool afterShopChange, bool replaceSame) {
     if (isSalesPage(page)) {
-        startDetached(openSalesPage(page, afterShopChange, replaceSame), QStringLiteral("MainPage: open page"));
+        _tasks.start(openSalesPage(page, afterShopChange, replaceSame), QStringLiteral("MainPage: open page"));
         return;
     }
     navigateTo(page, afterShopChange, afterShopChange, replaceSame);
 }
 
+namespace {
+// The shop's integrations; none when they could not be read (logged).
+QCoro::Task<ShopIntegrations> integrationsOf(std::shared_ptr<MainBloc> bloc) {
+    try {
+        auto asking = bloc->shopIntegrations();
+        co_return co_await asking;
+    } catch (...) {
+        Log::e(QStringLiteral("MainPage: the shop's integrations could not be read"), std::current_exception());
+    }
+    co_return ShopIntegrations{};
+}
+}  // namespace
+
 QCoro::Task<> MainPage::openSalesPage(AppPagesEnum page, bool afterShopChange, bool replaceSame) {
-    QPointer<MainPage> self(this);
     auto offer = offerClosedShiftTransfer();
-    const bool reconnected = co_await offer;
-    if (!self) co_return;
+    const bool reconnected = co_await _tasks.guard(std::move(offer));
     ShopIntegrations integrations;
     if (page != AppPagesEnum::allSales) {
-        std::shared_ptr<MainBloc> bloc = std::static_pointer_cast<MainBloc>(self->_p.bloc);
-        try {
-            auto asking = bloc->shopIntegrations();
-            integrations = co_await asking;
-        } catch (...) {
-            Log::e(QStringLiteral("MainPage: the shop's integrations could not be read"), std::current_exception());
-        }
-        if (!self) co_return;
+        auto shopIntegrations = integrationsOf(std::static_pointer_cast<MainBloc>(_p.bloc));
+        integrations = co_await _tasks.guard(std::move(shopIntegrations));
     }
-    self->navigateTo(page, afterShopChange, reconnected || afterShopChange, replaceSame, integrations.webKassa);
+    navigateTo(page, afterShopChange, reconnected || afterShopChange, replaceSame, integrations.webKassa);
 }
 
 void MainPage::navigateTo(AppPagesEnum page, bool afterShopChange, bool getUserFromApi, bool replaceSame, bool webKassa) {
@@ -288,11 +287,9 @@ void MainPage::toggleMenu() {
 }
 
 QWidget* MainPage::buildFooter(const MainState& state) {
-    auto* footer = new QWidget;
+    QBoxLayout* column = nullptr;
+    auto* footer = layout::Column{}.spacing(Space::s).into(column).widget();
     footer->setObjectName(QStringLiteral("menuFooter"));
-    auto* column = new QVBoxLayout(footer);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
     const auto toDashboard = [this] { changePage(AppPagesEnum::dashboardPage, false, true); };
     if (_expanded && _p.connectivity && canShowInternetSwitch()) {
         QPointer<ConnectivityService> connectivity(_p.connectivity);
@@ -313,7 +310,7 @@ QWidget* MainPage::buildFooter(const MainState& state) {
     pp.shopName = state.user.shopName.value_or(QString());
     pp.imageUrl = state.user.imageUrl.value_or(QString());
     pp.expanded = _expanded;
-    pp.onTap = [this] { startDetached(openProfile(), QStringLiteral("MainPage: profile")); };
+    pp.onTap = [this] { _tasks.start(openProfile(), QStringLiteral("MainPage: profile")); };
     column->addWidget(new ProfileButton(pp));
     if (auto desktop = _p.desktopUpdates.lock()) {
         column->addWidget(new DesktopUpdateButton(desktop, _expanded));
@@ -322,13 +319,7 @@ QWidget* MainPage::buildFooter(const MainState& state) {
         up.phase = AppUpdateButtonPhase::available;
         up.version = _lastOffered->version;
         up.expanded = _expanded;
-        up.onTap = [this, version = *_lastOffered] {
-            auto show = [](QPointer<MainPage> self, NewVersion v, SupportButton::UrlOpener open) -> QCoro::Task<> {
-                if (!self) co_return;
-                co_await showDialogCustom(self, new UpdateDialog(v, open), std::nullopt, true);
-            };
-            startDetached(show(QPointer<MainPage>(this), version, _p.openUrl), QStringLiteral("MainPage: update"));
-        };
+        up.onTap = [this, version = *_lastOffered] { _tasks.start(showUpdate(version, true), QStringLiteral("MainPage: update")); };
         column->addWidget(new AppUpdateButton(std::move(up)));
     }
     if (figures && _expanded) {
@@ -349,15 +340,7 @@ void MainPage::rebuildSideBar(const MainState& state) {
     sp.onToggle = [this] { toggleMenu(); };
     sp.onLogoTap = [this] { changePage(AppPagesEnum::dashboardPage, false, true); };
     sp.onLogoLongPress = [this] {
-        if (!_p.storage) return;
-        auto flip = [](QPointer<MainPage> self, LocalStorage* storage) -> QCoro::Task<> {
-            const bool next = !storage->showRequests();
-            co_await storage->setShowRequests(next);
-            if (self)
-                AppFlashBar::show(self, QStringLiteral("Show requests: ") + (next ? QStringLiteral("true") : QStringLiteral("false")),
-                                  FlashBarType::success);
-        };
-        startDetached(flip(QPointer<MainPage>(this), _p.storage), QStringLiteral("MainPage: show requests"));
+        if (_p.storage) _tasks.start(flipShowRequests(), QStringLiteral("MainPage: show requests"));
     };
     // The footer shown is kept by pointer: a replaced one may still exist until the loop deletes
     // it, under the same name.
@@ -375,18 +358,25 @@ void MainPage::rebuildSideBar(const MainState& state) {
     _side->update(std::move(sp));
 }
 
-void MainPage::render(const MainState& state) {
-    rebuildSideBar(state);
-    if (state.getPermissionsStatus == SubmissionStatus::success && state.getUserStatus == SubmissionStatus::success)
-        controller().add(MainChangeStatus{std::nullopt, SubmissionStatus::initial, SubmissionStatus::initial});
-    if (state.changeShopStatus == SubmissionStatus::success) {
+// The long press on the logo flips the stored request-log switch.
+QCoro::Task<> MainPage::flipShowRequests() {
+    const bool next = !_p.storage->showRequests();
+    auto showRequests = _p.storage->setShowRequests(next);
+    co_await _tasks.guard(std::move(showRequests));
+    AppFlashBar::show(this, QStringLiteral("Show requests: ") + (next ? QStringLiteral("true") : QStringLiteral("false")),
+                      FlashBarType::success);
+}
+
+void MainPage::render(const MainState& state) { rebuildSideBar(state); }
+
+void MainPage::onEffect(const MainEffect& effect) {
+    if (const auto* shopChanged = std::get_if<ShopChangedEffect>(&effect)) {
+        if (!shopChanged->confirmed) {
+            AppFlashBar::show(this, l10n("CHANGE_SHOP_FAILURE"), FlashBarType::error);
+            return;
+        }
         AppFlashBar::show(this, l10n("CHANGE_SHOP_SUCCESS"), FlashBarType::success);
-        controller().add(MainChangeStatus{SubmissionStatus::initial, std::nullopt, std::nullopt});
         changePage(_currentPage, true, true);
-    } else if (state.changeShopStatus == SubmissionStatus::failure) {
-        // Shown once: the status goes back to initial right after.
-        AppFlashBar::show(this, l10n("CHANGE_SHOP_FAILURE"), FlashBarType::error);
-        controller().add(MainChangeStatus{SubmissionStatus::initial, std::nullopt, std::nullopt});
     }
 }
 

@@ -9,13 +9,14 @@
 #include <optional>
 
 #include "core/presentation/page.h"
+#include "core/presentation/task_scope.h"
 #include "features/main_window/domain/main_window_entities.h"
 #include "features/main_window/presentation/footer_controls.h"
 #include "features/main_window/presentation/main_bloc.h"
 #include "features/main_window/presentation/main_window_dialogs.h"
 
 class QTimer;
-class QVBoxLayout;
+class QBoxLayout;
 
 namespace marvo {
 
@@ -110,6 +111,7 @@ public:
 
 protected:
     void render(const MainState& state) override;
+    void onEffect(const MainEffect& effect) override;
     // Publishes the key-downs that reach this window on the application's key stream.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -125,6 +127,10 @@ private:
     QCoro::Task<> checkOnline();
     void followAppUpdates();
     void offerForcedUpdate(const NewVersion& version);
+    QCoro::Task<> showUpdate(NewVersion version, bool dismissible);
+    QCoro::Task<> noticeClosedShift(ClosedHistoryData closed);
+    QCoro::Task<> offerTransferOnArrival();
+    QCoro::Task<> flipShowRequests();
     QCoro::Task<> openSalesPage(AppPagesEnum page, bool afterShopChange, bool replaceSame);
     void navigateTo(AppPagesEnum page, bool afterShopChange, bool getUserFromApi, bool replaceSame, bool webKassa = false);
     [[nodiscard]] bool canShowInternetSwitch() const;
@@ -133,7 +139,7 @@ private:
 
     Params _p;
     SideNavigationBar* _side = nullptr;
-    QVBoxLayout* _content = nullptr;
+    QBoxLayout* _content = nullptr;
     QPointer<QWidget> _child;
     AppPagesEnum _currentPage = AppPagesEnum::dashboardPage;
     bool _expanded = true;
@@ -154,6 +160,7 @@ private:
     std::optional<NewVersion> _footerOffer;
     std::optional<bool> _footerExpanded;
     QString _footerLocale;
+    TaskScope _tasks;
 };
 
 }  // namespace marvo

@@ -83,7 +83,7 @@ LogoutConfirmSheet::LogoutConfirmSheet(QWidget* parent) : QWidget(parent) {
     yes.onLongPress = [closeWith] { closeWith(QVariant(QString::fromLatin1(LogoutConfirmSheet::force))); };
     _yes = new CustomButton(yes);
     _yes->setObjectName(QStringLiteral("logoutYes"));
-    _cancel = button(l10n("CANCEL"), soft, Qt::black, [closeWith] { closeWith(std::nullopt); });
+    _cancel = button(l10n("CANCEL"), soft, AppColors::color(AppColors::black), [closeWith] { closeWith(std::nullopt); });
     _cancel->setObjectName(QStringLiteral("logoutCancel"));
     layout::Column{
         layout::Row{back, styledText(l10n("LOGOUT"), TextStyle::sectionTitle, Tone::strong), layout::stretch},
@@ -115,9 +115,9 @@ SyncRequiredDialog::SyncRequiredDialog(bool needsUser, QWidget* parent) : QWidge
 ForceLogoutConfirmDialog::ForceLogoutConfirmDialog(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("ForceLogoutConfirmDialog"));
     setFixedWidth(440);
-    _cancel = button(l10n("CANCEL"), soft, Qt::black, [this] { closeDialogOf(this, 0); });
+    _cancel = button(l10n("CANCEL"), soft, AppColors::color(AppColors::black), [this] { closeDialogOf(this, 0); });
     _cancel->setObjectName(QStringLiteral("forceLogoutCancel"));
-    _confirm = button(l10n("CONFIRM"), red, Qt::white, [this] { closeDialogOf(this, confirmed); });
+    _confirm = button(l10n("CONFIRM"), red, AppColors::color(AppColors::white), [this] { closeDialogOf(this, confirmed); });
     _confirm->setObjectName(QStringLiteral("forceLogoutConfirm"));
     layout::Column{
         layout::Row{layout::stretch, dialogCloseButton([this] { closeDialogOf(this, 0); })},
@@ -148,7 +148,7 @@ AppInfoDialog::AppInfoDialog(const QString& version, const QString& buildNumber,
 BeOnlineDialog::BeOnlineDialog(std::function<void(QWidget*)> retry, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("BeOnlineDialog"));
     setFixedWidth(440);
-    auto* again = button(l10n("SCALES_RETRY"), QColor::fromRgba(AppColors::primary), Qt::white,
+    auto* again = button(l10n("SCALES_RETRY"), QColor::fromRgba(AppColors::primary), AppColors::color(AppColors::white),
                          [this, retry = std::move(retry)] { retry(this); });
     layout::Column{
         picture(QStringLiteral("wifiError"), red, 48),
@@ -163,7 +163,7 @@ CashboxHistoryClosed::CashboxHistoryClosed(ClosedHistoryData closed, ShiftOpener
     : QWidget(parent), _closed(std::move(closed)), _openShift(std::move(openShift)), _reconnect(std::move(reconnect)) {
     setObjectName(QStringLiteral("CashboxHistoryClosed"));
     setFixedWidth(440);
-    _button = button(l10n("CASHBOX_RECONNECT"), QColor::fromRgba(AppColors::primary), Qt::white,
+    _button = button(l10n("CASHBOX_RECONNECT"), QColor::fromRgba(AppColors::primary), AppColors::color(AppColors::white),
                      [this] { startDetached(this->reconnect(), QStringLiteral("CashboxHistoryClosed: reconnect")); });
     _button->setObjectName(QStringLiteral("cashboxReconnect"));
     layout::Column{

@@ -32,6 +32,36 @@ QString textOf(const std::exception_ptr& error) {
     }
 }
 
+// What a task answered, or how it failed.
+template <typename T>
+struct Outcome {
+    std::optional<T> value;
+    std::exception_ptr failure;
+};
+template <typename T>
+QCoro::Task<Outcome<T>> outcomeOf(QCoro::Task<T> task) {
+    Outcome<T> outcome;
+    try {
+        T value = co_await std::move(task);
+        outcome.value.emplace(std::move(value));
+    } catch (...) {
+        outcome.failure = std::current_exception();
+    }
+    co_return outcome;
+}
+// How a task failed; empty when it did not.
+struct Failure {
+    std::exception_ptr error;
+};
+QCoro::Task<Failure> failureOf(QCoro::Task<> task) {
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        co_return Failure{std::current_exception()};
+    }
+    co_return Failure{};
+}
+
 class ClickableBox : public QLabel {
 public:
     std::function<void()> onTap;
@@ -50,13 +80,11 @@ const AppLanguage& AppLanguage::byCode(const QString& code) {
     return languages[0];
 }
 
-void AppSettingsCubit::reportFailure(const std::exception_ptr& error, AppSettingsState next) {
+void AppSettingsCubit::reportFailure(const std::exception_ptr& error, AppSettingsState next, const Emit& emit) {
     Log::e(QStringLiteral("AppSettingsCubit error"), error);
     CrashReporter::captureException(error, QStringLiteral("AppSettingsCubit"));
-    next.errorMessage = textOf(error);
-    emit(next);
-    next.errorMessage.clear();
-    emit(next);
+    emit(std::move(next));
+    emit.effect(AppSettingsFailedEffect{textOf(error)});
 }
 
 QCoro::Task<> AppSettingsCubit::loadSettings() {
@@ -64,26 +92,22 @@ QCoro::Task<> AppSettingsCubit::loadSettings() {
     auto next = e.state();
     next.isLoading = true;
     e(next);
-    try {
-        const AppSettingsEntity settings = co_await e.guard(_repository->getSettings());
-        next = e.state();
-        next.isLoading = false;
-        next.settings = settings;
-        next.pendingLocaleCode = settings.localeCode;
-        e(next);
-    } catch (const HandlerEnded&) {
-        throw;
-    } catch (...) {
-        next = e.state();
-        next.isLoading = false;
-        if (!e.isDone()) reportFailure(std::current_exception(), next);
+    auto settingsRead = outcomeOf(_repository->getSettings());
+    const Outcome<AppSettingsEntity> loaded = co_await e.guard(std::move(settingsRead));
+    next = e.state();
+    next.isLoading = false;
+    if (loaded.failure) {
+        reportFailure(loaded.failure, next, e);
+        co_return;
     }
+    next.settings = *loaded.value;
+    next.pendingLocaleCode = loaded.value->localeCode;
+    e(next);
 }
 
 void AppSettingsCubit::setPendingLocaleCode(QString code) {
     auto next = state();
     next.pendingLocaleCode = std::move(code);
-    next.localeSaved = false;
     emit(next);
 }
 
@@ -94,23 +118,17 @@ QCoro::Task<> AppSettingsCubit::saveLocale() {
     if (target == before.localeCode) co_return;
     auto next = e.state();
     next.settings.localeCode = target;
-    next.localeSaved = false;
     e(next);
-    try {
-        co_await e.guard(_repository->updateSettings(next.settings));
-        next = e.state();
-        next.localeSaved = true;
-        e(next);
-        next.localeSaved = false;
-        e(next);
-    } catch (const HandlerEnded&) {
-        throw;
-    } catch (...) {
-        next = e.state();
-        next.settings = before;
-        next.pendingLocaleCode = before.localeCode;
-        if (!e.isDone()) reportFailure(std::current_exception(), next);
+    auto saving = failureOf(_repository->updateSettings(next.settings));
+    const Failure failure = co_await e.guard(std::move(saving));
+    if (!failure.error) {
+        e.effect(LocaleSavedEffect{target});
+        co_return;
     }
+    next = e.state();
+    next.settings = before;
+    next.pendingLocaleCode = before.localeCode;
+    reportFailure(failure.error, next, e);
 }
 
 QCoro::Task<> AppSettingsCubit::setReadScaleWeight(bool value) {
@@ -119,15 +137,12 @@ QCoro::Task<> AppSettingsCubit::setReadScaleWeight(bool value) {
     auto next = e.state();
     next.settings.readScaleWeight = value;
     e(next);
-    try {
-        co_await e.guard(_repository->updateSettings(next.settings));
-    } catch (const HandlerEnded&) {
-        throw;
-    } catch (...) {
-        next = e.state();
-        next.settings = before;
-        if (!e.isDone()) reportFailure(std::current_exception(), next);
-    }
+    auto saving = failureOf(_repository->updateSettings(next.settings));
+    const Failure failure = co_await e.guard(std::move(saving));
+    if (!failure.error) co_return;
+    next = e.state();
+    next.settings = before;
+    reportFailure(failure.error, next, e);
 }
 
 ProfileSettingsPage::ProfileSettingsPage(std::shared_ptr<AppSettingsCubit> cubit,
@@ -137,10 +152,10 @@ ProfileSettingsPage::ProfileSettingsPage(std::shared_ptr<AppSettingsCubit> cubit
     CustomButton::Params sp;
     sp.text = l10n("SAVE");
     sp.color = QColor::fromRgba(AppColors::primary);
-    sp.textColor = Qt::white;
+    sp.textColor = QColor::fromRgba(AppColors::white);
     sp.width = 160;
     sp.height = 48;
-    sp.onPressed = [this] { startDetached(controller().saveLocale(), QStringLiteral("ProfileSettingsPage: save")); };
+    sp.onPressed = [this] { _tasks.start(controller().saveLocale(), QStringLiteral("ProfileSettingsPage: save")); };
     _save = new CustomButton(sp);
     _save->setObjectName(QStringLiteral("profileSettingsSave"));
     auto* box = new ClickableBox;
@@ -149,10 +164,10 @@ ProfileSettingsPage::ProfileSettingsPage(std::shared_ptr<AppSettingsCubit> cubit
     _box->setObjectName(QStringLiteral("languageBox"));
     _box->setFixedSize(320, 56);
     _box->setCursor(Qt::PointingHandCursor);
-    _box->setStyleSheet(QStringLiteral("#languageBox { background: #F5F5F5; border-radius: 16px; padding: 0 16px; }"));
-    auto* line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: #EAEAEA;"));
+    auto* line = new QWidget;  // a thin rule in the divider colour, drawn by the application sheet
+    line->setObjectName(QStringLiteral("SettingsDivider"));
+    line->setAttribute(Qt::WA_StyledBackground);
+    line->setFixedHeight(1);
     layout::Column{
         layout::Row{styledText(l10n("PROFILE_SETTINGS_TITLE"), TextStyle::pageTitle, Tone::strong), layout::stretch, _save},
         line,
@@ -160,14 +175,11 @@ ProfileSettingsPage::ProfileSettingsPage(std::shared_ptr<AppSettingsCubit> cubit
                     layout::Column{styledText(l10n("LANGUAGE"), TextStyle::bodySmall, Tone::normal), _box}.spacing(Space::xs)},
         layout::stretch,
     }.margins(Space::xxxl).spacing(Space::xl).attachTo(this);
-    // Saved and failed are single states between others: every state is looked at, not only the
-    // last of a turn.
-    _reactions = controller().stream().listen([this](const AppSettingsState& s) { react(s); });
-    startDetached(controller().loadSettings(), QStringLiteral("ProfileSettingsPage: load"));
+    _tasks.start(controller().loadSettings(), QStringLiteral("ProfileSettingsPage: load"));
     start();
 }
 
-ProfileSettingsPage::~ProfileSettingsPage() { _reactions.cancel(); }
+ProfileSettingsPage::~ProfileSettingsPage() = default;
 
 void ProfileSettingsPage::choose(const QString& code) { controller().setPendingLocaleCode(code); }
 
@@ -185,7 +197,7 @@ QMenu* ProfileSettingsPage::openMenu() {
         const QString code = QString::fromLatin1(l.code);
         connect(action, &QAction::triggered, this, [this, code] { choose(code); });
     }
-    menu->popup(_box->mapToGlobal(QPoint(0, _box->height() + 8)));
+    menu->popup(_box->mapToGlobal(QPoint(0, _box->height() + px(Space::s))));
     return menu;
 }
 
@@ -197,16 +209,12 @@ void ProfileSettingsPage::render(const AppSettingsState& state) {
     _save->setParams(p);
 }
 
-void ProfileSettingsPage::react(const AppSettingsState& state) {
-    if (state.localeSaved != _lastSaved || state.errorMessage != _lastError) {
-        _lastSaved = state.localeSaved;
-        _lastError = state.errorMessage;
-        if (!state.errorMessage.isEmpty()) {
-            AppFlashBar::show(this, state.errorMessage, FlashBarType::error);
-        } else if (state.localeSaved) {
-            if (_switchLanguage) _switchLanguage(state.settings.localeCode);
-            AppFlashBar::show(this, l10n("PROFILE_SETTINGS_CHANGED_SUCCESS"), FlashBarType::success);
-        }
+void ProfileSettingsPage::onEffect(const AppSettingsEffect& effect) {
+    if (const auto* saved = std::get_if<LocaleSavedEffect>(&effect)) {
+        if (_switchLanguage) _switchLanguage(saved->localeCode);
+        AppFlashBar::show(this, l10n("PROFILE_SETTINGS_CHANGED_SUCCESS"), FlashBarType::success);
+    } else if (const auto* failed = std::get_if<AppSettingsFailedEffect>(&effect)) {
+        AppFlashBar::show(this, failed->message, FlashBarType::error);
     }
 }
 

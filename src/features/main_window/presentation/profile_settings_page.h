@@ -4,9 +4,11 @@
 
 #include <memory>
 #include <optional>
+#include <variant>
 
 #include "core/presentation/cubit.h"
 #include "core/presentation/page.h"
+#include "core/presentation/task_scope.h"
 #include "features/main_window/domain/app_settings_entity.h"
 
 class QComboBox;
@@ -22,13 +24,23 @@ struct AppSettingsState {
     bool isLoading = false;
     AppSettingsEntity settings;
     std::optional<QString> pendingLocaleCode;
-    bool localeSaved = false;
-    QString errorMessage;
     bool operator==(const AppSettingsState&) const = default;
 };
 
+// The chosen language was stored: the interface switches to it.
+struct LocaleSavedEffect {
+    QString localeCode;
+    bool operator==(const LocaleSavedEffect&) const = default;
+};
+// A read or write of the settings failed (the state is back to what was stored).
+struct AppSettingsFailedEffect {
+    QString message;
+    bool operator==(const AppSettingsFailedEffect&) const = default;
+};
+using AppSettingsEffect = std::variant<LocaleSavedEffect, AppSettingsFailedEffect>;
+
 // The device preferences for the main window's pages, with the language chosen but not yet saved.
-class AppSettingsCubit : public Cubit<AppSettingsState> {
+class AppSettingsCubit : public Cubit<AppSettingsState, AppSettingsEffect> {
 public:
     explicit AppSettingsCubit(std::shared_ptr<AppSettingsRepository> repository)
         : Cubit(AppSettingsState{}), _repository(std::move(repository)) {}
@@ -38,7 +50,7 @@ public:
     QCoro::Task<> setReadScaleWeight(bool value);
 
 private:
-    void reportFailure(const std::exception_ptr& error, AppSettingsState next);
+    void reportFailure(const std::exception_ptr& error, AppSettingsState next, const Emit& emit);
     std::shared_ptr<AppSettingsRepository> _repository;
 };
 
@@ -65,15 +77,13 @@ public:
 
 protected:
     void render(const AppSettingsState& state) override;
+    void onEffect(const AppSettingsEffect& effect) override;
 
 private:
-    void react(const AppSettingsState& state);
-    Subscription _reactions;
     std::function<void(const QString&)> _switchLanguage;
     CustomButton* _save;
     QLabel* _box;
-    bool _lastSaved = false;
-    QString _lastError;
+    TaskScope _tasks;
 };
 
 }  // namespace marvo

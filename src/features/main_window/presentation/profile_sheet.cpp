@@ -1,9 +1,9 @@
 #include "features/main_window/presentation/profile_sheet.h"
 
+#include <QScrollArea>
 #include <QBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QScrollArea>
 #include <QToolButton>
 
 #include "core/async/detached.h"
@@ -46,7 +46,6 @@ ActionTile::ActionTile(QWidget* leading, QWidget* trailing, const QString& title
     setFixedHeight(56);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#ActionTile { background: #F5F5F5; border-radius: 16px; }"));
     _title = styledText(title, TextStyle::bodySmall, Tone::strong);
     layout::Row{leading, layout::Cell{_title, 1}, trailing}.margins(Space::l, Space::none).spacing(Space::xs).attachTo(this);
 }
@@ -71,29 +70,21 @@ ProfileSheet::ProfileSheet(Params params, QWidget* parent) : QWidget(parent), _p
                      .widget();
     card->setObjectName(QStringLiteral("profileCard"));
     card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(QStringLiteral("#profileCard { background: #F9F9F9; border-radius: 16px; }"));
 
     CustomButton::Params lp;
     lp.text = l10n("LOGOUT");
     lp.color = QColor::fromRgba(AppColors::panelGrey);
     lp.textColor = QColor::fromRgba(AppColors::error);
-    lp.onPressed = [this] { startDetached(confirmLogout(), QStringLiteral("ProfileSheet: logout")); };
+    lp.onPressed = [this] { _tasks.start(confirmLogout(), QStringLiteral("ProfileSheet: logout")); };
     _logout = new CustomButton(lp);
     _logout->setObjectName(QStringLiteral("profileLogout"));
 
     _changeShop = new ActionTile(iconOf(QStringLiteral("cashBox"), AppColors::primary), iconOf(QStringLiteral("arrowRight"), AppColors::textGrey, 16),
-                                 l10n("CHANGE_SHOP"), [this] { startDetached(changeShop(), QStringLiteral("ProfileSheet: shop")); });
+                                 l10n("CHANGE_SHOP"), [this] { _tasks.start(changeShop(), QStringLiteral("ProfileSheet: shop")); });
     _download = new ActionTile(iconOf(QStringLiteral("zip"), AppColors::primary), iconOf(QStringLiteral("arrowRight"), AppColors::textGrey, 16),
-                               l10n("DOWNLOAD_LOGS"), [this] { startDetached(downloadLogs(), QStringLiteral("ProfileSheet: logs")); });
+                               l10n("DOWNLOAD_LOGS"), [this] { _tasks.start(downloadLogs(), QStringLiteral("ProfileSheet: logs")); });
     auto* about = new ActionTile(iconOf(QStringLiteral("info"), AppColors::primary), iconOf(QStringLiteral("arrowRight"), AppColors::textGrey, 16),
-                                 l10n("ABOUT_APP"), [this] {
-                                     auto show = [](QPointer<ProfileSheet> self, QString v, QString b) -> QCoro::Task<> {
-                                         if (!self) co_return;
-                                         co_await showDialogCustom(self, new AppInfoDialog(v, b));
-                                     };
-                                     startDetached(show(QPointer<ProfileSheet>(this), _p.version, _p.buildNumber),
-                                                   QStringLiteral("ProfileSheet: about"));
-                                 });
+                                 l10n("ABOUT_APP"), [this] { _tasks.start(showAbout(), QStringLiteral("ProfileSheet: about")); });
     layout::Column{
         layout::Row{styledText(l10n("ACCOUNT"), TextStyle::sectionTitle, Tone::strong), layout::stretch, close},
         card,
@@ -120,25 +111,30 @@ void ProfileSheet::closeWith(std::optional<QVariant> result) {
 }
 
 QCoro::Task<> ProfileSheet::confirmLogout() {
-    QPointer<ProfileSheet> self(this);
-    const std::optional<QVariant> answer = co_await showModalSheet(this, new LogoutConfirmSheet, leftSheet(this, false));
-    if (!self || !answer) co_return;
+    auto confirmation = showModalSheet(this, new LogoutConfirmSheet, leftSheet(this, false));
+    const std::optional<QVariant> answer = co_await _tasks.guard(std::move(confirmation));
+    if (!answer) co_return;
     const QString text = answer->toString();
-    if (text == QLatin1String(LogoutConfirmSheet::yes)) self->closeWith(QVariant(QString::fromLatin1(logout)));
-    else if (text == QLatin1String(LogoutConfirmSheet::force)) self->closeWith(QVariant(QString::fromLatin1(forceLogout)));
+    if (text == QLatin1String(LogoutConfirmSheet::yes)) closeWith(QVariant(QString::fromLatin1(logout)));
+    else if (text == QLatin1String(LogoutConfirmSheet::force)) closeWith(QVariant(QString::fromLatin1(forceLogout)));
 }
 
 QCoro::Task<> ProfileSheet::changeShop() {
-    QPointer<ProfileSheet> self(this);
     std::vector<Option> shops;
     for (const ShopEntity& s : _p.user.shops) shops.push_back(Option{s.id.value_or(QString()), s.name.value_or(QString()), {}});
     const Option current{_p.user.currentShopId.value_or(QString()), _p.user.shopName.value_or(QString()), {}};
-    const std::optional<QVariant> chosen = co_await showModalSheet(this, new ChangeShopSheet(shops, current), leftSheet(this, false));
-    if (!self || !chosen || !chosen->canConvert<Option>()) co_return;
+    auto shopChoice = showModalSheet(this, new ChangeShopSheet(shops, current), leftSheet(this, false));
+    const std::optional<QVariant> chosen = co_await _tasks.guard(std::move(shopChoice));
+    if (!chosen || !chosen->canConvert<Option>()) co_return;
     const Option option = chosen->value<Option>();
     if (option.key == current.key) co_return;
-    if (self->_p.requestShopChange) self->_p.requestShopChange(option);
-    self->closeWith(*chosen);
+    if (_p.requestShopChange) _p.requestShopChange(option);
+    closeWith(*chosen);
+}
+
+QCoro::Task<> ProfileSheet::showAbout() {
+    auto about = showDialogCustom(this, new AppInfoDialog(_p.version, _p.buildNumber));
+    co_await _tasks.guard(std::move(about));
 }
 
 void ProfileSheet::setDownloading(bool on) {
@@ -148,12 +144,15 @@ void ProfileSheet::setDownloading(bool on) {
 
 QCoro::Task<> ProfileSheet::downloadLogs() {
     if (_downloading) co_return;
-    QPointer<ProfileSheet> self(this);
     std::shared_ptr<DiagnosticExportCubit> exporter = _p.exporter;
     setDownloading(true);
-    const auto sources = co_await showDiagnosticExportDialog(this);
-    if (sources && self && exporter) co_await exporter->shareLogs(*sources);
-    if (self) self->setDownloading(false);
+    auto sourcesChoice = showDiagnosticExportDialog(this);
+    const auto sources = co_await _tasks.guard(std::move(sourcesChoice));
+    if (sources && exporter) {
+        auto sharing = exporter->shareLogs(*sources);
+        co_await _tasks.guard(std::move(sharing));
+    }
+    setDownloading(false);
 }
 
 ChangeShopSheet::ChangeShopSheet(std::vector<Option> shops, Option current, QWidget* parent)
@@ -166,10 +165,8 @@ ChangeShopSheet::ChangeShopSheet(std::vector<Option> shops, Option current, QWid
     connect(back, &QToolButton::clicked, this, [this] {
         if (ModalSheet* sheet = ModalSheet::of(this)) sheet->close(std::nullopt);
     });
-    auto* list = new QWidget;
-    auto* rows = new QVBoxLayout(list);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(8);
+    QBoxLayout* rows = nullptr;
+    auto* list = layout::Column{}.spacing(Space::s).into(rows).widget();
     for (int i = 0; i < int(_shops.size()); ++i) {
         const bool isCurrent = _shops[size_t(i)].key == current.key;
         CustomButton::Params p;
@@ -182,13 +179,9 @@ ChangeShopSheet::ChangeShopSheet(std::vector<Option> shops, Option current, QWid
         rows->addWidget(row);
     }
     rows->addStretch();
-    auto* scroll = new QScrollArea;
-    scroll->setWidget(list);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     layout::Column{
         layout::Row{back, styledText(l10n("CHANGE_SHOP"), TextStyle::sectionTitle, Tone::strong), layout::stretch},
-        layout::Cell{scroll, 1},
+        layout::Cell{layout::scroll(list), 1},
     }.margins(Space::xxl).spacing(Space::l).attachTo(this);
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/async/stream.h"
+#include "core/presentation/task_scope.h"
 #include "shared/domain/option.h"
 #include "shared/domain/user_entity.h"
 
@@ -66,6 +67,7 @@ public:
     QCoro::Task<> downloadLogs();
 
 private:
+    QCoro::Task<> showAbout();
     void closeWith(std::optional<QVariant> result);
     void setDownloading(bool on);
 
@@ -75,6 +77,7 @@ private:
     ActionTile* _download;
     bool _downloading = false;
     Subscription _exportStatus;
+    TaskScope _tasks;
 };
 
 // The shops to choose from; closes with the chosen Option or nothing.

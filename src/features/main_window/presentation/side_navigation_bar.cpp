@@ -10,6 +10,7 @@
 #include <QToolButton>
 
 #include "core/services/localization/localization.h"
+#include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_tokens.h"
@@ -30,30 +31,18 @@ public:
         setMinimumHeight(48);
         setAttribute(Qt::WA_StyledBackground);
         setAttribute(Qt::WA_Hover);
-        setStyleSheet(highlighted ? QStringLiteral("#menuTile { background: #EFF6FF; border-radius: 12px; }")
-                                  : QStringLiteral("#menuTile { border-radius: 12px; } #menuTile:hover { background: #F1F3F5; }"));
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(12, 8, 12, 8);
-        row->setSpacing(10);
-        if (back) {
-            auto* arrow = new QLabel;
-            arrow->setPixmap(AppIcons::get(QStringLiteral("arrowBack")));
-            row->addWidget(arrow);
-        }
-        if (!icon.isEmpty()) {
-            auto* picture = new QLabel;
-            picture->setPixmap(AppIcons::get(icon));
-            row->addWidget(picture, 0, showTitle ? Qt::Alignment() : Qt::AlignHCenter);
-        }
-        if (showTitle) {
-            auto* text = styledText(title, TextStyle::bodySmall, highlighted ? Tone::primary : Tone::strong);
-            row->addWidget(text, 1);
-        }
-        if (forward && showTitle) {
-            auto* arrow = new QLabel;
-            arrow->setPixmap(AppIcons::get(QStringLiteral("arrowRight")));
-            row->addWidget(arrow);
-        }
+        setProperty("highlighted", highlighted);  // the application sheet draws the tile
+        const auto picture = [](const QString& name) {
+            auto* label = new QLabel;
+            label->setPixmap(AppIcons::get(name));
+            return label;
+        };
+        layout::Row{
+            back ? picture(QStringLiteral("arrowBack")) : nullptr,
+            layout::Cell{icon.isEmpty() ? nullptr : picture(icon), 0, showTitle ? Qt::Alignment() : Qt::AlignHCenter},
+            layout::Cell{showTitle ? styledText(title, TextStyle::bodySmall, highlighted ? Tone::primary : Tone::strong) : nullptr, 1},
+            forward && showTitle ? picture(QStringLiteral("arrowRight")) : nullptr,
+        }.margins(Space::m, Space::s).spacing(Space::sm).attachTo(this);
     }
 
 protected:
@@ -76,12 +65,6 @@ private:
 SideNavigationBar::SideNavigationBar(Params params, QWidget* parent) : QWidget(parent), _p(std::move(params)) {
     setObjectName(QStringLiteral("SideNavigationBar"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#SideNavigationBar { background: white; border-right: 1px solid #EAEAEA; }"));
-    _root = new QVBoxLayout(this);
-    _root->setContentsMargins(16, 16, 16, 16);
-    _root->setSpacing(12);
-
-    auto* heading = new QHBoxLayout;
     _logo = new PressablePicture;
     _logo->setObjectName(QStringLiteral("menuLogo"));
     _logo->onTap = [this] {
@@ -97,16 +80,12 @@ SideNavigationBar::SideNavigationBar(Params params, QWidget* parent) : QWidget(p
     connect(toggle, &QToolButton::clicked, this, [this] {
         if (_p.onToggle) _p.onToggle();
     });
-    heading->addWidget(_logo);
-    heading->addStretch();
-    heading->addWidget(toggle);
-    _root->addLayout(heading);
-
-    _body = new QWidget;
-    _bodyLayout = new QVBoxLayout(_body);
-    _bodyLayout->setContentsMargins(0, 8, 0, 0);
-    _bodyLayout->setSpacing(4);
-    _root->addWidget(_body, 1);
+    _body = layout::Column{}.margins(Space::none, Space::s, Space::none, Space::none).spacing(Space::xxs).into(_bodyLayout).widget();
+    layout::Column{layout::Row{_logo, layout::stretch, toggle}.spacing(Space::xs), layout::Cell{_body, 1}}
+        .margins(Space::l)
+        .spacing(Space::m)
+        .into(_root)
+        .attachTo(this);
     rebuild();
 }
 
@@ -218,9 +197,8 @@ void SideNavigationBar::hoverEntry(int index) {
     auto* popup = new QFrame(window());
     popup->setObjectName(QStringLiteral("menuPopup"));
     popup->setAttribute(Qt::WA_StyledBackground);
-    popup->setStyleSheet(QStringLiteral("#menuPopup { background: white; border: 1px solid #E0E0E0; border-radius: 10px; }"));
-    auto* column = new QVBoxLayout(popup);
-    column->setContentsMargins(8, 8, 8, 8);
+    QBoxLayout* column = nullptr;
+    layout::Column{}.margins(Space::s).spacing(Space::xs).into(column).attachTo(popup);
     for (const SubMenuItem& sub : _p.items[size_t(index)].subItems) {
         const AppPagesEnum page = sub.page;
         auto* line = new MenuTile({}, l10n(sub.titleKey), true, false, false, false, [this, page] { choose(page); });

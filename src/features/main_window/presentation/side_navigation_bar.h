@@ -8,7 +8,7 @@
 
 #include "features/main_window/domain/main_window_entities.h"
 
-class QVBoxLayout;
+class QBoxLayout;
 
 namespace marvo {
 
@@ -66,10 +66,10 @@ private:
     bool _subMenuOpen = false;
     PressablePicture* _logo = nullptr;
     QWidget* _body = nullptr;
-    QVBoxLayout* _bodyLayout = nullptr;
+    QBoxLayout* _bodyLayout = nullptr;
     QPointer<QWidget> _footer;
     QPointer<QWidget> _popup;
-    QVBoxLayout* _root = nullptr;
+    QBoxLayout* _root = nullptr;
 };
 
 }  // namespace marvo

@@ -35,7 +35,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        QPen pen(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        QPen pen(AppColors::color(AppColors::white), 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         p.setPen(pen);
         if (_restart) {
             const QRectF ring(4, 4, 16, 16);
@@ -78,9 +78,11 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF ring(3, 3, iconSize - 6, iconSize - 6);
-        p.setPen(QPen(QColor(255, 255, 255, 70), 3));
+        QColor track = AppColors::color(AppColors::white);
+        track.setAlpha(70);
+        p.setPen(QPen(track, 3));
         p.drawEllipse(ring);
-        p.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap));
+        p.setPen(QPen(AppColors::color(AppColors::white), 3, Qt::SolidLine, Qt::RoundCap));
         p.drawArc(ring, 90 * 16, -int(_value * 360 * 16));
     }
 
@@ -123,8 +125,7 @@ AppUpdateButtonPhase appUpdatePhaseOf(DesktopUpdatePhase phase) {
 
 AppUpdateButton::AppUpdateButton(Params params, QWidget* parent) : QWidget(parent), _p(std::move(params)) {
     setObjectName(QStringLiteral("AppUpdateButton"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#AppUpdateButton { background: %1; }").arg(QColor::fromRgba(AppColors::primary).name()));
+    setAttribute(Qt::WA_StyledBackground);  // the application sheet fills it with the primary colour
     setFixedHeight(56);
     setCursor(busy() ? Qt::ArrowCursor : Qt::PointingHandCursor);
     setToolTip(label() + QLatin1Char('\n') + versionLine());
@@ -132,7 +133,7 @@ AppUpdateButton::AppUpdateButton(Params params, QWidget* parent) : QWidget(paren
     QWidget* icon = nullptr;
     if (busy()) {
         if (const auto value = spinnerValue()) icon = new ProgressRing(*value);
-        else icon = new AppLoadingIndicator(iconSize, Qt::white);
+        else icon = new AppLoadingIndicator(iconSize, AppColors::color(AppColors::white));
         icon->setObjectName(QStringLiteral("updateSpinner"));
     } else {
         icon = new UpdateGlyph(_p.phase == AppUpdateButtonPhase::ready);
@@ -185,8 +186,7 @@ void AppUpdateButton::mouseReleaseEvent(QMouseEvent* event) {
 DesktopUpdateButton::DesktopUpdateButton(std::shared_ptr<DesktopUpdateCubit> cubit, bool expanded, QWidget* parent)
     : QWidget(parent), _cubit(cubit), _expanded(expanded) {
     setObjectName(QStringLiteral("DesktopUpdateButton"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    layout::Column{}.into(_column).attachTo(this);
     if (!cubit) return;
     // The state at hand is drawn; only new states tell of their errors.
     render(cubit->state(), false);
@@ -217,7 +217,7 @@ void DesktopUpdateButton::render(const DesktopUpdateState& state, bool announceE
             startDetached(restart ? cubit->restart() : cubit->download(), QStringLiteral("DesktopUpdateButton"));
         };
         _control = new AppUpdateButton(std::move(p));
-        layout()->addWidget(_control);
+        _column->addWidget(_control);
     }
     setVisible(_control != nullptr);
     if (announceError && state.error) {
@@ -237,7 +237,6 @@ SnackBar* SnackBar::show(QWidget* context, const QString& message) {
 SnackBar::SnackBar(QWidget* window, const QString& message) : QLabel(message, window) {
     setObjectName(QStringLiteral("snackBar"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#snackBar { background: #323232; color: white; border-radius: 8px; padding: 14px 20px; }"));
     setTextStyle(this, TextStyle::bodySmall, Tone::onPrimary);
     adjustSize();
     const int width = std::min(std::max(sizeHint().width(), 320), std::max(window->width() - 32, 0));

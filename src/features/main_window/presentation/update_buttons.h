@@ -11,6 +11,8 @@
 #include "core/async/stream.h"
 #include "features/desktop_update/domain/desktop_update_model.h"
 
+class QBoxLayout;
+
 namespace marvo {
 
 class DesktopUpdateCubit;
@@ -75,6 +77,7 @@ private:
     std::weak_ptr<DesktopUpdateCubit> _cubit;
     bool _expanded;
     AppUpdateButton* _control = nullptr;
+    QBoxLayout* _column = nullptr;
     Subscription _states;
 };
 

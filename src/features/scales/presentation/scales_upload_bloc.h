@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 #include <vector>
 
 #include "core/presentation/bloc.h"
@@ -33,6 +34,16 @@ struct ScalesUploadState {
     }
 };
 
+// The scale took the connection and the upload began: the connection sheet beneath can go.
+struct ScaleConnectedEffect {
+    bool operator==(const ScaleConnectedEffect&) const = default;
+};
+// Every product is on the scale and recorded as sent.
+struct ScalesUploadFinishedEffect {
+    bool operator==(const ScalesUploadFinishedEffect&) const = default;
+};
+using ScalesUploadEffect = std::variant<ScaleConnectedEffect, ScalesUploadFinishedEffect>;
+
 struct ScalesUploadStartedEvent {
     QString host;
     QString port;
@@ -44,13 +55,13 @@ using ScalableProductLoader = std::function<QCoro::Task<std::vector<ScalableProd
 
 // One upload to a label scale: store the connection, load the products, clear the scale, send
 // them in chunks and record what was sent.
-class ScalesUploadBloc : public Bloc<ScalesUploadState> {
+class ScalesUploadBloc : public Bloc<ScalesUploadState, ScalesUploadEffect> {
 public:
     ScalesUploadBloc(ScalableProductLoader loader, std::shared_ptr<ShtrihScalesRepository> repository);
 
 private:
-    QCoro::Task<> onStarted(ScalesUploadStartedEvent event, Emitter<ScalesUploadState> emit);
-    QCoro::Task<> saveSnapshot(std::vector<ScalableProductEntity> products, Emitter<ScalesUploadState> emit);
+    QCoro::Task<> onStarted(ScalesUploadStartedEvent event, Emit emit);
+    QCoro::Task<> saveSnapshot(std::vector<ScalableProductEntity> products, Emit emit);
 
     ScalableProductLoader _loader;
     std::shared_ptr<ShtrihScalesRepository> _repository;

@@ -60,8 +60,8 @@ ScalesAddressCheck checkScalesAddress(const std::array<QString, 4>& octets, cons
 ScalesUploadFormBloc::ScalesUploadFormBloc(std::shared_ptr<ShtrihScalesRepository> repository)
     : Bloc(ScalesUploadFormState{}), _repository(std::move(repository)) {
     on<ScalesUploadFormStarted>(
-        [this](ScalesUploadFormStarted e, Emitter<ScalesUploadFormState> emit) { return onStarted(e, std::move(emit)); });
-    on<ScalesUploadFormSubmitted>([this](ScalesUploadFormSubmitted e, Emitter<ScalesUploadFormState> emit) {
+        [this](ScalesUploadFormStarted e, Emit emit) { return onStarted(e, std::move(emit)); });
+    on<ScalesUploadFormSubmitted>([this](ScalesUploadFormSubmitted e, Emit emit) {
         return onSubmitted(std::move(e), std::move(emit));
     });
     on<ScalesUploadFormOctetEdited>([this](ScalesUploadFormOctetEdited e) -> QCoro::Task<> {
@@ -83,16 +83,9 @@ ScalesUploadFormBloc::ScalesUploadFormBloc(std::shared_ptr<ShtrihScalesRepositor
         emit(next);
         co_return;
     });
-    on<ScalesUploadFormValidationConsumed>([this](ScalesUploadFormValidationConsumed) -> QCoro::Task<> {
-        auto next = state();
-        next.validatedHost.reset();
-        next.validatedPort.reset();
-        emit(next);
-        co_return;
-    });
 }
 
-QCoro::Task<> ScalesUploadFormBloc::onStarted(ScalesUploadFormStarted, Emitter<ScalesUploadFormState> emit) {
+QCoro::Task<> ScalesUploadFormBloc::onStarted(ScalesUploadFormStarted, Emit emit) {
     const std::optional<QString> host = co_await emit.guard(_repository->getHost());
     const QString port = co_await emit.guard(_repository->getPort());
     const QString pin = co_await emit.guard(_repository->getPin());
@@ -103,27 +96,27 @@ QCoro::Task<> ScalesUploadFormBloc::onStarted(ScalesUploadFormStarted, Emitter<S
     emit(next);
 }
 
-QCoro::Task<> ScalesUploadFormBloc::onSubmitted(ScalesUploadFormSubmitted event, Emitter<ScalesUploadFormState> emit) {
+QCoro::Task<> ScalesUploadFormBloc::onSubmitted(ScalesUploadFormSubmitted event, Emit emit) {
     const ScalesAddressCheck check = checkScalesAddress(event.octets, event.port);
     if (check.problem != ScalesAddressCheck::Problem::none) {
         auto next = emit.state();
         next.octetErrors = check.octetErrors;
         next.portError = check.portError;
-        next.errorMessage = l10n(check.messageKey());
-        next.errorTick += 1;
         emit(next);
+        emit.effect(ScalesFormRefusedEffect{l10n(check.messageKey())});
         co_return;
     }
-    co_await emit.guard(_repository->saveHost(check.host));
-    co_await emit.guard(_repository->savePort(check.port));
-    co_await emit.guard(_repository->savePin(event.pin.trimmed()));
+    auto savedHost = _repository->saveHost(check.host);
+    co_await emit.guard(std::move(savedHost));
+    auto savedPort = _repository->savePort(check.port);
+    co_await emit.guard(std::move(savedPort));
+    auto savedPin = _repository->savePin(event.pin.trimmed());
+    co_await emit.guard(std::move(savedPin));
     auto next = emit.state();
     next.octetErrors = {};
     next.portError = false;
-    next.errorMessage.reset();
-    next.validatedHost = check.host;
-    next.validatedPort = check.port;
     emit(next);
+    emit.effect(ScalesAddressAcceptedEffect{check.host, check.port});
 }
 
 }  // namespace marvo

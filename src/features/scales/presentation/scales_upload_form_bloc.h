@@ -5,6 +5,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <variant>
 
 #include "core/presentation/bloc.h"
 
@@ -15,15 +16,24 @@ class ShtrihScalesRepository;
 struct ScalesUploadFormState {
     std::array<bool, 4> octetErrors{};
     bool portError = false;
-    std::optional<QString> errorMessage;
-    int errorTick = 0;
-    std::optional<QString> validatedHost;
-    std::optional<QString> validatedPort;
     std::optional<QString> prefillHost;
     std::optional<QString> prefillPort;
     std::optional<QString> prefillPin;
     bool operator==(const ScalesUploadFormState&) const = default;
 };
+
+// A submit was refused: the sheet shows why, once per submit (the same refusal twice shows twice).
+struct ScalesFormRefusedEffect {
+    QString message;
+    bool operator==(const ScalesFormRefusedEffect&) const = default;
+};
+// The address was accepted and stored: the sheet opens the upload dialog for it.
+struct ScalesAddressAcceptedEffect {
+    QString host;
+    QString port;
+    bool operator==(const ScalesAddressAcceptedEffect&) const = default;
+};
+using ScalesUploadFormEffect = std::variant<ScalesFormRefusedEffect, ScalesAddressAcceptedEffect>;
 
 struct ScalesUploadFormStarted {};
 struct ScalesUploadFormSubmitted {
@@ -36,7 +46,6 @@ struct ScalesUploadFormOctetEdited {
 };
 struct ScalesUploadFormPortEdited {};
 struct ScalesUploadFormConnectionFailed {};
-struct ScalesUploadFormValidationConsumed {};
 
 // What is wrong with an address and port as typed, checked in this order.
 struct ScalesAddressCheck {
@@ -55,13 +64,13 @@ struct ScalesAddressCheck {
 [[nodiscard]] ScalesAddressCheck checkScalesAddress(const std::array<QString, 4>& octets, const QString& port);
 
 // The label-scale connection form: prefill, validation and the validated address for the dialog.
-class ScalesUploadFormBloc : public Bloc<ScalesUploadFormState> {
+class ScalesUploadFormBloc : public Bloc<ScalesUploadFormState, ScalesUploadFormEffect> {
 public:
     explicit ScalesUploadFormBloc(std::shared_ptr<ShtrihScalesRepository> repository);
 
 private:
-    QCoro::Task<> onStarted(ScalesUploadFormStarted event, Emitter<ScalesUploadFormState> emit);
-    QCoro::Task<> onSubmitted(ScalesUploadFormSubmitted event, Emitter<ScalesUploadFormState> emit);
+    QCoro::Task<> onStarted(ScalesUploadFormStarted event, Emit emit);
+    QCoro::Task<> onSubmitted(ScalesUploadFormSubmitted event, Emit emit);
 
     std::shared_ptr<ShtrihScalesRepository> _repository;
 };

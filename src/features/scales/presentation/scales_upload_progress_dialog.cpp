@@ -7,7 +7,6 @@
 #include <QPen>
 #include <QPolygonF>
 #include <QProgressBar>
-#include <QStackedWidget>
 
 #include <cmath>
 
@@ -60,7 +59,7 @@ QLabel* successIcon(int size) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(AppColors::color(AppColors::success));
     painter.drawEllipse(QRectF(0, 0, size, size));
-    painter.setPen(QPen(Qt::white, size / 10.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setPen(QPen(AppColors::color(AppColors::white), size / 10.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
     painter.drawPolyline(QPolygonF{QPointF(size * 0.28, size * 0.52), QPointF(size * 0.44, size * 0.67),
                                    QPointF(size * 0.72, size * 0.36)});
@@ -85,11 +84,12 @@ ScalesUploadErrorView::ScalesUploadErrorView(const QString& icon, QRgb iconColor
     auto* paragraph = centred(styledText(paragraphHtml(blocks), TextStyle::bodySmall, Tone::normal));
     paragraph->setTextFormat(Qt::RichText);
     paragraph->setObjectName(QStringLiteral("scalesErrorParagraph"));
+    QBoxLayout* box = nullptr;
     layout::Column{layout::stretch, iconLabel(icon, iconColor, 56),
                    centred(styledText(title, TextStyle::sectionTitle, Tone::strong)), paragraph}
         .spacing(Space::l)
+        .into(box)
         .attachTo(this);
-    auto* box = qobject_cast<QBoxLayout*>(layout());
     for (QWidget* action : actions) box->addWidget(action, 0, Qt::AlignHCenter);
     box->addStretch();
 }
@@ -128,33 +128,30 @@ QString ScalesUploadSuccessView::countHtml(int total) {
 }
 
 ScalesUploadProgressDialog::ScalesUploadProgressDialog(Params params, QWidget* parent)
-    : QWidget(parent), _p(std::move(params)) {
+    : Page(std::make_shared<ScalesUploadBloc>(params.loader, params.repository), parent), _p(std::move(params)) {
     setObjectName(QStringLiteral("ScalesUploadProgressDialog"));
     setFixedWidth(768);
     setAttribute(Qt::WA_StyledBackground);
     setSurface(this, Surface::card);
-    _bloc = std::make_shared<ScalesUploadBloc>(_p.loader, _p.repository);
-    _stack = new QStackedWidget;
     _progressView = buildProgressView();
     _lostView = buildConnectionLostView();
     _refusedView = buildNotConnectedView();
     _successView = new ScalesUploadSuccessView([this] { closeWith({true, false}); });
     _successView->setObjectName(QStringLiteral("scalesSuccessView"));
-    for (QWidget* view : {_progressView, _lostView, _refusedView, static_cast<QWidget*>(_successView)}) _stack->addWidget(view);
+    _stack = layout::stack({{_progressView->objectName(), _progressView},
+                            {_lostView->objectName(), _lostView},
+                            {_refusedView->objectName(), _refusedView},
+                            {_successView->objectName(), _successView}});
     layout::Column{_stack}.margins(Space::xxxl).attachTo(this);
 
     _ip->setHost(_p.host);
     _portField->field()->setText(_p.port);
     _pinField->field()->setText(_p.pin);
-    render(_bloc->state());
-    _subscription = _bloc->stream().listen([this](const ScalesUploadState& state) { render(state); });
-    _bloc->add(ScalesUploadStartedEvent{_p.host, _p.port, _p.pin});
+    controller().add(ScalesUploadStartedEvent{_p.host, _p.port, _p.pin});
+    start();
 }
 
-ScalesUploadProgressDialog::~ScalesUploadProgressDialog() {
-    _subscription.cancel();
-    _bloc->close();
-}
+ScalesUploadProgressDialog::~ScalesUploadProgressDialog() { controller().close(); }
 
 QWidget* ScalesUploadProgressDialog::buildProgressView() {
     _bar = new QProgressBar;
@@ -255,16 +252,9 @@ QString ScalesUploadProgressDialog::currentView() const { return _stack->current
 void ScalesUploadProgressDialog::render(const ScalesUploadState& state) {
     using Kind = ScalesUploadState::Kind;
     const qint64 now = Clock::instance().nowMs();
-    if (state.kind == Kind::inProgress) {
-        if (!_firstProgressAtMs) {
-            _firstProgressAtMs = now;
-            _firstProgressUploaded = state.uploaded;
-        }
-        // The scale took the connection: the sheet beneath goes.
-        if (!_sheetClosed) {
-            _sheetClosed = true;
-            if (_p.closeSheet) _p.closeSheet();
-        }
+    if (state.kind == Kind::inProgress && !_firstProgressAtMs) {
+        _firstProgressAtMs = now;
+        _firstProgressUploaded = state.uploaded;
     }
     switch (state.kind) {
     case Kind::idle:
@@ -275,16 +265,16 @@ void ScalesUploadProgressDialog::render(const ScalesUploadState& state) {
         _bar->setValue(total == 0 ? 0 : static_cast<int>(std::clamp(double(uploaded) / total, 0.0, 1.0) * 1000));
         _percent->setText(QString::number(percentOf(uploaded, total)) + QLatin1Char('%'));
         _detail->setText(detailLine(uploaded, total, now));
-        _stack->setCurrentWidget(_progressView);
+        _stack->showPage(_progressView->objectName());
         break;
     }
     case Kind::success:
         _successView->setTotal(state.total);
-        _stack->setCurrentWidget(_successView);
-        if (_p.onSuccess) _p.onSuccess();
+        _stack->showPage(_successView->objectName());
         break;
     case Kind::error:
         if (state.errorType == ScalesErrorType::invalidProducts) {
+            // The refusal names the products: its view is drawn for each message.
             if (_productsView) {
                 _stack->removeWidget(_productsView);
                 _productsView->deleteLater();
@@ -294,8 +284,19 @@ void ScalesUploadProgressDialog::render(const ScalesUploadState& state) {
             _stack->setCurrentWidget(_productsView);
             break;
         }
-        _stack->setCurrentWidget(state.errorType == ScalesErrorType::connectionLost ? _lostView : _refusedView);
+        _stack->showPage((state.errorType == ScalesErrorType::connectionLost ? _lostView : _refusedView)->objectName());
         break;
+    }
+}
+
+void ScalesUploadProgressDialog::onEffect(const ScalesUploadEffect& effect) {
+    if (std::holds_alternative<ScaleConnectedEffect>(effect)) {
+        // The scale took the connection: the sheet beneath goes (once, whatever the retries).
+        if (_sheetClosed) return;
+        _sheetClosed = true;
+        if (_p.closeSheet) _p.closeSheet();
+    } else if (std::holds_alternative<ScalesUploadFinishedEffect>(effect)) {
+        if (_p.onSuccess) _p.onSuccess();
     }
 }
 
@@ -315,7 +316,7 @@ void ScalesUploadProgressDialog::retry() {
     _portField->setError(false);
     _firstProgressAtMs.reset();
     _firstProgressUploaded = 0;
-    _bloc->add(ScalesUploadStartedEvent{check.host, check.port, _pinField->field()->text().trimmed()});
+    controller().add(ScalesUploadStartedEvent{check.host, check.port, _pinField->field()->text().trimmed()});
 }
 
 void ScalesUploadProgressDialog::closeWith(ScalesUploadProgressDialogResult result) {

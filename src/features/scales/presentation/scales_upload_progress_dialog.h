@@ -9,12 +9,12 @@
 #include <optional>
 #include <vector>
 
-#include "core/async/stream.h"
+#include "core/presentation/page.h"
+#include "core/shared_ui/layout/layout_builder.h"
 #include "features/scales/presentation/scales_upload_bloc.h"
 
 class QLabel;
 class QProgressBar;
-class QStackedWidget;
 
 namespace marvo {
 
@@ -61,7 +61,7 @@ private:
 };
 
 // The progress of one upload to a label scale, its error views and the success view.
-class ScalesUploadProgressDialog : public QWidget {
+class ScalesUploadProgressDialog : public Page<ScalesUploadBloc> {
     Q_OBJECT
 public:
     struct Params {
@@ -76,7 +76,7 @@ public:
     explicit ScalesUploadProgressDialog(Params params, QWidget* parent = nullptr);
     ~ScalesUploadProgressDialog() override;
 
-    [[nodiscard]] ScalesUploadBloc& bloc() { return *_bloc; }
+    [[nodiscard]] ScalesUploadBloc& bloc() { return controller(); }
     // The percentage (cut, not rounded) and the detail line of a progress state.
     [[nodiscard]] static int percentOf(int uploaded, int total);
     [[nodiscard]] QString detailLine(int uploaded, int total, qint64 nowMs) const;
@@ -85,8 +85,11 @@ public:
 Q_SIGNALS:
     void closed(int resultCode);
 
+protected:
+    void render(const ScalesUploadState& state) override;
+    void onEffect(const ScalesUploadEffect& effect) override;
+
 private:
-    void render(const ScalesUploadState& state);
     void closeWith(ScalesUploadProgressDialogResult result);
     void retry();
     QWidget* buildProgressView();
@@ -95,9 +98,7 @@ private:
     QWidget* buildInvalidProductsView(const QString& message);
 
     Params _p;
-    std::shared_ptr<ScalesUploadBloc> _bloc;
-    Subscription _subscription;
-    QStackedWidget* _stack = nullptr;
+    layout::NamedStack* _stack = nullptr;
     QWidget* _progressView = nullptr;
     QWidget* _lostView = nullptr;
     QWidget* _refusedView = nullptr;

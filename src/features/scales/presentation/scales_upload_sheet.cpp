@@ -1,9 +1,8 @@
 #include "features/scales/presentation/scales_upload_sheet.h"
 
-#include <QLabel>
 #include <QScrollArea>
+#include <QLabel>
 
-#include "core/async/detached.h"
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
@@ -39,7 +38,6 @@ QWidget* infoBlock() {
                       .widget();
     block->setObjectName(QStringLiteral("scalesInfoBlock"));
     block->setAttribute(Qt::WA_StyledBackground);
-    block->setStyleSheet(QStringLiteral("#scalesInfoBlock { background: #EFF6FF; border-radius: 16px; }"));
     return block;
 }
 
@@ -47,11 +45,13 @@ QWidget* infoBlock() {
 
 ScalesUploadSheet::ScalesUploadSheet(ScalableProductLoader loader, std::function<void()> onSuccess,
                                      ShtrihScalesRepositoryFactory repositories, QWidget* parent)
-    : QWidget(parent), _loader(std::move(loader)), _onSuccess(std::move(onSuccess)), _repositories(std::move(repositories)) {
+    : Page(std::make_shared<ScalesUploadFormBloc>(repositories()), parent),
+      _loader(std::move(loader)),
+      _onSuccess(std::move(onSuccess)),
+      _repositories(std::move(repositories)) {
     setObjectName(QStringLiteral("ScalesUploadSheet"));
-    _bloc = std::make_shared<ScalesUploadFormBloc>(_repositories());
-    _ip = new ScalesIpField([this](int index) { _bloc->add(ScalesUploadFormOctetEdited{index}); });
-    _port = new ScalesPortField([this] { _bloc->add(ScalesUploadFormPortEdited{}); });
+    _ip = new ScalesIpField([this](int index) { controller().add(ScalesUploadFormOctetEdited{index}); });
+    _port = new ScalesPortField([this] { controller().add(ScalesUploadFormPortEdited{}); });
     _pin = new ScalesPinField;
     CustomButton::Params sp;
     sp.text = l10n("SCALES_START_UPLOAD");
@@ -67,54 +67,44 @@ ScalesUploadSheet::ScalesUploadSheet(ScalableProductLoader loader, std::function
                                    infoBlock(), layout::stretch}
                         .spacing(Space::xl)
                         .widget();
-    auto* scroll = new QScrollArea;
-    scroll->setWidget(content);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
     layout::Column{
         layout::Row{new CircularButton(back), styledText(l10n("SCALES_SHEET_TITLE"), TextStyle::sectionTitle, Tone::strong),
                     layout::stretch}
             .spacing(Space::m),
         new DottedLine,
-        layout::Cell{scroll, 1},
+        layout::Cell{layout::scroll(content), 1},
         _start,
     }.margins(Space::xxl).spacing(Space::l).attachTo(this);
 
-    _previous = _bloc->state();
-    _subscription = _bloc->stream().listen([this](const ScalesUploadFormState& state) { onState(state); });
-    _bloc->add(ScalesUploadFormStarted{});
+    controller().add(ScalesUploadFormStarted{});
+    start();
 }
 
-ScalesUploadSheet::~ScalesUploadSheet() {
-    _subscription.cancel();
-    _bloc->close();
-}
+ScalesUploadSheet::~ScalesUploadSheet() { controller().close(); }
 
-void ScalesUploadSheet::onState(const ScalesUploadFormState& state) {
-    const ScalesUploadFormState previous = std::exchange(_previous, state);
+void ScalesUploadSheet::render(const ScalesUploadFormState& state) {
     _ip->setErrors(state.octetErrors);
     _port->setError(state.portError);
-    if (state.prefillHost != previous.prefillHost || state.prefillPort != previous.prefillPort ||
-        state.prefillPin != previous.prefillPin) {
-        if (state.prefillHost && !state.prefillHost->isEmpty()) _ip->setHost(*state.prefillHost);
-        if (state.prefillPort && !state.prefillPort->isEmpty()) _port->field()->setText(*state.prefillPort);
-        if (state.prefillPin && !state.prefillPin->isEmpty()) _pin->field()->setText(*state.prefillPin);
-    }
-    if (state.errorTick != previous.errorTick || state.validatedHost != previous.validatedHost) {
-        if (state.errorMessage) AppFlashBar::show(this, *state.errorMessage, FlashBarType::error);
-        if (state.validatedHost && state.validatedPort) {
-            const QString host = *state.validatedHost;
-            const QString port = *state.validatedPort;
-            _bloc->add(ScalesUploadFormValidationConsumed{});
-            startDetached(openDialog(host, port, _pin->field()->text().trimmed()), QStringLiteral("ScalesUploadSheet: dialog"));
-        }
+    // The stored address fills the fields once it is read, not over what the cashier types later.
+    const std::array<std::optional<QString>, 3> prefill{state.prefillHost, state.prefillPort, state.prefillPin};
+    if (_shownPrefill == prefill) return;
+    _shownPrefill = prefill;
+    if (state.prefillHost && !state.prefillHost->isEmpty()) _ip->setHost(*state.prefillHost);
+    if (state.prefillPort && !state.prefillPort->isEmpty()) _port->field()->setText(*state.prefillPort);
+    if (state.prefillPin && !state.prefillPin->isEmpty()) _pin->field()->setText(*state.prefillPin);
+}
+
+void ScalesUploadSheet::onEffect(const ScalesUploadFormEffect& effect) {
+    if (const auto* refused = std::get_if<ScalesFormRefusedEffect>(&effect)) {
+        AppFlashBar::show(this, refused->message, FlashBarType::error);
+    } else if (const auto* accepted = std::get_if<ScalesAddressAcceptedEffect>(&effect)) {
+        _tasks.start(openDialog(accepted->host, accepted->port, _pin->field()->text().trimmed()),
+                     QStringLiteral("ScalesUploadSheet: dialog"));
     }
 }
 
 void ScalesUploadSheet::submit() {
-    _bloc->add(ScalesUploadFormSubmitted{_ip->octets(), _port->field()->text(), _pin->field()->text()});
+    controller().add(ScalesUploadFormSubmitted{_ip->octets(), _port->field()->text(), _pin->field()->text()});
 }
 
 void ScalesUploadSheet::closeSheet() {
@@ -137,13 +127,12 @@ QCoro::Task<> ScalesUploadSheet::openDialog(QString host, QString port, QString 
     _dialog = dialog;
     Q_EMIT dialogOpened(dialog);
     auto shown = showDialogCustom(this, dialog, std::nullopt, /*barrierDismissible=*/false);
-    const int code = co_await shown;
-    if (!self) co_return;
+    const int code = co_await _tasks.guard(std::move(shown));
     const auto result = ScalesUploadProgressDialogResult::fromCode(code);
     if (result.uploadFinished) {
-        self->closeSheet();
+        closeSheet();
     } else if (result.connectionFailed) {
-        self->_bloc->add(ScalesUploadFormConnectionFailed{});
+        controller().add(ScalesUploadFormConnectionFailed{});
     }
 }
 

@@ -5,10 +5,13 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
-#include "core/async/stream.h"
+#include "core/presentation/page.h"
+#include "core/presentation/task_scope.h"
 #include "features/scales/presentation/scales_upload_bloc.h"
 #include "features/scales/presentation/scales_upload_form_bloc.h"
 
@@ -23,14 +26,14 @@ class ScalesUploadProgressDialog;
 using ShtrihScalesRepositoryFactory = std::function<std::shared_ptr<ShtrihScalesRepository>()>;
 
 // The side sheet that asks for the label scale's address, port and PIN and starts the upload.
-class ScalesUploadSheet : public QWidget {
+class ScalesUploadSheet : public Page<ScalesUploadFormBloc> {
     Q_OBJECT
 public:
     ScalesUploadSheet(ScalableProductLoader loader, std::function<void()> onSuccess,
                       ShtrihScalesRepositoryFactory repositories, QWidget* parent = nullptr);
     ~ScalesUploadSheet() override;
 
-    [[nodiscard]] ScalesUploadFormBloc& bloc() { return *_bloc; }
+    [[nodiscard]] ScalesUploadFormBloc& bloc() { return controller(); }
     [[nodiscard]] ScalesIpField* ipField() const { return _ip; }
     [[nodiscard]] ScalesPortField* portField() const { return _port; }
     [[nodiscard]] ScalesPinField* pinField() const { return _pin; }
@@ -41,8 +44,11 @@ public:
 Q_SIGNALS:
     void dialogOpened(ScalesUploadProgressDialog* dialog);
 
+protected:
+    void render(const ScalesUploadFormState& state) override;
+    void onEffect(const ScalesUploadFormEffect& effect) override;
+
 private:
-    void onState(const ScalesUploadFormState& state);
     void submit();
     void closeSheet();
     QCoro::Task<> openDialog(QString host, QString port, QString pin);
@@ -50,14 +56,13 @@ private:
     ScalableProductLoader _loader;
     std::function<void()> _onSuccess;
     ShtrihScalesRepositoryFactory _repositories;
-    std::shared_ptr<ScalesUploadFormBloc> _bloc;
-    Subscription _subscription;
-    ScalesUploadFormState _previous;
+    std::optional<std::array<std::optional<QString>, 3>> _shownPrefill;
     ScalesIpField* _ip = nullptr;
     ScalesPortField* _port = nullptr;
     ScalesPinField* _pin = nullptr;
     CustomButton* _start = nullptr;
     QPointer<ScalesUploadProgressDialog> _dialog;
+    TaskScope _tasks;
 };
 
 // Opens the sheet from the right, 600 wide, over `context`'s window.

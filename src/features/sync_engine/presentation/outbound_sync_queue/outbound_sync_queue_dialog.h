@@ -12,14 +12,16 @@
 #include <memory>
 
 #include "core/async/stream.h"
+#include "core/presentation/task_scope.h"
 #include "features/sync_engine/outbound_sync/presentation/blocs/outbound_sync_bloc/outbound_sync_state.h"
+#include "features/sync_engine/presentation/outbound_sync_queue/outbound_operation_details_dialog.h"
 #include "features/sync_engine/presentation/outbound_sync_queue/product_conflict_dialog.h"
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QVBoxLayout;
+class QBoxLayout;
 
 namespace marvo {
 
@@ -81,40 +83,28 @@ public:
 
 private:
     void render(const OutboundSyncState& state);
+    QWidget* buildFilters();
+    QWidget* buildList();
     QCoro::Task<> cancelAfterConfirmation(OutboundQueueItem item);
+    // The sale number shown for an entity: its own id when no number can be read.
+    QCoro::Task<QString> saleNumberOf(QString entityId);
     [[nodiscard]] OutboundQueueLookups lookups() const;
 
     OutboundSyncQueueServices _services;
     std::shared_ptr<OutboundSyncBloc> _bloc;
     Subscription _states;
     QWidget* _summary = nullptr;
+    QBoxLayout* _summaryRow = nullptr;
     QLineEdit* _search = nullptr;
     QComboBox* _kinds = nullptr;
     QCheckBox* _terminal = nullptr;
-    QVBoxLayout* _list = nullptr;
+    QBoxLayout* _list = nullptr;
     QLabel* _empty = nullptr;
     std::shared_ptr<int> _conversations = std::make_shared<int>(0);
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
-};
-
-// Every stored fact of one queue row, with a copy-all button.
-class OutboundOperationDetailsDialog : public QDialog {
-    Q_OBJECT
-public:
-    explicit OutboundOperationDetailsDialog(OutboundQueueItem item, QWidget* parent = nullptr);
-    // "label: value" for every field shown, in order.
-    [[nodiscard]] QStringList shownFields() const { return _shown; }
-    void copyAll();
-
-private:
-    void section(const QString& headingKey, const std::vector<std::tuple<QString, std::optional<QString>, QColor, bool>>& fields);
-    OutboundQueueItem _item;
-    QVBoxLayout* _content = nullptr;
-    QStringList _shown;
+    TaskScope _tasks;
 };
 
 // Shows the queue dialog over `context`; completes when it closes.
 QCoro::Task<> showOutboundSyncQueueDialog(QWidget* context, OutboundSyncQueueServices services);
-QCoro::Task<> showOutboundOperationDetailsDialog(QWidget* context, OutboundQueueItem item);
 
 }  // namespace marvo

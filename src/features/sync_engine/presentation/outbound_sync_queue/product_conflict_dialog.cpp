@@ -3,7 +3,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QVBoxLayout>
+#include <QBoxLayout>
 
 #include <nlohmann/json.hpp>
 

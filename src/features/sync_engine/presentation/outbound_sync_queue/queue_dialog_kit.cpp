@@ -1,11 +1,12 @@
 #include "features/sync_engine/presentation/outbound_sync_queue/queue_dialog_kit.h"
 
-#include <QHBoxLayout>
+#include <QBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "core/services/localization/localization.h"
+#include "core/shared_ui/layout/layout_builder.h"
+#include "core/shared_ui/styles/app_tokens.h"
 #include "shared/presentation/dialogs/awaited_dialog.h"
 
 namespace marvo {
@@ -15,26 +16,20 @@ QueueChoiceDialog::QueueChoiceDialog(QWidget* parent, const QString& titleKey, s
     setObjectName(titleKey);
     setWindowTitle(l10n(titleKey));
     setFixedWidth(width);
-    auto* layout = new QVBoxLayout(this);
-    auto* title = new QLabel(l10n(titleKey), this);
-    QFont big = title->font();
-    big.setPointSizeF(big.pointSizeF() + 3);
-    big.setBold(true);
-    title->setFont(big);
+    auto* title = styledText(l10n(titleKey), TextStyle::sectionTitle, Tone::strong);
     title->setWordWrap(true);
-    layout->addWidget(title);
-    _body = new QVBoxLayout();
-    layout->addLayout(_body);
-    auto* row = new QHBoxLayout();
-    row->addStretch();
+    QBoxLayout* row = nullptr;
+    layout::Column{title, layout::Column{}.spacing(Space::xs).into(_body), layout::Row{layout::stretch}.spacing(Space::xs).into(row)}
+        .styleMargins()
+        .spacing(Space::xs)
+        .attachTo(this);
     for (const Button& b : buttons) {
-        auto* button = new QPushButton(l10n(b.key), this);
+        auto* button = new QPushButton(l10n(b.key));
         button->setObjectName(b.key);
         button->setAutoDefault(false);
         connect(button, &QPushButton::clicked, this, [this, code = b.code] { done(code); });
         row->addWidget(button);
     }
-    layout->addLayout(row);
 }
 
 void QueueChoiceDialog::addText(const QString& text, const QString& name) {

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-class QVBoxLayout;
+class QBoxLayout;
 
 namespace marvo {
 
@@ -21,12 +21,12 @@ public:
         int code = 0;
     };
     QueueChoiceDialog(QWidget* parent, const QString& titleKey, std::vector<Button> buttons, int width = 460);
-    [[nodiscard]] QVBoxLayout* body() const { return _body; }
+    [[nodiscard]] QBoxLayout* body() const { return _body; }
     // Adds a wrapped line of text; its object name is `name` when given.
     void addText(const QString& text, const QString& name = {});
 
 private:
-    QVBoxLayout* _body = nullptr;
+    QBoxLayout* _body = nullptr;
 };
 
 // Title, description, "COMMON_CANCEL" and "COMMON_CONFIRM"; true only for the confirmation.

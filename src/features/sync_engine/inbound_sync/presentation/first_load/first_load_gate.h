@@ -4,12 +4,16 @@
 
 #include <memory>
 
-#include "core/async/stream.h"
+#include <qcoro/qcorotask.h>
 
-class QStackedLayout;
+#include "core/async/stream.h"
+#include "core/presentation/task_scope.h"
 
 namespace marvo {
 
+namespace layout {
+class NamedStack;
+}
 class InboundSyncBloc;
 class InboundSyncEngine;
 
@@ -24,14 +28,14 @@ public:
     [[nodiscard]] bool showsFirstLoad() const;
 
 private:
+    QCoro::Task<> decide(std::shared_ptr<InboundSyncEngine> engine);
     void showFirstLoad();
 
     std::shared_ptr<InboundSyncBloc> _bloc;
-    QStackedLayout* _stack;
-    QWidget* _dashboard;
+    layout::NamedStack* _stack;
     QWidget* _firstLoad = nullptr;
     Subscription _completed;
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    TaskScope _tasks;
 };
 
 }  // namespace marvo

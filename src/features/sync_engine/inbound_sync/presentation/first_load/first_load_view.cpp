@@ -2,63 +2,51 @@
 
 #include <QLabel>
 #include <QProgressBar>
-#include <QVBoxLayout>
 
 #include "core/services/localization/localization.h"
+#include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
+#include "core/shared_ui/styles/app_tokens.h"
 #include "shared/presentation/buttons/custom_button.h"
 
 namespace marvo {
 
 namespace {
-QLabel* label(QWidget* parent, int pointSize, bool bold, const QString& color) {
-    auto* l = new QLabel(parent);
+QLabel* label(TextStyle style, Tone tone) {
+    auto* l = styledText({}, style, tone);
     l->setAlignment(Qt::AlignHCenter);
     l->setWordWrap(true);
-    QFont f = l->font();
-    f.setPointSize(pointSize);
-    f.setBold(bold);
-    l->setFont(f);
-    l->setStyleSheet(QStringLiteral("color: %1;").arg(color));
     return l;
 }
 }  // namespace
 
 FirstLoadView::FirstLoadView(std::shared_ptr<InboundSyncBloc> bloc, QWidget* parent) : Page(std::move(bloc), parent) {
     setObjectName(QStringLiteral("firstLoadView"));
-    auto* outer = new QVBoxLayout(this);
-    outer->addStretch(1);
-    auto* column = new QWidget(this);
-    column->setFixedWidth(560);
-    auto* layout = new QVBoxLayout(column);
-    layout->setSpacing(12);
-    _title = label(column, 18, true, QStringLiteral("#1F2937"));
-    _bar = new QProgressBar(column);
+    _title = label(TextStyle::sectionTitle, Tone::strong);
+    _bar = new QProgressBar;
     _bar->setRange(0, 1000);
     _bar->setTextVisible(false);
     _bar->setFixedHeight(10);
-    _stage = label(column, 12, false, QStringLiteral("#374151"));
-    _awaiting = label(column, 11, false, QStringLiteral("#6B7280"));
-    _message = label(column, 13, true, QStringLiteral("#B91C1C"));
-    _failure = label(column, 12, false, QStringLiteral("#374151"));
-    _attempts = label(column, 11, false, QStringLiteral("#6B7280"));
+    _stage = label(TextStyle::bodySmall, Tone::normal);
+    _awaiting = label(TextStyle::caption, Tone::hint);
+    _message = label(TextStyle::body, Tone::danger);
+    _failure = label(TextStyle::bodySmall, Tone::normal);
+    _attempts = label(TextStyle::caption, Tone::hint);
     _retry = new CustomButton({.text = l10n("SYNC_FIRST_LOAD_RETRY"),
                                .onPressed = [this] { controller().add(InboundSyncRetryRequested{}); },
                                .color = QColor::fromRgba(AppColors::primary),
                                .textColor = QColor::fromRgba(AppColors::white),
                                .width = 220,
-                               .height = 48},
-                              column);
-    layout->addWidget(_title);
-    layout->addWidget(_bar);
-    layout->addWidget(_stage);
-    layout->addWidget(_awaiting);
-    layout->addWidget(_message);
-    layout->addWidget(_failure);
-    layout->addWidget(_attempts);
-    layout->addWidget(_retry, 0, Qt::AlignHCenter);
-    outer->addWidget(column, 0, Qt::AlignHCenter);
-    outer->addStretch(2);
+                               .height = 48});
+    auto* column = layout::Column{_title, _bar, _stage, _awaiting, _message, _failure, _attempts,
+                                  layout::Cell{_retry, 0, Qt::AlignHCenter}}
+                       .styleMargins()
+                       .spacing(Space::m)
+                       .widget();
+    column->setFixedWidth(560);
+    layout::Column{layout::Stretch{1}, layout::Cell{column, 0, Qt::AlignHCenter}, layout::Stretch{2}}
+        .styleMargins()
+        .attachTo(this);
     start();
     controller().add(InboundSyncStarted{});
 }
