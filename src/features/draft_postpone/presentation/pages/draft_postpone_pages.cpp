@@ -436,6 +436,8 @@ void DraftPostponePage::openOrder(const QString& orderId) {
     detail->setObjectName(QStringLiteral("draft_detail"));
     ModalSheetOptions options;
     options.width = 768;
+    // The detail covers the list from top to bottom: its blocks scroll above its buttons.
+    options.height = window()->height();
     options.isFirstLayer = false;
     startDetached(showSheet(this, detail, options), QStringLiteral("DraftPostponePage: detail sheet"));
 }

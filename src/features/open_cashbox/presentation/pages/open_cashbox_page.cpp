@@ -127,7 +127,7 @@ QWidget* OpenCashboxPage::buildLeft() {
     _balances = layout::stack({{QStringLiteral("balances"), balances}, {QStringLiteral("offline"), offlineNotice()}});
 
     auto* pane = layout::Column{
-        layout::Row{_closedDot, _openDot, layout::Cell{_statusText, 1}}.spacing(Space::s),
+        layout::Row{_closedDot, _openDot, layout::Cell{_statusText, 1}}.spacing(Space::m),
         _balances,
         layout::stretch,
     }.spacing(Space::xxl).widget();
