@@ -257,6 +257,10 @@ TEST(StyleTokens, screensDrawThroughTheKit) {
     } covered[] = {
         {"src/core/presentation", std::size(refused)},
         {"src/shared/presentation", 2},
+        {"src/features/sale/presentation/widgets", std::size(refused)},
+        {"src/features/open_cashbox/presentation", std::size(refused)},
+        {"src/features/return_exchange/presentation", std::size(refused)},
+        {"src/features/draft_postpone/presentation", std::size(refused)},
     };
     QStringList found;
     for (const auto& [folder, rules] : covered) {
