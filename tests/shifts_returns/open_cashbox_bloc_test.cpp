@@ -225,3 +225,42 @@ TEST(ShiftOpening, statusReadsAndClearing) {
     EXPECT_EQ(rig.state().getCashBoxesStatus, Progress::initial);
     EXPECT_EQ(rig.state().cashBoxes.size(), 2u) << "the list stays";
 }
+
+// The outcome of an opening or a join reaches the screen once, as an effect, whatever happens to
+// the status afterwards (the screen puts it back to initial once shown).
+TEST(ShiftOpening, eachOutcomeIsSentOnce) {
+    using Effects = std::vector<OpenCashboxEffect>;
+    struct Case {
+        const char* name;
+        bool join;
+        int statusCode;
+        Effects expected;
+    };
+    const Case cases[] = {
+        {"opening accepted", false, 200, {ShiftOpened{}}},
+        {"opening refused", false, 403, {OpeningFailed{}}},
+        {"join accepted: the shift read for the cashbox", true, 200, {ShiftJoined{q("H-1")}}},
+        {"join refused", true, 500, {JoiningFailed{}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShiftRig rig;
+        rig.loadList();
+        rig.select("CB2");
+        Effects seen;
+        // The reads' own effects were sent before anyone listened: they arrive first and are not counted.
+        auto listening = rig.bloc->listenEffects([&](const OpenCashboxEffect& effect) {
+            if (!std::holds_alternative<ReadFinished>(effect)) seen.push_back(effect);
+        });
+        rig.answerEarly(c.join ? ShiftRig::joinId : ShiftRig::openId, c.statusCode);
+        if (c.join)
+            rig.act(JoinCashboxShift{q("till-7"), q("CB2")});
+        else
+            rig.act(ShiftRig::opening("CB2"));
+        ASSERT_TRUE(waitUntil([&] { return !seen.empty(); }));
+        ShiftRig::spin();
+        rig.act(ChangeStatusEvent{Progress::initial, Progress::initial});
+        ShiftRig::spin();
+        EXPECT_EQ(seen, c.expected);
+    }
+}

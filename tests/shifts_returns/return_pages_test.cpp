@@ -116,6 +116,26 @@ TEST(ReturnScreens, cyrillicNumberOpenTickConfirm) {
     EXPECT_DOUBLE_EQ(rig.result->items[0].measurementValue->toDouble(), 1.5);
 }
 
+// The list's wait for its order sheet ends with the list: a choice confirmed in a sheet that
+// outlived it is handed to nobody.
+TEST(ReturnScreens, aSheetThatOutlivesTheListHandsNothingBack) {
+    Localization::initialize(q("en"));
+    ListRig rig;
+    rig.page->openOrder(q("N1"));
+    ReturnOrderPage* order = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        order = rig.window.findChild<ReturnOrderPage*>(q("return_order_page"));
+        return order && order->controller().state().getOrderStatus == Progress::success;
+    }));
+    order->controller().add(SelectAllEvent{});
+    ASSERT_TRUE(waitUntil([&] { return order->controller().state().canReturn(); }));
+    delete rig.page;
+    rig.page = nullptr;
+    order->confirm();
+    settle(400);
+    EXPECT_EQ(rig.closed, 0);
+}
+
 // The order sheet stands over the list from the top of the window to its bottom: every line of a
 // short order shows without scrolling and the confirm bar sits below the last block, not over it.
 TEST(ReturnScreens, orderSheetFillsTheWindowHeightWithItsConfirmBarBelowTheLines) {

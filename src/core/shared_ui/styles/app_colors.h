@@ -36,10 +36,11 @@ struct AppColors {
     static constexpr QRgb veil = 0xCCFFFFFF;          // the white veil over content that is loading
     static constexpr QRgb transparent = 0x00000000;   // dialogs that draw their own card
     static constexpr QRgb successDark = 0xFF2E7D32;   // "done" written on a light ground
+    static constexpr QRgb scrim = 0x4D000000;         // the dim over a screen under a search layer
 
     // Every role by name, as the application stylesheet writes it (`@primary`). The stylesheet
     // is generated from this table, so a colour is changed here and nowhere else.
-    static constexpr std::array<std::pair<std::string_view, QRgb>, 25> roles{{
+    static constexpr std::array<std::pair<std::string_view, QRgb>, 26> roles{{
         {"primary", primary},
         {"primaryLight", primaryLight},
         {"primarySoft", primarySoft},
@@ -65,6 +66,7 @@ struct AppColors {
         {"veil", veil},
         {"transparent", transparent},
         {"successDark", successDark},
+        {"scrim", scrim},
     }};
 
     static constexpr std::array<QRgb, 4> sellerColors{0xFF1F78FF, 0xFF4ADE80, 0xFFEB5757, 0xFFF2C94C};

@@ -102,6 +102,14 @@ QToolTip { background: @white; color: @textGrey; border: 1px solid @borderGrey; 
 #GrocerySearchField { background: @white; border: 3px solid @panelGrey; border-radius: 16px; }
 #GrocerySearchField[focused="true"] { border-color: @primary; }
 
+#ProductSearchOverlay { background: @scrim; }
+QLineEdit#productSearchDialogField { background: @white; border: 3px solid @primary; border-radius: 16px; padding: 0 16px; }
+QListView#productSearchList { background: @white; border-radius: 16px; padding: 8px; }
+#productSearchState { background: @white; border-radius: 16px; padding: 16px; }
+#CartLine { background: @panelGrey; border-radius: 24px; border: 2px solid transparent; }
+#CartLine[selected="true"] { border-color: @primary; }
+#discountBadge { background: @error; color: @white; border-radius: 12px; padding: 0 8px; }
+
 #DateSelectPopup, #RegionChooser { background: @white; border-radius: 16px; }
 
 QCalendarWidget QToolButton { color: @textGrey; font-size: 16px; font-weight: 600; background: transparent;

@@ -21,13 +21,13 @@ DraftPostponeBloc::DraftPostponeBloc(DraftPostponeRepository& repository, QStrin
           return s;
       }()),
       _repository(repository) {
-    on<GetDrafts>([this](GetDrafts e, Emitter<DraftPostponeState> emit) { return _onGetDrafts(std::move(e), emit); });
+    on<GetDrafts>([this](GetDrafts e, Emit emit) { return _onGetDrafts(std::move(e), emit); });
     on<GetPostpones>(
-        [this](GetPostpones e, Emitter<DraftPostponeState> emit) { return _onGetPostpones(std::move(e), emit); });
+        [this](GetPostpones e, Emit emit) { return _onGetPostpones(std::move(e), emit); });
     on<UpdateOrders>([this](UpdateOrders e) { return _updateOrders(std::move(e)); });
-    on<GetOrder>([this](GetOrder e, Emitter<DraftPostponeState> emit) { return _onGetOrder(std::move(e), emit); });
-    on<GetCustomer>([this](GetCustomer e, Emitter<DraftPostponeState> emit) { return _onGetCustomer(std::move(e), emit); });
-    on<DeleteOrder>([this](DeleteOrder e, Emitter<DraftPostponeState> emit) { return _onDeleteOrder(std::move(e), emit); });
+    on<GetOrder>([this](GetOrder e, Emit emit) { return _onGetOrder(std::move(e), emit); });
+    on<GetCustomer>([this](GetCustomer e, Emit emit) { return _onGetCustomer(std::move(e), emit); });
+    on<DeleteOrder>([this](DeleteOrder e, Emit emit) { return _onDeleteOrder(std::move(e), emit); });
     on<ChangeStatus>([this](ChangeStatus e) { return _onChangeStatus(e); });
     // Only the shown postponed page can change on screen: that page is what the refresh reads.
     _refreshed = _repository.watchOrders([this] {
@@ -50,70 +50,51 @@ void DraftPostponeBloc::close() {
     Bloc::close();
 }
 
-QCoro::Task<> DraftPostponeBloc::_onGetDrafts(GetDrafts e, Emitter<DraftPostponeState> emit) {
-    auto next = emit.state();
-    next.getDraftsStatus = Progress::inProgress;
-    emit(next);
-    try {
-        // Drafts are limited to the shop like postponed orders: another shop's cart is not restored here.
-        auto read = _repository.getOrders(customerIdOf(e.customer), true, e.limit, {}, e.page, next.shopId,
-                                          e.search.value_or(QString()), dayOf(e.startDate), dayOf(e.endDate));
-        auto answer = co_await emit.guard(std::move(read));
-        next = emit.state();
-        next.drafts = std::move(answer.orders);
-        next.maxDraftCount = answer.count;
-        next.draftPage = e.page;
-        next.limit = e.limit;
-        next.startDate = e.startDate;
-        next.endDate = e.endDate;
-        next.customer = e.customer;
-        next.filterCustomer = e.customer;
-        next.search = e.search;
-        next.getDraftsStatus = Progress::success;
-        emit(next);
-    } catch (const HandlerEnded&) {
-        throw;
-    } catch (...) {
-        Log::e(QStringLiteral("DraftPostponeBloc: get drafts error"), std::current_exception());
-        next = emit.state();
-        next.getDraftsStatus = Progress::failure;
-        emit(next);
-    }
+QCoro::Task<> DraftPostponeBloc::_onGetDrafts(GetDrafts e, Emit emit) {
+    // Drafts are limited to the shop like postponed orders: another shop's cart is not restored here.
+    auto draftsRead = _repository.getOrders(customerIdOf(e.customer), true, e.limit, {}, e.page, emit.state().shopId,
+                                            e.search.value_or(QString()), dayOf(e.startDate), dayOf(e.endDate));
+    // Built before it is awaited: a capturing lambda inside the co_await expression would be destroyed twice.
+    auto tracking = emit.track(
+        &DraftPostponeState::getDraftsStatus, std::move(draftsRead),
+        [&e](DraftPostponeState& s, OrdersResponseEntity answer) {
+            s.drafts = std::move(answer.orders);
+            s.maxDraftCount = answer.count;
+            s.draftPage = e.page;
+            s.limit = e.limit;
+            s.startDate = e.startDate;
+            s.endDate = e.endDate;
+            s.customer = e.customer;
+            s.filterCustomer = e.customer;
+            s.search = e.search;
+        },
+        {}, QStringLiteral("DraftPostponeBloc: get drafts"));
+    co_await std::move(tracking);
 }
 
-QCoro::Task<> DraftPostponeBloc::_onGetPostpones(GetPostpones e, Emitter<DraftPostponeState> emit) {
-    auto next = emit.state();
-    next.getPostponesStatus = Progress::inProgress;
-    emit(next);
-    const std::vector<Option> statuses = e.statuses ? *e.statuses : next.statuses;
+QCoro::Task<> DraftPostponeBloc::_onGetPostpones(GetPostpones e, Emit emit) {
+    const std::vector<Option> statuses = e.statuses ? *e.statuses : emit.state().statuses;
     QStringList keys;
     for (const auto& s : statuses) keys << s.key;
-    try {
-        auto read = _repository.getOrders(customerIdOf(e.customer), false, e.limit, keys, e.page, next.shopId,
-                                          e.search.value_or(QString()), dayOf(e.startDate), dayOf(e.endDate));
-        auto answer = co_await emit.guard(std::move(read));
-        next = emit.state();
-        next.postpones.clear();
-        for (auto& order : answer.orders) next.postpones.emplace_back(order.id.value_or(QString()), std::move(order));
-        next.maxPostponeCount = answer.count;
-        next.postponePage = e.page;
-        next.limit = e.limit;
-        next.startDate = e.startDate;
-        next.endDate = e.endDate;
-        next.customer = e.customer;
-        next.filterCustomer = e.customer;
-        next.search = e.search;
-        next.statuses = statuses;
-        next.getPostponesStatus = Progress::success;
-        emit(next);
-    } catch (const HandlerEnded&) {
-        throw;
-    } catch (...) {
-        Log::e(QStringLiteral("DraftPostponeBloc: get postpones error"), std::current_exception());
-        next = emit.state();
-        next.getPostponesStatus = Progress::failure;
-        emit(next);
-    }
+    auto postponesRead = _repository.getOrders(customerIdOf(e.customer), false, e.limit, keys, e.page, emit.state().shopId,
+                                               e.search.value_or(QString()), dayOf(e.startDate), dayOf(e.endDate));
+    auto tracking = emit.track(
+        &DraftPostponeState::getPostponesStatus, std::move(postponesRead),
+        [&e, &statuses](DraftPostponeState& s, OrdersResponseEntity answer) {
+            s.postpones.clear();
+            for (auto& order : answer.orders) s.postpones.emplace_back(order.id.value_or(QString()), std::move(order));
+            s.maxPostponeCount = answer.count;
+            s.postponePage = e.page;
+            s.limit = e.limit;
+            s.startDate = e.startDate;
+            s.endDate = e.endDate;
+            s.customer = e.customer;
+            s.filterCustomer = e.customer;
+            s.search = e.search;
+            s.statuses = statuses;
+        },
+        {}, QStringLiteral("DraftPostponeBloc: get postpones"));
+    co_await std::move(tracking);
 }
 
 QCoro::Task<> DraftPostponeBloc::_updateOrders(UpdateOrders e) {
@@ -127,71 +108,46 @@ QCoro::Task<> DraftPostponeBloc::_updateOrders(UpdateOrders e) {
     co_return;
 }
 
-QCoro::Task<> DraftPostponeBloc::_onGetOrder(GetOrder e, Emitter<DraftPostponeState> emit) {
-    auto next = emit.state();
-    next.getOrderStatus = Progress::inProgress;
-    emit(next);
-    try {
-        auto read = _repository.getOrder(e.orderId);
-        auto order = co_await emit.guard(std::move(read));
-        const std::optional<QString> customerId = order.orderDetail ? order.orderDetail->customerId : std::nullopt;
-        next = emit.state();
-        next.order = std::move(order);
-        next.customer.reset();
-        next.getOrderStatus = Progress::success;
-        // The lookup that follows is announced at once, so a screen can wait for it.
-        next.getCustomerStatus = customerId && !customerId->isEmpty() ? Progress::inProgress : Progress::initial;
-        emit(next);
+QCoro::Task<> DraftPostponeBloc::_onGetOrder(GetOrder e, Emit emit) {
+    auto orderRead = _repository.getOrder(e.orderId);
+    std::optional<QString> customerId;
+    auto tracking = emit.track(
+        &DraftPostponeState::getOrderStatus, std::move(orderRead),
+        [&customerId](DraftPostponeState& s, OrderEntity order) {
+            customerId = order.orderDetail ? order.orderDetail->customerId : std::nullopt;
+            s.order = std::move(order);
+            s.customer.reset();
+            // The lookup that follows is announced at once, so a screen can wait for it.
+            s.getCustomerStatus = customerId && !customerId->isEmpty() ? Progress::inProgress : Progress::initial;
+        },
+        {}, QStringLiteral("DraftPostponeBloc: get order"));
+    const bool loaded = co_await std::move(tracking);
+    if (loaded)
         add(GetCustomer{customerId});
-    } catch (const HandlerEnded&) {
-        throw;
-    } catch (...) {
-        Log::e(QStringLiteral("DraftPostponeBloc: get order error"), std::current_exception());
-        next = emit.state();
-        next.getOrderStatus = Progress::failure;
-        emit(next);
-    }
+    else
+        emit.effect(OrderReadFinished{});
 }
 
-QCoro::Task<> DraftPostponeBloc::_onGetCustomer(GetCustomer e, Emitter<DraftPostponeState> emit) {
-    if (!e.customerId || e.customerId->isEmpty()) co_return;
-    auto next = emit.state();
-    next.getCustomerStatus = Progress::inProgress;
-    emit(next);
-    try {
-        auto read = _repository.getCustomer(*e.customerId);
-        auto customer = co_await emit.guard(std::move(read));
-        next = emit.state();
-        next.customer = std::move(customer);
-        next.getCustomerStatus = Progress::success;
-        emit(next);
-    } catch (const HandlerEnded&) {
-        throw;
-    } catch (...) {
-        Log::e(QStringLiteral("DraftPostponeBloc: get customer error"), std::current_exception());
-        next = emit.state();
-        next.getCustomerStatus = Progress::failure;
-        emit(next);
+QCoro::Task<> DraftPostponeBloc::_onGetCustomer(GetCustomer e, Emit emit) {
+    if (!e.customerId || e.customerId->isEmpty()) {
+        emit.effect(OrderReadFinished{});
+        co_return;
     }
+    auto customerRead = _repository.getCustomer(*e.customerId);
+    auto tracking = emit.track(
+        &DraftPostponeState::getCustomerStatus, std::move(customerRead),
+        [](DraftPostponeState& s, CustomerEntity customer) { s.customer = std::move(customer); }, {},
+        QStringLiteral("DraftPostponeBloc: get customer"));
+    co_await std::move(tracking);
+    emit.effect(OrderReadFinished{});
 }
 
-QCoro::Task<> DraftPostponeBloc::_onDeleteOrder(DeleteOrder e, Emitter<DraftPostponeState> emit) {
-    auto next = emit.state();
-    next.deleteOrderStatus = Progress::inProgress;
-    emit(next);
-    try {
-        auto write = _repository.deleteOrder(e.orderId);
-        co_await emit.guard(std::move(write));
-        next = emit.state();
-        next.deleteOrderStatus = Progress::success;
-        emit(next);
-    } catch (const HandlerEnded&) {
-        throw;
-    } catch (...) {
-        next = emit.state();
-        next.deleteOrderStatus = Progress::failure;
-        emit(next);
-    }
+QCoro::Task<> DraftPostponeBloc::_onDeleteOrder(DeleteOrder e, Emit emit) {
+    auto deleting = _repository.deleteOrder(e.orderId);
+    auto tracking = emit.track(&DraftPostponeState::deleteOrderStatus, std::move(deleting), {}, {},
+                                             QStringLiteral("DraftPostponeBloc: delete order"));
+    const bool deleted = co_await std::move(tracking);
+    if (deleted) emit.effect(OrderDeleted{});
 }
 
 QCoro::Task<> DraftPostponeBloc::_onChangeStatus(ChangeStatus e) {

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "core/async/stream.h"
@@ -78,9 +79,18 @@ struct ChangeStatus {
     Progress status = Progress::initial;
 };
 
+// Effects: the opened order was deleted; the opened order's reads (the order, its customer) ended.
+struct OrderDeleted {
+    bool operator==(const OrderDeleted&) const = default;
+};
+struct OrderReadFinished {
+    bool operator==(const OrderReadFinished&) const = default;
+};
+using DraftPostponeEffect = std::variant<OrderDeleted, OrderReadFinished>;
+
 // Drafts and postponed orders of one shop: both lists, park statuses kept current, the shown
 // postponed page refreshed after order changes, one order opened, its customer, deletion.
-class DraftPostponeBloc final : public Bloc<DraftPostponeState> {
+class DraftPostponeBloc final : public Bloc<DraftPostponeState, DraftPostponeEffect> {
 public:
     DraftPostponeBloc(DraftPostponeRepository& repository, QString shopId);
     void close() override;
@@ -88,12 +98,12 @@ public:
     [[nodiscard]] DraftPostponeRepository& repository() const { return _repository; }
 
 private:
-    QCoro::Task<> _onGetDrafts(GetDrafts e, Emitter<DraftPostponeState> emit);
-    QCoro::Task<> _onGetPostpones(GetPostpones e, Emitter<DraftPostponeState> emit);
+    QCoro::Task<> _onGetDrafts(GetDrafts e, Emit emit);
+    QCoro::Task<> _onGetPostpones(GetPostpones e, Emit emit);
     QCoro::Task<> _updateOrders(UpdateOrders e);
-    QCoro::Task<> _onGetOrder(GetOrder e, Emitter<DraftPostponeState> emit);
-    QCoro::Task<> _onGetCustomer(GetCustomer e, Emitter<DraftPostponeState> emit);
-    QCoro::Task<> _onDeleteOrder(DeleteOrder e, Emitter<DraftPostponeState> emit);
+    QCoro::Task<> _onGetOrder(GetOrder e, Emit emit);
+    QCoro::Task<> _onGetCustomer(GetCustomer e, Emit emit);
+    QCoro::Task<> _onDeleteOrder(DeleteOrder e, Emit emit);
     QCoro::Task<> _onChangeStatus(ChangeStatus e);
 
     DraftPostponeRepository& _repository;

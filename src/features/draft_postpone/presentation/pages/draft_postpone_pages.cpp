@@ -1,15 +1,15 @@
 #include "features/draft_postpone/presentation/pages/draft_postpone_pages.h"
 
+#include <QBoxLayout>
 #include <QDialog>
-#include <QHBoxLayout>
 #include <QPointer>
 #include <QLabel>
 #include <QScrollArea>
-#include <QVBoxLayout>
 
 #include "core/async/detached.h"
 #include "core/local_source/local_storage.h"
 #include "core/services/localization/localization.h"
+#include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/utils/extensions/format_number.h"
@@ -77,15 +77,17 @@ QStringList keysOf(const std::vector<Option>& options) {
     return keys;
 }
 
+// A detail of the order: its name over its value on a panel.
+constexpr int tileMinWidth = 220;
+
 QWidget* tile(const QString& label, QWidget* value) {
-    auto* box = new QWidget;
+    auto* box = layout::Column{styledText(label, TextStyle::caption, Tone::hint), value}.styleMargins().spacing(Space::xs).widget();
     setSurface(box, Surface::panel);
-    auto* l = new QVBoxLayout(box);
-    l->addWidget(styledText(label, TextStyle::caption, Tone::hint));
-    l->addWidget(value);
-    box->setMinimumWidth(220);
+    box->setMinimumWidth(tileMinWidth);
     return box;
 }
+
+QLabel* tileValue(const QString& text, Tone tone = Tone::strong) { return styledText(text, TextStyle::body, tone); }
 
 QCoro::Task<> showSheet(QWidget* context, QWidget* content, ModalSheetOptions options) {
     auto shown = showModalSheet(context, content, options);
@@ -105,28 +107,41 @@ SingleDraftPostponePage::SingleDraftPostponePage(std::shared_ptr<DraftPostponeBl
       _isPostpone(isPostpone),
       _permissions(std::move(permissions)),
       _onClose(std::move(onClose)) {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(32, 32, 32, 24);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget;
-    _body = new QVBoxLayout(content);
-    _body->setContentsMargins(0, 0, 0, 0);
-    _body->setSpacing(16);
-    scroll->setWidget(content);
-    outer->addWidget(scroll, 1);
-    _buttons = new QWidget;
+    auto* content = layout::Column{}.spacing(Space::l).into(_body).widget();
+    _buttons = layout::Row{}.styleMargins().into(_buttonRow).widget();
     _buttons->setObjectName(QStringLiteral("draft_buttons"));
-    new QHBoxLayout(_buttons);
-    outer->addWidget(_buttons);
+    layout::Column{layout::Cell{layout::scroll(content), 1}, _buttons}
+        .margins(Space::xxxl, Space::xxxl, Space::xxxl, Space::xxl)
+        .attachTo(this);
     controller().add(GetOrder{_orderId});
     start();
 }
 
 void SingleDraftPostponePage::complete() {
     _completeRequested = true;
-    render(controller().state());
+    completeWhenRead();
+}
+
+void SingleDraftPostponePage::completeWhenRead() {
+    // Completing waits for the customer lookup: handing the order back without its customer
+    // would drop the customer from the restored sale.
+    const auto& state = controller().state();
+    if (_done || !_completeRequested || state.getOrderStatus == Progress::inProgress ||
+        state.getCustomerStatus == Progress::inProgress)
+        return;
+    _done = true;
+    if (_onClose) _onClose(DraftPostponeResult{DraftPostponeArguments{state.order, state.customer, _isPostpone}, false});
+}
+
+void SingleDraftPostponePage::onEffect(const DraftPostponeEffect& effect) {
+    if (std::holds_alternative<OrderReadFinished>(effect)) {
+        completeWhenRead();
+    } else if (std::holds_alternative<OrderDeleted>(effect) && !_done) {
+        AppFlashBar::show(this, l10n(_isPostpone ? "DRAFT_POSTPONE_POSTPONE_DELETED" : "DRAFT_POSTPONE_DRAFT_DELETED"),
+                          FlashBarType::success);
+        _done = true;
+        if (_onClose) _onClose(DraftPostponeResult{std::nullopt, true});
+    }
 }
 
 void SingleDraftPostponePage::askDelete() {
@@ -150,45 +165,27 @@ void SingleDraftPostponePage::askDelete() {
 
 void SingleDraftPostponePage::render(const DraftPostponeState& state) {
     if (_done) return;
-    if (state.deleteOrderStatus == Progress::success) {
-        controller().add(ChangeStatus{Progress::initial});
-        AppFlashBar::show(this, l10n(_isPostpone ? "DRAFT_POSTPONE_POSTPONE_DELETED" : "DRAFT_POSTPONE_DRAFT_DELETED"),
-                          FlashBarType::success);
-        _done = true;
-        if (_onClose) _onClose(DraftPostponeResult{std::nullopt, true});
-        return;
-    }
-    if (state.deleteOrderStatus == Progress::failure) controller().add(ChangeStatus{Progress::initial});
-    // Completing waits for the customer lookup: handing the order back without its customer
-    // would drop the customer from the restored sale.
-    if (_completeRequested && state.getOrderStatus != Progress::inProgress &&
-        state.getCustomerStatus != Progress::inProgress) {
-        _done = true;
-        if (_onClose) _onClose(DraftPostponeResult{DraftPostponeArguments{state.order, state.customer, _isPostpone}, false});
-        return;
-    }
     clearLayout(_body);
-    clearLayout(_buttons->layout());
+    clearLayout(_buttonRow);
     if (state.getOrderStatus == Progress::inProgress) {
         _body->addWidget(styledText(QStringLiteral("…"), TextStyle::sectionTitle, Tone::hint), 0, Qt::AlignCenter);
         return;
     }
+    renderOrder(state);
+    renderButtons(state.order);
+}
+
+void SingleDraftPostponePage::renderOrder(const DraftPostponeState& state) {
     const OrderEntity& order = state.order;
     const auto& detail = order.orderDetail;
     const QString currency = _storage.retailCurrency();
     const QString number = order.orderNumber.value_or(QString());
 
-    auto* title = new QHBoxLayout;
     CircularButton::Params close;
     close.onTap = [this] {
         _done = true;
         if (_onClose) _onClose(std::nullopt);
     };
-    title->addWidget(new CircularButton(std::move(close)));
-    auto* lines = new QVBoxLayout;
-    lines->addWidget(styledText(l10n(_isPostpone ? "DRAFT_POSTPONE_POSTPONE" : "DRAFT_POSTPONE_DRAFT") +
-                                    QStringLiteral(" #") + number,
-                                TextStyle::sectionTitle, Tone::strong));
     QString sub = FormatNumber::formatMoneyWithCurrency(detail && detail->totalPrice ? std::optional(detail->totalPrice->toDouble())
                                                                                      : std::nullopt,
                                                         currency);
@@ -198,18 +195,22 @@ void SingleDraftPostponePage::render(const DraftPostponeState& state) {
                Localization::text(QStringLiteral("DRAFT_POSTPONE_UNTIL_DATE"),
                                   {{QStringLiteral("date"), until ? until->toLocalTime().toString(QStringLiteral("dd.MM.yyyy")) : QString()}});
     }
-    lines->addWidget(styledText(sub, TextStyle::body, Tone::normal));
-    title->addLayout(lines, 1);
-    _body->addLayout(title);
+    _body->addWidget(layout::Row{
+        new CircularButton(std::move(close)),
+        layout::Column{
+            styledText(l10n(_isPostpone ? "DRAFT_POSTPONE_POSTPONE" : "DRAFT_POSTPONE_DRAFT") + QStringLiteral(" #") + number,
+                       TextStyle::sectionTitle, Tone::strong),
+            styledText(sub, TextStyle::body, Tone::normal),
+        }.grow(1),
+    }.widget());
     _body->addWidget(new DottedLine);
 
-    auto* cartHead = new QHBoxLayout;
-    cartHead->addWidget(styledText(l10n("DRAFT_POSTPONE_CART"), TextStyle::sectionTitle, Tone::strong));
-    cartHead->addStretch();
     const QString cashier = detail && detail->user ? detail->user->name.value_or(QString()) : QString();
-    cartHead->addWidget(styledText(l10n("DRAFT_POSTPONE_CASHIER") + QStringLiteral(" • ") + cashier, TextStyle::bodySmall,
-                                   Tone::normal));
-    _body->addLayout(cartHead);
+    _body->addWidget(layout::Row{
+        styledText(l10n("DRAFT_POSTPONE_CART"), TextStyle::sectionTitle, Tone::strong),
+        layout::stretch,
+        styledText(l10n("DRAFT_POSTPONE_CASHIER") + QStringLiteral(" • ") + cashier, TextStyle::bodySmall, Tone::normal),
+    }.widget());
     if (detail && detail->orderItems)
         for (const auto& line : *detail->orderItems) {
             ProductItem::Params item;
@@ -221,26 +222,29 @@ void SingleDraftPostponePage::render(const DraftPostponeState& state) {
         }
     _body->addWidget(new DottedLine);
     _body->addWidget(styledText(l10n("ORDER_DETAILS"), TextStyle::sectionTitle, Tone::strong));
-    auto* tiles = new QHBoxLayout;
-    auto* tiles2 = new QHBoxLayout;
-    if (_isPostpone) tiles->addWidget(tile(l10n("DRAFT_POSTPONE_EXPIRES_AT"), styledText(shownTime(order.futureTime), TextStyle::body, Tone::strong)));
-    tiles->addWidget(tile(l10n("DRAFT_POSTPONE_CREATED_AT"), styledText(shownTime(order.createdAt), TextStyle::body, Tone::strong)));
-    if (_isPostpone) tiles->addWidget(tile(l10n("DEBT_STATUS"), styledText(statusLabel(order.parkStatus), TextStyle::body, Tone::strong)));
-    tiles2->addWidget(tile(l10n("SHOP"), styledText(detail && detail->shop ? detail->shop->name.value_or(QString()) : QString(),
-                                                     TextStyle::body, Tone::strong)));
-    if (detail && detail->customerId && !detail->customerId->isEmpty()) {
-        const QString name = detail->customer ? detail->customer->name.value_or(QString()) : QString();
-        tiles2->addWidget(tile(l10n("ORDER_CLIENT"), styledText(name, TextStyle::body, Tone::accent)));
-    }
+    const QString shop = detail && detail->shop ? detail->shop->name.value_or(QString()) : QString();
+    QWidget* client = nullptr;
+    if (detail && detail->customerId && !detail->customerId->isEmpty())
+        client = tile(l10n("ORDER_CLIENT"),
+                      tileValue(detail->customer ? detail->customer->name.value_or(QString()) : QString(), Tone::accent));
     const QString note = detail ? detail->comment.value_or(QString()) : QString();
-    tiles2->addWidget(tile(l10n("DRAFT_POSTPONE_NOTE"), styledText(note.isEmpty() ? QStringLiteral("-") : note, TextStyle::body, Tone::strong)));
-    tiles->addStretch();
-    tiles2->addStretch();
-    _body->addLayout(tiles);
-    _body->addLayout(tiles2);
+    _body->addWidget(layout::Row{
+        _isPostpone ? tile(l10n("DRAFT_POSTPONE_EXPIRES_AT"), tileValue(shownTime(order.futureTime))) : nullptr,
+        tile(l10n("DRAFT_POSTPONE_CREATED_AT"), tileValue(shownTime(order.createdAt))),
+        _isPostpone ? tile(l10n("DEBT_STATUS"), tileValue(statusLabel(order.parkStatus))) : nullptr,
+        layout::stretch,
+    }.widget());
+    _body->addWidget(layout::Row{
+        tile(l10n("SHOP"), tileValue(shop)),
+        client,
+        tile(l10n("DRAFT_POSTPONE_NOTE"), tileValue(note.isEmpty() ? QStringLiteral("-") : note)),
+        layout::stretch,
+    }.widget());
     _body->addStretch();
+}
 
-    auto* row = static_cast<QHBoxLayout*>(_buttons->layout());
+void SingleDraftPostponePage::renderButtons(const OrderEntity& order) {
+    auto* row = _buttonRow;
     CustomButton::Params print;
     print.text = l10n("DRAFT_POSTPONE_PRINT_RECEIPT");
     print.color = AppColors::color(AppColors::panelGrey);
@@ -262,7 +266,7 @@ void SingleDraftPostponePage::render(const DraftPostponeState& state) {
             CustomButton::Params done;
             done.text = l10n("DRAFT_POSTPONE_COMPLETE");
             done.color = AppColors::color(AppColors::primary);
-            done.textColor = Qt::white;
+            done.textColor = AppColors::color(AppColors::white);
             done.onPressed = [this] { complete(); };
             auto* c = new CustomButton(std::move(done));
             c->setObjectName(QStringLiteral("draft_complete"));
@@ -277,44 +281,32 @@ DraftPostponePage::DraftPostponePage(std::shared_ptr<DraftPostponeBloc> bloc, Lo
                                      QHash<QString, bool> permissions, DraftPostponeClose onClose, QWidget* parent)
     : Page(bloc, parent), _storage(storage), _permissions(std::move(permissions)), _onClose(std::move(onClose)),
       _shared(std::move(bloc)) {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(32, 32, 32, 24);
-    outer->setSpacing(16);
-    outer->addWidget(new CustomTitleClose(l10n("DRAFT_POSTPONE_TITLE"), [this] {
-        if (_onClose) _onClose(std::nullopt);
-    }));
     CustomSwitch::Params tabs;
     tabs.firstLabel = l10n("DRAFT_POSTPONE_DRAFTS");
     tabs.secondLabel = l10n("DRAFT_POSTPONE_POSTPONES");
     tabs.onTap = [this] { selectTab(_tab == 0 ? 1 : 0); };
     _switch = new CustomSwitch(std::move(tabs));
-    outer->addWidget(_switch);
-    auto* searchRow = new QHBoxLayout;
     CustomTextField::Params search;
     search.hintText = l10n("DRAFT_POSTPONE_SEARCH_HINT");
     // The number searched narrows both lists (page 1, the filter kept).
     search.onChanged = [this](const QString&) { requestBoth(1, 1, std::nullopt); };
     _search = new CustomTextField(std::move(search));
     _search->setObjectName(QStringLiteral("draft_search"));
-    searchRow->addWidget(_search, 1);
     _filterButton = new FilterButton([this] { toggleFilter(); }, false);
-    searchRow->addWidget(_filterButton);
-    outer->addLayout(searchRow);
-    _filterPanel = new QWidget;
-    new QVBoxLayout(_filterPanel);
+    _filterPanel = layout::Column{}.into(_filterBox).widget();
     _filterPanel->setVisible(false);
-    outer->addWidget(_filterPanel);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* list = new QWidget;
-    _rows = new QVBoxLayout(list);
-    _rows->setContentsMargins(0, 0, 0, 0);
-    _rows->setSpacing(12);
-    scroll->setWidget(list);
-    outer->addWidget(scroll, 1);
-    _pages = new QHBoxLayout;
-    outer->addLayout(_pages);
+    auto* list = layout::Column{}.spacing(Space::m).into(_rows).widget();
+    layout::Column{
+        new CustomTitleClose(l10n("DRAFT_POSTPONE_TITLE"),
+                             [this] {
+                                 if (_onClose) _onClose(std::nullopt);
+                             }),
+        _switch,
+        layout::Row{layout::Cell{_search, 1}, _filterButton},
+        _filterPanel,
+        layout::Cell{layout::scroll(list), 1},
+        layout::Row{}.into(_pages),
+    }.margins(Space::xxxl, Space::xxxl, Space::xxxl, Space::xxl).spacing(Space::l).attachTo(this);
 
     controller().add(GetDrafts{1, 10});
     controller().add(GetPostpones{1, 10, {}, {}, {}, {},
@@ -354,7 +346,7 @@ void DraftPostponePage::applyFilter() {
 void DraftPostponePage::toggleFilter() {
     _filterOpen = !_filterOpen;
     _filterButton->setOpen(_filterOpen);
-    clearLayout(_filterPanel->layout());
+    clearLayout(_filterBox);
     _filterPanel->setVisible(_filterOpen);
     if (!_filterOpen) return;
     const auto& s = controller().state();
@@ -362,7 +354,6 @@ void DraftPostponePage::toggleFilter() {
     _end = s.endDate;
     _customer = s.filterCustomer;
     _statuses = s.statuses;
-    auto* fields = new QHBoxLayout;
     DateSelectOverlay::Params dates;
     dates.mode = DateSelectMode::range;
     dates.hint = l10n("DRAFT_POSTPONE_FILTER_DATE_HINT");
@@ -373,7 +364,6 @@ void DraftPostponePage::toggleFilter() {
         _start = start;
         _end = end;
     };
-    fields->addWidget(new DateSelectOverlay(std::move(dates)), 1);
     auto* customer = new CustomerSearch({.initial = _customer,
                                          .hint = l10n("DRAFT_POSTPONE_FILTER_CLIENT_HINT"),
                                          .label = l10n("ORDER_CLIENT"),
@@ -383,7 +373,7 @@ void DraftPostponePage::toggleFilter() {
                                          .onSelect = [this](const CustomerEntity& c) { _customer = c; },
                                          .onCleared = [this] { _customer.reset(); }});
     customer->setObjectName(QStringLiteral("draft_filter_customer"));
-    fields->addWidget(customer, 1);
+    QWidget* statusPicker = nullptr;
     if (_tab == 1) {
         MultiSelectableSearch::Params statuses;
         statuses.hint = l10n("DRAFT_POSTPONE_FILTER_STATUS_HINT");
@@ -395,10 +385,8 @@ void DraftPostponePage::toggleFilter() {
             if (i >= 0 && i < static_cast<int>(_statuses.size())) _statuses.erase(_statuses.begin() + i);
         };
         statuses.onClearAll = [this] { _statuses.clear(); };
-        fields->addWidget(new MultiSelectableSearch(std::move(statuses)), 1);
+        statusPicker = new MultiSelectableSearch(std::move(statuses));
     }
-    static_cast<QVBoxLayout*>(_filterPanel->layout())->addLayout(fields);
-    auto* buttons = new QHBoxLayout;
     CustomButton::Params reset;
     reset.text = l10n("FILTER_RESET");
     reset.color = AppColors::color(AppColors::panelGrey);
@@ -409,7 +397,6 @@ void DraftPostponePage::toggleFilter() {
         _customer.reset();
         _statuses.clear();
     };
-    buttons->addWidget(new CustomButton(std::move(reset)), 1);
     // Apply is highlighted when the chosen statuses (by key), dates or customer differ.
     const bool changed = selectionChanged(_start, _end, _customer, _statuses, s);
     CustomButton::Params apply;
@@ -419,8 +406,11 @@ void DraftPostponePage::toggleFilter() {
     apply.onPressed = [this] { applyFilter(); };
     auto* applyButton = new CustomButton(std::move(apply));
     applyButton->setObjectName(QStringLiteral("draft_filter_apply"));
-    buttons->addWidget(applyButton, 1);
-    static_cast<QVBoxLayout*>(_filterPanel->layout())->addLayout(buttons);
+    _filterBox->addWidget(layout::Column{
+        layout::Row{layout::Cell{new DateSelectOverlay(std::move(dates)), 1}, layout::Cell{customer, 1},
+                    layout::Cell{statusPicker, 1}},
+        layout::Row{layout::Cell{new CustomButton(std::move(reset)), 1}, layout::Cell{applyButton, 1}},
+    }.widget());
 }
 
 bool DraftPostponePage::selectionChanged(const std::optional<QDateTime>& start, const std::optional<QDateTime>& end,
@@ -446,6 +436,8 @@ void DraftPostponePage::openOrder(const QString& orderId) {
     detail->setObjectName(QStringLiteral("draft_detail"));
     ModalSheetOptions options;
     options.width = 768;
+    // The detail covers the list from top to bottom: its blocks scroll above its buttons.
+    options.height = window()->height();
     options.isFirstLayer = false;
     startDetached(showSheet(this, detail, options), QStringLiteral("DraftPostponePage: detail sheet"));
 }

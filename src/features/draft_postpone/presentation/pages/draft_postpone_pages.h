@@ -11,8 +11,7 @@
 #include "features/draft_postpone/domain/entities/draft_postpone_entities.h"
 #include "features/draft_postpone/presentation/blocs/draft_postpone_bloc.h"
 
-class QHBoxLayout;
-class QVBoxLayout;
+class QBoxLayout;
 
 namespace marvo {
 
@@ -46,8 +45,14 @@ public:
 
 protected:
     void render(const DraftPostponeState& state) override;
+    void onEffect(const DraftPostponeEffect& effect) override;
 
 private:
+    // Hands the order back once completing was asked for and the order's reads have ended.
+    void completeWhenRead();
+    void renderOrder(const DraftPostponeState& state);
+    void renderButtons(const OrderEntity& order);
+
     LocalStorage& _storage;
     QString _orderId;
     bool _isPostpone;
@@ -55,8 +60,9 @@ private:
     DraftPostponeClose _onClose;
     bool _completeRequested = false;
     bool _done = false;
-    QVBoxLayout* _body = nullptr;
+    QBoxLayout* _body = nullptr;
     QWidget* _buttons = nullptr;
+    QBoxLayout* _buttonRow = nullptr;
 };
 
 // The list sheet: drafts and postponed orders in two tabs, search, filter and pages.
@@ -98,8 +104,9 @@ private:
     CustomTextField* _search = nullptr;
     FilterButton* _filterButton = nullptr;
     QWidget* _filterPanel = nullptr;
-    QVBoxLayout* _rows = nullptr;
-    QHBoxLayout* _pages = nullptr;
+    QBoxLayout* _filterBox = nullptr;
+    QBoxLayout* _rows = nullptr;
+    QBoxLayout* _pages = nullptr;
     std::shared_ptr<DraftPostponeBloc> _shared;
 };
 

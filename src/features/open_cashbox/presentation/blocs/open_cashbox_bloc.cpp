@@ -31,6 +31,49 @@ QString statusCodeText(const Json& message) {
     return found == message.end() ? QStringLiteral("null") : QString::fromStdString(found->dump());
 }
 
+// Awaits `task`; a failure is logged under `what` and answered as nothing (a void task answers
+// whether it succeeded). Nothing here ends a handler: the caller guards the whole.
+template <typename T>
+QCoro::Task<std::optional<T>> valueOrNothing(QCoro::Task<T> task, QString what) {
+    std::optional<T> out;
+    try {
+        T value = co_await std::move(task);
+        out.emplace(std::move(value));
+    } catch (...) {
+        Log::e(what, std::current_exception());
+    }
+    co_return out;
+}
+
+QCoro::Task<std::optional<QString>> failureOf(QCoro::Task<> task) {
+    std::optional<QString> failure;
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        const auto error = std::current_exception();
+        Log::e(QStringLiteral("OpenCashboxBloc: open Z-report error"), error);
+        failure = errorText(error);
+    }
+    co_return failure;
+}
+
+// Turns an awaited value into nothing, for a step that only has to have happened.
+template <typename T>
+QCoro::Task<> done(QCoro::Task<T> task) {
+    co_await std::move(task);
+}
+
+QCoro::Task<bool> succeeded(QCoro::Task<> task, QString what) {
+    bool ok = true;
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        Log::e(what, std::current_exception());
+        ok = false;
+    }
+    co_return ok;
+}
+
 }  // namespace
 
 Json DoOpenCashBoxEvent::toJson() const {
@@ -53,24 +96,21 @@ OpenCashboxBloc::OpenCashboxBloc(OpenCashboxRepository& repository, LocalStorage
       _timers(timers) {
     _subscription = messages.listen([this](const Json& message) {
         if (isClosed()) return;
-        startDetached(_onMessage(message), QStringLiteral("OpenCashboxBloc: websocket answer"));
+        _tasks.start(_onMessage(message), QStringLiteral("OpenCashboxBloc: websocket answer"));
     });
-    on<ChangeStatusEvent>([this](ChangeStatusEvent e) { return _onChangeStatus(std::move(e)); });
-    on<GetCashBoxesEvent>(
-        [this](GetCashBoxesEvent e, Emitter<OpenCashboxState> emit) { return _onGetCashBoxes(std::move(e), emit); });
-    on<GetCashBoxStatusEvent>([this](GetCashBoxStatusEvent e, Emitter<OpenCashboxState> emit) {
-        return _onGetCashBoxStatus(std::move(e), emit);
-    });
-    on<DoOpenCashBoxEvent>(
-        [this](DoOpenCashBoxEvent e, Emitter<OpenCashboxState> emit) { return _onOpenCashBox(std::move(e), emit); });
-    on<JoinCashboxShift>(
-        [this](JoinCashboxShift e, Emitter<OpenCashboxState> emit) { return _joinCashboxShift(std::move(e), emit); });
+    on<ChangeStatusEvent>([this](ChangeStatusEvent e, Emit emit) { return _onChangeStatus(std::move(e), emit); });
+    on<GetCashBoxesEvent>([this](GetCashBoxesEvent e, Emit emit) { return _onGetCashBoxes(std::move(e), emit); });
+    on<GetCashBoxStatusEvent>(
+        [this](GetCashBoxStatusEvent e, Emit emit) { return _onGetCashBoxStatus(std::move(e), emit); });
+    on<DoOpenCashBoxEvent>([this](DoOpenCashBoxEvent e, Emit emit) { return _onOpenCashBox(std::move(e), emit); });
+    on<JoinCashboxShift>([this](JoinCashboxShift e, Emit emit) { return _joinCashboxShift(std::move(e), emit); });
+    on<JoinOpenedShift>([this](JoinOpenedShift e, Emit emit) { return _joinOpenedShift(std::move(e), emit); });
 }
 
 OpenCashboxBloc::~OpenCashboxBloc() { OpenCashboxBloc::close(); }
 
 void OpenCashboxBloc::close() {
-    *_alive = false;
+    _tasks.end();
     _subscription.cancel();
     _confirmationTimers.clear();
     Bloc::close();
@@ -89,34 +129,29 @@ QCoro::Task<> OpenCashboxBloc::_onMessage(Json message) {
             add(ChangeStatusEvent{Progress::success, std::nullopt});
         else
             add(ChangeStatusEvent{Progress::failure, Progress::initial});
-    } else {
-        Log::i(QStringLiteral("[cashbox-gate] open-cashbox screen: join confirmed over websocket (status=%1)")
-                   .arg(statusCodeText(message)));
-        // Only an accepted join joins: a refusal leaves the settings as they were.
-        if (isStatus200(message)) {
-            auto alive = _alive;
-            auto clear = _storage.clearClosingRequestedHistoryId();
-            co_await clear;
-            if (!*alive) co_return;
-            auto reconnect = _storage.setCashboxReconnectRequired(false);
-            co_await reconnect;
-            if (!*alive) co_return;
-            add(ChangeStatusEvent{std::nullopt, Progress::success});
-        } else {
-            add(ChangeStatusEvent{std::nullopt, Progress::failure});
-        }
+        co_return;
     }
+    Log::i(QStringLiteral("[cashbox-gate] open-cashbox screen: join confirmed over websocket (status=%1)")
+               .arg(statusCodeText(message)));
+    // Only an accepted join joins: a refusal leaves the settings as they were.
+    if (!isStatus200(message)) {
+        add(ChangeStatusEvent{std::nullopt, Progress::failure});
+        co_return;
+    }
+    auto settingsCleared = _confirmJoin();
+    co_await _tasks.guard(std::move(settingsCleared));
+    add(ChangeStatusEvent{std::nullopt, Progress::success});
 }
 
 void OpenCashboxBloc::_awaitConfirmation(const QString& correlationId, const QString& kind) {
     _pending.insert(correlationId, kind);
     _confirmationTimers.erase(correlationId);
-    auto alive = _alive;
+    // The timers go with the controller (close() clears them), so the callback never outlives it.
     _confirmationTimers[correlationId] =
-        _timers.singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(answerWait), [this, alive, correlationId] {
+        _timers.singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(answerWait), [this, correlationId] {
             // The fired handle stays in the table until the id is awaited again or the controller
             // closes: destroying it here would destroy this callback while it runs.
-            if (!*alive || isClosed() || !_pending.contains(correlationId)) return;
+            if (isClosed() || !_pending.contains(correlationId)) return;
             const QString awaited = _pending.take(correlationId);
             if (awaited == QLatin1String(kindOpen))
                 add(ChangeStatusEvent{Progress::failure, Progress::initial});
@@ -125,78 +160,80 @@ void OpenCashboxBloc::_awaitConfirmation(const QString& correlationId, const QSt
         });
 }
 
-QCoro::Task<> OpenCashboxBloc::_onChangeStatus(ChangeStatusEvent e) {
-    auto next = state();
-    if (e.openCashBoxStatus) next.openCashBoxStatus = *e.openCashBoxStatus;
-    if (e.joinCashboxShiftStatus) next.joinCashboxShiftStatus = *e.joinCashboxShiftStatus;
+void OpenCashboxBloc::_settle(const Emit& emit, OpenCashboxState next) {
+    const Progress opening = emit.state().openCashBoxStatus;
+    const Progress joining = emit.state().joinCashboxShiftStatus;
     emit(next);
-    co_return;
-}
-
-QCoro::Task<> OpenCashboxBloc::_onGetCashBoxes(GetCashBoxesEvent e, Emitter<OpenCashboxState> emit) {
-    auto next = emit.state();
-    next.getCashBoxesStatus = Progress::inProgress;
-    emit(next);
-    const QString shopId = e.shopId.value_or(QString());
-    try {
-        auto task = _repository.getCashBoxes(shopId);
-        auto boxes = co_await emit.guard(std::move(task));
-        QStringList ids;
-        for (const auto& b : boxes) ids << b.id.value_or(QString());
-        Log::i(QStringLiteral("[cashbox-gate] open-cashbox screen: cashboxes of shopId=%1 ok=true ids=[%2]")
-                   .arg(shopId, ids.join(QStringLiteral(", "))));
-        next = emit.state();
-        next.getCashBoxesStatus = Progress::success;
-        next.cashBoxes = std::move(boxes);
-        emit(next);
-    } catch (const HandlerEnded&) {
-        throw;
-    } catch (...) {
-        Log::e(QStringLiteral("OpenCashboxBloc: get cashboxes error"), std::current_exception());
-        next = emit.state();
-        next.getCashBoxesStatus = Progress::failure;
-        emit(next);
+    if (next.openCashBoxStatus != opening) {
+        if (next.openCashBoxStatus == Progress::success) emit.effect(ShiftOpened{});
+        if (next.openCashBoxStatus == Progress::failure) emit.effect(OpeningFailed{});
+    }
+    if (next.joinCashboxShiftStatus != joining) {
+        if (next.joinCashboxShiftStatus == Progress::success) {
+            std::optional<QString> shiftId = _openedShiftId;
+            if (!shiftId && next.cashBoxStatus) shiftId = next.cashBoxStatus->history.id;
+            emit.effect(ShiftJoined{shiftId});
+        }
+        if (next.joinCashboxShiftStatus == Progress::failure) emit.effect(JoiningFailed{});
     }
 }
 
-QCoro::Task<> OpenCashboxBloc::_onGetCashBoxStatus(GetCashBoxStatusEvent e, Emitter<OpenCashboxState> emit) {
+QCoro::Task<> OpenCashboxBloc::_onChangeStatus(ChangeStatusEvent e, Emit emit) {
+    auto next = emit.state();
+    if (e.openCashBoxStatus) next.openCashBoxStatus = *e.openCashBoxStatus;
+    if (e.joinCashboxShiftStatus) next.joinCashboxShiftStatus = *e.joinCashboxShiftStatus;
+    _settle(emit, std::move(next));
+    co_return;
+}
+
+QCoro::Task<> OpenCashboxBloc::_onGetCashBoxes(GetCashBoxesEvent e, Emit emit) {
+    const QString shopId = e.shopId.value_or(QString());
+    auto cashboxes = _repository.getCashBoxes(shopId);
+    // Built before it is awaited: a capturing lambda inside the co_await expression would be destroyed twice.
+    auto tracking = emit.track(
+        &OpenCashboxState::getCashBoxesStatus, std::move(cashboxes),
+        [shopId](OpenCashboxState& s, std::vector<CashboxEntity> boxes) {
+            QStringList ids;
+            for (const auto& b : boxes) ids << b.id.value_or(QString());
+            Log::i(QStringLiteral("[cashbox-gate] open-cashbox screen: cashboxes of shopId=%1 ok=true ids=[%2]")
+                       .arg(shopId, ids.join(QStringLiteral(", "))));
+            s.cashBoxes = std::move(boxes);
+        },
+        {}, QStringLiteral("OpenCashboxBloc: get cashboxes"));
+    co_await std::move(tracking);
+    emit.effect(ReadFinished{});
+}
+
+QCoro::Task<> OpenCashboxBloc::_onGetCashBoxStatus(GetCashBoxStatusEvent e, Emit emit) {
     if (!e.cashboxId) {
         OpenCashboxState fresh;
         fresh.getCashBoxesStatus = Progress::initial;
         fresh.cashBoxes = emit.state().cashBoxes;
         _statusOf.reset();
         emit(fresh);
+        emit.effect(ReadFinished{});
         co_return;
     }
-    auto next = emit.state();
-    next.getCashboxStatus = Progress::inProgress;
-    emit(next);
-    try {
-        auto task = _repository.getCashBoxStatus(*e.cashboxId);
-        auto status = co_await emit.guard(std::move(task));
-        _statusOf = e.cashboxId;
-        next = emit.state();
-        next.getCashboxStatus = Progress::success;
-        next.cashBoxStatus = std::move(status);
-        emit(next);
-    } catch (const HandlerEnded&) {
-        throw;
-    } catch (...) {
-        Log::e(QStringLiteral("OpenCashboxBloc: get cashbox status error"), std::current_exception());
+    auto status = _repository.getCashBoxStatus(*e.cashboxId);
+    auto tracking = emit.track(
+        &OpenCashboxState::getCashboxStatus, std::move(status),
+        [this, id = *e.cashboxId](OpenCashboxState& s, CashBoxStatusEntity read) {
+            _statusOf = id;
+            s.cashBoxStatus = std::move(read);
+        },
         // The status still held is no longer known to be this cashbox's: an opening reads it again.
-        _statusOf.reset();
-        next = emit.state();
-        next.getCashboxStatus = Progress::failure;
-        emit(next);
-    }
+        [this](OpenCashboxState&, const std::exception_ptr&) { _statusOf.reset(); },
+        QStringLiteral("OpenCashboxBloc: get cashbox status"));
+    co_await std::move(tracking);
+    emit.effect(ReadFinished{});
 }
 
-void OpenCashboxBloc::_failOpening(Emitter<OpenCashboxState>& emit, std::optional<QString> message) {
+void OpenCashboxBloc::_failOpening(const Emit& emit, std::optional<QString> message) {
     auto next = emit.state();
     next.openCashBoxStatus = Progress::failure;
     next.joinCashboxShiftStatus = Progress::initial;
     if (message) next.errorMessage = std::move(message);
-    emit(next);
+    _settle(emit, std::move(next));
 }
 
 bool OpenCashboxBloc::_isCashboxEpos(const std::optional<QString>& cashboxId) const {
@@ -206,7 +243,7 @@ bool OpenCashboxBloc::_isCashboxEpos(const std::optional<QString>& cashboxId) co
     return false;
 }
 
-QCoro::Task<> OpenCashboxBloc::_onOpenCashBox(DoOpenCashBoxEvent e, Emitter<OpenCashboxState> emit) {
+QCoro::Task<> OpenCashboxBloc::_onOpenCashBox(DoOpenCashBoxEvent e, Emit emit) {
     auto next = emit.state();
     next.openCashBoxStatus = Progress::inProgress;
     next.joinCashboxShiftStatus = Progress::inProgress;
@@ -216,121 +253,129 @@ QCoro::Task<> OpenCashboxBloc::_onOpenCashBox(DoOpenCashBoxEvent e, Emitter<Open
     // The fiscal step and the choice between opening and joining rest on this cashbox's state:
     // without it, nothing is opened.
     if (!emit.state().cashBoxStatus || _statusOf != cashboxId) {
-        try {
-            auto task = _repository.getCashBoxStatus(cashboxId);
-            auto status = co_await emit.guard(std::move(task));
-            _statusOf = cashboxId;
-            next = emit.state();
-            next.cashBoxStatus = std::move(status);
-            next.getCashboxStatus = Progress::success;
-            emit(next);
-        } catch (const HandlerEnded&) {
-            throw;
-        } catch (...) {
-            Log::e(QStringLiteral("OpenCashboxBloc: cashbox status unknown, opening refused"), std::current_exception());
+        auto statusRead = valueOrNothing(_repository.getCashBoxStatus(cashboxId),
+                                         QStringLiteral("OpenCashboxBloc: cashbox status unknown, opening refused"));
+        auto status = co_await emit.guard(std::move(statusRead));
+        if (!status) {
             _failOpening(emit, QStringLiteral("Cashbox status unknown"));
             co_return;
         }
+        _statusOf = cashboxId;
+        next = emit.state();
+        next.cashBoxStatus = std::move(status);
+        next.getCashboxStatus = Progress::success;
+        emit(next);
     }
-    const CashBoxStatusEntity status = *emit.state().cashBoxStatus;
-    if (status.history.actionType == ActionType::open) {
+    if (emit.state().cashBoxStatus->history.actionType == ActionType::open) {
         // An open shift is joined, never opened a second time.
         Log::i(QStringLiteral("[cashbox-gate] open-cashbox screen: shift of cashboxId=\"%1\" is open, joining").arg(cashboxId));
         next = emit.state();
         next.openCashBoxStatus = Progress::initial;
         emit(next);
-        auto join = _joinCashboxShift(JoinCashboxShift{e.deviceName, cashboxId}, emit);
-        co_await join;
+        auto joining = _joinCashboxShift(JoinCashboxShift{e.deviceName, cashboxId}, emit);
+        co_await joining;
         co_return;
     }
+    auto opening = _openClosedShift(std::move(e), emit);
+    co_await opening;
+}
 
+QCoro::Task<> OpenCashboxBloc::_openClosedShift(DoOpenCashBoxEvent e, Emit emit) {
+    const QString cashboxId = e.cashBoxId.value_or(QString());
     if (_isCashboxEpos(e.cashBoxId)) {
-        try {
-            auto task = _repository.openEposCashbox();
-            co_await emit.guard(std::move(task));
-        } catch (const HandlerEnded&) {
-            throw;
-        } catch (...) {
-            const auto error = std::current_exception();
-            Log::e(QStringLiteral("OpenCashboxBloc: open Z-report error"), error);
-            _failOpening(emit, QStringLiteral("Epos error: ") + errorText(error));
+        auto fiscalDay = failureOf(done(_repository.openEposCashbox()));
+        const std::optional<QString> fiscalFailure = co_await emit.guard(std::move(fiscalDay));
+        if (fiscalFailure) {
+            _failOpening(emit, QStringLiteral("Epos error: ") + *fiscalFailure);
             co_return;
         }
     }
-
-    try {
-        auto task = _repository.cashBoxAction(e.amount, cashboxId, e.comment, _storage.companyId(), e.currencyId,
-                                              _storage.userId());
-        const QString correlationId = co_await emit.guard(std::move(task));
-        if (auto early = _answers->take(correlationId)) {
-            if (early->statusCode == StatusCode::success) {
-                auto clear = _storage.clearClosingRequestedHistoryId();
-                co_await emit.guard(std::move(clear));
-                next = emit.state();
-                next.openCashBoxStatus = Progress::success;
-                emit(next);
-            } else {
-                std::optional<QString> message;
-                if (early->error.is_object() && early->error.contains("message") && early->error["message"].is_string())
-                    message = QString::fromStdString(early->error["message"].get<std::string>());
-                _failOpening(emit, message);
-            }
-        } else {
-            _awaitConfirmation(correlationId, QLatin1String(kindOpen));
-        }
-    } catch (const HandlerEnded&) {
-        throw;
-    } catch (...) {
-        Log::e(QStringLiteral("OpenCashboxBloc: open cashbox error"), std::current_exception());
+    auto request = valueOrNothing(_repository.cashBoxAction(e.amount, cashboxId, e.comment, _storage.companyId(),
+                                                            e.currencyId, _storage.userId()),
+                                  QStringLiteral("OpenCashboxBloc: open cashbox error"));
+    const std::optional<QString> correlationId = co_await emit.guard(std::move(request));
+    if (!correlationId) {
         _failOpening(emit, std::nullopt);
+        co_return;
     }
+    auto early = _answers->take(*correlationId);
+    if (!early) {
+        _awaitConfirmation(*correlationId, QLatin1String(kindOpen));
+        co_return;
+    }
+    if (early->statusCode != StatusCode::success) {
+        std::optional<QString> message;
+        if (early->error.is_object() && early->error.contains("message") && early->error["message"].is_string())
+            message = QString::fromStdString(early->error["message"].get<std::string>());
+        _failOpening(emit, message);
+        co_return;
+    }
+    auto historyCleared =
+        succeeded(_storage.clearClosingRequestedHistoryId(), QStringLiteral("OpenCashboxBloc: open cashbox error"));
+    const bool cleared = co_await emit.guard(std::move(historyCleared));
+    if (!cleared) {
+        _failOpening(emit, std::nullopt);
+        co_return;
+    }
+    auto next = emit.state();
+    next.openCashBoxStatus = Progress::success;
+    _settle(emit, std::move(next));
 }
 
-QCoro::Task<> OpenCashboxBloc::_joinCashboxShift(JoinCashboxShift e, Emitter<OpenCashboxState> emit) {
+QCoro::Task<> OpenCashboxBloc::_joinCashboxShift(JoinCashboxShift e, Emit emit) {
     Log::i(QStringLiteral("[cashbox-gate] open-cashbox screen: join requested for cashboxId=\"%1\"").arg(e.cashboxId));
     auto next = emit.state();
     next.joinCashboxShiftStatus = Progress::inProgress;
     emit(next);
-    try {
-        auto task = _repository.joinCashboxShift(e.cashboxId, e.deviceName);
-        const QString correlationId = co_await emit.guard(std::move(task));
-        if (auto early = _answers->take(correlationId)) {
-            if (early->statusCode == StatusCode::success) {
-                auto confirm = _confirmJoin(emit);
-                co_await confirm;
-            } else {
-                add(ChangeStatusEvent{std::nullopt, Progress::failure});
-            }
-        } else {
-            _awaitConfirmation(correlationId, QLatin1String(kindJoin));
-        }
-    } catch (const HandlerEnded&) {
-        throw;
-    } catch (...) {
-        Log::e(QStringLiteral("OpenCashboxBloc: join cashbox shift error"), std::current_exception());
+    auto request = valueOrNothing(_repository.joinCashboxShift(e.cashboxId, e.deviceName),
+                                  QStringLiteral("OpenCashboxBloc: join cashbox shift error"));
+    const std::optional<QString> correlationId = co_await emit.guard(std::move(request));
+    if (!correlationId) {
         next = emit.state();
         next.joinCashboxShiftStatus = Progress::failure;
-        emit(next);
+        _settle(emit, std::move(next));
+        co_return;
+    }
+    auto early = _answers->take(*correlationId);
+    if (!early) {
+        _awaitConfirmation(*correlationId, QLatin1String(kindJoin));
+    } else if (early->statusCode == StatusCode::success) {
+        auto settingsCleared =
+            succeeded(_confirmJoin(), QStringLiteral("OpenCashboxBloc: join cashbox shift error"));
+        const bool joined = co_await emit.guard(std::move(settingsCleared));
+        if (joined) {
+            add(ChangeStatusEvent{std::nullopt, Progress::success});
+        } else {
+            next = emit.state();
+            next.joinCashboxShiftStatus = Progress::failure;
+            _settle(emit, std::move(next));
+        }
+    } else {
+        add(ChangeStatusEvent{std::nullopt, Progress::failure});
     }
 }
 
-QCoro::Task<> OpenCashboxBloc::_confirmJoin(Emitter<OpenCashboxState> emit) {
-    auto clear = _storage.clearClosingRequestedHistoryId();
-    co_await emit.guard(std::move(clear));
-    auto reconnect = _storage.setCashboxReconnectRequired(false);
-    co_await emit.guard(std::move(reconnect));
-    add(ChangeStatusEvent{std::nullopt, Progress::success});
+QCoro::Task<> OpenCashboxBloc::_joinOpenedShift(JoinOpenedShift e, Emit emit) {
+    auto statusRead = getCashboxStatus(e.cashboxId);
+    const auto status = co_await emit.guard(std::move(statusRead));
+    _openedShiftId = status ? status->history.id : std::nullopt;
+    auto joining = _joinCashboxShift(JoinCashboxShift{e.deviceName, e.cashboxId}, emit);
+    co_await joining;
+}
+
+QCoro::Task<> OpenCashboxBloc::_confirmJoin() {
+    LocalStorage& storage = _storage;  // outlives the controller; `this` may not
+    auto historyCleared = storage.clearClosingRequestedHistoryId();
+    co_await std::move(historyCleared);
+    auto reconnectCleared = storage.setCashboxReconnectRequired(false);
+    co_await std::move(reconnectCleared);
 }
 
 QCoro::Task<std::optional<CashBoxStatusEntity>> OpenCashboxBloc::getCashboxStatus(QString cashboxId) {
-    try {
-        auto task = _repository.getCashBoxStatus(cashboxId);
-        auto status = co_await task;
-        co_return status;
-    } catch (...) {
-        Log::e(QStringLiteral("OpenCashboxBloc: get cashbox status error"), std::current_exception());
-        co_return std::nullopt;
-    }
+    auto statusRead = valueOrNothing(_repository.getCashBoxStatus(cashboxId),
+                                     QStringLiteral("OpenCashboxBloc: get cashbox status error"));
+    auto status = co_await statusRead;
+    co_return status;
 }
 
 }  // namespace marvo::open_cashbox

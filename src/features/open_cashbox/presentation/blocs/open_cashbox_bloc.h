@@ -6,11 +6,13 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <variant>
 #include <vector>
 
 #include "core/async/stream.h"
 #include "core/network/json_record.h"
 #include "core/presentation/bloc.h"
+#include "core/presentation/task_scope.h"
 #include "shared/domain/cashbox_entity.h"
 #include "shared/domain/request_progress.h"
 
@@ -56,10 +58,37 @@ struct JoinCashboxShift {
     QString deviceName;
     QString cashboxId;
 };
+// After an opening: reads the new shift's id, then joins this device to it.
+struct JoinOpenedShift {
+    QString deviceName;
+    QString cashboxId;
+};
+
+// What the page does once (a notice, the host's callback), decided here.
+struct ShiftOpened {
+    bool operator==(const ShiftOpened&) const = default;
+};
+struct OpeningFailed {
+    bool operator==(const OpeningFailed&) const = default;
+};
+struct ShiftJoined {
+    std::optional<QString> shiftId;
+    bool operator==(const ShiftJoined&) const = default;
+};
+struct JoiningFailed {
+    bool operator==(const JoiningFailed&) const = default;
+};
+// The list or the status read ended (either way): a press that waited for it goes ahead.
+struct ReadFinished {
+    bool operator==(const ReadFinished&) const = default;
+};
+using OpenCashboxEffect = std::variant<ShiftOpened, OpeningFailed, ShiftJoined, JoiningFailed, ReadFinished>;
 
 // Opens or joins the shift of a cashbox. Both writes are accepted over HTTP and answered over the
 // websocket by correlation id; an answer that does not come within 20 s fails the request.
-class OpenCashboxBloc final : public Bloc<OpenCashboxState> {
+// The outcome of an opening or a join leaves its status at success or failure (the page puts it
+// back to initial once it has shown it) and sends the matching effect.
+class OpenCashboxBloc final : public Bloc<OpenCashboxState, OpenCashboxEffect> {
 public:
     static constexpr std::chrono::seconds answerWait{20};
     static constexpr const char* kindOpen = "open/cashBox";
@@ -77,16 +106,22 @@ public:
     [[nodiscard]] const QHash<QString, QString>& pendingConfirmations() const { return _pending; }
 
 private:
-    QCoro::Task<> _onChangeStatus(ChangeStatusEvent e);
-    QCoro::Task<> _onGetCashBoxes(GetCashBoxesEvent e, Emitter<OpenCashboxState> emit);
-    QCoro::Task<> _onGetCashBoxStatus(GetCashBoxStatusEvent e, Emitter<OpenCashboxState> emit);
-    QCoro::Task<> _onOpenCashBox(DoOpenCashBoxEvent e, Emitter<OpenCashboxState> emit);
-    QCoro::Task<> _joinCashboxShift(JoinCashboxShift e, Emitter<OpenCashboxState> emit);
+    QCoro::Task<> _onChangeStatus(ChangeStatusEvent e, Emit emit);
+    QCoro::Task<> _onGetCashBoxes(GetCashBoxesEvent e, Emit emit);
+    QCoro::Task<> _onGetCashBoxStatus(GetCashBoxStatusEvent e, Emit emit);
+    QCoro::Task<> _onOpenCashBox(DoOpenCashBoxEvent e, Emit emit);
+    // The opening proper once the cashbox's status is known to be closed.
+    QCoro::Task<> _openClosedShift(DoOpenCashBoxEvent e, Emit emit);
+    QCoro::Task<> _joinCashboxShift(JoinCashboxShift e, Emit emit);
+    QCoro::Task<> _joinOpenedShift(JoinOpenedShift e, Emit emit);
     QCoro::Task<> _onMessage(Json message);
-    QCoro::Task<> _confirmJoin(Emitter<OpenCashboxState> emit);
+    // Clears what a closing or a lost connection left in the settings once a join is accepted.
+    QCoro::Task<> _confirmJoin();
     void _awaitConfirmation(const QString& correlationId, const QString& kind);
     [[nodiscard]] bool _isCashboxEpos(const std::optional<QString>& cashboxId) const;
-    void _failOpening(Emitter<OpenCashboxState>& emit, std::optional<QString> message);
+    void _failOpening(const Emit& emit, std::optional<QString> message);
+    // Emits `next`; an opening or join that reached success or failure sends its effect.
+    void _settle(const Emit& emit, OpenCashboxState next);
 
     OpenCashboxRepository& _repository;
     LocalStorage& _storage;
@@ -97,7 +132,10 @@ private:
     Subscription _subscription;
     // The cashbox the state's status was read for: an opening decides on that cashbox's status only.
     std::optional<QString> _statusOf;
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    // The shift an opening created, reported when the join that follows it succeeds.
+    std::optional<QString> _openedShiftId;
+    // The websocket answers' follow-up writes end with the controller.
+    TaskScope _tasks;
 };
 
 }  // namespace open_cashbox

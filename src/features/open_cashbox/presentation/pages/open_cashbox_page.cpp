@@ -1,17 +1,15 @@
 #include "features/open_cashbox/presentation/pages/open_cashbox_page.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QStackedWidget>
-#include <QVBoxLayout>
 
 #include "core/local_source/local_storage.h"
 #include "core/services/connectivity/connectivity_service.h"
 #include "core/services/key_value_store/key_value_store.h"
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
+#include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_tokens.h"
@@ -28,7 +26,12 @@
 namespace marvo::open_cashbox {
 namespace {
 
+// The width of both columns of the card.
 constexpr int paneWidth = 320;
+// The no-connection notice stands as tall as the balances and the fields beside it.
+constexpr int offlineHeight = 455;
+constexpr int buttonHeight = 64;
+constexpr int dotSize = 16;
 
 QString plainNumber(const std::optional<Num>& n) {
     if (!n) return {};
@@ -41,23 +44,32 @@ std::optional<double> toDouble(const std::optional<Num>& n) {
 
 QWidget* card(const QString& title, QLabel*& line, bool dashed, const QPixmap& icon) {
     auto* box = new QWidget;
-    box->setFixedWidth(paneWidth);
     setSurface(box, Surface::panel);
-    auto* l = new QVBoxLayout(box);
-    l->setContentsMargins(16, 16, 16, 16);
-    auto* head = new QHBoxLayout;
-    head->addWidget(styledText(title, TextStyle::bodySmall, Tone::normal));
-    head->addStretch();
     auto* picture = new QLabel;
     picture->setObjectName(QStringLiteral("balance_icon"));
     picture->setPixmap(icon);
-    head->addWidget(picture);
-    l->addLayout(head);
-    if (dashed) l->addWidget(new DottedLine);
     line = styledText({}, TextStyle::sectionTitle, Tone::strong);
     line->setObjectName(QStringLiteral("balance_line"));
-    l->addWidget(line);
+    layout::Column{
+        layout::Row{styledText(title, TextStyle::bodySmall, Tone::normal), layout::stretch, picture},
+        dashed ? new DottedLine : nullptr,
+        line,
+    }.margins(Space::l).spacing(Space::s).attachTo(box);
     return box;
+}
+
+QWidget* offlineNotice() {
+    auto* title = styledText(l10n("OPEN_CASHBOX_NO_INTERNET_TITLE"), TextStyle::sectionTitle, Tone::strong);
+    auto* text = styledText(l10n("OPEN_CASHBOX_NO_INTERNET_DESCRIPTION"), TextStyle::bodySmall, Tone::normal);
+    for (QLabel* label : {title, text}) {
+        label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true);
+    }
+    auto* inner = layout::Column{layout::stretch, title, text, layout::stretch}.margins(Space::l).widget();
+    auto* offline = new DashedBorder(inner);
+    offline->setObjectName(QStringLiteral("no_internet"));
+    offline->setMinimumHeight(offlineHeight);
+    return offline;
 }
 
 }  // namespace
@@ -70,26 +82,17 @@ OpenCashboxPage::OpenCashboxPage(std::shared_ptr<OpenCashboxBloc> bloc, LocalSto
                     _params.defaultCashboxId.value_or(QString())));
     _deviceName = _storage.computerName();
 
-    auto* cardWidget = new QWidget(this);
-    setSurface(cardWidget, Surface::card);
-    auto* row = new QHBoxLayout(cardWidget);
-    row->setContentsMargins(40, 40, 40, 40);
-    row->setSpacing(40);
-    auto* left = new QWidget;
-    auto* right = new QWidget;
-    buildLeft(left);
-    buildRight(right);
     auto* divider = new QWidget;
-    divider->setFixedSize(1, 710);
-    divider->setAutoFillBackground(true);
-    QPalette p = divider->palette();
-    p.setColor(QPalette::Window, AppColors::color(AppColors::divider));
-    divider->setPalette(p);
-    row->addWidget(left, 0, Qt::AlignTop);
-    row->addWidget(divider);
-    row->addWidget(right, 0, Qt::AlignTop);
-    auto* outer = new QVBoxLayout(this);
-    outer->addWidget(cardWidget, 0, Qt::AlignCenter);
+    divider->setObjectName(QStringLiteral("open_cashbox_divider"));
+    divider->setFixedWidth(1);
+    setFillColour(divider, AppColors::divider);
+    auto* cardWidget = layout::Row{
+        layout::Cell{buildLeft(), 0, Qt::AlignTop},
+        divider,
+        layout::Cell{buildRight(), 0, Qt::AlignTop},
+    }.margins(Space::xxxl).spacing(Space::xxxl).widget();
+    setSurface(cardWidget, Surface::card);
+    layout::Column{layout::Cell{cardWidget, 0, Qt::AlignCenter}}.styleMargins().attachTo(this);
 
     if (connectivity) {
         QPointer<OpenCashboxPage> self(this);
@@ -105,69 +108,34 @@ OpenCashboxPage::OpenCashboxPage(std::shared_ptr<OpenCashboxBloc> bloc, LocalSto
     start();
 }
 
-OpenCashboxPage::~OpenCashboxPage() {
-    *_alive = false;
-    controller().close();
-}
+OpenCashboxPage::~OpenCashboxPage() { controller().close(); }
 
-void OpenCashboxPage::buildLeft(QWidget* pane) {
-    auto* l = new QVBoxLayout(pane);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(24);
-    auto* statusRow = new QHBoxLayout;
-    _statusDot = new QWidget;
-    _statusDot->setFixedSize(16, 16);
-    new QHBoxLayout(_statusDot);
-    _statusDot->layout()->setContentsMargins(0, 0, 0, 0);
+QWidget* OpenCashboxPage::buildLeft() {
+    _closedDot = new Circle(AppColors::color(AppColors::error), dotSize);
+    _openDot = new Circle(AppColors::color(AppColors::success), dotSize);
     _statusText = styledText({}, TextStyle::pageTitle, Tone::strong);
     _statusText->setObjectName(QStringLiteral("open_cashbox_status"));
-    statusRow->addWidget(_statusDot);
-    statusRow->addWidget(_statusText, 1);
-    l->addLayout(statusRow);
 
-    _balances = new QStackedWidget;
-    auto* online = new QWidget;
-    auto* ol = new QVBoxLayout(online);
-    ol->setContentsMargins(0, 0, 0, 0);
-    ol->setSpacing(16);
-    ol->addWidget(styledText(l10n("OPEN_CASHBOX_BALANCE_TITLE"), TextStyle::sectionTitle, Tone::strong));
     const QColor iconTint = AppColors::color(AppColors::disabledGrey);
-    ol->addWidget(card(l10n("PAYMENT_CASH"), _cashLine, true, AppIcons::get(QStringLiteral("cash"), iconTint)));
-    ol->addWidget(card(l10n("OPEN_CASHBOX_CASHLESS"), _cashlessLine, false,
-                       AppIcons::asset(QStringLiteral("card.svg"), {20, 20}, iconTint)));
-    ol->addStretch();
-    auto* offlineInner = new QWidget;
-    auto* nl = new QVBoxLayout(offlineInner);
-    nl->addStretch();
-    auto* title = styledText(l10n("OPEN_CASHBOX_NO_INTERNET_TITLE"), TextStyle::sectionTitle, Tone::strong);
-    title->setAlignment(Qt::AlignCenter);
-    title->setWordWrap(true);
-    auto* text = styledText(l10n("OPEN_CASHBOX_NO_INTERNET_DESCRIPTION"), TextStyle::bodySmall, Tone::normal);
-    text->setAlignment(Qt::AlignCenter);
-    text->setWordWrap(true);
-    nl->addWidget(title);
-    nl->addWidget(text);
-    nl->addStretch();
-    auto* offline = new DashedBorder(offlineInner);
-    offline->setObjectName(QStringLiteral("no_internet"));
-    offline->setFixedSize(paneWidth, 455);
-    _balances->addWidget(online);
-    _balances->addWidget(offline);
-    l->addWidget(_balances);
-    l->addStretch();
-    pane->setFixedWidth(paneWidth + 40);
+    auto* balances = layout::Column{
+        styledText(l10n("OPEN_CASHBOX_BALANCE_TITLE"), TextStyle::sectionTitle, Tone::strong),
+        card(l10n("PAYMENT_CASH"), _cashLine, true, AppIcons::get(QStringLiteral("cash"), iconTint)),
+        card(l10n("OPEN_CASHBOX_CASHLESS"), _cashlessLine, false,
+             AppIcons::asset(QStringLiteral("card.svg"), {20, 20}, iconTint)),
+        layout::stretch,
+    }.spacing(Space::l).widget();
+    _balances = layout::stack({{QStringLiteral("balances"), balances}, {QStringLiteral("offline"), offlineNotice()}});
+
+    auto* pane = layout::Column{
+        layout::Row{_closedDot, _openDot, layout::Cell{_statusText, 1}}.spacing(Space::m),
+        _balances,
+        layout::stretch,
+    }.spacing(Space::xxl).widget();
+    pane->setFixedWidth(paneWidth);
+    return pane;
 }
 
-void OpenCashboxPage::buildRight(QWidget* pane) {
-    auto* l = new QVBoxLayout(pane);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(8);
-    auto label = [&](const char* key) {
-        l->addSpacing(8);
-        l->addWidget(styledText(l10n(key), TextStyle::bodySmall, Tone::normal));
-    };
-
-    label("OPEN_CASHBOX_DEVICE_NAME");
+QWidget* OpenCashboxPage::buildFields() {
     CustomTextField::Params device;
     device.hintText = l10n("MAKE_PAYMENT_ENTER_COMMENT_HINT");
     device.initialValue = _deviceName;
@@ -176,50 +144,49 @@ void OpenCashboxPage::buildRight(QWidget* pane) {
         if (_params.onDeviceNameChanged) _params.onDeviceNameChanged(text);
     };
     _deviceField = new CustomTextField(std::move(device));
-    _deviceField->setFixedWidth(paneWidth);
     _deviceField->setObjectName(QStringLiteral("open_cashbox_device"));
-    l->addWidget(_deviceField);
 
-    label("REPORT_CASHBOX");
     SearchOption::Params picker;
     picker.hint = l10n("OPEN_CASHBOX_SELECT_CASHBOX");
     picker.onSelect = [this](const Option& option) { choose(option.key); };
     picker.onClear = [this] { clearChoice(); };
     _picker = new SearchOption(std::move(picker));
     _picker->setObjectName(QStringLiteral("open_cashbox_select"));
-    _picker->setFixedWidth(paneWidth);
-    l->addWidget(_picker);
 
-    label("OPEN_CASHBOX_OPENING_AMOUNT");
     CustomTextField::Params amount;
     amount.hintText = l10n("MAKE_PAYMENT_ENTER_AMOUNT_HINT");
     amount.suffixText = _storage.retailCurrency();
     amount.inputFormatters = {std::make_shared<SumTextInputFormatter>(true)};
     _amountField = new CustomTextField(std::move(amount));
-    _amountField->setFixedWidth(paneWidth);
     _amountField->setObjectName(QStringLiteral("open_cashbox_amount"));
-    l->addWidget(_amountField);
 
-    label("DEBT_COMMENT");
     CustomTextField::Params comment;
     comment.hintText = l10n("MAKE_PAYMENT_ENTER_COMMENT_HINT");
     _commentField = new CustomTextField(std::move(comment));
-    _commentField->setFixedWidth(paneWidth);
     _commentField->setObjectName(QStringLiteral("open_cashbox_comment"));
-    l->addWidget(_commentField);
 
-    l->addSpacing(24);
+    const auto label = [](const char* key) { return styledText(l10n(key), TextStyle::bodySmall, Tone::normal); };
+    return layout::Column{
+        layout::Gap{Space::s}, label("OPEN_CASHBOX_DEVICE_NAME"), _deviceField,
+        layout::Gap{Space::s}, label("REPORT_CASHBOX"), _picker,
+        layout::Gap{Space::s}, label("OPEN_CASHBOX_OPENING_AMOUNT"), _amountField,
+        layout::Gap{Space::s}, label("DEBT_COMMENT"), _commentField,
+    }.spacing(Space::s).widget();
+}
+
+QWidget* OpenCashboxPage::buildRight() {
     _buttonText = styledText({}, TextStyle::body, Tone::onPrimary);
     _buttonText->setAlignment(Qt::AlignCenter);
     WidgetButton::Params button;
     button.onTap = [this] { confirm(); };
     button.color = AppColors::color(AppColors::primary);
     button.width = paneWidth;
-    button.height = 64;
+    button.height = buttonHeight;
     auto* buttonWidget = new WidgetButton(_buttonText, std::move(button));
     buttonWidget->setObjectName(QStringLiteral("open_cashbox_button"));
-    l->addWidget(buttonWidget);
-    l->addStretch();
+    auto* pane = layout::Column{buildFields(), layout::Gap{Space::xxl}, buttonWidget, layout::stretch}.spacing(Space::s).widget();
+    pane->setFixedWidth(paneWidth);
+    return pane;
 }
 
 bool OpenCashboxPage::online() const { return _settings.getBool(QStringLiteral("internetConnection")) != false; }
@@ -242,20 +209,13 @@ void OpenCashboxPage::onConnectivityChanged() { renderLeft(controller().state())
 void OpenCashboxPage::render(const OpenCashboxState& state) {
     renderLeft(state);
     renderRight(state);
-    react(state);
-    if (_confirmWhenReady && !busy(state)) {
-        _confirmWhenReady = false;
-        confirm();
-    }
 }
 
 void OpenCashboxPage::renderLeft(const OpenCashboxState& state) {
     const CashBoxStatusEntity* status = knownStatus(state);
-    delete _statusDot->layout()->takeAt(0);
-    qDeleteAll(_statusDot->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
     QString text;
     Tone tone = Tone::strong;
-    std::optional<QRgb> dot;
+    QWidget* dot = nullptr;
     if (!_selected) {
         text = l10n("OPEN_CASHBOX_SELECT_CASHBOX");
         tone = Tone::hint;
@@ -264,17 +224,17 @@ void OpenCashboxPage::renderLeft(const OpenCashboxState& state) {
         tone = Tone::hint;
     } else if (status->history.actionType == ActionType::close) {
         text = l10n("OPEN_CASHBOX_STATUS_CLOSED");
-        dot = AppColors::error;
+        dot = _closedDot;
     } else {
         text = l10n("OPEN_CASHBOX_STATUS_OPEN");
-        dot = AppColors::success;
+        dot = _openDot;
     }
     _statusText->setText(text);
     setTone(_statusText, tone);
-    _statusDot->setVisible(dot.has_value());
-    if (dot) _statusDot->layout()->addWidget(new Circle(AppColors::color(*dot), 16));
+    _closedDot->setVisible(dot == _closedDot);
+    _openDot->setVisible(dot == _openDot);
 
-    _balances->setCurrentIndex(online() ? 0 : 1);
+    _balances->showPage(online() ? QStringLiteral("balances") : QStringLiteral("offline"));
     const std::vector<BalanceEntity> balances =
         state.cashBoxStatus && state.cashBoxStatus->balances ? *state.cashBoxStatus->balances : std::vector<BalanceEntity>{};
     const BalanceEntity none;
@@ -368,35 +328,28 @@ void OpenCashboxPage::confirm() {
     controller().add(std::move(e));
 }
 
-void OpenCashboxPage::react(const OpenCashboxState& state) {
-    if (state.openCashBoxStatus == Progress::success) {
+void OpenCashboxPage::onEffect(const OpenCashboxEffect& effect) {
+    // An outcome is shown once, then its status goes back to initial.
+    if (std::holds_alternative<ShiftOpened>(effect)) {
         controller().add(ChangeStatusEvent{Progress::initial, std::nullopt});
         AppFlashBar::show(this, l10n("OPEN_CASHBOX_OPENED_SUCCESS"), FlashBarType::success);
-        startDetached(afterOpening(_selected.value_or(QString())), QStringLiteral("OpenCashboxPage: join after opening"));
-    } else if (state.openCashBoxStatus == Progress::failure) {
+        controller().add(JoinOpenedShift{_deviceName, _selected.value_or(QString())});
+    } else if (std::holds_alternative<OpeningFailed>(effect)) {
         AppFlashBar::show(this, l10n(online() ? "OPEN_CASHBOX_OPEN_FAILED" : "NO_INTERNET_CONNECTION"), FlashBarType::error);
         controller().add(ChangeStatusEvent{Progress::initial, std::nullopt});
-    } else if (state.joinCashboxShiftStatus == Progress::success) {
-        std::optional<QString> shiftId = _newShiftId;
-        if (!shiftId && state.cashBoxStatus) shiftId = state.cashBoxStatus->history.id;
+    } else if (const auto* joined = std::get_if<ShiftJoined>(&effect)) {
         Log::i(QStringLiteral("[cashbox-gate] open-cashbox screen: joined cashboxId=\"%1\" historyId=%2")
-                   .arg(_selected.value_or(QString()), shiftId.value_or(QStringLiteral("null"))));
+                   .arg(_selected.value_or(QString()), joined->shiftId.value_or(QStringLiteral("null"))));
         controller().add(ChangeStatusEvent{std::nullopt, Progress::initial});
-        if (_params.onShiftJoined) _params.onShiftJoined(this, shiftId, _selected);
+        if (_params.onShiftJoined) _params.onShiftJoined(this, joined->shiftId, _selected);
         AppFlashBar::show(this, l10n("OPEN_CASHBOX_DEVICE_JOINED_SUCCESS"), FlashBarType::success);
-    } else if (state.joinCashboxShiftStatus == Progress::failure) {
+    } else if (std::holds_alternative<JoiningFailed>(effect)) {
         controller().add(ChangeStatusEvent{std::nullopt, Progress::initial});
         AppFlashBar::show(this, l10n("CASHBOX_JOIN_FAILED"), FlashBarType::error);
+    } else if (std::holds_alternative<ReadFinished>(effect) && _confirmWhenReady && !busy(controller().state())) {
+        _confirmWhenReady = false;
+        confirm();
     }
-}
-
-QCoro::Task<> OpenCashboxPage::afterOpening(QString cashboxId) {
-    auto alive = _alive;
-    auto read = controller().getCashboxStatus(cashboxId);
-    const auto status = co_await read;
-    if (!*alive) co_return;
-    _newShiftId = status ? status->history.id : std::nullopt;
-    controller().add(JoinCashboxShift{_deviceName, cashboxId});
 }
 
 }  // namespace marvo::open_cashbox

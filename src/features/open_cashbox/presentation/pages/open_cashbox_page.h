@@ -10,10 +10,12 @@
 #include "features/open_cashbox/presentation/blocs/open_cashbox_bloc.h"
 
 class QLabel;
-class QStackedWidget;
 
 namespace marvo {
 
+namespace layout {
+class NamedStack;
+}
 class ConnectivityService;
 class CustomTextField;
 class KeyValueStore;
@@ -48,16 +50,16 @@ public:
 
 protected:
     void render(const OpenCashboxState& state) override;
+    void onEffect(const OpenCashboxEffect& effect) override;
 
 private:
-    void buildLeft(QWidget* pane);
-    void buildRight(QWidget* pane);
+    [[nodiscard]] QWidget* buildLeft();
+    [[nodiscard]] QWidget* buildRight();
+    [[nodiscard]] QWidget* buildFields();
     void renderLeft(const OpenCashboxState& state);
     void renderRight(const OpenCashboxState& state);
-    void react(const OpenCashboxState& state);
     void choose(const QString& cashboxId);
     void clearChoice();
-    QCoro::Task<> afterOpening(QString cashboxId);
     [[nodiscard]] bool online() const;
     [[nodiscard]] bool busy(const OpenCashboxState& state) const;
     // The selected cashbox's state when it has been read.
@@ -68,7 +70,6 @@ private:
     OpenCashboxPageParams _params;
     std::optional<QString> _selected;
     QString _deviceName;
-    std::optional<QString> _newShiftId;
     // The button was pressed while the chosen cashbox's status was still loading: the press is
     // carried out as soon as the status is known, not dropped.
     bool _confirmWhenReady = false;
@@ -76,8 +77,9 @@ private:
     QString _commentInitial;
 
     QLabel* _statusText = nullptr;
-    QWidget* _statusDot = nullptr;
-    QStackedWidget* _balances = nullptr;
+    QWidget* _closedDot = nullptr;
+    QWidget* _openDot = nullptr;
+    layout::NamedStack* _balances = nullptr;
     QLabel* _cashLine = nullptr;
     QLabel* _cashlessLine = nullptr;
     CustomTextField* _deviceField = nullptr;
@@ -85,7 +87,6 @@ private:
     CustomTextField* _amountField = nullptr;
     CustomTextField* _commentField = nullptr;
     QLabel* _buttonText = nullptr;
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
 }  // namespace open_cashbox

@@ -11,6 +11,19 @@ const std::vector<OrderItemEntity>& linesOf(const OrderEntity& order) {
     return order.orderDetail && order.orderDetail->orderItems ? *order.orderDetail->orderItems : none;
 }
 
+// Awaits `task`; a failure is logged under `what` and answered as nothing.
+template <typename T>
+QCoro::Task<std::optional<T>> valueOrNothing(QCoro::Task<T> task, QString what) {
+    std::optional<T> out;
+    try {
+        T value = co_await std::move(task);
+        out.emplace(std::move(value));
+    } catch (...) {
+        Log::e(what, std::current_exception());
+    }
+    co_return out;
+}
+
 }  // namespace
 
 int OrderState::returnableItemCount() const {
@@ -58,35 +71,28 @@ std::map<QString, OrderItemEntity> OrderBloc::returnableSelection(const OrderEnt
 }
 
 OrderBloc::OrderBloc(ReturnExchangeRepository& repository) : Bloc(OrderState{}), _repository(repository) {
-    on<GetOrderEvent>([this](GetOrderEvent e, Emitter<OrderState> emit) { return _onGetOrder(std::move(e), std::move(emit)); });
+    on<GetOrderEvent>([this](GetOrderEvent e, Emit emit) { return _onGetOrder(std::move(e), std::move(emit)); });
     on<SelectItemEvent>([this](SelectItemEvent e) { return _onSelectItem(std::move(e)); });
     on<SelectAllEvent>([this](SelectAllEvent e) { return _onSelectAll(e); });
-    on<GetCompany>([this](GetCompany e, Emitter<OrderState> emit) { return _getCompany(std::move(e), std::move(emit)); });
-    on<GetCashbox>([this](GetCashbox e, Emitter<OrderState> emit) { return _getCashbox(std::move(e), std::move(emit)); });
+    on<GetCompany>([this](GetCompany e, Emit emit) { return _getCompany(std::move(e), std::move(emit)); });
+    on<GetCashbox>([this](GetCashbox e, Emit emit) { return _getCashbox(std::move(e), std::move(emit)); });
 }
 
-QCoro::Task<> OrderBloc::_onGetOrder(GetOrderEvent e, Emitter<OrderState> emit) {
-    auto next = emit.state();
-    next.getOrderStatus = Progress::inProgress;
-    emit(next);
-    try {
-        auto read = _repository.getOrder(e.orderId);
-        OrderEntity order = co_await emit.guard(std::move(read));
-        if (order.orderDetail && order.orderDetail->cashboxId && !order.orderDetail->cashboxId->isEmpty())
-            add(GetCashbox{*order.orderDetail->cashboxId});
-        next = emit.state();
-        next.getOrderStatus = Progress::success;
-        if (OrderMarvoPayCoverage::isFullyPaidByMarvoPay(order)) next.itemSelection = returnableSelection(order);
-        next.order = std::move(order);
-        emit(next);
-    } catch (const HandlerEnded&) {
-        throw;
-    } catch (...) {
-        Log::e(QStringLiteral("OrderBloc: get order error"), std::current_exception());
-        next = emit.state();
-        next.getOrderStatus = Progress::failure;
-        emit(next);
-    }
+QCoro::Task<> OrderBloc::_onGetOrder(GetOrderEvent e, Emit emit) {
+    auto orderRead = _repository.getOrder(e.orderId);
+    std::optional<QString> cashboxId;
+    // Built before it is awaited: a capturing lambda inside the co_await expression would be destroyed twice.
+    auto tracking = emit.track(
+        &OrderState::getOrderStatus, std::move(orderRead),
+        [&cashboxId](OrderState& s, OrderEntity order) {
+            if (order.orderDetail && order.orderDetail->cashboxId && !order.orderDetail->cashboxId->isEmpty())
+                cashboxId = order.orderDetail->cashboxId;
+            if (OrderMarvoPayCoverage::isFullyPaidByMarvoPay(order)) s.itemSelection = returnableSelection(order);
+            s.order = std::move(order);
+        },
+        {}, QStringLiteral("OrderBloc: get order"));
+    const bool loaded = co_await std::move(tracking);
+    if (loaded && cashboxId) add(GetCashbox{*cashboxId});
 }
 
 QCoro::Task<> OrderBloc::_onSelectItem(SelectItemEvent e) {
@@ -114,33 +120,22 @@ QCoro::Task<> OrderBloc::_onSelectAll(SelectAllEvent) {
     emit(next);
 }
 
-QCoro::Task<> OrderBloc::_getCompany(GetCompany e, Emitter<OrderState> emit) {
-    try {
-        auto read = _repository.getCompany(e.companyId);
-        auto company = co_await emit.guard(std::move(read));
-        auto next = emit.state();
-        next.company = std::move(company);
-        emit(next);
-    } catch (const HandlerEnded&) {
-        throw;
-    } catch (const std::exception& error) {
-        Log::e(QStringLiteral("Error getting company"), error);
-    }
+QCoro::Task<> OrderBloc::_getCompany(GetCompany e, Emit emit) {
+    auto companyRead = valueOrNothing(_repository.getCompany(e.companyId), QStringLiteral("Error getting company"));
+    auto company = co_await emit.guard(std::move(companyRead));
+    if (!company) co_return;
+    auto next = emit.state();
+    next.company = std::move(*company);
+    emit(next);
 }
 
-QCoro::Task<> OrderBloc::_getCashbox(GetCashbox e, Emitter<OrderState> emit) {
-    try {
-        auto read = _repository.getCashBox(e.cashboxId);
-        auto cashbox = co_await emit.guard(std::move(read));
-        if (!cashbox) co_return;
-        auto next = emit.state();
-        next.cashbox = std::move(cashbox);
-        emit(next);
-    } catch (const HandlerEnded&) {
-        throw;
-    } catch (...) {
-        Log::e(QStringLiteral("OrderBloc: get cashbox error"), std::current_exception());
-    }
+QCoro::Task<> OrderBloc::_getCashbox(GetCashbox e, Emit emit) {
+    auto cashboxRead = valueOrNothing(_repository.getCashBox(e.cashboxId), QStringLiteral("OrderBloc: get cashbox error"));
+    auto cashbox = co_await emit.guard(std::move(cashboxRead));
+    if (!cashbox || !*cashbox) co_return;
+    auto next = emit.state();
+    next.cashbox = std::move(*cashbox);
+    emit(next);
 }
 
 }  // namespace marvo::return_exchange

@@ -58,11 +58,11 @@ public:
     [[nodiscard]] static OrderItemEntity selectedItem(const OrderItemEntity& line, double quantity);
 
 private:
-    QCoro::Task<> _onGetOrder(GetOrderEvent e, Emitter<OrderState> emit);
+    QCoro::Task<> _onGetOrder(GetOrderEvent e, Emit emit);
     QCoro::Task<> _onSelectItem(SelectItemEvent e);
     QCoro::Task<> _onSelectAll(SelectAllEvent e);
-    QCoro::Task<> _getCompany(GetCompany e, Emitter<OrderState> emit);
-    QCoro::Task<> _getCashbox(GetCashbox e, Emitter<OrderState> emit);
+    QCoro::Task<> _getCompany(GetCompany e, Emit emit);
+    QCoro::Task<> _getCashbox(GetCashbox e, Emit emit);
 
     ReturnExchangeRepository& _repository;
 };

@@ -5,6 +5,22 @@
 #include "features/return_exchange/domain/repositories/return_exchange_repository.h"
 
 namespace marvo::return_exchange {
+namespace {
+
+// Awaits `task`; a failure is logged under `what` and answered as nothing.
+template <typename T>
+QCoro::Task<std::optional<T>> valueOrNothing(QCoro::Task<T> task, QString what) {
+    std::optional<T> out;
+    try {
+        T value = co_await std::move(task);
+        out.emplace(std::move(value));
+    } catch (...) {
+        Log::e(what, std::current_exception());
+    }
+    co_return out;
+}
+
+}  // namespace
 
 ReturnExchangeBloc::ReturnExchangeBloc(ReturnExchangeRepository& repository, QDateTime endDate,
                                        std::optional<QString> shopId, QDateTime startDate)
@@ -16,28 +32,23 @@ ReturnExchangeBloc::ReturnExchangeBloc(ReturnExchangeRepository& repository, QDa
           return s;
       }()),
       _repository(repository) {
-    on<GetOrderPrefixEvent>([this](GetOrderPrefixEvent e, Emitter<ReturnExchangeState> emit) {
+    on<GetOrderPrefixEvent>([this](GetOrderPrefixEvent e, Emit emit) {
         return _onGetOrderPrefix(e, std::move(emit));
     });
     on<GetOrdersEvent>(
-        [this](GetOrdersEvent e, Emitter<ReturnExchangeState> emit) { return _onGetOrders(e, std::move(emit)); });
+        [this](GetOrdersEvent e, Emit emit) { return _onGetOrders(e, std::move(emit)); });
     on<SetFilter>([this](SetFilter e) { return _onSetFilter(std::move(e)); });
     on<ChangeStatusEvent>([this](ChangeStatusEvent e) { return _onChangeStatus(e); });
     add(GetOrderPrefixEvent{});
 }
 
-QCoro::Task<> ReturnExchangeBloc::_onGetOrderPrefix(GetOrderPrefixEvent, Emitter<ReturnExchangeState> emit) {
-    try {
-        auto read = _repository.getOrderPrefix();
-        const QString prefix = co_await emit.guard(std::move(read));
-        auto next = emit.state();
-        next.orderPrefix = prefix;
-        emit(next);
-    } catch (const HandlerEnded&) {
-        throw;
-    } catch (const std::exception& e) {
-        Log::e(QStringLiteral("get order prefix error"), e);
-    }
+QCoro::Task<> ReturnExchangeBloc::_onGetOrderPrefix(GetOrderPrefixEvent, Emit emit) {
+    auto prefixRead = valueOrNothing(_repository.getOrderPrefix(), QStringLiteral("get order prefix error"));
+    const std::optional<QString> prefix = co_await emit.guard(std::move(prefixRead));
+    if (!prefix) co_return;
+    auto next = emit.state();
+    next.orderPrefix = *prefix;
+    emit(next);
 }
 
 QCoro::Task<> ReturnExchangeBloc::_onSetFilter(SetFilter e) {
@@ -58,31 +69,23 @@ QCoro::Task<> ReturnExchangeBloc::_onSetFilter(SetFilter e) {
     co_return;
 }
 
-QCoro::Task<> ReturnExchangeBloc::_onGetOrders(GetOrdersEvent, Emitter<ReturnExchangeState> emit) {
-    auto next = emit.state();
-    next.getOrdersStatus = Progress::inProgress;
-    emit(next);
+QCoro::Task<> ReturnExchangeBloc::_onGetOrders(GetOrdersEvent, Emit emit) {
     const auto format = [](const QDateTime& d) { return d.toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd")); };
-    try {
-        const std::optional<QString> customerId = next.customer ? next.customer->id : std::nullopt;
-        auto read = _repository.getOrders(customerId, format(next.startDate), format(next.endDate), next.limit, next.page,
-                                          next.search, next.shopId);
-        auto answer = co_await emit.guard(std::move(read));
-        next = emit.state();
-        next.getOrdersStatus = Progress::success;
-        next.orders = std::move(answer.orders);
-        next.maxOrdersCount = answer.count;
-        emit(next);
-    } catch (const HandlerEnded&) {
-        throw;
-    } catch (...) {
-        const auto error = std::current_exception();
-        Log::e(QStringLiteral("ReturnExchangeBloc: get orders error"), error);
-        next = emit.state();
-        next.getOrdersStatus = Progress::failure;
-        next.errorMessage = ParseToErrorObject::errorMessage(error);
-        emit(next);
-    }
+    const auto& filter = emit.state();
+    const std::optional<QString> customerId = filter.customer ? filter.customer->id : std::nullopt;
+    auto ordersRead = _repository.getOrders(customerId, format(filter.startDate), format(filter.endDate), filter.limit,
+                                            filter.page, filter.search, filter.shopId);
+    // Built before it is awaited: a capturing lambda inside the co_await expression would be destroyed twice.
+    auto tracking = emit.track(
+        &ReturnExchangeState::getOrdersStatus, std::move(ordersRead),
+        [](ReturnExchangeState& s, OrdersResponseEntity answer) {
+            s.orders = std::move(answer.orders);
+            s.maxOrdersCount = answer.count;
+        },
+        [](ReturnExchangeState& s, const std::exception_ptr& error) { s.errorMessage = ParseToErrorObject::errorMessage(error); },
+        QStringLiteral("ReturnExchangeBloc: get orders"));
+    const bool loaded = co_await std::move(tracking);
+    if (!loaded) emit.effect(OrdersLoadFailed{emit.state().errorMessage});
 }
 
 QCoro::Task<> ReturnExchangeBloc::_onChangeStatus(ChangeStatusEvent) {

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <optional>
+#include <variant>
 #include <vector>
 
 #include "core/presentation/bloc.h"
@@ -47,15 +48,22 @@ struct ChangeStatusEvent {
     Progress status = Progress::initial;
 };
 
+// The list could not be read: the page tells the cashier once.
+struct OrdersLoadFailed {
+    QString message;
+    bool operator==(const OrdersLoadFailed&) const = default;
+};
+using ReturnExchangeEffect = std::variant<OrdersLoadFailed>;
+
 // The list of stored sales, exchanges and returns a return can refer to, paged and filtered.
-class ReturnExchangeBloc final : public Bloc<ReturnExchangeState> {
+class ReturnExchangeBloc final : public Bloc<ReturnExchangeState, ReturnExchangeEffect> {
 public:
     ReturnExchangeBloc(ReturnExchangeRepository& repository, QDateTime endDate, std::optional<QString> shopId,
                        QDateTime startDate);
 
 private:
-    QCoro::Task<> _onGetOrderPrefix(GetOrderPrefixEvent e, Emitter<ReturnExchangeState> emit);
-    QCoro::Task<> _onGetOrders(GetOrdersEvent e, Emitter<ReturnExchangeState> emit);
+    QCoro::Task<> _onGetOrderPrefix(GetOrderPrefixEvent e, Emit emit);
+    QCoro::Task<> _onGetOrders(GetOrdersEvent e, Emit emit);
     QCoro::Task<> _onSetFilter(SetFilter e);
     QCoro::Task<> _onChangeStatus(ChangeStatusEvent e);
 

@@ -1,13 +1,13 @@
 #include "features/return_exchange/presentation/pages/return_exchange_page.h"
 
-#include <QHBoxLayout>
+#include <QBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
-#include <QVBoxLayout>
 
 #include "core/async/clock.h"
 #include "core/local_source/local_storage.h"
 #include "core/services/localization/localization.h"
+#include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/utils/scanner/scanner_layout_formatter.h"
@@ -61,12 +61,6 @@ ReturnExchangePage::ReturnExchangePage(std::shared_ptr<ReturnExchangeBloc> bloc,
       _storage(storage),
       _statuses(std::move(statuses)),
       _onClose(std::move(onClose)) {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(32, 32, 32, 24);
-    outer->setSpacing(16);
-    outer->addWidget(new CustomTitleClose(l10n("RETURN_EXCHANGE_TITLE"), _onClose ? [this] { finish(std::nullopt); }
-                                                                                 : std::function<void()>{}));
-    auto* searchRow = new QHBoxLayout;
     CustomTextField::Params search;
     search.hintText = l10n("RETURN_EXCHANGE_SEARCH_HINT");
     search.initialValue = controller().state().search;
@@ -75,36 +69,26 @@ ReturnExchangePage::ReturnExchangePage(std::shared_ptr<ReturnExchangeBloc> bloc,
     };
     _search = new CustomTextField(std::move(search));
     _search->setObjectName(QStringLiteral("return_search"));
-    searchRow->addWidget(_search, 1);
     _filterButton = new FilterButton([this] { toggleFilter(); }, false);
-    searchRow->addWidget(_filterButton);
-    outer->addLayout(searchRow);
-    _filterPanel = new QWidget;
+    _filterPanel = layout::Column{}.into(_filterBox).widget();
     _filterPanel->setVisible(false);
-    new QHBoxLayout(_filterPanel);
-    outer->addWidget(_filterPanel);
-
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* list = new QWidget;
-    _rows = new QVBoxLayout(list);
-    _rows->setContentsMargins(0, 0, 0, 0);
-    _rows->setSpacing(12);
-    scroll->setWidget(list);
     // The rows lie on the sheet's own white, not on a window-coloured fill.
-    scroll->viewport()->setAutoFillBackground(false);
-    list->setAutoFillBackground(false);
-    outer->addWidget(scroll, 1);
-    _pages = new QHBoxLayout;
-    outer->addLayout(_pages);
+    auto* list = layout::Column{}.spacing(Space::m).into(_rows).widget();
+    layout::Column{
+        new CustomTitleClose(l10n("RETURN_EXCHANGE_TITLE"),
+                             _onClose ? [this] { finish(std::nullopt); } : std::function<void()>{}),
+        layout::Row{layout::Cell{_search, 1}, _filterButton},
+        _filterPanel,
+        layout::Cell{layout::scroll(list), 1},
+        layout::Row{}.into(_pages),
+    }.margins(Space::xxxl, Space::xxxl, Space::xxxl, Space::xxl).spacing(Space::l).attachTo(this);
 
     controller().add(GetOrdersEvent{});
     start();
 }
 
 ReturnExchangePage::~ReturnExchangePage() {
-    *_alive = false;
+    _tasks.end();
     controller().close();
 }
 
@@ -119,92 +103,89 @@ void ReturnExchangePage::finish(std::optional<ReturnOrderArguments> result) {
 void ReturnExchangePage::toggleFilter() {
     const bool open = !_filterPanel->isVisible();
     _filterButton->setOpen(open);
-    clearLayout(_filterPanel->layout());
-    if (open) {
-        // The panel edits its own copy of the dates and the customer; Apply hands them over.
-        const auto& s = controller().state();
-        struct Edited {
-            QDateTime start;
-            QDateTime end;
-            std::optional<CustomerEntity> customer;
-            bool operator==(const Edited& o) const {
-                const auto id = [](const std::optional<CustomerEntity>& c) { return c ? c->id : std::nullopt; };
-                return start == o.start && end == o.end && id(customer) == id(o.customer);
-            }
-        };
-        auto edited = std::make_shared<Edited>(Edited{s.startDate, s.endDate, s.customer});
-        const Edited initial = *edited;
-        DateSelectOverlay::Params dates;
-        dates.mode = DateSelectMode::range;
-        dates.hint = l10n("MAKE_PAYMENT_SELECT_DATE_HINT");
-        dates.label = l10n("EXCEL_DATE");
-        dates.startDate = s.startDate;
-        dates.endDate = s.endDate;
-        CustomButton* apply = nullptr;
-        const auto restyle = [edited, initial](CustomButton* button) {
-            auto p = button->params();
-            const bool changed = !(*edited == initial);
-            p.isDisabled = !changed;
-            p.color = AppColors::color(changed ? AppColors::primary : AppColors::panelGrey);
-            p.textColor = AppColors::color(changed ? AppColors::white : AppColors::disabledGrey);
-            button->setParams(p);
-        };
-        CustomButton::Params applyParams;
-        applyParams.text = l10n("APPLY");
-        applyParams.onPressed = [this, edited] {
-            _filterPanel->setVisible(false);
-            _filterButton->setOpen(false);
-            SetFilter filter{std::nullopt, std::nullopt, std::nullopt, edited->start, edited->end, edited->customer};
-            filter.clearCustomer = !edited->customer;
-            controller().add(std::move(filter));
-        };
-        apply = new CustomButton(std::move(applyParams));
-        apply->setObjectName(QStringLiteral("return_filter_apply"));
-        dates.onRangeChanged = [edited, apply, restyle](QDateTime start, QDateTime end) {
-            edited->start = start;
-            edited->end = end;
-            restyle(apply);
-        };
-        auto* dateField = new DateSelectOverlay(std::move(dates));
-        CustomButton::Params reset;
-        reset.text = l10n("FILTER_RESET");
-        reset.color = AppColors::color(AppColors::panelGrey);
-        reset.textColor = AppColors::color(AppColors::textGrey);
-        reset.onPressed = [edited, apply, restyle, zone = _storage.timeZone()] {
-            // The customer stays as edited; the dates go back to the shop's last sixty days.
-            const QDateTime now = AppFunctions::shopNow(Clock::instance().nowUtc(), zone);
-            edited->start = now.addSecs(-5184000);
-            edited->end = now;
-            restyle(apply);
-        };
-        auto* left = new QVBoxLayout;
-        left->addWidget(dateField);
-        left->addWidget(new CustomButton(std::move(reset)));
-        auto* right = new QVBoxLayout;
-        auto* customer = new CustomerSearch({.initial = s.customer,
-                                             .hint = l10n("MAKE_PAYMENT_SELECT_CLIENT_HINT"),
-                                             .label = l10n("ORDER_CLIENT"),
-                                             .search = [repository = &_repository](QString query, int page) {
-                                                 return repository->searchCustomers(std::move(query), page);
-                                             },
-                                             .onSelect = [edited, apply, restyle](const CustomerEntity& c) {
-                                                 edited->customer = c;
-                                                 restyle(apply);
-                                             },
-                                             .onCleared = [edited, apply, restyle] {
-                                                 edited->customer.reset();
-                                                 restyle(apply);
-                                             }});
-        customer->setObjectName(QStringLiteral("return_filter_customer"));
-        right->addWidget(customer);
-        right->addStretch();
-        right->addWidget(apply);
-        auto* row = static_cast<QHBoxLayout*>(_filterPanel->layout());
-        row->addLayout(left, 1);
-        row->addLayout(right, 1);
-        restyle(apply);
-    }
+    clearLayout(_filterBox);
+    if (open) _filterBox->addWidget(filterContent());
     _filterPanel->setVisible(open);
+}
+
+QWidget* ReturnExchangePage::filterContent() {
+    // The panel edits its own copy of the dates and the customer; Apply hands them over.
+    const auto& s = controller().state();
+    struct Edited {
+        QDateTime start;
+        QDateTime end;
+        std::optional<CustomerEntity> customer;
+        bool operator==(const Edited& o) const {
+            const auto id = [](const std::optional<CustomerEntity>& c) { return c ? c->id : std::nullopt; };
+            return start == o.start && end == o.end && id(customer) == id(o.customer);
+        }
+    };
+    auto edited = std::make_shared<Edited>(Edited{s.startDate, s.endDate, s.customer});
+    const Edited initial = *edited;
+    DateSelectOverlay::Params dates;
+    dates.mode = DateSelectMode::range;
+    dates.hint = l10n("MAKE_PAYMENT_SELECT_DATE_HINT");
+    dates.label = l10n("EXCEL_DATE");
+    dates.startDate = s.startDate;
+    dates.endDate = s.endDate;
+    CustomButton* apply = nullptr;
+    const auto restyle = [edited, initial](CustomButton* button) {
+        auto p = button->params();
+        const bool changed = !(*edited == initial);
+        p.isDisabled = !changed;
+        p.color = AppColors::color(changed ? AppColors::primary : AppColors::panelGrey);
+        p.textColor = AppColors::color(changed ? AppColors::white : AppColors::disabledGrey);
+        button->setParams(p);
+    };
+    CustomButton::Params applyParams;
+    applyParams.text = l10n("APPLY");
+    applyParams.onPressed = [this, edited] {
+        _filterPanel->setVisible(false);
+        _filterButton->setOpen(false);
+        SetFilter filter{std::nullopt, std::nullopt, std::nullopt, edited->start, edited->end, edited->customer};
+        filter.clearCustomer = !edited->customer;
+        controller().add(std::move(filter));
+    };
+    apply = new CustomButton(std::move(applyParams));
+    apply->setObjectName(QStringLiteral("return_filter_apply"));
+    dates.onRangeChanged = [edited, apply, restyle](QDateTime start, QDateTime end) {
+        edited->start = start;
+        edited->end = end;
+        restyle(apply);
+    };
+    auto* dateField = new DateSelectOverlay(std::move(dates));
+    CustomButton::Params reset;
+    reset.text = l10n("FILTER_RESET");
+    reset.color = AppColors::color(AppColors::panelGrey);
+    reset.textColor = AppColors::color(AppColors::textGrey);
+    reset.onPressed = [edited, apply, restyle, zone = _storage.timeZone()] {
+        // The customer stays as edited; the dates go back to the shop's last sixty days.
+        const QDateTime now = AppFunctions::shopNow(Clock::instance().nowUtc(), zone);
+        edited->start = now.addSecs(-5184000);
+        edited->end = now;
+        restyle(apply);
+    };
+    auto* customer = new CustomerSearch({.initial = s.customer,
+                                         .hint = l10n("MAKE_PAYMENT_SELECT_CLIENT_HINT"),
+                                         .label = l10n("ORDER_CLIENT"),
+                                         .search = [repository = &_repository](QString query, int page) {
+                                             return repository->searchCustomers(std::move(query), page);
+                                         },
+                                         .onSelect = [edited, apply, restyle](const CustomerEntity& c) {
+                                             edited->customer = c;
+                                             restyle(apply);
+                                         },
+                                         .onCleared = [edited, apply, restyle] {
+                                             edited->customer.reset();
+                                             restyle(apply);
+                                         }});
+    customer->setObjectName(QStringLiteral("return_filter_customer"));
+    auto* panel = layout::Row{
+        layout::Column{dateField, new CustomButton(std::move(reset))}.grow(1),
+        layout::Column{customer, layout::stretch, apply}.grow(1),
+    }.widget();
+    restyle(apply);
+    return panel;
 }
 
 void ReturnExchangePage::render(const ReturnExchangeState& state) {
@@ -215,10 +196,6 @@ void ReturnExchangePage::render(const ReturnExchangeState& state) {
     if (state.search != _search->text()) {
         _search->setText(state.search);
         _search->lineEdit()->setCursorPosition(static_cast<int>(state.search.size()));
-    }
-    if (state.getOrdersStatus == Progress::failure) {
-        AppFlashBar::show(this, state.errorMessage, FlashBarType::error);
-        controller().add(ChangeStatusEvent{Progress::initial});
     }
     clearLayout(_rows);
     clearLayout(_pages);
@@ -258,12 +235,16 @@ void ReturnExchangePage::render(const ReturnExchangeState& state) {
     }
 }
 
+void ReturnExchangePage::onEffect(const ReturnExchangeEffect& effect) {
+    if (const auto* failed = std::get_if<OrdersLoadFailed>(&effect))
+        AppFlashBar::show(this, failed->message, FlashBarType::error);
+}
+
 void ReturnExchangePage::openOrder(const QString& orderId) {
-    startDetached(showOrder(orderId), QStringLiteral("ReturnExchangePage: order sheet"));
+    _tasks.start(showOrder(orderId), QStringLiteral("ReturnExchangePage: order sheet"));
 }
 
 QCoro::Task<> ReturnExchangePage::showOrder(QString orderId) {
-    auto alive = _alive;
     auto* page = new ReturnOrderPage(std::make_shared<OrderBloc>(_repository), _storage, orderId);
     page->setObjectName(QStringLiteral("return_order_page"));
     ModalSheetOptions options;
@@ -271,9 +252,9 @@ QCoro::Task<> ReturnExchangePage::showOrder(QString orderId) {
     // The order sheet covers the list from top to bottom: its lines scroll above the confirm bar.
     options.height = window()->height();
     options.isFirstLayer = false;
-    auto shown = showModalSheet(this, page, options);
-    const auto result = co_await shown;
-    if (!*alive || !result || !result->canConvert<ReturnOrderArguments>()) co_return;
+    auto sheetClosed = showModalSheet(this, page, options);
+    const auto result = co_await _tasks.guard(std::move(sheetClosed));
+    if (!result || !result->canConvert<ReturnOrderArguments>()) co_return;
     finish(result->value<ReturnOrderArguments>());
 }
 

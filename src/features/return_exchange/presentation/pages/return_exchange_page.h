@@ -7,11 +7,11 @@
 #include <optional>
 
 #include "core/presentation/page.h"
+#include "core/presentation/task_scope.h"
 #include "features/return_exchange/domain/entities/return_exchange_entities.h"
 #include "features/return_exchange/presentation/blocs/return_exchange_bloc.h"
 
-class QVBoxLayout;
-class QHBoxLayout;
+class QBoxLayout;
 
 namespace marvo {
 
@@ -40,9 +40,12 @@ public:
 
 protected:
     void render(const ReturnExchangeState& state) override;
+    void onEffect(const ReturnExchangeEffect& effect) override;
 
 private:
     QCoro::Task<> showOrder(QString orderId);
+    // The filter panel's fields over a copy of the applied dates and customer.
+    [[nodiscard]] QWidget* filterContent();
     void finish(std::optional<ReturnOrderArguments> result);
 
     ReturnExchangeRepository& _repository;
@@ -52,10 +55,11 @@ private:
     CustomTextField* _search = nullptr;
     FilterButton* _filterButton = nullptr;
     QWidget* _filterPanel = nullptr;
-    QVBoxLayout* _rows = nullptr;
-    QHBoxLayout* _pages = nullptr;
+    QBoxLayout* _filterBox = nullptr;
+    QBoxLayout* _rows = nullptr;
+    QBoxLayout* _pages = nullptr;
     QString _prefixApplied;
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    TaskScope _tasks;
 };
 
 }  // namespace return_exchange

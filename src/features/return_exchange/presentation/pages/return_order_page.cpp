@@ -1,13 +1,13 @@
 #include "features/return_exchange/presentation/pages/return_order_page.h"
 
 #include <QCheckBox>
-#include <QHBoxLayout>
+#include <QBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
-#include <QVBoxLayout>
 
 #include "core/local_source/local_storage.h"
 #include "core/services/localization/localization.h"
+#include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/utils/extensions/format_number.h"
@@ -36,29 +36,19 @@ void clearLayout(QLayout* layout) {
 ReturnOrderPage::ReturnOrderPage(std::shared_ptr<OrderBloc> bloc, LocalStorage& storage, QString orderId,
                                  std::function<void(std::optional<ReturnOrderArguments>)> onClose, QWidget* parent)
     : Page(std::move(bloc), parent), _storage(storage), _onClose(std::move(onClose)) {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(32, 32, 32, 24);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    _content = new QWidget;
-    _contentLayout = new QVBoxLayout(_content);
-    // The heading's round back button keeps clear of the scroll area's top edge.
-    _contentLayout->setContentsMargins(0, 8, 0, 0);
-    _contentLayout->setSpacing(16);
-    scroll->setWidget(_content);
-    // The blocks lie on the sheet's own white, not on a window-coloured fill.
-    scroll->viewport()->setAutoFillBackground(false);
-    _content->setAutoFillBackground(false);
-    outer->addWidget(scroll, 1);
+    // The heading's round back button keeps clear of the scroll area's top edge; the blocks lie
+    // on the sheet's own white, not on a window-coloured fill.
+    _content = layout::Column{}.margins(Space::none, Space::s, Space::none, Space::none).spacing(Space::l).into(_contentLayout).widget();
     CustomButton::Params button;
     button.text = l10n("RETURN_EXCHANGE_TITLE");
     button.onPressed = [this] { confirm(); };
     button.color = AppColors::color(AppColors::primary);
-    button.textColor = Qt::white;
+    button.textColor = AppColors::color(AppColors::white);
     _confirm = new CustomButton(std::move(button));
     _confirm->setObjectName(QStringLiteral("return_confirm"));
-    outer->addWidget(_confirm);
+    layout::Column{layout::Cell{layout::scroll(_content), 1}, _confirm}
+        .margins(Space::xxxl, Space::xxxl, Space::xxxl, Space::xxl)
+        .attachTo(this);
 
     controller().add(GetOrderEvent{orderId});
     controller().add(GetCompany{_storage.companyId()});
@@ -92,42 +82,44 @@ void ReturnOrderPage::render(const OrderState& state) {
         _contentLayout->addWidget(styledText(QStringLiteral("…"), TextStyle::sectionTitle, Tone::hint), 0, Qt::AlignCenter);
         return;
     }
-    const OrderEntity& order = state.order;
     const QString currency = _storage.retailCurrency();
+    renderHeading(state.order, currency);
+    renderLines(state, currency);
+}
 
-    auto* heading = new QHBoxLayout;
+void ReturnOrderPage::renderHeading(const OrderEntity& order, const QString& currency) {
     CircularButton::Params back;
     back.onTap = [this] { finish(std::nullopt); };
     auto* backButton = new CircularButton(std::move(back));
     backButton->setObjectName(QStringLiteral("return_back"));
-    heading->addWidget(backButton);
-    auto* titles = new QVBoxLayout;
-    titles->addWidget(styledText(l10n("RETURN_EXCHANGE_ORDER_TYPE_SALE") + QStringLiteral(" #") +
-                                     order.orderNumber.value_or(QString()),
-                                 TextStyle::sectionTitle, Tone::strong));
     const double total = order.orderDetail && order.orderDetail->totalPrice ? order.orderDetail->totalPrice->toDouble() : 0.0;
-    titles->addWidget(styledText(FormatNumber::formatWithCurrency(total, currency), TextStyle::body, Tone::normal));
-    heading->addLayout(titles, 1);
-    _contentLayout->addLayout(heading);
+    _contentLayout->addWidget(layout::Row{
+        backButton,
+        layout::Column{
+            styledText(l10n("RETURN_EXCHANGE_ORDER_TYPE_SALE") + QStringLiteral(" #") + order.orderNumber.value_or(QString()),
+                       TextStyle::sectionTitle, Tone::strong),
+            styledText(FormatNumber::formatWithCurrency(total, currency), TextStyle::body, Tone::normal),
+        }.grow(1),
+    }.widget());
 
-    auto* cartRow = new QHBoxLayout;
-    cartRow->addWidget(styledText(l10n("RETURN_EXCHANGE_CART"), TextStyle::sectionTitle, Tone::strong));
-    cartRow->addStretch();
     const QString cashier = order.orderDetail && order.orderDetail->user ? order.orderDetail->user->name.value_or(QString()) : QString();
     // The cashier's name carries the same coloured dot as the sellers' names in the lines.
     auto* cashierLabel = styledText(l10n("RETURN_EXCHANGE_CASHIER") + u':', TextStyle::bodySmall, Tone::normal);
     cashierLabel->setObjectName(QStringLiteral("return_cashier_label"));
     auto* cashierName = styledText(cashier, TextStyle::bodySmall, Tone::normal);
     cashierName->setObjectName(QStringLiteral("return_cashier"));
-    auto* cashierRow = new QHBoxLayout;
-    cashierRow->setSpacing(4);
-    cashierRow->addWidget(cashierLabel);
-    cashierRow->addSpacing(2);
-    cashierRow->addWidget(new Circle(AppColors::color(AppColors::link), 8), 0, Qt::AlignVCenter);
-    cashierRow->addWidget(cashierName);
-    cartRow->addLayout(cashierRow);
-    _contentLayout->addLayout(cartRow);
+    _contentLayout->addWidget(layout::Row{
+        styledText(l10n("RETURN_EXCHANGE_CART"), TextStyle::sectionTitle, Tone::strong),
+        layout::stretch,
+        layout::Row{cashierLabel, layout::Gap{Space::xxxs},
+                    layout::Cell{new Circle(AppColors::color(AppColors::link), 8), 0, Qt::AlignVCenter}, cashierName}
+            .spacing(Space::xxs),
+    }.widget());
 
+}
+
+void ReturnOrderPage::renderLines(const OrderState& state, const QString& currency) {
+    const OrderEntity& order = state.order;
     // Lines: select-all, the returnable lines, then what earlier returns took back.
     const bool onlyWhole = state.isOnlyFullReturnAllowed();
     auto* all = new TouchCheckBox(l10n("RETURN_EXCHANGE_SELECT_ALL"));

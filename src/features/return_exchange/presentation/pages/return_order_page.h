@@ -10,7 +10,7 @@
 #include "features/return_exchange/presentation/blocs/order_bloc.h"
 
 class QLabel;
-class QVBoxLayout;
+class QBoxLayout;
 
 namespace marvo {
 
@@ -36,11 +36,14 @@ protected:
 
 private:
     void finish(std::optional<ReturnOrderArguments> result);
+    void renderHeading(const OrderEntity& order, const QString& currency);
+    // The lines to choose, the lines returned before, the payments and the details.
+    void renderLines(const OrderState& state, const QString& currency);
 
     LocalStorage& _storage;
     std::function<void(std::optional<ReturnOrderArguments>)> _onClose;
     QWidget* _content = nullptr;
-    QVBoxLayout* _contentLayout = nullptr;
+    QBoxLayout* _contentLayout = nullptr;
     CustomButton* _confirm = nullptr;
 };
 

@@ -1,17 +1,17 @@
 #include "features/sale/presentation/widgets/cart_line_widget.h"
 
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <cmath>
 
 #include "core/services/localization/localization.h"
+#include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
+#include "core/shared_ui/styles/app_style.h"
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/utils/extensions/format_number.h"
 #include "features/sale/presentation/widgets/sale_dialogs.h"
@@ -67,24 +67,16 @@ QuantityField::QuantityField(Params params, QWidget* parent) : QFrame(parent), _
     _edit->installEventFilter(this);
     connect(_edit, &QLineEdit::textEdited, this, [this](const QString& t) { onEdited(t); });
     _unit = styledText(_p.unitShortName, TextStyle::caption, Tone::hint);
-    _steps = new QWidget;
-    auto* steps = new QVBoxLayout(_steps);
-    steps->setContentsMargins(0, 0, 0, 0);
-    steps->setSpacing(2);
     auto* up = smallButton(QStringLiteral("▲"), [this] { stepUp(); });
     up->setObjectName(QStringLiteral("quantityUp"));
     auto* down = smallButton(QStringLiteral("▼"), [this] { stepDown(); });
     down->setObjectName(QStringLiteral("quantityDown"));
-    steps->addWidget(up);
-    steps->addWidget(down);
+    _steps = layout::Column{up, down}.spacing(Space::xxxs).widget();
     _pencil = styledText(QStringLiteral("✎"), TextStyle::body, Tone::hint);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(8, 0, 6, 0);
-    row->setSpacing(4);
-    row->addWidget(_edit, 1);
-    row->addWidget(_unit);
-    row->addWidget(_steps);
-    row->addWidget(_pencil);
+    layout::Row{layout::Cell{_edit, 1}, _unit, _steps, _pencil}
+        .margins(Space::s, Space::none, Space::xs, Space::none)
+        .spacing(Space::xxs)
+        .attachTo(this);
     _debounce = new QTimer(this);
     _debounce->setSingleShot(true);
     _debounce->setInterval(kDebounceMs);
@@ -217,7 +209,6 @@ CartLineWidget::CartLineWidget(Params params, QWidget* parent) : QFrame(parent),
     _badge->setAlignment(Qt::AlignCenter);
     _badge->setMinimumWidth(48);
     _badge->setFixedHeight(24);
-    _badge->setStyleSheet(QStringLiteral("background: #EB5757; color: white; border-radius: 12px; padding: 0 8px;"));
     _oldPrice = styledText({}, TextStyle::caption, Tone::hint);
     QFont struck = _oldPrice->font();
     struck.setStrikeOut(true);
@@ -249,23 +240,18 @@ CartLineWidget::CartLineWidget(Params params, QWidget* parent) : QFrame(parent),
     _delete->setObjectName(QStringLiteral("cartLineDelete"));
     if (!_p.item.isGiftCard) _quantity = new QuantityField(quantityParams());
 
-    auto* text = new QVBoxLayout;
-    text->setSpacing(2);
-    text->addWidget(_name);
-    text->addWidget(_sku);
-    auto* right = new QVBoxLayout;
-    right->setSpacing(2);
-    right->addWidget(_price, 0, Qt::AlignRight);
-    right->addWidget(_oldPrice, 0, Qt::AlignRight);
-    right->addWidget(_seller, 0, Qt::AlignRight);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 12, 12, 12);
-    row->setSpacing(16);
-    if (_quantity) row->addWidget(_quantity);
-    row->addLayout(text, 1);
-    row->addWidget(_badge);
-    row->addLayout(right);
-    row->addWidget(_delete);
+    layout::Row{
+        _quantity,
+        layout::Column{_name, _sku}.spacing(Space::xxxs).grow(1),
+        _badge,
+        layout::Column{layout::Cell{_price, 0, Qt::AlignRight}, layout::Cell{_oldPrice, 0, Qt::AlignRight},
+                       layout::Cell{_seller, 0, Qt::AlignRight}}
+            .spacing(Space::xxxs),
+        _delete,
+    }
+        .margins(Space::l, Space::m, Space::m, Space::m)
+        .spacing(Space::l)
+        .attachTo(this);
     update(_p);
 }
 
@@ -299,13 +285,8 @@ QuantityField::Params CartLineWidget::quantityParams() const {
 void CartLineWidget::update(Params params) {
     _p = std::move(params);
     setVisible(_p.isVisible);
-    // A sheet of its own is costly to apply: only when the selection changes.
-    if (_styledSelected != std::optional<bool>(_p.isSelected)) {
-        _styledSelected = _p.isSelected;
-        setStyleSheet(_p.isSelected
-                          ? QStringLiteral("#CartLine { background: #F5F5F5; border-radius: 24px; border: 2px solid #1F78FF; }")
-                          : QStringLiteral("#CartLine { background: #F5F5F5; border-radius: 24px; border: 2px solid transparent; }"));
-    }
+    // The application sheet draws the frame of the selected line; repolishing only when it changes.
+    AppStyle::setStyleState(this, "selected", _p.isSelected);
     const auto& item = _p.item;
     const auto& product = item.product;
     _name->setText(product ? product->name.value_or(QString()) : QString());
@@ -327,9 +308,9 @@ void CartLineWidget::update(Params params) {
     if (hasDiscount)
         colour = AppColors::error;
     else if (product && product->freePrice.value_or(false))
-        colour = 0xFFFB923C;
+        colour = AppColors::freePrice;
     else if (item.usedWholesalePrice.value_or(false))
-        colour = 0xFF8B5CF6;
+        colour = AppColors::wholesale;
     auto pp = _price->params();
     pp.text = priceText;
     pp.textColor = AppColors::color(colour);

@@ -107,7 +107,6 @@ private:
     QLabel* _badge;
     QLabel* _seller;
     QLabel* _oldPrice;
-    std::optional<bool> _styledSelected;
     CustomButton* _price;
     QWidget* _delete;
 };

@@ -5,7 +5,7 @@
 #include <QProgressBar>
 #include <QStackedWidget>
 #include <QTimer>
-#include <QVBoxLayout>
+#include <QBoxLayout>
 
 #include <algorithm>
 
@@ -20,6 +20,7 @@
 #include "core/shared_ui/styles/app_tokens.h"
 #include "features/sale/presentation/pages/sale_screen_services.h"
 #include "features/sale/presentation/sale_bloc.h"
+#include "features/sale/presentation/widgets/awaited_outcome.h"
 #include "features/sale/presentation/widgets/sale_dialogs.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
@@ -28,13 +29,21 @@ namespace marvo {
 
 namespace {
 
+using sale_dialogs::outcomeOf;
+
+// The dialogs' buttons share one width; the close mark and the apply button one height.
+constexpr int buttonWidth = 240;
+constexpr int headingHeight = 48;
+constexpr int pickerHeight = 56;
+constexpr int progressWidth = 400;
+
 CustomButton* button(const QString& text, bool primary, std::function<void()> onPressed) {
     CustomButton::Params p;
     p.text = text;
     p.onPressed = std::move(onPressed);
-    p.width = 240;
+    p.width = buttonWidth;
     p.color = AppColors::color(primary ? AppColors::primary : AppColors::panelGrey);
-    p.textColor = primary ? QColor(Qt::white) : AppColors::color(AppColors::primary);
+    p.textColor = AppColors::color(primary ? AppColors::white : AppColors::primary);
     return new CustomButton(p);
 }
 
@@ -74,16 +83,16 @@ ChangeCashBoxDialog::ChangeCashBoxDialog(SaleScreenServices& services, QString c
     });
     CustomButton::Params close;
     close.text = QStringLiteral("✕");
-    close.width = 48;
-    close.height = 48;
+    close.width = headingHeight;
+    close.height = headingHeight;
     close.color = AppColors::color(AppColors::panelGrey);
     close.textColor = AppColors::color(AppColors::textGrey);
     close.onPressed = [this] { closeSaleDialog(this, 0); };
     CustomButton::Params apply;
     apply.text = l10n(msgKey("APPLY"));
-    apply.height = 48;
+    apply.height = headingHeight;
     apply.color = AppColors::color(AppColors::primary);
-    apply.textColor = Qt::white;
+    apply.textColor = AppColors::color(AppColors::white);
     apply.onPressed = [this] { this->apply(); };
     _apply = new CustomButton(apply);
     _apply->setObjectName(QStringLiteral("changeCashboxApply"));
@@ -91,10 +100,10 @@ ChangeCashBoxDialog::ChangeCashBoxDialog(SaleScreenServices& services, QString c
     title->setAlignment(Qt::AlignCenter);
     _shopPicker = new QComboBox;
     _shopPicker->setObjectName(QStringLiteral("shopPicker"));
-    _shopPicker->setMinimumHeight(56);
+    _shopPicker->setMinimumHeight(pickerHeight);
     _cashboxPicker = new QComboBox;
     _cashboxPicker->setObjectName(QStringLiteral("cashboxPicker"));
-    _cashboxPicker->setMinimumHeight(56);
+    _cashboxPicker->setMinimumHeight(pickerHeight);
     connect(_shopPicker, &QComboBox::currentIndexChanged, this, [this](int i) {
         if (_rendering || i < 0) return;
         selectShop(_shopPicker->itemData(i).toString());
@@ -122,25 +131,20 @@ ChangeCashBoxDialog::ChangeCashBoxDialog(SaleScreenServices& services, QString c
         .spacing(Space::xxl)
         .attachTo(this);
     render();
-    startDetached(load(), QStringLiteral("ChangeCashBoxDialog: load"));
+    _tasks.start(load(), QStringLiteral("ChangeCashBoxDialog: load"));
 }
 
 ChangeCashBoxDialog::~ChangeCashBoxDialog() {
-    *_alive = false;
+    _tasks.end();
     _answers.cancel();
     if (!_pendingId.isEmpty()) _services.earlyAnswers()->remove(_pendingId);
 }
 
 QCoro::Task<> ChangeCashBoxDialog::load() {
-    auto alive = _alive;
-    std::vector<ShopEntity> shops;
-    try {
-        auto step = _services.shops();
-        shops = co_await std::move(step);
-    } catch (const std::exception& e) {
-        Log::e(QStringLiteral("ChangeCashBoxDialog: shops failed"), e);
-    }
-    if (!*alive) co_return;
+    auto shopsRead = outcomeOf(_services.shops());
+    auto shopsOutcome = co_await _tasks.guard(std::move(shopsRead));
+    if (shopsOutcome.error) Log::e(QStringLiteral("ChangeCashBoxDialog: shops failed"), shopsOutcome.error);
+    std::vector<ShopEntity> shops = std::move(shopsOutcome.value).value_or(std::vector<ShopEntity>{});
     _loaded = true;
     if (shops.empty()) {
         render();
@@ -160,23 +164,18 @@ void ChangeCashBoxDialog::selectShop(const QString& shopId, std::optional<QStrin
     _selectedShopId = shopId;
     _cashBoxes.clear();
     render();
-    startDetached(loadCashboxes(shopId, std::move(cashboxId)), QStringLiteral("ChangeCashBoxDialog: cashboxes"));
+    _tasks.start(loadCashboxes(shopId, std::move(cashboxId)), QStringLiteral("ChangeCashBoxDialog: cashboxes"));
 }
 
 QCoro::Task<> ChangeCashBoxDialog::loadCashboxes(QString shopId, std::optional<QString> cashboxId) {
-    auto alive = _alive;
     QStringList ids;
     for (const auto& s : _shops)
         if (s.id) ids << *s.id;
-    std::vector<CashboxEntity> found;
-    try {
-        auto step = _services.cashBoxes(ids, shopId);
-        found = co_await std::move(step);
-    } catch (const std::exception& e) {
-        Log::e(QStringLiteral("ChangeCashBoxDialog: cashboxes failed"), e);
-    }
-    if (!*alive || _selectedShopId != shopId) co_return;  // another shop was chosen meanwhile
-    _cashBoxes = std::move(found);
+    auto cashboxesRead = outcomeOf(_services.cashBoxes(ids, shopId));
+    auto found = co_await _tasks.guard(std::move(cashboxesRead));
+    if (found.error) Log::e(QStringLiteral("ChangeCashBoxDialog: cashboxes failed"), found.error);
+    if (_selectedShopId != shopId) co_return;  // another shop was chosen meanwhile
+    _cashBoxes = std::move(found.value).value_or(std::vector<CashboxEntity>{});
     render();
     if (cashboxId) selectCashbox(*cashboxId);
 }
@@ -205,26 +204,22 @@ void ChangeCashBoxDialog::apply() {
         AppFlashBar::show(this, l10n(msgKey("NEW_SALE_ALREADY_IN_CASHBOX")), FlashBarType::error);
         return;
     }
-    startDetached(request(*chosen), QStringLiteral("ChangeCashBoxDialog: request"));
+    _tasks.start(request(*chosen), QStringLiteral("ChangeCashBoxDialog: request"));
 }
 
 QCoro::Task<> ChangeCashBoxDialog::request(QString cashboxId) {
-    auto alive = _alive;
     _status = Status::inProgress;
     _requestedId = cashboxId;
     render();
     Log::i(QStringLiteral("[cashbox-gate] change-cashbox request: cashboxId=\"%1\" (was \"%2\")")
                .arg(cashboxId, _currentCashboxId));
-    QString correlation;
-    try {
-        auto step = _services.changeCashBox(cashboxId);
-        correlation = co_await std::move(step);
-    } catch (...) {
-        if (!*alive) co_return;
-        settle(false, ParseToErrorObject::errorMessage(std::current_exception()));
+    auto changeRequest = outcomeOf(_services.changeCashBox(cashboxId));
+    auto changed = co_await _tasks.guard(std::move(changeRequest));
+    if (changed.error) {
+        settle(false, ParseToErrorObject::errorMessage(changed.error));
         co_return;
     }
-    if (!*alive) co_return;
+    const QString correlation = *changed.value;
     if (auto early = _services.earlyAnswers()->take(correlation)) {
         settle(early->statusCode == StatusCode::success, socketError(early->error));
         co_return;
@@ -289,21 +284,16 @@ ExitCashboxDialog::ExitCashboxDialog(SaleBloc& bloc, SaleScreenServices& service
     setFixedWidth(640);
     _stack = new QStackedWidget;
     auto page = [](const char* titleKey, QWidget* body, std::vector<QWidget*> buttons) {
-        auto* w = new QWidget;
         auto* title = styledText(l10n(titleKey), TextStyle::sectionTitle, Tone::strong);
         title->setAlignment(Qt::AlignCenter);
         title->setWordWrap(true);
-        auto* row = new QHBoxLayout;
-        row->setSpacing(16);
-        row->addStretch(1);
+        QBoxLayout* row = nullptr;
+        auto* w = layout::Column{title, body, layout::Row{layout::stretch}.spacing(Space::l).into(row)}
+                      .margins(Space::xxxl)
+                      .spacing(Space::xxl)
+                      .widget();
         for (auto* b : buttons) row->addWidget(b);
         row->addStretch(1);
-        auto* column = new QVBoxLayout(w);
-        column->setContentsMargins(32, 32, 32, 32);
-        column->setSpacing(24);
-        column->addWidget(title);
-        column->addWidget(body);
-        column->addLayout(row);
         return w;
     };
     auto text = [](const char* key) {
@@ -321,7 +311,7 @@ ExitCashboxDialog::ExitCashboxDialog(SaleBloc& bloc, SaleScreenServices& service
                            {button(l10n(msgKey("SYNC_DIALOG_CANCEL")), false, closeAll)}));
     auto* progress = new QWidget;
     _bar = new QProgressBar;
-    _bar->setFixedWidth(400);
+    _bar->setFixedWidth(progressWidth);
     _bar->setRange(0, 100);
     _bar->setTextVisible(false);
     _percent = styledText(QStringLiteral("0 %"), TextStyle::body, Tone::primary);
@@ -345,7 +335,7 @@ ExitCashboxDialog::ExitCashboxDialog(SaleBloc& bloc, SaleScreenServices& service
 
     _timer = new QTimer(this);
     _timer->setInterval(static_cast<int>(tickEvery.count()));
-    connect(_timer, &QTimer::timeout, this, [this] { startDetached(tick(), QStringLiteral("ExitCashboxDialog: tick")); });
+    connect(_timer, &QTimer::timeout, this, [this] { _tasks.start(tick(), QStringLiteral("ExitCashboxDialog: tick")); });
     _offline = !_services.isOnline();
     _connection = _services.connectivityChanges().listen([this](bool online) {
         _offline = !online;
@@ -355,7 +345,7 @@ ExitCashboxDialog::ExitCashboxDialog(SaleBloc& bloc, SaleScreenServices& service
 }
 
 ExitCashboxDialog::~ExitCashboxDialog() {
-    *_alive = false;
+    _tasks.end();
     _connection.cancel();
     _exitWatch.cancel();
 }
@@ -378,14 +368,13 @@ int ExitCashboxDialog::progressPercent() const { return static_cast<int>(_progre
 
 void ExitCashboxDialog::confirm() {
     if (_exiting || _offline) return;
-    startDetached(runConfirm(), QStringLiteral("ExitCashboxDialog: confirm"));
+    _tasks.start(runConfirm(), QStringLiteral("ExitCashboxDialog: confirm"));
 }
 
 QCoro::Task<> ExitCashboxDialog::runConfirm() {
-    auto alive = _alive;
-    auto step = _bloc.getOrderSyncCounts();
-    const OrderSyncCounts counts = co_await std::move(step);
-    if (!*alive || _offline) co_return;
+    auto syncCounts = _bloc.getOrderSyncCounts();
+    const OrderSyncCounts counts = co_await _tasks.guard(std::move(syncCounts));
+    if (_offline) co_return;
     // Orders still on their way count as unsent: the shift may close only once all are delivered.
     if (counts.beingSent > 0 || counts.needsAttention > 0 || counts.onItsWay > 0) {
         _waiting = true;
@@ -397,10 +386,9 @@ QCoro::Task<> ExitCashboxDialog::runConfirm() {
 }
 
 QCoro::Task<> ExitCashboxDialog::tick() {
-    auto alive = _alive;
-    auto step = _bloc.getOrderSyncCounts();
-    const OrderSyncCounts counts = co_await std::move(step);
-    if (!*alive || _offline || !_waiting) co_return;
+    auto syncCounts = _bloc.getOrderSyncCounts();
+    const OrderSyncCounts counts = co_await _tasks.guard(std::move(syncCounts));
+    if (_offline || !_waiting) co_return;
     applyCounts(counts);
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/async/stream.h"
+#include "core/presentation/task_scope.h"
 #include "features/sale/domain/sale_reference_entities.h"
 #include "shared/domain/cashbox_entity.h"
 #include "shared/domain/shop_entity.h"
@@ -76,7 +77,7 @@ private:
     QComboBox* _shopPicker;
     QComboBox* _cashboxPicker;
     CustomButton* _apply;
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    TaskScope _tasks;
 };
 
 // Guards leaving the cash shift: confirms, refuses offline, waits while orders of this device are
@@ -119,7 +120,7 @@ private:
     QTimer* _timer;
     Subscription _connection;
     Subscription _exitWatch;
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    TaskScope _tasks;
 };
 
 }  // namespace marvo

@@ -1,7 +1,7 @@
 #include "features/sale/presentation/widgets/hotkey_sheet.h"
 
+#include <QBoxLayout>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 
 #include "core/services/localization/localization.h"
@@ -20,33 +20,32 @@ struct Line {
     std::vector<const char*> keys;
 };
 
+// "Enter" takes a wide cap; the others are square.
+constexpr int wideCapWidth = 52;
+constexpr int closeSize = 40;
+
+QWidget* caps(const std::vector<const char*>& keys) {
+    QBoxLayout* row = nullptr;
+    auto* box = layout::Row{}.spacing(Space::xs).into(row).widget();
+    for (const char* key : keys) {
+        auto* cap = new ShortCutContainerWidget({QString::fromUtf8(key), AppColors::color(AppColors::borderGrey), std::nullopt});
+        if (QString::fromUtf8(key).size() > 2) cap->setFixedWidth(wideCapWidth);
+        row->addWidget(cap);
+    }
+    row->addStretch(1);
+    return box;
+}
+
 layout::Cell group(const char* title, const std::vector<Line>& lines) {
-    auto* box = new QWidget;
-    auto* table = new QWidget;
-    auto* grid = new QGridLayout(table);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(px(Space::m));
-    grid->setVerticalSpacing(px(Space::m));
+    QGridLayout* grid = nullptr;
+    auto* table = layout::Grid{}.spacing(Space::m).columnStretches({0, 1}).into(grid).widget();
     int row = 0;
     for (const auto& line : lines) {
-        auto* label = styledText(l10n(line.label), TextStyle::body, Tone::normal);
-        grid->addWidget(label, row, 0);
-        auto* caps = new QWidget;
-        auto* capsRow = new QHBoxLayout(caps);
-        capsRow->setContentsMargins(0, 0, 0, 0);
-        capsRow->setSpacing(7);
-        for (const char* key : line.keys) {
-            auto* cap = new ShortCutContainerWidget({QString::fromUtf8(key), AppColors::color(AppColors::borderGrey), std::nullopt});
-            // "Enter" takes a wide cap; the others are square.
-            if (QString::fromUtf8(key).size() > 2) cap->setFixedWidth(52);
-            capsRow->addWidget(cap);
-        }
-        capsRow->addStretch(1);
-        grid->addWidget(caps, row, 1);
+        grid->addWidget(styledText(l10n(line.label), TextStyle::body, Tone::normal), row, 0);
+        grid->addWidget(caps(line.keys), row, 1);
         ++row;
     }
-    grid->setColumnStretch(1, 1);
-    layout::Column{styledText(l10n(title), TextStyle::sectionTitle, Tone::strong), table}.spacing(Space::l).attachTo(box);
+    auto* box = layout::Column{styledText(l10n(title), TextStyle::sectionTitle, Tone::strong), table}.spacing(Space::l).widget();
     return layout::Cell{box, 0, Qt::AlignTop};
 }
 
@@ -57,12 +56,12 @@ HotkeySheet::HotkeySheet(std::function<void()> onClose, QWidget* parent) : QWidg
     CustomButton::Params close;
     close.text = QStringLiteral("⌄");
     close.onPressed = std::move(onClose);
-    close.height = 40;
+    close.height = closeSize;
     close.color = AppColors::color(AppColors::panelGrey);
     close.textColor = AppColors::color(AppColors::primary);
     _close = new CustomButton(close);
     _close->setObjectName(QStringLiteral("hotkeySheetClose"));
-    _close->setFixedWidth(40);
+    _close->setFixedWidth(closeSize);
     const layout::Row firstRow{
         group("NEW_SALE_HOTKEYS_SEARCH_AND_ADD", {{"GROCERY_SEARCH_PRODUCTS_HINT", {"/"}},
                                                   {"NEW_SALE_HOTKEY_CART_NAVIGATION", {"↑", "↓"}},

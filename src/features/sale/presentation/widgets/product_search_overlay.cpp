@@ -8,16 +8,17 @@
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include "core/async/detached.h"
 #include "core/presentation/record_list_model.h"
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
+#include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/utils/extensions/format_number.h"
 #include "features/sale/presentation/pages/sale_screen_services.h"
+#include "features/sale/presentation/widgets/awaited_outcome.h"
 #include "features/sale/presentation/widgets/search_highlight.h"
 
 namespace marvo {
@@ -64,9 +65,9 @@ protected:
         const double price = showWholesale ? wholesale : (p.retailPrice ? p.retailPrice->toDouble() : 0.0);
         QRgb colour = AppColors::textGrey;
         if (p.freePrice.value_or(false))
-            colour = 0xFFFB923C;
+            colour = AppColors::freePrice;
         else if (showWholesale)
-            colour = 0xFF8B5CF6;
+            colour = AppColors::wholesale;
         font.setPixelSize(15);
         font.setWeight(QFont::DemiBold);
         painter->setFont(font);
@@ -108,7 +109,7 @@ private:
             const int w = fm.horizontalAdvance(shown);
             if (piece.highlighted) {
                 painter->fillRect(QRect(x, rect.top() + 4, w, rect.height() - 8), AppColors::color(AppColors::primary));
-                painter->setPen(Qt::white);
+                painter->setPen(AppColors::color(AppColors::white));
             } else {
                 painter->setPen(colour);
             }
@@ -126,7 +127,6 @@ private:
 // ---- Results ----------------------------------------------------------------------------------
 
 QCoro::Task<> ProductSearchResults::first(QString query, std::optional<QString> shopId) {
-    auto alive = _alive;
     const quint64 asked = ++_generation;
     _query = query;
     _shopId = shopId;
@@ -140,17 +140,16 @@ QCoro::Task<> ProductSearchResults::first(QString query, std::optional<QString> 
     }
     _status = Status::inProgress;
     if (onChanged) onChanged();
-    try {
-        auto step = _services.searchProducts(query, 1, shopId);
-        auto found = co_await std::move(step);
-        if (!*alive || asked != _generation) co_return;  // a newer query was asked meanwhile
-        _products = std::move(found.rows);
-        _total = found.total;
+    auto search = sale_dialogs::outcomeOf(_services.searchProducts(query, 1, shopId));
+    auto found = co_await _tasks.guard(std::move(search));
+    if (asked != _generation) co_return;  // a newer query was asked meanwhile
+    if (found.value) {
+        _products = std::move(found.value->rows);
+        _total = found.value->total;
         _page = 1;
         _status = Status::success;
-    } catch (const std::exception& e) {
-        if (!*alive || asked != _generation) co_return;
-        Log::e(QStringLiteral("ProductSearch: search failed"), e);
+    } else {
+        Log::e(QStringLiteral("ProductSearch: search failed"), found.error);
         _products.clear();
         _total = 0;
         _status = Status::failure;
@@ -160,21 +159,19 @@ QCoro::Task<> ProductSearchResults::first(QString query, std::optional<QString> 
 
 QCoro::Task<> ProductSearchResults::next() {
     if (!canLoadMore()) co_return;
-    auto alive = _alive;
     const quint64 asked = _generation;
     const Status before = _status;
     _status = Status::inProgress;
     if (onChanged) onChanged();
-    try {
-        auto step = _services.searchProducts(_query.trimmed(), _page + 1, _shopId);
-        auto found = co_await std::move(step);
-        if (!*alive || asked != _generation) co_return;
-        _products.insert(_products.end(), found.rows.begin(), found.rows.end());
+    auto search = sale_dialogs::outcomeOf(_services.searchProducts(_query.trimmed(), _page + 1, _shopId));
+    auto found = co_await _tasks.guard(std::move(search));
+    if (asked != _generation) co_return;
+    if (found.value) {
+        _products.insert(_products.end(), found.value->rows.begin(), found.value->rows.end());
         ++_page;
         _status = Status::success;
-    } catch (const std::exception& e) {
-        if (!*alive || asked != _generation) co_return;
-        Log::e(QStringLiteral("ProductSearch: next page failed"), e);
+    } else {
+        Log::e(QStringLiteral("ProductSearch: next page failed"), found.error);
         _status = before == Status::success ? Status::failure : before;
     }
     if (onChanged) onChanged();
@@ -194,7 +191,6 @@ ProductSearchOverlay::ProductSearchOverlay(SaleScreenServices& services, QString
       _onClosed(std::move(onClosed)) {
     setObjectName(QStringLiteral("ProductSearchOverlay"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#ProductSearchOverlay { background: rgba(0, 0, 0, 77); }"));
     _panel = new QWidget(this);
     _panel->setObjectName(QStringLiteral("ProductSearchPanel"));
     _field = new QLineEdit(_panel);
@@ -203,7 +199,6 @@ ProductSearchOverlay::ProductSearchOverlay(SaleScreenServices& services, QString
     _field->setMinimumHeight(56);
     _field->setProperty("saleTextField", true);
     setTextStyle(_field, TextStyle::body, Tone::strong);
-    _field->setStyleSheet(QStringLiteral("QLineEdit { background: white; border: 3px solid #1F78FF; border-radius: 16px; padding: 0 16px; }"));
     _field->setText(_initialText);
     _field->installEventFilter(this);
     _model = new RecordListModel<SaleProductEntity>([](const SaleProductEntity& p) { return p.name.value_or(QString()); }, this);
@@ -214,18 +209,10 @@ ProductSearchOverlay::ProductSearchOverlay(SaleScreenServices& services, QString
     _list->setMouseTracking(true);
     _list->setItemDelegate(new ProductRowDelegate(*_model, *_field, wholesale, std::move(currency), _list));
     _list->setModel(_model);
-    _list->setStyleSheet(QStringLiteral("QListView { background: white; border-radius: 16px; padding: 8px; }"));
     _state = styledText({}, TextStyle::body, Tone::hint, _panel);
     _state->setObjectName(QStringLiteral("productSearchState"));
     _state->setAlignment(Qt::AlignCenter);
-    _state->setStyleSheet(QStringLiteral("background: white; border-radius: 16px; padding: 16px;"));
-    auto* column = new QVBoxLayout(_panel);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
-    column->addWidget(_field);
-    column->addWidget(_state);
-    column->addWidget(_list);
-    column->addStretch(1);
+    layout::Column{_field, _state, _list, layout::stretch}.spacing(Space::m).attachTo(_panel);
     connect(_list, &QListView::clicked, this, [this](const QModelIndex& index) { choose(index.row()); });
     connect(_list, &QListView::activated, this, [this](const QModelIndex& index) { choose(index.row()); });
     connect(_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {

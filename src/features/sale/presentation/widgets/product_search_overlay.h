@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/presentation/task_scope.h"
 #include "shared/domain/sale_product_entity.h"
 
 class QLabel;
@@ -52,10 +53,8 @@ private:
     qint64 _total = 0;
     qint64 _page = 0;
     quint64 _generation = 0;
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
-
-public:
-    ~ProductSearchResults() { *_alive = false; }
+    // The searches end with the results they fill.
+    TaskScope _tasks;
 };
 
 // The search layer over the sale screen: its field lies over the screen's field, the matches

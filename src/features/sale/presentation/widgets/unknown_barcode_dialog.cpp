@@ -1,6 +1,6 @@
 #include "features/sale/presentation/widgets/unknown_barcode_dialog.h"
 
-#include <QHBoxLayout>
+#include <QBoxLayout>
 #include <QLabel>
 #include <QPointer>
 
@@ -16,6 +16,8 @@
 namespace marvo {
 
 namespace {
+
+constexpr int closeSize = 48;
 
 CustomButton* actionButton(const QString& text, QRgb fill, QRgb textColour, std::function<void()> onPressed) {
     CustomButton::Params p;
@@ -56,8 +58,8 @@ UnknownBarcodeDialog::UnknownBarcodeDialog(Params params, std::shared_ptr<std::o
     cp.onPressed = [this] { closeSaleDialog(this, 0); };
     cp.color = AppColors::color(AppColors::panelGrey);
     cp.textColor = AppColors::color(AppColors::textGrey);
-    cp.width = 48;
-    cp.height = 48;
+    cp.width = closeSize;
+    cp.height = closeSize;
     _close = new CustomButton(cp);
     _close->setObjectName(QStringLiteral("unknownBarcodeClose"));
 
@@ -77,11 +79,8 @@ UnknownBarcodeDialog::UnknownBarcodeDialog(Params params, std::shared_ptr<std::o
         *result = action;
         closeSaleDialog(this, 1);
     };
-    auto* buttons = new QWidget;
-    auto* row = new QHBoxLayout(buttons);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(static_cast<int>(Space::l));
-    row->addStretch(1);
+    QBoxLayout* row = nullptr;
+    auto* buttons = layout::Row{layout::stretch}.spacing(Space::l).into(row).widget();
     if (params.canLink) {
         _link = actionButton(l10n(msgKey("LINK_BARCODE")), AppColors::panelLightGrey, AppColors::primary,
                              [choose] { choose(UnknownBarcodeAction::link); });

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "features/sale/domain/sale_order_entity.h"
+
+class QBoxLayout;
+class QEvent;
+class QLabel;
+class QLineEdit;
+
+namespace marvo {
+
+class CustomButton;
+class CustomSwitch;
+class CustomTextField;
+class TouchCheckBox;
+
+// ---- Line discount ----------------------------------------------------------------------------
+
+// The discount input shared by the line discount page and the receipt discount: a number, a
+// percent/amount switch and quick chips. Reports (unit, value, userEntered).
+class DiscountControls : public QWidget {
+public:
+    struct Params {
+        std::function<void(QString, double, bool)> onChanged;
+        std::vector<double> quickDiscounts;
+        double value = 0;
+        double baseAmount = 0;
+        QString currency;
+        QString initialDiscountType;
+        std::function<void(QString)> onSubmitted;
+        double maxAmount = 0;
+        bool isTotalDiscount = false;
+        bool hasAppliedDiscount = false;
+    };
+    explicit DiscountControls(Params params, QWidget* parent = nullptr);
+    // Receipt mode: the owner's new value (re-synchronises the text when the value changed).
+    void sync(double value, bool hasAppliedDiscount, qint64 token);
+    // Receipt mode: the receipt's base sum, where the amount unit starts and its upper bound.
+    void setBaseAmount(double base);
+    void switchToggle();
+    // Reports the typed value; false when it was refused (a discount below zero).
+    bool commit();
+    [[nodiscard]] QLineEdit* input() const { return _input; }
+    [[nodiscard]] QString discountType() const { return _type; }
+    [[nodiscard]] QStringList chipLabels() const;
+    [[nodiscard]] static std::vector<double> chipAmounts(const std::vector<double>& quick, double base, bool currency);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void rebuildChips();
+    void normalize();
+    Params _p;
+    QString _type;
+    QLineEdit* _input;
+    CustomSwitch* _switch;
+    QWidget* _chips;
+    QBoxLayout* _chipRow = nullptr;
+    bool _warned = false;
+    qint64 _token = 0;
+};
+
+// The side sheet of one line's discount (or free price). Closes with a map {"discountUnit",
+// "discountValue", "price" (only with a free price)}.
+class LineDiscountPage : public QWidget {
+public:
+    LineDiscountPage(SaleOrderItemEntity item, std::vector<double> quickDiscounts, QString currency,
+                     QWidget* parent = nullptr);
+    void apply(std::optional<QString> price = std::nullopt);
+    [[nodiscard]] DiscountControls* controls() const { return _controls; }
+    [[nodiscard]] QLineEdit* freePriceInput() const { return _free; }
+    [[nodiscard]] bool freeMode() const { return _freeMode; }
+    // The base the discount starts from: the line's price, or for a free price the catalogue's.
+    [[nodiscard]] static double discountBaseUnitPrice(const SaleOrderItemEntity& item);
+    // The line's unit price: total over quantity, 0 when the quantity is 0 or absent.
+    [[nodiscard]] static double unitPrice(const SaleOrderItemEntity& item);
+
+private:
+    // The switch between a free price and a discount, for a product sold at a free price.
+    [[nodiscard]] QWidget* freeModeSwitch();
+    void setMode(bool free);
+    SaleOrderItemEntity _item;
+    QString _unit;
+    double _value = 0;
+    bool _freeMode = false;
+    DiscountControls* _controls = nullptr;
+    QLineEdit* _free = nullptr;
+    QWidget* _discountBox;
+    QWidget* _freeBox;
+    QLabel* _section;
+};
+
+}  // namespace marvo
