@@ -256,7 +256,7 @@ TEST(StyleTokens, screensDrawThroughTheKit) {
         std::size_t rules;
     } covered[] = {
         {"src/core/presentation", std::size(refused)},
-        {"src/shared/presentation", 2},
+        {"src/shared/presentation", std::size(refused)},
     };
     QStringList found;
     for (const auto& [folder, rules] : covered) {

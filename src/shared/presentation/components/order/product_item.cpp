@@ -310,7 +310,7 @@ void MarkingCodesDialog::refresh() {
     for (const QString& code : _shown) {
         auto* r = text(code, 16, AppColors::textGrey, "MarkingCodeRow");
         r->setFixedHeight(56);
-        r->setContentsMargins(16, 0, 16, 0);
+        r->setContentsMargins(px(Space::l), 0, px(Space::l), 0);
         r->setAttribute(Qt::WA_StyledBackground);
         r->setTextInteractionFlags(Qt::TextSelectableByMouse);
         _list->addWidget(r);
