@@ -93,6 +93,7 @@ TEST(LayoutBuilder, aNamedStackShowsOnePageByNameAndIgnoresAnUnknownOne) {
     std::unique_ptr<QScrollArea> area(scroll(new QLabel(QStringLiteral("long"))));
     EXPECT_TRUE(area->widgetResizable());
     EXPECT_EQ(area->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_FALSE(area->widget()->autoFillBackground()) << "the content keeps the page's background";
 }
 
 TEST(StyleTokens, theStylesheetIsMadeFromTheColourRoles) {
