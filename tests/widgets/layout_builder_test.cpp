@@ -258,6 +258,8 @@ TEST(StyleTokens, screensDrawThroughTheKit) {
     } covered[] = {
         {"src/core/presentation", std::size(refused)},
         {"src/shared/presentation", std::size(refused)},
+        {"src/features/price_tags/presentation", std::size(refused)},
+        {"src/features/printer_settings/presentation", std::size(refused)},
     };
     QStringList found;
     for (const auto& [folder, rules] : covered) {
