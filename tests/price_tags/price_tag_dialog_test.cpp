@@ -36,7 +36,7 @@ void settleFor(int ms = 50) { waitUntil([] { return false; }, ms); }
 bool templateShown(const PriceTagPrintDialog& dialog) {
     return waitUntil([&] {
         const auto& s = dialog.controller().state();
-        return !s.isLoadingTemplates && !s.isLoadingTemplate && s.selected.has_value();
+        return !s.isLoadingTemplates() && !s.isLoadingTemplate && s.selected.has_value();
     });
 }
 
@@ -133,14 +133,14 @@ TEST_F(PriceTagDialog, everyProblemIsShownOnce) {
     for (int i = 1; i <= 2; ++i) {
         QTest::mouseClick(dialog.testButton(), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return dialog.shownProblems() == i; })) << "no printer, press " << i;
-        EXPECT_EQ(dialog.controller().state().errorMessage, l10n("PRICE_TAG_NO_PRINTER"));
+        EXPECT_EQ(dialog.lastProblem(), l10n("PRICE_TAG_NO_PRINTER"));
     }
     clickModeOption(dialog, 0);
     dialog.quantitySwitch()->countField()->lineEdit()->setFocus();
     QTest::keyClicks(dialog.quantitySwitch()->countField()->lineEdit(), QStringLiteral("1001"));
     QTest::mouseClick(dialog.printAllButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return dialog.shownProblems() == 3; }));
-    EXPECT_TRUE(dialog.controller().state().errorMessage->contains(QStringLiteral("1000")));
+    EXPECT_TRUE(dialog.lastProblem().contains(QStringLiteral("1000")));
     settleFor();
     EXPECT_TRUE(dialog.isVisible());
 }
@@ -215,7 +215,7 @@ TEST_F(PriceTagDialog, pickerAndPreviewWithoutTemplates) {
     PriceTagPrintDialog failed(templates, &choices, {shelfProduct(QStringLiteral("Tea"), QStringLiteral("4780000000014"))},
                                QStringLiteral("shop-1"), QStringLiteral("UZS"), printer, nullptr);
     failed.show();
-    ASSERT_TRUE(waitUntil([&] { return failed.controller().state().loadFailed; }));
+    ASSERT_TRUE(waitUntil([&] { return failed.controller().state().loadFailed(); }));
     settleFor();
     EXPECT_EQ(failed.templatePicker()->placeholder()->text(), l10n("PRICE_TAG_TEMPLATE_LOAD_FAILED"));
     EXPECT_FALSE(failed.templatePicker()->picker()->isVisible());

@@ -83,12 +83,15 @@ struct Rig {
     QString shop = QStringLiteral("shop-1");
     std::unique_ptr<PriceTagPrintBloc> bloc;
     std::vector<PriceTagPrintState> seen;
+    std::vector<PriceTagPrintEffect> effects;
     Subscription listening;
+    Subscription hearing;
 
     Rig() { Localization::initialize(QStringLiteral("en")); }
     PriceTagPrintBloc& start(TemplateImageFetcher* images = nullptr) {
         bloc = std::make_unique<PriceTagPrintBloc>(templates, &choices, printer, images, products, shop, QString());
         listening = bloc->stream().listen([this](const PriceTagPrintState& s) { seen.push_back(s); });
+        hearing = bloc->listenEffects([this](const PriceTagPrintEffect& e) { effects.push_back(e); });
         bloc->add(PriceTagPrintStarted{});
         settle();
         return *bloc;
@@ -102,6 +105,17 @@ struct Rig {
         QCoreApplication::processEvents();
     }
     const PriceTagPrintState& state() const { return bloc->state(); }
+    // The problems reported so far, in order.
+    [[nodiscard]] QStringList problems() const {
+        QStringList out;
+        for (const auto& e : effects)
+            if (const auto* problem = std::get_if<PriceTagProblem>(&e)) out << problem->message;
+        return out;
+    }
+    [[nodiscard]] int printed() const {
+        return int(std::count_if(effects.begin(), effects.end(),
+                                 [](const auto& e) { return std::holds_alternative<PriceTagsPrinted>(e); }));
+    }
     [[nodiscard]] int pagesPrinted() const {
         int pages = 0;
         for (const auto& [url, pdf] : system.jobs) pages += pageCount(pdf);
@@ -137,7 +151,7 @@ TEST(PriceTagPrintBloc, startSelectsTheRememberedTemplateOrTheFirst) {
         rig.templates.listFails = c.listFails;
         if (c.noTemplates) rig.templates = MemoryPriceTagTemplates({});
         const auto& s = rig.start().state();
-        EXPECT_FALSE(s.isLoadingTemplates) << c.name;
+        EXPECT_FALSE(s.isLoadingTemplates()) << c.name;
         EXPECT_FALSE(s.isLoadingTemplate) << c.name;
         EXPECT_EQ(s.selected ? std::optional(s.selected->id) : std::nullopt, c.selected) << c.name;
         if (c.selected) {
@@ -148,11 +162,9 @@ TEST(PriceTagPrintBloc, startSelectsTheRememberedTemplateOrTheFirst) {
         }
         EXPECT_EQ(s.quantityMode, c.settingsUnreadable ? PriceTagQuantityMode::leftover : PriceTagQuantityMode::manual)
             << c.name;
-        EXPECT_EQ(s.loadFailed, c.loadFailed) << c.name;
-        EXPECT_EQ(s.errorTick, c.loadFailed ? 1 : 0) << c.name;
-        if (c.loadFailed) {
-            EXPECT_EQ(s.errorMessage, text("PRICE_TAG_TEMPLATE_LOAD_FAILED")) << c.name;
-        }
+        EXPECT_EQ(s.loadFailed(), c.loadFailed) << c.name;
+        EXPECT_EQ(rig.problems(), c.loadFailed ? QStringList{text("PRICE_TAG_TEMPLATE_LOAD_FAILED")} : QStringList())
+            << c.name;
         EXPECT_EQ(s.templates.size(), c.noTemplates || c.listFails ? 0u : 3u) << c.name;
     }
 }
@@ -176,7 +188,7 @@ TEST(PriceTagPrintBloc, onlyTheNewestTemplateChoiceTakesEffect) {
         rig.settle(200ms);
         EXPECT_EQ(rig.state().selected->id, QStringLiteral("C")) << "the late answer for B is dropped";
         EXPECT_EQ(rig.choices.savedId, QStringLiteral("C"));
-        EXPECT_EQ(rig.state().errorTick, 0) << "a dropped failure is not reported";
+        EXPECT_TRUE(rig.problems().isEmpty()) << "a dropped failure is not reported";
     }
 }
 
@@ -188,8 +200,7 @@ TEST(PriceTagPrintBloc, aLayoutThatFailsKeepsThePreviousTemplate) {
     rig.settle();
     EXPECT_EQ(rig.state().selected->id, QStringLiteral("A"));
     EXPECT_FALSE(rig.state().isLoadingTemplate);
-    EXPECT_EQ(rig.state().errorMessage, text("PRICE_TAG_TEMPLATE_LOAD_FAILED"));
-    EXPECT_EQ(rig.state().errorTick, 1);
+    EXPECT_EQ(rig.problems(), QStringList{text("PRICE_TAG_TEMPLATE_LOAD_FAILED")});
     EXPECT_EQ(rig.choices.savedId, QStringLiteral("A"));
 }
 
@@ -233,15 +244,14 @@ TEST(PriceTagPrintBloc, printAllCountsLabelsByMode) {
         EXPECT_EQ(rig.choices.savedMode, c.mode) << c.name << ": the mode is remembered";
         EXPECT_FALSE(rig.state().isPrinting) << c.name;
         EXPECT_EQ(rig.pagesPrinted(), c.pages) << c.name;
-        EXPECT_EQ(rig.state().printedTick, c.pages > 0 ? 1 : 0) << c.name;
+        EXPECT_EQ(rig.printed(), c.pages > 0 ? 1 : 0) << c.name;
         if (c.problem) {
             const QString expected = QString::fromLatin1(c.problem) == QLatin1String("PRICE_TAG_TOO_MANY")
                                          ? Localization::text(QStringLiteral("PRICE_TAG_TOO_MANY"), {{QStringLiteral("count"), QStringLiteral("1000")}})
                                          : text(c.problem);
-            EXPECT_EQ(rig.state().errorMessage, expected) << c.name;
-            EXPECT_EQ(rig.state().errorTick, 1) << c.name;
+            EXPECT_EQ(rig.problems(), QStringList{expected}) << c.name;
         } else {
-            EXPECT_EQ(rig.state().errorTick, 0) << c.name;
+            EXPECT_TRUE(rig.problems().isEmpty()) << c.name;
         }
     }
 }
@@ -284,8 +294,8 @@ TEST(PriceTagPrintBloc, testPrintIsOneLabelOfThePreviewedProduct) {
     EXPECT_EQ(pdfBarcodes(rig.system.jobs.front().second), QStringList{QStringLiteral("4780000000038")});
     EXPECT_FALSE(rig.state().isPrinting);
     EXPECT_TRUE(rig.state().isTestPrinting) << "kept after the print";
-    EXPECT_EQ(rig.state().printedTick, 0);
-    EXPECT_EQ(rig.state().errorTick, 0);
+    EXPECT_EQ(rig.printed(), 0);
+    EXPECT_TRUE(rig.problems().isEmpty());
 }
 
 TEST(PriceTagPrintBloc, printProblemsAreReportedEachTime) {
@@ -324,10 +334,10 @@ TEST(PriceTagPrintBloc, printProblemsAreReportedEachTime) {
             bloc.add(PriceTagPrintTestPrintRequested{});
             rig.settle();
             EXPECT_FALSE(rig.state().isPrinting) << c.name;
-            EXPECT_EQ(rig.state().errorMessage, text(c.problem)) << c.name;
-            EXPECT_EQ(rig.state().errorTick, i) << c.name;
+            EXPECT_EQ(rig.problems().size(), i) << c.name;
+            EXPECT_EQ(rig.problems().value(i - 1), text(c.problem)) << c.name;
         }
-        EXPECT_EQ(rig.state().printedTick, 0) << c.name;
+        EXPECT_EQ(rig.printed(), 0) << c.name;
         const bool submitted = c.refused;
         EXPECT_EQ(rig.system.jobs.size(), submitted ? 2u : 0u) << c.name;
     }

@@ -105,18 +105,20 @@ TEST_F(PriceTagRepositoryTest, theDialogStartsWithTheTemplateAndModeChosenLastTi
                               QStringLiteral("shop-1"), QStringLiteral("UZS"), printer, nullptr);
     const auto settled = [](const PriceTagPrintDialog& d) {
         const auto& s = d.controller().state();
-        return !s.isLoadingTemplates && !s.isLoadingTemplate;
+        return !s.isLoadingTemplates() && !s.isLoadingTemplate;
     };
     ASSERT_TRUE(QTest::qWaitFor([&] { return settled(first) && first.controller().state().templates.size() == 3; }, 10000));
     // Nothing remembered: the first is asked for; the server has no layout for it, which is said.
     EXPECT_EQ(server.hits(QStringLiteral("/v1/price-tag/pt-1")), 1);
     EXPECT_FALSE(first.controller().state().selected.has_value());
-    EXPECT_EQ(first.controller().state().errorMessage, l10n("PRICE_TAG_TEMPLATE_LOAD_FAILED"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.shownProblems() == 1; }, 10000));
+    EXPECT_EQ(first.lastProblem(), l10n("PRICE_TAG_TEMPLATE_LOAD_FAILED"));
 
     // The cashier picks the shelf template and the typed count; the next opening starts there.
     first.templatePicker()->picker()->select({QStringLiteral("pt-2"), QStringLiteral("Shelf 58 x 40"), std::nullopt});
     ASSERT_TRUE(QTest::qWaitFor([&] { return settled(first) && first.controller().state().selected &&
                                           first.controller().state().selected->id == QStringLiteral("pt-2"); }, 10000));
+    QCoreApplication::processEvents();  // the dialog draws the state on the next turn of the event loop
     EXPECT_TRUE(first.preview()->canvas()->isVisibleTo(first.preview()));
     first.controller().add(PriceTagPrintQuantityModeChanged{PriceTagQuantityMode::manual});
     ASSERT_TRUE(QTest::qWaitFor([&] { return runSync(settings.readPriceTagQuantityMode()) == QStringLiteral("manual"); }, 5000));
@@ -125,6 +127,7 @@ TEST_F(PriceTagRepositoryTest, theDialogStartsWithTheTemplateAndModeChosenLastTi
     PriceTagPrintDialog second(repository, &choices, {shelfProduct(QStringLiteral("Tea"), QStringLiteral("4780000000014"))},
                                QStringLiteral("shop-1"), QStringLiteral("UZS"), printer, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return settled(second) && second.controller().state().selected.has_value(); }, 10000));
+    QCoreApplication::processEvents();
     EXPECT_EQ(second.templatePicker()->picker()->field()->text(), QStringLiteral("Shelf 58 x 40"));
     EXPECT_EQ(second.controller().state().quantityMode, PriceTagQuantityMode::manual);
     EXPECT_EQ(server.hits(QStringLiteral("/v1/price-tag/pt-2")), 1) << "the layout is fetched once";

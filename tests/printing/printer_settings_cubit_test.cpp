@@ -87,9 +87,7 @@ struct CubitFixture : ::testing::Test {
     FakeRepository repository;
     PrinterSettingsCubit cubit{repository};
     std::vector<QString> failures;
-    Subscription states = cubit.stream().listen([this](const PrinterSettingsState& s) {
-        if (!s.failureKey.isEmpty()) failures.push_back(s.failureKey);
-    });
+    Subscription notices = cubit.listenEffects([this](const PrinterSettingsNotice& n) { failures.push_back(n.key); });
     void SetUp() override {
         repository.devices = {{{QStringLiteral("a"), QStringLiteral("A"), true}, {QStringLiteral("b"), QStringLiteral("B"), false}},
                               QStringLiteral("a"),
@@ -160,7 +158,6 @@ TEST_F(CubitFixture, failuresAreShownOnceEachAndKeepWhatWasShown) {
     EXPECT_EQ(failures, (std::vector<QString>{QStringLiteral("PRINT_SETTINGS_SAVE_FAILED"),
                                               QStringLiteral("PRINT_SETTINGS_SAVE_FAILED"), QStringLiteral("PRINT_FAILED"),
                                               QStringLiteral("PRINT_FAILED")}));
-    EXPECT_TRUE(cubit.state().failureKey.isEmpty());
     EXPECT_FALSE(cubit.state().isBusy());
 }
 
@@ -182,9 +179,7 @@ TEST(ReceiptPrintModeCubitTest, loadsSavesAndKeepsTheModeOnFailure) {
     repository.preferences.receiptPrintMode = ReceiptPrintMode::never;
     ReceiptPrintModeCubit cubit(repository);
     std::vector<QString> failures;
-    Subscription states = cubit.stream().listen([&](const ReceiptPrintModeState& s) {
-        if (!s.failureKey.isEmpty()) failures.push_back(s.failureKey);
-    });
+    Subscription notices = cubit.listenEffects([&](const PrinterSettingsNotice& n) { failures.push_back(n.key); });
     runSync(cubit.load());
     EXPECT_EQ(cubit.state().mode, int(ReceiptPrintMode::never));
     EXPECT_FALSE(cubit.state().isLoading);
@@ -202,7 +197,8 @@ TEST(ReceiptPrintModeCubitTest, loadsSavesAndKeepsTheModeOnFailure) {
     repository.failLoadMode = true;
     runSync(cubit.load());
     EXPECT_TRUE(cubit.state().isLoading) << "the chooser stays off until a retry succeeds";
-    EXPECT_EQ(cubit.state().failureKey, QStringLiteral("PRINT_SETTINGS_LOAD_FAILED"));
+    EXPECT_TRUE(cubit.state().loadFailed);
+    EXPECT_EQ(failures.back(), QStringLiteral("PRINT_SETTINGS_LOAD_FAILED"));
 }
 
 }  // namespace

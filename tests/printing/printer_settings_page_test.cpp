@@ -92,8 +92,12 @@ QStringList itemsOf(QComboBox* box) {
     return items;
 }
 
+// The page draws a state on the event-loop turn after it was emitted.
+void drawn() { QCoreApplication::processEvents(); }
+
 void settle(PrinterSettingsPage& page) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page.cubit().state().isBusy() && page.cubit().state().preview; }, 20000));
+    drawn();
 }
 
 TEST_F(PrinterSettingsPageTest, choosesPrintersWidthAndModeAndPrintsTheDemo) {
@@ -116,6 +120,7 @@ TEST_F(PrinterSettingsPageTest, choosesPrintersWidthAndModeAndPrintsTheDemo) {
     // Picking the 58 mm printer saves it; its only roll width is taken and saved too.
     receipt->activated(receipt->findData(QStringLiteral("xp58")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->cubit().state().paperSizeMm == 58 && !page->cubit().state().isBusy(); }, 20000));
+    drawn();
     EXPECT_EQ(store.get(QStringLiteral("printer")), QStringLiteral("xp58"));
     EXPECT_EQ(store.get(QStringLiteral("paperSize")), QStringLiteral("58"));
     EXPECT_EQ(itemsOf(page->paperSize()->field()),

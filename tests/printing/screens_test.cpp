@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
@@ -8,6 +9,7 @@
 #include <QTest>
 
 #include "core/services/localization/localization.h"
+#include "core/shared_ui/styles/app_style.h"
 #include "features/printer_settings/data/data_source/demo_receipt_local_source.h"
 #include "features/printer_settings/domain/repositories/printer_settings_repository.h"
 #include "features/main_window/data/app_settings_repository.h"
@@ -146,6 +148,10 @@ TEST_F(Screens, receiptsAndReport) {
 }
 
 TEST_F(Screens, printerSettingsPage) {
+    // As the application draws it: its stylesheet gives the page its white body and framed preview.
+    const QFont font = QApplication::font();
+    const QString sheet = qApp->styleSheet();
+    AppStyle::install(*qApp);
     for (const char* locale : {"ru", "en"}) {
         Localization::initialize(QString::fromLatin1(locale));
         ShownSettings settings;
@@ -156,8 +162,10 @@ TEST_F(Screens, printerSettingsPage) {
         page.show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !page.cubit().state().isBusy() && page.cubit().state().preview; }, 10000));
         QTest::qWait(50);
-        ASSERT_TRUE(page.grab().save(screensDir() + QStringLiteral("/printer_settings_%1.png").arg(QString::fromLatin1(locale))));
+        EXPECT_TRUE(page.grab().save(screensDir() + QStringLiteral("/printer_settings_%1.png").arg(QString::fromLatin1(locale))));
     }
+    qApp->setStyleSheet(sheet);
+    QApplication::setFont(font);
 }
 
 }  // namespace

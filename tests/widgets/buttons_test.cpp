@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "support/qt_printers.h"
 #include "widget_test_helpers.h"
 
 #include "core/shared_ui/styles/app_colors.h"
+#include "shared/presentation/buttons/button.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/buttons/custom_switch.h"
 #include "shared/presentation/buttons/widget_button.h"
@@ -46,6 +49,39 @@ TEST(CustomButton, disabledAndLoadingAreIndependent) {
     CustomButton standard({.text = "x", .color = Qt::blue, .textColor = Qt::white, .isLoading = true});
     EXPECT_DOUBLE_EQ(standard.loaderStrokeWidth(), 6.4);
     EXPECT_EQ(standard.height(), 56);
+}
+
+// One expression gives the label, the colours of its kind and the handler; what else is passed
+// (size, font, loading) is kept.
+TEST(ButtonExpression, givesTextKindAndHandlerAndKeepsTheRest) {
+    struct Case {
+        ButtonKind kind;
+        QRgb fill;
+        QRgb label;
+        QRgb loader;
+    };
+    const Case cases[] = {
+        {ButtonKind::primary, AppColors::primary, AppColors::white, AppColors::white},
+        {ButtonKind::secondary, AppColors::panelGrey, AppColors::black, AppColors::primary},
+        {ButtonKind::danger, AppColors::error, AppColors::white, AppColors::white},
+        {ButtonKind::quiet, AppColors::panelGrey, AppColors::link, AppColors::primary},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        int presses = 0;
+        std::unique_ptr<CustomButton> b(button(QStringLiteral("Save"), c.kind, [&] { ++presses; },
+                                               {.text = QStringLiteral("ignored"), .width = 184, .height = 48, .fontSize = 14}));
+        EXPECT_EQ(b->params().text, QStringLiteral("Save"));
+        EXPECT_EQ(b->fillColor(), AppColors::color(c.fill));
+        EXPECT_EQ(b->labelColor(), AppColors::color(c.label));
+        EXPECT_EQ(b->params().loaderColor, AppColors::color(c.loader));
+        EXPECT_EQ(b->params().width, 184);
+        EXPECT_EQ(b->params().height, 48);
+        EXPECT_EQ(b->params().fontSize, 14);
+        b->show();
+        QTest::mouseClick(b.get(), Qt::LeftButton);
+        EXPECT_EQ(presses, 1);
+    }
 }
 
 TEST(CustomButton, longPressRunsItsOwnCallback) {

@@ -93,6 +93,7 @@ TEST(LayoutBuilder, aNamedStackShowsOnePageByNameAndIgnoresAnUnknownOne) {
     std::unique_ptr<QScrollArea> area(scroll(new QLabel(QStringLiteral("long"))));
     EXPECT_TRUE(area->widgetResizable());
     EXPECT_EQ(area->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_FALSE(area->widget()->autoFillBackground()) << "the content keeps the page's background";
 }
 
 TEST(StyleTokens, theStylesheetIsMadeFromTheColourRoles) {
@@ -256,7 +257,9 @@ TEST(StyleTokens, screensDrawThroughTheKit) {
         std::size_t rules;
     } covered[] = {
         {"src/core/presentation", std::size(refused)},
-        {"src/shared/presentation", 2},
+        {"src/shared/presentation", std::size(refused)},
+        {"src/features/price_tags/presentation", std::size(refused)},
+        {"src/features/printer_settings/presentation", std::size(refused)},
         {"src/features/main_window/presentation", std::size(refused)},
         {"src/features/auth/presentation", std::size(refused)},
         {"src/features/desktop_update/presentation", std::size(refused)},

@@ -259,8 +259,9 @@ QScrollArea* scroll(QWidget* content, bool horizontal) {
     area->setWidgetResizable(true);
     area->setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     area->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
     area->setWidget(content);
+    // After setWidget, which turns the content's own fill on.
+    content->setAutoFillBackground(false);
     return area;
 }
 

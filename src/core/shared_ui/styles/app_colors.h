@@ -37,10 +37,23 @@ struct AppColors {
     static constexpr QRgb transparent = 0x00000000;   // dialogs that draw their own card
     static constexpr QRgb successDark = 0xFF2E7D32;   // "done" written on a light ground
     static constexpr QRgb scrim = 0x4D000000;         // the dim over a screen under a search layer
+    static constexpr QRgb pressTint = 0x14000000;     // over a light control while it is pressed
+    static constexpr QRgb hoverTint = 0x0A000000;     // over a light control under the pointer
+    static constexpr QRgb pressTintOnColour = 0x33FFFFFF;  // over a coloured button while it is pressed
+    static constexpr QRgb keyPressed = 0xFFE4E7EB;    // an on-screen key held down
+    static constexpr QRgb popupShadow = 0x33808080;   // under pop-ups and suggestion lists, blur 16
+    static constexpr QRgb flashBarShadow = 0x05000000;  // each of the flash bar's widening outlines
+    static constexpr QRgb knobShadow = 0x06000000;    // each of the switch knob's widening outlines
+    static constexpr QRgb barrier = 0x52000000;       // the dimming behind a modal sheet
+    static constexpr QRgb slatePanel = 0xFFF2F4F7;    // settings panels and their quiet buttons
+    static constexpr QRgb slateFrame = 0xFFE4E7EC;    // settings panel frames
+    static constexpr QRgb slateBorder = 0xFFD0D5DD;   // settings field frames
+    static constexpr QRgb slateText = 0xFF667085;     // settings notes
+    static constexpr QRgb slateInk = 0xFF101828;      // settings button labels
 
     // Every role by name, as the application stylesheet writes it (`@primary`). The stylesheet
     // is generated from this table, so a colour is changed here and nowhere else.
-    static constexpr std::array<std::pair<std::string_view, QRgb>, 26> roles{{
+    static constexpr std::array<std::pair<std::string_view, QRgb>, 39> roles{{
         {"primary", primary},
         {"primaryLight", primaryLight},
         {"primarySoft", primarySoft},
@@ -67,6 +80,19 @@ struct AppColors {
         {"transparent", transparent},
         {"successDark", successDark},
         {"scrim", scrim},
+        {"pressTint", pressTint},
+        {"hoverTint", hoverTint},
+        {"pressTintOnColour", pressTintOnColour},
+        {"keyPressed", keyPressed},
+        {"popupShadow", popupShadow},
+        {"flashBarShadow", flashBarShadow},
+        {"knobShadow", knobShadow},
+        {"barrier", barrier},
+        {"slatePanel", slatePanel},
+        {"slateFrame", slateFrame},
+        {"slateBorder", slateBorder},
+        {"slateText", slateText},
+        {"slateInk", slateInk},
     }};
 
     static constexpr std::array<QRgb, 4> sellerColors{0xFF1F78FF, 0xFF4ADE80, 0xFFEB5757, 0xFFF2C94C};

@@ -148,6 +148,11 @@ QCalendarWidget QAbstractItemView { background: @white; selection-background-col
 #DialogBody { border-radius: 24px; }
 #PageTitle { color: @black; }
 #ControlsGalleryPage { background: @panelGrey; }
+#PriceTagPrintDialog { background: @white; }
+#PriceTagDivider { background: @panelGrey; }
+#printerSettingsBody { background: @white; }
+#PrinterSelectNone { border: 1px solid @slateBorder; border-radius: 8px; padding: 8px; color: @slateText; }
+QScrollArea#DemoReceiptScroll { background: @slatePanel; border: 1px solid @slateFrame; border-radius: 8px; }
 #GallerySkeletonBar { background: @divider; border-radius: 8px; }
 #GalleryHoverButton { background: @panelGrey; border-radius: 12px; }
 #PaginationNumber { color: @textGrey; background: transparent; }

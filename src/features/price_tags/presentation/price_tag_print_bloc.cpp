@@ -6,6 +6,7 @@
 #include <cmath>
 #include <exception>
 
+#include "core/async/attempt.h"
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
 #include "features/price_tags/data/price_tag_printer.h"
@@ -30,6 +31,28 @@ QString templateText(const PriceTagTemplateEntity& tag) {
         .arg(tag.properties.size());
 }
 
+QString statusName(PriceTagLoadStatus status) {
+    switch (status) {
+    case PriceTagLoadStatus::initial: return QStringLiteral("initial");
+    case PriceTagLoadStatus::inProgress: return QStringLiteral("inProgress");
+    case PriceTagLoadStatus::success: return QStringLiteral("success");
+    case PriceTagLoadStatus::failure: return QStringLiteral("failure");
+    }
+    return {};
+}
+
+// The notice for a print that failed, logged.
+const char* printProblem(const std::exception_ptr& failure) {
+    Log::e(QStringLiteral("[PriceTag] print failed"), failure);
+    try {
+        std::rethrow_exception(failure);
+    } catch (const PriceTagImageUnavailableException&) {
+        return "PRICE_TAG_IMAGE_UNAVAILABLE";
+    } catch (...) {
+        return "PRICE_TAG_PRINT_FAILED";
+    }
+}
+
 int totalLabels(const std::vector<PriceTagPrintItem>& items) {
     int total = 0;
     for (const PriceTagPrintItem& item : items) total += item.copies;
@@ -42,16 +65,12 @@ QString PriceTagPrintState::toString() const {
     QStringList names;
     for (const PriceTagTemplateEntity& tag : templates) names << templateText(tag);
     return QStringLiteral("PriceTagPrintState(templates: [%1], template: %2, quantityMode: PriceTagQuantityMode.%3, "
-                          "manualCount: %4, previewIndex: %5, isLoadingTemplates: %6, isLoadingTemplate: %7, "
-                          "isPrinting: %8, isTestPrinting: %9, loadFailed: %10, errorMessage: %11, errorTick: %12, "
-                          "printedTick: %13)")
+                          "manualCount: %4, previewIndex: %5, templatesStatus: PriceTagLoadStatus.%6, "
+                          "isLoadingTemplate: %7, isPrinting: %8, isTestPrinting: %9)")
         .arg(names.join(QStringLiteral(", ")), selected ? templateText(*selected) : QStringLiteral("null"),
              modeName(quantityMode), manualCount)
         .arg(previewIndex)
-        .arg(boolText(isLoadingTemplates), boolText(isLoadingTemplate), boolText(isPrinting), boolText(isTestPrinting),
-             boolText(loadFailed), errorMessage.value_or(QStringLiteral("null")))
-        .arg(errorTick)
-        .arg(printedTick);
+        .arg(statusName(templatesStatus), boolText(isLoadingTemplate), boolText(isPrinting), boolText(isTestPrinting));
 }
 
 QString PriceTagPrintQuantityModeChanged::toString() const {
@@ -89,7 +108,6 @@ PriceTagPrintBloc::PriceTagPrintBloc(PriceTagRepository& repository, PriceTagCho
       _products(std::move(products)),
       _shopId(std::move(shopId)),
       _currency(currency.isEmpty() ? QStringLiteral("UZS") : std::move(currency)) {
-    using Emit = Emitter<PriceTagPrintState>;
     on<PriceTagPrintStarted>([this](PriceTagPrintStarted, Emit emit) { return onStarted(emit); });
     on<PriceTagPrintTemplateSelected>(
         [this](PriceTagPrintTemplateSelected e, Emit emit) { return selectTemplate(std::move(e.id), emit); });
@@ -116,57 +134,36 @@ PriceTagPrintBloc::PriceTagPrintBloc(PriceTagRepository& repository, PriceTagCho
     on<PriceTagPrintPrintAllRequested>([this](PriceTagPrintPrintAllRequested, Emit emit) { return onPrintAll(emit); });
 }
 
-void PriceTagPrintBloc::report(const Emitter<PriceTagPrintState>& emit, const QString& message) {
+QCoro::Task<std::optional<QString>> PriceTagPrintBloc::readChoices(Emit emit) {
+    if (!_choices) co_return std::nullopt;
+    auto readingMode = attempt(_choices->quantityMode());
+    const Attempt<PriceTagQuantityMode> mode = co_await emit.guard(std::move(readingMode));
+    auto readingId = attempt(_choices->templateId());
+    Attempt<std::optional<QString>> id = co_await emit.guard(std::move(readingId));
+    if (mode.failure || id.failure) {
+        // Without the settings the mode stays "by stock" and the first template is taken.
+        Log::e(QStringLiteral("[PriceTag] settings read failed"), mode.failure ? mode.failure : id.failure);
+        co_return std::nullopt;
+    }
     auto next = emit.state();
-    next.errorMessage = message;
-    ++next.errorTick;
+    next.quantityMode = *mode.value;
     emit(next);
+    co_return std::move(*id.value);
 }
 
-QCoro::Task<> PriceTagPrintBloc::onStarted(Emitter<PriceTagPrintState> emit) {
-    auto next = emit.state();
-    next.isLoadingTemplates = true;
-    next.loadFailed = false;
-    emit(next);
-    std::optional<QString> savedId;
-    if (_choices) {
-        try {
-            auto readingMode = _choices->quantityMode();
-            const PriceTagQuantityMode mode = co_await emit.guard(std::move(readingMode));
-            auto readingId = _choices->templateId();
-            auto id = co_await emit.guard(std::move(readingId));
-            savedId = std::move(id);
-            next = emit.state();
-            next.quantityMode = mode;
-            emit(next);
-        } catch (const HandlerEnded&) {
-            throw;
-        } catch (...) {
-            // Without the settings the mode stays "by stock" and the first template is taken.
-            Log::e(QStringLiteral("[PriceTag] settings read failed"), std::current_exception());
-            savedId.reset();
-        }
-    }
-    std::vector<PriceTagTemplateEntity> templates;
-    try {
-        auto reading = _repository.getTemplates();
-        auto read = co_await emit.guard(std::move(reading));
-        templates = std::move(read);
-    } catch (const HandlerEnded&) {
-        throw;
-    } catch (...) {
-        Log::e(QStringLiteral("[PriceTag] template list failed"), std::current_exception());
-        next = emit.state();
-        next.isLoadingTemplates = false;
-        next.loadFailed = true;
-        emit(next);
-        report(emit, l10n("PRICE_TAG_TEMPLATE_LOAD_FAILED"));
+QCoro::Task<> PriceTagPrintBloc::onStarted(Emit emit) {
+    auto reading = readChoices(emit);
+    const std::optional<QString> savedId = co_await std::move(reading);
+    auto listing = emit.track(
+        &PriceTagPrintState::templatesStatus, _repository.getTemplates(),
+        [](PriceTagPrintState& s, std::vector<PriceTagTemplateEntity> templates) { s.templates = std::move(templates); },
+        {}, QStringLiteral("[PriceTag] template list"));
+    const bool listed = co_await std::move(listing);
+    if (!listed) {
+        emit.effect(PriceTagProblem{l10n("PRICE_TAG_TEMPLATE_LOAD_FAILED")});
         co_return;
     }
-    next = emit.state();
-    next.templates = templates;
-    next.isLoadingTemplates = false;
-    emit(next);
+    const auto& templates = emit.state().templates;
     if (templates.empty()) co_return;
     QString picked = templates.front().id;
     if (savedId)
@@ -176,41 +173,31 @@ QCoro::Task<> PriceTagPrintBloc::onStarted(Emitter<PriceTagPrintState> emit) {
     co_await std::move(selecting);
 }
 
-QCoro::Task<> PriceTagPrintBloc::selectTemplate(QString id, Emitter<PriceTagPrintState> emit) {
+QCoro::Task<> PriceTagPrintBloc::selectTemplate(QString id, Emit emit) {
     const int selection = ++_selection;
     auto next = emit.state();
     next.isLoadingTemplate = true;
     emit(next);
-    std::optional<PriceTagTemplateEntity> loaded;
-    bool failed = false;
-    try {
-        auto reading = _repository.getTemplate(id);
-        auto read = co_await emit.guard(std::move(reading));
-        loaded = std::move(read);
-    } catch (const HandlerEnded&) {
-        throw;
-    } catch (...) {
-        Log::e(QStringLiteral("[PriceTag] template layout failed id=") + id, std::current_exception());
-        failed = true;
-    }
+    auto reading = attempt(_repository.getTemplate(id));
+    Attempt<std::optional<PriceTagTemplateEntity>> loaded = co_await emit.guard(std::move(reading));
+    if (loaded.failure) Log::e(QStringLiteral("[PriceTag] template layout failed id=") + id, loaded.failure);
     // Only the newest selection counts: an older answer arriving late is dropped, its failure too.
     if (selection != _selection) co_return;
-    if (failed || !loaded) {
-        next = emit.state();
-        next.isLoadingTemplate = false;
+    next = emit.state();
+    next.isLoadingTemplate = false;
+    if (loaded.failure || !*loaded.value) {
         emit(next);
-        report(emit, l10n("PRICE_TAG_TEMPLATE_LOAD_FAILED"));
+        emit.effect(PriceTagProblem{l10n("PRICE_TAG_TEMPLATE_LOAD_FAILED")});
         co_return;
     }
-    next = emit.state();
-    next.selected = std::move(*loaded);
-    next.isLoadingTemplate = false;
+    next.selected = std::move(**loaded.value);
     emit(next);
+    emit.effect(PriceTagTemplateShown{*next.selected});
     auto saving = saveSettings(id, std::nullopt, emit);
     co_await std::move(saving);
 }
 
-QCoro::Task<> PriceTagPrintBloc::onQuantityModeChanged(PriceTagQuantityMode mode, Emitter<PriceTagPrintState> emit) {
+QCoro::Task<> PriceTagPrintBloc::onQuantityModeChanged(PriceTagQuantityMode mode, Emit emit) {
     auto next = emit.state();
     next.quantityMode = mode;
     emit(next);
@@ -218,40 +205,35 @@ QCoro::Task<> PriceTagPrintBloc::onQuantityModeChanged(PriceTagQuantityMode mode
     co_await std::move(saving);
 }
 
-QCoro::Task<> PriceTagPrintBloc::saveSettings(std::optional<QString> templateId,
-                                              std::optional<PriceTagQuantityMode> mode,
-                                              Emitter<PriceTagPrintState> emit) {
+QCoro::Task<> PriceTagPrintBloc::saveSettings(std::optional<QString> templateId, std::optional<PriceTagQuantityMode> mode,
+                                              Emit emit) {
     if (!_choices) co_return;
-    try {
-        auto saving = _choices->remember(std::move(templateId), mode);
-        co_await emit.guard(std::move(saving));
-    } catch (const HandlerEnded&) {
-        throw;
-    } catch (...) {
-        // Not shown: the choice still holds for this opening of the dialog.
-        Log::e(QStringLiteral("[PriceTag] settings save failed"), std::current_exception());
-    }
+    auto saving = attempt(_choices->remember(std::move(templateId), mode));
+    const Attempt<void> saved = co_await emit.guard(std::move(saving));
+    // Not shown: the choice still holds for this opening of the dialog.
+    if (saved.failure) Log::e(QStringLiteral("[PriceTag] settings save failed"), saved.failure);
 }
 
-QCoro::Task<> PriceTagPrintBloc::onPrintAll(Emitter<PriceTagPrintState> emit) {
+QCoro::Task<> PriceTagPrintBloc::onPrintAll(Emit emit) {
     const PriceTagPrintState& s = emit.state();
     std::vector<PriceTagPrintItem> items = priceTagPrintItems(_products, s.quantityMode, s.manualCount, _shopId);
     const int total = totalLabels(items);
     // These checks come before the running-print guard, so their messages show even then.
     if (total == 0) {
-        report(emit, l10n(s.quantityMode == PriceTagQuantityMode::manual ? "PRICE_TAG_NO_QUANTITY" : "PRICE_TAG_NO_REMAINS"));
+        emit.effect(PriceTagProblem{
+            l10n(s.quantityMode == PriceTagQuantityMode::manual ? "PRICE_TAG_NO_QUANTITY" : "PRICE_TAG_NO_REMAINS")});
         co_return;
     }
     if (total > maxLabels) {
-        report(emit, Localization::text(QStringLiteral("PRICE_TAG_TOO_MANY"),
-                                        {{QStringLiteral("count"), QString::number(maxLabels)}}));
+        emit.effect(PriceTagProblem{Localization::text(QStringLiteral("PRICE_TAG_TOO_MANY"),
+                                                       {{QStringLiteral("count"), QString::number(maxLabels)}})});
         co_return;
     }
     auto printing = print(false, std::move(items), emit);
     co_await std::move(printing);
 }
 
-QCoro::Task<> PriceTagPrintBloc::loadImages(PriceTagTemplateEntity tag, Emitter<PriceTagPrintState> emit) {
+QCoro::Task<> PriceTagPrintBloc::loadImages(PriceTagTemplateEntity tag, Emit emit) {
     for (const PriceTagPropertyEntity& property : tag.properties) {
         if (property.type != PriceTagPropertyType::image || !property.imageUrl || property.imageUrl->isEmpty()) continue;
         const QString url = *property.imageUrl;
@@ -268,53 +250,47 @@ QCoro::Task<> PriceTagPrintBloc::loadImages(PriceTagTemplateEntity tag, Emitter<
     }
 }
 
-QCoro::Task<> PriceTagPrintBloc::print(bool test, std::vector<PriceTagPrintItem> items,
-                                       Emitter<PriceTagPrintState> emit) {
+// The print itself, step by step: whether there is a printer, the template's images, the job.
+// Answers the problem to show, or none when the printer took the job; a step that fails throws.
+QCoro::Task<const char*> PriceTagPrintBloc::printSteps(PriceTagTemplateEntity tag, std::vector<PriceTagPrintItem> items,
+                                                Emit emit) {
+    const int labels = totalLabels(items);
+    auto checking = _printer.hasPrinters();
+    const bool hasPrinters = co_await emit.guard(std::move(checking));
+    if (!hasPrinters) co_return "PRICE_TAG_NO_PRINTER";
+    auto loading = loadImages(tag, emit);
+    co_await std::move(loading);
+    const PriceTagPdfJob job{tag, std::move(items), _shopId, _currency, _images};
+    auto printing = _printer.printPdf(priceTagPageSizePt(job.tag), job.render());
+    const bool printed = co_await emit.guard(std::move(printing));
+    Log::i(QStringLiteral("[PriceTag] print result=%1 labels=%2").arg(boolText(printed)).arg(labels));
+    co_return printed ? nullptr : "PRICE_TAG_PRINT_FAILED";
+}
+
+QCoro::Task<> PriceTagPrintBloc::print(bool test, std::vector<PriceTagPrintItem> items, Emit emit) {
     if (emit.state().isPrinting) co_return;
     const std::optional<PriceTagTemplateEntity> tag = emit.state().selected;
     if (!tag || !tag->isUsable()) {
-        report(emit, l10n("PRICE_TAG_TEMPLATE_LOAD_FAILED"));
+        emit.effect(PriceTagProblem{l10n("PRICE_TAG_TEMPLATE_LOAD_FAILED")});
         co_return;
     }
     auto next = emit.state();
     next.isPrinting = true;
     next.isTestPrinting = test;
     emit(next);
-    const int labels = totalLabels(items);
     Log::i(QStringLiteral("[PriceTag] print start mode=%1 products=%2 labels=%3 test=%4")
                .arg(modeName(emit.state().quantityMode))
                .arg(items.size())
-               .arg(labels)
+               .arg(totalLabels(items))
                .arg(boolText(test)));
-    const char* problem = nullptr;
-    try {
-        auto checking = _printer.hasPrinters();
-        const bool hasPrinters = co_await emit.guard(std::move(checking));
-        if (!hasPrinters) {
-            problem = "PRICE_TAG_NO_PRINTER";
-        } else {
-            auto loading = loadImages(*tag, emit);
-            co_await std::move(loading);
-            const PriceTagPdfJob job{*tag, std::move(items), _shopId, _currency, _images};
-            auto printing = _printer.printPdf(priceTagPageSizePt(job.tag), job.render());
-            const bool printed = co_await emit.guard(std::move(printing));
-            Log::i(QStringLiteral("[PriceTag] print result=%1 labels=%2").arg(boolText(printed)).arg(labels));
-            if (!printed) problem = "PRICE_TAG_PRINT_FAILED";
-        }
-    } catch (const HandlerEnded&) {
-        throw;
-    } catch (const PriceTagImageUnavailableException&) {
-        Log::e(QStringLiteral("[PriceTag] print failed"), std::current_exception());
-        problem = "PRICE_TAG_IMAGE_UNAVAILABLE";
-    } catch (...) {
-        Log::e(QStringLiteral("[PriceTag] print failed"), std::current_exception());
-        problem = "PRICE_TAG_PRINT_FAILED";
-    }
+    auto running = attempt(printSteps(*tag, std::move(items), emit));
+    const Attempt<const char*> outcome = co_await emit.guard(std::move(running));
+    const char* problem = outcome.failure ? printProblem(outcome.failure) : *outcome.value;
     next = emit.state();
     next.isPrinting = false;
-    if (!problem && !test) ++next.printedTick;
     emit(next);
-    if (problem) report(emit, l10n(problem));
+    if (problem) emit.effect(PriceTagProblem{l10n(problem)});
+    else if (!test) emit.effect(PriceTagsPrinted{});
 }
 
 }  // namespace marvo

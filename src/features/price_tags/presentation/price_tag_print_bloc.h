@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <optional>
+#include <variant>
 #include <vector>
 
 #include "core/presentation/bloc.h"
@@ -17,6 +18,9 @@ class PriceTagPrinter;
 class PriceTagRepository;
 class TemplateImageFetcher;
 
+// How far the template list is: loading from the start, failure when it could not be read.
+enum class PriceTagLoadStatus { initial, inProgress, success, failure };
+
 struct PriceTagPrintState {
     std::vector<PriceTagTemplateEntity> templates;
     // The chosen template with its layout.
@@ -25,22 +29,34 @@ struct PriceTagPrintState {
     // As typed; read only when a print is asked for.
     QString manualCount;
     int previewIndex = 0;
-    bool isLoadingTemplates = true;
+    PriceTagLoadStatus templatesStatus = PriceTagLoadStatus::initial;
     bool isLoadingTemplate = false;
     bool isPrinting = false;
     // Whether the running (or last) print is a test print.
     bool isTestPrinting = false;
-    bool loadFailed = false;
-    // The translated text of the last problem; errorTick grows with every problem reported, so the
-    // same message twice is shown twice.
-    std::optional<QString> errorMessage;
-    int errorTick = 0;
-    // Grows with every full print the printer took.
-    int printedTick = 0;
 
+    [[nodiscard]] bool isLoadingTemplates() const {
+        return templatesStatus == PriceTagLoadStatus::initial || templatesStatus == PriceTagLoadStatus::inProgress;
+    }
+    [[nodiscard]] bool loadFailed() const { return templatesStatus == PriceTagLoadStatus::failure; }
     bool operator==(const PriceTagPrintState&) const = default;
     [[nodiscard]] QString toString() const;
 };
+
+// What the dialog does once: show a problem (the same problem twice is shown twice), close after
+// a full print the printer took, fetch the images of a template it now shows.
+struct PriceTagProblem {
+    QString message;
+    bool operator==(const PriceTagProblem&) const = default;
+};
+struct PriceTagsPrinted {
+    bool operator==(const PriceTagsPrinted&) const = default;
+};
+struct PriceTagTemplateShown {
+    PriceTagTemplateEntity tag;
+    bool operator==(const PriceTagTemplateShown&) const = default;
+};
+using PriceTagPrintEffect = std::variant<PriceTagProblem, PriceTagsPrinted, PriceTagTemplateShown>;
 
 struct PriceTagPrintStarted {
     bool operator==(const PriceTagPrintStarted&) const = default;
@@ -91,7 +107,7 @@ struct PriceTagPrintPrintAllRequested {
 // labels each product gets, and runs test prints (one label of the previewed product) and full
 // prints. Handlers overlap: only the newest template selection takes effect, and a print asked
 // for while one runs does nothing.
-class PriceTagPrintBloc final : public Bloc<PriceTagPrintState> {
+class PriceTagPrintBloc final : public Bloc<PriceTagPrintState, PriceTagPrintEffect> {
 public:
     static constexpr int maxLabels = 1000;
 
@@ -107,15 +123,16 @@ public:
     [[nodiscard]] const QHash<QString, QImage>& images() const { return _images; }
 
 private:
-    QCoro::Task<> onStarted(Emitter<PriceTagPrintState> emit);
-    QCoro::Task<> selectTemplate(QString id, Emitter<PriceTagPrintState> emit);
-    QCoro::Task<> onQuantityModeChanged(PriceTagQuantityMode mode, Emitter<PriceTagPrintState> emit);
-    QCoro::Task<> onPrintAll(Emitter<PriceTagPrintState> emit);
-    QCoro::Task<> print(bool test, std::vector<PriceTagPrintItem> items, Emitter<PriceTagPrintState> emit);
-    QCoro::Task<> loadImages(PriceTagTemplateEntity tag, Emitter<PriceTagPrintState> emit);
-    QCoro::Task<> saveSettings(std::optional<QString> templateId, std::optional<PriceTagQuantityMode> mode,
-                               Emitter<PriceTagPrintState> emit);
-    static void report(const Emitter<PriceTagPrintState>& emit, const QString& message);
+    using Emit = Emitter<PriceTagPrintState, PriceTagPrintEffect>;
+    QCoro::Task<> onStarted(Emit emit);
+    QCoro::Task<std::optional<QString>> readChoices(Emit emit);
+    QCoro::Task<> selectTemplate(QString id, Emit emit);
+    QCoro::Task<> onQuantityModeChanged(PriceTagQuantityMode mode, Emit emit);
+    QCoro::Task<> onPrintAll(Emit emit);
+    QCoro::Task<> print(bool test, std::vector<PriceTagPrintItem> items, Emit emit);
+    QCoro::Task<const char*> printSteps(PriceTagTemplateEntity tag, std::vector<PriceTagPrintItem> items, Emit emit);
+    QCoro::Task<> loadImages(PriceTagTemplateEntity tag, Emit emit);
+    QCoro::Task<> saveSettings(std::optional<QString> templateId, std::optional<PriceTagQuantityMode> mode, Emit emit);
 
     PriceTagRepository& _repository;
     PriceTagChoices* _choices;

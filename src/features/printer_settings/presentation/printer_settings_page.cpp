@@ -3,19 +3,18 @@
 #include <QBuffer>
 #include <QComboBox>
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QVBoxLayout>
 
-#include "core/async/detached.h"
 #include "core/services/localization/localization.h"
-#include "shared/presentation/buttons/custom_button.h"
+#include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
+#include "shared/presentation/buttons/button.h"
+#include "shared/presentation/buttons/custom_button.h"
 #include "features/main_window/presentation/profile_settings_page.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/widgets/decorations.h"
@@ -40,17 +39,13 @@ const char* const modeLabels[] = {"RECEIPT_PRINT_ALWAYS", "RECEIPT_PRINT_NEVER",
 }  // namespace
 
 PrinterSelect::PrinterSelect(QWidget* parent) : QWidget(parent) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(caption("PRINT_PRINTER", this));
     _field = new QComboBox(this);
     _field->setMinimumHeight(40);
     _field->setPlaceholderText(l10n("PRINT_PRINTER_HINT"));
     _none = caption("PRINT_NO_PRINTERS", this);
     _none->setMinimumHeight(40);
-    _none->setStyleSheet(QStringLiteral("QLabel { border: 1px solid #D0D5DD; border-radius: 8px; padding: 8px; color: #667085; }"));
-    layout->addWidget(_field);
-    layout->addWidget(_none);
+    _none->setObjectName(QStringLiteral("PrinterSelectNone"));
+    layout::Column{caption("PRINT_PRINTER", this), _field, _none}.spacing(Space::xs).attachTo(this);
     connect(_field, &QComboBox::activated, this, [this](int index) {
         const QString url = _field->itemData(index).toString();
         if (!url.isEmpty()) Q_EMIT picked(url);
@@ -69,12 +64,9 @@ void PrinterSelect::render(const std::vector<PrinterDeviceEntity>& printers, con
 }
 
 PaperSizeSelect::PaperSizeSelect(QWidget* parent) : QWidget(parent) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(caption("PRINT_RECEIPT_SIZE", this));
     _field = new QComboBox(this);
     _field->setMinimumHeight(40);
-    layout->addWidget(_field);
+    layout::Column{caption("PRINT_RECEIPT_SIZE", this), _field}.spacing(Space::xs).attachTo(this);
     connect(_field, &QComboBox::activated, this, [this](int index) { Q_EMIT picked(_field->itemData(index).toInt()); });
 }
 
@@ -96,7 +88,7 @@ DemoReceiptPreview::DemoReceiptPreview(QWidget* parent) : QWidget(parent) {
     auto* scroll = new QScrollArea(this);
     scroll->setGeometry(rect());
     scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: #F2F4F7; border: 1px solid #E4E7EC; border-radius: 8px; }"));
+    scroll->setObjectName(QStringLiteral("DemoReceiptScroll"));
     _picture = new QLabel(scroll);
     _picture->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     _picture->setWordWrap(true);
@@ -146,141 +138,116 @@ void DemoReceiptPreview::render(const std::optional<QByteArray>& pdf, bool faile
 QString DemoReceiptPreview::shownText() const { return _picture->text(); }
 
 ReceiptPrintModePreferences::ReceiptPrintModePreferences(PrinterSettingsRepository& repository, QWidget* parent)
-    : QWidget(parent), _cubit(std::make_unique<ReceiptPrintModeCubit>(repository)) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(caption("RECEIPT_PRINT_AFTER_SALE", this));
+    : Page(std::make_shared<ReceiptPrintModeCubit>(repository), parent) {
     _field = new QComboBox(this);
     _field->setMinimumHeight(40);
     for (const char* label : modeLabels) _field->addItem(l10n(label));
-    layout->addWidget(_field);
     _retry = new QPushButton(l10n("RECEIPT_PRINT_RETRY"), this);
     _retry->setFlat(true);
-    layout->addWidget(_retry);
+    layout::Column{caption("RECEIPT_PRINT_AFTER_SALE", this), _field, _retry}.spacing(Space::xs).attachTo(this);
     connect(_field, &QComboBox::activated, this, [this](int index) {
         if (index < 0 || index >= 3) return;
-        startDetached(_cubit->select(modes[index]), QStringLiteral("ReceiptPrintModePreferences: select"));
+        _tasks.start(controller().select(modes[index]), QStringLiteral("ReceiptPrintModePreferences: select"));
     });
     connect(_retry, &QPushButton::clicked, this,
-            [this] { startDetached(_cubit->load(), QStringLiteral("ReceiptPrintModePreferences: retry")); });
-    _last = _cubit->state();
-    render(_last, _last);
-    _states = _cubit->stream().listen([this](const ReceiptPrintModeState& state) {
-        render(state, _last);
-        _last = state;
-    });
-    startDetached(_cubit->load(), QStringLiteral("ReceiptPrintModePreferences: load"));
+            [this] { _tasks.start(controller().load(), QStringLiteral("ReceiptPrintModePreferences: retry")); });
+    _tasks.start(controller().load(), QStringLiteral("ReceiptPrintModePreferences: load"));
+    start();
 }
 
-void ReceiptPrintModePreferences::render(const ReceiptPrintModeState& state, const ReceiptPrintModeState& previous) {
+void ReceiptPrintModePreferences::render(const ReceiptPrintModeState& state) {
     const QSignalBlocker block(_field);
     _field->setCurrentIndex(state.mode);
     _field->setEnabled(!state.isLoading && !state.isSaving);
-    _retry->setVisible(state.isLoading && !state.failureKey.isEmpty());
-    if (!state.failureKey.isEmpty() && state.failureKey != previous.failureKey)
-        AppFlashBar::show(window(), l10n(state.failureKey), FlashBarType::error);
+    _retry->setVisible(state.isLoading && state.loadFailed);
+}
+
+void ReceiptPrintModePreferences::onEffect(const PrinterSettingsNotice& notice) {
+    AppFlashBar::show(window(), l10n(notice.key), FlashBarType::error);
 }
 
 PrinterSettingsPage::PrinterSettingsPage(PrinterSettingsRepository& repository, AppSettingsCubit* appSettings,
                                          QWidget* parent)
-    : QWidget(parent), _cubit(std::make_unique<PrinterSettingsCubit>(repository)) {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto* body = new QWidget(scroll);
+    : Page(std::make_shared<PrinterSettingsCubit>(repository), parent) {
+    auto* body = new QWidget;
     body->setObjectName(QStringLiteral("printerSettingsBody"));
-    body->setStyleSheet(QStringLiteral("#printerSettingsBody { background: white; }"));
-    scroll->setWidget(body);
-    auto* layout = new QVBoxLayout(body);
-    layout->setContentsMargins(0, 24, 0, 24);
-    layout->setSpacing(24);
-
-    auto* header = new QHBoxLayout();
-    header->setContentsMargins(32, 0, 32, 0);
-    header->addWidget(caption("EQUIPMENT_SETTINGS_TITLE", body, 20, true), 1);
     _refresh = new CustomButton({.text = l10n("PRINT_REFRESH_PRINTERS"),
-                                 .onPressed = [this] { startDetached(_cubit->loadPrinters(), QStringLiteral("PrinterSettingsPage: refresh")); },
-                                 .color = QColor(0xF2, 0xF4, 0xF7),
-                                 .textColor = QColor(0x10, 0x18, 0x28),
+                                 .onPressed = [this] { _tasks.start(controller().loadPrinters(), QStringLiteral("PrinterSettingsPage: refresh")); },
+                                 .color = AppColors::color(AppColors::slatePanel),
+                                 .textColor = AppColors::color(AppColors::slateInk),
                                  .height = 40,
-                                 .fontSize = 14},
-                                body);
-    header->addWidget(_refresh);
-    layout->addLayout(header);
-    layout->addWidget(new SettingsDivider(body));
-
-    auto* receipts = new QWidget(body);
-    auto* receiptsLayout = new QVBoxLayout(receipts);
-    receiptsLayout->setContentsMargins(0, 0, 0, 0);
-    auto* choosers = new QHBoxLayout();
-    _receiptPrinter = new PrinterSelect(receipts);
-    _paperSize = new PaperSizeSelect(receipts);
-    _paperSize->setFixedWidth(180);
-    choosers->addWidget(_receiptPrinter, 1, Qt::AlignTop);
-    choosers->addWidget(_paperSize, 0, Qt::AlignTop);
-    receiptsLayout->addLayout(choosers);
-    _printMode = new ReceiptPrintModePreferences(repository, receipts);
-    receiptsLayout->addWidget(_printMode);
-    layout->addWidget(new SettingsSectionRow(l10n("PRINT_RECEIPTS_SECTION"), receipts, body));
-    layout->addWidget(new SettingsDivider(body));
-
-    auto* demo = new QWidget(body);
-    auto* demoLayout = new QVBoxLayout(demo);
-    demoLayout->setContentsMargins(0, 0, 0, 0);
-    _preview = new DemoReceiptPreview(demo);
-    demoLayout->addWidget(_preview);
-    _testPrint = new CustomButton({.text = l10n("PRINT_TEST"),
-                                   .onPressed = [this] { startDetached(_cubit->printDemoReceipt(), QStringLiteral("PrinterSettingsPage: test print")); },
-                                   .color = QColor::fromRgba(AppColors::primary),
-                                   .textColor = Qt::white,
-                                   .width = 300,
-                                   .height = 44,
-                                   .fontSize = 14},
-                                  demo);
-    demoLayout->addWidget(_testPrint);
-    layout->addWidget(new SettingsSectionRow(l10n("PRINT_DEMO_RECEIPT"), demo, body));
-    layout->addWidget(new SettingsDivider(body));
-
-    _priceTagPrinter = new PrinterSelect(body);
-    layout->addWidget(new SettingsSectionRow(l10n("PRICE_TAG_PRINT_TITLE"), _priceTagPrinter, body));
-    if (appSettings) {
-        layout->addWidget(new SettingsDivider(body));
-        _scale = new SettingToggleCard(l10n("CHECKOUT_SCALES"), l10n("CHECKOUT_SCALES_DESCRIPTION"),
-                                       appSettings->state().settings.readScaleWeight, [appSettings](bool value) {
-                                           startDetached(appSettings->setReadScaleWeight(value),
-                                                         QStringLiteral("PrinterSettingsPage: scale weight"));
-                                       },
-                                       body);
-        layout->addWidget(new SettingsSectionRow(l10n("SCALE_WEIGHT"), _scale, body));
-        // Rebuilt only when the switch's own setting changes.
-        _appSettings = appSettings->stream().listen([this, shown = appSettings->state().settings.readScaleWeight](
-                                                        const AppSettingsState& state) mutable {
-            if (state.settings.readScaleWeight == shown) return;
-            shown = state.settings.readScaleWeight;
-            _scale->setValue(shown);
-        });
+                                 .fontSize = 14});
+    _priceTagPrinter = new PrinterSelect;
+    layout::Column{
+        layout::Row{layout::Cell{caption("EQUIPMENT_SETTINGS_TITLE", body, 20, true), 1}, _refresh}
+            .margins(Space::xxxl, Space::none)
+            .spacing(Space::xxl),
+        new SettingsDivider,
+        new SettingsSectionRow(l10n("PRINT_RECEIPTS_SECTION"), receiptsSection(repository)),
+        new SettingsDivider,
+        new SettingsSectionRow(l10n("PRINT_DEMO_RECEIPT"), demoSection()),
+        new SettingsDivider,
+        new SettingsSectionRow(l10n("PRICE_TAG_PRINT_TITLE"), _priceTagPrinter),
+        appSettings ? new SettingsDivider : nullptr,
+        appSettings ? scaleSection(*appSettings) : nullptr,
+        layout::stretch,
     }
-    layout->addStretch(1);
+        .margins(Space::none, Space::xxl)
+        .spacing(Space::xxl)
+        .attachTo(body);
+    layout::Column{layout::scroll(body, true)}.attachTo(this);
 
     connect(_receiptPrinter, &PrinterSelect::picked, this, [this](const QString& url) {
-        startDetached(_cubit->selectReceiptPrinter(url), QStringLiteral("PrinterSettingsPage: receipt printer"));
+        _tasks.start(controller().selectReceiptPrinter(url), QStringLiteral("PrinterSettingsPage: receipt printer"));
     });
     connect(_priceTagPrinter, &PrinterSelect::picked, this, [this](const QString& url) {
-        startDetached(_cubit->selectPriceTagPrinter(url), QStringLiteral("PrinterSettingsPage: price tag printer"));
+        _tasks.start(controller().selectPriceTagPrinter(url), QStringLiteral("PrinterSettingsPage: price tag printer"));
     });
     connect(_paperSize, &PaperSizeSelect::picked, this, [this](int mm) {
-        startDetached(_cubit->selectPaperSize(mm), QStringLiteral("PrinterSettingsPage: paper size"));
+        _tasks.start(controller().selectPaperSize(mm), QStringLiteral("PrinterSettingsPage: paper size"));
     });
-
-    render(_cubit->state());
-    _states = _cubit->stream().listen([this](const PrinterSettingsState& state) { render(state); });
-    startDetached(_cubit->init(), QStringLiteral("PrinterSettingsPage: init"));
+    _tasks.start(controller().init(), QStringLiteral("PrinterSettingsPage: init"));
+    start();
 }
 
-PrinterSettingsPage::~PrinterSettingsPage() { _cubit->close(); }
+QWidget* PrinterSettingsPage::receiptsSection(PrinterSettingsRepository& repository) {
+    _receiptPrinter = new PrinterSelect;
+    _paperSize = new PaperSizeSelect;
+    _paperSize->setFixedWidth(180);
+    _printMode = new ReceiptPrintModePreferences(repository);
+    return layout::Column{
+        layout::Row{layout::Cell{_receiptPrinter, 1, Qt::AlignTop}, layout::Cell{_paperSize, 0, Qt::AlignTop}}.spacing(
+            Space::xs),
+        _printMode,
+    }
+        .spacing(Space::xs)
+        .widget();
+}
+
+QWidget* PrinterSettingsPage::demoSection() {
+    _preview = new DemoReceiptPreview;
+    _testPrint = button(l10n("PRINT_TEST"), ButtonKind::primary,
+                        [this] { _tasks.start(controller().printDemoReceipt(), QStringLiteral("PrinterSettingsPage: test print")); },
+                        {.width = 300, .height = 44, .fontSize = 14});
+    return layout::Column{_preview, _testPrint}.spacing(Space::xs).widget();
+}
+
+QWidget* PrinterSettingsPage::scaleSection(AppSettingsCubit& appSettings) {
+    AppSettingsCubit* settings = &appSettings;
+    _scale = new SettingToggleCard(l10n("CHECKOUT_SCALES"), l10n("CHECKOUT_SCALES_DESCRIPTION"),
+                                   appSettings.state().settings.readScaleWeight, [this, settings](bool value) {
+                                       _tasks.start(settings->setReadScaleWeight(value),
+                                                    QStringLiteral("PrinterSettingsPage: scale weight"));
+                                   });
+    // Rebuilt only when the switch's own setting changes.
+    _appSettings = appSettings.stream().listen([this, shown = appSettings.state().settings.readScaleWeight](
+                                                   const AppSettingsState& state) mutable {
+        if (state.settings.readScaleWeight == shown) return;
+        shown = state.settings.readScaleWeight;
+        _scale->setValue(shown);
+    });
+    return new SettingsSectionRow(l10n("SCALE_WEIGHT"), _scale);
+}
 
 void PrinterSettingsPage::render(const PrinterSettingsState& state) {
     const bool enabled = !state.isBusy();
@@ -295,7 +262,10 @@ void PrinterSettingsPage::render(const PrinterSettingsState& state) {
     test.text = l10n(state.isPrinting ? "PRINT_SENDING" : "PRINT_TEST");
     test.isDisabled = !enabled || !state.receiptPrinterUrl;
     _testPrint->setParams(test);
-    if (!state.failureKey.isEmpty()) AppFlashBar::show(window(), l10n(state.failureKey), FlashBarType::error);
+}
+
+void PrinterSettingsPage::onEffect(const PrinterSettingsNotice& notice) {
+    AppFlashBar::show(window(), l10n(notice.key), FlashBarType::error);
 }
 
 }  // namespace marvo

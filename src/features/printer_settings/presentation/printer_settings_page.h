@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "core/async/stream.h"
+#include "core/presentation/page.h"
+#include "core/presentation/task_scope.h"
 #include "features/printer_settings/domain/entities/printer_device_entity.h"
 #include "features/printer_settings/presentation/cubit/printer_settings_cubit.h"
 
@@ -65,31 +67,30 @@ private:
 };
 
 // The receipt print mode chooser with its own controller.
-class ReceiptPrintModePreferences : public QWidget {
+class ReceiptPrintModePreferences : public Page<ReceiptPrintModeCubit> {
 public:
     explicit ReceiptPrintModePreferences(PrinterSettingsRepository& repository, QWidget* parent = nullptr);
     [[nodiscard]] QComboBox* field() const { return _field; }
-    [[nodiscard]] ReceiptPrintModeCubit& cubit() { return *_cubit; }
+    [[nodiscard]] ReceiptPrintModeCubit& cubit() const { return controller(); }
+
+protected:
+    void render(const ReceiptPrintModeState& state) override;
+    void onEffect(const PrinterSettingsNotice& notice) override;
 
 private:
-    void render(const ReceiptPrintModeState& state, const ReceiptPrintModeState& previous);
-
-    std::unique_ptr<ReceiptPrintModeCubit> _cubit;
     QComboBox* _field;
     QPushButton* _retry;
-    ReceiptPrintModeState _last;
-    Subscription _states;
+    TaskScope _tasks;
 };
 
 // The equipment settings page: receipt printer, width, print mode, demo receipt with test print,
 // price-tag printer and, when the application settings are given, the checkout-scale switch.
-class PrinterSettingsPage : public QWidget {
+class PrinterSettingsPage : public Page<PrinterSettingsCubit> {
 public:
     explicit PrinterSettingsPage(PrinterSettingsRepository& repository, AppSettingsCubit* appSettings = nullptr,
                                  QWidget* parent = nullptr);
-    ~PrinterSettingsPage() override;
 
-    [[nodiscard]] PrinterSettingsCubit& cubit() { return *_cubit; }
+    [[nodiscard]] PrinterSettingsCubit& cubit() const { return controller(); }
     [[nodiscard]] PrinterSelect* receiptPrinter() const { return _receiptPrinter; }
     [[nodiscard]] PrinterSelect* priceTagPrinter() const { return _priceTagPrinter; }
     [[nodiscard]] PaperSizeSelect* paperSize() const { return _paperSize; }
@@ -98,10 +99,15 @@ public:
     [[nodiscard]] CustomButton* testPrint() const { return _testPrint; }
     [[nodiscard]] SettingToggleCard* scaleSwitch() const { return _scale; }
 
-private:
-    void render(const PrinterSettingsState& state);
+protected:
+    void render(const PrinterSettingsState& state) override;
+    void onEffect(const PrinterSettingsNotice& notice) override;
 
-    std::unique_ptr<PrinterSettingsCubit> _cubit;
+private:
+    QWidget* receiptsSection(PrinterSettingsRepository& repository);
+    QWidget* demoSection();
+    QWidget* scaleSection(AppSettingsCubit& appSettings);
+
     CustomButton* _refresh;
     PrinterSelect* _receiptPrinter;
     PaperSizeSelect* _paperSize;
@@ -110,8 +116,8 @@ private:
     CustomButton* _testPrint;
     PrinterSelect* _priceTagPrinter;
     SettingToggleCard* _scale = nullptr;
-    Subscription _states;
     Subscription _appSettings;
+    TaskScope _tasks;
 };
 
 }  // namespace marvo

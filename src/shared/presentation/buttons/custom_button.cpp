@@ -87,7 +87,7 @@ void CustomButton::paintEvent(QPaintEvent*) {
     QPainterPath shape;
     shape.addRoundedRect(r, radius, radius);
     p.fillPath(shape, fillColor());
-    if (_pressed && !_p.isDisabled) p.fillPath(shape, QColor(255, 255, 255, 51));
+    if (_pressed && !_p.isDisabled) p.fillPath(shape, AppColors::color(AppColors::pressTintOnColour));
     if (_keyboardFocus && hasFocus() && pressable()) {
         p.setPen(QPen(AppColors::color(AppColors::primaryLight), 2));
         p.drawPath(shape);

@@ -18,7 +18,7 @@ void drawSoftShadow(QPainter& p, const QRectF& r, double radius) {
     for (int i = 1; i <= 4; ++i) {
         QPainterPath path;
         path.addRoundedRect(r.adjusted(-i, -i + 2, i, i + 2), radius + i, radius + i);
-        p.fillPath(path, QColor(0, 0, 0, 6));
+        p.fillPath(path, AppColors::color(AppColors::knobShadow));
     }
 }
 

@@ -46,8 +46,8 @@ void WidgetButton::paintEvent(QPaintEvent*) {
     const double radius = _p.borderRadius.value_or(16);
     const QPainterPath shape = rounded(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius);
     p.fillPath(shape, _p.color.value_or(AppColors::color(AppColors::panelGrey)));
-    if (_pressed && _p.onTap) p.fillPath(shape, _p.highlightColor.value_or(QColor(0, 0, 0, 20)));
-    else if (_hovered && _p.onTap) p.fillPath(shape, _p.hoverColor.value_or(QColor(0, 0, 0, 10)));
+    if (_pressed && _p.onTap) p.fillPath(shape, _p.highlightColor.value_or(AppColors::color(AppColors::pressTint)));
+    else if (_hovered && _p.onTap) p.fillPath(shape, _p.hoverColor.value_or(AppColors::color(AppColors::hoverTint)));
     if (_p.borderColor) {
         p.setPen(QPen(*_p.borderColor, 1));
         p.drawPath(shape);
@@ -91,7 +91,7 @@ void CircularButton::paintEvent(QPaintEvent*) {
     p.setBrush(_p.color.value_or(AppColors::color(AppColors::panelGrey)));
     p.drawEllipse(rect());
     if (_pressed) {
-        p.setBrush(QColor(0, 0, 0, 20));
+        p.setBrush(AppColors::color(AppColors::pressTint));
         p.drawEllipse(rect());
     }
     const QRectF inner = QRectF(rect()).adjusted(_p.padding, _p.padding, -_p.padding, -_p.padding);

@@ -137,8 +137,6 @@ bool DebugMenuDialog::trigger(const QString& title) {
 DebugMenuShortcutHandler::DebugMenuShortcutHandler(DebugMenuServices services, QObject* parent)
     : QObject(parent), _services(std::move(services)) {}
 
-DebugMenuShortcutHandler::~DebugMenuShortcutHandler() { *_alive = false; }
-
 bool DebugMenuShortcutHandler::shortcutIsPressed() const {
     // Control and Command are the same here, and so are the left and right keys.
     const bool control = _pressed.contains(Qt::Key_Control) || _pressed.contains(Qt::Key_Meta);
@@ -157,7 +155,7 @@ void DebugMenuShortcutHandler::handleKeyEvent(QWidget* context, QEvent::Type typ
     _menuOpen = true;
     // Keys still held are forgotten: the shortcut counts again only once pressed anew.
     _pressed.clear();
-    startDetached(showDebugMenu(QPointer<QWidget>(context)), QStringLiteral("DebugMenu: show"));
+    _tasks.start(showDebugMenu(QPointer<QWidget>(context)), QStringLiteral("DebugMenu: show"));
 }
 
 bool DebugMenuShortcutHandler::eventFilter(QObject* watched, QEvent* event) {
@@ -226,12 +224,10 @@ std::vector<DebugMenuDialog::Entry> DebugMenuShortcutHandler::entries(QPointer<Q
 }
 
 QCoro::Task<> DebugMenuShortcutHandler::showDebugMenu(QPointer<QWidget> context) {
-    auto alive = _alive;
     DebugMenuAccess access{true, {}};
     if (_services.access) {
-        auto checking = _services.access();
-        access = co_await checking;
-        if (!*alive) co_return;
+        auto checking = _tasks.guard(_services.access());
+        access = co_await std::move(checking);
     }
     if (!access.allowed || !context) {
         _menuOpen = false;
@@ -243,9 +239,8 @@ QCoro::Task<> DebugMenuShortcutHandler::showDebugMenu(QPointer<QWidget> context)
     auto* menu = new DebugMenuDialog(section, entries(context, pending.get()));
     _menu = menu;
     Q_EMIT menuShown(menu);
-    auto showing = showDialogCustom(context, menu);
-    co_await showing;
-    if (!*alive) co_return;
+    auto showing = _tasks.guard(showDialogCustom(context, menu));
+    co_await std::move(showing);
     _menuOpen = false;
     _menu = nullptr;
     Q_EMIT menuClosed();

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "core/async/stream.h"
+#include "core/presentation/task_scope.h"
 #include "shared/presentation/debugging/debug_menu_access.h"
 
 class QLabel;
@@ -60,7 +61,6 @@ class DebugMenuShortcutHandler : public QObject {
     Q_OBJECT
 public:
     explicit DebugMenuShortcutHandler(DebugMenuServices services, QObject* parent = nullptr);
-    ~DebugMenuShortcutHandler() override;
 
     // Key down, key up (and repeats, which change nothing); opens the menu over `context` on the
     // key-down that completes the shortcut.
@@ -88,7 +88,8 @@ private:
     QSet<int> _pressed;
     bool _menuOpen = false;
     QPointer<DebugMenuDialog> _menu;
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    // The menu being shown and the access check before it end with the handler.
+    TaskScope _tasks;
 };
 
 // Shows `page` over the whole root view, under a bar with a back button; going back removes it

@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QToolButton>
 
-#include "core/async/detached.h"
 #include "core/debugging/debug_proxy_service.h"
 #include "core/services/logging/log.h"
 #include "core/shared_ui/layout/layout_builder.h"
@@ -15,6 +14,20 @@
 #include "shared/presentation/dialogs/app_flash_bar.h"
 
 namespace marvo {
+
+namespace {
+// Stores `entered`; a failure is logged and answers false.
+QCoro::Task<bool> saveLogged(DebugProxyConfig entered) {
+    bool saved = true;
+    try {
+        co_await DebugProxyService::saveConfig(entered);
+    } catch (const std::exception& e) {
+        Log::e(QStringLiteral("ProxySettingsDialog: save failed"), e);
+        saved = false;
+    }
+    co_return saved;
+}
+}  // namespace
 
 ProxySettingsDialog::ProxySettingsDialog(QWidget* parent) : QDialog(parent) {
     const DebugProxyConfig current = DebugProxyService::current();
@@ -34,7 +47,7 @@ ProxySettingsDialog::ProxySettingsDialog(QWidget* parent) : QDialog(parent) {
     _port->setInputMethodHints(Qt::ImhDigitsOnly);
     auto* cancel = new CustomButton({.text = QStringLiteral("Cancel"), .onPressed = [this] { reject(); }}, this);
     _apply = new CustomButton({.text = QStringLiteral("Apply"),
-                               .onPressed = [this] { startDetached(apply(), QStringLiteral("ProxySettingsDialog: apply")); }},
+                               .onPressed = [this] { _tasks.start(apply(), QStringLiteral("ProxySettingsDialog: apply")); }},
                               this);
     layout::Column{
         layout::Row{layout::Cell{new QLabel(QStringLiteral("Proxy settings"), this), 1}, close}.spacing(Space::xs),
@@ -55,11 +68,9 @@ ProxySettingsDialog::ProxySettingsDialog(QWidget* parent) : QDialog(parent) {
     connect(_port, &QLineEdit::textChanged, this, [this] { refreshSubtitle(); });
     connect(_host, &QLineEdit::returnPressed, _port, qOverload<>(&QWidget::setFocus));
     connect(_port, &QLineEdit::returnPressed, this,
-            [this] { startDetached(apply(), QStringLiteral("ProxySettingsDialog: apply")); });
+            [this] { _tasks.start(apply(), QStringLiteral("ProxySettingsDialog: apply")); });
     refreshSubtitle();
 }
-
-ProxySettingsDialog::~ProxySettingsDialog() { *_alive = false; }
 
 void ProxySettingsDialog::refreshSubtitle() {
     _subtitle->setText(_enabled->isChecked() ? _host->text() + ":" + _port->text() : QStringLiteral("Direct connection"));
@@ -81,15 +92,9 @@ QCoro::Task<> ProxySettingsDialog::apply() {
         co_return;
     }
     setBusy(true);
-    auto alive = _alive;
-    bool saved = true;
-    try {
-        co_await DebugProxyService::saveConfig(entered);
-    } catch (const std::exception& e) {
-        Log::e(QStringLiteral("ProxySettingsDialog: save failed"), e);
-        saved = false;
-    }
-    if (!*alive || !isVisible()) co_return;
+    auto saving = _tasks.guard(saveLogged(entered));
+    const bool saved = co_await std::move(saving);
+    if (!isVisible()) co_return;
     setBusy(false);
     if (!saved) co_return;  // stays open: nothing was stored, so nothing is announced
     QWidget* context = parentWidget() ? parentWidget() : this;

@@ -4,7 +4,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <memory>
+#include "core/presentation/task_scope.h"
 
 class QCheckBox;
 class QLabel;
@@ -20,7 +20,6 @@ class ProxySettingsDialog : public QDialog {
     Q_OBJECT
 public:
     explicit ProxySettingsDialog(QWidget* parent = nullptr);
-    ~ProxySettingsDialog() override;
 
     [[nodiscard]] QCheckBox* enableSwitch() const { return _enabled; }
     [[nodiscard]] QLabel* subtitle() const { return _subtitle; }
@@ -29,6 +28,7 @@ public:
     [[nodiscard]] CustomButton* applyButton() const { return _apply; }
 
     // Validates, saves and closes; a refused entry keeps the dialog open with an error notice.
+    // The save is awaited through the dialog's scope: the dialog going meanwhile ends the task there.
     QCoro::Task<> apply();
 
 private:
@@ -41,7 +41,7 @@ private:
     QLineEdit* _port = nullptr;
     CustomButton* _apply = nullptr;
     bool _busy = false;
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    TaskScope _tasks;
 };
 
 }  // namespace marvo

@@ -104,7 +104,7 @@ void AppFlashBar::paintEvent(QPaintEvent*) {
     for (int i = 1; i <= 4; ++i) {
         QPainterPath shadow;
         shadow.addRoundedRect(QRectF(rect()).adjusted(4 - i, 4 - i + 2, i - 4, i - 4 + 2), 24, 24);
-        p.fillPath(shadow, QColor(0, 0, 0, 5));
+        p.fillPath(shadow, AppColors::color(AppColors::flashBarShadow));
     }
     QPainterPath card;
     card.addRoundedRect(QRectF(rect()).adjusted(4, 4, -4, -4), 24, 24);

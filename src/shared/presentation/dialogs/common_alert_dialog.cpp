@@ -9,6 +9,7 @@
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_style.h"
+#include "shared/presentation/buttons/button.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/buttons/widget_button.h"
 
@@ -29,16 +30,10 @@ CommonAlertDialog::CommonAlertDialog(Params params, QWidget* parent) : QWidget(p
     auto* text = new QLabel(params.text);
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
-    _cancel = new CustomButton({.text = params.cancelText.value_or(l10n("PRINT_CANCEL")),
-                                .onPressed = [this] { closeWithoutResult(); },
-                                .color = AppColors::color(AppColors::panelGrey),
-                                .textColor = AppColors::color(AppColors::link)});
+    _cancel = button(params.cancelText.value_or(l10n("PRINT_CANCEL")), ButtonKind::quiet, [this] { closeWithoutResult(); });
     auto onConfirm = params.onConfirm;
-    _confirm = new CustomButton({.text = params.confirmText.value_or(l10n("DELETE")),
-                                 .onPressed = [this, onConfirm] { if (onConfirm) onConfirm(this); },
-                                 .color = AppColors::color(AppColors::error),
-                                 .textColor = Qt::white,
-                                 .isLoading = params.isLoading});
+    _confirm = button(params.confirmText.value_or(l10n("DELETE")), ButtonKind::danger,
+                      [this, onConfirm] { if (onConfirm) onConfirm(this); }, {.isLoading = params.isLoading});
     layout::Column{
         layout::Row{
             layout::stretch,

@@ -8,6 +8,7 @@
 #include <qcoro/qcorosignal.h>
 
 #include "core/shared_ui/layout/layout_builder.h"
+#include "core/shared_ui/styles/app_colors.h"
 
 namespace marvo {
 
@@ -110,7 +111,7 @@ QRect ModalSheet::panelTarget() const {
     return {QPoint(x, y), size};
 }
 
-QColor ModalSheet::barrierColor() const { return _o.isFirstLayer ? QColor(0, 0, 0, 82) : QColor(Qt::transparent); }
+QColor ModalSheet::barrierColor() const { return _o.isFirstLayer ? AppColors::color(AppColors::barrier) : QColor(Qt::transparent); }
 
 void ModalSheet::paintEvent(QPaintEvent*) {
     QPainter p(this);

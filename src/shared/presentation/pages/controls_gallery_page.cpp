@@ -340,7 +340,7 @@ QWidget* decorations() {
     short_->setFont(AppStyle::baseFont(14));
     auto* sectionBody = layout::Column{short_}.spacing(Space::xs).widget();
     auto* sectionRow = new SettingsSectionRow(l10n("GALLERY_SETTINGS_SECTION"), sectionBody);
-    sectionRow->layout()->setContentsMargins(0, 0, 0, 0);
+    sectionRow->layout()->setContentsMargins(QMargins());
     sectionBody->setFixedWidth(300);
     auto* toggles = layout::Column{
         new SettingToggleCard(l10n("GALLERY_SETTING_TITLE"), l10n("GALLERY_SETTING_TEXT"), true, [](bool) {}),
@@ -364,7 +364,7 @@ QWidget* decorations() {
     };
     auto* skeleton = layout::Column{skeletonBar(180), skeletonBar(120)}.spacing(Space::s).widget();
     auto* framed = new QLabel(l10n("GALLERY_EMPTY_TITLE"));
-    framed->setContentsMargins(16, 10, 16, 10);
+    framed->setContentsMargins(px(Space::l), px(Space::sm), px(Space::l), px(Space::sm));
     auto* dots = layout::Row{new Circle(AppColors::sellerColor(0)), new Circle(AppColors::sellerColor(1)),
                              new Circle(AppColors::sellerColor(2)), new Circle(AppColors::sellerColor(3))}
                      .margins(Space::none, Space::s)
@@ -372,7 +372,7 @@ QWidget* decorations() {
                      .widget();
     auto* hover = new QLabel(l10n("GALLERY_STATE_HOVER_MENU"));
     hover->setObjectName(QStringLiteral("GalleryHoverButton"));
-    hover->setContentsMargins(12, 8, 12, 8);
+    hover->setContentsMargins(px(Space::m), px(Space::s), px(Space::m), px(Space::s));
     auto* misc = layout::Row{
         captioned(l10n("GALLERY_STATE_SHIMMER"), new MakeShimmer(skeleton, true)),
         layout::Cell{captioned(QStringLiteral("DashedBorder"), new DashedBorder(framed)), 0, Qt::AlignTop},

@@ -118,7 +118,7 @@ MultiSelectableSearch::MultiSelectableSearch(Params params, QWidget* parent)
              [](const Option& o) -> QWidget* {
                  auto* row = new QLabel;
                  row->setFixedHeight(56);
-                 row->setContentsMargins(16, 0, 16, 0);
+                 row->setContentsMargins(px(Space::l), 0, px(Space::l), 0);
                  row->setFont(AppStyle::baseFont(16));
                  if (o.key == createOptionKey) {
                      row->setObjectName(QStringLiteral("CreateOptionTile"));

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "core/utils/input_formatter/text_input_formatter.h"
+#include "core/shared_ui/styles/app_colors.h"
 
 namespace marvo {
 
@@ -63,7 +64,7 @@ public:
         std::function<void(const QString&)> onSubmitted;
         bool autofocus = false;
         int borderRadius = 16;
-        QColor borderColor = QColor(0xF5, 0xF5, 0xF5);
+        QColor borderColor = AppColors::color(AppColors::panelGrey);
         QColor fillColor = Qt::white;
         QWidget* prefixIcon = nullptr;
         QWidget* suffix = nullptr;

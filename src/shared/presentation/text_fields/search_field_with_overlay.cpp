@@ -11,6 +11,7 @@
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 #include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_tokens.h"
+#include "core/shared_ui/styles/app_colors.h"
 
 namespace marvo {
 
@@ -44,7 +45,7 @@ void SearchFieldOverlayBase::ensureBox() {
     box->setAttribute(Qt::WA_StyledBackground);
     setSurface(box, Surface::card);
     auto* shadow = new QGraphicsDropShadowEffect(box);
-    shadow->setColor(QColor(128, 128, 128, 51));
+    shadow->setColor(AppColors::color(AppColors::popupShadow));
     shadow->setOffset(0, 3);
     shadow->setBlurRadius(16);
     box->setGraphicsEffect(shadow);

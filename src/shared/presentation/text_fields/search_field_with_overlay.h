@@ -10,7 +10,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "core/async/detached.h"
+#include "core/presentation/task_scope.h"
 
 class QTimer;
 class QVBoxLayout;
@@ -95,14 +95,14 @@ protected:
     void ask(const QString& text, quint64 generation) override {
         if (!_p.suggestionsCallback) return;
         showLoading();
-        startDetached(load(text, generation), QStringLiteral("SearchFieldWithOverlay: suggestions"));
+        _tasks.start(load(text, generation), QStringLiteral("SearchFieldWithOverlay: suggestions"));
     }
 
 private:
     QCoro::Task<> load(QString text, quint64 asked) {
-        QPointer<SearchFieldOverlayBase> alive = this;
-        std::vector<T> found = co_await _p.suggestionsCallback(text);
-        if (!alive || asked != generation()) co_return;  // a newer text was asked meanwhile
+        auto finding = _tasks.guard(_p.suggestionsCallback(text));
+        std::vector<T> found = co_await std::move(finding);
+        if (asked != generation()) co_return;  // a newer text was asked meanwhile
         present(std::move(found));
     }
 
@@ -134,6 +134,7 @@ private:
 
     Params _p;
     std::vector<T> _shown;
+    TaskScope _tasks;  // the suggestions being fetched end with the field
 };
 
 }  // namespace marvo

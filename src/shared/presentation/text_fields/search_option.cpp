@@ -64,7 +64,7 @@ SearchOption::SearchOption(Params params, QWidget* parent)
              [](const Option& o) -> QWidget* {
                  auto* row = new QLabel(o.name);
                  row->setFixedHeight(56);
-                 row->setContentsMargins(16, 0, 16, 0);
+                 row->setContentsMargins(px(Space::l), 0, px(Space::l), 0);
                  row->setFont(AppStyle::baseFont(16));
                  return row;
              },

@@ -8,7 +8,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPainter>
-#include <QPointer>
 #include <QSaveFile>
 #include <QUrl>
 
@@ -79,15 +78,14 @@ CustomCachedNetworkImage::CustomCachedNetworkImage(Params params, QWidget* paren
     } else if (_p.path.isEmpty()) {
         settle(std::nullopt);
     } else {
-        startDetached(fetch(_p.path), QStringLiteral("CustomCachedNetworkImage: fetch"));
+        _tasks.start(fetch(_p.path), QStringLiteral("CustomCachedNetworkImage: fetch"));
     }
 }
 
 QCoro::Task<> CustomCachedNetworkImage::fetch(QString url) {
-    QPointer<CustomCachedNetworkImage> alive = this;
-    auto loading = ImageCache::load(url);
-    std::optional<QImage> image = co_await loading;
-    if (alive) settle(std::move(image));
+    auto loading = _tasks.guard(ImageCache::load(url));
+    std::optional<QImage> image = co_await std::move(loading);
+    settle(std::move(image));
 }
 
 void CustomCachedNetworkImage::settle(std::optional<QImage> image) {

@@ -9,6 +9,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/presentation/task_scope.h"
+
 class QNetworkAccessManager;
 
 namespace marvo {
@@ -59,6 +61,7 @@ private:
     Params _p;
     Shown _shown = Shown::loading;
     QImage _image;
+    TaskScope _tasks;  // the fetch ends with the image
 };
 
 }  // namespace marvo

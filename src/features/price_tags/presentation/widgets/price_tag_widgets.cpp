@@ -1,16 +1,14 @@
 #include "features/price_tags/presentation/widgets/price_tag_widgets.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QStackedLayout>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
 #include "core/services/localization/localization.h"
+#include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_style.h"
 #include "core/shared_ui/styles/app_tokens.h"
@@ -132,16 +130,8 @@ void PriceTagCanvas::paintEvent(QPaintEvent*) {
 PriceTagPreview::PriceTagPreview(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("PriceTagPreview"));
     setFixedHeight(286);
-    setStyleSheet(QStringLiteral("#PriceTagPreview { background: #F5F5F5; border-radius: 16px; }"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(16);
-    auto* contentBox = new QWidget;
-    _content = new QStackedLayout(contentBox);
-    auto* spinnerBox = new QWidget;
-    auto* spinnerRow = new QHBoxLayout(spinnerBox);
+    setSurface(this, Surface::subtle);
     _spinner = new AppLoadingIndicator(32, AppColors::color(AppColors::primary));
-    spinnerRow->addWidget(_spinner, 0, Qt::AlignCenter);
     _message = new QLabel;
     _message->setObjectName(QStringLiteral("PriceTagPreviewMessage"));
     _message->setAlignment(Qt::AlignCenter);
@@ -149,11 +139,10 @@ PriceTagPreview::PriceTagPreview(QWidget* parent) : QFrame(parent) {
     _message->setFont(AppStyle::baseFont(14));
     setTone(_message, Tone::hint);
     _canvas = new PriceTagCanvas;
-    _content->addWidget(spinnerBox);
-    _content->addWidget(_message);
-    _content->addWidget(_canvas);
-    column->addWidget(contentBox, 1);
-    auto* pagerRow = new QHBoxLayout;
+    _content = layout::stack({{QStringLiteral("loading"),
+                               layout::Row{layout::Cell{_spinner, 0, Qt::AlignCenter}}.styleMargins().widget()},
+                              {QStringLiteral("message"), _message},
+                              {QStringLiteral("label"), _canvas}});
     auto* previous = new PagerArrow(true, QStringLiteral("PriceTagPagerPrevious"));
     auto* next = new PagerArrow(false, QStringLiteral("PriceTagPagerNext"));
     _previous = previous;
@@ -162,27 +151,30 @@ PriceTagPreview::PriceTagPreview(QWidget* parent) : QFrame(parent) {
     _pager->setObjectName(QStringLiteral("PriceTagPager"));
     _pager->setAlignment(Qt::AlignCenter);
     _pager->setFont(AppStyle::baseFont(14));
-    pagerRow->addWidget(previous);
-    pagerRow->addWidget(_pager, 1);
-    pagerRow->addWidget(next);
-    column->addLayout(pagerRow);
+    layout::Column{
+        layout::Cell{_content, 1},
+        layout::Row{previous, layout::Cell{_pager, 1}, next}.spacing(Space::l),
+    }
+        .margins(Space::l)
+        .spacing(Space::l)
+        .attachTo(this);
 }
 
-bool PriceTagPreview::isShowingSpinner() const { return _content->currentIndex() == 0; }
+bool PriceTagPreview::isShowingSpinner() const { return _content->currentName() == QLatin1String("loading"); }
 
 void PriceTagPreview::setParams(Params params) {
     _p = std::move(params);
     if (_p.isLoading) {
-        _content->setCurrentIndex(0);
+        _content->showPage(QStringLiteral("loading"));
     } else if (!_p.tag) {
         _message->setText(l10n("PRICE_TAG_TEMPLATE_HINT"));
-        _content->setCurrentIndex(1);
+        _content->showPage(QStringLiteral("message"));
     } else if (_p.tag->isUsable() && _p.product) {
         _canvas->setLabel(*_p.tag, *_p.product, _p.shopId, _p.currency, _p.images);
-        _content->setCurrentIndex(2);
+        _content->showPage(QStringLiteral("label"));
     } else {
         _message->setText(l10n("PRICE_TAG_PREVIEW_EMPTY"));
-        _content->setCurrentIndex(1);
+        _content->showPage(QStringLiteral("message"));
     }
     _pager->setText(Localization::text(QStringLiteral("PRICE_TAG_PAGER"),
                                        {{QStringLiteral("current"), QString::number(_p.previewIndex + 1)},
@@ -200,10 +192,6 @@ void PriceTagPreview::setParams(Params params) {
 PriceTagQuantitySwitch::PriceTagQuantitySwitch(std::function<void(PriceTagQuantityMode)> onModeChanged,
                                                std::function<void(const QString&)> onCountChanged, QWidget* parent)
     : QWidget(parent), _onModeChanged(std::move(onModeChanged)) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
-    column->addWidget(heading("PRICE_TAG_QUANTITY"));
     _switch = new MultiOptionSwitch({.labels = {l10n("PRICE_TAG_MANUAL_INPUT"), l10n("PRICE_TAG_BY_LEFTOVERS")},
                                      .onChanged =
                                          [this](int index) {
@@ -213,14 +201,13 @@ PriceTagQuantitySwitch::PriceTagQuantitySwitch(std::function<void(PriceTagQuanti
                                          },
                                      .selectedIndex = 1});
     _switch->setObjectName(QStringLiteral("PriceTagQuantityMode"));
-    column->addWidget(_switch);
     _count = new CustomTextField({.onChanged = std::move(onCountChanged),
                                   .hintText = l10n("PRICE_TAG_QUANTITY_HINT"),
                                   .inputFormatters = {FilteringTextInputFormatter::digitsOnly()}});
     _count->setObjectName(QStringLiteral("PriceTagCount"));
     _count->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
     _count->setVisible(false);
-    column->addWidget(_count);
+    layout::Column{heading("PRICE_TAG_QUANTITY"), _switch, _count}.spacing(Space::m).attachTo(this);
 }
 
 void PriceTagQuantitySwitch::setMode(PriceTagQuantityMode mode) {
@@ -238,24 +225,20 @@ void PriceTagQuantitySwitch::setMode(PriceTagQuantityMode mode) {
 
 PriceTagTemplateDropdown::PriceTagTemplateDropdown(std::function<void(const QString&)> onSelected, QWidget* parent)
     : QWidget(parent), _onSelected(std::move(onSelected)) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
-    column->addWidget(heading("PRICE_TAG_TEMPLATE"));
     _placeholder = new QLabel;
     _placeholder->setObjectName(QStringLiteral("PriceTagNoTemplates"));
     _placeholder->setFixedHeight(56);
     _placeholder->setWordWrap(true);
-    _placeholder->setContentsMargins(16, 0, 16, 0);
+    _placeholder->setContentsMargins(px(Space::l), 0, px(Space::l), 0);
     _placeholder->setFont(AppStyle::baseFont(14));
-    _placeholder->setStyleSheet(QStringLiteral("QLabel { background: #F5F5F5; border-radius: 16px; color: #6F6F6F; }"));
-    column->addWidget(_placeholder);
+    setSurface(_placeholder, Surface::subtle);
+    setTone(_placeholder, Tone::normal);
     _picker = new SearchOption({.hint = l10n("PRICE_TAG_TEMPLATE_HINT"),
                                 .onSelect = [this](const Option& o) {
                                     if (_onSelected) _onSelected(o.key);
                                 }});
     _picker->setObjectName(QStringLiteral("PriceTagTemplatePicker"));
-    column->addWidget(_picker);
+    layout::Column{heading("PRICE_TAG_TEMPLATE"), _placeholder, _picker}.spacing(Space::m).attachTo(this);
     setTemplates({}, std::nullopt, false);
 }
 

@@ -14,10 +14,12 @@
 #include "features/price_tags/domain/entities/price_tag_entities.h"
 
 class QLabel;
-class QStackedLayout;
 
 namespace marvo {
 
+namespace layout {
+class NamedStack;
+}
 class CustomTextField;
 class MultiOptionSwitch;
 class SearchOption;
@@ -79,7 +81,7 @@ public:
 
 private:
     Params _p;
-    QStackedLayout* _content;
+    layout::NamedStack* _content;
     AppLoadingIndicator* _spinner;
     QLabel* _message;
     PriceTagCanvas* _canvas;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "core/async/attempt.h"
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
 #include "features/printer_settings/domain/repositories/printer_settings_repository.h"
@@ -15,20 +16,25 @@ void appendWidth(std::vector<int>& widths, int width) {
     if (std::find(widths.begin(), widths.end(), width) == widths.end()) widths.push_back(width);
 }
 
-void report(const char* where) { Log::e(QStringLiteral("PrinterSettingsCubit: ") + QLatin1String(where), std::current_exception()); }
-
 }  // namespace
 
-void PrinterSettingsCubit::_emitFailure(const char* key) {
-    if (isClosed()) return;
-    _update([key](PrinterSettingsState& s) { s.failureKey = QString::fromLatin1(key); });
-    _update([](PrinterSettingsState& s) { s.failureKey.clear(); });
+void PrinterSettingsCubit::_fail(const std::exception_ptr& failure, const char* what, const char* key) {
+    Log::e(QStringLiteral("PrinterSettingsCubit: ") + QLatin1String(what), failure);
+    effect(PrinterSettingsNotice{QString::fromLatin1(key)});
 }
 
 QCoro::Task<> PrinterSettingsCubit::init() {
-    auto loadingPreferences = _loadPreferences();
-    co_await loadingPreferences;
-    if (isClosed()) co_return;
+    const Emit emit = emitter();
+    auto reading = emit.guard(attempt(_repository.getPreferences()));
+    const Attempt<PrintingPreferencesEntity> preferences = co_await std::move(reading);
+    if (preferences.failure) {
+        _fail(preferences.failure, "loading the preferences failed", msgKey("PRINT_PRINTER_LOAD_FAILED"));
+    } else {
+        _update([&](PrinterSettingsState& s) {
+            s.paperSizeMm = preferences.value->paperSizeMm;
+            appendWidth(s.paperSizesMm, preferences.value->paperSizeMm);
+        });
+    }
     // Printers and the preview side by side.
     auto printers = loadPrinters();
     auto preview = _buildPreview();
@@ -36,195 +42,173 @@ QCoro::Task<> PrinterSettingsCubit::init() {
     co_await preview;
 }
 
-QCoro::Task<> PrinterSettingsCubit::_loadPreferences() {
-    try {
-        auto reading = _repository.getPreferences();
-        const PrintingPreferencesEntity preferences = co_await reading;
-        _update([&](PrinterSettingsState& s) {
-            s.paperSizeMm = preferences.paperSizeMm;
-            appendWidth(s.paperSizesMm, preferences.paperSizeMm);
-        });
-    } catch (...) {
-        report("loading the preferences failed");
-        _emitFailure(msgKey("PRINT_PRINTER_LOAD_FAILED"));
-    }
-}
-
 QCoro::Task<> PrinterSettingsCubit::loadPrinters() {
+    const Emit emit = emitter();
     _update([](PrinterSettingsState& s) { s.isLoading = true; });
-    try {
-        auto listing = _repository.getDevices();
-        const PrinterDevicesEntity devices = co_await listing;
-        if (isClosed()) co_return;
-        _update([&](PrinterSettingsState& s) {
-            s.printers = devices.printers;
-            s.receiptPrinterUrl = devices.receiptPrinterUrl;
-            s.priceTagPrinterUrl = devices.priceTagPrinterUrl;
-        });
-        if (devices.receiptPrinterUrl) {
-            auto widths = _loadPaperSizes(*devices.receiptPrinterUrl);
-            co_await widths;
-        }
-    } catch (...) {
-        report("loading the printers failed");
-        _emitFailure(msgKey("PRINT_PRINTER_LOAD_FAILED"));
-    }
+    auto loading = emit.guard(attempt(_loadDevices(emit)));
+    const Attempt<void> loaded = co_await std::move(loading);
+    if (loaded.failure) _fail(loaded.failure, "loading the printers failed", msgKey("PRINT_PRINTER_LOAD_FAILED"));
     _update([](PrinterSettingsState& s) { s.isLoading = false; });
 }
 
-QCoro::Task<> PrinterSettingsCubit::_loadPaperSizes(QString url) {
-    auto asking = _repository.getReceiptPaperWidthsMm(url);
-    const std::vector<int> widths = co_await asking;
-    if (isClosed() || state().receiptPrinterUrl != url) co_return;  // another printer is chosen now
+QCoro::Task<> PrinterSettingsCubit::_loadDevices(Emit emit) {
+    auto listing = emit.guard(_repository.getDevices());
+    const PrinterDevicesEntity devices = co_await std::move(listing);
+    _update([&](PrinterSettingsState& s) {
+        s.printers = devices.printers;
+        s.receiptPrinterUrl = devices.receiptPrinterUrl;
+        s.priceTagPrinterUrl = devices.priceTagPrinterUrl;
+    });
+    if (devices.receiptPrinterUrl) {
+        auto widths = _loadPaperSizes(*devices.receiptPrinterUrl, emit);
+        co_await std::move(widths);
+    }
+}
+
+QCoro::Task<> PrinterSettingsCubit::_loadPaperSizes(QString url, Emit emit) {
+    auto asking = emit.guard(_repository.getReceiptPaperWidthsMm(url));
+    const std::vector<int> widths = co_await std::move(asking);
+    if (state().receiptPrinterUrl != url) co_return;  // another printer is chosen now
     _update([&](PrinterSettingsState& s) {
         for (int width : widths) appendWidth(s.paperSizesMm, width);
     });
-    auto reading = _repository.getPreferences();
-    const PrintingPreferencesEntity preferences = co_await reading;
-    if (isClosed()) co_return;
+    auto reading = emit.guard(_repository.getPreferences());
+    const PrintingPreferencesEntity preferences = co_await std::move(reading);
     // A printer that cannot take the shown width gets its own first width, unless a width was saved.
     if (!preferences.hasExplicitPaperSize && !widths.empty() &&
         std::find(widths.begin(), widths.end(), state().paperSizeMm) == widths.end()) {
         auto choosing = selectPaperSize(widths.front());
-        co_await choosing;
+        co_await std::move(choosing);
     }
 }
 
 QCoro::Task<> PrinterSettingsCubit::selectPaperSize(int paperSizeMm) {
     if (state().isSizeSaving || isClosed()) co_return;
+    const Emit emit = emitter();
     _update([](PrinterSettingsState& s) { s.isSizeSaving = true; });
-    try {
-        auto saving = _repository.savePaperSize(paperSizeMm);
-        co_await saving;
-        _update([&](PrinterSettingsState& s) {
-            s.paperSizeMm = paperSizeMm;
-            appendWidth(s.paperSizesMm, paperSizeMm);
-        });
-        auto preview = _buildPreview();
-        co_await preview;
-    } catch (...) {
-        report("saving the paper size failed");
-        _emitFailure(msgKey("PRINT_SETTINGS_SAVE_FAILED"));
-    }
+    auto saving = emit.guard(attempt(_savePaperSize(paperSizeMm, emit)));
+    const Attempt<void> saved = co_await std::move(saving);
+    if (saved.failure) _fail(saved.failure, "saving the paper size failed", msgKey("PRINT_SETTINGS_SAVE_FAILED"));
     _update([](PrinterSettingsState& s) { s.isSizeSaving = false; });
+}
+
+QCoro::Task<> PrinterSettingsCubit::_savePaperSize(int paperSizeMm, Emit emit) {
+    auto saving = emit.guard(_repository.savePaperSize(paperSizeMm));
+    co_await std::move(saving);
+    _update([&](PrinterSettingsState& s) {
+        s.paperSizeMm = paperSizeMm;
+        appendWidth(s.paperSizesMm, paperSizeMm);
+    });
+    auto preview = _buildPreview();
+    co_await std::move(preview);
 }
 
 QCoro::Task<> PrinterSettingsCubit::selectReceiptPrinter(QString url) {
     if (state().isSaving || isClosed()) co_return;
+    const Emit emit = emitter();
     _update([](PrinterSettingsState& s) { s.isSaving = true; });
-    try {
-        auto saving = _repository.saveReceiptPrinter(url);
-        co_await saving;
-        _update([&](PrinterSettingsState& s) { s.receiptPrinterUrl = url; });
-        auto widths = _loadPaperSizes(url);
-        co_await widths;
-    } catch (...) {
-        report("saving the receipt printer failed");
-        _emitFailure(msgKey("PRINT_SETTINGS_SAVE_FAILED"));
-    }
+    auto saving = emit.guard(attempt(_saveReceiptPrinter(url, emit)));
+    const Attempt<void> saved = co_await std::move(saving);
+    if (saved.failure) _fail(saved.failure, "saving the receipt printer failed", msgKey("PRINT_SETTINGS_SAVE_FAILED"));
     _update([](PrinterSettingsState& s) { s.isSaving = false; });
+}
+
+QCoro::Task<> PrinterSettingsCubit::_saveReceiptPrinter(QString url, Emit emit) {
+    auto saving = emit.guard(_repository.saveReceiptPrinter(url));
+    co_await std::move(saving);
+    _update([&](PrinterSettingsState& s) { s.receiptPrinterUrl = url; });
+    auto widths = _loadPaperSizes(url, emit);
+    co_await std::move(widths);
 }
 
 QCoro::Task<> PrinterSettingsCubit::selectPriceTagPrinter(QString url) {
     if (state().isSaving || isClosed()) co_return;
+    const Emit emit = emitter();
     _update([](PrinterSettingsState& s) { s.isSaving = true; });
-    try {
-        auto saving = _repository.savePriceTagPrinter(url);
-        co_await saving;
-        _update([&](PrinterSettingsState& s) { s.priceTagPrinterUrl = url; });
-    } catch (...) {
-        report("saving the price tag printer failed");
-        _emitFailure(msgKey("PRINT_SETTINGS_SAVE_FAILED"));
-    }
+    auto saving = emit.guard(attempt(_repository.savePriceTagPrinter(url)));
+    const Attempt<void> saved = co_await std::move(saving);
+    if (saved.failure) _fail(saved.failure, "saving the price tag printer failed", msgKey("PRINT_SETTINGS_SAVE_FAILED"));
+    else _update([&](PrinterSettingsState& s) { s.priceTagPrinterUrl = url; });
     _update([](PrinterSettingsState& s) { s.isSaving = false; });
 }
 
 QCoro::Task<> PrinterSettingsCubit::_buildPreview() {
+    const Emit emit = emitter();
     const int n = ++_previewCounter;
     _update([](PrinterSettingsState& s) {
         s.preview.reset();
         s.previewFailed = false;
     });
-    try {
-        auto building = _repository.buildDemoReceipt(state().paperSizeMm);
-        const std::optional<QByteArray> bytes = co_await building;
-        if (_previewCounter != n) co_return;  // a newer rendering is under way
-        _update([&](PrinterSettingsState& s) {
-            s.preview = bytes;
-            s.previewFailed = !bytes.has_value();
-        });
-    } catch (...) {
-        report("building the demo receipt failed");
-        if (_previewCounter == n) {
-            _update([](PrinterSettingsState& s) { s.previewFailed = true; });
-            _emitFailure(msgKey("PRINT_PREVIEW_FAILED"));
-        }
+    auto building = emit.guard(attempt(_repository.buildDemoReceipt(state().paperSizeMm)));
+    const Attempt<std::optional<QByteArray>> built = co_await std::move(building);
+    if (built.failure) Log::e(QStringLiteral("PrinterSettingsCubit: building the demo receipt failed"), built.failure);
+    if (_previewCounter != n) co_return;  // a newer rendering is under way
+    if (built.failure) {
+        _update([](PrinterSettingsState& s) { s.previewFailed = true; });
+        effect(PrinterSettingsNotice{QString::fromLatin1(msgKey("PRINT_PREVIEW_FAILED"))});
+        co_return;
     }
+    _update([&](PrinterSettingsState& s) {
+        s.preview = *built.value;
+        s.previewFailed = !built.value->has_value();
+    });
 }
 
 QCoro::Task<> PrinterSettingsCubit::printDemoReceipt() {
     if (state().isPrinting || isClosed()) co_return;
+    const Emit emit = emitter();
     _update([](PrinterSettingsState& s) { s.isPrinting = true; });
-    try {
-        auto printing = _repository.printDemoReceipt();
-        const bool printed = co_await printing;
-        if (!printed) _emitFailure(msgKey("PRINT_FAILED"));
-    } catch (...) {
-        report("the test print failed");
-        _emitFailure(msgKey("PRINT_FAILED"));
-    }
+    auto printing = emit.guard(attempt(_repository.printDemoReceipt()));
+    const Attempt<bool> printed = co_await std::move(printing);
+    if (printed.failure) _fail(printed.failure, "the test print failed", msgKey("PRINT_FAILED"));
+    else if (!*printed.value) effect(PrinterSettingsNotice{QString::fromLatin1(msgKey("PRINT_FAILED"))});
     _update([](PrinterSettingsState& s) { s.isPrinting = false; });
 }
 
 QCoro::Task<> ReceiptPrintModeCubit::load() {
     if (isClosed()) co_return;
+    const Emit emit = emitter();
     {
         ReceiptPrintModeState next = state();
         next.isLoading = true;
-        next.failureKey.clear();
+        next.loadFailed = false;
         emit(next);
     }
-    try {
-        auto reading = _repository.getPreferences();
-        const PrintingPreferencesEntity preferences = co_await reading;
-        if (isClosed()) co_return;
-        ReceiptPrintModeState next = state();
-        next.mode = int(preferences.receiptPrintMode);
-        next.isLoading = false;
+    auto reading = emit.guard(attempt(_repository.getPreferences()));
+    const Attempt<PrintingPreferencesEntity> preferences = co_await std::move(reading);
+    ReceiptPrintModeState next = state();
+    if (preferences.failure) {
+        Log::e(QStringLiteral("ReceiptPrintModeCubit: loading the mode failed"), preferences.failure);
+        next.loadFailed = true;
         emit(next);
-    } catch (...) {
-        Log::e(QStringLiteral("ReceiptPrintModeCubit: loading the mode failed"), std::current_exception());
-        if (isClosed()) co_return;
-        ReceiptPrintModeState next = state();
-        next.failureKey = QString::fromLatin1(msgKey("PRINT_SETTINGS_LOAD_FAILED"));
-        emit(next);
+        emit.effect(PrinterSettingsNotice{QString::fromLatin1(msgKey("PRINT_SETTINGS_LOAD_FAILED"))});
+        co_return;
     }
+    next.mode = int(preferences.value->receiptPrintMode);
+    next.isLoading = false;
+    emit(next);
 }
 
 QCoro::Task<> ReceiptPrintModeCubit::select(ReceiptPrintMode mode) {
     if (isClosed() || state().isLoading || state().isSaving || state().mode == int(mode)) co_return;
+    const Emit emit = emitter();
     {
         ReceiptPrintModeState next = state();
         next.isSaving = true;
-        next.failureKey.clear();
         emit(next);
     }
-    try {
-        auto saving = _repository.saveReceiptPrintMode(mode);
-        co_await saving;
-        if (isClosed()) co_return;
-        ReceiptPrintModeState next = state();
-        next.mode = int(mode);
-        next.isSaving = false;
+    auto saving = emit.guard(attempt(_repository.saveReceiptPrintMode(mode)));
+    const Attempt<void> saved = co_await std::move(saving);
+    ReceiptPrintModeState next = state();
+    next.isSaving = false;
+    if (saved.failure) {
+        Log::e(QStringLiteral("ReceiptPrintModeCubit: saving the mode failed"), saved.failure);
         emit(next);
-    } catch (...) {
-        Log::e(QStringLiteral("ReceiptPrintModeCubit: saving the mode failed"), std::current_exception());
-        if (isClosed()) co_return;
-        ReceiptPrintModeState next = state();
-        next.isSaving = false;
-        next.failureKey = QString::fromLatin1(msgKey("PRINT_SETTINGS_SAVE_FAILED"));
-        emit(next);
+        emit.effect(PrinterSettingsNotice{QString::fromLatin1(msgKey("PRINT_SETTINGS_SAVE_FAILED"))});
+        co_return;
     }
+    next.mode = int(mode);
+    emit(next);
 }
 
 }  // namespace marvo

@@ -2,6 +2,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
+
 #include "core/presentation/cubit.h"
 #include "features/printer_settings/domain/entities/receipt_print_mode.h"
 #include "features/printer_settings/presentation/cubit/printer_settings_state.h"
@@ -11,8 +13,8 @@ namespace marvo {
 class PrinterSettingsRepository;
 
 // The printer settings page: printers, receipt width, demo receipt and test print. Every choice
-// is saved at once; failures become a message key for one state.
-class PrinterSettingsCubit : public Cubit<PrinterSettingsState> {
+// is saved at once; a failure is a notice (a message key) sent once.
+class PrinterSettingsCubit : public Cubit<PrinterSettingsState, PrinterSettingsNotice> {
 public:
     explicit PrinterSettingsCubit(PrinterSettingsRepository& repository)
         : Cubit(PrinterSettingsState{}), _repository(repository) {}
@@ -25,13 +27,15 @@ public:
     QCoro::Task<> printDemoReceipt();
 
 private:
-    QCoro::Task<> _loadPreferences();
-    QCoro::Task<> _loadPaperSizes(QString url);
+    QCoro::Task<> _loadDevices(Emit emit);
+    QCoro::Task<> _loadPaperSizes(QString url, Emit emit);
+    QCoro::Task<> _savePaperSize(int paperSizeMm, Emit emit);
+    QCoro::Task<> _saveReceiptPrinter(QString url, Emit emit);
     QCoro::Task<> _buildPreview();
-    void _emitFailure(const char* key);
+    // Logs `failure` under `what` and sends the notice `key`.
+    void _fail(const std::exception_ptr& failure, const char* what, const char* key);
     template <typename Change>
     void _update(Change change) {
-        if (isClosed()) return;
         PrinterSettingsState next = state();
         change(next);
         emit(next);
@@ -41,8 +45,8 @@ private:
     int _previewCounter = 0;
 };
 
-// The receipt print mode chooser's controller.
-class ReceiptPrintModeCubit : public Cubit<ReceiptPrintModeState> {
+// The receipt print mode chooser's controller; a failure is a notice sent once.
+class ReceiptPrintModeCubit : public Cubit<ReceiptPrintModeState, PrinterSettingsNotice> {
 public:
     explicit ReceiptPrintModeCubit(PrinterSettingsRepository& repository)
         : Cubit(ReceiptPrintModeState{}), _repository(repository) {}

@@ -22,7 +22,6 @@ struct PrinterSettingsState {
     bool isSaving = false;
     bool isSizeSaving = false;
     bool isPrinting = false;
-    QString failureKey;  // set for one state, then empty again
 
     [[nodiscard]] bool isBusy() const { return isLoading || isSaving || isSizeSaving || isPrinting; }
     bool operator==(const PrinterSettingsState&) const = default;
@@ -33,8 +32,14 @@ struct ReceiptPrintModeState {
     int mode = 0;  // ReceiptPrintMode as its position: always, never, ask
     bool isLoading = true;
     bool isSaving = false;
-    QString failureKey;
+    bool loadFailed = false;  // the mode could not be read: the chooser offers a retry
     bool operator==(const ReceiptPrintModeState&) const = default;
+};
+
+// A failure the page tells the cashier about once: a message key.
+struct PrinterSettingsNotice {
+    QString key;
+    bool operator==(const PrinterSettingsNotice&) const = default;
 };
 
 }  // namespace marvo

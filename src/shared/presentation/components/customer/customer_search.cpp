@@ -89,7 +89,7 @@ CustomerSearch::CustomerSearch(Params params, QWidget* parent)
                  auto* label = new QLabel(l10n(*failed ? "NEW_SALE_CUSTOMER_SEARCH_FAILED" : "NEW_SALE_SEARCH_NO_RESULTS"));
                  label->setObjectName(QStringLiteral("CustomerSearchEmpty"));
                  label->setFixedHeight(48);
-                 label->setContentsMargins(16, 0, 16, 0);
+                 label->setContentsMargins(px(Space::l), 0, px(Space::l), 0);
                  label->setFont(AppStyle::baseFont(14));
                  setTone(label, *failed ? Tone::danger : Tone::hint);
                  return label;

@@ -12,6 +12,7 @@
 #include "core/utils/extensions/parse_extensions.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
+#include "core/shared_ui/styles/app_colors.h"
 
 namespace marvo {
 
@@ -24,7 +25,6 @@ DateSelectOverlay::DateSelectOverlay(Params params, QWidget* parent)
     if (!_p.prefix) {
         auto* icon = new QLabel;
         icon->setPixmap(AppIcons::calendar());
-        icon->setContentsMargins(0, 0, 0, 0);
         suffix = icon;
     }
     _field = new CustomTextField({.label = _p.label,
@@ -84,7 +84,7 @@ void DateSelectOverlay::open() {
     box->setObjectName(QStringLiteral("DateSelectPopup"));
     box->setAttribute(Qt::WA_StyledBackground);
     auto* shadow = new QGraphicsDropShadowEffect(box);
-    shadow->setColor(QColor(128, 128, 128, 51));
+    shadow->setColor(AppColors::color(AppColors::popupShadow));
     shadow->setOffset(0, 3);
     shadow->setBlurRadius(16);
     box->setGraphicsEffect(shadow);

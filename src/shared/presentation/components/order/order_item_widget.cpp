@@ -37,6 +37,71 @@ QWidget* chip(QWidget* icon, const QString& t, QRgb fill, QRgb colour, const cha
         .attachTo(w);
     return w;
 }
+// The quantity box at the row's start: units, and those returned.
+QWidget* quantityBox(const OrderRowFigures& f) {
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("OrderRowQuantity"));
+    box->setAttribute(Qt::WA_StyledBackground);
+    box->setMinimumSize(96, 56);
+    layout::Row{
+        text(FormatNumber::formatNumber(f.quantity), 16, AppColors::textGrey, "OrderRowQuantityValue"),
+        f.returned > 0 ? text(QStringLiteral(" ( -%1 )").arg(FormatNumber::formatNumber(f.returned)), 16,
+                              AppColors::error, "OrderRowReturned")
+                       : nullptr,
+        text(QLatin1Char(' ') + l10n("SHARED_UNITS_SHORT"), 16, AppColors::textGrey),
+    }
+        .margins(Space::m, Space::none)
+        .spacing(Space::none)
+        .attachTo(box);
+    return box;
+}
+
+QString shownDate(const QString& date) {
+    try {
+        return StringDateFormat::getFormattedDateTime(date, QStringLiteral("dd.MM.yyyy | HH:mm:ss"));
+    } catch (const DateFormatException&) {
+        // Shown as given: the row stays readable even with an odd time text.
+        return date;
+    }
+}
+
+// The dot of a postponed order, in the colour of its park status.
+QWidget* parkMark(const OrderEntity& order) {
+    auto* mark = new Circle(AppColors::color(parkStatusColor(order.parkStatus)), 10);
+    mark->setObjectName(QStringLiteral("OrderRowParkMark"));
+    return mark;
+}
+
+// Under the total: the loyalty the order moved, or room that keeps rows with a customer even.
+QWidget* belowTotal(const OrderRowFigures& f, const OrderDetailEntity& detail, const QString& currency) {
+    if (f.loyaltyMovement != 0) {
+        const QString sign = f.loyaltyMovement > 0 ? QStringLiteral("+ ") : QStringLiteral("- ");
+        return chip(nullptr, sign + FormatNumber::formatMoneyWithCurrency(std::abs(f.loyaltyMovement), currency),
+                    AppColors::primarySoft, AppColors::link, "OrderRowLoyalty");
+    }
+    if (!detail.customer || !detail.customer->firstName) return nullptr;
+    auto* spacer = new QWidget;
+    spacer->setObjectName(QStringLiteral("OrderRowSpacer"));
+    spacer->setFixedHeight(32);
+    return spacer;
+}
+
+// The delivery strip under a row that passed through the queue.
+QWidget* statusStrip(OutboundEntityStatus status) {
+    auto* strip = new QWidget;
+    strip->setObjectName(QStringLiteral("OrderRowStatusStrip"));
+    strip->setAttribute(Qt::WA_StyledBackground);
+    layout::Row{
+        new OutboundStatusIcon(status),
+        text(l10n(outboundStatusTextKey(status)), 14, AppColors::textGrey, "OrderRowStatusText"),
+        layout::stretch,
+    }
+        .margins(Space::l, Space::xs)
+        .spacing(Space::s)
+        .attachTo(strip);
+    return strip;
+}
+
 }  // namespace
 
 OrderRowFigures orderRowFiguresOf(const OrderEntity& order) {
@@ -77,36 +142,13 @@ QWidget* OrderItemWidget::build(OutboundEntityStatus status) {
     const OrderRowFigures f = orderRowFiguresOf(_p.order);
     const OrderDetailEntity detail = _p.order.orderDetail.value_or(OrderDetailEntity{});
 
-    // Quantity box.
-    auto* qtyBox = new QWidget;
-    qtyBox->setObjectName(QStringLiteral("OrderRowQuantity"));
-    qtyBox->setAttribute(Qt::WA_StyledBackground);
-    qtyBox->setMinimumSize(96, 56);
-    layout::Row{
-        text(FormatNumber::formatNumber(f.quantity), 16, AppColors::textGrey, "OrderRowQuantityValue"),
-        f.returned > 0 ? text(QStringLiteral(" ( -%1 )").arg(FormatNumber::formatNumber(f.returned)), 16,
-                              AppColors::error, "OrderRowReturned")
-                       : nullptr,
-        text(QLatin1Char(' ') + l10n("SHARED_UNITS_SHORT"), 16, AppColors::textGrey),
-    }
-        .margins(Space::m, Space::none)
-        .spacing(Space::none)
-        .attachTo(qtyBox);
+    auto* qtyBox = quantityBox(f);
 
     // Title, number, date and customer.
-    Circle* mark = nullptr;
-    if (_p.isPostponed) {
-        mark = new Circle(AppColors::color(parkStatusColor(_p.order.parkStatus)), 10);
-        mark->setObjectName(QStringLiteral("OrderRowParkMark"));
-    }
+    QWidget* mark = _p.isPostponed ? parkMark(_p.order) : nullptr;
     auto* title = text(_p.title + QStringLiteral(" #") + _p.order.orderNumber.value_or(QString()), 16,
                        AppColors::black, "OrderRowTitle");
-    QString date = _p.date;
-    try {
-        date = StringDateFormat::getFormattedDateTime(_p.date, QStringLiteral("dd.MM.yyyy | HH:mm:ss"));
-    } catch (const DateFormatException&) {
-        // Shown as given: the row stays readable even with an odd time text.
-    }
+    const QString date = shownDate(_p.date);
     QWidget* customer = nullptr;
     if (!_p.customerName.isEmpty()) {
         auto* person = new QLabel;
@@ -118,16 +160,7 @@ QWidget* OrderItemWidget::build(OutboundEntityStatus status) {
     auto* total = text(FormatNumber::formatMoneyWithCurrency(numOr0(detail.totalPrice), _p.currency), 16,
                        detail.hasDiscount.value_or(false) ? AppColors::error : AppColors::link, "OrderRowTotal");
     total->setAlignment(Qt::AlignRight);
-    QWidget* below = nullptr;
-    if (f.loyaltyMovement != 0) {
-        const QString sign = f.loyaltyMovement > 0 ? QStringLiteral("+ ") : QStringLiteral("- ");
-        below = chip(nullptr, sign + FormatNumber::formatMoneyWithCurrency(std::abs(f.loyaltyMovement), _p.currency),
-                     AppColors::primarySoft, AppColors::link, "OrderRowLoyalty");
-    } else if (detail.customer && detail.customer->firstName) {
-        below = new QWidget;
-        below->setObjectName(QStringLiteral("OrderRowSpacer"));
-        below->setFixedHeight(32);
-    }
+    QWidget* below = belowTotal(f, detail, _p.currency);
     auto* arrow = new QLabel;
     arrow->setObjectName(QStringLiteral("OrderRowArrow"));
     const auto arrowFor = [](bool hovered) {
@@ -177,19 +210,7 @@ QWidget* OrderItemWidget::build(OutboundEntityStatus status) {
     button->setObjectName(QStringLiteral("OrderRowButton"));
     if (!queued) return button;
 
-    // The delivery strip under a row that passed through the queue.
-    auto* strip = new QWidget;
-    strip->setObjectName(QStringLiteral("OrderRowStatusStrip"));
-    strip->setAttribute(Qt::WA_StyledBackground);
-    layout::Row{
-        new OutboundStatusIcon(status),
-        text(l10n(outboundStatusTextKey(status)), 14, AppColors::textGrey, "OrderRowStatusText"),
-        layout::stretch,
-    }
-        .margins(Space::l, Space::xs)
-        .spacing(Space::s)
-        .attachTo(strip);
-    auto* box = layout::Column{button, strip}.spacing(Space::none).widget();
+    auto* box = layout::Column{button, statusStrip(status)}.spacing(Space::none).widget();
     return box;
 }
 

@@ -20,6 +20,7 @@
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_style.h"
 #include "core/utils/extensions/format_number.h"
+#include "shared/presentation/buttons/button.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/buttons/touch_check_box.h"
 #include "shared/presentation/buttons/widget_button.h"
@@ -143,6 +144,61 @@ void IconTagPainter::paint(QPainter& painter, QSizeF size) const {
     painter.fillPath(path, color);
 }
 
+namespace {
+
+QWidget* discountRow(int percent) {
+    return layout::Row{
+        new TagIcon(AppColors::color(AppColors::error)),
+        text(l10n("SHARED_MANUAL_DISCOUNT_PERCENT").replace(QStringLiteral("{percent}"), QString::number(percent)), 14,
+             AppColors::error, "ProductItemDiscount"),
+        layout::stretch,
+    }
+        .spacing(Space::xs)
+        .widget();
+}
+
+QWidget* sellerRow(const QString& name) {
+    return layout::Row{
+        layout::stretch,
+        new Circle(AppColors::color(AppColors::link), 8),
+        text(QLatin1Char(' ') + name, 14, AppColors::textGrey, "ProductItemSeller"),
+    }
+        .spacing(Space::none)
+        .widget();
+}
+
+}  // namespace
+
+TouchCheckBox* ProductItem::selectionBox() {
+    auto* select = new TouchCheckBox;
+    select->setObjectName(QStringLiteral("ProductItemSelect"));
+    select->setChecked(_p.isSelected);
+    select->setEnabled(_p.selectionEnabled);
+    connect(select, &QCheckBox::clicked, this, [this](bool checked) {
+        if (_p.selectionEnabled) _p.onSelected(checked);
+    });
+    return select;
+}
+
+WidgetButton* ProductItem::markingCodesButton(const QString& productName, const QStringList& codes) {
+    auto* icon = new QLabel;
+    const auto iconFor = [](bool hovered) {
+        return AppIcons::asset(QStringLiteral("qr_code.svg"), {16, 16},
+                               AppColors::color(hovered ? AppColors::link : AppColors::disabledGrey));
+    };
+    icon->setPixmap(iconFor(false));
+    auto* button = new WidgetButton(icon, {.onTap = [this, productName, codes] {
+                                               startDetached(showCodes(this, productName, codes),
+                                                             QStringLiteral("ProductItem: marking codes"));
+                                           },
+                                           .onHover = [icon, iconFor](bool h) { icon->setPixmap(iconFor(h)); },
+                                           .color = QColor(Qt::transparent),
+                                           .padding = {4, 4, 4, 4}});
+    button->setObjectName(QStringLiteral("ProductItemCodes"));
+    CustomToolTip::attach(button, l10n("SHARED_MARKING_CODES_TOOLTIP"), false);
+    return button;
+}
+
 ProductItem::ProductItem(Params params, QWidget* parent) : QWidget(parent), _p(std::move(params)) {
     const OrderItemEntity& line = _p.line;
     const int percent = lineDiscountPercent(line);
@@ -151,49 +207,13 @@ ProductItem::ProductItem(Params params, QWidget* parent) : QWidget(parent), _p(s
     const QStringList codes = markingCodesShown(line, _p.orderType, _p.quantity);
     const ProductEntity& product = line.product;
 
-    TouchCheckBox* select = nullptr;
-    if (_p.onSelected) {
-        select = new TouchCheckBox;
-        select->setObjectName(QStringLiteral("ProductItemSelect"));
-        select->setChecked(_p.isSelected);
-        select->setEnabled(_p.selectionEnabled);
-        connect(select, &QCheckBox::clicked, this, [this](bool checked) {
-            if (_p.selectionEnabled) _p.onSelected(checked);
-        });
-    }
+    TouchCheckBox* select = _p.onSelected ? selectionBox() : nullptr;
     const auto unit = product.measurementUnit.value_or(MeasurementUnitEntity{});
     auto* name = text(QString(), 16, AppColors::black, "ProductItemName");
     name->setText(name->fontMetrics().elidedText(product.name.value_or(QString()), Qt::ElideRight, 300));
-    WidgetButton* codesButton = nullptr;
-    if (!codes.isEmpty()) {
-        auto* icon = new QLabel;
-        const auto iconFor = [](bool hovered) {
-            return AppIcons::asset(QStringLiteral("qr_code.svg"), {16, 16},
-                                   AppColors::color(hovered ? AppColors::link : AppColors::disabledGrey));
-        };
-        icon->setPixmap(iconFor(false));
-        const QString productName = product.name.value_or(QString());
-        codesButton = new WidgetButton(icon, {.onTap = [this, productName, codes] {
-                                                  startDetached(showCodes(this, productName, codes),
-                                                                QStringLiteral("ProductItem: marking codes"));
-                                              },
-                                              .onHover = [icon, iconFor](bool h) { icon->setPixmap(iconFor(h)); },
-                                              .color = QColor(Qt::transparent),
-                                              .padding = {4, 4, 4, 4}});
-        codesButton->setObjectName(QStringLiteral("ProductItemCodes"));
-        CustomToolTip::attach(codesButton, l10n("SHARED_MARKING_CODES_TOOLTIP"), false);
-        _codesButton = codesButton;
-    }
-    QWidget* discount = nullptr;
-    if (percent >= 1)
-        discount = layout::Row{
-            new TagIcon(AppColors::color(AppColors::error)),
-            text(l10n("SHARED_MANUAL_DISCOUNT_PERCENT").replace(QStringLiteral("{percent}"), QString::number(percent)), 14,
-                 AppColors::error, "ProductItemDiscount"),
-            layout::stretch,
-        }
-                       .spacing(Space::xs)
-                       .widget();
+    WidgetButton* codesButton = codes.isEmpty() ? nullptr : markingCodesButton(product.name.value_or(QString()), codes);
+    _codesButton = codesButton;
+    QWidget* discount = percent >= 1 ? discountRow(percent) : nullptr;
 
     const QRgb plain = product.freePrice.value_or(false)          ? AppColors::freePrice
                        : line.usedWholesalePrice.value_or(false) ? AppColors::wholesale
@@ -206,17 +226,8 @@ ProductItem::ProductItem(Params params, QWidget* parent) : QWidget(parent), _p(s
         f.setStrikeOut(true);
         was->setFont(f);
     }
-    QWidget* seller = nullptr;
     const auto sellers = line.sellers.value_or(std::vector<SellersEntity>{});
-    if (!sellers.empty())
-        seller = layout::Row{
-            layout::stretch,
-            new Circle(AppColors::color(AppColors::link), 8),
-            text(QLatin1Char(' ') + sellers.front().seller.name.value_or(QString()), 14, AppColors::textGrey,
-                 "ProductItemSeller"),
-        }
-                     .spacing(Space::none)
-                     .widget();
+    QWidget* seller = sellers.empty() ? nullptr : sellerRow(sellers.front().seller.name.value_or(QString()));
 
     auto* content = new QWidget;
     layout::Row{
@@ -310,7 +321,7 @@ void MarkingCodesDialog::refresh() {
     for (const QString& code : _shown) {
         auto* r = text(code, 16, AppColors::textGrey, "MarkingCodeRow");
         r->setFixedHeight(56);
-        r->setContentsMargins(16, 0, 16, 0);
+        r->setContentsMargins(px(Space::l), 0, px(Space::l), 0);
         r->setAttribute(Qt::WA_StyledBackground);
         r->setTextInteractionFlags(Qt::TextSelectableByMouse);
         _list->addWidget(r);
@@ -332,12 +343,7 @@ void MarkingCodesDialog::refresh() {
 
 AddGiftCard::AddGiftCard(bool isLoading, std::function<void(const QString&)> onAdd, QWidget* parent)
     : QWidget(parent), _loading(isLoading), _onAdd(std::move(onAdd)) {
-    _add = new CustomButton({.text = l10n("SHARED_ADD"),
-                             .onPressed = [this] { submit(); },
-                             .color = AppColors::color(AppColors::primary),
-                             .textColor = Qt::white,
-                             .width = 144,
-                             .height = 48});
+    _add = button(l10n("SHARED_ADD"), ButtonKind::primary, [this] { submit(); }, {.width = 144, .height = 48});
     _field = new CustomTextField({.autofocus = true,
                                   .onChanged =
                                       [this](const QString& t) {

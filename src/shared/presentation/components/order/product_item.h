@@ -18,6 +18,8 @@ namespace marvo {
 
 class CustomButton;
 class CustomTextField;
+class TouchCheckBox;
+class WidgetButton;
 
 // The line's discount in whole percent (halves away from zero), 0 when absent.
 [[nodiscard]] int lineDiscountPercent(const OrderItemEntity& line);
@@ -51,6 +53,9 @@ public:
     [[nodiscard]] QWidget* markingCodesButton() const { return _codesButton; }
 
 private:
+    TouchCheckBox* selectionBox();
+    WidgetButton* markingCodesButton(const QString& productName, const QStringList& codes);
+
     Params _p;
     QWidget* _codesButton = nullptr;
 };

@@ -56,7 +56,7 @@ CustomListItem::CustomListItem(std::function<void()> onTap, const QString& title
 void CustomListItem::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(rect(), _pressed ? QColor(0xE4, 0xE7, 0xEB) : AppColors::color(AppColors::keyGrey));
+    p.fillRect(rect(), _pressed ? AppColors::color(AppColors::keyPressed) : AppColors::color(AppColors::keyGrey));
     const QSizeF pic = QSizeF(_picture.size()) / _picture.devicePixelRatio();
     p.drawPixmap(QPointF(16, (height() - pic.height()) / 2), _picture);
     const int textLeft = 16 + static_cast<int>(pic.width()) + 16;
