@@ -5,7 +5,11 @@
 #include <type_traits>
 #include <utility>
 
+#include <QString>
+
 #include <qcoro/qcorotask.h>
+
+#include "core/services/logging/log.h"
 
 namespace marvo {
 
@@ -41,6 +45,16 @@ template <typename T>
         out.failure = std::current_exception();
     }
     co_return out;
+}
+
+// Runs `step`; a failure is logged under `what` and answered as nothing. For a read whose failure
+// the screen shows as a missing value.
+template <typename T>
+[[nodiscard]] QCoro::Task<std::optional<T>> valueOrNothing(QCoro::Task<T> step, QString what) {
+    auto trying = attempt(std::move(step));
+    Attempt<T> tried = co_await std::move(trying);
+    if (tried.failure) Log::e(what, tried.failure);
+    co_return std::move(tried.value);
 }
 
 }  // namespace marvo

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 
+#include "core/async/attempt.h"
 #include "core/async/detached.h"
 #include "core/services/crash_reports/crash_reporter.h"
 #include "core/services/localization/localization.h"
@@ -30,36 +31,6 @@ QString textOf(const std::exception_ptr& error) {
     } catch (...) {
         return QStringLiteral("unknown error");
     }
-}
-
-// What a task answered, or how it failed.
-template <typename T>
-struct Outcome {
-    std::optional<T> value;
-    std::exception_ptr failure;
-};
-template <typename T>
-QCoro::Task<Outcome<T>> outcomeOf(QCoro::Task<T> task) {
-    Outcome<T> outcome;
-    try {
-        T value = co_await std::move(task);
-        outcome.value.emplace(std::move(value));
-    } catch (...) {
-        outcome.failure = std::current_exception();
-    }
-    co_return outcome;
-}
-// How a task failed; empty when it did not.
-struct Failure {
-    std::exception_ptr error;
-};
-QCoro::Task<Failure> failureOf(QCoro::Task<> task) {
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        co_return Failure{std::current_exception()};
-    }
-    co_return Failure{};
 }
 
 class ClickableBox : public QLabel {
@@ -92,8 +63,8 @@ QCoro::Task<> AppSettingsCubit::loadSettings() {
     auto next = e.state();
     next.isLoading = true;
     e(next);
-    auto settingsRead = outcomeOf(_repository->getSettings());
-    const Outcome<AppSettingsEntity> loaded = co_await e.guard(std::move(settingsRead));
+    auto settingsRead = attempt(_repository->getSettings());
+    const Attempt<AppSettingsEntity> loaded = co_await e.guard(std::move(settingsRead));
     next = e.state();
     next.isLoading = false;
     if (loaded.failure) {
@@ -119,16 +90,16 @@ QCoro::Task<> AppSettingsCubit::saveLocale() {
     auto next = e.state();
     next.settings.localeCode = target;
     e(next);
-    auto saving = failureOf(_repository->updateSettings(next.settings));
-    const Failure failure = co_await e.guard(std::move(saving));
-    if (!failure.error) {
+    auto saving = attempt(_repository->updateSettings(next.settings));
+    const Attempt<void> saved = co_await e.guard(std::move(saving));
+    if (!saved.failure) {
         e.effect(LocaleSavedEffect{target});
         co_return;
     }
     next = e.state();
     next.settings = before;
     next.pendingLocaleCode = before.localeCode;
-    reportFailure(failure.error, next, e);
+    reportFailure(saved.failure, next, e);
 }
 
 QCoro::Task<> AppSettingsCubit::setReadScaleWeight(bool value) {
@@ -137,12 +108,12 @@ QCoro::Task<> AppSettingsCubit::setReadScaleWeight(bool value) {
     auto next = e.state();
     next.settings.readScaleWeight = value;
     e(next);
-    auto saving = failureOf(_repository->updateSettings(next.settings));
-    const Failure failure = co_await e.guard(std::move(saving));
-    if (!failure.error) co_return;
+    auto saving = attempt(_repository->updateSettings(next.settings));
+    const Attempt<void> saved = co_await e.guard(std::move(saving));
+    if (!saved.failure) co_return;
     next = e.state();
     next.settings = before;
-    reportFailure(failure.error, next, e);
+    reportFailure(saved.failure, next, e);
 }
 
 ProfileSettingsPage::ProfileSettingsPage(std::shared_ptr<AppSettingsCubit> cubit,

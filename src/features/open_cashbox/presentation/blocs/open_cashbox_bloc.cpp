@@ -2,6 +2,7 @@
 
 #include <QTimer>
 
+#include "core/async/attempt.h"
 #include "core/local_source/local_storage.h"
 #include "core/network/websocket/early_answer_cache.h"
 #include "core/network/websocket/websocket_data.h"
@@ -29,20 +30,6 @@ bool isStatus200(const Json& message) {
 QString statusCodeText(const Json& message) {
     const auto found = message.find("status_code");
     return found == message.end() ? QStringLiteral("null") : QString::fromStdString(found->dump());
-}
-
-// Awaits `task`; a failure is logged under `what` and answered as nothing (a void task answers
-// whether it succeeded). Nothing here ends a handler: the caller guards the whole.
-template <typename T>
-QCoro::Task<std::optional<T>> valueOrNothing(QCoro::Task<T> task, QString what) {
-    std::optional<T> out;
-    try {
-        T value = co_await std::move(task);
-        out.emplace(std::move(value));
-    } catch (...) {
-        Log::e(what, std::current_exception());
-    }
-    co_return out;
 }
 
 QCoro::Task<std::optional<QString>> failureOf(QCoro::Task<> task) {

@@ -1,5 +1,6 @@
 #include "features/return_exchange/presentation/blocs/order_bloc.h"
 
+#include "core/async/attempt.h"
 #include "core/services/logging/log.h"
 #include "features/return_exchange/domain/repositories/return_exchange_repository.h"
 
@@ -9,19 +10,6 @@ namespace {
 const std::vector<OrderItemEntity>& linesOf(const OrderEntity& order) {
     static const std::vector<OrderItemEntity> none;
     return order.orderDetail && order.orderDetail->orderItems ? *order.orderDetail->orderItems : none;
-}
-
-// Awaits `task`; a failure is logged under `what` and answered as nothing.
-template <typename T>
-QCoro::Task<std::optional<T>> valueOrNothing(QCoro::Task<T> task, QString what) {
-    std::optional<T> out;
-    try {
-        T value = co_await std::move(task);
-        out.emplace(std::move(value));
-    } catch (...) {
-        Log::e(what, std::current_exception());
-    }
-    co_return out;
 }
 
 }  // namespace

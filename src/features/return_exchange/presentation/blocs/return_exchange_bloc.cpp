@@ -1,26 +1,11 @@
 #include "features/return_exchange/presentation/blocs/return_exchange_bloc.h"
 
+#include "core/async/attempt.h"
 #include "core/network/errors/parse_to_error_object.h"
 #include "core/services/logging/log.h"
 #include "features/return_exchange/domain/repositories/return_exchange_repository.h"
 
 namespace marvo::return_exchange {
-namespace {
-
-// Awaits `task`; a failure is logged under `what` and answered as nothing.
-template <typename T>
-QCoro::Task<std::optional<T>> valueOrNothing(QCoro::Task<T> task, QString what) {
-    std::optional<T> out;
-    try {
-        T value = co_await std::move(task);
-        out.emplace(std::move(value));
-    } catch (...) {
-        Log::e(what, std::current_exception());
-    }
-    co_return out;
-}
-
-}  // namespace
 
 ReturnExchangeBloc::ReturnExchangeBloc(ReturnExchangeRepository& repository, QDateTime endDate,
                                        std::optional<QString> shopId, QDateTime startDate)

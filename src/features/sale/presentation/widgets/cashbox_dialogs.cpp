@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "core/async/attempt.h"
 #include "core/async/detached.h"
 #include "core/network/errors/parse_to_error_object.h"
 #include "core/network/websocket/early_answer_cache.h"
@@ -20,7 +21,6 @@
 #include "core/shared_ui/styles/app_tokens.h"
 #include "features/sale/presentation/pages/sale_screen_services.h"
 #include "features/sale/presentation/sale_bloc.h"
-#include "features/sale/presentation/widgets/awaited_outcome.h"
 #include "features/sale/presentation/widgets/sale_dialogs.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
@@ -29,7 +29,6 @@ namespace marvo {
 
 namespace {
 
-using sale_dialogs::outcomeOf;
 
 // The dialogs' buttons share one width; the close mark and the apply button one height.
 constexpr int buttonWidth = 240;
@@ -141,9 +140,9 @@ ChangeCashBoxDialog::~ChangeCashBoxDialog() {
 }
 
 QCoro::Task<> ChangeCashBoxDialog::load() {
-    auto shopsRead = outcomeOf(_services.shops());
+    auto shopsRead = attempt(_services.shops());
     auto shopsOutcome = co_await _tasks.guard(std::move(shopsRead));
-    if (shopsOutcome.error) Log::e(QStringLiteral("ChangeCashBoxDialog: shops failed"), shopsOutcome.error);
+    if (shopsOutcome.failure) Log::e(QStringLiteral("ChangeCashBoxDialog: shops failed"), shopsOutcome.failure);
     std::vector<ShopEntity> shops = std::move(shopsOutcome.value).value_or(std::vector<ShopEntity>{});
     _loaded = true;
     if (shops.empty()) {
@@ -171,9 +170,9 @@ QCoro::Task<> ChangeCashBoxDialog::loadCashboxes(QString shopId, std::optional<Q
     QStringList ids;
     for (const auto& s : _shops)
         if (s.id) ids << *s.id;
-    auto cashboxesRead = outcomeOf(_services.cashBoxes(ids, shopId));
+    auto cashboxesRead = attempt(_services.cashBoxes(ids, shopId));
     auto found = co_await _tasks.guard(std::move(cashboxesRead));
-    if (found.error) Log::e(QStringLiteral("ChangeCashBoxDialog: cashboxes failed"), found.error);
+    if (found.failure) Log::e(QStringLiteral("ChangeCashBoxDialog: cashboxes failed"), found.failure);
     if (_selectedShopId != shopId) co_return;  // another shop was chosen meanwhile
     _cashBoxes = std::move(found.value).value_or(std::vector<CashboxEntity>{});
     render();
@@ -213,10 +212,10 @@ QCoro::Task<> ChangeCashBoxDialog::request(QString cashboxId) {
     render();
     Log::i(QStringLiteral("[cashbox-gate] change-cashbox request: cashboxId=\"%1\" (was \"%2\")")
                .arg(cashboxId, _currentCashboxId));
-    auto changeRequest = outcomeOf(_services.changeCashBox(cashboxId));
+    auto changeRequest = attempt(_services.changeCashBox(cashboxId));
     auto changed = co_await _tasks.guard(std::move(changeRequest));
-    if (changed.error) {
-        settle(false, ParseToErrorObject::errorMessage(changed.error));
+    if (changed.failure) {
+        settle(false, ParseToErrorObject::errorMessage(changed.failure));
         co_return;
     }
     const QString correlation = *changed.value;

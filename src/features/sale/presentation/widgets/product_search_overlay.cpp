@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include "core/async/attempt.h"
 #include "core/async/detached.h"
 #include "core/presentation/record_list_model.h"
 #include "core/services/localization/localization.h"
@@ -18,7 +19,6 @@
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/utils/extensions/format_number.h"
 #include "features/sale/presentation/pages/sale_screen_services.h"
-#include "features/sale/presentation/widgets/awaited_outcome.h"
 #include "features/sale/presentation/widgets/search_highlight.h"
 
 namespace marvo {
@@ -140,7 +140,7 @@ QCoro::Task<> ProductSearchResults::first(QString query, std::optional<QString> 
     }
     _status = Status::inProgress;
     if (onChanged) onChanged();
-    auto search = sale_dialogs::outcomeOf(_services.searchProducts(query, 1, shopId));
+    auto search = attempt(_services.searchProducts(query, 1, shopId));
     auto found = co_await _tasks.guard(std::move(search));
     if (asked != _generation) co_return;  // a newer query was asked meanwhile
     if (found.value) {
@@ -149,7 +149,7 @@ QCoro::Task<> ProductSearchResults::first(QString query, std::optional<QString> 
         _page = 1;
         _status = Status::success;
     } else {
-        Log::e(QStringLiteral("ProductSearch: search failed"), found.error);
+        Log::e(QStringLiteral("ProductSearch: search failed"), found.failure);
         _products.clear();
         _total = 0;
         _status = Status::failure;
@@ -163,7 +163,7 @@ QCoro::Task<> ProductSearchResults::next() {
     const Status before = _status;
     _status = Status::inProgress;
     if (onChanged) onChanged();
-    auto search = sale_dialogs::outcomeOf(_services.searchProducts(_query.trimmed(), _page + 1, _shopId));
+    auto search = attempt(_services.searchProducts(_query.trimmed(), _page + 1, _shopId));
     auto found = co_await _tasks.guard(std::move(search));
     if (asked != _generation) co_return;
     if (found.value) {
@@ -171,7 +171,7 @@ QCoro::Task<> ProductSearchResults::next() {
         ++_page;
         _status = Status::success;
     } else {
-        Log::e(QStringLiteral("ProductSearch: next page failed"), found.error);
+        Log::e(QStringLiteral("ProductSearch: next page failed"), found.failure);
         _status = before == Status::success ? Status::failure : before;
     }
     if (onChanged) onChanged();
