@@ -400,7 +400,10 @@ bool MakePaymentBloc::settles(const MakePaymentState& s) {
 
 void MakePaymentBloc::_onChangeStatus(const PaymentStatusEvent& event) {
     MakePaymentState s = _next();
-    if (event.makePaymentStatus) s.makePaymentStatus = *event.makePaymentStatus;
+    if (event.makePaymentStatus) {
+        s.makePaymentStatus = *event.makePaymentStatus;
+        if (s.makePaymentStatus != Progress::failure) s.paymentFailure = PaymentFailure::none;
+    }
     if (event.addGiftCardStatus) s.addGiftCardStatus = *event.addGiftCardStatus;
     if (event.debtActionStatus) s.debtActionStatus = *event.debtActionStatus;
     emit(s);

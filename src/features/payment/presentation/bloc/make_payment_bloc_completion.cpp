@@ -21,10 +21,17 @@ namespace {
 
 constexpr auto kTag = "MakePaymentBloc";
 
-MakePaymentState withStatus(MakePaymentState s, Progress status, std::optional<QString> message = std::nullopt) {
+MakePaymentState withStatus(MakePaymentState s, Progress status) {
     s.makePaymentStatus = status;
+    s.paymentFailure = PaymentFailure::none;
     s.customerAction = MakePaymentCustomerAction::initial;
-    if (message) s.errorMessage = *message;
+    return s;
+}
+
+MakePaymentState failed(MakePaymentState s, PaymentFailure kind, QString message) {
+    s = withStatus(std::move(s), Progress::failure);
+    s.paymentFailure = kind;
+    s.errorMessage = std::move(message);
     return s;
 }
 
@@ -144,7 +151,7 @@ QCoro::Task<> MakePaymentBloc::_onMakePayment(DoMakePaymentEvent event, Emit emi
     } catch (...) {
         const auto error = std::current_exception();
         Log::e(QStringLiteral("%1: the order could not be read").arg(QLatin1String(kTag)), LogError(error));
-        emit(withStatus(emit.state(), Progress::failure, ParseToErrorObject::errorMessage(error)));
+        emit(failed(emit.state(), PaymentFailure::orderUnreadable, ParseToErrorObject::errorMessage(error)));
         co_return;
     }
 
@@ -153,15 +160,15 @@ QCoro::Task<> MakePaymentBloc::_onMakePayment(DoMakePaymentEvent event, Emit emi
         std::vector<SaleOrderItemEntity> lines = event.order.items;
         lines.insert(lines.end(), event.returnItems.begin(), event.returnItems.end());
         if (const auto missing = fiscalCodesError(lines)) {
-            emit(withStatus(emit.state(), Progress::failure, *missing));
+            emit(failed(emit.state(), PaymentFailure::missingFiscalCodes, *missing));
             co_return;
         }
         const QString method = fiscalMethodFor(event.orderType);
         if (method.isEmpty()) {
             // Only sales and returns can be fiscalised: end in a failure the screen can show.
             Log::e(QStringLiteral("%1: no fiscal transaction for order type \"%2\"").arg(QLatin1String(kTag), event.orderType));
-            emit(withStatus(emit.state(), Progress::failure,
-                            Localization::text(QString::fromLatin1(msgKey("MAKE_PAYMENT_UNSUPPORTED_ORDER_TYPE")),
+            emit(failed(emit.state(), PaymentFailure::unsupportedOrderType,
+                        Localization::text(QString::fromLatin1(msgKey("MAKE_PAYMENT_UNSUPPORTED_ORDER_TYPE")),
                                                {{QStringLiteral("type"), event.orderType}})));
             co_return;
         }
@@ -186,8 +193,8 @@ QCoro::Task<> MakePaymentBloc::_onMakePayment(DoMakePaymentEvent event, Emit emi
             } catch (...) {
                 message = QStringLiteral("unknown error");
             }
-            emit(withStatus(emit.state(), Progress::failure,
-                            Localization::text(QString::fromLatin1(msgKey("MAKE_PAYMENT_EPOS_ERROR")),
+            emit(failed(emit.state(), PaymentFailure::fiscalModule,
+                        Localization::text(QString::fromLatin1(msgKey("MAKE_PAYMENT_EPOS_ERROR")),
                                                {{QStringLiteral("message"), message}})));
             co_return;
         }
@@ -214,7 +221,7 @@ QCoro::Task<> MakePaymentBloc::_onMakePayment(DoMakePaymentEvent event, Emit emi
     } catch (...) {
         const auto error = std::current_exception();
         Log::e(QStringLiteral("%1: the payment could not be stored").arg(QLatin1String(kTag)), LogError(error));
-        emit(withStatus(emit.state(), Progress::failure, ParseToErrorObject::errorMessage(error)));
+        emit(failed(emit.state(), PaymentFailure::notStored, ParseToErrorObject::errorMessage(error)));
         co_return;
     }
     emit(withStatus(emit.state(), Progress::success));

@@ -18,6 +18,17 @@ namespace marvo {
 // One-shot signal to the payment screen about the customer.
 enum class MakePaymentCustomerAction { initial, selected, deleted };
 
+// Where a payment failed, as the controller learnt it: the screen picks what the cashier reads by
+// the kind, never by the text of the error.
+enum class PaymentFailure {
+    none,
+    orderUnreadable,       // the order's paid mark could not be read
+    missingFiscalCodes,    // lines without a fiscal product code (errorMessage names them)
+    unsupportedOrderType,  // an order type the fiscal module cannot register
+    fiscalModule,          // the fiscal module refused or could not be reached (errorMessage says why)
+    notStored,             // the local write of the paid order failed
+};
+
 // Whether the sale is a plain sale, a return or an exchange.
 enum class SaleType { sale, returnSale, exchange };
 
@@ -33,6 +44,7 @@ struct MakePaymentState {
     std::vector<PaymentTypeEntity> paymentTypes;
     PaymentTypeMap<double> selectedPaymentTypes;
     QString errorMessage;
+    PaymentFailure paymentFailure = PaymentFailure::none;  // set with makePaymentStatus failure
     std::optional<LoyaltyProgramEntity> loyaltyProgram;
     std::shared_ptr<const CreatedDebtEntity> createdDebt;
     CustomerEntity customer;

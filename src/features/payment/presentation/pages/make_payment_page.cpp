@@ -576,12 +576,7 @@ void MakePaymentPage::react(const MakePaymentState& state) {
     }
     if (state.makePaymentStatus == Progress::failure) {
         if (_services.sendAnalyticsEvent) _services.sendAnalyticsEvent(QStringLiteral("new_sale_payment_failed"));
-        QString message = state.errorMessage;
-        if (message.contains(QLatin1String("cashbox")))
-            message = l10n(_saleType == SaleType::sale         ? "MAKE_PAYMENT_SALE_PAYMENT_ERROR"
-                           : _saleType == SaleType::returnSale ? "MAKE_PAYMENT_RETURN_PAYMENT_ERROR"
-                                                               : "MAKE_PAYMENT_EXCHANGE_PAYMENT_ERROR");
-        notify(message, true);
+        notify(failureText(state.paymentFailure, state.errorMessage), true);
         controller().add(PaymentStatusEvent{Progress::initial, std::nullopt, std::nullopt});
         if (quickPay()) close(std::nullopt);
     } else if (state.debtActionStatus == Progress::success || state.debtActionStatus == Progress::failure) {
@@ -593,6 +588,23 @@ void MakePaymentPage::react(const MakePaymentState& state) {
     }
     if (state.customerAction != MakePaymentCustomerAction::initial && _args.onClientSelected)
         _args.onClientSelected(state.customer);
+}
+
+QString MakePaymentPage::failureText(PaymentFailure kind, const QString& message) const {
+    switch (kind) {
+    case PaymentFailure::orderUnreadable:
+    case PaymentFailure::notStored:
+        // A fault of the till's own store: its text is for the log; the cashier reads what failed.
+        return l10n(_saleType == SaleType::sale         ? "MAKE_PAYMENT_SALE_PAYMENT_ERROR"
+                    : _saleType == SaleType::returnSale ? "MAKE_PAYMENT_RETURN_PAYMENT_ERROR"
+                                                        : "MAKE_PAYMENT_EXCHANGE_PAYMENT_ERROR");
+    case PaymentFailure::none:
+    case PaymentFailure::missingFiscalCodes:
+    case PaymentFailure::unsupportedOrderType:
+    case PaymentFailure::fiscalModule:
+        break;
+    }
+    return message;
 }
 
 void MakePaymentPage::render(const MakePaymentState& s) {

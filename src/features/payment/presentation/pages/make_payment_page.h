@@ -143,6 +143,8 @@ protected:
 private:
     QCoro::Task<bool> checksBeforePaying();
     void react(const MakePaymentState& state);
+    // What the cashier reads about a failed payment of this kind.
+    [[nodiscard]] QString failureText(PaymentFailure kind, const QString& message) const;
     void close(std::optional<QString> result);
     void notify(const QString& message, bool error, std::optional<int> width = 500);
     void setSendEpos(bool value);
