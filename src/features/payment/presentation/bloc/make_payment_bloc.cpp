@@ -49,7 +49,7 @@ PaymentTypeEntity debtType() {
 }  // namespace
 
 MakePaymentBloc::MakePaymentBloc(MakePaymentInputs inputs, MakePaymentServices services, TimerSource& timers)
-    : Bloc<MakePaymentState>(
+    : Bloc<MakePaymentState, PaymentEffect>(
           [&inputs] {
               MakePaymentState s;
               s.shopEposStatus = inputs.financesEnabled ? Progress::initial : Progress::success;
@@ -98,7 +98,7 @@ MakePaymentBloc::~MakePaymentBloc() { MakePaymentBloc::close(); }
 void MakePaymentBloc::close() {
     *_alive = false;
     _stopMarvoPayRetry();
-    Bloc<MakePaymentState>::close();
+    Bloc<MakePaymentState, PaymentEffect>::close();
 }
 
 MakePaymentState MakePaymentBloc::_next() const {
@@ -256,6 +256,7 @@ QCoro::Task<> MakePaymentBloc::_getCashboxIntegration(GetPaymentCashboxIntegrati
             s.hasCashboxEpos = cashbox->ePos && cashbox->ePos->toDouble() == 1;
         }
         emit(s);
+        emit.effect(CashboxChecked{cashbox.has_value()});
     } catch (const CancelledException&) {
         throw;
     } catch (...) {
@@ -267,6 +268,7 @@ QCoro::Task<> MakePaymentBloc::_getCashboxIntegration(GetPaymentCashboxIntegrati
         s.errorMessage = ParseToErrorObject::errorMessage(error);
         s.hasCashboxEpos = false;
         emit(s);
+        emit.effect(CashboxChecked{false});
     }
 }
 
@@ -415,6 +417,7 @@ void MakePaymentBloc::_onRemoveClient() {
     s.customerDebt = CustomerDebtEntity{};
     s.customerAction = MakePaymentCustomerAction::deleted;
     emit(s);
+    effect(CustomerChanged{s.customer});
     const auto debt = state().createdDebt;
     if (debt && !debt->orderId.isEmpty()) add(DeleteDebtEvent{debt->orderId});
 }

@@ -54,7 +54,7 @@ struct MakePaymentServices {
 // The controller of the payment screen: the payment types offered, the payments chosen with their
 // amounts, the debt and the customer, and the completion of the payment (fiscal transaction, then
 // the local write that hands the order to outbound delivery).
-class MakePaymentBloc : public Bloc<MakePaymentState> {
+class MakePaymentBloc : public Bloc<MakePaymentState, PaymentEffect> {
 public:
     MakePaymentBloc(MakePaymentInputs inputs, MakePaymentServices services,
                     TimerSource& timers = TimerSource::instance());
@@ -103,7 +103,7 @@ public:
     [[nodiscard]] const std::optional<QString>& lastCashboxId() const { return _lastCashboxId; }
 
 private:
-    using Emit = Emitter<MakePaymentState>;
+    using Emit = Emitter<MakePaymentState, PaymentEffect>;
     QCoro::Task<> _getPaymentTypes(GetPaymentTypes event, Emit emit);
     QCoro::Task<> _getCashboxIntegration(GetPaymentCashboxIntegration event, Emit emit);
     QCoro::Task<> _onMakePayment(DoMakePaymentEvent event, Emit emit);

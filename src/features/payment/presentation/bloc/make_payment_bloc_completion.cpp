@@ -28,11 +28,13 @@ MakePaymentState withStatus(MakePaymentState s, Progress status) {
     return s;
 }
 
-MakePaymentState failed(MakePaymentState s, PaymentFailure kind, QString message) {
-    s = withStatus(std::move(s), Progress::failure);
+// Ends the payment in a failure of `kind`: the state says failure, the screen is told once.
+void fail(const Emitter<MakePaymentState, PaymentEffect>& emit, PaymentFailure kind, QString message) {
+    MakePaymentState s = withStatus(emit.state(), Progress::failure);
     s.paymentFailure = kind;
-    s.errorMessage = std::move(message);
-    return s;
+    s.errorMessage = message;
+    emit(std::move(s));
+    emit.effect(PaymentFailed{kind, std::move(message)});
 }
 
 }  // namespace
@@ -144,6 +146,7 @@ QCoro::Task<> MakePaymentBloc::_onMakePayment(DoMakePaymentEvent event, Emit emi
         if (paid) {
             Log::i(QStringLiteral("%1: order %2 is already paid").arg(QLatin1String(kTag), event.order.orderId.value_or(QString())));
             emit(withStatus(emit.state(), Progress::success));
+            emit.effect(PaymentCompleted{});
             co_return;
         }
     } catch (const CancelledException&) {
@@ -151,7 +154,7 @@ QCoro::Task<> MakePaymentBloc::_onMakePayment(DoMakePaymentEvent event, Emit emi
     } catch (...) {
         const auto error = std::current_exception();
         Log::e(QStringLiteral("%1: the order could not be read").arg(QLatin1String(kTag)), LogError(error));
-        emit(failed(emit.state(), PaymentFailure::orderUnreadable, ParseToErrorObject::errorMessage(error)));
+        fail(emit, PaymentFailure::orderUnreadable, ParseToErrorObject::errorMessage(error));
         co_return;
     }
 
@@ -160,16 +163,16 @@ QCoro::Task<> MakePaymentBloc::_onMakePayment(DoMakePaymentEvent event, Emit emi
         std::vector<SaleOrderItemEntity> lines = event.order.items;
         lines.insert(lines.end(), event.returnItems.begin(), event.returnItems.end());
         if (const auto missing = fiscalCodesError(lines)) {
-            emit(failed(emit.state(), PaymentFailure::missingFiscalCodes, *missing));
+            fail(emit, PaymentFailure::missingFiscalCodes, *missing);
             co_return;
         }
         const QString method = fiscalMethodFor(event.orderType);
         if (method.isEmpty()) {
             // Only sales and returns can be fiscalised: end in a failure the screen can show.
             Log::e(QStringLiteral("%1: no fiscal transaction for order type \"%2\"").arg(QLatin1String(kTag), event.orderType));
-            emit(failed(emit.state(), PaymentFailure::unsupportedOrderType,
-                        Localization::text(QString::fromLatin1(msgKey("MAKE_PAYMENT_UNSUPPORTED_ORDER_TYPE")),
-                                               {{QStringLiteral("type"), event.orderType}})));
+            fail(emit, PaymentFailure::unsupportedOrderType,
+                 Localization::text(QString::fromLatin1(msgKey("MAKE_PAYMENT_UNSUPPORTED_ORDER_TYPE")),
+                                    {{QStringLiteral("type"), event.orderType}}));
             co_return;
         }
         const EposTransactionEntity tx = buildTransaction(event, method, payments);
@@ -193,9 +196,8 @@ QCoro::Task<> MakePaymentBloc::_onMakePayment(DoMakePaymentEvent event, Emit emi
             } catch (...) {
                 message = QStringLiteral("unknown error");
             }
-            emit(failed(emit.state(), PaymentFailure::fiscalModule,
-                        Localization::text(QString::fromLatin1(msgKey("MAKE_PAYMENT_EPOS_ERROR")),
-                                               {{QStringLiteral("message"), message}})));
+            fail(emit, PaymentFailure::fiscalModule,
+                 Localization::text(QString::fromLatin1(msgKey("MAKE_PAYMENT_EPOS_ERROR")), {{QStringLiteral("message"), message}}));
             co_return;
         }
     }
@@ -221,10 +223,11 @@ QCoro::Task<> MakePaymentBloc::_onMakePayment(DoMakePaymentEvent event, Emit emi
     } catch (...) {
         const auto error = std::current_exception();
         Log::e(QStringLiteral("%1: the payment could not be stored").arg(QLatin1String(kTag)), LogError(error));
-        emit(failed(emit.state(), PaymentFailure::notStored, ParseToErrorObject::errorMessage(error)));
+        fail(emit, PaymentFailure::notStored, ParseToErrorObject::errorMessage(error));
         co_return;
     }
     emit(withStatus(emit.state(), Progress::success));
+    emit.effect(PaymentCompleted{});
 }
 
 QCoro::Task<> MakePaymentBloc::_onAddGiftCard(PaymentGiftCardEvent event, Emit emit) {
@@ -238,6 +241,7 @@ QCoro::Task<> MakePaymentBloc::_onAddGiftCard(PaymentGiftCardEvent event, Emit e
         MakePaymentState s = _next();
         s.addGiftCardStatus = Progress::success;
         emit(s);
+        emit.effect(GiftCardLooked{true, {}});
     } catch (const CancelledException&) {
         throw;
     } catch (...) {
@@ -259,6 +263,7 @@ QCoro::Task<> MakePaymentBloc::_onAddGiftCard(PaymentGiftCardEvent event, Emit e
         s.addGiftCardStatus = Progress::failure;
         s.errorMessage = message;
         emit(s);
+        emit.effect(GiftCardLooked{false, message});
     }
 }
 

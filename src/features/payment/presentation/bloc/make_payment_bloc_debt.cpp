@@ -37,6 +37,7 @@ QCoro::Task<> MakePaymentBloc::_onSelectCustomer(SelectCustomerOnMakePaymentEven
         s.customer = std::move(customer);
         s.customerAction = MakePaymentCustomerAction::selected;
         emit(s);
+        emit.effect(CustomerChanged{s.customer});
     } catch (const CancelledException&) {
         throw;
     } catch (...) {
@@ -73,6 +74,7 @@ QCoro::Task<> MakePaymentBloc::_onAddDebt(AddDebtEvent event, Emit emit) {
         debt.id = id;
         debt.createdAt = now.toString(kStamp);
         emit(emit.state().copyWithDebtAndCustomerAction(debt));
+        emit.effect(DebtSettled{true, {}});
     } catch (const CancelledException&) {
         throw;
     } catch (...) {
@@ -81,6 +83,7 @@ QCoro::Task<> MakePaymentBloc::_onAddDebt(AddDebtEvent event, Emit emit) {
         MakePaymentState s = debtStatus(emit.state(), Progress::failure);
         s.errorMessage = ParseToErrorObject::errorMessage(error);
         emit(s);
+        emit.effect(DebtSettled{false, s.errorMessage});
     }
 }
 
@@ -93,6 +96,7 @@ QCoro::Task<> MakePaymentBloc::_onEditDebt(EditDebtEvent event, Emit emit) {
         MakePaymentState s = debtStatus(state(), Progress::failure);
         s.errorMessage = ParseToErrorObject::errorMessage(std::make_exception_ptr(std::logic_error("no debt to edit")));
         emit(s);
+        emit.effect(DebtSettled{false, s.errorMessage});
         co_return;
     }
     try {
@@ -107,6 +111,7 @@ QCoro::Task<> MakePaymentBloc::_onEditDebt(EditDebtEvent event, Emit emit) {
         MakePaymentState s = debtStatus(emit.state(), Progress::failure);
         s.errorMessage = ParseToErrorObject::errorMessage(error);
         emit(s);
+        emit.effect(DebtSettled{false, s.errorMessage});
         co_return;
     }
     CreatedDebtEntity edited = debt->copyWith({.amount = event.amount, .comment = event.comment,
@@ -114,6 +119,7 @@ QCoro::Task<> MakePaymentBloc::_onEditDebt(EditDebtEvent event, Emit emit) {
                                                .repaymentDate = event.repaymentDate});
     emit(emit.state().copyWithDebtAndCustomerAction(edited));
     emit(debtStatus(emit.state(), Progress::initial));
+    emit.effect(DebtSettled{true, {}});
     const auto& types = state().paymentTypes;
     const auto found = std::find_if(types.begin(), types.end(), [](const PaymentTypeEntity& t) { return isDebtPayment(t); });
     if (found != types.end()) add(UpdatePaymentEvent{*found, event.amount});
@@ -133,6 +139,7 @@ QCoro::Task<> MakePaymentBloc::_onDeleteDebt(DeleteDebtEvent event, Emit emit) {
         }
     }
     emit(emit.state().copyWithDebtAndCustomerAction(CreatedDebtEntity{}));
+    emit.effect(DebtSettled{true, {}});
     co_return;
 }
 

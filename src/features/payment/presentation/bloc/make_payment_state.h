@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <optional>
+#include <variant>
 #include <vector>
 
 #include "features/payment/domain/entities/created_debt_entity.h"
@@ -62,5 +63,33 @@ struct MakePaymentState {
     // "MakePaymentState(makePaymentStatus: ...)".
     [[nodiscard]] QString toString() const;
 };
+
+// One-shot things the payment screen does once, beside the state.
+// The payment completed (also one found stored as paid): tell the cashier and close with success.
+struct PaymentCompleted {};
+// The payment failed; the screen says so by the kind and puts the status back.
+struct PaymentFailed {
+    PaymentFailure kind = PaymentFailure::none;
+    QString message;
+};
+// The cashbox's fiscal flag was read (or could not be): a quick payment starts or gives up.
+struct CashboxChecked {
+    bool readable = false;
+};
+// A debt was given, edited or dropped (`given`), or refused with `message`.
+struct DebtSettled {
+    bool given = false;
+    QString message;
+};
+// A gift card was found, or refused with `message`.
+struct GiftCardLooked {
+    bool found = false;
+    QString message;
+};
+// The customer was chosen or removed on the screen: the sale page takes it over.
+struct CustomerChanged {
+    CustomerEntity customer;
+};
+using PaymentEffect = std::variant<PaymentCompleted, PaymentFailed, CashboxChecked, DebtSettled, GiftCardLooked, CustomerChanged>;
 
 }  // namespace marvo

@@ -168,7 +168,6 @@ MakePaymentPage::MakePaymentPage(MakePaymentPageArgs args, MakePaymentPageServic
     _content->setCurrentIndex(quickPay() ? 0 : 1);
 
     _keyboardState = _keyboard->stream().listen([this](const ScreenKeyboardListenerState&) { scheduleRender(); });
-    _reactions = controller().stream().listen([this](const MakePaymentState& s) { react(s); });
 
     // Start: the cashbox's fiscal flag, the payment types, the seeds of a refund, the fiscal choice.
     if (_args.financesEnabled && _args.cashboxId) controller().add(GetPaymentCashboxIntegration{*_args.cashboxId});
@@ -192,7 +191,6 @@ MakePaymentPage::MakePaymentPage(MakePaymentPageArgs args, MakePaymentPageServic
 
 MakePaymentPage::~MakePaymentPage() {
     *_alive = false;
-    _reactions.cancel();
     _keyboardState.cancel();
     qApp->removeEventFilter(this);
     // The amount tiles leave the keypad router as they go: they go first.
@@ -551,19 +549,8 @@ bool MakePaymentPage::eventFilter(QObject* watched, QEvent* event) {
     return Page::eventFilter(watched, event);
 }
 
-void MakePaymentPage::react(const MakePaymentState& state) {
-    if (_reacted && _reacted->shopEposStatus == state.shopEposStatus &&
-        _reacted->makePaymentStatus == state.makePaymentStatus && _reacted->debtActionStatus == state.debtActionStatus &&
-        _reacted->customerAction == state.customerAction && _reacted->customer == state.customer)
-        return;
-    _reacted = state;
-    if (state.shopEposStatus == Progress::success && quickPay()) startQuickPayment();
-    if (state.shopEposStatus == Progress::failure && quickPay()) {
-        notify(l10n("CASHBOX_JOIN_FAILED"), true);
-        close(std::nullopt);
-        return;
-    }
-    if (state.makePaymentStatus == Progress::success) {
+void MakePaymentPage::onEffect(const PaymentEffect& effect) {
+    if (std::holds_alternative<PaymentCompleted>(effect)) {
         if (_services.sendAnalyticsEvent)
             _services.sendAnalyticsEvent(_saleType == SaleType::sale         ? QStringLiteral("new_sale_successful_sale")
                                          : _saleType == SaleType::returnSale ? QStringLiteral("new_sale_return_payment")
@@ -572,22 +559,28 @@ void MakePaymentPage::react(const MakePaymentState& state) {
         if (const auto id = std::exchange(_marvoPayOrderId, std::nullopt))
             startDetached(_gate->clearMarvoPayPending(*id), QStringLiteral("MakePaymentPage: clear QR pending"));
         close(QStringLiteral("success"));
-        return;
-    }
-    if (state.makePaymentStatus == Progress::failure) {
+    } else if (const auto* failed = std::get_if<PaymentFailed>(&effect)) {
         if (_services.sendAnalyticsEvent) _services.sendAnalyticsEvent(QStringLiteral("new_sale_payment_failed"));
-        notify(failureText(state.paymentFailure, state.errorMessage), true);
+        notify(failureText(failed->kind, failed->message), true);
         controller().add(PaymentStatusEvent{Progress::initial, std::nullopt, std::nullopt});
         if (quickPay()) close(std::nullopt);
-    } else if (state.debtActionStatus == Progress::success || state.debtActionStatus == Progress::failure) {
-        if (state.debtActionStatus == Progress::success)
+    } else if (const auto* cashbox = std::get_if<CashboxChecked>(&effect)) {
+        if (!quickPay()) return;
+        if (cashbox->readable) {
+            startQuickPayment();
+        } else {
+            notify(l10n("CASHBOX_JOIN_FAILED"), true);
+            close(std::nullopt);
+        }
+    } else if (const auto* debt = std::get_if<DebtSettled>(&effect)) {
+        if (debt->given)
             notify(l10n("MAKE_PAYMENT_SUCCESS"), false, std::nullopt);
         else
-            notify(state.errorMessage, true, std::nullopt);
+            notify(debt->message, true, std::nullopt);
         controller().add(PaymentStatusEvent{std::nullopt, std::nullopt, Progress::initial});
+    } else if (const auto* customer = std::get_if<CustomerChanged>(&effect)) {
+        if (_args.onClientSelected) _args.onClientSelected(customer->customer);
     }
-    if (state.customerAction != MakePaymentCustomerAction::initial && _args.onClientSelected)
-        _args.onClientSelected(state.customer);
 }
 
 QString MakePaymentPage::failureText(PaymentFailure kind, const QString& message) const {

@@ -136,13 +136,13 @@ public:
 
 protected:
     void render(const MakePaymentState& state) override;
+    void onEffect(const PaymentEffect& effect) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     QCoro::Task<bool> checksBeforePaying();
-    void react(const MakePaymentState& state);
     // What the cashier reads about a failed payment of this kind.
     [[nodiscard]] QString failureText(PaymentFailure kind, const QString& message) const;
     void close(std::optional<QString> result);
@@ -177,11 +177,9 @@ private:
     bool _debtSheetOpen = false;
     std::optional<double> _nds;
     std::optional<QString> _marvoPayOrderId;
-    std::optional<MakePaymentState> _reacted;
     bool _closed = false;
     std::optional<QString> _result;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
-    Subscription _reactions;
     Subscription _keyboardState;
 
     QStackedWidget* _content = nullptr;

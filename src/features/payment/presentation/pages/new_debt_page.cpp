@@ -151,13 +151,11 @@ NewDebtPage::NewDebtPage(NewDebtPageArgs args, std::shared_ptr<MakePaymentBloc> 
     buttons->addWidget(_give, 1);
     outer->addLayout(buttons);
 
-    _reactions = controller().stream().listen([this](const MakePaymentState& state) { react(state); });
     start();
 }
 
 NewDebtPage::~NewDebtPage() {
     *_alive = false;
-    _reactions.cancel();
 }
 
 QCoro::Task<std::optional<double>> NewDebtPage::open(QWidget* context, NewDebtPageArgs args,
@@ -230,15 +228,12 @@ void NewDebtPage::give() {
     controller().add(AddDebtEvent{value, comment, _args.orderId, repayment, std::move(debt)});
 }
 
-void NewDebtPage::react(const MakePaymentState& state) {
+void NewDebtPage::onEffect(const PaymentEffect& effect) {
     // The outcome of this sheet's own add or edit closes it; the payment screen beneath says how
     // it went and puts the status back.
-    if (!_submitted || _closed) return;
-    if (state.debtActionStatus == Progress::success) {
-        finish(amount());
-    } else if (state.debtActionStatus == Progress::failure) {
-        finish(std::nullopt);
-    }
+    const auto* settled = std::get_if<DebtSettled>(&effect);
+    if (!settled || !_submitted || _closed) return;
+    finish(settled->given ? std::optional<double>(amount()) : std::nullopt);
 }
 
 void NewDebtPage::finish(std::optional<double> result) {

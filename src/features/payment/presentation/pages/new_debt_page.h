@@ -87,9 +87,9 @@ public:
 
 protected:
     void render(const MakePaymentState& state) override;
+    void onEffect(const PaymentEffect& effect) override;
 
 private:
-    void react(const MakePaymentState& state);
     void onAmountChanged(const QString& text);
     void give();
     void finish(std::optional<double> result);
@@ -107,7 +107,6 @@ private:
     std::optional<QString> _shownCustomerId;
     quint64 _searchGeneration = 0;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
-    Subscription _reactions;
 
     QLabel* _activeDebt = nullptr;
     QLabel* _lastDebt = nullptr;

@@ -58,19 +58,16 @@ GiftCardDialog::GiftCardDialog(MakePaymentBloc& bloc, QWidget* parent) : QWidget
     QObject::connect(_code, &QLineEdit::textChanged, this, [this] { render(); });
     // Enter sends also while a look-up runs, as the add button would not.
     QObject::connect(_code, &QLineEdit::returnPressed, this, [this] { submit(); });
-    _subscription = _bloc.stream().listen([this](const MakePaymentState& s) {
-        if (s.addGiftCardStatus == _lastStatus) return;
-        _lastStatus = s.addGiftCardStatus;
-        if (s.addGiftCardStatus == Progress::success) {
-            _bloc.add(PaymentStatusEvent{std::nullopt, Progress::initial, std::nullopt});
+    _subscription = _bloc.stream().listen([this](const MakePaymentState&) { render(); });
+    _outcomes = _bloc.listenEffects([this](const PaymentEffect& effect) {
+        const auto* looked = std::get_if<GiftCardLooked>(&effect);
+        if (!looked) return;
+        _bloc.add(PaymentStatusEvent{std::nullopt, Progress::initial, std::nullopt});
+        if (looked->found) {
             if (onClose) onClose(true);
             return;
         }
-        if (s.addGiftCardStatus == Progress::failure) {
-            AppFlashBar::show(this, s.errorMessage, FlashBarType::error);
-            _bloc.add(PaymentStatusEvent{std::nullopt, Progress::initial, std::nullopt});
-        }
-        render();
+        AppFlashBar::show(this, looked->message, FlashBarType::error);
     });
     render();
 }
