@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QString>
 
+#include <exception>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -107,7 +108,11 @@ private:
     QCoro::Task<> _getPaymentTypes(GetPaymentTypes event, Emit emit);
     QCoro::Task<> _getCashboxIntegration(GetPaymentCashboxIntegration event, Emit emit);
     QCoro::Task<> _onMakePayment(DoMakePaymentEvent event, Emit emit);
+    // The fiscal receipt of a payment, or none after a failure it has already told.
+    QCoro::Task<std::optional<EposInfoEntity>> _registerFiscalReceipt(const DoMakePaymentEvent& event,
+                                                                       const PaymentTypeMap<double>& payments, Emit emit);
     QCoro::Task<> _onAddGiftCard(PaymentGiftCardEvent event, Emit emit);
+    [[nodiscard]] static QString giftCardRefusal(const std::exception_ptr& error);
     QCoro::Task<> _onAddDebt(AddDebtEvent event, Emit emit);
     QCoro::Task<> _onEditDebt(EditDebtEvent event, Emit emit);
     QCoro::Task<> _onDeleteDebt(DeleteDebtEvent event, Emit emit);
@@ -139,7 +144,6 @@ private:
     int _marvoPayRetryAttempt = 0;
     std::unique_ptr<Timer> _marvoPayRetryTimer;
     std::optional<Subscription> _marvoPayConnectivity;
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
 }  // namespace marvo

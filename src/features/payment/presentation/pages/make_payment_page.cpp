@@ -23,6 +23,7 @@
 #include "core/utils/extensions/format_number.h"
 #include "features/payment/domain/payment_type_ids.h"
 #include "features/payment/domain/repositories/make_payment_repository.h"
+#include "features/payment/presentation/bloc/step_outcome.h"
 #include "features/payment/presentation/widgets/fiscalization_warning_dialog.h"
 #include "features/payment/presentation/widgets/gift_card_dialog.h"
 #include "features/payment/presentation/widgets/payment_screen_sections.h"
@@ -160,7 +161,7 @@ MakePaymentPage::MakePaymentPage(MakePaymentPageArgs args, MakePaymentPageServic
                  controller().add(DeletePaymentEvent{t, amount});
          },
          [this](const PaymentTypeEntity& t, double amount) { controller().add(UpdatePaymentEvent{t, amount}); },
-         [this](const PaymentTypeEntity& t) { startDetached(openDebt(t, true), QStringLiteral("MakePaymentPage: edit debt")); }});
+         [this](const PaymentTypeEntity& t) { _tasks.start(openDebt(t, true), QStringLiteral("MakePaymentPage: edit debt")); }});
     right->addWidget(_chosen);
     right->addStretch(1);
     columns->addLayout(right, 1);
@@ -190,7 +191,7 @@ MakePaymentPage::MakePaymentPage(MakePaymentPageArgs args, MakePaymentPageServic
 }
 
 MakePaymentPage::~MakePaymentPage() {
-    *_alive = false;
+    _tasks.end();  // the page's own work ends here, before its widgets go
     _keyboardState.cancel();
     qApp->removeEventFilter(this);
     // The amount tiles leave the keypad router as they go: they go first.
@@ -291,9 +292,9 @@ bool MakePaymentPage::isEposLocked() const {
 void MakePaymentPage::startQuickPayment() {
     if (!quickPay() || _quickPaymentStarted) return;
     _quickPaymentStarted = true;
-    std::weak_ptr<bool> alive = _alive;
-    QTimer::singleShot(0, this, [this, alive] {
-        if (alive.lock() && !_closed) startDetached(onTapPay(), QStringLiteral("MakePaymentPage: quick payment"));
+    // A timer of this page's: it does not fire once the page is gone.
+    QTimer::singleShot(0, this, [this] {
+        if (!_closed) _tasks.start(onTapPay(), QStringLiteral("MakePaymentPage: quick payment"));
     });
 }
 
@@ -304,19 +305,12 @@ QCoro::Task<> MakePaymentPage::onTapPay() {
         co_return;
     _isPaying = true;
     scheduleRender();  // the payments are frozen from here: the tiles go inert
-    auto alive = _alive;
-    bool sent = false;
-    std::exception_ptr failure;
-    try {
-        auto checks = checksBeforePaying();
-        sent = co_await checks;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!*alive) co_return;
+    auto payChecks = attempt(checksBeforePaying());
+    const StepOutcome<bool> checked = co_await _tasks.guard(std::move(payChecks));
     _isPaying = false;
-    if (failure) {
-        Log::e(QStringLiteral("MakePaymentPage: pay checks failed"), failure);
+    const bool sent = checked.value.value_or(false);
+    if (checked.failed()) {
+        Log::e(QStringLiteral("MakePaymentPage: pay checks failed"), checked.error);
         if (quickPay() && !_closed) {
             notify(l10n("QUICK_CASH_PAY_FAILED"), true);
             close(std::nullopt);
@@ -329,7 +323,6 @@ QCoro::Task<> MakePaymentPage::onTapPay() {
 }
 
 QCoro::Task<bool> MakePaymentPage::checksBeforePaying() {
-    auto alive = _alive;
     // The payments as they stand now are the ones paid: the precheck, the fiscal receipt and the
     // stored order all get these, whatever happens on the screen meanwhile.
     const PaymentTypeMap<double> frozen = controller().state().selectedPaymentTypes;
@@ -337,9 +330,9 @@ QCoro::Task<bool> MakePaymentPage::checksBeforePaying() {
         notify(*error, true);
         co_return false;
     }
-    auto read = controller().getPayAmount(orderId());
-    const double stored = co_await read;
-    if (!*alive || _closed) co_return false;
+    auto storedTotal = controller().getPayAmount(orderId());
+    const double stored = co_await _tasks.guard(std::move(storedTotal));
+    if (_closed) co_return false;
     const double total = _args.order.totalPrice ? _args.order.totalPrice->toDouble() : 0;
     if (stored != total) {
         notify(Localization::text(QStringLiteral("MAKE_PAYMENT_AMOUNT_MISMATCH"),
@@ -385,30 +378,24 @@ QCoro::Task<bool> MakePaymentPage::checksBeforePaying() {
             }
             co_return outcome;
         }};
-    auto gate = gateHolder->resolveMarvoPayPayment(request, precheck);
-    const MarvoPayPaymentGate answer = co_await gate;
-    if (!*alive || _closed) co_return false;
+    auto qrGate = gateHolder->resolveMarvoPayPayment(request, precheck);
+    const MarvoPayPaymentGate answer = co_await _tasks.guard(std::move(qrGate));
+    if (_closed) co_return false;
     if (const auto* collect = std::get_if<MarvoPayPaymentNeedsCollection>(&answer)) {
         MarvoPayQrView::Args qr{collect->orderId, collect->shopId, collect->amount, collect->withOfd, _args.isQaEnvironment};
         MarvoPayResult paid;
-        if (_services.openQrSheet) {
-            auto sheet = _services.openQrSheet(this, qr);
-            paid = co_await sheet;
-        } else {
-            auto sheet = MarvoPayQrView::open(this, qr, *_services.marvoPay, *_services.onboarding,
-                                              _services.timers ? *_services.timers : TimerSource::instance());
-            paid = co_await sheet;
-        }
-        if (!*alive || !paid.paid) co_return false;
+        auto qrSheet = _services.openQrSheet
+                           ? _services.openQrSheet(this, qr)
+                           : MarvoPayQrView::open(this, qr, *_services.marvoPay, *_services.onboarding,
+                                                  _services.timers ? *_services.timers : TimerSource::instance());
+        paid = co_await _tasks.guard(std::move(qrSheet));
+        if (!paid.paid) co_return false;
         _marvoPayOrderId = collect->orderId;
     } else if (const auto* blocked = std::get_if<MarvoPayPaymentBlockedByFiscalization>(&answer)) {
-        if (_services.showFiscalizationWarning) {
-            auto shown = _services.showFiscalizationWarning(this, blocked->warning);
-            co_await shown;
-        } else {
-            auto shown = FiscalizationWarningDialog::open(this, blocked->warning, _services.supportPhone);
-            co_await shown;
-        }
+        auto warning = _services.showFiscalizationWarning
+                           ? _services.showFiscalizationWarning(this, blocked->warning)
+                           : FiscalizationWarningDialog::open(this, blocked->warning, _services.supportPhone);
+        co_await _tasks.guard(std::move(warning));
         co_return false;
     } else if (const auto* refused = std::get_if<MarvoPayPaymentRejected>(&answer)) {
         notify(refused->message, true);
@@ -416,7 +403,7 @@ QCoro::Task<bool> MakePaymentPage::checksBeforePaying() {
     } else if (const auto* allowed = std::get_if<MarvoPayPaymentAllowed>(&answer)) {
         if (allowed->orderId) _marvoPayOrderId = allowed->orderId;
     }
-    if (!*alive || _closed) co_return false;
+    if (_closed) co_return false;
     DoMakePaymentEvent event;
     event.order = _args.order;
     event.withoutCashback = _withoutCashback;
@@ -449,7 +436,7 @@ void MakePaymentPage::onSelectPayment(const PaymentTypeEntity& type) {
         return;
     }
     if (isDebtPayment(type)) {
-        startDetached(openDebt(type, false), QStringLiteral("MakePaymentPage: debt"));
+        _tasks.start(openDebt(type, false), QStringLiteral("MakePaymentPage: debt"));
         return;
     }
     controller().add(SelectPaymentEvent{type});
@@ -468,7 +455,6 @@ void MakePaymentPage::openGiftCard() {
 }
 
 QCoro::Task<> MakePaymentPage::openDebt(PaymentTypeEntity debtType, bool isEdit) {
-    auto alive = _alive;
     const MakePaymentState& s = controller().state();
     double current = 0;
     if (auto it = s.selectedPaymentTypes.find(debtType); it != s.selectedPaymentTypes.end()) current = it->second;
@@ -477,8 +463,8 @@ QCoro::Task<> MakePaymentPage::openDebt(PaymentTypeEntity debtType, bool isEdit)
     // The screen's keys stay with the sheet while it is open.
     _debtSheetOpen = true;
     if (_services.openDebtSheet) {
-        auto sheet = _services.openDebtSheet(this, a);
-        amount = co_await sheet;
+        auto debtSheet = _services.openDebtSheet(this, a);
+        amount = co_await _tasks.guard(std::move(debtSheet));
     } else {
         NewDebtPageArgs d;
         d.maxAmount = a.maxAmount;
@@ -493,10 +479,9 @@ QCoro::Task<> MakePaymentPage::openDebt(PaymentTypeEntity debtType, bool isEdit)
         d.currency = _args.currency;
         d.showBalance = _args.internetConnection;
         d.searchCustomers = _services.searchCustomers;
-        auto sheet = NewDebtPage::open(this, std::move(d), _bloc);
-        amount = co_await sheet;
+        auto debtSheet = NewDebtPage::open(this, std::move(d), _bloc);
+        amount = co_await _tasks.guard(std::move(debtSheet));
     }
-    if (!*alive) co_return;
     _debtSheetOpen = false;
     if (!amount) co_return;
     if (isEdit) {
@@ -514,7 +499,7 @@ bool MakePaymentPage::handleKey(int key) {
     const MakePaymentState& s = controller().state();
     if (key == Qt::Key_L) {
         if (MakePaymentBloc::netReceived(s.selectedPaymentTypes) >= s.totalPrice && MakePaymentBloc::settles(s))
-            startDetached(onTapPay(), QStringLiteral("MakePaymentPage: pay"));
+            _tasks.start(onTapPay(), QStringLiteral("MakePaymentPage: pay"));
         return true;
     }
     if (key >= Qt::Key_F1 && key <= Qt::Key_F17) {
@@ -613,7 +598,7 @@ void MakePaymentPage::render(const MakePaymentState& s) {
     _receipt->setInputs(std::move(r));
     ButtonsSection::Args b;
     b.onBack = [this] { requestBack(); };
-    b.onPay = [this] { startDetached(onTapPay(), QStringLiteral("MakePaymentPage: pay")); };
+    b.onPay = [this] { _tasks.start(onTapPay(), QStringLiteral("MakePaymentPage: pay")); };
     if (s.hasCashboxEpos) b.onSendEposChanged = [this](bool v) { setSendEpos(v); };
     b.isSendEposLocked = isEposLocked();
     b.sendEposLockedReason = eposLockedReason();

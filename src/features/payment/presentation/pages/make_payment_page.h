@@ -13,6 +13,7 @@
 
 #include "core/async/stream.h"
 #include "core/presentation/page.h"
+#include "core/presentation/task_scope.h"
 #include "features/payment/domain/entities/parent_payment_entity.h"
 #include "features/payment/presentation/bloc/make_payment_bloc.h"
 #include "features/payment/presentation/pages/new_debt_page.h"
@@ -179,7 +180,7 @@ private:
     std::optional<QString> _marvoPayOrderId;
     bool _closed = false;
     std::optional<QString> _result;
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    TaskScope _tasks;  // the pay checks, the sheets and dialogs the page opened
     Subscription _keyboardState;
 
     QStackedWidget* _content = nullptr;

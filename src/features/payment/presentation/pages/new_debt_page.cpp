@@ -17,6 +17,7 @@
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
 #include "core/utils/input_formatter/sum_text_input_formatter.h"
+#include "features/payment/presentation/bloc/step_outcome.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/components/date/date_select_overlay.h"
 #include "shared/presentation/dialogs/modal_sheet.h"
@@ -154,9 +155,7 @@ NewDebtPage::NewDebtPage(NewDebtPageArgs args, std::shared_ptr<MakePaymentBloc> 
     start();
 }
 
-NewDebtPage::~NewDebtPage() {
-    *_alive = false;
-}
+NewDebtPage::~NewDebtPage() = default;
 
 QCoro::Task<std::optional<double>> NewDebtPage::open(QWidget* context, NewDebtPageArgs args,
                                                      std::shared_ptr<MakePaymentBloc> bloc) {
@@ -286,7 +285,7 @@ void NewDebtPage::buildCustomer(const MakePaymentState& s) {
         CustomTextField::Params search;
         search.label = l10n("DEBT_CLIENT");
         search.hintText = l10n("MAKE_PAYMENT_SELECT_CLIENT_HINT");
-        search.onChanged = [this](const QString& query) { startDetached(this->search(query), QStringLiteral("NewDebtPage: customers")); };
+        search.onChanged = [this](const QString& query) { _tasks.start(this->search(query), QStringLiteral("NewDebtPage: customers")); };
         _search = new CustomTextField(std::move(search));
         _search->setObjectName(QStringLiteral("debtCustomerSearch"));
         _customerBox->addWidget(_search);
@@ -340,7 +339,6 @@ void NewDebtPage::buildCustomer(const MakePaymentState& s) {
 }
 
 QCoro::Task<> NewDebtPage::search(QString query) {
-    auto alive = _alive;
     const quint64 asked = ++_searchGeneration;
     const auto clear = [this] {
         if (!_results) return;
@@ -354,16 +352,12 @@ QCoro::Task<> NewDebtPage::search(QString query) {
         if (_searchState) _searchState->hide();
         co_return;
     }
-    std::vector<CustomerEntity> found;
-    bool failed = false;
-    try {
-        auto step = _args.searchCustomers(query);
-        found = co_await step;
-    } catch (...) {
-        Log::e(QStringLiteral("NewDebtPage: the customer search failed"), std::current_exception());
-        failed = true;
-    }
-    if (!*alive || asked != _searchGeneration || !_results) co_return;
+    auto customerSearch = attempt(_args.searchCustomers(query));
+    const StepOutcome<std::vector<CustomerEntity>> answer = co_await _tasks.guard(std::move(customerSearch));
+    const bool failed = answer.failed();
+    if (failed) Log::e(QStringLiteral("NewDebtPage: the customer search failed"), answer.error);
+    const std::vector<CustomerEntity> found = answer.value.value_or(std::vector<CustomerEntity>{});
+    if (asked != _searchGeneration || !_results) co_return;
     clear();
     _searchState->setText(failed ? l10n("NEW_SALE_CUSTOMER_SEARCH_FAILED") : found.empty() ? l10n("NEW_SALE_SEARCH_NO_RESULTS") : QString());
     setTone(_searchState, failed ? Tone::danger : Tone::hint);

@@ -13,6 +13,7 @@
 
 #include "core/async/stream.h"
 #include "core/presentation/page.h"
+#include "core/presentation/task_scope.h"
 #include "features/payment/presentation/bloc/make_payment_bloc.h"
 
 class QLabel;
@@ -106,7 +107,7 @@ private:
     bool _replacing = false;
     std::optional<QString> _shownCustomerId;
     quint64 _searchGeneration = 0;
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    TaskScope _tasks;  // the customer searches
 
     QLabel* _activeDebt = nullptr;
     QLabel* _lastDebt = nullptr;
