@@ -2,14 +2,11 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -18,6 +15,7 @@
 #include "core/network/errors/api_exception.h"
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
+#include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/utils/extensions/format_number.h"
@@ -26,6 +24,7 @@
 #include "features/payment/presentation/bloc/step_outcome.h"
 #include "features/payment/presentation/widgets/fiscalization_warning_dialog.h"
 #include "features/payment/presentation/widgets/gift_card_dialog.h"
+#include "features/payment/presentation/widgets/payment_receipt_box.h"
 #include "features/payment/presentation/widgets/payment_screen_sections.h"
 #include "features/payment/presentation/widgets/payment_types_widget.h"
 #include "features/payment/presentation/widgets/receipt.h"
@@ -111,47 +110,31 @@ MakePaymentPage::MakePaymentPage(MakePaymentPageArgs args, MakePaymentPageServic
                           parentTypes, _isRefund, _args.marvoPayRefundableAmount, _args.financesEnabled},
         *_services.marvoPay, *_services.connectivity);
 
-    // Layout: a key listener around a two-column content; quick payment shows only a spinner.
+    // A key listener around a two-column content; quick payment shows only a spinner.
     _keyboard = new ScreenKeyboardListenerBloc(this);
     _keyboard->provideTo(this);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    _content = new QStackedWidget;
-    outer->addWidget(_content);
-    auto* spinner = styledText(l10n("MAKE_PAYMENT_PAYING"), TextStyle::sectionTitle, Tone::onPrimary);
-    spinner->setAlignment(Qt::AlignCenter);
-    _content->addWidget(spinner);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* body = new QWidget;
-    body->setObjectName(QStringLiteral("makePaymentBody"));
-    scroll->setWidget(body);
-    _content->addWidget(scroll);
-    auto* columns = new QHBoxLayout(body);
-    columns->setContentsMargins(32, 32, 32, 32);
-    columns->setSpacing(32);
-    _left = new QStackedWidget;
-    _left->setFixedWidth(Receipt::paperWidth);
-    _receipt = new Receipt(ReceiptInputs{_args.cheque, _args.order, _args.shop, _args.cashierName, controller().state().customer,
-                                         _args.totalPriceItems, {}, _args.returnItems, _isRefund, false, _args.currency,
-                                         _args.retailPrecision});
-    auto* receiptScroll = new QScrollArea;
-    receiptScroll->setWidget(_receipt);
-    receiptScroll->setFrameShape(QFrame::NoFrame);
-    receiptScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _left->addWidget(receiptScroll);
-    _keypad = new PaymentScreenKeyboard;
-    _left->addWidget(_keypad);
-    columns->addWidget(_left);
-    auto* right = new QVBoxLayout;
-    right->setSpacing(24);
+    buildSections();
+    _keyboardState = _keyboard->stream().listen([this](const ScreenKeyboardListenerState&) { scheduleRender(); });
+
+    startLoading(total);
+    start();
+}
+
+void MakePaymentPage::buildSections() {
+    QLabel* paying = styledText(l10n("MAKE_PAYMENT_PAYING"), TextStyle::sectionTitle, Tone::onPrimary);
+    paying->setAlignment(Qt::AlignCenter);
+    _receiptBox = new PaymentReceiptBox(ReceiptInputs{_args.cheque, _args.order, _args.shop, _args.cashierName,
+                                                      controller().state().customer, _args.totalPriceItems, {},
+                                                      _args.returnItems, _isRefund, false, _args.currency,
+                                                      _args.retailPrecision});
     _buttons = new ButtonsSection;
-    right->addWidget(_buttons);
+    ButtonsSection::Args actions;
+    actions.onBack = [this] { requestBack(); };
+    actions.onPay = [this] { _tasks.start(onTapPay(), QStringLiteral("MakePaymentPage: pay")); };
+    actions.onSendEposChanged = [this](bool v) { setSendEpos(v); };
+    _buttons->setArgs(std::move(actions));
     _prices = new PricesSection;
-    right->addWidget(_prices);
     _grid = new PaymentTypesWidget([this](const PaymentTypeEntity& t) { onSelectPayment(t); });
-    right->addWidget(_grid);
     _chosen = new SelectedPaymentTypesWidget(
         {[this](const PaymentTypeEntity& t, double amount) {
              if (isBalancePayment(t) && _isRefund) return;
@@ -162,15 +145,24 @@ MakePaymentPage::MakePaymentPage(MakePaymentPageArgs args, MakePaymentPageServic
          },
          [this](const PaymentTypeEntity& t, double amount) { controller().add(UpdatePaymentEvent{t, amount}); },
          [this](const PaymentTypeEntity& t) { _tasks.start(openDebt(t, true), QStringLiteral("MakePaymentPage: edit debt")); }});
-    right->addWidget(_chosen);
-    right->addStretch(1);
-    columns->addLayout(right, 1);
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("makePaymentBody"));
+    layout::Row{
+        _receiptBox,
+        layout::Column{_buttons, _prices, _grid, _chosen, layout::stretch}.spacing(Space::xxl).grow(1),
+    }
+        .margins(Space::xxxl)
+        .spacing(Space::xxxl)
+        .attachTo(body);
     body->installEventFilter(this);
-    _content->setCurrentIndex(quickPay() ? 0 : 1);
+    QWidget* sheet = layout::scroll(body, true);
+    _content = layout::stack({{QStringLiteral("paying"), static_cast<QWidget*>(paying)}, {QStringLiteral("sheet"), sheet}});
+    _content->showPage(quickPay() ? QStringLiteral("paying") : QStringLiteral("sheet"));
+    layout::Column{_content}.spacing(Space::none).attachTo(this);
+}
 
-    _keyboardState = _keyboard->stream().listen([this](const ScreenKeyboardListenerState&) { scheduleRender(); });
-
-    // Start: the cashbox's fiscal flag, the payment types, the seeds of a refund, the fiscal choice.
+void MakePaymentPage::startLoading(double total) {
+    // The cashbox's fiscal flag, the payment types, the seeds of a refund, the fiscal choice.
     if (_args.financesEnabled && _args.cashboxId) controller().add(GetPaymentCashboxIntegration{*_args.cashboxId});
     controller().add(GetPaymentTypes{_args.financesEnabled ? _args.cashboxId : std::nullopt});
     if (_isRefund) {
@@ -187,7 +179,6 @@ MakePaymentPage::MakePaymentPage(MakePaymentPageArgs args, MakePaymentPageServic
     // so the cashier sees it before paying rather than a refusal after.
     if (!_args.financesEnabled || !fiscalisable()) _sendEpos = false;
     if (!_args.financesEnabled && quickPay()) startQuickPayment();
-    start();
 }
 
 MakePaymentPage::~MakePaymentPage() {
@@ -231,6 +222,8 @@ void MakePaymentPage::showEvent(QShowEvent* event) {
     // A tap outside the sheet closes it like Back, so it is refused the same way while paying.
     if (auto* sheet = ModalSheet::of(this)) sheet->installEventFilter(this);
 }
+
+Receipt* MakePaymentPage::receipt() const { return _receiptBox->receipt(); }
 
 bool MakePaymentPage::isPaymentRunning() const {
     return _isPaying || controller().state().makePaymentStatus == Progress::inProgress;
@@ -587,35 +580,26 @@ QString MakePaymentPage::failureText(PaymentFailure kind, const QString& message
 
 void MakePaymentPage::render(const MakePaymentState& s) {
     if (quickPay()) {
-        _content->setCurrentIndex(0);
+        _content->showPage(QStringLiteral("paying"));
         return;
     }
-    const bool keypad = _keyboard->state().isKeyboardVisible;
-    _left->setCurrentIndex(keypad ? 1 : 0);
-    ReceiptInputs r{_args.cheque,       _args.order,       _args.shop,     _args.cashierName,
-                    s.customer,         _args.totalPriceItems, s.selectedPaymentTypes, _args.returnItems,
-                    _isRefund,          s.hasCashboxEpos && _sendEpos, _args.currency, _args.retailPrecision};
-    _receipt->setInputs(std::move(r));
-    ButtonsSection::Args b;
-    b.onBack = [this] { requestBack(); };
-    b.onPay = [this] { _tasks.start(onTapPay(), QStringLiteral("MakePaymentPage: pay")); };
-    if (s.hasCashboxEpos) b.onSendEposChanged = [this](bool v) { setSendEpos(v); };
-    b.isSendEposLocked = isEposLocked();
-    b.sendEposLockedReason = eposLockedReason();
-    b.isLoading = s.makePaymentStatus == Progress::inProgress || s.shopEposStatus == Progress::inProgress || _isPaying;
-    // Pay only when the payments, net of the change handed back, come to the total.
-    b.isPayEnabled = s.shopEposStatus == Progress::success && MakePaymentBloc::settles(s);
-    b.sendEpos = _sendEpos;
-    _buttons->setArgs(std::move(b));
-    _prices->setData(_isRefund, s.payAmount, s.totalPrice, _args.currency);
-    _grid->setData({s.paymentTypes, s.totalPrice <= s.payAmount, true, s.selectedPaymentTypes, s.marvoPayAvailability,
-                    _args.currency});
-    _chosen->setData({s.paymentTypes, s.selectedPaymentTypes, _isRefund, !_isRefund, _args.currency});
     // While a payment runs the amounts cannot change: the grid, the tiles and the keypad go inert.
     const bool paying = isPaymentRunning();
-    _grid->setEnabled(!paying);
-    _chosen->setEnabled(!paying);
-    _keypad->setEnabled(!paying);
+    _receiptBox->present({s.customer, s.selectedPaymentTypes, s.hasCashboxEpos && _sendEpos,
+                          _keyboard->state().isKeyboardVisible, paying});
+    PaymentActionsLook actions;
+    actions.eposOffered = s.hasCashboxEpos;
+    actions.isSendEposLocked = isEposLocked();
+    actions.sendEposLockedReason = eposLockedReason();
+    actions.isLoading = s.makePaymentStatus == Progress::inProgress || s.shopEposStatus == Progress::inProgress || _isPaying;
+    // Pay only when the payments, net of the change handed back, come to the total.
+    actions.isPayEnabled = s.shopEposStatus == Progress::success && MakePaymentBloc::settles(s);
+    actions.sendEpos = _sendEpos;
+    _buttons->present(actions);
+    _prices->present({_isRefund, s.payAmount, s.totalPrice, _args.currency});
+    _grid->present({s.paymentTypes, s.totalPrice <= s.payAmount, true, s.selectedPaymentTypes, s.marvoPayAvailability,
+                    _args.currency, paying});
+    _chosen->present({s.paymentTypes, s.selectedPaymentTypes, _isRefund, !_isRefund, _args.currency, paying});
 }
 
 }  // namespace marvo

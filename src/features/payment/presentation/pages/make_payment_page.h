@@ -23,7 +23,10 @@
 #include "shared/domain/shop_entity.h"
 
 class QLabel;
-class QStackedWidget;
+
+namespace marvo::layout {
+class NamedStack;
+}
 
 namespace marvo {
 
@@ -32,7 +35,7 @@ class MarvoPayConnectivity;
 class MarvoPayGate;
 class MarvoPayOnboardingRepository;
 class MarvoPayRepository;
-class PaymentScreenKeyboard;
+class PaymentReceiptBox;
 class PaymentTypesWidget;
 class PricesSection;
 class Receipt;
@@ -133,7 +136,8 @@ public:
     [[nodiscard]] PricesSection* prices() const { return _prices; }
     [[nodiscard]] PaymentTypesWidget* grid() const { return _grid; }
     [[nodiscard]] SelectedPaymentTypesWidget* chosen() const { return _chosen; }
-    [[nodiscard]] Receipt* receipt() const { return _receipt; }
+    [[nodiscard]] Receipt* receipt() const;
+    [[nodiscard]] PaymentReceiptBox* receiptBox() const { return _receiptBox; }
 
 protected:
     void render(const MakePaymentState& state) override;
@@ -154,6 +158,8 @@ private:
     [[nodiscard]] QString eposLockedReason() const;
     // The order's type has a fiscal transaction (an exchange has none).
     [[nodiscard]] bool fiscalisable() const;
+    void buildSections();
+    void startLoading(double total);
     void startQuickPayment();
     QCoro::Task<> openDebt(PaymentTypeEntity debtType, bool isEdit);
     void openGiftCard();
@@ -183,10 +189,9 @@ private:
     TaskScope _tasks;  // the pay checks, the sheets and dialogs the page opened
     Subscription _keyboardState;
 
-    QStackedWidget* _content = nullptr;
-    QStackedWidget* _left = nullptr;
-    Receipt* _receipt = nullptr;
-    PaymentScreenKeyboard* _keypad = nullptr;
+    // The sections, each drawn from its slice of the state.
+    layout::NamedStack* _content = nullptr;
+    PaymentReceiptBox* _receiptBox = nullptr;
     ButtonsSection* _buttons = nullptr;
     PricesSection* _prices = nullptr;
     PaymentTypesWidget* _grid = nullptr;

@@ -41,7 +41,7 @@ QString colourSheet(QRgb c) { return QStringLiteral("color: %1;").arg(QColor(c).
 
 }  // namespace
 
-ButtonsSection::ButtonsSection(QWidget* parent) : QWidget(parent) {
+ButtonsSection::ButtonsSection(QWidget* parent) : Section(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(16);
@@ -97,7 +97,21 @@ ButtonsSection::ButtonsSection(QWidget* parent) : QWidget(parent) {
 
 void ButtonsSection::setArgs(Args args) {
     _a = std::move(args);
-    _epos->setVisible(static_cast<bool>(_a.onSendEposChanged));
+    apply();
+}
+
+void ButtonsSection::render(const PaymentActionsLook& look) {
+    _eposOffered = look.eposOffered;
+    _a.isSendEposLocked = look.isSendEposLocked;
+    _a.sendEposLockedReason = look.sendEposLockedReason;
+    _a.isLoading = look.isLoading;
+    _a.isPayEnabled = look.isPayEnabled;
+    _a.sendEpos = look.sendEpos;
+    apply();
+}
+
+void ButtonsSection::apply() {
+    _epos->setVisible(_eposOffered && static_cast<bool>(_a.onSendEposChanged));
     const QColor markColour = _a.isSendEposLocked ? QColor(AppColors::disabledGrey) : QColor(AppColors::primary);
     _eposMark->setStyleSheet(QStringLiteral("border: 2px solid %1; border-radius: 12px; background: %2; color: white;")
                                  .arg(markColour.name(), _a.sendEpos ? markColour.name() : QStringLiteral("white")));
@@ -115,7 +129,7 @@ void ButtonsSection::setArgs(Args args) {
     _pay->setParams(pay);
 }
 
-PricesSection::PricesSection(QWidget* parent) : QWidget(parent) {
+PricesSection::PricesSection(QWidget* parent) : Section(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     const auto figure = [row](QLabel*& label, QLabel*& value, const char* name) {

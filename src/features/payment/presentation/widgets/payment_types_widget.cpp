@@ -99,14 +99,21 @@ void PaymentTypeTile::paintEvent(QPaintEvent*) {
 }
 
 PaymentTypesWidget::PaymentTypesWidget(std::function<void(const PaymentTypeEntity&)> onSelect, QWidget* parent)
-    : QWidget(parent), _onSelect(std::move(onSelect)), _grid(new QGridLayout(this)) {
+    : Section(parent), _onSelect(std::move(onSelect)), _grid(new QGridLayout(this)) {
     _grid->setContentsMargins(0, 0, 0, 0);
     _grid->setSpacing(gap);
     _grid->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
+bool PaymentTypesData::operator==(const PaymentTypesData& o) const {
+    return paymentTypes == o.paymentTypes && isAllCovered == o.isAllCovered && showShortcuts == o.showShortcuts &&
+           selectedPaymentTypes.values_container() == o.selectedPaymentTypes.values_container() &&
+           marvoPayAvailability == o.marvoPayAvailability && currency == o.currency && locked == o.locked;
+}
+
 void PaymentTypesWidget::setData(Data data) {
     _data = std::move(data);
+    setEnabled(!_data.locked);
     rebuild();
 }
 

@@ -245,15 +245,22 @@ void SelectedPaymentTypeTile::paintEvent(QPaintEvent*) {
 }
 
 SelectedPaymentTypesWidget::SelectedPaymentTypesWidget(Callbacks callbacks, QWidget* parent)
-    : QWidget(parent), _cb(std::move(callbacks)), _grid(new QGridLayout(this)) {
+    : Section(parent), _cb(std::move(callbacks)), _grid(new QGridLayout(this)) {
     _grid->setContentsMargins(0, 0, 0, 0);
     _grid->setHorizontalSpacing(gap);
     _grid->setVerticalSpacing(16);
     for (int c = 0; c < 3; ++c) _grid->setColumnStretch(c, 1);
 }
 
+bool ChosenPaymentsData::operator==(const ChosenPaymentsData& o) const {
+    return paymentTypes == o.paymentTypes &&
+           selectedPaymentTypes.values_container() == o.selectedPaymentTypes.values_container() && isRefund == o.isRefund &&
+           canEditDebt == o.canEditDebt && currency == o.currency && locked == o.locked;
+}
+
 void SelectedPaymentTypesWidget::setData(Data data) {
     _data = std::move(data);
+    setEnabled(!_data.locked);
     // Drop tiles of payments no longer chosen.
     for (auto it = _tiles.begin(); it != _tiles.end();) {
         bool still = false;
