@@ -19,6 +19,7 @@
 #include "features/payment/presentation/pages/new_debt_page.h"
 #include "features/payment/presentation/widgets/marvo_pay_qr_view.h"
 #include "features/payment/qr/marvo_pay_entities.h"
+#include "features/payment/qr/marvo_pay_gate.h"
 #include "shared/domain/cheque_entity.h"
 #include "shared/domain/shop_entity.h"
 
@@ -148,6 +149,11 @@ protected:
 
 private:
     QCoro::Task<bool> checksBeforePaying();
+    [[nodiscard]] MarvoPayGateRequest qrGateRequest(const PaymentTypeMap<double>& frozen) const;
+    [[nodiscard]] MarvoPayPrecheck precheckOf(const PaymentTypeMap<double>& frozen) const;
+    // Collects the QR part in its sheet, or shows why it cannot be paid; true when paying goes on.
+    QCoro::Task<bool> passQrGate(MarvoPayPaymentGate answer);
+    [[nodiscard]] DoMakePaymentEvent paymentEvent(const PaymentTypeMap<double>& frozen) const;
     // What the cashier reads about a failed payment of this kind.
     [[nodiscard]] QString failureText(PaymentFailure kind, const QString& message) const;
     void close(std::optional<QString> result);
