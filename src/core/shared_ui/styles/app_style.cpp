@@ -144,6 +144,7 @@ QCalendarWidget QAbstractItemView { background: @white; selection-background-col
 #GalleryHoverButton { background: @panelGrey; border-radius: 12px; }
 #PaginationNumber { color: @textGrey; background: transparent; }
 #OrderRowCustomer, #OrderRowLoyalty { border-radius: 10px; }
+QLineEdit#amountField { color: @black; background: transparent; border: none; }
 QScrollArea { background: transparent; border: none; }
 )";
 

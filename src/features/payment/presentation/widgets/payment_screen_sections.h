@@ -11,6 +11,7 @@ class QLabel;
 namespace marvo {
 
 class CustomButton;
+class EposMark;
 class TouchCheckBox;
 
 // What the actions row shows: the fiscal-module box and the pay button's state.
@@ -58,7 +59,7 @@ private:
     CustomButton* _back;
     CustomButton* _pay;
     QWidget* _epos;
-    QLabel* _eposMark;
+    EposMark* _eposMark;
     QLabel* _eposText;
     QLabel* _eposReason;
 };

@@ -69,7 +69,7 @@ private:
     void rebuild();
     std::function<void(const PaymentTypeEntity&)> _onSelect;
     Data _data;
-    QGridLayout* _grid;
+    QGridLayout* _grid = nullptr;
     int _builtWidth = -1;
 };
 

@@ -100,7 +100,7 @@ private:
     void relayout();
     Callbacks _cb;
     Data _data;
-    QGridLayout* _grid;
+    QGridLayout* _grid = nullptr;
     QMap<QString, QPointer<SelectedPaymentTypeTile>> _tiles;
     QList<QWidget*> _placeholderWidgets;
     int _placeholders = 0;
