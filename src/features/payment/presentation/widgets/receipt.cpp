@@ -14,6 +14,7 @@
 
 #include "core/config/social_media_sources.h"
 #include "core/services/localization/localization.h"
+#include "core/shared_ui/styles/app_colors.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
 #include "features/printing/documents/barcode_painter.h"
@@ -326,7 +327,7 @@ void Receipt::paintEvent(QPaintEvent*) {
     outline.lineTo(0, H);
     outline.closeSubpath();
     outline.setFillRule(Qt::WindingFill);
-    p.fillPath(outline.translated(0, 1), QColor(0, 0, 0, 32));
+    p.fillPath(outline.translated(0, 1), QColor::fromRgba(AppColors::softShadow));
     p.fillPath(outline, Qt::white);
     p.setClipPath(outline);
 
@@ -348,9 +349,9 @@ void Receipt::paintEvent(QPaintEvent*) {
             clip.addRoundedRect(box, 16, 16);
             p.save();
             p.setClipPath(clip);
-            p.fillRect(box, QColor(0xEE, 0xEE, 0xEE));
+            p.fillRect(box, QColor::fromRgba(AppColors::divider));
             if (r.left.isEmpty()) {
-                p.setPen(QColor(0x9E, 0x9E, 0x9E));
+                p.setPen(QColor::fromRgba(AppColors::textGrey));
                 p.drawText(box, Qt::AlignCenter, l10n("MAKE_PAYMENT_LOGO_PLACEHOLDER"));
             } else {
                 paintLogo(p, box, r.left);
@@ -380,7 +381,7 @@ void Receipt::paintEvent(QPaintEvent*) {
             }
             break;
         }
-        case ReceiptRow::Kind::separator: p.fillRect(QRect(x, y + 6, w, 1), QColor(0xBD, 0xBD, 0xBD)); break;
+        case ReceiptRow::Kind::separator: p.fillRect(QRect(x, y + 6, w, 1), QColor::fromRgba(AppColors::disabledGrey)); break;
         case ReceiptRow::Kind::barcode:
             paintBarcode(p, QRectF(x + (w - 250) / 2.0, y + 6, 250, 60), BarcodeSymbology::code128, r.left.toUtf8());
             break;
@@ -402,7 +403,7 @@ void Receipt::paintEvent(QPaintEvent*) {
             rf.setStrikeOut(r.struck);
             p.setFont(rf);
             p.drawText(QRect(x, y, w, h), Qt::AlignRight | Qt::AlignVCenter, r.right);
-            p.setPen(QPen(QColor(0xBD, 0xBD, 0xBD), 1, Qt::DashLine));
+            p.setPen(QPen(QColor::fromRgba(AppColors::disabledGrey), 1, Qt::DashLine));
             const int mid = y + h / 2 + 3;
             if (x + leftWidth + 4 < x + w - rightWidth - 4) p.drawLine(x + leftWidth + 4, mid, x + w - rightWidth - 4, mid);
             break;
