@@ -145,6 +145,7 @@ QCalendarWidget QAbstractItemView { background: @white; selection-background-col
 #PaginationNumber { color: @textGrey; background: transparent; }
 #OrderRowCustomer, #OrderRowLoyalty { border-radius: 10px; }
 QLineEdit#amountField { color: @black; background: transparent; border: none; }
+#fiscalWarningSupport { border: 2px dashed @disabledGrey; border-radius: 16px; }
 QScrollArea { background: transparent; border: none; }
 )";
 

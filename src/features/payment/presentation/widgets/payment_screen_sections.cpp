@@ -89,7 +89,7 @@ ButtonsSection::ButtonsSection(QWidget* parent) : Section(parent) {
     _eposReason->setObjectName(QStringLiteral("sendEposLockedReason"));
     _eposReason->setWordWrap(true);
     _eposReason->setMaximumWidth(260);
-    layout::Column{layout::Row{_eposMark, _eposText}.spacing(Space::xs), _eposReason}
+    layout::Column{layout::Row{_eposMark, _eposText}.spacing(Space::xxxs), _eposReason}
         .margins(Space::s)
         .spacing(Space::xxxs)
         .attachTo(_epos);
