@@ -14,11 +14,12 @@
 #include "core/async/stream.h"
 #include "core/presentation/page.h"
 #include "core/presentation/task_scope.h"
+#include "core/shared_ui/layout/layout_builder.h"
 #include "features/payment/presentation/bloc/make_payment_bloc.h"
 
 class QLabel;
 class QPlainTextEdit;
-class QVBoxLayout;
+class QBoxLayout;
 
 namespace marvo {
 
@@ -95,6 +96,10 @@ private:
     void give();
     void finish(std::optional<double> result);
     void buildCustomer(const MakePaymentState& state);
+    QWidget* buildAmountField();
+    QWidget* buildDateField();
+    QWidget* buildCommentField();
+    layout::Row buildButtons();
     QCoro::Task<> search(QString query);
     void choose(const CustomerEntity& customer);
     [[nodiscard]] QDateTime now() const;
@@ -112,7 +117,7 @@ private:
     QLabel* _activeDebt = nullptr;
     QLabel* _lastDebt = nullptr;
     QLabel* _lastRepayment = nullptr;
-    QVBoxLayout* _customerBox = nullptr;
+    QBoxLayout* _customerBox = nullptr;
     CustomTextField* _search = nullptr;
     QWidget* _results = nullptr;
     QLabel* _searchState = nullptr;
