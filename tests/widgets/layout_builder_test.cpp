@@ -257,6 +257,7 @@ TEST(StyleTokens, screensDrawThroughTheKit) {
     } covered[] = {
         {"src/core/presentation", std::size(refused)},
         {"src/shared/presentation", 2},
+        {"src/features/payment/presentation", std::size(refused)},
     };
     QStringList found;
     for (const auto& [folder, rules] : covered) {

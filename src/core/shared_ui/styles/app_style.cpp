@@ -146,6 +146,7 @@ QCalendarWidget QAbstractItemView { background: @white; selection-background-col
 #OrderRowCustomer, #OrderRowLoyalty { border-radius: 10px; }
 QLineEdit#amountField { color: @black; background: transparent; border: none; }
 #fiscalWarningSupport { border: 2px dashed @disabledGrey; border-radius: 16px; }
+#marvoPayQrView { background: @white; }
 #debtComment { background: @panelGrey; border: none; border-radius: 16px; padding: 12px; }
 QScrollArea { background: transparent; border: none; }
 )";
