@@ -175,8 +175,10 @@ public:
     // task without a result) and success go out in one emit; on failure the error is logged under
     // `what`, `onFailure(state, error)` runs when given, and failure goes out. The handler ends
     // (HandlerEnded) like guard() when it no longer counts. Answers whether the task succeeded.
-    template <TrackedStatus Status, typename T, typename Apply = detail::NoStep, typename OnFailure = detail::NoStep>
-    [[nodiscard]] QCoro::Task<bool> track(Status State::*status, QCoro::Task<T> task, Apply apply = {},
+    template <typename S, TrackedStatus Status, typename T, typename Apply = detail::NoStep,
+              typename OnFailure = detail::NoStep>
+        requires std::is_same_v<S, State>
+    [[nodiscard]] QCoro::Task<bool> track(Status S::*status, QCoro::Task<T> task, Apply apply = {},
                                           OnFailure onFailure = {}, QString what = {}) const {
         const Emitter self = *this;
         State next = self.state();
