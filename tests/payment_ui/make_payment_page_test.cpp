@@ -12,6 +12,7 @@
 #include <QApplication>
 #include "core/services/localization/localization.h"
 #include "features/payment/presentation/pages/make_payment_page.h"
+#include "features/payment/presentation/widgets/payment_receipt_box.h"
 #include "features/payment/presentation/widgets/payment_screen_sections.h"
 #include "features/payment/presentation/widgets/payment_types_widget.h"
 #include "features/payment/presentation/widgets/receipt.h"
@@ -21,6 +22,8 @@
 #include "payment/payment_fakes.h"
 #include "payment/payment_store_fixture.h"
 #include "core/async/detached.h"
+#include "core/network/errors/server_exception.h"
+#include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/dialogs/modal_sheet.h"
 #include "payment_ui_support.h"
 #include "shared/presentation/buttons/custom_button.h"
@@ -43,10 +46,19 @@ public:
     bool hold = false;
     Completer<void> release;
     std::vector<MakePaymentRequest> written;
+    // Failures of the steps of a payment: reading the paid mark, the fiscal module, the write.
+    std::exception_ptr paidMarkFails, fiscalFails, writeFails;
     QCoro::Task<double> getTotalOrderPrice(QString) override { co_return storedTotal; }
-    QCoro::Task<bool> isOrderPaid(QString) override { co_return false; }
-    QCoro::Task<EposInfoEntity> sendTransaction(EposTransactionEntity) override { co_return EposInfoEntity{}; }
+    QCoro::Task<bool> isOrderPaid(QString) override {
+        if (paidMarkFails) std::rethrow_exception(paidMarkFails);
+        co_return false;
+    }
+    QCoro::Task<EposInfoEntity> sendTransaction(EposTransactionEntity) override {
+        if (fiscalFails) std::rethrow_exception(fiscalFails);
+        co_return EposInfoEntity{};
+    }
     QCoro::Task<> makePayment(MakePaymentRequest request) override {
+        if (writeFails) std::rethrow_exception(writeFails);
         if (hold) {
             auto wait = release.future();
             co_await wait;
@@ -146,6 +158,35 @@ struct PaymentScreen : ::testing::Test, QrFixture {
             QCoreApplication::processEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
+    }
+    // A sale with fiscal codes on a cashbox with a fiscal module; `orderType` EXCHANGE adds a return.
+    MakePaymentPageArgs fiscalArgs(const char* orderType = "SALE") {
+        CashboxEntity cashbox;
+        cashbox.id = QStringLiteral("cb1");
+        cashbox.ePos = Num(1);
+        cashboxes.cashbox = cashbox;
+        auto a = args();
+        a.financesEnabled = true;
+        a.cashboxId = QStringLiteral("cb1");
+        a.order.orderType = QString::fromLatin1(orderType);
+        for (auto& item : a.order.items) {
+            CustomFieldEntity code;
+            code.customFieldSystemName = QStringLiteral("CLASS_CODE");
+            code.customFieldValue = QStringLiteral("10202001001000000");
+            item.product->customFields = std::vector<CustomFieldEntity>{code};
+        }
+        if (QLatin1String(orderType) == QLatin1String("EXCHANGE")) {
+            auto back = line(QStringLiteral("r1"), QStringLiteral("Сок"), 10000, 0);
+            back.returnedMeasurementValue = Num(1);
+            a.returnItems = {back};
+        }
+        return a;
+    }
+    static QStringList flashes() {
+        QStringList out;
+        for (auto* w : QApplication::allWidgets())
+            if (auto* bar = qobject_cast<AppFlashBar*>(w)) out << bar->message();
+        return out;
     }
     PaymentTypeTile* tile(const QString& id) {
         for (auto* t : page->grid()->tiles())
@@ -324,26 +365,7 @@ TEST_F(PaymentScreen, theFiscalBoxSaysBeforePayingThatAnExchangeCannotBeFiscalis
         SCOPED_TRACE(c.name);
         closedWith.reset();
         payments.written.clear();
-        CashboxEntity cashbox;
-        cashbox.id = QStringLiteral("cb1");
-        cashbox.ePos = Num(1);
-        cashboxes.cashbox = cashbox;
-        auto a = args();
-        a.financesEnabled = true;
-        a.cashboxId = QStringLiteral("cb1");
-        a.order.orderType = QString::fromLatin1(c.orderType);
-        for (auto& item : a.order.items) {
-            CustomFieldEntity code;
-            code.customFieldSystemName = QStringLiteral("CLASS_CODE");
-            code.customFieldValue = QStringLiteral("10202001001000000");
-            item.product->customFields = std::vector<CustomFieldEntity>{code};
-        }
-        if (c.locked) {
-            auto back = line(QStringLiteral("r1"), QStringLiteral("Сок"), 10000, 0);
-            back.returnedMeasurementValue = Num(1);
-            a.returnItems = {back};
-        }
-        open(a, c.locked ? 3 : 4);
+        open(fiscalArgs(c.orderType), c.locked ? 3 : 4);
         ASSERT_TRUE(waitUntil([&] { return page->controller().state().hasCashboxEpos; }));
         settle();
         QWidget* box = page->buttons()->eposBox();
@@ -366,6 +388,87 @@ TEST_F(PaymentScreen, theFiscalBoxSaysBeforePayingThatAnExchangeCannotBeFiscalis
         EXPECT_EQ(payments.written[0].eposInfo.has_value(), c.sendEpos);
         page.reset();
     }
+}
+
+TEST_F(PaymentScreen, aFailedPaymentIsToldByWhereItFailedNeverByItsWords) {
+    // Each message names the cashbox: only the kind of the failure decides what the cashier reads.
+    const QString storeFailed = l10n("MAKE_PAYMENT_SALE_PAYMENT_ERROR");
+    struct Case {
+        const char* name;
+        std::exception_ptr HeldPayments::*step;
+        QString told;
+    };
+    const Case cases[] = {
+        {"paid mark unreadable", &HeldPayments::paidMarkFails, storeFailed},
+        {"fiscal module refused", &HeldPayments::fiscalFails,
+         Localization::text(QStringLiteral("MAKE_PAYMENT_EPOS_ERROR"),
+                            {{QStringLiteral("message"), QStringLiteral("cashbox is not registered")}})},
+        {"not stored", &HeldPayments::writeFails, storeFailed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        analytics.clear();
+        payments.paidMarkFails = payments.fiscalFails = payments.writeFails = nullptr;
+        payments.*c.step = c.step == &HeldPayments::fiscalFails
+                               ? std::make_exception_ptr(ServerException(QStringLiteral("cashbox is not registered")))
+                               : std::make_exception_ptr(std::runtime_error("the cashbox row is locked"));
+        open(fiscalArgs());
+        ASSERT_TRUE(waitUntil([&] { return page->controller().state().hasCashboxEpos; }));
+        press(Qt::Key_F1);
+        press(Qt::Key_L);
+        ASSERT_TRUE(waitUntil([&] { return flashes().contains(c.told); })) << flashes().join(u'|').toStdString();
+        ASSERT_TRUE(waitUntil([&] { return page->controller().state().makePaymentStatus == Progress::initial; }))
+            << "the screen puts the status back";
+        settle();
+        EXPECT_EQ(std::count(analytics.begin(), analytics.end(), QStringLiteral("new_sale_payment_failed")), 1)
+            << "the failure is told once";
+        EXPECT_FALSE(closedWith);
+        page.reset();
+        settle();
+    }
+}
+
+TEST_F(PaymentScreen, aCompletedPaymentClosesTheScreenOnce) {
+    int closes = 0;
+    open(args());
+    page->onClose = [&](std::optional<QString> r) {
+        ++closes;
+        closedWith = r;
+    };
+    press(Qt::Key_F1);
+    press(Qt::Key_L);
+    ASSERT_TRUE(waitUntil([&] { return closedWith.has_value(); }));
+    // Later states (the status put back from elsewhere) bring no second completion.
+    page->controller().add(PaymentStatusEvent{Progress::initial, std::nullopt, std::nullopt});
+    page->controller().add(PaymentStatusEvent{Progress::success, std::nullopt, std::nullopt});
+    settle();
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(std::count(analytics.begin(), analytics.end(), QStringLiteral("new_sale_successful_sale")), 1);
+}
+
+TEST_F(PaymentScreen, aSectionRedrawsOnlyWhenItsSliceChanged) {
+    open(args());
+    const auto counts = [&] {
+        return std::vector<int>{page->receiptBox()->renderCount(), page->buttons()->renderCount(),
+                                page->prices()->renderCount(), page->grid()->renderCount(),
+                                page->chosen()->renderCount()};
+    };
+    const std::vector<int> before = counts();
+    const int pageRenders = page->renderCount();
+    // The gift card status is in no section's slice: the page renders, no section draws.
+    page->controller().add(PaymentStatusEvent{std::nullopt, Progress::failure, std::nullopt});
+    settle();
+    ASSERT_GT(page->renderCount(), pageRenders);
+    EXPECT_EQ(counts(), before);
+    // A chosen payment is in every slice but the actions' look (pay stays off until it settles).
+    page->controller().add(UpdatePaymentEvent{cardType(), 1000});
+    settle();
+    const std::vector<int> after = counts();
+    EXPECT_GT(after[0], before[0]) << "receipt (and the keypad, once the new tile takes the focus)";
+    EXPECT_EQ(after[1], before[1]) << "actions";
+    EXPECT_EQ(after[2], before[2] + 1) << "totals";
+    EXPECT_EQ(after[3], before[3] + 1) << "types";
+    EXPECT_EQ(after[4], before[4] + 1) << "chosen";
 }
 
 QCoro::Task<> openAndKeep(QWidget* host, MakePaymentPageArgs a, MakePaymentPageServices s,
@@ -412,8 +515,8 @@ TEST_F(PaymentScreen, aPaymentStoredAfterItsSheetClosedStillReportsSuccess) {
 }  // namespace
 }  // namespace marvo::test
 
-// Renders of the payment screen (a split with debt), the QR sheet and the receipt preview, in ru and
-// en: MARVO_SCREENS_DIR=$PWD/docs/screens build/test/tests/tests_payment_ui --gtest_filter='PaymentScreens.*'
+// Renders of the payment screen (a split with debt, an exchange's fiscal box, the locked tiles while
+// paying), the QR sheet and the receipt preview, in ru and en: MARVO_SCREENS_DIR=$PWD/docs/screens build/test/tests/tests_payment_ui --gtest_filter='PaymentScreens.*'
 namespace marvo::test {
 namespace {
 
@@ -509,6 +612,32 @@ TEST_F(PaymentScreens, render) {
         settle();
         save(page.get(), QStringLiteral("payment_split_debt_") + locale);
         save(page->receipt(), QStringLiteral("payment_receipt_preview_") + locale);
+        page.reset();
+
+        // An exchange: the fiscal-module box is off and says why before paying.
+        page = std::make_unique<MakePaymentPage>(fiscalArgs("EXCHANGE"), services());
+        page->resize(1152, 980);
+        page->show();
+        ASSERT_TRUE(waitUntil([&] {
+            return page->controller().state().hasCashboxEpos && page->controller().state().paymentTypes.size() == 3;
+        }));
+        save(page.get(), QStringLiteral("payment_exchange_fiscal_box_") + locale);
+        page.reset();
+
+        // While a payment runs the grid, the amount tiles and the keypad are locked.
+        payments.hold = true;
+        payments.release = Completer<void>{};
+        MakePaymentPageArgs paying = args();
+        paying.order.orderId = QStringLiteral("o2");  // o1 has the QR sheet's invoice of the round before
+        open(paying);
+        click(tile(QStringLiteral("pt-card")));
+        press(Qt::Key_L);
+        ASSERT_TRUE(waitUntil([&] { return page->controller().state().makePaymentStatus == Progress::inProgress; }))
+            << flashes().join(u'|').toStdString();
+        save(page.get(), QStringLiteral("payment_paying_locked_") + locale);
+        payments.release.complete();
+        ASSERT_TRUE(waitUntil([&] { return closedWith.has_value(); }));
+        payments.hold = false;
         page.reset();
 
         MarvoPayQrView sheet({QStringLiteral("o1"), QStringLiteral("s1"), 150000, true, false}, *repository, onboarding,

@@ -209,6 +209,9 @@ TEST_F(DebtOnPaymentScreen, aDebtGivenInTheSheetIsPaidWithTheOrderAndNotStoredBe
     retype(debt->amountField()->lineEdit(), QStringLiteral("50000"));
     click(debt->giveButton());
     ASSERT_TRUE(waitUntil([&] { return chosen(QStringLiteral("debt")) == 50000; }));
+    // The sheet closes on the controller's answer, delivered on the turn after it: the screen's
+    // keys are the sheet's until then.
+    ASSERT_TRUE(waitUntil([&] { return sheet() == nullptr; })) << "the sheet closes with the edited amount";
     ASSERT_TRUE(page->controller().state().createdDebt);
     EXPECT_EQ(page->controller().state().createdDebt->id, given->id) << "an edit keeps the debt's id";
 

@@ -271,6 +271,7 @@ TEST(StyleTokens, screensDrawThroughTheKit) {
         {"src/features/open_cashbox/presentation", std::size(refused)},
         {"src/features/return_exchange/presentation", std::size(refused)},
         {"src/features/draft_postpone/presentation", std::size(refused)},
+        {"src/features/payment/presentation", std::size(refused)},
     };
     QStringList found;
     for (const auto& [folder, rules] : covered) {

@@ -17,6 +17,7 @@ struct AppColors {
     static constexpr QRgb link = 0xFF4993DD;
     static constexpr QRgb error = 0xFFEB5757;
     static constexpr QRgb success = 0xFF4ADE80;
+    static constexpr QRgb successText = 0xFF27AE60;  // figures that came out right (a payment settled)
     static constexpr QRgb warning = 0xFFF2C94C;
     static constexpr QRgb textGrey = 0xFF6F6F6F;
     static constexpr QRgb disabledGrey = 0xFFBDBDBD;  // also hints and secondary text
@@ -53,13 +54,14 @@ struct AppColors {
 
     // Every role by name, as the application stylesheet writes it (`@primary`). The stylesheet
     // is generated from this table, so a colour is changed here and nowhere else.
-    static constexpr std::array<std::pair<std::string_view, QRgb>, 39> roles{{
+    static constexpr std::array<std::pair<std::string_view, QRgb>, 40> roles{{
         {"primary", primary},
         {"primaryLight", primaryLight},
         {"primarySoft", primarySoft},
         {"link", link},
         {"error", error},
         {"success", success},
+        {"successText", successText},
         {"warning", warning},
         {"textGrey", textGrey},
         {"disabledGrey", disabledGrey},

@@ -157,6 +157,10 @@ QScrollArea#DemoReceiptScroll { background: @slatePanel; border: 1px solid @slat
 #GalleryHoverButton { background: @panelGrey; border-radius: 12px; }
 #PaginationNumber { color: @textGrey; background: transparent; }
 #OrderRowCustomer, #OrderRowLoyalty { border-radius: 10px; }
+QLineEdit#amountField { color: @black; background: transparent; border: none; }
+#fiscalWarningSupport { border: 2px dashed @disabledGrey; border-radius: 16px; }
+#marvoPayQrView { background: @white; }
+#debtComment { background: @panelGrey; border: none; border-radius: 16px; padding: 12px; }
 QScrollArea { background: transparent; border: none; }
 #syncStatsCard, #supportPopover { background: @white; border: 1px solid @outline; border-radius: 16px; }
 *[supportOption="true"] { background: @keyGrey; border-radius: 12px; }

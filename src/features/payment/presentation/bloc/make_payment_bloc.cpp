@@ -8,8 +8,9 @@
 #include <array>
 #include <cmath>
 #include <exception>
+#include <stdexcept>
 
-#include "core/async/cancellation.h"
+#include "core/async/attempt.h"
 #include "core/async/id_generator.h"
 #include "core/async/timer_source.h"
 #include "core/network/errors/parse_to_error_object.h"
@@ -46,10 +47,32 @@ PaymentTypeEntity debtType() {
     return debt;
 }
 
+// No cashbox of that id is stored.
+class CashboxUnavailable : public std::runtime_error {
+public:
+    CashboxUnavailable() : std::runtime_error("Current cashbox is unavailable") {}
+};
+
+QCoro::Task<CashboxEntity> requireCashbox(QCoro::Task<std::optional<CashboxEntity>> read) {
+    std::optional<CashboxEntity> cashbox = co_await std::move(read);
+    if (!cashbox) throw CashboxUnavailable();
+    co_return std::move(*cashbox);
+}
+
+QString cashboxFailureText(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const CashboxUnavailable& e) {
+        return QString::fromLatin1(e.what());
+    } catch (...) {
+    }
+    return ParseToErrorObject::errorMessage(error);
+}
+
 }  // namespace
 
 MakePaymentBloc::MakePaymentBloc(MakePaymentInputs inputs, MakePaymentServices services, TimerSource& timers)
-    : Bloc<MakePaymentState>(
+    : Bloc<MakePaymentState, PaymentEffect>(
           [&inputs] {
               MakePaymentState s;
               s.shopEposStatus = inputs.financesEnabled ? Progress::initial : Progress::success;
@@ -96,9 +119,8 @@ MakePaymentBloc::MakePaymentBloc(MakePaymentInputs inputs, MakePaymentServices s
 MakePaymentBloc::~MakePaymentBloc() { MakePaymentBloc::close(); }
 
 void MakePaymentBloc::close() {
-    *_alive = false;
     _stopMarvoPayRetry();
-    Bloc<MakePaymentState>::close();
+    Bloc<MakePaymentState, PaymentEffect>::close();
 }
 
 MakePaymentState MakePaymentBloc::_next() const {
@@ -162,71 +184,65 @@ std::pair<double, PaymentTypeMap<double>> MakePaymentBloc::_seedParentPayments(
 
 QCoro::Task<> MakePaymentBloc::_getPaymentTypes(GetPaymentTypes event, Emit emit) {
     const std::optional<QString> cashboxId = _in.financesEnabled ? event.cashboxId : std::nullopt;
-    try {
-        auto load = _services.paymentTypes.getCompanyPaymentTypes(cashboxId);
-        auto guarded = emit.guard(std::move(load));
-        const std::vector<PaymentTypeEntity> types = co_await guarded;
-        _lastCashboxId = cashboxId;
-
-        const std::vector<PaymentTypeEntity> offered = initializePaymentTypes(types);
-        auto [seedSum, seeds] = _seedParentPayments(offered);
-        MakePaymentState s = _next();
-        s.paymentTypes = offered;
-        for (const auto& [type, amount] : seeds) s.selectedPaymentTypes.insert({type, amount});
-        s.payAmount += seedSum;
-        emit(s);
-
-        if (std::none_of(offered.begin(), offered.end(), [](const PaymentTypeEntity& t) { return isMarvoPayPayment(t); }))
-            co_return;
-        if (_in.isRefund) {
-            _stopMarvoPayRetry();
-            if (emit.isDone()) co_return;
-            MakePaymentState available = _next();
-            available.marvoPayAvailability = MarvoPayAvailability::available;
-            emit(available);
-            co_return;
-        }
-        if (!_services.marvoPay) co_return;
-        auto resolve = _services.marvoPay->resolve(_in.shopId);
-        auto resolved = emit.guard(std::move(resolve));
-        const MarvoPayAvailability availability = co_await resolved;
-        if (availability == MarvoPayAvailability::offline || availability == MarvoPayAvailability::unverified)
-            _scheduleMarvoPayRetry();
-        else
-            _stopMarvoPayRetry();
-        MakePaymentState after = _next();
-        after.paymentTypes = initializePaymentTypes(types);
-        after.marvoPayAvailability = availability;
-        emit(after);
-    } catch (const CancelledException&) {
-        throw;
-    } catch (...) {
-        const auto error = std::current_exception();
-        report(QStringLiteral("payment types could not be loaded"), error);
+    auto companyTypes = attempt(_services.paymentTypes.getCompanyPaymentTypes(cashboxId));
+    const Attempt<std::vector<PaymentTypeEntity>> loaded = co_await emit.guard(std::move(companyTypes));
+    if (loaded.failure) {
+        report(QStringLiteral("payment types could not be loaded"), loaded.failure);
         MakePaymentState s = emit.state();
         s.customerAction = MakePaymentCustomerAction::initial;
-        s.errorMessage = ParseToErrorObject::errorMessage(error);
+        s.errorMessage = ParseToErrorObject::errorMessage(loaded.failure);
         emit(s);
+        co_return;
     }
+    const std::vector<PaymentTypeEntity>& types = *loaded.value;
+    _lastCashboxId = cashboxId;
+
+    const std::vector<PaymentTypeEntity> offered = initializePaymentTypes(types);
+    auto [seedSum, seeds] = _seedParentPayments(offered);
+    MakePaymentState s = _next();
+    s.paymentTypes = offered;
+    for (const auto& [type, amount] : seeds) s.selectedPaymentTypes.insert({type, amount});
+    s.payAmount += seedSum;
+    emit(s);
+
+    if (std::none_of(offered.begin(), offered.end(), [](const PaymentTypeEntity& t) { return isMarvoPayPayment(t); }))
+        co_return;
+    if (_in.isRefund) {
+        _stopMarvoPayRetry();
+        MakePaymentState available = _next();
+        available.marvoPayAvailability = MarvoPayAvailability::available;
+        emit(available);
+        co_return;
+    }
+    if (!_services.marvoPay) co_return;
+    // The QR service's answer for the shop; its own failures come back as an availability.
+    auto shopAvailability = _services.marvoPay->resolve(_in.shopId);
+    const MarvoPayAvailability availability = co_await emit.guard(std::move(shopAvailability));
+    if (availability == MarvoPayAvailability::offline || availability == MarvoPayAvailability::unverified)
+        _scheduleMarvoPayRetry();
+    else
+        _stopMarvoPayRetry();
+    MakePaymentState after = _next();
+    after.paymentTypes = initializePaymentTypes(types);
+    after.marvoPayAvailability = availability;
+    emit(after);
 }
 
 void MakePaymentBloc::_scheduleMarvoPayRetry() {
     _marvoPayRetryTimer.reset();
     if (!_marvoPayConnectivity && _services.marvoPay) {
-        std::weak_ptr<bool> alive = _alive;
-        _marvoPayConnectivity = _services.marvoPay->connectivityChanges().listen([this, alive](const bool& online) {
-            const auto a = alive.lock();
-            if (!a || !*a || !online || isClosed()) return;
+        // The subscription and the timer are the controller's own and end with it (close() ends
+        // them too), so neither calls into a controller that is gone.
+        _marvoPayConnectivity = _services.marvoPay->connectivityChanges().listen([this](const bool& online) {
+            if (!online || isClosed()) return;
             add(GetPaymentTypes{_lastCashboxId});
         });
     }
     static constexpr std::array<int, 4> delays{3, 6, 12, 30};
     const int index = std::clamp(_marvoPayRetryAttempt, 0, 3);
     _marvoPayRetryAttempt = std::clamp(_marvoPayRetryAttempt + 1, 0, 3);
-    std::weak_ptr<bool> alive = _alive;
-    _marvoPayRetryTimer = _timers.singleShot(std::chrono::seconds(delays[static_cast<std::size_t>(index)]), [this, alive] {
-        const auto a = alive.lock();
-        if (!a || !*a || isClosed()) return;
+    _marvoPayRetryTimer = _timers.singleShot(std::chrono::seconds(delays[static_cast<std::size_t>(index)]), [this] {
+        if (isClosed()) return;
         add(GetPaymentTypes{_lastCashboxId});
     });
 }
@@ -239,35 +255,20 @@ void MakePaymentBloc::_stopMarvoPayRetry() {
 
 QCoro::Task<> MakePaymentBloc::_getCashboxIntegration(GetPaymentCashboxIntegration event, Emit emit) {
     if (!_in.financesEnabled) co_return;
-    MakePaymentState progress = state();
-    progress.shopEposStatus = Progress::inProgress;
-    emit(progress);
-    try {
-        auto read = _services.cashboxes.getCashbox(event.cashboxId);
-        auto guarded = emit.guard(std::move(read));
-        const std::optional<CashboxEntity> cashbox = co_await guarded;
-        MakePaymentState s = _next();
-        if (!cashbox) {
-            s.shopEposStatus = Progress::failure;
-            s.errorMessage = QStringLiteral("Current cashbox is unavailable");
+    auto cashboxRead = requireCashbox(_services.cashboxes.getCashbox(event.cashboxId));
+    const bool readable = co_await emit.track(
+        &MakePaymentState::shopEposStatus, std::move(cashboxRead),
+        [](MakePaymentState& s, const CashboxEntity& cashbox) {
+            s.customerAction = MakePaymentCustomerAction::initial;
+            s.hasCashboxEpos = cashbox.ePos && cashbox.ePos->toDouble() == 1;
+        },
+        [](MakePaymentState& s, const std::exception_ptr& error) {
+            s.customerAction = MakePaymentCustomerAction::initial;
+            s.errorMessage = cashboxFailureText(error);
             s.hasCashboxEpos = false;
-        } else {
-            s.shopEposStatus = Progress::success;
-            s.hasCashboxEpos = cashbox->ePos && cashbox->ePos->toDouble() == 1;
-        }
-        emit(s);
-    } catch (const CancelledException&) {
-        throw;
-    } catch (...) {
-        const auto error = std::current_exception();
-        report(QStringLiteral("the cashbox could not be read"), error);
-        MakePaymentState s = emit.state();
-        s.customerAction = MakePaymentCustomerAction::initial;
-        s.shopEposStatus = Progress::failure;
-        s.errorMessage = ParseToErrorObject::errorMessage(error);
-        s.hasCashboxEpos = false;
-        emit(s);
-    }
+        },
+        QStringLiteral("%1: the cashbox could not be read").arg(QLatin1String(kTag)));
+    emit.effect(CashboxChecked{readable});
 }
 
 // ---- choosing payments ------------------------------------------------------------------------
@@ -400,7 +401,10 @@ bool MakePaymentBloc::settles(const MakePaymentState& s) {
 
 void MakePaymentBloc::_onChangeStatus(const PaymentStatusEvent& event) {
     MakePaymentState s = _next();
-    if (event.makePaymentStatus) s.makePaymentStatus = *event.makePaymentStatus;
+    if (event.makePaymentStatus) {
+        s.makePaymentStatus = *event.makePaymentStatus;
+        if (s.makePaymentStatus != Progress::failure) s.paymentFailure = PaymentFailure::none;
+    }
     if (event.addGiftCardStatus) s.addGiftCardStatus = *event.addGiftCardStatus;
     if (event.debtActionStatus) s.debtActionStatus = *event.debtActionStatus;
     emit(s);
@@ -412,6 +416,7 @@ void MakePaymentBloc::_onRemoveClient() {
     s.customerDebt = CustomerDebtEntity{};
     s.customerAction = MakePaymentCustomerAction::deleted;
     emit(s);
+    effect(CustomerChanged{s.customer});
     const auto debt = state().createdDebt;
     if (debt && !debt->orderId.isEmpty()) add(DeleteDebtEvent{debt->orderId});
 }

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QString>
 
+#include <exception>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -54,7 +55,7 @@ struct MakePaymentServices {
 // The controller of the payment screen: the payment types offered, the payments chosen with their
 // amounts, the debt and the customer, and the completion of the payment (fiscal transaction, then
 // the local write that hands the order to outbound delivery).
-class MakePaymentBloc : public Bloc<MakePaymentState> {
+class MakePaymentBloc : public Bloc<MakePaymentState, PaymentEffect> {
 public:
     MakePaymentBloc(MakePaymentInputs inputs, MakePaymentServices services,
                     TimerSource& timers = TimerSource::instance());
@@ -103,11 +104,15 @@ public:
     [[nodiscard]] const std::optional<QString>& lastCashboxId() const { return _lastCashboxId; }
 
 private:
-    using Emit = Emitter<MakePaymentState>;
+    using Emit = Emitter<MakePaymentState, PaymentEffect>;
     QCoro::Task<> _getPaymentTypes(GetPaymentTypes event, Emit emit);
     QCoro::Task<> _getCashboxIntegration(GetPaymentCashboxIntegration event, Emit emit);
     QCoro::Task<> _onMakePayment(DoMakePaymentEvent event, Emit emit);
+    // The fiscal receipt of a payment, or none after a failure it has already told.
+    QCoro::Task<std::optional<EposInfoEntity>> _registerFiscalReceipt(const DoMakePaymentEvent& event,
+                                                                       const PaymentTypeMap<double>& payments, Emit emit);
     QCoro::Task<> _onAddGiftCard(PaymentGiftCardEvent event, Emit emit);
+    [[nodiscard]] static QString giftCardRefusal(const std::exception_ptr& error);
     QCoro::Task<> _onAddDebt(AddDebtEvent event, Emit emit);
     QCoro::Task<> _onEditDebt(EditDebtEvent event, Emit emit);
     QCoro::Task<> _onDeleteDebt(DeleteDebtEvent event, Emit emit);
@@ -139,7 +144,6 @@ private:
     int _marvoPayRetryAttempt = 0;
     std::unique_ptr<Timer> _marvoPayRetryTimer;
     std::optional<Subscription> _marvoPayConnectivity;
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
 }  // namespace marvo

@@ -4,7 +4,7 @@
 
 #include <exception>
 
-#include "core/async/cancellation.h"
+#include "core/async/attempt.h"
 #include "core/network/errors/parse_to_error_object.h"
 #include "core/network/errors/server_exception.h"
 #include "core/services/localization/localization.h"
@@ -21,11 +21,20 @@ namespace {
 
 constexpr auto kTag = "MakePaymentBloc";
 
-MakePaymentState withStatus(MakePaymentState s, Progress status, std::optional<QString> message = std::nullopt) {
+MakePaymentState withStatus(MakePaymentState s, Progress status) {
     s.makePaymentStatus = status;
+    s.paymentFailure = PaymentFailure::none;
     s.customerAction = MakePaymentCustomerAction::initial;
-    if (message) s.errorMessage = *message;
     return s;
+}
+
+// Ends the payment in a failure of `kind`: the state says failure, the screen is told once.
+void fail(const Emitter<MakePaymentState, PaymentEffect>& emit, PaymentFailure kind, QString message) {
+    MakePaymentState s = withStatus(emit.state(), Progress::failure);
+    s.paymentFailure = kind;
+    s.errorMessage = message;
+    emit(std::move(s));
+    emit.effect(PaymentFailed{kind, std::move(message)});
 }
 
 }  // namespace
@@ -127,70 +136,29 @@ QCoro::Task<> MakePaymentBloc::_onMakePayment(DoMakePaymentEvent event, Emit emi
     // The payments are taken once: the fiscal receipt and the stored order get the same ones.
     const PaymentTypeMap<double> payments = event.payments ? *event.payments : state().selectedPaymentTypes;
     emit(withStatus(state(), Progress::inProgress));
+    const QString orderId = event.order.orderId.value_or(QString());
 
     // An order already stored as paid (a retry after the program stopped between the write and
     // the screen's answer) is done: nothing is sent or written again.
-    try {
-        auto check = _services.payments.isOrderPaid(event.order.orderId.value_or(QString()));
-        auto guarded = emit.guard(std::move(check));
-        const bool paid = co_await guarded;
-        if (paid) {
-            Log::i(QStringLiteral("%1: order %2 is already paid").arg(QLatin1String(kTag), event.order.orderId.value_or(QString())));
-            emit(withStatus(emit.state(), Progress::success));
-            co_return;
-        }
-    } catch (const CancelledException&) {
-        throw;
-    } catch (...) {
-        const auto error = std::current_exception();
-        Log::e(QStringLiteral("%1: the order could not be read").arg(QLatin1String(kTag)), LogError(error));
-        emit(withStatus(emit.state(), Progress::failure, ParseToErrorObject::errorMessage(error)));
+    auto paidMark = attempt(_services.payments.isOrderPaid(orderId));
+    const Attempt<bool> paid = co_await emit.guard(std::move(paidMark));
+    if (paid.failure) {
+        Log::e(QStringLiteral("%1: the order could not be read").arg(QLatin1String(kTag)), LogError(paid.failure));
+        fail(emit, PaymentFailure::orderUnreadable, ParseToErrorObject::errorMessage(paid.failure));
+        co_return;
+    }
+    if (*paid.value) {
+        Log::i(QStringLiteral("%1: order %2 is already paid").arg(QLatin1String(kTag), orderId));
+        emit(withStatus(emit.state(), Progress::success));
+        emit.effect(PaymentCompleted{});
         co_return;
     }
 
     std::optional<EposInfoEntity> eposInfo;
     if (_in.financesEnabled && event.sendEpos) {
-        std::vector<SaleOrderItemEntity> lines = event.order.items;
-        lines.insert(lines.end(), event.returnItems.begin(), event.returnItems.end());
-        if (const auto missing = fiscalCodesError(lines)) {
-            emit(withStatus(emit.state(), Progress::failure, *missing));
-            co_return;
-        }
-        const QString method = fiscalMethodFor(event.orderType);
-        if (method.isEmpty()) {
-            // Only sales and returns can be fiscalised: end in a failure the screen can show.
-            Log::e(QStringLiteral("%1: no fiscal transaction for order type \"%2\"").arg(QLatin1String(kTag), event.orderType));
-            emit(withStatus(emit.state(), Progress::failure,
-                            Localization::text(QString::fromLatin1(msgKey("MAKE_PAYMENT_UNSUPPORTED_ORDER_TYPE")),
-                                               {{QStringLiteral("type"), event.orderType}})));
-            co_return;
-        }
-        const EposTransactionEntity tx = buildTransaction(event, method, payments);
-        try {
-            auto send = _services.payments.sendTransaction(tx);
-            auto guarded = emit.guard(std::move(send));
-            EposInfoEntity info = co_await guarded;
-            eposInfo = std::move(info);
-        } catch (const CancelledException&) {
-            throw;
-        } catch (...) {
-            const auto error = std::current_exception();
-            Log::e(QStringLiteral("%1: the fiscal transaction failed").arg(QLatin1String(kTag)), LogError(error));
-            QString message;
-            try {
-                std::rethrow_exception(error);
-            } catch (const ServerException& e) {
-                message = e.message();
-            } catch (const std::exception& e) {
-                message = NetworkLogSanitizer::safeError(e);
-            } catch (...) {
-                message = QStringLiteral("unknown error");
-            }
-            emit(withStatus(emit.state(), Progress::failure,
-                            Localization::text(QString::fromLatin1(msgKey("MAKE_PAYMENT_EPOS_ERROR")),
-                                               {{QStringLiteral("message"), message}})));
-            co_return;
-        }
+        auto fiscalReceipt = _registerFiscalReceipt(event, payments, emit);
+        eposInfo = co_await emit.guard(std::move(fiscalReceipt));
+        if (!eposInfo) co_return;  // failed, and said so
     }
 
     const MakePaymentState& now = emit.state();
@@ -201,58 +169,90 @@ QCoro::Task<> MakePaymentBloc::_onMakePayment(DoMakePaymentEvent event, Emit emi
     request.eposInfo = eposInfo;
     request.isRefund = event.isRefund;
     if (now.createdDebt) request.createdDebt = *now.createdDebt;
-    request.orderId = event.order.orderId.value_or(QString());
+    request.orderId = orderId;
     request.orderType = event.orderType;
     request.payments = payments;
     request.withoutCashback = event.withoutCashback;
-    try {
-        auto write = _services.payments.makePayment(std::move(request));
-        auto guarded = emit.guard(std::move(write));
-        co_await guarded;
-    } catch (const CancelledException&) {
-        throw;
-    } catch (...) {
-        const auto error = std::current_exception();
-        Log::e(QStringLiteral("%1: the payment could not be stored").arg(QLatin1String(kTag)), LogError(error));
-        emit(withStatus(emit.state(), Progress::failure, ParseToErrorObject::errorMessage(error)));
+    auto paidOrderWrite = attempt(_services.payments.makePayment(std::move(request)));
+    const Attempt<void> written = co_await emit.guard(std::move(paidOrderWrite));
+    if (written.failure) {
+        Log::e(QStringLiteral("%1: the payment could not be stored").arg(QLatin1String(kTag)), LogError(written.failure));
+        fail(emit, PaymentFailure::notStored, ParseToErrorObject::errorMessage(written.failure));
         co_return;
     }
     emit(withStatus(emit.state(), Progress::success));
+    emit.effect(PaymentCompleted{});
+}
+
+QCoro::Task<std::optional<EposInfoEntity>> MakePaymentBloc::_registerFiscalReceipt(const DoMakePaymentEvent& event,
+                                                                                  const PaymentTypeMap<double>& payments,
+                                                                                  Emit emit) {
+    std::vector<SaleOrderItemEntity> lines = event.order.items;
+    lines.insert(lines.end(), event.returnItems.begin(), event.returnItems.end());
+    if (const auto missing = fiscalCodesError(lines)) {
+        fail(emit, PaymentFailure::missingFiscalCodes, *missing);
+        co_return std::nullopt;
+    }
+    const QString method = fiscalMethodFor(event.orderType);
+    if (method.isEmpty()) {
+        // Only sales and returns can be fiscalised: end in a failure the screen can show.
+        Log::e(QStringLiteral("%1: no fiscal transaction for order type \"%2\"").arg(QLatin1String(kTag), event.orderType));
+        fail(emit, PaymentFailure::unsupportedOrderType,
+             Localization::text(QString::fromLatin1(msgKey("MAKE_PAYMENT_UNSUPPORTED_ORDER_TYPE")),
+                                {{QStringLiteral("type"), event.orderType}}));
+        co_return std::nullopt;
+    }
+    auto fiscalTransaction = attempt(_services.payments.sendTransaction(buildTransaction(event, method, payments)));
+    Attempt<EposInfoEntity> sent = co_await emit.guard(std::move(fiscalTransaction));
+    if (!sent.failure) co_return std::move(sent.value);
+    Log::e(QStringLiteral("%1: the fiscal transaction failed").arg(QLatin1String(kTag)), LogError(sent.failure));
+    QString message;
+    try {
+        std::rethrow_exception(sent.failure);
+    } catch (const ServerException& e) {
+        message = e.message();
+    } catch (const std::exception& e) {
+        message = NetworkLogSanitizer::safeError(e);
+    } catch (...) {
+        message = QStringLiteral("unknown error");
+    }
+    fail(emit, PaymentFailure::fiscalModule,
+         Localization::text(QString::fromLatin1(msgKey("MAKE_PAYMENT_EPOS_ERROR")), {{QStringLiteral("message"), message}}));
+    co_return std::nullopt;
+}
+
+// The gift card's look-up failed: the cashier gets a short text; the exception and its trace
+// stay in the log.
+QString MakePaymentBloc::giftCardRefusal(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ServerException& e) {
+        const auto code = e.code();
+        if (code && code->is_string() && code->get<std::string>() == "gift_card_not_found")
+            return l10n(msgKey("GIFT_CARD_NOT_FOUND"));
+    } catch (...) {
+    }
+    return l10n(msgKey("GIFT_CARD_LOOKUP_FAILED"));
 }
 
 QCoro::Task<> MakePaymentBloc::_onAddGiftCard(PaymentGiftCardEvent event, Emit emit) {
     MakePaymentState progress = _next();
     progress.addGiftCardStatus = Progress::inProgress;
     emit(progress);
-    try {
-        auto search = _services.payments.searchGiftCard(event.code);
-        auto guarded = emit.guard(std::move(search));
-        co_await guarded;
-        MakePaymentState s = _next();
+    auto giftCardSearch = attempt(_services.payments.searchGiftCard(event.code));
+    const Attempt<void> found = co_await emit.guard(std::move(giftCardSearch));
+    MakePaymentState s = _next();
+    if (!found.failure) {
         s.addGiftCardStatus = Progress::success;
         emit(s);
-    } catch (const CancelledException&) {
-        throw;
-    } catch (...) {
-        const auto error = std::current_exception();
-        Log::e(QStringLiteral("%1: gift card look-up failed").arg(QLatin1String(kTag)), LogError(error));
-        QString message;
-        try {
-            std::rethrow_exception(error);
-        } catch (const ServerException& e) {
-            const auto code = e.code();
-            if (code && code->is_string() && code->get<std::string>() == "gift_card_not_found")
-                message = l10n(msgKey("GIFT_CARD_NOT_FOUND"));
-        } catch (...) {
-        }
-        // The cashier gets a short text; the exception and its trace stay in the log.
-        if (message.isEmpty()) message = l10n(msgKey("GIFT_CARD_LOOKUP_FAILED"));
-        MakePaymentState s = emit.state();
-        s.customerAction = MakePaymentCustomerAction::initial;
-        s.addGiftCardStatus = Progress::failure;
-        s.errorMessage = message;
-        emit(s);
+        emit.effect(GiftCardLooked{true, {}});
+        co_return;
     }
+    Log::e(QStringLiteral("%1: gift card look-up failed").arg(QLatin1String(kTag)), LogError(found.failure));
+    s.addGiftCardStatus = Progress::failure;
+    s.errorMessage = giftCardRefusal(found.failure);
+    emit(s);
+    emit.effect(GiftCardLooked{false, s.errorMessage});
 }
 
 }  // namespace marvo

@@ -2,9 +2,11 @@
 // local payment write stores it with the order, so a screen closed unpaid leaves no debt behind.
 #include <QDateTime>
 
+#include <algorithm>
 #include <exception>
+#include <stdexcept>
 
-#include "core/async/cancellation.h"
+#include "core/async/attempt.h"
 #include "core/async/clock.h"
 #include "core/async/id_generator.h"
 #include "core/network/errors/parse_to_error_object.h"
@@ -29,91 +31,81 @@ MakePaymentState debtStatus(MakePaymentState s, Progress status) {
 }  // namespace
 
 QCoro::Task<> MakePaymentBloc::_onSelectCustomer(SelectCustomerOnMakePaymentEvent event, Emit emit) {
-    try {
-        auto read = _services.payments.getCustomer(event.customer.id.value_or(QString()));
-        auto guarded = emit.guard(std::move(read));
-        CustomerEntity customer = co_await guarded;
-        MakePaymentState s = emit.state();
-        s.customer = std::move(customer);
-        s.customerAction = MakePaymentCustomerAction::selected;
-        emit(s);
-    } catch (const CancelledException&) {
-        throw;
-    } catch (...) {
-        Log::e(QStringLiteral("%1: the customer could not be read").arg(QLatin1String(kTag)), LogError(std::current_exception()));
+    auto customerRead = attempt(_services.payments.getCustomer(event.customer.id.value_or(QString())));
+    Attempt<CustomerEntity> read = co_await emit.guard(std::move(customerRead));
+    if (read.failure) {
+        Log::e(QStringLiteral("%1: the customer could not be read").arg(QLatin1String(kTag)), LogError(read.failure));
+        co_return;
     }
+    MakePaymentState s = emit.state();
+    s.customer = std::move(*read.value);
+    s.customerAction = MakePaymentCustomerAction::selected;
+    emit(s);
+    emit.effect(CustomerChanged{s.customer});
 }
 
 QCoro::Task<> MakePaymentBloc::_onGetCustomerDebtDetails(GetCustomerDebtDetailsEvent event, Emit emit) {
-    try {
-        auto read = _services.payments.getClientDebt(event.customer.id.value_or(QString()));
-        auto guarded = emit.guard(std::move(read));
-        CustomerDebtEntity debt = co_await guarded;
-        MakePaymentState s = emit.state();
-        s.customerDebt = std::move(debt);
-        s.customerAction = MakePaymentCustomerAction::initial;
-        emit(s);
-    } catch (const CancelledException&) {
-        throw;
-    } catch (...) {
-        Log::e(QStringLiteral("%1: the customer's debts could not be read").arg(QLatin1String(kTag)),
-               LogError(std::current_exception()));
+    auto debtRead = attempt(_services.payments.getClientDebt(event.customer.id.value_or(QString())));
+    Attempt<CustomerDebtEntity> read = co_await emit.guard(std::move(debtRead));
+    if (read.failure) {
+        Log::e(QStringLiteral("%1: the customer's debts could not be read").arg(QLatin1String(kTag)), LogError(read.failure));
+        co_return;
     }
+    MakePaymentState s = emit.state();
+    s.customerDebt = std::move(*read.value);
+    s.customerAction = MakePaymentCustomerAction::initial;
+    emit(s);
 }
 
 QCoro::Task<> MakePaymentBloc::_onAddDebt(AddDebtEvent event, Emit emit) {
-    emit(debtStatus(state(), Progress::inProgress));
-    try {
-        auto check = _services.payments.checkDebtOrder(event.orderId);
-        auto guarded = emit.guard(std::move(check));
-        co_await guarded;
-        const QString id = IdGenerator::instance().newId();
-        const QDateTime now = Clock::instance().nowUtc().toUTC();
-        CreatedDebtEntity debt = event.debt;
-        debt.id = id;
-        debt.createdAt = now.toString(kStamp);
-        emit(emit.state().copyWithDebtAndCustomerAction(debt));
-    } catch (const CancelledException&) {
-        throw;
-    } catch (...) {
-        const auto error = std::current_exception();
-        Log::e(QStringLiteral("%1: the debt could not be given").arg(QLatin1String(kTag)), LogError(error));
-        MakePaymentState s = debtStatus(emit.state(), Progress::failure);
-        s.errorMessage = ParseToErrorObject::errorMessage(error);
-        emit(s);
-    }
+    auto orderCheck = _services.payments.checkDebtOrder(event.orderId);
+    const bool given = co_await emit.track(
+        &MakePaymentState::debtActionStatus, std::move(orderCheck),
+        [&event](MakePaymentState& s) {
+            CreatedDebtEntity debt = event.debt;
+            debt.id = IdGenerator::instance().newId();
+            debt.createdAt = Clock::instance().nowUtc().toUTC().toString(kStamp);
+            s = s.copyWithDebtAndCustomerAction(debt);
+        },
+        [](MakePaymentState& s, const std::exception_ptr& error) {
+            s.customerAction = MakePaymentCustomerAction::initial;
+            s.errorMessage = ParseToErrorObject::errorMessage(error);
+        },
+        QStringLiteral("%1: the debt could not be given").arg(QLatin1String(kTag)));
+    emit.effect(DebtSettled{given, given ? QString() : emit.state().errorMessage});
 }
 
 QCoro::Task<> MakePaymentBloc::_onEditDebt(EditDebtEvent event, Emit emit) {
-    emit(debtStatus(state(), Progress::inProgress));
     const auto debt = state().createdDebt;
     const QDateTime createdAt = debt ? QDateTime::fromString(debt->createdAt, kStamp) : QDateTime();
     if (!debt || !createdAt.isValid()) {
         Log::e(QStringLiteral("%1: no debt to edit").arg(QLatin1String(kTag)));
+        emit(debtStatus(state(), Progress::inProgress));
         MakePaymentState s = debtStatus(state(), Progress::failure);
         s.errorMessage = ParseToErrorObject::errorMessage(std::make_exception_ptr(std::logic_error("no debt to edit")));
         emit(s);
+        emit.effect(DebtSettled{false, s.errorMessage});
         co_return;
     }
-    try {
-        auto check = _services.payments.checkDebtOrder(event.orderId);
-        auto guarded = emit.guard(std::move(check));
-        co_await guarded;
-    } catch (const CancelledException&) {
-        throw;
-    } catch (...) {
-        const auto error = std::current_exception();
-        Log::e(QStringLiteral("%1: the debt could not be edited").arg(QLatin1String(kTag)), LogError(error));
-        MakePaymentState s = debtStatus(emit.state(), Progress::failure);
-        s.errorMessage = ParseToErrorObject::errorMessage(error);
-        emit(s);
+    auto orderCheck = _services.payments.checkDebtOrder(event.orderId);
+    const bool edited = co_await emit.track(
+        &MakePaymentState::debtActionStatus, std::move(orderCheck),
+        [&event, &debt](MakePaymentState& s) {
+            s = s.copyWithDebtAndCustomerAction(debt->copyWith({.amount = event.amount, .comment = event.comment,
+                                                                .createdAt = std::nullopt, .id = std::nullopt,
+                                                                .repaymentDate = event.repaymentDate}));
+        },
+        [](MakePaymentState& s, const std::exception_ptr& error) {
+            s.customerAction = MakePaymentCustomerAction::initial;
+            s.errorMessage = ParseToErrorObject::errorMessage(error);
+        },
+        QStringLiteral("%1: the debt could not be edited").arg(QLatin1String(kTag)));
+    if (!edited) {
+        emit.effect(DebtSettled{false, emit.state().errorMessage});
         co_return;
     }
-    CreatedDebtEntity edited = debt->copyWith({.amount = event.amount, .comment = event.comment,
-                                               .createdAt = std::nullopt, .id = std::nullopt,
-                                               .repaymentDate = event.repaymentDate});
-    emit(emit.state().copyWithDebtAndCustomerAction(edited));
     emit(debtStatus(emit.state(), Progress::initial));
+    emit.effect(DebtSettled{true, {}});
     const auto& types = state().paymentTypes;
     const auto found = std::find_if(types.begin(), types.end(), [](const PaymentTypeEntity& t) { return isDebtPayment(t); });
     if (found != types.end()) add(UpdatePaymentEvent{*found, event.amount});
@@ -133,6 +125,7 @@ QCoro::Task<> MakePaymentBloc::_onDeleteDebt(DeleteDebtEvent event, Emit emit) {
         }
     }
     emit(emit.state().copyWithDebtAndCustomerAction(CreatedDebtEntity{}));
+    emit.effect(DebtSettled{true, {}});
     co_return;
 }
 

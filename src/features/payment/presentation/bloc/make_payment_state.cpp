@@ -34,7 +34,7 @@ bool MakePaymentState::operator==(const MakePaymentState& o) const {
            debtActionStatus == o.debtActionStatus && shopEposStatus == o.shopEposStatus && totalPrice == o.totalPrice &&
            payAmount == o.payAmount && paymentTypes == o.paymentTypes &&
            selectedPaymentTypes.values_container() == o.selectedPaymentTypes.values_container() &&
-           errorMessage == o.errorMessage && loyaltyProgram == o.loyaltyProgram && createdDebt == o.createdDebt &&
+           errorMessage == o.errorMessage && paymentFailure == o.paymentFailure && loyaltyProgram == o.loyaltyProgram && createdDebt == o.createdDebt &&
            customer == o.customer && customerDebt == o.customerDebt && customerAction == o.customerAction &&
            hasCashboxEpos == o.hasCashboxEpos && marvoPayAvailability == o.marvoPayAvailability;
 }

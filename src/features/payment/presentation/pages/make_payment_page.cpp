@@ -2,14 +2,11 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -18,6 +15,7 @@
 #include "core/network/errors/api_exception.h"
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
+#include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/utils/extensions/format_number.h"
@@ -25,6 +23,7 @@
 #include "features/payment/domain/repositories/make_payment_repository.h"
 #include "features/payment/presentation/widgets/fiscalization_warning_dialog.h"
 #include "features/payment/presentation/widgets/gift_card_dialog.h"
+#include "features/payment/presentation/widgets/payment_receipt_box.h"
 #include "features/payment/presentation/widgets/payment_screen_sections.h"
 #include "features/payment/presentation/widgets/payment_types_widget.h"
 #include "features/payment/presentation/widgets/receipt.h"
@@ -110,47 +109,31 @@ MakePaymentPage::MakePaymentPage(MakePaymentPageArgs args, MakePaymentPageServic
                           parentTypes, _isRefund, _args.marvoPayRefundableAmount, _args.financesEnabled},
         *_services.marvoPay, *_services.connectivity);
 
-    // Layout: a key listener around a two-column content; quick payment shows only a spinner.
+    // A key listener around a two-column content; quick payment shows only a spinner.
     _keyboard = new ScreenKeyboardListenerBloc(this);
     _keyboard->provideTo(this);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    _content = new QStackedWidget;
-    outer->addWidget(_content);
-    auto* spinner = styledText(l10n("MAKE_PAYMENT_PAYING"), TextStyle::sectionTitle, Tone::onPrimary);
-    spinner->setAlignment(Qt::AlignCenter);
-    _content->addWidget(spinner);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* body = new QWidget;
-    body->setObjectName(QStringLiteral("makePaymentBody"));
-    scroll->setWidget(body);
-    _content->addWidget(scroll);
-    auto* columns = new QHBoxLayout(body);
-    columns->setContentsMargins(32, 32, 32, 32);
-    columns->setSpacing(32);
-    _left = new QStackedWidget;
-    _left->setFixedWidth(Receipt::paperWidth);
-    _receipt = new Receipt(ReceiptInputs{_args.cheque, _args.order, _args.shop, _args.cashierName, controller().state().customer,
-                                         _args.totalPriceItems, {}, _args.returnItems, _isRefund, false, _args.currency,
-                                         _args.retailPrecision});
-    auto* receiptScroll = new QScrollArea;
-    receiptScroll->setWidget(_receipt);
-    receiptScroll->setFrameShape(QFrame::NoFrame);
-    receiptScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _left->addWidget(receiptScroll);
-    _keypad = new PaymentScreenKeyboard;
-    _left->addWidget(_keypad);
-    columns->addWidget(_left);
-    auto* right = new QVBoxLayout;
-    right->setSpacing(24);
+    buildSections();
+    _keyboardState = _keyboard->stream().listen([this](const ScreenKeyboardListenerState&) { scheduleRender(); });
+
+    startLoading(total);
+    start();
+}
+
+void MakePaymentPage::buildSections() {
+    QLabel* paying = styledText(l10n("MAKE_PAYMENT_PAYING"), TextStyle::sectionTitle, Tone::onPrimary);
+    paying->setAlignment(Qt::AlignCenter);
+    _receiptBox = new PaymentReceiptBox(ReceiptInputs{_args.cheque, _args.order, _args.shop, _args.cashierName,
+                                                      controller().state().customer, _args.totalPriceItems, {},
+                                                      _args.returnItems, _isRefund, false, _args.currency,
+                                                      _args.retailPrecision});
     _buttons = new ButtonsSection;
-    right->addWidget(_buttons);
+    ButtonsSection::Args actions;
+    actions.onBack = [this] { requestBack(); };
+    actions.onPay = [this] { _tasks.start(onTapPay(), QStringLiteral("MakePaymentPage: pay")); };
+    actions.onSendEposChanged = [this](bool v) { setSendEpos(v); };
+    _buttons->setArgs(std::move(actions));
     _prices = new PricesSection;
-    right->addWidget(_prices);
     _grid = new PaymentTypesWidget([this](const PaymentTypeEntity& t) { onSelectPayment(t); });
-    right->addWidget(_grid);
     _chosen = new SelectedPaymentTypesWidget(
         {[this](const PaymentTypeEntity& t, double amount) {
              if (isBalancePayment(t) && _isRefund) return;
@@ -160,17 +143,25 @@ MakePaymentPage::MakePaymentPage(MakePaymentPageArgs args, MakePaymentPageServic
                  controller().add(DeletePaymentEvent{t, amount});
          },
          [this](const PaymentTypeEntity& t, double amount) { controller().add(UpdatePaymentEvent{t, amount}); },
-         [this](const PaymentTypeEntity& t) { startDetached(openDebt(t, true), QStringLiteral("MakePaymentPage: edit debt")); }});
-    right->addWidget(_chosen);
-    right->addStretch(1);
-    columns->addLayout(right, 1);
+         [this](const PaymentTypeEntity& t) { _tasks.start(openDebt(t, true), QStringLiteral("MakePaymentPage: edit debt")); }});
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("makePaymentBody"));
+    layout::Row{
+        _receiptBox,
+        layout::Column{_buttons, _prices, _grid, _chosen, layout::stretch}.spacing(Space::xxl).grow(1),
+    }
+        .margins(Space::xxxl)
+        .spacing(Space::xxxl)
+        .attachTo(body);
     body->installEventFilter(this);
-    _content->setCurrentIndex(quickPay() ? 0 : 1);
+    QWidget* sheet = layout::scroll(body, true);
+    _content = layout::stack({{QStringLiteral("paying"), static_cast<QWidget*>(paying)}, {QStringLiteral("sheet"), sheet}});
+    _content->showPage(quickPay() ? QStringLiteral("paying") : QStringLiteral("sheet"));
+    layout::Column{_content}.spacing(Space::none).attachTo(this);
+}
 
-    _keyboardState = _keyboard->stream().listen([this](const ScreenKeyboardListenerState&) { scheduleRender(); });
-    _reactions = controller().stream().listen([this](const MakePaymentState& s) { react(s); });
-
-    // Start: the cashbox's fiscal flag, the payment types, the seeds of a refund, the fiscal choice.
+void MakePaymentPage::startLoading(double total) {
+    // The cashbox's fiscal flag, the payment types, the seeds of a refund, the fiscal choice.
     if (_args.financesEnabled && _args.cashboxId) controller().add(GetPaymentCashboxIntegration{*_args.cashboxId});
     controller().add(GetPaymentTypes{_args.financesEnabled ? _args.cashboxId : std::nullopt});
     if (_isRefund) {
@@ -187,12 +178,10 @@ MakePaymentPage::MakePaymentPage(MakePaymentPageArgs args, MakePaymentPageServic
     // so the cashier sees it before paying rather than a refusal after.
     if (!_args.financesEnabled || !fiscalisable()) _sendEpos = false;
     if (!_args.financesEnabled && quickPay()) startQuickPayment();
-    start();
 }
 
 MakePaymentPage::~MakePaymentPage() {
-    *_alive = false;
-    _reactions.cancel();
+    _tasks.end();  // the page's own work ends here, before its widgets go
     _keyboardState.cancel();
     qApp->removeEventFilter(this);
     // The amount tiles leave the keypad router as they go: they go first.
@@ -232,6 +221,8 @@ void MakePaymentPage::showEvent(QShowEvent* event) {
     // A tap outside the sheet closes it like Back, so it is refused the same way while paying.
     if (auto* sheet = ModalSheet::of(this)) sheet->installEventFilter(this);
 }
+
+Receipt* MakePaymentPage::receipt() const { return _receiptBox->receipt(); }
 
 bool MakePaymentPage::isPaymentRunning() const {
     return _isPaying || controller().state().makePaymentStatus == Progress::inProgress;
@@ -290,233 +281,13 @@ bool MakePaymentPage::isEposLocked() const {
     return false;
 }
 
-void MakePaymentPage::startQuickPayment() {
-    if (!quickPay() || _quickPaymentStarted) return;
-    _quickPaymentStarted = true;
-    std::weak_ptr<bool> alive = _alive;
-    QTimer::singleShot(0, this, [this, alive] {
-        if (alive.lock() && !_closed) startDetached(onTapPay(), QStringLiteral("MakePaymentPage: quick payment"));
-    });
-}
-
-QCoro::Task<> MakePaymentPage::onTapPay() {
-    const MakePaymentState& s = controller().state();
-    if (s.makePaymentStatus == Progress::inProgress || s.makePaymentStatus == Progress::success ||
-        s.shopEposStatus != Progress::success || _isPaying || _closed)
-        co_return;
-    _isPaying = true;
-    scheduleRender();  // the payments are frozen from here: the tiles go inert
-    auto alive = _alive;
-    bool sent = false;
-    std::exception_ptr failure;
-    try {
-        auto checks = checksBeforePaying();
-        sent = co_await checks;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!*alive) co_return;
-    _isPaying = false;
-    if (failure) {
-        Log::e(QStringLiteral("MakePaymentPage: pay checks failed"), failure);
-        if (quickPay() && !_closed) {
-            notify(l10n("QUICK_CASH_PAY_FAILED"), true);
-            close(std::nullopt);
-        }
-        scheduleRender();
-        co_return;
-    }
-    if (!sent && quickPay() && !_closed) close(std::nullopt);
-    scheduleRender();
-}
-
-QCoro::Task<bool> MakePaymentPage::checksBeforePaying() {
-    auto alive = _alive;
-    // The payments as they stand now are the ones paid: the precheck, the fiscal receipt and the
-    // stored order all get these, whatever happens on the screen meanwhile.
-    const PaymentTypeMap<double> frozen = controller().state().selectedPaymentTypes;
-    if (const auto error = _gate->marvoPayExchangeError()) {
-        notify(*error, true);
-        co_return false;
-    }
-    auto read = controller().getPayAmount(orderId());
-    const double stored = co_await read;
-    if (!*alive || _closed) co_return false;
-    const double total = _args.order.totalPrice ? _args.order.totalPrice->toDouble() : 0;
-    if (stored != total) {
-        notify(Localization::text(QStringLiteral("MAKE_PAYMENT_AMOUNT_MISMATCH"),
-                                  {{QStringLiteral("price"), realNumberText(stored)}, {QStringLiteral("total"), realNumberText(total)}}),
-               true);
-        co_return false;
-    }
-    const MakePaymentState& s = controller().state();
-    MarvoPayGateRequest request;
-    request.orderId = orderId();
-    for (const auto& [type, amount] : frozen)
-        if (isMarvoPayPayment(type)) {
-            request.qrPart = amount;
-            break;
-        }
-    request.totalPrice = s.totalPrice;
-    request.hasCashboxEpos = s.hasCashboxEpos;
-    request.sendEpos = _sendEpos;
-    request.withoutCashback = _withoutCashback;
-    std::vector<SaleOrderItemEntity> lines = _args.order.items;
-    lines.insert(lines.end(), _args.returnItems.begin(), _args.returnItems.end());
-    // The gate and the controller outlive the page while these run.
-    std::shared_ptr<MakePaymentBloc> bloc = _bloc;
-    std::shared_ptr<MarvoPayGate> gateHolder = _gate;
-    const QString comment = _args.order.comment.value_or(QString());
-    const QString id = orderId();
-    const bool withoutCashback = _withoutCashback;
-    MarvoPayPrecheck precheck{
-        [lines] { return MakePaymentBloc::fiscalCodesError(lines); },
-        [bloc, comment, id, withoutCashback, frozen](bool skipOfd) -> QCoro::Task<MarvoPayPrecheckOutcome> {
-            using K = MarvoPayPrecheckOutcome::Kind;
-            MarvoPayPrecheckOutcome outcome;
-            try {
-                auto ask = bloc->precheckOrder(comment, false, id, frozen, skipOfd, withoutCashback);
-                const std::optional<qint64> code = co_await ask;
-                if (code) outcome = {K::code, static_cast<int>(*code), {}};
-            } catch (const OrderDebtWithoutCustomer&) {
-                outcome.kind = K::debtWithoutCustomer;
-            } catch (const OrderPrecheckUnavailable&) {
-                outcome.kind = K::unavailable;
-            } catch (const DiscountLimitException& e) {
-                outcome = {K::discountLimit, 0, discountLimitMessage(e.violation(), e.productNames())};
-            }
-            co_return outcome;
-        }};
-    auto gate = gateHolder->resolveMarvoPayPayment(request, precheck);
-    const MarvoPayPaymentGate answer = co_await gate;
-    if (!*alive || _closed) co_return false;
-    if (const auto* collect = std::get_if<MarvoPayPaymentNeedsCollection>(&answer)) {
-        MarvoPayQrView::Args qr{collect->orderId, collect->shopId, collect->amount, collect->withOfd, _args.isQaEnvironment};
-        MarvoPayResult paid;
-        if (_services.openQrSheet) {
-            auto sheet = _services.openQrSheet(this, qr);
-            paid = co_await sheet;
-        } else {
-            auto sheet = MarvoPayQrView::open(this, qr, *_services.marvoPay, *_services.onboarding,
-                                              _services.timers ? *_services.timers : TimerSource::instance());
-            paid = co_await sheet;
-        }
-        if (!*alive || !paid.paid) co_return false;
-        _marvoPayOrderId = collect->orderId;
-    } else if (const auto* blocked = std::get_if<MarvoPayPaymentBlockedByFiscalization>(&answer)) {
-        if (_services.showFiscalizationWarning) {
-            auto shown = _services.showFiscalizationWarning(this, blocked->warning);
-            co_await shown;
-        } else {
-            auto shown = FiscalizationWarningDialog::open(this, blocked->warning, _services.supportPhone);
-            co_await shown;
-        }
-        co_return false;
-    } else if (const auto* refused = std::get_if<MarvoPayPaymentRejected>(&answer)) {
-        notify(refused->message, true);
-        co_return false;
-    } else if (const auto* allowed = std::get_if<MarvoPayPaymentAllowed>(&answer)) {
-        if (allowed->orderId) _marvoPayOrderId = allowed->orderId;
-    }
-    if (!*alive || _closed) co_return false;
-    DoMakePaymentEvent event;
-    event.order = _args.order;
-    event.withoutCashback = _withoutCashback;
-    event.isRefund = _isRefund;
-    event.comment = _args.order.comment;
-    event.orderType = _args.order.orderType.value_or(QString());
-    event.sendEpos = controller().state().hasCashboxEpos && _sendEpos;
-    event.cashierName = _args.cashierName;
-    event.nds = _nds;
-    event.chequeId = _args.cheque ? _args.cheque->id : std::nullopt;
-    event.eposInfo = _args.eposInfo;
-    event.inn = _args.shop.inn;
-    event.returnItems = _args.returnItems;
-    event.payments = frozen;
-    controller().add(std::move(event));
-    co_return true;
-}
-
-void MakePaymentPage::onSelectPayment(const PaymentTypeEntity& type) {
-    if (isPaymentRunning()) return;  // the payments are frozen while paying
-    if (_services.sendAnalyticsEvent) _services.sendAnalyticsEvent(QStringLiteral("new_sale_debt_payment_selected"));
-    const MakePaymentState& s = controller().state();
-    if (s.totalPrice <= s.payAmount) return;
-    if (isMarvoPayPayment(type) && !_isRefund && s.marvoPayAvailability != MarvoPayAvailability::available) {
-        notify(l10n(marvoPayAvailabilityKey(s.marvoPayAvailability)), true);
-        return;
-    }
-    if (hasId(type, kGiftCardPaymentId)) {
-        openGiftCard();
-        return;
-    }
-    if (isDebtPayment(type)) {
-        startDetached(openDebt(type, false), QStringLiteral("MakePaymentPage: debt"));
-        return;
-    }
-    controller().add(SelectPaymentEvent{type});
-}
-
-void MakePaymentPage::openGiftCard() {
-    auto* dialog = new GiftCardDialog(controller());
-    dialog->onClose = [dialog](bool added) {
-        if (auto* d = qobject_cast<QDialog*>(dialog->window())) d->done(added ? QDialog::Accepted : QDialog::Rejected);
-    };
-    startDetached([](QWidget* context, QWidget* content) -> QCoro::Task<> {
-        auto shown = showDialogCustom(context, content);
-        co_await shown;
-    }(this, dialog),
-                  QStringLiteral("MakePaymentPage: gift card"));
-}
-
-QCoro::Task<> MakePaymentPage::openDebt(PaymentTypeEntity debtType, bool isEdit) {
-    auto alive = _alive;
-    const MakePaymentState& s = controller().state();
-    double current = 0;
-    if (auto it = s.selectedPaymentTypes.find(debtType); it != s.selectedPaymentTypes.end()) current = it->second;
-    DebtSheetArgs a{s.totalPrice - s.payAmount + (isEdit ? current : 0), orderId(), isEdit, isEdit ? current : 0};
-    std::optional<double> amount;
-    // The screen's keys stay with the sheet while it is open.
-    _debtSheetOpen = true;
-    if (_services.openDebtSheet) {
-        auto sheet = _services.openDebtSheet(this, a);
-        amount = co_await sheet;
-    } else {
-        NewDebtPageArgs d;
-        d.maxAmount = a.maxAmount;
-        d.orderId = a.orderId;
-        d.isEdit = a.isEdit;
-        d.editAmount = a.editAmount;
-        d.orderNumber = _args.order.orderNumber.value_or(QString());
-        d.shopId = _args.shop.id.value_or(QString());
-        d.shopName = _args.shop.name.value_or(QString());
-        d.cashierName = _args.cashierName;
-        d.userId = _args.userId;
-        d.currency = _args.currency;
-        d.showBalance = _args.internetConnection;
-        d.searchCustomers = _services.searchCustomers;
-        auto sheet = NewDebtPage::open(this, std::move(d), _bloc);
-        amount = co_await sheet;
-    }
-    if (!*alive) co_return;
-    _debtSheetOpen = false;
-    if (!amount) co_return;
-    if (isEdit) {
-        controller().add(UpdatePaymentEvent{debtType, *amount});
-    } else {
-        PaymentTypeEntity chosen = debtType;
-        chosen.initialAmount = *amount;
-        controller().add(SelectPaymentEvent{chosen});
-    }
-}
-
 bool MakePaymentPage::handleKey(int key) {
     if (_closed || _debtSheetOpen) return false;
     if (key == Qt::Key_B) return requestBack();
     const MakePaymentState& s = controller().state();
     if (key == Qt::Key_L) {
         if (MakePaymentBloc::netReceived(s.selectedPaymentTypes) >= s.totalPrice && MakePaymentBloc::settles(s))
-            startDetached(onTapPay(), QStringLiteral("MakePaymentPage: pay"));
+            _tasks.start(onTapPay(), QStringLiteral("MakePaymentPage: pay"));
         return true;
     }
     if (key >= Qt::Key_F1 && key <= Qt::Key_F17) {
@@ -551,19 +322,8 @@ bool MakePaymentPage::eventFilter(QObject* watched, QEvent* event) {
     return Page::eventFilter(watched, event);
 }
 
-void MakePaymentPage::react(const MakePaymentState& state) {
-    if (_reacted && _reacted->shopEposStatus == state.shopEposStatus &&
-        _reacted->makePaymentStatus == state.makePaymentStatus && _reacted->debtActionStatus == state.debtActionStatus &&
-        _reacted->customerAction == state.customerAction && _reacted->customer == state.customer)
-        return;
-    _reacted = state;
-    if (state.shopEposStatus == Progress::success && quickPay()) startQuickPayment();
-    if (state.shopEposStatus == Progress::failure && quickPay()) {
-        notify(l10n("CASHBOX_JOIN_FAILED"), true);
-        close(std::nullopt);
-        return;
-    }
-    if (state.makePaymentStatus == Progress::success) {
+void MakePaymentPage::onEffect(const PaymentEffect& effect) {
+    if (std::holds_alternative<PaymentCompleted>(effect)) {
         if (_services.sendAnalyticsEvent)
             _services.sendAnalyticsEvent(_saleType == SaleType::sale         ? QStringLiteral("new_sale_successful_sale")
                                          : _saleType == SaleType::returnSale ? QStringLiteral("new_sale_return_payment")
@@ -572,60 +332,69 @@ void MakePaymentPage::react(const MakePaymentState& state) {
         if (const auto id = std::exchange(_marvoPayOrderId, std::nullopt))
             startDetached(_gate->clearMarvoPayPending(*id), QStringLiteral("MakePaymentPage: clear QR pending"));
         close(QStringLiteral("success"));
-        return;
-    }
-    if (state.makePaymentStatus == Progress::failure) {
+    } else if (const auto* failed = std::get_if<PaymentFailed>(&effect)) {
         if (_services.sendAnalyticsEvent) _services.sendAnalyticsEvent(QStringLiteral("new_sale_payment_failed"));
-        QString message = state.errorMessage;
-        if (message.contains(QLatin1String("cashbox")))
-            message = l10n(_saleType == SaleType::sale         ? "MAKE_PAYMENT_SALE_PAYMENT_ERROR"
-                           : _saleType == SaleType::returnSale ? "MAKE_PAYMENT_RETURN_PAYMENT_ERROR"
-                                                               : "MAKE_PAYMENT_EXCHANGE_PAYMENT_ERROR");
-        notify(message, true);
+        notify(failureText(failed->kind, failed->message), true);
         controller().add(PaymentStatusEvent{Progress::initial, std::nullopt, std::nullopt});
         if (quickPay()) close(std::nullopt);
-    } else if (state.debtActionStatus == Progress::success || state.debtActionStatus == Progress::failure) {
-        if (state.debtActionStatus == Progress::success)
+    } else if (const auto* cashbox = std::get_if<CashboxChecked>(&effect)) {
+        if (!quickPay()) return;
+        if (cashbox->readable) {
+            startQuickPayment();
+        } else {
+            notify(l10n("CASHBOX_JOIN_FAILED"), true);
+            close(std::nullopt);
+        }
+    } else if (const auto* debt = std::get_if<DebtSettled>(&effect)) {
+        if (debt->given)
             notify(l10n("MAKE_PAYMENT_SUCCESS"), false, std::nullopt);
         else
-            notify(state.errorMessage, true, std::nullopt);
+            notify(debt->message, true, std::nullopt);
         controller().add(PaymentStatusEvent{std::nullopt, std::nullopt, Progress::initial});
+    } else if (const auto* customer = std::get_if<CustomerChanged>(&effect)) {
+        if (_args.onClientSelected) _args.onClientSelected(customer->customer);
     }
-    if (state.customerAction != MakePaymentCustomerAction::initial && _args.onClientSelected)
-        _args.onClientSelected(state.customer);
+}
+
+QString MakePaymentPage::failureText(PaymentFailure kind, const QString& message) const {
+    switch (kind) {
+    case PaymentFailure::orderUnreadable:
+    case PaymentFailure::notStored:
+        // A fault of the till's own store: its text is for the log; the cashier reads what failed.
+        return l10n(_saleType == SaleType::sale         ? "MAKE_PAYMENT_SALE_PAYMENT_ERROR"
+                    : _saleType == SaleType::returnSale ? "MAKE_PAYMENT_RETURN_PAYMENT_ERROR"
+                                                        : "MAKE_PAYMENT_EXCHANGE_PAYMENT_ERROR");
+    case PaymentFailure::none:
+    case PaymentFailure::missingFiscalCodes:
+    case PaymentFailure::unsupportedOrderType:
+    case PaymentFailure::fiscalModule:
+        break;
+    }
+    return message;
 }
 
 void MakePaymentPage::render(const MakePaymentState& s) {
     if (quickPay()) {
-        _content->setCurrentIndex(0);
+        _content->showPage(QStringLiteral("paying"));
         return;
     }
-    const bool keypad = _keyboard->state().isKeyboardVisible;
-    _left->setCurrentIndex(keypad ? 1 : 0);
-    ReceiptInputs r{_args.cheque,       _args.order,       _args.shop,     _args.cashierName,
-                    s.customer,         _args.totalPriceItems, s.selectedPaymentTypes, _args.returnItems,
-                    _isRefund,          s.hasCashboxEpos && _sendEpos, _args.currency, _args.retailPrecision};
-    _receipt->setInputs(std::move(r));
-    ButtonsSection::Args b;
-    b.onBack = [this] { requestBack(); };
-    b.onPay = [this] { startDetached(onTapPay(), QStringLiteral("MakePaymentPage: pay")); };
-    if (s.hasCashboxEpos) b.onSendEposChanged = [this](bool v) { setSendEpos(v); };
-    b.isSendEposLocked = isEposLocked();
-    b.sendEposLockedReason = eposLockedReason();
-    b.isLoading = s.makePaymentStatus == Progress::inProgress || s.shopEposStatus == Progress::inProgress || _isPaying;
-    // Pay only when the payments, net of the change handed back, come to the total.
-    b.isPayEnabled = s.shopEposStatus == Progress::success && MakePaymentBloc::settles(s);
-    b.sendEpos = _sendEpos;
-    _buttons->setArgs(std::move(b));
-    _prices->setData(_isRefund, s.payAmount, s.totalPrice, _args.currency);
-    _grid->setData({s.paymentTypes, s.totalPrice <= s.payAmount, true, s.selectedPaymentTypes, s.marvoPayAvailability,
-                    _args.currency});
-    _chosen->setData({s.paymentTypes, s.selectedPaymentTypes, _isRefund, !_isRefund, _args.currency});
     // While a payment runs the amounts cannot change: the grid, the tiles and the keypad go inert.
     const bool paying = isPaymentRunning();
-    _grid->setEnabled(!paying);
-    _chosen->setEnabled(!paying);
-    _keypad->setEnabled(!paying);
+    _receiptBox->present({s.customer, s.selectedPaymentTypes, s.hasCashboxEpos && _sendEpos,
+                          _keyboard->state().isKeyboardVisible, paying});
+    PaymentActionsLook actions;
+    actions.eposOffered = s.hasCashboxEpos;
+    actions.isSendEposLocked = isEposLocked();
+    actions.sendEposLockedReason = eposLockedReason();
+    actions.isLoading = s.makePaymentStatus == Progress::inProgress || s.shopEposStatus == Progress::inProgress || _isPaying;
+    // Pay only when the payments, net of the change handed back, come to the total.
+    actions.isPayEnabled = s.shopEposStatus == Progress::success && MakePaymentBloc::settles(s);
+    actions.sendEpos = _sendEpos;
+    _buttons->present(actions);
+    _prices->present({_isRefund, s.payAmount, s.totalPrice, _args.currency});
+    _grid->present({s.paymentTypes, s.totalPrice <= s.payAmount, true, s.selectedPaymentTypes, s.marvoPayAvailability,
+                    _args.currency, paying});
+    _chosen->present({s.paymentTypes, s.selectedPaymentTypes, _isRefund, !_isRefund, _args.currency, paying});
 }
 
 }  // namespace marvo

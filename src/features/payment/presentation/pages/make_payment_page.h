@@ -13,16 +13,21 @@
 
 #include "core/async/stream.h"
 #include "core/presentation/page.h"
+#include "core/presentation/task_scope.h"
 #include "features/payment/domain/entities/parent_payment_entity.h"
 #include "features/payment/presentation/bloc/make_payment_bloc.h"
 #include "features/payment/presentation/pages/new_debt_page.h"
 #include "features/payment/presentation/widgets/marvo_pay_qr_view.h"
 #include "features/payment/qr/marvo_pay_entities.h"
+#include "features/payment/qr/marvo_pay_gate.h"
 #include "shared/domain/cheque_entity.h"
 #include "shared/domain/shop_entity.h"
 
 class QLabel;
-class QStackedWidget;
+
+namespace marvo::layout {
+class NamedStack;
+}
 
 namespace marvo {
 
@@ -31,7 +36,7 @@ class MarvoPayConnectivity;
 class MarvoPayGate;
 class MarvoPayOnboardingRepository;
 class MarvoPayRepository;
-class PaymentScreenKeyboard;
+class PaymentReceiptBox;
 class PaymentTypesWidget;
 class PricesSection;
 class Receipt;
@@ -132,17 +137,25 @@ public:
     [[nodiscard]] PricesSection* prices() const { return _prices; }
     [[nodiscard]] PaymentTypesWidget* grid() const { return _grid; }
     [[nodiscard]] SelectedPaymentTypesWidget* chosen() const { return _chosen; }
-    [[nodiscard]] Receipt* receipt() const { return _receipt; }
+    [[nodiscard]] Receipt* receipt() const;
+    [[nodiscard]] PaymentReceiptBox* receiptBox() const { return _receiptBox; }
 
 protected:
     void render(const MakePaymentState& state) override;
+    void onEffect(const PaymentEffect& effect) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     QCoro::Task<bool> checksBeforePaying();
-    void react(const MakePaymentState& state);
+    [[nodiscard]] MarvoPayGateRequest qrGateRequest(const PaymentTypeMap<double>& frozen) const;
+    [[nodiscard]] MarvoPayPrecheck precheckOf(const PaymentTypeMap<double>& frozen) const;
+    // Collects the QR part in its sheet, or shows why it cannot be paid; true when paying goes on.
+    QCoro::Task<bool> passQrGate(MarvoPayPaymentGate answer);
+    [[nodiscard]] DoMakePaymentEvent paymentEvent(const PaymentTypeMap<double>& frozen) const;
+    // What the cashier reads about a failed payment of this kind.
+    [[nodiscard]] QString failureText(PaymentFailure kind, const QString& message) const;
     void close(std::optional<QString> result);
     void notify(const QString& message, bool error, std::optional<int> width = 500);
     void setSendEpos(bool value);
@@ -151,6 +164,8 @@ private:
     [[nodiscard]] QString eposLockedReason() const;
     // The order's type has a fiscal transaction (an exchange has none).
     [[nodiscard]] bool fiscalisable() const;
+    void buildSections();
+    void startLoading(double total);
     void startQuickPayment();
     QCoro::Task<> openDebt(PaymentTypeEntity debtType, bool isEdit);
     void openGiftCard();
@@ -175,17 +190,14 @@ private:
     bool _debtSheetOpen = false;
     std::optional<double> _nds;
     std::optional<QString> _marvoPayOrderId;
-    std::optional<MakePaymentState> _reacted;
     bool _closed = false;
     std::optional<QString> _result;
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
-    Subscription _reactions;
+    TaskScope _tasks;  // the pay checks, the sheets and dialogs the page opened
     Subscription _keyboardState;
 
-    QStackedWidget* _content = nullptr;
-    QStackedWidget* _left = nullptr;
-    Receipt* _receipt = nullptr;
-    PaymentScreenKeyboard* _keypad = nullptr;
+    // The sections, each drawn from its slice of the state.
+    layout::NamedStack* _content = nullptr;
+    PaymentReceiptBox* _receiptBox = nullptr;
     ButtonsSection* _buttons = nullptr;
     PricesSection* _prices = nullptr;
     PaymentTypesWidget* _grid = nullptr;

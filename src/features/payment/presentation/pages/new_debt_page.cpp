@@ -1,16 +1,17 @@
 #include "features/payment/presentation/pages/new_debt_page.h"
 
-#include <QHBoxLayout>
+#include <QBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
+#include "core/async/attempt.h"
 #include "core/async/clock.h"
 #include "core/async/detached.h"
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
+#include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_tokens.h"
@@ -39,11 +40,10 @@ QWidget* figureTile(const QString& caption, QLabel* value) {
     auto* tile = new QWidget;
     tile->setObjectName(QStringLiteral("debtFigure"));
     setSurface(tile, Surface::subtle);
-    auto* col = new QVBoxLayout(tile);
-    col->setContentsMargins(16, 12, 16, 12);
-    col->setSpacing(4);
-    col->addWidget(styledText(caption, TextStyle::caption, Tone::normal));
-    col->addWidget(value);
+    layout::Column{styledText(caption, TextStyle::caption, Tone::normal), value}
+        .margins(Space::l, Space::m)
+        .spacing(Space::xxs)
+        .attachTo(tile);
     return tile;
 }
 
@@ -58,33 +58,41 @@ NewDebtPage::NewDebtPage(NewDebtPageArgs args, std::shared_ptr<MakePaymentBloc> 
         if (stored.isValid()) _date = stored;
     }
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(32, 32, 32, 24);
-    outer->setSpacing(24);
-    outer->addWidget(new CustomTitleClose(l10n("MAKE_PAYMENT_NEW_DEBT"), [this] { finish(std::nullopt); }));
-
-    auto* figures = new QHBoxLayout;
-    figures->setSpacing(12);
+    auto* title = new CustomTitleClose(l10n("MAKE_PAYMENT_NEW_DEBT"), [this] { finish(std::nullopt); });
     _activeDebt = styledText({}, TextStyle::body, Tone::strong);
     _activeDebt->setObjectName(QStringLiteral("debtActive"));
     _lastDebt = styledText({}, TextStyle::body, Tone::strong);
     _lastDebt->setObjectName(QStringLiteral("debtLast"));
     _lastRepayment = styledText({}, TextStyle::body, Tone::strong);
     _lastRepayment->setObjectName(QStringLiteral("debtLastRepayment"));
-    figures->addWidget(figureTile(l10n("MAKE_PAYMENT_ACTIVE_DEBT"), _activeDebt), 1);
-    figures->addWidget(figureTile(l10n("MAKE_PAYMENT_LAST_DEBT"), _lastDebt), 1);
-    figures->addWidget(figureTile(l10n("MAKE_PAYMENT_LAST_REPAYMENT"), _lastRepayment), 1);
-    outer->addLayout(figures);
-
     auto* customer = new QWidget;
     customer->setFixedWidth(fieldWidth);
-    _customerBox = new QVBoxLayout(customer);
-    _customerBox->setContentsMargins(0, 0, 0, 0);
-    _customerBox->setSpacing(8);
-    outer->addWidget(customer);
+    layout::Column{}.spacing(Space::s).into(_customerBox).attachTo(customer);  // search or chosen debtor, per render
+    layout::Column{
+        title,
+        layout::Row{layout::Cell{figureTile(l10n("MAKE_PAYMENT_ACTIVE_DEBT"), _activeDebt), 1},
+                    layout::Cell{figureTile(l10n("MAKE_PAYMENT_LAST_DEBT"), _lastDebt), 1},
+                    layout::Cell{figureTile(l10n("MAKE_PAYMENT_LAST_REPAYMENT"), _lastRepayment), 1}}
+            .spacing(Space::m),
+        customer,
+        layout::Row{layout::Cell{buildAmountField(), 0, Qt::AlignTop}, layout::Cell{buildDateField(), 0, Qt::AlignTop},
+                    layout::stretch}
+            .spacing(Space::l),
+        layout::Column{styledText(l10n("DEBT_COMMENT"), TextStyle::bodySmall, Tone::normal), buildCommentField()}.spacing(
+            Space::s),
+        layout::stretch,
+        buildButtons().spacing(Space::l),
+    }
+        .margins(Space::xxxl, Space::xxxl, Space::xxxl, Space::xxl)
+        .spacing(Space::xxl)
+        .attachTo(this);
 
-    auto* row = new QHBoxLayout;
-    row->setSpacing(16);
+    start();
+}
+
+NewDebtPage::~NewDebtPage() = default;
+
+QWidget* NewDebtPage::buildAmountField() {
     CustomTextField::Params amount;
     amount.label = l10n("DEBT_AMOUNT");
     amount.hintText = l10n("MAKE_PAYMENT_ENTER_AMOUNT_HINT");
@@ -95,7 +103,10 @@ NewDebtPage::NewDebtPage(NewDebtPageArgs args, std::shared_ptr<MakePaymentBloc> 
     _amount = new CustomTextField(std::move(amount));
     _amount->setObjectName(QStringLiteral("debtAmount"));
     _amount->setFixedWidth(fieldWidth);
-    row->addWidget(_amount, 0, Qt::AlignTop);
+    return _amount;
+}
+
+QWidget* NewDebtPage::buildDateField() {
     DateSelectOverlay::Params date;
     date.mode = DateSelectMode::single;
     date.label = l10n("DEBT_REPAYMENT_DATE");
@@ -112,30 +123,24 @@ NewDebtPage::NewDebtPage(NewDebtPageArgs args, std::shared_ptr<MakePaymentBloc> 
     _dateField = new DateSelectOverlay(std::move(date));
     _dateField->setObjectName(QStringLiteral("debtRepaymentDate"));
     _dateField->setFixedWidth(fieldWidth);
-    row->addWidget(_dateField, 0, Qt::AlignTop);
-    row->addStretch(1);
-    outer->addLayout(row);
+    return _dateField;
+}
 
-    auto* commentColumn = new QVBoxLayout;
-    commentColumn->setSpacing(8);
-    commentColumn->addWidget(styledText(l10n("DEBT_COMMENT"), TextStyle::bodySmall, Tone::normal));
+QWidget* NewDebtPage::buildCommentField() {
     _comment = new QPlainTextEdit;
-    _comment->setObjectName(QStringLiteral("debtComment"));
+    _comment->setObjectName(QStringLiteral("debtComment"));  // its panel look is the application sheet's
     _comment->setPlaceholderText(l10n("MAKE_PAYMENT_ENTER_COMMENT_HINT"));
     _comment->setTabChangesFocus(true);
-    _comment->setStyleSheet(QStringLiteral("#debtComment { background: %1; border: none; border-radius: 16px; padding: 12px; }")
-                                .arg(QColor::fromRgba(AppColors::panelGrey).name()));
-    // Three lines of text.
     // An edit starts from the comment given before: an untouched field keeps it.
-    if (_args.isEdit && s.createdDebt) _comment->setPlainText(s.createdDebt->comment);
+    const auto& debt = controller().state().createdDebt;
+    if (_args.isEdit && debt) _comment->setPlainText(debt->comment);
+    // Three lines of text inside the sheet's padding.
     const int line = _comment->fontMetrics().lineSpacing();
-    _comment->setFixedHeight(3 * line + 2 * 12 + 2 * int(_comment->document()->documentMargin()) + 4);
-    commentColumn->addWidget(_comment);
-    outer->addLayout(commentColumn);
+    _comment->setFixedHeight(3 * line + 2 * px(Space::m) + 2 * int(_comment->document()->documentMargin()) + 4);
+    return _comment;
+}
 
-    outer->addStretch(1);
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(16);
+layout::Row NewDebtPage::buildButtons() {
     CustomButton::Params cancel;
     cancel.text = l10n("SYNC_DIALOG_CANCEL");
     cancel.color = QColor::fromRgba(AppColors::panelGrey);
@@ -143,21 +148,11 @@ NewDebtPage::NewDebtPage(NewDebtPageArgs args, std::shared_ptr<MakePaymentBloc> 
     cancel.onPressed = [this] { finish(std::nullopt); };
     _cancel = new CustomButton(std::move(cancel));
     _cancel->setObjectName(QStringLiteral("debtCancel"));
-    buttons->addWidget(_cancel, 1);
     CustomButton::Params giveParams;
     giveParams.text = l10n("MAKE_PAYMENT_GIVE_DEBT");
     _give = new CustomButton(std::move(giveParams));
     _give->setObjectName(QStringLiteral("debtGive"));
-    buttons->addWidget(_give, 1);
-    outer->addLayout(buttons);
-
-    _reactions = controller().stream().listen([this](const MakePaymentState& state) { react(state); });
-    start();
-}
-
-NewDebtPage::~NewDebtPage() {
-    *_alive = false;
-    _reactions.cancel();
+    return layout::Row{layout::Cell{_cancel, 1}, layout::Cell{_give, 1}};
 }
 
 QCoro::Task<std::optional<double>> NewDebtPage::open(QWidget* context, NewDebtPageArgs args,
@@ -230,15 +225,12 @@ void NewDebtPage::give() {
     controller().add(AddDebtEvent{value, comment, _args.orderId, repayment, std::move(debt)});
 }
 
-void NewDebtPage::react(const MakePaymentState& state) {
+void NewDebtPage::onEffect(const PaymentEffect& effect) {
     // The outcome of this sheet's own add or edit closes it; the payment screen beneath says how
     // it went and puts the status back.
-    if (!_submitted || _closed) return;
-    if (state.debtActionStatus == Progress::success) {
-        finish(amount());
-    } else if (state.debtActionStatus == Progress::failure) {
-        finish(std::nullopt);
-    }
+    const auto* settled = std::get_if<DebtSettled>(&effect);
+    if (!settled || !_submitted || _closed) return;
+    finish(settled->given ? std::optional<double>(amount()) : std::nullopt);
 }
 
 void NewDebtPage::finish(std::optional<double> result) {
@@ -291,7 +283,7 @@ void NewDebtPage::buildCustomer(const MakePaymentState& s) {
         CustomTextField::Params search;
         search.label = l10n("DEBT_CLIENT");
         search.hintText = l10n("MAKE_PAYMENT_SELECT_CLIENT_HINT");
-        search.onChanged = [this](const QString& query) { startDetached(this->search(query), QStringLiteral("NewDebtPage: customers")); };
+        search.onChanged = [this](const QString& query) { _tasks.start(this->search(query), QStringLiteral("NewDebtPage: customers")); };
         _search = new CustomTextField(std::move(search));
         _search->setObjectName(QStringLiteral("debtCustomerSearch"));
         _customerBox->addWidget(_search);
@@ -300,9 +292,7 @@ void NewDebtPage::buildCustomer(const MakePaymentState& s) {
         _customerBox->addWidget(_searchState);
         _results = new QWidget;
         _results->setObjectName(QStringLiteral("debtCustomerResults"));
-        auto* list = new QVBoxLayout(_results);
-        list->setContentsMargins(0, 0, 0, 0);
-        list->setSpacing(4);
+        layout::Column{}.spacing(Space::xxs).attachTo(_results);  // the matches, per search
         _customerBox->addWidget(_results);
         return;
     }
@@ -310,26 +300,18 @@ void NewDebtPage::buildCustomer(const MakePaymentState& s) {
     _customerTile = new QWidget;
     _customerTile->setObjectName(QStringLiteral("debtCustomerTile"));
     setSurface(_customerTile, Surface::subtle);
-    auto* row = new QHBoxLayout(_customerTile);
-    row->setContentsMargins(16, 12, 12, 12);
-    row->setSpacing(12);
     auto* icon = new QLabel;
     icon->setPixmap(AppIcons::get(QStringLiteral("profile"), QColor::fromRgba(AppColors::link), 24));
-    row->addWidget(icon);
-    auto* names = new QVBoxLayout;
-    names->setSpacing(2);
     auto* name = styledText(personName(s.customer), TextStyle::body, Tone::strong);
     name->setObjectName(QStringLiteral("debtCustomerName"));
-    names->addWidget(name);
+    QLabel* balance = nullptr;
     if (_args.showBalance) {
-        auto* balance = styledText(l10n("PAYMENT_BALANCE") + QStringLiteral(": ") +
-                                       FormatNumber::formatWithCurrency(s.customer.balance ? s.customer.balance->toDouble() : 0,
-                                                                        _args.currency),
-                                   TextStyle::caption, Tone::normal);
+        balance = styledText(l10n("PAYMENT_BALANCE") + QStringLiteral(": ") +
+                                 FormatNumber::formatWithCurrency(s.customer.balance ? s.customer.balance->toDouble() : 0,
+                                                                  _args.currency),
+                             TextStyle::caption, Tone::normal);
         balance->setObjectName(QStringLiteral("debtCustomerBalance"));
-        names->addWidget(balance);
     }
-    row->addLayout(names, 1);
     CustomButton::Params remove;
     remove.text = QStringLiteral("✕");
     remove.color = QColor::fromRgba(AppColors::white);
@@ -340,12 +322,14 @@ void NewDebtPage::buildCustomer(const MakePaymentState& s) {
     remove.onPressed = [this] { controller().add(RemoveClientFromMakePaymentEvent{}); };
     auto* removeButton = new CustomButton(std::move(remove));
     removeButton->setObjectName(QStringLiteral("debtCustomerRemove"));
-    row->addWidget(removeButton);
+    layout::Row{icon, layout::Column{name, balance}.spacing(Space::xxxs).grow(1), removeButton}
+        .margins(Space::l, Space::m, Space::m, Space::m)
+        .spacing(Space::m)
+        .attachTo(_customerTile);
     _customerBox->addWidget(_customerTile);
 }
 
 QCoro::Task<> NewDebtPage::search(QString query) {
-    auto alive = _alive;
     const quint64 asked = ++_searchGeneration;
     const auto clear = [this] {
         if (!_results) return;
@@ -359,16 +343,12 @@ QCoro::Task<> NewDebtPage::search(QString query) {
         if (_searchState) _searchState->hide();
         co_return;
     }
-    std::vector<CustomerEntity> found;
-    bool failed = false;
-    try {
-        auto step = _args.searchCustomers(query);
-        found = co_await step;
-    } catch (...) {
-        Log::e(QStringLiteral("NewDebtPage: the customer search failed"), std::current_exception());
-        failed = true;
-    }
-    if (!*alive || asked != _searchGeneration || !_results) co_return;
+    auto customerSearch = attempt(_args.searchCustomers(query));
+    const Attempt<std::vector<CustomerEntity>> answer = co_await _tasks.guard(std::move(customerSearch));
+    const bool failed = static_cast<bool>(answer.failure);
+    if (failed) Log::e(QStringLiteral("NewDebtPage: the customer search failed"), answer.failure);
+    const std::vector<CustomerEntity> found = answer.value.value_or(std::vector<CustomerEntity>{});
+    if (asked != _searchGeneration || !_results) co_return;
     clear();
     _searchState->setText(failed ? l10n("NEW_SALE_CUSTOMER_SEARCH_FAILED") : found.empty() ? l10n("NEW_SALE_SEARCH_NO_RESULTS") : QString());
     setTone(_searchState, failed ? Tone::danger : Tone::hint);

@@ -13,11 +13,13 @@
 
 #include "core/async/stream.h"
 #include "core/presentation/page.h"
+#include "core/presentation/task_scope.h"
+#include "core/shared_ui/layout/layout_builder.h"
 #include "features/payment/presentation/bloc/make_payment_bloc.h"
 
 class QLabel;
 class QPlainTextEdit;
-class QVBoxLayout;
+class QBoxLayout;
 
 namespace marvo {
 
@@ -87,13 +89,17 @@ public:
 
 protected:
     void render(const MakePaymentState& state) override;
+    void onEffect(const PaymentEffect& effect) override;
 
 private:
-    void react(const MakePaymentState& state);
     void onAmountChanged(const QString& text);
     void give();
     void finish(std::optional<double> result);
     void buildCustomer(const MakePaymentState& state);
+    QWidget* buildAmountField();
+    QWidget* buildDateField();
+    QWidget* buildCommentField();
+    layout::Row buildButtons();
     QCoro::Task<> search(QString query);
     void choose(const CustomerEntity& customer);
     [[nodiscard]] QDateTime now() const;
@@ -106,13 +112,12 @@ private:
     bool _replacing = false;
     std::optional<QString> _shownCustomerId;
     quint64 _searchGeneration = 0;
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
-    Subscription _reactions;
+    TaskScope _tasks;  // the customer searches
 
     QLabel* _activeDebt = nullptr;
     QLabel* _lastDebt = nullptr;
     QLabel* _lastRepayment = nullptr;
-    QVBoxLayout* _customerBox = nullptr;
+    QBoxLayout* _customerBox = nullptr;
     CustomTextField* _search = nullptr;
     QWidget* _results = nullptr;
     QLabel* _searchState = nullptr;

@@ -3,9 +3,9 @@
 #include <QDialog>
 #include <QLabel>
 #include <QStringList>
-#include <QVBoxLayout>
 
 #include "core/services/localization/localization.h"
+#include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_tokens.h"
@@ -24,17 +24,11 @@ FiscalizationWarningDialog::FiscalizationWarningDialog(FiscalizationWarning warn
     : QWidget(parent) {
     setObjectName(QStringLiteral("fiscalizationWarningDialog"));
     setFixedWidth(520);
-    auto* col = new QVBoxLayout(this);
-    col->setContentsMargins(32, 32, 32, 24);
-    col->setSpacing(16);
-
     auto* icon = new QLabel;
     icon->setPixmap(AppIcons::warningTriangular(QColor::fromRgba(AppColors::warning), 56));
     icon->setAlignment(Qt::AlignCenter);
-    col->addWidget(icon);
     auto* title = styledText(l10n("MARVO_PAY_FISCAL_TITLE"), TextStyle::sectionTitle, Tone::strong);
     title->setAlignment(Qt::AlignCenter);
-    col->addWidget(title);
 
     // One paragraph of three runs; the middle one is the red accent.
     const QStringList keys = textKeys(warning);
@@ -47,22 +41,18 @@ FiscalizationWarningDialog::FiscalizationWarningDialog(FiscalizationWarning warn
                    QStringLiteral("<span style=\"color:%1\">%2</span>")
                        .arg(QColor::fromRgba(AppColors::error).name(), l10n(keys[1]).toHtmlEscaped()) +
                    QLatin1Char(' ') + l10n(keys[2]).toHtmlEscaped());
-    col->addWidget(_text);
 
-    // The support contact in a dashed box.
+    // The support contact in a dashed box (its frame is the application sheet's).
     auto* support = new QWidget;
     support->setObjectName(QStringLiteral("fiscalWarningSupport"));
     support->setAttribute(Qt::WA_StyledBackground);
-    support->setStyleSheet(QStringLiteral("#fiscalWarningSupport { border: 2px dashed #BDBDBD; border-radius: 16px; }"));
-    auto* supportColumn = new QVBoxLayout(support);
-    supportColumn->setContentsMargins(20, 16, 20, 16);
-    supportColumn->setSpacing(4);
-    supportColumn->addWidget(styledText(l10n("MARVO_PAY_SUPPORT_PHONE_LABEL"), TextStyle::caption, Tone::hint));
     _phone = styledText(supportPhone, TextStyle::sectionTitle, Tone::strong);
     _phone->setObjectName(QStringLiteral("fiscalWarningPhone"));
     _phone->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    supportColumn->addWidget(_phone);
-    col->addWidget(support);
+    layout::Column{styledText(l10n("MARVO_PAY_SUPPORT_PHONE_LABEL"), TextStyle::caption, Tone::hint), _phone}
+        .margins(Space::xl, Space::l)
+        .spacing(Space::xxs)
+        .attachTo(support);
 
     CustomButton::Params close;
     close.text = l10n("MARVO_PAY_FISCAL_CLOSE");
@@ -73,7 +63,10 @@ FiscalizationWarningDialog::FiscalizationWarningDialog(FiscalizationWarning warn
     };
     _close = new CustomButton(std::move(close));
     _close->setObjectName(QStringLiteral("fiscalWarningClose"));
-    col->addWidget(_close);
+    layout::Column{icon, title, _text, support, _close}
+        .margins(Space::xxxl, Space::xxxl, Space::xxxl, Space::xxl)
+        .spacing(Space::l)
+        .attachTo(this);
 }
 
 QCoro::Task<> FiscalizationWarningDialog::open(QWidget* context, FiscalizationWarning warning, QString supportPhone) {

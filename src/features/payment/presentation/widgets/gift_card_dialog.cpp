@@ -1,11 +1,10 @@
 #include "features/payment/presentation/widgets/gift_card_dialog.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QVBoxLayout>
 
 #include "core/services/localization/localization.h"
+#include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_tokens.h"
@@ -18,11 +17,6 @@ namespace marvo {
 GiftCardDialog::GiftCardDialog(MakePaymentBloc& bloc, QWidget* parent) : QWidget(parent), _bloc(bloc) {
     setObjectName(QStringLiteral("giftCardDialog"));
     setFixedWidth(480);
-    auto* col = new QVBoxLayout(this);
-    col->setContentsMargins(24, 24, 24, 24);
-    col->setSpacing(16);
-    auto* head = new QHBoxLayout;
-    head->addWidget(styledText(l10n("SHARED_GIFT_CARD_TITLE"), TextStyle::sectionTitle, Tone::strong), 1);
     CustomButton::Params close;
     close.text = QStringLiteral("✕");
     close.color = QColor(AppColors::primarySoft);
@@ -35,42 +29,42 @@ GiftCardDialog::GiftCardDialog(MakePaymentBloc& bloc, QWidget* parent) : QWidget
     };
     auto* closeButton = new CustomButton(close);
     closeButton->setObjectName(QStringLiteral("giftCardClose"));
-    head->addWidget(closeButton);
-    col->addLayout(head);
-    col->addWidget(styledText(l10n("SHARED_GIFT_CARD_CODE_LABEL"), TextStyle::bodySmall, Tone::normal));
-    auto* fieldRow = new QHBoxLayout;
     auto* icon = new QLabel;
     icon->setPixmap(AppIcons::get(QStringLiteral("giftCard"), QColor(AppColors::primary), 24));
-    fieldRow->addWidget(icon);
     _code = new QLineEdit;
     _code->setObjectName(QStringLiteral("giftCardCode"));
     _code->setPlaceholderText(l10n("SHARED_GIFT_CARD_CODE_HINT"));
     _code->setMinimumHeight(48);
-    fieldRow->addWidget(_code, 1);
-    col->addLayout(fieldRow);
     CustomButton::Params add;
     add.text = l10n("SHARED_ADD");
     add.color = QColor(AppColors::primary);
     add.textColor = QColor(AppColors::white);
     _add = new CustomButton(add);
     _add->setObjectName(QStringLiteral("giftCardAdd"));
-    col->addWidget(_add);
+    layout::Column{
+        layout::Row{layout::Cell{styledText(l10n("SHARED_GIFT_CARD_TITLE"), TextStyle::sectionTitle, Tone::strong), 1},
+                    closeButton}
+            .spacing(Space::l),
+        styledText(l10n("SHARED_GIFT_CARD_CODE_LABEL"), TextStyle::bodySmall, Tone::normal),
+        layout::Row{icon, layout::Cell{_code, 1}}.spacing(Space::l),
+        _add,
+    }
+        .margins(Space::xxl)
+        .spacing(Space::l)
+        .attachTo(this);
     QObject::connect(_code, &QLineEdit::textChanged, this, [this] { render(); });
     // Enter sends also while a look-up runs, as the add button would not.
     QObject::connect(_code, &QLineEdit::returnPressed, this, [this] { submit(); });
-    _subscription = _bloc.stream().listen([this](const MakePaymentState& s) {
-        if (s.addGiftCardStatus == _lastStatus) return;
-        _lastStatus = s.addGiftCardStatus;
-        if (s.addGiftCardStatus == Progress::success) {
-            _bloc.add(PaymentStatusEvent{std::nullopt, Progress::initial, std::nullopt});
+    _subscription = _bloc.stream().listen([this](const MakePaymentState&) { render(); });
+    _outcomes = _bloc.listenEffects([this](const PaymentEffect& effect) {
+        const auto* looked = std::get_if<GiftCardLooked>(&effect);
+        if (!looked) return;
+        _bloc.add(PaymentStatusEvent{std::nullopt, Progress::initial, std::nullopt});
+        if (looked->found) {
             if (onClose) onClose(true);
             return;
         }
-        if (s.addGiftCardStatus == Progress::failure) {
-            AppFlashBar::show(this, s.errorMessage, FlashBarType::error);
-            _bloc.add(PaymentStatusEvent{std::nullopt, Progress::initial, std::nullopt});
-        }
-        render();
+        AppFlashBar::show(this, looked->message, FlashBarType::error);
     });
     render();
 }

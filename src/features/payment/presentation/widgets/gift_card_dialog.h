@@ -31,8 +31,8 @@ private:
     MakePaymentBloc& _bloc;
     QLineEdit* _code;
     CustomButton* _add;
-    Subscription _subscription;
-    Progress _lastStatus = Progress::initial;
+    Subscription _subscription;  // the state: the add button's look
+    Subscription _outcomes;      // the look-up's answer, once
 };
 
 }  // namespace marvo

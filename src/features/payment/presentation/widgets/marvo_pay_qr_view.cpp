@@ -1,20 +1,20 @@
 #include "features/payment/presentation/widgets/marvo_pay_qr_view.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QDialog>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <memory>
 
 #include "core/async/timer_source.h"
 #include "core/services/localization/localization.h"
+#include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_tokens.h"
@@ -134,19 +134,14 @@ MarvoPayQrView::MarvoPayQrView(Args args, MarvoPayRepository& repository, MarvoP
     : QWidget(parent), _args(std::move(args)), _timers(timers) {
     setObjectName(QStringLiteral("marvoPayQrView"));
     setFixedWidth(sheetWidth);
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#marvoPayQrView { background: white; }"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(32, 24, 32, 32);
-    column->setSpacing(24);
+    setAttribute(Qt::WA_StyledBackground);  // white, from the application sheet
     _header = new QWidget(this);
-    column->addWidget(_header);
     _body = new QWidget(this);
-    _bodyLayout = new QVBoxLayout(_body);
-    _bodyLayout->setContentsMargins(0, 0, 0, 0);
-    _bodyLayout->setSpacing(16);
-    column->addWidget(_body, 0, Qt::AlignHCenter);
-    column->addStretch(1);
+    layout::Column{}.spacing(Space::l).into(_bodyLayout).attachTo(_body);  // the rows of the state, per render
+    layout::Column{_header, layout::Cell{_body, 0, Qt::AlignHCenter}, layout::stretch}
+        .margins(Space::xxxl, Space::xxl, Space::xxxl, Space::xxxl)
+        .spacing(Space::xxl)
+        .attachTo(this);
     if (_args.isQaEnvironment) {
         _paste = new QLineEdit;
         _paste->setObjectName(QStringLiteral("marvoPayPasteField"));
@@ -305,19 +300,15 @@ QWidget* MarvoPayQrView::statusBanner(const QString& title, const QString& subti
     banner->setObjectName(QStringLiteral("marvoPayBanner"));
     banner->_fill = QColor(AppColors::primarySoft);
     banner->setFixedWidth(bodyWidth);
-    auto* row = new QHBoxLayout(banner);
-    row->setContentsMargins(20, 16, 20, 16);
-    row->setSpacing(16);
-    row->addWidget(new SpinningIcon);
-    auto* texts = new QVBoxLayout;
     auto* t = styledText(title, TextStyle::sectionTitle, Tone::strong);
     t->setObjectName(QStringLiteral("marvoPayBannerTitle"));
     auto* s = styledText(subtitle, TextStyle::bodySmall, Tone::normal);
     s->setObjectName(QStringLiteral("marvoPayBannerSubtitle"));
     s->setWordWrap(true);
-    texts->addWidget(t);
-    texts->addWidget(s);
-    row->addLayout(texts, 1);
+    layout::Row{new SpinningIcon, layout::Column{t, s}.spacing(Space::l).grow(1)}
+        .margins(Space::xl, Space::l)
+        .spacing(Space::l)
+        .attachTo(banner);
     return banner;
 }
 
@@ -328,14 +319,13 @@ QWidget* MarvoPayQrView::optionTile(bool enabled) {
     const QColor accent = enabled ? QColor(AppColors::primary) : QColor(AppColors::disabledGrey);
     tile->_frame = accent;
     tile->setFixedWidth(bodyWidth);
-    auto* col = new QVBoxLayout(tile);
-    col->setContentsMargins(20, 16, 20, 16);
-    col->addWidget(iconLabel(AppIcons::get(QStringLiteral("qrCode"), accent, 28)));
     auto* title = styledText(l10n("MARVO_PAY_OPTION_SHOW_QR_TITLE"), TextStyle::body, enabled ? Tone::primary : Tone::hint);
     auto* caption = styledText(l10n("MARVO_PAY_OPTION_SHOW_QR_CAPTION"), TextStyle::caption, enabled ? Tone::normal : Tone::hint);
     caption->setWordWrap(true);
-    col->addWidget(title);
-    col->addWidget(caption);
+    layout::Column{iconLabel(AppIcons::get(QStringLiteral("qrCode"), accent, 28)), title, caption}
+        .margins(Space::xl, Space::l)
+        .spacing(Space::xs)
+        .attachTo(tile);
     return tile;
 }
 
@@ -345,10 +335,8 @@ QWidget* MarvoPayQrView::walletStrip(bool showAll) {
     strip->_frame = QColor(AppColors::borderGrey);
     strip->_dashed = true;
     strip->setFixedWidth(bodyWidth);
-    auto* row = new QHBoxLayout(strip);
-    row->setContentsMargins(24, 16, 24, 16);
-    row->setSpacing(32);
-    row->addStretch(1);
+    QBoxLayout* row = nullptr;
+    layout::Row{layout::stretch}.margins(Space::xxl, Space::l).spacing(Space::xxxl).into(row).attachTo(strip);
     const QStringList wallets = showAll ? QStringList{QStringLiteral("marvoPayClick"), QStringLiteral("marvoPayPayme"),
                                                       QStringLiteral("marvoPayUzum")}
                                         : QStringList{QStringLiteral("marvoPayPayme")};
@@ -362,49 +350,45 @@ QWidget* MarvoPayQrView::walletStrip(bool showAll) {
 }
 
 QWidget* MarvoPayQrView::errorBody(const QString& title, const QString& subtitle, std::function<void()> retry) {
-    auto* body = new QWidget;
-    auto* col = new QVBoxLayout(body);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(16);
     auto* banner = new Clickable(nullptr);
     banner->setObjectName(QStringLiteral("marvoPayErrorBanner"));
     QColor fill(AppColors::error);
     fill.setAlphaF(0.08);
     banner->_fill = fill;
     banner->setFixedWidth(bodyWidth);
-    auto* row = new QHBoxLayout(banner);
-    row->setContentsMargins(20, 16, 20, 16);
-    row->setSpacing(16);
-    row->addWidget(iconLabel(AppIcons::close(QColor(AppColors::error), 28)), 0, Qt::AlignTop);
-    auto* texts = new QVBoxLayout;
     auto* t = styledText(title, TextStyle::sectionTitle, Tone::strong);
     t->setObjectName(QStringLiteral("marvoPayErrorTitle"));
     auto* s = styledText(subtitle, TextStyle::bodySmall, Tone::normal);
     s->setObjectName(QStringLiteral("marvoPayErrorSubtitle"));
     s->setWordWrap(true);
-    texts->addWidget(t);
-    texts->addWidget(s);
-    row->addLayout(texts, 1);
-    col->addWidget(banner);
+    layout::Row{layout::Cell{iconLabel(AppIcons::close(QColor(AppColors::error), 28)), 0, Qt::AlignTop},
+                layout::Column{t, s}.spacing(Space::l).grow(1)}
+        .margins(Space::xl, Space::l)
+        .spacing(Space::l)
+        .attachTo(banner);
+    Clickable* tile = nullptr;
     if (retry) {
-        auto* tile = new Clickable(std::move(retry));
+        tile = new Clickable(std::move(retry));
         tile->setObjectName(QStringLiteral("marvoPayRetry"));
         tile->_frame = QColor(AppColors::primary);
         tile->setFixedWidth(bodyWidth);
-        auto* r = new QHBoxLayout(tile);
-        r->setContentsMargins(20, 16, 20, 16);
-        r->addWidget(iconLabel(AppIcons::get(QStringLiteral("circleRightArrow"), QColor(AppColors::primary), 24)));
-        r->addWidget(styledText(l10n("MARVO_PAY_RETRY"), TextStyle::body, Tone::primary), 1);
-        col->addWidget(tile);
+        layout::Row{iconLabel(AppIcons::get(QStringLiteral("circleRightArrow"), QColor(AppColors::primary), 24)),
+                    layout::Cell{styledText(l10n("MARVO_PAY_RETRY"), TextStyle::body, Tone::primary), 1}}
+            .margins(Space::xl, Space::l)
+            .spacing(Space::xs)
+            .attachTo(tile);
     }
-    return body;
+    return layout::Column{banner, tile}.spacing(Space::l).widget();
 }
 
 void MarvoPayQrView::render() {
     const MarvoPayState& state = _bloc->state();
-    const bool failed = std::holds_alternative<MarvoPayFailed>(state);
+    renderHeader(std::holds_alternative<MarvoPayFailed>(state));
+    renderBody(state);
+}
 
-    // Header: back pill or logo, title, subtitle; the close button on the scan screen only.
+void MarvoPayQrView::renderHeader(bool failed) {
+    // Back pill or logo, title, subtitle; the close button on the scan screen only.
     delete _header->layout();
     // Later, not now: the click that asked for this render may still be inside one of them.
     for (auto* old : _header->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
@@ -412,48 +396,44 @@ void MarvoPayQrView::render() {
         old->setObjectName(QString());
         old->deleteLater();
     }
-    auto* head = new QVBoxLayout(_header);
-    head->setContentsMargins(0, 0, 0, 0);
-    head->setSpacing(8);
-    auto* top = new QHBoxLayout;
+    QWidget* lead = nullptr;
     if (_screen == Screen::qr) {
         auto* back = new Clickable([this] { setScreen(Screen::scan); }, _header);
         back->setObjectName(QStringLiteral("marvoPayBack"));
         back->_fill = QColor(AppColors::keyGrey);
-        auto* r = new QHBoxLayout(back);
-        r->setContentsMargins(12, 8, 16, 8);
-        r->addWidget(iconLabel(AppIcons::get(QStringLiteral("chevronLeft"), QColor(AppColors::black), 20)));
-        r->addWidget(styledText(l10n("MARVO_PAY_BACK"), TextStyle::bodySmall, Tone::strong));
-        top->addWidget(back);
+        layout::Row{iconLabel(AppIcons::get(QStringLiteral("chevronLeft"), QColor(AppColors::black), 20)),
+                    styledText(l10n("MARVO_PAY_BACK"), TextStyle::bodySmall, Tone::strong)}
+            .margins(Space::m, Space::s, Space::l, Space::s)
+            .spacing(Space::xs)
+            .attachTo(back);
+        lead = back;
     } else {
-        auto* logo = iconLabel(AppIcons::get(QStringLiteral("marvoLogoFull"), std::nullopt, 36), _header);
-        logo->setObjectName(QStringLiteral("marvoPayLogo"));
-        top->addWidget(logo);
+        lead = iconLabel(AppIcons::get(QStringLiteral("marvoLogoFull"), std::nullopt, 36), _header);
+        lead->setObjectName(QStringLiteral("marvoPayLogo"));
     }
-    top->addStretch(1);
+    Clickable* close = nullptr;
     if (_screen == Screen::scan) {
-        auto* close = new Clickable([this] { finish(MarvoPayResult{}); }, _header);
+        close = new Clickable([this] { finish(MarvoPayResult{}); }, _header);
         close->setObjectName(QStringLiteral("marvoPayClose"));
         close->setFixedSize(44, 44);
         close->_fill = QColor(AppColors::primarySoft);
-        auto* r = new QHBoxLayout(close);
-        r->setContentsMargins(10, 10, 10, 10);
-        r->addWidget(iconLabel(AppIcons::close(QColor(AppColors::primary), 24)));
-        top->addWidget(close);
+        layout::Row{iconLabel(AppIcons::close(QColor(AppColors::primary), 24))}.margins(Space::sm).attachTo(close);
     }
-    head->addLayout(top);
     auto* title = styledText(l10n(_screen == Screen::qr ? "MARVO_PAY_TITLE_QR" : "MARVO_PAY_TITLE_SCAN"),
                              TextStyle::pageTitle, Tone::strong, _header);
     title->setObjectName(QStringLiteral("marvoPayTitle"));
-    head->addWidget(title);
     auto* subtitle =
         styledText(failed ? QString() : l10n(_screen == Screen::qr ? "MARVO_PAY_SUBTITLE_QR" : "MARVO_PAY_SUBTITLE_SCAN"),
                    TextStyle::body, Tone::normal, _header);
     subtitle->setObjectName(QStringLiteral("marvoPaySubtitle"));
     subtitle->setWordWrap(true);
-    head->addWidget(subtitle);
+    layout::Column{layout::Row{lead, layout::stretch, close}.spacing(Space::s), title, subtitle}
+        .spacing(Space::s)
+        .attachTo(_header);
+}
 
-    // Body: the first matching row wins.
+void MarvoPayQrView::renderBody(const MarvoPayState& state) {
+    // The first matching row wins.
     clearBody();
     bool scanInput = false;
     const auto* showing = std::get_if<MarvoPayShowing>(&state);

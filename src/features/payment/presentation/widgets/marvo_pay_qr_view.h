@@ -15,7 +15,7 @@
 
 class QLabel;
 class QLineEdit;
-class QVBoxLayout;
+class QBoxLayout;
 
 namespace marvo {
 
@@ -65,6 +65,8 @@ protected:
 
 private:
     void render();
+    void renderHeader(bool failed);
+    void renderBody(const MarvoPayState& state);
     void onState(const MarvoPayState& state);
     void finish(MarvoPayResult result);
     void submitScan(const QString& text);
@@ -94,7 +96,7 @@ private:
     bool _done = false;
 
     QWidget* _header = nullptr;
-    QVBoxLayout* _bodyLayout = nullptr;
+    QBoxLayout* _bodyLayout = nullptr;
     QWidget* _body = nullptr;
     QPointer<QLineEdit> _paste;
 };

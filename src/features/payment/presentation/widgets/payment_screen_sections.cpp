@@ -1,13 +1,13 @@
 #include "features/payment/presentation/widgets/payment_screen_sections.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QVBoxLayout>
+#include <QPainter>
 
 #include <cmath>
 
 #include "core/services/localization/localization.h"
+#include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/utils/extensions/format_number.h"
@@ -37,14 +37,38 @@ protected:
     }
 };
 
-QString colourSheet(QRgb c) { return QStringLiteral("color: %1;").arg(QColor(c).name()); }
-
 }  // namespace
 
-ButtonsSection::ButtonsSection(QWidget* parent) : QWidget(parent) {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(16);
+// The round fiscal-module mark: a ring, filled with a tick when the receipt goes to the module;
+// grey when the choice is locked.
+class EposMark : public QWidget {
+public:
+    EposMark() { setFixedSize(24, 24); }
+    void show(bool checked, bool locked) {
+        _checked = checked;
+        _locked = locked;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor colour = QColor::fromRgba(_locked ? AppColors::disabledGrey : AppColors::primary);
+        p.setPen(QPen(colour, 2));
+        p.setBrush(_checked ? colour : QColor::fromRgba(AppColors::white));
+        p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+        if (!_checked) return;
+        p.setPen(QPen(QColor::fromRgba(AppColors::white), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygonF({QPointF(7, 12.5), QPointF(10.5, 16), QPointF(17, 8.5)}));
+    }
+
+private:
+    bool _checked = false;
+    bool _locked = false;
+};
+
+ButtonsSection::ButtonsSection(QWidget* parent) : Section(parent) {
     CustomButton::Params back;
     back.text = QStringLiteral("←  ") + l10n("MARVO_PAY_BACK");
     back.color = QColor(AppColors::keyGrey);
@@ -56,31 +80,22 @@ ButtonsSection::ButtonsSection(QWidget* parent) : QWidget(parent) {
     };
     _back = new CustomButton(back);
     _back->setObjectName(QStringLiteral("backButton"));
-    row->addWidget(_back);
-    row->addStretch(1);
-    _epos = new ClickBox;
+    auto* epos = new ClickBox;
+    _epos = epos;
     _epos->setObjectName(QStringLiteral("sendEposBox"));
-    auto* ec = new QVBoxLayout(_epos);
-    ec->setContentsMargins(8, 8, 8, 8);
-    ec->setSpacing(2);
-    auto* er = new QHBoxLayout;
-    er->setContentsMargins(0, 0, 0, 0);
-    _eposMark = new QLabel;
-    _eposMark->setFixedSize(24, 24);
-    _eposMark->setAlignment(Qt::AlignCenter);
+    _eposMark = new EposMark;
     _eposText = styledText(l10n("MAKE_PAYMENT_SEND_EPOS"), TextStyle::bodySmall, Tone::strong);
-    er->addWidget(_eposMark);
-    er->addWidget(_eposText);
-    ec->addLayout(er);
     _eposReason = styledText({}, TextStyle::bodySmall, Tone::normal);
     _eposReason->setObjectName(QStringLiteral("sendEposLockedReason"));
     _eposReason->setWordWrap(true);
     _eposReason->setMaximumWidth(260);
-    ec->addWidget(_eposReason);
-    static_cast<ClickBox*>(_epos)->onClick = [this] {
+    layout::Column{layout::Row{_eposMark, _eposText}.spacing(Space::xxxs), _eposReason}
+        .margins(Space::s)
+        .spacing(Space::xxxs)
+        .attachTo(_epos);
+    epos->onClick = [this] {
         if (_a.onSendEposChanged && !_a.isSendEposLocked) _a.onSendEposChanged(!_a.sendEpos);
     };
-    row->addWidget(_epos);
     CustomButton::Params pay;
     pay.text = l10n("MAKE_PAYMENT_PAY");
     pay.color = QColor(AppColors::primary);
@@ -91,17 +106,28 @@ ButtonsSection::ButtonsSection(QWidget* parent) : QWidget(parent) {
     pay.shortcutBorderColor = QColor(AppColors::primaryLight);
     _pay = new CustomButton(pay);
     _pay->setObjectName(QStringLiteral("payButton"));
-    row->addWidget(_pay);
+    layout::Row{_back, layout::stretch, _epos, _pay}.spacing(Space::l).attachTo(this);
     setArgs({});
 }
 
 void ButtonsSection::setArgs(Args args) {
     _a = std::move(args);
-    _epos->setVisible(static_cast<bool>(_a.onSendEposChanged));
-    const QColor markColour = _a.isSendEposLocked ? QColor(AppColors::disabledGrey) : QColor(AppColors::primary);
-    _eposMark->setStyleSheet(QStringLiteral("border: 2px solid %1; border-radius: 12px; background: %2; color: white;")
-                                 .arg(markColour.name(), _a.sendEpos ? markColour.name() : QStringLiteral("white")));
-    _eposMark->setText(_a.sendEpos ? QStringLiteral("✓") : QString());
+    apply();
+}
+
+void ButtonsSection::render(const PaymentActionsLook& look) {
+    _eposOffered = look.eposOffered;
+    _a.isSendEposLocked = look.isSendEposLocked;
+    _a.sendEposLockedReason = look.sendEposLockedReason;
+    _a.isLoading = look.isLoading;
+    _a.isPayEnabled = look.isPayEnabled;
+    _a.sendEpos = look.sendEpos;
+    apply();
+}
+
+void ButtonsSection::apply() {
+    _epos->setVisible(_eposOffered && static_cast<bool>(_a.onSendEposChanged));
+    _eposMark->show(_a.sendEpos, _a.isSendEposLocked);
     const QString reason = _a.isSendEposLocked ? _a.sendEposLockedReason : QString();
     _eposReason->setText(reason);
     _eposReason->setVisible(!reason.isEmpty());
@@ -115,20 +141,16 @@ void ButtonsSection::setArgs(Args args) {
     _pay->setParams(pay);
 }
 
-PricesSection::PricesSection(QWidget* parent) : QWidget(parent) {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    const auto figure = [row](QLabel*& label, QLabel*& value, const char* name) {
-        auto* col = new QVBoxLayout;
+PricesSection::PricesSection(QWidget* parent) : Section(parent) {
+    const auto figure = [](QLabel*& label, QLabel*& value, const char* name) {
         label = styledText({}, TextStyle::bodySmall, Tone::normal);
         value = styledText({}, TextStyle::pageTitle, Tone::strong);
         value->setObjectName(QString::fromLatin1(name));
-        col->addWidget(label);
-        col->addWidget(value);
-        row->addLayout(col, 1);
+        return layout::Column{label, value}.spacing(Space::xs).grow(1);
     };
-    figure(_totalLabel, _total, "totalFigure");
-    figure(_restLabel, _rest, "restFigure");
+    layout::Row{figure(_totalLabel, _total, "totalFigure"), figure(_restLabel, _rest, "restFigure")}
+        .spacing(Space::xs)
+        .attachTo(this);
 }
 
 void PricesSection::setData(bool isRefund, double payAmount, double totalPrice, const QString& currency) {
@@ -143,10 +165,11 @@ void PricesSection::setData(bool isRefund, double payAmount, double totalPrice, 
         _colour = Colour::green;
     else
         _colour = Colour::red;
-    const QRgb figure = _colour == Colour::neutral ? AppColors::black : _colour == Colour::green ? 0xFF27AE60 : AppColors::error;
+    const QRgb figure =
+        _colour == Colour::neutral ? AppColors::black : _colour == Colour::green ? AppColors::successText : AppColors::error;
     const QRgb label = _colour == Colour::neutral ? AppColors::textGrey : figure;
-    _rest->setStyleSheet(colourSheet(figure));
-    _restLabel->setStyleSheet(colourSheet(label));
+    setTextColour(_rest, figure);
+    setTextColour(_restLabel, label);
 }
 
 QString PricesSection::totalText() const { return _total->text(); }
@@ -155,12 +178,10 @@ QString PricesSection::restText() const { return _rest->text(); }
 
 PaymentScreenKeyboard::PaymentScreenKeyboard(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("paymentKeypad"));
-    auto* col = new QVBoxLayout(this);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->addWidget(new custom_keyboard::CompactNumericKeypad([this](const QString& key) {
+    auto* keys = new custom_keyboard::CompactNumericKeypad([this](const QString& key) {
         if (auto* router = ScreenKeyboardListenerBloc::of(this)) router->add(ScreenKeyPressedEvent{key});
-    }));
-    col->addStretch(1);
+    });
+    layout::Column{keys, layout::stretch}.spacing(Space::xs).attachTo(this);
 }
 
 void PaymentScreenKeyboard::refocusActiveField() {

@@ -4,15 +4,31 @@
 
 #include <functional>
 
+#include "core/presentation/page.h"
+
 class QLabel;
 
 namespace marvo {
 
 class CustomButton;
+class EposMark;
 class TouchCheckBox;
 
+// What the actions row shows: the fiscal-module box and the pay button's state.
+struct PaymentActionsLook {
+    bool eposOffered = true;  // the cashbox has a fiscal module: the box is there
+    bool isSendEposLocked = false;
+    QString sendEposLockedReason;
+    bool isLoading = false;
+    bool isPayEnabled = false;
+    bool sendEpos = false;
+    bool operator==(const PaymentActionsLook&) const = default;
+};
+
 // Back (key B), the fiscal-module check box (only with onSendEposChanged) and Pay (key L).
-class ButtonsSection : public QWidget {
+// As a section of the payment screen it takes its callbacks once (setArgs) and then redraws
+// only when its look changed.
+class ButtonsSection : public Section<PaymentActionsLook> {
 public:
     struct Args {
         std::function<void()> onBack;
@@ -32,18 +48,33 @@ public:
     [[nodiscard]] QLabel* eposReason() const { return _eposReason; }
     [[nodiscard]] const Args& args() const { return _a; }
 
+protected:
+    void render(const PaymentActionsLook& look) override;
+
 private:
+    void apply();
+
     Args _a;
+    bool _eposOffered = true;
     CustomButton* _back;
     CustomButton* _pay;
     QWidget* _epos;
-    QLabel* _eposMark;
+    EposMark* _eposMark;
     QLabel* _eposText;
     QLabel* _eposReason;
 };
 
+// The figures the totals section shows.
+struct PaymentTotals {
+    bool isRefund = false;
+    double payAmount = 0;
+    double totalPrice = 0;
+    QString currency;
+    bool operator==(const PaymentTotals&) const = default;
+};
+
 // The total and what is left to pay (or the change), coloured by the difference.
-class PricesSection : public QWidget {
+class PricesSection : public Section<PaymentTotals> {
 public:
     explicit PricesSection(QWidget* parent = nullptr);
     void setData(bool isRefund, double payAmount, double totalPrice, const QString& currency);
@@ -52,6 +83,11 @@ public:
     [[nodiscard]] QString restText() const;
     enum class Colour { neutral, green, red };
     [[nodiscard]] Colour restColour() const { return _colour; }
+
+protected:
+    void render(const PaymentTotals& totals) override {
+        setData(totals.isRefund, totals.payAmount, totals.totalPrice, totals.currency);
+    }
 
 private:
     QLabel* _totalLabel;

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "core/services/localization/localization.h"
+#include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/utils/extensions/format_number.h"
@@ -14,7 +15,7 @@
 namespace marvo {
 
 namespace {
-constexpr int gap = 8;
+constexpr int gap = px(Space::s);  // between tiles
 }
 
 PaymentTypeTile::PaymentTypeTile(Args args, QWidget* parent) : QWidget(parent), _a(std::move(args)) {
@@ -99,14 +100,21 @@ void PaymentTypeTile::paintEvent(QPaintEvent*) {
 }
 
 PaymentTypesWidget::PaymentTypesWidget(std::function<void(const PaymentTypeEntity&)> onSelect, QWidget* parent)
-    : QWidget(parent), _onSelect(std::move(onSelect)), _grid(new QGridLayout(this)) {
-    _grid->setContentsMargins(0, 0, 0, 0);
-    _grid->setSpacing(gap);
+    : Section(parent), _onSelect(std::move(onSelect)) {
+    // Rows of tiles, rebuilt for each slice and width.
+    layout::Grid{{}}.spacing(Space::s).into(_grid).attachTo(this);
     _grid->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+bool PaymentTypesData::operator==(const PaymentTypesData& o) const {
+    return paymentTypes == o.paymentTypes && isAllCovered == o.isAllCovered && showShortcuts == o.showShortcuts &&
+           selectedPaymentTypes.values_container() == o.selectedPaymentTypes.values_container() &&
+           marvoPayAvailability == o.marvoPayAvailability && currency == o.currency && locked == o.locked;
 }
 
 void PaymentTypesWidget::setData(Data data) {
     _data = std::move(data);
+    setEnabled(!_data.locked);
     rebuild();
 }
 

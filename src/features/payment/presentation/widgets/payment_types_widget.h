@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/presentation/page.h"
 #include "features/payment/domain/entities/marvo_pay_availability.h"
 #include "shared/domain/payment_type_entity.h"
 
@@ -41,28 +42,34 @@ private:
 
 // The payment types to choose from, three to a row. A chosen type, a QR type while the service is
 // not available, and every type once the total is covered are disabled.
-class PaymentTypesWidget : public QWidget {
+struct PaymentTypesData {
+    std::vector<PaymentTypeEntity> paymentTypes;
+    bool isAllCovered = false;
+    bool showShortcuts = true;
+    PaymentTypeMap<double> selectedPaymentTypes;
+    MarvoPayAvailability marvoPayAvailability = MarvoPayAvailability::available;
+    QString currency = QStringLiteral("UZS");
+    bool locked = false;  // a payment runs: no type can be chosen
+    bool operator==(const PaymentTypesData& other) const;
+};
+
+// The payment screen's section of the types to choose from: it redraws only when its slice changed.
+class PaymentTypesWidget : public Section<PaymentTypesData> {
 public:
-    struct Data {
-        std::vector<PaymentTypeEntity> paymentTypes;
-        bool isAllCovered = false;
-        bool showShortcuts = true;
-        PaymentTypeMap<double> selectedPaymentTypes;
-        MarvoPayAvailability marvoPayAvailability = MarvoPayAvailability::available;
-        QString currency = QStringLiteral("UZS");
-    };
+    using Data = PaymentTypesData;
     explicit PaymentTypesWidget(std::function<void(const PaymentTypeEntity&)> onSelect, QWidget* parent = nullptr);
     void setData(Data data);
     [[nodiscard]] QList<PaymentTypeTile*> tiles() const;
 
 protected:
+    void render(const Data& data) override { setData(data); }
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void rebuild();
     std::function<void(const PaymentTypeEntity&)> _onSelect;
     Data _data;
-    QGridLayout* _grid;
+    QGridLayout* _grid = nullptr;
     int _builtWidth = -1;
 };
 

@@ -14,6 +14,7 @@
 
 #include "core/config/social_media_sources.h"
 #include "core/services/localization/localization.h"
+#include "core/shared_ui/styles/app_colors.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
 #include "features/printing/documents/barcode_painter.h"
@@ -173,82 +174,33 @@ double Receipt::discountPercent(const SaleOrderItemEntity& line, double quantity
     return std::isfinite(result) ? result : 0;
 }
 
-void Receipt::build() {
+void Receipt::addLineRows(std::vector<ReceiptRow>& rows, const SaleOrderItemEntity& line, int index, bool returned,
+                          const std::optional<Num>& rate) const {
     const QString& cur = _in.currency;
-    const int places = _in.retailPrecision;
-    const auto money = [&](double v) { return FormatNumber::formatRetailMoneyWithCurrency(v, cur, places); };
-    const std::optional<Num> rate = receiptVatRateFor(_in.shop.nds, shopReceiptEpos(_in.shop));
-    std::vector<ReceiptRow> rows;
-
-    ReceiptRow logo;
-    logo.kind = ReceiptRow::Kind::logo;
-    logo.left = _in.cheque ? text(_in.cheque->logoUrl) : QString();
-    rows.push_back(logo);
-
-    if (_in.cheque && _in.cheque->hasInformationBlock.value_or(false)) {
-        rows.push_back(textRow(l10n("RECEIPT_TRANSACTION") + QStringLiteral(": #") + text(_in.order.orderNumber), true));
-        for (const auto& [name, value] : _informationParts) {
-            ReceiptRow info = textRow(name, true, ReceiptRow::Kind::info);
-            info.right = value;
-            rows.push_back(info);
-        }
-    }
-
-    const auto tile = [&](const SaleOrderItemEntity& line, int index, bool returned) {
-        const double sign = returned ? -1 : 1;
-        const double q = returned ? num(line.returnedMeasurementValue) : num(line.measurementValue);
-        const auto unit = line.product ? line.product->measurementUnit : std::nullopt;
-        rows.push_back(separator());
-        rows.push_back(textRow(QString::number(index + 1) + QStringLiteral(". ") +
-                                   text(line.product ? line.product->name : std::nullopt),
-                               true, ReceiptRow::Kind::title));
-        const bool discounted = line.discountUnit == QStringLiteral("PERCENTAGE") || line.discountUnit == QStringLiteral("CURRENCY");
-        ReceiptRow amount = row(FormatNumber::formatMeasure(sign * q, unit ? unit->precision : std::nullopt) +
-                                    QLatin1Char(' ') + text(unit ? unit->shortName : std::nullopt) + QStringLiteral(" x ") +
-                                    FormatNumber::formatMoney(num(line.price), cur),
-                                FormatNumber::formatMoneyWithCurrency(sign * num(line.price) * q, cur));
-        amount.struck = discounted;
-        rows.push_back(amount);
-        if (discounted)
-            rows.push_back(row(Localization::text(QStringLiteral("RECEIPT_ITEM_DISCOUNT_PERCENT"),
-                                                  {{QStringLiteral("percent"), percentText(discountPercent(line, q))}}),
-                               FormatNumber::formatMoneyWithCurrency(sign * num(line.totalPrice), cur)));
-        if (rate)
-            rows.push_back(row(Localization::text(QStringLiteral("RECEIPT_INCLUDING_NDS"), {{QStringLiteral("nds"), rate->toString()}}),
-                               FormatNumber::formatMoneyWithCurrency(sign * calculateNds(num(line.totalPrice), rate->toDouble()), cur)));
-    };
-    for (std::size_t i = 0; i < _in.returnItems.size(); ++i) tile(_in.returnItems[i], int(i), true);
-    for (std::size_t i = 0; i < _in.order.items.size(); ++i) tile(_in.order.items[i], int(i), false);
-
+    const double sign = returned ? -1 : 1;
+    const double q = returned ? num(line.returnedMeasurementValue) : num(line.measurementValue);
+    const auto unit = line.product ? line.product->measurementUnit : std::nullopt;
     rows.push_back(separator());
-    rows.push_back(row(l10n("RECEIPT_SUBTOTAL"), money(_in.totalPriceItems)));
-    const double total = num(_in.order.totalPrice);
-    const double subtotal = FormatNumber::roundUp(_in.totalPriceItems, places);
-    const double roundedTotal = FormatNumber::roundUp(total, places);
-    if (subtotal != roundedTotal) {
-        rows.push_back(row(l10n("RECEIPT_DISCOUNT"), money(subtotal - roundedTotal)));
-        if (_in.totalPriceItems != 0)
-            rows.push_back(row(l10n("RECEIPT_DISCOUNT_PERCENT"),
-                               FormatNumber::formatNumber(std::ceil(100 - total / _in.totalPriceItems * 100)) + QStringLiteral(" %")));
-    }
-    ReceiptRow totalRow = row(l10n("RECEIPT_TOTAL"), money(total), true);
-    totalRow.size = 16;
-    rows.push_back(totalRow);
+    rows.push_back(textRow(QString::number(index + 1) + QStringLiteral(". ") +
+                               text(line.product ? line.product->name : std::nullopt),
+                           true, ReceiptRow::Kind::title));
+    const bool discounted = line.discountUnit == QStringLiteral("PERCENTAGE") || line.discountUnit == QStringLiteral("CURRENCY");
+    ReceiptRow amount = row(FormatNumber::formatMeasure(sign * q, unit ? unit->precision : std::nullopt) +
+                                QLatin1Char(' ') + text(unit ? unit->shortName : std::nullopt) + QStringLiteral(" x ") +
+                                FormatNumber::formatMoney(num(line.price), cur),
+                            FormatNumber::formatMoneyWithCurrency(sign * num(line.price) * q, cur));
+    amount.struck = discounted;
+    rows.push_back(amount);
+    if (discounted)
+        rows.push_back(row(Localization::text(QStringLiteral("RECEIPT_ITEM_DISCOUNT_PERCENT"),
+                                              {{QStringLiteral("percent"), percentText(discountPercent(line, q))}}),
+                           FormatNumber::formatMoneyWithCurrency(sign * num(line.totalPrice), cur)));
     if (rate)
         rows.push_back(row(Localization::text(QStringLiteral("RECEIPT_INCLUDING_NDS"), {{QStringLiteral("nds"), rate->toString()}}),
-                           money(calculateNds(total, rate->toDouble()))));
-    for (const auto& [type, amount] : _in.selectedPaymentTypes) {
-        ReceiptRow pay = row(text(type.name), money(amount * (_in.isRefund ? -1 : 1)));
-        pay.italic = true;
-        rows.push_back(pay);
-    }
-    if (_in.sendEpos) {
-        rows.push_back(textRow(l10n("RECEIPT_FISCAL_INFO"), true));
-        rows.push_back(textRow(l10n("RECEIPT_FM_NUMBER") + QStringLiteral(":")));
-        rows.push_back(textRow(l10n("RECEIPT_NUMBER") + QStringLiteral(": №0")));
-        rows.push_back(textRow(l10n("RECEIPT_FISCAL_NUMBER") + QStringLiteral(":")));
-    }
-    rows.push_back(separator());
+                           FormatNumber::formatMoneyWithCurrency(sign * calculateNds(num(line.totalPrice), rate->toDouble()), cur)));
+}
+
+void Receipt::addTailRows(std::vector<ReceiptRow>& rows) const {
     // Social links: every template item whatever its block or flag, when the shop has the value.
     if (_in.cheque) {
         ReceiptRow socials;
@@ -284,6 +236,62 @@ void Receipt::build() {
         footer.height = doc->isEmpty() ? 0 : int(std::ceil(doc->size().height()));
         if (footer.height > 0) rows.push_back(footer);
     }
+}
+
+void Receipt::build() {
+    const QString& cur = _in.currency;
+    const int places = _in.retailPrecision;
+    const auto money = [&](double v) { return FormatNumber::formatRetailMoneyWithCurrency(v, cur, places); };
+    const std::optional<Num> rate = receiptVatRateFor(_in.shop.nds, shopReceiptEpos(_in.shop));
+    std::vector<ReceiptRow> rows;
+
+    ReceiptRow logo;
+    logo.kind = ReceiptRow::Kind::logo;
+    logo.left = _in.cheque ? text(_in.cheque->logoUrl) : QString();
+    rows.push_back(logo);
+
+    if (_in.cheque && _in.cheque->hasInformationBlock.value_or(false)) {
+        rows.push_back(textRow(l10n("RECEIPT_TRANSACTION") + QStringLiteral(": #") + text(_in.order.orderNumber), true));
+        for (const auto& [name, value] : _informationParts) {
+            ReceiptRow info = textRow(name, true, ReceiptRow::Kind::info);
+            info.right = value;
+            rows.push_back(info);
+        }
+    }
+
+    for (std::size_t i = 0; i < _in.returnItems.size(); ++i) addLineRows(rows, _in.returnItems[i], int(i), true, rate);
+    for (std::size_t i = 0; i < _in.order.items.size(); ++i) addLineRows(rows, _in.order.items[i], int(i), false, rate);
+
+    rows.push_back(separator());
+    rows.push_back(row(l10n("RECEIPT_SUBTOTAL"), money(_in.totalPriceItems)));
+    const double total = num(_in.order.totalPrice);
+    const double subtotal = FormatNumber::roundUp(_in.totalPriceItems, places);
+    const double roundedTotal = FormatNumber::roundUp(total, places);
+    if (subtotal != roundedTotal) {
+        rows.push_back(row(l10n("RECEIPT_DISCOUNT"), money(subtotal - roundedTotal)));
+        if (_in.totalPriceItems != 0)
+            rows.push_back(row(l10n("RECEIPT_DISCOUNT_PERCENT"),
+                               FormatNumber::formatNumber(std::ceil(100 - total / _in.totalPriceItems * 100)) + QStringLiteral(" %")));
+    }
+    ReceiptRow totalRow = row(l10n("RECEIPT_TOTAL"), money(total), true);
+    totalRow.size = 16;
+    rows.push_back(totalRow);
+    if (rate)
+        rows.push_back(row(Localization::text(QStringLiteral("RECEIPT_INCLUDING_NDS"), {{QStringLiteral("nds"), rate->toString()}}),
+                           money(calculateNds(total, rate->toDouble()))));
+    for (const auto& [type, amount] : _in.selectedPaymentTypes) {
+        ReceiptRow pay = row(text(type.name), money(amount * (_in.isRefund ? -1 : 1)));
+        pay.italic = true;
+        rows.push_back(pay);
+    }
+    if (_in.sendEpos) {
+        rows.push_back(textRow(l10n("RECEIPT_FISCAL_INFO"), true));
+        rows.push_back(textRow(l10n("RECEIPT_FM_NUMBER") + QStringLiteral(":")));
+        rows.push_back(textRow(l10n("RECEIPT_NUMBER") + QStringLiteral(": №0")));
+        rows.push_back(textRow(l10n("RECEIPT_FISCAL_NUMBER") + QStringLiteral(":")));
+    }
+    rows.push_back(separator());
+    addTailRows(rows);
     _rows = std::move(rows);
     int h = 12 + padding;
     for (const auto& r : _rows) h += rowHeight(r);
@@ -326,94 +334,106 @@ void Receipt::paintEvent(QPaintEvent*) {
     outline.lineTo(0, H);
     outline.closeSubpath();
     outline.setFillRule(Qt::WindingFill);
-    p.fillPath(outline.translated(0, 1), QColor(0, 0, 0, 32));
+    p.fillPath(outline.translated(0, 1), QColor::fromRgba(AppColors::softShadow));
     p.fillPath(outline, Qt::white);
     p.setClipPath(outline);
 
     int y = 12 + padding;
-    const int x = padding;
-    const int w = W - 2 * padding;
     for (const auto& r : _rows) {
         const int h = rowHeight(r);
-        QFont f(QStringLiteral("Roboto"));
-        f.setPixelSize(r.size);
-        f.setBold(r.bold);
-        f.setItalic(r.italic);
-        p.setFont(f);
-        p.setPen(Qt::black);
-        switch (r.kind) {
-        case ReceiptRow::Kind::logo: {
-            const QRect box(x, y, 288, h - 12);
-            QPainterPath clip;
-            clip.addRoundedRect(box, 16, 16);
-            p.save();
-            p.setClipPath(clip);
-            p.fillRect(box, QColor(0xEE, 0xEE, 0xEE));
-            if (r.left.isEmpty()) {
-                p.setPen(QColor(0x9E, 0x9E, 0x9E));
-                p.drawText(box, Qt::AlignCenter, l10n("MAKE_PAYMENT_LOGO_PLACEHOLDER"));
-            } else {
-                paintLogo(p, box, r.left);
-            }
-            p.restore();
-            break;
-        }
-        case ReceiptRow::Kind::info: {
-            const QFontMetrics bold(f);
-            const int nameWidth = std::min(w, bold.horizontalAdvance(r.left));
-            p.drawText(QRect(x, y, nameWidth, h), Qt::AlignLeft | Qt::AlignVCenter, bold.elidedText(r.left, Qt::ElideRight, w));
-            const QFont regular = receiptFont(r.size);
-            p.setFont(regular);
-            p.drawText(QRect(x + nameWidth, y, w - nameWidth, h), Qt::AlignLeft | Qt::AlignVCenter,
-                       QFontMetrics(regular).elidedText(r.right, Qt::ElideRight, w - nameWidth));
-            break;
-        }
-        case ReceiptRow::Kind::socials: {
-            const auto boxes = layoutSocials(r.links, w);
-            for (std::size_t i = 0; i < r.links.size(); ++i) {
-                const QRect entry = boxes[i].translated(x, y + socialGap);
-                QSvgRenderer icon(socialSvg(r.links[i].first).toUtf8());
-                if (icon.isValid()) icon.render(&p, QRectF(entry.x() + 1, entry.y() + 1, socialIcon - 2, socialIcon - 2));
-                const QRect value(entry.x() + socialIcon + 4, entry.y(), entry.width() - socialIcon - 4, socialIcon);
-                p.drawText(value, Qt::AlignLeft | Qt::AlignVCenter,
-                           QFontMetrics(f).elidedText(r.links[i].second, Qt::ElideRight, value.width()));
-            }
-            break;
-        }
-        case ReceiptRow::Kind::separator: p.fillRect(QRect(x, y + 6, w, 1), QColor(0xBD, 0xBD, 0xBD)); break;
-        case ReceiptRow::Kind::barcode:
-            paintBarcode(p, QRectF(x + (w - 250) / 2.0, y + 6, 250, 60), BarcodeSymbology::code128, r.left.toUtf8());
-            break;
-        case ReceiptRow::Kind::footer: {
-            const auto doc = footerDocument(r.left, w);
-            p.save();
-            p.translate(x, y);
-            doc->drawContents(&p, QRectF(0, 0, w, h));
-            p.restore();
-            break;
-        }
-        case ReceiptRow::Kind::row: {
-            const QFontMetrics fm(f);
-            const int rightWidth = fm.horizontalAdvance(r.right);
-            const QString left = fm.elidedText(r.left, Qt::ElideRight, std::max(40, w - rightWidth - 16));
-            const int leftWidth = fm.horizontalAdvance(left);
-            p.drawText(QRect(x, y, w, h), Qt::AlignLeft | Qt::AlignVCenter, left);
-            QFont rf = f;
-            rf.setStrikeOut(r.struck);
-            p.setFont(rf);
-            p.drawText(QRect(x, y, w, h), Qt::AlignRight | Qt::AlignVCenter, r.right);
-            p.setPen(QPen(QColor(0xBD, 0xBD, 0xBD), 1, Qt::DashLine));
-            const int mid = y + h / 2 + 3;
-            if (x + leftWidth + 4 < x + w - rightWidth - 4) p.drawLine(x + leftWidth + 4, mid, x + w - rightWidth - 4, mid);
-            break;
-        }
-        default:
-            p.drawText(QRect(x, y, w, h), Qt::AlignLeft | Qt::AlignVCenter,
-                       QFontMetrics(f).elidedText(r.left, Qt::ElideRight, w));
-            break;
-        }
+        paintRow(p, r, QRect(padding, y, W - 2 * padding, h));
         y += h;
     }
+}
+
+void Receipt::paintRow(QPainter& p, const ReceiptRow& r, const QRect& area) const {
+    const int x = area.x();
+    const int y = area.y();
+    const int w = area.width();
+    const int h = area.height();
+    QFont f(QStringLiteral("Roboto"));
+    f.setPixelSize(r.size);
+    f.setBold(r.bold);
+    f.setItalic(r.italic);
+    p.setFont(f);
+    p.setPen(Qt::black);
+    switch (r.kind) {
+    case ReceiptRow::Kind::logo: {
+        const QRect box(x, y, 288, h - 12);
+        QPainterPath clip;
+        clip.addRoundedRect(box, 16, 16);
+        p.save();
+        p.setClipPath(clip);
+        p.fillRect(box, QColor::fromRgba(AppColors::divider));
+        if (r.left.isEmpty()) {
+            p.setPen(QColor::fromRgba(AppColors::textGrey));
+            p.drawText(box, Qt::AlignCenter, l10n("MAKE_PAYMENT_LOGO_PLACEHOLDER"));
+        } else {
+            paintLogo(p, box, r.left);
+        }
+        p.restore();
+        break;
+    }
+    case ReceiptRow::Kind::info: {
+        const QFontMetrics bold(f);
+        const int nameWidth = std::min(w, bold.horizontalAdvance(r.left));
+        p.drawText(QRect(x, y, nameWidth, h), Qt::AlignLeft | Qt::AlignVCenter, bold.elidedText(r.left, Qt::ElideRight, w));
+        const QFont regular = receiptFont(r.size);
+        p.setFont(regular);
+        p.drawText(QRect(x + nameWidth, y, w - nameWidth, h), Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetrics(regular).elidedText(r.right, Qt::ElideRight, w - nameWidth));
+        break;
+    }
+    case ReceiptRow::Kind::socials: {
+        const auto boxes = layoutSocials(r.links, w);
+        for (std::size_t i = 0; i < r.links.size(); ++i) {
+            const QRect entry = boxes[i].translated(x, y + socialGap);
+            QSvgRenderer icon(socialSvg(r.links[i].first).toUtf8());
+            if (icon.isValid()) icon.render(&p, QRectF(entry.x() + 1, entry.y() + 1, socialIcon - 2, socialIcon - 2));
+            const QRect value(entry.x() + socialIcon + 4, entry.y(), entry.width() - socialIcon - 4, socialIcon);
+            p.drawText(value, Qt::AlignLeft | Qt::AlignVCenter,
+                       QFontMetrics(f).elidedText(r.links[i].second, Qt::ElideRight, value.width()));
+        }
+        break;
+    }
+    case ReceiptRow::Kind::separator: p.fillRect(QRect(x, y + 6, w, 1), QColor::fromRgba(AppColors::disabledGrey)); break;
+    case ReceiptRow::Kind::barcode:
+        paintBarcode(p, QRectF(x + (w - 250) / 2.0, y + 6, 250, 60), BarcodeSymbology::code128, r.left.toUtf8());
+        break;
+    case ReceiptRow::Kind::footer: {
+        const auto doc = footerDocument(r.left, w);
+        p.save();
+        p.translate(x, y);
+        doc->drawContents(&p, QRectF(0, 0, w, h));
+        p.restore();
+        break;
+    }
+    case ReceiptRow::Kind::row: paintAmountRow(p, r, f, area); break;
+    default:
+        p.drawText(QRect(x, y, w, h), Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetrics(f).elidedText(r.left, Qt::ElideRight, w));
+        break;
+    }
+}
+
+// A name on the left, an amount on the right and a dashed leader between them.
+void Receipt::paintAmountRow(QPainter& p, const ReceiptRow& r, const QFont& f, const QRect& area) {
+    const int x = area.x();
+    const int y = area.y();
+    const int w = area.width();
+    const int h = area.height();
+    const QFontMetrics fm(f);
+    const int rightWidth = fm.horizontalAdvance(r.right);
+    const QString left = fm.elidedText(r.left, Qt::ElideRight, std::max(40, w - rightWidth - 16));
+    const int leftWidth = fm.horizontalAdvance(left);
+    p.drawText(QRect(x, y, w, h), Qt::AlignLeft | Qt::AlignVCenter, left);
+    QFont rf = f;
+    rf.setStrikeOut(r.struck);
+    p.setFont(rf);
+    p.drawText(QRect(x, y, w, h), Qt::AlignRight | Qt::AlignVCenter, r.right);
+    p.setPen(QPen(QColor::fromRgba(AppColors::disabledGrey), 1, Qt::DashLine));
+    const int mid = y + h / 2 + 3;
+    if (x + leftWidth + 4 < x + w - rightWidth - 4) p.drawLine(x + leftWidth + 4, mid, x + w - rightWidth - 4, mid);
 }
 
 void Receipt::paintLogo(QPainter& p, const QRect& box, const QString& path) const {

@@ -76,6 +76,13 @@ protected:
 
 private:
     void build();
+    // The rows of one sold or returned line.
+    void addLineRows(std::vector<ReceiptRow>& rows, const SaleOrderItemEntity& line, int index, bool returned,
+                     const std::optional<Num>& rate) const;
+    // The social links, the barcode and the template's footer.
+    void addTailRows(std::vector<ReceiptRow>& rows) const;
+    void paintRow(QPainter& painter, const ReceiptRow& row, const QRect& area) const;
+    static void paintAmountRow(QPainter& painter, const ReceiptRow& row, const QFont& font, const QRect& area);
     [[nodiscard]] int rowHeight(const ReceiptRow& row) const;
     void paintLogo(QPainter& painter, const QRect& box, const QString& path) const;
 

@@ -2,18 +2,17 @@
 
 #include <QEvent>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
 #include "core/services/localization/localization.h"
+#include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_tokens.h"
@@ -30,7 +29,7 @@ namespace marvo {
 namespace {
 
 constexpr int tileHeight = 128;
-constexpr int gap = 8;
+constexpr int gap = px(Space::s);  // between tiles
 
 const QStringList fixedSystemTypes{QString::fromLatin1(kHiddenSystemPaymentTypeA),
                                    QString::fromLatin1(kHiddenSystemPaymentTypeB)};
@@ -81,33 +80,26 @@ SelectedPaymentTypeTile::SelectedPaymentTypeTile(Args args, QWidget* parent)
     setObjectName(QStringLiteral("selectedPayment_") + id);
     setFixedHeight(tileHeight);
 
-    auto* col = new QVBoxLayout(this);
-    col->setContentsMargins(16, 12, 12, 12);
-    col->setSpacing(6);
-    auto* head = new QHBoxLayout;
     _name = styledText(_a.type.name.value_or(QString()), TextStyle::bodySmall, Tone::strong);
-    head->addWidget(_name, 1);
+    Mark* edit = nullptr;
     if (_a.onEditDebt && isDebtPayment(_a.type)) {
-        auto* edit = new Mark(AppIcons::get(QStringLiteral("pen"), QColor(AppColors::primary), 18), [this] { _a.onEditDebt(); }, this);
+        edit = new Mark(AppIcons::get(QStringLiteral("pen"), QColor(AppColors::primary), 18), [this] { _a.onEditDebt(); }, this);
         edit->setObjectName(QStringLiteral("editDebt"));
-        head->addWidget(edit);
     }
+    Mark* remove = nullptr;
     if (isRemovable()) {
-        auto* remove = new Mark(AppIcons::close(QColor(AppColors::textGrey), 18),
-                                [this] { _a.onDelete(ParseExtensions::stringToNum(_field->text().remove(QLatin1Char(' ')))); },
-                                this);
+        remove = new Mark(AppIcons::close(QColor(AppColors::textGrey), 18),
+                          [this] { _a.onDelete(ParseExtensions::stringToNum(_field->text().remove(QLatin1Char(' ')))); },
+                          this);
         remove->setObjectName(QStringLiteral("removePayment"));
-        head->addWidget(remove);
     }
-    col->addLayout(head);
     // Cash may exceed its amount (the change) but not a trillion; the minus sign is refused: a
     // negative amount would pass every limit and pay less than the total.
     const std::optional<double> max = _a.isCash ? std::optional<double>(999999999999.0) : std::nullopt;
     _field->setInputFormatters({std::make_shared<SumTextInputFormatter>(/*allowNegative=*/false, max)});
-    _field->setObjectName(QStringLiteral("amountField"));
+    _field->setObjectName(QStringLiteral("amountField"));  // drawn plain by the application sheet
     _field->setAlignment(Qt::AlignCenter);
     _field->setFrame(false);
-    _field->setStyleSheet(QStringLiteral("QLineEdit { color: black; background: transparent; border: none; }"));
     QFont f = _field->font();
     f.setPixelSize(22);
     f.setWeight(QFont::DemiBold);
@@ -115,16 +107,22 @@ SelectedPaymentTypeTile::SelectedPaymentTypeTile(Args args, QWidget* parent)
     _field->setReadOnly(!isEditable());
     _field->setText(FormatNumber::formatNumber(initialAmount()));
     _lastAmount = initialAmount();
-    col->addWidget(_field);
+    QLabel* hint = nullptr;
     if (fixedSystemTypes.contains(_a.type.paymentTypeId.value_or(QString()))) {
-        auto* hint = styledText(Localization::text(QStringLiteral("MAKE_PAYMENT_OUT_OF_AMOUNT"),
-                                                   {{QStringLiteral("amount"),
-                                                     FormatNumber::formatWithCurrency(initialAmount(), _a.currency)}}),
-                                TextStyle::caption, Tone::hint);
+        hint = styledText(Localization::text(QStringLiteral("MAKE_PAYMENT_OUT_OF_AMOUNT"),
+                                             {{QStringLiteral("amount"), FormatNumber::formatWithCurrency(initialAmount(), _a.currency)}}),
+                          TextStyle::caption, Tone::hint);
         hint->setAlignment(Qt::AlignCenter);
-        col->addWidget(hint);
     }
-    col->addStretch(1);
+    layout::Column{
+        layout::Row{layout::Cell{_name, 1}, edit, remove}.spacing(Space::xs),
+        _field,
+        hint,
+        layout::stretch,
+    }
+        .margins(Space::l, Space::m, Space::m, Space::m)
+        .spacing(Space::xs)
+        .attachTo(this);
 
     QObject::connect(_field, &QLineEdit::textChanged, this, [this] { onTextChanged(); });
     QObject::connect(_field, &QLineEdit::returnPressed, this, [this] { commitValue(); });
@@ -245,15 +243,20 @@ void SelectedPaymentTypeTile::paintEvent(QPaintEvent*) {
 }
 
 SelectedPaymentTypesWidget::SelectedPaymentTypesWidget(Callbacks callbacks, QWidget* parent)
-    : QWidget(parent), _cb(std::move(callbacks)), _grid(new QGridLayout(this)) {
-    _grid->setContentsMargins(0, 0, 0, 0);
-    _grid->setHorizontalSpacing(gap);
-    _grid->setVerticalSpacing(16);
-    for (int c = 0; c < 3; ++c) _grid->setColumnStretch(c, 1);
+    : Section(parent), _cb(std::move(callbacks)) {
+    // Three equal columns of tiles, laid out again for each slice.
+    layout::Grid{{}}.spacing(Space::s, Space::l).columnStretches({1, 1, 1}).into(_grid).attachTo(this);
+}
+
+bool ChosenPaymentsData::operator==(const ChosenPaymentsData& o) const {
+    return paymentTypes == o.paymentTypes &&
+           selectedPaymentTypes.values_container() == o.selectedPaymentTypes.values_container() && isRefund == o.isRefund &&
+           canEditDebt == o.canEditDebt && currency == o.currency && locked == o.locked;
 }
 
 void SelectedPaymentTypesWidget::setData(Data data) {
     _data = std::move(data);
+    setEnabled(!_data.locked);
     // Drop tiles of payments no longer chosen.
     for (auto it = _tiles.begin(); it != _tiles.end();) {
         bool still = false;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/presentation/page.h"
 #include "shared/domain/payment_type_entity.h"
 
 class QGridLayout;
@@ -69,15 +70,19 @@ private:
 // The chosen payments as amount tiles, in the order chosen, three to a row, followed by empty
 // placeholders up to the number of offered types. Tiles are kept by payment type id, so a tile
 // keeps its text and focus while others come and go.
-class SelectedPaymentTypesWidget : public QWidget {
+struct ChosenPaymentsData {
+    std::vector<PaymentTypeEntity> paymentTypes;
+    PaymentTypeMap<double> selectedPaymentTypes;
+    bool isRefund = false;
+    bool canEditDebt = false;
+    QString currency = QStringLiteral("UZS");
+    bool locked = false;  // a payment runs: the amounts cannot change
+    bool operator==(const ChosenPaymentsData& other) const;
+};
+
+class SelectedPaymentTypesWidget : public Section<ChosenPaymentsData> {
 public:
-    struct Data {
-        std::vector<PaymentTypeEntity> paymentTypes;
-        PaymentTypeMap<double> selectedPaymentTypes;
-        bool isRefund = false;
-        bool canEditDebt = false;
-        QString currency = QStringLiteral("UZS");
-    };
+    using Data = ChosenPaymentsData;
     struct Callbacks {
         std::function<void(const PaymentTypeEntity&, double)> onDelete;
         std::function<void(const PaymentTypeEntity&, double)> onUpdate;
@@ -88,11 +93,14 @@ public:
     [[nodiscard]] SelectedPaymentTypeTile* tile(const QString& typeId) const { return _tiles.value(typeId); }
     [[nodiscard]] int placeholders() const { return _placeholders; }
 
+protected:
+    void render(const Data& data) override { setData(data); }
+
 private:
     void relayout();
     Callbacks _cb;
     Data _data;
-    QGridLayout* _grid;
+    QGridLayout* _grid = nullptr;
     QMap<QString, QPointer<SelectedPaymentTypeTile>> _tiles;
     QList<QWidget*> _placeholderWidgets;
     int _placeholders = 0;
