@@ -34,7 +34,6 @@ constexpr auto kPercentage = "PERCENTAGE";
 constexpr auto kCurrency = "CURRENCY";
 constexpr auto kJoinHistory = "joinHistory";
 constexpr auto kRemoveGiftCard = "removeGiftCard";
-constexpr auto kMarkedProduct = "marked_product";
 constexpr auto kSystemCashPaymentType = "00ed9cff-9576-432f-849b-7bbcc2fed640";
 constexpr auto kExcludedPaymentTypeA = "86eb2a13-0a4e-410f-8bfd-759427b11a80";
 constexpr auto kExcludedPaymentTypeB = "5070b973-97a7-4400-8263-edf5f8b224e2";
@@ -84,7 +83,7 @@ QString returnLineKey(const OrderItemEntity& line) {
 }  // namespace
 
 SaleBloc::SaleBloc(Inputs inputs)
-    : Bloc<SaleState>(initialState(inputs.settings, inputs.financeEnabled),
+    : Bloc<SaleState, SaleEffect>(initialState(inputs.settings, inputs.financeEnabled),
                       inputs.timers ? *inputs.timers : TimerSource::instance()),
       _services(inputs.services),
       _storage(inputs.storage),
@@ -104,7 +103,7 @@ SaleBloc::~SaleBloc() {
 
 void SaleBloc::close() {
     cancelSubscriptions();
-    Bloc<SaleState>::close();
+    Bloc<SaleState, SaleEffect>::close();
 }
 
 void SaleBloc::report(const QString& where, std::exception_ptr error) {
@@ -115,10 +114,23 @@ void SaleBloc::report(const QString& where, std::exception_ptr error) {
 void SaleBloc::fail(Emit& emit, const QString& where, RequestStatus SaleState::*status) {
     const auto error = std::current_exception();
     report(where, error);
+    if (status == &SaleState::orderActionStatus) {
+        actionFailed(emit, emit.state(), userText(error));
+        return;
+    }
     auto next = emit.state();
     next.*status = RequestStatus::failure;
     next.errorMessage = userText(error);
     emit(next);
+    // The sale has no order to sell on: the cashier reads why.
+    if (status == &SaleState::createOrderStatus) emit.effect(SaleNotice{next.errorMessage, true, std::nullopt});
+}
+
+void SaleBloc::actionFailed(const Emit& emit, SaleState next, const QString& message) {
+    next.orderActionStatus = RequestStatus::failure;
+    next.errorMessage = message;
+    emit(next);
+    if (!message.isEmpty()) emit.effect(SaleNotice{message, true, message.size() > 80 ? std::optional<int>(600) : std::nullopt});
 }
 
 QString SaleBloc::orderId() const { return state().order.orderId.value_or(QString()); }
@@ -198,10 +210,7 @@ void SaleBloc::registerHandlers() {
     handle<PrefetchMarvoPayShopsEvent>(
         [this](const PrefetchMarvoPayShopsEvent&, Emit emit) { return onPrefetchMarvoPayShops(std::move(emit)); },
         EventMode::droppable);
-    handle<ChangeStatusEvent>([this](const ChangeStatusEvent& e, Emit emit) {
-        onChangeStatus(e, emit);
-        return finished();
-    });
+    handle<StartSaleEvent>([this](StartSaleEvent e, Emit emit) { return onStartSale(std::move(e), std::move(emit)); });
     handle<CreateOrderEvent>([this](CreateOrderEvent e, Emit emit) { return onCreateOrder(std::move(e), std::move(emit)); });
     handleCartWrite<AddItemEvent>([this](AddItemEvent e, Emit emit) { return onAddItem(std::move(e), std::move(emit)); });
     handle<ChangeWholesaleSwitchEvent>([this](const ChangeWholesaleSwitchEvent& e, Emit emit) {
@@ -350,12 +359,6 @@ void SaleBloc::registerHandlers() {
         onSetDiscountLimitSettings(e, emit);
         return finished();
     });
-    handle<DiscountLimitNoticeShownEvent>([](const DiscountLimitNoticeShownEvent&, Emit emit) {
-        auto next = emit.state();
-        next.discountLimitNotice.reset();
-        emit(next);
-        return finished();
-    });
     handle<GetCustomerEvent>([this](GetCustomerEvent e, Emit emit) { return onGetCustomer(std::move(e), std::move(emit)); });
     handle<GetUserSelfEvent>([this](GetUserSelfEvent e, Emit emit) { return onGetUserSelf(e, std::move(emit)); });
     handle<ExitCashboxShift>([this](ExitCashboxShift e, Emit emit) { return onExitCashboxShift(std::move(e), std::move(emit)); });
@@ -501,28 +504,6 @@ QCoro::Task<OrderSyncCounts> SaleBloc::getOrderSyncCounts() { return _services.g
 
 // ---- Cart and scanning ----------------------------------------------------------------------
 
-void SaleBloc::onChangeStatus(const ChangeStatusEvent& e, const Emit& emit) {
-    auto next = emit.state();
-    if (e.getUserSelfStatus) next.getUserSelfStatus = *e.getUserSelfStatus;
-    if (e.createOrderStatus) next.createOrderStatus = *e.createOrderStatus;
-    if (e.orderActionStatus) {
-        next.orderActionStatus = *e.orderActionStatus;
-        // The screen resets the action once it has shown its outcome: an unknown barcode it has
-        // taken must not come back with a later, unrelated failure.
-        if (*e.orderActionStatus == RequestStatus::initial) next.createProductBarcode.reset();
-    }
-    if (e.addPromoCodeStatus) next.addPromoCodeStatus = *e.addPromoCodeStatus;
-    if (e.deletePromoCodeStatus) next.deletePromoCodeStatus = *e.deletePromoCodeStatus;
-    if (e.exitCashboxShift) next.exitCashboxShift = *e.exitCashboxShift;
-    if (e.getCashboxStatus) next.getCashboxStatus = *e.getCashboxStatus;
-    if (e.getHistoryDevice) next.getHistoryDevice = *e.getHistoryDevice;
-    if (e.joinCashboxShift) next.joinCashboxShift = *e.joinCashboxShift;
-    if (e.errorMessage) next.errorMessage = *e.errorMessage;
-    if (e.productsWithSameBarcode) next.productsWithSameBarcode = *e.productsWithSameBarcode;
-    if (e.hasProductsWithSameBarcode) next.hasProductsWithSameBarcode = *e.hasProductsWithSameBarcode;
-    emit(next);
-}
-
 QCoro::Task<> SaleBloc::onCreateOrder(CreateOrderEvent e, Emit emit) {
     auto next = emit.state();
     if (_isGrocerySale) {
@@ -551,6 +532,8 @@ QCoro::Task<> SaleBloc::onCreateOrder(CreateOrderEvent e, Emit emit) {
         next.createOrderStatus = RequestStatus::success;
         next.orderActionStatus = RequestStatus::success;
         emit(next);
+        // The cashier finishes the payment the program stopped in.
+        emit.effect(*next.resumedPayment);
         co_return;
     }
     try {
@@ -621,7 +604,7 @@ QCoro::Task<> SaleBloc::addLine(LineChange change, Emit emit) {
             if (auto* rejected = std::get_if<DiscountRejected>(&decision)) {
                 next = emit.state();
                 next.orderActionStatus = RequestStatus::success;
-                next.discountLimitNotice = newNotice(rejected->violation, rejected->productNames);
+                emit.effect(newNotice(rejected->violation, rejected->productNames));
                 emit(next);
                 co_return;
             }
@@ -667,14 +650,14 @@ QCoro::Task<> SaleBloc::addLine(LineChange change, Emit emit) {
             next.hasTotalDiscount = false;
             next.totalDiscount = 0;
             next.totalDiscountType.clear();
-            if (notice) next.discountLimitNotice = notice;
+            if (notice) emit.effect(*notice);
             emit(next);
             co_return;
         }
         next = emit.state();
         next.order = mergeOrder(next.order, written);
         next.orderActionStatus = RequestStatus::success;
-        if (notice) next.discountLimitNotice = notice;
+        if (notice) emit.effect(*notice);
         emit(next);
         if (next.hasTotalDiscount || next.totalDiscountType == QLatin1String(kPercentage)) {
             // The receipt discount is applied again to the changed cart.
@@ -688,19 +671,11 @@ QCoro::Task<> SaleBloc::addLine(LineChange change, Emit emit) {
         report(QStringLiteral("add item"), std::current_exception());
         Log::d(QStringLiteral("_onAddItem caught: type=NotEnoughProductException, message=") + e.message());
         _services.sendAnalytics(QStringLiteral("new_sale_not_enough_product"));
-        next = emit.state();
-        next.orderActionStatus = RequestStatus::failure;
-        next.errorMessage = Localization::text(QString::fromLatin1(msgKey("PRODUCT_QUANTITY_EXCEEDS_STOCK")),
-                                               {{QStringLiteral("value"), e.available()}});
-        emit(next);
+        actionFailed(emit, emit.state(), Localization::text(QString::fromLatin1(msgKey("PRODUCT_QUANTITY_EXCEEDS_STOCK")), {{QStringLiteral("value"), e.available()}}));
     } catch (const DbException& e) {
         report(QStringLiteral("add item"), std::current_exception());
         Log::d(QStringLiteral("_onAddItem caught: type=DbException, message=") + e.message());
-        next = emit.state();
-        next.orderActionStatus = RequestStatus::failure;
-        next.errorMessage =
-            dynamic_cast<const PaidOrderException*>(&e) ? l10n(msgKey("SALE_ORDER_ALREADY_PAID")) : e.message();
-        emit(next);
+        actionFailed(emit, emit.state(), dynamic_cast<const PaidOrderException*>(&e) ? l10n(msgKey("SALE_ORDER_ALREADY_PAID")) : e.message());
     } catch (...) {
         fail(emit, QStringLiteral("add item"), &SaleState::orderActionStatus);
     }
@@ -774,21 +749,15 @@ QCoro::Task<> SaleBloc::onAddByBarcode(AddByBarcode e, Emit emit) {
                     change = lineFrom(item, scale.isScaleBarcode && scaleQuantityAllowed ? scaleQuantity : 1.0);
                 } else {
                     // The screen asks for the marking codes and answers with an AddItemEvent.
-                    auto next = emit.state();
-                    next.errorMessage = text(kMarkedProduct);
-                    next.markedProduct = candidates.front();
-                    emit(next);
-                    next.errorMessage.clear();
-                    emit(next);
+                    emit.effect(AskMarkingCodes{candidates.front()});
                     co_return;
                 }
             }
         } else if (candidates.size() >= 2) {
             auto next = emit.state();
             next.orderActionStatus = RequestStatus::failure;
-            next.hasProductsWithSameBarcode = true;
-            next.productsWithSameBarcode = candidates;
             emit(next);
+            emit.effect(ChooseSameBarcodeProduct{candidates, next.wholesaleSwitch});
             co_return;
         } else {
             auto step11 = _services.getByAnyBarcode(code, shop);
@@ -804,21 +773,20 @@ QCoro::Task<> SaleBloc::onAddByBarcode(AddByBarcode e, Emit emit) {
                 change = c;
             } else {
                 auto next = emit.state();
-                next.orderActionStatus = RequestStatus::failure;
-                if (any.size() >= 2) {
-                    next.hasProductsWithSameBarcode = true;
-                    next.productsWithSameBarcode = any;
-                } else {
-                    const bool canCreate = next.isActive(QStringLiteral("product-create"));
-                    const bool canLink = next.isActive(QStringLiteral("product-edit")) &&
-                                         next.multipleBarcodesEnabled && settingsBool("internetConnection", true);
-                    if (_services.isSalesQuickCreateProductEnabled() && next.gs1Enabled && (canCreate || canLink)) {
-                        next.createProductBarcode = code;
-                    } else {
-                        next.errorMessage = l10n(msgKey("PRODUCT_DOES_NOT_EXIST_IN_CATALOG"));
-                    }
+                const bool canCreate = next.isActive(QStringLiteral("product-create"));
+                const bool canLink = next.isActive(QStringLiteral("product-edit")) && next.multipleBarcodesEnabled &&
+                                     settingsBool("internetConnection", true);
+                if (any.empty() && !(_services.isSalesQuickCreateProductEnabled() && next.gs1Enabled && (canCreate || canLink))) {
+                    actionFailed(emit, std::move(next), l10n(msgKey("PRODUCT_DOES_NOT_EXIST_IN_CATALOG")));
+                    co_return;
                 }
+                next.orderActionStatus = RequestStatus::failure;
                 emit(next);
+                if (any.empty()) {
+                    emit.effect(OfferProductCard{code});  // a card may be made or linked for it
+                } else {
+                    emit.effect(ChooseSameBarcodeProduct{any, next.wholesaleSwitch});
+                }
                 co_return;
             }
         }
@@ -826,15 +794,13 @@ QCoro::Task<> SaleBloc::onAddByBarcode(AddByBarcode e, Emit emit) {
         throw;
     } catch (...) {
         Log::e(QStringLiteral("add by barcode error"), LogError(std::current_exception()));
-        auto next = emit.state();
-        next.orderActionStatus = RequestStatus::failure;
-        next.errorMessage = userText(std::current_exception());
-        emit(next);
+        actionFailed(emit, emit.state(), userText(std::current_exception()));
         co_return;
     }
     // Scans run one after another and each adds its amount to the stored line inside the write.
+    if (!change) co_return;
     auto inner2 = addLine(std::move(*change), emit);
-    if (change) co_await std::move(inner2);
+    co_await std::move(inner2);
 }
 
 // ---- Discounts ------------------------------------------------------------------------------
@@ -925,9 +891,7 @@ QCoro::Task<> SaleBloc::onSetDiscount(SetDiscountEvent e, Emit emit) {
         if (DiscountLimitPolicy::isBelowZero(valueKindOf(unit), value, found ? baseUnitPrice(*found) : 0)) {
             QStringList names;
             if (found && found->product) names << found->product->name.value_or(QString());
-            auto next = emit.state();
-            next.discountLimitNotice = newNotice(DiscountLimitViolation::negativeDiscount, names);
-            emit(next);
+            emit.effect(newNotice(DiscountLimitViolation::negativeDiscount, names));
             co_return;
         }
         if (found && unit == QLatin1String(kCurrency) && limitsEnforced() && found->usedWholesalePrice.value_or(false)) {
@@ -941,9 +905,7 @@ QCoro::Task<> SaleBloc::onSetDiscount(SetDiscountEvent e, Emit emit) {
             auto step12 = checkItemDiscount(productId, unit, value);
             auto decision = co_await emit.guard(std::move(step12));
             if (auto* rejected = std::get_if<DiscountRejected>(&decision)) {
-                auto next = emit.state();
-                next.discountLimitNotice = newNotice(rejected->violation, rejected->productNames);
-                emit(next);
+                emit.effect(newNotice(rejected->violation, rejected->productNames));
                 co_return;
             }
             if (auto* clamped = std::get_if<DiscountClamped>(&decision)) {
@@ -951,9 +913,7 @@ QCoro::Task<> SaleBloc::onSetDiscount(SetDiscountEvent e, Emit emit) {
                 if (unit == QLatin1String(kCurrency)) {
                     const auto* line = lineOf(emit.state().order, productId);
                     if (!line) {
-                        auto next = emit.state();
-                        next.discountLimitNotice = notice;
-                        emit(next);
+                        emit.effect(*notice);
                         co_return;
                     }
                     const double b = baseUnitPrice(*line);
@@ -985,7 +945,7 @@ QCoro::Task<> SaleBloc::onSetDiscount(SetDiscountEvent e, Emit emit) {
         auto written = co_await emit.guard(std::move(step14));
         auto next = emit.state();
         next.order = mergeOrder(next.order, written);
-        if (notice) next.discountLimitNotice = notice;
+        if (notice) emit.effect(*notice);
         emit(next);
     } catch (const HandlerEnded&) {
         throw;
@@ -1001,7 +961,7 @@ QCoro::Task<> SaleBloc::setTotalDiscount(SetTotalDiscountEvent e, Emit emit) {
     try {
         if (unit == QLatin1String(kPercentage) && DiscountLimitPolicy::isBelowZero(DiscountValueKind::percentage, value, 0)) {
             auto next = emit.state();
-            next.discountLimitNotice = newNotice(DiscountLimitViolation::negativeDiscount, {});
+            emit.effect(newNotice(DiscountLimitViolation::negativeDiscount, {}));
             next.totalDiscountSyncToken += 1;  // the field shows the discount in force again
             emit(next);
             co_return;
@@ -1018,14 +978,12 @@ QCoro::Task<> SaleBloc::setTotalDiscount(SetTotalDiscountEvent e, Emit emit) {
                 SetTotalDiscountEvent reset{text(kPercentage), Num(0), false, ChequeDiscountTrigger::manual};
                 auto inner7 = setTotalDiscount(std::move(reset), emit);
                 co_await std::move(inner7);
-                auto next = emit.state();
-                next.discountLimitNotice = newNotice(DiscountLimitViolation::chequeDiscountReset, {});
-                emit(next);
+                emit.effect(newNotice(DiscountLimitViolation::chequeDiscountReset, {}));
                 co_return;
             }
             if (auto* rejected = std::get_if<DiscountRejected>(&decision)) {
                 auto next = emit.state();
-                next.discountLimitNotice = newNotice(rejected->violation, rejected->productNames);
+                emit.effect(newNotice(rejected->violation, rejected->productNames));
                 next.totalDiscountSyncToken += 1;
                 emit(next);
                 co_return;
@@ -1037,7 +995,7 @@ QCoro::Task<> SaleBloc::setTotalDiscount(SetTotalDiscountEvent e, Emit emit) {
             }
         }
         const bool byHand = present || e.isUserEntered;
-        auto step16 =  _services.setTotalDiscount(unit, value, present, orderId(), _availableAmounts, byHand);
+        auto step16 = _services.setTotalDiscount(unit, value, present, orderId(), _availableAmounts, byHand);
         auto written = co_await emit.guard(std::move(step16));
         auto next = emit.state();
         next.order = mergeOrder(next.order, written);
@@ -1046,7 +1004,7 @@ QCoro::Task<> SaleBloc::setTotalDiscount(SetTotalDiscountEvent e, Emit emit) {
         next.totalDiscountType = byHand ? unit : QString();
         next.discountUnit = unit;
         if (raiseToken) next.totalDiscountSyncToken += 1;
-        if (notice) next.discountLimitNotice = notice;
+        if (notice) emit.effect(*notice);
         emit(next);
     } catch (const HandlerEnded&) {
         throw;
@@ -1056,6 +1014,72 @@ QCoro::Task<> SaleBloc::setTotalDiscount(SetTotalDiscountEvent e, Emit emit) {
 }
 
 // ---- Cash-shift gate ------------------------------------------------------------------------
+
+// The start of the sale, step by step; each step keeps its own status in the state (the gate
+// shows them) and the next step is chosen from what the last one left there.
+QCoro::Task<> SaleBloc::onStartSale(StartSaleEvent e, Emit emit) {
+    if (e.joinCashboxId) {
+        auto joining = joinThenSell(*e.joinCashboxId, emit);
+        co_await std::move(joining);
+        co_return;
+    }
+    auto user = onGetUserSelf(GetUserSelfEvent{e.getFromApi}, emit);
+    co_await std::move(user);
+    const SaleState loaded = emit.state();
+    if (!loaded.financesEnabled) {
+        // Without finances there is no shift to check: the sale opens its order if it has none.
+        auto opening = openOrder(false, emit);
+        co_await std::move(opening);
+        co_return;
+    }
+    Log::i(QStringLiteral("[cashbox-gate] user loaded (%1)")
+               .arg(loaded.getUserSelfStatus == RequestStatus::success ? QStringLiteral("success") : QStringLiteral("failure")));
+    if (!settingsBool("internetConnection", true)) {
+        // Offline the shift cannot be checked: the sale goes on with the shift last known.
+        auto opening = openOrder(true, emit);
+        co_await std::move(opening);
+    }
+    if (loaded.user.currentCashboxId.isEmpty()) co_return;
+    auto fromStatus = startFromShiftStatus(emit);
+    co_await std::move(fromStatus);
+}
+
+QCoro::Task<> SaleBloc::startFromShiftStatus(Emit emit) {
+    auto reading = onGetCashboxStatus(GetCashboxStatus{emit.state().user.currentCashboxId}, emit);
+    co_await std::move(reading);
+    const auto& status = emit.state().cashBoxStatus;
+    if (!status || status->history.actionType != ActionType::open || !status->history.id) co_return;
+    const QString historyId = *status->history.id;
+    auto lookingUp = onGetHistoryDevice(GetHistoryDevice{historyId, _storage.deviceIdBack()}, emit);
+    co_await std::move(lookingUp);
+    const SaleState found = emit.state();
+    if (found.hasClosingRequest || found.cashboxReconnectRequired) co_return;  // the shift page decides
+    if (!found.historyDevice || found.historyDevice->isClosable.value_or(false)) {
+        auto joining = joinThenSell(found.user.currentCashboxId, emit);
+        co_await std::move(joining);
+        co_return;
+    }
+    auto opening = openOrder(true, emit);
+    co_await std::move(opening);
+}
+
+QCoro::Task<> SaleBloc::joinThenSell(QString cashboxId, Emit emit) {
+    auto joining = onJoinCashboxShift(JoinCashboxShift{std::move(cashboxId)}, emit);
+    co_await std::move(joining);
+    if (emit.state().joinCashboxShift != RequestStatus::success) co_return;
+    auto opening = openOrder(true, emit);
+    co_await std::move(opening);
+}
+
+QCoro::Task<> SaleBloc::openOrder(bool always, Emit emit) {
+    const SaleState current = emit.state();
+    if (current.createOrderStatus == RequestStatus::inProgress) co_return;
+    if (current.order.orderId && !always) co_return;
+    const auto shopId = current.user.currentShopId;
+    add(GetCashBoxesEvent{shopId});
+    auto creating = onCreateOrder(CreateOrderEvent{current.user.currentCashboxId, shopId, _storage.historyId()}, emit);
+    co_await std::move(creating);
+}
 
 QCoro::Task<> SaleBloc::onGetUserSelf(GetUserSelfEvent e, Emit emit) {
     Log::i(QStringLiteral("[cashbox-gate] GetUserSelfEvent: getFromApi=%1 online=%2")
@@ -1170,6 +1194,7 @@ QCoro::Task<> SaleBloc::onJoinCashboxShift(JoinCashboxShift e, Emit emit) {
         failed.joinCashboxShift = RequestStatus::failure;
         failed.errorMessage = message;
         emit(failed);
+        emit.effect(SaleNotice{message.isEmpty() ? l10n(msgKey("CASHBOX_JOIN_FAILED")) : message, true, std::nullopt});
     };
     try {
         auto step22 = _services.joinOrExitCashboxShift(e.cashboxId, false);
@@ -1415,10 +1440,7 @@ QCoro::Task<> SaleBloc::onSetCustomer(SetCustomerEvent e, Emit emit) {
     } catch (const HandlerEnded&) {
         throw;
     } catch (...) {
-        auto next = emit.state();
-        next.orderActionStatus = RequestStatus::failure;
-        next.errorMessage = userText(std::current_exception());
-        emit(next);
+        actionFailed(emit, emit.state(), userText(std::current_exception()));
     }
 }
 
@@ -1434,10 +1456,7 @@ QCoro::Task<> SaleBloc::onRemoveCustomer(Emit emit) {
     } catch (const HandlerEnded&) {
         throw;
     } catch (...) {
-        auto next = emit.state();
-        next.orderActionStatus = RequestStatus::failure;
-        next.errorMessage = userText(std::current_exception());
-        emit(next);
+        actionFailed(emit, emit.state(), userText(std::current_exception()));
     }
 }
 
@@ -1487,10 +1506,7 @@ QCoro::Task<> SaleBloc::onClearItems(ClearItemsEvent e, Emit emit) {
     } catch (const HandlerEnded&) {
         throw;
     } catch (...) {
-        auto next = emit.state();
-        next.orderActionStatus = RequestStatus::failure;
-        next.errorMessage = userText(std::current_exception());
-        emit(next);
+        actionFailed(emit, emit.state(), userText(std::current_exception()));
     }
 }
 
@@ -1596,7 +1612,7 @@ QCoro::Task<> SaleBloc::onReturnOrder(ReturnOrderEvent e, Emit emit) {
             order.orderNumber = e.order.orderNumber;
             order.orderType = QStringLiteral("RETURN");
         } else {
-            auto step42 =  _services.returnOrder(e.cashBoxId, e.returnItems, e.labels, parentId, e.shopId);
+            auto step42 = _services.returnOrder(e.cashBoxId, e.returnItems, e.labels, parentId, e.shopId);
             auto written = co_await emit.guard(std::move(step42));
             // Each written line goes no higher than what was chosen for its sold line: two lines of
             // one product were sold apart and go back apart.
@@ -1627,22 +1643,17 @@ QCoro::Task<> SaleBloc::onReturnOrder(ReturnOrderEvent e, Emit emit) {
         report(QStringLiteral("return order"), std::current_exception());
         _returnableDebtAmount = 0;
         auto next = emit.state();
-        next.orderActionStatus = RequestStatus::failure;
-        next.errorMessage = userText(std::current_exception());
         next.order.totalPrice = Num(0);
         next.customer = CustomerEntity{};
         next.returnOrder = OrderEntity{};
         next.returnItems.clear();
-        emit(next);
+        actionFailed(emit, std::move(next), userText(std::current_exception()));
     }
 }
 
 QCoro::Task<> SaleBloc::onPutReturnItem(PutReturnItemEvent e, Emit emit) {
     if (_services.isFullyPaidByMarvoPay(emit.state().returnOrder)) {
-        auto next = emit.state();
-        next.orderActionStatus = RequestStatus::failure;
-        next.errorMessage = l10n(msgKey("MARVO_PAY_REFUND_FULL_ONLY"));
-        emit(next);
+        actionFailed(emit, emit.state(), l10n(msgKey("MARVO_PAY_REFUND_FULL_ONLY")));
         co_return;
     }
     try {
@@ -1658,10 +1669,7 @@ QCoro::Task<> SaleBloc::onPutReturnItem(PutReturnItemEvent e, Emit emit) {
         throw;
     } catch (...) {
         Log::e(QStringLiteral("put return item error"), LogError(std::current_exception()));
-        auto next = emit.state();
-        next.orderActionStatus = RequestStatus::failure;
-        next.errorMessage = QStringLiteral("put return item error: ") + userText(std::current_exception());
-        emit(next);
+        actionFailed(emit, emit.state(), QStringLiteral("put return item error: ") + userText(std::current_exception()));
     }
 }
 
@@ -1682,7 +1690,17 @@ QCoro::Task<> SaleBloc::onCreatePostpone(CreatePostponeEvent e, Emit emit) {
         next.createPostponeStatus = RequestStatus::failure;
         next.errorMessage = userText(std::current_exception());
         emit(next);
+        co_return;
     }
+    // Parked: the cashier is told, and the next sale starts on a fresh order.
+    _services.sendAnalytics(QStringLiteral("new_sale_postponed"));
+    const QString number = next.order.orderNumber.value_or(QString());
+    emit.effect(SaleNotice{Localization::text(QStringLiteral("NEW_SALE_POSTPONE_CREATED"), {{QStringLiteral("number"), number}}),
+                           false, 500});
+    emit.effect(PostponeCreated{next.order.orderId.value_or(QString()), number});
+    onClearState(emit);
+    auto restart = onStartSale(StartSaleEvent{false, std::nullopt}, emit);
+    co_await std::move(restart);
 }
 
 QCoro::Task<> SaleBloc::onSetPostponeOrder(SetPostponeOrder e, Emit emit) {
@@ -1754,7 +1772,8 @@ void SaleBloc::onSetCompany(const SetCompanyEvent& e, const Emit& emit) {
     auto next = emit.state();
     next.financesEnabled = enabled;
     emit(next);
-    if (switchedOn) add(GetUserSelfEvent{true});
+    // The shift now matters: the start of the sale runs again with the user from the server.
+    if (switchedOn) add(StartSaleEvent{true, std::nullopt});
 }
 
 void SaleBloc::onSetDiscountLimitSettings(const SetDiscountLimitSettingsEvent& e, const Emit& emit) {

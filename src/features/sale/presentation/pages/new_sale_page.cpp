@@ -81,18 +81,6 @@ const double kUnlimited = std::numeric_limits<double>::infinity();
 QString boolText(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
 QString opt(const std::optional<QString>& v) { return v ? *v : QStringLiteral("null"); }
 
-QString statusName(RequestStatus s) {
-    switch (s) {
-        case RequestStatus::initial: return QStringLiteral("initial");
-        case RequestStatus::inProgress: return QStringLiteral("inProgress");
-        case RequestStatus::success: return QStringLiteral("success");
-        case RequestStatus::failure: return QStringLiteral("failure");
-    }
-    return {};
-}
-
-bool done(RequestStatus s) { return s == RequestStatus::success || s == RequestStatus::failure; }
-
 QCoro::Task<> withoutResult(QCoro::Task<std::optional<bool>> task) { co_await std::move(task); }
 
 CustomButton* button(const QString& text, std::function<void()> onPressed, QRgb fill = AppColors::panelGrey,
@@ -212,19 +200,12 @@ NewSalePage::NewSalePage(std::shared_ptr<SaleBloc> bloc, SaleScreenServices& ser
 
     AppStreams::mainFocus() = this;
     qApp->installEventFilter(this);
-    // The controller asks for marking codes with a one-state notice; it is gone by the next render.
-    _oneShots = controller().stream().listen([this, alive = _alive](const SaleState& s) {
-        if (s.errorMessage != QLatin1String("marked_product") || !s.markedProduct) return;
-        QTimer::singleShot(0, this, [this, alive, product = *s.markedProduct] {
-            if (*alive) startDetached(addProduct(product), QStringLiteral("NewSalePage: marked product"));
-        });
-    });
     if (_options.watchShiftChanges) {
         // A shift opened, joined or closed elsewhere: the gate starts over with the server's data.
-        _options.watchShiftChanges(this, [this] { controller().add(GetUserSelfEvent{true}); });
+        _options.watchShiftChanges(this, [this] { controller().add(StartSaleEvent{true, std::nullopt}); });
     }
     if (!_argument.shopHasWebKassa) {
-        controller().add(GetUserSelfEvent{_argument.getUserFromApi});
+        controller().add(StartSaleEvent{_argument.getUserFromApi, std::nullopt});
         controller().add(PrefetchMarvoPayShopsEvent{});
         startDetached(controller().refreshProductSettings(), QStringLiteral("NewSalePage: product settings"));
         // The company's finance switch reaches the state through the company stream.
@@ -236,7 +217,6 @@ NewSalePage::NewSalePage(std::shared_ptr<SaleBloc> bloc, SaleScreenServices& ser
 NewSalePage::~NewSalePage() {
     *_alive = false;
     qApp->removeEventFilter(this);
-    _oneShots.cancel();
     if (AppStreams::mainFocus() == this) AppStreams::mainFocus() = nullptr;
     if (_overlay) delete _overlay.data();
 }
@@ -546,9 +526,7 @@ QWidget* NewSalePage::buildRight() {
 
 // ---- Rendering --------------------------------------------------------------------------------
 
-void NewSalePage::render(const SaleState& state) {
-    runListener(controller().state());
-    const SaleState& s = controller().state();
+void NewSalePage::render(const SaleState& s) {
     if (_argument.shopHasWebKassa) {
         _stack->setCurrentIndex(3);
         return;
@@ -574,7 +552,6 @@ void NewSalePage::render(const SaleState& state) {
     renderCart(s);
     renderSellers(s);
     renderRight(s);
-    (void)state;
 }
 
 void NewSalePage::showShiftPage(const SaleState& s) {
@@ -606,120 +583,52 @@ void NewSalePage::onShiftJoined(const std::optional<QString>& historyId, const s
     Log::i(QStringLiteral("[cashbox-gate] connect screen returned: connectedCashboxId=\"%1\" historyId=%2 boundCashboxId=\"%3\"")
                .arg(cashboxId.value_or(QString()), opt(historyId), s.user.currentCashboxId));
     if (cashboxId && !cashboxId->isEmpty())
-        controller().add(JoinCashboxShift{*cashboxId});
+        controller().add(StartSaleEvent{false, *cashboxId});
     else
-        controller().add(GetUserSelfEvent{true});
+        controller().add(StartSaleEvent{true, std::nullopt});
 }
 
-void NewSalePage::runListener(const SaleState& s) {
-    auto& storage = _services.storage();
-    auto reset = [this](auto field) {
-        ChangeStatusEvent e;
-        e.*field = RequestStatus::initial;
-        controller().add(std::move(e));
-    };
-    if (s.discountLimitNotice && (!_lastNotice || _lastNotice->sequence != s.discountLimitNotice->sequence)) {
-        _lastNotice = s.discountLimitNotice;
+// ---- Effects ----------------------------------------------------------------------------------
+
+void NewSalePage::onEffect(const SaleEffect& effect) {
+    if (const auto* notice = std::get_if<SaleNotice>(&effect)) {
+        notify(notice->text, notice->error, notice->width);
+    } else if (const auto* limit = std::get_if<DiscountLimitNotice>(&effect)) {
         QStringList names;
-        for (const auto& n : s.discountLimitNotice->productNames) names << n;
-        notify(discountLimitMessage(s.discountLimitNotice->violation, names), true, 650);
-        controller().add(DiscountLimitNoticeShownEvent{});
-    }
-    if (s.resumedPayment && _lastResumed != s.resumedPayment) {
+        for (const auto& n : limit->productNames) names << n;
+        notify(discountLimitMessage(limit->violation, names), true, 650);
+    } else if (const auto* resumed = std::get_if<ResumedPayment>(&effect)) {
         // The sale continues with a payment the program stopped in: the cashier finishes it.
-        _lastResumed = s.resumedPayment;
-        notify(Localization::text(QString::fromLatin1(s.resumedPayment->receiptIssued ? msgKey("NEW_SALE_PAYMENT_RESUMED_RECEIPT")
-                                                                                       : msgKey("NEW_SALE_PAYMENT_RESUMED")),
-                                  {{QStringLiteral("number"), s.resumedPayment->orderNumber}}),
-               false, 600);
-    }
-    if (s.financesEnabled) {
-        if (done(s.getUserSelfStatus)) {
-            Log::i(QStringLiteral("[cashbox-gate] user loaded (%1)").arg(statusName(s.getUserSelfStatus)));
-            reset(&ChangeStatusEvent::getUserSelfStatus);
-            if (!s.user.currentCashboxId.isEmpty()) controller().add(GetCashboxStatus{s.user.currentCashboxId});
-            if (!storage.internetConnection()) createOrder(s);
-        } else if (done(s.getCashboxStatus)) {
-            reset(&ChangeStatusEvent::getCashboxStatus);
-            if (s.cashBoxStatus && s.cashBoxStatus->history.actionType == ActionType::open && s.cashBoxStatus->history.id)
-                controller().add(GetHistoryDevice{*s.cashBoxStatus->history.id, storage.deviceIdBack()});
-        } else if (done(s.getHistoryDevice)) {
-            reset(&ChangeStatusEvent::getHistoryDevice);
-            if (!s.hasClosingRequest && !s.cashboxReconnectRequired) {
-                if (!s.historyDevice || s.historyDevice->isClosable.value_or(false))
-                    controller().add(JoinCashboxShift{s.user.currentCashboxId});
-                else
-                    createOrder(s);
-            }
-        } else if (s.joinCashboxShift == RequestStatus::success) {
-            reset(&ChangeStatusEvent::joinCashboxShift);
-            createOrder(s);
-        } else if (s.joinCashboxShift == RequestStatus::failure) {
-            const QString message = s.errorMessage.isEmpty() ? l10n(msgKey("CASHBOX_JOIN_FAILED")) : s.errorMessage;
-            ChangeStatusEvent e;
-            e.errorMessage = QString();
-            e.joinCashboxShift = RequestStatus::initial;
-            controller().add(std::move(e));
-            notify(message, true);
-        } else if (done(s.exitCashboxShift)) {
-            reset(&ChangeStatusEvent::exitCashboxShift);
-        }
-    } else if (done(s.getUserSelfStatus)) {
-        reset(&ChangeStatusEvent::getUserSelfStatus);
-        createOrder(s, false);
-    }
-    if (s.createOrderStatus == RequestStatus::failure) {
-        notify(s.errorMessage, true);
-        reset(&ChangeStatusEvent::createOrderStatus);
-    }
-    if (s.orderActionStatus == RequestStatus::failure) {
-        if (s.createProductBarcode && !s.createProductBarcode->isEmpty()) {
-            // A barcode the catalogue does not know, and the cashier may make a card for it.
-            UnknownBarcodeFlowArgs flow;
-            flow.barcode = *s.createProductBarcode;
-            flow.canCreate = s.isActive(QStringLiteral("product-create"));
-            flow.canLink = storage.internetConnection() && s.isActive(QStringLiteral("product-edit")) &&
-                           s.multipleBarcodesEnabled;
-            flow.shopId = storage.currentShopId().value_or(QString());
-            flow.eposEnabled = s.eposEnabled;
-            flow.onProduct = [this, alive = _alive](const SaleProductEntity& product, const std::optional<QStringList>& codes) {
-                if (!*alive) return;
-                addCreatedProduct(product, codes);
-            };
-            startDetached(showUnknownBarcodeFlow(this, std::move(flow), _options.productCards),
-                          QStringLiteral("NewSalePage: unknown barcode"));
-            reset(&ChangeStatusEvent::orderActionStatus);
-            return;
-        }
-        if (s.hasProductsWithSameBarcode) {
-            const auto products = s.productsWithSameBarcode;
-            ChangeStatusEvent e;
-            e.orderActionStatus = RequestStatus::initial;
-            e.productsWithSameBarcode = std::vector<SaleProductEntity>{};
-            e.hasProductsWithSameBarcode = false;
-            controller().add(std::move(e));
-            startDetached(sameBarcodeChoice(products, s.wholesaleSwitch), QStringLiteral("NewSalePage: same barcode"));
-            return;
-        }
-        if (!s.errorMessage.isEmpty())
-            notify(s.errorMessage, true, s.errorMessage.size() > 80 ? std::optional<int>(600) : std::nullopt);
-        reset(&ChangeStatusEvent::orderActionStatus);
-    } else if (s.createPostponeStatus == RequestStatus::success) {
-        controller().services().sendAnalytics(QStringLiteral("new_sale_postponed"));
-        notify(Localization::text(QStringLiteral("NEW_SALE_POSTPONE_CREATED"),
-                                  {{QStringLiteral("number"), s.order.orderNumber.value_or(QString())}}),
-               false, 500);
-        controller().add(ClearStateEvent{});
-        controller().add(GetUserSelfEvent{false});
+        const char* key = resumed->receiptIssued ? msgKey("NEW_SALE_PAYMENT_RESUMED_RECEIPT") : msgKey("NEW_SALE_PAYMENT_RESUMED");
+        notify(Localization::text(QString::fromLatin1(key), {{QStringLiteral("number"), resumed->orderNumber}}), false, 600);
+    } else if (const auto* marked = std::get_if<AskMarkingCodes>(&effect)) {
+        startDetached(addProduct(marked->product), QStringLiteral("NewSalePage: marked product"));
+    } else if (const auto* same = std::get_if<ChooseSameBarcodeProduct>(&effect)) {
+        startDetached(sameBarcodeChoice(same->products, same->wholesale), QStringLiteral("NewSalePage: same barcode"));
+    } else if (const auto* unknown = std::get_if<OfferProductCard>(&effect)) {
+        offerProductCard(unknown->barcode);
+    } else if (const auto* parked = std::get_if<PostponeCreated>(&effect)) {
+        // The receipt is of the stored postponed order: asked for only once the store is done.
+        if (_postponeReceipt && *_postponeReceipt == parked->orderId) _receipts.add(parked->orderId);
+        _postponeReceipt.reset();
     }
 }
 
-void NewSalePage::createOrder(const SaleState& s, bool forceCreate) {
-    if (s.createOrderStatus == RequestStatus::inProgress) return;
-    if (s.order.orderId && !forceCreate) return;
-    const auto shopId = s.user.currentShopId;
-    controller().add(CreateOrderEvent{s.user.currentCashboxId, shopId, _services.storage().historyId()});
-    controller().add(GetCashBoxesEvent{shopId});
+void NewSalePage::offerProductCard(const QString& barcode) {
+    auto& storage = _services.storage();
+    const SaleState& s = controller().state();
+    UnknownBarcodeFlowArgs flow;
+    flow.barcode = barcode;
+    flow.canCreate = s.isActive(QStringLiteral("product-create"));
+    flow.canLink = storage.internetConnection() && s.isActive(QStringLiteral("product-edit")) && s.multipleBarcodesEnabled;
+    flow.shopId = storage.currentShopId().value_or(QString());
+    flow.eposEnabled = s.eposEnabled;
+    flow.onProduct = [this, alive = _alive](const SaleProductEntity& product, const std::optional<QStringList>& codes) {
+        if (!*alive) return;
+        addCreatedProduct(product, codes);
+    };
+    startDetached(showUnknownBarcodeFlow(this, std::move(flow), _options.productCards),
+                  QStringLiteral("NewSalePage: unknown barcode"));
 }
 
 void NewSalePage::renderCart(const SaleState& s) {
@@ -843,7 +752,7 @@ void NewSalePage::renderReturnLines(const SaleState& s) {
             if (controller().state().returnItems.size() <= 1) {
                 // The last line out abandons the return: a fresh sale starts.
                 controller().add(ClearStateEvent{});
-                controller().add(GetUserSelfEvent{false});
+                controller().add(StartSaleEvent{false, std::nullopt});
             } else {
                 controller().add(PutReturnItemEvent{productId, lineId, Num(0)});
             }
@@ -1146,14 +1055,8 @@ QCoro::Task<> NewSalePage::openPostpone() {
     auto result = co_await std::move(shown);
     if (!*alive || !result || !result->canConvert<QVariantMap>()) co_return;
     const QVariantMap r = result->toMap();
+    if (r.value(QStringLiteral("print")).toBool()) _postponeReceipt = orderId;
     controller().add(CreatePostponeEvent{r.value(QStringLiteral("comment")).toString(), r.value(QStringLiteral("time")).toString()});
-    if (!r.value(QStringLiteral("print")).toBool()) co_return;
-    // The receipt is of the stored postponed order: ask for it only once the store is done.
-    _postponeWatch = controller().stream().listen([this, orderId](const SaleState& st) {
-        if (st.createPostponeStatus != RequestStatus::success && st.createPostponeStatus != RequestStatus::failure) return;
-        if (st.createPostponeStatus == RequestStatus::success) _receipts.add(orderId);
-        QTimer::singleShot(0, this, [this] { _postponeWatch.cancel(); });
-    });
 }
 
 QCoro::Task<> NewSalePage::restorePostponed() {
@@ -1219,7 +1122,7 @@ QCoro::Task<> NewSalePage::openChangeCashbox() {
     const int code = co_await std::move(shown);
     if (!*alive || code != 1) co_return;
     controller().add(ClearStateEvent{});
-    controller().add(GetUserSelfEvent{true});
+    controller().add(StartSaleEvent{true, std::nullopt});
 }
 
 QCoro::Task<> NewSalePage::openExitCashbox() {
@@ -1241,7 +1144,7 @@ QCoro::Task<> NewSalePage::confirmClearCart() {
     const auto& s = controller().state();
     if (s.isOrderPostpone) {
         controller().add(ClearStateEvent{});
-        controller().add(GetUserSelfEvent{false});
+        controller().add(StartSaleEvent{false, std::nullopt});
     } else {
         controller().add(ClearItemsEvent{s.order.orderId});
     }
@@ -1458,7 +1361,7 @@ QCoro::Task<> NewSalePage::openPayment(SaleHandOver handOver) {
     // The paid order prints, and the page starts the next sale.
     _receipts.add(orderId);
     controller().add(ClearStateEvent{});
-    controller().add(GetUserSelfEvent{false});
+    controller().add(StartSaleEvent{false, std::nullopt});
 }
 
 // ---- Keys -------------------------------------------------------------------------------------
