@@ -1034,17 +1034,18 @@ QCoro::Task<> SaleBloc::onStartSale(StartSaleEvent e, Emit emit) {
     }
     Log::i(QStringLiteral("[cashbox-gate] user loaded (%1)")
                .arg(loaded.getUserSelfStatus == RequestStatus::success ? QStringLiteral("success") : QStringLiteral("failure")));
-    if (!settingsBool("internetConnection", true)) {
+    const bool offline = !settingsBool("internetConnection", true);
+    if (offline) {
         // Offline the shift cannot be checked: the sale goes on with the shift last known.
         auto opening = openOrder(true, emit);
         co_await std::move(opening);
     }
     if (loaded.user.currentCashboxId.isEmpty()) co_return;
-    auto fromStatus = startFromShiftStatus(emit);
+    auto fromStatus = startFromShiftStatus(offline, emit);
     co_await std::move(fromStatus);
 }
 
-QCoro::Task<> SaleBloc::startFromShiftStatus(Emit emit) {
+QCoro::Task<> SaleBloc::startFromShiftStatus(bool orderOpened, Emit emit) {
     auto reading = onGetCashboxStatus(GetCashboxStatus{emit.state().user.currentCashboxId}, emit);
     co_await std::move(reading);
     const auto& status = emit.state().cashBoxStatus;
@@ -1059,7 +1060,8 @@ QCoro::Task<> SaleBloc::startFromShiftStatus(Emit emit) {
         co_await std::move(joining);
         co_return;
     }
-    auto opening = openOrder(true, emit);
+    // One start opens one order: one opened offline above is the sale's.
+    auto opening = openOrder(!orderOpened, emit);
     co_await std::move(opening);
 }
 

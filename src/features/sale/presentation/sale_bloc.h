@@ -183,7 +183,7 @@ private:
     // Cash-shift gate. The start of the sale runs its steps one after another in one handler;
     // each step is also an event of its own (the shift page's join, a reload of the user).
     QCoro::Task<> onStartSale(StartSaleEvent event, Emit emit);
-    QCoro::Task<> startFromShiftStatus(Emit emit);
+    QCoro::Task<> startFromShiftStatus(bool orderOpened, Emit emit);
     QCoro::Task<> joinThenSell(QString cashboxId, Emit emit);
     // Opens the order to sell on; `always` also when the sale has one.
     QCoro::Task<> openOrder(bool always, Emit emit);

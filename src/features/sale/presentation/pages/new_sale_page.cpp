@@ -539,7 +539,7 @@ void NewSalePage::render(const SaleState& s) {
                         opt(s.user.currentShopId), s.user.currentCashboxId, boolText(s.financesEnabled), boolText(s.isOnline)));
     }
     if (gate.showsShiftPage) {
-        showShiftPage(s);
+        askForShiftPage();
         _stack->setCurrentIndex(0);
         return;
     }
@@ -554,19 +554,34 @@ void NewSalePage::render(const SaleState& s) {
     renderRight(s);
 }
 
+// The shift page is a page of its own that starts its own work: it is built after the render,
+// when the gate still asks for it then.
+void NewSalePage::askForShiftPage() {
+    if (_shiftPage || _shiftPageAsked || !_options.shiftPage) return;
+    _shiftPageAsked = true;
+    QTimer::singleShot(0, this, [this] {
+        _shiftPageAsked = false;
+        const SaleState& s = controller().state();
+        if (!_argument.shopHasWebKassa && cashboxGateDecision(s).showsShiftPage) showShiftPage(s);
+    });
+}
+
 void NewSalePage::showShiftPage(const SaleState& s) {
     if (_shiftPage || !_options.shiftPage) return;
     ShiftPageRequest request;
     request.userShopId = s.user.currentShopId;
     request.userCashboxId = s.user.currentCashboxId;
     request.onShiftJoined = [this, alive = _alive](std::optional<QString> historyId, std::optional<QString> cashboxId) {
-        if (*alive) onShiftJoined(historyId, cashboxId);
+        if (!*alive) return;
+        // The shift page may answer while it draws: the sale goes on once that is over.
+        QTimer::singleShot(0, this, [this, historyId, cashboxId] { onShiftJoined(historyId, cashboxId); });
     };
     QWidget* page = _options.shiftPage(std::move(request));
     if (!page) return;
     _shiftPage = page;
     _gateNotice->hide();
     _gate->layout()->addWidget(page);
+    page->show();  // the gate is on screen already: shown now, not on the next turn
 }
 
 void NewSalePage::dropShiftPage() {

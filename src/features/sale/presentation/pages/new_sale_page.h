@@ -176,6 +176,7 @@ private:
     QWidget* buildHotkeyBar();
     // A code the catalogue does not know: the dialog that makes or links a card for it.
     void offerProductCard(const QString& barcode);
+    void askForShiftPage();
     void showShiftPage(const SaleState& state);
     void dropShiftPage();
     void onShiftJoined(const std::optional<QString>& historyId, const std::optional<QString>& cashboxId);
@@ -208,6 +209,7 @@ private:
     QString _selectedLineId;  // the highlighted line, which keeps the highlight wherever it moves
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
     bool _payPending = false;  // a pay waits for the cart's writes
+    bool _shiftPageAsked = false;  // the shift page is to be built after this render
 
     QStackedWidget* _stack;
     QWidget* _gate;
