@@ -153,6 +153,10 @@ private:
     static QCoro::Task<> countedWrite(std::shared_ptr<CartWrites> writes, QCoro::Task<> handler);
     QCoro::Task<> onSetComment(SetCommentEvent event, Emit emit);
     void report(const QString& where, std::exception_ptr error);
+    // Inside a catch: a handler that no longer counts ends here quietly (HandlerEnded).
+    static void stopIfEnded(const Emit& emit);
+    // A tracked step failed: offered on the error output, its text shown.
+    void noteFailure(const QString& where, const std::exception_ptr& error, SaleState& next);
     // Inside a catch: reports the error, marks `status` failed and shows the error's text.
     void fail(Emit& emit, const QString& where, RequestStatus SaleState::*status);
     // A cart action failed: the state says so and the cashier reads `message` once.

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/async/cancellation.h"
 #include "core/async/detached.h"
 #include "core/local_source/local_storage.h"
 #include "core/services/localization/localization.h"
@@ -107,6 +108,18 @@ QHash<QString, bool> activeFlags(const SaleState& s) {
     QHash<QString, bool> out;
     for (const auto& [key, permission] : s.permissions) out.insert(key, s.isActive(key));
     return out;
+}
+
+// The first page of customers matching `query`; nothing when the search failed (logged).
+QCoro::Task<std::optional<SearchResultPage<CustomerEntity>>> firstCustomerPage(SaleScreenServices& services, QString query) {
+    try {
+        auto search = services.searchCustomers(query, 1);
+        SearchResultPage<CustomerEntity> found = co_await std::move(search);
+        co_return found;
+    } catch (const std::exception& e) {
+        Log::e(QStringLiteral("NewSalePage: customer search failed"), e);
+    }
+    co_return std::nullopt;
 }
 
 }  // namespace
@@ -215,7 +228,7 @@ NewSalePage::NewSalePage(std::shared_ptr<SaleBloc> bloc, SaleScreenServices& ser
 }
 
 NewSalePage::~NewSalePage() {
-    *_alive = false;
+    _tasks.end();  // the page's own work ends here, before its widgets go
     qApp->removeEventFilter(this);
     if (AppStreams::mainFocus() == this) AppStreams::mainFocus() = nullptr;
     if (_overlay) delete _overlay.data();
@@ -248,13 +261,13 @@ QWidget* NewSalePage::buildLeft() {
         _search->setFocus();
     });
     _returnButton = button(QStringLiteral("⇄"), [this] {
-        startDetached(startReturn(), QStringLiteral("NewSalePage: return"));
+        _tasks.start(startReturn(), QStringLiteral("NewSalePage: return"));
     });
     _returnButton->setObjectName(QStringLiteral("saleReturn"));
     _returnButton->setFixedSize(56, 56);
     _returnButton->setToolTip(l10n(msgKey("NEW_SALE_RETURNS_EXCHANGES_TOOLTIP")));
     _postponed = button(QStringLiteral("◷"), [this] {
-        startDetached(restorePostponed(), QStringLiteral("NewSalePage: postponed orders"));
+        _tasks.start(restorePostponed(), QStringLiteral("NewSalePage: postponed orders"));
     });
     _postponed->setObjectName(QStringLiteral("salePostponedOrders"));
     _postponed->setFixedSize(56, 56);
@@ -264,10 +277,10 @@ QWidget* NewSalePage::buildLeft() {
         auto* menu = new QMenu(this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->addAction(l10n(msgKey("NEW_SALE_EXIT_CASHBOX")), this, [this] {
-            startDetached(openExitCashbox(), QStringLiteral("NewSalePage: exit cashbox"));
+            _tasks.start(openExitCashbox(), QStringLiteral("NewSalePage: exit cashbox"));
         });
         menu->addAction(l10n(msgKey("ACTION_CHANGE_CASHBOX")), this, [this] {
-            startDetached(openChangeCashbox(), QStringLiteral("NewSalePage: change cashbox"));
+            _tasks.start(openChangeCashbox(), QStringLiteral("NewSalePage: change cashbox"));
         });
         menu->popup(_cashbox->mapToGlobal(QPoint(0, _cashbox->height() + 8)));
     });
@@ -278,7 +291,7 @@ QWidget* NewSalePage::buildLeft() {
     _unitCount = styledText(QStringLiteral("0"), TextStyle::body, Tone::hint);
     _unitCount->setObjectName(QStringLiteral("cartUnitCount"));
     _clearAll = button(QStringLiteral("✕"), [this] {
-        startDetached(confirmClearCart(), QStringLiteral("NewSalePage: clear cart"));
+        _tasks.start(confirmClearCart(), QStringLiteral("NewSalePage: clear cart"));
     }, AppColors::white, AppColors::error, 40);
     _clearAll->setObjectName(QStringLiteral("clearCart"));
     _clearAll->setFixedWidth(40);
@@ -353,7 +366,7 @@ QWidget* NewSalePage::buildHotkeyBar() {
         return l;
     };
     // The round button that opens the sheet of every shortcut.
-    auto* sheetButton = button(QStringLiteral("⌃"), [this] { startDetached(openHotkeySheet(), QStringLiteral("NewSalePage: shortcuts")); },
+    auto* sheetButton = button(QStringLiteral("⌃"), [this] { _tasks.start(openHotkeySheet(), QStringLiteral("NewSalePage: shortcuts")); },
                                AppColors::panelGrey, AppColors::primary, 40);
     sheetButton->setObjectName(QStringLiteral("hotkeySheetOpen"));
     sheetButton->setFixedWidth(40);
@@ -386,12 +399,12 @@ QWidget* NewSalePage::buildRight() {
     _customerPause->setSingleShot(true);
     _customerPause->setInterval(300);
     connect(_customerPause, &QTimer::timeout, this, [this] {
-        startDetached(searchCustomers(_customerField->text(), false), QStringLiteral("NewSalePage: customers"));
+        _tasks.start(searchCustomers(_customerField->text(), false), QStringLiteral("NewSalePage: customers"));
     });
     connect(_customerField, &QLineEdit::textEdited, this, [this] { _customerPause->start(); });
     connect(_customerField, &QLineEdit::returnPressed, this, [this] {
         _customerPause->stop();
-        startDetached(searchCustomers(_customerField->text(), true), QStringLiteral("NewSalePage: customers"));
+        _tasks.start(searchCustomers(_customerField->text(), true), QStringLiteral("NewSalePage: customers"));
     });
     _customerTile = new QWidget;
     _customerTile->setObjectName(QStringLiteral("customerTile"));
@@ -401,7 +414,7 @@ QWidget* NewSalePage::buildRight() {
     _customerRemove = button(QStringLiteral("✕"), [this] {
         const auto& s = controller().state();
         if (s.isOrderPostpone) {
-            startDetached(showEditDisabledPostpone(this), QStringLiteral("NewSalePage: postponed"));
+            _tasks.start(showEditDisabledPostpone(this), QStringLiteral("NewSalePage: postponed"));
             return;
         }
         controller().add(RemoveCustomerEvent{});
@@ -418,7 +431,7 @@ QWidget* NewSalePage::buildRight() {
     dp.currency = currency();
     dp.onChanged = [this](QString unit, double value, bool byHand) {
         if (controller().state().isOrderPostpone) {
-            startDetached(showEditDisabledPostpone(this), QStringLiteral("NewSalePage: postponed"));
+            _tasks.start(showEditDisabledPostpone(this), QStringLiteral("NewSalePage: postponed"));
             return;
         }
         controller().services().sendAnalytics(QStringLiteral("new_sale_apply_discount"));
@@ -481,7 +494,7 @@ QWidget* NewSalePage::buildRight() {
     _pay = button({}, [this] { pay(false); }, AppColors::primary, AppColors::white, 64);
     _pay->setObjectName(QStringLiteral("payButton"));
     _postpone = button(l10n(msgKey("NEW_SALE_POSTPONE")), [this] {
-        startDetached(openPostpone(), QStringLiteral("NewSalePage: postpone"));
+        _tasks.start(openPostpone(), QStringLiteral("NewSalePage: postpone"));
     }, AppColors::white, AppColors::primary, 70);
     _postpone->setObjectName(QStringLiteral("postponeButton"));
     layout::Column{layout::Row{styledText(l10n(msgKey("NEW_SALE_SUBTOTAL")), TextStyle::bodySmall, Tone::normal), layout::stretch, _subtotal},
@@ -495,7 +508,7 @@ QWidget* NewSalePage::buildRight() {
     auto* content = new QWidget;
     // "CREATE" opens the customer form when this program has one.
     _customerCreate = button(l10n(msgKey("CREATE")), [this] {
-        startDetached(createCustomer(QString()), QStringLiteral("NewSalePage: create customer"));
+        _tasks.start(createCustomer(QString()), QStringLiteral("NewSalePage: create customer"));
     }, AppColors::white, AppColors::primary, 40);
     _customerCreate->setObjectName(QStringLiteral("customerCreate"));
     _customerCreate->setVisible(bool(_options.createCustomer));
@@ -571,8 +584,8 @@ void NewSalePage::showShiftPage(const SaleState& s) {
     ShiftPageRequest request;
     request.userShopId = s.user.currentShopId;
     request.userCashboxId = s.user.currentCashboxId;
-    request.onShiftJoined = [this, alive = _alive](std::optional<QString> historyId, std::optional<QString> cashboxId) {
-        if (!*alive) return;
+    request.onShiftJoined = [this, gone = _tasks.token()](std::optional<QString> historyId, std::optional<QString> cashboxId) {
+        if (gone.isCancelled()) return;
         // The shift page may answer while it draws: the sale goes on once that is over.
         QTimer::singleShot(0, this, [this, historyId, cashboxId] { onShiftJoined(historyId, cashboxId); });
     };
@@ -617,9 +630,9 @@ void NewSalePage::onEffect(const SaleEffect& effect) {
         const char* key = resumed->receiptIssued ? msgKey("NEW_SALE_PAYMENT_RESUMED_RECEIPT") : msgKey("NEW_SALE_PAYMENT_RESUMED");
         notify(Localization::text(QString::fromLatin1(key), {{QStringLiteral("number"), resumed->orderNumber}}), false, 600);
     } else if (const auto* marked = std::get_if<AskMarkingCodes>(&effect)) {
-        startDetached(addProduct(marked->product), QStringLiteral("NewSalePage: marked product"));
+        _tasks.start(addProduct(marked->product), QStringLiteral("NewSalePage: marked product"));
     } else if (const auto* same = std::get_if<ChooseSameBarcodeProduct>(&effect)) {
-        startDetached(sameBarcodeChoice(same->products, same->wholesale), QStringLiteral("NewSalePage: same barcode"));
+        _tasks.start(sameBarcodeChoice(same->products, same->wholesale), QStringLiteral("NewSalePage: same barcode"));
     } else if (const auto* unknown = std::get_if<OfferProductCard>(&effect)) {
         offerProductCard(unknown->barcode);
     } else if (const auto* parked = std::get_if<PostponeCreated>(&effect)) {
@@ -638,11 +651,11 @@ void NewSalePage::offerProductCard(const QString& barcode) {
     flow.canLink = storage.internetConnection() && s.isActive(QStringLiteral("product-edit")) && s.multipleBarcodesEnabled;
     flow.shopId = storage.currentShopId().value_or(QString());
     flow.eposEnabled = s.eposEnabled;
-    flow.onProduct = [this, alive = _alive](const SaleProductEntity& product, const std::optional<QStringList>& codes) {
-        if (!*alive) return;
+    flow.onProduct = [this, gone = _tasks.token()](const SaleProductEntity& product, const std::optional<QStringList>& codes) {
+        if (gone.isCancelled()) return;
         addCreatedProduct(product, codes);
     };
-    startDetached(showUnknownBarcodeFlow(this, std::move(flow), _options.productCards),
+    _tasks.start(showUnknownBarcodeFlow(this, std::move(flow), _options.productCards),
                   QStringLiteral("NewSalePage: unknown barcode"));
 }
 
@@ -723,9 +736,9 @@ void NewSalePage::renderCart(const SaleState& s) {
         p.onQuantityChanged = [this, item](double v) { setQuantity(item, v); };
         p.onDelete = [this, item] { deleteLine(item); };
         if (priceEditable && !item.isGiftCard)
-            p.onPriceTap = [this, item] { startDetached(openLineDiscount(item), QStringLiteral("NewSalePage: line discount")); };
-        p.onQuantityTap = [this, item] { startDetached(editLineCodes(item), QStringLiteral("NewSalePage: line codes")); };
-        p.onPostponedEdit = [this] { startDetached(showEditDisabledPostpone(this), QStringLiteral("NewSalePage: postponed")); };
+            p.onPriceTap = [this, item] { _tasks.start(openLineDiscount(item), QStringLiteral("NewSalePage: line discount")); };
+        p.onQuantityTap = [this, item] { _tasks.start(editLineCodes(item), QStringLiteral("NewSalePage: line codes")); };
+        p.onPostponedEdit = [this] { _tasks.start(showEditDisabledPostpone(this), QStringLiteral("NewSalePage: postponed")); };
         auto*& view = views[static_cast<std::size_t>(i)];
         if (view) view->update(std::move(p));
         else view = new CartLineWidget(std::move(p));
@@ -806,14 +819,14 @@ void NewSalePage::renderSellers(const SaleState& s) {
         }, selected ? AppColors::primary : AppColors::panelGrey, selected ? AppColors::white : AppColors::textGrey, 44);
         chip->setProperty("sellerId", sc.user.id.value_or(QString()));
         auto* remove = button(QStringLiteral("✕"), [this, u = sc.user] {
-            startDetached(removeSeller(u), QStringLiteral("NewSalePage: remove seller"));
+            _tasks.start(removeSeller(u), QStringLiteral("NewSalePage: remove seller"));
         }, AppColors::panelGrey, AppColors::error, 44);
         remove->setFixedWidth(44);
         remove->setProperty("removeSellerId", sc.user.id.value_or(QString()));
         row->addWidget(chip);
         row->addWidget(remove);
     }
-    auto* add = button(QStringLiteral("+"), [this] { startDetached(addSeller(), QStringLiteral("NewSalePage: add seller")); },
+    auto* add = button(QStringLiteral("+"), [this] { _tasks.start(addSeller(), QStringLiteral("NewSalePage: add seller")); },
                        AppColors::panelGrey, AppColors::primary, 44);
     add->setObjectName(QStringLiteral("addSeller"));
     add->setFixedWidth(44);
@@ -890,7 +903,7 @@ void NewSalePage::scan(const QString& code) {
     controller().services().sendAnalytics(QStringLiteral("new_sale_scan_product"));
     if (controller().state().isOrderPostpone) {
         // A continued postponed order is read-only: a scanned line would change what was parked.
-        startDetached(showEditDisabledPostpone(this), QStringLiteral("NewSalePage: postponed"));
+        _tasks.start(showEditDisabledPostpone(this), QStringLiteral("NewSalePage: postponed"));
         return;
     }
     // A scanner under the Russian layout types Cyrillic for Latin keys: give back what it scanned.
@@ -905,12 +918,12 @@ void NewSalePage::openSearch() {
     QRect field(_search->mapTo(this, QPoint(0, 0)), _search->size());
     _overlay = new ProductSearchOverlay(
         _services, typed, s.user.currentShopId, s.wholesaleSwitch, currency(), field,
-        [this, alive = _alive](ProductSearchOverlay::Outcome outcome) {
-            if (!*alive) return;
+        [this, gone = _tasks.token()](ProductSearchOverlay::Outcome outcome) {
+            if (gone.isCancelled()) return;
             _overlay = nullptr;
             if (auto* product = std::get_if<SaleProductEntity>(&outcome)) {
                 _search->clear();
-                startDetached(addProduct(*product), QStringLiteral("NewSalePage: add product"));
+                _tasks.start(addProduct(*product), QStringLiteral("NewSalePage: add product"));
                 _search->setFocus();
             } else if (auto* submit = std::get_if<ProductSearchOverlay::Submit>(&outcome)) {
                 _search->clear();
@@ -940,7 +953,6 @@ void NewSalePage::addCreatedProduct(const SaleProductEntity& product, const std:
 }
 
 QCoro::Task<> NewSalePage::addProduct(SaleProductEntity product) {
-    auto alive = _alive;
     const QString id = product.id.value_or(QString());
     const SaleState s = controller().state();
     const auto* line = s.order.lastLineOf(id);
@@ -953,8 +965,8 @@ QCoro::Task<> NewSalePage::addProduct(SaleProductEntity product) {
         p.seedCodes = seed;
         p.product = product;
         auto asked = askMarkingCodes(this, std::move(p));
-        codes = co_await std::move(asked);
-        if (!*alive || !codes) co_return;
+        codes = co_await _tasks.guard(std::move(asked));
+        if (!codes) co_return;
         _search->setFocus();
     }
     controller().services().sendAnalytics(QStringLiteral("new_sale_add_to_cart"));
@@ -988,14 +1000,13 @@ QCoro::Task<> NewSalePage::addProduct(SaleProductEntity product) {
 QCoro::Task<> NewSalePage::editLineCodes(SaleOrderItemEntity line) {
     const SaleState s = controller().state();
     if (!CartLineWidget::isMarkingDriven(line, s.eposEnabled)) co_return;
-    auto alive = _alive;
     MarkingCodeDialog::Params p;
     p.isEdit = true;
     for (const auto& c : line.markingCodes.value_or(std::vector<QString>{})) p.seedCodes << c;
     if (line.product) p.product = *line.product;
     auto asked = askMarkingCodes(this, std::move(p));
-    auto codes = co_await std::move(asked);
-    if (!*alive || !codes) co_return;
+    auto codes = co_await _tasks.guard(std::move(asked));
+    if (!codes) co_return;
     controller().services().sendAnalytics(QStringLiteral("new_sale_change_quantity"));
     controller().add(AddItemEvent{line.productId.value_or(QString()), Num(static_cast<double>(codes->size())),
                                   Num(line.availableMeasurementValue ? line.availableMeasurementValue->toDouble() : 0.0),
@@ -1019,7 +1030,7 @@ void NewSalePage::setQuantity(const SaleOrderItemEntity& line, double value) {
 void NewSalePage::deleteLine(const SaleOrderItemEntity& line) {
     controller().services().sendAnalytics(QStringLiteral("new_sale_remove_from_cart"));
     if (controller().state().isOrderPostpone) {
-        startDetached(showEditDisabledPostpone(this), QStringLiteral("NewSalePage: postponed"));
+        _tasks.start(showEditDisabledPostpone(this), QStringLiteral("NewSalePage: postponed"));
         return;
     }
     if (line.isGiftCard) {
@@ -1032,7 +1043,6 @@ void NewSalePage::deleteLine(const SaleOrderItemEntity& line) {
 }
 
 QCoro::Task<> NewSalePage::openLineDiscount(SaleOrderItemEntity line) {
-    auto alive = _alive;
     const SaleState s = controller().state();
     if (s.isOrderPostpone) {
         auto shown = showEditDisabledPostpone(this);
@@ -1043,8 +1053,8 @@ QCoro::Task<> NewSalePage::openLineDiscount(SaleOrderItemEntity line) {
     o.width = 384;
     o.height = window()->height();
     auto shown = showModalSheet(this, new LineDiscountPage(line, quickDiscounts(s), currency()), o);
-    auto result = co_await std::move(shown);
-    if (!*alive || !result || !result->canConvert<QVariantMap>()) co_return;
+    auto result = co_await _tasks.guard(std::move(shown));
+    if (!result || !result->canConvert<QVariantMap>()) co_return;
     const QVariantMap r = result->toMap();
     const QString unit = r.value(QStringLiteral("discountUnit")).toString();
     const double value = r.value(QStringLiteral("discountValue")).toDouble();
@@ -1061,14 +1071,13 @@ QCoro::Task<> NewSalePage::openLineDiscount(SaleOrderItemEntity line) {
 }
 
 QCoro::Task<> NewSalePage::openPostpone() {
-    auto alive = _alive;
     const QString orderId = controller().state().order.orderId.value_or(QString());
     ModalSheetOptions o;
     o.width = 384;
     o.height = window()->height();
     auto shown = showModalSheet(this, new PostponeSheet(_options.now), o);
-    auto result = co_await std::move(shown);
-    if (!*alive || !result || !result->canConvert<QVariantMap>()) co_return;
+    auto result = co_await _tasks.guard(std::move(shown));
+    if (!result || !result->canConvert<QVariantMap>()) co_return;
     const QVariantMap r = result->toMap();
     if (r.value(QStringLiteral("print")).toBool()) _postponeReceipt = orderId;
     controller().add(CreatePostponeEvent{r.value(QStringLiteral("comment")).toString(), r.value(QStringLiteral("time")).toString()});
@@ -1076,28 +1085,26 @@ QCoro::Task<> NewSalePage::openPostpone() {
 
 QCoro::Task<> NewSalePage::restorePostponed() {
     if (!_options.pickPostponedOrder) co_return;
-    auto alive = _alive;
     const SaleState& s = controller().state();
     auto picking = _options.pickPostponedOrder(this, SalePickRequest{s.user.currentShopId.value_or(QString()), activeFlags(s)});
-    auto picked = co_await std::move(picking);
-    if (!*alive || !picked) co_return;
+    auto picked = co_await _tasks.guard(std::move(picking));
+    if (!picked) co_return;
     controller().add(std::move(*picked));
 }
 
 QCoro::Task<> NewSalePage::startReturn() {
     if (!_options.pickReturn || !controller().state().returnItems.empty()) co_return;
-    auto alive = _alive;
     controller().services().sendAnalytics(QStringLiteral("new_sale_transaction_restored_to_return"));
     const SaleState& s = controller().state();
     // Returns of other shops' sales only with their own permission.
     std::optional<QString> shopId;
     if (!s.isActive(QStringLiteral("return-from-another-store"))) shopId = s.user.currentShopId.value_or(QString());
     auto picking = _options.pickReturn(this, SalePickRequest{shopId, activeFlags(s)});
-    auto picked = co_await std::move(picking);
-    if (!*alive || !picked) co_return;
+    auto picked = co_await _tasks.guard(std::move(picking));
+    if (!picked) co_return;
     auto collecting = collectReturnMarkingCodes(this, controller().state().eposEnabled, picked->lines);
-    auto codes = co_await std::move(collecting);
-    if (!*alive || !codes) co_return;  // a line's codes were not given: the return is cancelled
+    auto codes = co_await _tasks.guard(std::move(collecting));
+    if (!codes) co_return;  // a line's codes were not given: the return is cancelled
     const auto& detail = picked->order.orderDetail;
     const QString customerId = detail ? detail->customerId.value_or(QString()) : QString();
     controller().add(ClearStateEvent{});
@@ -1125,7 +1132,6 @@ QCoro::Task<> NewSalePage::openHotkeySheet() {
 }
 
 QCoro::Task<> NewSalePage::openChangeCashbox() {
-    auto alive = _alive;
     if (!_services.storage().internetConnection()) {
         notify(l10n(msgKey("NO_INTERNET_CONNECTION")), true);
         co_return;
@@ -1134,8 +1140,8 @@ QCoro::Task<> NewSalePage::openChangeCashbox() {
     auto* dialog = new ChangeCashBoxDialog(_services, s.user.currentCashboxId, s.user.currentShopId.value_or(QString()),
                                            _options.cashboxAnswerWait);
     auto shown = showDialogCustom(this, dialog);
-    const int code = co_await std::move(shown);
-    if (!*alive || code != 1) co_return;
+    const int code = co_await _tasks.guard(std::move(shown));
+    if (code != 1) co_return;
     controller().add(ClearStateEvent{});
     controller().add(StartSaleEvent{true, std::nullopt});
 }
@@ -1147,15 +1153,14 @@ QCoro::Task<> NewSalePage::openExitCashbox() {
 }
 
 QCoro::Task<> NewSalePage::confirmClearCart() {
-    auto alive = _alive;
     controller().services().sendAnalytics(QStringLiteral("new_sale_transaction_deleted"));
     CommonAlertDialog::Params p;
     p.title = l10n(msgKey("NEW_SALE_DELETE_TRANSACTION_TITLE"));
     p.text = l10n(msgKey("NEW_SALE_DELETE_TRANSACTION_DESCRIPTION"));
     p.onConfirm = [](QWidget* dialog) { closeSaleDialog(dialog, 1); };
     auto shown = showDialogCustom(this, new CommonAlertDialog(p));
-    const int code = co_await std::move(shown);
-    if (!*alive || code != 1) co_return;
+    const int code = co_await _tasks.guard(std::move(shown));
+    if (code != 1) co_return;
     const auto& s = controller().state();
     if (s.isOrderPostpone) {
         controller().add(ClearStateEvent{});
@@ -1166,28 +1171,25 @@ QCoro::Task<> NewSalePage::confirmClearCart() {
 }
 
 QCoro::Task<> NewSalePage::sameBarcodeChoice(std::vector<SaleProductEntity> products, bool wholesale) {
-    auto alive = _alive;
     auto asked = askSameBarcodeProduct(this, std::move(products), wholesale);
-    auto chosen = co_await std::move(asked);
-    if (!*alive || !chosen) co_return;
+    auto chosen = co_await _tasks.guard(std::move(asked));
+    if (!chosen) co_return;
     auto adding = addProduct(*chosen);
     co_await std::move(adding);
 }
 
 QCoro::Task<> NewSalePage::addSeller() {
-    auto alive = _alive;
     const SaleState s = controller().state();
     std::vector<UserEntity> onSale;
     for (const auto& sc : s.sellers) onSale.push_back(sc.user);
     auto asked = askSeller(this, s.users, onSale);
-    auto choice = co_await std::move(asked);
-    if (!*alive || !choice) co_return;
+    auto choice = co_await _tasks.guard(std::move(asked));
+    if (!choice) co_return;
     controller().add(SelectSellerEvent{choice->seller, choice->colorIndex});
     controller().add(SetSellerEvent{choice->seller});
 }
 
 QCoro::Task<> NewSalePage::removeSeller(UserEntity seller) {
-    auto alive = _alive;
     const SaleState s = controller().state();
     const QString id = seller.id.value_or(QString());
     // Every line counts, the earlier lines of a product as much as its last one.
@@ -1207,14 +1209,13 @@ QCoro::Task<> NewSalePage::removeSeller(UserEntity seller) {
         co_return;
     }
     auto asked = askNewSeller(this, others);
-    auto chosen = co_await std::move(asked);
-    if (!*alive || !chosen) co_return;
+    auto chosen = co_await _tasks.guard(std::move(asked));
+    if (!chosen) co_return;
     controller().add(ChangeSellerEvent{id, *chosen});
     controller().add(DeleteSellerEvent{seller});
 }
 
 QCoro::Task<> NewSalePage::searchCustomers(QString query, bool submitted) {
-    auto alive = _alive;
     const quint64 asked = ++_customerGeneration;
     auto* list = static_cast<QVBoxLayout*>(_customerResults->layout());
     auto clear = [list] {
@@ -1229,16 +1230,11 @@ QCoro::Task<> NewSalePage::searchCustomers(QString query, bool submitted) {
         _customerState->hide();
         co_return;
     }
-    SearchResultPage<CustomerEntity> found;
-    bool failed = false;
-    try {
-        auto step = _services.searchCustomers(query, 1);
-        found = co_await std::move(step);
-    } catch (const std::exception& e) {
-        Log::e(QStringLiteral("NewSalePage: customer search failed"), e);
-        failed = true;
-    }
-    if (!*alive || asked != _customerGeneration) co_return;
+    auto search = firstCustomerPage(_services, query);
+    const std::optional<SearchResultPage<CustomerEntity>> answer = co_await _tasks.guard(std::move(search));
+    if (asked != _customerGeneration) co_return;
+    const bool failed = !answer;
+    const SearchResultPage<CustomerEntity> found = answer.value_or(SearchResultPage<CustomerEntity>{});
     clear();
     _customerMatches = found.rows;
     if (failed) {
@@ -1262,7 +1258,7 @@ QCoro::Task<> NewSalePage::searchCustomers(QString query, bool submitted) {
         auto* create = button(QStringLiteral("+  ") + Localization::text(QString::fromLatin1(msgKey("SEARCH_SUGGEST_ADD_CUSTOMER")),
                                                                        {{QStringLiteral("name"), name}}),
                               [this, name] {
-                                  startDetached(createCustomer(name), QStringLiteral("NewSalePage: create customer"));
+                                  _tasks.start(createCustomer(name), QStringLiteral("NewSalePage: create customer"));
                               },
                               AppColors::panelLightGrey, AppColors::primary, 56);
         create->setObjectName(QStringLiteral("customerCreateRow"));
@@ -1279,7 +1275,7 @@ QCoro::Task<> NewSalePage::searchCustomers(QString query, bool submitted) {
 
 void NewSalePage::selectCustomer(const CustomerEntity& customer) {
     if (controller().state().isOrderPostpone) {
-        startDetached(showEditDisabledPostpone(this), QStringLiteral("NewSalePage: postponed"));
+        _tasks.start(showEditDisabledPostpone(this), QStringLiteral("NewSalePage: postponed"));
         return;
     }
     controller().services().sendAnalytics(QStringLiteral("new_sale_assign_client"));
@@ -1299,11 +1295,10 @@ void NewSalePage::selectCustomer(const CustomerEntity& customer) {
 
 QCoro::Task<> NewSalePage::createCustomer(QString firstName) {
     if (!_options.createCustomer) co_return;
-    auto alive = _alive;
     const QString shopId = controller().state().user.currentShopId.value_or(QString());
     auto opened = _options.createCustomer(this, shopId, firstName);
-    const std::optional<CustomerEntity> created = co_await std::move(opened);
-    if (!*alive || !created) co_return;
+    const std::optional<CustomerEntity> created = co_await _tasks.guard(std::move(opened));
+    if (!created) co_return;
     controller().services().sendAnalytics(QStringLiteral("new_sale_create_assign_client"));
     selectCustomer(*created);
 }
@@ -1316,21 +1311,20 @@ void NewSalePage::pay(bool quickCash) {
     for (auto* line : _lines)
         if (line && line->quantityField()) line->quantityField()->flush();
     _payPending = true;
-    startDetached(payOnceWritten(quickCash), QStringLiteral("NewSalePage: pay"));
+    _tasks.start(payOnceWritten(quickCash), QStringLiteral("NewSalePage: pay"));
 }
 
 QCoro::Task<> NewSalePage::payOnceWritten(bool quickCash) {
-    auto alive = _alive;
+    // However the wait ends, the next pay may start (unless the page went meanwhile).
     struct Clear {
-        std::shared_ptr<bool> alive;
+        CancellationToken gone;
         bool* pending;
         ~Clear() {
-            if (*alive) *pending = false;
+            if (!gone.isCancelled()) *pending = false;
         }
-    } clear{alive, &_payPending};
+    } clear{_tasks.token(), &_payPending};
     auto settled = controller().cartWritesSettled();
-    co_await std::move(settled);
-    if (!*alive) co_return;
+    co_await _tasks.guard(std::move(settled));
     _payPending = false;
     handOverForPayment(quickCash);
 }
@@ -1360,16 +1354,14 @@ void NewSalePage::handOverForPayment(bool quickCash) {
     h.quickCash = quickCash;
     if (quickCash) controller().add(QuickCashPayStartedEvent{});
     _handOvers.add(h);
-    if (_options.openPayment) startDetached(openPayment(h), QStringLiteral("NewSalePage: payment"));
+    if (_options.openPayment) _tasks.start(openPayment(h), QStringLiteral("NewSalePage: payment"));
 }
 
 // The payment screen closes with "success" after a completed payment: its receipt is printed.
 QCoro::Task<> NewSalePage::openPayment(SaleHandOver handOver) {
-    auto alive = _alive;
     const QString orderId = handOver.order.orderId.value_or(QString());
     auto shown = _options.openPayment(this, std::move(handOver), controller().state());
-    const std::optional<QString> result = co_await shown;
-    if (!*alive) co_return;
+    const std::optional<QString> result = co_await _tasks.guard(std::move(shown));
     controller().add(QuickCashPayFinishedEvent{});
     setFocus();
     if (result != QStringLiteral("success")) co_return;

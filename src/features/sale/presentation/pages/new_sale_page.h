@@ -16,6 +16,7 @@
 #include "core/presentation/route_arguments.h"
 #include "core/async/stream.h"
 #include "core/presentation/page.h"
+#include "core/presentation/task_scope.h"
 #include "features/sale/presentation/pages/sale_screen_services.h"
 #include "features/sale/presentation/sale_bloc.h"
 #include "features/sale/presentation/widgets/unknown_barcode_dialog.h"
@@ -207,7 +208,6 @@ private:
     QString _sellersKey;
     int _selected = -1;
     QString _selectedLineId;  // the highlighted line, which keeps the highlight wherever it moves
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
     bool _payPending = false;  // a pay waits for the cart's writes
     bool _shiftPageAsked = false;  // the shift page is to be built after this render
 
@@ -258,6 +258,7 @@ private:
     QLabel* _total = nullptr;
     CustomButton* _pay = nullptr;
     CustomButton* _postpone = nullptr;
+    TaskScope _tasks;  // the work the page started; it ends with the page
 };
 
 }  // namespace marvo
