@@ -128,15 +128,19 @@ QCoro::Task<bool> FakeSaleServices::isApplicationActive(QString) {
 }
 QCoro::Task<UserEntity> FakeSaleServices::getUserSelf(bool) {
     FAKE_STEP("getUserSelf");
-    co_return user;
+    // A copy: GCC 12 moves a member named in co_return, and the answer is asked for again.
+    UserEntity copy = user;
+    co_return copy;
 }
 QCoro::Task<CashBoxStatusEntity> FakeSaleServices::getCashBoxStatus(QString) {
     FAKE_STEP("getCashBoxStatus");
-    co_return status;
+    CashBoxStatusEntity copy = status;
+    co_return copy;
 }
 QCoro::Task<std::optional<HistoryDeviceEntity>> FakeSaleServices::getCashboxHistory(qint64, QString) {
     FAKE_STEP("getCashboxHistory");
-    co_return device;
+    std::optional<HistoryDeviceEntity> copy = device;
+    co_return copy;
 }
 QCoro::Task<QString> FakeSaleServices::joinOrExitCashboxShift(QString, bool isClosable) {
     if (isClosable) {

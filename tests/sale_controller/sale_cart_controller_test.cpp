@@ -76,7 +76,9 @@ TEST(SaleControllerScan, eachKindOfScanEndsAsTheCashierExpects) {
          RequestStatus::failure,
          [](const RealSale& r) {
              EXPECT_EQ(r.state().errorMessage, l10n("PRODUCT_DOES_NOT_EXIST_IN_CATALOG"));
-             EXPECT_FALSE(r.state().createProductBarcode);
+             ASSERT_TRUE(r.effects->last<SaleNotice>());
+             EXPECT_EQ(r.effects->last<SaleNotice>()->text, l10n("PRODUCT_DOES_NOT_EXIST_IN_CATALOG"));
+             EXPECT_FALSE(r.effects->last<OfferProductCard>());
          }},
         {"unknown barcode offered for creation",
          {"4780000000001"},
@@ -88,7 +90,11 @@ TEST(SaleControllerScan, eachKindOfScanEndsAsTheCashierExpects) {
          nullptr,
          0,
          RequestStatus::failure,
-         [](const RealSale& r) { EXPECT_EQ(r.state().createProductBarcode, s("4780000000001")); }},
+         [](const RealSale& r) {
+             ASSERT_TRUE(r.effects->last<OfferProductCard>());
+             EXPECT_EQ(r.effects->last<OfferProductCard>()->barcode, s("4780000000001"));
+             EXPECT_FALSE(r.effects->last<SaleNotice>()) << "the card dialog instead of a notice";
+         }},
         {"weighed goods with the scales on", {"2000042012342", "2000042012342"},
          [](RealSale& r) { r.activateScales(); }, "W1", 2.468, RequestStatus::success, nothingElse},
         {"weighed goods with the scales off", {"2000042012342"}, none, nullptr, 0, RequestStatus::failure, nothingElse},
@@ -102,9 +108,9 @@ TEST(SaleControllerScan, eachKindOfScanEndsAsTheCashierExpects) {
          0,
          RequestStatus::success,
          [](const RealSale& r) {
-             ASSERT_TRUE(r.state().markedProduct);
-             EXPECT_EQ(r.state().markedProduct->id, s("M1"));
-             EXPECT_EQ(r.state().errorMessage, QString()) << "the signal is emitted and cleared at once";
+             ASSERT_EQ(r.effects->count<AskMarkingCodes>(), 1);
+             EXPECT_EQ(r.effects->last<AskMarkingCodes>()->product.id, s("M1"));
+             EXPECT_EQ(r.state().errorMessage, QString());
          }},
         {"service product without stock", {"BC-SV"}, none, "SV", 1, RequestStatus::success, nothingElse},
         {"set product without stock", {"BC-ST"}, none, "ST", 1, RequestStatus::success, nothingElse},
@@ -115,8 +121,8 @@ TEST(SaleControllerScan, eachKindOfScanEndsAsTheCashierExpects) {
          0,
          RequestStatus::failure,
          [](const RealSale& r) {
-             EXPECT_TRUE(r.state().hasProductsWithSameBarcode);
-             EXPECT_EQ(r.state().productsWithSameBarcode.size(), 2u);
+             ASSERT_TRUE(r.effects->last<ChooseSameBarcodeProduct>());
+             EXPECT_EQ(r.effects->last<ChooseSameBarcodeProduct>()->products.size(), 2u);
          }},
     };
     for (const auto& c : cases) {
@@ -142,10 +148,9 @@ TEST(SaleControllerScan, markedProductPromptCarriesTheSignalToTheScreen) {
     stockTheShop(sale);
     sale.open();
     sale.act(SetEposEnabledEvent{true});
-    StateLog log(*sale.bloc);
     sale.act(AddByBarcode{s("BC-M1")});
-    ASSERT_GE(log.states.size(), 2u);
-    EXPECT_EQ(log.states[log.states.size() - 2].errorMessage, s("marked_product"));
+    ASSERT_TRUE(sale.effects->last<AskMarkingCodes>());
+    EXPECT_EQ(sale.effects->last<AskMarkingCodes>()->product.id, s("M1"));
     // The screen answers with the codes; the line is written with them.
     sale.act(AddItemEvent{s("M1"), Num(1), Num(10), true, std::nullopt, std::nullopt, true, std::vector<QString>{s("CODE-1")}});
     ASSERT_EQ(sale.state().order.items.size(), 1u);
@@ -246,12 +251,13 @@ TEST(SaleControllerDiscounts, lineDiscountsWithinAndPastTheLimit) {
         ASSERT_EQ(sale.state().order.items.size(), 1u);
         EXPECT_NEAR(sale.state().order.items[0].totalPrice.value_or(Num(-1)).toDouble(), c.lineTotal, 1e-6);
         EXPECT_NEAR(sale.state().order.totalPrice.value_or(Num(-1)).toDouble(), c.lineTotal, 1e-6);
+        const auto* notice = sale.effects->last<DiscountLimitNotice>();
         if (c.notice) {
-            ASSERT_TRUE(sale.state().discountLimitNotice);
-            EXPECT_EQ(sale.state().discountLimitNotice->violation, *c.notice);
-            EXPECT_EQ(sale.state().discountLimitNotice->productNames, std::vector<QString>{s("Product P1")});
+            ASSERT_TRUE(notice);
+            EXPECT_EQ(notice->violation, *c.notice);
+            EXPECT_EQ(notice->productNames, std::vector<QString>{s("Product P1")});
         } else {
-            EXPECT_FALSE(sale.state().discountLimitNotice);
+            EXPECT_FALSE(notice);
         }
         EXPECT_EQ(sale.state().totalDiscountSyncToken, 0) << "line discounts never touch the receipt field";
     }
@@ -267,18 +273,18 @@ TEST(SaleControllerDiscounts, receiptDiscountPastTheLimitIsCutAndResetWhenTheCar
     EXPECT_TRUE(sale.state().hasTotalDiscount);
     EXPECT_NEAR(sale.state().totalDiscount, 180, 1e-6) << "cut to the total the limit allows";
     EXPECT_EQ(sale.state().totalDiscountSyncToken, 1);
-    ASSERT_TRUE(sale.state().discountLimitNotice);
-    EXPECT_EQ(sale.state().discountLimitNotice->violation, DiscountLimitViolation::maxDiscountExceeded);
+    ASSERT_TRUE(sale.effects->last<DiscountLimitNotice>());
+    EXPECT_EQ(sale.effects->last<DiscountLimitNotice>()->violation, DiscountLimitViolation::maxDiscountExceeded);
     EXPECT_NEAR(sale.state().order.totalPrice.value_or(Num(0)).toDouble(), 180, 1e-6);
-    const auto first = sale.state().discountLimitNotice->sequence;
+    const auto first = sale.effects->last<DiscountLimitNotice>()->sequence;
 
     // Tighter limits arrive while the receipt discount is in force: it no longer fits and is dropped.
     sale.act(SetDiscountLimitSettingsEvent{DiscountLimitSettings{true, 5, false, false, {}}});
     sale.settle();
     EXPECT_FALSE(sale.state().hasTotalDiscount);
-    ASSERT_TRUE(sale.state().discountLimitNotice);
-    EXPECT_EQ(sale.state().discountLimitNotice->violation, DiscountLimitViolation::chequeDiscountReset);
-    EXPECT_GT(sale.state().discountLimitNotice->sequence, first);
+    ASSERT_TRUE(sale.effects->last<DiscountLimitNotice>());
+    EXPECT_EQ(sale.effects->last<DiscountLimitNotice>()->violation, DiscountLimitViolation::chequeDiscountReset);
+    EXPECT_GT(sale.effects->last<DiscountLimitNotice>()->sequence, first);
     EXPECT_NEAR(sale.state().order.totalPrice.value_or(Num(0)).toDouble(), 200, 1e-6);
 }
 
@@ -345,12 +351,22 @@ TEST(SaleControllerPostpone, parkingReportsProgressAndRestoringColoursTheSellers
     stockTheShop(sale);
     sale.open();
     sale.act(setQuantity(s("P1"), 1));
+    const QString parkedId = *sale.state().order.orderId;
     StateLog log(*sale.bloc);
     sale.act(CreatePostponeEvent{s("later"), s("2026-03-02 10:00:00")});
     ASSERT_GE(log.states.size(), 2u);
     EXPECT_EQ(log.states[0].createPostponeStatus, RequestStatus::inProgress);
-    EXPECT_EQ(sale.state().createPostponeStatus, RequestStatus::success);
-    EXPECT_EQ(sale.f.stored(*sale.state().order.orderId).futureTime, s("2026-03-02 10:00:00"));
+    EXPECT_EQ(log.states[1].createPostponeStatus, RequestStatus::success);
+    EXPECT_EQ(sale.f.stored(parkedId).futureTime, s("2026-03-02 10:00:00"));
+    // The cashier is told once, the receipt may be asked for, and the next sale has an order of its own.
+    ASSERT_EQ(sale.effects->count<PostponeCreated>(), 1);
+    EXPECT_EQ(sale.effects->last<PostponeCreated>()->orderId, parkedId);
+    ASSERT_TRUE(sale.effects->last<SaleNotice>());
+    EXPECT_FALSE(sale.effects->last<SaleNotice>()->error);
+    EXPECT_EQ(std::count(sale.services->analytics.begin(), sale.services->analytics.end(), s("new_sale_postponed")), 1);
+    ASSERT_TRUE(sale.state().order.orderId);
+    EXPECT_NE(*sale.state().order.orderId, parkedId);
+    EXPECT_TRUE(sale.state().order.items.empty());
 
     // Restoring: users U1 (the cashier), A, B, C, D; lines by U1, B, D, X (not a user here), B.
     auto user = [](const char* id) {
@@ -519,10 +535,11 @@ TEST(SaleControllerDiscounts, aDiscountBelowZeroIsRefusedAndWritesNothing) {
         EXPECT_NEAR(sale.state().order.totalPrice.value_or(Num(-1)).toDouble(), 200, 1e-6);
         EXPECT_FALSE(sale.state().order.items.at(0).discountUnit.has_value());
         EXPECT_FALSE(sale.state().hasTotalDiscount);
-        ASSERT_TRUE(sale.state().discountLimitNotice);
+        const auto* notice = sale.effects->last<DiscountLimitNotice>();
+        ASSERT_TRUE(notice);
         QStringList names;
-        for (const auto& n : sale.state().discountLimitNotice->productNames) names << n;
-        EXPECT_EQ(discountLimitMessage(sale.state().discountLimitNotice->violation, names), l10n("DISCOUNT_LIMIT_NEGATIVE"));
+        for (const auto& n : notice->productNames) names << n;
+        EXPECT_EQ(discountLimitMessage(notice->violation, names), l10n("DISCOUNT_LIMIT_NEGATIVE"));
     }
 }
 

@@ -171,6 +171,60 @@ TEST(SaleCashShiftGate, joinAnswers) {
     }
 }
 
+// The start of the sale is one event: the controller reads the user, the shift and this device's
+// place in it, joins when it has none and opens the order; nothing outside sends the next step.
+TEST(SaleCashShiftGate, theStartOfTheSaleRunsFromOneEvent) {
+    HistoryDeviceEntity member;
+    member.isClosable = false;
+    HistoryDeviceEntity gone;
+    gone.isClosable = true;
+    struct Case {
+        const char* name;
+        std::function<void(GateSale&)> arrange;
+        StartSaleEvent start;
+        int statusReads;
+        int deviceLookups;
+        int joins;
+        bool sells;
+    };
+    const Case cases[] = {
+        {"a device in the open shift sells at once", [member](GateSale& g) { g.sale.services.device = member; },
+         {false, std::nullopt}, 1, 1, 0, true},
+        {"a device that left the shift joins, then sells", [gone](GateSale& g) { g.sale.services.device = gone; },
+         {false, std::nullopt}, 1, 1, 1, true},
+        {"a closed shift stops at the gate",
+         [](GateSale& g) { g.sale.services.status.history.actionType = ActionType::close; }, {true, std::nullopt}, 1, 0,
+         0, false},
+        {"a closing request leaves the shift to the shift page",
+         [](GateSale& g) { runSync(g.sale.f.storage->setClosingRequestedHistoryId(s("H-9"))); }, {false, std::nullopt},
+         1, 1, 0, false},
+        {"the shift page's join starts at the join", [](GateSale&) {}, {false, s("CB1")}, 0, 0, 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GateSale g;
+        g.sale.services.cart.orderId = s("O-1");
+        c.arrange(g);
+        const int userLoads = g.sale.services.count("getUserSelf");
+        g.sale.act(c.start);
+        if (c.joins > 0) {
+            ASSERT_TRUE(g.waiting());
+            g.answer({{"status_code", 200}, {"correlation_id", "c-1"}});
+        }
+        ASSERT_TRUE(waitUntil([&] {
+            g.sale.time.flush();
+            return g.sale.bloc->runningHandlers() == 0;
+        }));
+        FakeSale::spin();
+        EXPECT_EQ(g.sale.services.count("getUserSelf") - userLoads, c.start.joinCashboxId ? 0 : 1);
+        EXPECT_EQ(g.sale.services.count("getCashBoxStatus"), c.statusReads + c.joins) << "a join reads the status it joined";
+        EXPECT_EQ(g.sale.services.count("getCashboxHistory"), c.deviceLookups);
+        EXPECT_EQ(g.sale.services.count("join"), c.joins);
+        EXPECT_EQ(g.sale.services.count("createOrder"), c.sells ? 1 : 0);
+        EXPECT_EQ(g.sale.state().order.orderId, c.sells ? std::optional<QString>(s("O-1")) : std::nullopt);
+    }
+}
+
 TEST(SaleCashShiftGate, joiningAnotherCashboxRebindsItEverywhere) {
     GateSale g;
     g.join("CB2");

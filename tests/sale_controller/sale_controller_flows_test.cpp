@@ -383,13 +383,12 @@ namespace {
 
 TEST(SaleControllerState, statusResetsCommentWholesaleAndClearing) {
     FakeSale sale;
-    // A status event changes only what it names.
-    sale.act(ChangeStatusEvent{.orderActionStatus = RequestStatus::failure, .errorMessage = s("boom")});
-    sale.act(ChangeStatusEvent{.addPromoCodeStatus = RequestStatus::initial});
+    // A failed cart action leaves its status and message in the state.
+    sale.act(AddGiftCardEvent{});
     EXPECT_EQ(sale.state().orderActionStatus, RequestStatus::failure);
-    EXPECT_EQ(sale.state().errorMessage, s("boom"));
+    EXPECT_FALSE(sale.state().errorMessage.isEmpty());
     StateLog log(*sale.bloc);
-    sale.act(ChangeStatusEvent{});
+    sale.act(SetChequesEvent{sale.state().cheques});
     EXPECT_TRUE(log.states.empty()) << "an equal state reaches nobody";
 
     sale.act(SetCommentEvent{s("gift wrap")});

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <chrono>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -30,6 +31,26 @@ struct StateLog {
     std::vector<SaleState> states;
     Subscription sub;
     explicit StateLog(SaleBloc& bloc) : sub(bloc.stream().listen([this](const SaleState& s) { states.push_back(s); })) {}
+};
+
+// Every effect the controller sent, in order (those sent before it listened first).
+struct EffectLog {
+    std::vector<SaleEffect> effects;
+    Subscription sub;
+    explicit EffectLog(SaleBloc& bloc)
+        : sub(bloc.listenEffects([this](const SaleEffect& e) { effects.push_back(e); })) {}
+    // The last effect of kind T, or none.
+    template <typename T>
+    [[nodiscard]] const T* last() const {
+        for (auto it = effects.rbegin(); it != effects.rend(); ++it)
+            if (const auto* found = std::get_if<T>(&*it)) return found;
+        return nullptr;
+    }
+    template <typename T>
+    [[nodiscard]] int count() const {
+        return static_cast<int>(std::count_if(effects.begin(), effects.end(),
+                                              [](const SaleEffect& e) { return std::holds_alternative<T>(e); }));
+    }
 };
 
 // Reports on the controller's error output.
@@ -82,11 +103,14 @@ struct RealSale {
         bloc = std::make_unique<SaleBloc>(SaleBloc::Inputs{*services, *f.storage, *f.kv, Stream<Json>{}, nullptr,
                                                            financeEnabled, false, nullptr});
         counting = bloc->stream().listen([this](const SaleState&) { ++emitted; });
+        effects = std::make_unique<EffectLog>(*bloc);
     }
     int emitted = 0;
     Subscription counting;
+    std::unique_ptr<EffectLog> effects;
     ~RealSale() {
         settle();
+        effects.reset();
         bloc.reset();
     }
 

@@ -11,32 +11,31 @@ namespace {
 QString s(const char* text) { return QString::fromUtf8(text); }
 
 TEST(SaleStateText, namesEveryFieldInOrder) {
-    static_assert(fieldCount<SaleState>() == 55);
+    static_assert(fieldCount<SaleState>() == 50);
     SaleState state;
     state.userId = s("U7");
     state.errorMessage = s("boom");
     UserEntity seller;
     seller.id = s("S2");
     state.sellers = {{seller, 2}};
-    state.createProductBarcode = s("4780000000017");
+    state.resumedPayment = ResumedPayment{s("N-17"), true};
     const QString text = toString(state);
 
     EXPECT_TRUE(text.startsWith(s("SaleState(getUserSelfStatus: RequestStatus.inProgress, "
                                   "createOrderStatus: RequestStatus.initial, ")))
         << text.toStdString();
-    EXPECT_TRUE(text.endsWith(s(", createProductBarcode: 4780000000017, resumedPayment: null)")));
+    EXPECT_TRUE(text.endsWith(s(", cashboxReconnectRequired: false, resumedPayment: ResumedPayment(orderNumber: N-17, receiptIssued: true))")));
     // Each field once, in declared order; values as they are held.
     const char* const keys[] = {
         "getUserSelfStatus", "createOrderStatus", "orderActionStatus", "createPostponeStatus", "addPromoCodeStatus",
         "deletePromoCodeStatus", "exitCashboxShift", "getCashboxStatus", "getHistoryDevice", "joinCashboxShift",
         "order", "user", "wholesaleSwitch", "customer", "cheques", "shop", "loyaltyProgram", "cashBoxes",
         "returnItems", "errorMessage", "users", "sellers", "selectedSeller", "customerDebt", "returnOrder",
-        "permissions", "userId", "financesEnabled", "productsWithSameBarcode", "hasProductsWithSameBarcode",
-        "isOrderPostpone", "hasTotalDiscount", "totalDiscount", "totalDiscountType", "cashBoxStatus",
+        "permissions", "userId", "financesEnabled", "isOrderPostpone", "hasTotalDiscount", "totalDiscount", "totalDiscountType", "cashBoxStatus",
         "historyDevice", "eposInfo", "canExchange", "cashboxHasEpos", "cashPaymentType", "quickCashPayInFlight",
-        "markedProduct", "discountUnit", "allowNegativeBalance", "gs1Enabled", "multipleBarcodesEnabled",
-        "discountLimitSettings", "discountLimitNotice", "totalDiscountSyncToken", "eposEnabled",
-        "hasClosingRequest", "isOnline", "cashboxReconnectRequired", "createProductBarcode", "resumedPayment"};
+        "discountUnit", "allowNegativeBalance", "gs1Enabled", "multipleBarcodesEnabled",
+        "discountLimitSettings", "totalDiscountSyncToken", "eposEnabled",
+        "hasClosingRequest", "isOnline", "cashboxReconnectRequired", "resumedPayment"};
     qsizetype at = 0;
     for (const char* key : keys) {
         // Top-level fields follow ", " (or the opening parenthesis); nested ones sit inside brackets.

@@ -397,7 +397,7 @@ TEST(SaleScreenGate, closedShiftShowsTheNoticeInsteadOfTheSale) {
     NewSalePageArgument argument;
     argument.financeEnabled = true;
     SaleScreen sale({}, s("en"), argument, QString());
-    ASSERT_TRUE(waitUntil([&] { return sale.state().getUserSelfStatus == RequestStatus::initial; }));
+    ASSERT_TRUE(waitUntil([&] { return sale.state().getUserSelfStatus == RequestStatus::success; }));
     sale.settle();
     EXPECT_EQ(cashboxGateDecision(sale.state()).reason, s("noCurrentCashboxId"));
     EXPECT_EQ(sale.page->stack()->currentWidget(), sale.page->gateView());

@@ -127,7 +127,6 @@ TEST(SalePageUnknownBarcode, theDialogOffersWhatTheCashierMayDoAndThisProgramHas
         EXPECT_EQ(shown(dialog->createButton()), c.create);
         EXPECT_EQ(shown(dialog->linkButton()), c.link);
         EXPECT_TRUE(sale.flashes().empty()) << "no \"not in the catalogue\" notice besides the dialog";
-        EXPECT_FALSE(sale.state().createProductBarcode) << "taken by the screen";
         click(dialog->closeButton());
         sale.settle();
         EXPECT_TRUE(script->opened.empty());

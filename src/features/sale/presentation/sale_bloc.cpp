@@ -12,6 +12,7 @@
 #include "core/async/cancellation.h"
 #include "core/async/completer.h"
 #include "core/async/timer_source.h"
+#include "core/async/with_timeout.h"
 #include "core/database_sqlite/db_exception.h"
 #include "core/local_source/local_storage.h"
 #include "core/network/errors/parse_to_error_object.h"
@@ -34,7 +35,6 @@ constexpr auto kPercentage = "PERCENTAGE";
 constexpr auto kCurrency = "CURRENCY";
 constexpr auto kJoinHistory = "joinHistory";
 constexpr auto kRemoveGiftCard = "removeGiftCard";
-constexpr auto kMarkedProduct = "marked_product";
 constexpr auto kSystemCashPaymentType = "00ed9cff-9576-432f-849b-7bbcc2fed640";
 constexpr auto kExcludedPaymentTypeA = "86eb2a13-0a4e-410f-8bfd-759427b11a80";
 constexpr auto kExcludedPaymentTypeB = "5070b973-97a7-4400-8263-edf5f8b224e2";
@@ -81,10 +81,46 @@ QString returnLineKey(const OrderItemEntity& line) {
     return line.productId.value_or(QString());
 }
 
+// The signed-in user, with its shop noted as the current one.
+QCoro::Task<UserEntity> loadUser(SaleControllerServices& services, LocalStorage& storage, bool fromApi) {
+    auto userLoad = services.getUserSelf(fromApi);
+    UserEntity user = co_await std::move(userLoad);
+    auto shopSaved = storage.setCurrentShopId(user.currentShopId.value_or(QString()));
+    co_await std::move(shopSaved);
+    co_return user;
+}
+
+// The cashbox's shift as the back office has it; an open shift's id is kept as the current one.
+QCoro::Task<CashBoxStatusEntity> readShiftStatus(SaleControllerServices& services, LocalStorage& storage, QString cashboxId) {
+    auto statusRead = services.getCashBoxStatus(cashboxId);
+    CashBoxStatusEntity status = co_await std::move(statusRead);
+    const bool open = status.history.actionType == ActionType::open;
+    Log::i(QStringLiteral("[cashbox-gate] GetCashboxStatus: cashboxId=\"%1\" ok=true action=%2 historyId=%3")
+               .arg(cashboxId, open ? QStringLiteral("open") : QStringLiteral("close"),
+                    status.history.id.value_or(QStringLiteral("null"))));
+    if (open && status.history.id) {
+        // A cashbox that never had a shift has no history id: nothing to store then.
+        auto historySaved = storage.setHistoryId(*status.history.id);
+        co_await std::move(historySaved);
+    }
+    co_return status;
+}
+
+// Asks the back office to let this device leave the shift, and notes the request.
+QCoro::Task<> leaveShift(SaleControllerServices& services, LocalStorage& storage, QString cashboxId,
+                         std::optional<QString> historyId) {
+    auto leaveRequest = services.joinOrExitCashboxShift(cashboxId, true);
+    co_await std::move(leaveRequest);
+    // Without a shift id there is nothing to record (and nothing to read the id from).
+    if (!historyId) co_return;
+    auto closingSaved = storage.setClosingRequestedHistoryId(*historyId);
+    co_await std::move(closingSaved);
+}
+
 }  // namespace
 
 SaleBloc::SaleBloc(Inputs inputs)
-    : Bloc<SaleState>(initialState(inputs.settings, inputs.financeEnabled),
+    : Bloc<SaleState, SaleEffect>(initialState(inputs.settings, inputs.financeEnabled),
                       inputs.timers ? *inputs.timers : TimerSource::instance()),
       _services(inputs.services),
       _storage(inputs.storage),
@@ -104,7 +140,17 @@ SaleBloc::~SaleBloc() {
 
 void SaleBloc::close() {
     cancelSubscriptions();
-    Bloc<SaleState>::close();
+    Bloc<SaleState, SaleEffect>::close();
+}
+
+void SaleBloc::stopIfEnded(const Emit& emit) {
+    // A failure that arrives once the handler no longer counts is nobody's to show.
+    if (emit.isDone()) throw HandlerEnded();
+}
+
+void SaleBloc::noteFailure(const QString& where, const std::exception_ptr& error, SaleState& next) {
+    _errors.add(SaleControllerError{where, error});
+    next.errorMessage = userText(error);
 }
 
 void SaleBloc::report(const QString& where, std::exception_ptr error) {
@@ -113,12 +159,26 @@ void SaleBloc::report(const QString& where, std::exception_ptr error) {
 }
 
 void SaleBloc::fail(Emit& emit, const QString& where, RequestStatus SaleState::*status) {
+    stopIfEnded(emit);
     const auto error = std::current_exception();
     report(where, error);
+    if (status == &SaleState::orderActionStatus) {
+        actionFailed(emit, emit.state(), userText(error));
+        return;
+    }
     auto next = emit.state();
     next.*status = RequestStatus::failure;
     next.errorMessage = userText(error);
     emit(next);
+    // The sale has no order to sell on: the cashier reads why.
+    if (status == &SaleState::createOrderStatus) emit.effect(SaleNotice{next.errorMessage, true, std::nullopt});
+}
+
+void SaleBloc::actionFailed(const Emit& emit, SaleState next, const QString& message) {
+    next.orderActionStatus = RequestStatus::failure;
+    next.errorMessage = message;
+    emit(next);
+    if (!message.isEmpty()) emit.effect(SaleNotice{message, true, message.size() > 80 ? std::optional<int>(600) : std::nullopt});
 }
 
 QString SaleBloc::orderId() const { return state().order.orderId.value_or(QString()); }
@@ -170,9 +230,8 @@ QCoro::Task<> SaleBloc::onSetComment(SetCommentEvent event, Emit emit) {
         try {
             auto check = _services.requireUnpaid(orderId());
             co_await emit.guard(std::move(check));
-        } catch (const HandlerEnded&) {
-            throw;
         } catch (...) {
+            stopIfEnded(emit);
             fail(emit, QStringLiteral("set comment"), &SaleState::orderActionStatus);
             co_return;
         }
@@ -198,10 +257,7 @@ void SaleBloc::registerHandlers() {
     handle<PrefetchMarvoPayShopsEvent>(
         [this](const PrefetchMarvoPayShopsEvent&, Emit emit) { return onPrefetchMarvoPayShops(std::move(emit)); },
         EventMode::droppable);
-    handle<ChangeStatusEvent>([this](const ChangeStatusEvent& e, Emit emit) {
-        onChangeStatus(e, emit);
-        return finished();
-    });
+    handle<StartSaleEvent>([this](StartSaleEvent e, Emit emit) { return onStartSale(std::move(e), std::move(emit)); });
     handle<CreateOrderEvent>([this](CreateOrderEvent e, Emit emit) { return onCreateOrder(std::move(e), std::move(emit)); });
     handleCartWrite<AddItemEvent>([this](AddItemEvent e, Emit emit) { return onAddItem(std::move(e), std::move(emit)); });
     handle<ChangeWholesaleSwitchEvent>([this](const ChangeWholesaleSwitchEvent& e, Emit emit) {
@@ -350,12 +406,6 @@ void SaleBloc::registerHandlers() {
         onSetDiscountLimitSettings(e, emit);
         return finished();
     });
-    handle<DiscountLimitNoticeShownEvent>([](const DiscountLimitNoticeShownEvent&, Emit emit) {
-        auto next = emit.state();
-        next.discountLimitNotice.reset();
-        emit(next);
-        return finished();
-    });
     handle<GetCustomerEvent>([this](GetCustomerEvent e, Emit emit) { return onGetCustomer(std::move(e), std::move(emit)); });
     handle<GetUserSelfEvent>([this](GetUserSelfEvent e, Emit emit) { return onGetUserSelf(e, std::move(emit)); });
     handle<ExitCashboxShift>([this](ExitCashboxShift e, Emit emit) { return onExitCashboxShift(std::move(e), std::move(emit)); });
@@ -443,25 +493,22 @@ void SaleBloc::cancelSubscriptions() {
 QCoro::Task<> SaleBloc::refreshProductSettings() {
     const Emit emit = emitter();
     if (!settingsBool("internetConnection", true)) co_return;
+    const QString where = QStringLiteral("product settings refresh");
     try {
-        CancellationSource limit;
-        limit.cancelAfter(std::chrono::duration_cast<std::chrono::milliseconds>(kProductSettingsRefreshLimit), _timers);
         const QString resource = QStringLiteral("productSettings");
-        auto sync = withCancellation(_services.runInboundSync(resource), limit.token());
+        auto sync = withTimeout(_services.runInboundSync(resource),
+                                std::chrono::duration_cast<std::chrono::milliseconds>(kProductSettingsRefreshLimit), _timers);
         auto outcome = co_await emit.guard(std::move(sync));
         if (!outcome.success) {
-            report(QStringLiteral("product settings refresh"),
-                   outcome.error ? outcome.error
-                                 : std::make_exception_ptr(std::runtime_error(outcome.text.toStdString())));
+            report(where, outcome.error ? outcome.error
+                                        : std::make_exception_ptr(std::runtime_error(outcome.text.toStdString())));
         }
-    } catch (const HandlerEnded&) {
-        co_return;
-    } catch (const CancelledException&) {
+    } catch (const TimedOut&) {
         // The limit passed: the settings the controller holds stay.
-        report(QStringLiteral("product settings refresh"),
-               std::make_exception_ptr(std::runtime_error("product settings refresh timed out")));
+        report(where, std::make_exception_ptr(std::runtime_error("product settings refresh timed out")));
     } catch (...) {
-        report(QStringLiteral("product settings refresh"), std::current_exception());
+        stopIfEnded(emit);
+        report(where, std::current_exception());
     }
 }
 
@@ -469,23 +516,21 @@ QCoro::Task<std::optional<bool>> SaleBloc::refreshFinancesEnabled() {
     const Emit emit = emitter();
     if (!settingsBool("internetConnection", true)) co_return std::nullopt;
     try {
-        CancellationSource limit;
-        limit.cancelAfter(std::chrono::duration_cast<std::chrono::milliseconds>(kCompanyRefreshLimit), _timers);
         const QString resource = QStringLiteral("company");
-        auto sync = withCancellation(_services.runInboundSync(resource), limit.token());
+        auto sync = withTimeout(_services.runInboundSync(resource),
+                                std::chrono::duration_cast<std::chrono::milliseconds>(kCompanyRefreshLimit), _timers);
         auto outcome = co_await emit.guard(std::move(sync));
         if (!outcome.success) {
             Log::w(QStringLiteral("company refresh did not complete: ") + outcome.text);
             co_return std::nullopt;
         }
         const QString companyId = _settings.get(QStringLiteral("companyId")).value_or(QString());
-        auto step1 = _services.getCompany(companyId);
-        auto company = co_await emit.guard(std::move(step1));
+        auto companyRead = _services.getCompany(companyId);
+        auto company = co_await emit.guard(std::move(companyRead));
         if (!company) co_return std::nullopt;
         co_return company->financesEnabled;
-    } catch (const HandlerEnded&) {
-        co_return std::nullopt;
     } catch (...) {
+        stopIfEnded(emit);
         Log::e(QStringLiteral("company refresh failed"), LogError(std::current_exception()));
         co_return std::nullopt;
     }
@@ -500,28 +545,6 @@ double SaleBloc::cartProductsCount() const {
 QCoro::Task<OrderSyncCounts> SaleBloc::getOrderSyncCounts() { return _services.getOrderSyncCounts(); }
 
 // ---- Cart and scanning ----------------------------------------------------------------------
-
-void SaleBloc::onChangeStatus(const ChangeStatusEvent& e, const Emit& emit) {
-    auto next = emit.state();
-    if (e.getUserSelfStatus) next.getUserSelfStatus = *e.getUserSelfStatus;
-    if (e.createOrderStatus) next.createOrderStatus = *e.createOrderStatus;
-    if (e.orderActionStatus) {
-        next.orderActionStatus = *e.orderActionStatus;
-        // The screen resets the action once it has shown its outcome: an unknown barcode it has
-        // taken must not come back with a later, unrelated failure.
-        if (*e.orderActionStatus == RequestStatus::initial) next.createProductBarcode.reset();
-    }
-    if (e.addPromoCodeStatus) next.addPromoCodeStatus = *e.addPromoCodeStatus;
-    if (e.deletePromoCodeStatus) next.deletePromoCodeStatus = *e.deletePromoCodeStatus;
-    if (e.exitCashboxShift) next.exitCashboxShift = *e.exitCashboxShift;
-    if (e.getCashboxStatus) next.getCashboxStatus = *e.getCashboxStatus;
-    if (e.getHistoryDevice) next.getHistoryDevice = *e.getHistoryDevice;
-    if (e.joinCashboxShift) next.joinCashboxShift = *e.joinCashboxShift;
-    if (e.errorMessage) next.errorMessage = *e.errorMessage;
-    if (e.productsWithSameBarcode) next.productsWithSameBarcode = *e.productsWithSameBarcode;
-    if (e.hasProductsWithSameBarcode) next.hasProductsWithSameBarcode = *e.hasProductsWithSameBarcode;
-    emit(next);
-}
 
 QCoro::Task<> SaleBloc::onCreateOrder(CreateOrderEvent e, Emit emit) {
     auto next = emit.state();
@@ -539,9 +562,8 @@ QCoro::Task<> SaleBloc::onCreateOrder(CreateOrderEvent e, Emit emit) {
     try {
         auto look = _services.unfinishedPayment();
         unfinished = co_await emit.guard(std::move(look));
-    } catch (const HandlerEnded&) {
-        throw;
     } catch (...) {
+        stopIfEnded(emit);
         Log::e(QStringLiteral("SaleBloc: interrupted payments could not be read"), LogError(std::current_exception()));
     }
     if (unfinished) {
@@ -551,29 +573,32 @@ QCoro::Task<> SaleBloc::onCreateOrder(CreateOrderEvent e, Emit emit) {
         next.createOrderStatus = RequestStatus::success;
         next.orderActionStatus = RequestStatus::success;
         emit(next);
+        // The cashier finishes the payment the program stopped in.
+        emit.effect(*next.resumedPayment);
         co_return;
     }
-    try {
-        const QString historyId = e.historyId.value_or(QString());
-        const QString shop = e.shopId.value_or(QString());
-        auto step2 = _services.createOrder(e.cashBoxId, historyId, shop);
-        auto created = co_await emit.guard(std::move(step2));
-        SaleOrderEntity order;
-        order.orderId = created.orderId;
-        order.orderNumber = created.orderNumber;
-        order.orderType = created.orderType;
-        order.discountValue = Num(0);
-        next = emit.state();
-        next.order = order;
-        next.resumedPayment.reset();
-        next.createOrderStatus = RequestStatus::success;
-        next.orderActionStatus = RequestStatus::success;
-        emit(next);
-    } catch (const HandlerEnded&) {
-        throw;
-    } catch (...) {
-        fail(emit, QStringLiteral("create order"), &SaleState::createOrderStatus);
-    }
+    const QString historyId = e.historyId.value_or(QString());
+    const QString shop = e.shopId.value_or(QString());
+    auto orderCreation = _services.createOrder(e.cashBoxId, historyId, shop);
+    auto tracking = emit.track(
+        &SaleState::createOrderStatus, std::move(orderCreation),
+        [](SaleState& s, const SaleOrderEntity& created) {
+            SaleOrderEntity order;
+            order.orderId = created.orderId;
+            order.orderNumber = created.orderNumber;
+            order.orderType = created.orderType;
+            order.discountValue = Num(0);
+            s.order = order;
+            s.resumedPayment.reset();
+            s.orderActionStatus = RequestStatus::success;
+        },
+        [this, emit](SaleState& s, const std::exception_ptr& error) {
+            noteFailure(QStringLiteral("create order"), error, s);
+            // The sale has no order to sell on: the cashier reads why.
+            emit.effect(SaleNotice{s.errorMessage, true, std::nullopt});
+        },
+        QStringLiteral("SaleBloc: create order"));
+    co_await std::move(tracking);
 }
 
 QCoro::Task<> SaleBloc::untilAnOrderExists() {
@@ -596,8 +621,8 @@ QCoro::Task<> SaleBloc::onAddItem(AddItemEvent e, Emit emit) {
     if (e.price) change.price = e.price->toDouble();
     change.sortByLastAdd = e.sortByLastAdd;
     change.codes = e.codes;
-    auto inner1 = addLine(std::move(change), std::move(emit));
-    co_await std::move(inner1);
+    auto lineWrite = addLine(std::move(change), std::move(emit));
+    co_await std::move(lineWrite);
 }
 
 QCoro::Task<> SaleBloc::addLine(LineChange change, Emit emit) {
@@ -616,12 +641,12 @@ QCoro::Task<> SaleBloc::addLine(LineChange change, Emit emit) {
         std::optional<DiscountLimitNotice> notice;
         const bool freePrice = change.freePrice.value_or(false);
         if (freePrice && price && *price > 0) {
-            auto step3 = checkFreePrice(change.productId, *price);
-            auto decision = co_await emit.guard(std::move(step3));
+            auto freePriceCheck = checkFreePrice(change.productId, *price);
+            auto decision = co_await emit.guard(std::move(freePriceCheck));
             if (auto* rejected = std::get_if<DiscountRejected>(&decision)) {
                 next = emit.state();
                 next.orderActionStatus = RequestStatus::success;
-                next.discountLimitNotice = newNotice(rejected->violation, rejected->productNames);
+                emit.effect(newNotice(rejected->violation, rejected->productNames));
                 emit(next);
                 co_return;
             }
@@ -654,27 +679,27 @@ QCoro::Task<> SaleBloc::addLine(LineChange change, Emit emit) {
         request.price = price;
         request.freePrice = freePrice;
         request.usedWholesalePrice = wholesale;
-        auto step4 = _services.addItem(std::move(request), _availableAmounts);
-        auto written = co_await emit.guard(std::move(step4));
+        auto lineWrite = _services.addItem(std::move(request), _availableAmounts);
+        auto written = co_await emit.guard(std::move(lineWrite));
         Log::d(QStringLiteral("_onAddItem success: items.length=%1").arg(written.items.size()));
 
         if (emit.state().hasTotalDiscount && freePrice && price.value_or(0) > 0) {
-            auto step5 = _services.clearOrderTotalDiscount(orderId(), _availableAmounts);
-            auto cleared = co_await emit.guard(std::move(step5));
+            auto discountClearing = _services.clearOrderTotalDiscount(orderId(), _availableAmounts);
+            auto cleared = co_await emit.guard(std::move(discountClearing));
             next = emit.state();
             next.order = mergeOrder(next.order, cleared);
             next.orderActionStatus = RequestStatus::success;
             next.hasTotalDiscount = false;
             next.totalDiscount = 0;
             next.totalDiscountType.clear();
-            if (notice) next.discountLimitNotice = notice;
+            if (notice) emit.effect(*notice);
             emit(next);
             co_return;
         }
         next = emit.state();
         next.order = mergeOrder(next.order, written);
         next.orderActionStatus = RequestStatus::success;
-        if (notice) next.discountLimitNotice = notice;
+        if (notice) emit.effect(*notice);
         emit(next);
         if (next.hasTotalDiscount || next.totalDiscountType == QLatin1String(kPercentage)) {
             // The receipt discount is applied again to the changed cart.
@@ -682,25 +707,15 @@ QCoro::Task<> SaleBloc::addLine(LineChange change, Emit emit) {
             add(SetTotalDiscountEvent{empty ? text(kPercentage) : next.totalDiscountType,
                                       Num(empty ? 0.0 : next.totalDiscount), true, ChequeDiscountTrigger::cartChanged});
         }
-    } catch (const HandlerEnded&) {
-        throw;
     } catch (const NotEnoughProductException& e) {
         report(QStringLiteral("add item"), std::current_exception());
         Log::d(QStringLiteral("_onAddItem caught: type=NotEnoughProductException, message=") + e.message());
         _services.sendAnalytics(QStringLiteral("new_sale_not_enough_product"));
-        next = emit.state();
-        next.orderActionStatus = RequestStatus::failure;
-        next.errorMessage = Localization::text(QString::fromLatin1(msgKey("PRODUCT_QUANTITY_EXCEEDS_STOCK")),
-                                               {{QStringLiteral("value"), e.available()}});
-        emit(next);
+        actionFailed(emit, emit.state(), Localization::text(QString::fromLatin1(msgKey("PRODUCT_QUANTITY_EXCEEDS_STOCK")), {{QStringLiteral("value"), e.available()}}));
     } catch (const DbException& e) {
         report(QStringLiteral("add item"), std::current_exception());
         Log::d(QStringLiteral("_onAddItem caught: type=DbException, message=") + e.message());
-        next = emit.state();
-        next.orderActionStatus = RequestStatus::failure;
-        next.errorMessage =
-            dynamic_cast<const PaidOrderException*>(&e) ? l10n(msgKey("SALE_ORDER_ALREADY_PAID")) : e.message();
-        emit(next);
+        actionFailed(emit, emit.state(), dynamic_cast<const PaidOrderException*>(&e) ? l10n(msgKey("SALE_ORDER_ALREADY_PAID")) : e.message());
     } catch (...) {
         fail(emit, QStringLiteral("add item"), &SaleState::orderActionStatus);
     }
@@ -712,11 +727,11 @@ QCoro::Task<> SaleBloc::onAddByBarcode(AddByBarcode e, Emit emit) {
     std::optional<LineChange> change;
     try {
         const QString shop = shopId();
-        auto step6 = _services.getByBarcode(code, shop);
-        auto exact = co_await emit.guard(std::move(step6));
+        auto exactMatches = _services.getByBarcode(code, shop);
+        auto exact = co_await emit.guard(std::move(exactMatches));
         const QString scales = text(kScalesApplicationId);
-        auto step7 = _services.isApplicationActive(scales);
-        const bool scalesActive = co_await emit.guard(std::move(step7));
+        auto scalesCheck = _services.isApplicationActive(scales);
+        const bool scalesActive = co_await emit.guard(std::move(scalesCheck));
         const auto scale = SaleHelpers::getScaleInfosFromScaleBarcode(code);
         const double scaleQuantity = std::visit([](auto q) { return static_cast<double>(q); }, scale.quantity);
         const bool scaleQuantityAllowed =
@@ -731,14 +746,14 @@ QCoro::Task<> SaleBloc::onAddByBarcode(AddByBarcode e, Emit emit) {
         };
         std::optional<BarcodeSearchResult> scaleHit;
         if (scale.isScaleBarcode && scalesActive) {
-            auto step8 = _services.searchByScaleCode(orderId(), scale.scaleCode, scaleQuantity, shop);
-            scaleHit = co_await emit.guard(std::move(step8));
+            auto scaleLookup = _services.searchByScaleCode(orderId(), scale.scaleCode, scaleQuantity, shop);
+            scaleHit = co_await emit.guard(std::move(scaleLookup));
             append(scaleHit->products);
         }
-        auto step9 = _services.searchByBarcode(code, orderId(), shop);
-        auto byBarcode = co_await emit.guard(std::move(step9));
-        auto step10 = _services.searchByAdditionalBarcode(code, orderId(), shop);
-        auto byAdditional = co_await emit.guard(std::move(step10));
+        auto barcodeLookup = _services.searchByBarcode(code, orderId(), shop);
+        auto byBarcode = co_await emit.guard(std::move(barcodeLookup));
+        auto additionalBarcodeLookup = _services.searchByAdditionalBarcode(code, orderId(), shop);
+        auto byAdditional = co_await emit.guard(std::move(additionalBarcodeLookup));
         append(byBarcode.products);
         append(byAdditional.products);
 
@@ -774,25 +789,19 @@ QCoro::Task<> SaleBloc::onAddByBarcode(AddByBarcode e, Emit emit) {
                     change = lineFrom(item, scale.isScaleBarcode && scaleQuantityAllowed ? scaleQuantity : 1.0);
                 } else {
                     // The screen asks for the marking codes and answers with an AddItemEvent.
-                    auto next = emit.state();
-                    next.errorMessage = text(kMarkedProduct);
-                    next.markedProduct = candidates.front();
-                    emit(next);
-                    next.errorMessage.clear();
-                    emit(next);
+                    emit.effect(AskMarkingCodes{candidates.front()});
                     co_return;
                 }
             }
         } else if (candidates.size() >= 2) {
             auto next = emit.state();
             next.orderActionStatus = RequestStatus::failure;
-            next.hasProductsWithSameBarcode = true;
-            next.productsWithSameBarcode = candidates;
             emit(next);
+            emit.effect(ChooseSameBarcodeProduct{candidates, next.wholesaleSwitch});
             co_return;
         } else {
-            auto step11 = _services.getByAnyBarcode(code, shop);
-            auto any = co_await emit.guard(std::move(step11));
+            auto anyBarcodeLookup = _services.getByAnyBarcode(code, shop);
+            auto any = co_await emit.guard(std::move(anyBarcodeLookup));
             if (any.size() == 1) {
                 LineChange c;
                 c.productId = any.front().id.value_or(QString());
@@ -804,37 +813,33 @@ QCoro::Task<> SaleBloc::onAddByBarcode(AddByBarcode e, Emit emit) {
                 change = c;
             } else {
                 auto next = emit.state();
-                next.orderActionStatus = RequestStatus::failure;
-                if (any.size() >= 2) {
-                    next.hasProductsWithSameBarcode = true;
-                    next.productsWithSameBarcode = any;
-                } else {
-                    const bool canCreate = next.isActive(QStringLiteral("product-create"));
-                    const bool canLink = next.isActive(QStringLiteral("product-edit")) &&
-                                         next.multipleBarcodesEnabled && settingsBool("internetConnection", true);
-                    if (_services.isSalesQuickCreateProductEnabled() && next.gs1Enabled && (canCreate || canLink)) {
-                        next.createProductBarcode = code;
-                    } else {
-                        next.errorMessage = l10n(msgKey("PRODUCT_DOES_NOT_EXIST_IN_CATALOG"));
-                    }
+                const bool canCreate = next.isActive(QStringLiteral("product-create"));
+                const bool canLink = next.isActive(QStringLiteral("product-edit")) && next.multipleBarcodesEnabled &&
+                                     settingsBool("internetConnection", true);
+                if (any.empty() && !(_services.isSalesQuickCreateProductEnabled() && next.gs1Enabled && (canCreate || canLink))) {
+                    actionFailed(emit, std::move(next), l10n(msgKey("PRODUCT_DOES_NOT_EXIST_IN_CATALOG")));
+                    co_return;
                 }
+                next.orderActionStatus = RequestStatus::failure;
                 emit(next);
+                if (any.empty()) {
+                    emit.effect(OfferProductCard{code});  // a card may be made or linked for it
+                } else {
+                    emit.effect(ChooseSameBarcodeProduct{any, next.wholesaleSwitch});
+                }
                 co_return;
             }
         }
-    } catch (const HandlerEnded&) {
-        throw;
     } catch (...) {
+        stopIfEnded(emit);
         Log::e(QStringLiteral("add by barcode error"), LogError(std::current_exception()));
-        auto next = emit.state();
-        next.orderActionStatus = RequestStatus::failure;
-        next.errorMessage = userText(std::current_exception());
-        emit(next);
+        actionFailed(emit, emit.state(), userText(std::current_exception()));
         co_return;
     }
     // Scans run one after another and each adds its amount to the stored line inside the write.
-    auto inner2 = addLine(std::move(*change), emit);
-    if (change) co_await std::move(inner2);
+    if (!change) co_return;
+    auto lineWrite = addLine(std::move(*change), emit);
+    co_await std::move(lineWrite);
 }
 
 // ---- Discounts ------------------------------------------------------------------------------
@@ -869,8 +874,8 @@ QCoro::Task<DiscountLimitDecision> SaleBloc::checkItemDiscount(QString productId
     const int precision = static_cast<int>(_storage.retailPrecision());
     QStringList ids;
     ids.push_back(productId);
-    auto inner3 = _services.getPriceBases(ids);
-    auto bases = co_await std::move(inner3);
+    auto priceBases = _services.getPriceBases(ids);
+    auto bases = co_await std::move(priceBases);
     if (!bases.contains(productId)) co_return DiscountAllowed{};
     auto basis = bases.value(productId);
     const auto* line = lineOf(state().order, productId);
@@ -889,8 +894,8 @@ QCoro::Task<DiscountLimitDecision> SaleBloc::checkChequeDiscount(QString unit, d
         considered.push_back(line);
         ids.push_back(line.productId.value_or(QString()));
     }
-    auto inner4 = _services.getPriceBases(ids);
-    auto bases = co_await std::move(inner4);
+    auto priceBases = _services.getPriceBases(ids);
+    auto bases = co_await std::move(priceBases);
     std::vector<DiscountLimitLine> lines;
     for (const auto& line : considered) {
         const QString id = line.productId.value_or(QString());
@@ -908,8 +913,8 @@ QCoro::Task<DiscountLimitDecision> SaleBloc::checkFreePrice(QString productId, d
     const int precision = static_cast<int>(_storage.retailPrecision());
     QStringList ids;
     ids.push_back(productId);
-    auto inner5 = _services.getPriceBases(ids);
-    auto bases = co_await std::move(inner5);
+    auto priceBases = _services.getPriceBases(ids);
+    auto bases = co_await std::move(priceBases);
     if (!bases.contains(productId)) co_return DiscountAllowed{};
     co_return DiscountLimitPolicy::checkFreePrice(bases.value(productId), precision, copy, price);
 }
@@ -925,9 +930,7 @@ QCoro::Task<> SaleBloc::onSetDiscount(SetDiscountEvent e, Emit emit) {
         if (DiscountLimitPolicy::isBelowZero(valueKindOf(unit), value, found ? baseUnitPrice(*found) : 0)) {
             QStringList names;
             if (found && found->product) names << found->product->name.value_or(QString());
-            auto next = emit.state();
-            next.discountLimitNotice = newNotice(DiscountLimitViolation::negativeDiscount, names);
-            emit(next);
+            emit.effect(newNotice(DiscountLimitViolation::negativeDiscount, names));
             co_return;
         }
         if (found && unit == QLatin1String(kCurrency) && limitsEnforced() && found->usedWholesalePrice.value_or(false)) {
@@ -938,12 +941,10 @@ QCoro::Task<> SaleBloc::onSetDiscount(SetDiscountEvent e, Emit emit) {
             }
         }
         if (unit == QLatin1String(kPercentage) || unit == QLatin1String(kCurrency)) {
-            auto step12 = checkItemDiscount(productId, unit, value);
-            auto decision = co_await emit.guard(std::move(step12));
+            auto discountCheck = checkItemDiscount(productId, unit, value);
+            auto decision = co_await emit.guard(std::move(discountCheck));
             if (auto* rejected = std::get_if<DiscountRejected>(&decision)) {
-                auto next = emit.state();
-                next.discountLimitNotice = newNotice(rejected->violation, rejected->productNames);
-                emit(next);
+                emit.effect(newNotice(rejected->violation, rejected->productNames));
                 co_return;
             }
             if (auto* clamped = std::get_if<DiscountClamped>(&decision)) {
@@ -951,9 +952,7 @@ QCoro::Task<> SaleBloc::onSetDiscount(SetDiscountEvent e, Emit emit) {
                 if (unit == QLatin1String(kCurrency)) {
                     const auto* line = lineOf(emit.state().order, productId);
                     if (!line) {
-                        auto next = emit.state();
-                        next.discountLimitNotice = notice;
-                        emit(next);
+                        emit.effect(*notice);
                         co_return;
                     }
                     const double b = baseUnitPrice(*line);
@@ -975,21 +974,20 @@ QCoro::Task<> SaleBloc::onSetDiscount(SetDiscountEvent e, Emit emit) {
         }
         if (emit.state().hasTotalDiscount) {
             SetTotalDiscountEvent reset{text(kPercentage), Num(0), false, ChequeDiscountTrigger::manual};
-            auto inner6 = setTotalDiscount(std::move(reset), emit);
-            co_await std::move(inner6);
+            auto receiptDiscountReset = setTotalDiscount(std::move(reset), emit);
+            co_await std::move(receiptDiscountReset);
             const QString percentage = text(kPercentage);
-            auto step13 = _storage.setDiscountUnit(percentage);
-            co_await emit.guard(std::move(step13));
+            auto unitSaved = _storage.setDiscountUnit(percentage);
+            co_await emit.guard(std::move(unitSaved));
         }
-        auto step14 = _services.setDiscount(unit, value, orderId(), _availableAmounts, productId);
-        auto written = co_await emit.guard(std::move(step14));
+        auto discountWrite = _services.setDiscount(unit, value, orderId(), _availableAmounts, productId);
+        auto written = co_await emit.guard(std::move(discountWrite));
         auto next = emit.state();
         next.order = mergeOrder(next.order, written);
-        if (notice) next.discountLimitNotice = notice;
+        if (notice) emit.effect(*notice);
         emit(next);
-    } catch (const HandlerEnded&) {
-        throw;
     } catch (...) {
+        stopIfEnded(emit);
         fail(emit, QStringLiteral("set discount"), &SaleState::orderActionStatus);
     }
 }
@@ -1001,7 +999,7 @@ QCoro::Task<> SaleBloc::setTotalDiscount(SetTotalDiscountEvent e, Emit emit) {
     try {
         if (unit == QLatin1String(kPercentage) && DiscountLimitPolicy::isBelowZero(DiscountValueKind::percentage, value, 0)) {
             auto next = emit.state();
-            next.discountLimitNotice = newNotice(DiscountLimitViolation::negativeDiscount, {});
+            emit.effect(newNotice(DiscountLimitViolation::negativeDiscount, {}));
             next.totalDiscountSyncToken += 1;  // the field shows the discount in force again
             emit(next);
             co_return;
@@ -1010,22 +1008,20 @@ QCoro::Task<> SaleBloc::setTotalDiscount(SetTotalDiscountEvent e, Emit emit) {
         bool raiseToken = false;
         if (present) {
             // A failed read of the price bases ends in the failure state below, like any other.
-            auto step15 = checkChequeDiscount(unit, value);
-            auto decision = co_await emit.guard(std::move(step15));
+            auto discountCheck = checkChequeDiscount(unit, value);
+            auto decision = co_await emit.guard(std::move(discountCheck));
             const bool refused = !std::holds_alternative<DiscountAllowed>(decision);
             if (e.trigger == ChequeDiscountTrigger::cartChanged && refused) {
                 // A receipt discount that no longer fits the changed cart is dropped, not cut.
                 SetTotalDiscountEvent reset{text(kPercentage), Num(0), false, ChequeDiscountTrigger::manual};
-                auto inner7 = setTotalDiscount(std::move(reset), emit);
-                co_await std::move(inner7);
-                auto next = emit.state();
-                next.discountLimitNotice = newNotice(DiscountLimitViolation::chequeDiscountReset, {});
-                emit(next);
+                auto receiptDiscountReset = setTotalDiscount(std::move(reset), emit);
+                co_await std::move(receiptDiscountReset);
+                emit.effect(newNotice(DiscountLimitViolation::chequeDiscountReset, {}));
                 co_return;
             }
             if (auto* rejected = std::get_if<DiscountRejected>(&decision)) {
                 auto next = emit.state();
-                next.discountLimitNotice = newNotice(rejected->violation, rejected->productNames);
+                emit.effect(newNotice(rejected->violation, rejected->productNames));
                 next.totalDiscountSyncToken += 1;
                 emit(next);
                 co_return;
@@ -1037,8 +1033,8 @@ QCoro::Task<> SaleBloc::setTotalDiscount(SetTotalDiscountEvent e, Emit emit) {
             }
         }
         const bool byHand = present || e.isUserEntered;
-        auto step16 =  _services.setTotalDiscount(unit, value, present, orderId(), _availableAmounts, byHand);
-        auto written = co_await emit.guard(std::move(step16));
+        auto discountWrite = _services.setTotalDiscount(unit, value, present, orderId(), _availableAmounts, byHand);
+        auto written = co_await emit.guard(std::move(discountWrite));
         auto next = emit.state();
         next.order = mergeOrder(next.order, written);
         next.hasTotalDiscount = present;
@@ -1046,117 +1042,153 @@ QCoro::Task<> SaleBloc::setTotalDiscount(SetTotalDiscountEvent e, Emit emit) {
         next.totalDiscountType = byHand ? unit : QString();
         next.discountUnit = unit;
         if (raiseToken) next.totalDiscountSyncToken += 1;
-        if (notice) next.discountLimitNotice = notice;
+        if (notice) emit.effect(*notice);
         emit(next);
-    } catch (const HandlerEnded&) {
-        throw;
     } catch (...) {
+        stopIfEnded(emit);
         fail(emit, QStringLiteral("set total discount"), &SaleState::orderActionStatus);
     }
 }
 
 // ---- Cash-shift gate ------------------------------------------------------------------------
 
+// The start of the sale, step by step; each step keeps its own status in the state (the gate
+// shows them) and the next step is chosen from what the last one left there.
+QCoro::Task<> SaleBloc::onStartSale(StartSaleEvent e, Emit emit) {
+    if (e.joinCashboxId) {
+        auto joining = joinThenSell(*e.joinCashboxId, emit);
+        co_await std::move(joining);
+        co_return;
+    }
+    auto user = onGetUserSelf(GetUserSelfEvent{e.getFromApi}, emit);
+    co_await std::move(user);
+    const SaleState loaded = emit.state();
+    if (!loaded.financesEnabled) {
+        // Without finances there is no shift to check: the sale opens its order if it has none.
+        auto opening = openOrder(false, emit);
+        co_await std::move(opening);
+        co_return;
+    }
+    Log::i(QStringLiteral("[cashbox-gate] user loaded (%1)")
+               .arg(loaded.getUserSelfStatus == RequestStatus::success ? QStringLiteral("success") : QStringLiteral("failure")));
+    const bool offline = !settingsBool("internetConnection", true);
+    if (offline) {
+        // Offline the shift cannot be checked: the sale goes on with the shift last known.
+        auto opening = openOrder(true, emit);
+        co_await std::move(opening);
+    }
+    if (loaded.user.currentCashboxId.isEmpty()) co_return;
+    auto fromStatus = startFromShiftStatus(offline, emit);
+    co_await std::move(fromStatus);
+}
+
+QCoro::Task<> SaleBloc::startFromShiftStatus(bool orderOpened, Emit emit) {
+    auto reading = onGetCashboxStatus(GetCashboxStatus{emit.state().user.currentCashboxId}, emit);
+    co_await std::move(reading);
+    const auto& status = emit.state().cashBoxStatus;
+    if (!status || status->history.actionType != ActionType::open || !status->history.id) co_return;
+    const QString historyId = *status->history.id;
+    auto lookingUp = onGetHistoryDevice(GetHistoryDevice{historyId, _storage.deviceIdBack()}, emit);
+    co_await std::move(lookingUp);
+    const SaleState found = emit.state();
+    if (found.hasClosingRequest || found.cashboxReconnectRequired) co_return;  // the shift page decides
+    if (!found.historyDevice || found.historyDevice->isClosable.value_or(false)) {
+        auto joining = joinThenSell(found.user.currentCashboxId, emit);
+        co_await std::move(joining);
+        co_return;
+    }
+    // One start opens one order: one opened offline above is the sale's.
+    auto opening = openOrder(!orderOpened, emit);
+    co_await std::move(opening);
+}
+
+QCoro::Task<> SaleBloc::joinThenSell(QString cashboxId, Emit emit) {
+    auto joining = onJoinCashboxShift(JoinCashboxShift{std::move(cashboxId)}, emit);
+    co_await std::move(joining);
+    if (emit.state().joinCashboxShift != RequestStatus::success) co_return;
+    auto opening = openOrder(true, emit);
+    co_await std::move(opening);
+}
+
+QCoro::Task<> SaleBloc::openOrder(bool always, Emit emit) {
+    const SaleState current = emit.state();
+    if (current.createOrderStatus == RequestStatus::inProgress) co_return;
+    if (current.order.orderId && !always) co_return;
+    const auto shopId = current.user.currentShopId;
+    add(GetCashBoxesEvent{shopId});
+    auto creating = onCreateOrder(CreateOrderEvent{current.user.currentCashboxId, shopId, _storage.historyId()}, emit);
+    co_await std::move(creating);
+}
+
 QCoro::Task<> SaleBloc::onGetUserSelf(GetUserSelfEvent e, Emit emit) {
     Log::i(QStringLiteral("[cashbox-gate] GetUserSelfEvent: getFromApi=%1 online=%2")
                .arg(e.getFromApi ? QStringLiteral("true") : QStringLiteral("false"),
                     settingsBool("internetConnection", true) ? QStringLiteral("true") : QStringLiteral("false")));
-    auto next = emit.state();
-    next.getUserSelfStatus = RequestStatus::inProgress;
-    emit(next);
     auto closingRequested = [this] { return _settings.get(QStringLiteral("closingRequestedHistoryId")).has_value(); };
-    try {
-        auto step17 = _services.getUserSelf(e.getFromApi);
-        auto user = co_await emit.guard(std::move(step17));
-        const bool online = settingsBool("internetConnection", true);
-        const bool statusDue = online && emit.state().financesEnabled && !user.currentCashboxId.isEmpty();
-        next = emit.state();
-        next.getUserSelfStatus = RequestStatus::success;
-        next.user = user;
-        if (statusDue) next.getCashboxStatus = RequestStatus::inProgress;
-        next.hasClosingRequest = closingRequested();
-        next.isOnline = online;
-        next.cashboxReconnectRequired = settingsBool("cashboxReconnectRequired", false);
-        emit(next);
-        add(GetCashboxIntegration{user.currentCashboxId});
-        add(GetSalePaymentTypesEvent{user.currentCashboxId});
-        add(GetCashBoxesEvent{user.currentShopId});
-        if (e.getFromApi) {
-            // Every stream delivers its value again, now filtered by the loaded user.
-            cancelSubscriptions();
-            watchLocalData();
-        }
-        const QString currentShop = user.currentShopId.value_or(QString());
-        auto step18 = _storage.setCurrentShopId(currentShop);
-        co_await emit.guard(std::move(step18));
-    } catch (const HandlerEnded&) {
-        throw;
-    } catch (...) {
-        next = emit.state();
-        next.getUserSelfStatus = RequestStatus::failure;
-        next.errorMessage = userText(std::current_exception());
-        next.hasClosingRequest = closingRequested();
-        next.cashboxReconnectRequired = settingsBool("cashboxReconnectRequired", false);
-        emit(next);
+    auto userLoad = loadUser(_services, _storage, e.getFromApi);
+    auto tracking = emit.track(
+        &SaleState::getUserSelfStatus, std::move(userLoad),
+        [&](SaleState& s, UserEntity user) {
+            const bool online = settingsBool("internetConnection", true);
+            // The status read comes next: the gate waits for it rather than showing the shift page.
+            if (online && s.financesEnabled && !user.currentCashboxId.isEmpty()) s.getCashboxStatus = RequestStatus::inProgress;
+            s.user = std::move(user);
+            s.hasClosingRequest = closingRequested();
+            s.isOnline = online;
+            s.cashboxReconnectRequired = settingsBool("cashboxReconnectRequired", false);
+        },
+        [&](SaleState& s, const std::exception_ptr& error) {
+            s.errorMessage = userText(error);
+            s.hasClosingRequest = closingRequested();
+            s.cashboxReconnectRequired = settingsBool("cashboxReconnectRequired", false);
+        },
+        QStringLiteral("SaleBloc: user"));
+    const bool loaded = co_await std::move(tracking);
+    if (!loaded) co_return;
+    const UserEntity user = emit.state().user;
+    add(GetCashboxIntegration{user.currentCashboxId});
+    add(GetSalePaymentTypesEvent{user.currentCashboxId});
+    add(GetCashBoxesEvent{user.currentShopId});
+    if (e.getFromApi) {
+        // Every stream delivers its value again, now filtered by the loaded user.
+        cancelSubscriptions();
+        watchLocalData();
     }
 }
 
 QCoro::Task<> SaleBloc::onGetCashboxStatus(GetCashboxStatus e, Emit emit) {
-    auto next = emit.state();
-    next.getCashboxStatus = RequestStatus::inProgress;
-    emit(next);
-    try {
-        auto step19 = _services.getCashBoxStatus(e.cashboxId);
-        auto status = co_await emit.guard(std::move(step19));
-        const bool open = status.history.actionType == ActionType::open;
-        Log::i(QStringLiteral("[cashbox-gate] GetCashboxStatus: cashboxId=\"%1\" ok=true action=%2 historyId=%3")
-                   .arg(e.cashboxId, open ? QStringLiteral("open") : QStringLiteral("close"),
-                        status.history.id.value_or(QStringLiteral("null"))));
-        if (open && status.history.id) {
-            // A cashbox that never had a shift has no history id: nothing to store then.
-            auto step20 = _storage.setHistoryId(*status.history.id);
-            co_await emit.guard(std::move(step20));
-        }
-        next = emit.state();
-        next.getCashboxStatus = RequestStatus::success;
-        next.cashBoxStatus = status;
-        next.isOnline = settingsBool("internetConnection", true);
-        emit(next);
-    } catch (const HandlerEnded&) {
-        throw;
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        report(QStringLiteral("cashbox status"), error);
-        next = emit.state();
-        next.getCashboxStatus = RequestStatus::failure;
-        next.isOnline = settingsBool("internetConnection", true);
-        // A back office that does not answer cannot say the shift is closed: the sale goes on
-        // offline with the status last known, as it does when the connection is known to be down.
-        if (next.isOnline && backOfficeDidNotAnswer(error)) {
-            Log::i(QStringLiteral("[cashbox-gate] GetCashboxStatus: the back office did not answer; selling offline"));
-            next.isOnline = false;
-        }
-        if (next.isOnline) next.cashBoxStatus.reset();
-        emit(next);
-    }
+    auto statusRead = readShiftStatus(_services, _storage, e.cashboxId);
+    auto tracking = emit.track(
+        &SaleState::getCashboxStatus, std::move(statusRead),
+        [this](SaleState& s, CashBoxStatusEntity status) {
+            s.cashBoxStatus = std::move(status);
+            s.isOnline = settingsBool("internetConnection", true);
+        },
+        [this](SaleState& s, const std::exception_ptr& error) {
+            _errors.add(SaleControllerError{QStringLiteral("cashbox status"), error});
+            s.isOnline = settingsBool("internetConnection", true);
+            // A back office that does not answer cannot say the shift is closed: the sale goes on
+            // offline with the status last known, as it does when the connection is known to be down.
+            if (s.isOnline && backOfficeDidNotAnswer(error)) {
+                Log::i(QStringLiteral("[cashbox-gate] GetCashboxStatus: the back office did not answer; selling offline"));
+                s.isOnline = false;
+            }
+            if (s.isOnline) s.cashBoxStatus.reset();
+        },
+        QStringLiteral("SaleBloc: cashbox status"));
+    co_await std::move(tracking);
 }
 
 QCoro::Task<> SaleBloc::onGetHistoryDevice(GetHistoryDevice e, Emit emit) {
-    auto next = emit.state();
-    next.getHistoryDevice = RequestStatus::inProgress;
-    emit(next);
-    try {
-        auto step21 = _services.getCashboxHistory(e.deviceId, e.historyId);
-        auto device = co_await emit.guard(std::move(step21));
-        next = emit.state();
-        next.getHistoryDevice = RequestStatus::success;
-        if (device) next.historyDevice = device;
-        emit(next);
-    } catch (const HandlerEnded&) {
-        throw;
-    } catch (...) {
-        fail(emit, QStringLiteral("history device"), &SaleState::getHistoryDevice);
-    }
+    auto deviceLookup = _services.getCashboxHistory(e.deviceId, e.historyId);
+    auto tracking = emit.track(
+        &SaleState::getHistoryDevice, std::move(deviceLookup),
+        [](SaleState& s, std::optional<HistoryDeviceEntity> device) {
+            if (device) s.historyDevice = std::move(device);  // nothing found keeps the last record
+        },
+        [this](SaleState& s, const std::exception_ptr& error) { noteFailure(QStringLiteral("history device"), error, s); },
+        QStringLiteral("SaleBloc: history device"));
+    co_await std::move(tracking);
 }
 
 QCoro::Task<> SaleBloc::onJoinCashboxShift(JoinCashboxShift e, Emit emit) {
@@ -1170,12 +1202,13 @@ QCoro::Task<> SaleBloc::onJoinCashboxShift(JoinCashboxShift e, Emit emit) {
         failed.joinCashboxShift = RequestStatus::failure;
         failed.errorMessage = message;
         emit(failed);
+        emit.effect(SaleNotice{message.isEmpty() ? l10n(msgKey("CASHBOX_JOIN_FAILED")) : message, true, std::nullopt});
     };
     try {
-        auto step22 = _services.joinOrExitCashboxShift(e.cashboxId, false);
-        const QString correlationId = co_await emit.guard(std::move(step22));
-        auto inner8 = waitForJoinHistoryConfirmation(correlationId, emit);
-        const auto confirmation = co_await std::move(inner8);
+        auto joinRequest = _services.joinOrExitCashboxShift(e.cashboxId, false);
+        const QString correlationId = co_await emit.guard(std::move(joinRequest));
+        auto joinAnswer = waitForJoinHistoryConfirmation(correlationId, emit);
+        const auto confirmation = co_await std::move(joinAnswer);
         Log::i(QStringLiteral("[cashbox-gate] join confirmation: success=%1 message=%2")
                    .arg(confirmation.isSuccess ? QStringLiteral("true") : QStringLiteral("false"),
                         confirmation.errorMessage));
@@ -1183,21 +1216,21 @@ QCoro::Task<> SaleBloc::onJoinCashboxShift(JoinCashboxShift e, Emit emit) {
             fail(confirmation.errorMessage);
             co_return;
         }
-        auto step23 = _services.getCashBoxStatus(e.cashboxId);
-        auto status = co_await emit.guard(std::move(step23));
+        auto statusRead = _services.getCashBoxStatus(e.cashboxId);
+        auto status = co_await emit.guard(std::move(statusRead));
         if (status.history.actionType != ActionType::open || !status.history.id) {
             fail(l10n(msgKey("CASHBOX_OPEN_SHIFT_LOAD_FAILED")));
             co_return;
         }
         // The cashbox is bound before anything is stored: a join whose rebinding fails is no join.
-        auto inner9 = bindCurrentCashbox(e.cashboxId, emit);
-        co_await std::move(inner9);
-        auto step24 = _storage.setHistoryId(*status.history.id);
-        co_await emit.guard(std::move(step24));
-        auto step25 = _storage.clearClosingRequestedHistoryId();
-        co_await emit.guard(std::move(step25));
-        auto step26 = _storage.setCashboxReconnectRequired(false);
-        co_await emit.guard(std::move(step26));
+        auto cashboxBinding = bindCurrentCashbox(e.cashboxId, emit);
+        co_await std::move(cashboxBinding);
+        auto historySaved = _storage.setHistoryId(*status.history.id);
+        co_await emit.guard(std::move(historySaved));
+        auto closingCleared = _storage.clearClosingRequestedHistoryId();
+        co_await emit.guard(std::move(closingCleared));
+        auto reconnectCleared = _storage.setCashboxReconnectRequired(false);
+        co_await emit.guard(std::move(reconnectCleared));
         next = emit.state();
         next.joinCashboxShift = RequestStatus::success;
         next.user.currentCashboxId = e.cashboxId;
@@ -1209,9 +1242,8 @@ QCoro::Task<> SaleBloc::onJoinCashboxShift(JoinCashboxShift e, Emit emit) {
         next.hasClosingRequest = false;
         next.cashboxReconnectRequired = false;
         emit(next);
-    } catch (const HandlerEnded&) {
-        throw;
     } catch (...) {
+        stopIfEnded(emit);
         report(QStringLiteral("join cashbox shift"), std::current_exception());
         fail(userText(std::current_exception()));
     }
@@ -1221,19 +1253,18 @@ QCoro::Task<> SaleBloc::bindCurrentCashbox(QString cashboxId, Emit emit) {
     if (cashboxId.isEmpty()) co_return;
     if (cashboxId != emit.state().user.currentCashboxId) {
         try {
-            auto step27 = _services.changeCashBox(cashboxId);
-            co_await emit.guard(std::move(step27));
+            auto rebinding = _services.changeCashBox(cashboxId);
+            co_await emit.guard(std::move(rebinding));
             Log::i(QStringLiteral("[cashbox-gate] current cashbox rebound on the backend: cashboxId=\"%1\"").arg(cashboxId));
-        } catch (const HandlerEnded&) {
-            throw;
         } catch (...) {
+            stopIfEnded(emit);
             Log::w(QStringLiteral("[cashbox-gate] backend rebind of the current cashbox failed: ") +
                    userText(std::current_exception()));
             throw;
         }
     }
-    auto step28 = _services.saveCurrentCashboxId(cashboxId);
-    co_await emit.guard(std::move(step28));
+    auto cashboxSaved = _services.saveCurrentCashboxId(cashboxId);
+    co_await emit.guard(std::move(cashboxSaved));
     Log::i(QStringLiteral("[cashbox-gate] current cashbox saved to the local user record: cashboxId=\"%1\"").arg(cashboxId));
 }
 
@@ -1288,31 +1319,18 @@ QCoro::Task<JoinConfirmation> SaleBloc::waitForJoinHistoryConfirmation(QString c
             self->_awaitedAnswers.remove(id);
         }
     } cleanup{this, correlationId, listening, timer};
-    auto step29 = withCancellation(done.future(), emit.token());
-    co_return co_await emit.guard(std::move(step29));
+    auto confirmed = withCancellation(done.future(), emit.token());
+    co_return co_await emit.guard(std::move(confirmed));
 }
 
 QCoro::Task<> SaleBloc::onExitCashboxShift(ExitCashboxShift e, Emit emit) {
-    auto next = emit.state();
-    next.exitCashboxShift = RequestStatus::inProgress;
-    emit(next);
-    try {
-        auto step30 = _services.joinOrExitCashboxShift(e.cashboxId, true);
-        co_await emit.guard(std::move(step30));
-        // Without a shift id there is nothing to record (and nothing to read the id from).
-        if (e.historyId) {
-            auto step31 = _storage.setClosingRequestedHistoryId(*e.historyId);
-            co_await emit.guard(std::move(step31));
-        }
-        next = emit.state();
-        next.exitCashboxShift = RequestStatus::success;
-        next.hasClosingRequest = _settings.get(QStringLiteral("closingRequestedHistoryId")).has_value();
-        emit(next);
-    } catch (const HandlerEnded&) {
-        throw;
-    } catch (...) {
-        fail(emit, QStringLiteral("exit cashbox shift"), &SaleState::exitCashboxShift);
-    }
+    auto leaving = leaveShift(_services, _storage, e.cashboxId, e.historyId);
+    auto tracking = emit.track(
+        &SaleState::exitCashboxShift, std::move(leaving),
+        [this](SaleState& s) { s.hasClosingRequest = _settings.get(QStringLiteral("closingRequestedHistoryId")).has_value(); },
+        [this](SaleState& s, const std::exception_ptr& error) { noteFailure(QStringLiteral("exit cashbox shift"), error, s); },
+        QStringLiteral("SaleBloc: exit cashbox shift"));
+    co_await std::move(tracking);
 }
 
 QCoro::Task<> SaleBloc::onGetCashBoxes(GetCashBoxesEvent e, Emit emit) {
@@ -1320,17 +1338,16 @@ QCoro::Task<> SaleBloc::onGetCashBoxes(GetCashBoxesEvent e, Emit emit) {
         QStringList shopIds;
         for (const auto& shop : emit.state().user.shops) shopIds.push_back(shop.id.value_or(QString()));
         const QString shop = e.shopId.value_or(QString());
-        auto step32 = _services.getCashBoxes(shopIds, shop);
-        auto boxes = co_await emit.guard(std::move(step32));
+        auto cashboxesRead = _services.getCashBoxes(shopIds, shop);
+        auto boxes = co_await emit.guard(std::move(cashboxesRead));
         auto next = emit.state();
         next.cashBoxes = boxes;
         auto current = std::find_if(boxes.begin(), boxes.end(),
                                     [&](const CashboxEntity& c) { return c.id == next.user.currentCashboxId; });
         next.cashboxHasEpos = current != boxes.end() && real(current->ePos) == 1;
         emit(next);
-    } catch (const HandlerEnded&) {
-        throw;
     } catch (...) {
+        stopIfEnded(emit);
         report(QStringLiteral("cashboxes"), std::current_exception());
     }
 }
@@ -1359,14 +1376,13 @@ QCoro::Task<> SaleBloc::onGetSalePaymentTypes(GetSalePaymentTypesEvent e, Emit e
         emit(next);
     }
     try {
-        auto step33 = _services.getCompanyPaymentTypes(e.cashboxId);
-        auto types = co_await emit.guard(std::move(step33));
+        auto paymentTypesRead = _services.getCompanyPaymentTypes(e.cashboxId);
+        auto types = co_await emit.guard(std::move(paymentTypesRead));
         auto next = emit.state();
         next.cashPaymentType = resolveCashPaymentType(types);
         emit(next);
-    } catch (const HandlerEnded&) {
-        throw;
     } catch (...) {
+        stopIfEnded(emit);
         report(QStringLiteral("payment types"), std::current_exception());
         auto next = emit.state();
         next.cashPaymentType.reset();
@@ -1376,11 +1392,10 @@ QCoro::Task<> SaleBloc::onGetSalePaymentTypes(GetSalePaymentTypesEvent e, Emit e
 
 QCoro::Task<> SaleBloc::onPrefetchMarvoPayShops(Emit emit) {
     try {
-        auto step34 = _services.prefetchMarvoPayShops();
-        co_await emit.guard(std::move(step34));
-    } catch (const HandlerEnded&) {
-        throw;
+        auto shopsPrefetch = _services.prefetchMarvoPayShops();
+        co_await emit.guard(std::move(shopsPrefetch));
     } catch (...) {
+        stopIfEnded(emit);
         report(QStringLiteral("payment service shops"), std::current_exception());
     }
 }
@@ -1389,14 +1404,13 @@ QCoro::Task<> SaleBloc::onPrefetchMarvoPayShops(Emit emit) {
 
 QCoro::Task<> SaleBloc::onChangeSeller(ChangeSellerEvent e, Emit emit) {
     try {
-        auto step35 = _services.changeSeller(e.newSellerId, e.oldSellerId, orderId(), _availableAmounts);
-        auto written = co_await emit.guard(std::move(step35));
+        auto sellerWrite = _services.changeSeller(e.newSellerId, e.oldSellerId, orderId(), _availableAmounts);
+        auto written = co_await emit.guard(std::move(sellerWrite));
         auto next = emit.state();
         next.order = mergeOrder(next.order, written);
         emit(next);
-    } catch (const HandlerEnded&) {
-        throw;
     } catch (...) {
+        stopIfEnded(emit);
         fail(emit, QStringLiteral("change seller"), &SaleState::orderActionStatus);
     }
 }
@@ -1405,52 +1419,43 @@ QCoro::Task<> SaleBloc::onSetCustomer(SetCustomerEvent e, Emit emit) {
     const QString customerId = e.customer.id.value_or(QString());
     const QString order = orderId();
     try {
-        auto step36 = _services.setCustomer(customerId, order, _availableAmounts);
-        auto written = co_await emit.guard(std::move(step36));
+        auto customerWrite = _services.setCustomer(customerId, order, _availableAmounts);
+        auto written = co_await emit.guard(std::move(customerWrite));
         auto next = emit.state();
         next.order = mergeOrder(next.order, written);
         next.order.customerId = e.customer.id;
         next.customer = e.customer;
         emit(next);
-    } catch (const HandlerEnded&) {
-        throw;
     } catch (...) {
-        auto next = emit.state();
-        next.orderActionStatus = RequestStatus::failure;
-        next.errorMessage = userText(std::current_exception());
-        emit(next);
+        stopIfEnded(emit);
+        actionFailed(emit, emit.state(), userText(std::current_exception()));
     }
 }
 
 QCoro::Task<> SaleBloc::onRemoveCustomer(Emit emit) {
     try {
-        auto step37 = _services.removeCustomer(orderId(), _availableAmounts);
-        auto written = co_await emit.guard(std::move(step37));
+        auto customerRemoval = _services.removeCustomer(orderId(), _availableAmounts);
+        auto written = co_await emit.guard(std::move(customerRemoval));
         auto next = emit.state();
         next.order = mergeOrder(next.order, written);
         next.order.customerId.reset();
         next.customer = CustomerEntity{};
         emit(next);
-    } catch (const HandlerEnded&) {
-        throw;
     } catch (...) {
-        auto next = emit.state();
-        next.orderActionStatus = RequestStatus::failure;
-        next.errorMessage = userText(std::current_exception());
-        emit(next);
+        stopIfEnded(emit);
+        actionFailed(emit, emit.state(), userText(std::current_exception()));
     }
 }
 
 QCoro::Task<> SaleBloc::onGetCustomer(GetCustomerEvent e, Emit emit) {
     try {
-        auto step38 = _services.getCustomer(e.customerId);
-        auto customer = co_await emit.guard(std::move(step38));
+        auto customerRead = _services.getCustomer(e.customerId);
+        auto customer = co_await emit.guard(std::move(customerRead));
         auto next = emit.state();
         next.customer = customer;
         emit(next);
-    } catch (const HandlerEnded&) {
-        throw;
     } catch (...) {
+        stopIfEnded(emit);
         report(QStringLiteral("get customer"), std::current_exception());
     }
 }
@@ -1458,14 +1463,13 @@ QCoro::Task<> SaleBloc::onGetCustomer(GetCustomerEvent e, Emit emit) {
 QCoro::Task<> SaleBloc::onGetCustomerDebt(GetCustomerDebtEvent e, Emit emit) {
     try {
         const QString customerId = e.customerId.value_or(QString());
-        auto step39 = _services.getClientDebt(customerId);
-        auto debt = co_await emit.guard(std::move(step39));
+        auto debtRead = _services.getClientDebt(customerId);
+        auto debt = co_await emit.guard(std::move(debtRead));
         auto next = emit.state();
         next.customerDebt = debt;
         emit(next);
-    } catch (const HandlerEnded&) {
-        throw;
     } catch (...) {
+        stopIfEnded(emit);
         report(QStringLiteral("get customer debt"), std::current_exception());
         auto next = emit.state();
         next.customerDebt = CustomerDebtEntity{};
@@ -1476,21 +1480,17 @@ QCoro::Task<> SaleBloc::onGetCustomerDebt(GetCustomerDebtEvent e, Emit emit) {
 QCoro::Task<> SaleBloc::onClearItems(ClearItemsEvent e, Emit emit) {
     try {
         const QString order = e.orderId.value_or(QString());
-        auto step40 = _services.clearItems(order);
-        auto written = co_await emit.guard(std::move(step40));
+        auto itemsClearing = _services.clearItems(order);
+        auto written = co_await emit.guard(std::move(itemsClearing));
         auto next = emit.state();
         next.order = mergeOrder(next.order, written);
         next.order.items.clear();
         next.sellers.clear();
         next.selectedSeller = UserEntity{};
         emit(next);
-    } catch (const HandlerEnded&) {
-        throw;
     } catch (...) {
-        auto next = emit.state();
-        next.orderActionStatus = RequestStatus::failure;
-        next.errorMessage = userText(std::current_exception());
-        emit(next);
+        stopIfEnded(emit);
+        actionFailed(emit, emit.state(), userText(std::current_exception()));
     }
 }
 
@@ -1566,8 +1566,8 @@ bool SaleBloc::canExchangeReturnItems(const std::vector<SaleOrderItemEntity>& li
 QCoro::Task<> SaleBloc::onReturnOrder(ReturnOrderEvent e, Emit emit) {
     const QString parentId = e.order.id.value_or(QString());
     try {
-        auto step41 = _services.getReturnedDebtAmount(parentId);
-        const double returned = co_await emit.guard(std::move(step41));
+        auto debtRead = _services.getReturnedDebtAmount(parentId);
+        const double returned = co_await emit.guard(std::move(debtRead));
         const double debt = e.order.debt ? real(e.order.debt->amount) : 0;
         _returnableDebtAmount = std::max(0.0, debt - returned);
         std::vector<SaleOrderItemEntity> lines;
@@ -1596,8 +1596,8 @@ QCoro::Task<> SaleBloc::onReturnOrder(ReturnOrderEvent e, Emit emit) {
             order.orderNumber = e.order.orderNumber;
             order.orderType = QStringLiteral("RETURN");
         } else {
-            auto step42 =  _services.returnOrder(e.cashBoxId, e.returnItems, e.labels, parentId, e.shopId);
-            auto written = co_await emit.guard(std::move(step42));
+            auto returnWrite = _services.returnOrder(e.cashBoxId, e.returnItems, e.labels, parentId, e.shopId);
+            auto written = co_await emit.guard(std::move(returnWrite));
             // Each written line goes no higher than what was chosen for its sold line: two lines of
             // one product were sold apart and go back apart.
             for (std::size_t i = 0; i < e.returnItems.size(); ++i) {
@@ -1621,68 +1621,58 @@ QCoro::Task<> SaleBloc::onReturnOrder(ReturnOrderEvent e, Emit emit) {
         if (e.order.eposInfo) next.eposInfo = e.order.eposInfo;
         next.canExchange = canExchangeReturnItems(lines, e.order);
         emit(next);
-    } catch (const HandlerEnded&) {
-        throw;
     } catch (...) {
+        stopIfEnded(emit);
         report(QStringLiteral("return order"), std::current_exception());
         _returnableDebtAmount = 0;
         auto next = emit.state();
-        next.orderActionStatus = RequestStatus::failure;
-        next.errorMessage = userText(std::current_exception());
         next.order.totalPrice = Num(0);
         next.customer = CustomerEntity{};
         next.returnOrder = OrderEntity{};
         next.returnItems.clear();
-        emit(next);
+        actionFailed(emit, std::move(next), userText(std::current_exception()));
     }
 }
 
 QCoro::Task<> SaleBloc::onPutReturnItem(PutReturnItemEvent e, Emit emit) {
     if (_services.isFullyPaidByMarvoPay(emit.state().returnOrder)) {
-        auto next = emit.state();
-        next.orderActionStatus = RequestStatus::failure;
-        next.errorMessage = l10n(msgKey("MARVO_PAY_REFUND_FULL_ONLY"));
-        emit(next);
+        actionFailed(emit, emit.state(), l10n(msgKey("MARVO_PAY_REFUND_FULL_ONLY")));
         co_return;
     }
     try {
-        auto step43 = _services.putReturnItem(orderId(), e.lineId, e.amount.toDouble());
-        auto changed = co_await emit.guard(std::move(step43));
+        auto returnLineWrite = _services.putReturnItem(orderId(), e.lineId, e.amount.toDouble());
+        auto changed = co_await emit.guard(std::move(returnLineWrite));
         auto lines = mapOrderItemToEntity(changed.lines, _availableAmounts, true);
         std::erase_if(lines, [](const SaleOrderItemEntity& l) { return real(l.returnedMeasurementValue) <= 0; });
         auto next = emit.state();
         next.order.totalPrice = Num(changed.totalPrice.value_or(calculateTotalPriceReturnItems(lines)));
         next.returnItems = lines;
         emit(next);
-    } catch (const HandlerEnded&) {
-        throw;
     } catch (...) {
+        stopIfEnded(emit);
         Log::e(QStringLiteral("put return item error"), LogError(std::current_exception()));
-        auto next = emit.state();
-        next.orderActionStatus = RequestStatus::failure;
-        next.errorMessage = QStringLiteral("put return item error: ") + userText(std::current_exception());
-        emit(next);
+        actionFailed(emit, emit.state(), QStringLiteral("put return item error: ") + userText(std::current_exception()));
     }
 }
 
 QCoro::Task<> SaleBloc::onCreatePostpone(CreatePostponeEvent e, Emit emit) {
-    auto next = emit.state();
-    next.createPostponeStatus = RequestStatus::inProgress;
-    emit(next);
-    try {
-        auto step44 = _services.createPostpone(e.comment, orderId(), e.time);
-        co_await emit.guard(std::move(step44));
-        next = emit.state();
-        next.createPostponeStatus = RequestStatus::success;
-        emit(next);
-    } catch (const HandlerEnded&) {
-        throw;
-    } catch (...) {
-        next = emit.state();
-        next.createPostponeStatus = RequestStatus::failure;
-        next.errorMessage = userText(std::current_exception());
-        emit(next);
-    }
+    auto parking = _services.createPostpone(e.comment, orderId(), e.time);
+    auto tracking = emit.track(
+        &SaleState::createPostponeStatus, std::move(parking), {},
+        [](SaleState& s, const std::exception_ptr& error) { s.errorMessage = userText(error); },
+        QStringLiteral("SaleBloc: postpone"));
+    const bool parked = co_await std::move(tracking);
+    if (!parked) co_return;
+    const SaleState next = emit.state();
+    // Parked: the cashier is told, and the next sale starts on a fresh order.
+    _services.sendAnalytics(QStringLiteral("new_sale_postponed"));
+    const QString number = next.order.orderNumber.value_or(QString());
+    emit.effect(SaleNotice{Localization::text(QStringLiteral("NEW_SALE_POSTPONE_CREATED"), {{QStringLiteral("number"), number}}),
+                           false, 500});
+    emit.effect(PostponeCreated{next.order.orderId.value_or(QString()), number});
+    onClearState(emit);
+    auto restart = onStartSale(StartSaleEvent{false, std::nullopt}, emit);
+    co_await std::move(restart);
 }
 
 QCoro::Task<> SaleBloc::onSetPostponeOrder(SetPostponeOrder e, Emit emit) {
@@ -1741,8 +1731,8 @@ SaleState SaleBloc::withStoredOrder(SaleState current, const OrderEntity& stored
 
 QCoro::Task<> SaleBloc::onSetShop(SetShopEvent e, Emit emit) {
     const QString name = e.shop.name.value_or(QString());
-    auto step45 = _storage.setCurrentShopName(name);
-    co_await emit.guard(std::move(step45));
+    auto shopNameSaved = _storage.setCurrentShopName(name);
+    co_await emit.guard(std::move(shopNameSaved));
     auto next = emit.state();
     next.shop = e.shop;
     emit(next);
@@ -1754,7 +1744,8 @@ void SaleBloc::onSetCompany(const SetCompanyEvent& e, const Emit& emit) {
     auto next = emit.state();
     next.financesEnabled = enabled;
     emit(next);
-    if (switchedOn) add(GetUserSelfEvent{true});
+    // The shift now matters: the start of the sale runs again with the user from the server.
+    if (switchedOn) add(StartSaleEvent{true, std::nullopt});
 }
 
 void SaleBloc::onSetDiscountLimitSettings(const SetDiscountLimitSettingsEvent& e, const Emit& emit) {
@@ -1771,29 +1762,19 @@ void SaleBloc::onSetDiscountLimitSettings(const SetDiscountLimitSettingsEvent& e
 // ---- Promo codes and gift cards -------------------------------------------------------------
 
 QCoro::Task<> SaleBloc::onPromoCode(QString code, bool adding, Emit emit) {
-    auto setStatus = [adding](SaleState& s, RequestStatus status) {
-        (adding ? s.addPromoCodeStatus : s.deletePromoCodeStatus) = status;
-    };
-    auto next = emit.state();
-    setStatus(next, RequestStatus::inProgress);
-    emit(next);
-    try {
-        auto step46 = adding ? _services.addPromoCode(orderId(), code, _availableAmounts) : _services.deletePromoCode(orderId(), code, _availableAmounts);
-        auto answer = co_await emit.guard(std::move(step46));
-        next = emit.state();
-        next.order.items = answer.items;
-        next.order.promoCodes = answer.promoCodes;
-        setStatus(next, RequestStatus::success);
-        emit(next);
-    } catch (const HandlerEnded&) {
-        throw;
-    } catch (...) {
-        report(adding ? QStringLiteral("add promo code") : QStringLiteral("delete promo code"), std::current_exception());
-        next = emit.state();
-        setStatus(next, RequestStatus::failure);
-        next.errorMessage = userText(std::current_exception());
-        emit(next);
-    }
+    const auto status = adding ? &SaleState::addPromoCodeStatus : &SaleState::deletePromoCodeStatus;
+    auto promoWrite = adding ? _services.addPromoCode(orderId(), code, _availableAmounts)
+                             : _services.deletePromoCode(orderId(), code, _availableAmounts);
+    const QString where = adding ? QStringLiteral("add promo code") : QStringLiteral("delete promo code");
+    auto tracking = emit.track(
+        status, std::move(promoWrite),
+        [](SaleState& s, const SaleOrderEntity& answer) {
+            s.order.items = answer.items;
+            s.order.promoCodes = answer.promoCodes;
+        },
+        [this, where](SaleState& s, const std::exception_ptr& error) { noteFailure(where, error, s); },
+        QStringLiteral("SaleBloc: ") + where);
+    co_await std::move(tracking);
 }
 
 QCoro::Task<> SaleBloc::onSearchGiftCard(SearchGiftCardEvent e, Emit emit) {
@@ -1801,12 +1782,11 @@ QCoro::Task<> SaleBloc::onSearchGiftCard(SearchGiftCardEvent e, Emit emit) {
     next.orderActionStatus = RequestStatus::inProgress;
     emit(next);
     try {
-        auto step47 = _services.searchGiftCard(e.code);
-        auto card = co_await emit.guard(std::move(step47));
+        auto giftCardSearch = _services.searchGiftCard(e.code);
+        auto card = co_await emit.guard(std::move(giftCardSearch));
         add(AddGiftCardEvent{card});
-    } catch (const HandlerEnded&) {
-        throw;
     } catch (...) {
+        stopIfEnded(emit);
         fail(emit, QStringLiteral("search gift card"), &SaleState::orderActionStatus);
     }
 }
@@ -1818,12 +1798,11 @@ QCoro::Task<> SaleBloc::onRemoveGiftCard(RemoveGiftCardEvent e, Emit emit) {
     try {
         bool ok = false;
         const qint64 id = e.id.toLongLong(&ok);
-        auto step48 = _services.removeGiftCard(ok ? id : 0);
-        const QString correlationId = co_await emit.guard(std::move(step48));
+        auto giftCardRemoval = _services.removeGiftCard(ok ? id : 0);
+        const QString correlationId = co_await emit.guard(std::move(giftCardRemoval));
         _awaitedAnswers.insert(correlationId, text(kRemoveGiftCard));
-    } catch (const HandlerEnded&) {
-        throw;
     } catch (...) {
+        stopIfEnded(emit);
         fail(emit, QStringLiteral("remove gift card"), &SaleState::orderActionStatus);
     }
 }

@@ -17,6 +17,7 @@
 #include "core/presentation/bloc.h"
 #include "core/utils/num.h"
 #include "features/sale/domain/sale_reference_entities.h"
+#include "features/sale/presentation/sale_effect.h"
 #include "features/sale/presentation/sale_event.h"
 #include "features/sale/presentation/sale_state.h"
 
@@ -44,9 +45,9 @@ struct SaleControllerError {
 };
 
 // The sale screen's controller: the cart, discounts, sellers and customer, returns and exchange,
-// postponing, the cash-shift gate and quick cash payment, driven by SaleEvent values. One per
-// sale page; closed when the page goes.
-class SaleBloc : public Bloc<SaleState> {
+// postponing, the cash-shift gate and quick cash payment, driven by SaleEvent values; what the
+// screen does once goes out as SaleEffect values. One per sale page; closed when the page goes.
+class SaleBloc : public Bloc<SaleState, SaleEffect> {
 public:
     // The scales integration: weighed-goods barcodes are looked up only while it is active.
     static constexpr auto kScalesApplicationId = "b1ab72a1-1327-449f-b669-3ac34cfcadd2";
@@ -108,7 +109,7 @@ public:
     [[nodiscard]] const QHash<QString, QString>& awaitedAnswers() const { return _awaitedAnswers; }
 
 private:
-    using Emit = Emitter<SaleState>;
+    using Emit = Emitter<SaleState, SaleEffect>;
 
     // One change of a product's line, from the cart (absolute quantity) or a scan (an amount
     // added to the stored line inside the write, so quick scans of one product each count).
@@ -152,8 +153,14 @@ private:
     static QCoro::Task<> countedWrite(std::shared_ptr<CartWrites> writes, QCoro::Task<> handler);
     QCoro::Task<> onSetComment(SetCommentEvent event, Emit emit);
     void report(const QString& where, std::exception_ptr error);
+    // Inside a catch: a handler that no longer counts ends here quietly (HandlerEnded).
+    static void stopIfEnded(const Emit& emit);
+    // A tracked step failed: offered on the error output, its text shown.
+    void noteFailure(const QString& where, const std::exception_ptr& error, SaleState& next);
     // Inside a catch: reports the error, marks `status` failed and shows the error's text.
     void fail(Emit& emit, const QString& where, RequestStatus SaleState::*status);
+    // A cart action failed: the state says so and the cashier reads `message` once.
+    static void actionFailed(const Emit& emit, SaleState next, const QString& message);
     [[nodiscard]] QString orderId() const;
     [[nodiscard]] QString shopId() const;
     [[nodiscard]] bool settingsBool(const char* key, bool fallback) const;
@@ -165,7 +172,6 @@ private:
     QCoro::Task<> addLine(LineChange change, Emit emit);
     // Done once the sale has an order (or its creation failed).
     QCoro::Task<> untilAnOrderExists();
-    void onChangeStatus(const ChangeStatusEvent& event, const Emit& emit);
     QCoro::Task<> onCreateOrder(CreateOrderEvent event, Emit emit);
 
     // Discounts.
@@ -178,7 +184,13 @@ private:
     QCoro::Task<> onSetDiscount(SetDiscountEvent event, Emit emit);
     QCoro::Task<> setTotalDiscount(SetTotalDiscountEvent event, Emit emit);
 
-    // Cash-shift gate.
+    // Cash-shift gate. The start of the sale runs its steps one after another in one handler;
+    // each step is also an event of its own (the shift page's join, a reload of the user).
+    QCoro::Task<> onStartSale(StartSaleEvent event, Emit emit);
+    QCoro::Task<> startFromShiftStatus(bool orderOpened, Emit emit);
+    QCoro::Task<> joinThenSell(QString cashboxId, Emit emit);
+    // Opens the order to sell on; `always` also when the sale has one.
+    QCoro::Task<> openOrder(bool always, Emit emit);
     QCoro::Task<> onGetUserSelf(GetUserSelfEvent event, Emit emit);
     QCoro::Task<> onGetCashboxStatus(GetCashboxStatus event, Emit emit);
     QCoro::Task<> onGetHistoryDevice(GetHistoryDevice event, Emit emit);

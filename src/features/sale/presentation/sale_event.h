@@ -35,41 +35,20 @@ struct Fields<PrefetchMarvoPayShopsEvent> {
     static constexpr auto fields = entries();
 };
 
-struct ChangeStatusEvent {
-    std::optional<RequestStatus> getUserSelfStatus;
-    std::optional<RequestStatus> createOrderStatus;
-    std::optional<RequestStatus> orderActionStatus;
-    std::optional<RequestStatus> createPostponeStatus;
-    std::optional<RequestStatus> addPromoCodeStatus;
-    std::optional<RequestStatus> deletePromoCodeStatus;
-    std::optional<RequestStatus> paymentStatus;
-    std::optional<QString> errorMessage;
-    std::optional<std::vector<SaleProductEntity>> productsWithSameBarcode;
-    std::optional<bool> hasProductsWithSameBarcode;
-    std::optional<RequestStatus> exitCashboxShift;
-    std::optional<RequestStatus> getCashboxStatus;
-    std::optional<RequestStatus> getHistoryDevice;
-    std::optional<RequestStatus> joinCashboxShift;
+// The start of the sale, one workflow: the signed-in user, the cashbox's shift, this device's
+// place in it, the join when it has none, and the order to sell on. With `joinCashboxId` (the
+// shift page joined a shift there) it starts at the join.
+struct StartSaleEvent {
+    bool getFromApi = false;
+    std::optional<QString> joinCashboxId;
 };
 template <>
-struct Fields<ChangeStatusEvent> {
-    using T = ChangeStatusEvent;
-    static constexpr auto name = "SaleEvent.changeStatus";
+struct Fields<StartSaleEvent> {
+    using T = StartSaleEvent;
+    static constexpr auto name = "SaleEvent.startSale";
     static constexpr auto fields = entries(
-        field("getUserSelfStatus", &T::getUserSelfStatus),
-        field("createOrderStatus", &T::createOrderStatus),
-        field("orderActionStatus", &T::orderActionStatus),
-        field("createPostponeStatus", &T::createPostponeStatus),
-        field("addPromoCodeStatus", &T::addPromoCodeStatus),
-        field("deletePromoCodeStatus", &T::deletePromoCodeStatus),
-        field("paymentStatus", &T::paymentStatus),
-        field("errorMessage", &T::errorMessage),
-        field("productsWithSameBarcode", &T::productsWithSameBarcode),
-        field("hasProductsWithSameBarcode", &T::hasProductsWithSameBarcode),
-        field("exitCashboxShift", &T::exitCashboxShift),
-        field("getCashboxStatus", &T::getCashboxStatus),
-        field("getHistoryDevice", &T::getHistoryDevice),
-        field("joinCashboxShift", &T::joinCashboxShift)
+        field("getFromApi", &T::getFromApi),
+        field("joinCashboxId", &T::joinCashboxId)
     );
 };
 
@@ -572,14 +551,6 @@ struct Fields<SetDiscountLimitSettingsEvent> {
     static constexpr auto fields = entries(
         field("settings", &T::settings)
     );
-};
-
-struct DiscountLimitNoticeShownEvent {
-};
-template <>
-struct Fields<DiscountLimitNoticeShownEvent> {
-    static constexpr auto name = "SaleEvent.discountLimitNoticeShown";
-    static constexpr auto fields = entries();
 };
 
 struct GetCustomerEvent {

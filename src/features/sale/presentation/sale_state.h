@@ -39,8 +39,10 @@ struct Fields<SaleSellerColour> {
 };
 
 // What the sale screen shows: compared field by field, so an emitted copy equal to the current
-// state reaches nobody; its text form (toString) is "SaleState(getUserSelfStatus: ..., ...)". Handlers change it by copying the current state and replacing fields;
-// `userId` is set only when the state is built (at start and by ClearStateEvent).
+// state reaches nobody; its text form (toString) is "SaleState(getUserSelfStatus: ..., ...)".
+// Handlers change it by copying the current state and replacing fields; `userId` is set only when
+// the state is built (at start and by ClearStateEvent). What the screen does once (notices,
+// dialogs) is no part of it: those are SaleEffect values (sale_effect.h).
 struct SaleState {
     RequestStatus getUserSelfStatus = RequestStatus::inProgress;
     RequestStatus createOrderStatus = RequestStatus::initial;
@@ -72,8 +74,6 @@ struct SaleState {
     std::map<QString, PermissionEntity> permissions;
     QString userId;
     bool financesEnabled = false;
-    std::vector<SaleProductEntity> productsWithSameBarcode;
-    bool hasProductsWithSameBarcode = false;
     bool isOrderPostpone = false;
     bool hasTotalDiscount = false;
     double totalDiscount = 0;
@@ -85,19 +85,17 @@ struct SaleState {
     bool cashboxHasEpos = false;
     std::optional<PaymentTypeEntity> cashPaymentType;
     bool quickCashPayInFlight = false;
-    std::optional<SaleProductEntity> markedProduct;
     QString discountUnit = QStringLiteral("PERCENTAGE");
     bool allowNegativeBalance = false;
     bool gs1Enabled = false;
     bool multipleBarcodesEnabled = false;
     std::optional<DiscountLimitSettings> discountLimitSettings;
-    std::optional<DiscountLimitNotice> discountLimitNotice;
     qint64 totalDiscountSyncToken = 0;
     bool eposEnabled = false;
     bool hasClosingRequest = false;
     bool isOnline = true;
     bool cashboxReconnectRequired = false;
-    std::optional<QString> createProductBarcode;
+    // The order on the screen continues a payment the program stopped in.
     std::optional<ResumedPayment> resumedPayment;
 
     // The quick cash payment may start: no return lines and none under way.
@@ -142,8 +140,6 @@ struct Fields<SaleState> {
         field("permissions", &T::permissions),
         field("userId", &T::userId),
         field("financesEnabled", &T::financesEnabled),
-        field("productsWithSameBarcode", &T::productsWithSameBarcode),
-        field("hasProductsWithSameBarcode", &T::hasProductsWithSameBarcode),
         field("isOrderPostpone", &T::isOrderPostpone),
         field("hasTotalDiscount", &T::hasTotalDiscount),
         field("totalDiscount", &T::totalDiscount),
@@ -155,19 +151,16 @@ struct Fields<SaleState> {
         field("cashboxHasEpos", &T::cashboxHasEpos),
         field("cashPaymentType", &T::cashPaymentType),
         field("quickCashPayInFlight", &T::quickCashPayInFlight),
-        field("markedProduct", &T::markedProduct),
         field("discountUnit", &T::discountUnit),
         field("allowNegativeBalance", &T::allowNegativeBalance),
         field("gs1Enabled", &T::gs1Enabled),
         field("multipleBarcodesEnabled", &T::multipleBarcodesEnabled),
         field("discountLimitSettings", &T::discountLimitSettings),
-        field("discountLimitNotice", &T::discountLimitNotice),
         field("totalDiscountSyncToken", &T::totalDiscountSyncToken),
         field("eposEnabled", &T::eposEnabled),
         field("hasClosingRequest", &T::hasClosingRequest),
         field("isOnline", &T::isOnline),
         field("cashboxReconnectRequired", &T::cashboxReconnectRequired),
-        field("createProductBarcode", &T::createProductBarcode),
         field("resumedPayment", &T::resumedPayment)
     );
 };

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/async/cancellation.h"
 #include "core/async/detached.h"
 #include "core/local_source/local_storage.h"
 #include "core/services/localization/localization.h"
@@ -81,18 +82,6 @@ const double kUnlimited = std::numeric_limits<double>::infinity();
 QString boolText(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
 QString opt(const std::optional<QString>& v) { return v ? *v : QStringLiteral("null"); }
 
-QString statusName(RequestStatus s) {
-    switch (s) {
-        case RequestStatus::initial: return QStringLiteral("initial");
-        case RequestStatus::inProgress: return QStringLiteral("inProgress");
-        case RequestStatus::success: return QStringLiteral("success");
-        case RequestStatus::failure: return QStringLiteral("failure");
-    }
-    return {};
-}
-
-bool done(RequestStatus s) { return s == RequestStatus::success || s == RequestStatus::failure; }
-
 QCoro::Task<> withoutResult(QCoro::Task<std::optional<bool>> task) { co_await std::move(task); }
 
 CustomButton* button(const QString& text, std::function<void()> onPressed, QRgb fill = AppColors::panelGrey,
@@ -119,6 +108,18 @@ QHash<QString, bool> activeFlags(const SaleState& s) {
     QHash<QString, bool> out;
     for (const auto& [key, permission] : s.permissions) out.insert(key, s.isActive(key));
     return out;
+}
+
+// The first page of customers matching `query`; nothing when the search failed (logged).
+QCoro::Task<std::optional<SearchResultPage<CustomerEntity>>> firstCustomerPage(SaleScreenServices& services, QString query) {
+    try {
+        auto search = services.searchCustomers(query, 1);
+        SearchResultPage<CustomerEntity> found = co_await std::move(search);
+        co_return found;
+    } catch (const std::exception& e) {
+        Log::e(QStringLiteral("NewSalePage: customer search failed"), e);
+    }
+    co_return std::nullopt;
 }
 
 }  // namespace
@@ -212,19 +213,12 @@ NewSalePage::NewSalePage(std::shared_ptr<SaleBloc> bloc, SaleScreenServices& ser
 
     AppStreams::mainFocus() = this;
     qApp->installEventFilter(this);
-    // The controller asks for marking codes with a one-state notice; it is gone by the next render.
-    _oneShots = controller().stream().listen([this, alive = _alive](const SaleState& s) {
-        if (s.errorMessage != QLatin1String("marked_product") || !s.markedProduct) return;
-        QTimer::singleShot(0, this, [this, alive, product = *s.markedProduct] {
-            if (*alive) startDetached(addProduct(product), QStringLiteral("NewSalePage: marked product"));
-        });
-    });
     if (_options.watchShiftChanges) {
         // A shift opened, joined or closed elsewhere: the gate starts over with the server's data.
-        _options.watchShiftChanges(this, [this] { controller().add(GetUserSelfEvent{true}); });
+        _options.watchShiftChanges(this, [this] { controller().add(StartSaleEvent{true, std::nullopt}); });
     }
     if (!_argument.shopHasWebKassa) {
-        controller().add(GetUserSelfEvent{_argument.getUserFromApi});
+        controller().add(StartSaleEvent{_argument.getUserFromApi, std::nullopt});
         controller().add(PrefetchMarvoPayShopsEvent{});
         startDetached(controller().refreshProductSettings(), QStringLiteral("NewSalePage: product settings"));
         // The company's finance switch reaches the state through the company stream.
@@ -234,9 +228,8 @@ NewSalePage::NewSalePage(std::shared_ptr<SaleBloc> bloc, SaleScreenServices& ser
 }
 
 NewSalePage::~NewSalePage() {
-    *_alive = false;
+    _tasks.end();  // the page's own work ends here, before its widgets go
     qApp->removeEventFilter(this);
-    _oneShots.cancel();
     if (AppStreams::mainFocus() == this) AppStreams::mainFocus() = nullptr;
     if (_overlay) delete _overlay.data();
 }
@@ -268,13 +261,13 @@ QWidget* NewSalePage::buildLeft() {
         _search->setFocus();
     });
     _returnButton = button(QStringLiteral("⇄"), [this] {
-        startDetached(startReturn(), QStringLiteral("NewSalePage: return"));
+        _tasks.start(startReturn(), QStringLiteral("NewSalePage: return"));
     });
     _returnButton->setObjectName(QStringLiteral("saleReturn"));
     _returnButton->setFixedSize(56, 56);
     _returnButton->setToolTip(l10n(msgKey("NEW_SALE_RETURNS_EXCHANGES_TOOLTIP")));
     _postponed = button(QStringLiteral("◷"), [this] {
-        startDetached(restorePostponed(), QStringLiteral("NewSalePage: postponed orders"));
+        _tasks.start(restorePostponed(), QStringLiteral("NewSalePage: postponed orders"));
     });
     _postponed->setObjectName(QStringLiteral("salePostponedOrders"));
     _postponed->setFixedSize(56, 56);
@@ -284,10 +277,10 @@ QWidget* NewSalePage::buildLeft() {
         auto* menu = new QMenu(this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->addAction(l10n(msgKey("NEW_SALE_EXIT_CASHBOX")), this, [this] {
-            startDetached(openExitCashbox(), QStringLiteral("NewSalePage: exit cashbox"));
+            _tasks.start(openExitCashbox(), QStringLiteral("NewSalePage: exit cashbox"));
         });
         menu->addAction(l10n(msgKey("ACTION_CHANGE_CASHBOX")), this, [this] {
-            startDetached(openChangeCashbox(), QStringLiteral("NewSalePage: change cashbox"));
+            _tasks.start(openChangeCashbox(), QStringLiteral("NewSalePage: change cashbox"));
         });
         menu->popup(_cashbox->mapToGlobal(QPoint(0, _cashbox->height() + 8)));
     });
@@ -298,7 +291,7 @@ QWidget* NewSalePage::buildLeft() {
     _unitCount = styledText(QStringLiteral("0"), TextStyle::body, Tone::hint);
     _unitCount->setObjectName(QStringLiteral("cartUnitCount"));
     _clearAll = button(QStringLiteral("✕"), [this] {
-        startDetached(confirmClearCart(), QStringLiteral("NewSalePage: clear cart"));
+        _tasks.start(confirmClearCart(), QStringLiteral("NewSalePage: clear cart"));
     }, AppColors::white, AppColors::error, 40);
     _clearAll->setObjectName(QStringLiteral("clearCart"));
     _clearAll->setFixedWidth(40);
@@ -373,7 +366,7 @@ QWidget* NewSalePage::buildHotkeyBar() {
         return l;
     };
     // The round button that opens the sheet of every shortcut.
-    auto* sheetButton = button(QStringLiteral("⌃"), [this] { startDetached(openHotkeySheet(), QStringLiteral("NewSalePage: shortcuts")); },
+    auto* sheetButton = button(QStringLiteral("⌃"), [this] { _tasks.start(openHotkeySheet(), QStringLiteral("NewSalePage: shortcuts")); },
                                AppColors::panelGrey, AppColors::primary, 40);
     sheetButton->setObjectName(QStringLiteral("hotkeySheetOpen"));
     sheetButton->setFixedWidth(40);
@@ -406,12 +399,12 @@ QWidget* NewSalePage::buildRight() {
     _customerPause->setSingleShot(true);
     _customerPause->setInterval(300);
     connect(_customerPause, &QTimer::timeout, this, [this] {
-        startDetached(searchCustomers(_customerField->text(), false), QStringLiteral("NewSalePage: customers"));
+        _tasks.start(searchCustomers(_customerField->text(), false), QStringLiteral("NewSalePage: customers"));
     });
     connect(_customerField, &QLineEdit::textEdited, this, [this] { _customerPause->start(); });
     connect(_customerField, &QLineEdit::returnPressed, this, [this] {
         _customerPause->stop();
-        startDetached(searchCustomers(_customerField->text(), true), QStringLiteral("NewSalePage: customers"));
+        _tasks.start(searchCustomers(_customerField->text(), true), QStringLiteral("NewSalePage: customers"));
     });
     _customerTile = new QWidget;
     _customerTile->setObjectName(QStringLiteral("customerTile"));
@@ -421,7 +414,7 @@ QWidget* NewSalePage::buildRight() {
     _customerRemove = button(QStringLiteral("✕"), [this] {
         const auto& s = controller().state();
         if (s.isOrderPostpone) {
-            startDetached(showEditDisabledPostpone(this), QStringLiteral("NewSalePage: postponed"));
+            _tasks.start(showEditDisabledPostpone(this), QStringLiteral("NewSalePage: postponed"));
             return;
         }
         controller().add(RemoveCustomerEvent{});
@@ -438,7 +431,7 @@ QWidget* NewSalePage::buildRight() {
     dp.currency = currency();
     dp.onChanged = [this](QString unit, double value, bool byHand) {
         if (controller().state().isOrderPostpone) {
-            startDetached(showEditDisabledPostpone(this), QStringLiteral("NewSalePage: postponed"));
+            _tasks.start(showEditDisabledPostpone(this), QStringLiteral("NewSalePage: postponed"));
             return;
         }
         controller().services().sendAnalytics(QStringLiteral("new_sale_apply_discount"));
@@ -501,7 +494,7 @@ QWidget* NewSalePage::buildRight() {
     _pay = button({}, [this] { pay(false); }, AppColors::primary, AppColors::white, 64);
     _pay->setObjectName(QStringLiteral("payButton"));
     _postpone = button(l10n(msgKey("NEW_SALE_POSTPONE")), [this] {
-        startDetached(openPostpone(), QStringLiteral("NewSalePage: postpone"));
+        _tasks.start(openPostpone(), QStringLiteral("NewSalePage: postpone"));
     }, AppColors::white, AppColors::primary, 70);
     _postpone->setObjectName(QStringLiteral("postponeButton"));
     layout::Column{layout::Row{styledText(l10n(msgKey("NEW_SALE_SUBTOTAL")), TextStyle::bodySmall, Tone::normal), layout::stretch, _subtotal},
@@ -515,7 +508,7 @@ QWidget* NewSalePage::buildRight() {
     auto* content = new QWidget;
     // "CREATE" opens the customer form when this program has one.
     _customerCreate = button(l10n(msgKey("CREATE")), [this] {
-        startDetached(createCustomer(QString()), QStringLiteral("NewSalePage: create customer"));
+        _tasks.start(createCustomer(QString()), QStringLiteral("NewSalePage: create customer"));
     }, AppColors::white, AppColors::primary, 40);
     _customerCreate->setObjectName(QStringLiteral("customerCreate"));
     _customerCreate->setVisible(bool(_options.createCustomer));
@@ -546,9 +539,7 @@ QWidget* NewSalePage::buildRight() {
 
 // ---- Rendering --------------------------------------------------------------------------------
 
-void NewSalePage::render(const SaleState& state) {
-    runListener(controller().state());
-    const SaleState& s = controller().state();
+void NewSalePage::render(const SaleState& s) {
     if (_argument.shopHasWebKassa) {
         _stack->setCurrentIndex(3);
         return;
@@ -561,7 +552,7 @@ void NewSalePage::render(const SaleState& state) {
                         opt(s.user.currentShopId), s.user.currentCashboxId, boolText(s.financesEnabled), boolText(s.isOnline)));
     }
     if (gate.showsShiftPage) {
-        showShiftPage(s);
+        askForShiftPage();
         _stack->setCurrentIndex(0);
         return;
     }
@@ -574,7 +565,18 @@ void NewSalePage::render(const SaleState& state) {
     renderCart(s);
     renderSellers(s);
     renderRight(s);
-    (void)state;
+}
+
+// The shift page is a page of its own that starts its own work: it is built after the render,
+// when the gate still asks for it then.
+void NewSalePage::askForShiftPage() {
+    if (_shiftPage || _shiftPageAsked || !_options.shiftPage) return;
+    _shiftPageAsked = true;
+    QTimer::singleShot(0, this, [this] {
+        _shiftPageAsked = false;
+        const SaleState& s = controller().state();
+        if (!_argument.shopHasWebKassa && cashboxGateDecision(s).showsShiftPage) showShiftPage(s);
+    });
 }
 
 void NewSalePage::showShiftPage(const SaleState& s) {
@@ -582,14 +584,17 @@ void NewSalePage::showShiftPage(const SaleState& s) {
     ShiftPageRequest request;
     request.userShopId = s.user.currentShopId;
     request.userCashboxId = s.user.currentCashboxId;
-    request.onShiftJoined = [this, alive = _alive](std::optional<QString> historyId, std::optional<QString> cashboxId) {
-        if (*alive) onShiftJoined(historyId, cashboxId);
+    request.onShiftJoined = [this, gone = _tasks.token()](std::optional<QString> historyId, std::optional<QString> cashboxId) {
+        if (gone.isCancelled()) return;
+        // The shift page may answer while it draws: the sale goes on once that is over.
+        QTimer::singleShot(0, this, [this, historyId, cashboxId] { onShiftJoined(historyId, cashboxId); });
     };
     QWidget* page = _options.shiftPage(std::move(request));
     if (!page) return;
     _shiftPage = page;
     _gateNotice->hide();
     _gate->layout()->addWidget(page);
+    page->show();  // the gate is on screen already: shown now, not on the next turn
 }
 
 void NewSalePage::dropShiftPage() {
@@ -606,120 +611,52 @@ void NewSalePage::onShiftJoined(const std::optional<QString>& historyId, const s
     Log::i(QStringLiteral("[cashbox-gate] connect screen returned: connectedCashboxId=\"%1\" historyId=%2 boundCashboxId=\"%3\"")
                .arg(cashboxId.value_or(QString()), opt(historyId), s.user.currentCashboxId));
     if (cashboxId && !cashboxId->isEmpty())
-        controller().add(JoinCashboxShift{*cashboxId});
+        controller().add(StartSaleEvent{false, *cashboxId});
     else
-        controller().add(GetUserSelfEvent{true});
+        controller().add(StartSaleEvent{true, std::nullopt});
 }
 
-void NewSalePage::runListener(const SaleState& s) {
-    auto& storage = _services.storage();
-    auto reset = [this](auto field) {
-        ChangeStatusEvent e;
-        e.*field = RequestStatus::initial;
-        controller().add(std::move(e));
-    };
-    if (s.discountLimitNotice && (!_lastNotice || _lastNotice->sequence != s.discountLimitNotice->sequence)) {
-        _lastNotice = s.discountLimitNotice;
+// ---- Effects ----------------------------------------------------------------------------------
+
+void NewSalePage::onEffect(const SaleEffect& effect) {
+    if (const auto* notice = std::get_if<SaleNotice>(&effect)) {
+        notify(notice->text, notice->error, notice->width);
+    } else if (const auto* limit = std::get_if<DiscountLimitNotice>(&effect)) {
         QStringList names;
-        for (const auto& n : s.discountLimitNotice->productNames) names << n;
-        notify(discountLimitMessage(s.discountLimitNotice->violation, names), true, 650);
-        controller().add(DiscountLimitNoticeShownEvent{});
-    }
-    if (s.resumedPayment && _lastResumed != s.resumedPayment) {
+        for (const auto& n : limit->productNames) names << n;
+        notify(discountLimitMessage(limit->violation, names), true, 650);
+    } else if (const auto* resumed = std::get_if<ResumedPayment>(&effect)) {
         // The sale continues with a payment the program stopped in: the cashier finishes it.
-        _lastResumed = s.resumedPayment;
-        notify(Localization::text(QString::fromLatin1(s.resumedPayment->receiptIssued ? msgKey("NEW_SALE_PAYMENT_RESUMED_RECEIPT")
-                                                                                       : msgKey("NEW_SALE_PAYMENT_RESUMED")),
-                                  {{QStringLiteral("number"), s.resumedPayment->orderNumber}}),
-               false, 600);
-    }
-    if (s.financesEnabled) {
-        if (done(s.getUserSelfStatus)) {
-            Log::i(QStringLiteral("[cashbox-gate] user loaded (%1)").arg(statusName(s.getUserSelfStatus)));
-            reset(&ChangeStatusEvent::getUserSelfStatus);
-            if (!s.user.currentCashboxId.isEmpty()) controller().add(GetCashboxStatus{s.user.currentCashboxId});
-            if (!storage.internetConnection()) createOrder(s);
-        } else if (done(s.getCashboxStatus)) {
-            reset(&ChangeStatusEvent::getCashboxStatus);
-            if (s.cashBoxStatus && s.cashBoxStatus->history.actionType == ActionType::open && s.cashBoxStatus->history.id)
-                controller().add(GetHistoryDevice{*s.cashBoxStatus->history.id, storage.deviceIdBack()});
-        } else if (done(s.getHistoryDevice)) {
-            reset(&ChangeStatusEvent::getHistoryDevice);
-            if (!s.hasClosingRequest && !s.cashboxReconnectRequired) {
-                if (!s.historyDevice || s.historyDevice->isClosable.value_or(false))
-                    controller().add(JoinCashboxShift{s.user.currentCashboxId});
-                else
-                    createOrder(s);
-            }
-        } else if (s.joinCashboxShift == RequestStatus::success) {
-            reset(&ChangeStatusEvent::joinCashboxShift);
-            createOrder(s);
-        } else if (s.joinCashboxShift == RequestStatus::failure) {
-            const QString message = s.errorMessage.isEmpty() ? l10n(msgKey("CASHBOX_JOIN_FAILED")) : s.errorMessage;
-            ChangeStatusEvent e;
-            e.errorMessage = QString();
-            e.joinCashboxShift = RequestStatus::initial;
-            controller().add(std::move(e));
-            notify(message, true);
-        } else if (done(s.exitCashboxShift)) {
-            reset(&ChangeStatusEvent::exitCashboxShift);
-        }
-    } else if (done(s.getUserSelfStatus)) {
-        reset(&ChangeStatusEvent::getUserSelfStatus);
-        createOrder(s, false);
-    }
-    if (s.createOrderStatus == RequestStatus::failure) {
-        notify(s.errorMessage, true);
-        reset(&ChangeStatusEvent::createOrderStatus);
-    }
-    if (s.orderActionStatus == RequestStatus::failure) {
-        if (s.createProductBarcode && !s.createProductBarcode->isEmpty()) {
-            // A barcode the catalogue does not know, and the cashier may make a card for it.
-            UnknownBarcodeFlowArgs flow;
-            flow.barcode = *s.createProductBarcode;
-            flow.canCreate = s.isActive(QStringLiteral("product-create"));
-            flow.canLink = storage.internetConnection() && s.isActive(QStringLiteral("product-edit")) &&
-                           s.multipleBarcodesEnabled;
-            flow.shopId = storage.currentShopId().value_or(QString());
-            flow.eposEnabled = s.eposEnabled;
-            flow.onProduct = [this, alive = _alive](const SaleProductEntity& product, const std::optional<QStringList>& codes) {
-                if (!*alive) return;
-                addCreatedProduct(product, codes);
-            };
-            startDetached(showUnknownBarcodeFlow(this, std::move(flow), _options.productCards),
-                          QStringLiteral("NewSalePage: unknown barcode"));
-            reset(&ChangeStatusEvent::orderActionStatus);
-            return;
-        }
-        if (s.hasProductsWithSameBarcode) {
-            const auto products = s.productsWithSameBarcode;
-            ChangeStatusEvent e;
-            e.orderActionStatus = RequestStatus::initial;
-            e.productsWithSameBarcode = std::vector<SaleProductEntity>{};
-            e.hasProductsWithSameBarcode = false;
-            controller().add(std::move(e));
-            startDetached(sameBarcodeChoice(products, s.wholesaleSwitch), QStringLiteral("NewSalePage: same barcode"));
-            return;
-        }
-        if (!s.errorMessage.isEmpty())
-            notify(s.errorMessage, true, s.errorMessage.size() > 80 ? std::optional<int>(600) : std::nullopt);
-        reset(&ChangeStatusEvent::orderActionStatus);
-    } else if (s.createPostponeStatus == RequestStatus::success) {
-        controller().services().sendAnalytics(QStringLiteral("new_sale_postponed"));
-        notify(Localization::text(QStringLiteral("NEW_SALE_POSTPONE_CREATED"),
-                                  {{QStringLiteral("number"), s.order.orderNumber.value_or(QString())}}),
-               false, 500);
-        controller().add(ClearStateEvent{});
-        controller().add(GetUserSelfEvent{false});
+        const char* key = resumed->receiptIssued ? msgKey("NEW_SALE_PAYMENT_RESUMED_RECEIPT") : msgKey("NEW_SALE_PAYMENT_RESUMED");
+        notify(Localization::text(QString::fromLatin1(key), {{QStringLiteral("number"), resumed->orderNumber}}), false, 600);
+    } else if (const auto* marked = std::get_if<AskMarkingCodes>(&effect)) {
+        _tasks.start(addProduct(marked->product), QStringLiteral("NewSalePage: marked product"));
+    } else if (const auto* same = std::get_if<ChooseSameBarcodeProduct>(&effect)) {
+        _tasks.start(sameBarcodeChoice(same->products, same->wholesale), QStringLiteral("NewSalePage: same barcode"));
+    } else if (const auto* unknown = std::get_if<OfferProductCard>(&effect)) {
+        offerProductCard(unknown->barcode);
+    } else if (const auto* parked = std::get_if<PostponeCreated>(&effect)) {
+        // The receipt is of the stored postponed order: asked for only once the store is done.
+        if (_postponeReceipt && *_postponeReceipt == parked->orderId) _receipts.add(parked->orderId);
+        _postponeReceipt.reset();
     }
 }
 
-void NewSalePage::createOrder(const SaleState& s, bool forceCreate) {
-    if (s.createOrderStatus == RequestStatus::inProgress) return;
-    if (s.order.orderId && !forceCreate) return;
-    const auto shopId = s.user.currentShopId;
-    controller().add(CreateOrderEvent{s.user.currentCashboxId, shopId, _services.storage().historyId()});
-    controller().add(GetCashBoxesEvent{shopId});
+void NewSalePage::offerProductCard(const QString& barcode) {
+    auto& storage = _services.storage();
+    const SaleState& s = controller().state();
+    UnknownBarcodeFlowArgs flow;
+    flow.barcode = barcode;
+    flow.canCreate = s.isActive(QStringLiteral("product-create"));
+    flow.canLink = storage.internetConnection() && s.isActive(QStringLiteral("product-edit")) && s.multipleBarcodesEnabled;
+    flow.shopId = storage.currentShopId().value_or(QString());
+    flow.eposEnabled = s.eposEnabled;
+    flow.onProduct = [this, gone = _tasks.token()](const SaleProductEntity& product, const std::optional<QStringList>& codes) {
+        if (gone.isCancelled()) return;
+        addCreatedProduct(product, codes);
+    };
+    _tasks.start(showUnknownBarcodeFlow(this, std::move(flow), _options.productCards),
+                  QStringLiteral("NewSalePage: unknown barcode"));
 }
 
 void NewSalePage::renderCart(const SaleState& s) {
@@ -799,9 +736,9 @@ void NewSalePage::renderCart(const SaleState& s) {
         p.onQuantityChanged = [this, item](double v) { setQuantity(item, v); };
         p.onDelete = [this, item] { deleteLine(item); };
         if (priceEditable && !item.isGiftCard)
-            p.onPriceTap = [this, item] { startDetached(openLineDiscount(item), QStringLiteral("NewSalePage: line discount")); };
-        p.onQuantityTap = [this, item] { startDetached(editLineCodes(item), QStringLiteral("NewSalePage: line codes")); };
-        p.onPostponedEdit = [this] { startDetached(showEditDisabledPostpone(this), QStringLiteral("NewSalePage: postponed")); };
+            p.onPriceTap = [this, item] { _tasks.start(openLineDiscount(item), QStringLiteral("NewSalePage: line discount")); };
+        p.onQuantityTap = [this, item] { _tasks.start(editLineCodes(item), QStringLiteral("NewSalePage: line codes")); };
+        p.onPostponedEdit = [this] { _tasks.start(showEditDisabledPostpone(this), QStringLiteral("NewSalePage: postponed")); };
         auto*& view = views[static_cast<std::size_t>(i)];
         if (view) view->update(std::move(p));
         else view = new CartLineWidget(std::move(p));
@@ -843,7 +780,7 @@ void NewSalePage::renderReturnLines(const SaleState& s) {
             if (controller().state().returnItems.size() <= 1) {
                 // The last line out abandons the return: a fresh sale starts.
                 controller().add(ClearStateEvent{});
-                controller().add(GetUserSelfEvent{false});
+                controller().add(StartSaleEvent{false, std::nullopt});
             } else {
                 controller().add(PutReturnItemEvent{productId, lineId, Num(0)});
             }
@@ -882,14 +819,14 @@ void NewSalePage::renderSellers(const SaleState& s) {
         }, selected ? AppColors::primary : AppColors::panelGrey, selected ? AppColors::white : AppColors::textGrey, 44);
         chip->setProperty("sellerId", sc.user.id.value_or(QString()));
         auto* remove = button(QStringLiteral("✕"), [this, u = sc.user] {
-            startDetached(removeSeller(u), QStringLiteral("NewSalePage: remove seller"));
+            _tasks.start(removeSeller(u), QStringLiteral("NewSalePage: remove seller"));
         }, AppColors::panelGrey, AppColors::error, 44);
         remove->setFixedWidth(44);
         remove->setProperty("removeSellerId", sc.user.id.value_or(QString()));
         row->addWidget(chip);
         row->addWidget(remove);
     }
-    auto* add = button(QStringLiteral("+"), [this] { startDetached(addSeller(), QStringLiteral("NewSalePage: add seller")); },
+    auto* add = button(QStringLiteral("+"), [this] { _tasks.start(addSeller(), QStringLiteral("NewSalePage: add seller")); },
                        AppColors::panelGrey, AppColors::primary, 44);
     add->setObjectName(QStringLiteral("addSeller"));
     add->setFixedWidth(44);
@@ -966,7 +903,7 @@ void NewSalePage::scan(const QString& code) {
     controller().services().sendAnalytics(QStringLiteral("new_sale_scan_product"));
     if (controller().state().isOrderPostpone) {
         // A continued postponed order is read-only: a scanned line would change what was parked.
-        startDetached(showEditDisabledPostpone(this), QStringLiteral("NewSalePage: postponed"));
+        _tasks.start(showEditDisabledPostpone(this), QStringLiteral("NewSalePage: postponed"));
         return;
     }
     // A scanner under the Russian layout types Cyrillic for Latin keys: give back what it scanned.
@@ -981,12 +918,12 @@ void NewSalePage::openSearch() {
     QRect field(_search->mapTo(this, QPoint(0, 0)), _search->size());
     _overlay = new ProductSearchOverlay(
         _services, typed, s.user.currentShopId, s.wholesaleSwitch, currency(), field,
-        [this, alive = _alive](ProductSearchOverlay::Outcome outcome) {
-            if (!*alive) return;
+        [this, gone = _tasks.token()](ProductSearchOverlay::Outcome outcome) {
+            if (gone.isCancelled()) return;
             _overlay = nullptr;
             if (auto* product = std::get_if<SaleProductEntity>(&outcome)) {
                 _search->clear();
-                startDetached(addProduct(*product), QStringLiteral("NewSalePage: add product"));
+                _tasks.start(addProduct(*product), QStringLiteral("NewSalePage: add product"));
                 _search->setFocus();
             } else if (auto* submit = std::get_if<ProductSearchOverlay::Submit>(&outcome)) {
                 _search->clear();
@@ -1016,7 +953,6 @@ void NewSalePage::addCreatedProduct(const SaleProductEntity& product, const std:
 }
 
 QCoro::Task<> NewSalePage::addProduct(SaleProductEntity product) {
-    auto alive = _alive;
     const QString id = product.id.value_or(QString());
     const SaleState s = controller().state();
     const auto* line = s.order.lastLineOf(id);
@@ -1029,8 +965,8 @@ QCoro::Task<> NewSalePage::addProduct(SaleProductEntity product) {
         p.seedCodes = seed;
         p.product = product;
         auto asked = askMarkingCodes(this, std::move(p));
-        codes = co_await std::move(asked);
-        if (!*alive || !codes) co_return;
+        codes = co_await _tasks.guard(std::move(asked));
+        if (!codes) co_return;
         _search->setFocus();
     }
     controller().services().sendAnalytics(QStringLiteral("new_sale_add_to_cart"));
@@ -1064,14 +1000,13 @@ QCoro::Task<> NewSalePage::addProduct(SaleProductEntity product) {
 QCoro::Task<> NewSalePage::editLineCodes(SaleOrderItemEntity line) {
     const SaleState s = controller().state();
     if (!CartLineWidget::isMarkingDriven(line, s.eposEnabled)) co_return;
-    auto alive = _alive;
     MarkingCodeDialog::Params p;
     p.isEdit = true;
     for (const auto& c : line.markingCodes.value_or(std::vector<QString>{})) p.seedCodes << c;
     if (line.product) p.product = *line.product;
     auto asked = askMarkingCodes(this, std::move(p));
-    auto codes = co_await std::move(asked);
-    if (!*alive || !codes) co_return;
+    auto codes = co_await _tasks.guard(std::move(asked));
+    if (!codes) co_return;
     controller().services().sendAnalytics(QStringLiteral("new_sale_change_quantity"));
     controller().add(AddItemEvent{line.productId.value_or(QString()), Num(static_cast<double>(codes->size())),
                                   Num(line.availableMeasurementValue ? line.availableMeasurementValue->toDouble() : 0.0),
@@ -1095,7 +1030,7 @@ void NewSalePage::setQuantity(const SaleOrderItemEntity& line, double value) {
 void NewSalePage::deleteLine(const SaleOrderItemEntity& line) {
     controller().services().sendAnalytics(QStringLiteral("new_sale_remove_from_cart"));
     if (controller().state().isOrderPostpone) {
-        startDetached(showEditDisabledPostpone(this), QStringLiteral("NewSalePage: postponed"));
+        _tasks.start(showEditDisabledPostpone(this), QStringLiteral("NewSalePage: postponed"));
         return;
     }
     if (line.isGiftCard) {
@@ -1108,7 +1043,6 @@ void NewSalePage::deleteLine(const SaleOrderItemEntity& line) {
 }
 
 QCoro::Task<> NewSalePage::openLineDiscount(SaleOrderItemEntity line) {
-    auto alive = _alive;
     const SaleState s = controller().state();
     if (s.isOrderPostpone) {
         auto shown = showEditDisabledPostpone(this);
@@ -1119,8 +1053,8 @@ QCoro::Task<> NewSalePage::openLineDiscount(SaleOrderItemEntity line) {
     o.width = 384;
     o.height = window()->height();
     auto shown = showModalSheet(this, new LineDiscountPage(line, quickDiscounts(s), currency()), o);
-    auto result = co_await std::move(shown);
-    if (!*alive || !result || !result->canConvert<QVariantMap>()) co_return;
+    auto result = co_await _tasks.guard(std::move(shown));
+    if (!result || !result->canConvert<QVariantMap>()) co_return;
     const QVariantMap r = result->toMap();
     const QString unit = r.value(QStringLiteral("discountUnit")).toString();
     const double value = r.value(QStringLiteral("discountValue")).toDouble();
@@ -1137,49 +1071,40 @@ QCoro::Task<> NewSalePage::openLineDiscount(SaleOrderItemEntity line) {
 }
 
 QCoro::Task<> NewSalePage::openPostpone() {
-    auto alive = _alive;
     const QString orderId = controller().state().order.orderId.value_or(QString());
     ModalSheetOptions o;
     o.width = 384;
     o.height = window()->height();
     auto shown = showModalSheet(this, new PostponeSheet(_options.now), o);
-    auto result = co_await std::move(shown);
-    if (!*alive || !result || !result->canConvert<QVariantMap>()) co_return;
+    auto result = co_await _tasks.guard(std::move(shown));
+    if (!result || !result->canConvert<QVariantMap>()) co_return;
     const QVariantMap r = result->toMap();
+    if (r.value(QStringLiteral("print")).toBool()) _postponeReceipt = orderId;
     controller().add(CreatePostponeEvent{r.value(QStringLiteral("comment")).toString(), r.value(QStringLiteral("time")).toString()});
-    if (!r.value(QStringLiteral("print")).toBool()) co_return;
-    // The receipt is of the stored postponed order: ask for it only once the store is done.
-    _postponeWatch = controller().stream().listen([this, orderId](const SaleState& st) {
-        if (st.createPostponeStatus != RequestStatus::success && st.createPostponeStatus != RequestStatus::failure) return;
-        if (st.createPostponeStatus == RequestStatus::success) _receipts.add(orderId);
-        QTimer::singleShot(0, this, [this] { _postponeWatch.cancel(); });
-    });
 }
 
 QCoro::Task<> NewSalePage::restorePostponed() {
     if (!_options.pickPostponedOrder) co_return;
-    auto alive = _alive;
     const SaleState& s = controller().state();
     auto picking = _options.pickPostponedOrder(this, SalePickRequest{s.user.currentShopId.value_or(QString()), activeFlags(s)});
-    auto picked = co_await std::move(picking);
-    if (!*alive || !picked) co_return;
+    auto picked = co_await _tasks.guard(std::move(picking));
+    if (!picked) co_return;
     controller().add(std::move(*picked));
 }
 
 QCoro::Task<> NewSalePage::startReturn() {
     if (!_options.pickReturn || !controller().state().returnItems.empty()) co_return;
-    auto alive = _alive;
     controller().services().sendAnalytics(QStringLiteral("new_sale_transaction_restored_to_return"));
     const SaleState& s = controller().state();
     // Returns of other shops' sales only with their own permission.
     std::optional<QString> shopId;
     if (!s.isActive(QStringLiteral("return-from-another-store"))) shopId = s.user.currentShopId.value_or(QString());
     auto picking = _options.pickReturn(this, SalePickRequest{shopId, activeFlags(s)});
-    auto picked = co_await std::move(picking);
-    if (!*alive || !picked) co_return;
+    auto picked = co_await _tasks.guard(std::move(picking));
+    if (!picked) co_return;
     auto collecting = collectReturnMarkingCodes(this, controller().state().eposEnabled, picked->lines);
-    auto codes = co_await std::move(collecting);
-    if (!*alive || !codes) co_return;  // a line's codes were not given: the return is cancelled
+    auto codes = co_await _tasks.guard(std::move(collecting));
+    if (!codes) co_return;  // a line's codes were not given: the return is cancelled
     const auto& detail = picked->order.orderDetail;
     const QString customerId = detail ? detail->customerId.value_or(QString()) : QString();
     controller().add(ClearStateEvent{});
@@ -1207,7 +1132,6 @@ QCoro::Task<> NewSalePage::openHotkeySheet() {
 }
 
 QCoro::Task<> NewSalePage::openChangeCashbox() {
-    auto alive = _alive;
     if (!_services.storage().internetConnection()) {
         notify(l10n(msgKey("NO_INTERNET_CONNECTION")), true);
         co_return;
@@ -1216,10 +1140,10 @@ QCoro::Task<> NewSalePage::openChangeCashbox() {
     auto* dialog = new ChangeCashBoxDialog(_services, s.user.currentCashboxId, s.user.currentShopId.value_or(QString()),
                                            _options.cashboxAnswerWait);
     auto shown = showDialogCustom(this, dialog);
-    const int code = co_await std::move(shown);
-    if (!*alive || code != 1) co_return;
+    const int code = co_await _tasks.guard(std::move(shown));
+    if (code != 1) co_return;
     controller().add(ClearStateEvent{});
-    controller().add(GetUserSelfEvent{true});
+    controller().add(StartSaleEvent{true, std::nullopt});
 }
 
 QCoro::Task<> NewSalePage::openExitCashbox() {
@@ -1229,47 +1153,43 @@ QCoro::Task<> NewSalePage::openExitCashbox() {
 }
 
 QCoro::Task<> NewSalePage::confirmClearCart() {
-    auto alive = _alive;
     controller().services().sendAnalytics(QStringLiteral("new_sale_transaction_deleted"));
     CommonAlertDialog::Params p;
     p.title = l10n(msgKey("NEW_SALE_DELETE_TRANSACTION_TITLE"));
     p.text = l10n(msgKey("NEW_SALE_DELETE_TRANSACTION_DESCRIPTION"));
     p.onConfirm = [](QWidget* dialog) { closeSaleDialog(dialog, 1); };
     auto shown = showDialogCustom(this, new CommonAlertDialog(p));
-    const int code = co_await std::move(shown);
-    if (!*alive || code != 1) co_return;
+    const int code = co_await _tasks.guard(std::move(shown));
+    if (code != 1) co_return;
     const auto& s = controller().state();
     if (s.isOrderPostpone) {
         controller().add(ClearStateEvent{});
-        controller().add(GetUserSelfEvent{false});
+        controller().add(StartSaleEvent{false, std::nullopt});
     } else {
         controller().add(ClearItemsEvent{s.order.orderId});
     }
 }
 
 QCoro::Task<> NewSalePage::sameBarcodeChoice(std::vector<SaleProductEntity> products, bool wholesale) {
-    auto alive = _alive;
     auto asked = askSameBarcodeProduct(this, std::move(products), wholesale);
-    auto chosen = co_await std::move(asked);
-    if (!*alive || !chosen) co_return;
+    auto chosen = co_await _tasks.guard(std::move(asked));
+    if (!chosen) co_return;
     auto adding = addProduct(*chosen);
     co_await std::move(adding);
 }
 
 QCoro::Task<> NewSalePage::addSeller() {
-    auto alive = _alive;
     const SaleState s = controller().state();
     std::vector<UserEntity> onSale;
     for (const auto& sc : s.sellers) onSale.push_back(sc.user);
     auto asked = askSeller(this, s.users, onSale);
-    auto choice = co_await std::move(asked);
-    if (!*alive || !choice) co_return;
+    auto choice = co_await _tasks.guard(std::move(asked));
+    if (!choice) co_return;
     controller().add(SelectSellerEvent{choice->seller, choice->colorIndex});
     controller().add(SetSellerEvent{choice->seller});
 }
 
 QCoro::Task<> NewSalePage::removeSeller(UserEntity seller) {
-    auto alive = _alive;
     const SaleState s = controller().state();
     const QString id = seller.id.value_or(QString());
     // Every line counts, the earlier lines of a product as much as its last one.
@@ -1289,14 +1209,13 @@ QCoro::Task<> NewSalePage::removeSeller(UserEntity seller) {
         co_return;
     }
     auto asked = askNewSeller(this, others);
-    auto chosen = co_await std::move(asked);
-    if (!*alive || !chosen) co_return;
+    auto chosen = co_await _tasks.guard(std::move(asked));
+    if (!chosen) co_return;
     controller().add(ChangeSellerEvent{id, *chosen});
     controller().add(DeleteSellerEvent{seller});
 }
 
 QCoro::Task<> NewSalePage::searchCustomers(QString query, bool submitted) {
-    auto alive = _alive;
     const quint64 asked = ++_customerGeneration;
     auto* list = static_cast<QVBoxLayout*>(_customerResults->layout());
     auto clear = [list] {
@@ -1311,16 +1230,11 @@ QCoro::Task<> NewSalePage::searchCustomers(QString query, bool submitted) {
         _customerState->hide();
         co_return;
     }
-    SearchResultPage<CustomerEntity> found;
-    bool failed = false;
-    try {
-        auto step = _services.searchCustomers(query, 1);
-        found = co_await std::move(step);
-    } catch (const std::exception& e) {
-        Log::e(QStringLiteral("NewSalePage: customer search failed"), e);
-        failed = true;
-    }
-    if (!*alive || asked != _customerGeneration) co_return;
+    auto search = firstCustomerPage(_services, query);
+    const std::optional<SearchResultPage<CustomerEntity>> answer = co_await _tasks.guard(std::move(search));
+    if (asked != _customerGeneration) co_return;
+    const bool failed = !answer;
+    const SearchResultPage<CustomerEntity> found = answer.value_or(SearchResultPage<CustomerEntity>{});
     clear();
     _customerMatches = found.rows;
     if (failed) {
@@ -1344,7 +1258,7 @@ QCoro::Task<> NewSalePage::searchCustomers(QString query, bool submitted) {
         auto* create = button(QStringLiteral("+  ") + Localization::text(QString::fromLatin1(msgKey("SEARCH_SUGGEST_ADD_CUSTOMER")),
                                                                        {{QStringLiteral("name"), name}}),
                               [this, name] {
-                                  startDetached(createCustomer(name), QStringLiteral("NewSalePage: create customer"));
+                                  _tasks.start(createCustomer(name), QStringLiteral("NewSalePage: create customer"));
                               },
                               AppColors::panelLightGrey, AppColors::primary, 56);
         create->setObjectName(QStringLiteral("customerCreateRow"));
@@ -1361,7 +1275,7 @@ QCoro::Task<> NewSalePage::searchCustomers(QString query, bool submitted) {
 
 void NewSalePage::selectCustomer(const CustomerEntity& customer) {
     if (controller().state().isOrderPostpone) {
-        startDetached(showEditDisabledPostpone(this), QStringLiteral("NewSalePage: postponed"));
+        _tasks.start(showEditDisabledPostpone(this), QStringLiteral("NewSalePage: postponed"));
         return;
     }
     controller().services().sendAnalytics(QStringLiteral("new_sale_assign_client"));
@@ -1381,11 +1295,10 @@ void NewSalePage::selectCustomer(const CustomerEntity& customer) {
 
 QCoro::Task<> NewSalePage::createCustomer(QString firstName) {
     if (!_options.createCustomer) co_return;
-    auto alive = _alive;
     const QString shopId = controller().state().user.currentShopId.value_or(QString());
     auto opened = _options.createCustomer(this, shopId, firstName);
-    const std::optional<CustomerEntity> created = co_await std::move(opened);
-    if (!*alive || !created) co_return;
+    const std::optional<CustomerEntity> created = co_await _tasks.guard(std::move(opened));
+    if (!created) co_return;
     controller().services().sendAnalytics(QStringLiteral("new_sale_create_assign_client"));
     selectCustomer(*created);
 }
@@ -1398,21 +1311,20 @@ void NewSalePage::pay(bool quickCash) {
     for (auto* line : _lines)
         if (line && line->quantityField()) line->quantityField()->flush();
     _payPending = true;
-    startDetached(payOnceWritten(quickCash), QStringLiteral("NewSalePage: pay"));
+    _tasks.start(payOnceWritten(quickCash), QStringLiteral("NewSalePage: pay"));
 }
 
 QCoro::Task<> NewSalePage::payOnceWritten(bool quickCash) {
-    auto alive = _alive;
+    // However the wait ends, the next pay may start (unless the page went meanwhile).
     struct Clear {
-        std::shared_ptr<bool> alive;
+        CancellationToken gone;
         bool* pending;
         ~Clear() {
-            if (*alive) *pending = false;
+            if (!gone.isCancelled()) *pending = false;
         }
-    } clear{alive, &_payPending};
+    } clear{_tasks.token(), &_payPending};
     auto settled = controller().cartWritesSettled();
-    co_await std::move(settled);
-    if (!*alive) co_return;
+    co_await _tasks.guard(std::move(settled));
     _payPending = false;
     handOverForPayment(quickCash);
 }
@@ -1442,23 +1354,21 @@ void NewSalePage::handOverForPayment(bool quickCash) {
     h.quickCash = quickCash;
     if (quickCash) controller().add(QuickCashPayStartedEvent{});
     _handOvers.add(h);
-    if (_options.openPayment) startDetached(openPayment(h), QStringLiteral("NewSalePage: payment"));
+    if (_options.openPayment) _tasks.start(openPayment(h), QStringLiteral("NewSalePage: payment"));
 }
 
 // The payment screen closes with "success" after a completed payment: its receipt is printed.
 QCoro::Task<> NewSalePage::openPayment(SaleHandOver handOver) {
-    auto alive = _alive;
     const QString orderId = handOver.order.orderId.value_or(QString());
     auto shown = _options.openPayment(this, std::move(handOver), controller().state());
-    const std::optional<QString> result = co_await shown;
-    if (!*alive) co_return;
+    const std::optional<QString> result = co_await _tasks.guard(std::move(shown));
     controller().add(QuickCashPayFinishedEvent{});
     setFocus();
     if (result != QStringLiteral("success")) co_return;
     // The paid order prints, and the page starts the next sale.
     _receipts.add(orderId);
     controller().add(ClearStateEvent{});
-    controller().add(GetUserSelfEvent{false});
+    controller().add(StartSaleEvent{false, std::nullopt});
 }
 
 // ---- Keys -------------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "core/presentation/route_arguments.h"
 #include "core/async/stream.h"
 #include "core/presentation/page.h"
+#include "core/presentation/task_scope.h"
 #include "features/sale/presentation/pages/sale_screen_services.h"
 #include "features/sale/presentation/sale_bloc.h"
 #include "features/sale/presentation/widgets/unknown_barcode_dialog.h"
@@ -167,13 +168,16 @@ public:
 
 protected:
     void render(const SaleState& state) override;
+    void onEffect(const SaleEffect& effect) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* buildLeft();
     QWidget* buildRight();
     QWidget* buildHotkeyBar();
-    void runListener(const SaleState& state);
+    // A code the catalogue does not know: the dialog that makes or links a card for it.
+    void offerProductCard(const QString& barcode);
+    void askForShiftPage();
     void showShiftPage(const SaleState& state);
     void dropShiftPage();
     void onShiftJoined(const std::optional<QString>& historyId, const std::optional<QString>& cashboxId);
@@ -188,7 +192,6 @@ private:
     QCoro::Task<> confirmClearCart();
     QCoro::Task<> sameBarcodeChoice(std::vector<SaleProductEntity> products, bool wholesale);
     QCoro::Task<> searchCustomers(QString query, bool submitted);
-    void createOrder(const SaleState& state, bool forceCreate = true);
     void notify(const QString& message, bool error, std::optional<int> width = std::nullopt);
     [[nodiscard]] QString currency() const;
     [[nodiscard]] std::vector<double> quickDiscounts(const SaleState& state) const;
@@ -200,16 +203,13 @@ private:
     std::shared_ptr<SaleBloc> _bloc;
     Stream<SaleHandOver> _handOvers;
     Stream<QString> _receipts;
-    Subscription _oneShots;
-    Subscription _postponeWatch;
+    std::optional<QString> _postponeReceipt;  // the parked order whose receipt the cashier asked for
     QString _lastGateReason;
     QString _sellersKey;
-    std::optional<DiscountLimitNotice> _lastNotice;
-    std::optional<ResumedPayment> _lastResumed;
     int _selected = -1;
     QString _selectedLineId;  // the highlighted line, which keeps the highlight wherever it moves
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
     bool _payPending = false;  // a pay waits for the cart's writes
+    bool _shiftPageAsked = false;  // the shift page is to be built after this render
 
     QStackedWidget* _stack;
     QWidget* _gate;
@@ -258,6 +258,7 @@ private:
     QLabel* _total = nullptr;
     CustomButton* _pay = nullptr;
     CustomButton* _postpone = nullptr;
+    TaskScope _tasks;  // the work the page started; it ends with the page
 };
 
 }  // namespace marvo
