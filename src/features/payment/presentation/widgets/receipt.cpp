@@ -18,6 +18,7 @@
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
 #include "features/printing/documents/barcode_painter.h"
+#include "features/printing/documents/pdf_column.h"
 #include "shared/domain/receipt_vat.h"
 
 namespace marvo {
@@ -77,7 +78,7 @@ constexpr int socialGap = 12;    // between entries of a run
 constexpr int socialRunGap = 8;  // between runs
 
 QFont receiptFont(int size, bool bold = false, bool italic = false) {
-    QFont f(QStringLiteral("Roboto"));
+    QFont f(receiptFontFamily());
     f.setPixelSize(size);
     f.setBold(bold);
     f.setItalic(italic);
@@ -351,7 +352,7 @@ void Receipt::paintRow(QPainter& p, const ReceiptRow& r, const QRect& area) cons
     const int y = area.y();
     const int w = area.width();
     const int h = area.height();
-    QFont f(QStringLiteral("Roboto"));
+    QFont f(receiptFontFamily());
     f.setPixelSize(r.size);
     f.setBold(r.bold);
     f.setItalic(r.italic);
