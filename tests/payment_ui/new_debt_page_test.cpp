@@ -215,7 +215,9 @@ TEST_F(DebtOnPaymentScreen, aDebtGivenInTheSheetIsPaidWithTheOrderAndNotStoredBe
     ASSERT_TRUE(page->controller().state().createdDebt);
     EXPECT_EQ(page->controller().state().createdDebt->id, given->id) << "an edit keeps the debt's id";
 
-    // The card takes the rest; paying stores the debt with the order, once.
+    // The card takes the rest; paying stores the debt with the order, once. The keys are the
+    // screen's again once the sheet's answer has been taken, a turn or more after it closed.
+    ASSERT_TRUE(waitUntil([&] { return page->takesKeys(); }));
     QTest::keyClick(page.get(), Qt::Key_F2);
     settle();
     ASSERT_EQ(chosen(QStringLiteral("pt-card")), 100000);

@@ -282,7 +282,7 @@ bool MakePaymentPage::isEposLocked() const {
 }
 
 bool MakePaymentPage::handleKey(int key) {
-    if (_closed || _debtSheetOpen) return false;
+    if (!takesKeys()) return false;
     if (key == Qt::Key_B) return requestBack();
     const MakePaymentState& s = controller().state();
     if (key == Qt::Key_L) {

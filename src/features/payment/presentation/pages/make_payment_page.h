@@ -120,6 +120,8 @@ public:
 
     // The keyboard shortcuts (B, L, F1..F17); true when the key did something.
     bool handleKey(int key);
+    // Whether the screen's keys act now (not while a debt sheet holds them, nor once closed).
+    [[nodiscard]] bool takesKeys() const { return !_closed && !_debtSheetOpen; }
     // The pay action: the checks, the QR gate and sheet, then the payment.
     QCoro::Task<> onTapPay();
     void onSelectPayment(const PaymentTypeEntity& type);
