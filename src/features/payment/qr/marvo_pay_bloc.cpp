@@ -1,5 +1,6 @@
 #include "features/payment/qr/marvo_pay_bloc.h"
 
+#include "core/async/attempt.h"
 #include "core/async/detached.h"
 #include "core/network/http/http_types.h"
 #include "core/services/logging/log.h"
@@ -21,6 +22,21 @@ QString failureText(MarvoPayScanFailure f) {
     case MarvoPayScanFailure::refused: return QStringLiteral("MarvoPayScanFailure.refused");
     }
     return {};
+}
+
+// What a failed scan tells the sheet: its kind and the message to show.
+std::pair<MarvoPayScanFailure, std::optional<QString>> scanFailureOf(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const MarvoPayUndecidedException& e) {
+        return {MarvoPayScanFailure::undecided, e.message()};
+    } catch (const MarvoPayScanRefusedException& e) {
+        return {MarvoPayScanFailure::unrecognised, e.message()};
+    } catch (const MarvoPayException& e) {
+        return {MarvoPayScanFailure::refused, e.message()};
+    } catch (...) {
+        return {MarvoPayScanFailure::refused, QString()};
+    }
 }
 
 // Runs the registration to its end whoever still waits for it, and tells the completer.
@@ -126,23 +142,21 @@ QCoro::Task<> MarvoPayBloc::clearPending(Completer<void> registered, MarvoPayRep
 
 QCoro::Task<> MarvoPayBloc::resolveShopConfig() {
     auto emitter = this->emitter();
-    try {
-        auto load = emitter.guard(_onboarding.getMarvoPayShops());
-        const std::vector<MarvoPayShopConfigEntity> shops = co_await load;
-        const MarvoPayShopConfigEntity* config = nullptr;
-        for (const auto& shop : shops) {
-            if (shop.shopId == _shopId) {
-                config = &shop;
-                break;
-            }
-        }
-        if (!config || (!config->hasMulticard() && !config->hasPayme())) co_return;
-        if (!isClosed()) add(MarvoPayShopConfigResolvedEvent{config->hasMulticard()});
-    } catch (const HandlerEnded&) {
-        throw;
-    } catch (...) {
-        report(std::current_exception());
+    auto shopsLoad = attempt(_onboarding.getMarvoPayShops());
+    const Attempt<std::vector<MarvoPayShopConfigEntity>> shops = co_await emitter.guard(std::move(shopsLoad));
+    if (shops.failure) {
+        report(shops.failure);
+        co_return;
     }
+    const MarvoPayShopConfigEntity* config = nullptr;
+    for (const auto& shop : *shops.value) {
+        if (shop.shopId == _shopId) {
+            config = &shop;
+            break;
+        }
+    }
+    if (!config || (!config->hasMulticard() && !config->hasPayme())) co_return;
+    if (!isClosed()) add(MarvoPayShopConfigResolvedEvent{config->hasMulticard()});
 }
 
 void MarvoPayBloc::startPolling() {
@@ -158,62 +172,60 @@ QCoro::Task<> MarvoPayBloc::onInitial(Emitter<MarvoPayState> emit) {
     _invoiceReady = false;
     if (!reuse) _invoiceId.reset();
     emit(MarvoPayLoading{});
-    try {
-        Completer<void> registered;
-        _registered = registered;
-        startDetached(registerInto(_repository, _orderId, registered), QStringLiteral("MarvoPayBloc: register pending"));
-        co_await emit.guard(registered.future());
-        std::optional<MarvoPayInvoiceEntity> invoice;
-        if (!reuse) {
-            auto create = emit.guard(
-                _repository.createInvoice(_amount, _orderId, _shopId, _mode == MarvoPayFiscalizationMode::viaOfd));
-            MarvoPayInvoiceEntity created = co_await create;
-            invoice = std::move(created);
-        } else {
-            auto read = emit.guard(_repository.getInvoiceStatus(*reuse));
-            MarvoPayInvoiceEntity read_ = co_await read;
-            invoice = std::move(read_);
-        }
-        _invoiceId = invoice->uuid;
-        co_await emit.guard(_repository.attachInvoice(invoice->uuid, _orderId));
-        co_await emit.guard(_repository.startSync(invoice->uuid));
-        _invoiceReady = true;
-        emit(MarvoPayShowing{invoice->checkoutUrl, std::nullopt, std::nullopt, false, _showAllWallets});
-        startPolling();
-    } catch (const HandlerEnded&) {
-        throw;
-    } catch (const RequestFailure& failure) {
-        report(std::current_exception());
-        if (emit.isDone()) co_return;
-        if (isShopUnknownToProvider(failureBody(failure)))
-            emit(MarvoPayFailed{QStringLiteral("MARVO_PAY_SHOP_UNKNOWN_TO_PROVIDER"), false});
-        else
-            emit(MarvoPayFailed{std::nullopt, true});
-    } catch (const MarvoPayException& e) {
-        report(std::current_exception());
-        if (emit.isDone()) co_return;
-        emit(MarvoPayFailed{e.message(), true});
-    } catch (...) {
-        report(std::current_exception());
-        if (emit.isDone()) co_return;
-        emit(MarvoPayFailed{std::nullopt, true});
+    auto showing = attempt(showInvoice(emit, std::move(reuse)));
+    const Attempt<void> shown = co_await emit.guard(std::move(showing));
+    if (!shown.failure) co_return;
+    report(shown.failure);
+    emit(invoiceFailure(shown.failure));
+}
+
+// Registers the pending payment, makes (or reads again) the invoice, attaches and synchronises it,
+// then shows it and starts asking for its status.
+QCoro::Task<> MarvoPayBloc::showInvoice(Emitter<MarvoPayState> emit, std::optional<QString> reuse) {
+    Completer<void> registered;
+    _registered = registered;
+    startDetached(registerInto(_repository, _orderId, registered), QStringLiteral("MarvoPayBloc: register pending"));
+    co_await emit.guard(registered.future());
+    std::optional<MarvoPayInvoiceEntity> invoice;
+    if (!reuse) {
+        auto create = emit.guard(
+            _repository.createInvoice(_amount, _orderId, _shopId, _mode == MarvoPayFiscalizationMode::viaOfd));
+        MarvoPayInvoiceEntity created = co_await create;
+        invoice = std::move(created);
+    } else {
+        auto read = emit.guard(_repository.getInvoiceStatus(*reuse));
+        MarvoPayInvoiceEntity readAgain = co_await read;
+        invoice = std::move(readAgain);
     }
+    _invoiceId = invoice->uuid;
+    co_await emit.guard(_repository.attachInvoice(invoice->uuid, _orderId));
+    co_await emit.guard(_repository.startSync(invoice->uuid));
+    _invoiceReady = true;
+    emit(MarvoPayShowing{invoice->checkoutUrl, std::nullopt, std::nullopt, false, _showAllWallets});
+    startPolling();
+}
+
+MarvoPayFailed MarvoPayBloc::invoiceFailure(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const RequestFailure& failure) {
+        if (isShopUnknownToProvider(failureBody(failure)))
+            return MarvoPayFailed{QStringLiteral("MARVO_PAY_SHOP_UNKNOWN_TO_PROVIDER"), false};
+    } catch (const MarvoPayException& e) {
+        return MarvoPayFailed{e.message(), true};
+    } catch (...) {
+    }
+    return MarvoPayFailed{std::nullopt, true};
 }
 
 QCoro::Task<> MarvoPayBloc::onPollTick(Emitter<MarvoPayState> emit) {
     if (!_invoiceId || _pollInFlight || !std::holds_alternative<MarvoPayShowing>(state())) co_return;
     _pollInFlight = true;
     const QString asked = *_invoiceId;
-    std::optional<MarvoPayInvoiceEntity> invoice;
-    try {
-        auto read = emit.guard(_repository.getInvoiceStatus(asked));
-        MarvoPayInvoiceEntity answer = co_await read;
-        invoice = std::move(answer);
-    } catch (const HandlerEnded&) {
-        throw;
-    } catch (...) {
-        report(std::current_exception());  // the next tick asks again
-    }
+    auto statusRead = attempt(_repository.getInvoiceStatus(asked));
+    const Attempt<MarvoPayInvoiceEntity> answer = co_await emit.guard(std::move(statusRead));
+    if (answer.failure) report(answer.failure);  // the next tick asks again
+    const std::optional<MarvoPayInvoiceEntity>& invoice = answer.value;
     _pollInFlight = false;
     if (!invoice || _invoiceId != asked || !std::holds_alternative<MarvoPayShowing>(state())) co_return;
     const auto status = invoice->status.value_or(MarvoPayInvoiceStatus::unknown);
@@ -234,33 +246,14 @@ QCoro::Task<> MarvoPayBloc::onScan(MarvoPayScanEvent event, Emitter<MarvoPayStat
     const QString asked = *_invoiceId;
     const QString checkoutUrl = showing->checkoutUrl;
     emit(MarvoPayShowing{checkoutUrl, std::nullopt, std::nullopt, true, _showAllWallets});
-    std::optional<QString> error;
-    MarvoPayScanFailure kind = MarvoPayScanFailure::refused;
-    std::exception_ptr failure;
-    try {
-        co_await emit.guard(_repository.scanPay(event.code, asked));
-        // Paid: the poll that sees the invoice paid ends the sheet.
-    } catch (const HandlerEnded&) {
-        throw;
-    } catch (const MarvoPayUndecidedException& e) {
-        failure = std::current_exception();
-        kind = MarvoPayScanFailure::undecided;
-        error = e.message();
-    } catch (const MarvoPayScanRefusedException& e) {
-        failure = std::current_exception();
-        kind = MarvoPayScanFailure::unrecognised;
-        error = e.message();
-    } catch (const MarvoPayException& e) {
-        failure = std::current_exception();
-        error = e.message();
-    } catch (...) {
-        failure = std::current_exception();
-        error = QString();
-    }
+    auto scanning = attempt(_repository.scanPay(event.code, asked));
+    const Attempt<void> scanned = co_await emit.guard(std::move(scanning));
+    // Paid: the poll that sees the invoice paid ends the sheet.
     _scanInFlight = false;
-    if (!failure) co_return;
-    report(failure);
+    if (!scanned.failure) co_return;
+    report(scanned.failure);
     if (emit.isDone() || _invoiceId != asked || !std::holds_alternative<MarvoPayShowing>(state())) co_return;
+    const auto [kind, error] = scanFailureOf(scanned.failure);
     emit(MarvoPayShowing{checkoutUrl, error, kind, false, _showAllWallets});
 }
 

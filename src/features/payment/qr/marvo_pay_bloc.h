@@ -75,6 +75,8 @@ public:
 
 private:
     QCoro::Task<> onInitial(Emitter<MarvoPayState> emit);
+    QCoro::Task<> showInvoice(Emitter<MarvoPayState> emit, std::optional<QString> reuse);
+    [[nodiscard]] static MarvoPayFailed invoiceFailure(const std::exception_ptr& error);
     QCoro::Task<> onPollTick(Emitter<MarvoPayState> emit);
     QCoro::Task<> onScan(MarvoPayScanEvent event, Emitter<MarvoPayState> emit);
     QCoro::Task<> resolveShopConfig();

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/async/attempt.h"
 #include "core/services/logging/log.h"
 #include "features/sync_engine/outbound_sync/domain/repositories/outbound_queue_repository.h"
 #include "features/sync_engine/outbound_sync/domain/services/outbound_sync_engine.h"
@@ -12,6 +13,17 @@
 namespace marvo {
 
 namespace {
+
+// The text of a failure for the dialog's error line.
+QString failureText(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
 
 std::optional<QString> textOf(const nlohmann::ordered_json& object, const char* key) {
     const auto found = object.find(key);
@@ -123,53 +135,66 @@ QCoro::Task<> OutboundSyncBloc::onFilter(OutboundSyncFilterChanged event, Emitte
 }
 
 QCoro::Task<> OutboundSyncBloc::reload(Emitter<OutboundSyncState> emit) {
-    try {
-        const auto graph = _engine->lastDependencyGraph();
-        const QString company = _companyId();
-        auto operations = co_await emit.guard(_queue->loadUnresolved(company));
-        if (emit.state().showTerminal) {
-            auto finished = co_await emit.guard(_queue->loadTerminal(company));
-            operations.insert(operations.end(), finished.begin(), finished.end());
-        }
-        QHash<QString, const OutboundGraphNode*> nodes;
-        QSet<QString> referenced;
-        for (const auto& node : graph.nodes) {
-            if (node.type == OutboundGraphNodeType::operation) nodes.insert(node.id, &node);
-            for (const auto& reason : node.blockReasons) {
-                if (!reason.operationId.isEmpty()) referenced.insert(reason.operationId);
-                if (!reason.entityId.isEmpty()) referenced.insert(reason.entityId);
-            }
-        }
-        QSet<QString> heldProducts;
-        for (const auto& o : operations) {
-            if (o.kind != OutboundOperationKind::productImportAccept || !o.isUnresolved()) continue;
-            for (const auto& d : o.dependencies)
-                if (const auto* e = std::get_if<EntityExistsDependency>(&d); e && e->entityType == OutboundEntityType::product)
-                    heldProducts.insert(e->entityId);
-        }
-        std::vector<OutboundQueueItem> items;
-        items.reserve(operations.size());
-        for (const auto& o : operations) {
-            const auto* node = nodes.value(OutboundGraphNode::operationNode(o.operationId));
-            OutboundQueueItem item;
-            item.operation = o;
-            item.title = node ? node->label : o.entityId;
-            if (node) item.blockReasons = node->blockReasons;
-            item.needsAttention = node && node->needsAttention;
-            item.hasDependents = referenced.contains(o.operationId) || referenced.contains(o.entityId);
-            item.heldByProductImport = o.kind == OutboundOperationKind::productCreate && heldProducts.contains(o.entityId);
-            items.push_back(std::move(item));
-        }
-        auto next = emit.state();
-        next.items = std::move(items);
-        next.summary = _engine->lastSummary();
-        next.graph = graph;
-        emit(next);
-    } catch (const HandlerEnded&) {
-        throw;
-    } catch (const std::exception& e) {
-        report(QStringLiteral("loading the queue failed: ") + QString::fromUtf8(e.what()));
+    const auto graph = _engine->lastDependencyGraph();
+    auto reading = attempt(loadOperations(emit));
+    Attempt<std::vector<OutboundOperation>> read = co_await emit.guard(std::move(reading));
+    if (read.failure) {
+        report(QStringLiteral("loading the queue failed: ") + failureText(read.failure));
+        co_return;
     }
+    auto next = emit.state();
+    next.items = queueItems(graph, std::move(*read.value));
+    next.summary = _engine->lastSummary();
+    next.graph = graph;
+    emit(next);
+}
+
+// The unresolved operations of the company, and the finished ones too when they are shown.
+QCoro::Task<std::vector<OutboundOperation>> OutboundSyncBloc::loadOperations(Emitter<OutboundSyncState> emit) {
+    const QString company = _companyId();
+    auto unresolvedRead = emit.guard(_queue->loadUnresolved(company));
+    auto operations = co_await std::move(unresolvedRead);
+    if (emit.state().showTerminal) {
+        auto terminalRead = emit.guard(_queue->loadTerminal(company));
+        auto finished = co_await std::move(terminalRead);
+        operations.insert(operations.end(), finished.begin(), finished.end());
+    }
+    co_return operations;
+}
+
+// The rows of the queue dialog: each operation with its title, what holds it and what waits on it.
+std::vector<OutboundQueueItem> OutboundSyncBloc::queueItems(const OutboundDependencyGraphSnapshot& graph,
+                                                            const std::vector<OutboundOperation>& operations) {
+    QHash<QString, const OutboundGraphNode*> nodes;
+    QSet<QString> referenced;
+    for (const auto& node : graph.nodes) {
+        if (node.type == OutboundGraphNodeType::operation) nodes.insert(node.id, &node);
+        for (const auto& reason : node.blockReasons) {
+            if (!reason.operationId.isEmpty()) referenced.insert(reason.operationId);
+            if (!reason.entityId.isEmpty()) referenced.insert(reason.entityId);
+        }
+    }
+    QSet<QString> heldProducts;
+    for (const auto& o : operations) {
+        if (o.kind != OutboundOperationKind::productImportAccept || !o.isUnresolved()) continue;
+        for (const auto& d : o.dependencies)
+            if (const auto* e = std::get_if<EntityExistsDependency>(&d); e && e->entityType == OutboundEntityType::product)
+                heldProducts.insert(e->entityId);
+    }
+    std::vector<OutboundQueueItem> items;
+    items.reserve(operations.size());
+    for (const auto& o : operations) {
+        const auto* node = nodes.value(OutboundGraphNode::operationNode(o.operationId));
+        OutboundQueueItem item;
+        item.operation = o;
+        item.title = node ? node->label : o.entityId;
+        if (node) item.blockReasons = node->blockReasons;
+        item.needsAttention = node && node->needsAttention;
+        item.hasDependents = referenced.contains(o.operationId) || referenced.contains(o.entityId);
+        item.heldByProductImport = o.kind == OutboundOperationKind::productCreate && heldProducts.contains(o.entityId);
+        items.push_back(std::move(item));
+    }
+    return items;
 }
 
 QCoro::Task<> OutboundSyncBloc::command(QString what, std::function<QCoro::Task<>()> action) {

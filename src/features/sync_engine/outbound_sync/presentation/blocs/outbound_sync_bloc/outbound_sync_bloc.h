@@ -30,6 +30,9 @@ public:
 private:
     QCoro::Task<> onStarted(Emitter<OutboundSyncState> emit);
     QCoro::Task<> reload(Emitter<OutboundSyncState> emit);
+    QCoro::Task<std::vector<OutboundOperation>> loadOperations(Emitter<OutboundSyncState> emit);
+    [[nodiscard]] static std::vector<OutboundQueueItem> queueItems(const OutboundDependencyGraphSnapshot& graph,
+                                                                   const std::vector<OutboundOperation>& operations);
     QCoro::Task<> onFilter(OutboundSyncFilterChanged event, Emitter<OutboundSyncState> emit);
     QCoro::Task<> command(QString what, std::function<QCoro::Task<>()> action);
     void report(const QString& message);
