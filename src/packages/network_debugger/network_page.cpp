@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -164,7 +165,8 @@ NetworkPage::NetworkPage(marvo::NetworkInspectionRepository* repository, std::sh
     auto* titleBar = new QHBoxLayout();
     auto* title = new QLabel(t("Network"), inspecting);
     QFont big = title->font();
-    big.setPointSizeF(big.pointSizeF() + 4);
+    // The application font may be sized in pixels (no point size to add to).
+    big.setPixelSize(QFontInfo(big).pixelSize() + 6);
     big.setBold(true);
     title->setFont(big);
     titleBar->addWidget(title, 1);

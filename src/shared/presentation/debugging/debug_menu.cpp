@@ -78,10 +78,7 @@ DebugMenuDialog::DebugMenuDialog(QWidget* updateTrackSection, std::vector<Entry>
     auto* column = new QWidget(scroll);
     column->setFixedWidth(420);
     auto* title = new QLabel(QStringLiteral("Debug menu"), column);
-    QFont big = title->font();
-    big.setPointSizeF(big.pointSizeF() + 5);
-    big.setBold(true);
-    title->setFont(big);
+    setTextStyle(title, TextStyle::sectionTitle, Tone::strong);
     auto* close = new CircularButton(
         {.onTap = [this] { closeEnclosingDialog(this); }, .icon = AppIcons::close(), .padding = 12, .width = 40, .height = 40},
         column);
@@ -97,11 +94,9 @@ DebugMenuDialog::DebugMenuDialog(QWidget* updateTrackSection, std::vector<Entry>
         .attachTo(column);
     for (const Entry& entry : _entries) {
         auto* name = new QLabel(entry.title);
-        QFont bold = name->font();
-        bold.setBold(true);
-        name->setFont(bold);
+        setTextStyle(name, TextStyle::body, Tone::strong);
         auto* subtitle = new QLabel(entry.subtitle);
-        setTone(subtitle, Tone::normal);
+        setTextStyle(subtitle, TextStyle::bodySmall, Tone::normal);
         auto* content = layout::Column{name, subtitle}.spacing(Space::xs).widget();
         auto* button = new WidgetButton(content, {.onTap = [this, title = entry.title] { trigger(title); }, .padding = QMargins(16, 12, 16, 12)}, column);
         button->setObjectName(QStringLiteral("debugEntry:") + entry.title);
@@ -299,10 +294,7 @@ QWidget* pushDebugPage(QWidget* context, QWidget* page, const QString& title) {
 LogViewerPage::LogViewerPage(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("LogViewerPage"));
     auto* title = new QLabel(QStringLiteral("MARVO logs"), this);
-    QFont big = title->font();
-    big.setPointSizeF(big.pointSizeF() + 4);
-    big.setBold(true);
-    title->setFont(big);
+    setTextStyle(title, TextStyle::sectionTitle, Tone::strong);
     _text = new QPlainTextEdit(this);
     _text->setReadOnly(true);
     _text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
