@@ -46,6 +46,12 @@ QString opt(const std::optional<QString>& v) { return v ? *v : QStringLiteral("n
 
 QCoro::Task<> withoutResult(QCoro::Task<std::optional<bool>> task) { co_await std::move(task); }
 
+QCoro::Task<std::vector<CustomerEntity>> firstCustomerPage(SaleScreenServices& services, QString query) {
+    auto search = services.searchCustomers(std::move(query), 1);
+    SearchResultPage<CustomerEntity> found = co_await std::move(search);
+    co_return std::move(found.rows);
+}
+
 }  // namespace
 
 ProductSearchOverlay* NewSalePage::searchOverlay() const { return _overlay; }
@@ -216,6 +222,14 @@ QWidget* NewSalePage::buildRight() {
         controller().add(RemoveCustomerEvent{});
     };
     c.create = [this] { _tasks.start(createCustomer(QString()), QStringLiteral("NewSalePage: create customer")); };
+    c.createNamed = [this](const QString& name) {
+        _tasks.start(createCustomer(name), QStringLiteral("NewSalePage: create customer"));
+    };
+    c.pick = [this](const CustomerEntity& customer) { selectCustomer(customer); };
+    _customerSearch = std::make_shared<CustomerSearchCubit>(
+        [&services = _services](QString query) { return firstCustomerPage(services, std::move(query)); },
+        bool(_options.createCustomer));
+    _customerSearchWatch = _customerSearch->stream().listen([this](const CustomerSearchState&) { scheduleRender(); });
     _customer = new SaleCustomerSection(std::move(c));
     SaleReceiptSection::Actions r;
     r.discountChanged = [this](QString unit, double value, bool byHand) {
@@ -314,7 +328,7 @@ SaleCartSlice NewSalePage::cartOf(const SaleState& s) const {
 
 SaleCustomerSlice NewSalePage::customerOf(const SaleState& s) const {
     return {!s.customer.id.value_or(QString()).isEmpty(), personName(s.customer.firstName, s.customer.lastName),
-            s.returnItems.empty(), bool(_options.createCustomer)};
+            s.returnItems.empty(), bool(_options.createCustomer), _customerSearch->state()};
 }
 
 SaleReceiptSlice NewSalePage::receiptOf(const SaleState& s) const {

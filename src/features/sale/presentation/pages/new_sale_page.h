@@ -16,6 +16,7 @@
 #include "core/presentation/route_arguments.h"
 #include "core/async/stream.h"
 #include "core/presentation/page.h"
+#include "features/sale/presentation/customer_search/customer_search_cubit.h"
 #include "core/presentation/task_scope.h"
 #include "features/sale/presentation/pages/sale_screen_services.h"
 #include "features/sale/presentation/pages/sections/sale_cart_section.h"
@@ -230,8 +231,8 @@ private:
     QLineEdit* _search = nullptr;  // the cart section's product search
     QPointer<ProductSearchOverlay> _overlay;
     QTimer* _searchPause = nullptr;
-    quint64 _customerGeneration = 0;
-    std::vector<CustomerEntity> _customerMatches;
+    std::shared_ptr<CustomerSearchCubit> _customerSearch;  // the search under the customer field
+    Subscription _customerSearchWatch;
     TaskScope _tasks;  // the work the page started; it ends with the page
 };
 

@@ -40,18 +40,6 @@ QHash<QString, bool> activeFlags(const SaleState& s) {
     return out;
 }
 
-// The first page of customers matching `query`; nothing when the search failed (logged).
-QCoro::Task<std::optional<SearchResultPage<CustomerEntity>>> firstCustomerPage(SaleScreenServices& services, QString query) {
-    try {
-        auto search = services.searchCustomers(query, 1);
-        SearchResultPage<CustomerEntity> found = co_await std::move(search);
-        co_return found;
-    } catch (const std::exception& e) {
-        Log::e(QStringLiteral("NewSalePage: customer search failed"), e);
-    }
-    co_return std::nullopt;
-}
-
 }  // namespace
 
 QString NewSalePage::currency() const {
@@ -388,49 +376,9 @@ QCoro::Task<> NewSalePage::removeSeller(UserEntity seller) {
 }
 
 QCoro::Task<> NewSalePage::searchCustomers(QString query, bool submitted) {
-    const quint64 asked = ++_customerGeneration;
-    if (query.trimmed().isEmpty()) {
-        _customer->clearMatches();
-        _customer->setSearchState({}, Tone::hint);
-        co_return;
-    }
-    auto search = firstCustomerPage(_services, query);
-    const std::optional<SearchResultPage<CustomerEntity>> answer = co_await _tasks.guard(std::move(search));
-    if (asked != _customerGeneration) co_return;
-    const bool failed = !answer;
-    const SearchResultPage<CustomerEntity> found = answer.value_or(SearchResultPage<CustomerEntity>{});
-    _customer->clearMatches();
-    _customerMatches = found.rows;
-    if (failed)
-        _customer->setSearchState(l10n(msgKey("NEW_SALE_CUSTOMER_SEARCH_FAILED")), Tone::danger);
-    else if (found.rows.empty())
-        _customer->setSearchState(l10n(msgKey("NEW_SALE_SEARCH_NO_RESULTS")), Tone::hint);
-    else
-        _customer->setSearchState({}, Tone::hint);
-    if (submitted && found.rows.size() == 1) {
-        // Enter with exactly one match takes it.
-        selectCustomer(found.rows.front());
-        co_return;
-    }
-    if (_options.createCustomer && !submitted) {
-        // The first row creates a customer with the typed name (also when the search failed).
-        const QString name = query.trimmed();
-        auto* create = saleButton(QStringLiteral("+  ") + Localization::text(QString::fromLatin1(msgKey("SEARCH_SUGGEST_ADD_CUSTOMER")),
-                                                                           {{QStringLiteral("name"), name}}),
-                                  [this, name] {
-                                      _tasks.start(createCustomer(name), QStringLiteral("NewSalePage: create customer"));
-                                  },
-                                  AppColors::panelLightGrey, AppColors::primary, 56);
-        create->setObjectName(QStringLiteral("customerCreateRow"));
-        _customer->addMatch(create);
-    }
-    for (const auto& c : found.rows) {
-        QString label = personName(c.firstName, c.lastName);
-        if (c.phoneNumbers && !c.phoneNumbers->empty()) label += QStringLiteral("\n") + c.phoneNumbers->front();
-        auto* row = saleButton(label, [this, c] { selectCustomer(c); }, AppColors::panelLightGrey, AppColors::black, 56);
-        row->setProperty("customerId", c.id.value_or(QString()));
-        _customer->addMatch(row);
-    }
+    auto searching = _customerSearch->search(std::move(query), submitted);
+    const std::optional<CustomerEntity> chosen = co_await _tasks.guard(std::move(searching));
+    if (chosen) selectCustomer(*chosen);
 }
 
 void NewSalePage::selectCustomer(const CustomerEntity& customer) {
@@ -440,8 +388,7 @@ void NewSalePage::selectCustomer(const CustomerEntity& customer) {
     }
     controller().services().sendAnalytics(QStringLiteral("new_sale_assign_client"));
     _customer->field()->clear();
-    _customer->clearMatches(true);  // later: a row may have been what was tapped
-    _customer->stateLabel()->clear();
+    _customerSearch->clear();
     const QString id = customer.id.value_or(QString());
     controller().add(SetCustomerEvent{customer, false, std::nullopt, std::nullopt, std::nullopt});
     controller().add(GetCustomerEvent{id});

@@ -60,6 +60,7 @@ SaleCustomerSection::SaleCustomerSection(Actions actions, QWidget* parent) : Sec
 }
 
 void SaleCustomerSection::render(const SaleCustomerSlice& s) {
+    renderSearch(s.search);
     _tile->setVisible(s.hasCustomer);
     _box->setVisible(!s.hasCustomer);
     _results->setVisible(!s.hasCustomer);
@@ -70,20 +71,40 @@ void SaleCustomerSection::render(const SaleCustomerSlice& s) {
     _create->setVisible(s.createOffered && s.editable);
 }
 
-void SaleCustomerSection::clearMatches(bool later) {
+void SaleCustomerSection::renderSearch(const CustomerSearchState& search) {
+    if (_drawnSearch == search) return;
+    _drawnSearch = search;
     while (auto* item = _matches->takeAt(0)) {
-        if (later && item->widget()) item->widget()->deleteLater();
-        else delete item->widget();
+        delete item->widget();
         delete item;
     }
-}
-
-void SaleCustomerSection::addMatch(QWidget* row) { _matches->addWidget(row); }
-
-void SaleCustomerSection::setSearchState(const QString& text, Tone tone) {
-    _state->setText(text);
-    setTone(_state, tone);
-    _state->setVisible(!text.isEmpty());
+    switch (search.outcome) {
+        case CustomerSearchOutcome::failed:
+            _state->setText(l10n(msgKey("NEW_SALE_CUSTOMER_SEARCH_FAILED")));
+            setTone(_state, Tone::danger);
+            break;
+        case CustomerSearchOutcome::nothingFound:
+            _state->setText(l10n(msgKey("NEW_SALE_SEARCH_NO_RESULTS")));
+            setTone(_state, Tone::hint);
+            break;
+        default:
+            _state->clear();
+    }
+    if (search.offersCreate) {
+        const QString name = search.name;
+        auto* create = saleButton(QStringLiteral("+  ") + Localization::text(QString::fromLatin1(msgKey("SEARCH_SUGGEST_ADD_CUSTOMER")),
+                                                                           {{QStringLiteral("name"), name}}),
+                                  [this, name] { _actions.createNamed(name); }, AppColors::panelLightGrey, AppColors::primary, 56);
+        create->setObjectName(QStringLiteral("customerCreateRow"));
+        _matches->addWidget(create);
+    }
+    for (const auto& c : search.matches) {
+        QString label = personName(c.firstName, c.lastName);
+        if (c.phoneNumbers && !c.phoneNumbers->empty()) label += QStringLiteral("\n") + c.phoneNumbers->front();
+        auto* row = saleButton(label, [this, c] { _actions.pick(c); }, AppColors::panelLightGrey, AppColors::black, 56);
+        row->setProperty("customerId", c.id.value_or(QString()));
+        _matches->addWidget(row);
+    }
 }
 
 }  // namespace marvo

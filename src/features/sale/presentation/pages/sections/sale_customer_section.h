@@ -3,9 +3,10 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 #include "core/presentation/page.h"
-#include "core/shared_ui/styles/app_tokens.h"
+#include "features/sale/presentation/customer_search/customer_search_cubit.h"
 
 class QLabel;
 class QLineEdit;
@@ -23,6 +24,7 @@ struct SaleCustomerSlice {
     QString name;
     bool editable = true;  // not while a return or exchange is under way
     bool createOffered = false;
+    CustomerSearchState search;  // the matches under the field
     bool operator==(const SaleCustomerSlice&) const = default;
 };
 
@@ -33,13 +35,10 @@ public:
         std::function<void(QString query, bool submitted)> search;  // after a pause, or at once on Enter
         std::function<void()> remove;
         std::function<void()> create;
+        std::function<void(const CustomerEntity&)> pick;
+        std::function<void(const QString& name)> createNamed;  // the row that creates a customer with the typed name
     };
     explicit SaleCustomerSection(Actions actions, QWidget* parent = nullptr);
-
-    // The search's outcome, shown under the field: a state line and the rows of the matches.
-    void clearMatches(bool later = false);
-    void addMatch(QWidget* row);
-    void setSearchState(const QString& text, Tone tone);
 
     [[nodiscard]] QLineEdit* field() const { return _field; }
     [[nodiscard]] QLabel* stateLabel() const { return _state; }
@@ -50,7 +49,10 @@ protected:
     void render(const SaleCustomerSlice& slice) override;
 
 private:
+    void renderSearch(const CustomerSearchState& search);
+
     Actions _actions;
+    std::optional<CustomerSearchState> _drawnSearch;
     CustomTextField* _box;
     QLineEdit* _field;
     QLabel* _state;
