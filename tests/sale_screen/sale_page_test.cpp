@@ -5,6 +5,9 @@
 #include <QListView>
 #include <QTest>
 
+#include <functional>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "core/database_sqlite/daos/customer_dao.h"
@@ -460,4 +463,35 @@ TEST(SalePagePay, aCompletedPaymentPrintsAndStartsTheNextSaleALeftOneKeepsTheCar
             EXPECT_TRUE(sale.receipts.empty());
         }
     }
+}
+
+// A section draws only when what it shows changed: a scan changes the cart and the sums, not the
+// customer block nor the hot-key bar (which draws once).
+TEST(SalePageSections, aScanRedrawsOnlyTheSectionsItsSliceChanges) {
+    SaleScreen sale;
+    sale.addProduct("P1");
+    struct Drawn {
+        const char* name;
+        std::function<int()> count;
+        bool redrawn;
+    };
+    const Drawn sections[] = {
+        {"cart", [&] { return sale.page->cartSection()->renderCount(); }, true},
+        {"totals", [&] { return sale.page->totalsSection()->renderCount(); }, true},
+        {"customer", [&] { return sale.page->customerSection()->renderCount(); }, false},
+        {"hot keys", [&] { return sale.page->hotkeySection()->renderCount(); }, false},
+    };
+    std::vector<int> before;
+    for (const auto& d : sections) before.push_back(d.count());
+    sale.scanKeys(s("BC-P1"));
+    ASSERT_EQ(sale.quantity(s("P1")), 1);
+    for (std::size_t i = 0; i < std::size(sections); ++i) {
+        SCOPED_TRACE(sections[i].name);
+        EXPECT_GE(before[i], 1);  // each drew the sale once it was shown
+        if (sections[i].redrawn)
+            EXPECT_GT(sections[i].count(), before[i]);
+        else
+            EXPECT_EQ(sections[i].count(), before[i]);
+    }
+    EXPECT_EQ(sale.page->hotkeySection()->renderCount(), 1);
 }

@@ -268,6 +268,7 @@ TEST(StyleTokens, screensDrawThroughTheKit) {
         {"src/features/sync_engine/presentation", std::size(refused)},
         {"src/features/sync_engine/inbound_sync/presentation", std::size(refused)},
         {"src/features/sale/presentation/widgets", std::size(refused)},
+        {"src/features/sale/presentation/pages", std::size(refused)},
         {"src/features/open_cashbox/presentation", std::size(refused)},
         {"src/features/return_exchange/presentation", std::size(refused)},
         {"src/features/draft_postpone/presentation", std::size(refused)},

@@ -16,24 +16,26 @@
 #include "core/presentation/route_arguments.h"
 #include "core/async/stream.h"
 #include "core/presentation/page.h"
+#include "features/sale/presentation/customer_search/customer_search_cubit.h"
 #include "core/presentation/task_scope.h"
 #include "features/sale/presentation/pages/sale_screen_services.h"
+#include "features/sale/presentation/pages/sections/sale_cart_section.h"
+#include "features/sale/presentation/pages/sections/sale_customer_section.h"
+#include "features/sale/presentation/pages/sections/sale_hotkey_section.h"
+#include "features/sale/presentation/pages/sections/sale_receipt_section.h"
+#include "features/sale/presentation/pages/sections/sale_totals_section.h"
 #include "features/sale/presentation/sale_bloc.h"
 #include "features/sale/presentation/widgets/unknown_barcode_dialog.h"
 
 class QLabel;
 class QLineEdit;
-class QScrollArea;
 class QStackedWidget;
 class QTimer;
-class QVBoxLayout;
 
 namespace marvo {
 
 class CartLineWidget;
 class CustomButton;
-class CustomSwitch;
-class CustomTextField;
 class DiscountControls;
 class ProductSearchOverlay;
 
@@ -117,31 +119,37 @@ public:
     // Views, for tests and screenshots.
     [[nodiscard]] QLineEdit* searchField() const { return _search; }
     [[nodiscard]] ProductSearchOverlay* searchOverlay() const;
-    [[nodiscard]] const std::vector<CartLineWidget*>& cartLines() const { return _lines; }
+    [[nodiscard]] const std::vector<CartLineWidget*>& cartLines() const;
     // The lines of a return or exchange under way, shown above the cart.
-    [[nodiscard]] const std::vector<CartLineWidget*>& returnLines() const { return _returnLines; }
-    [[nodiscard]] int selectedIndex() const { return _selected; }
-    [[nodiscard]] CustomButton* payButton() const { return _pay; }
-    [[nodiscard]] CustomButton* postponeButton() const { return _postpone; }
-    [[nodiscard]] QLineEdit* customerField() const { return _customerField; }
-    [[nodiscard]] QLabel* customerState() const { return _customerState; }
-    [[nodiscard]] QWidget* customerTile() const { return _customerTile; }
-    [[nodiscard]] DiscountControls* receiptDiscount() const { return _discount; }
-    [[nodiscard]] QLineEdit* noteField() const { return _note; }
-    [[nodiscard]] CustomButton* noteButton() const { return _noteOpen; }
-    [[nodiscard]] CustomButton* noteDelete() const { return _noteDelete; }
-    [[nodiscard]] QLabel* totalLabel() const { return _total; }
-    [[nodiscard]] QLabel* subtotalLabel() const { return _subtotal; }
-    [[nodiscard]] QLabel* discountLabel() const { return _discountTotal; }
-    [[nodiscard]] QWidget* sellerRow() const { return _sellers; }
+    [[nodiscard]] const std::vector<CartLineWidget*>& returnLines() const;
+    [[nodiscard]] int selectedIndex() const;
+    [[nodiscard]] CustomButton* payButton() const;
+    [[nodiscard]] CustomButton* postponeButton() const;
+    [[nodiscard]] QLineEdit* customerField() const;
+    [[nodiscard]] QLabel* customerState() const;
+    [[nodiscard]] QWidget* customerTile() const;
+    [[nodiscard]] DiscountControls* receiptDiscount() const;
+    [[nodiscard]] QLineEdit* noteField() const;
+    [[nodiscard]] CustomButton* noteButton() const;
+    [[nodiscard]] CustomButton* noteDelete() const;
+    [[nodiscard]] QLabel* totalLabel() const;
+    [[nodiscard]] QLabel* subtotalLabel() const;
+    [[nodiscard]] QLabel* discountLabel() const;
+    [[nodiscard]] QWidget* sellerRow() const;
     [[nodiscard]] QWidget* gateView() const { return _gate; }
     [[nodiscard]] QStackedWidget* stack() const { return _stack; }
     [[nodiscard]] QLabel* gateLabel() const { return _gateText; }
     // The shift page shown in the gate (none while the sale is shown or without a maker).
     [[nodiscard]] QWidget* shiftPage() const { return _shiftPage; }
-    [[nodiscard]] CustomButton* cashboxButton() const { return _cashbox; }
-    [[nodiscard]] CustomButton* postponedButton() const { return _postponed; }
-    [[nodiscard]] CustomButton* createCustomerButton() const { return _customerCreate; }
+    [[nodiscard]] CustomButton* cashboxButton() const;
+    [[nodiscard]] CustomButton* postponedButton() const;
+    [[nodiscard]] CustomButton* createCustomerButton() const;
+    // The page's sections (tests read how often each drew).
+    [[nodiscard]] SaleCartSection* cartSection() const { return _cart; }
+    [[nodiscard]] SaleCustomerSection* customerSection() const { return _customer; }
+    [[nodiscard]] SaleReceiptSection* receiptSection() const { return _receipt; }
+    [[nodiscard]] SaleTotalsSection* totalsSection() const { return _totals; }
+    [[nodiscard]] SaleHotkeySection* hotkeySection() const { return _hotkeys; }
 
     // Actions the views start (public for the dialogs' tests).
     QCoro::Task<> addProduct(SaleProductEntity product);
@@ -172,23 +180,25 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QWidget* buildLeft();
+    void buildGate();
+    QWidget* buildSale();
+    QWidget* buildCart();
     QWidget* buildRight();
-    QWidget* buildHotkeyBar();
     // A code the catalogue does not know: the dialog that makes or links a card for it.
     void offerProductCard(const QString& barcode);
     void askForShiftPage();
     void showShiftPage(const SaleState& state);
     void dropShiftPage();
     void onShiftJoined(const std::optional<QString>& historyId, const std::optional<QString>& cashboxId);
-    void renderCart(const SaleState& state);
-    void renderReturnLines(const SaleState& state);
-    void renderSellers(const SaleState& state);
-    void renderRight(const SaleState& state);
+    // What each section shows of the state.
+    [[nodiscard]] SaleCartSlice cartOf(const SaleState& state) const;
+    [[nodiscard]] SaleCustomerSlice customerOf(const SaleState& state) const;
+    [[nodiscard]] SaleReceiptSlice receiptOf(const SaleState& state) const;
+    [[nodiscard]] SaleTotalsSlice totalsOf(const SaleState& state) const;
     void openSearch();
-    void moveSelection(int delta);
     void setQuantity(const SaleOrderItemEntity& line, double value);
     void deleteLine(const SaleOrderItemEntity& line);
+    void deleteReturnLine(const QString& productId, const QString& lineId);
     QCoro::Task<> confirmClearCart();
     QCoro::Task<> sameBarcodeChoice(std::vector<SaleProductEntity> products, bool wholesale);
     QCoro::Task<> searchCustomers(QString query, bool submitted);
@@ -205,59 +215,24 @@ private:
     Stream<QString> _receipts;
     std::optional<QString> _postponeReceipt;  // the parked order whose receipt the cashier asked for
     QString _lastGateReason;
-    QString _sellersKey;
-    int _selected = -1;
-    QString _selectedLineId;  // the highlighted line, which keeps the highlight wherever it moves
     bool _payPending = false;  // a pay waits for the cart's writes
     bool _shiftPageAsked = false;  // the shift page is to be built after this render
 
     QStackedWidget* _stack;
-    QWidget* _gate;
-    QLabel* _gateText;
+    QWidget* _gate = nullptr;
+    QLabel* _gateText = nullptr;
     QWidget* _gateNotice = nullptr;
     QPointer<QWidget> _shiftPage;
-    QLineEdit* _search = nullptr;
+    SaleCartSection* _cart = nullptr;
+    SaleCustomerSection* _customer = nullptr;
+    SaleReceiptSection* _receipt = nullptr;
+    SaleTotalsSection* _totals = nullptr;
+    SaleHotkeySection* _hotkeys = nullptr;
+    QLineEdit* _search = nullptr;  // the cart section's product search
     QPointer<ProductSearchOverlay> _overlay;
     QTimer* _searchPause = nullptr;
-    CustomButton* _returnButton = nullptr;
-    CustomButton* _postponed = nullptr;
-    CustomButton* _cashbox = nullptr;
-    QScrollArea* _cartScroll = nullptr;
-    QLabel* _unitCount = nullptr;
-    CustomButton* _clearAll = nullptr;
-    CustomSwitch* _wholesale = nullptr;
-    QLabel* _busy = nullptr;
-    QLabel* _orderNumber = nullptr;
-    QWidget* _sellers = nullptr;
-    QVBoxLayout* _lineBox = nullptr;
-    QWidget* _returnBlock = nullptr;
-    QVBoxLayout* _returnBox = nullptr;
-    std::vector<CartLineWidget*> _returnLines;
-    QLabel* _emptyCart = nullptr;
-    std::vector<CartLineWidget*> _lines;
-
-    QLineEdit* _customerField = nullptr;
-    CustomTextField* _customerBox = nullptr;
-    QLabel* _customerState = nullptr;
-    QWidget* _customerResults = nullptr;
-    QWidget* _customerTile = nullptr;
-    QLabel* _customerName = nullptr;
-    CustomButton* _customerRemove = nullptr;
-    CustomButton* _customerCreate = nullptr;
-    QTimer* _customerPause = nullptr;
-    quint64 _customerGeneration = 0;
-    std::vector<CustomerEntity> _customerMatches;
-    QWidget* _discountSection = nullptr;
-    DiscountControls* _discount = nullptr;
-    CustomButton* _noteOpen = nullptr;
-    QWidget* _noteBox = nullptr;
-    CustomButton* _noteDelete = nullptr;
-    QLineEdit* _note = nullptr;
-    QLabel* _subtotal = nullptr;
-    QLabel* _discountTotal = nullptr;
-    QLabel* _total = nullptr;
-    CustomButton* _pay = nullptr;
-    CustomButton* _postpone = nullptr;
+    std::shared_ptr<CustomerSearchCubit> _customerSearch;  // the search under the customer field
+    Subscription _customerSearchWatch;
     TaskScope _tasks;  // the work the page started; it ends with the page
 };
 
