@@ -28,6 +28,7 @@ class KeyValueStore;
 class LocalStorage;
 class SaleControllerServices;
 class TimerSource;
+struct AddItemRequest;
 struct ChangedReturnLines;
 
 // The outcome of waiting for the server's answer to a shift join.
@@ -125,7 +126,15 @@ private:
         std::optional<std::vector<QString>> codes;
     };
 
+    // Registers every handler, one function per concern (each in the concern's file).
     void registerHandlers();
+    void registerCartHandlers();
+    void registerDiscountHandlers();
+    void registerShiftHandlers();
+    void registerCustomerHandlers();
+    void registerReturnHandlers();
+    void registerReferenceHandlers();
+    void registerPromotionHandlers();
     // Registers a handler whose runs are counted in runningHandlers().
     template <typename E, typename F>
     void handle(F handler, EventMode mode = EventMode::concurrent) {
@@ -170,6 +179,28 @@ private:
     QCoro::Task<> onAddByBarcode(AddByBarcode event, Emit emit);
     QCoro::Task<> onAddItem(AddItemEvent event, Emit emit);
     QCoro::Task<> addLine(LineChange change, Emit emit);
+    // The price a line is written at: a free price checked against the limits (cut, or refused
+    // with the cashier told and nothing answered), and the notice to show once it is written.
+    struct LinePrice {
+        std::optional<double> price;
+        std::optional<DiscountLimitNotice> notice;
+        bool freePrice = false;
+    };
+    QCoro::Task<std::optional<LinePrice>> checkedLinePrice(QString productId, LinePrice asked, Emit emit);
+    // The write of `change` (all but the order id): its seller, price and wholesale choice.
+    [[nodiscard]] AddItemRequest lineRequest(const LineChange& change, const LinePrice& priced, bool allowNegative,
+                                             const SaleState& current) const;
+    // The written order into the state; the receipt discount is dropped or applied again.
+    QCoro::Task<> showWrittenLine(SaleOrderEntity written, LinePrice priced, Emit emit);
+    // Inside a catch: a line that could not be written (stock, a paid order, anything else).
+    void lineWriteFailed(Emit& emit);
+    // A scan: the lookups of the code, then the line it gives (or what the screen asks instead).
+    struct BarcodeMatches;
+    QCoro::Task<BarcodeMatches> lookUpBarcode(QString code, Emit emit);
+    [[nodiscard]] LineChange lineFromMatch(const std::optional<SaleOrderItemEntity>& item, double added,
+                                           const std::vector<SaleProductEntity>& candidates) const;
+    std::optional<LineChange> singleMatchLine(const BarcodeMatches& matches, const Emit& emit);
+    QCoro::Task<std::optional<LineChange>> lineFromAnyBarcode(QString code, QString shop, Emit emit);
     // Done once the sale has an order (or its creation failed).
     QCoro::Task<> untilAnOrderExists();
     QCoro::Task<> onCreateOrder(CreateOrderEvent event, Emit emit);
