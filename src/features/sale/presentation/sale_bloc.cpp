@@ -198,13 +198,13 @@ void SaleBloc::watchLocalData() {
         _streams.push_back(std::make_shared<decltype(stream)>(std::move(stream)));
     };
     const QString companyId = _settings.get(QStringLiteral("companyId")).value_or(QString());
-    keep(_services.listenCompany(companyId), [this](const CompanyEntity& c) { add(SetCompanyEvent{c}); });
+    keep(_services.listenCompany(companyId), [this](const CompanyEntity& c) { add(SetSaleSettingsEvent{{.financesEnabled = c.financesEnabled}}); });
     keep(_services.listenUserPermissions(),
-        [this](const std::map<QString, PermissionEntity>& p) { add(SetPermissions{p}); });
+        [this](const std::map<QString, PermissionEntity>& p) { add(SetSaleSettingsEvent{{.permissions = p}}); });
     keep(_services.listenCheques(),
-        [this](const std::vector<ChequeEntity>& c) { add(SetChequesEvent{c}); }, reported("cheques stream"));
+        [this](const std::vector<ChequeEntity>& c) { add(SetSaleSettingsEvent{{.cheques = c}}); }, reported("cheques stream"));
     keep(_services.listenLoyaltyProgram(),
-        [this](const LoyaltyProgramEntity& l) { add(SetLoyaltyProgramEvent{l}); });
+        [this](const LoyaltyProgramEntity& l) { add(SetSaleSettingsEvent{{.loyaltyProgram = l}}); });
     keep(_services.watchShops(),
         [this](const std::vector<ShopEntity>& shops) {
             // Against the user held at the moment the value arrives.
@@ -221,15 +221,15 @@ void SaleBloc::watchLocalData() {
                 if (current && std::any_of(u.shops.begin(), u.shops.end(),
                                            [&](const ShopEntity& s) { return s.id == current; }))
                     here.push_back(u);
-            add(SetUsersEvent{here});
+            add(SetSaleSettingsEvent{{.users = here}});
         },
         reported("users stream"));
-    keep(_services.watchAllowNegativeBalance(), [this](bool v) { add(SetAllowNegativeBalanceEvent{v}); });
-    keep(_services.watchGs1Enabled(), [this](bool v) { add(SetGs1EnabledEvent{v}); });
-    keep(_services.watchMultipleBarcodesEnabled(), [this](bool v) { add(SetMultipleBarcodesEnabledEvent{v}); });
-    keep(_services.watchEposEnabled(), [this](bool v) { add(SetEposEnabledEvent{v}); });
+    keep(_services.watchAllowNegativeBalance(), [this](bool v) { add(SetSaleSettingsEvent{{.allowNegativeBalance = v}}); });
+    keep(_services.watchGs1Enabled(), [this](bool v) { add(SetSaleSettingsEvent{{.gs1Enabled = v}}); });
+    keep(_services.watchMultipleBarcodesEnabled(), [this](bool v) { add(SetSaleSettingsEvent{{.multipleBarcodesEnabled = v}}); });
+    keep(_services.watchEposEnabled(), [this](bool v) { add(SetSaleSettingsEvent{{.eposEnabled = v}}); });
     keep(_services.watchDiscountLimitSettings(),
-        [this](const std::optional<DiscountLimitSettings>& s) { add(SetDiscountLimitSettingsEvent{s}); },
+        [this](const std::optional<DiscountLimitSettings>& s) { add(SetSaleSettingsEvent{{.discountLimitSettings = s}}); },
         reported("discount limit settings stream"));
 }
 

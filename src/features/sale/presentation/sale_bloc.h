@@ -258,8 +258,8 @@ private:
 
     // Settings and reference data.
     QCoro::Task<> onSetShop(SetShopEvent event, Emit emit);
-    void onSetCompany(const SetCompanyEvent& event, const Emit& emit);
-    void onSetDiscountLimitSettings(const SetDiscountLimitSettingsEvent& event, const Emit& emit);
+    // The given settings into the state, and what follows from their change.
+    void onSetSettings(const SetSaleSettingsEvent& event, const Emit& emit);
 
     // Promo codes and gift cards.
     QCoro::Task<> onPromoCode(QString code, bool adding, Emit emit);

@@ -39,12 +39,6 @@ void SaleBloc::registerCustomerHandlers() {
     handle<GetCustomerEvent>([this](GetCustomerEvent e, Emit emit) { return onGetCustomer(std::move(e), std::move(emit)); });
     handle<GetCustomerDebtEvent>(
         [this](GetCustomerDebtEvent e, Emit emit) { return onGetCustomerDebt(std::move(e), std::move(emit)); });
-    handle<SetUsersEvent>([](const SetUsersEvent& e, Emit emit) {
-        auto next = emit.state();
-        next.users = e.users;
-        emit(next);
-        return finished();
-    });
     handle<SelectSellerEvent>([this](const SelectSellerEvent& e, Emit emit) {
         auto next = emit.state();
         const bool first = next.sellers.empty();

@@ -40,55 +40,9 @@ void SaleBloc::registerReferenceHandlers() {
     handle<GetSalePaymentTypesEvent>(
         [this](GetSalePaymentTypesEvent e, Emit emit) { return onGetSalePaymentTypes(std::move(e), std::move(emit)); },
         EventMode::restartable);
-    handle<SetChequesEvent>([](const SetChequesEvent& e, Emit emit) {
-        auto next = emit.state();
-        next.cheques = e.cheques;
-        emit(next);
-        return finished();
-    });
     handle<SetShopEvent>([this](SetShopEvent e, Emit emit) { return onSetShop(std::move(e), std::move(emit)); });
-    handle<SetLoyaltyProgramEvent>([](const SetLoyaltyProgramEvent& e, Emit emit) {
-        auto next = emit.state();
-        next.loyaltyProgram = e.loyaltyProgram;
-        emit(next);
-        return finished();
-    });
-    handle<SetPermissions>([](const SetPermissions& e, Emit emit) {
-        auto next = emit.state();
-        next.permissions = e.permissions;
-        emit(next);
-        return finished();
-    });
-    handle<SetCompanyEvent>([this](const SetCompanyEvent& e, Emit emit) {
-        onSetCompany(e, emit);
-        return finished();
-    });
-    handle<SetAllowNegativeBalanceEvent>([](const SetAllowNegativeBalanceEvent& e, Emit emit) {
-        auto next = emit.state();
-        next.allowNegativeBalance = e.allowNegativeBalance;
-        emit(next);
-        return finished();
-    });
-    handle<SetGs1EnabledEvent>([](const SetGs1EnabledEvent& e, Emit emit) {
-        auto next = emit.state();
-        next.gs1Enabled = e.gs1Enabled;
-        emit(next);
-        return finished();
-    });
-    handle<SetMultipleBarcodesEnabledEvent>([](const SetMultipleBarcodesEnabledEvent& e, Emit emit) {
-        auto next = emit.state();
-        next.multipleBarcodesEnabled = e.multipleBarcodesEnabled;
-        emit(next);
-        return finished();
-    });
-    handle<SetEposEnabledEvent>([](const SetEposEnabledEvent& e, Emit emit) {
-        auto next = emit.state();
-        next.eposEnabled = e.eposEnabled;
-        emit(next);
-        return finished();
-    });
-    handle<SetDiscountLimitSettingsEvent>([this](const SetDiscountLimitSettingsEvent& e, Emit emit) {
-        onSetDiscountLimitSettings(e, emit);
+    handle<SetSaleSettingsEvent>([this](const SetSaleSettingsEvent& e, Emit emit) {
+        onSetSettings(e, emit);
         return finished();
     });
 }
@@ -152,25 +106,28 @@ QCoro::Task<> SaleBloc::onSetShop(SetShopEvent e, Emit emit) {
     emit(next);
 }
 
-void SaleBloc::onSetCompany(const SetCompanyEvent& e, const Emit& emit) {
-    const bool enabled = e.company.financesEnabled;
-    const bool switchedOn = !emit.state().financesEnabled && enabled;
-    auto next = emit.state();
-    next.financesEnabled = enabled;
+void SaleBloc::onSetSettings(const SetSaleSettingsEvent& e, const Emit& emit) {
+    const SaleSettings& given = e.settings;
+    const SaleState before = emit.state();
+    auto next = before;
+    if (given.permissions) next.permissions = *given.permissions;
+    if (given.cheques) next.cheques = *given.cheques;
+    if (given.loyaltyProgram) next.loyaltyProgram = *given.loyaltyProgram;
+    if (given.users) next.users = *given.users;
+    if (given.allowNegativeBalance) next.allowNegativeBalance = *given.allowNegativeBalance;
+    if (given.gs1Enabled) next.gs1Enabled = *given.gs1Enabled;
+    if (given.multipleBarcodesEnabled) next.multipleBarcodesEnabled = *given.multipleBarcodesEnabled;
+    if (given.eposEnabled) next.eposEnabled = *given.eposEnabled;
+    if (given.discountLimitSettings) next.discountLimitSettings = *given.discountLimitSettings;
+    if (given.financesEnabled) next.financesEnabled = *given.financesEnabled;
     emit(next);
-    // The shift now matters: the start of the sale runs again with the user from the server.
-    if (switchedOn) add(StartSaleEvent{true, std::nullopt});
-}
-
-void SaleBloc::onSetDiscountLimitSettings(const SetDiscountLimitSettingsEvent& e, const Emit& emit) {
-    const bool changed = e.settings != emit.state().discountLimitSettings;
-    auto next = emit.state();
-    next.discountLimitSettings = e.settings;
-    emit(next);
-    if (changed && e.settings && emit.state().hasTotalDiscount) {
+    const auto& limits = given.discountLimitSettings;
+    if (limits && *limits != before.discountLimitSettings && *limits && emit.state().hasTotalDiscount) {
         add(SetTotalDiscountEvent{emit.state().totalDiscountType, Num(emit.state().totalDiscount), true,
                                   ChequeDiscountTrigger::cartChanged});
     }
+    // The shift now matters: the start of the sale runs again with the user from the server.
+    if (given.financesEnabled && *given.financesEnabled && !before.financesEnabled) add(StartSaleEvent{true, std::nullopt});
 }
 
 }  // namespace marvo

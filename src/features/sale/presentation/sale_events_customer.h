@@ -52,18 +52,6 @@ struct Fields<RemoveCustomerEvent> {
     static constexpr auto fields = entries();
 };
 
-struct SetUsersEvent {
-    std::vector<UserEntity> users;
-};
-template <>
-struct Fields<SetUsersEvent> {
-    using T = SetUsersEvent;
-    static constexpr auto name = "SaleEvent.setUsers";
-    static constexpr auto fields = entries(
-        field("users", &T::users)
-    );
-};
-
 struct SelectSellerEvent {
     UserEntity seller;
     qint64 colorIndex = 0;

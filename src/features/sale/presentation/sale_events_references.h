@@ -32,15 +32,51 @@ struct Fields<PrefetchMarvoPayShopsEvent> {
     static constexpr auto fields = entries();
 };
 
-struct SetChequesEvent {
-    std::vector<ChequeEntity> cheques;
+// What the sale reads from the session's settings and reference data, each kept in the state
+// under the same name. A stream delivers the one value that changed: a field left empty keeps
+// what the state holds.
+struct SaleSettings {
+    std::optional<std::map<QString, PermissionEntity>> permissions;
+    std::optional<std::vector<ChequeEntity>> cheques;
+    std::optional<LoyaltyProgramEntity> loyaltyProgram;
+    std::optional<std::vector<UserEntity>> users;  // the users of the current shop
+    std::optional<bool> allowNegativeBalance;
+    std::optional<bool> gs1Enabled;
+    std::optional<bool> multipleBarcodesEnabled;
+    std::optional<bool> eposEnabled;
+    // Given as none when the company has no limits.
+    std::optional<std::optional<DiscountLimitSettings>> discountLimitSettings;
+    std::optional<bool> financesEnabled;  // the company's
 };
 template <>
-struct Fields<SetChequesEvent> {
-    using T = SetChequesEvent;
-    static constexpr auto name = "SaleEvent.setCheques";
+struct Fields<SaleSettings> {
+    using T = SaleSettings;
+    static constexpr auto name = "SaleSettings";
     static constexpr auto fields = entries(
-        field("cheques", &T::cheques)
+        field("permissions", &T::permissions),
+        field("cheques", &T::cheques),
+        field("loyaltyProgram", &T::loyaltyProgram),
+        field("users", &T::users),
+        field("allowNegativeBalance", &T::allowNegativeBalance),
+        field("gs1Enabled", &T::gs1Enabled),
+        field("multipleBarcodesEnabled", &T::multipleBarcodesEnabled),
+        field("eposEnabled", &T::eposEnabled),
+        field("discountLimitSettings", &T::discountLimitSettings),
+        field("financesEnabled", &T::financesEnabled)
+    );
+};
+
+// The settings into the state. Limits that changed apply the receipt discount again; finances
+// switched on start the sale again (the shift now matters).
+struct SetSaleSettingsEvent {
+    SaleSettings settings;
+};
+template <>
+struct Fields<SetSaleSettingsEvent> {
+    using T = SetSaleSettingsEvent;
+    static constexpr auto name = "SaleEvent.setSettings";
+    static constexpr auto fields = entries(
+        field("settings", &T::settings)
     );
 };
 
@@ -53,102 +89,6 @@ struct Fields<SetShopEvent> {
     static constexpr auto name = "SaleEvent.setShop";
     static constexpr auto fields = entries(
         field("shop", &T::shop)
-    );
-};
-
-struct SetLoyaltyProgramEvent {
-    LoyaltyProgramEntity loyaltyProgram;
-};
-template <>
-struct Fields<SetLoyaltyProgramEvent> {
-    using T = SetLoyaltyProgramEvent;
-    static constexpr auto name = "SaleEvent.setLoyaltyProgram";
-    static constexpr auto fields = entries(
-        field("loyaltyProgram", &T::loyaltyProgram)
-    );
-};
-
-struct SetPermissions {
-    std::map<QString, PermissionEntity> permissions;
-};
-template <>
-struct Fields<SetPermissions> {
-    using T = SetPermissions;
-    static constexpr auto name = "SaleEvent.setPermissions";
-    static constexpr auto fields = entries(
-        field("permissions", &T::permissions)
-    );
-};
-
-struct SetCompanyEvent {
-    CompanyEntity company;
-};
-template <>
-struct Fields<SetCompanyEvent> {
-    using T = SetCompanyEvent;
-    static constexpr auto name = "SaleEvent.setCompany";
-    static constexpr auto fields = entries(
-        field("company", &T::company)
-    );
-};
-
-struct SetAllowNegativeBalanceEvent {
-    bool allowNegativeBalance = false;
-};
-template <>
-struct Fields<SetAllowNegativeBalanceEvent> {
-    using T = SetAllowNegativeBalanceEvent;
-    static constexpr auto name = "SaleEvent.setAllowNegativeBalance";
-    static constexpr auto fields = entries(
-        field("allowNegativeBalance", &T::allowNegativeBalance)
-    );
-};
-
-struct SetGs1EnabledEvent {
-    bool gs1Enabled = false;
-};
-template <>
-struct Fields<SetGs1EnabledEvent> {
-    using T = SetGs1EnabledEvent;
-    static constexpr auto name = "SaleEvent.setGs1Enabled";
-    static constexpr auto fields = entries(
-        field("gs1Enabled", &T::gs1Enabled)
-    );
-};
-
-struct SetMultipleBarcodesEnabledEvent {
-    bool multipleBarcodesEnabled = false;
-};
-template <>
-struct Fields<SetMultipleBarcodesEnabledEvent> {
-    using T = SetMultipleBarcodesEnabledEvent;
-    static constexpr auto name = "SaleEvent.setMultipleBarcodesEnabled";
-    static constexpr auto fields = entries(
-        field("multipleBarcodesEnabled", &T::multipleBarcodesEnabled)
-    );
-};
-
-struct SetEposEnabledEvent {
-    bool eposEnabled = false;
-};
-template <>
-struct Fields<SetEposEnabledEvent> {
-    using T = SetEposEnabledEvent;
-    static constexpr auto name = "SaleEvent.setEposEnabled";
-    static constexpr auto fields = entries(
-        field("eposEnabled", &T::eposEnabled)
-    );
-};
-
-struct SetDiscountLimitSettingsEvent {
-    std::optional<DiscountLimitSettings> settings;
-};
-template <>
-struct Fields<SetDiscountLimitSettingsEvent> {
-    using T = SetDiscountLimitSettingsEvent;
-    static constexpr auto name = "SaleEvent.setDiscountLimitSettings";
-    static constexpr auto fields = entries(
-        field("settings", &T::settings)
     );
 };
 
