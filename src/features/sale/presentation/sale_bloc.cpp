@@ -27,6 +27,7 @@
 #include "features/sale/data/sale_order_mapper.h"
 #include "features/sale/presentation/sale_controller_services.h"
 #include "features/sale/presentation/sale_bloc_support.h"
+#include "features/sale/presentation/sale_shift_gate.h"
 
 namespace marvo {
 
@@ -70,7 +71,8 @@ SaleBloc::SaleBloc(Inputs inputs)
       _websocketMessages(std::move(inputs.websocketMessages)),
       _earlyAnswers(inputs.earlyAnswers ? std::move(inputs.earlyAnswers) : std::make_shared<EarlyAnswerCache>()),
       _timers(inputs.timers ? *inputs.timers : TimerSource::instance()),
-      _isGrocerySale(inputs.isGrocerySale) {
+      _isGrocerySale(inputs.isGrocerySale),
+      _shiftGate(std::make_unique<SaleShiftGate>(*this)) {
     watchLocalData();
     registerHandlers();
 }

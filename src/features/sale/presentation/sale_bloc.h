@@ -27,6 +27,7 @@ class EarlyAnswerCache;
 class KeyValueStore;
 class LocalStorage;
 class SaleControllerServices;
+class SaleShiftGate;
 class TimerSource;
 struct AddItemRequest;
 struct ChangedReturnLines;
@@ -215,22 +216,8 @@ private:
     QCoro::Task<> onSetDiscount(SetDiscountEvent event, Emit emit);
     QCoro::Task<> setTotalDiscount(SetTotalDiscountEvent event, Emit emit);
 
-    // Cash-shift gate. The start of the sale runs its steps one after another in one handler;
-    // each step is also an event of its own (the shift page's join, a reload of the user).
-    QCoro::Task<> onStartSale(StartSaleEvent event, Emit emit);
-    QCoro::Task<> startFromShiftStatus(bool orderOpened, Emit emit);
-    QCoro::Task<> joinThenSell(QString cashboxId, Emit emit);
-    // Opens the order to sell on; `always` also when the sale has one.
-    QCoro::Task<> openOrder(bool always, Emit emit);
-    QCoro::Task<> onGetUserSelf(GetUserSelfEvent event, Emit emit);
-    QCoro::Task<> onGetCashboxStatus(GetCashboxStatus event, Emit emit);
-    QCoro::Task<> onGetHistoryDevice(GetHistoryDevice event, Emit emit);
-    QCoro::Task<> onJoinCashboxShift(JoinCashboxShift event, Emit emit);
-    QCoro::Task<> bindCurrentCashbox(QString cashboxId, Emit emit);
-    QCoro::Task<JoinConfirmation> waitForJoinHistoryConfirmation(QString correlationId, Emit emit);
-    [[nodiscard]] static JoinConfirmation joinConfirmationFromSocketPayload(const Json& message);
-    [[nodiscard]] static QString websocketErrorMessage(const Json& error);
-    QCoro::Task<> onExitCashboxShift(ExitCashboxShift event, Emit emit);
+    // The cash-shift gate (sale_shift_gate.h) works on this controller's state and services.
+    friend class SaleShiftGate;
     QCoro::Task<> onGetCashBoxes(GetCashBoxesEvent event, Emit emit);
 
     // Payment types.
@@ -283,6 +270,7 @@ private:
     Stream<SaleControllerError> _errors;
     std::shared_ptr<int> _running = std::make_shared<int>(0);
     std::shared_ptr<CartWrites> _cartWrites = std::make_shared<CartWrites>();
+    std::unique_ptr<SaleShiftGate> _shiftGate;
 };
 
 }  // namespace marvo

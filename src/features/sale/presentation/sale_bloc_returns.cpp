@@ -27,6 +27,7 @@
 #include "features/sale/data/sale_order_mapper.h"
 #include "features/sale/presentation/sale_controller_services.h"
 #include "features/sale/presentation/sale_bloc_support.h"
+#include "features/sale/presentation/sale_shift_gate.h"
 
 namespace marvo {
 
@@ -196,7 +197,7 @@ QCoro::Task<> SaleBloc::onCreatePostpone(CreatePostponeEvent e, Emit emit) {
                            false, 500});
     emit.effect(PostponeCreated{next.order.orderId.value_or(QString()), number});
     onClearState(emit);
-    auto restart = onStartSale(StartSaleEvent{false, std::nullopt}, emit);
+    auto restart = _shiftGate->startSale(StartSaleEvent{false, std::nullopt}, emit);
     co_await std::move(restart);
 }
 
