@@ -84,8 +84,9 @@ TEST(SaleControllerScan, eachKindOfScanEndsAsTheCashierExpects) {
          {"4780000000001"},
          [](RealSale& r) {
              r.services->quickCreate = true;
-             r.act(SetGs1EnabledEvent{true});
-             r.act(SetPermissions{{{s("product-create"), PermissionEntity{s("1"), s("create"), true, s("product-create")}}}});
+             r.act(SetSaleSettingsEvent{{.gs1Enabled = true}});
+             r.act(SetSaleSettingsEvent{{.permissions = std::map<QString, PermissionEntity>{
+                 {s("product-create"), PermissionEntity{s("1"), s("create"), true, s("product-create")}}}}});
          },
          nullptr,
          0,
@@ -103,7 +104,7 @@ TEST(SaleControllerScan, eachKindOfScanEndsAsTheCashierExpects) {
         {"marked product, fiscal service off", {"BC-M1"}, none, "M1", 1, RequestStatus::success, nothingElse},
         {"marked product, fiscal service on: codes asked first",
          {"BC-M1"},
-         [](RealSale& r) { r.act(SetEposEnabledEvent{true}); },
+         [](RealSale& r) { r.act(SetSaleSettingsEvent{{.eposEnabled = true}}); },
          nullptr,
          0,
          RequestStatus::success,
@@ -147,7 +148,7 @@ TEST(SaleControllerScan, markedProductPromptCarriesTheSignalToTheScreen) {
     RealSale sale;
     stockTheShop(sale);
     sale.open();
-    sale.act(SetEposEnabledEvent{true});
+    sale.act(SetSaleSettingsEvent{{.eposEnabled = true}});
     sale.act(AddByBarcode{s("BC-M1")});
     ASSERT_TRUE(sale.effects->last<AskMarkingCodes>());
     EXPECT_EQ(sale.effects->last<AskMarkingCodes>()->product.id, s("M1"));
@@ -244,9 +245,10 @@ TEST(SaleControllerDiscounts, lineDiscountsWithinAndPastTheLimit) {
         stockTheShop(sale);
         sale.open();
         sale.act(setQuantity(s("P1"), 1));
-        sale.act(SetDiscountLimitSettingsEvent{c.settings});
+        sale.act(SetSaleSettingsEvent{{.discountLimitSettings = c.settings}});
         if (c.bypass)
-            sale.act(SetPermissions{{{s("discount-limit"), PermissionEntity{s("9"), s("limit"), true, s("discount-limit")}}}});
+            sale.act(SetSaleSettingsEvent{{.permissions = std::map<QString, PermissionEntity>{
+                {s("discount-limit"), PermissionEntity{s("9"), s("limit"), true, s("discount-limit")}}}}});
         sale.act(SetDiscountEvent{s(c.unit), Num(c.value), s("P1")});
         ASSERT_EQ(sale.state().order.items.size(), 1u);
         EXPECT_NEAR(sale.state().order.items[0].totalPrice.value_or(Num(-1)).toDouble(), c.lineTotal, 1e-6);
@@ -268,7 +270,7 @@ TEST(SaleControllerDiscounts, receiptDiscountPastTheLimitIsCutAndResetWhenTheCar
     stockTheShop(sale);
     sale.open();
     sale.act(setQuantity(s("P1"), 2));  // base sum 200
-    sale.act(SetDiscountLimitSettingsEvent{DiscountLimitSettings{true, 10, false, false, {}}});
+    sale.act(SetSaleSettingsEvent{{.discountLimitSettings = DiscountLimitSettings{true, 10, false, false, {}}}});
     sale.act(SetTotalDiscountEvent{s("CURRENCY"), Num(150), true, ChequeDiscountTrigger::manual});
     EXPECT_TRUE(sale.state().hasTotalDiscount);
     EXPECT_NEAR(sale.state().totalDiscount, 180, 1e-6) << "cut to the total the limit allows";
@@ -279,7 +281,7 @@ TEST(SaleControllerDiscounts, receiptDiscountPastTheLimitIsCutAndResetWhenTheCar
     const auto first = sale.effects->last<DiscountLimitNotice>()->sequence;
 
     // Tighter limits arrive while the receipt discount is in force: it no longer fits and is dropped.
-    sale.act(SetDiscountLimitSettingsEvent{DiscountLimitSettings{true, 5, false, false, {}}});
+    sale.act(SetSaleSettingsEvent{{.discountLimitSettings = DiscountLimitSettings{true, 5, false, false, {}}}});
     sale.settle();
     EXPECT_FALSE(sale.state().hasTotalDiscount);
     ASSERT_TRUE(sale.effects->last<DiscountLimitNotice>());
@@ -374,7 +376,7 @@ TEST(SaleControllerPostpone, parkingReportsProgressAndRestoringColoursTheSellers
         u.id = s(id);
         return u;
     };
-    sale.act(SetUsersEvent{{user("U1"), user("A"), user("B"), user("C"), user("D")}});
+    sale.act(SetSaleSettingsEvent{{.users = std::vector<UserEntity>{user("U1"), user("A"), user("B"), user("C"), user("D")}}});
     auto line = [](const char* product, const char* seller) {
         OrderItemEntity item;
         item.productId = s(product);
@@ -528,7 +530,7 @@ TEST(SaleControllerDiscounts, aDiscountBelowZeroIsRefusedAndWritesNothing) {
         stockTheShop(sale);
         sale.open();
         sale.act(setQuantity(s("P1"), 2));
-        sale.act(SetDiscountLimitSettingsEvent{c.settings});
+        sale.act(SetSaleSettingsEvent{{.discountLimitSettings = c.settings}});
         const auto before = sale.f.stored(*sale.state().order.orderId);
         c.send(sale);
         EXPECT_EQ(sale.f.stored(*sale.state().order.orderId), before);

@@ -234,7 +234,7 @@ TEST(SaleControllerPayments, cashTypeChoice) {
 TEST(SaleControllerRefresh, productSettingsRefreshIsBoundedAndKeepsTheLastSettings) {
     FakeSale sale;
     const DiscountLimitSettings held{true, 15, false, false, {}};
-    sale.act(SetDiscountLimitSettingsEvent{held});
+    sale.act(SetSaleSettingsEvent{{.discountLimitSettings = held}});
     ErrorLog errors(*sale.bloc);
     sale.services.delay[s("runInboundSync")] = std::chrono::hours(1);  // the synchronisation never answers
     bool done = false;
@@ -293,7 +293,7 @@ TEST(SaleControllerDiscounts, aFailedReceiptCheckBecomesAMessage) {
     sale.act(CreateOrderEvent{s("CB1"), s("S1"), s("H1")});  // the sale's order, as the page opens it
     sale.services.cart.items = {line};
     sale.act(AddItemEvent{s("P1"), Num(1), Num(5), std::nullopt, std::nullopt, std::nullopt, true, std::nullopt});
-    sale.act(SetDiscountLimitSettingsEvent{DiscountLimitSettings{true, 10, false, false, {}}});
+    sale.act(SetSaleSettingsEvent{{.discountLimitSettings = DiscountLimitSettings{true, 10, false, false, {}}}});
     sale.services.failure[s("getPriceBases")] = std::make_exception_ptr(DbException(s("database is locked")));
     sale.act(SetTotalDiscountEvent{s("PERCENTAGE"), Num(5), true, ChequeDiscountTrigger::manual});
     EXPECT_EQ(sale.state().orderActionStatus, RequestStatus::failure);
@@ -388,7 +388,7 @@ TEST(SaleControllerState, statusResetsCommentWholesaleAndClearing) {
     EXPECT_EQ(sale.state().orderActionStatus, RequestStatus::failure);
     EXPECT_FALSE(sale.state().errorMessage.isEmpty());
     StateLog log(*sale.bloc);
-    sale.act(SetChequesEvent{sale.state().cheques});
+    sale.act(SetSaleSettingsEvent{{.cheques = sale.state().cheques}});
     EXPECT_TRUE(log.states.empty()) << "an equal state reaches nobody";
 
     sale.act(SetCommentEvent{s("gift wrap")});
@@ -401,7 +401,7 @@ TEST(SaleControllerState, statusResetsCommentWholesaleAndClearing) {
     UserEntity seller;
     seller.id = s("U2");
     sale.act(SelectSellerEvent{seller, 1});
-    sale.act(SetEposEnabledEvent{true});
+    sale.act(SetSaleSettingsEvent{{.eposEnabled = true}});
     sale.act(SetTotalDiscountEvent{s("PERCENTAGE"), Num(5), true, ChequeDiscountTrigger::manual});
     runSync(sale.f.storage->setWholesale(false));
     sale.act(ClearStateEvent{});
@@ -430,4 +430,19 @@ TEST(SaleControllerLocalData, permissionsFromADerivedStreamReachTheState) {
     FakeSale::spin();
     ASSERT_EQ(sale.state().permissions.size(), 1u);
     EXPECT_TRUE(sale.state().permissions.at(QStringLiteral("order-new")).isActive);
+}
+
+// The settings arrive one stream value at a time in one kind of event: what it leaves empty stays
+// as the state holds it, and limits given as none are none.
+TEST(SaleControllerLocalData, aSettingsEventChangesOnlyWhatItCarries) {
+    FakeSale sale;
+    const DiscountLimitSettings limits{true, 10, false, false, {}};
+    sale.act(SetSaleSettingsEvent{{.eposEnabled = true, .discountLimitSettings = limits}});
+    sale.act(SetSaleSettingsEvent{{.gs1Enabled = true}});
+    EXPECT_TRUE(sale.state().eposEnabled);
+    EXPECT_TRUE(sale.state().gs1Enabled);
+    EXPECT_EQ(sale.state().discountLimitSettings, limits);
+    sale.act(SetSaleSettingsEvent{{.discountLimitSettings = std::optional<DiscountLimitSettings>()}});
+    EXPECT_FALSE(sale.state().discountLimitSettings);
+    EXPECT_TRUE(sale.state().eposEnabled);
 }

@@ -384,7 +384,7 @@ TEST(SalePagePay, payButtonAndLHandTheOrderOverAndAnEmptyCartHandsNothing) {
 TEST(SalePageMarking, markedProductAsksForCodesAndItsQuantityIsTheirCount) {
     SaleScreen sale;
     sale.f.addProduct(markedProduct(s("MK"), 5));
-    sale.bloc->add(SetEposEnabledEvent{true});
+    sale.bloc->add(SetSaleSettingsEvent{{.eposEnabled = true}});
     sale.settle();
     sale.scanKeys(s("BC-MK"));
     ASSERT_TRUE(waitUntil([&] { return sale.sheetContent<MarkingCodeDialog>() != nullptr; }));

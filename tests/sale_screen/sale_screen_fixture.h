@@ -188,7 +188,7 @@ struct SaleScreen {
         std::map<QString, PermissionEntity> permissions{{QStringLiteral("manual-discount"), active()},
                                                         {QStringLiteral("order-return"), active()},
                                                         {QStringLiteral("cashbox-shifts"), active()}};
-        bloc->add(SetPermissions{permissions});
+        bloc->add(SetSaleSettingsEvent{{.permissions = permissions}});
         window = std::make_unique<QMainWindow>();
         window->resize(1390, 860);
         page = new NewSalePage(bloc, *screen, argument, std::move(options));

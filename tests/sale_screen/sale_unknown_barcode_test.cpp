@@ -57,9 +57,7 @@ void allowCards(SaleScreen& sale, std::initializer_list<const char*> permissions
     std::map<QString, PermissionEntity> granted{{s("manual-discount"), active()}};
     for (const char* p : permissions) granted.emplace(s(p), active());
     sale.cart->quickCreate = true;
-    sale.bloc->add(SetPermissions{granted});
-    sale.bloc->add(SetGs1EnabledEvent{true});
-    sale.bloc->add(SetMultipleBarcodesEnabledEvent{multipleBarcodes});
+    sale.bloc->add(SetSaleSettingsEvent{{.permissions = granted, .gs1Enabled = true, .multipleBarcodesEnabled = multipleBarcodes}});
     sale.settle();
 }
 

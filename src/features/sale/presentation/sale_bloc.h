@@ -27,7 +27,9 @@ class EarlyAnswerCache;
 class KeyValueStore;
 class LocalStorage;
 class SaleControllerServices;
+class SaleShiftGate;
 class TimerSource;
+struct AddItemRequest;
 struct ChangedReturnLines;
 
 // The outcome of waiting for the server's answer to a shift join.
@@ -125,7 +127,15 @@ private:
         std::optional<std::vector<QString>> codes;
     };
 
+    // Registers every handler, one function per concern (each in the concern's file).
     void registerHandlers();
+    void registerCartHandlers();
+    void registerDiscountHandlers();
+    void registerShiftHandlers();
+    void registerCustomerHandlers();
+    void registerReturnHandlers();
+    void registerReferenceHandlers();
+    void registerPromotionHandlers();
     // Registers a handler whose runs are counted in runningHandlers().
     template <typename E, typename F>
     void handle(F handler, EventMode mode = EventMode::concurrent) {
@@ -170,6 +180,28 @@ private:
     QCoro::Task<> onAddByBarcode(AddByBarcode event, Emit emit);
     QCoro::Task<> onAddItem(AddItemEvent event, Emit emit);
     QCoro::Task<> addLine(LineChange change, Emit emit);
+    // The price a line is written at: a free price checked against the limits (cut, or refused
+    // with the cashier told and nothing answered), and the notice to show once it is written.
+    struct LinePrice {
+        std::optional<double> price;
+        std::optional<DiscountLimitNotice> notice;
+        bool freePrice = false;
+    };
+    QCoro::Task<std::optional<LinePrice>> checkedLinePrice(QString productId, LinePrice asked, Emit emit);
+    // The write of `change` (all but the order id): its seller, price and wholesale choice.
+    [[nodiscard]] AddItemRequest lineRequest(const LineChange& change, const LinePrice& priced, bool allowNegative,
+                                             const SaleState& current) const;
+    // The written order into the state; the receipt discount is dropped or applied again.
+    QCoro::Task<> showWrittenLine(SaleOrderEntity written, LinePrice priced, Emit emit);
+    // Inside a catch: a line that could not be written (stock, a paid order, anything else).
+    void lineWriteFailed(Emit& emit);
+    // A scan: the lookups of the code, then the line it gives (or what the screen asks instead).
+    struct BarcodeMatches;
+    QCoro::Task<BarcodeMatches> lookUpBarcode(QString code, Emit emit);
+    [[nodiscard]] LineChange lineFromMatch(const std::optional<SaleOrderItemEntity>& item, double added,
+                                           const std::vector<SaleProductEntity>& candidates) const;
+    std::optional<LineChange> singleMatchLine(const BarcodeMatches& matches, const Emit& emit);
+    QCoro::Task<std::optional<LineChange>> lineFromAnyBarcode(QString code, QString shop, Emit emit);
     // Done once the sale has an order (or its creation failed).
     QCoro::Task<> untilAnOrderExists();
     QCoro::Task<> onCreateOrder(CreateOrderEvent event, Emit emit);
@@ -184,22 +216,8 @@ private:
     QCoro::Task<> onSetDiscount(SetDiscountEvent event, Emit emit);
     QCoro::Task<> setTotalDiscount(SetTotalDiscountEvent event, Emit emit);
 
-    // Cash-shift gate. The start of the sale runs its steps one after another in one handler;
-    // each step is also an event of its own (the shift page's join, a reload of the user).
-    QCoro::Task<> onStartSale(StartSaleEvent event, Emit emit);
-    QCoro::Task<> startFromShiftStatus(bool orderOpened, Emit emit);
-    QCoro::Task<> joinThenSell(QString cashboxId, Emit emit);
-    // Opens the order to sell on; `always` also when the sale has one.
-    QCoro::Task<> openOrder(bool always, Emit emit);
-    QCoro::Task<> onGetUserSelf(GetUserSelfEvent event, Emit emit);
-    QCoro::Task<> onGetCashboxStatus(GetCashboxStatus event, Emit emit);
-    QCoro::Task<> onGetHistoryDevice(GetHistoryDevice event, Emit emit);
-    QCoro::Task<> onJoinCashboxShift(JoinCashboxShift event, Emit emit);
-    QCoro::Task<> bindCurrentCashbox(QString cashboxId, Emit emit);
-    QCoro::Task<JoinConfirmation> waitForJoinHistoryConfirmation(QString correlationId, Emit emit);
-    [[nodiscard]] static JoinConfirmation joinConfirmationFromSocketPayload(const Json& message);
-    [[nodiscard]] static QString websocketErrorMessage(const Json& error);
-    QCoro::Task<> onExitCashboxShift(ExitCashboxShift event, Emit emit);
+    // The cash-shift gate (sale_shift_gate.h) works on this controller's state and services.
+    friend class SaleShiftGate;
     QCoro::Task<> onGetCashBoxes(GetCashBoxesEvent event, Emit emit);
 
     // Payment types.
@@ -227,8 +245,8 @@ private:
 
     // Settings and reference data.
     QCoro::Task<> onSetShop(SetShopEvent event, Emit emit);
-    void onSetCompany(const SetCompanyEvent& event, const Emit& emit);
-    void onSetDiscountLimitSettings(const SetDiscountLimitSettingsEvent& event, const Emit& emit);
+    // The given settings into the state, and what follows from their change.
+    void onSetSettings(const SetSaleSettingsEvent& event, const Emit& emit);
 
     // Promo codes and gift cards.
     QCoro::Task<> onPromoCode(QString code, bool adding, Emit emit);
@@ -252,6 +270,7 @@ private:
     Stream<SaleControllerError> _errors;
     std::shared_ptr<int> _running = std::make_shared<int>(0);
     std::shared_ptr<CartWrites> _cartWrites = std::make_shared<CartWrites>();
+    std::unique_ptr<SaleShiftGate> _shiftGate;
 };
 
 }  // namespace marvo

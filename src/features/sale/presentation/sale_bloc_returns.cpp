@@ -1,0 +1,256 @@
+#include "features/sale/presentation/sale_bloc.h"
+
+#include <QStringList>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <variant>
+
+#include "core/async/cancellation.h"
+#include "core/async/completer.h"
+#include "core/async/timer_source.h"
+#include "core/async/with_timeout.h"
+#include "core/database_sqlite/db_exception.h"
+#include "core/local_source/local_storage.h"
+#include "core/network/errors/parse_to_error_object.h"
+#include "core/network/http/back_office_answer.h"
+#include "core/network/websocket/early_answer_cache.h"
+#include "core/network/websocket/websocket_data.h"
+#include "core/services/key_value_store/key_value_store.h"
+#include "core/services/localization/localization.h"
+#include "core/services/logging/log.h"
+#include "shared/data/sale_helpers.h"
+#include "features/sale/data/sale_db_client.h"
+#include "features/sale/data/sale_order_mapper.h"
+#include "features/sale/presentation/sale_controller_services.h"
+#include "features/sale/presentation/sale_bloc_support.h"
+#include "features/sale/presentation/sale_shift_gate.h"
+
+namespace marvo {
+
+using namespace sale_controller;
+
+// Returns and postponing.
+void SaleBloc::registerReturnHandlers() {
+    handle<ReturnOrderEvent>([this](ReturnOrderEvent e, Emit emit) { return onReturnOrder(std::move(e), std::move(emit)); });
+    handle<ClearReturnEvent>([this](const ClearReturnEvent&, Emit emit) {
+        _returnableDebtAmount = 0;
+        auto next = emit.state();
+        next.order.totalPrice = Num(0);
+        next.customer = CustomerEntity{};
+        next.returnOrder = OrderEntity{};
+        next.returnItems.clear();
+        emit(next);
+        return finished();
+    });
+    handleCartWrite<PutReturnItemEvent>([this](PutReturnItemEvent e, Emit emit) { return onPutReturnItem(std::move(e), std::move(emit)); });
+    handle<CreatePostponeEvent>(
+        [this](CreatePostponeEvent e, Emit emit) { return onCreatePostpone(std::move(e), std::move(emit)); });
+    handle<SetPostponeOrder>([this](SetPostponeOrder e, Emit emit) { return onSetPostponeOrder(std::move(e), std::move(emit)); });
+}
+
+// ---- Returns and postponing -----------------------------------------------------------------
+
+double SaleBloc::calculateTotalPriceReturnItems(const std::vector<SaleOrderItemEntity>& lines) {
+    double sum = 0;
+    for (const auto& line : lines) sum += real(line.totalPrice);
+    return -sum;
+}
+
+double SaleBloc::calculatePriceReturnItems() const {
+    // Each returned unit gives back what it was sold for (its discounted amount), not its list price.
+    double sum = 0;
+    for (const auto& line : state().returnItems)
+        sum -= returnedUnitPrice(line) * real(line.returnedMeasurementValue);
+    return sum;
+}
+
+double SaleBloc::calculatePriceItems() const {
+    double sum = 0;
+    for (const auto& line : state().order.items) sum += real(line.price) * real(line.measurementValue);
+    return sum;
+}
+
+bool SaleBloc::canExchangeReturnItems(const std::vector<SaleOrderItemEntity>& lines, const OrderEntity& parent) {
+    if (_services.isFullyPaidByMarvoPay(parent)) return false;
+    if (!state().cashboxHasEpos) return true;
+    for (const auto& line : lines) {
+        if (!line.product || !line.product->customFields) continue;
+        for (const auto& field : *line.product->customFields) {
+            const QString name = field.customFieldSystemName.value_or(QString());
+            if ((name == u"CLASS_CODE" || name == u"PACKAGE_CODE_OFD") && field.customFieldValue.value_or(QString()) != u"")
+                return false;
+            if ((name == u"CLASS_CODE" || name == u"PACKAGE_CODE_OFD") && !field.customFieldValue) return false;
+        }
+    }
+    return true;
+}
+
+QCoro::Task<> SaleBloc::onReturnOrder(ReturnOrderEvent e, Emit emit) {
+    const QString parentId = e.order.id.value_or(QString());
+    try {
+        auto debtRead = _services.getReturnedDebtAmount(parentId);
+        const double returned = co_await emit.guard(std::move(debtRead));
+        const double debt = e.order.debt ? real(e.order.debt->amount) : 0;
+        _returnableDebtAmount = std::max(0.0, debt - returned);
+        std::vector<SaleOrderItemEntity> lines;
+        SaleOrderEntity order = emit.state().order;
+        if (_isGrocerySale) {
+            std::vector<OrderItemEntity> copies;
+            for (auto line : e.returnItems) {
+                const auto codes = e.labels.find(line.productId.value_or(QString()));
+                const double chosen = real(line.measurementValue);
+                line.measurementValue = Num(0);
+                if (codes != e.labels.end() && !codes->second.empty()) {
+                    const double count = static_cast<double>(codes->second.size());
+                    const double per = real(line.totalPrice) / (line.measurementValue && chosen != 0 ? chosen : 1.0);
+                    line.returnedMeasurementValue = Num(count);
+                    line.totalPrice = Num(per * count);
+                    line.markingCodes = codes->second;
+                } else {
+                    line.returnedMeasurementValue = Num(chosen);
+                }
+                copies.push_back(line);
+            }
+            // The copies keep the sold lines' ids: each goes no higher than what was chosen for it.
+            for (const auto& chosen : e.returnItems)
+                _availableAmounts.insert(returnLineKey(chosen), Num(real(chosen.measurementValue)));
+            lines = mapOrderItemToEntity(copies, _availableAmounts, true);
+            order.orderNumber = e.order.orderNumber;
+            order.orderType = QStringLiteral("RETURN");
+        } else {
+            auto returnWrite = _services.returnOrder(e.cashBoxId, e.returnItems, e.labels, parentId, e.shopId);
+            auto written = co_await emit.guard(std::move(returnWrite));
+            // Each written line goes no higher than what was chosen for its sold line: two lines of
+            // one product were sold apart and go back apart.
+            for (std::size_t i = 0; i < e.returnItems.size(); ++i) {
+                const QString key = i < written.lineIds.size() && !written.lineIds[i].isEmpty()
+                                        ? written.lineIds[i]
+                                        : returnLineKey(e.returnItems[i]);
+                _availableAmounts.insert(key, Num(real(e.returnItems[i].measurementValue)));
+            }
+            lines = mapOrderItemToEntity(written.lines, _availableAmounts, true);
+            order.orderId = written.orderId;
+            order.orderNumber = written.orderNumber;
+            order.orderType = written.orderType;
+        }
+        order.totalPrice = Num(calculateTotalPriceReturnItems(lines));
+        auto next = emit.state();
+        next.order = order;
+        next.returnOrder = e.order;
+        next.returnItems = lines;
+        next.sellers.clear();
+        next.selectedSeller = UserEntity{};
+        if (e.order.eposInfo) next.eposInfo = e.order.eposInfo;
+        next.canExchange = canExchangeReturnItems(lines, e.order);
+        emit(next);
+    } catch (...) {
+        stopIfEnded(emit);
+        report(QStringLiteral("return order"), std::current_exception());
+        _returnableDebtAmount = 0;
+        auto next = emit.state();
+        next.order.totalPrice = Num(0);
+        next.customer = CustomerEntity{};
+        next.returnOrder = OrderEntity{};
+        next.returnItems.clear();
+        actionFailed(emit, std::move(next), userText(std::current_exception()));
+    }
+}
+
+QCoro::Task<> SaleBloc::onPutReturnItem(PutReturnItemEvent e, Emit emit) {
+    if (_services.isFullyPaidByMarvoPay(emit.state().returnOrder)) {
+        actionFailed(emit, emit.state(), l10n(msgKey("MARVO_PAY_REFUND_FULL_ONLY")));
+        co_return;
+    }
+    try {
+        auto returnLineWrite = _services.putReturnItem(orderId(), e.lineId, e.amount.toDouble());
+        auto changed = co_await emit.guard(std::move(returnLineWrite));
+        auto lines = mapOrderItemToEntity(changed.lines, _availableAmounts, true);
+        std::erase_if(lines, [](const SaleOrderItemEntity& l) { return real(l.returnedMeasurementValue) <= 0; });
+        auto next = emit.state();
+        next.order.totalPrice = Num(changed.totalPrice.value_or(calculateTotalPriceReturnItems(lines)));
+        next.returnItems = lines;
+        emit(next);
+    } catch (...) {
+        stopIfEnded(emit);
+        Log::e(QStringLiteral("put return item error"), LogError(std::current_exception()));
+        actionFailed(emit, emit.state(), QStringLiteral("put return item error: ") + userText(std::current_exception()));
+    }
+}
+
+QCoro::Task<> SaleBloc::onCreatePostpone(CreatePostponeEvent e, Emit emit) {
+    auto parking = _services.createPostpone(e.comment, orderId(), e.time);
+    auto tracking = emit.track(
+        &SaleState::createPostponeStatus, std::move(parking), {},
+        [](SaleState& s, const std::exception_ptr& error) { s.errorMessage = userText(error); },
+        QStringLiteral("SaleBloc: postpone"));
+    const bool parked = co_await std::move(tracking);
+    if (!parked) co_return;
+    const SaleState next = emit.state();
+    // Parked: the cashier is told, and the next sale starts on a fresh order.
+    _services.sendAnalytics(QStringLiteral("new_sale_postponed"));
+    const QString number = next.order.orderNumber.value_or(QString());
+    emit.effect(SaleNotice{Localization::text(QStringLiteral("NEW_SALE_POSTPONE_CREATED"), {{QStringLiteral("number"), number}}),
+                           false, 500});
+    emit.effect(PostponeCreated{next.order.orderId.value_or(QString()), number});
+    onClearState(emit);
+    auto restart = _shiftGate->startSale(StartSaleEvent{false, std::nullopt}, emit);
+    co_await std::move(restart);
+}
+
+QCoro::Task<> SaleBloc::onSetPostponeOrder(SetPostponeOrder e, Emit emit) {
+    _services.sendAnalytics(e.isPostpone ? QStringLiteral("new_sale_postpone_restored")
+                                         : QStringLiteral("new_sale_draft_restored"));
+    auto next = withStoredOrder(emit.state(), e.order, e.customer);
+    next.isOrderPostpone = e.isPostpone;
+    emit(next);
+    co_return;
+}
+
+SaleState SaleBloc::withStoredOrder(SaleState current, const OrderEntity& stored,
+                                    const std::optional<CustomerEntity>& customer) const {
+    SaleOrderEntity order;
+    order.orderId = stored.id;
+    order.orderNumber = stored.orderNumber;
+    order.orderType = stored.orderType;
+    if (customer) order.customerId = customer->id;
+    if (const auto& detail = stored.orderDetail) {
+        order.totalPrice = detail->totalPrice;
+        order.comment = detail->comment;
+        order.promoCodes = detail->promoCodes;
+        if (detail->orderItems) order.items = mapOrderItemToEntity(*detail->orderItems, _availableAmounts, false);
+    }
+    std::vector<SaleSellerColour> sellers;
+    for (const auto& line : order.items) {
+        UserEntity seller;
+        if (line.seller) {
+            seller.id = line.seller->id;
+            seller.name = line.seller->name;
+            seller.firstName = line.seller->firstName;
+            seller.lastName = line.seller->lastName;
+        }
+        if (!seller.id || *seller.id == current.userId) continue;
+        if (std::any_of(sellers.begin(), sellers.end(), [&](const SaleSellerColour& s) { return s.user == seller; }))
+            continue;
+        qint64 colour = 0;
+        for (std::size_t i = 0; i < current.users.size(); ++i) {
+            if (current.users[i].id == seller.id) {
+                colour = static_cast<qint64>(i) % kSellerColourCount;
+                break;
+            }
+        }
+        sellers.push_back({seller, colour});
+    }
+    current.order = order;
+    if (customer) current.customer = *customer;
+    current.sellers = sellers;
+    current.hasTotalDiscount = false;
+    current.totalDiscount = 0;
+    current.totalDiscountType.clear();
+    return current;
+}
+
+}  // namespace marvo

@@ -1,0 +1,358 @@
+#include "features/sale/presentation/sale_shift_gate.h"
+
+#include <QStringList>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <variant>
+
+#include "core/async/cancellation.h"
+#include "core/async/completer.h"
+#include "core/async/timer_source.h"
+#include "core/async/with_timeout.h"
+#include "core/database_sqlite/db_exception.h"
+#include "core/local_source/local_storage.h"
+#include "core/network/errors/parse_to_error_object.h"
+#include "core/network/http/back_office_answer.h"
+#include "core/network/websocket/early_answer_cache.h"
+#include "core/network/websocket/websocket_data.h"
+#include "core/services/key_value_store/key_value_store.h"
+#include "core/services/localization/localization.h"
+#include "core/services/logging/log.h"
+#include "shared/data/sale_helpers.h"
+#include "features/sale/data/sale_db_client.h"
+#include "features/sale/data/sale_order_mapper.h"
+#include "features/sale/presentation/sale_controller_services.h"
+#include "features/sale/presentation/sale_bloc_support.h"
+
+namespace marvo {
+
+using namespace sale_controller;
+
+namespace {
+
+// The signed-in user, with its shop noted as the current one.
+QCoro::Task<UserEntity> loadUser(SaleControllerServices& services, LocalStorage& storage, bool fromApi) {
+    auto userLoad = services.getUserSelf(fromApi);
+    UserEntity user = co_await std::move(userLoad);
+    auto shopSaved = storage.setCurrentShopId(user.currentShopId.value_or(QString()));
+    co_await std::move(shopSaved);
+    co_return user;
+}
+
+// The cashbox's shift as the back office has it; an open shift's id is kept as the current one.
+QCoro::Task<CashBoxStatusEntity> readShiftStatus(SaleControllerServices& services, LocalStorage& storage, QString cashboxId) {
+    auto statusRead = services.getCashBoxStatus(cashboxId);
+    CashBoxStatusEntity status = co_await std::move(statusRead);
+    const bool open = status.history.actionType == ActionType::open;
+    Log::i(QStringLiteral("[cashbox-gate] GetCashboxStatus: cashboxId=\"%1\" ok=true action=%2 historyId=%3")
+               .arg(cashboxId, open ? QStringLiteral("open") : QStringLiteral("close"),
+                    status.history.id.value_or(QStringLiteral("null"))));
+    if (open && status.history.id) {
+        // A cashbox that never had a shift has no history id: nothing to store then.
+        auto historySaved = storage.setHistoryId(*status.history.id);
+        co_await std::move(historySaved);
+    }
+    co_return status;
+}
+
+// Asks the back office to let this device leave the shift, and notes the request.
+QCoro::Task<> leaveShift(SaleControllerServices& services, LocalStorage& storage, QString cashboxId,
+                         std::optional<QString> historyId) {
+    auto leaveRequest = services.joinOrExitCashboxShift(cashboxId, true);
+    co_await std::move(leaveRequest);
+    // Without a shift id there is nothing to record (and nothing to read the id from).
+    if (!historyId) co_return;
+    auto closingSaved = storage.setClosingRequestedHistoryId(*historyId);
+    co_await std::move(closingSaved);
+}
+
+}  // namespace
+
+SaleShiftGate::SaleShiftGate(SaleBloc& sale) : _sale(sale) {}
+
+// The start of the sale, step by step; each step keeps its own status in the state (the gate
+// shows them) and the next step is chosen from what the last one left there.
+QCoro::Task<> SaleShiftGate::startSale(StartSaleEvent e, Emit emit) {
+    if (e.joinCashboxId) {
+        auto joining = joinThenSell(*e.joinCashboxId, emit);
+        co_await std::move(joining);
+        co_return;
+    }
+    auto user = getUserSelf(GetUserSelfEvent{e.getFromApi}, emit);
+    co_await std::move(user);
+    const SaleState loaded = emit.state();
+    if (!loaded.financesEnabled) {
+        // Without finances there is no shift to check: the sale opens its order if it has none.
+        auto opening = openOrder(false, emit);
+        co_await std::move(opening);
+        co_return;
+    }
+    Log::i(QStringLiteral("[cashbox-gate] user loaded (%1)")
+               .arg(loaded.getUserSelfStatus == RequestStatus::success ? QStringLiteral("success") : QStringLiteral("failure")));
+    const bool offline = !_sale.settingsBool("internetConnection", true);
+    if (offline) {
+        // Offline the shift cannot be checked: the sale goes on with the shift last known.
+        auto opening = openOrder(true, emit);
+        co_await std::move(opening);
+    }
+    if (loaded.user.currentCashboxId.isEmpty()) co_return;
+    auto fromStatus = startFromShiftStatus(offline, emit);
+    co_await std::move(fromStatus);
+}
+
+QCoro::Task<> SaleShiftGate::startFromShiftStatus(bool orderOpened, Emit emit) {
+    auto reading = getCashboxStatus(GetCashboxStatus{emit.state().user.currentCashboxId}, emit);
+    co_await std::move(reading);
+    const auto& status = emit.state().cashBoxStatus;
+    if (!status || status->history.actionType != ActionType::open || !status->history.id) co_return;
+    const QString historyId = *status->history.id;
+    auto lookingUp = getHistoryDevice(GetHistoryDevice{historyId, _sale._storage.deviceIdBack()}, emit);
+    co_await std::move(lookingUp);
+    const SaleState found = emit.state();
+    if (found.hasClosingRequest || found.cashboxReconnectRequired) co_return;  // the shift page decides
+    if (!found.historyDevice || found.historyDevice->isClosable.value_or(false)) {
+        auto joining = joinThenSell(found.user.currentCashboxId, emit);
+        co_await std::move(joining);
+        co_return;
+    }
+    // One start opens one order: one opened offline above is the sale's.
+    auto opening = openOrder(!orderOpened, emit);
+    co_await std::move(opening);
+}
+
+QCoro::Task<> SaleShiftGate::joinThenSell(QString cashboxId, Emit emit) {
+    auto joining = joinCashboxShift(JoinCashboxShift{std::move(cashboxId)}, emit);
+    co_await std::move(joining);
+    if (emit.state().joinCashboxShift != RequestStatus::success) co_return;
+    auto opening = openOrder(true, emit);
+    co_await std::move(opening);
+}
+
+QCoro::Task<> SaleShiftGate::openOrder(bool always, Emit emit) {
+    const SaleState current = emit.state();
+    if (current.createOrderStatus == RequestStatus::inProgress) co_return;
+    if (current.order.orderId && !always) co_return;
+    const auto shopId = current.user.currentShopId;
+    _sale.add(GetCashBoxesEvent{shopId});
+    auto creating = _sale.onCreateOrder(CreateOrderEvent{current.user.currentCashboxId, shopId, _sale._storage.historyId()}, emit);
+    co_await std::move(creating);
+}
+
+QCoro::Task<> SaleShiftGate::getUserSelf(GetUserSelfEvent e, Emit emit) {
+    Log::i(QStringLiteral("[cashbox-gate] GetUserSelfEvent: getFromApi=%1 online=%2")
+               .arg(e.getFromApi ? QStringLiteral("true") : QStringLiteral("false"),
+                    _sale.settingsBool("internetConnection", true) ? QStringLiteral("true") : QStringLiteral("false")));
+    auto closingRequested = [this] { return _sale._settings.get(QStringLiteral("closingRequestedHistoryId")).has_value(); };
+    auto userLoad = loadUser(_sale._services, _sale._storage, e.getFromApi);
+    auto tracking = emit.track(
+        &SaleState::getUserSelfStatus, std::move(userLoad),
+        [&](SaleState& s, UserEntity user) {
+            const bool online = _sale.settingsBool("internetConnection", true);
+            // The status read comes next: the gate waits for it rather than showing the shift page.
+            if (online && s.financesEnabled && !user.currentCashboxId.isEmpty()) s.getCashboxStatus = RequestStatus::inProgress;
+            s.user = std::move(user);
+            s.hasClosingRequest = closingRequested();
+            s.isOnline = online;
+            s.cashboxReconnectRequired = _sale.settingsBool("cashboxReconnectRequired", false);
+        },
+        [&](SaleState& s, const std::exception_ptr& error) {
+            s.errorMessage = userText(error);
+            s.hasClosingRequest = closingRequested();
+            s.cashboxReconnectRequired = _sale.settingsBool("cashboxReconnectRequired", false);
+        },
+        QStringLiteral("SaleBloc: user"));
+    const bool loaded = co_await std::move(tracking);
+    if (!loaded) co_return;
+    const UserEntity user = emit.state().user;
+    _sale.add(GetCashboxIntegration{user.currentCashboxId});
+    _sale.add(GetSalePaymentTypesEvent{user.currentCashboxId});
+    _sale.add(GetCashBoxesEvent{user.currentShopId});
+    if (e.getFromApi) {
+        // Every stream delivers its value again, now filtered by the loaded user.
+        _sale.cancelSubscriptions();
+        _sale.watchLocalData();
+    }
+}
+
+QCoro::Task<> SaleShiftGate::getCashboxStatus(GetCashboxStatus e, Emit emit) {
+    auto statusRead = readShiftStatus(_sale._services, _sale._storage, e.cashboxId);
+    auto tracking = emit.track(
+        &SaleState::getCashboxStatus, std::move(statusRead),
+        [this](SaleState& s, CashBoxStatusEntity status) {
+            s.cashBoxStatus = std::move(status);
+            s.isOnline = _sale.settingsBool("internetConnection", true);
+        },
+        [this](SaleState& s, const std::exception_ptr& error) {
+            _sale._errors.add(SaleControllerError{QStringLiteral("cashbox status"), error});
+            s.isOnline = _sale.settingsBool("internetConnection", true);
+            // A back office that does not answer cannot say the shift is closed: the sale goes on
+            // offline with the status last known, as it does when the connection is known to be down.
+            if (s.isOnline && backOfficeDidNotAnswer(error)) {
+                Log::i(QStringLiteral("[cashbox-gate] GetCashboxStatus: the back office did not answer; selling offline"));
+                s.isOnline = false;
+            }
+            if (s.isOnline) s.cashBoxStatus.reset();
+        },
+        QStringLiteral("SaleBloc: cashbox status"));
+    co_await std::move(tracking);
+}
+
+QCoro::Task<> SaleShiftGate::getHistoryDevice(GetHistoryDevice e, Emit emit) {
+    auto deviceLookup = _sale._services.getCashboxHistory(e.deviceId, e.historyId);
+    auto tracking = emit.track(
+        &SaleState::getHistoryDevice, std::move(deviceLookup),
+        [](SaleState& s, std::optional<HistoryDeviceEntity> device) {
+            if (device) s.historyDevice = std::move(device);  // nothing found keeps the last record
+        },
+        [this](SaleState& s, const std::exception_ptr& error) { _sale.noteFailure(QStringLiteral("history device"), error, s); },
+        QStringLiteral("SaleBloc: history device"));
+    co_await std::move(tracking);
+}
+
+QCoro::Task<> SaleShiftGate::joinCashboxShift(JoinCashboxShift e, Emit emit) {
+    auto next = emit.state();
+    next.joinCashboxShift = RequestStatus::inProgress;
+    emit(next);
+    Log::i(QStringLiteral("[cashbox-gate] JoinCashboxShift: requested=\"%1\" bound=\"%2\" joining=\"%1\"")
+               .arg(e.cashboxId, emit.state().user.currentCashboxId));
+    auto fail = [&](const QString& message) {
+        auto failed = emit.state();
+        failed.joinCashboxShift = RequestStatus::failure;
+        failed.errorMessage = message;
+        emit(failed);
+        emit.effect(SaleNotice{message.isEmpty() ? l10n(msgKey("CASHBOX_JOIN_FAILED")) : message, true, std::nullopt});
+    };
+    try {
+        auto joinRequest = _sale._services.joinOrExitCashboxShift(e.cashboxId, false);
+        const QString correlationId = co_await emit.guard(std::move(joinRequest));
+        auto joinAnswer = waitForJoinHistoryConfirmation(correlationId, emit);
+        const auto confirmation = co_await std::move(joinAnswer);
+        Log::i(QStringLiteral("[cashbox-gate] join confirmation: success=%1 message=%2")
+                   .arg(confirmation.isSuccess ? QStringLiteral("true") : QStringLiteral("false"),
+                        confirmation.errorMessage));
+        if (!confirmation.isSuccess) {
+            fail(confirmation.errorMessage);
+            co_return;
+        }
+        auto statusRead = _sale._services.getCashBoxStatus(e.cashboxId);
+        auto status = co_await emit.guard(std::move(statusRead));
+        if (status.history.actionType != ActionType::open || !status.history.id) {
+            fail(l10n(msgKey("CASHBOX_OPEN_SHIFT_LOAD_FAILED")));
+            co_return;
+        }
+        // The cashbox is bound before anything is stored: a join whose rebinding fails is no join.
+        auto cashboxBinding = bindCurrentCashbox(e.cashboxId, emit);
+        co_await std::move(cashboxBinding);
+        auto historySaved = _sale._storage.setHistoryId(*status.history.id);
+        co_await emit.guard(std::move(historySaved));
+        auto closingCleared = _sale._storage.clearClosingRequestedHistoryId();
+        co_await emit.guard(std::move(closingCleared));
+        auto reconnectCleared = _sale._storage.setCashboxReconnectRequired(false);
+        co_await emit.guard(std::move(reconnectCleared));
+        next = emit.state();
+        next.joinCashboxShift = RequestStatus::success;
+        next.user.currentCashboxId = e.cashboxId;
+        next.cashBoxStatus = status;
+        HistoryDeviceEntity device;
+        device.isClosable = false;
+        device.deviceId = _sale._settings.getInt(QStringLiteral("deviceIdBack")).value_or(0);
+        next.historyDevice = device;
+        next.hasClosingRequest = false;
+        next.cashboxReconnectRequired = false;
+        emit(next);
+    } catch (...) {
+        SaleBloc::stopIfEnded(emit);
+        _sale.report(QStringLiteral("join cashbox shift"), std::current_exception());
+        fail(userText(std::current_exception()));
+    }
+}
+
+QCoro::Task<> SaleShiftGate::bindCurrentCashbox(QString cashboxId, Emit emit) {
+    if (cashboxId.isEmpty()) co_return;
+    if (cashboxId != emit.state().user.currentCashboxId) {
+        try {
+            auto rebinding = _sale._services.changeCashBox(cashboxId);
+            co_await emit.guard(std::move(rebinding));
+            Log::i(QStringLiteral("[cashbox-gate] current cashbox rebound on the backend: cashboxId=\"%1\"").arg(cashboxId));
+        } catch (...) {
+            SaleBloc::stopIfEnded(emit);
+            Log::w(QStringLiteral("[cashbox-gate] backend rebind of the current cashbox failed: ") +
+                   userText(std::current_exception()));
+            throw;
+        }
+    }
+    auto cashboxSaved = _sale._services.saveCurrentCashboxId(cashboxId);
+    co_await emit.guard(std::move(cashboxSaved));
+    Log::i(QStringLiteral("[cashbox-gate] current cashbox saved to the local user record: cashboxId=\"%1\"").arg(cashboxId));
+}
+
+JoinConfirmation SaleShiftGate::joinConfirmationFromSocketPayload(const Json& message) {
+    const auto code = message.find("status_code");
+    if (code != message.end() && code->is_number() && code->get<double>() == 200) return {QString(), true};
+    const auto error = message.find("error");
+    return {websocketErrorMessage(error != message.end() ? *error : Json()), false};
+}
+
+QString SaleShiftGate::websocketErrorMessage(const Json& error) {
+    if (error.is_object()) {
+        const auto message = error.find("message");
+        if (message != error.end() && !message->is_null())
+            return message->is_string() ? QString::fromStdString(message->get<std::string>())
+                                        : QString::fromStdString(message->dump());
+    }
+    if (error.is_null()) return l10n(msgKey("CASHBOX_JOIN_FAILED"));
+    return error.is_string() ? QString::fromStdString(error.get<std::string>()) : QString::fromStdString(error.dump());
+}
+
+QCoro::Task<JoinConfirmation> SaleShiftGate::waitForJoinHistoryConfirmation(QString correlationId, Emit emit) {
+    auto fromCache = [](const WebsocketData& data) {
+        if (data.statusCode == StatusCode::success) return JoinConfirmation{QString(), true};
+        return JoinConfirmation{websocketErrorMessage(data.error), false};
+    };
+    if (auto early = _sale._earlyAnswers->take(correlationId)) co_return fromCache(*early);
+
+    Completer<JoinConfirmation> done;
+    _sale._awaitedAnswers.insert(correlationId, text(kJoinHistory));
+    Subscription listening = _sale._websocketMessages.listen([this, done, correlationId](const Json& message) {
+        if (correlationIdText(message) != correlationId) return;
+        if (_sale._awaitedAnswers.value(correlationId) != QLatin1String(kJoinHistory)) return;
+        Log::d(QStringLiteral("listened websocket: sale_bloc join_history"));
+        done.complete(joinConfirmationFromSocketPayload(message));
+    });
+    auto timer = _sale._timers.singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(SaleBloc::kJoinAnswerWait), [done] {
+        done.complete(JoinConfirmation{l10n(msgKey("CASHBOX_JOIN_FAILED")), false});
+    });
+    // An answer that came in while the wait was being set up.
+    if (auto early = _sale._earlyAnswers->take(correlationId)) done.complete(fromCache(*early));
+
+    struct Cleanup {
+        SaleBloc* self;
+        QString id;
+        Subscription& listening;
+        std::unique_ptr<Timer>& timer;
+        ~Cleanup() {
+            listening.cancel();
+            if (timer) timer->stop();
+            self->_earlyAnswers->remove(id);
+            self->_awaitedAnswers.remove(id);
+        }
+    } cleanup{&_sale, correlationId, listening, timer};
+    auto confirmed = withCancellation(done.future(), emit.token());
+    co_return co_await emit.guard(std::move(confirmed));
+}
+
+QCoro::Task<> SaleShiftGate::exitCashboxShift(ExitCashboxShift e, Emit emit) {
+    auto leaving = leaveShift(_sale._services, _sale._storage, e.cashboxId, e.historyId);
+    auto tracking = emit.track(
+        &SaleState::exitCashboxShift, std::move(leaving),
+        [this](SaleState& s) { s.hasClosingRequest = _sale._settings.get(QStringLiteral("closingRequestedHistoryId")).has_value(); },
+        [this](SaleState& s, const std::exception_ptr& error) { _sale.noteFailure(QStringLiteral("exit cashbox shift"), error, s); },
+        QStringLiteral("SaleBloc: exit cashbox shift"));
+    co_await std::move(tracking);
+}
+
+}  // namespace marvo
