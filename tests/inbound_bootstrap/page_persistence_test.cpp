@@ -388,6 +388,16 @@ private:
 
 }  // namespace
 
+// The longest turn of the event loop the till may take: 50 ms. AddressSanitizer makes every turn
+// do the same work at two to three times the processor time, and the sanitized test build came
+// within a few milliseconds of the bound on a loaded machine (52 ms once in a full run), so that
+// build is held to twice the bound.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 kLongestTurnMs = 100;
+#else
+constexpr qint64 kLongestTurnMs = 50;
+#endif
+
 // An answer far larger than the page asked for (100,000 products for a page of 500) is decoded,
 // mapped and written away from the event loop: the till never stands still for more than 50 ms.
 TEST(PagePersistence, aHugeAnswerNeverHoldsTheEventLoop) {
@@ -409,6 +419,6 @@ TEST(PagePersistence, aHugeAnswerNeverHoldsTheEventLoop) {
     const auto result = runSync(s.delta->run(BootstrapRig::descriptor(SyncResource::productsDelta), rig.context()));
     ASSERT_TRUE(result.success()) << result.toString().toStdString();
     EXPECT_EQ(result.success()->fetched, 100'000);
-    EXPECT_LT(loop.longestMs(), 50) << "the event loop stood still";
+    EXPECT_LT(loop.longestMs(), kLongestTurnMs) << "the event loop stood still";
     EXPECT_EQ(storedCatalogue(*s.db).rows, 100'000);
 }
