@@ -250,29 +250,15 @@ TEST(StyleTokens, screensDrawThroughTheKit) {
         {"literal spacing", QRegularExpression(QStringLiteral(R"(set(Horizontal|Vertical)?Spacing\(\s*\d)"))},
         {"literal colour", QRegularExpression(QStringLiteral(R"(QColor\(\s*(\d|0x|")|"#[0-9A-Fa-f]{3,8}")"))},
     };
-    // Folders held to every rule, and folders still held only to the first two (they move up as
-    // their literal margins and colours become tokens).
+    // Folders held to the rules (a folder still on its way may be held to the first few); every
+    // feature's screens are, so a new screen is checked the day it is written.
     const struct {
         const char* folder;
         std::size_t rules;
     } covered[] = {
         {"src/core/presentation", std::size(refused)},
         {"src/shared/presentation", std::size(refused)},
-        {"src/features/price_tags/presentation", std::size(refused)},
-        {"src/features/printer_settings/presentation", std::size(refused)},
-        {"src/features/main_window/presentation", std::size(refused)},
-        {"src/features/auth/presentation", std::size(refused)},
-        {"src/features/desktop_update/presentation", std::size(refused)},
-        {"src/features/app_update/presentation", std::size(refused)},
-        {"src/features/scales/presentation", std::size(refused)},
-        {"src/features/sync_engine/presentation", std::size(refused)},
-        {"src/features/sync_engine/inbound_sync/presentation", std::size(refused)},
-        {"src/features/sale/presentation/widgets", std::size(refused)},
-        {"src/features/sale/presentation/pages", std::size(refused)},
-        {"src/features/open_cashbox/presentation", std::size(refused)},
-        {"src/features/return_exchange/presentation", std::size(refused)},
-        {"src/features/draft_postpone/presentation", std::size(refused)},
-        {"src/features/payment/presentation", std::size(refused)},
+        {"src/features", std::size(refused)},
     };
     QStringList found;
     for (const auto& [folder, rules] : covered) {
