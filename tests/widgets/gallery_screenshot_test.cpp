@@ -3,87 +3,23 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QScrollArea>
 #include <QSet>
 
 #include <functional>
 
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/styles/app_style.h"
+#include "support/readable_text.h"
 #include "shared/presentation/pages/controls_gallery_page.h"
 
 using namespace marvo;
-
-namespace {
-
-// Where a widget is, for a failure message: its class, name and path of object names.
-std::string where(const QWidget* w) {
-    QString path;
-    for (const QWidget* at = w; at; at = at->parentWidget()) {
-        if (!at->objectName().isEmpty()) path.prepend(QLatin1Char('/') + at->objectName());
-    }
-    return QStringLiteral("%1 %2").arg(QString::fromLatin1(w->metaObject()->className()), path).toStdString();
-}
-
-// Every visible text of the page that does not fit where it is drawn: a label narrower than its
-// one line of text, a wrapped label shorter than its lines, a text cut with an ellipsis, a button
-// narrower than its caption, any control given less room than it needs (its minimum size hint).
-QStringList clippedTexts(const QWidget& page) {
-    QStringList problems;
-    for (const QWidget* w : page.findChildren<QWidget*>()) {
-        if (!w->isVisibleTo(&page) || w->width() <= 0) continue;
-        // Labels are judged by their text below; a line edit by the height of its font (its own
-        // minimum counts a frame that the stylesheet takes away).
-        if (const auto* edit = qobject_cast<const QLineEdit*>(w)) {
-            if (QFontMetrics(edit->font()).height() > edit->height() + 1)
-                problems << QStringLiteral("%1: text %2 px high in %3").arg(QString::fromStdString(where(w)))
-                                .arg(QFontMetrics(edit->font()).height())
-                                .arg(edit->height());
-            continue;
-        }
-        const QSize need = w->minimumSizeHint();
-        if (need.isValid() && w->layout() == nullptr && !qobject_cast<const QLabel*>(w) &&
-            (w->width() + 1 < need.width() || w->height() + 1 < need.height())) {
-            problems << QStringLiteral("%1: %2x%3 but needs %4x%5")
-                            .arg(QString::fromStdString(where(w)))
-                            .arg(w->width())
-                            .arg(w->height())
-                            .arg(need.width())
-                            .arg(need.height());
-        }
-        if (const auto* label = qobject_cast<const QLabel*>(w)) {
-            const QString text = label->text();
-            if (text.isEmpty() || label->textFormat() == Qt::RichText || Qt::mightBeRichText(text)) continue;
-            if (text.contains(QChar(0x2026)))
-                problems << QStringLiteral("%1: elided \"%2\"").arg(QString::fromStdString(where(w)), text);
-            const QRect room = label->contentsRect();
-            const QFontMetrics metrics(label->font());
-            if (label->wordWrap()) {
-                if (label->heightForWidth(label->width()) > label->height() + 1)
-                    problems << QStringLiteral("%1: \"%2\" wraps below its bottom").arg(QString::fromStdString(where(w)), text);
-            } else {
-                const int wide = metrics.horizontalAdvance(text) + 2 * label->margin();
-                if (wide > room.width() + 1 || metrics.height() > room.height() + 1)
-                    problems << QStringLiteral("%1: \"%2\" needs %3 px, has %4x%5")
-                                    .arg(QString::fromStdString(where(w)), text)
-                                    .arg(wide)
-                                    .arg(room.width())
-                                    .arg(room.height());
-            }
-        } else if (const auto* button = qobject_cast<const QAbstractButton*>(w)) {
-            const QString text = button->text();
-            if (text.isEmpty()) continue;
-            if (QFontMetrics(button->font()).horizontalAdvance(text) > button->width())
-                problems << QStringLiteral("%1: caption \"%2\" wider than the button").arg(QString::fromStdString(where(w)), text);
-        }
-    }
-    return problems;
-}
-
-}  // namespace
 
 // Renders the gallery offscreen in ru and en and checks that every text fits. With
 // MARVO_UPDATE_SCREENS=1 the pictures replace the reviewed ones under docs/screens/.
@@ -102,7 +38,7 @@ TEST(ControlsGallery, everyControlsTextFitsInRuAndEn) {
         const QPixmap shot = page.grab();
         ASSERT_FALSE(shot.isNull());
         EXPECT_EQ(shot.width(), 1390) << "every control fits the design width";
-        const QStringList problems = clippedTexts(page);
+        const QStringList problems = test::readabilityProblems(page);
         EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
         if (update) {
             QDir().mkpath(MARVO_SOURCE_DIR "/docs/screens");
@@ -113,7 +49,7 @@ TEST(ControlsGallery, everyControlsTextFitsInRuAndEn) {
 }
 
 // The check itself catches the faults it is there for.
-TEST(ControlsGallery, theTextCheckFindsClippedAndElidedTexts) {
+TEST(ControlsGallery, theTextCheckFindsClippedElidedCutOffAndCoveredTexts) {
     AppStyle::install(*qApp);
     struct Case {
         const char* name;
@@ -134,6 +70,60 @@ TEST(ControlsGallery, theTextCheckFindsClippedAndElidedTexts) {
              l->adjustSize();
          },
          true},
+        {"a label past the window's edge",
+         [](QWidget& p) {
+             auto* l = new QLabel("Wholesale", &p);
+             l->adjustSize();
+             l->move(280, 10);
+         },
+         true},
+        {"a label past the frame that holds it",
+         [](QWidget& p) {
+             auto* frame = new QWidget(&p);
+             frame->setGeometry(0, 0, 60, 40);
+             (new QLabel("Wholesale price", frame))->adjustSize();
+         },
+         true},
+        {"a long label in a scroll area",
+         [](QWidget& p) {
+             auto* area = new QScrollArea(&p);
+             area->setGeometry(0, 0, 200, 80);
+             auto* content = new QLabel(QStringLiteral("Wholesale price for the whole warehouse and every shop"));
+             content->adjustSize();
+             area->setWidget(content);
+         },
+         false},
+        {"two labels side by side",
+         [](QWidget& p) {
+             auto* a = new QLabel("Total", &p);
+             a->adjustSize();
+             auto* b = new QLabel("Paid", &p);
+             b->adjustSize();
+             b->move(a->width() + 8, 0);
+         },
+         false},
+        {"a notice over a field",
+         [](QWidget& p) {
+             auto* field = new QLineEdit(&p);
+             field->setPlaceholderText("Search by name or barcode");
+             field->setGeometry(0, 0, 280, 40);
+             auto* notice = new QLabel("Device joined the shift", &p);
+             notice->adjustSize();
+             notice->move(10, 10);
+         },
+         true},
+        {"a label clipped inside a scaled view",
+         [](QWidget& p) {
+             auto* view = new QGraphicsView(&p);
+             view->setGeometry(0, 0, 300, 100);
+             auto* scene = new QGraphicsScene(view);
+             view->setScene(scene);
+             auto* content = new QWidget;
+             content->resize(200, 60);
+             (new QLabel("Wholesale", content))->setFixedWidth(20);
+             scene->addWidget(content);
+         },
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -142,6 +132,6 @@ TEST(ControlsGallery, theTextCheckFindsClippedAndElidedTexts) {
         c.build(page);
         page.show();
         QApplication::processEvents();
-        EXPECT_EQ(!clippedTexts(page).isEmpty(), c.clipped) << clippedTexts(page).join('\n').toStdString();
+        EXPECT_EQ(!test::readabilityProblems(page).isEmpty(), c.clipped) << test::readabilityProblems(page).join('\n').toStdString();
     }
 }

@@ -1,0 +1,204 @@
+#include "support/readable_text.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+namespace marvo::test {
+
+namespace {
+
+// Where a widget is, for a failure message: its class and the path of object names above it.
+QString where(const QWidget* w) {
+    QString path;
+    for (const QWidget* at = w; at; at = at->parentWidget()) {
+        if (!at->objectName().isEmpty()) path.prepend(QLatin1Char('/') + at->objectName());
+    }
+    return QStringLiteral("%1 %2").arg(QString::fromLatin1(w->metaObject()->className()), path);
+}
+
+// The text a widget shows, or an empty text for widgets that show none.
+QString shownText(const QWidget* w) {
+    if (const auto* label = qobject_cast<const QLabel*>(w)) return label->text();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(w)) return button->text();
+    if (const auto* edit = qobject_cast<const QLineEdit*>(w)) return edit->text().isEmpty() ? edit->placeholderText() : edit->text();
+    if (const auto* combo = qobject_cast<const QComboBox*>(w)) return combo->currentText();
+    return {};
+}
+
+bool isText(const QWidget* w) { return !shownText(w).trimmed().isEmpty(); }
+
+bool isRich(const QLabel* label) {
+    return label->textFormat() == Qt::RichText ||
+           (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+}
+
+void clippedProblems(const QWidget* w, QStringList& problems) {
+    // A line edit is judged by the height of its font: its own minimum counts a frame that the
+    // application's stylesheet takes away.
+    if (const auto* edit = qobject_cast<const QLineEdit*>(w)) {
+        const int high = QFontMetrics(edit->font()).height();
+        if (high > edit->height() + 1)
+            problems << QStringLiteral("%1: text %2 px high in %3").arg(where(w)).arg(high).arg(edit->height());
+        return;
+    }
+    const QSize need = w->minimumSizeHint();
+    if (need.isValid() && w->layout() == nullptr && !qobject_cast<const QLabel*>(w) &&
+        (w->width() + 1 < need.width() || w->height() + 1 < need.height())) {
+        problems << QStringLiteral("%1: %2x%3 but needs %4x%5")
+                        .arg(where(w))
+                        .arg(w->width())
+                        .arg(w->height())
+                        .arg(need.width())
+                        .arg(need.height());
+    }
+    if (const auto* label = qobject_cast<const QLabel*>(w)) {
+        const QString text = label->text();
+        if (text.isEmpty() || isRich(label)) return;
+        if (text.contains(QChar(0x2026))) problems << QStringLiteral("%1: elided \"%2\"").arg(where(w), text);
+        const QRect room = label->contentsRect();
+        const QFontMetrics metrics(label->font());
+        if (label->wordWrap()) {
+            if (label->heightForWidth(label->width()) > label->height() + 1)
+                problems << QStringLiteral("%1: \"%2\" wraps below its bottom").arg(where(w), text);
+            return;
+        }
+        int wide = 0;
+        for (const QString& line : text.split(QLatin1Char('\n'))) wide = std::max(wide, metrics.horizontalAdvance(line));
+        wide += 2 * label->margin();
+        const int high = metrics.height() * int(text.count(QLatin1Char('\n')) + 1);
+        if (wide > room.width() + 1 || high > room.height() + 1)
+            problems << QStringLiteral("%1: \"%2\" needs %3x%4 px, has %5x%6")
+                            .arg(where(w), text)
+                            .arg(wide)
+                            .arg(high)
+                            .arg(room.width())
+                            .arg(room.height());
+        return;
+    }
+    if (const auto* button = qobject_cast<const QAbstractButton*>(w)) {
+        const QString text = button->text();
+        if (text.isEmpty()) return;
+        if (text.contains(QChar(0x2026))) problems << QStringLiteral("%1: elided \"%2\"").arg(where(w), text);
+        if (QFontMetrics(button->font()).horizontalAdvance(text) > button->width())
+            problems << QStringLiteral("%1: caption \"%2\" wider than the button").arg(where(w), text);
+    }
+}
+
+// The part of `w` that its containers let show, in `root`'s coordinates. A scroll area's viewport
+// does not count: what it hides scrolls into view.
+QRect visiblePart(const QWidget* w, const QWidget& root) {
+    QRect shown(w->mapTo(&root, QPoint(0, 0)), w->size());
+    for (const QWidget* at = w->parentWidget(); at; at = at->parentWidget()) {
+        const QWidget* above = at->parentWidget();
+        if (above && qobject_cast<const QAbstractScrollArea*>(above) &&
+            static_cast<const QAbstractScrollArea*>(above)->viewport() == at)
+            return QRect(w->mapTo(&root, QPoint(0, 0)), w->size());
+        shown &= QRect(at->mapTo(&root, QPoint(0, 0)), at->size());
+        if (at == &root) break;
+    }
+    return shown;
+}
+
+void cutOffProblems(const QWidget* w, const QWidget& root, QStringList& problems) {
+    const QRect whole(w->mapTo(&root, QPoint(0, 0)), w->size());
+    const QRect shown = visiblePart(w, root);
+    if (shown.width() + 1 < whole.width() || shown.height() + 1 < whole.height())
+        problems << QStringLiteral("%1: \"%2\" cut off: %3x%4 of %5x%6 show")
+                        .arg(where(w), shownText(w))
+                        .arg(std::max(0, shown.width()))
+                        .arg(std::max(0, shown.height()))
+                        .arg(whole.width())
+                        .arg(whole.height());
+}
+
+bool isInside(const QWidget* inner, const QWidget* outer) {
+    for (const QWidget* at = inner; at; at = at->parentWidget())
+        if (at == outer) return true;
+    return false;
+}
+
+bool mayCover(const QWidget* w, const ReadableOptions& options) {
+    for (const QWidget* allowed : options.mayCover)
+        if (isInside(w, allowed)) return true;
+    return false;
+}
+
+void coveredProblems(const QList<const QWidget*>& texts, const QWidget& root, const ReadableOptions& options,
+                     QStringList& problems) {
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        for (qsizetype j = i + 1; j < texts.size(); ++j) {
+            const QWidget* a = texts[i];
+            const QWidget* b = texts[j];
+            if (isInside(a, b) || isInside(b, a)) continue;
+            if (mayCover(a, options) || mayCover(b, options)) continue;
+            const QRect both = visiblePart(a, root) & visiblePart(b, root);
+            if (both.width() <= 1 || both.height() <= 1) continue;
+            problems << QStringLiteral("%1: \"%2\" and %3: \"%4\" are drawn over each other (%5x%6 px)")
+                            .arg(where(a), shownText(a), where(b), shownText(b))
+                            .arg(both.width())
+                            .arg(both.height());
+        }
+    }
+}
+
+void collect(const QWidget& root, const ReadableOptions& options, QStringList& problems) {
+    QList<const QWidget*> texts;
+    for (const QWidget* w : root.findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(&root) || w->width() <= 0 || w->height() <= 0) continue;
+        if (w->isWindow()) continue;  // a pop-up of its own is checked as its own root
+        clippedProblems(w, problems);
+        if (!isText(w)) continue;
+        cutOffProblems(w, root, problems);
+        texts << w;
+    }
+    coveredProblems(texts, root, options, problems);
+    // Content shown through a graphics view (scaled below the design width) lives in the scene.
+    for (const QGraphicsView* view : root.findChildren<QGraphicsView*>()) {
+        if (!view->isVisibleTo(&root) || !view->scene()) continue;
+        for (const QGraphicsItem* item : view->scene()->items()) {
+            if (const auto* proxy = dynamic_cast<const QGraphicsProxyWidget*>(item); proxy && proxy->widget())
+                collect(*proxy->widget(), options, problems);
+        }
+    }
+}
+
+}  // namespace
+
+QStringList readabilityProblems(const QWidget& root, const ReadableOptions& options) {
+    QStringList problems;
+    collect(root, options, problems);
+    problems.removeDuplicates();
+    return problems;
+}
+
+void expectReadable(const QWidget& root, const ReadableOptions& options) {
+    const QStringList problems = readabilityProblems(root, options);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+}
+
+QStringList expectReadableAt(QWidget& window, QSize size, const ReadableOptions& options) {
+    window.resize(size);
+    window.show();
+    // Layouts settle over a few posted events (a resize, then the layouts' own requests).
+    for (int turn = 0; turn < 3; ++turn) {
+        QCoreApplication::sendPostedEvents();
+        QApplication::processEvents();
+    }
+    const QStringList problems = readabilityProblems(window, options);
+    EXPECT_TRUE(problems.isEmpty()) << "at " << size.width() << "x" << size.height() << ":\n"
+                                    << problems.join(QLatin1Char('\n')).toStdString();
+    return problems;
+}
+
+}  // namespace marvo::test
