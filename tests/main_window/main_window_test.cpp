@@ -523,7 +523,9 @@ TEST(MainWindowKeys, eachKeyDownInTheWindowIsPublishedOnceAndNothingElse) {
     auto* field = new QLineEdit(page);
     field->show();
     field->setFocus();
-    f.window.activateWindow();
+    // The offscreen platform has no window manager to make the window active (asked before the
+    // window is exposed, the request is lost): the test does what a window manager would.
+    QApplication::setActiveWindow(&f.window);
     ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == field; }));
     std::vector<int> keys;
     Subscription s = AppStreams::keyStream().listen([&](int key) { keys.push_back(key); });
