@@ -34,7 +34,7 @@
 #include "features/printer_settings/domain/repositories/printer_settings_repository.h"
 #include "features/printer_settings/presentation/printer_settings_page.h"
 #include "core/async/detached.h"
-#include "features/sale/presentation/pages/sale_screen_registration.h"
+#include "features/sale/di/sale_screen_registration.h"
 #include "core/database_sqlite/daos/device_settings_daos.h"
 #include "app/marvo_app.h"
 #include "app/session/outbound_sync_gateway.h"

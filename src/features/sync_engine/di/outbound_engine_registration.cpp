@@ -1,4 +1,4 @@
-#include "features/sync_engine/outbound_sync/outbound_engine_registration.h"
+#include "features/sync_engine/di/outbound_engine_registration.h"
 
 #include <QObject>
 #include <QUuid>

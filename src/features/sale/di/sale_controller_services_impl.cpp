@@ -1,4 +1,4 @@
-#include "features/sale/presentation/sale_controller_services_impl.h"
+#include "features/sale/di/sale_controller_services_impl.h"
 
 #include <stdexcept>
 
