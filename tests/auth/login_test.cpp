@@ -22,7 +22,7 @@
 #include "core/services/logging/log.h"
 #include "core/services/secure_store/in_memory_secure_store.h"
 #include "core/services/session/session_scope_controller.h"
-#include "features/app_update/presentation/app_update_bloc.h"
+#include "features/app_update/public/app_update_bloc.h"
 #include "features/auth/data/auth_repositories.h"
 #include "features/main_window/presentation/footer_controls.h"
 #include "features/auth/presentation/auth_pages.h"

@@ -10,7 +10,7 @@
 #include "core/database_sqlite/daos/device_settings_daos.h"
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/styles/app_colors.h"
-#include "features/main_window/data/app_settings_repository.h"
+#include "features/main_window/public/app_settings_repository.h"
 #include "features/main_window/presentation/footer_controls.h"
 #include "features/main_window/presentation/main_window_dialogs.h"
 #include "features/main_window/presentation/profile_settings_page.h"

@@ -21,7 +21,7 @@
 #include "features/main_window/presentation/side_navigation_bar.h"
 #include "main_window_test_support.h"
 #include "shared/presentation/widgets/pressable_picture.h"
-#include "features/app_update/presentation/app_update_bloc.h"
+#include "features/app_update/public/app_update_bloc.h"
 #include "features/main_window/presentation/update_buttons.h"
 #include "update/cubit_rig.h"
 #include "core/async/detached.h"

@@ -13,7 +13,7 @@
 #include "core/shared_ui/styles/app_tokens.h"
 #include "features/auth/data/auth_repositories.h"
 #include "features/auth/presentation/auth_pages.h"
-#include "features/main_window/data/app_settings_repository.h"
+#include "features/main_window/public/app_settings_repository.h"
 #include "features/main_window/presentation/footer_controls.h"
 #include "core/services/connectivity/connectivity_service.h"
 #include "features/main_window/presentation/main_window_dialogs.h"

@@ -9,7 +9,7 @@
 #include "core/presentation/cubit.h"
 #include "core/presentation/page.h"
 #include "core/presentation/task_scope.h"
-#include "features/main_window/domain/app_settings_entity.h"
+#include "features/main_window/public/app_settings_entity.h"
 
 class QComboBox;
 class QLabel;

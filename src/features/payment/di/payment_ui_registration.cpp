@@ -11,7 +11,7 @@
 #include "core/network/api_urls.h"
 #include "core/network/clients/marvo_pay/marvo_pay_api_client.h"
 #include "core/services/connectivity/connectivity_service.h"
-#include "features/open_cashbox/domain/repositories/open_cashbox_repository.h"
+#include "features/open_cashbox/public/open_cashbox_repository.h"
 #include "features/payment/domain/repositories/company_payment_types_repository.h"
 #include "features/payment/domain/repositories/make_payment_repository.h"
 #include "features/payment/di/make_payment_for_sale.h"

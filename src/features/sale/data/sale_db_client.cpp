@@ -27,7 +27,7 @@
 #include "core/utils/extensions/parse_extensions.h"
 #include "features/sale/data/open_order_write_queue.h"
 #include "features/sale/domain/discount_limit_policy.h"
-#include "features/sale/domain/sale_order_entity.h"
+#include "features/sale/public/sale_order_entity.h"
 #include "shared/data/mapper_numbers.h"
 
 namespace marvo {

@@ -7,7 +7,7 @@
 #include "core/network/websocket/early_answer_cache.h"
 #include "core/network/websocket/websocket_data.h"
 #include "core/services/logging/log.h"
-#include "features/open_cashbox/domain/repositories/open_cashbox_repository.h"
+#include "features/open_cashbox/public/open_cashbox_repository.h"
 
 namespace marvo::open_cashbox {
 namespace {

@@ -19,7 +19,7 @@
 #include "core/services/logging/log.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
-#include "features/open_cashbox/domain/repositories/open_cashbox_repository.h"
+#include "features/open_cashbox/public/open_cashbox_repository.h"
 #include "features/payment/domain/fiscal_receipt_rules.h"
 #include "features/payment/domain/payment_type_ids.h"
 #include "features/payment/domain/repositories/company_payment_types_repository.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "features/main_window/domain/app_settings_entity.h"
+#include "features/main_window/public/app_settings_entity.h"
 
 namespace marvo {
 
