@@ -10,7 +10,7 @@
 #include "core/local_source/sync_session_context.h"
 #include "database/app_db/app_db.h"
 #include "features/sync_engine/public/outbound_intent_service.h"
-#include "features/sync_engine/outbound_sync/migration/legacy_outbound_migration.h"
+#include "features/sync_engine/public/legacy_outbound_migration.h"
 #include "features/sync_engine/outbound_sync/data/datasources/product_outbound_local_data_source.h"
 #include "features/sync_engine/outbound_sync/data/repositories/product_outbound_repository_impl.h"
 #include "features/sync_engine/outbound_sync/domain/services/outbound_status_reader.h"
