@@ -24,7 +24,7 @@
 #include "core/services/session/session_scope_controller.h"
 #include "features/app_update/public/app_update_bloc.h"
 #include "features/auth/data/auth_repositories.h"
-#include "features/main_window/presentation/footer_controls.h"
+#include "shared/presentation/dialogs/update_dialog.h"
 #include "features/auth/presentation/auth_pages.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/components/phone/custom_multi_phone_field.h"

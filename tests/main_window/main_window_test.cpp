@@ -15,6 +15,7 @@
 #include "core/utils/functions/app_streams.h"
 #include "core/services/localization/localization.h"
 #include "features/main_window/presentation/footer_controls.h"
+#include "shared/presentation/dialogs/update_dialog.h"
 #include "shared/presentation/widgets/decorations.h"
 #include "features/main_window/presentation/main_window_dialogs.h"
 #include "features/main_window/presentation/profile_sheet.h"

@@ -14,7 +14,7 @@
 #include "features/printer_settings/data/data_source/printer_device_local_source.h"
 #include "features/printer_settings/data/repository/printer_settings_repository_impl.h"
 #include "core/database_sqlite/daos/device_settings_daos.h"
-#include "features/main_window/public/app_settings_repository.h"
+#include "features/main_window/data/app_settings_repository_impl.h"
 #include "features/main_window/presentation/profile_settings_page.h"
 #include "features/printer_settings/presentation/printer_settings_page.h"
 #include "shared/presentation/widgets/decorations.h"

@@ -17,7 +17,7 @@
 #include "core/utils/printer/print_job_guard.h"
 #include "core/utils/printer/printer_capabilities_service.h"
 #include "core/utils/printer/printer_service_resolver.h"
-#include "features/main_window/public/app_settings_repository.h"
+#include "features/main_window/data/app_settings_repository_impl.h"
 #include "features/price_tags/data/app_settings_price_tag_choices.h"
 #include "features/price_tags/data/price_tag_printer.h"
 #include "features/price_tags/data/price_tag_repository_impl.h"

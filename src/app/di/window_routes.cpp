@@ -28,7 +28,7 @@
 #include "core/services/logging/log.h"
 #include "features/main_window/data/main_repository.h"
 #include "features/main_window/presentation/main_page.h"
-#include "features/main_window/public/app_settings_repository.h"
+#include "features/main_window/data/app_settings_repository_impl.h"
 #include "features/main_window/presentation/profile_settings_page.h"
 #include "features/payment/public/marvo_pay_repository.h"
 #include "features/printer_settings/domain/repositories/printer_settings_repository.h"

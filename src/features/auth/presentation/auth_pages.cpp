@@ -14,7 +14,7 @@
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_tokens.h"
 #include "features/app_update/public/app_update_bloc.h"
-#include "features/main_window/presentation/footer_controls.h"
+#include "shared/presentation/dialogs/update_dialog.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/components/phone/custom_multi_phone_field.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
