@@ -10,6 +10,7 @@
 #include "delivery_fixture.h"
 #include "features/sync_engine/public/offline_order_request_mapper.h"
 #include "shared/data/order_snapshot_entity_mapper.h"
+#include "shared/domain/order_debt_without_customer.h"
 
 namespace marvo::test {
 namespace {

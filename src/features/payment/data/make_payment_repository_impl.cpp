@@ -22,6 +22,7 @@
 #include "features/sale/public/discount_limit_errors.h"
 #include "features/sync_engine/public/offline_order_request_mapper.h"
 #include "shared/data/order_snapshot_entity_mapper.h"
+#include "shared/domain/order_debt_without_customer.h"
 
 namespace marvo {
 

@@ -14,7 +14,6 @@
 #include "core/async/id_generator.h"
 #include "core/async/timer_source.h"
 #include "core/network/errors/parse_to_error_object.h"
-#include "core/network/errors/server_exception.h"
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
 #include "core/utils/extensions/format_number.h"

@@ -12,7 +12,6 @@
 
 #include "core/async/detached.h"
 #include "core/async/timer_source.h"
-#include "core/network/errors/api_exception.h"
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
 #include "core/shared_ui/layout/layout_builder.h"

@@ -2,6 +2,7 @@
 
 #include "core/network/errors/api_exception.h"
 #include "core/utils/extensions/format_number.h"
+#include "shared/domain/order_debt_without_customer.h"
 
 namespace marvo {
 namespace {
