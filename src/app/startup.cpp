@@ -40,9 +40,9 @@
 #include "core/services/session/session_scope_controller.h"
 #include "core/services/workers/compute_worker.h"
 #include "database/app_db/app_db.h"
-#include "features/app_update/presentation/app_update_bloc.h"
+#include "features/app_update/public/app_update_bloc.h"
 #include "features/desktop_update/data/velopack_desktop_update_repository.h"
-#include "features/desktop_update/presentation/desktop_update_cubit.h"
+#include "features/desktop_update/public/desktop_update_cubit.h"
 #include "features/desktop_update/presentation/desktop_update_screens.h"
 
 namespace marvo::startup {

@@ -42,6 +42,7 @@
 #include "shared/presentation/buttons/custom_button.h"
 #include "features/main_window/presentation/main_page.h"
 #include "features/main_window/presentation/footer_controls.h"
+#include "shared/presentation/dialogs/update_dialog.h"
 #include "features/main_window/presentation/main_window_dialogs.h"
 #include "features/main_window/presentation/profile_sheet.h"
 #include "features/return_exchange/presentation/pages/return_exchange_page.h"

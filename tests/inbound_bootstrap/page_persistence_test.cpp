@@ -12,7 +12,7 @@
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
 #include "core/network/clients/debts/debts_api_client.h"
 #include "features/sync_engine/inbound_sync/domain/entities/inbound_sync_exceptions.h"
-#include "features/sync_engine/outbound_sync/migration/legacy_outbound_migration.h"
+#include "features/sync_engine/public/legacy_outbound_migration.h"
 #include "inbound_bootstrap/bootstrap_fixture.h"
 #include "outbound/outbound_test_support.h"
 #include "support/virtual_time.h"

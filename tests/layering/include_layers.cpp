@@ -56,6 +56,11 @@ LayerTable LayerTable::parse(const QString& text) {
             const QString name = fields.takeFirst();
             table._layers << name;
             table._allowed[name] = fields;
+        } else if (head == QLatin1String("face")) {
+            if (fields.size() != 3 || !patternAlphabet().match(fields[0]).hasMatch() ||
+                !patternAlphabet().match(fields[1]).hasMatch() || fields[1].contains(QLatin1Char('*')))
+                throw std::runtime_error(fail(n + 1, line).toStdString());
+            table._faces.push_back({patternRegex(fields[0]), fields[1], fields[2]});
         } else if (head == QLatin1String("never") || head == QLatin1String("allow")) {
             if (fields.size() != 2 || !patternAlphabet().match(fields[0]).hasMatch() ||
                 !patternAlphabet().match(fields[1]).hasMatch())
@@ -99,6 +104,26 @@ bool LayerTable::isLetThrough(const QString& from, const QString& to) const {
     for (const auto& [file, target] : _letThrough)
         if (file == from && target == to) return true;
     return false;
+}
+
+std::optional<QString> LayerTable::missedFace(const QString& from, const QString& fromLayer, const QString& to) const {
+    // The unit of a path: its shortest leading folder that the pattern names.
+    const auto unitOf = [](const QRegularExpression& units, const QString& path) -> std::optional<QString> {
+        const QStringList parts = path.split(QLatin1Char('/'));
+        for (qsizetype k = 1; k < parts.size(); ++k) {
+            const QString folder = parts.first(k).join(QLatin1Char('/'));
+            if (units.match(folder).hasMatch()) return folder;
+        }
+        return std::nullopt;
+    };
+    for (const Face& face : _faces) {
+        if (fromLayer == face.composingLayer) continue;
+        const auto unit = unitOf(face.units, to);
+        if (!unit || unitOf(face.units, from) == unit) continue;
+        const QString publicFolder = *unit + QLatin1Char('/') + face.folder + QLatin1Char('/');
+        if (!to.startsWith(publicFolder)) return publicFolder;
+    }
+    return std::nullopt;
 }
 
 QStringList sourceFiles(const QString& sourceRoot) {
@@ -158,6 +183,8 @@ QStringList layerViolations(const QString& sourceRoot, const LayerTable& table) 
             problems << where + QStringLiteral("layer %1 may not include layer %2").arg(*from, *to);
         else if (const auto never = table.refusedBy(edge.file, edge.target))
             problems << where + QStringLiteral("refused by \"never %1\"").arg(*never);
+        else if (const auto face = table.missedFace(edge.file, *from, edge.target))
+            problems << where + QStringLiteral("outside the public face %1").arg(*face);
     }
     for (const auto& [file, target] : table.letThrough())
         if (!letThroughUsed.contains(file + QLatin1Char(' ') + target))
@@ -174,6 +201,9 @@ QStringList tableProblems(const LayerTable& table) {
                 problems << QStringLiteral("layer %1 may include %2, which is not declared before it").arg(layer, lower);
         before.insert(layer);
     }
+    for (const LayerTable::Face& face : table.faces())
+        if (!table.layers().contains(face.composingLayer))
+            problems << QStringLiteral("a public face names the unknown layer %1").arg(face.composingLayer);
     for (const LayerTable::Rule& rule : table.rules())
         if (!table.layers().contains(rule.layer))
             problems << QStringLiteral("pattern %1 names the unknown layer %2").arg(rule.pattern, rule.layer);

@@ -12,7 +12,8 @@ namespace marvo::test {
 
 // The layer table of src/ (src/layers.txt): the layers in order with what each may include, the
 // pattern that puts each file in its layer (first match wins), folder pairs refused even inside
-// the matrix, and the single edges let through until their owner removes them.
+// the matrix, the public faces of units (features) and the single edges let through until their
+// owner removes them.
 class LayerTable {
 public:
     struct Rule {
@@ -25,6 +26,14 @@ public:
         QRegularExpression to;
         QString text;  // "<from> <to>" as written
     };
+    // "face <units> <folder> <composing layer>": every folder matching `units` is a unit; a file
+    // outside a unit includes its files only below "<unit>/<folder>/", unless the including file
+    // is of the composing layer.
+    struct Face {
+        QRegularExpression units;
+        QString folder;
+        QString composingLayer;
+    };
 
     // Throws std::runtime_error naming the line that cannot be read.
     static LayerTable parse(const QString& text);
@@ -36,9 +45,14 @@ public:
     // The "never" line that refuses this edge, if any.
     [[nodiscard]] std::optional<QString> refusedBy(const QString& from, const QString& to) const;
     [[nodiscard]] bool isLetThrough(const QString& from, const QString& to) const;
+    // The public folder ("features/sale/public/") an include from `from` (of layer `fromLayer`)
+    // to `to` misses, if it reaches into another unit's insides.
+    [[nodiscard]] std::optional<QString> missedFace(const QString& from, const QString& fromLayer,
+                                                    const QString& to) const;
 
     [[nodiscard]] const QStringList& layers() const { return _layers; }
     [[nodiscard]] const std::vector<Rule>& rules() const { return _rules; }
+    [[nodiscard]] const std::vector<Face>& faces() const { return _faces; }
     [[nodiscard]] const std::vector<std::pair<QString, QString>>& letThrough() const { return _letThrough; }
     [[nodiscard]] QStringList allowed(const QString& layer) const { return _allowed.value(layer); }
 
@@ -50,6 +64,7 @@ private:
     QMap<QString, QStringList> _allowed;
     std::vector<Rule> _rules;
     std::vector<Never> _never;
+    std::vector<Face> _faces;
     std::vector<std::pair<QString, QString>> _letThrough;
 };
 
@@ -67,8 +82,9 @@ std::vector<IncludeEdge> includeEdges(const QString& sourceRoot);
 QStringList sourceFiles(const QString& sourceRoot);
 
 // One line per problem: an include the table refuses ("<file>:<line>: includes <target>: layer
-// <a> may not include layer <b>"), a file that no pattern places, or an "allow" line that no
-// include uses any more.
+// <a> may not include layer <b>", "... refused by \"never <from> <to>\"", "... outside the public
+// face features/<x>/public/"), a file that no pattern places, or an "allow" line that no include
+// uses any more.
 QStringList layerViolations(const QString& sourceRoot, const LayerTable& table);
 
 // Problems of the table itself: a layer that may include a layer not declared before it (the

@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PlacementCase{"features/sync_engine/outbound_sync/data/queue_writer.cpp", "domain"},
                       PlacementCase{"features/sync_engine/core/sync_clock.cpp", "domain"},
                       PlacementCase{"features/sync_engine/di/sync_registration.cpp", "app"},
-                      PlacementCase{"features/sale/sale_cart_registration.cpp", "app"},
+                      PlacementCase{"features/sale/di/sale_cart_registration.cpp", "app"},
                       PlacementCase{"database/legacy_store.cpp", "domain"},
                       PlacementCase{"packages/weight_sdk/scale_driver.cpp", "domain"},
                       PlacementCase{"packages/custom_keyboard/key_button.cpp", "ui"},
@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         PatternCase{"aFileNamedLikeAFolderIsNotTheFolder", "features/**/presentation/**",
                     "features/sale/data/presentation_mapper.h", false},
         PatternCase{"registrationAtFeatureRoot", "features/**/*_registration.*",
-                    "features/sale/sale_cart_registration.cpp", true},
+                    "features/sale/di/sale_cart_registration.cpp", true},
         PatternCase{"registrationDeeper", "features/**/*_registration.*", "features/a/b/c_registration.h", true},
         PatternCase{"registrationMustEndTheName", "features/**/*_registration.*",
                     "features/sale/registration_queue.cpp", false},
@@ -169,6 +169,70 @@ TEST_F(IncludeChecker, resolvesIncludesBesideTheFileBeforeTheRoot) {
     EXPECT_EQ(edges[0].line, 1);
 }
 
+// A feature shows others only its public folder; composition reaches everything; screens and
+// controllers stay off the websocket. One including file and one included file per case.
+struct FaceCase {
+    const char* name;
+    const char* from;
+    const char* to;
+    const char* problem;  // empty: the include is let through
+};
+
+const char* faceTable = R"(layer base
+layer net base
+layer domain net base
+layer ui domain net base
+layer app ui domain net base
+never features/**/presentation/** net/websocket/**
+face features/* public app
+net/**                        net
+features/**/presentation/**   ui
+features/**/di/**             app
+features/**                   domain
+shared/**                     domain
+app/**                        app
+)";
+
+class PublicFace : public ::testing::TestWithParam<FaceCase> {};
+
+TEST_P(PublicFace, judgesIncludesAcrossFeatures) {
+    const auto& c = GetParam();
+    QTemporaryDir dir;
+    const auto write = [&dir](const QString& path, const QString& text) {
+        QDir().mkpath(QFileInfo(dir.filePath(path)).path());
+        QFile file(dir.filePath(path));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+    };
+    write(QString::fromLatin1(c.to), QStringLiteral("#pragma once\n"));
+    write(QString::fromLatin1(c.from), QStringLiteral("#include \"%1\"\n").arg(QString::fromLatin1(c.to)));
+    const QStringList problems = marvo::test::layerViolations(dir.path(), LayerTable::parse(QString::fromLatin1(faceTable)));
+    if (*c.problem == 0)
+        EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+    else
+        EXPECT_THAT(problems, ::testing::ElementsAre(QStringLiteral("%1:1: includes %2: %3")
+                                                         .arg(QString::fromLatin1(c.from), QString::fromLatin1(c.to),
+                                                              QString::fromLatin1(c.problem))));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PublicFace,
+    ::testing::Values(
+        FaceCase{"ownInsides", "features/sale/presentation/p.cpp", "features/sale/data/d.h", ""},
+        FaceCase{"anotherFeaturesFace", "features/payment/domain/x.h", "features/sale/public/order.h", ""},
+        FaceCase{"anotherFeaturesInsides", "features/payment/presentation/p.cpp", "features/sale/presentation/state.h",
+                 "outside the public face features/sale/public/"},
+        FaceCase{"aDeeperFolderNamedPublicIsNoFace", "features/payment/data/x.cpp", "features/sale/data/public/y.h",
+                 "outside the public face features/sale/public/"},
+        FaceCase{"sharedCodeSeesOnlyFaces", "shared/s.cpp", "features/sale/data/d.h",
+                 "outside the public face features/sale/public/"},
+        FaceCase{"featureCompositionReachesInsides", "features/payment/di/r.cpp", "features/sale/presentation/state.h", ""},
+        FaceCase{"rootCompositionReachesInsides", "app/routes.cpp", "features/sale/data/d.h", ""},
+        FaceCase{"screensStayOffTheWebsocket", "features/sale/presentation/p.cpp", "net/websocket/w.h",
+                 "refused by \"never features/**/presentation/** net/websocket/**\""},
+        FaceCase{"dataLayerReadsTheWebsocket", "features/sale/data/d.cpp", "net/websocket/w.h", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(LayerTableRead, firstMatchingPatternWins) {
     const auto table = LayerTable::parse(QStringLiteral("layer base\nlayer ui base\ncore/x/page.* ui\ncore/** base\n"));
     EXPECT_EQ(table.layerOf(QStringLiteral("core/x/page.h")), QStringLiteral("ui"));
@@ -184,7 +248,8 @@ TEST(LayerTableRead, refusesLayersThatLinkBackwardsAndUnknownLayers) {
 }
 
 TEST(LayerTableRead, refusesLinesItCannotRead) {
-    for (const char* text : {"layer\n", "core/a base extra\n", "core/a b(c base\n", "never core/**\n"})
+    for (const char* text : {"layer\n", "core/a base extra\n", "core/a b(c base\n", "never core/**\n",
+                             "face features/* public\n", "face features/* pub/* app\n"})
         EXPECT_THROW(LayerTable::parse(QString::fromLatin1(text)), std::runtime_error) << text;
 }
 

@@ -29,7 +29,7 @@
 #include "features/sync_engine/outbound_sync/data/repositories/product_outbound_repository_impl.h"
 #include "core/database_sqlite/daos/product_import_dao.h"
 #include "core/database_sqlite/daos/product_dao.h"
-#include "features/sync_engine/outbound_sync/data/repositories/outbound_intent_service.h"
+#include "features/sync_engine/public/outbound_intent_service.h"
 #include "features/sync_engine/outbound_sync/data/repositories/outbound_queue_repository_impl.h"
 #include "features/sync_engine/outbound_sync/domain/services/outbound_sync_engine.h"
 #include "support/back_office_api.h"

@@ -5,7 +5,7 @@
 #include "core/database_sqlite/daos/customer_dao.h"
 #include "core/local_source/legacy_sync_state.h"
 #include "delivery_fixture.h"
-#include "features/sync_engine/outbound_sync/migration/legacy_outbound_migration.h"
+#include "features/sync_engine/public/legacy_outbound_migration.h"
 
 namespace marvo::test {
 namespace {

@@ -8,8 +8,9 @@
 
 #include "core/network/errors/api_exception.h"
 #include "delivery_fixture.h"
-#include "features/sync_engine/outbound_sync/data/mappers/offline_order_request_mapper.h"
+#include "features/sync_engine/public/offline_order_request_mapper.h"
 #include "shared/data/order_snapshot_entity_mapper.h"
+#include "shared/domain/order_debt_without_customer.h"
 
 namespace marvo::test {
 namespace {

@@ -18,7 +18,7 @@
 #include "features/sale/data/sale_reference_data.h"
 #include "features/sale/data/sale_repository_impl.h"
 #include "features/sale/presentation/sale_bloc.h"
-#include "features/sale/presentation/sale_controller_services_impl.h"
+#include "features/sale/di/sale_controller_services_impl.h"
 #include "payment/payment_store_fixture.h"
 
 using namespace marvo;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/async/stream.h"
-#include "features/open_cashbox/domain/repositories/open_cashbox_repository.h"
+#include "features/open_cashbox/public/open_cashbox_repository.h"
 #include "features/payment/domain/entities/marvo_pay_availability.h"
 #include "features/payment/domain/payment_type_ids.h"
 #include "features/payment/domain/repositories/company_payment_types_repository.h"

@@ -11,7 +11,7 @@
 #include "core/database_sqlite/daos/customer_dao.h"
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/styles/app_style.h"
-#include "features/payment/payment_ui_registration.h"
+#include "features/payment/di/payment_ui_registration.h"
 #include "features/payment/presentation/pages/make_payment_page.h"
 #include "features/payment/presentation/pages/new_debt_page.h"
 #include "features/payment/presentation/widgets/payment_screen_sections.h"

@@ -440,7 +440,7 @@ TEST(FiscalizationWarning, render) {
 #include "core/local_source/local_storage.h"
 #include "core/services/key_value_store/key_value_store.h"
 #include "core/services/secure_store/in_memory_secure_store.h"
-#include "features/payment/presentation/pages/make_payment_for_sale.h"
+#include "features/payment/di/make_payment_for_sale.h"
 #include "features/sale/presentation/pages/sale_screen_services.h"
 #include "features/sale/presentation/sale_state.h"
 #include "../database/database_test_support.h"

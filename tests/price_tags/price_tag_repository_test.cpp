@@ -7,7 +7,7 @@
 #include "core/database_sqlite/daos/device_settings_daos.h"
 #include "core/network/clients/price_tags/price_tag_api_client.h"
 #include "core/services/localization/localization.h"
-#include "features/main_window/data/app_settings_repository.h"
+#include "features/main_window/data/app_settings_repository_impl.h"
 #include "features/price_tags/data/app_settings_price_tag_choices.h"
 #include "features/price_tags/data/price_tag_printer.h"
 #include "features/price_tags/data/price_tag_repository_impl.h"

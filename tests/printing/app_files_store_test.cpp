@@ -7,7 +7,7 @@
 #include "core/database_sqlite/daos/user_dao.h"
 #include "core/services/key_value_store/key_value_store.h"
 #include "core/services/localization/localization.h"
-#include "features/printing/app_files.h"
+#include "features/printing/public/app_files.h"
 #include "features/printing/data/local_receipt_data_source.h"
 #include "features/printing/data/receipt_logo_loader.h"
 #include "printing/pdf_readers.h"

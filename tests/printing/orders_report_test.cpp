@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/services/localization/localization.h"
-#include "features/printing/app_files.h"
+#include "features/printing/public/app_files.h"
 #include "features/printing/data/receipt_logo_loader.h"
 #include "features/printing/documents/orders_report_document.h"
 #include "printing/pdf_readers.h"

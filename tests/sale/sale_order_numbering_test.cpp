@@ -116,7 +116,7 @@ TEST_F(Numbering, theCreatedOrderCarriesCashierShopAndStamps) {
 
 #include "core/di/service_locator.h"
 #include "features/sale/data/sale_repository_impl.h"
-#include "features/sale/sale_cart_registration.h"
+#include "features/sale/di/sale_cart_registration.h"
 
 namespace {
 

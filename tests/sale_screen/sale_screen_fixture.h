@@ -21,7 +21,7 @@
 #include "features/sale/data/sale_reference_data.h"
 #include "features/sale/data/sale_repository_impl.h"
 #include "features/sale/presentation/pages/new_sale_page.h"
-#include "features/sale/presentation/sale_controller_services_impl.h"
+#include "features/sale/di/sale_controller_services_impl.h"
 #include "features/sale/presentation/widgets/cart_line_widget.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/dialogs/modal_sheet.h"

@@ -13,7 +13,7 @@
 
 #include "../sale/sale_test_support.h"
 #include "core/network/websocket/early_answer_cache.h"
-#include "features/open_cashbox/domain/repositories/open_cashbox_repository.h"
+#include "features/open_cashbox/public/open_cashbox_repository.h"
 #include "features/open_cashbox/presentation/pages/open_cashbox_page.h"
 #include "screen_support.h"
 #include "shared/presentation/buttons/widget_button.h"

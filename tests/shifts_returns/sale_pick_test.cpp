@@ -10,7 +10,7 @@
 #include "composed_session.h"
 #include "core/database_sqlite/daos/order_dao.h"
 #include "draft_support.h"
-#include "features/sale/presentation/pages/sale_screen_registration.h"
+#include "features/sale/di/sale_screen_registration.h"
 #include "features/draft_postpone/presentation/pages/draft_postpone_pages.h"
 #include "features/return_exchange/presentation/pages/return_exchange_page.h"
 #include "features/return_exchange/presentation/pages/return_order_page.h"

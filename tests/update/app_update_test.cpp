@@ -4,7 +4,7 @@
 
 #include "core/network/http/http_client.h"
 #include "features/app_update/data/app_update_remote_data_source.h"
-#include "features/app_update/presentation/app_update_bloc.h"
+#include "features/app_update/public/app_update_bloc.h"
 #include "support/fake_back_office.h"
 #include "support/run_sync.h"
 #include "update/update_test_support.h"

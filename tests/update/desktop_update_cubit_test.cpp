@@ -6,7 +6,7 @@
 
 #include "core/async/completer.h"
 #include "features/desktop_update/data/desktop_update_policy_repository.h"
-#include "features/desktop_update/presentation/desktop_update_cubit.h"
+#include "features/desktop_update/public/desktop_update_cubit.h"
 #include "support/fake_random.h"
 #include "support/run_sync.h"
 #include "support/virtual_time.h"

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "core/utils/semantic_version.h"
-#include "features/desktop_update/domain/desktop_update_model.h"
+#include "features/desktop_update/public/desktop_update_model.h"
 
 namespace marvo {
 namespace {

@@ -22,7 +22,7 @@
 #include "core/services/remote_config/http_remote_config_client.h"
 #include "features/desktop_update/data/velopack_desktop_update_repository.h"
 #include "features/desktop_update/di/desktop_update_composition.h"
-#include "features/desktop_update/presentation/desktop_update_cubit.h"
+#include "features/desktop_update/public/desktop_update_cubit.h"
 #include "support/fake_back_office.h"
 #include "support/run_sync.h"
 #include "update/tls_front.h"

@@ -11,7 +11,7 @@
 #include "core/local_source/local_storage.h"
 #include "core/services/logging/log.h"
 #include "core/services/session/session_scope_controller.h"
-#include "features/sync_engine/outbound_sync/data/repositories/outbound_intent_service.h"
+#include "features/sync_engine/public/outbound_intent_service.h"
 #include "features/sync_engine/outbound_sync/domain/repositories/outbound_queue_repository.h"
 #include "features/sync_engine/outbound_sync/domain/services/outbound_sync_engine.h"
 #include "features/sync_engine/presentation/outbound_sync_queue/outbound_sync_queue_dialog.h"

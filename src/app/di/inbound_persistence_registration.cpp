@@ -38,7 +38,7 @@
 #include "features/sync_engine/inbound_sync/data/persistence/inbound_sync_persistence_coordinator.h"
 #include "features/sync_engine/inbound_sync/data/persistence/inbound_sync_repository_impl.h"
 #include "features/sync_engine/inbound_sync/data/repositories/sync_metadata_repository_impl.h"
-#include "features/sync_engine/outbound_sync/migration/legacy_outbound_migration.h"
+#include "features/sync_engine/public/legacy_outbound_migration.h"
 
 namespace marvo {
 

@@ -19,7 +19,7 @@
 #include "features/payment/data/fiscal_transaction_journal.h"
 #include "features/payment/data/make_payment_db_client.h"
 #include "features/payment/data/make_payment_repository_impl.h"
-#include "features/sync_engine/outbound_sync/data/repositories/outbound_intent_service.h"
+#include "features/sync_engine/public/outbound_intent_service.h"
 
 namespace marvo {
 

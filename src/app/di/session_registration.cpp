@@ -1,5 +1,5 @@
 #include "app/di/registrations.h"
-#include "features/payment/payment_ui_registration.h"
+#include "features/payment/di/payment_ui_registration.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -34,9 +34,9 @@
 #include "core/services/session/session_engine.h"
 #include "core/services/session/session_events.h"
 #include "core/services/session/session_resume.h"
-#include "features/sale/presentation/sale_controller_registration.h"
-#include "features/sale/sale_cart_registration.h"
-#include "features/sync_engine/outbound_sync/outbound_engine_registration.h"
+#include "features/sale/di/sale_controller_registration.h"
+#include "features/sale/di/sale_cart_registration.h"
+#include "features/sync_engine/di/outbound_engine_registration.h"
 #include "core/services/session/session_scope_controller.h"
 #include "app/session/outbound_sync_gateway.h"
 

@@ -17,11 +17,11 @@
 #include "core/services/remote_config/remote_config_service.h"
 #include "core/network/http/http_client.h"
 #include "features/app_update/data/app_update_remote_data_source.h"
-#include "features/app_update/presentation/app_update_bloc.h"
+#include "features/app_update/public/app_update_bloc.h"
 #include "features/desktop_update/data/feed_update_framework.h"
 #include "features/desktop_update/data/velopack_desktop_update_repository.h"
 #include "features/desktop_update/di/desktop_update_composition.h"
-#include "features/desktop_update/presentation/desktop_update_cubit.h"
+#include "features/desktop_update/public/desktop_update_cubit.h"
 
 namespace marvo {
 namespace {

@@ -4,7 +4,7 @@
 #include "core/local_source/legacy_sync_state.h"
 #include "core/local_source/sync_session_context.h"
 #include "database/app_db/app_db.h"
-#include "features/sync_engine/outbound_sync/migration/legacy_outbound_migration.h"
+#include "features/sync_engine/public/legacy_outbound_migration.h"
 
 namespace marvo {
 

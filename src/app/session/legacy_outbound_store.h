@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "app/session/outbound_sync_gateway.h"
-#include "features/sync_engine/outbound_sync/data/repositories/outbound_intent_service.h"
+#include "features/sync_engine/public/outbound_intent_service.h"
 
 namespace marvo {
 

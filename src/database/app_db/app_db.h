@@ -34,7 +34,7 @@
 #include "database/legacy/legacy_store.h"
 #include "database/legacy/types/company_types.h"
 #include "database/legacy/types/customer_types.h"
-#include "features/sync_engine/outbound_sync/migration/legacy_outbound_migration.h"
+#include "features/sync_engine/public/legacy_outbound_migration.h"
 
 namespace marvo {
 

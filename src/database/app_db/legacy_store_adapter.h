@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "features/sync_engine/outbound_sync/migration/legacy_outbound_migration.h"
+#include "features/sync_engine/public/legacy_outbound_migration.h"
 
 namespace marvo {
 

@@ -1,4 +1,4 @@
-#include "features/printing/app_files.h"
+#include "features/printing/public/app_files.h"
 
 #include <QDate>
 

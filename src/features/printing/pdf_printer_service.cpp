@@ -5,7 +5,7 @@
 
 #include "core/services/logging/log.h"
 #include "core/utils/printer/system_print_service.h"
-#include "features/printing/app_files.h"
+#include "features/printing/public/app_files.h"
 #include "shared/domain/order_entity.h"
 
 namespace marvo {

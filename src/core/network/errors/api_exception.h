@@ -36,10 +36,4 @@ class UnknownException : public ApiException {
     using ApiException::ApiException;
 };
 
-// An offline order carries a debt amount but no customer.
-class OrderDebtWithoutCustomer : public std::runtime_error {
-public:
-    OrderDebtWithoutCustomer() : std::runtime_error("OrderDebtWithoutCustomer") {}
-};
-
 }  // namespace marvo

@@ -8,7 +8,7 @@
 
 #include <optional>
 
-#include "features/app_update/domain/app_update_repository.h"
+#include "features/app_update/public/app_update_repository.h"
 
 namespace marvo {
 class HttpClient;

@@ -1,4 +1,4 @@
-#include "features/app_update/presentation/app_update_bloc.h"
+#include "features/app_update/public/app_update_bloc.h"
 
 #include "core/services/logging/log.h"
 #include "core/utils/semantic_version.h"

@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "core/network/json_record.h"
-#include "features/auth/domain/auth_entities.h"
+#include "features/auth/public/auth_entities.h"
 
 namespace marvo {
 

@@ -1,4 +1,4 @@
-#include "features/auth/domain/auth_entities.h"
+#include "features/auth/public/auth_entities.h"
 
 #include <QStringList>
 

@@ -6,7 +6,7 @@
 #include <variant>
 
 #include "core/presentation/bloc.h"
-#include "features/auth/domain/auth_entities.h"
+#include "features/auth/public/auth_entities.h"
 
 namespace marvo {
 

@@ -12,7 +12,7 @@
 #include "core/async/stream.h"
 #include "core/presentation/page.h"
 #include "core/presentation/task_scope.h"
-#include "features/app_update/domain/app_update_repository.h"
+#include "features/app_update/public/app_update_repository.h"
 #include "features/auth/presentation/auth_blocs.h"
 
 class QLabel;

@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "core/async/stream.h"
-#include "features/desktop_update/domain/desktop_update_model.h"
+#include "features/desktop_update/public/desktop_update_model.h"
 
 namespace marvo {
 

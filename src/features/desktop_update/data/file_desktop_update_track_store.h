@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "features/desktop_update/domain/desktop_update_model.h"
+#include "features/desktop_update/public/desktop_update_model.h"
 
 namespace marvo {
 

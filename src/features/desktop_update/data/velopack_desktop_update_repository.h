@@ -10,7 +10,7 @@
 
 #include "core/config/server_environment.h"
 #include "features/desktop_update/data/update_framework.h"
-#include "features/desktop_update/domain/desktop_update_model.h"
+#include "features/desktop_update/public/desktop_update_model.h"
 
 namespace marvo {
 

@@ -9,7 +9,7 @@
 #include "features/desktop_update/data/desktop_update_policy_repository.h"
 #include "features/desktop_update/data/file_desktop_update_track_store.h"
 #include "features/desktop_update/data/velopack_desktop_update_repository.h"
-#include "features/desktop_update/presentation/desktop_update_cubit.h"
+#include "features/desktop_update/public/desktop_update_cubit.h"
 
 namespace marvo {
 namespace {

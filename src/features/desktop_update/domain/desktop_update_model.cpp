@@ -1,4 +1,4 @@
-#include "features/desktop_update/domain/desktop_update_model.h"
+#include "features/desktop_update/public/desktop_update_model.h"
 
 #include <QRegularExpression>
 

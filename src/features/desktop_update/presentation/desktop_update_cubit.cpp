@@ -1,4 +1,4 @@
-#include "features/desktop_update/presentation/desktop_update_cubit.h"
+#include "features/desktop_update/public/desktop_update_cubit.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "features/main_window/data/app_settings_repository.h"
+#include "features/main_window/data/app_settings_repository_impl.h"
 
 #include "core/database_sqlite/daos/device_settings_daos.h"
 

@@ -105,10 +105,4 @@ QString displayVersion(const QString& version) {
     return out;
 }
 
-bool isSafeDownloadUrl(const QString& url) {
-    const QUrl parsed(url, QUrl::StrictMode);
-    return parsed.isValid() && parsed.scheme() == QLatin1String("https") && !parsed.host().isEmpty() &&
-           parsed.userInfo().isEmpty();
-}
-
 }  // namespace marvo

@@ -105,7 +105,5 @@ struct SyncFractions {
 
 // The version text as shown: "2.5.0-build.12" -> "2.5.0+12".
 [[nodiscard]] QString displayVersion(const QString& version);
-// Only https addresses with a host are opened from a version file.
-[[nodiscard]] bool isSafeDownloadUrl(const QString& url);
 
 }  // namespace marvo

@@ -181,32 +181,6 @@ private:
     std::vector<QPixmap> _pictures;  // null: not loadable
 };
 
-// An offered version of the older update check.
-struct NewVersion {
-    QString version;
-    bool force = false;
-    QString url;
-    bool operator==(const NewVersion&) const = default;
-};
-
-// The update offer: warning, title, text, "UPDATE_SKIP" (unless forced) and "UPDATE_NOW", which
-// opens the download address in the browser, but only an https address.
-class UpdateDialog : public QWidget {
-    Q_OBJECT
-public:
-    UpdateDialog(std::optional<NewVersion> version, SupportButton::UrlOpener openUrl, QWidget* parent = nullptr);
-    [[nodiscard]] CustomButton* skipButton() const { return _skip; }
-    [[nodiscard]] CustomButton* nowButton() const { return _now; }
-    [[nodiscard]] PressablePicture* warning() const { return _warning; }
-
-private:
-    std::optional<NewVersion> _version;
-    SupportButton::UrlOpener _openUrl;
-    PressablePicture* _warning = nullptr;
-    CustomButton* _skip = nullptr;
-    CustomButton* _now;
-};
-
 // Who is signed in and where: avatar (or initials) and, expanded, name and shop.
 class ProfileButton : public QWidget {
     Q_OBJECT

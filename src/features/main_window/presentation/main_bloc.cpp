@@ -5,7 +5,7 @@
 #include "core/presentation/hydrated_storage.h"
 #include "core/services/logging/log.h"
 #include "features/main_window/data/main_repository.h"
-#include "features/payment/qr/marvo_pay_repository.h"
+#include "features/payment/public/marvo_pay_repository.h"
 #include "shared/domain/record.h"
 
 namespace marvo {

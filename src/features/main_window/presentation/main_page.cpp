@@ -24,7 +24,7 @@
 #include "features/main_window/presentation/profile_sheet.h"
 #include "features/main_window/presentation/side_navigation_bar.h"
 #include "features/main_window/presentation/update_buttons.h"
-#include "features/app_update/presentation/app_update_bloc.h"
+#include "features/app_update/public/app_update_bloc.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/dialogs/modal_sheet.h"
 

@@ -12,6 +12,7 @@
 #include "core/presentation/task_scope.h"
 #include "features/main_window/domain/main_window_entities.h"
 #include "features/main_window/presentation/footer_controls.h"
+#include "shared/presentation/dialogs/update_dialog.h"
 #include "features/main_window/presentation/main_bloc.h"
 #include "features/main_window/presentation/main_window_dialogs.h"
 

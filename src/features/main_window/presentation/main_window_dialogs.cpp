@@ -46,15 +46,6 @@ const QColor soft = QColor::fromRgba(AppColors::panelGrey);
 
 }  // namespace
 
-void closeDialogOf(QWidget* content, int code) {
-    for (QWidget* w = content; w; w = w->parentWidget()) {
-        if (auto* dialog = qobject_cast<QDialog*>(w)) {
-            dialog->done(code);
-            return;
-        }
-    }
-}
-
 QWidget* dialogCloseButton(std::function<void()> onClose) {
     auto* close = new QToolButton;
     close->setObjectName(QStringLiteral("dialogClose"));

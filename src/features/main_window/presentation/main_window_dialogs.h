@@ -9,13 +9,11 @@
 #include <optional>
 
 #include "shared/domain/order_entity.h"
+#include "shared/presentation/dialogs/awaited_dialog.h"
 
 namespace marvo {
 
 class CustomButton;
-
-// Closes the dialog that holds `content` with `code` (QDialog::done).
-void closeDialogOf(QWidget* content, int code);
 
 // The logout confirmation, a side sheet: closes with "yes" (click on LOGOUT_YES), "force" (long
 // press on it) or nothing.

@@ -21,7 +21,7 @@
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
 #include "features/payment/domain/payment_type_ids.h"
-#include "features/sync_engine/outbound_sync/data/repositories/outbound_intent_service.h"
+#include "features/sync_engine/public/outbound_intent_service.h"
 
 namespace marvo {
 

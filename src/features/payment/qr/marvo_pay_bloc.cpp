@@ -5,7 +5,7 @@
 #include "core/network/http/http_types.h"
 #include "core/services/logging/log.h"
 #include "features/payment/qr/marvo_pay_onboarding_repository.h"
-#include "features/payment/qr/marvo_pay_repository.h"
+#include "features/payment/public/marvo_pay_repository.h"
 #include "features/payment/qr/marvo_pay_repository_impl.h"
 
 namespace marvo {

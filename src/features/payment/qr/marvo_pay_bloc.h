@@ -10,7 +10,7 @@
 
 #include "core/async/completer.h"
 #include "core/presentation/bloc.h"
-#include "features/payment/qr/marvo_pay_entities.h"
+#include "features/payment/public/marvo_pay_entities.h"
 
 namespace marvo {
 

@@ -1,4 +1,4 @@
-#include "features/payment/qr/marvo_pay_entities.h"
+#include "features/payment/public/marvo_pay_entities.h"
 
 #include <array>
 #include <utility>

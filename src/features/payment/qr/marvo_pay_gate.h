@@ -12,7 +12,7 @@
 
 #include "core/async/stream.h"
 #include "features/payment/domain/entities/marvo_pay_availability.h"
-#include "features/payment/qr/marvo_pay_entities.h"
+#include "features/payment/public/marvo_pay_entities.h"
 
 namespace marvo {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/payment/qr/marvo_pay_repository.h"
+#include "features/payment/public/marvo_pay_repository.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,6 +1,6 @@
 #include "features/price_tags/data/app_settings_price_tag_choices.h"
 
-#include "features/main_window/data/app_settings_repository.h"
+#include "features/main_window/public/app_settings_repository.h"
 
 namespace marvo {
 

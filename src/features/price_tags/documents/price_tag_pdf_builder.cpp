@@ -14,7 +14,7 @@
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
 #include "core/utils/extensions/format_number.h"
-#include "features/printing/documents/pdf_column.h"
+#include "features/printing/public/pdf_column.h"
 
 namespace marvo {
 

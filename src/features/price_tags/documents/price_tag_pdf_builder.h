@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "features/printing/documents/barcode_painter.h"
+#include "features/printing/public/barcode_painter.h"
 #include "features/price_tags/domain/entities/price_tag_entities.h"
 
 class QPainter;

@@ -15,7 +15,7 @@
 #include "core/shared_ui/styles/app_colors.h"
 #include "shared/presentation/buttons/button.h"
 #include "shared/presentation/buttons/custom_button.h"
-#include "features/main_window/presentation/profile_settings_page.h"
+#include "features/main_window/public/app_settings_cubit.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/widgets/decorations.h"
 

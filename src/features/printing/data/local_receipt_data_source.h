@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/printing/app_files.h"
+#include "features/printing/public/app_files.h"
 
 namespace marvo {
 

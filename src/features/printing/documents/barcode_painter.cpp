@@ -1,4 +1,4 @@
-#include "features/printing/documents/barcode_painter.h"
+#include "features/printing/public/barcode_painter.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

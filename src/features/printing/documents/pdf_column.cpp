@@ -1,4 +1,4 @@
-#include "features/printing/documents/pdf_column.h"
+#include "features/printing/public/pdf_column.h"
 
 #include <QBuffer>
 #include <QFontDatabase>

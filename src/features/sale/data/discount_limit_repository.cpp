@@ -36,8 +36,8 @@ QCoro::Task<QHash<QString, DiscountPriceBasis>> DiscountLimitRepository::getPric
     QHash<QString, DiscountPriceBasis> out;
     if (ids.empty()) co_return out;
     const std::optional<QString> shop = _storage.currentShopId();
-    auto step1 = _db.dao<ProductDao>().getAll(ids);
-    const auto products = co_await step1;
+    auto productsReading = _db.dao<ProductDao>().getAll(ids);
+    const auto products = co_await productsReading;
     for (const auto& p : products) {
         const auto& row = p.product();
         if (row.id.isEmpty()) continue;

@@ -40,8 +40,8 @@ SaleAccountCalls::SaleAccountCalls(CashboxApiClient& cashbox, UsersApiClient& us
     : _cashbox(cashbox), _users(users), _userDao(userDao), _storage(storage) {}
 
 QCoro::Task<SaleAccountCalls::CashboxStatus> SaleAccountCalls::getCashBoxStatus(QString cashboxId) {
-    auto step1 = _cashbox.getCashBoxStatus(cashboxId);
-    const auto status = co_await step1;
+    auto cashBoxStatus = _cashbox.getCashBoxStatus(cashboxId);
+    const auto status = co_await cashBoxStatus;
     CashboxStatus out;
     if (status.history) {
         out.historyId = status.history->id;
@@ -51,8 +51,8 @@ QCoro::Task<SaleAccountCalls::CashboxStatus> SaleAccountCalls::getCashBoxStatus(
 }
 
 QCoro::Task<std::optional<SaleHistoryDevice>> SaleAccountCalls::getCashboxHistory(qint64 deviceId, QString historyId) {
-    auto step2 = _cashbox.getHistoryDevices(historyId, deviceId);
-    const auto devices = co_await step2;
+    auto historyDevices = _cashbox.getHistoryDevices(historyId, deviceId);
+    const auto devices = co_await historyDevices;
     std::optional<SaleHistoryDevice> found;
     for (const auto& d : devices)
         if (d.deviceId == deviceId) found = SaleHistoryDevice{d.id, d.isClosable, d.deviceId, d.deviceName};
@@ -64,8 +64,8 @@ QCoro::Task<QString> SaleAccountCalls::joinOrExitCashboxShift(QString cashboxId,
     body["device_name"] = nullptr;
     body["cashbox_id"] = cashboxId.toStdString();
     body["is_closable"] = isClosable;
-    auto step3 = _cashbox.joinCashboxShift(std::move(body));
-    const auto answer = co_await step3;
+    auto shiftJoin = _cashbox.joinCashboxShift(std::move(body));
+    const auto answer = co_await shiftJoin;
     const QString correlation = answer.message.value_or(QString());
     Log::i(QStringLiteral("[cashbox-gate] %1 request accepted: cashboxId=\"%2\" correlationId=%3")
                .arg(isClosable ? QStringLiteral("exit") : QStringLiteral("join"), cashboxId, correlation));
@@ -73,36 +73,36 @@ QCoro::Task<QString> SaleAccountCalls::joinOrExitCashboxShift(QString cashboxId,
 }
 
 QCoro::Task<QString> SaleAccountCalls::changeCashBox(QString cashboxId) {
-    auto step4 = _cashbox.changeCashBox(cashboxId);
-    const auto answer = co_await step4;
+    auto cashBoxChange = _cashbox.changeCashBox(cashboxId);
+    const auto answer = co_await cashBoxChange;
     co_return answer.message.value_or(QString());
 }
 
 QCoro::Task<> SaleAccountCalls::saveCurrentCashboxId(QString cashboxId) {
-    auto step5 = _userDao.updateUser(_storage.userId(), [cashboxId](const UserSnapshot& u) {
+    auto cashboxSaving = _userDao.updateUser(_storage.userId(), [cashboxId](const UserSnapshot& u) {
         UserSnapshot copy = u;
         copy.currentCashboxId = cashboxId;
         return copy;
     });
-    co_await step5;
+    co_await cashboxSaving;
 }
 
 QCoro::Task<UserEntity> SaleAccountCalls::getUserSelf(bool fromApi) {
     const bool online = _storage.internetConnection();
     if (fromApi && online) {
-        auto step6 = _users.getUserSelf();
-        const auto dto = co_await step6;
+        auto remoteUser = _users.getUserSelf();
+        const auto dto = co_await remoteUser;
         Log::i(QStringLiteral("[cashbox-gate] user self from API: id=%1 shopId=%2 cashboxId=\"%3\" "
                               "(this value is written to the local user record)")
                    .arg(orNull(dto.id), orNull(dto.currentShopId), dto.currentCashboxId.value_or(QString())));
         // The mapper carries no password or other secret into the stored record.
         const UserSnapshot stored = UserDtoSnapshotMapper::toSnapshot(dto);
-        auto step7 = _userDao.put(stored);
-        co_await step7;
+        auto userSaving = _userDao.put(stored);
+        co_await userSaving;
         co_return entityOf(stored);
     }
-    auto step8 = _userDao.find(_storage.userId());
-    const auto local = co_await step8;
+    auto localUser = _userDao.find(_storage.userId());
+    const auto local = co_await localUser;
     Log::i(QStringLiteral("[cashbox-gate] user self from local DB: id=%1 shopId=%2 cashboxId=\"%3\" (getFromApi=%4 online=%5)")
                .arg(orNull(local ? local->id : std::nullopt), orNull(local ? local->currentShopId : std::nullopt),
                     local ? local->currentCashboxId.value_or(QString()) : QString(),

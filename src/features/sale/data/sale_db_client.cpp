@@ -27,7 +27,7 @@
 #include "core/utils/extensions/parse_extensions.h"
 #include "features/sale/data/open_order_write_queue.h"
 #include "features/sale/domain/discount_limit_policy.h"
-#include "features/sale/domain/sale_order_entity.h"
+#include "features/sale/public/sale_order_entity.h"
 #include "shared/data/mapper_numbers.h"
 
 namespace marvo {
@@ -268,8 +268,8 @@ QCoro::Task<CreatedOrder> SaleDbClient::createOrder(QString cashboxId, QString c
                 return std::tuple{s, ShopDao::get(sql, shopId), UserDao::find(sql, userId)};
             });
             auto [s, shop, user] = co_await pick;
-            auto step1 = _storage.setOrderSequence(s);
-            co_await step1;
+            auto sequenceSaving = _storage.setOrderSequence(s);
+            co_await sequenceSaving;
             const QString number = orderNumberFor(prefix, s);
             const auto [wall, utc] = getDateTime();
 
@@ -308,8 +308,8 @@ QCoro::Task<CreatedOrder> SaleDbClient::createOrder(QString cashboxId, QString c
         }
         throw DbException(QStringLiteral("error while creating order: ") + message);
     };
-    auto step2 = _queue.runCreation(op);
-    auto created = co_await step2;
+    auto orderCreation = _queue.runCreation(op);
+    auto created = co_await orderCreation;
     co_return created;
 }
 
@@ -375,16 +375,16 @@ QCoro::Task<> SaleDbClient::requireUnpaid(QString orderId) {
 
 QCoro::Task<OrderSnapshot> SaleDbClient::changeOrder(QString orderId, QString errorPrefix, OrderChange change) {
     auto op = [this, orderId, errorPrefix, change]() { return writeOrder(orderId, errorPrefix, change); };
-    auto step3 = _queue.run(orderId, op);
-    auto written = co_await step3;
+    auto queuedChange = _queue.run(orderId, op);
+    auto written = co_await queuedChange;
     co_return written;
 }
 
 QCoro::Task<OrderSnapshot> SaleDbClient::addItem(AddItemRequest request) {
     AddItemContext ctx{request, _storage.currentShopId(), _ids.newId(), _ids.newId()};
-    auto step4 = changeOrder(request.orderId, QStringLiteral("error while adding product to cart: "),
+    auto lineAdding = changeOrder(request.orderId, QStringLiteral("error while adding product to cart: "),
                                         [ctx](Sql& sql, OrderSnapshot& order) { rebuildWithLine(sql, order, ctx); });
-    auto written = co_await step4;
+    auto written = co_await lineAdding;
     co_return written;
 }
 
@@ -414,16 +414,16 @@ QCoro::Task<OrderSnapshot> SaleDbClient::changeSeller(QString orderId, QString o
         detail.orderItems = std::move(lines);
         detail.totalPrice = total;
     };
-    auto step5 = changeOrder(orderId, QStringLiteral("error change seller: "), change);
-    auto written = co_await step5;
+    auto sellerChange = changeOrder(orderId, QStringLiteral("error change seller: "), change);
+    auto written = co_await sellerChange;
     co_return written;
 }
 
 QCoro::Task<OrderSnapshot> SaleDbClient::setCustomer(QString orderId, QString customerId) {
     // The customer is read inside the order's turn, so the write keeps its place among the others.
     auto op = [this, orderId, customerId]() { return setCustomerNow(orderId, customerId); };
-    auto step6 = _queue.run(orderId, op);
-    auto written = co_await step6;
+    auto queuedCustomerWrite = _queue.run(orderId, op);
+    auto written = co_await queuedCustomerWrite;
     co_return written;
 }
 
@@ -448,8 +448,8 @@ QCoro::Task<OrderSnapshot> SaleDbClient::setCustomerNow(QString orderId, QString
         record.name = first.value_or(QString()) + u' ' + last.value_or(QString());
         order.orderDetail->customer = record;
     };
-    auto step7 = writeOrder(orderId, QStringLiteral("set customer error: "), change);
-    auto written = co_await step7;
+    auto customerWrite = writeOrder(orderId, QStringLiteral("set customer error: "), change);
+    auto written = co_await customerWrite;
     co_return written;
 }
 
@@ -463,8 +463,8 @@ QCoro::Task<OrderSnapshot> SaleDbClient::removeCustomer(QString orderId) {
         }
         order.debt = OrderDebtRecord{};
     };
-    auto step8 = changeOrder(orderId, QStringLiteral("remove customer error: "), change);
-    auto written = co_await step8;
+    auto customerRemoval = changeOrder(orderId, QStringLiteral("remove customer error: "), change);
+    auto written = co_await customerRemoval;
     co_return written;
 }
 
@@ -479,8 +479,8 @@ QCoro::Task<OrderSnapshot> SaleDbClient::clearItems(QString orderId) {
         d.totalServicesMeasurementValue = 0.0;
         d.totalReturnedMeasurementValue = 0.0;
     };
-    auto step9 = changeOrder(orderId, QStringLiteral("error while clearing cart: "), change);
-    auto written = co_await step9;
+    auto cartClearing = changeOrder(orderId, QStringLiteral("error while clearing cart: "), change);
+    auto written = co_await cartClearing;
     co_return written;
 }
 
@@ -532,12 +532,12 @@ QCoro::Task<> SaleDbClient::createPostpone(QString orderId, QString time, QStrin
         }
         throw DbException(QStringLiteral("error create postpone: ") + message);
     };
-    auto step10 = _queue.run(orderId, op);
-    const bool parked = co_await step10;
+    auto parking = _queue.run(orderId, op);
+    const bool parked = co_await parking;
     // The parked order keeps its number; the next open order draws a new one.
     if (parked) {
-        auto step11 = _storage.setOrderSequence(_storage.orderSequence() + 1);
-        co_await step11;
+        auto nextSequenceSaving = _storage.setOrderSequence(_storage.orderSequence() + 1);
+        co_await nextSequenceSaving;
     }
 }
 
@@ -563,8 +563,8 @@ QCoro::Task<OrderSnapshot> SaleDbClient::restorePostpone(QString orderId) {
         }
         throw DbException(QStringLiteral("error restore postpone: ") + message);
     };
-    auto step12 = _queue.run(orderId, op);
-    auto restored = co_await step12;
+    auto unparking = _queue.run(orderId, op);
+    auto restored = co_await unparking;
     co_return restored;
 }
 
@@ -601,8 +601,8 @@ QCoro::Task<OrderSnapshot> SaleDbClient::putReturnItem(QString orderId, QString 
         d.totalProductsMeasurementValue = quantity;
         d.totalReturnedMeasurementValue = returned;
     };
-    auto step13 = changeOrder(orderId, QStringLiteral("update return item error: "), change);
-    auto written = co_await step13;
+    auto returnItemChange = changeOrder(orderId, QStringLiteral("update return item error: "), change);
+    auto written = co_await returnItemChange;
     co_return written;
 }
 
@@ -623,8 +623,8 @@ double SaleDbClient::returnedDebtAmountOfOrder(const OrderSnapshot& order) {
 QCoro::Task<double> SaleDbClient::getReturnedDebtAmount(QString parentOrderId) {
     QString message;
     try {
-        auto step14 = _db.dao<OrderDao>().getReturnsByParentId(parentOrderId);
-        auto returns = co_await step14;
+        auto returnsReading = _db.dao<OrderDao>().getReturnsByParentId(parentOrderId);
+        auto returns = co_await returnsReading;
         double sum = 0;
         for (const auto& r : returns) sum += returnedDebtAmountOfOrder(r);
         co_return sum;
@@ -692,8 +692,8 @@ QCoro::Task<OrderSnapshot> SaleDbClient::setDiscount(QString unit, double value,
         d.discountValue = 0.0;
         d.hasDiscount = value > 0;
     };
-    auto step15 = changeOrder(orderId, QStringLiteral("set discount error: "), change);
-    auto written = co_await step15;
+    auto discountChange = changeOrder(orderId, QStringLiteral("set discount error: "), change);
+    auto written = co_await discountChange;
     co_return written;
 }
 
@@ -730,8 +730,8 @@ QCoro::Task<OrderSnapshot> SaleDbClient::setTotalDiscount(QString unit, bool pre
         d.discountUnit = QStringLiteral("PERCENTAGE");
         d.hasDiscount = percent > 0;
     };
-    auto step16 = changeOrder(orderId, QStringLiteral("set total discount error: "), change);
-    auto written = co_await step16;
+    auto totalDiscountChange = changeOrder(orderId, QStringLiteral("set total discount error: "), change);
+    auto written = co_await totalDiscountChange;
     co_return written;
 }
 
@@ -743,8 +743,8 @@ QCoro::Task<OrderSnapshot> SaleDbClient::clearOrderTotalDiscount(QString orderId
         d.discountValue = 0.0;
         d.hasDiscount = false;
     };
-    auto step17 = changeOrder(orderId, QStringLiteral("clear order total discount error: "), change);
-    auto written = co_await step17;
+    auto totalDiscountClearing = changeOrder(orderId, QStringLiteral("clear order total discount error: "), change);
+    auto written = co_await totalDiscountClearing;
     co_return written;
 }
 
@@ -769,15 +769,15 @@ QCoro::Task<QString> SaleDbClient::removeGiftCard(qint64) {
 }
 
 QCoro::Task<std::optional<OrderSnapshot>> SaleDbClient::getOrder(QString orderId) {
-    auto step18 = _db.dao<OrderDao>().get(orderId);
-    auto found = co_await step18;
+    auto orderReading = _db.dao<OrderDao>().get(orderId);
+    auto found = co_await orderReading;
     co_return found;
 }
 
 QCoro::Task<bool> SaleDbClient::orderExists(QString orderId) {
     if (orderId.isEmpty()) co_return false;
-    auto step19 = _db.dao<OrderDao>().get(orderId);
-    auto found = co_await step19;
+    auto orderLookup = _db.dao<OrderDao>().get(orderId);
+    auto found = co_await orderLookup;
     co_return found.has_value();
 }
 

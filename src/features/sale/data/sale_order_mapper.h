@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/utils/num.h"
-#include "features/sale/domain/sale_order_entity.h"
+#include "features/sale/public/sale_order_entity.h"
 
 namespace marvo {
 

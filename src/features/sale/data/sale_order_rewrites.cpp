@@ -20,7 +20,7 @@
 #include "core/local_source/local_storage.h"
 #include "features/sale/data/open_order_write_queue.h"
 #include "features/sale/data/sale_db_client.h"
-#include "features/sale/domain/sale_order_entity.h"
+#include "features/sale/public/sale_order_entity.h"
 #include "shared/data/mapper_numbers.h"
 #include "shared/domain/order_item_entity.h"
 

@@ -87,8 +87,8 @@ SaleProductEntity SaleProductLookup::stockRuleMapping(const ProductSnapshot& pro
 QCoro::Task<std::vector<SaleProductEntity>> SaleProductLookup::getByBarcode(QString code, std::optional<QString> shopId) {
     QString message;
     try {
-        auto step1 = _db.dao<ProductDao>().barcodeSearch(code);
-        auto found = co_await step1;
+        auto barcodeRows = _db.dao<ProductDao>().barcodeSearch(code);
+        auto found = co_await barcodeRows;
         std::vector<SaleProductEntity> out;
         for (const auto& p : found) out.push_back(SaleHelpers::parseFromProduct(p, shopId));
         co_return out;
@@ -100,14 +100,14 @@ QCoro::Task<std::vector<SaleProductEntity>> SaleProductLookup::getByBarcode(QStr
 
 QCoro::Task<std::vector<SaleProductEntity>> SaleProductLookup::getByAnyBarcode(QString code, std::optional<QString> shopId) {
     if (!_storage.multipleBarcodesEnabled()) {
-        auto step2 = getByBarcode(code, shopId);
-        auto plain = co_await step2;
+        auto plainMatch = getByBarcode(code, shopId);
+        auto plain = co_await plainMatch;
         co_return plain;
     }
     QString message;
     try {
-        auto step3 = _db.dao<ProductDao>().anyBarcodeSearch(code);
-        auto found = co_await step3;
+        auto anyBarcodeRows = _db.dao<ProductDao>().anyBarcodeSearch(code);
+        auto found = co_await anyBarcodeRows;
         std::vector<SaleProductEntity> out;
         for (const auto& p : found) out.push_back(SaleHelpers::parseFromProduct(p, shopId));
         co_return out;
@@ -123,7 +123,7 @@ QCoro::Task<BarcodeSearchResult> SaleProductLookup::searchByBarcode(QString code
     QString message;
     try {
         // The products and the order's line of them in one step on the database thread.
-        auto step4 = _db.read([code, orderId](Sql& sql) {
+        auto lineReading = _db.read([code, orderId](Sql& sql) {
             ScanRead out;
             out.products = visibleProductsByBarcode(sql, ProductBarcodeMatch::mainBarcode, code);
             if (out.products.empty()) return out;
@@ -136,7 +136,7 @@ QCoro::Task<BarcodeSearchResult> SaleProductLookup::searchByBarcode(QString code
             }
             return out;
         });
-        read = co_await step4;
+        read = co_await lineReading;
     } catch (const std::exception& e) {
         message = errorText(e);
     }
@@ -152,14 +152,14 @@ QCoro::Task<BarcodeSearchResult> SaleProductLookup::searchByAdditionalBarcode(QS
     std::vector<ProductSnapshot> found;
     QString message;
     try {
-        auto step6 = _db.dao<ProductDao>().additionalBarcodesSearch(code);
-        found = co_await step6;
+        auto additionalBarcodeRows = _db.dao<ProductDao>().additionalBarcodesSearch(code);
+        found = co_await additionalBarcodeRows;
     } catch (const std::exception& e) {
         message = errorText(e);
     }
     if (!message.isEmpty()) throw DbException(QStringLiteral("search by additional barcode error: ") + message);
-    auto step7 = withStockRule(orderId, std::move(found), shopId);
-    auto result = co_await step7;
+    auto stockChecking = withStockRule(orderId, std::move(found), shopId);
+    auto result = co_await stockChecking;
     co_return result;
 }
 
@@ -170,8 +170,8 @@ QCoro::Task<BarcodeSearchResult> SaleProductLookup::withStockRule(QString orderI
     for (const auto& p : found) ids.insert(p.product().id);
     std::optional<OrderLineGlance> line;
     try {
-        auto step8 = _db.read([orderId, ids](Sql& sql) { return lastOrderLineOf(sql, orderId, ids); });
-        line = co_await step8;
+        auto lastLineReading = _db.read([orderId, ids](Sql& sql) { return lastOrderLineOf(sql, orderId, ids); });
+        line = co_await lastLineReading;
     } catch (const std::exception& e) {
         // An order that cannot be read counts as one without the line.
         Log::e(QStringLiteral("get order error"), e);
@@ -182,16 +182,16 @@ QCoro::Task<BarcodeSearchResult> SaleProductLookup::withStockRule(QString orderI
 QCoro::Task<BarcodeSearchResult> SaleProductLookup::searchByScaleCode(QString orderId, qint64 scaleCode, double quantity,
                                                                      std::optional<QString> shopId) {
     try {
-        auto step9 = _db.dao<ProductDao>().getByScaleCode(scaleCode);
-        auto found = co_await step9;
+        auto scaleCodeRows = _db.dao<ProductDao>().getByScaleCode(scaleCode);
+        auto found = co_await scaleCodeRows;
         if (!found) co_return BarcodeSearchResult{};
         const ProductSnapshot& p = *found;
         std::optional<OrderLineGlance> line;
         try {
-            auto step10 = _db.read([orderId, id = p.product().id](Sql& sql) {
+            auto scaleLineReading = _db.read([orderId, id = p.product().id](Sql& sql) {
                 return lastOrderLineOf(sql, orderId, QSet<QString>{id});
             });
-            line = co_await step10;
+            line = co_await scaleLineReading;
         } catch (const std::exception& e) {
             // An order that cannot be read counts as one without the line.
             Log::e(QStringLiteral("get order error"), e);
@@ -217,8 +217,8 @@ QCoro::Task<BarcodeSearchResult> SaleProductLookup::searchByScaleCode(QString or
 
 QCoro::Task<ApplicationEntity> SaleProductLookup::getApplication(QString) {
     // The catalogue holds one record the sale asks for: the scales integration.
-    auto step11 = _db.dao<ApplicationDao>().get();
-    const auto row = co_await step11;
+    auto applicationRow = _db.dao<ApplicationDao>().get();
+    const auto row = co_await applicationRow;
     if (row) co_return ApplicationTableDataMapper::toEntity(*row);
     ApplicationEntity inactive;
     inactive.id = scalesApplicationId;
@@ -257,8 +257,8 @@ QCoro::Task<SaleProductLookup::SearchPage> SaleProductLookup::searchProductsOrTh
             if (stock.shopId == shopId && stock.totalActiveMeasurementValue.value_or(0.0) > 0) return true;
         return false;
     };
-    auto step12 = _db.dao<ProductSearchDao>().searchForSale(std::move(search));
-    const ProductSearchDao::SaleResult found = co_await step12;
+    auto saleSearch = _db.dao<ProductSearchDao>().searchForSale(std::move(search));
+    const ProductSearchDao::SaleResult found = co_await saleSearch;
     SearchPage out;
     out.total = found.total;
     out.products.reserve(found.products.size());

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "features/sale/domain/sale_order_entity.h"
+#include "features/sale/public/sale_order_entity.h"
 #include "shared/domain/application_entity.h"
 
 namespace marvo {

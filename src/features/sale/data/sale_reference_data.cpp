@@ -176,22 +176,22 @@ Stream<CompanyEntity> SaleReferenceData::listenCompany(QString companyId) {
 }
 
 QCoro::Task<std::optional<CompanyEntity>> SaleReferenceData::getCompany(QString companyId) {
-    auto step1 = _db.dao<CompanyDao>().get(companyId);
-    const auto row = co_await step1;
+    auto companyRow = _db.dao<CompanyDao>().get(companyId);
+    const auto row = co_await companyRow;
     if (!row) co_return std::nullopt;
     co_return companyOf(*row);
 }
 
 QCoro::Task<std::vector<ShopEntity>> SaleReferenceData::getShops() {
-    auto step2 = _db.dao<ShopDao>().getAll();
-    const auto shops = co_await step2;
+    auto shopRows = _db.dao<ShopDao>().getAll();
+    const auto shops = co_await shopRows;
     co_return shopsOf(shops);
 }
 
 QCoro::Task<std::vector<CashboxEntity>> SaleReferenceData::getCashBoxes(QStringList allowedShopIds,
                                                                         std::optional<QString> shopId) {
-    auto step3 = _db.dao<CashboxDao>().getCashBoxes(shopId);
-    const auto cashboxes = co_await step3;
+    auto cashboxRows = _db.dao<CashboxDao>().getCashBoxes(shopId);
+    const auto cashboxes = co_await cashboxRows;
     const QSet<QString> allowed(allowedShopIds.begin(), allowedShopIds.end());
     std::vector<CashboxEntity> out;
     for (const auto& c : cashboxes)
@@ -200,8 +200,8 @@ QCoro::Task<std::vector<CashboxEntity>> SaleReferenceData::getCashBoxes(QStringL
 }
 
 QCoro::Task<CustomerEntity> SaleReferenceData::getCustomer(QString customerId) {
-    auto step4 = _db.dao<CustomerDao>().get(customerId);
-    const auto customer = co_await step4;
+    auto customerRow = _db.dao<CustomerDao>().get(customerId);
+    const auto customer = co_await customerRow;
     CustomerEntity e;
     if (!customer) co_return e;
     e.id = customer->id;
@@ -215,8 +215,8 @@ QCoro::Task<CustomerEntity> SaleReferenceData::getCustomer(QString customerId) {
 }
 
 QCoro::Task<CustomerDebtEntity> SaleReferenceData::getClientDebt(QString customerId) {
-    auto step5 = _db.dao<ClientDebtDao>().getCustomerSummary(customerId, _storage.companyId());
-    const ClientDebtSummary summary = co_await step5;
+    auto debtSummary = _db.dao<ClientDebtDao>().getCustomerSummary(customerId, _storage.companyId());
+    const ClientDebtSummary summary = co_await debtSummary;
     CustomerDebtEntity e;
     e.totalUnpaidDebtsCount = 0;
     e.totalActiveDebtAmount = Num(summary.totalActiveDebtAmount);
@@ -226,8 +226,8 @@ QCoro::Task<CustomerDebtEntity> SaleReferenceData::getClientDebt(QString custome
 }
 
 QCoro::Task<OrderSyncCounts> SaleReferenceData::getOrderSyncCounts() {
-    auto step6 = _db.dao<OrderDao>().getOrigins(_storage.companyId(), std::nullopt);
-    const std::vector<OrderOrigin> origins = co_await step6;
+    auto originRows = _db.dao<OrderDao>().getOrigins(_storage.companyId(), std::nullopt);
+    const std::vector<OrderOrigin> origins = co_await originRows;
     const OutboundStatusSnapshot snapshot = _outbound ? _outbound->current() : OutboundStatusSnapshot{};
     OrderSyncCounts counts;
     for (const auto& origin : origins) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/async/stream.h"
-#include "features/sale/domain/sale_reference_entities.h"
+#include "features/sale/public/sale_reference_entities.h"
 #include "shared/data/user_permissions_snapshot_entity_mapper.h"
 #include "shared/domain/cashbox_entity.h"
 #include "shared/domain/cheque_entity.h"

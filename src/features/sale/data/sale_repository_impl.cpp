@@ -91,8 +91,8 @@ std::vector<OrderItemEntity> returnedLines(const OrderSnapshot& order, bool afte
 }  // namespace
 
 QCoro::Task<SaleOrderEntity> SaleRepositoryImpl::createOrder(QString cashboxId, QString cashboxHistoryId, QString shopId) {
-    auto step1 = _client->createOrder(cashboxId, cashboxHistoryId, shopId);
-    const CreatedOrder created = co_await step1;
+    auto orderCreation = _client->createOrder(cashboxId, cashboxHistoryId, shopId);
+    const CreatedOrder created = co_await orderCreation;
     SaleOrderEntity order;
     order.orderId = created.orderId;
     order.orderNumber = created.orderNumber;
@@ -101,53 +101,53 @@ QCoro::Task<SaleOrderEntity> SaleRepositoryImpl::createOrder(QString cashboxId, 
 }
 
 QCoro::Task<SaleOrderEntity> SaleRepositoryImpl::addItem(AddItemRequest request, AvailableAmounts availableAmounts) {
-    auto step2 = _client->addItem(std::move(request));
-    const OrderSnapshot written = co_await step2;
+    auto itemAdding = _client->addItem(std::move(request));
+    const OrderSnapshot written = co_await itemAdding;
     co_return parseOrderResponse(written, availableAmounts);
 }
 
 QCoro::Task<SaleOrderEntity> SaleRepositoryImpl::changeSeller(QString newSellerId, QString oldSellerId, QString orderId,
                                                               AvailableAmounts availableAmounts) {
-    auto step3 = _client->changeSeller(orderId, oldSellerId, newSellerId);
-    const OrderSnapshot written = co_await step3;
+    auto sellerChange = _client->changeSeller(orderId, oldSellerId, newSellerId);
+    const OrderSnapshot written = co_await sellerChange;
     co_return parseOrderResponse(written, availableAmounts);
 }
 
 QCoro::Task<SaleOrderEntity> SaleRepositoryImpl::setCustomer(QString customerId, QString orderId,
                                                              AvailableAmounts availableAmounts) {
-    auto step4 = _client->setCustomer(orderId, customerId);
-    const OrderSnapshot written = co_await step4;
+    auto customerSetting = _client->setCustomer(orderId, customerId);
+    const OrderSnapshot written = co_await customerSetting;
     co_return parseOrderResponse(written, availableAmounts);
 }
 
 QCoro::Task<SaleOrderEntity> SaleRepositoryImpl::removeCustomer(QString orderId, AvailableAmounts availableAmounts) {
-    auto step5 = _client->removeCustomer(orderId);
-    const OrderSnapshot written = co_await step5;
+    auto customerRemoval = _client->removeCustomer(orderId);
+    const OrderSnapshot written = co_await customerRemoval;
     co_return parseOrderResponse(written, availableAmounts);
 }
 
 QCoro::Task<SaleOrderEntity> SaleRepositoryImpl::clearItems(QString orderId) {
-    auto step6 = _client->clearItems(orderId);
-    const OrderSnapshot written = co_await step6;
+    auto cartClearing = _client->clearItems(orderId);
+    const OrderSnapshot written = co_await cartClearing;
     co_return parseOrderResponse(written);
 }
 
 QCoro::Task<> SaleRepositoryImpl::createPostpone(QString comment, QString orderId, QString time) {
-    auto step7 = _client->createPostpone(orderId, time, comment);
-    co_await step7;
+    auto postponing = _client->createPostpone(orderId, time, comment);
+    co_await postponing;
 }
 
 QCoro::Task<SaleOrderEntity> SaleRepositoryImpl::restorePostpone(QString orderId, AvailableAmounts availableAmounts) {
-    auto step8 = _client->restorePostpone(orderId);
-    const OrderSnapshot restored = co_await step8;
+    auto postponeRestoring = _client->restorePostpone(orderId);
+    const OrderSnapshot restored = co_await postponeRestoring;
     co_return parseOrderResponse(restored, availableAmounts);
 }
 
 QCoro::Task<ReturnOrderResult> SaleRepositoryImpl::returnOrder(QString cashBoxId, std::vector<OrderItemEntity> returnItems,
                                                                QHash<QString, std::vector<QString>> labels,
                                                                QString parentOrderId, QString shopId) {
-    auto step18 = _client->returnOrder(cashBoxId, std::move(labels), parentOrderId, std::move(returnItems), shopId);
-    const OrderSnapshot written = co_await step18;
+    auto returnCreation = _client->returnOrder(cashBoxId, std::move(labels), parentOrderId, std::move(returnItems), shopId);
+    const OrderSnapshot written = co_await returnCreation;
     ReturnOrderResult result;
     result.order.orderId = written.id;
     result.order.orderNumber = written.orderNumber;
@@ -159,8 +159,8 @@ QCoro::Task<ReturnOrderResult> SaleRepositoryImpl::returnOrder(QString cashBoxId
 }
 
 QCoro::Task<ReturnItemsUpdate> SaleRepositoryImpl::putReturnItem(QString orderId, QString lineId, double amount) {
-    auto step9 = _client->putReturnItem(orderId, lineId, amount);
-    const OrderSnapshot written = co_await step9;
+    auto returnItemWrite = _client->putReturnItem(orderId, lineId, amount);
+    const OrderSnapshot written = co_await returnItemWrite;
     ReturnItemsUpdate update;
     update.returnItems = returnedLines(written, true);
     if (written.orderDetail) update.totalPrice = normalisedNumber(written.orderDetail->totalPrice);
@@ -171,60 +171,60 @@ QCoro::Task<SaleOrderEntity> SaleRepositoryImpl::updateOrder(SaleOrderEntity ord
                                                              QString cashboxId, QString cashboxName,
                                                              std::vector<SaleOrderItemEntity> lines, QString shopId,
                                                              QString shopName) {
-    auto step19 = _client->updateOrder(std::move(order), cashboxHistoryId, cashboxId, cashboxName, std::move(lines),
+    auto orderUpdate = _client->updateOrder(std::move(order), cashboxHistoryId, cashboxId, cashboxName, std::move(lines),
                                        shopId, shopName);
-    const OrderSnapshot written = co_await step19;
+    const OrderSnapshot written = co_await orderUpdate;
     co_return parseOrderResponse(written);
 }
 
 QCoro::Task<double> SaleRepositoryImpl::getReturnedDebtAmount(QString parentOrderId) {
-    auto step10 = _client->getReturnedDebtAmount(parentOrderId);
-    const double amount = co_await step10;
+    auto returnedDebt = _client->getReturnedDebtAmount(parentOrderId);
+    const double amount = co_await returnedDebt;
     co_return amount;
 }
 
 QCoro::Task<bool> SaleRepositoryImpl::orderExists(QString orderId) {
-    auto step11 = _client->orderExists(orderId);
-    const bool exists = co_await step11;
+    auto orderLookup = _client->orderExists(orderId);
+    const bool exists = co_await orderLookup;
     co_return exists;
 }
 
 QCoro::Task<SaleOrderEntity> SaleRepositoryImpl::setDiscount(QString unit, double value, QString orderId,
                                                              AvailableAmounts availableAmounts, QString productId) {
-    auto step12 = _client->setDiscount(unit, value, orderId, productId);
-    const OrderSnapshot written = co_await step12;
+    auto discountSetting = _client->setDiscount(unit, value, orderId, productId);
+    const OrderSnapshot written = co_await discountSetting;
     co_return parseOrderResponse(written, availableAmounts);
 }
 
 QCoro::Task<SaleOrderEntity> SaleRepositoryImpl::setTotalDiscount(QString unit, double value, bool present, QString orderId,
                                                                   AvailableAmounts availableAmounts, bool byHand) {
-    auto step13 = _client->setTotalDiscount(unit, present, orderId, byHand, value);
-    const OrderSnapshot written = co_await step13;
+    auto totalDiscountSetting = _client->setTotalDiscount(unit, present, orderId, byHand, value);
+    const OrderSnapshot written = co_await totalDiscountSetting;
     co_return parseOrderResponse(written, availableAmounts);
 }
 
 QCoro::Task<SaleOrderEntity> SaleRepositoryImpl::clearOrderTotalDiscount(QString orderId, AvailableAmounts availableAmounts) {
-    auto step14 = _client->clearOrderTotalDiscount(orderId);
-    const OrderSnapshot written = co_await step14;
+    auto totalDiscountClearing = _client->clearOrderTotalDiscount(orderId);
+    const OrderSnapshot written = co_await totalDiscountClearing;
     co_return parseOrderResponse(written, availableAmounts);
 }
 
 QCoro::Task<SaleOrderEntity> SaleRepositoryImpl::addPromoCode(QString orderId, QString code, AvailableAmounts availableAmounts) {
-    auto step15 = _client->addPromoCode(orderId, code);
-    const OrderSnapshot written = co_await step15;
+    auto promoCodeAdding = _client->addPromoCode(orderId, code);
+    const OrderSnapshot written = co_await promoCodeAdding;
     co_return parseOrderResponse(written, availableAmounts);
 }
 
 QCoro::Task<SaleOrderEntity> SaleRepositoryImpl::deletePromoCode(QString orderId, QString code,
                                                                  AvailableAmounts availableAmounts) {
-    auto step16 = _client->deletePromoCode(orderId, code);
-    const OrderSnapshot written = co_await step16;
+    auto promoCodeRemoval = _client->deletePromoCode(orderId, code);
+    const OrderSnapshot written = co_await promoCodeRemoval;
     co_return parseOrderResponse(written, availableAmounts);
 }
 
 QCoro::Task<QString> SaleRepositoryImpl::removeGiftCard(qint64 giftCardId) {
-    auto step17 = _client->removeGiftCard(giftCardId);
-    const QString message = co_await step17;
+    auto giftCardRemoval = _client->removeGiftCard(giftCardId);
+    const QString message = co_await giftCardRemoval;
     co_return message;
 }
 

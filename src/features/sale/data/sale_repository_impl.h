@@ -11,7 +11,7 @@
 
 #include "core/utils/num.h"
 #include "features/sale/data/sale_db_client.h"
-#include "features/sale/domain/sale_order_entity.h"
+#include "features/sale/public/sale_order_entity.h"
 #include "shared/domain/order_item_entity.h"
 
 namespace marvo {

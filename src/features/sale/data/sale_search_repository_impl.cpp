@@ -8,8 +8,8 @@ QCoro::Task<SaleProductLookup::SearchPage> SaleSearchRepositoryImpl::search(qint
                                                                            std::optional<QString> shopId,
                                                                            std::optional<bool> includeOutOfStock) {
     const bool outOfStock = includeOutOfStock.value_or(_storage.allowNegativeBalance());
-    auto step1 = _lookup->searchProducts(page, query, limit, shopId, outOfStock);
-    auto found = co_await step1;
+    auto productSearch = _lookup->searchProducts(page, query, limit, shopId, outOfStock);
+    auto found = co_await productSearch;
     co_return found;
 }
 

@@ -1,4 +1,4 @@
-#include "features/sale/domain/discount_limit_errors.h"
+#include "features/sale/public/discount_limit_errors.h"
 
 #include <array>
 

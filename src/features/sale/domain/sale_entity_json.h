@@ -2,8 +2,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "features/sale/domain/sale_order_entity.h"
-#include "features/sale/domain/sale_reference_entities.h"
+#include "features/sale/public/sale_order_entity.h"
+#include "features/sale/public/sale_reference_entities.h"
 
 namespace marvo {
 

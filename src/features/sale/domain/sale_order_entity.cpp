@@ -1,4 +1,4 @@
-#include "features/sale/domain/sale_order_entity.h"
+#include "features/sale/public/sale_order_entity.h"
 
 #include <cmath>
 

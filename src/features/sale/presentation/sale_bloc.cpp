@@ -16,9 +16,7 @@
 #include "core/database_sqlite/db_exception.h"
 #include "core/local_source/local_storage.h"
 #include "core/network/errors/parse_to_error_object.h"
-#include "core/network/http/back_office_answer.h"
-#include "core/network/websocket/early_answer_cache.h"
-#include "core/network/websocket/websocket_data.h"
+#include "shared/data/command_answers.h"
 #include "core/services/key_value_store/key_value_store.h"
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
@@ -69,7 +67,7 @@ SaleBloc::SaleBloc(Inputs inputs)
       _storage(inputs.storage),
       _settings(inputs.settings),
       _websocketMessages(std::move(inputs.websocketMessages)),
-      _earlyAnswers(inputs.earlyAnswers ? std::move(inputs.earlyAnswers) : std::make_shared<EarlyAnswerCache>()),
+      _earlyAnswers(inputs.earlyAnswers ? std::move(inputs.earlyAnswers) : ownEarlyAnswers()),
       _timers(inputs.timers ? *inputs.timers : TimerSource::instance()),
       _isGrocerySale(inputs.isGrocerySale),
       _shiftGate(std::make_unique<SaleShiftGate>(*this)) {

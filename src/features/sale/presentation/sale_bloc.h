@@ -16,7 +16,7 @@
 #include "core/network/json_record.h"
 #include "core/presentation/bloc.h"
 #include "core/utils/num.h"
-#include "features/sale/domain/sale_reference_entities.h"
+#include "features/sale/public/sale_reference_entities.h"
 #include "features/sale/presentation/sale_effect.h"
 #include "features/sale/presentation/sale_event.h"
 #include "features/sale/presentation/sale_state.h"

@@ -14,7 +14,7 @@
 
 #include "core/utils/num.h"
 #include "features/sale/domain/discount_limit_policy.h"
-#include "features/sale/domain/sale_order_entity.h"
+#include "features/sale/public/sale_order_entity.h"
 #include "shared/domain/order_item_entity.h"
 
 namespace marvo::sale_controller {

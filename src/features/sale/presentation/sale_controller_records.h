@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "features/sale/domain/discount_limit_policy.h"
-#include "features/sale/domain/sale_reference_entities.h"
+#include "features/sale/public/sale_reference_entities.h"
 #include "shared/domain/record.h"
 
 namespace marvo {

@@ -16,7 +16,7 @@
 #include "features/sale/data/sale_db_client.h"
 #include "features/sale/data/sale_product_lookup.h"
 #include "features/sale/domain/discount_limit_policy.h"
-#include "features/sale/domain/sale_order_entity.h"
+#include "features/sale/public/sale_order_entity.h"
 #include "features/sale/presentation/sale_controller_records.h"
 #include "shared/domain/cashbox_entity.h"
 #include "shared/domain/cheque_entity.h"

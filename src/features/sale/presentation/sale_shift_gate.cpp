@@ -16,9 +16,7 @@
 #include "core/database_sqlite/db_exception.h"
 #include "core/local_source/local_storage.h"
 #include "core/network/errors/parse_to_error_object.h"
-#include "core/network/http/back_office_answer.h"
-#include "core/network/websocket/early_answer_cache.h"
-#include "core/network/websocket/websocket_data.h"
+#include "shared/data/command_answers.h"
 #include "core/services/key_value_store/key_value_store.h"
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
@@ -191,7 +189,7 @@ QCoro::Task<> SaleShiftGate::getCashboxStatus(GetCashboxStatus e, Emit emit) {
             s.isOnline = _sale.settingsBool("internetConnection", true);
             // A back office that does not answer cannot say the shift is closed: the sale goes on
             // offline with the status last known, as it does when the connection is known to be down.
-            if (s.isOnline && backOfficeDidNotAnswer(error)) {
+            if (s.isOnline && backOfficeUnreachable(error)) {
                 Log::i(QStringLiteral("[cashbox-gate] GetCashboxStatus: the back office did not answer; selling offline"));
                 s.isOnline = false;
             }
@@ -309,16 +307,16 @@ QString SaleShiftGate::websocketErrorMessage(const Json& error) {
 }
 
 QCoro::Task<JoinConfirmation> SaleShiftGate::waitForJoinHistoryConfirmation(QString correlationId, Emit emit) {
-    auto fromCache = [](const WebsocketData& data) {
-        if (data.statusCode == StatusCode::success) return JoinConfirmation{QString(), true};
+    auto fromCache = [](const CommandAnswer& data) {
+        if (data.success) return JoinConfirmation{QString(), true};
         return JoinConfirmation{websocketErrorMessage(data.error), false};
     };
-    if (auto early = _sale._earlyAnswers->take(correlationId)) co_return fromCache(*early);
+    if (auto early = takeEarlyAnswer(*_sale._earlyAnswers, correlationId)) co_return fromCache(*early);
 
     Completer<JoinConfirmation> done;
     _sale._awaitedAnswers.insert(correlationId, text(kJoinHistory));
     Subscription listening = _sale._websocketMessages.listen([this, done, correlationId](const Json& message) {
-        if (correlationIdText(message) != correlationId) return;
+        if (commandCorrelationId(message) != correlationId) return;
         if (_sale._awaitedAnswers.value(correlationId) != QLatin1String(kJoinHistory)) return;
         Log::d(QStringLiteral("listened websocket: sale_bloc join_history"));
         done.complete(joinConfirmationFromSocketPayload(message));
@@ -327,7 +325,7 @@ QCoro::Task<JoinConfirmation> SaleShiftGate::waitForJoinHistoryConfirmation(QStr
         done.complete(JoinConfirmation{l10n(msgKey("CASHBOX_JOIN_FAILED")), false});
     });
     // An answer that came in while the wait was being set up.
-    if (auto early = _sale._earlyAnswers->take(correlationId)) done.complete(fromCache(*early));
+    if (auto early = takeEarlyAnswer(*_sale._earlyAnswers, correlationId)) done.complete(fromCache(*early));
 
     struct Cleanup {
         SaleBloc* self;
@@ -337,7 +335,7 @@ QCoro::Task<JoinConfirmation> SaleShiftGate::waitForJoinHistoryConfirmation(QStr
         ~Cleanup() {
             listening.cancel();
             if (timer) timer->stop();
-            self->_earlyAnswers->remove(id);
+            forgetEarlyAnswer(*self->_earlyAnswers, id);
             self->_awaitedAnswers.remove(id);
         }
     } cleanup{&_sale, correlationId, listening, timer};

@@ -8,7 +8,7 @@
 
 #include "core/utils/num.h"
 #include "features/sale/domain/discount_limit_policy.h"
-#include "features/sale/domain/sale_order_entity.h"
+#include "features/sale/public/sale_order_entity.h"
 #include "features/sale/presentation/sale_controller_records.h"
 #include "shared/domain/cashbox_entity.h"
 #include "shared/domain/cheque_entity.h"

@@ -23,4 +23,13 @@ QCoro::Task<int> awaitDialog(QDialog* dialog) {
     co_return result;
 }
 
+void closeDialogOf(QWidget* content, int code) {
+    for (QWidget* w = content; w; w = w->parentWidget()) {
+        if (auto* dialog = qobject_cast<QDialog*>(w)) {
+            dialog->done(code);
+            return;
+        }
+    }
+}
+
 }  // namespace marvo

@@ -3,6 +3,7 @@
 #include <qcoro/qcorotask.h>
 
 class QDialog;
+class QWidget;
 
 namespace marvo {
 
@@ -15,5 +16,8 @@ namespace marvo {
 //     const int result = co_await awaitDialog(dialog);
 //     if (result != QDialog::Accepted) co_return;
 QCoro::Task<int> awaitDialog(QDialog* dialog);
+
+// Closes the dialog that holds `content` with `code` (QDialog::done).
+void closeDialogOf(QWidget* content, int code);
 
 }  // namespace marvo

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/open_cashbox/domain/repositories/open_cashbox_repository.h"
+#include "features/open_cashbox/public/open_cashbox_repository.h"
 
 namespace marvo {
 

@@ -4,10 +4,9 @@
 
 #include "core/async/attempt.h"
 #include "core/local_source/local_storage.h"
-#include "core/network/websocket/early_answer_cache.h"
-#include "core/network/websocket/websocket_data.h"
+#include "shared/data/command_answers.h"
 #include "core/services/logging/log.h"
-#include "features/open_cashbox/domain/repositories/open_cashbox_repository.h"
+#include "features/open_cashbox/public/open_cashbox_repository.h"
 
 namespace marvo::open_cashbox {
 namespace {
@@ -79,7 +78,7 @@ OpenCashboxBloc::OpenCashboxBloc(OpenCashboxRepository& repository, LocalStorage
     : Bloc(OpenCashboxState{}, timers),
       _repository(repository),
       _storage(storage),
-      _answers(answers ? std::move(answers) : std::make_shared<EarlyAnswerCache>()),
+      _answers(answers ? std::move(answers) : ownEarlyAnswers()),
       _timers(timers) {
     _subscription = messages.listen([this](const Json& message) {
         if (isClosed()) return;
@@ -104,13 +103,13 @@ void OpenCashboxBloc::close() {
 }
 
 QCoro::Task<> OpenCashboxBloc::_onMessage(Json message) {
-    const QString id = correlationIdText(message);
+    const QString id = commandCorrelationId(message);
     if (!_pending.contains(id)) co_return;
     Log::d(QStringLiteral("listened websocket: open_cash_box_bloc"));
     const QString kind = _pending.take(id);
     _confirmationTimers.erase(id);
     // The service files the answer in its table after the broadcast: take it out on the next turn.
-    QTimer::singleShot(0, [answers = _answers, id] { answers->remove(id); });
+    QTimer::singleShot(0, [answers = _answers, id] { forgetEarlyAnswer(*answers, id); });
     if (kind == QLatin1String(kindOpen)) {
         if (isStatus200(message))
             add(ChangeStatusEvent{Progress::success, std::nullopt});
@@ -285,12 +284,12 @@ QCoro::Task<> OpenCashboxBloc::_openClosedShift(DoOpenCashBoxEvent e, Emit emit)
         _failOpening(emit, std::nullopt);
         co_return;
     }
-    auto early = _answers->take(*correlationId);
+    auto early = takeEarlyAnswer(*_answers, *correlationId);
     if (!early) {
         _awaitConfirmation(*correlationId, QLatin1String(kindOpen));
         co_return;
     }
-    if (early->statusCode != StatusCode::success) {
+    if (!early->success) {
         std::optional<QString> message;
         if (early->error.is_object() && early->error.contains("message") && early->error["message"].is_string())
             message = QString::fromStdString(early->error["message"].get<std::string>());
@@ -323,10 +322,10 @@ QCoro::Task<> OpenCashboxBloc::_joinCashboxShift(JoinCashboxShift e, Emit emit) 
         _settle(emit, std::move(next));
         co_return;
     }
-    auto early = _answers->take(*correlationId);
+    auto early = takeEarlyAnswer(*_answers, *correlationId);
     if (!early) {
         _awaitConfirmation(*correlationId, QLatin1String(kindJoin));
-    } else if (early->statusCode == StatusCode::success) {
+    } else if (early->success) {
         auto settingsCleared =
             succeeded(_confirmJoin(), QStringLiteral("OpenCashboxBloc: join cashbox shift error"));
         const bool joined = co_await emit.guard(std::move(settingsCleared));

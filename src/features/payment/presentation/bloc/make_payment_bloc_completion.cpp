@@ -6,11 +6,11 @@
 
 #include "core/async/attempt.h"
 #include "core/network/errors/parse_to_error_object.h"
-#include "core/network/errors/server_exception.h"
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
 #include "core/services/logging/network_log_sanitizer.h"
 #include "features/payment/domain/fiscal_receipt_rules.h"
+#include "features/payment/domain/payment_failures.h"
 #include "features/payment/domain/payment_type_ids.h"
 #include "features/payment/domain/repositories/make_payment_repository.h"
 #include "features/payment/presentation/bloc/make_payment_bloc.h"
@@ -207,14 +207,16 @@ QCoro::Task<std::optional<EposInfoEntity>> MakePaymentBloc::_registerFiscalRecei
     if (!sent.failure) co_return std::move(sent.value);
     Log::e(QStringLiteral("%1: the fiscal transaction failed").arg(QLatin1String(kTag)), LogError(sent.failure));
     QString message;
-    try {
-        std::rethrow_exception(sent.failure);
-    } catch (const ServerException& e) {
-        message = e.message();
-    } catch (const std::exception& e) {
-        message = NetworkLogSanitizer::safeError(e);
-    } catch (...) {
-        message = QStringLiteral("unknown error");
+    if (auto own = backOfficeMessage(sent.failure)) {
+        message = *own;
+    } else {
+        try {
+            std::rethrow_exception(sent.failure);
+        } catch (const std::exception& e) {
+            message = NetworkLogSanitizer::safeError(e);
+        } catch (...) {
+            message = QStringLiteral("unknown error");
+        }
     }
     fail(emit, PaymentFailure::fiscalModule,
          Localization::text(QString::fromLatin1(msgKey("MAKE_PAYMENT_EPOS_ERROR")), {{QStringLiteral("message"), message}}));
@@ -224,14 +226,7 @@ QCoro::Task<std::optional<EposInfoEntity>> MakePaymentBloc::_registerFiscalRecei
 // The gift card's look-up failed: the cashier gets a short text; the exception and its trace
 // stay in the log.
 QString MakePaymentBloc::giftCardRefusal(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const ServerException& e) {
-        const auto code = e.code();
-        if (code && code->is_string() && code->get<std::string>() == "gift_card_not_found")
-            return l10n(msgKey("GIFT_CARD_NOT_FOUND"));
-    } catch (...) {
-    }
+    if (isGiftCardNotFound(error)) return l10n(msgKey("GIFT_CARD_NOT_FOUND"));
     return l10n(msgKey("GIFT_CARD_LOOKUP_FAILED"));
 }
 

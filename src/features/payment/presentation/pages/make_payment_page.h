@@ -18,7 +18,7 @@
 #include "features/payment/presentation/bloc/make_payment_bloc.h"
 #include "features/payment/presentation/pages/new_debt_page.h"
 #include "features/payment/presentation/widgets/marvo_pay_qr_view.h"
-#include "features/payment/qr/marvo_pay_entities.h"
+#include "features/payment/public/marvo_pay_entities.h"
 #include "features/payment/qr/marvo_pay_gate.h"
 #include "shared/domain/cheque_entity.h"
 #include "shared/domain/shop_entity.h"

@@ -6,7 +6,6 @@
 #include "core/async/attempt.h"
 #include "core/async/detached.h"
 #include "core/async/timer_source.h"
-#include "core/network/errors/api_exception.h"
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
 #include "core/utils/extensions/format_number.h"
@@ -16,7 +15,8 @@
 #include "features/payment/presentation/widgets/fiscalization_warning_dialog.h"
 #include "features/payment/presentation/widgets/gift_card_dialog.h"
 #include "features/payment/qr/marvo_pay_gate.h"
-#include "features/sale/domain/discount_limit_errors.h"
+#include "features/sale/public/discount_limit_errors.h"
+#include "shared/domain/order_debt_without_customer.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/dialogs/modal_sheet.h"
 

@@ -5,7 +5,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "features/payment/qr/marvo_pay_entities.h"
+#include "features/payment/public/marvo_pay_entities.h"
 
 class QLabel;
 

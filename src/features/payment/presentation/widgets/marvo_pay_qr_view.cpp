@@ -18,7 +18,7 @@
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_tokens.h"
-#include "features/printing/documents/barcode_painter.h"
+#include "features/printing/public/barcode_painter.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 
 namespace marvo {

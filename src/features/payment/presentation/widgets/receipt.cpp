@@ -17,8 +17,8 @@
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
-#include "features/printing/documents/barcode_painter.h"
-#include "features/printing/documents/pdf_column.h"
+#include "features/printing/public/barcode_painter.h"
+#include "features/printing/public/pdf_column.h"
 #include "shared/domain/receipt_vat.h"
 
 namespace marvo {

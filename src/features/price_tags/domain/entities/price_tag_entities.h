@@ -8,7 +8,7 @@
 
 // PriceTagQuantityMode (a typed count each, or one label per unit of stock in the shop) is the
 // application settings' own.
-#include "features/main_window/domain/app_settings_entity.h"
+#include "features/main_window/public/app_settings_entity.h"
 
 namespace marvo {
 

@@ -7,7 +7,7 @@
 #include "core/services/key_value_store/key_value_store.h"
 #include "core/utils/printer/printer_service.h"
 #include "core/utils/printer/printer_service_resolver.h"
-#include "features/printing/app_files.h"
+#include "features/printing/public/app_files.h"
 
 namespace marvo {
 

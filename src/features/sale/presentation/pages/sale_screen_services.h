@@ -11,7 +11,7 @@
 
 #include "core/async/stream.h"
 #include "core/network/json_record.h"
-#include "features/sale/domain/sale_order_entity.h"
+#include "features/sale/public/sale_order_entity.h"
 #include "shared/domain/cashbox_entity.h"
 #include "shared/domain/customer_entity.h"
 #include "shared/domain/sale_product_entity.h"

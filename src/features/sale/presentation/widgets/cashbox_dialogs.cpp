@@ -12,8 +12,7 @@
 #include "core/async/attempt.h"
 #include "core/async/detached.h"
 #include "core/network/errors/parse_to_error_object.h"
-#include "core/network/websocket/early_answer_cache.h"
-#include "core/network/websocket/websocket_data.h"
+#include "shared/data/command_answers.h"
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
 #include "core/shared_ui/layout/layout_builder.h"
@@ -136,7 +135,7 @@ ChangeCashBoxDialog::ChangeCashBoxDialog(SaleScreenServices& services, QString c
 ChangeCashBoxDialog::~ChangeCashBoxDialog() {
     _tasks.end();
     _answers.cancel();
-    if (!_pendingId.isEmpty()) _services.earlyAnswers()->remove(_pendingId);
+    if (!_pendingId.isEmpty()) forgetEarlyAnswer(*_services.earlyAnswers(), _pendingId);
 }
 
 QCoro::Task<> ChangeCashBoxDialog::load() {
@@ -219,13 +218,13 @@ QCoro::Task<> ChangeCashBoxDialog::request(QString cashboxId) {
         co_return;
     }
     const QString correlation = *changed.value;
-    if (auto early = _services.earlyAnswers()->take(correlation)) {
-        settle(early->statusCode == StatusCode::success, socketError(early->error));
+    if (auto early = takeEarlyAnswer(*_services.earlyAnswers(), correlation)) {
+        settle(early->success, socketError(early->error));
         co_return;
     }
     _pendingId = correlation;
     _answers = _services.websocketMessages().listen([this](const Json& message) {
-        if (_pendingId.isEmpty() || correlationIdText(message) != _pendingId) return;
+        if (_pendingId.isEmpty() || commandCorrelationId(message) != _pendingId) return;
         Log::d(QStringLiteral("listened websocket: cash_box_bloc"));
         const auto code = message.find("status_code");
         const bool ok = code != message.end() && code->is_number() && code->get<double>() == 200;
@@ -239,7 +238,7 @@ void ChangeCashBoxDialog::settle(bool success, QString message) {
     if (_status != Status::inProgress) return;  // an answer after the wait ended is not applied
     _deadline->stop();
     _answers.cancel();
-    if (!_pendingId.isEmpty()) _services.earlyAnswers()->remove(_pendingId);
+    if (!_pendingId.isEmpty()) forgetEarlyAnswer(*_services.earlyAnswers(), _pendingId);
     _pendingId.clear();
     if (success) {
         _status = Status::success;

@@ -18,7 +18,7 @@
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/utils/extensions/format_number.h"
 #include "core/utils/extensions/parse_extensions.h"
-#include "features/sale/domain/discount_limit_errors.h"
+#include "features/sale/public/discount_limit_errors.h"
 #include "features/sale/domain/return_marking_code_validator.h"
 #include "features/sale/presentation/widgets/sale_dialog_controls.h"
 #include "shared/presentation/buttons/custom_button.h"

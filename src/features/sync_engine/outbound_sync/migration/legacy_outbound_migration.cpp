@@ -1,4 +1,4 @@
-#include "features/sync_engine/outbound_sync/migration/legacy_outbound_migration.h"
+#include "features/sync_engine/public/legacy_outbound_migration.h"
 
 #include <map>
 
@@ -11,7 +11,7 @@
 #include "core/local_source/sync_session_context.h"
 #include "core/services/logging/log.h"
 #include "features/sync_engine/outbound_sync/data/mappers/outbound_operation_mappers.h"
-#include "features/sync_engine/outbound_sync/data/repositories/outbound_intent_service.h"
+#include "features/sync_engine/public/outbound_intent_service.h"
 
 namespace marvo {
 namespace {

@@ -18,7 +18,7 @@
 #include "features/sync_engine/inbound_sync/data/persistence/inbound_sync_local_data_source.h"
 #include "features/sync_engine/inbound_sync/data/repositories/sync_configuration_source.h"
 #include "features/sync_engine/inbound_sync/domain/entities/inbound_sync_exceptions.h"
-#include "features/sync_engine/outbound_sync/migration/legacy_outbound_migration.h"
+#include "features/sync_engine/public/legacy_outbound_migration.h"
 #include "shared/data/customer_debt_dto_mappers.h"
 
 namespace marvo {

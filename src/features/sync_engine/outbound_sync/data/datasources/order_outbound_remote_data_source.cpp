@@ -15,8 +15,9 @@
 #include "core/services/logging/log.h"
 #include "core/services/logging/network_log_sanitizer.h"
 #include "features/sync_engine/outbound_sync/data/datasources/ws_answer.h"
-#include "features/sync_engine/outbound_sync/data/mappers/offline_order_request_mapper.h"
+#include "features/sync_engine/public/offline_order_request_mapper.h"
 #include "shared/data/order_snapshot_entity_mapper.h"
+#include "shared/domain/order_debt_without_customer.h"
 
 namespace marvo {
 namespace {

@@ -1,7 +1,8 @@
-#include "features/sync_engine/outbound_sync/data/mappers/offline_order_request_mapper.h"
+#include "features/sync_engine/public/offline_order_request_mapper.h"
 
 #include "core/network/errors/api_exception.h"
 #include "core/utils/extensions/format_number.h"
+#include "shared/domain/order_debt_without_customer.h"
 
 namespace marvo {
 namespace {

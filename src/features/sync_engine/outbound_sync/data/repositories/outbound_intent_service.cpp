@@ -1,4 +1,4 @@
-#include "features/sync_engine/outbound_sync/data/repositories/outbound_intent_service.h"
+#include "features/sync_engine/public/outbound_intent_service.h"
 
 #include <QSet>
 

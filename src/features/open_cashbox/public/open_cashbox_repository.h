@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "features/open_cashbox/domain/entities/open_cashbox_entities.h"
+#include "features/open_cashbox/public/open_cashbox_entities.h"
 #include "shared/domain/cashbox_entity.h"
 
 namespace marvo {

@@ -7,7 +7,7 @@
 
 #include "core/config/server_environment.h"
 #include "core/presentation/bloc.h"
-#include "features/app_update/domain/app_update_repository.h"
+#include "features/app_update/public/app_update_repository.h"
 
 namespace marvo::app_update {
 

@@ -1,4 +1,4 @@
-#include "features/payment/presentation/pages/make_payment_for_sale.h"
+#include "features/payment/di/make_payment_for_sale.h"
 
 #include "core/local_source/local_storage.h"
 #include "features/payment/domain/payment_type_ids.h"

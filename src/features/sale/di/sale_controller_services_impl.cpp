@@ -1,4 +1,4 @@
-#include "features/sale/presentation/sale_controller_services_impl.h"
+#include "features/sale/di/sale_controller_services_impl.h"
 
 #include <stdexcept>
 
@@ -35,8 +35,8 @@ std::optional<QString> nonEmpty(const QString& s) { return s.isEmpty() ? std::nu
 }  // namespace
 
 QCoro::Task<SaleOrderEntity> SaleControllerServicesImpl::createOrder(QString cashBoxId, QString historyId, QString shopId) {
-    auto call1 = _p.repository->createOrder(cashBoxId, historyId, shopId);
-    co_return co_await std::move(call1);
+    auto orderCreation = _p.repository->createOrder(cashBoxId, historyId, shopId);
+    co_return co_await std::move(orderCreation);
 }
 QCoro::Task<std::optional<UnfinishedPayment>> SaleControllerServicesImpl::unfinishedPayment() {
     if (!_p.fiscalJournal || !_p.client) co_return std::nullopt;
@@ -79,51 +79,51 @@ QCoro::Task<std::optional<UnfinishedPayment>> SaleControllerServicesImpl::unfini
 }
 
 QCoro::Task<SaleOrderEntity> SaleControllerServicesImpl::addItem(AddItemRequest request, Amounts amounts) {
-    auto call2 = _p.repository->addItem(std::move(request), amounts);
-    co_return co_await std::move(call2);
+    auto itemAdding = _p.repository->addItem(std::move(request), amounts);
+    co_return co_await std::move(itemAdding);
 }
 QCoro::Task<SaleOrderEntity> SaleControllerServicesImpl::setDiscount(QString unit, double value, QString orderId,
                                                                      Amounts amounts, QString productId) {
-    auto call3 = _p.repository->setDiscount(unit, value, orderId, amounts, productId);
-    co_return co_await std::move(call3);
+    auto discountSetting = _p.repository->setDiscount(unit, value, orderId, amounts, productId);
+    co_return co_await std::move(discountSetting);
 }
 QCoro::Task<SaleOrderEntity> SaleControllerServicesImpl::setTotalDiscount(QString unit, double value, bool present,
                                                                           QString orderId, Amounts amounts, bool byHand) {
-    auto call4 = _p.repository->setTotalDiscount(unit, value, present, orderId, amounts, byHand);
-    co_return co_await std::move(call4);
+    auto totalDiscountSetting = _p.repository->setTotalDiscount(unit, value, present, orderId, amounts, byHand);
+    co_return co_await std::move(totalDiscountSetting);
 }
 QCoro::Task<SaleOrderEntity> SaleControllerServicesImpl::clearOrderTotalDiscount(QString orderId, Amounts amounts) {
-    auto call5 = _p.repository->clearOrderTotalDiscount(orderId, amounts);
-    co_return co_await std::move(call5);
+    auto totalDiscountClearing = _p.repository->clearOrderTotalDiscount(orderId, amounts);
+    co_return co_await std::move(totalDiscountClearing);
 }
 QCoro::Task<SaleOrderEntity> SaleControllerServicesImpl::changeSeller(QString newSellerId, QString oldSellerId,
                                                                       QString orderId, Amounts amounts) {
-    auto call6 = _p.repository->changeSeller(newSellerId, oldSellerId, orderId, amounts);
-    co_return co_await std::move(call6);
+    auto sellerChange = _p.repository->changeSeller(newSellerId, oldSellerId, orderId, amounts);
+    co_return co_await std::move(sellerChange);
 }
 QCoro::Task<SaleOrderEntity> SaleControllerServicesImpl::setCustomer(QString customerId, QString orderId, Amounts amounts) {
-    auto call7 = _p.repository->setCustomer(customerId, orderId, amounts);
-    co_return co_await std::move(call7);
+    auto customerSetting = _p.repository->setCustomer(customerId, orderId, amounts);
+    co_return co_await std::move(customerSetting);
 }
 QCoro::Task<SaleOrderEntity> SaleControllerServicesImpl::removeCustomer(QString orderId, Amounts amounts) {
-    auto call8 = _p.repository->removeCustomer(orderId, amounts);
-    co_return co_await std::move(call8);
+    auto customerRemoval = _p.repository->removeCustomer(orderId, amounts);
+    co_return co_await std::move(customerRemoval);
 }
 QCoro::Task<SaleOrderEntity> SaleControllerServicesImpl::clearItems(QString orderId) {
-    auto call9 = _p.repository->clearItems(orderId);
-    co_return co_await std::move(call9);
+    auto cartClearing = _p.repository->clearItems(orderId);
+    co_return co_await std::move(cartClearing);
 }
 QCoro::Task<> SaleControllerServicesImpl::requireUnpaid(QString orderId) {
     auto check = _p.client->requireUnpaid(orderId);
     co_await std::move(check);
 }
 QCoro::Task<> SaleControllerServicesImpl::createPostpone(QString comment, QString orderId, QString time) {
-    auto call10 = _p.repository->createPostpone(comment, orderId, time);
-    co_await std::move(call10);
+    auto postponing = _p.repository->createPostpone(comment, orderId, time);
+    co_await std::move(postponing);
 }
 QCoro::Task<double> SaleControllerServicesImpl::getReturnedDebtAmount(QString parentOrderId) {
-    auto call11 = _p.repository->getReturnedDebtAmount(parentOrderId);
-    co_return co_await std::move(call11);
+    auto returnedDebt = _p.repository->getReturnedDebtAmount(parentOrderId);
+    co_return co_await std::move(returnedDebt);
 }
 QCoro::Task<WrittenReturnOrder> SaleControllerServicesImpl::returnOrder(QString cashBoxId,
                                                                         std::vector<OrderItemEntity> items,
@@ -147,45 +147,45 @@ QCoro::Task<ChangedReturnLines> SaleControllerServicesImpl::putReturnItem(QStrin
 }
 
 QCoro::Task<SaleOrderEntity> SaleControllerServicesImpl::addPromoCode(QString orderId, QString code, Amounts amounts) {
-    auto call14 = _p.repository->addPromoCode(orderId, code, amounts);
-    co_return co_await std::move(call14);
+    auto promoCodeAdding = _p.repository->addPromoCode(orderId, code, amounts);
+    co_return co_await std::move(promoCodeAdding);
 }
 QCoro::Task<SaleOrderEntity> SaleControllerServicesImpl::deletePromoCode(QString orderId, QString code, Amounts amounts) {
-    auto call15 = _p.repository->deletePromoCode(orderId, code, amounts);
-    co_return co_await std::move(call15);
+    auto promoCodeRemoval = _p.repository->deletePromoCode(orderId, code, amounts);
+    co_return co_await std::move(promoCodeRemoval);
 }
 QCoro::Task<GiftCardEntity> SaleControllerServicesImpl::searchGiftCard(QString code) {
-    auto call16 = _p.client->searchGiftCard(code);
-    co_await std::move(call16);
+    auto giftCardSearch = _p.client->searchGiftCard(code);
+    co_await std::move(giftCardSearch);
     unavailable("gift card search");
     co_return GiftCardEntity{};
 }
 QCoro::Task<QString> SaleControllerServicesImpl::removeGiftCard(qint64 giftCardId) {
-    auto call17 = _p.repository->removeGiftCard(giftCardId);
-    co_return co_await std::move(call17);
+    auto giftCardRemoval = _p.repository->removeGiftCard(giftCardId);
+    co_return co_await std::move(giftCardRemoval);
 }
 
 QCoro::Task<std::vector<SaleProductEntity>> SaleControllerServicesImpl::getByBarcode(QString code, QString shopId) {
-    auto call18 = _p.lookup->getByBarcode(code, nonEmpty(shopId));
-    co_return co_await std::move(call18);
+    auto barcodeMatch = _p.lookup->getByBarcode(code, nonEmpty(shopId));
+    co_return co_await std::move(barcodeMatch);
 }
 QCoro::Task<std::vector<SaleProductEntity>> SaleControllerServicesImpl::getByAnyBarcode(QString code, QString shopId) {
-    auto call19 = _p.lookup->getByAnyBarcode(code, nonEmpty(shopId));
-    co_return co_await std::move(call19);
+    auto anyBarcodeMatch = _p.lookup->getByAnyBarcode(code, nonEmpty(shopId));
+    co_return co_await std::move(anyBarcodeMatch);
 }
 QCoro::Task<BarcodeSearchResult> SaleControllerServicesImpl::searchByBarcode(QString code, QString orderId, QString shopId) {
-    auto call20 = _p.lookup->searchByBarcode(code, orderId, nonEmpty(shopId));
-    co_return co_await std::move(call20);
+    auto barcodeSearch = _p.lookup->searchByBarcode(code, orderId, nonEmpty(shopId));
+    co_return co_await std::move(barcodeSearch);
 }
 QCoro::Task<BarcodeSearchResult> SaleControllerServicesImpl::searchByAdditionalBarcode(QString code, QString orderId,
                                                                                       QString shopId) {
-    auto call21 = _p.lookup->searchByAdditionalBarcode(code, orderId, nonEmpty(shopId));
-    co_return co_await std::move(call21);
+    auto additionalBarcodeSearch = _p.lookup->searchByAdditionalBarcode(code, orderId, nonEmpty(shopId));
+    co_return co_await std::move(additionalBarcodeSearch);
 }
 QCoro::Task<BarcodeSearchResult> SaleControllerServicesImpl::searchByScaleCode(QString orderId, qint64 scaleCode,
                                                                               double quantity, QString shopId) {
-    auto call22 = _p.lookup->searchByScaleCode(orderId, scaleCode, quantity, nonEmpty(shopId));
-    co_return co_await std::move(call22);
+    auto scaleCodeSearch = _p.lookup->searchByScaleCode(orderId, scaleCode, quantity, nonEmpty(shopId));
+    co_return co_await std::move(scaleCodeSearch);
 }
 QCoro::Task<bool> SaleControllerServicesImpl::isApplicationActive(QString applicationId) {
     auto read = _p.lookup->getApplication(applicationId);
@@ -194,12 +194,12 @@ QCoro::Task<bool> SaleControllerServicesImpl::isApplicationActive(QString applic
 }
 
 QCoro::Task<UserEntity> SaleControllerServicesImpl::getUserSelf(bool fromApi) {
-    auto call24 = _p.account->getUserSelf(fromApi);
-    co_return co_await std::move(call24);
+    auto remoteUser = _p.account->getUserSelf(fromApi);
+    co_return co_await std::move(remoteUser);
 }
 QCoro::Task<CashBoxStatusEntity> SaleControllerServicesImpl::getCashBoxStatus(QString cashboxId) {
-    auto call25 = _p.account->getCashBoxStatus(cashboxId);
-    const auto status = co_await std::move(call25);
+    auto cashBoxStatus = _p.account->getCashBoxStatus(cashboxId);
+    const auto status = co_await std::move(cashBoxStatus);
     CashBoxStatusEntity entity;
     entity.history.id = status.historyId;
     entity.history.actionType = status.open ? ActionType::open : ActionType::close;
@@ -207,8 +207,8 @@ QCoro::Task<CashBoxStatusEntity> SaleControllerServicesImpl::getCashBoxStatus(QS
 }
 QCoro::Task<std::optional<HistoryDeviceEntity>> SaleControllerServicesImpl::getCashboxHistory(qint64 deviceId,
                                                                                               QString historyId) {
-    auto call26 = _p.account->getCashboxHistory(deviceId, historyId);
-    const auto found = co_await std::move(call26);
+    auto cashboxHistory = _p.account->getCashboxHistory(deviceId, historyId);
+    const auto found = co_await std::move(cashboxHistory);
     if (!found) co_return std::nullopt;
     HistoryDeviceEntity device;
     device.id = found->id;
@@ -218,16 +218,16 @@ QCoro::Task<std::optional<HistoryDeviceEntity>> SaleControllerServicesImpl::getC
     co_return device;
 }
 QCoro::Task<QString> SaleControllerServicesImpl::joinOrExitCashboxShift(QString cashboxId, bool isClosable) {
-    auto call27 = _p.account->joinOrExitCashboxShift(cashboxId, isClosable);
-    co_return co_await std::move(call27);
+    auto shiftJoinOrExit = _p.account->joinOrExitCashboxShift(cashboxId, isClosable);
+    co_return co_await std::move(shiftJoinOrExit);
 }
 QCoro::Task<QString> SaleControllerServicesImpl::changeCashBox(QString cashboxId) {
-    auto call28 = _p.account->changeCashBox(cashboxId);
-    co_return co_await std::move(call28);
+    auto cashBoxChange = _p.account->changeCashBox(cashboxId);
+    co_return co_await std::move(cashBoxChange);
 }
 QCoro::Task<> SaleControllerServicesImpl::saveCurrentCashboxId(QString cashboxId) {
-    auto call29 = _p.account->saveCurrentCashboxId(cashboxId);
-    co_await std::move(call29);
+    auto cashboxSaving = _p.account->saveCurrentCashboxId(cashboxId);
+    co_await std::move(cashboxSaving);
 }
 QCoro::Task<std::vector<CashboxEntity>> SaleControllerServicesImpl::getCashBoxes(QStringList shopIds, QString shopId) {
     auto read = _p.reference->getCashBoxes(shopIds, shopId);
@@ -252,8 +252,8 @@ QCoro::Task<std::optional<CompanyEntity>> SaleControllerServicesImpl::getCompany
     co_return co_await std::move(read);
 }
 QCoro::Task<QHash<QString, DiscountPriceBasis>> SaleControllerServicesImpl::getPriceBases(QStringList productIds) {
-    auto call31 = _p.discountLimits->getPriceBases(productIds);
-    co_return co_await std::move(call31);
+    auto priceBases = _p.discountLimits->getPriceBases(productIds);
+    co_return co_await std::move(priceBases);
 }
 Stream<CompanyEntity> SaleControllerServicesImpl::listenCompany(QString companyId) {
     return _p.reference->listenCompany(companyId);

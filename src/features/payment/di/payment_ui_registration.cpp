@@ -1,4 +1,4 @@
-#include "features/payment/payment_ui_registration.h"
+#include "features/payment/di/payment_ui_registration.h"
 
 #include "app/di/registrations.h"
 #include "core/async/detached.h"
@@ -11,10 +11,10 @@
 #include "core/network/api_urls.h"
 #include "core/network/clients/marvo_pay/marvo_pay_api_client.h"
 #include "core/services/connectivity/connectivity_service.h"
-#include "features/open_cashbox/domain/repositories/open_cashbox_repository.h"
+#include "features/open_cashbox/public/open_cashbox_repository.h"
 #include "features/payment/domain/repositories/company_payment_types_repository.h"
 #include "features/payment/domain/repositories/make_payment_repository.h"
-#include "features/payment/presentation/pages/make_payment_for_sale.h"
+#include "features/payment/di/make_payment_for_sale.h"
 #include "features/payment/qr/marvo_pay_gate.h"
 #include "features/payment/qr/marvo_pay_onboarding_repository.h"
 #include "features/payment/qr/marvo_pay_repository_impl.h"

@@ -1,4 +1,4 @@
-#include "features/sync_engine/outbound_sync/outbound_engine_registration.h"
+#include "features/sync_engine/di/outbound_engine_registration.h"
 
 #include <QObject>
 #include <QUuid>
@@ -34,7 +34,7 @@
 #include "features/sync_engine/outbound_sync/data/datasources/product_outbound_local_data_source.h"
 #include "features/sync_engine/outbound_sync/data/repositories/customer_outbound_repository_impl.h"
 #include "features/sync_engine/outbound_sync/data/repositories/order_outbound_repository_impl.h"
-#include "features/sync_engine/outbound_sync/data/repositories/outbound_intent_service.h"
+#include "features/sync_engine/public/outbound_intent_service.h"
 #include "features/sync_engine/outbound_sync/data/repositories/outbound_queue_repository_impl.h"
 #include "features/sync_engine/outbound_sync/data/repositories/product_import_outbound_repository_impl.h"
 #include "features/sync_engine/outbound_sync/data/repositories/product_outbound_repository_impl.h"

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "features/payment/qr/marvo_pay_entities.h"
+#include "features/payment/public/marvo_pay_entities.h"
 
 namespace marvo {
 

@@ -1,4 +1,4 @@
-#include "features/sale/sale_cart_registration.h"
+#include "features/sale/di/sale_cart_registration.h"
 
 #include <memory>
 

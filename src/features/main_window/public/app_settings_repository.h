@@ -5,11 +5,9 @@
 #include <optional>
 #include <stdexcept>
 
-#include "features/main_window/domain/app_settings_entity.h"
+#include "features/main_window/public/app_settings_entity.h"
 
 namespace marvo {
-
-class AppSettingsDao;
 
 class UnknownPrinterTypeException : public std::runtime_error {
 public:
@@ -24,18 +22,6 @@ public:
     virtual QCoro::Task<> updateSettings(AppSettingsEntity settings) = 0;
     virtual QCoro::Task<> updatePriceTagPreferences(std::optional<QString> templateId,
                                                     std::optional<PriceTagQuantityMode> mode) = 0;
-};
-
-class AppSettingsRepositoryImpl final : public AppSettingsRepository {
-public:
-    explicit AppSettingsRepositoryImpl(AppSettingsDao& dao) : _dao(dao) {}
-    QCoro::Task<AppSettingsEntity> getSettings() override;
-    QCoro::Task<> updateSettings(AppSettingsEntity settings) override;
-    QCoro::Task<> updatePriceTagPreferences(std::optional<QString> templateId,
-                                            std::optional<PriceTagQuantityMode> mode) override;
-
-private:
-    AppSettingsDao& _dao;
 };
 
 }  // namespace marvo

@@ -1,4 +1,4 @@
-#include "features/sale/presentation/pages/sale_screen_registration.h"
+#include "features/sale/di/sale_screen_registration.h"
 
 #include "core/database_sqlite/daos/customer_dao.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
@@ -9,7 +9,7 @@
 #include "features/sale/data/sale_account_calls.h"
 #include "features/sale/data/sale_product_lookup.h"
 #include "features/sale/data/sale_reference_data.h"
-#include "features/sale/presentation/sale_controller_registration.h"
+#include "features/sale/di/sale_controller_registration.h"
 
 namespace marvo {
 

@@ -1,4 +1,4 @@
-#include "features/sale/presentation/sale_controller_registration.h"
+#include "features/sale/di/sale_controller_registration.h"
 
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/di/service_locator.h"
@@ -16,7 +16,7 @@
 #include "features/sale/data/sale_reference_data.h"
 #include "features/sale/data/sale_repository_impl.h"
 #include "features/sale/presentation/sale_bloc.h"
-#include "features/sale/presentation/sale_controller_services_impl.h"
+#include "features/sale/di/sale_controller_services_impl.h"
 #include "features/sync_engine/inbound_sync/domain/engine/inbound_sync_engine.h"
 
 namespace marvo {

@@ -1,0 +1,57 @@
+#include "features/printer_settings/di/printer_settings_routes.h"
+
+#include <QBoxLayout>
+#include <QPointer>
+#include <QWidget>
+
+#include "app/di/registrations.h"
+#include "core/async/detached.h"
+#include "core/database_sqlite/daos/device_settings_daos.h"
+#include "core/di/service_locator.h"
+#include "core/shared_ui/layout/layout_builder.h"
+#include "features/main_window/data/app_settings_repository_impl.h"
+#include "features/main_window/public/app_settings_cubit.h"
+#include "features/printer_settings/domain/repositories/printer_settings_repository.h"
+#include "features/printer_settings/presentation/printer_settings_page.h"
+
+namespace marvo {
+namespace {
+
+// A page with what it was built over: the page goes first, then what it used.
+class HoldingPage final : public QWidget {
+public:
+    explicit HoldingPage(std::shared_ptr<const void> kept) : _kept(std::move(kept)) {
+        layout::Column{}.into(_box).attachTo(this);
+    }
+    ~HoldingPage() override { delete _page; }
+    void setPage(QWidget* page) {
+        _page = page;
+        _box->addWidget(page);
+    }
+
+private:
+    QBoxLayout* _box = nullptr;
+    QPointer<QWidget> _page;
+    std::shared_ptr<const void> _kept;
+};
+
+}  // namespace
+
+QWidget* makePrinterSettingsRoute(ServiceLocator& locator) {
+    auto repository = locator.get<PrinterSettingsRepository>();
+    auto dao = locator.get<AppSettingsDao>();
+    auto settings = makeHolding<AppSettingsRepository, AppSettingsRepositoryImpl>(dao, *dao);
+    auto appSettings = std::make_shared<AppSettingsCubit>(settings);
+    auto* holder = new HoldingPage(together(repository, appSettings));
+    holder->setObjectName(QStringLiteral("equipmentSettingsPage"));
+    holder->setPage(new PrinterSettingsPage(*repository, appSettings.get()));
+    // The load keeps the cubit alive: the page may be gone before the settings are read.
+    auto load = [](std::shared_ptr<AppSettingsCubit> cubit) -> QCoro::Task<> {
+        auto loading = cubit->loadSettings();
+        co_await loading;
+    };
+    startDetached(load(appSettings), QStringLiteral("PrinterSettingsPage: application settings"));
+    return holder;
+}
+
+}  // namespace marvo

@@ -1,0 +1,22 @@
+#include "features/sync_engine/di/first_load_route.h"
+
+#include "core/di/service_locator.h"
+#include "core/services/logging/log.h"
+#include "features/sync_engine/inbound_sync/domain/engine/inbound_sync_engine.h"
+#include "features/sync_engine/inbound_sync/presentation/first_load/first_load_gate.h"
+#include "features/sync_engine/inbound_sync/presentation/first_load/inbound_sync_bloc.h"
+
+namespace marvo {
+
+QWidget* makeFirstLoadRoute(ServiceLocator& locator, QWidget* dashboard) {
+    try {
+        auto engine = locator.get<InboundSyncEngine>();
+        auto bloc = locator.get<InboundSyncBloc>();
+        return new FirstLoadGate(std::move(engine), std::move(bloc), dashboard);
+    } catch (...) {
+        Log::e(QStringLiteral("MainPage: the first-load view has no engine"), std::current_exception());
+    }
+    return dashboard;
+}
+
+}  // namespace marvo
