@@ -477,6 +477,33 @@ QCoro::Task<> openAndKeep(QWidget* host, MakePaymentPageArgs a, MakePaymentPageS
     *out = co_await shown;
 }
 
+TEST_F(PaymentScreen, theReceiptPaperStandsOutOnTheSheetItOpensIn) {
+    // The sheet is white; the receipt is white paper. Between them lies the page's own ground.
+    QWidget host;
+    host.resize(1300, 900);
+    host.show();
+    auto result = std::make_shared<std::optional<std::optional<QString>>>();
+    startDetached(openAndKeep(&host, args(), services(), result), QStringLiteral("payment sheet"));
+    MakePaymentPage* screen = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (auto* w : host.findChildren<QWidget*>())
+            if ((screen = dynamic_cast<MakePaymentPage*>(w))) return screen->controller().state().paymentTypes.size() == 4;
+        return false;
+    }));
+    ModalSheet* sheet = ModalSheet::of(screen);
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(waitUntil([&] { return sheet->panel()->geometry() == sheet->panelTarget(); })) << "the sheet has slid in";
+    settle();
+    const QImage shot = host.grab().toImage();
+    const QPoint paper = screen->receipt()->mapTo(&host, QPoint(4, 60));
+    const QPoint beside = screen->receipt()->mapTo(&host, QPoint(-8, 60));
+    EXPECT_EQ(shot.pixelColor(paper), QColor(Qt::white)) << "the receipt's paper";
+    EXPECT_NE(shot.pixelColor(beside), shot.pixelColor(paper)) << "the ground beside the paper is not the paper's white";
+    sheet->close();
+    ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+    settle();
+}
+
 TEST_F(PaymentScreen, aPaymentStoredAfterItsSheetClosedStillReportsSuccess) {
     // The sheet goes away (closed from outside, its controller with it) while the paid write is
     // being committed: the sale page must still hear of the payment, print and clear the cart.

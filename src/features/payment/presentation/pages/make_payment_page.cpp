@@ -154,6 +154,9 @@ void MakePaymentPage::buildSections() {
         .attachTo(body);
     body->installEventFilter(this);
     QWidget* sheet = layout::scroll(body, true);
+    // The sheet this page opens in is white: the body lays the window's own ground over it, as
+    // under the sale page, so that the receipt's white paper and the white chosen tiles stand out.
+    body->setAutoFillBackground(true);
     _content = layout::stack({{QStringLiteral("paying"), static_cast<QWidget*>(paying)}, {QStringLiteral("sheet"), sheet}});
     _content->showPage(quickPay() ? QStringLiteral("paying") : QStringLiteral("sheet"));
     layout::Column{_content}.spacing(Space::none).attachTo(this);

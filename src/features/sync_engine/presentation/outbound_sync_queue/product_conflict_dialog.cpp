@@ -118,33 +118,31 @@ std::vector<OutboundOperation> operationsNeedingProduct(const std::vector<Outbou
     return out;
 }
 
-QCoro::Task<> showProductConflictDialog(std::shared_ptr<OutboundSyncBloc> bloc, QPointer<QWidget> context,
-                                        OutboundQueueItem item, OutboundQueueLookups lookups) {
-    const OutboundOperation& op = item.operation;
-    const std::optional<ProductConflictServerCard> card = item.serverCard();
-    const std::optional<QString> serverId = serverProductIdOf(op);
+namespace {
 
-    // Sales still queued with this product: they are never deleted with it.
+// The sales still queued that wait for the product: they are never deleted with it.
+QCoro::Task<std::vector<OutboundOperation>> queuedSalesWith(QString productId, OutboundQueueLookups lookups) {
     std::vector<OutboundOperation> sales;
-    if (lookups.unresolved) {
-        auto reading = lookups.unresolved();
-        const std::vector<OutboundOperation> queued = co_await reading;
-        for (const auto& o : operationsNeedingProduct(queued, op.entityId))
-            if (isSale(o)) sales.push_back(o);
-        if (!context) co_return;
-    }
-    auto naming = salesNamed(sales, lookups);
-    const QHash<QString, QString> salesArgs = co_await naming;
-    if (!context) co_return;
+    if (!lookups.unresolved) co_return sales;
+    auto reading = lookups.unresolved();
+    const std::vector<OutboundOperation> queued = co_await reading;
+    for (const auto& o : operationsNeedingProduct(queued, productId))
+        if (isSale(o)) sales.push_back(o);
+    co_return sales;
+}
 
-    const bool mayDelete = !item.heldByProductImport && sales.empty();
+// The first question: what the conflict is and the ways out this product allows.
+QueueChoiceDialog* conflictChoice(QWidget* window, const OutboundQueueItem& item, const std::optional<ProductConflictServerCard>& card,
+                                  bool serverProductKnown, bool heldBySales, const QHash<QString, QString>& salesArgs) {
+    const OutboundOperation& op = item.operation;
+    const bool mayDelete = !item.heldByProductImport && !heldBySales;
     std::vector<QueueChoiceDialog::Button> buttons{{QStringLiteral("PRODUCT_CONFLICT_RETRY"), retry},
                                                    {QStringLiteral("PRODUCT_CONFLICT_EDIT"), edit}};
     // Taking the server's product needs to know which one it is.
-    if (card && serverId) buttons.push_back({QStringLiteral("PRODUCT_CONFLICT_ACCEPT"), accept});
+    if (card && serverProductKnown) buttons.push_back({QStringLiteral("PRODUCT_CONFLICT_ACCEPT"), accept});
     if (mayDelete) buttons.push_back({QStringLiteral("PRODUCT_CONFLICT_DELETE"), remove});
     buttons.push_back({QStringLiteral("PRODUCT_CONFLICT_CLOSE"), close});
-    auto* choice = new QueueChoiceDialog(context->window(), QStringLiteral("PRODUCT_CONFLICT_TITLE"), buttons);
+    auto* choice = new QueueChoiceDialog(window, QStringLiteral("PRODUCT_CONFLICT_TITLE"), buttons);
     choice->addText(op.lastErrorMessage && !op.lastErrorMessage->isEmpty() ? *op.lastErrorMessage
                                                                             : l10n(msgKey("PRODUCT_CONFLICT_FALLBACK")),
                     QStringLiteral("message"));
@@ -158,80 +156,135 @@ QCoro::Task<> showProductConflictDialog(std::shared_ptr<OutboundSyncBloc> bloc, 
     }
     if (item.heldByProductImport)
         choice->addText(l10n(msgKey("PRODUCT_CONFLICT_DELETE_HELD_BY_IMPORT")), QStringLiteral("heldByImport"));
-    if (!sales.empty())
+    if (heldBySales)
         choice->addText(withArgs("PRODUCT_CONFLICT_DELETE_HELD_BY_SALES", salesArgs), QStringLiteral("heldBySales"));
-    auto choosing = awaitDialog(choice);
+    return choice;
+}
+
+// Correcting the local product: what the user typed, none when nothing was.
+QCoro::Task<std::optional<ProductConflictDecision>> editDecision(QPointer<QWidget> context,
+                                                                  std::optional<ProductConflictServerCard> card) {
+    auto asking = askForEdit(context, card);
+    const std::optional<ProductCardEdit> values = co_await asking;
+    if (!values || !context) co_return std::nullopt;
+    if (!values->name && !values->sku && !values->barcode) co_return std::nullopt;
+    ProductConflictDecision decision;
+    decision.resolution = ProductConflictResolution::editedLocally;
+    decision.name = values->name;
+    decision.sku = values->sku;
+    decision.barcode = values->barcode;
+    co_return decision;
+}
+
+// Taking the server's product, once confirmed and while the conflict is still the one shown.
+QCoro::Task<std::optional<ProductConflictDecision>> acceptDecision(QPointer<QWidget> context, OutboundOperation op,
+                                                                    ProductConflictServerCard card, QString serverId,
+                                                                    OutboundQueueLookups lookups) {
+    auto confirming = confirmQueueAction(context, withArgs("PRODUCT_CONFLICT_ACCEPT_DESCRIPTION",
+                                                           {{QStringLiteral("name"), card.name.value_or(serverId)}}),
+                                         QStringLiteral("PRODUCT_CONFLICT_ACCEPT_TITLE"));
+    const bool confirmed = co_await confirming;
+    if (!confirmed || !context) co_return std::nullopt;
+    // The engine takes the product its stored refusal names: send only while that is still
+    // the one the user saw and confirmed.
+    if (lookups.byId) {
+        auto reading = lookups.byId(op.operationId);
+        const std::optional<OutboundOperation> stored = co_await reading;
+        if (!context) co_return std::nullopt;
+        if (!stored || stored->status != OutboundOperationStatus::failedPermanent || serverProductIdOf(*stored) != serverId) {
+            Log::w(QStringLiteral("ProductConflictDialog: not accepting ") + serverId + QStringLiteral(" for ") +
+                   op.operationId + QStringLiteral(" — the conflict changed meanwhile"));
+            AppFlashBar::show(context, l10n(msgKey("PRODUCT_CONFLICT_CHANGED")), FlashBarType::warning);
+            co_return std::nullopt;
+        }
+    }
+    ProductConflictDecision decision;
+    decision.resolution = ProductConflictResolution::acceptServerProduct;
+    decision.serverProductId = serverId;
+    decision.name = card.name;
+    decision.sku = card.sku;
+    decision.barcode = card.barcode;
+    co_return decision;
+}
+
+// Deleting the local product, once confirmed and while no queued operation needs it.
+QCoro::Task<std::optional<ProductConflictDecision>> deleteDecision(QPointer<QWidget> context, OutboundQueueItem item,
+                                                                    OutboundQueueLookups lookups) {
+    const OutboundOperation& op = item.operation;
+    auto confirming = confirmQueueAction(
+        context, withArgs("PRODUCT_CONFLICT_DELETE_DESCRIPTION", {{QStringLiteral("name"), item.title}}),
+        QStringLiteral("PRODUCT_CONFLICT_DELETE_TITLE"));
+    const bool confirmed = co_await confirming;
+    if (!confirmed || !context) co_return std::nullopt;
+    // A sale queued meanwhile keeps the product.
+    if (lookups.unresolved) {
+        auto reading = lookups.unresolved();
+        const std::vector<OutboundOperation> queued = co_await reading;
+        const auto needing = operationsNeedingProduct(queued, op.entityId);
+        if (!context) co_return std::nullopt;
+        if (!needing.empty()) {
+            Log::w(QStringLiteral("ProductConflictDialog: not deleting ") + op.entityId + QStringLiteral(" — ") +
+                   QString::number(needing.size()) + QStringLiteral(" queued operation(s) need it"));
+            AppFlashBar::show(context, l10n(msgKey("PRODUCT_CONFLICT_CHANGED")), FlashBarType::warning);
+            co_return std::nullopt;
+        }
+    }
+    ProductConflictDecision decision;
+    decision.resolution = ProductConflictResolution::deleteLocalProduct;
+    // Nothing depends on the product (checked above), and unsent sales are never
+    // cancelled with it.
+    decision.cancelDependentTransactions = false;
+    co_return decision;
+}
+
+// What the chosen way out comes to: none when the user stepped back from it.
+QCoro::Task<std::optional<ProductConflictDecision>> decisionFor(int answer, QPointer<QWidget> context, OutboundQueueItem item,
+                                                                 std::optional<ProductConflictServerCard> card,
+                                                                 std::optional<QString> serverId, OutboundQueueLookups lookups) {
+    switch (answer) {
+        case retry: {
+            ProductConflictDecision decision;
+            decision.resolution = ProductConflictResolution::retryUnchanged;
+            co_return decision;
+        }
+        case edit: {
+            auto editing = editDecision(context, card);
+            co_return co_await editing;
+        }
+        case accept: {
+            // Offered only with the server's card and product id.
+            auto accepting = acceptDecision(context, item.operation, *card, *serverId, lookups);
+            co_return co_await accepting;
+        }
+        case remove: {
+            auto deleting = deleteDecision(context, item, lookups);
+            co_return co_await deleting;
+        }
+        default: co_return std::nullopt;
+    }
+}
+
+}  // namespace
+
+QCoro::Task<> showProductConflictDialog(std::shared_ptr<OutboundSyncBloc> bloc, QPointer<QWidget> context,
+                                        OutboundQueueItem item, OutboundQueueLookups lookups) {
+    const std::optional<ProductConflictServerCard> card = item.serverCard();
+    const std::optional<QString> serverId = serverProductIdOf(item.operation);
+
+    auto finding = queuedSalesWith(item.operation.entityId, lookups);
+    const std::vector<OutboundOperation> sales = co_await finding;
+    if (!context) co_return;
+    auto naming = salesNamed(sales, lookups);
+    const QHash<QString, QString> salesArgs = co_await naming;
+    if (!context) co_return;
+
+    auto choosing = awaitDialog(conflictChoice(context->window(), item, card, serverId.has_value(), !sales.empty(), salesArgs));
     const int answer = co_await choosing;
     if (!context || answer == none || answer == close) co_return;
 
-    ProductConflictDecision decision;
-    switch (answer) {
-        case retry: decision.resolution = ProductConflictResolution::retryUnchanged; break;
-        case edit: {
-            auto asking = askForEdit(context, card);
-            const std::optional<ProductCardEdit> values = co_await asking;
-            if (!values || !context) co_return;
-            if (!values->name && !values->sku && !values->barcode) co_return;
-            decision.resolution = ProductConflictResolution::editedLocally;
-            decision.name = values->name;
-            decision.sku = values->sku;
-            decision.barcode = values->barcode;
-            break;
-        }
-        case accept: {
-            auto confirming = confirmQueueAction(context, withArgs("PRODUCT_CONFLICT_ACCEPT_DESCRIPTION",
-                                                                   {{QStringLiteral("name"), card->name.value_or(*serverId)}}),
-                                                 QStringLiteral("PRODUCT_CONFLICT_ACCEPT_TITLE"));
-            const bool confirmed = co_await confirming;
-            if (!confirmed || !context) co_return;
-            // The engine takes the product its stored refusal names: send only while that is still
-            // the one the user saw and confirmed.
-            if (lookups.byId) {
-                auto reading = lookups.byId(op.operationId);
-                const std::optional<OutboundOperation> stored = co_await reading;
-                if (!context) co_return;
-                if (!stored || stored->status != OutboundOperationStatus::failedPermanent || serverProductIdOf(*stored) != serverId) {
-                    Log::w(QStringLiteral("ProductConflictDialog: not accepting ") + *serverId + QStringLiteral(" for ") +
-                           op.operationId + QStringLiteral(" — the conflict changed meanwhile"));
-                    AppFlashBar::show(context, l10n(msgKey("PRODUCT_CONFLICT_CHANGED")), FlashBarType::warning);
-                    co_return;
-                }
-            }
-            decision.resolution = ProductConflictResolution::acceptServerProduct;
-            decision.serverProductId = serverId;
-            decision.name = card->name;
-            decision.sku = card->sku;
-            decision.barcode = card->barcode;
-            break;
-        }
-        case remove: {
-            auto confirming = confirmQueueAction(
-                context, withArgs("PRODUCT_CONFLICT_DELETE_DESCRIPTION", {{QStringLiteral("name"), item.title}}),
-                QStringLiteral("PRODUCT_CONFLICT_DELETE_TITLE"));
-            const bool confirmed = co_await confirming;
-            if (!confirmed || !context) co_return;
-            // A sale queued meanwhile keeps the product.
-            if (lookups.unresolved) {
-                auto reading = lookups.unresolved();
-                const std::vector<OutboundOperation> queued = co_await reading;
-                const auto needing = operationsNeedingProduct(queued, op.entityId);
-                if (!context) co_return;
-                if (!needing.empty()) {
-                    Log::w(QStringLiteral("ProductConflictDialog: not deleting ") + op.entityId + QStringLiteral(" — ") +
-                           QString::number(needing.size()) + QStringLiteral(" queued operation(s) need it"));
-                    AppFlashBar::show(context, l10n(msgKey("PRODUCT_CONFLICT_CHANGED")), FlashBarType::warning);
-                    co_return;
-                }
-            }
-            decision.resolution = ProductConflictResolution::deleteLocalProduct;
-            // Nothing depends on the product (checked above), and unsent sales are never
-            // cancelled with it.
-            decision.cancelDependentTransactions = false;
-            break;
-        }
-        default: co_return;
-    }
-    if (bloc && !bloc->isClosed()) bloc->add(OutboundSyncConflictResolved{op.operationId, decision});
+    auto deciding = decisionFor(answer, context, item, card, serverId, lookups);
+    const std::optional<ProductConflictDecision> decision = co_await deciding;
+    if (decision && bloc && !bloc->isClosed()) bloc->add(OutboundSyncConflictResolved{item.operation.operationId, *decision});
 }
 
 }  // namespace marvo
