@@ -259,6 +259,7 @@ TEST(StyleTokens, screensDrawThroughTheKit) {
         {"src/core/presentation", std::size(refused)},
         {"src/shared/presentation", std::size(refused)},
         {"src/features", std::size(refused)},
+        {"src/packages/custom_keyboard", std::size(refused)},
     };
     QStringList found;
     for (const auto& [folder, rules] : covered) {

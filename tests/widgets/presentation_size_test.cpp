@@ -187,6 +187,7 @@ TEST(PresentationSize, theScanFindsEachOutermostFunctionBody) {
 // Every folder that holds screens, controllers and their widgets.
 bool isPresentationFile(const QString& relative) {
     return relative.startsWith(QLatin1String("src/core/presentation/")) ||
+           relative.startsWith(QLatin1String("src/packages/custom_keyboard/")) ||
            relative.startsWith(QLatin1String("src/shared/presentation/")) ||
            (relative.startsWith(QLatin1String("src/features/")) && relative.contains(QLatin1String("/presentation/")));
 }

@@ -1,12 +1,12 @@
 #include "packages/custom_keyboard/custom_keyboard.h"
 
+#include <QBoxLayout>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
-#include <QVBoxLayout>
 
+#include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "packages/custom_keyboard/keyboard_key.h"
@@ -16,10 +16,14 @@ namespace custom_keyboard {
 
 using marvo::AppColors;
 using marvo::AppIcons;
+using marvo::Space;
+namespace layout = marvo::layout;
 
 namespace {
 const QColor keyBackground() { return AppColors::color(AppColors::keyGrey); }
 const QColor blue() { return AppColors::color(AppColors::primary); }
+const QColor white() { return AppColors::color(AppColors::white); }
+const QColor black() { return AppColors::color(AppColors::black); }
 QPixmap icon(const char* file, QColor tint) { return AppIcons::asset(QString::fromLatin1(file), {22, 22}, tint); }
 
 struct LayoutRows {
@@ -41,9 +45,8 @@ LayoutRows rowsOf(const QString& layout) {
 }  // namespace
 
 CustomKeyboard::CustomKeyboard(Params params, QWidget* parent)
-    : QWidget(parent), _p(std::move(params)), _rows(new QVBoxLayout(this)) {
-    _rows->setContentsMargins(12, 12, 12, 12);
-    _rows->setSpacing(8);
+    : QWidget(parent), _p(std::move(params)) {
+    layout::Column{}.margins(Space::m).spacing(Space::s).into(_rows).attachTo(this);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     _currentLayout = _p.layout;
     rebuild();
@@ -68,7 +71,7 @@ void CustomKeyboard::paintEvent(QPaintEvent*) {
     path.quadTo(r.topRight(), QPointF(r.right(), r.top() + 16));
     path.lineTo(r.bottomRight());
     path.closeSubpath();
-    p.fillPath(path, Qt::white);
+    p.fillPath(path, white());
 }
 
 KeyboardKey* CustomKeyboard::key(const QString& label) const {
@@ -83,13 +86,13 @@ KeyboardKey* CustomKeyboard::letterKey(const QString& letter, QWidget* row) {
                                                                : KeyboardLayouts::getCyrillicVariants(letter);
     auto emit = [this](const QString& t) { _handleKeyPress(t); };
     if (variants.size() < 2) {
-        return new KeyboardKey(shown, {}, keyBackground(), Qt::black, [this, letter] {
+        return new KeyboardKey(shown, {}, keyBackground(), black(), [this, letter] {
             _handleKeyPress(_shift ? letter.toUpper() : letter);
         }, row);
     }
     QStringList shiftedVariants;
     for (const QString& v : variants) shiftedVariants << (_shift ? v.toUpper() : v);
-    return new LongPressKey(shown, shiftedVariants, keyBackground(), Qt::black, emit, row);
+    return new LongPressKey(shown, shiftedVariants, keyBackground(), black(), emit, row);
 }
 
 void CustomKeyboard::rebuild() {
@@ -100,14 +103,13 @@ void CustomKeyboard::rebuild() {
     _keys.clear();
     auto addRow = [this]() {
         auto* row = new QWidget(this);
-        auto* h = new QHBoxLayout(row);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(8);
+        QBoxLayout* h = nullptr;
+        layout::Row{}.spacing(Space::s).into(h).attachTo(row);
         row->setFixedHeight(48);
         _rows->addWidget(row);
         return std::pair{row, h};
     };
-    auto add = [this](QHBoxLayout* h, KeyboardKey* k, int share, const QString& name = {}) {
+    auto add = [this](QBoxLayout* h, KeyboardKey* k, int share, const QString& name = {}) {
         if (!name.isEmpty()) k->setObjectName(name);
         h->addWidget(k, share);
         _keys << k;
@@ -127,12 +129,12 @@ void CustomKeyboard::rebuild() {
             auto [row, h] = addRow();
             for (int c = 0; c < 3; ++c) {
                 const QString d = digits[r * 3 + c];
-                add(h, new KeyboardKey(d, {}, keyBackground(), Qt::black, [this, d] { _handleKeyPress(d); }, row), 1);
+                add(h, new KeyboardKey(d, {}, keyBackground(), black(), [this, d] { _handleKeyPress(d); }, row), 1);
             }
         }
         auto [row, h] = addRow();
         add(h, special(QStringLiteral("ABC"), nullptr, blue(), [this] { switchTo(cyrillicLayout); }, row), 1);
-        add(h, new KeyboardKey("0", {}, keyBackground(), Qt::black, [this] { _handleKeyPress("0"); }, row), 1);
+        add(h, new KeyboardKey("0", {}, keyBackground(), black(), [this] { _handleKeyPress("0"); }, row), 1);
         add(h, backspace(row), 1, QStringLiteral("backspace"));
         return;
     }
@@ -161,15 +163,15 @@ void CustomKeyboard::rebuild() {
 
 void CustomKeyboard::refreshLook() {
     if (_shiftKey)
-        _shiftKey->setLook(_shift ? blue() : keyBackground(), Qt::white,
-                           icon("shift.svg", _shift ? QColor(Qt::white) : blue()));
+        _shiftKey->setLook(_shift ? blue() : keyBackground(), white(),
+                           icon("shift.svg", _shift ? white() : blue()));
     for (const auto& k : _keys) {
         if (!k || k == _shiftKey || k->text().isEmpty()) continue;
-        if (k->labelColor() == blue() || k->labelColor() == QColor(Qt::white)) {
+        if (k->labelColor() == blue() || k->labelColor() == white()) {
             const bool special = k->text().size() > 1;
             if (special) continue;
         }
-        k->setLook(keyBackground(), _lastPressed && k->text() == *_lastPressed ? QColor(Qt::white) : QColor(Qt::black));
+        k->setLook(keyBackground(), _lastPressed && k->text() == *_lastPressed ? white() : QColor(black()));
     }
 }
 
@@ -196,16 +198,15 @@ void CustomKeyboard::_handleKeyPress(const QString& text) {
 
 CompactNumericKeypad::CompactNumericKeypad(std::function<void(const QString&)> onKey, QWidget* parent)
     : QWidget(parent) {
-    auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(8);
+    QGridLayout* grid = nullptr;
+    layout::Grid{}.spacing(Space::s).into(grid).attachTo(this);
     const QStringList keys{"1", "2", "3", "4", "5", "6", "7", "8", "9", ".", "0", "delete"};
     for (int i = 0; i < keys.size(); ++i) {
         const QString value = keys[i];
         const bool del = value == QLatin1String("delete");
         auto* k = new KeyboardKey(del ? QString() : value,
                                   del ? icon("backspace.svg", AppColors::color(AppColors::error)) : QPixmap(),
-                                  keyBackground(), Qt::black, [onKey, value] { onKey(value); }, this);
+                                  keyBackground(), black(), [onKey, value] { onKey(value); }, this);
         k->setObjectName(value);
         k->setFixedSize(64, 64);
         grid->addWidget(k, i / 3, i % 3);

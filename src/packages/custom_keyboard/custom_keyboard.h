@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-class QVBoxLayout;
+class QBoxLayout;
 
 namespace custom_keyboard {
 
@@ -50,7 +50,7 @@ private:
     QString _currentLayout;
     bool _shift = false;
     std::optional<QString> _lastPressed;
-    QVBoxLayout* _rows;
+    QBoxLayout* _rows = nullptr;
     QList<QPointer<KeyboardKey>> _keys;
     QPointer<KeyboardKey> _shiftKey;
 };

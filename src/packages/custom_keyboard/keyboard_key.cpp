@@ -1,13 +1,14 @@
 #include "packages/custom_keyboard/keyboard_key.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
+#include <QBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QTimer>
 
+#include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_style.h"
 
@@ -118,14 +119,11 @@ void LongPressKey::openVariants() {
     strip->setAttribute(Qt::WA_TranslucentBackground);
     strip->setObjectName(QStringLiteral("KeyVariants"));
     // Drawn by the application stylesheet (#KeyVariants): chips of 44 × 44.
-    auto* outer = new QHBoxLayout(strip);
-    outer->setContentsMargins(0, 0, 0, 0);
     auto* body = new QWidget(strip);
     body->setObjectName(QStringLiteral("KeyVariantsBody"));
-    outer->addWidget(body);
-    auto* row = new QHBoxLayout(body);
-    row->setContentsMargins(6, 6, 6, 6);
-    row->setSpacing(4);
+    marvo::layout::Row{body}.attachTo(strip);
+    QBoxLayout* row = nullptr;
+    marvo::layout::Row{}.margins(marvo::Space::xs).spacing(marvo::Space::xxs).into(row).attachTo(body);
     for (const QString& v : _variants) {
         auto* chip = new QPushButton(v, body);
         chip->setFocusPolicy(Qt::NoFocus);
