@@ -154,8 +154,11 @@ struct RecordedConflicts {
                       QStringLiteral("test conflict"));
         return done;
     }
-    void finish(const std::shared_ptr<bool>& done) {
+    // `expected` decisions reach the resolver after the bloc's handler has read the operation back
+    // from the database: wait for them rather than for a quiet engine, which that read does not make busy.
+    void finish(const std::shared_ptr<bool>& done, std::size_t expected = 0) {
         ASSERT_TRUE(waitUntil([&] { return *done; }));
+        ASSERT_TRUE(waitUntil([&] { return decisions.size() >= expected; }));
         h.settleDown();
         settle(50);
     }
@@ -212,7 +215,7 @@ TEST(ProductConflictDialog, aHeldProductCannotBeDeletedAndAFreeOneIsDeletedWitho
     ASSERT_TRUE(confirm);
     EXPECT_TRUE(confirm->findChild<QLabel*>(QStringLiteral("description"))->text().contains(QStringLiteral("sales affected: 0")));
     press(confirm, QStringLiteral("COMMON_CONFIRM"));
-    t.finish(done);
+    t.finish(done, 1);
     ASSERT_EQ(t.decisions.size(), 1u);
     EXPECT_EQ(t.decisions[0].resolution, ProductConflictResolution::deleteLocalProduct);
     EXPECT_FALSE(t.decisions[0].cancelDependentTransactions);
@@ -245,7 +248,7 @@ TEST(ProductConflictDialog, theCorrectionSendsOnlyWhatWasTypedAndNothingWhenBlan
         sku->setText(c.skuText);
         edit->findChild<QLineEdit*>(QStringLiteral("PRODUCT_CONFLICT_FIELD_BARCODE"))->setText(c.barcodeText);
         press(edit, QStringLiteral("COMMON_CONFIRM"));
-        t.finish(done);
+        t.finish(done, c.sent ? 1u : 0u);
         ASSERT_EQ(t.decisions.size(), c.sent ? 1u : 0u) << c.name;
         if (!c.sent) continue;
         EXPECT_EQ(t.decisions[0].resolution, ProductConflictResolution::editedLocally);
