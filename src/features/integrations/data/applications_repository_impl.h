@@ -8,13 +8,6 @@ class ApplicationsApiClient;
 class CompanyCurrencyDao;
 class MarvoPayOnboardingRepository;
 
-// The application was not removed, and putting its shops back on at the payment service failed
-// too: they stay switched off.
-class ApplicationShopsLeftOff : public std::exception {
-public:
-    [[nodiscard]] const char* what() const noexcept override { return "ApplicationShopsLeftOff"; }
-};
-
 // The payment application in the back office's catalogue, for companies trading in sum ("UZS").
 // Holds nothing of its own.
 class ApplicationsRepositoryImpl final : public ApplicationsRepository {

@@ -21,6 +21,13 @@ public:
     [[nodiscard]] const char* what() const noexcept override { return "ApplicationNotInCatalogue"; }
 };
 
+// The application was not removed, and putting its shops back on at the payment service failed
+// too: they stay switched off.
+class ApplicationShopsLeftOff : public std::exception {
+public:
+    [[nodiscard]] const char* what() const noexcept override { return "ApplicationShopsLeftOff"; }
+};
+
 // The company's add-on applications from the back office's catalogue.
 class ApplicationsRepository {
 public:
