@@ -276,7 +276,6 @@ QCoro::Task<> ApplicationDetailsPage::openOnboarding(OpenOnboardingSheet open) {
     auto* sheet = new MarvoPayOnboardingSheet(_wizard(open.applicationId, std::move(open.shops)));
     ModalSheetOptions options;
     options.side = Side::right;
-    options.width = 900;
     options.barrierDismissible = false;
     auto shown = showModalSheet(this, sheet, options);
     co_await _tasks.guard(std::move(shown));
@@ -292,7 +291,7 @@ QCoro::Task<> ApplicationDetailsPage::openConnectedShops(OpenConnectedShopsSheet
     });
     ModalSheetOptions options;
     options.side = Side::bottom;
-    options.height = std::max(400, window()->height() - 80);
+    options.padding = QMargins(0, 64, 0, 0);  // almost the window's height
     auto shown = showModalSheet(this, sheet, options);
     co_await _tasks.guard(std::move(shown));
     if (*editWanted) controller().add(ApplicationDetailsOnboardingRequestedEvent{});

@@ -89,7 +89,8 @@ ApplicationsPage::ApplicationsPage(std::shared_ptr<ApplicationsBloc> bloc, OpenD
 
 std::vector<ApplicationCard*> ApplicationsPage::cards() const {
     std::vector<ApplicationCard*> out;
-    for (auto* c : findChildren<ApplicationCard*>()) out.push_back(c);
+    for (int i = 0; i < _cards->count(); ++i)
+        if (auto* card = dynamic_cast<ApplicationCard*>(_cards->itemAt(i)->widget())) out.push_back(card);
     return out;
 }
 

@@ -25,6 +25,8 @@ public:
     // The texts of the row's cells, as shown.
     [[nodiscard]] QStringList cellsOf(int row) const;
     [[nodiscard]] int rowCount() const { return static_cast<int>(_cells.size()); }
+    // The whole width and height the sheet is given.
+    [[nodiscard]] QSize sizeHint() const override { return {4000, 4000}; }
 
 private:
     CustomButton* _edit;

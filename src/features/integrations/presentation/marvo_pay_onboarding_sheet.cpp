@@ -71,7 +71,7 @@ MarvoPayShopsStep::MarvoPayShopsStep(MarvoPayOnboardingBloc& bloc, QWidget* pare
     _list->setAttribute(Qt::WA_StyledBackground);
     setSurface(_list, Surface::card);
     _all = button(l10n("APPLICATIONS_MARVO_PAY_ALL_SHOPS"), ButtonKind::quiet, [this] {
-        const bool all = !_shops.empty() && _chosen.size() == _shops.size();
+        const bool all = !_shops.empty() && _bloc.state().rows.size() == _shops.size();
         std::vector<QString> ids;
         if (!all)
             for (const auto& s : _shops) ids.push_back(s.id.value_or(QString()));
@@ -104,7 +104,9 @@ void MarvoPayShopsStep::present(const MarvoPayOnboardingState& state) {
         for (const ShopEntity& shop : _shops) {
             const QString id = shop.id.value_or(QString());
             auto* entry = button(shop.name.value_or(QString()), ButtonKind::quiet, [this, id] {
-                std::vector<QString> ids = _chosen;
+                // The choice as the controller holds it now, also before the page has drawn it.
+                std::vector<QString> ids;
+                for (const auto& r : _bloc.state().rows) ids.push_back(r.shopId);
                 const auto at = std::find(ids.begin(), ids.end(), id);
                 if (at != ids.end())
                     ids.erase(at);

@@ -117,6 +117,8 @@ public:
     [[nodiscard]] MarvoPayShopsStep* shopsStep() const { return _shopsStep; }
     [[nodiscard]] MarvoPayIntegrationsStep* integrationsStep() const { return _idsStep; }
     [[nodiscard]] MarvoPayFiscalizationStep* fiscalizationStep() const { return _fiscalStep; }
+    // As high as the window allows, 900 wide.
+    [[nodiscard]] QSize sizeHint() const override { return {900, 4000}; }
 
 protected:
     void render(const MarvoPayOnboardingState& state) override;
