@@ -7,6 +7,7 @@
 #include "core/debugging/file_log_worker.h"
 #include "core/debugging/http_logging_interceptor.h"
 #include "core/debugging/network_log_service.h"
+#include "features/payment/qr/marvo_pay_gate.h"
 #include "integrations_fixture.h"
 #include "support/temp_folders.h"
 
@@ -148,7 +149,9 @@ TEST_F(Removal, aFailedSwitchOffSendsNoRemovalAndLeavesTheCacheEmpty) {
     EXPECT_EQ(gets(), before + 1);
 }
 
-struct Onboarding : ::testing::Test, IntegrationsFixture {};
+struct Onboarding : ::testing::Test, IntegrationsFixture {
+    Json kept = Json::array();
+};
 
 TEST_F(Onboarding, twoCallersWhileTheReadRunsShareOneGet) {
     setShops(Json::array({shopConfig("s1", "active", "id-1")}));
@@ -290,6 +293,39 @@ TEST_F(Onboarding, theNetworkCaptureFilesHoldNoSecret) {
     ASSERT_TRUE(written.contains("marvo-pay/onboarding")) << "both calls were captured";
     EXPECT_FALSE(written.contains("GET-SECRET-991"));
     EXPECT_FALSE(written.contains("PUT-SECRET-772"));
+}
+
+}  // namespace
+}  // namespace marvo::test
+
+namespace marvo::test {
+namespace {
+
+class AlwaysOnline final : public MarvoPayConnectivity {
+public:
+    [[nodiscard]] bool isOnline() const override { return true; }
+    [[nodiscard]] Subscription onChange(std::function<void(bool)>) override { return {}; }
+};
+
+// The payment screen decides from the shared cache: once the wizard has saved, or the application
+// was removed, it sees the service's new state and not the read it made before.
+TEST_F(Onboarding, thePaymentScreenSeesTheShopsTheWizardSavedAndRemoved) {
+    AlwaysOnline online;
+    MarvoPayAvailabilityService availability(onboarding, online);
+    server.route("GET", onboardingPath, [this](const SeenRequest&) { return FakeReply::json({{"shops", kept}}); });
+    server.route("PUT", onboardingPath, [this](const SeenRequest& r) {
+        kept = r.json()["shops"];
+        return FakeReply::json(Json::object());
+    });
+    EXPECT_EQ(runSync(availability.resolve(QStringLiteral("s1"))), MarvoPayAvailability::notOnboarded);
+    MarvoPayShopConfigEntity s1;
+    s1.shopId = QStringLiteral("s1");
+    s1.multicardStoreId = QStringLiteral("6f1c2a44-93b1-4c55-8d1e-0a9b8c7d6e5f");
+    s1.status = MarvoPayShopStatus::active;
+    runSync(onboarding.saveMarvoPayOnboarding({s1}));
+    EXPECT_EQ(runSync(availability.resolve(QStringLiteral("s1"))), MarvoPayAvailability::available);
+    runSync(applications.deactivate(marvoPayApplicationId));
+    EXPECT_EQ(runSync(availability.resolve(QStringLiteral("s1"))), MarvoPayAvailability::notOnboarded);
 }
 
 }  // namespace

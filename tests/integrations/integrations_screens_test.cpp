@@ -73,6 +73,9 @@ TEST(IntegrationFlow, aCashierInstallsThePaymentApplicationThroughTheWizard) {
     ASSERT_TRUE(waitUntil([&] { return !wizard->action()->params().isDisabled; }));
     EXPECT_EQ(wizard->controller().state().rows.size(), 2u);
     EXPECT_TRUE(wizard->shopsStep()->field()->params().text.contains(QStringLiteral("Chilanzar shop, Yunusabad shop")));
+    EXPECT_TRUE(wizard->shopsStep()->isOpen()) << "choices leave the list open";
+    IntegrationsUi::click(wizard->pills()[0]);  // the current step: it stays
+    EXPECT_FALSE(wizard->shopsStep()->isOpen()) << "a press outside closes it";
     IntegrationsUi::click(wizard->action());
     ASSERT_TRUE(waitUntil([&] { return wizard->integrationsStep()->isVisible(); }));
     EXPECT_EQ(wizard->action()->params().text, l10n("APPLICATIONS_MARVO_PAY_FINISH"));

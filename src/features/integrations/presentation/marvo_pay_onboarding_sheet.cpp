@@ -3,7 +3,9 @@
 #include <QBoxLayout>
 #include <QFrame>
 #include <QGridLayout>
+#include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QScrollArea>
 
 #include "core/services/localization/localization.h"
@@ -87,11 +89,27 @@ MarvoPayShopsStep::MarvoPayShopsStep(MarvoPayOnboardingBloc& bloc, QWidget* pare
 
 bool MarvoPayShopsStep::isOpen() const { return _list->isVisible(); }
 
-void MarvoPayShopsStep::toggle() {
-    _list->setVisible(!_list->isVisible());
+void MarvoPayShopsStep::toggle() { setOpen(!_list->isVisible()); }
+
+void MarvoPayShopsStep::setOpen(bool open) {
+    if (open == _list->isVisible()) return;
+    _list->setVisible(open);
+    if (open)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
     CustomButton::Params p = _field->params();
     p.text = p.text.left(p.text.size() - 1) + (_list->isVisible() ? QStringLiteral("▴") : QStringLiteral("▾"));
     _field->setParams(std::move(p));
+}
+
+bool MarvoPayShopsStep::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress && _list->isVisible()) {
+        const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+        const auto inside = [&at](const QWidget* w) { return w->rect().contains(w->mapFromGlobal(at)); };
+        if (!inside(_field) && !inside(_list)) setOpen(false);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void MarvoPayShopsStep::present(const MarvoPayOnboardingState& state) {

@@ -34,8 +34,13 @@ public:
     [[nodiscard]] CustomButton* entry(int index) const { return _entries.at(static_cast<size_t>(index)); }
     [[nodiscard]] bool isOpen() const;
 
+protected:
+    // A press anywhere outside the field and the open list closes the list.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void toggle();
+    void setOpen(bool open);
     MarvoPayOnboardingBloc& _bloc;
     CustomButton* _field;
     QWidget* _list;
