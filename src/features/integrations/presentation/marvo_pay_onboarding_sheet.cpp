@@ -287,7 +287,7 @@ MarvoPayInstallSuccessView::MarvoPayInstallSuccessView(QWidget* parent) : QWidge
     setObjectName(QStringLiteral("marvoPayInstallSuccess"));
     setFixedWidth(460);
     auto* icon = new QLabel;
-    icon->setPixmap(AppIcons::checkCircle(QColor::fromRgba(AppColors::successText), 64));
+    icon->setPixmap(AppIcons::asset(QStringLiteral("check_mark.svg"), QSize(72, 72), QColor::fromRgba(AppColors::successText)));
     icon->setAlignment(Qt::AlignCenter);
     auto* title = styledText(l10n("APPLICATIONS_MARVO_PAY_INSTALLED_TITLE"), TextStyle::sectionTitle, Tone::strong);
     title->setAlignment(Qt::AlignCenter);
