@@ -51,7 +51,7 @@ private:
     std::vector<ApplicationEntity> _shown;
 };
 
-// The logo of an application: the product's own for the payment application, a puzzle piece else.
+// The logo of an application: the product's own for the payment application, a generic one else.
 [[nodiscard]] QPixmap applicationLogo(const QString& id, int size);
 
 }  // namespace marvo

@@ -82,35 +82,8 @@ MarvoPayOnboardingBloc::MarvoPayOnboardingBloc(QString applicationId,
     on<MarvoPayOnboardingStartedEvent>([this](MarvoPayOnboardingStartedEvent, Emit emit) { return onStarted(std::move(emit)); });
     on<MarvoPayOnboardingSubmitEvent>([this](MarvoPayOnboardingSubmitEvent, Emit emit) { return onSubmit(std::move(emit)); });
     on<MarvoPayOnboardingShopsSelectedEvent>([](MarvoPayOnboardingShopsSelectedEvent e, Emit emit) -> QCoro::Task<> {
-        MarvoPayOnboardingState next = edit(emit);
-        std::vector<MarvoPayOnboardingRow> rows;
-        for (const QString& id : e.shopIds) {
-            const auto current = std::find_if(next.rows.begin(), next.rows.end(), [&](const auto& r) { return r.shopId == id; });
-            const auto shop = std::find_if(next.shops.begin(), next.shops.end(),
-                                           [&](const ShopEntity& s) { return s.id.value_or(QString()) == id; });
-            // A shop chosen before (one the service knows but the shop list lacks) may stay.
-            if (shop == next.shops.end() && current == next.rows.end()) {
-                MarvoPayOnboardingState refused = emit.state();
-                refused.errorMessage = QStringLiteral("APPLICATIONS_MARVO_PAY_SHOP_NOT_FOUND");
-                emit(std::move(refused));
-                co_return;
-            }
-            MarvoPayOnboardingRow row;
-            row.shopId = id;
-            row.shopName = shop != next.shops.end() ? shop->name.value_or(QString()) : QString();
-            if (current != next.rows.end()) {
-                row.clickUzumId = current->clickUzumId;
-                row.paymeId = current->paymeId;
-                row.paymeSecret = current->paymeSecret;
-            } else if (const auto* stored = storedFor(next.configured, id)) {
-                row.clickUzumId = stored->multicardStoreId;
-                row.paymeId = stored->paymegoCashboxId;
-                row.paymeSecret = stored->paymegoSecret;
-            }
-            rows.push_back(std::move(row));
-        }
-        next.rows = std::move(rows);
-        emit(std::move(next));
+        onShopsSelected(std::move(e.shopIds), emit);
+        co_return;
     });
     on<MarvoPayOnboardingIdChangedEvent>([](MarvoPayOnboardingIdChangedEvent e, Emit emit) -> QCoro::Task<> {
         MarvoPayOnboardingState next = edit(emit);
@@ -148,6 +121,38 @@ MarvoPayOnboardingBloc::MarvoPayOnboardingBloc(QString applicationId,
         if (at != steps.end() && at + 1 != steps.end()) goToStep(*(at + 1), emit);
         co_return;
     });
+}
+
+void MarvoPayOnboardingBloc::onShopsSelected(std::vector<QString> shopIds, const Emit& emit) {
+    MarvoPayOnboardingState next = edit(emit);
+    std::vector<MarvoPayOnboardingRow> rows;
+    for (const QString& id : shopIds) {
+        const auto current = std::find_if(next.rows.begin(), next.rows.end(), [&](const auto& r) { return r.shopId == id; });
+        const auto shop = std::find_if(next.shops.begin(), next.shops.end(),
+                                       [&](const ShopEntity& s) { return s.id.value_or(QString()) == id; });
+        // A shop chosen before (one the service knows but the shop list lacks) may stay.
+        if (shop == next.shops.end() && current == next.rows.end()) {
+            MarvoPayOnboardingState refused = emit.state();
+            refused.errorMessage = QStringLiteral("APPLICATIONS_MARVO_PAY_SHOP_NOT_FOUND");
+            emit(std::move(refused));
+            return;
+        }
+        MarvoPayOnboardingRow row;
+        row.shopId = id;
+        row.shopName = shop != next.shops.end() ? shop->name.value_or(QString()) : QString();
+        if (current != next.rows.end()) {
+            row.clickUzumId = current->clickUzumId;
+            row.paymeId = current->paymeId;
+            row.paymeSecret = current->paymeSecret;
+        } else if (const auto* stored = storedFor(next.configured, id)) {
+            row.clickUzumId = stored->multicardStoreId;
+            row.paymeId = stored->paymegoCashboxId;
+            row.paymeSecret = stored->paymegoSecret;
+        }
+        rows.push_back(std::move(row));
+    }
+    next.rows = std::move(rows);
+    emit(std::move(next));
 }
 
 MarvoPayOnboardingState MarvoPayOnboardingBloc::edit(const Emit& emit) {

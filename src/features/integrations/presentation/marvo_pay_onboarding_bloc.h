@@ -79,6 +79,8 @@ private:
     QCoro::Task<> onStarted(Emit emit);
     QCoro::Task<> onSubmit(Emit emit);
     void goToStep(MarvoPayOnboardingStep target, const Emit& emit);
+    // The new choice replaces the old one; stored ids fill a shop chosen anew.
+    static void onShopsSelected(std::vector<QString> shopIds, const Emit& emit);
     // A copy of the current state with the message cleared.
     [[nodiscard]] static MarvoPayOnboardingState edit(const Emit& emit);
     QString _applicationId;
