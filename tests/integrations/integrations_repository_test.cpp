@@ -326,6 +326,11 @@ TEST_F(Onboarding, thePaymentScreenSeesTheShopsTheWizardSavedAndRemoved) {
     EXPECT_EQ(runSync(availability.resolve(QStringLiteral("s1"))), MarvoPayAvailability::available);
     runSync(applications.deactivate(marvoPayApplicationId));
     EXPECT_EQ(runSync(availability.resolve(QStringLiteral("s1"))), MarvoPayAvailability::notOnboarded);
+
+    // A change made elsewhere (another till, the back office) is seen at the next decision too.
+    runSync(onboarding.getMarvoPayShops());  // the sale screen's prefetch
+    kept[0]["status"] = "active";
+    EXPECT_EQ(runSync(availability.resolve(QStringLiteral("s1"))), MarvoPayAvailability::available);
 }
 
 }  // namespace
