@@ -214,6 +214,8 @@ TEST_F(Wizard, stepsFollowThePaymeIdsAndForwardMovesAreChecked) {
     bloc->add(MarvoPayOnboardingNextEvent{});
     EXPECT_EQ(state().step, MarvoPayOnboardingStep::integrations);
     EXPECT_TRUE(state().isLastStep());
+    type("A", MarvoPayIntegrationField::paymeId, QStringLiteral("  "));
+    EXPECT_EQ(state().steps().size(), 2u) << "blanks are no Payme id";
     type("A", MarvoPayIntegrationField::paymeId, QStringLiteral("pay-a"));
     EXPECT_EQ(state().steps().size(), 3u);
     bloc->add(MarvoPayOnboardingNextEvent{});
@@ -224,7 +226,13 @@ TEST_F(Wizard, stepsFollowThePaymeIdsAndForwardMovesAreChecked) {
     EXPECT_TRUE(state().rows[0].invalidFields.isEmpty()) << "an edit clears every mark of its row";
     EXPECT_FALSE(state().rows[1].invalidFields.isEmpty()) << "and only of its row";
     bloc->add(MarvoPayOnboardingApplyToAllEvent{MarvoPayIntegrationField::clickUzumId, uuid});
+    EXPECT_TRUE(state().rows[1].invalidFields.isEmpty()) << "apply-to-all clears every row's marks";
     type("A", MarvoPayIntegrationField::paymeSecret, QStringLiteral("sec-a"));
+    bloc->add(MarvoPayOnboardingApplyToAllEvent{MarvoPayIntegrationField::paymeId, QStringLiteral("pay-all")});
+    EXPECT_EQ(state().rows[0].paymeId, QStringLiteral("pay-all"));
+    EXPECT_EQ(state().rows[0].paymeSecret, QString()) << "the secrets stay as they were";
+    EXPECT_EQ(state().rows[1].paymeSecret, QStringLiteral("sec-a"));
+    type("B", MarvoPayIntegrationField::paymeSecret, QStringLiteral("sec-b"));
     bloc->add(MarvoPayOnboardingNextEvent{});
     EXPECT_EQ(state().step, MarvoPayOnboardingStep::fiscalization);
     bloc->add(MarvoPayOnboardingStepSelectedEvent{MarvoPayOnboardingStep::shops});
