@@ -244,3 +244,42 @@ TEST(DemoBackOffice, theCashboxBalanceFollowsTheOpeningAmountSalesAndReturns) {
     ASSERT_EQ(d.call("POST", QStringLiteral("/v1/cashbox-history"), {{"cashbox_id", box}, {"action_type", "close"}}).status, 200);
     EXPECT_EQ(balance(), std::pair(100000.0 + 23110 - 6500, 10000.0));
 }
+
+// The payment application sits beside the scales one; the wizard's write and the installation are
+// kept, so the payment screen then reads the shop as connected.
+TEST(DemoBackOffice, thePaymentApplicationIsInstalledAndKeepsTheShopsTheWizardWrites) {
+    DemoServer d;
+    const auto marvoPay = [&d]() -> Json {
+        const Json listed = d.call("GET", QStringLiteral("/v1/application?limit=1000")).body["applications"];
+        for (const Json& a : listed)
+            if (a["id"] == "fba7245c-8522-48fb-a1a4-9afd778878e9") return a;
+        return nullptr;
+    };
+    const auto apps = d.call("GET", QStringLiteral("/v1/application?limit=1000")).body["applications"];
+    ASSERT_EQ(apps.size(), 2u);
+    EXPECT_EQ(apps[0]["id"], demo::DemoCompany::scalesApplicationId);
+    ASSERT_FALSE(marvoPay().is_null());
+    EXPECT_EQ(marvoPay()["app_company_status"], 0);
+
+    const std::string shop = d.company.shopId(0).toStdString();
+    const Json row = {{"shop_id", shop}, {"status", "active"}, {"multicard_store_id", "6f1c2a44-93b1-4c55-8d1e-0a9b8c7d6e5f"},
+                      {"paymego_cashbox_id", ""}, {"paymego_secret", ""}, {"default_ikpu", ""}, {"default_package_code", ""}};
+    ASSERT_EQ(d.call("PUT", QStringLiteral("/v1/marvo-pay/onboarding"), {{"shops", Json::array({row})}}).status, 200);
+    ASSERT_EQ(d.call("POST", QStringLiteral("/v1/application/activate"),
+                     {{"application_id", "fba7245c-8522-48fb-a1a4-9afd778878e9"}}).status, 200);
+    EXPECT_EQ(marvoPay()["app_company_status"], 1);
+    EXPECT_TRUE(marvoPay().contains("app_activate_date"));
+    const auto shops = fromJson<marvo_pay::MarvoPayShopsResponse>(d.call("GET", QStringLiteral("/v1/marvo-pay/onboarding")).body).shops;
+    ASSERT_TRUE(shops && shops->size() == 1u);
+    EXPECT_EQ((*shops)[0].shopId, d.company.shopId(0));
+    EXPECT_EQ((*shops)[0].status, marvo_pay::MarvoPayShopStatusDto::active);
+
+    Json off = row;
+    off["status"] = "inactive";
+    ASSERT_EQ(d.call("PUT", QStringLiteral("/v1/marvo-pay/onboarding"), {{"shops", Json::array({off})}}).status, 200);
+    ASSERT_EQ(d.call("POST", QStringLiteral("/v1/application/deactivate"),
+                     {{"application_id", "fba7245c-8522-48fb-a1a4-9afd778878e9"}}).status, 200);
+    EXPECT_EQ(marvoPay()["app_company_status"], 0);
+    EXPECT_EQ(d.call("GET", QStringLiteral("/v1/marvo-pay/onboarding")).body["shops"][0]["status"], "inactive")
+        << "a write replaces the shop it names";
+}

@@ -34,6 +34,9 @@ public:
         if (fail) throw std::runtime_error("payment service unreachable");
         co_return std::vector<MarvoPayShopConfigEntity>{};
     }
+    QCoro::Task<> saveMarvoPayOnboarding(std::vector<MarvoPayShopConfigEntity>) override { co_return; }
+    QCoro::Task<std::vector<MarvoPayShopConfigEntity>> deactivateConfiguredShops() override { co_return {}; }
+    void invalidateShops() override {}
 };
 
 TEST(SaleSessionServices, theStoredPaymentTypesGiveTheQuickCashType) {

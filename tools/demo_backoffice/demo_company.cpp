@@ -34,6 +34,8 @@ QString ean13(const QString& twelve) {
 
 // The seed's clock: every seeded row was made on this morning.
 constexpr const char* seededAt = "2026-01-05 08:00:00";
+// The catalogue id of the QR payment application.
+constexpr const char* marvoPayApplicationId = "fba7245c-8522-48fb-a1a4-9afd778878e9";
 
 QString nowText() { return QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 
@@ -652,13 +654,54 @@ void DemoCompany::installRoutes() {
         return FakeReply::json({{"message", id}});
     });
     server.json("GET", QStringLiteral("/v3/order-search"), {{"count", 0}, {"orders", Json::array()}});
-    // The integrations the company installed: the scales, so that scale labels sell by weight.
-    server.json("GET", QStringLiteral("/v1/application"),
-                {{"applications", Json::array({{{"id", scalesApplicationId}, {"name", "Весы"}, {"status", 1},
-                                                {"app_company_status", 1}, {"app_activate_date", seededAt}}})},
-                 {"count", 1}});
-    // The QR payment service's shop settings: no shop of the demo company is connected to it.
-    server.json("GET", QStringLiteral("/v1/marvo-pay/onboarding"), {{"shops", Json::array()}});
+    // The integrations: the scales, installed, so that scale labels sell by weight, and the QR
+    // payment application, which the setup wizard installs and removes.
+    server.route("GET", QStringLiteral("/v1/application"), [this](const SeenRequest&) {
+        Json marvoPay = {{"id", marvoPayApplicationId},
+                         {"name", "MarvoPay"},
+                         {"category", "Платежи"},
+                         {"short_description", "QR-оплата через Payme, Click и Uzum"},
+                         {"full_description", "Покупатель оплачивает покупку, отсканировав QR-код в приложении своего кошелька."},
+                         {"created_by", "Marvo"},
+                         {"phone_numbers", Json::array({"+998 78 113 00 00"})},
+                         {"site", "marvo.uz"},
+                         {"status", 1},
+                         {"app_company_status", _marvoPayInstalled ? 1 : 0}};
+        if (_marvoPayInstalled) marvoPay["app_activate_date"] = _marvoPayActivatedAt;
+        return FakeReply::json({{"applications", Json::array({{{"id", scalesApplicationId}, {"name", "Весы"}, {"status", 1},
+                                                                {"app_company_status", 1}, {"app_activate_date", seededAt}},
+                                                               marvoPay})},
+                                {"count", 2}});
+    });
+    const auto installing = [this](bool installed) {
+        return [this, installed](const SeenRequest& r) {
+            if (r.json().value("application_id", std::string()) == marvoPayApplicationId) {
+                _marvoPayInstalled = installed;
+                _marvoPayActivatedAt = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
+            }
+            return FakeReply::json({{"message", "ok"}});
+        };
+    };
+    server.route("POST", QStringLiteral("/v1/application/activate"), installing(true));
+    server.route("POST", QStringLiteral("/v1/application/deactivate"), installing(false));
+    // The QR payment service's shop settings: none at first; a write replaces the shops it names.
+    server.route("GET", QStringLiteral("/v1/marvo-pay/onboarding"),
+                 [this](const SeenRequest&) { return FakeReply::json({{"shops", _marvoPayShops}}); });
+    server.route("PUT", QStringLiteral("/v1/marvo-pay/onboarding"), [this](const SeenRequest& r) {
+        const Json body = r.json();
+        if (!body.is_object() || !body.contains("shops") || !body["shops"].is_array())
+            return FakeReply::json({{"message", "shops expected"}}, 400);
+        for (const Json& shop : body["shops"]) {
+            bool replaced = false;
+            for (Json& kept : _marvoPayShops)
+                if (kept.value("shop_id", std::string()) == shop.value("shop_id", std::string())) {
+                    kept = shop;
+                    replaced = true;
+                }
+            if (!replaced) _marvoPayShops.push_back(shop);
+        }
+        return FakeReply::json({{"message", "ok"}});
+    });
     // The workstation's order-number prefix, whatever its device id.
     server.routeUnder("GET", QStringLiteral("/v1/order-number-prefix/"), [cid](const SeenRequest&) {
         return FakeReply::json({{"company_id", cid}, {"mac_address", nullptr}, {"prefix", "D1"}, {"sequence", 0}});

@@ -112,6 +112,10 @@ private:
     void book(const Json& order);
     int _nextHistory = 1;
     int _nextOrderNumber = 1;
+    // The QR payment application: installed or not, and the shop settings its wizard wrote.
+    bool _marvoPayInstalled = false;
+    std::string _marvoPayActivatedAt;
+    Json _marvoPayShops = Json::array();
 };
 
 }  // namespace marvo::demo

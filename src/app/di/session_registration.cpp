@@ -34,6 +34,7 @@
 #include "core/services/session/session_engine.h"
 #include "core/services/session/session_events.h"
 #include "core/services/session/session_resume.h"
+#include "features/integrations/di/integrations_routes.h"
 #include "features/sale/di/sale_controller_registration.h"
 #include "features/sale/di/sale_cart_registration.h"
 #include "features/sync_engine/di/outbound_engine_registration.h"
@@ -135,6 +136,7 @@ void registerSessionScope(ServiceLocator& locator) {
     registerSaleController(locator);
     registerPayment(locator);
     registerPaymentUi(locator);
+    registerIntegrations(locator);
     registerShiftsReturnsDrafts(locator);
     registerPriceTagPrinting(locator);
     locator.registerLazySingleton<FeatureFlagsService>(

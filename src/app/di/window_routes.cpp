@@ -10,6 +10,7 @@
 #include "core/presentation/app_router.h"
 #include "core/services/logging/log.h"
 #include "features/auth/di/auth_routes.h"
+#include "features/integrations/di/integrations_routes.h"
 #include "features/main_window/di/main_window_routes.h"
 #include "features/main_window/domain/main_window_entities.h"
 #include "features/main_window/presentation/main_page.h"
@@ -84,6 +85,8 @@ void installMainWindowRoutes(AppRouter& router, ServiceLocator& locator) {
                 child = makeProfileSettingsRoute(router, locator);
             } else if (page == AppPagesEnum::catalog) {
                 child = makeCatalogPlaceholderPage(argument);
+            } else if (page == AppPagesEnum::applications) {
+                child = makeApplicationsRoute(router, locator);
             } else if (page == AppPagesEnum::equipmentSettings) {
                 child = makePrinterSettingsRoute(locator);
             } else if (page == AppPagesEnum::newSale || page == AppPagesEnum::grocerySale) {
@@ -109,6 +112,9 @@ void installWindowRoutes(AppRouter& router, ServiceLocator& locator) {
         return makeAuthPasswordRoute(router, locator, argument);
     });
     installMainWindowRoutes(router, locator);
+    router.addRoute(QString::fromLatin1(applicationDetailsRoute), [&router, &locator](const QVariant& argument) {
+        return makeApplicationDetailsRoute(router, locator, argument);
+    });
 }
 
 }  // namespace marvo

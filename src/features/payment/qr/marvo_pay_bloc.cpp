@@ -142,6 +142,8 @@ QCoro::Task<> MarvoPayBloc::clearPending(Completer<void> registered, MarvoPayRep
 
 QCoro::Task<> MarvoPayBloc::resolveShopConfig() {
     auto emitter = this->emitter();
+    // The wallets the sheet offers follow the service's current shops.
+    _onboarding.invalidateShops();
     auto shopsLoad = attempt(_onboarding.getMarvoPayShops());
     const Attempt<std::vector<MarvoPayShopConfigEntity>> shops = co_await emitter.guard(std::move(shopsLoad));
     if (shops.failure) {

@@ -161,6 +161,8 @@ QCoro::Task<MarvoPayAvailability> MarvoPayAvailabilityService::resolve(QString s
     if (!_connectivity.isOnline()) co_return MarvoPayAvailability::offline;
     std::exception_ptr failure;
     try {
+        // The decision rests on the service's current shops, never on an earlier read.
+        _onboarding.invalidateShops();
         auto load = _onboarding.getMarvoPayShops();
         const std::vector<MarvoPayShopConfigEntity> shops = co_await load;
         for (const auto& shop : shops) {

@@ -1,36 +1,132 @@
 #include "features/payment/qr/marvo_pay_onboarding_repository.h"
 
+#include <QHashFunctions>
+
+#include "core/async/detached.h"
 #include "core/network/clients/marvo_pay/marvo_pay_api_client.h"
 
 namespace marvo {
 
+QString toString(MarvoPayShopStatus status) {
+    switch (status) {
+    case MarvoPayShopStatus::active: return QStringLiteral("active");
+    case MarvoPayShopStatus::inactive: return QStringLiteral("inactive");
+    case MarvoPayShopStatus::unknown: break;
+    }
+    return QStringLiteral("unknown");
+}
+
+QString toString(const MarvoPayShopConfigEntity& c) {
+    const QString secret = c.paymegoSecret.isEmpty() ? QString() : QStringLiteral("***");
+    return QStringLiteral("MarvoPayShopConfigEntity(shopId: %1, multicardStoreId: %2, paymegoCashboxId: %3, "
+                          "paymegoSecret: %4, defaultIkpu: %5, defaultPackageCode: %6, status: %7)")
+        .arg(c.shopId, c.multicardStoreId, c.paymegoCashboxId, secret, c.defaultIkpu, c.defaultPackageCode,
+             toString(c.status));
+}
+
+size_t qHash(const MarvoPayShopConfigEntity& c, size_t seed) {
+    return qHashMulti(seed, c.shopId, c.multicardStoreId, c.paymegoCashboxId, c.paymegoSecret, c.defaultIkpu,
+                      c.defaultPackageCode, static_cast<int>(c.status));
+}
+
+namespace {
+
+MarvoPayShopConfigEntity entityOf(const marvo_pay::MarvoPayShopResponse& s) {
+    MarvoPayShopConfigEntity e;
+    e.shopId = s.shopId.value_or(QString());
+    e.multicardStoreId = s.multicardStoreId.value_or(QString());
+    e.paymegoCashboxId = s.paymegoCashboxId.value_or(QString());
+    e.paymegoSecret = s.paymegoSecret.value_or(QString());
+    e.defaultIkpu = s.defaultIkpu.value_or(QString());
+    e.defaultPackageCode = s.defaultPackageCode.value_or(QString());
+    switch (s.status.value_or(marvo_pay::MarvoPayShopStatusDto::unknown)) {
+    case marvo_pay::MarvoPayShopStatusDto::active: e.status = MarvoPayShopStatus::active; break;
+    case marvo_pay::MarvoPayShopStatusDto::inactive: e.status = MarvoPayShopStatus::inactive; break;
+    case marvo_pay::MarvoPayShopStatusDto::unknown: e.status = MarvoPayShopStatus::unknown; break;
+    }
+    return e;
+}
+
+// The shop id goes as stored; the ids and codes without surrounding blanks.
+marvo_pay::MarvoPayOnboardingShopRequest requestOf(const MarvoPayShopConfigEntity& c, MarvoPayShopStatus status) {
+    marvo_pay::MarvoPayOnboardingShopRequest r;
+    r.shopId = c.shopId;
+    r.status = toString(status);
+    r.multicardStoreId = c.multicardStoreId.trimmed();
+    r.paymegoCashboxId = c.paymegoCashboxId.trimmed();
+    r.paymegoSecret = c.paymegoSecret.trimmed();
+    r.defaultIkpu = c.defaultIkpu.trimmed();
+    r.defaultPackageCode = c.defaultPackageCode.trimmed();
+    return r;
+}
+
+}  // namespace
+
 QCoro::Task<std::vector<MarvoPayShopConfigEntity>> MarvoPayOnboardingRepositoryImpl::getMarvoPayShops() {
-    if (_shops) co_return *_shops;
-    auto work = [this]() { return load(); };
-    auto flight = _flight.run(work);
-    std::vector<MarvoPayShopConfigEntity> shops = co_await flight;
+    if (!_cache) {
+        _cache = Read{Completer<Shops>(), ++_reads};
+        // The read runs to its end even when every caller has gone away.
+        startDetached(fetch(_owner, &_api, *_cache), QStringLiteral("MarvoPay: shop configurations"));
+    }
+    auto waiting = _cache->done.future();
+    Shops shops = co_await std::move(waiting);
     co_return shops;
 }
 
-QCoro::Task<std::vector<MarvoPayShopConfigEntity>> MarvoPayOnboardingRepositoryImpl::load() {
-    auto call = _api.getMarvoPayShops();
-    const marvo_pay::MarvoPayShopsResponse answer = co_await call;
-    std::vector<MarvoPayShopConfigEntity> shops;
-    for (const auto& s : answer.shops.value_or(std::vector<marvo_pay::MarvoPayShopResponse>{})) {
-        MarvoPayShopConfigEntity e;
-        e.shopId = s.shopId.value_or(QString());
-        e.multicardStoreId = s.multicardStoreId.value_or(QString());
-        e.paymegoCashboxId = s.paymegoCashboxId.value_or(QString());
-        e.paymegoSecret = s.paymegoSecret.value_or(QString());
-        switch (s.status.value_or(marvo_pay::MarvoPayShopStatusDto::unknown)) {
-        case marvo_pay::MarvoPayShopStatusDto::active: e.status = MarvoPayShopStatus::active; break;
-        case marvo_pay::MarvoPayShopStatusDto::inactive: e.status = MarvoPayShopStatus::inactive; break;
-        case marvo_pay::MarvoPayShopStatusDto::unknown: e.status = MarvoPayShopStatus::unknown; break;
-        }
-        shops.push_back(std::move(e));
+QCoro::Task<> MarvoPayOnboardingRepositoryImpl::fetch(std::shared_ptr<MarvoPayOnboardingRepositoryImpl*> owner,
+                                                      MarvoPayApiClient* api, Read read) {
+    std::exception_ptr failure;
+    Shops shops;
+    try {
+        auto call = api->getMarvoPayShops();
+        const marvo_pay::MarvoPayShopsResponse answer = co_await std::move(call);
+        for (const auto& s : answer.shops.value_or(std::vector<marvo_pay::MarvoPayShopResponse>{}))
+            shops.push_back(entityOf(s));
+    } catch (...) {
+        failure = std::current_exception();
     }
-    _shops = shops;
-    co_return shops;
+    if (failure) {
+        // A failed read is never kept; a newer read started after an invalidation stays.
+        if (*owner && (*owner)->_cache && (*owner)->_cache->id == read.id) (*owner)->_cache.reset();
+        read.done.completeError(failure);
+    } else {
+        read.done.complete(std::move(shops));
+    }
+}
+
+QCoro::Task<> MarvoPayOnboardingRepositoryImpl::put(const std::vector<MarvoPayShopConfigEntity>& configs,
+                                                    std::optional<MarvoPayShopStatus> status) {
+    marvo_pay::MarvoPayOnboardingRequest request;
+    for (const auto& c : configs) request.shops.push_back(requestOf(c, status.value_or(c.status)));
+    auto sending = _api.putMarvoPayOnboarding(std::move(request));
+    co_await std::move(sending);
+}
+
+QCoro::Task<> MarvoPayOnboardingRepositoryImpl::saveMarvoPayOnboarding(std::vector<MarvoPayShopConfigEntity> configs) {
+    const auto owner = _owner;
+    std::exception_ptr failure;
+    try {
+        auto sending = put(configs, std::nullopt);
+        co_await std::move(sending);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Readers after a save see the service's new state, whatever the answer was.
+    if (*owner) (*owner)->invalidateShops();
+    if (failure) std::rethrow_exception(failure);
+}
+
+QCoro::Task<std::vector<MarvoPayShopConfigEntity>> MarvoPayOnboardingRepositoryImpl::deactivateConfiguredShops() {
+    invalidateShops();
+    auto reading = getMarvoPayShops();
+    const Shops all = co_await std::move(reading);
+    Shops configured;
+    for (const auto& c : all)
+        if (c.isConfigured()) configured.push_back(c);
+    if (configured.empty()) co_return configured;
+    auto sending = put(configured, MarvoPayShopStatus::inactive);
+    co_await std::move(sending);
+    co_return configured;
 }
 
 }  // namespace marvo
