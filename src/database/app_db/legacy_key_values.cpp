@@ -162,7 +162,9 @@ QCoro::Task<> LegacyReferenceImport::copyOnce(bool settingsToo, QSet<QString> bo
                 if (done.contains(label)) continue;
                 const auto& book = *std::find_if(legacyReferenceBooks().begin(), legacyReferenceBooks().end(),
                                                  [&](const LegacyReferenceBook& b) { return b.label == label; });
-                if (holdsRows(sql, book)) {
+                if (!write) {
+                    // The earlier release held none of this book: nothing to bring over.
+                } else if (holdsRows(sql, book)) {
                     written.alreadyHeld << label;
                 } else {
                     write(sql);

@@ -219,6 +219,7 @@ LegacyReferenceBook book(const char* label, QStringList tables, QString mainTabl
                 std::vector<Snapshot> snapshots;
                 for (const auto& record : readLegacyCollection<T>(store))
                     snapshots.push_back(legacy_reference_mapping::toSnapshot(record));
+                if (snapshots.empty()) return {};
                 return [putAll, snapshots = std::move(snapshots)](Sql& sql) { putAll(sql, snapshots); };
             }};
 }

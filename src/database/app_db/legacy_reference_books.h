@@ -54,8 +54,9 @@ struct LegacyReferenceBook {
     QStringList tables;
     QString mainTable;
     // Reads every record of the book's legacy collection (undecodable ones are logged and left
-    // out) and maps them; the result writes them inside the caller's transaction. A failing read
-    // throws. Runs where the legacy store may be used (the database worker).
+    // out) and maps them; the result writes them inside the caller's transaction, and is empty
+    // when the legacy store holds none. A failing read throws. Runs where the legacy store may be
+    // used (the database worker).
     std::function<std::function<void(Sql&)>(LegacyStore&)> read;
 };
 
