@@ -117,6 +117,7 @@ QCoro::Task<> guardedBody(HostChannels* channels, QPointer<QMainWindow> window, 
     step("legacy migration");
     co_await appMigration(*locator);
     step("analytics client");
+    AnalyticsService::bind(locator->get<LocalStorage>(), locator->tryGet<DeviceInfoService>());
     AnalyticsService::setEnabled(true);
     step("crash report user");
     const std::shared_ptr<LocalStorage> settings = locator->get<LocalStorage>();

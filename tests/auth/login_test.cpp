@@ -17,6 +17,7 @@
 #include "core/local_source/local_storage.h"
 #include "core/network/api_transport_factory.h"
 #include "core/network/api_urls.h"
+#include "core/services/crash_reports/crash_reporter.h"
 #include "core/services/key_value_store/key_value_store.h"
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
@@ -285,6 +286,23 @@ TEST(LoginSignInStep, successStoresTheSessionFactsAndBeginsTheSession) {
     std::vector<std::string> keys;
     for (auto it = body.begin(); it != body.end(); ++it) keys.push_back(it.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"company_id", "password", "phone", "device_guid", "device_name"}));
+}
+
+TEST(LoginSignInStep, theAnalyticsProfileIsTheSignedInUserByIdAndTheCompany) {
+    LoginFixture f;
+    AnalyticsService::setEnabled(true);
+    Log::shutdown();  // a history of this test's own lines (it keeps only the latest ones)
+    Log::init();
+    const std::size_t from = Log::viewer().history().size();
+    auto* page = f.passwordPage(shopOne());
+    fillAndSignIn(page, QStringLiteral("s3cret"));
+    ASSERT_TRUE(waitUntil([&] { return f.session.begins == 1; }));
+    QStringList profiles;
+    const auto& history = Log::viewer().history();
+    for (std::size_t i = from; i < history.size(); ++i)
+        if (history[i].message.startsWith(QLatin1String("Analytics: profile "))) profiles << history[i].message;
+    AnalyticsService::reset();
+    EXPECT_EQ(profiles, QStringList{QStringLiteral(R"(Analytics: profile {"user_id":"u-1","company":"shop1"})")});
 }
 
 TEST(LoginSignInStep, failuresShowTheirMessageAndBeginNoSession) {

@@ -33,6 +33,7 @@
 #include "core/database_sqlite/daos/local_storage_dao.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
 #include "core/database_sqlite/daos/shop_dao.h"
+#include "core/database_sqlite/daos/user_permissions_dao.h"
 #include "core/database_sqlite/daos/store_state_error.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/local_source/local_storage.h"
@@ -607,10 +608,8 @@ TEST(AppDbStart, DamagedRecordsAreSkippedWithOneLogLineEachAndTheGoodOnesArrive)
     EXPECT_EQ(lines("IsarCustomer"), customers);
     EXPECT_EQ(lines("IsarClientDebt"), debts);
     EXPECT_FALSE(w.appDb->migrationUnfinished());
-    // The start-up leaves the permission books to the first synchronisation; a whole read of
-    // them skips the deep one with its line.
-    const auto permissions = runSync(w.db->read([l = w.legacy](Sql&) { return readLegacyCollection<IsarUserPermissions>(*l); }));
-    EXPECT_TRUE(permissions.empty());
+    // The import's read of the permission book skips the deep record with its line.
+    EXPECT_FALSE(runSync(w.db->dao<UserPermissionsDao>().get()));
     EXPECT_TRUE(waitUntil([&] { return lines("IsarUserPermissions") == 1; }));
 }
 

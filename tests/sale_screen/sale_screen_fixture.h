@@ -73,6 +73,7 @@ public:
         : _db(db), _storage(storage), _lookup(std::make_shared<SaleProductLookup>(db, storage)) {}
     bool failSearch = false;
     bool failCustomers = false;
+    std::vector<qint64> customerPages;  // the page of every customer search asked, in order
     int searches = 0;
     std::vector<ShopEntity> shopList;
     std::vector<CashboxEntity> cashboxList;
@@ -91,6 +92,7 @@ public:
         co_return SearchResultPage<SaleProductEntity>{found.total, std::move(found.products)};
     }
     QCoro::Task<SearchResultPage<CustomerEntity>> searchCustomers(QString query, qint64 page) override {
+        customerPages.push_back(page);
         if (failCustomers) throw std::runtime_error("database is locked");
         auto step = _db.dao<CustomerDao>().fullTextSearch(std::move(query), static_cast<int>(page));
         auto found = co_await std::move(step);

@@ -95,13 +95,14 @@ void clippedProblems(const QWidget* w, QStringList& problems) {
     }
 }
 
-// The part of `w` that its containers let show, in `root`'s coordinates. A scroll area's viewport
-// does not count: what it hides scrolls into view.
-QRect visiblePart(const QWidget* w, const QWidget& root) {
+// The part of `w` that its containers let show, in `root`'s coordinates. For a text cut off, a
+// scroll area's viewport does not count: what it hides scrolls into view. For texts drawn over
+// each other it does: what the viewport hides is not drawn, so it covers nothing.
+QRect visiblePart(const QWidget* w, const QWidget& root, bool viewportsClip = false) {
     QRect shown(w->mapTo(&root, QPoint(0, 0)), w->size());
     for (const QWidget* at = w->parentWidget(); at; at = at->parentWidget()) {
         const QWidget* above = at->parentWidget();
-        if (above && qobject_cast<const QAbstractScrollArea*>(above) &&
+        if (!viewportsClip && above && qobject_cast<const QAbstractScrollArea*>(above) &&
             static_cast<const QAbstractScrollArea*>(above)->viewport() == at)
             return QRect(w->mapTo(&root, QPoint(0, 0)), w->size());
         shown &= QRect(at->mapTo(&root, QPoint(0, 0)), at->size());
@@ -142,7 +143,7 @@ void coveredProblems(const QList<const QWidget*>& texts, const QWidget& root, co
             const QWidget* b = texts[j];
             if (isInside(a, b) || isInside(b, a)) continue;
             if (mayCover(a, options) || mayCover(b, options)) continue;
-            const QRect both = visiblePart(a, root) & visiblePart(b, root);
+            const QRect both = visiblePart(a, root, true) & visiblePart(b, root, true);
             if (both.width() <= 1 || both.height() <= 1) continue;
             problems << QStringLiteral("%1: \"%2\" and %3: \"%4\" are drawn over each other (%5x%6 px)")
                             .arg(where(a), shownText(a), where(b), shownText(b))

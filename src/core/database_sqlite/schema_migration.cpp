@@ -239,6 +239,9 @@ void SchemaMigration::beforeOpen(Sql& sql) {
         createTableIfNotExists(sql, QStringLiteral("product_import_hidden_columns"));
         repair(8);  // goods-receipt intents in the outbound queue
         rekeyBookmarksByCompany(sql);
+        // Which legacy reference books the start-up import has dealt with; a file from before
+        // reads as none.
+        addColumnIfNotExists(sql, QStringLiteral("sync_global_state"), QStringLiteral("legacy_reference_books_copied"));
         // Pending QR payments are kept per company. A file that reached this version through
         // another schema history has the table without the column; the ladder never runs for it.
         addColumnIfNotExists(sql, QStringLiteral("marvo_pay_pending_payment"), QStringLiteral("company_id"));

@@ -4,6 +4,9 @@
 #include <QTimeZone>
 #include <QMap>
 
+#include <algorithm>
+#include <exception>
+#include <utility>
 #include <vector>
 
 #include "core/database_sqlite/daos/company_bookmark_dao.h"
@@ -18,9 +21,11 @@
 #include "core/database_sqlite/tables/local_storage_table.h"
 #include "core/database_sqlite/tables/sync_metadata_table.h"
 #include "core/local_source/local_storage.h"
+#include "core/services/crash_reports/crash_reporter.h"
 #include "core/services/secure_store/secure_store.h"
 #include "database/app_db/app_db.h"
 #include "database/app_db/legacy_app_types.h"
+#include "database/app_db/legacy_reference_books.h"
 
 namespace marvo {
 
@@ -58,15 +63,29 @@ std::optional<CompanyBookmarkSnapshot> bookmarkFromIsar(const IsarCompanyBookmar
 struct LegacySide {
     std::vector<IsarCompanyBookmark> bookmarks;
     std::vector<IsarStorage> pairs;
+    // The books read, each with its write, in the order of the table.
+    std::vector<std::pair<QString, std::function<void(Sql&)>>> books;
+    std::vector<std::pair<QString, std::exception_ptr>> unreadable;
+};
+
+// What the transaction did with the books.
+struct BooksWritten {
+    QStringList copied;
+    QStringList alreadyHeld;
 };
 
 }  // namespace
 
 QCoro::Task<> LegacyReferenceImport::run() {
-    auto guard = _db.dao<SyncMetadataDao>().readLegacyReferencesCopied();
-    const bool copied = co_await std::move(guard);
-    if (!copied) {
-        auto copy = copyOnce();
+    auto guard = _db.read([](Sql& sql) {
+        const auto state = SyncMetadataDao::readGlobalState(sql);
+        return std::make_pair(state && state->legacyReferencesCopied, SyncMetadataDao::readLegacyReferenceBooksCopied(sql));
+    });
+    const auto [copied, booksDone] = co_await std::move(guard);
+    bool booksLeft = false;
+    for (const auto& book : legacyReferenceBooks()) booksLeft = booksLeft || !booksDone.contains(book.label);
+    if (!copied || booksLeft) {
+        auto copy = copyOnce(!copied, booksDone);
         co_await std::move(copy);
         if (checkpoint) checkpoint(QStringLiteral("import after commit"));
     }
@@ -76,15 +95,30 @@ QCoro::Task<> LegacyReferenceImport::run() {
     co_await std::move(tokens);
 }
 
-QCoro::Task<> LegacyReferenceImport::copyOnce() {
+QCoro::Task<> LegacyReferenceImport::copyOnce(bool settingsToo, QSet<QString> booksDone) {
     auto legacy = _legacy;
-    auto read = _db.read([legacy](Sql&) {
+    auto read = _db.read([legacy, settingsToo, booksDone](Sql&) {
         LegacySide side;
-        side.bookmarks = readLegacyCollection<IsarCompanyBookmark>(*legacy);
-        side.pairs = readLegacyCollection<IsarStorage>(*legacy);
+        for (const auto& book : legacyReferenceBooks()) {
+            if (booksDone.contains(book.label)) continue;
+            try {
+                side.books.emplace_back(book.label, book.read(*legacy));
+            } catch (...) {
+                side.unreadable.emplace_back(book.label, std::current_exception());
+            }
+        }
+        if (settingsToo) {
+            side.bookmarks = readLegacyCollection<IsarCompanyBookmark>(*legacy);
+            side.pairs = readLegacyCollection<IsarStorage>(*legacy);
+        }
         return side;
     });
     const LegacySide side = co_await std::move(read);
+    for (const auto& [book, error] : side.unreadable) {
+        // Its guard stays unset: the next start reads it again.
+        Log::e(QStringLiteral("LegacyReferenceImport: the legacy %1 could not be read and are not copied").arg(book), LogError(error));
+        CrashReporter::captureException(error, QStringLiteral("LegacyReferenceImport: reading the legacy ") + book);
+    }
     // A legacy store without settings and favourites was never used by an earlier release (a new
     // installation, or a database from a build before this import): there is nothing to bring
     // over, and replacing the tables with nothing would only erase the settings SQLite holds.
@@ -110,21 +144,52 @@ QCoro::Task<> LegacyReferenceImport::copyOnce() {
         }
     }
 
+    QStringList tables = tablesOf<CompanyBookmarkTableData, LocalStorageTableData, SyncGlobalStateTableData>();
+    for (const auto& book : legacyReferenceBooks())
+        if (!booksDone.contains(book.label)) tables += book.tables;
+    tables.removeDuplicates();
+
     LocalStorageDao* table = &_db.dao<LocalStorageDao>();
-    auto copy = _db.write(tablesOf<CompanyBookmarkTableData, LocalStorageTableData, SyncGlobalStateTableData>(),
-                          [table, bookmarks, pairs, nothingToCopy, hook = checkpoint](Sql& sql) {
-                              sql.transaction([&] {
-                                  const auto state = SyncMetadataDao::readGlobalState(sql);
-                                  if (state && state->legacyReferencesCopied) return;
-                                  if (!nothingToCopy) {
-                                      CompanyBookmarkDao::replaceAll(sql, bookmarks);
-                                      table->replaceAll(sql, pairs);
-                                  }
-                                  SyncMetadataDao::writeLegacyReferencesCopied(sql, true);
-                                  if (hook) hook(QStringLiteral("import before commit"));
-                              });
-                          });
-    co_await std::move(copy);
+    auto copy = _db.write(tables, [table, bookmarks, pairs, nothingToCopy, settingsToo, books = side.books, hook = checkpoint](Sql& sql) {
+        return sql.transaction([&] {
+            BooksWritten written;
+            const auto state = SyncMetadataDao::readGlobalState(sql);
+            const bool settingsCopied = state && state->legacyReferencesCopied;
+            QSet<QString> done = SyncMetadataDao::readLegacyReferenceBooksCopied(sql);
+            // A book goes only into empty tables: rows there came from a synchronisation (or an
+            // earlier copy) and are newer than anything the legacy store holds.
+            for (const auto& [label, write] : books) {
+                if (done.contains(label)) continue;
+                const auto& book = *std::find_if(legacyReferenceBooks().begin(), legacyReferenceBooks().end(),
+                                                 [&](const LegacyReferenceBook& b) { return b.label == label; });
+                if (!write) {
+                    // The earlier release held none of this book: nothing to bring over.
+                } else if (holdsRows(sql, book)) {
+                    written.alreadyHeld << label;
+                } else {
+                    write(sql);
+                    written.copied << label;
+                }
+                done.insert(label);
+            }
+            SyncMetadataDao::writeLegacyReferenceBooksCopied(sql, done);
+            if (settingsToo && !settingsCopied) {
+                if (!nothingToCopy) {
+                    CompanyBookmarkDao::replaceAll(sql, bookmarks);
+                    table->replaceAll(sql, pairs);
+                }
+                SyncMetadataDao::writeLegacyReferencesCopied(sql, true);
+            }
+            if (hook) hook(QStringLiteral("import before commit"));
+            return written;
+        });
+    });
+    const BooksWritten written = co_await std::move(copy);
+    if (!written.copied.isEmpty())
+        Log::i(QStringLiteral("LegacyReferenceImport: copied the legacy %1 from %2").arg(written.copied.join(QStringLiteral(", ")), label()));
+    if (!written.alreadyHeld.isEmpty())
+        Log::i(QStringLiteral("LegacyReferenceImport: SQLite already holds the %1; the legacy ones are not copied")
+                   .arg(written.alreadyHeld.join(QStringLiteral(", "))));
 }
 
 QCoro::Task<> LegacyReferenceImport::keepToken(QString key, QString value) {

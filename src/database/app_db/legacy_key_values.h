@@ -4,6 +4,7 @@
 // settings pairs into SQLite before the settings table is first loaded, and the mirror that
 // repeats every later settings write in the legacy key-value collection.
 
+#include <QSet>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -19,11 +20,14 @@ class LegacyStore;
 class MarvoSqliteDatabase;
 class SecureStore;
 
-// Copies the legacy favourites and settings pairs into SQLite in one transaction, once per
-// database (the guard "legacy_references_copied"). The two session tokens go to the secure store
-// before that transaction commits and never into the key-value table; after the commit their
-// legacy records are deleted. Undecodable records are skipped and logged. Must run before
-// LocalStorageDao::initialize.
+// Copies the legacy reference books, favourites and settings pairs into SQLite in one
+// transaction. The favourites and pairs come once per database (the guard
+// "legacy_references_copied"); each book has a guard of its own ("legacy_reference_books_copied")
+// and goes only into empty tables, so rows a synchronisation wrote are never replaced. A book
+// whose read fails is logged and reported, keeps its guard unset and is read again at the next
+// start. The two session tokens go to the secure store before that transaction commits and never
+// into the key-value table; after the commit their legacy records are deleted. Undecodable
+// records are skipped and logged. Must run before LocalStorageDao::initialize.
 class LegacyReferenceImport {
 public:
     LegacyReferenceImport(std::shared_ptr<LegacyStore> legacy, MarvoSqliteDatabase& db, SecureStore& secure)
@@ -35,7 +39,7 @@ public:
     std::function<void(const QString& point)> checkpoint;
 
 private:
-    QCoro::Task<> copyOnce();
+    QCoro::Task<> copyOnce(bool settingsToo, QSet<QString> booksDone);
     QCoro::Task<> keepToken(QString key, QString value);
     QCoro::Task<> moveTokensOut();
 

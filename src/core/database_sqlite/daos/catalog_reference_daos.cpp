@@ -25,6 +25,11 @@ QCoro::Task<> clearTable(MarvoSqliteDatabase& db) {
     return db.write(QStringList{QString::fromLatin1(TableOf<Row>::name)}, [](Sql& sql) { deleteAll<Row>(sql); });
 }
 
+template <typename Row>
+void upsertIn(Sql& sql, const std::vector<Row>& rows) {
+    for (const auto& r : rows) upsert(sql, Companion<Row>::of(r));
+}
+
 // Upserts every row in one transaction; an empty list touches nothing.
 template <typename Row>
 QCoro::Task<> upsertAll(MarvoSqliteDatabase& db, std::vector<Row> rows) {
@@ -71,11 +76,14 @@ QCoro::Task<std::vector<BrandSnapshot>> BrandDao::getAll() {
     });
 }
 
-QCoro::Task<> BrandDao::putAll(std::vector<BrandSnapshot> brands) {
+static std::vector<BrandTableData> brandRows(const std::vector<BrandSnapshot>& brands) {
     std::vector<BrandTableData> rows;
     for (const auto& b : firstPerId(brands)) rows.push_back({b.id, b.name, b.companyId, b.logo});
-    return upsertAll(_db, std::move(rows));
+    return rows;
 }
+
+QCoro::Task<> BrandDao::putAll(std::vector<BrandSnapshot> brands) { return upsertAll(_db, brandRows(brands)); }
+void BrandDao::putAll(Sql& sql, const std::vector<BrandSnapshot>& brands) { upsertIn(sql, brandRows(brands)); }
 
 QCoro::Task<> BrandDao::clear() { return clearTable<BrandTableData>(_db); }
 void BrandDao::clear(Sql& sql) { deleteAll<BrandTableData>(sql); }
@@ -93,20 +101,24 @@ Stream<std::vector<SupplierSnapshot>> SupplierDao::watchAll() {
 QCoro::Task<> SupplierDao::put(SupplierSnapshot supplier) { return putAll({std::move(supplier)}); }
 
 QCoro::Task<> SupplierDao::putAll(std::vector<SupplierSnapshot> suppliers) {
+    if (suppliers.empty()) return []() -> QCoro::Task<> { co_return; }();
+    return _db.write(schemaRegistry().withCascades(tablesOf<SupplierTableData>()),
+                     [suppliers](Sql& sql) { putAll(sql, suppliers); });
+}
+
+void SupplierDao::putAll(Sql& sql, const std::vector<SupplierSnapshot>& suppliers) {
     const auto kept = firstPerId(suppliers);
-    if (kept.empty()) return []() -> QCoro::Task<> { co_return; }();
-    return _db.write(schemaRegistry().withCascades(tablesOf<SupplierTableData>()), [kept](Sql& sql) {
-        std::vector<QString> ids;
-        for (const auto& s : kept) ids.push_back(s.id);
-        for (const InList& in : InList::chunks(ids))
-            sql.exec(QStringLiteral("DELETE FROM supplier_phone_numbers WHERE supplier_id IN ") + in.sql(), in.values());
-        for (const auto& s : kept)
-            upsert(sql, Companion<SupplierTableData>::of({s.id, s.externalId, s.companyId, s.name, s.debtValue, s.totalPurchasePrice,
-                                                          s.totalPaidPurchasePrice, s.totalPurchaseMeasurementValue, s.balance}));
-        for (const auto& s : kept)
-            for (const auto& phone : keepFirstPerKey(s.phoneNumbers, [](const QString& p) { return std::optional<QString>(p); }))
-                insert(sql, SupplierPhoneNumberTableData{s.id, phone}, OnConflict::replace);
-    });
+    if (kept.empty()) return;
+    std::vector<QString> ids;
+    for (const auto& s : kept) ids.push_back(s.id);
+    for (const InList& in : InList::chunks(ids))
+        sql.exec(QStringLiteral("DELETE FROM supplier_phone_numbers WHERE supplier_id IN ") + in.sql(), in.values());
+    for (const auto& s : kept)
+        upsert(sql, Companion<SupplierTableData>::of({s.id, s.externalId, s.companyId, s.name, s.debtValue, s.totalPurchasePrice,
+                                                      s.totalPaidPurchasePrice, s.totalPurchaseMeasurementValue, s.balance}));
+    for (const auto& s : kept)
+        for (const auto& phone : keepFirstPerKey(s.phoneNumbers, [](const QString& p) { return std::optional<QString>(p); }))
+            insert(sql, SupplierPhoneNumberTableData{s.id, phone}, OnConflict::replace);
 }
 
 QCoro::Task<> SupplierDao::clear() {
@@ -131,11 +143,14 @@ QCoro::Task<std::vector<MeasurementUnitSnapshot>> MeasurementUnitDao::getAll() {
     });
 }
 
-QCoro::Task<> MeasurementUnitDao::putAll(std::vector<MeasurementUnitSnapshot> units) {
+static std::vector<MeasurementUnitTableData> unitRows(const std::vector<MeasurementUnitSnapshot>& units) {
     std::vector<MeasurementUnitTableData> rows;
     for (const auto& u : firstPerId(units)) rows.push_back({u.id, u.name, u.companyId, u.shortName, u.precision, u.isEditable, u.isDefault});
-    return upsertAll(_db, std::move(rows));
+    return rows;
 }
+
+QCoro::Task<> MeasurementUnitDao::putAll(std::vector<MeasurementUnitSnapshot> units) { return upsertAll(_db, unitRows(units)); }
+void MeasurementUnitDao::putAll(Sql& sql, const std::vector<MeasurementUnitSnapshot>& units) { upsertIn(sql, unitRows(units)); }
 
 QCoro::Task<> MeasurementUnitDao::clear() { return clearTable<MeasurementUnitTableData>(_db); }
 void MeasurementUnitDao::clear(Sql& sql) { deleteAll<MeasurementUnitTableData>(sql); }
@@ -153,12 +168,19 @@ QCoro::Task<std::vector<ProductCharacteristicSnapshot>> ProductCharacteristicDao
     });
 }
 
-QCoro::Task<> ProductCharacteristicDao::putAll(std::vector<ProductCharacteristicSnapshot> characteristics) {
+static std::vector<ProductCharacteristicTableData> characteristicRows(const std::vector<ProductCharacteristicSnapshot>& characteristics) {
     std::vector<ProductCharacteristicTableData> rows;
     for (const auto& c : firstPerId(characteristics))
         rows.push_back({c.id, c.companyId, c.name, c.systemName, c.isEditable, c.visibleWhenDeleted, c.isDeletable, c.isDynamic,
                         c.type, c.deletedAt});
-    return upsertAll(_db, std::move(rows));
+    return rows;
+}
+
+QCoro::Task<> ProductCharacteristicDao::putAll(std::vector<ProductCharacteristicSnapshot> characteristics) {
+    return upsertAll(_db, characteristicRows(characteristics));
+}
+void ProductCharacteristicDao::putAll(Sql& sql, const std::vector<ProductCharacteristicSnapshot>& characteristics) {
+    upsertIn(sql, characteristicRows(characteristics));
 }
 
 QCoro::Task<> ProductCharacteristicDao::clear() { return clearTable<ProductCharacteristicTableData>(_db); }

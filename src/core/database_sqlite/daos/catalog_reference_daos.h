@@ -26,6 +26,8 @@ public:
     QCoro::Task<std::vector<BrandSnapshot>> getAll();
     QCoro::Task<> putAll(std::vector<BrandSnapshot> brands);
     QCoro::Task<> clear();
+    // The write inside the caller's transaction.
+    static void putAll(Sql& sql, const std::vector<BrandSnapshot>& brands);
     // The clear inside the caller's transaction; the tables it writes.
     static void clear(Sql& sql);
     [[nodiscard]] static QStringList tables();
@@ -42,6 +44,8 @@ public:
     QCoro::Task<> put(SupplierSnapshot supplier);
     QCoro::Task<> putAll(std::vector<SupplierSnapshot> suppliers);
     QCoro::Task<> clear();
+    // The write inside the caller's transaction.
+    static void putAll(Sql& sql, const std::vector<SupplierSnapshot>& suppliers);
     // The clear inside the caller's transaction; the tables it writes.
     static void clear(Sql& sql);
     [[nodiscard]] static QStringList tables();
@@ -56,6 +60,8 @@ public:
     QCoro::Task<std::vector<MeasurementUnitSnapshot>> getAll();
     QCoro::Task<> putAll(std::vector<MeasurementUnitSnapshot> units);
     QCoro::Task<> clear();
+    // The write inside the caller's transaction.
+    static void putAll(Sql& sql, const std::vector<MeasurementUnitSnapshot>& units);
     // The clear inside the caller's transaction; the tables it writes.
     static void clear(Sql& sql);
     [[nodiscard]] static QStringList tables();
@@ -70,6 +76,8 @@ public:
     QCoro::Task<std::vector<ProductCharacteristicSnapshot>> getAll();
     QCoro::Task<> putAll(std::vector<ProductCharacteristicSnapshot> characteristics);
     QCoro::Task<> clear();
+    // The write inside the caller's transaction.
+    static void putAll(Sql& sql, const std::vector<ProductCharacteristicSnapshot>& characteristics);
     // The clear inside the caller's transaction; the tables it writes.
     static void clear(Sql& sql);
     [[nodiscard]] static QStringList tables();

@@ -97,6 +97,7 @@ QCoro::Task<> LoyaltyProgramDao::putAll(std::vector<LoyaltyProgramSnapshot> prog
     return _db.write(loyaltyTables, [programs](Sql& sql) { sql.transaction([&] { putAllIn(sql, programs); }); });
 }
 
+void LoyaltyProgramDao::putAll(Sql& sql, const std::vector<LoyaltyProgramSnapshot>& programs) { putAllIn(sql, programs); }
 void LoyaltyProgramDao::clear(Sql& sql) { deleteAllIn(sql); }
 
 const QStringList& LoyaltyProgramDao::tables() { return loyaltyTables; }

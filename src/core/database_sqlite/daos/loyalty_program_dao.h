@@ -28,7 +28,8 @@ public:
     QCoro::Task<> putAll(std::vector<LoyaltyProgramSnapshot> programs);
     QCoro::Task<> clear();
 
-    // The clear inside the caller's transaction; the tables it writes.
+    // The write and the clear inside the caller's transaction; the tables they write.
+    static void putAll(Sql& sql, const std::vector<LoyaltyProgramSnapshot>& programs);
     static void clear(Sql& sql);
     [[nodiscard]] static const QStringList& tables();
 

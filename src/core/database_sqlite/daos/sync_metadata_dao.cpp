@@ -158,6 +158,20 @@ void SyncMetadataDao::writeLegacyReferencesCopied(Sql& sql, bool value) {
     writeGlobal(sql, SyncGlobalStateTableCompanion().set(&SyncGlobalStateTableData::legacyReferencesCopied, value));
 }
 
+QSet<QString> SyncMetadataDao::readLegacyReferenceBooksCopied(Sql& sql) {
+    const auto row = readGlobalState(sql);
+    if (!row || !row->legacyReferenceBooksCopied) return {};
+    const QStringList labels = row->legacyReferenceBooksCopied->split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return QSet<QString>(labels.begin(), labels.end());
+}
+
+void SyncMetadataDao::writeLegacyReferenceBooksCopied(Sql& sql, const QSet<QString>& labels) {
+    QStringList sorted(labels.begin(), labels.end());
+    sorted.sort();
+    writeGlobal(sql, SyncGlobalStateTableCompanion().set(&SyncGlobalStateTableData::legacyReferenceBooksCopied,
+                                                         std::optional<QString>(sorted.join(QLatin1Char('\n')))));
+}
+
 QCoro::Task<> SyncMetadataDao::writeLegacyRowAdoptionPending(bool value) {
     return _db.write(globalTable,
                        [value](Sql& sql) { writeLegacyRowAdoptionPending(sql, value); });

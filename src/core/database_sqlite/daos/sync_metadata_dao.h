@@ -46,6 +46,9 @@ public:
     // Synchronous forms for use inside another transaction (schema creation and upgrade).
     static void writeLegacyRowAdoptionPending(Sql& sql, bool value);
     static void writeLegacyReferencesCopied(Sql& sql, bool value);
+    // The legacy reference books already dealt with (each copied once, or found filled already).
+    [[nodiscard]] static QSet<QString> readLegacyReferenceBooksCopied(Sql& sql);
+    static void writeLegacyReferenceBooksCopied(Sql& sql, const QSet<QString>& labels);
     static void resetStaleLocks(Sql& sql, const QDateTime& before);
     static void seedOwnCursors(Sql& sql, const QSet<QString>& resources);
     static void clearForLogout(Sql& sql);

@@ -69,6 +69,8 @@ struct SyncGlobalStateTableData {
     bool legacyCursorsMigrated = false;
     bool legacyRowAdoptionPending = false;
     bool legacyReferencesCopied = false;
+    // The labels of the legacy reference books already dealt with, one per line.
+    std::optional<QString> legacyReferenceBooksCopied;
 };
 
 template <>
@@ -81,7 +83,8 @@ struct Fields<SyncGlobalStateTableData> {
         field("serverUtcOffsetSeconds", &T::serverUtcOffsetSeconds),
         field("legacyCursorsMigrated", &T::legacyCursorsMigrated),
         field("legacyRowAdoptionPending", &T::legacyRowAdoptionPending),
-        field("legacyReferencesCopied", &T::legacyReferencesCopied)
+        field("legacyReferencesCopied", &T::legacyReferencesCopied),
+        field("legacyReferenceBooksCopied", &T::legacyReferenceBooksCopied)
     );
 };
 template <>
@@ -93,7 +96,8 @@ struct TableOf<SyncGlobalStateTableData> {
         col("server_utc_offset_seconds", &SyncGlobalStateTableData::serverUtcOffsetSeconds),
         col("legacy_cursors_migrated", &SyncGlobalStateTableData::legacyCursorsMigrated).defaultsTo("0"),
         col("legacy_row_adoption_pending", &SyncGlobalStateTableData::legacyRowAdoptionPending).defaultsTo("0"),
-        col("legacy_references_copied", &SyncGlobalStateTableData::legacyReferencesCopied).defaultsTo("0")
+        col("legacy_references_copied", &SyncGlobalStateTableData::legacyReferencesCopied).defaultsTo("0"),
+        col("legacy_reference_books_copied", &SyncGlobalStateTableData::legacyReferenceBooksCopied)
     );
 };
 using SyncGlobalStateTableCompanion = Companion<SyncGlobalStateTableData>;

@@ -253,6 +253,7 @@ void AuthPasswordPage::onEffect(const AuthPasswordEffect& effect) {
     const QString serverType = _p.storage ? _p.storage->serverType() : QString();
     if (std::holds_alternative<SignedInEffect>(effect)) {
         AnalyticsService::sendEvent(serverType, QStringLiteral("auth_login"));
+        if (_p.storage) AnalyticsService::setProfile(serverType, _p.storage->userId(), _p.storage->companyName());
         _tasks.start(beginSession(), QStringLiteral("AuthPasswordPage: session"));
     } else if (const auto* failed = std::get_if<SignInFailedEffect>(&effect)) {
         AnalyticsService::sendEvent(serverType, QStringLiteral("auth_wrong_credentials"));

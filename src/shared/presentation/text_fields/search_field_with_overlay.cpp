@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -53,6 +54,10 @@ void SearchFieldOverlayBase::ensureBox() {
     _scroll->setWidgetResizable(true);
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setFocusPolicy(Qt::NoFocus);  // the field keeps the focus while the list is used
+    connect(_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        const QScrollBar* bar = _scroll->verticalScrollBar();
+        if (!_filling && bar->maximum() > 0 && value == bar->maximum() && onScrolledToEnd) onScrolledToEnd();
+    });
     auto* content = new QWidget;
     QBoxLayout* list = nullptr;
     layout::Column{layout::stretch}.spacing(Space::none).into(list).attachTo(content);
@@ -96,6 +101,7 @@ void SearchFieldOverlayBase::clearList() {
 
 void SearchFieldOverlayBase::showLoading() {
     ensureBox();
+    _filling = true;
     clearList();
     QWidget* indicator = _loadingIndicator ? _loadingIndicator() : nullptr;
     if (!indicator) {
@@ -107,10 +113,12 @@ void SearchFieldOverlayBase::showLoading() {
     }
     _list->insertWidget(0, indicator);
     _box->setFixedHeight(std::min(_maxHeight, 64));
+    _filling = false;
 }
 
 void SearchFieldOverlayBase::showItems(const std::vector<QWidget*>& items) {
     ensureBox();
+    _filling = true;
     clearList();
     int height = 16;
     if (items.empty()) {
@@ -124,6 +132,7 @@ void SearchFieldOverlayBase::showItems(const std::vector<QWidget*>& items) {
         height += items[i]->sizeHint().height();
     }
     _box->setFixedHeight(std::min(_maxHeight, height));
+    _filling = false;
 }
 
 bool SearchFieldOverlayBase::eventFilter(QObject* watched, QEvent* event) {

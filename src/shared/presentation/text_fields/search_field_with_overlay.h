@@ -36,6 +36,10 @@ public:
     void toggle();
     // Asks for suggestions for the current text now (the owner's refresh).
     void refresh();
+    // Called when the cashier scrolls the list to its end (the owner may load more rows).
+    std::function<void()> onScrolledToEnd;
+    // The list's scroll area; none before the list was first opened.
+    [[nodiscard]] QScrollArea* scrollArea() const { return _scroll; }
 
 protected:
     SearchFieldOverlayBase(QWidget* input, FormattedLineEdit* edit, bool hideOnUnfocus, int maxHeight,
@@ -63,6 +67,7 @@ private:
     QScrollArea* _scroll = nullptr;
     QVBoxLayout* _list = nullptr;
     quint64 _generation = 0;
+    bool _filling = false;  // rows are being replaced: the scroll bar moves by itself
 };
 
 // A field with a list of suggestions of kind T that opens under it.

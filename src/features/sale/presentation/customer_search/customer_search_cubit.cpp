@@ -6,14 +6,14 @@ namespace marvo {
 
 namespace {
 
-// The matches, or nothing when the search failed (logged).
-QCoro::Task<std::optional<std::vector<CustomerEntity>>> matchesOrNothing(CustomerSearchCubit::Search search, QString query) {
+// The page, or nothing when the search failed (logged).
+QCoro::Task<std::optional<CustomerSearchPage>> pageOrNothing(CustomerSearchCubit::Search search, QString query, int page) {
     try {
-        auto searching = search(query);
-        std::vector<CustomerEntity> found = co_await std::move(searching);
+        auto searching = search(query, page);
+        CustomerSearchPage found = co_await std::move(searching);
         co_return found;
     } catch (const std::exception& e) {
-        Log::e(QStringLiteral("CustomerSearchCubit: customer search failed"), e);
+        Log::e(QStringLiteral("CustomerSearchCubit: customer search failed [page=%1]").arg(page), e);
     }
     co_return std::nullopt;
 }
@@ -30,12 +30,16 @@ QCoro::Task<std::optional<CustomerEntity>> CustomerSearchCubit::search(QString q
         emit(CustomerSearchState{});
         co_return std::nullopt;
     }
-    auto searching = matchesOrNothing(_search, query);
-    const std::optional<std::vector<CustomerEntity>> answer = co_await emit.guard(std::move(searching));
+    auto searching = pageOrNothing(_search, query, 1);
+    const std::optional<CustomerSearchPage> answer = co_await emit.guard(std::move(searching));
     if (asked != _generation) co_return std::nullopt;  // a later search answers instead
     CustomerSearchState next;
     next.name = query.trimmed();
-    next.matches = answer.value_or(std::vector<CustomerEntity>{});
+    if (answer) {
+        next.matches = answer->customers;
+        next.total = answer->total;
+        next.page = 1;
+    }
     next.outcome = !answer                ? CustomerSearchOutcome::failed
                    : next.matches.empty() ? CustomerSearchOutcome::nothingFound
                                           : CustomerSearchOutcome::found;
@@ -50,6 +54,33 @@ QCoro::Task<std::optional<CustomerEntity>> CustomerSearchCubit::search(QString q
     co_return std::nullopt;
 }
 
-void CustomerSearchCubit::clear() { emit(CustomerSearchState{}); }
+QCoro::Task<> CustomerSearchCubit::more() {
+    const CustomerSearchState& now = state();
+    if (now.loadingMore || now.outcome != CustomerSearchOutcome::found || int(now.matches.size()) >= now.total) co_return;
+    const quint64 asked = _generation;
+    auto emit = emitter();
+    CustomerSearchState loading = now;
+    loading.loadingMore = true;
+    const QString name = loading.name;
+    const int page = loading.page + 1;
+    emit(std::move(loading));
+    auto searching = pageOrNothing(_search, name, page);
+    const std::optional<CustomerSearchPage> answer = co_await emit.guard(std::move(searching));
+    if (asked != _generation) co_return;  // a newer search holds the list now
+    CustomerSearchState next = state();
+    next.loadingMore = false;
+    if (answer) {
+        next.matches.insert(next.matches.end(), answer->customers.begin(), answer->customers.end());
+        next.page = page;
+        // A page that brings nothing ends the paging even if the count said more.
+        next.total = answer->customers.empty() ? int(next.matches.size()) : answer->total;
+    }
+    emit(std::move(next));
+}
+
+void CustomerSearchCubit::clear() {
+    ++_generation;
+    emit(CustomerSearchState{});
+}
 
 }  // namespace marvo

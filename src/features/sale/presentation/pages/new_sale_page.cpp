@@ -46,10 +46,10 @@ QString opt(const std::optional<QString>& v) { return v ? *v : QStringLiteral("n
 
 QCoro::Task<> withoutResult(QCoro::Task<std::optional<bool>> task) { co_await std::move(task); }
 
-QCoro::Task<std::vector<CustomerEntity>> firstCustomerPage(SaleScreenServices& services, QString query) {
-    auto search = services.searchCustomers(std::move(query), 1);
+QCoro::Task<CustomerSearchPage> customerPage(SaleScreenServices& services, QString query, int page) {
+    auto search = services.searchCustomers(std::move(query), page);
     SearchResultPage<CustomerEntity> found = co_await std::move(search);
-    co_return std::move(found.rows);
+    co_return CustomerSearchPage{int(found.total), std::move(found.rows)};
 }
 
 }  // namespace
@@ -226,8 +226,9 @@ QWidget* NewSalePage::buildRight() {
         _tasks.start(createCustomer(name), QStringLiteral("NewSalePage: create customer"));
     };
     c.pick = [this](const CustomerEntity& customer) { selectCustomer(customer); };
+    c.more = [this] { _tasks.start(_customerSearch->more(), QStringLiteral("NewSalePage: more customers")); };
     _customerSearch = std::make_shared<CustomerSearchCubit>(
-        [&services = _services](QString query) { return firstCustomerPage(services, std::move(query)); },
+        [&services = _services](QString query, int page) { return customerPage(services, std::move(query), page); },
         bool(_options.createCustomer));
     _customerSearchWatch = _customerSearch->stream().listen([this](const CustomerSearchState&) { scheduleRender(); });
     _customer = new SaleCustomerSection(std::move(c));

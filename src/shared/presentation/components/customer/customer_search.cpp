@@ -19,15 +19,23 @@
 namespace marvo {
 namespace {
 
-// The first page for `text`; a failure is logged, marked and shows as no rows.
-QCoro::Task<std::vector<CustomerEntity>> firstPage(CustomerSearchSource source, QString text,
-                                                   std::shared_ptr<bool> failed) {
+// The first page for `text`, which becomes the held one; a failure is logged, marked and shows
+// as no rows.
+QCoro::Task<std::vector<CustomerEntity>> firstPage(CustomerSearchSource source, QString text, std::shared_ptr<bool> failed,
+                                                   std::shared_ptr<CustomerSearch::Paging> paging) {
+    const quint64 asked = ++paging->generation;
+    *paging = CustomerSearch::Paging{text.trimmed(), {}, 0, 0, false, asked};
     std::vector<CustomerEntity> rows;
     bool broke = false;
     try {
         auto asking = source(text.trimmed(), 1);
         CustomerSearchPage page = co_await std::move(asking);
         rows = std::move(page.customers);
+        if (paging->generation == asked) {
+            paging->rows = rows;
+            paging->total = page.total;
+            paging->page = 1;
+        }
     } catch (...) {
         Log::e(QStringLiteral("CustomerSearch: the customer search failed"), std::current_exception());
         broke = true;
@@ -78,8 +86,8 @@ CustomerSearch::CustomerSearch(Params params, QWidget* parent)
     _search = new SearchFieldWithOverlay<CustomerEntity>(
         _field, _field->lineEdit(),
         {.suggestionsCallback =
-             [source = _p.search, failed](QString text) {
-                 return firstPage(source, std::move(text), failed);
+             [source = _p.search, failed, paging = _paging](QString text) {
+                 return firstPage(source, std::move(text), failed, paging);
              },
          .itemBuilder = [](const CustomerEntity& c) { return customerRow(c); },
          .onSelected = [this](const CustomerEntity& c) { select(c); },
@@ -96,10 +104,36 @@ CustomerSearch::CustomerSearch(Params params, QWidget* parent)
              },
          .hideOnUnfocus = true,
          .maxHeight = 200});
+    _search->onScrolledToEnd = [this] { _tasks.start(loadMore(), QStringLiteral("CustomerSearch: next page")); };
     layout::Column{_search}.margins(Space::none).attachTo(this);
     connect(_field->lineEdit(), &QLineEdit::textChanged, this,
             [this](const QString& text) { _clearIcon->setVisible(!text.isEmpty()); });
     _clearIcon->setVisible(!_field->text().isEmpty());
+}
+
+QCoro::Task<> CustomerSearch::loadMore() {
+    const std::shared_ptr<Paging> paging = _paging;
+    if (paging->loading || paging->page == 0 || int(paging->rows.size()) >= paging->total) co_return;
+    const quint64 asked = paging->generation;
+    paging->loading = true;
+    std::optional<CustomerSearchPage> found;
+    try {
+        auto asking = _p.search(paging->query, paging->page + 1);
+        found = co_await _tasks.guard(std::move(asking));
+    } catch (const HandlerEnded&) {
+        throw;
+    } catch (...) {
+        // The rows shown stay; scrolling to the end again asks once more.
+        Log::e(QStringLiteral("CustomerSearch: the next page of customers failed"), std::current_exception());
+    }
+    if (paging->generation != asked) co_return;  // another text was searched meanwhile
+    paging->loading = false;
+    if (!found) co_return;
+    paging->rows.insert(paging->rows.end(), found->customers.begin(), found->customers.end());
+    ++paging->page;
+    // A page that brings nothing ends the paging even if the count said more.
+    paging->total = found->customers.empty() ? int(paging->rows.size()) : found->total;
+    _search->setSuggestions(paging->rows);
 }
 
 void CustomerSearch::select(const CustomerEntity& customer) {

@@ -1,8 +1,12 @@
 #include "features/sale/presentation/pages/sections/sale_customer_section.h"
 
+#include <algorithm>
+
 #include <QBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 
 #include "core/services/localization/localization.h"
@@ -17,6 +21,8 @@ namespace marvo {
 
 namespace {
 constexpr int kCustomerSearchPauseMs = 300;
+// Four and a half rows: the half row shows that the list goes on.
+constexpr int kResultsMaxHeight = 4 * 60 + 28;
 }
 
 SaleCustomerSection::SaleCustomerSection(Actions actions, QWidget* parent) : Section(parent), _actions(std::move(actions)) {
@@ -29,6 +35,13 @@ SaleCustomerSection::SaleCustomerSection(Actions actions, QWidget* parent) : Sec
     _results = new QWidget;
     _results->setObjectName(QStringLiteral("customerResults"));
     layout::Column{}.into(_matches).spacing(Space::xxs).attachTo(_results);
+    _scroll = layout::scroll(_results);
+    _scroll->setObjectName(QStringLiteral("customerResultsScroll"));
+    _scroll->setFocusPolicy(Qt::NoFocus);  // the field keeps the focus while the list is scrolled
+    connect(_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        const QScrollBar* bar = _scroll->verticalScrollBar();
+        if (!_rendering && bar->maximum() > 0 && value == bar->maximum() && _actions.more) _actions.more();
+    });
     _pause = new QTimer(this);
     _pause->setSingleShot(true);
     _pause->setInterval(kCustomerSearchPauseMs);
@@ -54,16 +67,18 @@ SaleCustomerSection::SaleCustomerSection(Actions actions, QWidget* parent) : Sec
     layout::Column{layout::Row{styledText(l10n(msgKey("ORDER_CLIENT")), TextStyle::body, Tone::strong), saleKeyCap(QStringLiteral("J")),
                                layout::stretch, _create}
                        .spacing(Space::s),
-                   _box, _state, _results, _tile}
+                   _box, _state, _scroll, _tile}
         .spacing(Space::s)
         .attachTo(this);
 }
 
 void SaleCustomerSection::render(const SaleCustomerSlice& s) {
+    _rendering = true;
     renderSearch(s.search);
+    _rendering = false;
     _tile->setVisible(s.hasCustomer);
     _box->setVisible(!s.hasCustomer);
-    _results->setVisible(!s.hasCustomer);
+    _scroll->setVisible(!s.hasCustomer && _matches->count() > 0);
     _state->setVisible(!s.hasCustomer && !_state->text().isEmpty());
     _field->setReadOnly(!s.editable);
     _name->setText(s.name);
@@ -73,6 +88,11 @@ void SaleCustomerSection::render(const SaleCustomerSlice& s) {
 
 void SaleCustomerSection::renderSearch(const CustomerSearchState& search) {
     if (_drawnSearch == search) return;
+    // More rows of the same search keep the place the list was scrolled to; another search
+    // starts at the top.
+    const bool sameSearch = _drawnSearch && _drawnSearch->name == search.name && _drawnSearch->offersCreate == search.offersCreate &&
+                            search.matches.size() >= _drawnSearch->matches.size() &&
+                            std::equal(_drawnSearch->matches.begin(), _drawnSearch->matches.end(), search.matches.begin());
     _drawnSearch = search;
     while (auto* item = _matches->takeAt(0)) {
         delete item->widget();
@@ -105,6 +125,11 @@ void SaleCustomerSection::renderSearch(const CustomerSearchState& search) {
         row->setProperty("customerId", c.id.value_or(QString()));
         _matches->addWidget(row);
     }
+    // The rows just added are shown only once the layout runs, so their heights are summed here.
+    int height = 0;
+    for (int i = 0; i < _matches->count(); ++i) height += (i ? _matches->spacing() : 0) + _matches->itemAt(i)->widget()->sizeHint().height();
+    _scroll->setFixedHeight(std::min(kResultsMaxHeight, height));
+    if (!sameSearch) _scroll->verticalScrollBar()->setValue(0);
 }
 
 }  // namespace marvo

@@ -10,6 +10,7 @@
 
 class QLabel;
 class QLineEdit;
+class QScrollArea;
 class QBoxLayout;
 class QTimer;
 
@@ -37,6 +38,7 @@ public:
         std::function<void()> create;
         std::function<void(const CustomerEntity&)> pick;
         std::function<void(const QString& name)> createNamed;  // the row that creates a customer with the typed name
+        std::function<void()> more;  // the matches were scrolled to their end
     };
     explicit SaleCustomerSection(Actions actions, QWidget* parent = nullptr);
 
@@ -44,6 +46,8 @@ public:
     [[nodiscard]] QLabel* stateLabel() const { return _state; }
     [[nodiscard]] QWidget* tile() const { return _tile; }
     [[nodiscard]] CustomButton* createButton() const { return _create; }
+    // The matches (and the create row) scroll in it, at most a few rows high.
+    [[nodiscard]] QScrollArea* results() const { return _scroll; }
 
 protected:
     void render(const SaleCustomerSlice& slice) override;
@@ -57,7 +61,9 @@ private:
     QLineEdit* _field;
     QLabel* _state;
     QWidget* _results;
+    QScrollArea* _scroll;
     QBoxLayout* _matches = nullptr;
+    bool _rendering = false;
     QWidget* _tile;
     QLabel* _name;
     CustomButton* _remove;
