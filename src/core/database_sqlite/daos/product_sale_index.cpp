@@ -1,8 +1,10 @@
 #include "core/database_sqlite/daos/product_sale_index.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <array>
@@ -13,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -37,11 +40,17 @@ constexpr std::size_t changesForRebuildPerIndex = 2;
 // With a reader in the background, a search takes in at most this many logged changes itself; more
 // are left to the reader while the statements answer.
 constexpr qint64 changesInSearch = 512;
+// The copy of the index on disk is written again once this many changes were logged since:
+// a start takes in at most about as many before the index answers.
+constexpr qint64 changesBetweenSaves = 50000;
 // The scan is split over threads only for indexes this large.
 constexpr std::size_t parallelFrom = 150000;
 
 constexpr const char* logSchema = R"sql(
 CREATE TABLE IF NOT EXISTS product_sale_index_log (seq INTEGER PRIMARY KEY AUTOINCREMENT, product_id TEXT);
+CREATE TABLE IF NOT EXISTS product_sale_index_token (token TEXT NOT NULL);
+INSERT INTO product_sale_index_token (token) SELECT lower(hex(randomblob(16)))
+WHERE NOT EXISTS (SELECT 1 FROM product_sale_index_token);
 CREATE TRIGGER IF NOT EXISTS product_sale_index_product_insert AFTER INSERT ON products BEGIN
     INSERT INTO product_sale_index_log (product_id) VALUES (NEW.id);
 END;
@@ -254,15 +263,17 @@ struct Chunk {
     // that grows moves to the end of this one only.
     std::vector<char> extras;
     std::vector<std::vector<std::uint32_t>> wideShops;
-    // The runs of three bytes of every row's texts; empty until summarize().
+    // The runs of three bytes of every row's texts; empty until summarize(). A change taken in
+    // adds the runs of its new texts and leaves those of the old ones: the summary may say yes
+    // where no row holds a run any more, never no where one does.
     Grams grams;
+    // Bytes of the arena and the barcode list no entry points at any more (texts replaced by
+    // longer ones); the chunk is written anew when they are half of it.
+    std::size_t garbage = 0;
 
     void summarize() {
         grams.assign((std::size_t{1} << gramBits) / 64, 0);
-        for (const Entry& e : entries) {
-            addGrams(grams, main(e), e.layout.mainLength);
-            if (e.extraLength > 0) addGrams(grams, extra(e), e.extraLength);
-        }
+        for (const Entry& e : entries) addGramsOf(e);
     }
     // Whether the chunk may hold rows with every one of these runs.
     [[nodiscard]] bool mayHold(const std::vector<unsigned>& wanted) const {
@@ -350,7 +361,48 @@ struct Chunk {
         for (const auto shop : item.shops) addShop(e, shop);
         entries.push_back(e);
         signatures.push_back(signatureOf(entries.back()));
+        if (!grams.empty()) addGramsOf(entries.back());
     }
+
+    void addGramsOf(const Entry& e) {
+        addGrams(grams, main(e), e.layout.mainLength);
+        if (e.extraLength > 0) addGrams(grams, extra(e), e.extraLength);
+    }
+
+    // Puts the fresh texts, barcodes and shops of the product at `i` (the same id and creation
+    // time, so the same place) over the old ones: in place where they fit, else at the end.
+    void replace(std::size_t i, const Item& item) {
+        Entry& e = entries[i];
+        const std::size_t oldLength = e.layout.mainOffset() + e.layout.mainLength;
+        if (item.bytes.size() <= oldLength) {
+            std::memcpy(arena.data() + e.offset, item.bytes.data(), item.bytes.size());
+            garbage += oldLength - item.bytes.size();
+        } else {
+            makeRoom(arena, item.bytes.size());
+            e.offset = static_cast<std::uint32_t>(arena.size());
+            append(arena, item.bytes.data(), item.bytes.size());
+            garbage += oldLength;
+        }
+        if (item.extra.size() <= e.extraLength) {
+            if (!item.extra.empty()) std::memcpy(extras.data() + e.extraOffset, item.extra.data(), item.extra.size());
+            garbage += e.extraLength - item.extra.size();
+        } else {
+            makeRoom(extras, item.extra.size());
+            garbage += e.extraLength;
+            e.extraOffset = static_cast<std::uint32_t>(extras.size());
+            append(extras, item.extra.data(), item.extra.size());
+        }
+        e.extraLength = static_cast<std::uint32_t>(item.extra.size());
+        e.rowid = item.rowid;
+        e.layout = item.layout;
+        e.shops = 0;
+        if (e.wide != none) wideShops[e.wide].clear();
+        for (const auto shop : item.shops) addShop(e, shop);
+        signatures[i] = signatureOf(e);
+        addGramsOf(e);
+    }
+
+    [[nodiscard]] bool wasteful() const { return garbage > 4096 && garbage * 2 > arena.size() + extras.size(); }
 
     // Appends the entry `e` of `from` as it is: bytes, barcodes, shops and summary.
     void addKept(const Chunk& from, const Entry& e, const Signature& signature) {
@@ -532,6 +584,33 @@ struct ProductSaleIndex::State {
     // Sorts every place into byName, most comparisons settled by the names' first bytes.
     void sortByName();
 
+    // Every place by its id's hash (open addressing, at least twice as many slots as places), so
+    // that a change finds the row it replaces without a pass over the index.
+    std::vector<std::uint32_t> idSlots;
+    void indexIds() {
+        std::size_t slots = 16;
+        while (slots < size * 2) slots <<= 1;
+        idSlots.assign(slots, none);
+        for (std::size_t c = 0; c < chunks.size(); ++c)
+            for (std::size_t i = 0; i < chunks[c].entries.size(); ++i) {
+                std::size_t at = chunks[c].entries[i].idHash & (slots - 1);
+                while (idSlots[at] != none) at = (at + 1) & (slots - 1);
+                idSlots[at] = starts[c] + static_cast<std::uint32_t>(i);
+            }
+    }
+    [[nodiscard]] std::uint32_t placeOf(std::string_view id) const {
+        if (idSlots.empty()) return none;
+        const std::size_t mask = idSlots.size() - 1;
+        const std::uint32_t h = hashOf(id);
+        for (std::size_t slot = h & mask; idSlots[slot] != none; slot = (slot + 1) & mask) {
+            const auto [chunk, entry] = at(idSlots[slot]);
+            if (entry->idHash == h && chunk->id(*entry) == id) return idSlots[slot];
+        }
+        return none;
+    }
+    // Moves the places of `changed` (sorted or not) to where their names now put them.
+    void placeByName(std::vector<std::uint32_t> changed);
+
     // Numbers of shops and types, the first few found without a string made per row.
     std::vector<std::string> shopNames;
     std::vector<std::string> typeNames;
@@ -573,7 +652,230 @@ struct ProductSaleIndex::State {
 
     // Called in the middle of a full read.
     std::function<void()> duringRead;
+
+    // The log number of the copy last written to disk (or read from it).
+    qint64 savedSeq = -1;
+    // Writes the index to `path` (whole or not at all); false when it could not.
+    bool save(const QString& path, const QString& token) const;
+    // The index written to `path` for the database of `token`; nothing when there is none, it is of
+    // another database or form, or it does not hold together.
+    static std::unique_ptr<State> load(const QString& path, const QString& token);
 };
+
+namespace {
+
+// The index on disk: this header, then the shops and types, the chunks and the name order, every
+// list as its length and its bytes, and last a checksum of all that came before. A change of what
+// a chunk holds or how its summaries are made changes the form's number.
+constexpr std::uint64_t diskMagic = 0x315844494c41534dULL;
+constexpr std::uint32_t diskForm = 1;
+
+// A 64-bit checksum of the bytes in the order written, eight at a time.
+class Checksum {
+public:
+    void add(const char* data, std::size_t size) {
+        std::size_t i = 0;
+        for (; i + 8 <= size; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, data + i, 8);
+            mix(word);
+        }
+        for (; i < size; ++i) mix(static_cast<unsigned char>(data[i]) | 0x100u);
+    }
+    [[nodiscard]] std::uint64_t value() const { return _h; }
+
+private:
+    void mix(std::uint64_t word) {
+        _h ^= word;
+        _h *= 0x9E3779B97F4A7C15ULL;
+        _h ^= _h >> 29;
+    }
+    std::uint64_t _h = 0x243F6A8885A308D3ULL;
+};
+
+class DiskWriter {
+public:
+    explicit DiskWriter(QIODevice& out) : _out(out) {}
+    void raw(const void* data, std::size_t size) {
+        const auto* bytes = static_cast<const char*>(data);
+        _sum.add(bytes, size);
+        if (_ok && size > 0) _ok = _out.write(bytes, static_cast<qint64>(size)) == static_cast<qint64>(size);
+    }
+    template <typename T>
+    void value(const T& v) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        raw(&v, sizeof v);
+    }
+    template <typename T>
+    void list(const std::vector<T>& v) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        value<std::uint64_t>(v.size());
+        raw(v.data(), v.size() * sizeof(T));
+    }
+    void text(const std::string& t) {
+        value<std::uint64_t>(t.size());
+        raw(t.data(), t.size());
+    }
+    bool finish() {
+        const std::uint64_t sum = _sum.value();
+        if (_ok) _ok = _out.write(reinterpret_cast<const char*>(&sum), sizeof sum) == sizeof sum;
+        return _ok;
+    }
+
+private:
+    QIODevice& _out;
+    Checksum _sum;
+    bool _ok = true;
+};
+
+class DiskReader {
+public:
+    explicit DiskReader(QIODevice& in) : _in(in), _left(in.size()) {}
+    bool raw(void* data, std::size_t size) {
+        if (!_ok || static_cast<qint64>(size) > _left) return _ok = false;
+        if (size > 0 && _in.read(static_cast<char*>(data), static_cast<qint64>(size)) != static_cast<qint64>(size)) return _ok = false;
+        _left -= static_cast<qint64>(size);
+        _sum.add(static_cast<const char*>(data), size);
+        return true;
+    }
+    template <typename T>
+    bool value(T& v) {
+        return raw(&v, sizeof v);
+    }
+    template <typename T>
+    bool list(std::vector<T>& v) {
+        std::uint64_t n = 0;
+        // A length the rest of the file cannot hold is refused before anything is allocated.
+        if (!value(n) || n > static_cast<std::uint64_t>(_left) / sizeof(T)) return _ok = false;
+        v.resize(n);
+        return raw(v.data(), n * sizeof(T));
+    }
+    bool text(std::string& t) {
+        std::uint64_t n = 0;
+        if (!value(n) || n > static_cast<std::uint64_t>(_left)) return _ok = false;
+        t.resize(n);
+        return raw(t.data(), n);
+    }
+    // Whether the checksum closes the file.
+    bool finish() {
+        const std::uint64_t expected = _sum.value();
+        std::uint64_t stored = 0;
+        if (!_ok || _left != sizeof stored || _in.read(reinterpret_cast<char*>(&stored), sizeof stored) != sizeof stored) return false;
+        return stored == expected;
+    }
+
+private:
+    QIODevice& _in;
+    qint64 _left;
+    Checksum _sum;
+    bool _ok = true;
+};
+
+}  // namespace
+
+bool ProductSaleIndex::State::save(const QString& path, const QString& token) const {
+    if (!built || !usable) return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    DiskWriter out(file);
+    out.value(diskMagic);
+    out.value(diskForm);
+    out.text(token.toStdString());
+    out.value(lastSeq);
+    out.value<std::uint64_t>(size);
+    out.value<std::uint64_t>(shopNames.size());
+    for (const auto& name : shopNames) out.text(name);
+    out.value<std::uint64_t>(typeNames.size());
+    for (const auto& name : typeNames) out.text(name);
+    out.value<std::uint64_t>(chunks.size());
+    for (const auto& chunk : chunks) {
+        out.list(chunk.entries);
+        out.list(chunk.signatures);
+        out.list(chunk.arena);
+        out.list(chunk.extras);
+        out.list(chunk.grams);
+        out.value<std::uint64_t>(chunk.wideShops.size());
+        for (const auto& shops : chunk.wideShops) out.list(shops);
+    }
+    out.list(byName);
+    if (!out.finish()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+std::unique_ptr<ProductSaleIndex::State> ProductSaleIndex::State::load(const QString& path, const QString& token) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return nullptr;
+    DiskReader in(file);
+    std::uint64_t magic = 0;
+    std::uint32_t form = 0;
+    std::string storedToken;
+    if (!in.value(magic) || magic != diskMagic || !in.value(form) || form != diskForm || !in.text(storedToken) ||
+        storedToken != token.toStdString())
+        return nullptr;
+    auto state = std::make_unique<State>();
+    State& s = *state;
+    std::uint64_t size = 0;
+    std::uint64_t count = 0;
+    if (!in.value(s.lastSeq) || !in.value(size) || size >= none || !in.value(count) || count > UINT16_MAX * 64) return nullptr;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        std::string name;
+        if (!in.text(name) || !s.shopNumbers.emplace(name, static_cast<std::uint32_t>(i)).second) return nullptr;
+        s.shopNames.push_back(std::move(name));
+    }
+    if (!in.value(count) || count >= UINT16_MAX - 1) return nullptr;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        std::string name;
+        if (!in.text(name) || !s.typeNumbers.emplace(name, static_cast<std::uint16_t>(i + 1)).second) return nullptr;
+        s.typeNames.push_back(std::move(name));
+    }
+    if (!in.value(count) || count > size) return nullptr;
+    s.chunks.resize(count);
+    std::uint64_t rows = 0;
+    for (auto& chunk : s.chunks) {
+        std::uint64_t wide = 0;
+        if (!in.list(chunk.entries) || !in.list(chunk.signatures) || !in.list(chunk.arena) || !in.list(chunk.extras) ||
+            !in.list(chunk.grams) || !in.value(wide) || wide > chunk.entries.size())
+            return nullptr;
+        chunk.wideShops.resize(wide);
+        for (auto& shops : chunk.wideShops) {
+            if (!in.list(shops)) return nullptr;
+            for (const auto shop : shops)
+                if (shop >= s.shopNames.size()) return nullptr;
+        }
+        // Every offset and length within its lists, so that a file that does not hold together is
+        // refused rather than read past its end.
+        if (chunk.entries.empty() || chunk.signatures.size() != chunk.entries.size() ||
+            chunk.grams.size() != (std::size_t{1} << gramBits) / 64)
+            return nullptr;
+        for (auto& e : chunk.entries) {
+            const Layout& l = e.layout;
+            if (l.idLength > longestKey || (l.createdLength != noCreated && l.createdLength > longestKey) ||
+                (l.nameLength != none && l.nameLength > chunk.arena.size()) || l.mainLength > chunk.arena.size() ||
+                l.type > s.typeNames.size() || (e.wide != none && e.wide >= wide))
+                return nullptr;
+            const std::uint64_t end = std::uint64_t{e.offset} + l.mainOffset() + l.mainLength;
+            if (end > chunk.arena.size() || std::uint64_t{e.extraOffset} + e.extraLength > chunk.extras.size()) return nullptr;
+            // Hashes are this program's own: made again rather than trusted.
+            e.idHash = hashOf(chunk.id(e));
+        }
+        rows += chunk.entries.size();
+    }
+    if (rows != size || !in.list(s.byName) || s.byName.size() != size || !in.finish()) return nullptr;
+    std::vector<std::uint64_t> seen((size + 63) / 64, 0);
+    for (const auto place : s.byName) {
+        if (place >= size || ((seen[place >> 6] >> (place & 63u)) & 1u)) return nullptr;
+        seen[place >> 6] |= std::uint64_t{1} << (place & 63u);
+    }
+    s.size = size;
+    s.placeChunks();
+    s.indexIds();
+    s.savedSeq = s.lastSeq;
+    s.built = true;
+    return state;
+}
 
 bool ProductSaleIndex::State::readProduct(const Query& q, std::vector<char>& out, Layout& layout) {
     const auto id = q.cell(1);
@@ -713,6 +1015,7 @@ void ProductSaleIndex::State::rebuild(Sql& sql) {
     ++generation;
     lastMatches = Matches{};
     byName = std::vector<std::uint32_t>();
+    idSlots = std::vector<std::uint32_t>();
     chunks = std::vector<Chunk>();
     size = 0;
     usable = true;
@@ -868,7 +1171,8 @@ void ProductSaleIndex::State::rebuild(Sql& sql) {
             }
         }
     }
-    table = std::vector<std::uint32_t>();
+    // Places here are ranks, as placeChunks() numbers them: the table is the index's id table.
+    idSlots = std::move(table);
     // The summaries, once every text is in place. Every allocation stays on this thread: memory
     // allocated on the helper threads would come from their own heaps and leave what this one freed
     // (the keys, the table, the lists' growth) unused.
@@ -891,6 +1195,29 @@ void ProductSaleIndex::State::rebuild(Sql& sql) {
     ++stats.rebuilds;
 }
 
+void ProductSaleIndex::State::placeByName(std::vector<std::uint32_t> changed) {
+    if (changed.empty()) return;
+    const auto nameLess = [this](std::uint32_t a, std::uint32_t b) { return nameBefore(a, b); };
+    std::vector<std::uint64_t> leaving((size + 63) / 64, 0);
+    for (const auto place : changed) leaving[place >> 6] |= std::uint64_t{1} << (place & 63u);
+    std::vector<std::uint32_t> kept;
+    kept.reserve(byName.size());
+    for (const auto place : byName)
+        if (!((leaving[place >> 6] >> (place & 63u)) & 1u)) kept.push_back(place);
+    std::sort(changed.begin(), changed.end(), nameLess);
+    std::vector<std::uint32_t> merged;
+    merged.reserve(kept.size() + changed.size());
+    auto from = kept.begin();
+    for (const auto place : changed) {
+        const auto to = std::lower_bound(from, kept.end(), place, nameLess);
+        merged.insert(merged.end(), from, to);
+        merged.push_back(place);
+        from = to;
+    }
+    merged.insert(merged.end(), from, kept.end());
+    byName = std::move(merged);
+}
+
 void ProductSaleIndex::State::take(Sql& sql, const std::vector<std::string>& ids) {
     QJsonArray array;
     for (const auto& id : ids) array.append(QString::fromStdString(id));
@@ -908,47 +1235,84 @@ void ProductSaleIndex::State::take(Sql& sql, const std::vector<std::string>& ids
         size = fresh.size();
         placeChunks();
         sortByName();
+        indexIds();
         return;
     }
 
-    // Which chunks hold the old rows of these ids: one pass over the id hashes, most of them ruled
-    // out by a bit map about sixteen times as large as the number of ids.
-    const std::unordered_set<std::string_view> wanted(ids.begin(), ids.end());
-    std::size_t bits = 64;
-    while (bits < ids.size() * 16) bits <<= 1;
-    std::vector<std::uint64_t> quick(bits / 64, 0);
-    const auto bitOf = [&](std::uint32_t h) { return static_cast<std::size_t>(h * 0x9E3779B1u) & (bits - 1); };
-    for (const auto& id : ids) {
-        const auto b = bitOf(hashOf(id));
-        quick[b >> 6] |= std::uint64_t{1} << (b & 63u);
-    }
+    // Each changed id's row in the index, found through the id table. A product that keeps its id
+    // and creation time keeps its place: its row is rewritten where it is. Any other change
+    // (a new product, one gone or hidden, one whose creation time moved) rewrites the chunks
+    // concerned.
+    std::unordered_map<std::string_view, Item*> freshById;
+    freshById.reserve(fresh.size());
+    for (auto& item : fresh) freshById.emplace(item.id(), &item);
     std::vector<std::vector<std::size_t>> removed(chunks.size());
-    for (std::size_t c = 0; c < chunks.size(); ++c) {
-        const auto& chunk = chunks[c];
-        for (std::size_t i = 0; i < chunk.entries.size(); ++i) {
-            const auto b = bitOf(chunk.entries[i].idHash);
-            if (!((quick[b >> 6] >> (b & 63u)) & 1u)) continue;
-            if (wanted.count(chunk.id(chunk.entries[i]))) removed[c].push_back(i);
+    std::vector<Item*> moving;
+    std::vector<std::uint32_t> renamed;
+    std::vector<std::size_t> rewritten;
+    for (const auto& id : ids) {
+        const auto found = freshById.find(id);
+        Item* item = found == freshById.end() ? nullptr : found->second;
+        const std::uint32_t place = placeOf(id);
+        if (place == none) {
+            if (item) moving.push_back(item);
+            continue;
         }
+        const auto c = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), place) - starts.begin()) - 1;
+        Chunk& chunk = chunks[c];
+        const std::size_t i = place - starts[c];
+        const Entry& e = chunk.entries[i];
+        const Key key = chunk.key(e);
+        if (item) {
+            const Key now = item->key();
+            if (now.createdNull == key.createdNull && now.created == key.created) {
+                const bool nameMoved = (e.layout.nameLength == none) != (item->layout.nameLength == none) ||
+                                       chunk.name(e) != item->at(item->layout.nameOffset(),
+                                                                 item->layout.nameLength == none ? 0 : item->layout.nameLength);
+                chunk.replace(i, *item);
+                if (nameMoved) renamed.push_back(place);
+                if (rewritten.empty() || rewritten.back() != c) rewritten.push_back(c);
+                continue;
+            }
+            moving.push_back(item);
+        }
+        removed[c].push_back(i);
     }
-    // Where each fresh row goes: the first chunk whose last row does not come before it.
+    placeByName(std::move(renamed));
+    // Chunks that replaced texts by longer ones until half of them is waste are written anew.
+    for (const auto c : rewritten) {
+        Chunk& old = chunks[c];
+        if (!old.wasteful() || !removed[c].empty()) continue;
+        Chunk compact;
+        compact.entries.reserve(old.entries.size());
+        compact.signatures.reserve(old.entries.size());
+        compact.arena.reserve(old.arena.size() - std::min(old.garbage, old.arena.size()) + 64);
+        for (std::size_t i = 0; i < old.entries.size(); ++i) compact.addKept(old, old.entries[i], old.signatures[i]);
+        compact.summarize();
+        old = std::move(compact);
+    }
+    if (moving.empty() && std::ranges::all_of(removed, [](const auto& r) { return r.empty(); })) return;
+
+    for (auto& gone : removed) std::sort(gone.begin(), gone.end());
+    // Where each moving row goes: the first chunk whose last row does not come before it.
     std::vector<std::vector<Item>> added(chunks.size());
-    for (auto& item : fresh) {
+    for (Item* item : moving) {
         const auto it = std::partition_point(chunks.begin(), chunks.end(), [&](const Chunk& chunk) {
-            return before(chunk.key(chunk.entries.back()), item.key());
+            return before(chunk.key(chunk.entries.back()), item->key());
         });
         const auto c = it == chunks.end() ? chunks.size() - 1 : static_cast<std::size_t>(it - chunks.begin());
-        added[c].push_back(std::move(item));
+        added[c].push_back(std::move(*item));
     }
     // A changed chunk is written anew: its kept rows copied as they are, the fresh ones merged in
-    // their place; one that grew past its bound is cut in two or more.
+    // their place; one that grew past its bound is cut in two or more. The new chunks start from
+    // the old one's summary and add the runs of the fresh rows.
     std::vector<Chunk> next;
     next.reserve(chunks.size() + 1);
     std::size_t count = 0;
     // Each old place's new one (none: gone), and the places of the fresh rows.
     std::vector<std::uint32_t> moved(size, none);
     std::vector<std::uint32_t> freshPlaces;
-    freshPlaces.reserve(fresh.size());
+    freshPlaces.reserve(moving.size());
     for (std::size_t c = 0; c < chunks.size(); ++c) {
         const bool changed = !removed[c].empty() || !added[c].empty();
         const std::uint32_t oldStart = starts[c];
@@ -977,6 +1341,7 @@ void ProductSaleIndex::State::take(Sql& sql, const std::vector<std::string>& ids
                 into.entries.reserve(std::min(per, total));
                 into.signatures.reserve(std::min(per, total));
                 into.arena.reserve((old.arena.size() + addedBytes) / pieces + 64);
+                into.grams = old.grams;
             }
             return next.back();
         };
@@ -1005,24 +1370,26 @@ void ProductSaleIndex::State::take(Sql& sql, const std::vector<std::string>& ids
     chunks = std::move(next);
     size = count;
     placeChunks();
+    indexIds();
 
     // The name order: the kept places renumbered, the fresh ones sorted and put in by binary search.
     std::vector<std::uint32_t> kept;
     kept.reserve(byName.size());
     for (const auto place : byName)
         if (moved[place] != none) kept.push_back(moved[place]);
+    byName = std::move(kept);
     const auto nameLess = [this](std::uint32_t a, std::uint32_t b) { return nameBefore(a, b); };
     std::sort(freshPlaces.begin(), freshPlaces.end(), nameLess);
     std::vector<std::uint32_t> merged;
-    merged.reserve(kept.size() + freshPlaces.size());
-    auto from = kept.begin();
+    merged.reserve(byName.size() + freshPlaces.size());
+    auto from = byName.begin();
     for (const auto place : freshPlaces) {
-        const auto to = std::lower_bound(from, kept.end(), place, nameLess);
+        const auto to = std::lower_bound(from, byName.end(), place, nameLess);
         merged.insert(merged.end(), from, to);
         merged.push_back(place);
         from = to;
     }
-    merged.insert(merged.end(), from, kept.end());
+    merged.insert(merged.end(), from, byName.end());
     byName = std::move(merged);
 }
 
@@ -1070,13 +1437,15 @@ ProductSaleIndex::ProductSaleIndex() : _state(std::make_unique<State>()) {}
 ProductSaleIndex::~ProductSaleIndex() = default;
 
 namespace {
-const QString logMarker =
-    QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name = 'product_sale_index_product_change'");
+// The current trigger and the database's token (a file that has them has the whole log).
+const QString logMarker = QStringLiteral(
+    "SELECT count(*) FROM sqlite_master WHERE (type = 'trigger' AND name = 'product_sale_index_product_change') "
+    "OR (type = 'table' AND name = 'product_sale_index_token')");
 }
 
 bool ProductSaleIndex::hasLog(Sql& sql) {
     const auto present = sql.scalar(logMarker);
-    return present && std::holds_alternative<qint64>(*present) && std::get<qint64>(*present) == 1;
+    return present && std::holds_alternative<qint64>(*present) && std::get<qint64>(*present) == 2;
 }
 
 void ProductSaleIndex::ensureLog(Sql& sql) {
@@ -1118,27 +1487,65 @@ bool ProductSaleIndex::catchUpForSearch(Sql& sql) {
     return s.built && s.usable;
 }
 
+namespace {
+QString tokenOf(Sql& sql) {
+    const auto token = sql.scalar(QStringLiteral("select token from product_sale_index_token limit 1"));
+    return token && std::holds_alternative<QString>(*token) ? std::get<QString>(*token) : QString();
+}
+}  // namespace
+
+void ProductSaleIndex::keepOnDisk(QString path) {
+    std::lock_guard lock(_mutex);
+    _diskPath = std::move(path);
+}
+
 void ProductSaleIndex::refresh(Sql& sql) {
     // Changes from here on ask again.
     _refreshAsked = false;
     if (!hasLog(sql)) return;
     sql.readTransaction([&] {
         std::function<void()> hook;
+        QString disk;
+        bool nothingYet = false;
         {
             std::lock_guard lock(_mutex);
             State& s = *_state;
-            if (s.built && s.takeLogged(sql)) return;
+            disk = _diskPath;
+            if (s.built && s.takeLogged(sql)) {
+                // A copy on disk far behind would leave the next start a long catch-up.
+                if (!disk.isEmpty() && s.lastSeq - s.savedSeq >= changesBetweenSaves && s.save(disk, tokenOf(sql)))
+                    s.savedSeq = s.lastSeq;
+                return;
+            }
             if (!s.built && !s.usable && State::logHigh(sql) == s.lastSeq) return;
             hook = _duringFullRead;
+            nothingYet = !s.built;
         }
-        // The full read is made apart and put in place at the end.
-        auto fresh = std::make_unique<State>();
-        fresh->duringRead = std::move(hook);
-        fresh->rebuild(sql);
-        fresh->duringRead = nullptr;
+        const QString token = disk.isEmpty() ? QString() : tokenOf(sql);
+        // At the first refresh, the copy an earlier run left on disk, if it is this database's and
+        // the log still holds every change since it was written.
+        std::unique_ptr<State> fresh;
+        if (nothingYet && !token.isEmpty()) {
+            fresh = State::load(disk, token);
+            if (fresh && (State::logHigh(sql) < fresh->lastSeq || !fresh->takeLogged(sql))) fresh.reset();
+            if (fresh) ++fresh->stats.readsFromDisk;
+        }
+        const bool readInFull = !fresh;
+        if (readInFull) {
+            // The full read is made apart and put in place at the end.
+            fresh = std::make_unique<State>();
+            fresh->duringRead = std::move(hook);
+            fresh->rebuild(sql);
+            fresh->duringRead = nullptr;
+        }
+        if (!disk.isEmpty() && fresh->built && (readInFull || fresh->lastSeq - fresh->savedSeq >= changesBetweenSaves) &&
+            fresh->save(disk, token))
+            fresh->savedSeq = fresh->lastSeq;
         std::lock_guard lock(_mutex);
         Stats stats = _state->stats;
         stats.rebuilds += fresh->stats.rebuilds;
+        stats.readsFromDisk += fresh->stats.readsFromDisk;
+        stats.changesApplied += fresh->stats.changesApplied;
         fresh->stats = stats;
         fresh->generation += _state->generation + 1;
         _state = std::move(fresh);

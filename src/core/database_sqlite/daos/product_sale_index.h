@@ -92,6 +92,11 @@ public:
     // connection: true for a second connection of this process, whose writes all go through the
     // first one, one job at a time.)
     void refresh(Sql& sql);
+    // Keeps a copy of the index in this file (written whole or not at all after a full read, and
+    // again once many changes were taken in since): the first refresh of a later opening reads it
+    // back when it belongs to the same database and the change log still holds every change since,
+    // and takes in only those, instead of reading every product again. Set before any refresh.
+    void keepOnDisk(QString path);
     // Whether a search now would be answered from the index without a full read.
     [[nodiscard]] bool ready() const;
     // Called in the middle of each full read, on the reading thread, inside its transaction (tests
@@ -101,6 +106,8 @@ public:
     // Counters for tests: full reads of the products, and changes taken in one by one.
     struct Stats {
         int rebuilds = 0;
+        // Copies read back from disk instead of a full read.
+        int readsFromDisk = 0;
         qint64 changesApplied = 0;
         // Catalogue queries answered (not left to the statements).
         qint64 catalogueAnswers = 0;
@@ -117,6 +124,7 @@ private:
     std::function<void()> _requestRefresh;  // set once, before any search
     std::atomic<bool> _refreshAsked{false};
     std::function<void()> _duringFullRead;  // under _mutex
+    QString _diskPath;                      // under _mutex
 };
 
 }  // namespace marvo

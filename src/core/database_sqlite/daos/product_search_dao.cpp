@@ -85,6 +85,10 @@ bool closedUnderIt(const std::exception_ptr& error) {
 ProductSearchDao::ProductSearchDao(MarvoSqliteDatabase& db) : _db(db), _saleIndex(std::make_shared<ProductSaleIndex>()) {
     // The index is read and brought up to date on the database's second connection: scans, searches
     // and writes never queue behind it, and the statements answer until it is ready.
+    // A file database keeps the index beside it, so that a later start reads it back instead of
+    // every product.
+    if (const QString& path = db.path(); !path.isEmpty() && !path.startsWith(u':') && !path.startsWith(QLatin1String("file:")))
+        _saleIndex->keepOnDisk(path + QStringLiteral("-sale-index"));
     std::weak_ptr<ProductSaleIndex> weak = _saleIndex;
     _saleIndex->readInBackground([&db, weak] {
         db.submit(
