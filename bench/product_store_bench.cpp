@@ -1,6 +1,7 @@
 // The product store on a catalogue of 100,000 products (1-3 barcodes each, stock in 3 shops,
 // prices): barcode lookup, sale searches for the kinds of text a cashier types, catalogue query,
-// and one 500-product server page; a scan made while the sale index is being read in full.
+// and one 500-product server page; a scan made while the sale index is being read in full, and the
+// first search after a restart (the index read back from its copy on disk).
 // MARVO_BENCH_PEERS=1 adds reference rows for each typed text: an FTS5 trigram table and a plain
 // LIKE scan over the same file, each answering the count and the first page in sale order.
 // Run from a Release build: build/rel/bench/product_store_bench
@@ -10,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -151,6 +153,8 @@ void barcodeLookupDuringFullRead(benchmark::State& state) {
         state.PauseTiming();
         DatabaseOpenOptions options;
         options.path = path;
+        // Without the copy kept on disk: the index is read from the products.
+        QFile::remove(path + QStringLiteral("-sale-index"));
         auto db = runSync(MarvoSqliteDatabase::open(true, options));
         auto read = std::make_shared<bool>(false);
         startDetached(
@@ -170,6 +174,47 @@ void barcodeLookupDuringFullRead(benchmark::State& state) {
         while (!*read) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         db.reset();
         state.ResumeTiming();
+    }
+}
+
+// The first search after a restart: a fresh opening of the file (the index kept on disk by an
+// earlier opening), the index's read started as the sale page starts it, and searches as a
+// cashier types them until one is answered from the index, timed from the opening to that answer.
+void firstSearchAfterRestart(benchmark::State& state) {
+    const QString path = catalogue().db->path();
+    DatabaseOpenOptions options;
+    options.path = path;
+    // An opening that leaves the copy on disk, if there is none yet.
+    {
+        auto db = runSync(MarvoSqliteDatabase::open(true, options));
+        runSync(db->dao<ProductSearchDao>().prepareSaleSearch());
+    }
+    for (auto _ : state) {
+        QElapsedTimer opened;
+        opened.start();
+        auto db = runSync(MarvoSqliteDatabase::open(true, options));
+        auto& dao = db->dao<ProductSearchDao>();
+        auto read = std::make_shared<bool>(false);
+        startDetached(
+            [](QCoro::Task<> task, std::shared_ptr<bool> done) -> QCoro::Task<> {
+                co_await std::move(task);
+                *done = true;
+            }(dao.prepareSaleSearch(), read),
+            QStringLiteral("bench: read at start"));
+        int statementAnswers = 0;
+        for (;;) {
+            const bool fromIndex = dao.saleIndex()->ready();
+            auto result = runSync(dao.searchForSale(saleSearch(QStringLiteral("молоко"))));
+            benchmark::DoNotOptimize(result);
+            if (fromIndex) break;
+            ++statementAnswers;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        state.SetIterationTime(static_cast<double>(opened.nsecsElapsed()) / 1e9);
+        state.counters["read from disk"] = dao.saleIndex()->stats().readsFromDisk;
+        state.counters["full reads"] = dao.saleIndex()->stats().rebuilds;
+        state.counters["answers from statements first"] = statementAnswers;
+        while (!*read) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
 }
 
@@ -224,11 +269,12 @@ void plainSaleSearchOf(benchmark::State& state, const char* text) {
     }
 }
 
-ProductCatalogQuery catalogueQuery(const QString& text = QStringLiteral("кефир")) {
+ProductCatalogQuery catalogueQuery(const QString& text = QStringLiteral("кефир"), ProductCatalogOrder order = ProductCatalogOrder::name,
+                                   bool descending = false) {
     ProductCatalogQuery q;
     q.search = text;
-    q.order = ProductCatalogOrder::name;
-    q.descending = false;
+    q.order = order;
+    q.descending = descending;
     q.limit = 50;
     q.offset = 0;
     return q;
@@ -237,14 +283,16 @@ ProductCatalogQuery catalogueQuery(const QString& text = QStringLiteral("кеф�
 // The catalogue's first page and its count, as the goods-receipt page asks for them.
 // throughIndex false: the statements over the trigram index alone (the form before the sale
 // index answered the catalogue).
-void catalogueTextQuery(benchmark::State& state, const QString& text, bool throughIndex = true) {
+void catalogueTextQuery(benchmark::State& state, const QString& text, bool throughIndex = true,
+                        ProductCatalogOrder order = ProductCatalogOrder::name, bool descending = false) {
     auto& db = *catalogue().db;
     auto index = throughIndex ? db.dao<ProductSearchDao>().saleIndex() : nullptr;
+    const ProductCatalogQuery query = catalogueQuery(text, order, descending);
     for (auto _ : state) {
-        auto result = runSync(db.read([index, text](Sql& sql) {
+        auto result = runSync(db.read([index, query](Sql& sql) {
             return sql.readTransaction([&] {
-                return std::pair{ProductSearchDao::countCatalog(sql, catalogueQuery(text), index.get()),
-                                 ProductSearchDao::searchCatalog(sql, catalogueQuery(text), index.get())};
+                return std::pair{ProductSearchDao::countCatalog(sql, query, index.get()),
+                                 ProductSearchDao::searchCatalog(sql, query, index.get())};
             });
         }));
         benchmark::DoNotOptimize(result);
@@ -328,6 +376,18 @@ int main(int argc, char** argv) {
     indexing.start();
     runSync(catalogue().db->write({}, [](Sql& sql) { product_search_index::ensure(sql); }));
     std::printf("search index ready in %lld ms\n", static_cast<long long>(indexing.elapsed()));
+    // The cases of a fresh opening run first, before this opening reads its own index: the program
+    // holds one index, and two at once would only measure the benchmark.
+    benchmark::RegisterBenchmark("barcode lookup while the sale index is read in full", barcodeLookupDuringFullRead)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("first search answered from the index after a restart", firstSearchAfterRestart)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(3);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::ClearRegisteredBenchmarks();
+    std::printf("peak RSS after the fresh openings %ld MB\n", peakRssMb());
     // The sale search's in-memory index is read in full as the sale page asks for it.
     QElapsedTimer saleIndexing;
     saleIndexing.start();
@@ -337,9 +397,6 @@ int main(int argc, char** argv) {
     const bool plain = qEnvironmentVariableIntValue("MARVO_BENCH_PLAIN") != 0;
     const bool peers = qEnvironmentVariableIntValue("MARVO_BENCH_PEERS") != 0;
     benchmark::RegisterBenchmark("barcode lookup", barcodeLookup)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("barcode lookup while the sale index is read in full", barcodeLookupDuringFullRead)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(3);
     for (const auto& t : typedTexts) {
         benchmark::RegisterBenchmark((std::string("sale search, ") + t.what + ": " + t.text).c_str(),
                                      [text = t.text](benchmark::State& s) { saleSearchOf(s, text); })
@@ -368,6 +425,17 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("catalogue query, no text, name order, page and count",
                                  [](benchmark::State& s) { catalogueTextQuery(s, QString()); })
         ->Unit(benchmark::kMillisecond);
+    // Every other order, with no text (every product) and with a text.
+    for (const auto order : {ProductCatalogOrder::createdAt, ProductCatalogOrder::name, ProductCatalogOrder::sku,
+                             ProductCatalogOrder::barcode, ProductCatalogOrder::brandName, ProductCatalogOrder::description})
+        for (const bool descending : {false, true})
+            for (const QString& text : {QString(), QStringLiteral("кефир")})
+                benchmark::RegisterBenchmark(("catalogue query, " + (text.isEmpty() ? std::string("no text") : text.toStdString()) + ", " +
+                                              toString(order).toStdString() + (descending ? " desc" : " asc"))
+                                                 .c_str(),
+                                             [=](benchmark::State& s) { catalogueTextQuery(s, text, true, order, descending); })
+                    ->Unit(benchmark::kMillisecond)
+                    ->MinTime(0.2);
     if (plain)
         benchmark::RegisterBenchmark("  plain statement, catalogue", catalogueTextQueryWithoutIndex)
             ->Unit(benchmark::kMillisecond)

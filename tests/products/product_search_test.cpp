@@ -215,6 +215,8 @@ TEST(ProductSearchIndex, answersEqualThoseOfTheUnindexedStatements) {
                                         maybe(3));
         p.baseName = maybe(3);
         p.sku = maybe(2);
+        // Few brands, so that their order has ties.
+        if (rng() % 3 != 0) p.brandName = names[static_cast<int>(rng() % names.size())];
         if (rng() % 10 != 0) p.createdAt = QString("2024-%1").arg(rng() % 20);
         if (const auto kept = createdOf.find(i); kept != createdOf.end() && rng() % 2 == 0) p.createdAt = kept->second;
         createdOf[i] = p.createdAt;
@@ -262,7 +264,8 @@ TEST(ProductSearchIndex, answersEqualThoseOfTheUnindexedStatements) {
     // hold and words few hold; pages of every size, also past the matches.
     const qint64 limits[] = {1, 3, 10, 1000};
     const qint64 pages[] = {0, 1, 2, 4};
-    const ProductCatalogOrder orders[] = {ProductCatalogOrder::createdAt, ProductCatalogOrder::name, ProductCatalogOrder::sku};
+    const ProductCatalogOrder orders[] = {ProductCatalogOrder::createdAt, ProductCatalogOrder::name,      ProductCatalogOrder::sku,
+                                          ProductCatalogOrder::barcode,   ProductCatalogOrder::brandName, ProductCatalogOrder::description};
     int nonEmpty = 0;
     int paged = 0;
     int rebuildsBeforeTheLoop = -1;

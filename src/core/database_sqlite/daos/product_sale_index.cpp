@@ -201,8 +201,13 @@ enum : std::uint8_t {
     oddTypeFlag = 16,
 };
 
-// How one product's bytes are laid out: [created][id][name][the four columns], the additional
-// barcodes elsewhere.
+// The catalogue's orders the index keeps beside the sale order: by name, then by the columns
+// after it (their texts follow the four searched columns).
+constexpr int sortOrders = 4;
+constexpr std::uint16_t noSortText = UINT16_MAX;
+
+// How one product's bytes are laid out: [created][id][name][the four columns][sku][barcode]
+// [brand name], the additional barcodes elsewhere.
 struct Layout {
     std::uint32_t nameLength = none;  // none: no name
     std::uint32_t mainLength = 0;
@@ -210,6 +215,18 @@ struct Layout {
     std::uint16_t idLength = 0;
     std::uint16_t type = 0;  // 0: no type, else the type's number + 1
     std::uint8_t flags = 0;
+    // A bit per column after the first order's: stored as other than text or NULL, or too long to
+    // keep (that order is left to the statements).
+    std::uint8_t oddSorts = 0;
+    std::array<std::uint16_t, sortOrders - 1> sortLengths{noSortText, noSortText, noSortText};  // noSortText: NULL
+
+    [[nodiscard]] std::uint32_t sortOffset(int column) const {
+        std::uint32_t at = mainOffset() + mainLength;
+        for (int k = 0; k < column; ++k) at += sortLengths[static_cast<std::size_t>(k)] == noSortText ? 0u : sortLengths[static_cast<std::size_t>(k)];
+        return at;
+    }
+    // All the bytes of the product in the arena.
+    [[nodiscard]] std::uint32_t size() const { return sortOffset(sortOrders - 1); }
 
     [[nodiscard]] std::uint32_t idOffset() const { return createdLength == noCreated ? 0u : createdLength; }
     [[nodiscard]] std::uint32_t nameOffset() const { return idOffset() + idLength; }
@@ -291,6 +308,13 @@ struct Chunk {
         return e.layout.nameLength == none ? std::string_view() : at(e.offset + e.layout.nameOffset(), e.layout.nameLength);
     }
     [[nodiscard]] const char* main(const Entry& e) const { return arena.data() + e.offset + e.layout.mainOffset(); }
+    // The text of a catalogue order (0: the name), nothing for NULL.
+    [[nodiscard]] std::optional<std::string_view> sortText(const Entry& e, int order) const {
+        if (order == 0) return e.layout.nameLength == none ? std::nullopt : std::optional(name(e));
+        const std::uint16_t length = e.layout.sortLengths[static_cast<std::size_t>(order - 1)];
+        if (length == noSortText) return std::nullopt;
+        return at(e.offset + e.layout.sortOffset(order - 1), length);
+    }
     [[nodiscard]] const char* extra(const Entry& e) const { return extras.data() + e.extraOffset; }
     [[nodiscard]] Key key(const Entry& e) const { return {e.layout.createdLength == noCreated, created(e), id(e)}; }
 
@@ -373,7 +397,7 @@ struct Chunk {
     // time, so the same place) over the old ones: in place where they fit, else at the end.
     void replace(std::size_t i, const Item& item) {
         Entry& e = entries[i];
-        const std::size_t oldLength = e.layout.mainOffset() + e.layout.mainLength;
+        const std::size_t oldLength = e.layout.size();
         if (item.bytes.size() <= oldLength) {
             std::memcpy(arena.data() + e.offset, item.bytes.data(), item.bytes.size());
             garbage += oldLength - item.bytes.size();
@@ -407,7 +431,7 @@ struct Chunk {
     // Appends the entry `e` of `from` as it is: bytes, barcodes, shops and summary.
     void addKept(const Chunk& from, const Entry& e, const Signature& signature) {
         Entry out = e;
-        const std::size_t length = e.layout.mainOffset() + e.layout.mainLength;
+        const std::size_t length = e.layout.size();
         makeRoom(arena, length);
         out.offset = static_cast<std::uint32_t>(arena.size());
         append(arena, from.arena.data() + e.offset, length);
@@ -429,7 +453,7 @@ struct Chunk {
         out.rowid = e.rowid;
         out.layout = e.layout;
         const auto begin = arena.begin() + e.offset;
-        out.bytes.assign(begin, begin + e.layout.mainOffset() + e.layout.mainLength);
+        out.bytes.assign(begin, begin + e.layout.size());
         out.extra.assign(extras.begin() + e.extraOffset, extras.begin() + e.extraOffset + e.extraLength);
         for (std::uint32_t shop = 0; shop < 64; ++shop)
             if (e.shops & (std::uint64_t{1} << shop)) out.shops.push_back(shop);
@@ -494,7 +518,8 @@ bool appendText(std::vector<char>& out, const Query::Cell& cell) {
 // The columns every read of the products takes, in this order.
 const QString productColumns = QStringLiteral(
     "select p.rowid, p.id, p.created_at, p.name, p.name_lower, p.base_name_lower, p.sku_lower, p.barcode_lower, "
-    "coalesce(p.product_type_id = ?1 or p.product_type_id = ?2, 0), p.product_type_id from products p where p.is_visible = 1");
+    "coalesce(p.product_type_id = ?1 or p.product_type_id = ?2, 0), p.product_type_id, p.sku, p.barcode, p.brand_name "
+    "from products p where p.is_visible = 1");
 
 // Runs `scan(from, to, part)` over ranges of the chunks, on several threads for large indexes;
 // the parts come back in chunk order.
@@ -538,16 +563,17 @@ struct ProductSaleIndex::State {
     // A product's place is its rank in the sale order: chunk by chunk, the first of each chunk at
     // starts[chunk] (starts ends with the size).
     std::vector<std::uint32_t> starts;
-    // The places of every product in the catalogue's ascending name order (no name first, names
-    // byte by byte, then id), kept up to date with each change taken in rather than sorted per query.
-    std::vector<std::uint32_t> byName;
+    // The places of every product in each of the catalogue's ascending orders (by name, sku,
+    // barcode, brand name: NULL first, texts byte by byte, then id), kept up to date with each
+    // change taken in rather than sorted per query.
+    std::array<std::vector<std::uint32_t>, sortOrders> sorted;
 
     // The last catalogue query's matches: their places in sale order and as a bit per place.
     struct Matches {
         std::uint64_t generation = UINT64_MAX;
         QString text;
         std::vector<QString> excludedTypes;
-        std::uint8_t odd = 0;
+        std::uint16_t odd = 0;
         std::vector<std::uint32_t> places;
         std::vector<std::uint64_t> bits;
         [[nodiscard]] bool holds(std::uint32_t place) const { return (bits[place >> 6] >> (place & 63u)) & 1u; }
@@ -568,21 +594,22 @@ struct ProductSaleIndex::State {
         const Chunk& chunk = chunks[c];
         return {&chunk, &chunk.entries[place - starts[c]]};
     }
-    // The catalogue's ascending name order of two places.
-    [[nodiscard]] bool nameBefore(std::uint32_t a, std::uint32_t b) const {
+    // A catalogue order's ascending order of two places.
+    [[nodiscard]] bool sortedBefore(int order, std::uint32_t a, std::uint32_t b) const {
         const auto [ca, ea] = at(a);
         const auto [cb, eb] = at(b);
-        const bool nullA = ea->layout.nameLength == none;
-        const bool nullB = eb->layout.nameLength == none;
-        if (nullA != nullB) return nullA;
-        if (!nullA) {
-            const int c = ca->name(*ea).compare(cb->name(*eb));
+        const auto ta = ca->sortText(*ea, order);
+        const auto tb = cb->sortText(*eb, order);
+        if (ta.has_value() != tb.has_value()) return !ta;
+        if (ta) {
+            const int c = ta->compare(*tb);
             if (c != 0) return c < 0;
         }
         return ca->id(*ea) < cb->id(*eb);
     }
-    // Sorts every place into byName, most comparisons settled by the names' first bytes.
-    void sortByName();
+    // Sorts every place into each order, most comparisons settled by the texts' first bytes.
+    void sortAll();
+    void sortBy(int order);
 
     // Every place by its id's hash (open addressing, at least twice as many slots as places), so
     // that a change finds the row it replaces without a pass over the index.
@@ -608,8 +635,10 @@ struct ProductSaleIndex::State {
         }
         return none;
     }
-    // Moves the places of `changed` (sorted or not) to where their names now put them.
-    void placeByName(std::vector<std::uint32_t> changed);
+    // Moves the places of `changed` to where their texts of the order now put them.
+    void placeIn(int order, std::vector<std::uint32_t> changed);
+    // Puts fresh places (none of them in the order yet) where their texts put them.
+    void mergeInto(int order, std::vector<std::uint32_t> fresh);
 
     // Numbers of shops and types, the first few found without a string made per row.
     std::vector<std::string> shopNames;
@@ -668,7 +697,7 @@ namespace {
 // list as its length and its bytes, and last a checksum of all that came before. A change of what
 // a chunk holds or how its summaries are made changes the form's number.
 constexpr std::uint64_t diskMagic = 0x315844494c41534dULL;
-constexpr std::uint32_t diskForm = 1;
+constexpr std::uint32_t diskForm = 2;
 
 // A 64-bit checksum of the bytes in the order written, eight at a time.
 class Checksum {
@@ -797,7 +826,7 @@ bool ProductSaleIndex::State::save(const QString& path, const QString& token) co
         out.value<std::uint64_t>(chunk.wideShops.size());
         for (const auto& shops : chunk.wideShops) out.list(shops);
     }
-    out.list(byName);
+    for (const auto& order : sorted) out.list(order);
     if (!out.finish()) {
         file.cancelWriting();
         return false;
@@ -854,20 +883,27 @@ std::unique_ptr<ProductSaleIndex::State> ProductSaleIndex::State::load(const QSt
             const Layout& l = e.layout;
             if (l.idLength > longestKey || (l.createdLength != noCreated && l.createdLength > longestKey) ||
                 (l.nameLength != none && l.nameLength > chunk.arena.size()) || l.mainLength > chunk.arena.size() ||
+                std::ranges::any_of(l.sortLengths, [&](std::uint16_t n) { return n != noSortText && n > chunk.arena.size(); }) ||
                 l.type > s.typeNames.size() || (e.wide != none && e.wide >= wide))
                 return nullptr;
-            const std::uint64_t end = std::uint64_t{e.offset} + l.mainOffset() + l.mainLength;
+            const std::uint64_t end = std::uint64_t{e.offset} + l.size();
             if (end > chunk.arena.size() || std::uint64_t{e.extraOffset} + e.extraLength > chunk.extras.size()) return nullptr;
             // Hashes are this program's own: made again rather than trusted.
             e.idHash = hashOf(chunk.id(e));
         }
         rows += chunk.entries.size();
     }
-    if (rows != size || !in.list(s.byName) || s.byName.size() != size || !in.finish()) return nullptr;
-    std::vector<std::uint64_t> seen((size + 63) / 64, 0);
-    for (const auto place : s.byName) {
-        if (place >= size || ((seen[place >> 6] >> (place & 63u)) & 1u)) return nullptr;
-        seen[place >> 6] |= std::uint64_t{1} << (place & 63u);
+    if (rows != size) return nullptr;
+    for (auto& order : s.sorted)
+        if (!in.list(order) || order.size() != size) return nullptr;
+    if (!in.finish()) return nullptr;
+    // Each order holds every place once.
+    for (const auto& order : s.sorted) {
+        std::vector<std::uint64_t> seen((size + 63) / 64, 0);
+        for (const auto place : order) {
+            if (place >= size || ((seen[place >> 6] >> (place & 63u)) & 1u)) return nullptr;
+            seen[place >> 6] |= std::uint64_t{1} << (place & 63u);
+        }
     }
     s.size = size;
     s.placeChunks();
@@ -905,6 +941,15 @@ bool ProductSaleIndex::State::readProduct(const Query& q, std::vector<char>& out
         if (column.type != SqlType::null) layout.flags |= textedFlag;
     }
     layout.mainLength = static_cast<std::uint32_t>(out.size() - mainStart);
+    for (int k = 0; k < sortOrders - 1; ++k) {
+        const auto column = q.cell(10 + k);
+        if (column.type == SqlType::text && static_cast<std::size_t>(column.size) < noSortText) {
+            append(out, column.text, static_cast<std::size_t>(column.size));
+            layout.sortLengths[static_cast<std::size_t>(k)] = static_cast<std::uint16_t>(column.size);
+        } else if (column.type != SqlType::null) {
+            layout.oddSorts |= static_cast<std::uint8_t>(1u << k);
+        }
+    }
     if (q.cell(8).integer != 0) layout.flags |= stocklessFlag;
     const auto type = q.cell(9);
     if (type.type == SqlType::text) {
@@ -973,7 +1018,11 @@ std::vector<Item> ProductSaleIndex::State::read(Sql& sql, const QByteArray& idsJ
     return items;
 }
 
-void ProductSaleIndex::State::sortByName() {
+void ProductSaleIndex::State::sortAll() {
+    for (int order = 0; order < sortOrders; ++order) sortBy(order);
+}
+
+void ProductSaleIndex::State::sortBy(int order) {
     struct Head {
         std::uint64_t first = 0;
         std::uint64_t second = 0;
@@ -990,31 +1039,30 @@ void ProductSaleIndex::State::sortByName() {
     for (std::size_t c = 0; c < chunks.size(); ++c) {
         const Chunk& chunk = chunks[c];
         for (std::size_t i = 0; i < chunk.entries.size(); ++i) {
-            const Entry& e = chunk.entries[i];
             Head h;
             h.place = starts[c] + static_cast<std::uint32_t>(i);
-            // No name sorts first: its head stays 0 and the full comparison settles it.
-            if (e.layout.nameLength != none) {
-                const auto name = chunk.name(e);
-                h.first = bigEndian(name, 0);
-                h.second = bigEndian(name, 8);
+            // NULL sorts first: its head stays 0 and the full comparison settles it.
+            if (const auto text = chunk.sortText(chunk.entries[i], order)) {
+                h.first = bigEndian(*text, 0);
+                h.second = bigEndian(*text, 8);
             }
             heads.push_back(h);
         }
     }
-    std::sort(heads.begin(), heads.end(), [this](const Head& a, const Head& b) {
+    std::sort(heads.begin(), heads.end(), [this, order](const Head& a, const Head& b) {
         if (a.first != b.first) return a.first < b.first;
         if (a.second != b.second) return a.second < b.second;
-        return nameBefore(a.place, b.place);
+        return sortedBefore(order, a.place, b.place);
     });
-    byName.resize(heads.size());
-    for (std::size_t i = 0; i < heads.size(); ++i) byName[i] = heads[i].place;
+    auto& out = sorted[static_cast<std::size_t>(order)];
+    out.resize(heads.size());
+    for (std::size_t i = 0; i < heads.size(); ++i) out[i] = heads[i].place;
 }
 
 void ProductSaleIndex::State::rebuild(Sql& sql) {
     ++generation;
     lastMatches = Matches{};
-    byName = std::vector<std::uint32_t>();
+    for (auto& order : sorted) order = std::vector<std::uint32_t>();
     idSlots = std::vector<std::uint32_t>();
     chunks = std::vector<Chunk>();
     size = 0;
@@ -1190,32 +1238,36 @@ void ProductSaleIndex::State::rebuild(Sql& sql) {
     });
     size = n;
     placeChunks();
-    sortByName();
+    sortAll();
     built = true;
     ++stats.rebuilds;
 }
 
-void ProductSaleIndex::State::placeByName(std::vector<std::uint32_t> changed) {
+void ProductSaleIndex::State::placeIn(int order, std::vector<std::uint32_t> changed) {
     if (changed.empty()) return;
-    const auto nameLess = [this](std::uint32_t a, std::uint32_t b) { return nameBefore(a, b); };
+    auto& places = sorted[static_cast<std::size_t>(order)];
     std::vector<std::uint64_t> leaving((size + 63) / 64, 0);
     for (const auto place : changed) leaving[place >> 6] |= std::uint64_t{1} << (place & 63u);
-    std::vector<std::uint32_t> kept;
-    kept.reserve(byName.size());
-    for (const auto place : byName)
-        if (!((leaving[place >> 6] >> (place & 63u)) & 1u)) kept.push_back(place);
-    std::sort(changed.begin(), changed.end(), nameLess);
+    std::erase_if(places, [&](std::uint32_t place) { return (leaving[place >> 6] >> (place & 63u)) & 1u; });
+    mergeInto(order, std::move(changed));
+}
+
+void ProductSaleIndex::State::mergeInto(int order, std::vector<std::uint32_t> fresh) {
+    if (fresh.empty()) return;
+    auto& places = sorted[static_cast<std::size_t>(order)];
+    const auto less = [this, order](std::uint32_t a, std::uint32_t b) { return sortedBefore(order, a, b); };
+    std::sort(fresh.begin(), fresh.end(), less);
     std::vector<std::uint32_t> merged;
-    merged.reserve(kept.size() + changed.size());
-    auto from = kept.begin();
-    for (const auto place : changed) {
-        const auto to = std::lower_bound(from, kept.end(), place, nameLess);
+    merged.reserve(places.size() + fresh.size());
+    auto from = places.begin();
+    for (const auto place : fresh) {
+        const auto to = std::lower_bound(from, places.end(), place, less);
         merged.insert(merged.end(), from, to);
         merged.push_back(place);
         from = to;
     }
-    merged.insert(merged.end(), from, kept.end());
-    byName = std::move(merged);
+    merged.insert(merged.end(), from, places.end());
+    places = std::move(merged);
 }
 
 void ProductSaleIndex::State::take(Sql& sql, const std::vector<std::string>& ids) {
@@ -1234,7 +1286,7 @@ void ProductSaleIndex::State::take(Sql& sql, const std::vector<std::string>& ids
         appendChunks(chunks, fresh);
         size = fresh.size();
         placeChunks();
-        sortByName();
+        sortAll();
         indexIds();
         return;
     }
@@ -1248,7 +1300,8 @@ void ProductSaleIndex::State::take(Sql& sql, const std::vector<std::string>& ids
     for (auto& item : fresh) freshById.emplace(item.id(), &item);
     std::vector<std::vector<std::size_t>> removed(chunks.size());
     std::vector<Item*> moving;
-    std::vector<std::uint32_t> renamed;
+    // Per catalogue order, the places whose text of it changed.
+    std::array<std::vector<std::uint32_t>, sortOrders> resorted;
     std::vector<std::size_t> rewritten;
     for (const auto& id : ids) {
         const auto found = freshById.find(id);
@@ -1266,11 +1319,16 @@ void ProductSaleIndex::State::take(Sql& sql, const std::vector<std::string>& ids
         if (item) {
             const Key now = item->key();
             if (now.createdNull == key.createdNull && now.created == key.created) {
-                const bool nameMoved = (e.layout.nameLength == none) != (item->layout.nameLength == none) ||
-                                       chunk.name(e) != item->at(item->layout.nameOffset(),
-                                                                 item->layout.nameLength == none ? 0 : item->layout.nameLength);
+                std::array<std::optional<std::string>, sortOrders> before;
+                for (int k = 0; k < sortOrders; ++k)
+                    if (const auto text = chunk.sortText(e, k)) before[static_cast<std::size_t>(k)] = std::string(*text);
                 chunk.replace(i, *item);
-                if (nameMoved) renamed.push_back(place);
+                for (int k = 0; k < sortOrders; ++k) {
+                    const auto text = chunk.sortText(chunk.entries[i], k);
+                    const auto& was = before[static_cast<std::size_t>(k)];
+                    if (text.has_value() != was.has_value() || (text && *text != *was))
+                        resorted[static_cast<std::size_t>(k)].push_back(place);
+                }
                 if (rewritten.empty() || rewritten.back() != c) rewritten.push_back(c);
                 continue;
             }
@@ -1278,7 +1336,7 @@ void ProductSaleIndex::State::take(Sql& sql, const std::vector<std::string>& ids
         }
         removed[c].push_back(i);
     }
-    placeByName(std::move(renamed));
+    for (int k = 0; k < sortOrders; ++k) placeIn(k, std::move(resorted[static_cast<std::size_t>(k)]));
     // Chunks that replaced texts by longer ones until half of them is waste are written anew.
     for (const auto c : rewritten) {
         Chunk& old = chunks[c];
@@ -1372,25 +1430,17 @@ void ProductSaleIndex::State::take(Sql& sql, const std::vector<std::string>& ids
     placeChunks();
     indexIds();
 
-    // The name order: the kept places renumbered, the fresh ones sorted and put in by binary search.
-    std::vector<std::uint32_t> kept;
-    kept.reserve(byName.size());
-    for (const auto place : byName)
-        if (moved[place] != none) kept.push_back(moved[place]);
-    byName = std::move(kept);
-    const auto nameLess = [this](std::uint32_t a, std::uint32_t b) { return nameBefore(a, b); };
-    std::sort(freshPlaces.begin(), freshPlaces.end(), nameLess);
-    std::vector<std::uint32_t> merged;
-    merged.reserve(byName.size() + freshPlaces.size());
-    auto from = byName.begin();
-    for (const auto place : freshPlaces) {
-        const auto to = std::lower_bound(from, byName.end(), place, nameLess);
-        merged.insert(merged.end(), from, to);
-        merged.push_back(place);
-        from = to;
+    // The catalogue's orders: the kept places renumbered, the fresh ones sorted and put in by
+    // binary search.
+    for (int k = 0; k < sortOrders; ++k) {
+        auto& places = sorted[static_cast<std::size_t>(k)];
+        std::vector<std::uint32_t> kept;
+        kept.reserve(places.size());
+        for (const auto place : places)
+            if (moved[place] != none) kept.push_back(moved[place]);
+        places = std::move(kept);
+        mergeInto(k, freshPlaces);
     }
-    merged.insert(merged.end(), from, byName.end());
-    byName = std::move(merged);
 }
 
 qint64 ProductSaleIndex::State::logHigh(Sql& sql) {
@@ -1689,7 +1739,11 @@ std::optional<ProductSaleIndex::Answer> ProductSaleIndex::catalogue(Sql& sql, co
     if (!catchUpForSearch(sql)) return std::nullopt;
 
     const bool excluding = !request.excludedTypes.empty();
-    const auto odd = static_cast<std::uint8_t>((request.byName ? oddNameFlag : 0) | (excluding ? oddTypeFlag : 0));
+    // The kept order asked for (-1: the sale order).
+    const int order = static_cast<int>(request.order) - 1;
+    const auto oddFlags = static_cast<std::uint8_t>((order == 0 ? oddNameFlag : 0) | (excluding ? oddTypeFlag : 0));
+    const auto oddSorts = static_cast<std::uint8_t>(order > 0 ? 1u << (order - 1) : 0u);
+    const auto odd = static_cast<std::uint16_t>(oddFlags | oddSorts << 8);
     // A count and its page ask for the same matches one after the other: the second takes the
     // first's list while the index has not changed.
     State::Matches& last = s.lastMatches;
@@ -1722,7 +1776,7 @@ std::optional<ProductSaleIndex::Answer> ProductSaleIndex::catalogue(Sql& sql, co
                     if (!covers(chunk.signatures[i], wanted)) continue;
                     const Entry& e = chunk.entries[i];
                     if (words.empty() ? !(e.layout.flags & textedFlag) : !chunk.holdsAll(e, words, true)) continue;
-                    if (e.layout.flags & odd) {
+                    if ((e.layout.flags & oddFlags) || (e.layout.oddSorts & oddSorts)) {
                         part.unanswerable = true;
                         return;
                     }
@@ -1756,18 +1810,18 @@ std::optional<ProductSaleIndex::Answer> ProductSaleIndex::catalogue(Sql& sql, co
     const auto wantedRows = static_cast<std::size_t>(keep);
     std::vector<std::uint32_t> rows;
     rows.reserve(wantedRows);
-    // Both orders are kept going one way (the sale order: newest first, no time last; the name
-    // order: no name first, then up). The other way walks them backwards, a run of equal values at
+    // The orders are kept going one way (the sale order: newest first, no time last; the others:
+    // NULL first, then up). The other way walks them backwards, a run of equal values at
     // a time, each run in the kept order: SQLite orders equal values by id going up either way.
     const auto sameCreated = [&](std::uint32_t a, std::uint32_t b) {
         const auto [ca, ea] = s.at(a);
         const auto [cb, eb] = s.at(b);
         return ea->layout.createdLength == eb->layout.createdLength && ca->created(*ea) == cb->created(*eb);
     };
-    const auto sameName = [&](std::uint32_t a, std::uint32_t b) {
+    const auto sameText = [&](std::uint32_t a, std::uint32_t b) {
         const auto [ca, ea] = s.at(a);
         const auto [cb, eb] = s.at(b);
-        return (ea->layout.nameLength == none) == (eb->layout.nameLength == none) && ca->name(*ea) == cb->name(*eb);
+        return ca->sortText(*ea, order) == cb->sortText(*eb, order);
     };
     const auto backwards = [&](auto next, const auto& same) {
         // next(): the next matching place going back, or none.
@@ -1784,25 +1838,46 @@ std::optional<ProductSaleIndex::Answer> ProductSaleIndex::catalogue(Sql& sql, co
             place = other;
         }
     };
-    if (!request.byName) {
+    if (order < 0) {
         if (request.descending) {
             rows.assign(last.places.begin(), last.places.begin() + static_cast<std::ptrdiff_t>(wantedRows));
         } else {
             std::size_t i = last.places.size();
             backwards([&] { return i == 0 ? none : last.places[--i]; }, sameCreated);
         }
-    } else if (!request.descending) {
-        for (std::size_t i = 0; i < s.byName.size() && rows.size() < wantedRows; ++i)
-            if (last.holds(s.byName[i])) rows.push_back(s.byName[i]);
+    } else if (static_cast<std::size_t>(total) * 32 < s.size) {
+        // Few matches: sorting them costs less than walking the whole order for them.
+        const bool down = request.descending;
+        const auto first = [&](std::uint32_t a, std::uint32_t b) {
+            const auto [ca, ea] = s.at(a);
+            const auto [cb, eb] = s.at(b);
+            const auto ta = ca->sortText(*ea, order);
+            const auto tb = cb->sortText(*eb, order);
+            if (ta.has_value() != tb.has_value()) return down ? ta.has_value() : !ta.has_value();
+            if (ta) {
+                const int c = ta->compare(*tb);
+                if (c != 0) return down ? c > 0 : c < 0;
+            }
+            return ca->id(*ea) < cb->id(*eb);
+        };
+        rows = last.places;
+        std::partial_sort(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(wantedRows), rows.end(), first);
+        rows.resize(wantedRows);
     } else {
-        std::size_t i = s.byName.size();
-        backwards(
-            [&] {
-                while (i > 0)
-                    if (last.holds(s.byName[--i])) return s.byName[i];
-                return none;
-            },
-            sameName);
+        const auto& kept = s.sorted[static_cast<std::size_t>(order)];
+        if (!request.descending) {
+            for (std::size_t i = 0; i < kept.size() && rows.size() < wantedRows; ++i)
+                if (last.holds(kept[i])) rows.push_back(kept[i]);
+        } else {
+            std::size_t i = kept.size();
+            backwards(
+                [&] {
+                    while (i > 0)
+                        if (last.holds(kept[--i])) return kept[i];
+                    return none;
+                },
+                sameText);
+        }
     }
     for (std::size_t i = static_cast<std::size_t>(offset); i < rows.size(); ++i) answer.rowids.push_back(s.at(rows[i]).second->rowid);
     return answer;

@@ -61,11 +61,13 @@ public:
 
     // The catalogue query's text condition (the whole lower-cased text as one word, additional
     // barcodes included; an empty text matches every product with any text) with its excluded
-    // types, in creation or name order.
+    // types, in creation order or by name, sku, barcode or brand name.
     struct CatalogueRequest {
         QString loweredText;
         std::vector<QString> excludedTypes;
-        bool byName = false;  // false: by creation time
+        // By creation time, or by one of the columns whose order the index keeps.
+        enum class Order { createdAt, name, sku, barcode, brandName };
+        Order order = Order::createdAt;
         bool descending = true;
         // As the statement's LIMIT and OFFSET: no limit reads every row and ignores the offset.
         std::optional<qint64> limit;

@@ -373,7 +373,17 @@ bool rangeApplies(const std::optional<ProductPriceRange>& range) { return range 
 std::optional<ProductSaleIndex::Answer> catalogueFromIndex(Sql& sql, ProductSaleIndex* index, const ProductCatalogQuery& q,
                                                            std::optional<std::optional<qint64>> limit = std::nullopt) {
     if (!index) return std::nullopt;
-    if (q.order != ProductCatalogOrder::createdAt && q.order != ProductCatalogOrder::name) return std::nullopt;
+    using Order = ProductSaleIndex::CatalogueRequest::Order;
+    std::optional<Order> order;
+    switch (q.order) {
+        case ProductCatalogOrder::createdAt: order = Order::createdAt; break;
+        case ProductCatalogOrder::name: order = Order::name; break;
+        case ProductCatalogOrder::sku: order = Order::sku; break;
+        case ProductCatalogOrder::barcode: order = Order::barcode; break;
+        case ProductCatalogOrder::brandName: order = Order::brandName; break;
+        case ProductCatalogOrder::description: break;
+    }
+    if (!order) return std::nullopt;
     if (!q.stockShopIds.empty() || (q.currentShopId && !q.currentShopId->isEmpty()) || rangeApplies(q.supplyPrice) ||
         rangeApplies(q.retailPrice) || rangeApplies(q.wholesalePrice) || !q.brandIds.empty() || !q.categoryIds.empty() ||
         !q.supplierIds.empty() || !q.skuIds.empty() || !q.measurementUnitIds.empty() || q.showFreePrice || q.scalableOnly ||
@@ -388,7 +398,7 @@ std::optional<ProductSaleIndex::Answer> catalogueFromIndex(Sql& sql, ProductSale
     ProductSaleIndex::CatalogueRequest request;
     request.loweredText = ProductDao::lowered(q.search);
     request.excludedTypes = q.excludedProductTypeIds;
-    request.byName = q.order == ProductCatalogOrder::name;
+    request.order = *order;
     request.descending = q.descending;
     request.limit = limit ? *limit : q.limit;
     request.offset = q.offset.value_or(0);
