@@ -99,6 +99,30 @@ Catalogue& catalogue() {
     return c;
 }
 
+long peakRssMb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+// The catalogue's own sale index, read as the sale page asks for it, once, by the first case that
+// searches through it (after the cases of a fresh opening: the program holds one index, and two
+// at once would only measure the benchmark).
+void readOwnIndex() {
+    static const bool read = [] {
+        std::printf("peak RSS before the catalogue's own index %ld MB\n", peakRssMb());
+        QElapsedTimer saleIndexing;
+        saleIndexing.start();
+        runSync(catalogue().db->dao<ProductSearchDao>().prepareSaleSearch());
+        const auto stats = catalogue().db->dao<ProductSearchDao>().saleIndex()->stats();
+        std::printf("sale index ready in %lld ms (full reads %d, from disk %d), peak RSS %ld MB\n",
+                    static_cast<long long>(saleIndexing.elapsed()), stats.rebuilds, stats.readsFromDisk, peakRssMb());
+        std::fflush(stdout);
+        return true;
+    }();
+    (void)read;
+}
+
 ProductSearchDao::SaleSearch saleSearch(const QString& text) {
     ProductSearchDao::SaleSearch s;
     s.text = text;
@@ -111,6 +135,7 @@ ProductSearchDao::SaleSearch saleSearch(const QString& text) {
 }
 
 void barcodeLookup(benchmark::State& state) {
+    readOwnIndex();
     auto& dao = catalogue().db->dao<ProductDao>();
     int i = 0;
     for (auto _ : state) {
@@ -135,6 +160,7 @@ const TypedText typedTexts[] = {
 };
 
 void saleSearchOf(benchmark::State& state, const char* text) {
+    readOwnIndex();
     auto& dao = catalogue().db->dao<ProductSearchDao>();
     for (auto _ : state) {
         auto result = runSync(dao.searchForSale(saleSearch(QString::fromUtf8(text))));
@@ -222,6 +248,7 @@ void firstSearchAfterRestart(benchmark::State& state) {
 // products' four lower-case columns, found through the FTS5 trigram table on the same file (words
 // of three characters and more; shorter ones by instr) or by a plain LIKE scan.
 void peerSearchOf(benchmark::State& state, const char* text, bool trigram) {
+    readOwnIndex();
     auto& db = *catalogue().db;
     const auto words = ProductSearchDao::wordsOf(QString::fromUtf8(text));
     for (auto _ : state) {
@@ -259,6 +286,7 @@ void peerSearchOf(benchmark::State& state, const char* text, bool trigram) {
 
 // The same search with the plain statements alone: the answer the index must keep.
 void plainSaleSearchOf(benchmark::State& state, const char* text) {
+    readOwnIndex();
     auto& db = *catalogue().db;
     const auto search = saleSearch(QString::fromUtf8(text));
     const auto words = ProductSearchDao::wordsOf(search.text);
@@ -285,6 +313,7 @@ ProductCatalogQuery catalogueQuery(const QString& text = QStringLiteral("кеф�
 // index answered the catalogue).
 void catalogueTextQuery(benchmark::State& state, const QString& text, bool throughIndex = true,
                         ProductCatalogOrder order = ProductCatalogOrder::name, bool descending = false) {
+    readOwnIndex();
     auto& db = *catalogue().db;
     auto index = throughIndex ? db.dao<ProductSearchDao>().saleIndex() : nullptr;
     const ProductCatalogQuery query = catalogueQuery(text, order, descending);
@@ -301,6 +330,7 @@ void catalogueTextQuery(benchmark::State& state, const QString& text, bool throu
 }
 
 void catalogueTextQueryWithoutIndex(benchmark::State& state) {
+    readOwnIndex();
     auto& db = *catalogue().db;
     for (auto _ : state) {
         auto ids = runSync(db.read([](Sql& sql) {
@@ -317,6 +347,7 @@ void catalogueTextQueryWithoutIndex(benchmark::State& state) {
 // Every product of the page changes: a new name, new prices and stock, its additional barcodes
 // drawn anew. Repeated runs go on to the next products rather than writing the same pages again.
 void serverPageOverExistingRows(benchmark::State& state) {
+    readOwnIndex();
     auto& dao = catalogue().db->dao<ProductDao>();
     static std::mt19937 rng(11);
     static int round = 0;
@@ -334,6 +365,7 @@ void serverPageOverExistingRows(benchmark::State& state) {
 // 15,000 products changed (a sync of thirty server pages), then the sale index brought up to date
 // as the sale page asks for it. Each run changes other products.
 void catchUpAfterChanges(benchmark::State& state) {
+    readOwnIndex();
     auto& db = *catalogue().db;
     static std::mt19937 rng(13);
     static int round = 0;
@@ -355,11 +387,6 @@ void catchUpAfterChanges(benchmark::State& state) {
     }
 }
 
-long peakRssMb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
-}
 
 }  // namespace
 
@@ -385,15 +412,6 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
         ->Iterations(3);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::ClearRegisteredBenchmarks();
-    std::printf("peak RSS after the fresh openings %ld MB\n", peakRssMb());
-    // The sale search's in-memory index is read in full as the sale page asks for it.
-    QElapsedTimer saleIndexing;
-    saleIndexing.start();
-    runSync(catalogue().db->dao<ProductSearchDao>().prepareSaleSearch());
-    std::printf("sale index ready in %lld ms (full reads %d), peak RSS %ld MB\n", static_cast<long long>(saleIndexing.elapsed()),
-                catalogue().db->dao<ProductSearchDao>().saleIndex()->stats().rebuilds, peakRssMb());
     const bool plain = qEnvironmentVariableIntValue("MARVO_BENCH_PLAIN") != 0;
     const bool peers = qEnvironmentVariableIntValue("MARVO_BENCH_PEERS") != 0;
     benchmark::RegisterBenchmark("barcode lookup", barcodeLookup)->Unit(benchmark::kMillisecond);

@@ -1255,15 +1255,38 @@ void ProductSaleIndex::State::placeIn(int order, std::vector<std::uint32_t> chan
 void ProductSaleIndex::State::mergeInto(int order, std::vector<std::uint32_t> fresh) {
     if (fresh.empty()) return;
     auto& places = sorted[static_cast<std::size_t>(order)];
-    const auto less = [this, order](std::uint32_t a, std::uint32_t b) { return sortedBefore(order, a, b); };
-    std::sort(fresh.begin(), fresh.end(), less);
-    std::vector<std::uint32_t> merged;
-    merged.reserve(places.size() + fresh.size());
-    auto from = places.begin();
+    // The fresh places' texts are looked up once, not at every comparison.
+    struct Fresh {
+        std::optional<std::string_view> text;
+        std::string_view id;
+        std::uint32_t place;
+    };
+    const auto before = [](const std::optional<std::string_view>& ta, std::string_view ia, const std::optional<std::string_view>& tb,
+                           std::string_view ib) {
+        if (ta.has_value() != tb.has_value()) return !ta;
+        if (ta) {
+            const int c = ta->compare(*tb);
+            if (c != 0) return c < 0;
+        }
+        return ia < ib;
+    };
+    std::vector<Fresh> keys;
+    keys.reserve(fresh.size());
     for (const auto place : fresh) {
-        const auto to = std::lower_bound(from, places.end(), place, less);
+        const auto [chunk, entry] = at(place);
+        keys.push_back({chunk->sortText(*entry, order), chunk->id(*entry), place});
+    }
+    std::sort(keys.begin(), keys.end(), [&](const Fresh& a, const Fresh& b) { return before(a.text, a.id, b.text, b.id); });
+    std::vector<std::uint32_t> merged;
+    merged.reserve(places.size() + keys.size());
+    auto from = places.begin();
+    for (const auto& key : keys) {
+        const auto to = std::partition_point(from, places.end(), [&](std::uint32_t place) {
+            const auto [chunk, entry] = at(place);
+            return before(chunk->sortText(*entry, order), chunk->id(*entry), key.text, key.id);
+        });
         merged.insert(merged.end(), from, to);
-        merged.push_back(place);
+        merged.push_back(key.place);
         from = to;
     }
     merged.insert(merged.end(), from, places.end());
@@ -1823,27 +1846,27 @@ std::optional<ProductSaleIndex::Answer> ProductSaleIndex::catalogue(Sql& sql, co
         const auto [cb, eb] = s.at(b);
         return ca->sortText(*ea, order) == cb->sortText(*eb, order);
     };
-    const auto backwards = [&](auto next, const auto& same) {
-        // next(): the next matching place going back, or none.
-        std::vector<std::uint32_t> run;
-        for (std::uint32_t place = next(); rows.size() < wantedRows && place != none;) {
-            run.clear();
-            run.push_back(place);
-            std::uint32_t other = next();
-            while (other != none && same(other, place)) {
-                run.push_back(other);
-                other = next();
-            }
-            for (auto it = run.rbegin(); it != run.rend() && rows.size() < wantedRows; ++it) rows.push_back(*it);
-            place = other;
+    // The other way: runs of equal values from the last one back, each run in its kept order.
+    // A run's start is found by binary search, so that a long run (every product without a brand,
+    // say) is not walked through to reach its first rows.
+    const auto backwards = [&](const std::vector<std::uint32_t>& sequence, const auto& same, bool matchesOnly) {
+        std::size_t end = sequence.size();
+        while (end > 0 && rows.size() < wantedRows) {
+            const std::uint32_t tail = sequence[end - 1];
+            const auto start = static_cast<std::size_t>(
+                std::partition_point(sequence.begin(), sequence.begin() + static_cast<std::ptrdiff_t>(end),
+                                     [&](std::uint32_t place) { return !same(place, tail); }) -
+                sequence.begin());
+            for (std::size_t i = start; i < end && rows.size() < wantedRows; ++i)
+                if (!matchesOnly || last.holds(sequence[i])) rows.push_back(sequence[i]);
+            end = start;
         }
     };
     if (order < 0) {
         if (request.descending) {
             rows.assign(last.places.begin(), last.places.begin() + static_cast<std::ptrdiff_t>(wantedRows));
         } else {
-            std::size_t i = last.places.size();
-            backwards([&] { return i == 0 ? none : last.places[--i]; }, sameCreated);
+            backwards(last.places, sameCreated, false);
         }
     } else if (static_cast<std::size_t>(total) * 32 < s.size) {
         // Few matches: sorting them costs less than walking the whole order for them.
@@ -1869,14 +1892,7 @@ std::optional<ProductSaleIndex::Answer> ProductSaleIndex::catalogue(Sql& sql, co
             for (std::size_t i = 0; i < kept.size() && rows.size() < wantedRows; ++i)
                 if (last.holds(kept[i])) rows.push_back(kept[i]);
         } else {
-            std::size_t i = kept.size();
-            backwards(
-                [&] {
-                    while (i > 0)
-                        if (last.holds(kept[--i])) return kept[i];
-                    return none;
-                },
-                sameText);
+            backwards(kept, sameText, true);
         }
     }
     for (std::size_t i = static_cast<std::size_t>(offset); i < rows.size(); ++i) answer.rowids.push_back(s.at(rows[i]).second->rowid);
