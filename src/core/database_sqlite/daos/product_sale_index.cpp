@@ -635,6 +635,18 @@ struct ProductSaleIndex::State {
         }
         return none;
     }
+    // The chunks (in order) whose summaries hold every one of these runs, and their rows.
+    [[nodiscard]] std::vector<std::uint32_t> candidateChunks(const std::vector<unsigned>& grams, std::size_t& rows) const {
+        std::vector<std::uint32_t> out;
+        out.reserve(chunks.size());
+        rows = 0;
+        for (std::size_t c = 0; c < chunks.size(); ++c)
+            if (chunks[c].mayHold(grams)) {
+                out.push_back(static_cast<std::uint32_t>(c));
+                rows += chunks[c].entries.size();
+            }
+        return out;
+    }
     // Moves the places of `changed` to where their texts of the order now put them.
     void placeIn(int order, std::vector<std::uint32_t> changed);
     // Puts fresh places (none of them in the order yet) where their texts put them.
@@ -1701,10 +1713,13 @@ std::optional<ProductSaleIndex::Answer> ProductSaleIndex::search(Sql& sql, const
         qint64 count = 0;
         std::vector<qint64> rows;
     };
-    const auto parts = overChunks<Part>(s.chunks.size(), s.size, [&](std::size_t from, std::size_t to, Part& part) {
-        for (std::size_t c = from; c < to; ++c) {
-            const Chunk& chunk = s.chunks[c];
-            if (!chunk.mayHold(grams)) continue;
+    // The chunks that may hold the words, found on this thread; the scan of their rows is split
+    // over threads only when they hold many.
+    std::size_t candidateRows = 0;
+    const std::vector<std::uint32_t> candidates = s.candidateChunks(grams, candidateRows);
+    const auto parts = overChunks<Part>(candidates.size(), candidateRows, [&](std::size_t from, std::size_t to, Part& part) {
+        for (std::size_t k = from; k < to; ++k) {
+            const Chunk& chunk = s.chunks[candidates[k]];
             const std::size_t n = chunk.entries.size();
             for (std::size_t i = 0; i < n; ++i) {
                 if (!covers(chunk.signatures[i], wanted)) continue;
@@ -1790,10 +1805,12 @@ std::optional<ProductSaleIndex::Answer> ProductSaleIndex::catalogue(Sql& sql, co
             bool unanswerable = false;
             std::vector<std::uint32_t> places;
         };
-        const auto parts = overChunks<Part>(s.chunks.size(), s.size, [&](std::size_t from, std::size_t to, Part& part) {
-            for (std::size_t c = from; c < to; ++c) {
+        std::size_t candidateRows = 0;
+        const std::vector<std::uint32_t> candidates = s.candidateChunks(grams, candidateRows);
+        const auto parts = overChunks<Part>(candidates.size(), candidateRows, [&](std::size_t from, std::size_t to, Part& part) {
+            for (std::size_t k = from; k < to; ++k) {
+                const std::uint32_t c = candidates[k];
                 const Chunk& chunk = s.chunks[c];
-                if (!chunk.mayHold(grams)) continue;
                 const std::size_t n = chunk.entries.size();
                 for (std::size_t i = 0; i < n; ++i) {
                     if (!covers(chunk.signatures[i], wanted)) continue;
@@ -1852,6 +1869,12 @@ std::optional<ProductSaleIndex::Answer> ProductSaleIndex::catalogue(Sql& sql, co
     const auto backwards = [&](const std::vector<std::uint32_t>& sequence, const auto& same, bool matchesOnly) {
         std::size_t end = sequence.size();
         while (end > 0 && rows.size() < wantedRows) {
+            // Rows that do not match are passed by one bit test each; a run is looked for only
+            // behind a match.
+            if (matchesOnly && !last.holds(sequence[end - 1])) {
+                --end;
+                continue;
+            }
             const std::uint32_t tail = sequence[end - 1];
             const auto start = static_cast<std::size_t>(
                 std::partition_point(sequence.begin(), sequence.begin() + static_cast<std::ptrdiff_t>(end),
