@@ -40,8 +40,9 @@ constexpr std::size_t changesForRebuildPerIndex = 2;
 // With a reader in the background, a search takes in at most this many logged changes itself; more
 // are left to the reader while the statements answer.
 constexpr qint64 changesInSearch = 512;
-// The copy of the index on disk is written again once this many changes were logged since:
-// a start takes in at most about as many before the index answers.
+// The copy of the index on disk is written after each full read, and again by a start that read it
+// back and took in at least this many changes since it was written (before that start's index is
+// put in place, while nothing searches it): a start then takes in at most about as many.
 constexpr qint64 changesBetweenSaves = 50000;
 // The scan is split over threads only for indexes this large.
 constexpr std::size_t parallelFrom = 150000;
@@ -243,6 +244,12 @@ struct Item {
 
     [[nodiscard]] std::string_view at(std::uint32_t offset, std::uint32_t length) const { return {bytes.data() + offset, length}; }
     [[nodiscard]] std::string_view id() const { return at(layout.idOffset(), layout.idLength); }
+    [[nodiscard]] std::optional<std::string_view> sortText(int order) const {
+        if (order == 0) return layout.nameLength == none ? std::nullopt : std::optional(at(layout.nameOffset(), layout.nameLength));
+        const std::uint16_t length = layout.sortLengths[static_cast<std::size_t>(order - 1)];
+        if (length == noSortText) return std::nullopt;
+        return at(layout.sortOffset(order - 1), length);
+    }
     [[nodiscard]] Key key() const {
         const bool null = layout.createdLength == noCreated;
         return {null, null ? std::string_view() : at(0, layout.createdLength), id()};
@@ -1293,10 +1300,19 @@ void ProductSaleIndex::State::mergeInto(int order, std::vector<std::uint32_t> fr
     merged.reserve(places.size() + keys.size());
     auto from = places.begin();
     for (const auto& key : keys) {
-        const auto to = std::partition_point(from, places.end(), [&](std::uint32_t place) {
+        const auto goesBefore = [&](std::uint32_t place) {
             const auto [chunk, entry] = at(place);
             return before(chunk->sortText(*entry, order), chunk->id(*entry), key.text, key.id);
-        });
+        };
+        // The fresh keys go up: each one's place is found by galloping on from the last one's.
+        std::size_t step = 1;
+        auto bound = from;
+        while (places.end() - bound > static_cast<std::ptrdiff_t>(step) && goesBefore(*(bound + static_cast<std::ptrdiff_t>(step)))) {
+            bound += static_cast<std::ptrdiff_t>(step);
+            step *= 2;
+        }
+        const auto limit = places.end() - bound > static_cast<std::ptrdiff_t>(step) ? bound + static_cast<std::ptrdiff_t>(step) + 1 : places.end();
+        const auto to = std::partition_point(bound, limit, goesBefore);
         merged.insert(merged.end(), from, to);
         merged.push_back(key.place);
         from = to;
@@ -1354,16 +1370,9 @@ void ProductSaleIndex::State::take(Sql& sql, const std::vector<std::string>& ids
         if (item) {
             const Key now = item->key();
             if (now.createdNull == key.createdNull && now.created == key.created) {
-                std::array<std::optional<std::string>, sortOrders> before;
                 for (int k = 0; k < sortOrders; ++k)
-                    if (const auto text = chunk.sortText(e, k)) before[static_cast<std::size_t>(k)] = std::string(*text);
+                    if (chunk.sortText(e, k) != item->sortText(k)) resorted[static_cast<std::size_t>(k)].push_back(place);
                 chunk.replace(i, *item);
-                for (int k = 0; k < sortOrders; ++k) {
-                    const auto text = chunk.sortText(chunk.entries[i], k);
-                    const auto& was = before[static_cast<std::size_t>(k)];
-                    if (text.has_value() != was.has_value() || (text && *text != *was))
-                        resorted[static_cast<std::size_t>(k)].push_back(place);
-                }
                 if (rewritten.empty() || rewritten.back() != c) rewritten.push_back(c);
                 continue;
             }
@@ -1596,12 +1605,8 @@ void ProductSaleIndex::refresh(Sql& sql) {
             std::lock_guard lock(_mutex);
             State& s = *_state;
             disk = _diskPath;
-            if (s.built && s.takeLogged(sql)) {
-                // A copy on disk far behind would leave the next start a long catch-up.
-                if (!disk.isEmpty() && s.lastSeq - s.savedSeq >= changesBetweenSaves && s.save(disk, tokenOf(sql)))
-                    s.savedSeq = s.lastSeq;
-                return;
-            }
+            // (The copy on disk is not written here: searches would wait for it.)
+            if (s.built && s.takeLogged(sql)) return;
             if (!s.built && !s.usable && State::logHigh(sql) == s.lastSeq) return;
             hook = _duringFullRead;
             nothingYet = !s.built;
