@@ -18,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <random>
 
@@ -98,6 +99,11 @@ Catalogue& catalogue() {
     }();
     return c;
 }
+
+// Each fresh opening reads its index on a thread of its own, whose heap glibc keeps apart: what one
+// opening freed would stay resident beside the next one's index. The program opens one database;
+// the benchmark gives the freed memory back after each opening so that its peak is the program's.
+void releaseFreedMemory() { malloc_trim(0); }
 
 long peakRssMb() {
     rusage usage{};
@@ -199,6 +205,7 @@ void barcodeLookupDuringFullRead(benchmark::State& state) {
         state.counters["read ended first"] = *read ? 1 : 0;
         while (!*read) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         db.reset();
+        releaseFreedMemory();
         state.ResumeTiming();
     }
 }
@@ -215,6 +222,7 @@ void firstSearchAfterRestart(benchmark::State& state) {
         auto db = runSync(MarvoSqliteDatabase::open(true, options));
         runSync(db->dao<ProductSearchDao>().prepareSaleSearch());
     }
+    releaseFreedMemory();
     for (auto _ : state) {
         QElapsedTimer opened;
         opened.start();
@@ -241,6 +249,8 @@ void firstSearchAfterRestart(benchmark::State& state) {
         state.counters["full reads"] = dao.saleIndex()->stats().rebuilds;
         state.counters["answers from statements first"] = statementAnswers;
         while (!*read) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        db.reset();
+        releaseFreedMemory();
     }
 }
 
