@@ -229,25 +229,36 @@ ProductSearchDao::SaleResult ProductSearchDao::wordSearch(Sql& sql, const std::v
 
 QCoro::Task<ProductSearchDao::SaleResult> ProductSearchDao::searchForSale(SaleSearch search) {
     const std::vector<QString> words = wordsOf(search.text);
-    if (words.size() == 1) {
-        const QString code = ProductDao::lowered(search.text).trimmed();
-        const bool additional = search.includeAdditionalBarcodes;
-        auto lookup = _db.read([code, additional](Sql& sql) { return exactBarcodeMatches(sql, code, additional); });
-        const auto matches = co_await lookup;
-        std::vector<ProductSnapshot> passing;
-        for (const auto& s : matches)
-            if (!search.exactMatchFilter || search.exactMatchFilter(s)) passing.push_back(s);
-        if (!passing.empty()) {
-            // Paged like the word search, so that asking for the next page does not repeat this one.
-            SaleResult result;
-            result.total = static_cast<qint64>(passing.size());
-            const qint64 offset = std::max<qint64>(0, (search.page - 1) * search.limit);
-            const qint64 end = search.limit < 0 ? result.total : std::min(result.total, offset + search.limit);
-            for (qint64 i = offset; i < end; ++i) result.products.push_back(passing[static_cast<std::size_t>(i)]);
-            co_return result;
-        }
-    }
     auto index = _saleIndex;
+    // One word may be a barcode: its exact matches come first. The word search runs in the same
+    // database job when there are none, so that a keystroke costs one trip to the database thread.
+    struct Answers {
+        std::vector<ProductSnapshot> exact;
+        std::optional<SaleResult> found;
+    };
+    const bool single = words.size() == 1;
+    const QString code = single ? ProductDao::lowered(search.text).trimmed() : QString();
+    auto lookup = _db.read([words, search, index, single, code](Sql& sql) {
+        Answers out;
+        if (single) out.exact = exactBarcodeMatches(sql, code, search.includeAdditionalBarcodes);
+        if (out.exact.empty()) out.found = indexedSearch(sql, *index, words, search);
+        return out;
+    });
+    auto answers = co_await lookup;
+    std::vector<ProductSnapshot> passing;
+    for (const auto& s : answers.exact)
+        if (!search.exactMatchFilter || search.exactMatchFilter(s)) passing.push_back(s);
+    if (!passing.empty()) {
+        // Paged like the word search, so that asking for the next page does not repeat this one.
+        SaleResult result;
+        result.total = static_cast<qint64>(passing.size());
+        const qint64 offset = std::max<qint64>(0, (search.page - 1) * search.limit);
+        const qint64 end = search.limit < 0 ? result.total : std::min(result.total, offset + search.limit);
+        for (qint64 i = offset; i < end; ++i) result.products.push_back(passing[static_cast<std::size_t>(i)]);
+        co_return result;
+    }
+    if (answers.found) co_return std::move(*answers.found);
+    // Exact matches the caller's filter refused: the word search after all.
     auto task = _db.read([words, search, index](Sql& sql) { return indexedSearch(sql, *index, words, search); });
     auto result = co_await task;
     co_return result;
