@@ -34,9 +34,10 @@ constexpr char fieldSeparator = '\x1f';
 // Rows are kept in chunks of about this many, so that a change rewrites one chunk.
 constexpr std::size_t chunkTarget = 1024;
 constexpr std::size_t chunkMax = 2 * chunkTarget;
-// Changed products are taken in one by one until they are more than half of the index: up to
-// there, reading them and rewriting the chunks that hold them costs less than a fresh read.
-constexpr std::size_t changesForRebuildPerIndex = 2;
+// Changed products are taken in one by one until they are more than three quarters of the index:
+// reading a changed product back by id and rewriting its row costs about what a product of a
+// fresh read costs, and the fresh read also sorts every order again.
+constexpr std::size_t changesForRebuildOf4 = 3;
 // With a reader in the background, a search takes in at most this many logged changes itself; more
 // are left to the reader while the statements answer.
 constexpr qint64 changesInSearch = 512;
@@ -1516,7 +1517,7 @@ bool ProductSaleIndex::State::takeLogged(Sql& sql) {
         std::string text(id.text, static_cast<std::size_t>(id.size));
         if (seen.insert(text).second) ids.push_back(std::move(text));
     }
-    if (ids.size() * changesForRebuildPerIndex > size && ids.size() > chunkTarget) return false;
+    if (ids.size() * 4 > size * changesForRebuildOf4 && ids.size() > chunkTarget) return false;
     if (!ids.empty()) take(sql, ids);
     lastSeq = last;
     return true;
