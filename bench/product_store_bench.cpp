@@ -1,6 +1,7 @@
 // The product store on a catalogue of 100,000 products (1-3 barcodes each, stock in 3 shops,
 // prices): barcode lookup, sale searches for the kinds of text a cashier types, catalogue query,
-// and one 500-product server page; a scan made while the sale index is being read in full.
+// and one 500-product server page; a scan made while the sale index is being read in full, and the
+// first search after a restart (the index read back from its copy on disk).
 // MARVO_BENCH_PEERS=1 adds reference rows for each typed text: an FTS5 trigram table and a plain
 // LIKE scan over the same file, each answering the count and the first page in sale order.
 // Run from a Release build: build/rel/bench/product_store_bench
@@ -10,12 +11,14 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <random>
 
@@ -97,6 +100,35 @@ Catalogue& catalogue() {
     return c;
 }
 
+// Each fresh opening reads its index on a thread of its own, whose heap glibc keeps apart: what one
+// opening freed would stay resident beside the next one's index. The program opens one database;
+// the benchmark gives the freed memory back after each opening so that its peak is the program's.
+void releaseFreedMemory() { malloc_trim(0); }
+
+long peakRssMb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+// The catalogue's own sale index, read as the sale page asks for it, once, by the first case that
+// searches through it (after the cases of a fresh opening: the program holds one index, and two
+// at once would only measure the benchmark).
+void readOwnIndex() {
+    static const bool read = [] {
+        std::printf("peak RSS before the catalogue's own index %ld MB\n", peakRssMb());
+        QElapsedTimer saleIndexing;
+        saleIndexing.start();
+        runSync(catalogue().db->dao<ProductSearchDao>().prepareSaleSearch());
+        const auto stats = catalogue().db->dao<ProductSearchDao>().saleIndex()->stats();
+        std::printf("sale index ready in %lld ms (full reads %d, from disk %d), peak RSS %ld MB\n",
+                    static_cast<long long>(saleIndexing.elapsed()), stats.rebuilds, stats.readsFromDisk, peakRssMb());
+        std::fflush(stdout);
+        return true;
+    }();
+    (void)read;
+}
+
 ProductSearchDao::SaleSearch saleSearch(const QString& text) {
     ProductSearchDao::SaleSearch s;
     s.text = text;
@@ -109,6 +141,7 @@ ProductSearchDao::SaleSearch saleSearch(const QString& text) {
 }
 
 void barcodeLookup(benchmark::State& state) {
+    readOwnIndex();
     auto& dao = catalogue().db->dao<ProductDao>();
     int i = 0;
     for (auto _ : state) {
@@ -133,6 +166,7 @@ const TypedText typedTexts[] = {
 };
 
 void saleSearchOf(benchmark::State& state, const char* text) {
+    readOwnIndex();
     auto& dao = catalogue().db->dao<ProductSearchDao>();
     for (auto _ : state) {
         auto result = runSync(dao.searchForSale(saleSearch(QString::fromUtf8(text))));
@@ -151,6 +185,8 @@ void barcodeLookupDuringFullRead(benchmark::State& state) {
         state.PauseTiming();
         DatabaseOpenOptions options;
         options.path = path;
+        // Without the copy kept on disk: the index is read from the products.
+        QFile::remove(path + QStringLiteral("-sale-index"));
         auto db = runSync(MarvoSqliteDatabase::open(true, options));
         auto read = std::make_shared<bool>(false);
         startDetached(
@@ -169,7 +205,52 @@ void barcodeLookupDuringFullRead(benchmark::State& state) {
         state.counters["read ended first"] = *read ? 1 : 0;
         while (!*read) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         db.reset();
+        releaseFreedMemory();
         state.ResumeTiming();
+    }
+}
+
+// The first search after a restart: a fresh opening of the file (the index kept on disk by an
+// earlier opening), the index's read started as the sale page starts it, and searches as a
+// cashier types them until one is answered from the index, timed from the opening to that answer.
+void firstSearchAfterRestart(benchmark::State& state) {
+    const QString path = catalogue().db->path();
+    DatabaseOpenOptions options;
+    options.path = path;
+    // An opening that leaves the copy on disk, if there is none yet.
+    {
+        auto db = runSync(MarvoSqliteDatabase::open(true, options));
+        runSync(db->dao<ProductSearchDao>().prepareSaleSearch());
+    }
+    releaseFreedMemory();
+    for (auto _ : state) {
+        QElapsedTimer opened;
+        opened.start();
+        auto db = runSync(MarvoSqliteDatabase::open(true, options));
+        auto& dao = db->dao<ProductSearchDao>();
+        auto read = std::make_shared<bool>(false);
+        startDetached(
+            [](QCoro::Task<> task, std::shared_ptr<bool> done) -> QCoro::Task<> {
+                co_await std::move(task);
+                *done = true;
+            }(dao.prepareSaleSearch(), read),
+            QStringLiteral("bench: read at start"));
+        int statementAnswers = 0;
+        for (;;) {
+            const bool fromIndex = dao.saleIndex()->ready();
+            auto result = runSync(dao.searchForSale(saleSearch(QStringLiteral("молоко"))));
+            benchmark::DoNotOptimize(result);
+            if (fromIndex) break;
+            ++statementAnswers;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        state.SetIterationTime(static_cast<double>(opened.nsecsElapsed()) / 1e9);
+        state.counters["read from disk"] = dao.saleIndex()->stats().readsFromDisk;
+        state.counters["full reads"] = dao.saleIndex()->stats().rebuilds;
+        state.counters["answers from statements first"] = statementAnswers;
+        while (!*read) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        db.reset();
+        releaseFreedMemory();
     }
 }
 
@@ -177,6 +258,7 @@ void barcodeLookupDuringFullRead(benchmark::State& state) {
 // products' four lower-case columns, found through the FTS5 trigram table on the same file (words
 // of three characters and more; shorter ones by instr) or by a plain LIKE scan.
 void peerSearchOf(benchmark::State& state, const char* text, bool trigram) {
+    readOwnIndex();
     auto& db = *catalogue().db;
     const auto words = ProductSearchDao::wordsOf(QString::fromUtf8(text));
     for (auto _ : state) {
@@ -214,6 +296,7 @@ void peerSearchOf(benchmark::State& state, const char* text, bool trigram) {
 
 // The same search with the plain statements alone: the answer the index must keep.
 void plainSaleSearchOf(benchmark::State& state, const char* text) {
+    readOwnIndex();
     auto& db = *catalogue().db;
     const auto search = saleSearch(QString::fromUtf8(text));
     const auto words = ProductSearchDao::wordsOf(search.text);
@@ -224,11 +307,12 @@ void plainSaleSearchOf(benchmark::State& state, const char* text) {
     }
 }
 
-ProductCatalogQuery catalogueQuery(const QString& text = QStringLiteral("кефир")) {
+ProductCatalogQuery catalogueQuery(const QString& text = QStringLiteral("кефир"), ProductCatalogOrder order = ProductCatalogOrder::name,
+                                   bool descending = false) {
     ProductCatalogQuery q;
     q.search = text;
-    q.order = ProductCatalogOrder::name;
-    q.descending = false;
+    q.order = order;
+    q.descending = descending;
     q.limit = 50;
     q.offset = 0;
     return q;
@@ -237,14 +321,17 @@ ProductCatalogQuery catalogueQuery(const QString& text = QStringLiteral("кеф�
 // The catalogue's first page and its count, as the goods-receipt page asks for them.
 // throughIndex false: the statements over the trigram index alone (the form before the sale
 // index answered the catalogue).
-void catalogueTextQuery(benchmark::State& state, const QString& text, bool throughIndex = true) {
+void catalogueTextQuery(benchmark::State& state, const QString& text, bool throughIndex = true,
+                        ProductCatalogOrder order = ProductCatalogOrder::name, bool descending = false) {
+    readOwnIndex();
     auto& db = *catalogue().db;
     auto index = throughIndex ? db.dao<ProductSearchDao>().saleIndex() : nullptr;
+    const ProductCatalogQuery query = catalogueQuery(text, order, descending);
     for (auto _ : state) {
-        auto result = runSync(db.read([index, text](Sql& sql) {
+        auto result = runSync(db.read([index, query](Sql& sql) {
             return sql.readTransaction([&] {
-                return std::pair{ProductSearchDao::countCatalog(sql, catalogueQuery(text), index.get()),
-                                 ProductSearchDao::searchCatalog(sql, catalogueQuery(text), index.get())};
+                return std::pair{ProductSearchDao::countCatalog(sql, query, index.get()),
+                                 ProductSearchDao::searchCatalog(sql, query, index.get())};
             });
         }));
         benchmark::DoNotOptimize(result);
@@ -253,6 +340,7 @@ void catalogueTextQuery(benchmark::State& state, const QString& text, bool throu
 }
 
 void catalogueTextQueryWithoutIndex(benchmark::State& state) {
+    readOwnIndex();
     auto& db = *catalogue().db;
     for (auto _ : state) {
         auto ids = runSync(db.read([](Sql& sql) {
@@ -269,6 +357,7 @@ void catalogueTextQueryWithoutIndex(benchmark::State& state) {
 // Every product of the page changes: a new name, new prices and stock, its additional barcodes
 // drawn anew. Repeated runs go on to the next products rather than writing the same pages again.
 void serverPageOverExistingRows(benchmark::State& state) {
+    readOwnIndex();
     auto& dao = catalogue().db->dao<ProductDao>();
     static std::mt19937 rng(11);
     static int round = 0;
@@ -286,6 +375,7 @@ void serverPageOverExistingRows(benchmark::State& state) {
 // 15,000 products changed (a sync of thirty server pages), then the sale index brought up to date
 // as the sale page asks for it. Each run changes other products.
 void catchUpAfterChanges(benchmark::State& state) {
+    readOwnIndex();
     auto& db = *catalogue().db;
     static std::mt19937 rng(13);
     static int round = 0;
@@ -307,11 +397,6 @@ void catchUpAfterChanges(benchmark::State& state) {
     }
 }
 
-long peakRssMb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
-}
 
 }  // namespace
 
@@ -328,18 +413,18 @@ int main(int argc, char** argv) {
     indexing.start();
     runSync(catalogue().db->write({}, [](Sql& sql) { product_search_index::ensure(sql); }));
     std::printf("search index ready in %lld ms\n", static_cast<long long>(indexing.elapsed()));
-    // The sale search's in-memory index is read in full as the sale page asks for it.
-    QElapsedTimer saleIndexing;
-    saleIndexing.start();
-    runSync(catalogue().db->dao<ProductSearchDao>().prepareSaleSearch());
-    std::printf("sale index ready in %lld ms (full reads %d), peak RSS %ld MB\n", static_cast<long long>(saleIndexing.elapsed()),
-                catalogue().db->dao<ProductSearchDao>().saleIndex()->stats().rebuilds, peakRssMb());
-    const bool plain = qEnvironmentVariableIntValue("MARVO_BENCH_PLAIN") != 0;
-    const bool peers = qEnvironmentVariableIntValue("MARVO_BENCH_PEERS") != 0;
-    benchmark::RegisterBenchmark("barcode lookup", barcodeLookup)->Unit(benchmark::kMillisecond);
+    // The cases of a fresh opening run first, before this opening reads its own index: the program
+    // holds one index, and two at once would only measure the benchmark.
     benchmark::RegisterBenchmark("barcode lookup while the sale index is read in full", barcodeLookupDuringFullRead)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
+    benchmark::RegisterBenchmark("first search answered from the index after a restart", firstSearchAfterRestart)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(3);
+    const bool plain = qEnvironmentVariableIntValue("MARVO_BENCH_PLAIN") != 0;
+    const bool peers = qEnvironmentVariableIntValue("MARVO_BENCH_PEERS") != 0;
+    benchmark::RegisterBenchmark("barcode lookup", barcodeLookup)->Unit(benchmark::kMillisecond);
     for (const auto& t : typedTexts) {
         benchmark::RegisterBenchmark((std::string("sale search, ") + t.what + ": " + t.text).c_str(),
                                      [text = t.text](benchmark::State& s) { saleSearchOf(s, text); })
@@ -368,6 +453,17 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("catalogue query, no text, name order, page and count",
                                  [](benchmark::State& s) { catalogueTextQuery(s, QString()); })
         ->Unit(benchmark::kMillisecond);
+    // Every other order, with no text (every product) and with a text.
+    for (const auto order : {ProductCatalogOrder::createdAt, ProductCatalogOrder::name, ProductCatalogOrder::sku,
+                             ProductCatalogOrder::barcode, ProductCatalogOrder::brandName, ProductCatalogOrder::description})
+        for (const bool descending : {false, true})
+            for (const QString& text : {QString(), QStringLiteral("кефир")})
+                benchmark::RegisterBenchmark(("catalogue query, " + (text.isEmpty() ? std::string("no text") : text.toStdString()) + ", " +
+                                              toString(order).toStdString() + (descending ? " desc" : " asc"))
+                                                 .c_str(),
+                                             [=](benchmark::State& s) { catalogueTextQuery(s, text, true, order, descending); })
+                    ->Unit(benchmark::kMillisecond)
+                    ->MinTime(0.2);
     if (plain)
         benchmark::RegisterBenchmark("  plain statement, catalogue", catalogueTextQueryWithoutIndex)
             ->Unit(benchmark::kMillisecond)

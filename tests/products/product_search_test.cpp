@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <random>
 
@@ -204,12 +207,19 @@ TEST(ProductSearchIndex, answersEqualThoseOfTheUnindexedStatements) {
     };
     // Names are often shared (ties in name order) and differ in case only (same lower-case text).
     const QStringList names{"Молоко", "молоко", "Milk", "MILK", "Кефир 2", "кефир 10"};
+    // A rewritten product often keeps its creation time (and so its place in the sale order) while
+    // its texts grow or shrink.
+    std::map<int, std::optional<QString>> createdOf;
     const auto randomProduct = [&](int i) {
         ProductTableData p = productRow(QString("p%1").arg(i), rng() % 3 == 0 ? names[static_cast<int>(rng() % names.size())] : maybe(4),
                                         maybe(3));
         p.baseName = maybe(3);
         p.sku = maybe(2);
+        // Few brands, so that their order has ties.
+        if (rng() % 3 != 0) p.brandName = names[static_cast<int>(rng() % names.size())];
         if (rng() % 10 != 0) p.createdAt = QString("2024-%1").arg(rng() % 20);
+        if (const auto kept = createdOf.find(i); kept != createdOf.end() && rng() % 2 == 0) p.createdAt = kept->second;
+        createdOf[i] = p.createdAt;
         p.isArchived = rng() % 10 == 0;
         if (rng() % 10 == 0) p.productTypeId = rng() % 2 ? product_types::service : product_types::kit;
         std::vector<ProductBarcodeTableData> barcodes;
@@ -254,7 +264,8 @@ TEST(ProductSearchIndex, answersEqualThoseOfTheUnindexedStatements) {
     // hold and words few hold; pages of every size, also past the matches.
     const qint64 limits[] = {1, 3, 10, 1000};
     const qint64 pages[] = {0, 1, 2, 4};
-    const ProductCatalogOrder orders[] = {ProductCatalogOrder::createdAt, ProductCatalogOrder::name, ProductCatalogOrder::sku};
+    const ProductCatalogOrder orders[] = {ProductCatalogOrder::createdAt, ProductCatalogOrder::name,      ProductCatalogOrder::sku,
+                                          ProductCatalogOrder::barcode,   ProductCatalogOrder::brandName, ProductCatalogOrder::description};
     int nonEmpty = 0;
     int paged = 0;
     int rebuildsBeforeTheLoop = -1;
@@ -506,4 +517,128 @@ TEST(SaleIndexCatchUp, aThirdOfTheCatalogueChangedIsTakenInWithoutAFullRead) {
     }
     EXPECT_EQ(dao.saleIndex()->stats().rebuilds, 1);
     EXPECT_GE(dao.saleIndex()->stats().catalogueAnswers, static_cast<qint64>(std::size(cases)));
+}
+
+namespace {
+
+// The sale search and the catalogue's first page in name order through the index, against the
+// plain statements, for each text.
+void expectIndexAgreesWithStatements(MarvoSqliteDatabase& db, const std::vector<QString>& texts, const std::string& when) {
+    const auto index = db.dao<ProductSearchDao>().saleIndex();
+    for (const auto& text : texts) {
+        ProductSearchDao::SaleSearch s;
+        s.text = text;
+        s.shopId = QStringLiteral("s1");
+        s.limit = 5;
+        s.includeAdditionalBarcodes = true;
+        ProductCatalogQuery q;
+        q.search = text;
+        q.order = ProductCatalogOrder::name;
+        q.descending = false;
+        q.limit = 5;
+        const auto words = ProductSearchDao::wordsOf(text);
+        const auto [plain, inMemory, catalogPlain, catalogInMemory] = runSync(db.read([=](Sql& sql) {
+            std::vector<QString> plainIds;
+            const SearchSql st = ProductSearchDao::catalogStatement(q, QStringLiteral("p.id"), false);
+            Query rows = sql.query(st.text, st.variables);
+            while (rows.next()) plainIds.push_back(sqlValueText(rows.value(QStringLiteral("id"))));
+            return std::tuple{ProductSearchDao::wordSearch(sql, words, s, false), ProductSearchDao::indexedSearch(sql, *index, words, s),
+                              plainIds, idsOf(ProductSearchDao::searchCatalog(sql, q, index.get()))};
+        }));
+        EXPECT_EQ(inMemory.total, plain.total) << when << " / " << text.toStdString();
+        EXPECT_EQ(idsOf(inMemory.products), idsOf(plain.products)) << when << " / " << text.toStdString();
+        EXPECT_EQ(catalogInMemory, catalogPlain) << when << " / " << text.toStdString();
+    }
+}
+
+std::vector<ProductSnapshot> numberedProducts(int count, const QString& name, int round = 0) {
+    std::vector<ProductSnapshot> all;
+    for (int i = 0; i < count; ++i) {
+        ProductTableData p = productRow(QString("p%1").arg(i, 4, 10, QChar('0')), name.arg(i), QString("4600%1").arg(i));
+        p.createdAt = QString("2024-%1").arg(i % 97, 2, 10, QChar('0'));
+        std::vector<ProductBarcodeTableData> barcodes;
+        for (int b = 0; b < round % 3; ++b) barcodes.push_back(extraBarcode(QString("29%1-%2-%3").arg(i).arg(round).arg(b)));
+        all.push_back(ProductSnapshot(p, barcodes, {stock(round % 2 ? "s1" : "s2", 1)}));
+    }
+    return all;
+}
+
+}  // namespace
+
+// Products that keep their place while their names, barcodes and stock change round after round
+// (longer, then shorter, then longer again) are rewritten where they are; the answers stay those
+// of the statements through every round, also once rewritten rows are most of their chunks.
+TEST(SaleIndexCatchUp, rowsRewrittenInPlaceRoundAfterRoundAgreeWithTheStatements) {
+    TempDatabase t;
+    putProducts(*t.db, numberedProducts(1500, QStringLiteral("Молоко %1")));
+    auto& dao = t.db->dao<ProductSearchDao>();
+    runSync(dao.prepareSaleSearch());
+    const QString names[] = {QStringLiteral("Молоко домашнее отборное пастеризованное %1"), QStringLiteral("Кефир %1"),
+                             QStringLiteral("Ряженка топлёная из цельного молока высшего сорта %1"), QStringLiteral("Сыр %1")};
+    for (int round = 1; round <= 8; ++round) {
+        // Half of the products each round, the other half the next.
+        std::vector<ProductSnapshot> half;
+        for (auto& product : numberedProducts(1500, names[round % 4], round))
+            if (product.product().id.back().digitValue() % 2 == round % 2) half.push_back(std::move(product));
+        putProducts(*t.db, std::move(half));
+        runSync(dao.prepareSaleSearch());
+        expectIndexAgreesWithStatements(*t.db,
+                                        {QStringLiteral("молоко"), QStringLiteral("кефир 14"), QStringLiteral("ряженка 1"),
+                                         QStringLiteral("сыр"), QStringLiteral("29149-"), QStringLiteral("топлёная"),
+                                         QStringLiteral("")},
+                                        "round " + std::to_string(round));
+    }
+    EXPECT_EQ(dao.saleIndex()->stats().rebuilds, 1);
+}
+
+// The index kept on disk: a restart reads it back and takes in only what changed while the program
+// was closed; a copy that is not this database's, does not hold together or misses changes its
+// log no longer holds is refused, and the products are read again.
+TEST(SaleIndexOnDisk, aRestartReadsTheCopyBackUnlessItCannotBeTrusted) {
+    enum class Spoil { nothing, otherDatabase, changedText, cutShort, logLost };
+    const Spoil cases[] = {Spoil::nothing, Spoil::otherDatabase, Spoil::changedText, Spoil::cutShort, Spoil::logLost};
+    for (const Spoil spoil : cases) {
+        SCOPED_TRACE(static_cast<int>(spoil));
+        TempDatabase t;
+        putProducts(*t.db, numberedProducts(1200, QStringLiteral("Молоко %1")));
+        runSync(t.db->dao<ProductSearchDao>().prepareSaleSearch());
+        const QString copy = t.path + QStringLiteral("-sale-index");
+        ASSERT_TRUE(QFile::exists(copy));
+        // Changes while the program is closed (here: made by an opening that never reads the index).
+        t.reopen();
+        putProducts(*t.db, {numberedProducts(1200, QStringLiteral("Кефир %1"), 1)[7]});
+        runSync(t.db->dao<ProductDao>().deleteById(QStringLiteral("p0009")));
+        if (spoil == Spoil::logLost) runSync(t.db->write({}, [](Sql& sql) { sql.exec("delete from product_sale_index_log"); }));
+        t.db.reset();
+        if (spoil == Spoil::otherDatabase) {
+            TempDatabase other;
+            putProducts(*other.db, numberedProducts(50, QStringLiteral("Хлеб %1")));
+            runSync(other.db->dao<ProductSearchDao>().prepareSaleSearch());
+            other.db.reset();
+            ASSERT_TRUE(QFile::remove(copy));
+            ASSERT_TRUE(QFile::copy(other.path + QStringLiteral("-sale-index"), copy));
+        }
+        if (spoil == Spoil::changedText || spoil == Spoil::cutShort) {
+            QFile file(copy);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            QByteArray bytes = file.readAll();
+            // One product's texts changed on disk: a copy taken as it is would miss it.
+            if (spoil == Spoil::changedText) bytes.replace(QStringLiteral("олоко 600").toUtf8(), QStringLiteral("олоко 6x0").toUtf8());
+            if (spoil == Spoil::cutShort) bytes.chop(100);
+            file.resize(0);
+            file.seek(0);
+            file.write(bytes);
+        }
+        t.reopen();
+        auto& dao = t.db->dao<ProductSearchDao>();
+        runSync(dao.prepareSaleSearch());
+        const auto stats = dao.saleIndex()->stats();
+        EXPECT_EQ(stats.readsFromDisk, spoil == Spoil::nothing ? 1 : 0);
+        EXPECT_EQ(stats.rebuilds, spoil == Spoil::nothing ? 0 : 1);
+        EXPECT_TRUE(dao.saleIndex()->ready());
+        expectIndexAgreesWithStatements(*t.db,
+                                        {QStringLiteral("молоко 7"), QStringLiteral("кефир"), QStringLiteral("молоко 9"), QStringLiteral("молоко 600"),
+                                         QStringLiteral("хлеб"), QStringLiteral("")},
+                                        "after the restart");
+    }
 }

@@ -1,8 +1,10 @@
 #include "core/database_sqlite/daos/product_sale_index.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <array>
@@ -13,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -31,17 +34,25 @@ constexpr char fieldSeparator = '\x1f';
 // Rows are kept in chunks of about this many, so that a change rewrites one chunk.
 constexpr std::size_t chunkTarget = 1024;
 constexpr std::size_t chunkMax = 2 * chunkTarget;
-// Changed products are taken in one by one until they are more than half of the index: up to
-// there, reading them and rewriting the chunks that hold them costs less than a fresh read.
-constexpr std::size_t changesForRebuildPerIndex = 2;
+// Changed products are taken in one by one until they are more than three quarters of the index:
+// reading a changed product back by id and rewriting its row costs about what a product of a
+// fresh read costs, and the fresh read also sorts every order again.
+constexpr std::size_t changesForRebuildOf4 = 3;
 // With a reader in the background, a search takes in at most this many logged changes itself; more
 // are left to the reader while the statements answer.
 constexpr qint64 changesInSearch = 512;
+// The copy of the index on disk is written after each full read, and again by a start that read it
+// back and took in at least this many changes since it was written (before that start's index is
+// put in place, while nothing searches it): a start then takes in at most about as many.
+constexpr qint64 changesBetweenSaves = 50000;
 // The scan is split over threads only for indexes this large.
 constexpr std::size_t parallelFrom = 150000;
 
 constexpr const char* logSchema = R"sql(
 CREATE TABLE IF NOT EXISTS product_sale_index_log (seq INTEGER PRIMARY KEY AUTOINCREMENT, product_id TEXT);
+CREATE TABLE IF NOT EXISTS product_sale_index_token (token TEXT NOT NULL);
+INSERT INTO product_sale_index_token (token) SELECT lower(hex(randomblob(16)))
+WHERE NOT EXISTS (SELECT 1 FROM product_sale_index_token);
 CREATE TRIGGER IF NOT EXISTS product_sale_index_product_insert AFTER INSERT ON products BEGIN
     INSERT INTO product_sale_index_log (product_id) VALUES (NEW.id);
 END;
@@ -192,8 +203,13 @@ enum : std::uint8_t {
     oddTypeFlag = 16,
 };
 
-// How one product's bytes are laid out: [created][id][name][the four columns], the additional
-// barcodes elsewhere.
+// The catalogue's orders the index keeps beside the sale order: by name, then by the columns
+// after it (their texts follow the four searched columns).
+constexpr int sortOrders = 4;
+constexpr std::uint16_t noSortText = UINT16_MAX;
+
+// How one product's bytes are laid out: [created][id][name][the four columns][sku][barcode]
+// [brand name], the additional barcodes elsewhere.
 struct Layout {
     std::uint32_t nameLength = none;  // none: no name
     std::uint32_t mainLength = 0;
@@ -201,6 +217,18 @@ struct Layout {
     std::uint16_t idLength = 0;
     std::uint16_t type = 0;  // 0: no type, else the type's number + 1
     std::uint8_t flags = 0;
+    // A bit per column after the first order's: stored as other than text or NULL, or too long to
+    // keep (that order is left to the statements).
+    std::uint8_t oddSorts = 0;
+    std::array<std::uint16_t, sortOrders - 1> sortLengths{noSortText, noSortText, noSortText};  // noSortText: NULL
+
+    [[nodiscard]] std::uint32_t sortOffset(int column) const {
+        std::uint32_t at = mainOffset() + mainLength;
+        for (int k = 0; k < column; ++k) at += sortLengths[static_cast<std::size_t>(k)] == noSortText ? 0u : sortLengths[static_cast<std::size_t>(k)];
+        return at;
+    }
+    // All the bytes of the product in the arena.
+    [[nodiscard]] std::uint32_t size() const { return sortOffset(sortOrders - 1); }
 
     [[nodiscard]] std::uint32_t idOffset() const { return createdLength == noCreated ? 0u : createdLength; }
     [[nodiscard]] std::uint32_t nameOffset() const { return idOffset() + idLength; }
@@ -217,6 +245,12 @@ struct Item {
 
     [[nodiscard]] std::string_view at(std::uint32_t offset, std::uint32_t length) const { return {bytes.data() + offset, length}; }
     [[nodiscard]] std::string_view id() const { return at(layout.idOffset(), layout.idLength); }
+    [[nodiscard]] std::optional<std::string_view> sortText(int order) const {
+        if (order == 0) return layout.nameLength == none ? std::nullopt : std::optional(at(layout.nameOffset(), layout.nameLength));
+        const std::uint16_t length = layout.sortLengths[static_cast<std::size_t>(order - 1)];
+        if (length == noSortText) return std::nullopt;
+        return at(layout.sortOffset(order - 1), length);
+    }
     [[nodiscard]] Key key() const {
         const bool null = layout.createdLength == noCreated;
         return {null, null ? std::string_view() : at(0, layout.createdLength), id()};
@@ -254,15 +288,17 @@ struct Chunk {
     // that grows moves to the end of this one only.
     std::vector<char> extras;
     std::vector<std::vector<std::uint32_t>> wideShops;
-    // The runs of three bytes of every row's texts; empty until summarize().
+    // The runs of three bytes of every row's texts; empty until summarize(). A change taken in
+    // adds the runs of its new texts and leaves those of the old ones: the summary may say yes
+    // where no row holds a run any more, never no where one does.
     Grams grams;
+    // Bytes of the arena and the barcode list no entry points at any more (texts replaced by
+    // longer ones); the chunk is written anew when they are half of it.
+    std::size_t garbage = 0;
 
     void summarize() {
         grams.assign((std::size_t{1} << gramBits) / 64, 0);
-        for (const Entry& e : entries) {
-            addGrams(grams, main(e), e.layout.mainLength);
-            if (e.extraLength > 0) addGrams(grams, extra(e), e.extraLength);
-        }
+        for (const Entry& e : entries) addGramsOf(e);
     }
     // Whether the chunk may hold rows with every one of these runs.
     [[nodiscard]] bool mayHold(const std::vector<unsigned>& wanted) const {
@@ -280,6 +316,13 @@ struct Chunk {
         return e.layout.nameLength == none ? std::string_view() : at(e.offset + e.layout.nameOffset(), e.layout.nameLength);
     }
     [[nodiscard]] const char* main(const Entry& e) const { return arena.data() + e.offset + e.layout.mainOffset(); }
+    // The text of a catalogue order (0: the name), nothing for NULL.
+    [[nodiscard]] std::optional<std::string_view> sortText(const Entry& e, int order) const {
+        if (order == 0) return e.layout.nameLength == none ? std::nullopt : std::optional(name(e));
+        const std::uint16_t length = e.layout.sortLengths[static_cast<std::size_t>(order - 1)];
+        if (length == noSortText) return std::nullopt;
+        return at(e.offset + e.layout.sortOffset(order - 1), length);
+    }
     [[nodiscard]] const char* extra(const Entry& e) const { return extras.data() + e.extraOffset; }
     [[nodiscard]] Key key(const Entry& e) const { return {e.layout.createdLength == noCreated, created(e), id(e)}; }
 
@@ -350,12 +393,53 @@ struct Chunk {
         for (const auto shop : item.shops) addShop(e, shop);
         entries.push_back(e);
         signatures.push_back(signatureOf(entries.back()));
+        if (!grams.empty()) addGramsOf(entries.back());
     }
+
+    void addGramsOf(const Entry& e) {
+        addGrams(grams, main(e), e.layout.mainLength);
+        if (e.extraLength > 0) addGrams(grams, extra(e), e.extraLength);
+    }
+
+    // Puts the fresh texts, barcodes and shops of the product at `i` (the same id and creation
+    // time, so the same place) over the old ones: in place where they fit, else at the end.
+    void replace(std::size_t i, const Item& item) {
+        Entry& e = entries[i];
+        const std::size_t oldLength = e.layout.size();
+        if (item.bytes.size() <= oldLength) {
+            std::memcpy(arena.data() + e.offset, item.bytes.data(), item.bytes.size());
+            garbage += oldLength - item.bytes.size();
+        } else {
+            makeRoom(arena, item.bytes.size());
+            e.offset = static_cast<std::uint32_t>(arena.size());
+            append(arena, item.bytes.data(), item.bytes.size());
+            garbage += oldLength;
+        }
+        if (item.extra.size() <= e.extraLength) {
+            if (!item.extra.empty()) std::memcpy(extras.data() + e.extraOffset, item.extra.data(), item.extra.size());
+            garbage += e.extraLength - item.extra.size();
+        } else {
+            makeRoom(extras, item.extra.size());
+            garbage += e.extraLength;
+            e.extraOffset = static_cast<std::uint32_t>(extras.size());
+            append(extras, item.extra.data(), item.extra.size());
+        }
+        e.extraLength = static_cast<std::uint32_t>(item.extra.size());
+        e.rowid = item.rowid;
+        e.layout = item.layout;
+        e.shops = 0;
+        if (e.wide != none) wideShops[e.wide].clear();
+        for (const auto shop : item.shops) addShop(e, shop);
+        signatures[i] = signatureOf(e);
+        addGramsOf(e);
+    }
+
+    [[nodiscard]] bool wasteful() const { return garbage > 4096 && garbage * 2 > arena.size() + extras.size(); }
 
     // Appends the entry `e` of `from` as it is: bytes, barcodes, shops and summary.
     void addKept(const Chunk& from, const Entry& e, const Signature& signature) {
         Entry out = e;
-        const std::size_t length = e.layout.mainOffset() + e.layout.mainLength;
+        const std::size_t length = e.layout.size();
         makeRoom(arena, length);
         out.offset = static_cast<std::uint32_t>(arena.size());
         append(arena, from.arena.data() + e.offset, length);
@@ -377,7 +461,7 @@ struct Chunk {
         out.rowid = e.rowid;
         out.layout = e.layout;
         const auto begin = arena.begin() + e.offset;
-        out.bytes.assign(begin, begin + e.layout.mainOffset() + e.layout.mainLength);
+        out.bytes.assign(begin, begin + e.layout.size());
         out.extra.assign(extras.begin() + e.extraOffset, extras.begin() + e.extraOffset + e.extraLength);
         for (std::uint32_t shop = 0; shop < 64; ++shop)
             if (e.shops & (std::uint64_t{1} << shop)) out.shops.push_back(shop);
@@ -442,7 +526,8 @@ bool appendText(std::vector<char>& out, const Query::Cell& cell) {
 // The columns every read of the products takes, in this order.
 const QString productColumns = QStringLiteral(
     "select p.rowid, p.id, p.created_at, p.name, p.name_lower, p.base_name_lower, p.sku_lower, p.barcode_lower, "
-    "coalesce(p.product_type_id = ?1 or p.product_type_id = ?2, 0), p.product_type_id from products p where p.is_visible = 1");
+    "coalesce(p.product_type_id = ?1 or p.product_type_id = ?2, 0), p.product_type_id, p.sku, p.barcode, p.brand_name "
+    "from products p where p.is_visible = 1");
 
 // Runs `scan(from, to, part)` over ranges of the chunks, on several threads for large indexes;
 // the parts come back in chunk order.
@@ -486,16 +571,17 @@ struct ProductSaleIndex::State {
     // A product's place is its rank in the sale order: chunk by chunk, the first of each chunk at
     // starts[chunk] (starts ends with the size).
     std::vector<std::uint32_t> starts;
-    // The places of every product in the catalogue's ascending name order (no name first, names
-    // byte by byte, then id), kept up to date with each change taken in rather than sorted per query.
-    std::vector<std::uint32_t> byName;
+    // The places of every product in each of the catalogue's ascending orders (by name, sku,
+    // barcode, brand name: NULL first, texts byte by byte, then id), kept up to date with each
+    // change taken in rather than sorted per query.
+    std::array<std::vector<std::uint32_t>, sortOrders> sorted;
 
     // The last catalogue query's matches: their places in sale order and as a bit per place.
     struct Matches {
         std::uint64_t generation = UINT64_MAX;
         QString text;
         std::vector<QString> excludedTypes;
-        std::uint8_t odd = 0;
+        std::uint16_t odd = 0;
         std::vector<std::uint32_t> places;
         std::vector<std::uint64_t> bits;
         [[nodiscard]] bool holds(std::uint32_t place) const { return (bits[place >> 6] >> (place & 63u)) & 1u; }
@@ -516,21 +602,63 @@ struct ProductSaleIndex::State {
         const Chunk& chunk = chunks[c];
         return {&chunk, &chunk.entries[place - starts[c]]};
     }
-    // The catalogue's ascending name order of two places.
-    [[nodiscard]] bool nameBefore(std::uint32_t a, std::uint32_t b) const {
+    // A catalogue order's ascending order of two places.
+    [[nodiscard]] bool sortedBefore(int order, std::uint32_t a, std::uint32_t b) const {
         const auto [ca, ea] = at(a);
         const auto [cb, eb] = at(b);
-        const bool nullA = ea->layout.nameLength == none;
-        const bool nullB = eb->layout.nameLength == none;
-        if (nullA != nullB) return nullA;
-        if (!nullA) {
-            const int c = ca->name(*ea).compare(cb->name(*eb));
+        const auto ta = ca->sortText(*ea, order);
+        const auto tb = cb->sortText(*eb, order);
+        if (ta.has_value() != tb.has_value()) return !ta;
+        if (ta) {
+            const int c = ta->compare(*tb);
             if (c != 0) return c < 0;
         }
         return ca->id(*ea) < cb->id(*eb);
     }
-    // Sorts every place into byName, most comparisons settled by the names' first bytes.
-    void sortByName();
+    // Sorts every place into each order, most comparisons settled by the texts' first bytes.
+    void sortAll();
+    void sortBy(int order);
+
+    // Every place by its id's hash (open addressing, at least twice as many slots as places), so
+    // that a change finds the row it replaces without a pass over the index.
+    std::vector<std::uint32_t> idSlots;
+    void indexIds() {
+        std::size_t slots = 16;
+        while (slots < size * 2) slots <<= 1;
+        idSlots.assign(slots, none);
+        for (std::size_t c = 0; c < chunks.size(); ++c)
+            for (std::size_t i = 0; i < chunks[c].entries.size(); ++i) {
+                std::size_t at = chunks[c].entries[i].idHash & (slots - 1);
+                while (idSlots[at] != none) at = (at + 1) & (slots - 1);
+                idSlots[at] = starts[c] + static_cast<std::uint32_t>(i);
+            }
+    }
+    [[nodiscard]] std::uint32_t placeOf(std::string_view id) const {
+        if (idSlots.empty()) return none;
+        const std::size_t mask = idSlots.size() - 1;
+        const std::uint32_t h = hashOf(id);
+        for (std::size_t slot = h & mask; idSlots[slot] != none; slot = (slot + 1) & mask) {
+            const auto [chunk, entry] = at(idSlots[slot]);
+            if (entry->idHash == h && chunk->id(*entry) == id) return idSlots[slot];
+        }
+        return none;
+    }
+    // The chunks (in order) whose summaries hold every one of these runs, and their rows.
+    [[nodiscard]] std::vector<std::uint32_t> candidateChunks(const std::vector<unsigned>& grams, std::size_t& rows) const {
+        std::vector<std::uint32_t> out;
+        out.reserve(chunks.size());
+        rows = 0;
+        for (std::size_t c = 0; c < chunks.size(); ++c)
+            if (chunks[c].mayHold(grams)) {
+                out.push_back(static_cast<std::uint32_t>(c));
+                rows += chunks[c].entries.size();
+            }
+        return out;
+    }
+    // Moves the places of `changed` to where their texts of the order now put them.
+    void placeIn(int order, std::vector<std::uint32_t> changed);
+    // Puts fresh places (none of them in the order yet) where their texts put them.
+    void mergeInto(int order, std::vector<std::uint32_t> fresh);
 
     // Numbers of shops and types, the first few found without a string made per row.
     std::vector<std::string> shopNames;
@@ -573,7 +701,237 @@ struct ProductSaleIndex::State {
 
     // Called in the middle of a full read.
     std::function<void()> duringRead;
+
+    // The log number of the copy last written to disk (or read from it).
+    qint64 savedSeq = -1;
+    // Writes the index to `path` (whole or not at all); false when it could not.
+    bool save(const QString& path, const QString& token) const;
+    // The index written to `path` for the database of `token`; nothing when there is none, it is of
+    // another database or form, or it does not hold together.
+    static std::unique_ptr<State> load(const QString& path, const QString& token);
 };
+
+namespace {
+
+// The index on disk: this header, then the shops and types, the chunks and the name order, every
+// list as its length and its bytes, and last a checksum of all that came before. A change of what
+// a chunk holds or how its summaries are made changes the form's number.
+constexpr std::uint64_t diskMagic = 0x315844494c41534dULL;
+constexpr std::uint32_t diskForm = 2;
+
+// A 64-bit checksum of the bytes in the order written, eight at a time.
+class Checksum {
+public:
+    void add(const char* data, std::size_t size) {
+        std::size_t i = 0;
+        for (; i + 8 <= size; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, data + i, 8);
+            mix(word);
+        }
+        for (; i < size; ++i) mix(static_cast<unsigned char>(data[i]) | 0x100u);
+    }
+    [[nodiscard]] std::uint64_t value() const { return _h; }
+
+private:
+    void mix(std::uint64_t word) {
+        _h ^= word;
+        _h *= 0x9E3779B97F4A7C15ULL;
+        _h ^= _h >> 29;
+    }
+    std::uint64_t _h = 0x243F6A8885A308D3ULL;
+};
+
+class DiskWriter {
+public:
+    explicit DiskWriter(QIODevice& out) : _out(out) {}
+    void raw(const void* data, std::size_t size) {
+        const auto* bytes = static_cast<const char*>(data);
+        _sum.add(bytes, size);
+        if (_ok && size > 0) _ok = _out.write(bytes, static_cast<qint64>(size)) == static_cast<qint64>(size);
+    }
+    template <typename T>
+    void value(const T& v) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        raw(&v, sizeof v);
+    }
+    template <typename T>
+    void list(const std::vector<T>& v) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        value<std::uint64_t>(v.size());
+        raw(v.data(), v.size() * sizeof(T));
+    }
+    void text(const std::string& t) {
+        value<std::uint64_t>(t.size());
+        raw(t.data(), t.size());
+    }
+    bool finish() {
+        const std::uint64_t sum = _sum.value();
+        if (_ok) _ok = _out.write(reinterpret_cast<const char*>(&sum), sizeof sum) == sizeof sum;
+        return _ok;
+    }
+
+private:
+    QIODevice& _out;
+    Checksum _sum;
+    bool _ok = true;
+};
+
+class DiskReader {
+public:
+    explicit DiskReader(QIODevice& in) : _in(in), _left(in.size()) {}
+    bool raw(void* data, std::size_t size) {
+        if (!_ok || static_cast<qint64>(size) > _left) return _ok = false;
+        if (size > 0 && _in.read(static_cast<char*>(data), static_cast<qint64>(size)) != static_cast<qint64>(size)) return _ok = false;
+        _left -= static_cast<qint64>(size);
+        _sum.add(static_cast<const char*>(data), size);
+        return true;
+    }
+    template <typename T>
+    bool value(T& v) {
+        return raw(&v, sizeof v);
+    }
+    template <typename T>
+    bool list(std::vector<T>& v) {
+        std::uint64_t n = 0;
+        // A length the rest of the file cannot hold is refused before anything is allocated.
+        if (!value(n) || n > static_cast<std::uint64_t>(_left) / sizeof(T)) return _ok = false;
+        v.resize(n);
+        return raw(v.data(), n * sizeof(T));
+    }
+    bool text(std::string& t) {
+        std::uint64_t n = 0;
+        if (!value(n) || n > static_cast<std::uint64_t>(_left)) return _ok = false;
+        t.resize(n);
+        return raw(t.data(), n);
+    }
+    // Whether the checksum closes the file.
+    bool finish() {
+        const std::uint64_t expected = _sum.value();
+        std::uint64_t stored = 0;
+        if (!_ok || _left != sizeof stored || _in.read(reinterpret_cast<char*>(&stored), sizeof stored) != sizeof stored) return false;
+        return stored == expected;
+    }
+
+private:
+    QIODevice& _in;
+    qint64 _left;
+    Checksum _sum;
+    bool _ok = true;
+};
+
+}  // namespace
+
+bool ProductSaleIndex::State::save(const QString& path, const QString& token) const {
+    if (!built || !usable) return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    DiskWriter out(file);
+    out.value(diskMagic);
+    out.value(diskForm);
+    out.text(token.toStdString());
+    out.value(lastSeq);
+    out.value<std::uint64_t>(size);
+    out.value<std::uint64_t>(shopNames.size());
+    for (const auto& name : shopNames) out.text(name);
+    out.value<std::uint64_t>(typeNames.size());
+    for (const auto& name : typeNames) out.text(name);
+    out.value<std::uint64_t>(chunks.size());
+    for (const auto& chunk : chunks) {
+        out.list(chunk.entries);
+        out.list(chunk.signatures);
+        out.list(chunk.arena);
+        out.list(chunk.extras);
+        out.list(chunk.grams);
+        out.value<std::uint64_t>(chunk.wideShops.size());
+        for (const auto& shops : chunk.wideShops) out.list(shops);
+    }
+    for (const auto& order : sorted) out.list(order);
+    if (!out.finish()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+std::unique_ptr<ProductSaleIndex::State> ProductSaleIndex::State::load(const QString& path, const QString& token) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return nullptr;
+    DiskReader in(file);
+    std::uint64_t magic = 0;
+    std::uint32_t form = 0;
+    std::string storedToken;
+    if (!in.value(magic) || magic != diskMagic || !in.value(form) || form != diskForm || !in.text(storedToken) ||
+        storedToken != token.toStdString())
+        return nullptr;
+    auto state = std::make_unique<State>();
+    State& s = *state;
+    std::uint64_t size = 0;
+    std::uint64_t count = 0;
+    if (!in.value(s.lastSeq) || !in.value(size) || size >= none || !in.value(count) || count > UINT16_MAX * 64) return nullptr;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        std::string name;
+        if (!in.text(name) || !s.shopNumbers.emplace(name, static_cast<std::uint32_t>(i)).second) return nullptr;
+        s.shopNames.push_back(std::move(name));
+    }
+    if (!in.value(count) || count >= UINT16_MAX - 1) return nullptr;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        std::string name;
+        if (!in.text(name) || !s.typeNumbers.emplace(name, static_cast<std::uint16_t>(i + 1)).second) return nullptr;
+        s.typeNames.push_back(std::move(name));
+    }
+    if (!in.value(count) || count > size) return nullptr;
+    s.chunks.resize(count);
+    std::uint64_t rows = 0;
+    for (auto& chunk : s.chunks) {
+        std::uint64_t wide = 0;
+        if (!in.list(chunk.entries) || !in.list(chunk.signatures) || !in.list(chunk.arena) || !in.list(chunk.extras) ||
+            !in.list(chunk.grams) || !in.value(wide) || wide > chunk.entries.size())
+            return nullptr;
+        chunk.wideShops.resize(wide);
+        for (auto& shops : chunk.wideShops) {
+            if (!in.list(shops)) return nullptr;
+            for (const auto shop : shops)
+                if (shop >= s.shopNames.size()) return nullptr;
+        }
+        // Every offset and length within its lists, so that a file that does not hold together is
+        // refused rather than read past its end.
+        if (chunk.entries.empty() || chunk.signatures.size() != chunk.entries.size() ||
+            chunk.grams.size() != (std::size_t{1} << gramBits) / 64)
+            return nullptr;
+        for (auto& e : chunk.entries) {
+            const Layout& l = e.layout;
+            if (l.idLength > longestKey || (l.createdLength != noCreated && l.createdLength > longestKey) ||
+                (l.nameLength != none && l.nameLength > chunk.arena.size()) || l.mainLength > chunk.arena.size() ||
+                std::ranges::any_of(l.sortLengths, [&](std::uint16_t n) { return n != noSortText && n > chunk.arena.size(); }) ||
+                l.type > s.typeNames.size() || (e.wide != none && e.wide >= wide))
+                return nullptr;
+            const std::uint64_t end = std::uint64_t{e.offset} + l.size();
+            if (end > chunk.arena.size() || std::uint64_t{e.extraOffset} + e.extraLength > chunk.extras.size()) return nullptr;
+            // Hashes are this program's own: made again rather than trusted.
+            e.idHash = hashOf(chunk.id(e));
+        }
+        rows += chunk.entries.size();
+    }
+    if (rows != size) return nullptr;
+    for (auto& order : s.sorted)
+        if (!in.list(order) || order.size() != size) return nullptr;
+    if (!in.finish()) return nullptr;
+    // Each order holds every place once.
+    for (const auto& order : s.sorted) {
+        std::vector<std::uint64_t> seen((size + 63) / 64, 0);
+        for (const auto place : order) {
+            if (place >= size || ((seen[place >> 6] >> (place & 63u)) & 1u)) return nullptr;
+            seen[place >> 6] |= std::uint64_t{1} << (place & 63u);
+        }
+    }
+    s.size = size;
+    s.placeChunks();
+    s.indexIds();
+    s.savedSeq = s.lastSeq;
+    s.built = true;
+    return state;
+}
 
 bool ProductSaleIndex::State::readProduct(const Query& q, std::vector<char>& out, Layout& layout) {
     const auto id = q.cell(1);
@@ -603,6 +961,15 @@ bool ProductSaleIndex::State::readProduct(const Query& q, std::vector<char>& out
         if (column.type != SqlType::null) layout.flags |= textedFlag;
     }
     layout.mainLength = static_cast<std::uint32_t>(out.size() - mainStart);
+    for (int k = 0; k < sortOrders - 1; ++k) {
+        const auto column = q.cell(10 + k);
+        if (column.type == SqlType::text && static_cast<std::size_t>(column.size) < noSortText) {
+            append(out, column.text, static_cast<std::size_t>(column.size));
+            layout.sortLengths[static_cast<std::size_t>(k)] = static_cast<std::uint16_t>(column.size);
+        } else if (column.type != SqlType::null) {
+            layout.oddSorts |= static_cast<std::uint8_t>(1u << k);
+        }
+    }
     if (q.cell(8).integer != 0) layout.flags |= stocklessFlag;
     const auto type = q.cell(9);
     if (type.type == SqlType::text) {
@@ -671,7 +1038,11 @@ std::vector<Item> ProductSaleIndex::State::read(Sql& sql, const QByteArray& idsJ
     return items;
 }
 
-void ProductSaleIndex::State::sortByName() {
+void ProductSaleIndex::State::sortAll() {
+    for (int order = 0; order < sortOrders; ++order) sortBy(order);
+}
+
+void ProductSaleIndex::State::sortBy(int order) {
     struct Head {
         std::uint64_t first = 0;
         std::uint64_t second = 0;
@@ -688,31 +1059,31 @@ void ProductSaleIndex::State::sortByName() {
     for (std::size_t c = 0; c < chunks.size(); ++c) {
         const Chunk& chunk = chunks[c];
         for (std::size_t i = 0; i < chunk.entries.size(); ++i) {
-            const Entry& e = chunk.entries[i];
             Head h;
             h.place = starts[c] + static_cast<std::uint32_t>(i);
-            // No name sorts first: its head stays 0 and the full comparison settles it.
-            if (e.layout.nameLength != none) {
-                const auto name = chunk.name(e);
-                h.first = bigEndian(name, 0);
-                h.second = bigEndian(name, 8);
+            // NULL sorts first: its head stays 0 and the full comparison settles it.
+            if (const auto text = chunk.sortText(chunk.entries[i], order)) {
+                h.first = bigEndian(*text, 0);
+                h.second = bigEndian(*text, 8);
             }
             heads.push_back(h);
         }
     }
-    std::sort(heads.begin(), heads.end(), [this](const Head& a, const Head& b) {
+    std::sort(heads.begin(), heads.end(), [this, order](const Head& a, const Head& b) {
         if (a.first != b.first) return a.first < b.first;
         if (a.second != b.second) return a.second < b.second;
-        return nameBefore(a.place, b.place);
+        return sortedBefore(order, a.place, b.place);
     });
-    byName.resize(heads.size());
-    for (std::size_t i = 0; i < heads.size(); ++i) byName[i] = heads[i].place;
+    auto& out = sorted[static_cast<std::size_t>(order)];
+    out.resize(heads.size());
+    for (std::size_t i = 0; i < heads.size(); ++i) out[i] = heads[i].place;
 }
 
 void ProductSaleIndex::State::rebuild(Sql& sql) {
     ++generation;
     lastMatches = Matches{};
-    byName = std::vector<std::uint32_t>();
+    for (auto& order : sorted) order = std::vector<std::uint32_t>();
+    idSlots = std::vector<std::uint32_t>();
     chunks = std::vector<Chunk>();
     size = 0;
     usable = true;
@@ -868,7 +1239,8 @@ void ProductSaleIndex::State::rebuild(Sql& sql) {
             }
         }
     }
-    table = std::vector<std::uint32_t>();
+    // Places here are ranks, as placeChunks() numbers them: the table is the index's id table.
+    idSlots = std::move(table);
     // The summaries, once every text is in place. Every allocation stays on this thread: memory
     // allocated on the helper threads would come from their own heaps and leave what this one freed
     // (the keys, the table, the lists' growth) unused.
@@ -886,9 +1258,68 @@ void ProductSaleIndex::State::rebuild(Sql& sql) {
     });
     size = n;
     placeChunks();
-    sortByName();
+    sortAll();
     built = true;
     ++stats.rebuilds;
+}
+
+void ProductSaleIndex::State::placeIn(int order, std::vector<std::uint32_t> changed) {
+    if (changed.empty()) return;
+    auto& places = sorted[static_cast<std::size_t>(order)];
+    std::vector<std::uint64_t> leaving((size + 63) / 64, 0);
+    for (const auto place : changed) leaving[place >> 6] |= std::uint64_t{1} << (place & 63u);
+    std::erase_if(places, [&](std::uint32_t place) { return (leaving[place >> 6] >> (place & 63u)) & 1u; });
+    mergeInto(order, std::move(changed));
+}
+
+void ProductSaleIndex::State::mergeInto(int order, std::vector<std::uint32_t> fresh) {
+    if (fresh.empty()) return;
+    auto& places = sorted[static_cast<std::size_t>(order)];
+    // The fresh places' texts are looked up once, not at every comparison.
+    struct Fresh {
+        std::optional<std::string_view> text;
+        std::string_view id;
+        std::uint32_t place;
+    };
+    const auto before = [](const std::optional<std::string_view>& ta, std::string_view ia, const std::optional<std::string_view>& tb,
+                           std::string_view ib) {
+        if (ta.has_value() != tb.has_value()) return !ta;
+        if (ta) {
+            const int c = ta->compare(*tb);
+            if (c != 0) return c < 0;
+        }
+        return ia < ib;
+    };
+    std::vector<Fresh> keys;
+    keys.reserve(fresh.size());
+    for (const auto place : fresh) {
+        const auto [chunk, entry] = at(place);
+        keys.push_back({chunk->sortText(*entry, order), chunk->id(*entry), place});
+    }
+    std::sort(keys.begin(), keys.end(), [&](const Fresh& a, const Fresh& b) { return before(a.text, a.id, b.text, b.id); });
+    std::vector<std::uint32_t> merged;
+    merged.reserve(places.size() + keys.size());
+    auto from = places.begin();
+    for (const auto& key : keys) {
+        const auto goesBefore = [&](std::uint32_t place) {
+            const auto [chunk, entry] = at(place);
+            return before(chunk->sortText(*entry, order), chunk->id(*entry), key.text, key.id);
+        };
+        // The fresh keys go up: each one's place is found by galloping on from the last one's.
+        std::size_t step = 1;
+        auto bound = from;
+        while (places.end() - bound > static_cast<std::ptrdiff_t>(step) && goesBefore(*(bound + static_cast<std::ptrdiff_t>(step)))) {
+            bound += static_cast<std::ptrdiff_t>(step);
+            step *= 2;
+        }
+        const auto limit = places.end() - bound > static_cast<std::ptrdiff_t>(step) ? bound + static_cast<std::ptrdiff_t>(step) + 1 : places.end();
+        const auto to = std::partition_point(bound, limit, goesBefore);
+        merged.insert(merged.end(), from, to);
+        merged.push_back(key.place);
+        from = to;
+    }
+    merged.insert(merged.end(), from, places.end());
+    places = std::move(merged);
 }
 
 void ProductSaleIndex::State::take(Sql& sql, const std::vector<std::string>& ids) {
@@ -907,48 +1338,84 @@ void ProductSaleIndex::State::take(Sql& sql, const std::vector<std::string>& ids
         appendChunks(chunks, fresh);
         size = fresh.size();
         placeChunks();
-        sortByName();
+        sortAll();
+        indexIds();
         return;
     }
 
-    // Which chunks hold the old rows of these ids: one pass over the id hashes, most of them ruled
-    // out by a bit map about sixteen times as large as the number of ids.
-    const std::unordered_set<std::string_view> wanted(ids.begin(), ids.end());
-    std::size_t bits = 64;
-    while (bits < ids.size() * 16) bits <<= 1;
-    std::vector<std::uint64_t> quick(bits / 64, 0);
-    const auto bitOf = [&](std::uint32_t h) { return static_cast<std::size_t>(h * 0x9E3779B1u) & (bits - 1); };
-    for (const auto& id : ids) {
-        const auto b = bitOf(hashOf(id));
-        quick[b >> 6] |= std::uint64_t{1} << (b & 63u);
-    }
+    // Each changed id's row in the index, found through the id table. A product that keeps its id
+    // and creation time keeps its place: its row is rewritten where it is. Any other change
+    // (a new product, one gone or hidden, one whose creation time moved) rewrites the chunks
+    // concerned.
+    std::unordered_map<std::string_view, Item*> freshById;
+    freshById.reserve(fresh.size());
+    for (auto& item : fresh) freshById.emplace(item.id(), &item);
     std::vector<std::vector<std::size_t>> removed(chunks.size());
-    for (std::size_t c = 0; c < chunks.size(); ++c) {
-        const auto& chunk = chunks[c];
-        for (std::size_t i = 0; i < chunk.entries.size(); ++i) {
-            const auto b = bitOf(chunk.entries[i].idHash);
-            if (!((quick[b >> 6] >> (b & 63u)) & 1u)) continue;
-            if (wanted.count(chunk.id(chunk.entries[i]))) removed[c].push_back(i);
+    std::vector<Item*> moving;
+    // Per catalogue order, the places whose text of it changed.
+    std::array<std::vector<std::uint32_t>, sortOrders> resorted;
+    std::vector<std::size_t> rewritten;
+    for (const auto& id : ids) {
+        const auto found = freshById.find(id);
+        Item* item = found == freshById.end() ? nullptr : found->second;
+        const std::uint32_t place = placeOf(id);
+        if (place == none) {
+            if (item) moving.push_back(item);
+            continue;
         }
+        const auto c = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), place) - starts.begin()) - 1;
+        Chunk& chunk = chunks[c];
+        const std::size_t i = place - starts[c];
+        const Entry& e = chunk.entries[i];
+        const Key key = chunk.key(e);
+        if (item) {
+            const Key now = item->key();
+            if (now.createdNull == key.createdNull && now.created == key.created) {
+                for (int k = 0; k < sortOrders; ++k)
+                    if (chunk.sortText(e, k) != item->sortText(k)) resorted[static_cast<std::size_t>(k)].push_back(place);
+                chunk.replace(i, *item);
+                if (rewritten.empty() || rewritten.back() != c) rewritten.push_back(c);
+                continue;
+            }
+            moving.push_back(item);
+        }
+        removed[c].push_back(i);
     }
-    // Where each fresh row goes: the first chunk whose last row does not come before it.
+    for (int k = 0; k < sortOrders; ++k) placeIn(k, std::move(resorted[static_cast<std::size_t>(k)]));
+    // Chunks that replaced texts by longer ones until half of them is waste are written anew.
+    for (const auto c : rewritten) {
+        Chunk& old = chunks[c];
+        if (!old.wasteful() || !removed[c].empty()) continue;
+        Chunk compact;
+        compact.entries.reserve(old.entries.size());
+        compact.signatures.reserve(old.entries.size());
+        compact.arena.reserve(old.arena.size() - std::min(old.garbage, old.arena.size()) + 64);
+        for (std::size_t i = 0; i < old.entries.size(); ++i) compact.addKept(old, old.entries[i], old.signatures[i]);
+        compact.summarize();
+        old = std::move(compact);
+    }
+    if (moving.empty() && std::ranges::all_of(removed, [](const auto& r) { return r.empty(); })) return;
+
+    for (auto& gone : removed) std::sort(gone.begin(), gone.end());
+    // Where each moving row goes: the first chunk whose last row does not come before it.
     std::vector<std::vector<Item>> added(chunks.size());
-    for (auto& item : fresh) {
+    for (Item* item : moving) {
         const auto it = std::partition_point(chunks.begin(), chunks.end(), [&](const Chunk& chunk) {
-            return before(chunk.key(chunk.entries.back()), item.key());
+            return before(chunk.key(chunk.entries.back()), item->key());
         });
         const auto c = it == chunks.end() ? chunks.size() - 1 : static_cast<std::size_t>(it - chunks.begin());
-        added[c].push_back(std::move(item));
+        added[c].push_back(std::move(*item));
     }
     // A changed chunk is written anew: its kept rows copied as they are, the fresh ones merged in
-    // their place; one that grew past its bound is cut in two or more.
+    // their place; one that grew past its bound is cut in two or more. The new chunks start from
+    // the old one's summary and add the runs of the fresh rows.
     std::vector<Chunk> next;
     next.reserve(chunks.size() + 1);
     std::size_t count = 0;
     // Each old place's new one (none: gone), and the places of the fresh rows.
     std::vector<std::uint32_t> moved(size, none);
     std::vector<std::uint32_t> freshPlaces;
-    freshPlaces.reserve(fresh.size());
+    freshPlaces.reserve(moving.size());
     for (std::size_t c = 0; c < chunks.size(); ++c) {
         const bool changed = !removed[c].empty() || !added[c].empty();
         const std::uint32_t oldStart = starts[c];
@@ -977,6 +1444,7 @@ void ProductSaleIndex::State::take(Sql& sql, const std::vector<std::string>& ids
                 into.entries.reserve(std::min(per, total));
                 into.signatures.reserve(std::min(per, total));
                 into.arena.reserve((old.arena.size() + addedBytes) / pieces + 64);
+                into.grams = old.grams;
             }
             return next.back();
         };
@@ -1005,25 +1473,19 @@ void ProductSaleIndex::State::take(Sql& sql, const std::vector<std::string>& ids
     chunks = std::move(next);
     size = count;
     placeChunks();
+    indexIds();
 
-    // The name order: the kept places renumbered, the fresh ones sorted and put in by binary search.
-    std::vector<std::uint32_t> kept;
-    kept.reserve(byName.size());
-    for (const auto place : byName)
-        if (moved[place] != none) kept.push_back(moved[place]);
-    const auto nameLess = [this](std::uint32_t a, std::uint32_t b) { return nameBefore(a, b); };
-    std::sort(freshPlaces.begin(), freshPlaces.end(), nameLess);
-    std::vector<std::uint32_t> merged;
-    merged.reserve(kept.size() + freshPlaces.size());
-    auto from = kept.begin();
-    for (const auto place : freshPlaces) {
-        const auto to = std::lower_bound(from, kept.end(), place, nameLess);
-        merged.insert(merged.end(), from, to);
-        merged.push_back(place);
-        from = to;
+    // The catalogue's orders: the kept places renumbered, the fresh ones sorted and put in by
+    // binary search.
+    for (int k = 0; k < sortOrders; ++k) {
+        auto& places = sorted[static_cast<std::size_t>(k)];
+        std::vector<std::uint32_t> kept;
+        kept.reserve(places.size());
+        for (const auto place : places)
+            if (moved[place] != none) kept.push_back(moved[place]);
+        places = std::move(kept);
+        mergeInto(k, freshPlaces);
     }
-    merged.insert(merged.end(), from, kept.end());
-    byName = std::move(merged);
 }
 
 qint64 ProductSaleIndex::State::logHigh(Sql& sql) {
@@ -1055,7 +1517,7 @@ bool ProductSaleIndex::State::takeLogged(Sql& sql) {
         std::string text(id.text, static_cast<std::size_t>(id.size));
         if (seen.insert(text).second) ids.push_back(std::move(text));
     }
-    if (ids.size() * changesForRebuildPerIndex > size && ids.size() > chunkTarget) return false;
+    if (ids.size() * 4 > size * changesForRebuildOf4 && ids.size() > chunkTarget) return false;
     if (!ids.empty()) take(sql, ids);
     lastSeq = last;
     return true;
@@ -1070,13 +1532,15 @@ ProductSaleIndex::ProductSaleIndex() : _state(std::make_unique<State>()) {}
 ProductSaleIndex::~ProductSaleIndex() = default;
 
 namespace {
-const QString logMarker =
-    QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name = 'product_sale_index_product_change'");
+// The current trigger and the database's token (a file that has them has the whole log).
+const QString logMarker = QStringLiteral(
+    "SELECT count(*) FROM sqlite_master WHERE (type = 'trigger' AND name = 'product_sale_index_product_change') "
+    "OR (type = 'table' AND name = 'product_sale_index_token')");
 }
 
 bool ProductSaleIndex::hasLog(Sql& sql) {
     const auto present = sql.scalar(logMarker);
-    return present && std::holds_alternative<qint64>(*present) && std::get<qint64>(*present) == 1;
+    return present && std::holds_alternative<qint64>(*present) && std::get<qint64>(*present) == 2;
 }
 
 void ProductSaleIndex::ensureLog(Sql& sql) {
@@ -1118,27 +1582,61 @@ bool ProductSaleIndex::catchUpForSearch(Sql& sql) {
     return s.built && s.usable;
 }
 
+namespace {
+QString tokenOf(Sql& sql) {
+    const auto token = sql.scalar(QStringLiteral("select token from product_sale_index_token limit 1"));
+    return token && std::holds_alternative<QString>(*token) ? std::get<QString>(*token) : QString();
+}
+}  // namespace
+
+void ProductSaleIndex::keepOnDisk(QString path) {
+    std::lock_guard lock(_mutex);
+    _diskPath = std::move(path);
+}
+
 void ProductSaleIndex::refresh(Sql& sql) {
     // Changes from here on ask again.
     _refreshAsked = false;
     if (!hasLog(sql)) return;
     sql.readTransaction([&] {
         std::function<void()> hook;
+        QString disk;
+        bool nothingYet = false;
         {
             std::lock_guard lock(_mutex);
             State& s = *_state;
+            disk = _diskPath;
+            // (The copy on disk is not written here: searches would wait for it.)
             if (s.built && s.takeLogged(sql)) return;
             if (!s.built && !s.usable && State::logHigh(sql) == s.lastSeq) return;
             hook = _duringFullRead;
+            nothingYet = !s.built;
         }
-        // The full read is made apart and put in place at the end.
-        auto fresh = std::make_unique<State>();
-        fresh->duringRead = std::move(hook);
-        fresh->rebuild(sql);
-        fresh->duringRead = nullptr;
+        const QString token = disk.isEmpty() ? QString() : tokenOf(sql);
+        // At the first refresh, the copy an earlier run left on disk, if it is this database's and
+        // the log still holds every change since it was written.
+        std::unique_ptr<State> fresh;
+        if (nothingYet && !token.isEmpty()) {
+            fresh = State::load(disk, token);
+            if (fresh && (State::logHigh(sql) < fresh->lastSeq || !fresh->takeLogged(sql))) fresh.reset();
+            if (fresh) ++fresh->stats.readsFromDisk;
+        }
+        const bool readInFull = !fresh;
+        if (readInFull) {
+            // The full read is made apart and put in place at the end.
+            fresh = std::make_unique<State>();
+            fresh->duringRead = std::move(hook);
+            fresh->rebuild(sql);
+            fresh->duringRead = nullptr;
+        }
+        if (!disk.isEmpty() && fresh->built && (readInFull || fresh->lastSeq - fresh->savedSeq >= changesBetweenSaves) &&
+            fresh->save(disk, token))
+            fresh->savedSeq = fresh->lastSeq;
         std::lock_guard lock(_mutex);
         Stats stats = _state->stats;
         stats.rebuilds += fresh->stats.rebuilds;
+        stats.readsFromDisk += fresh->stats.readsFromDisk;
+        stats.changesApplied += fresh->stats.changesApplied;
         fresh->stats = stats;
         fresh->generation += _state->generation + 1;
         _state = std::move(fresh);
@@ -1221,10 +1719,13 @@ std::optional<ProductSaleIndex::Answer> ProductSaleIndex::search(Sql& sql, const
         qint64 count = 0;
         std::vector<qint64> rows;
     };
-    const auto parts = overChunks<Part>(s.chunks.size(), s.size, [&](std::size_t from, std::size_t to, Part& part) {
-        for (std::size_t c = from; c < to; ++c) {
-            const Chunk& chunk = s.chunks[c];
-            if (!chunk.mayHold(grams)) continue;
+    // The chunks that may hold the words, found on this thread; the scan of their rows is split
+    // over threads only when they hold many.
+    std::size_t candidateRows = 0;
+    const std::vector<std::uint32_t> candidates = s.candidateChunks(grams, candidateRows);
+    const auto parts = overChunks<Part>(candidates.size(), candidateRows, [&](std::size_t from, std::size_t to, Part& part) {
+        for (std::size_t k = from; k < to; ++k) {
+            const Chunk& chunk = s.chunks[candidates[k]];
             const std::size_t n = chunk.entries.size();
             for (std::size_t i = 0; i < n; ++i) {
                 if (!covers(chunk.signatures[i], wanted)) continue;
@@ -1282,7 +1783,11 @@ std::optional<ProductSaleIndex::Answer> ProductSaleIndex::catalogue(Sql& sql, co
     if (!catchUpForSearch(sql)) return std::nullopt;
 
     const bool excluding = !request.excludedTypes.empty();
-    const auto odd = static_cast<std::uint8_t>((request.byName ? oddNameFlag : 0) | (excluding ? oddTypeFlag : 0));
+    // The kept order asked for (-1: the sale order).
+    const int order = static_cast<int>(request.order) - 1;
+    const auto oddFlags = static_cast<std::uint8_t>((order == 0 ? oddNameFlag : 0) | (excluding ? oddTypeFlag : 0));
+    const auto oddSorts = static_cast<std::uint8_t>(order > 0 ? 1u << (order - 1) : 0u);
+    const auto odd = static_cast<std::uint16_t>(oddFlags | oddSorts << 8);
     // A count and its page ask for the same matches one after the other: the second takes the
     // first's list while the index has not changed.
     State::Matches& last = s.lastMatches;
@@ -1306,16 +1811,18 @@ std::optional<ProductSaleIndex::Answer> ProductSaleIndex::catalogue(Sql& sql, co
             bool unanswerable = false;
             std::vector<std::uint32_t> places;
         };
-        const auto parts = overChunks<Part>(s.chunks.size(), s.size, [&](std::size_t from, std::size_t to, Part& part) {
-            for (std::size_t c = from; c < to; ++c) {
+        std::size_t candidateRows = 0;
+        const std::vector<std::uint32_t> candidates = s.candidateChunks(grams, candidateRows);
+        const auto parts = overChunks<Part>(candidates.size(), candidateRows, [&](std::size_t from, std::size_t to, Part& part) {
+            for (std::size_t k = from; k < to; ++k) {
+                const std::uint32_t c = candidates[k];
                 const Chunk& chunk = s.chunks[c];
-                if (!chunk.mayHold(grams)) continue;
                 const std::size_t n = chunk.entries.size();
                 for (std::size_t i = 0; i < n; ++i) {
                     if (!covers(chunk.signatures[i], wanted)) continue;
                     const Entry& e = chunk.entries[i];
                     if (words.empty() ? !(e.layout.flags & textedFlag) : !chunk.holdsAll(e, words, true)) continue;
-                    if (e.layout.flags & odd) {
+                    if ((e.layout.flags & oddFlags) || (e.layout.oddSorts & oddSorts)) {
                         part.unanswerable = true;
                         return;
                     }
@@ -1349,53 +1856,73 @@ std::optional<ProductSaleIndex::Answer> ProductSaleIndex::catalogue(Sql& sql, co
     const auto wantedRows = static_cast<std::size_t>(keep);
     std::vector<std::uint32_t> rows;
     rows.reserve(wantedRows);
-    // Both orders are kept going one way (the sale order: newest first, no time last; the name
-    // order: no name first, then up). The other way walks them backwards, a run of equal values at
+    // The orders are kept going one way (the sale order: newest first, no time last; the others:
+    // NULL first, then up). The other way walks them backwards, a run of equal values at
     // a time, each run in the kept order: SQLite orders equal values by id going up either way.
     const auto sameCreated = [&](std::uint32_t a, std::uint32_t b) {
         const auto [ca, ea] = s.at(a);
         const auto [cb, eb] = s.at(b);
         return ea->layout.createdLength == eb->layout.createdLength && ca->created(*ea) == cb->created(*eb);
     };
-    const auto sameName = [&](std::uint32_t a, std::uint32_t b) {
+    const auto sameText = [&](std::uint32_t a, std::uint32_t b) {
         const auto [ca, ea] = s.at(a);
         const auto [cb, eb] = s.at(b);
-        return (ea->layout.nameLength == none) == (eb->layout.nameLength == none) && ca->name(*ea) == cb->name(*eb);
+        return ca->sortText(*ea, order) == cb->sortText(*eb, order);
     };
-    const auto backwards = [&](auto next, const auto& same) {
-        // next(): the next matching place going back, or none.
-        std::vector<std::uint32_t> run;
-        for (std::uint32_t place = next(); rows.size() < wantedRows && place != none;) {
-            run.clear();
-            run.push_back(place);
-            std::uint32_t other = next();
-            while (other != none && same(other, place)) {
-                run.push_back(other);
-                other = next();
+    // The other way: runs of equal values from the last one back, each run in its kept order.
+    // A run's start is found by binary search, so that a long run (every product without a brand,
+    // say) is not walked through to reach its first rows.
+    const auto backwards = [&](const std::vector<std::uint32_t>& sequence, const auto& same, bool matchesOnly) {
+        std::size_t end = sequence.size();
+        while (end > 0 && rows.size() < wantedRows) {
+            // Rows that do not match are passed by one bit test each; a run is looked for only
+            // behind a match.
+            if (matchesOnly && !last.holds(sequence[end - 1])) {
+                --end;
+                continue;
             }
-            for (auto it = run.rbegin(); it != run.rend() && rows.size() < wantedRows; ++it) rows.push_back(*it);
-            place = other;
+            const std::uint32_t tail = sequence[end - 1];
+            const auto start = static_cast<std::size_t>(
+                std::partition_point(sequence.begin(), sequence.begin() + static_cast<std::ptrdiff_t>(end),
+                                     [&](std::uint32_t place) { return !same(place, tail); }) -
+                sequence.begin());
+            for (std::size_t i = start; i < end && rows.size() < wantedRows; ++i)
+                if (!matchesOnly || last.holds(sequence[i])) rows.push_back(sequence[i]);
+            end = start;
         }
     };
-    if (!request.byName) {
+    if (order < 0) {
         if (request.descending) {
             rows.assign(last.places.begin(), last.places.begin() + static_cast<std::ptrdiff_t>(wantedRows));
         } else {
-            std::size_t i = last.places.size();
-            backwards([&] { return i == 0 ? none : last.places[--i]; }, sameCreated);
+            backwards(last.places, sameCreated, false);
         }
-    } else if (!request.descending) {
-        for (std::size_t i = 0; i < s.byName.size() && rows.size() < wantedRows; ++i)
-            if (last.holds(s.byName[i])) rows.push_back(s.byName[i]);
+    } else if (static_cast<std::size_t>(total) * 32 < s.size) {
+        // Few matches: sorting them costs less than walking the whole order for them.
+        const bool down = request.descending;
+        const auto first = [&](std::uint32_t a, std::uint32_t b) {
+            const auto [ca, ea] = s.at(a);
+            const auto [cb, eb] = s.at(b);
+            const auto ta = ca->sortText(*ea, order);
+            const auto tb = cb->sortText(*eb, order);
+            if (ta.has_value() != tb.has_value()) return down ? ta.has_value() : !ta.has_value();
+            if (ta) {
+                const int c = ta->compare(*tb);
+                if (c != 0) return down ? c > 0 : c < 0;
+            }
+            return ca->id(*ea) < cb->id(*eb);
+        };
+        rows = last.places;
+        std::partial_sort(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(wantedRows), rows.end(), first);
+        rows.resize(wantedRows);
     } else {
-        std::size_t i = s.byName.size();
-        backwards(
-            [&] {
-                while (i > 0)
-                    if (last.holds(s.byName[--i])) return s.byName[i];
-                return none;
-            },
-            sameName);
+        const auto& kept = s.sorted[static_cast<std::size_t>(order)];
+        if (!request.descending) {
+            for (std::size_t i = 0; i < kept.size() && rows.size() < wantedRows; ++i)
+                if (last.holds(kept[i])) rows.push_back(kept[i]);
+        } else {
+            backwards(kept, sameText, true);
+        }
     }
     for (std::size_t i = static_cast<std::size_t>(offset); i < rows.size(); ++i) answer.rowids.push_back(s.at(rows[i]).second->rowid);
     return answer;

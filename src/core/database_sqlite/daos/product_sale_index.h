@@ -61,11 +61,13 @@ public:
 
     // The catalogue query's text condition (the whole lower-cased text as one word, additional
     // barcodes included; an empty text matches every product with any text) with its excluded
-    // types, in creation or name order.
+    // types, in creation order or by name, sku, barcode or brand name.
     struct CatalogueRequest {
         QString loweredText;
         std::vector<QString> excludedTypes;
-        bool byName = false;  // false: by creation time
+        // By creation time, or by one of the columns whose order the index keeps.
+        enum class Order { createdAt, name, sku, barcode, brandName };
+        Order order = Order::createdAt;
         bool descending = true;
         // As the statement's LIMIT and OFFSET: no limit reads every row and ignores the offset.
         std::optional<qint64> limit;
@@ -92,6 +94,11 @@ public:
     // connection: true for a second connection of this process, whose writes all go through the
     // first one, one job at a time.)
     void refresh(Sql& sql);
+    // Keeps a copy of the index in this file (written whole or not at all after a full read, and
+    // again once many changes were taken in since): the first refresh of a later opening reads it
+    // back when it belongs to the same database and the change log still holds every change since,
+    // and takes in only those, instead of reading every product again. Set before any refresh.
+    void keepOnDisk(QString path);
     // Whether a search now would be answered from the index without a full read.
     [[nodiscard]] bool ready() const;
     // Called in the middle of each full read, on the reading thread, inside its transaction (tests
@@ -101,6 +108,8 @@ public:
     // Counters for tests: full reads of the products, and changes taken in one by one.
     struct Stats {
         int rebuilds = 0;
+        // Copies read back from disk instead of a full read.
+        int readsFromDisk = 0;
         qint64 changesApplied = 0;
         // Catalogue queries answered (not left to the statements).
         qint64 catalogueAnswers = 0;
@@ -117,6 +126,7 @@ private:
     std::function<void()> _requestRefresh;  // set once, before any search
     std::atomic<bool> _refreshAsked{false};
     std::function<void()> _duringFullRead;  // under _mutex
+    QString _diskPath;                      // under _mutex
 };
 
 }  // namespace marvo

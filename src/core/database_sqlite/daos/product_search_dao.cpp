@@ -85,6 +85,10 @@ bool closedUnderIt(const std::exception_ptr& error) {
 ProductSearchDao::ProductSearchDao(MarvoSqliteDatabase& db) : _db(db), _saleIndex(std::make_shared<ProductSaleIndex>()) {
     // The index is read and brought up to date on the database's second connection: scans, searches
     // and writes never queue behind it, and the statements answer until it is ready.
+    // A file database keeps the index beside it, so that a later start reads it back instead of
+    // every product.
+    if (const QString& path = db.path(); !path.isEmpty() && !path.startsWith(u':') && !path.startsWith(QLatin1String("file:")))
+        _saleIndex->keepOnDisk(path + QStringLiteral("-sale-index"));
     std::weak_ptr<ProductSaleIndex> weak = _saleIndex;
     _saleIndex->readInBackground([&db, weak] {
         db.submit(
@@ -225,25 +229,36 @@ ProductSearchDao::SaleResult ProductSearchDao::wordSearch(Sql& sql, const std::v
 
 QCoro::Task<ProductSearchDao::SaleResult> ProductSearchDao::searchForSale(SaleSearch search) {
     const std::vector<QString> words = wordsOf(search.text);
-    if (words.size() == 1) {
-        const QString code = ProductDao::lowered(search.text).trimmed();
-        const bool additional = search.includeAdditionalBarcodes;
-        auto lookup = _db.read([code, additional](Sql& sql) { return exactBarcodeMatches(sql, code, additional); });
-        const auto matches = co_await lookup;
-        std::vector<ProductSnapshot> passing;
-        for (const auto& s : matches)
-            if (!search.exactMatchFilter || search.exactMatchFilter(s)) passing.push_back(s);
-        if (!passing.empty()) {
-            // Paged like the word search, so that asking for the next page does not repeat this one.
-            SaleResult result;
-            result.total = static_cast<qint64>(passing.size());
-            const qint64 offset = std::max<qint64>(0, (search.page - 1) * search.limit);
-            const qint64 end = search.limit < 0 ? result.total : std::min(result.total, offset + search.limit);
-            for (qint64 i = offset; i < end; ++i) result.products.push_back(passing[static_cast<std::size_t>(i)]);
-            co_return result;
-        }
-    }
     auto index = _saleIndex;
+    // One word may be a barcode: its exact matches come first. The word search runs in the same
+    // database job when there are none, so that a keystroke costs one trip to the database thread.
+    struct Answers {
+        std::vector<ProductSnapshot> exact;
+        std::optional<SaleResult> found;
+    };
+    const bool single = words.size() == 1;
+    const QString code = single ? ProductDao::lowered(search.text).trimmed() : QString();
+    auto lookup = _db.read([words, search, index, single, code](Sql& sql) {
+        Answers out;
+        if (single) out.exact = exactBarcodeMatches(sql, code, search.includeAdditionalBarcodes);
+        if (out.exact.empty()) out.found = indexedSearch(sql, *index, words, search);
+        return out;
+    });
+    auto answers = co_await lookup;
+    std::vector<ProductSnapshot> passing;
+    for (const auto& s : answers.exact)
+        if (!search.exactMatchFilter || search.exactMatchFilter(s)) passing.push_back(s);
+    if (!passing.empty()) {
+        // Paged like the word search, so that asking for the next page does not repeat this one.
+        SaleResult result;
+        result.total = static_cast<qint64>(passing.size());
+        const qint64 offset = std::max<qint64>(0, (search.page - 1) * search.limit);
+        const qint64 end = search.limit < 0 ? result.total : std::min(result.total, offset + search.limit);
+        for (qint64 i = offset; i < end; ++i) result.products.push_back(passing[static_cast<std::size_t>(i)]);
+        co_return result;
+    }
+    if (answers.found) co_return std::move(*answers.found);
+    // Exact matches the caller's filter refused: the word search after all.
     auto task = _db.read([words, search, index](Sql& sql) { return indexedSearch(sql, *index, words, search); });
     auto result = co_await task;
     co_return result;
@@ -369,7 +384,17 @@ bool rangeApplies(const std::optional<ProductPriceRange>& range) { return range 
 std::optional<ProductSaleIndex::Answer> catalogueFromIndex(Sql& sql, ProductSaleIndex* index, const ProductCatalogQuery& q,
                                                            std::optional<std::optional<qint64>> limit = std::nullopt) {
     if (!index) return std::nullopt;
-    if (q.order != ProductCatalogOrder::createdAt && q.order != ProductCatalogOrder::name) return std::nullopt;
+    using Order = ProductSaleIndex::CatalogueRequest::Order;
+    std::optional<Order> order;
+    switch (q.order) {
+        case ProductCatalogOrder::createdAt: order = Order::createdAt; break;
+        case ProductCatalogOrder::name: order = Order::name; break;
+        case ProductCatalogOrder::sku: order = Order::sku; break;
+        case ProductCatalogOrder::barcode: order = Order::barcode; break;
+        case ProductCatalogOrder::brandName: order = Order::brandName; break;
+        case ProductCatalogOrder::description: break;
+    }
+    if (!order) return std::nullopt;
     if (!q.stockShopIds.empty() || (q.currentShopId && !q.currentShopId->isEmpty()) || rangeApplies(q.supplyPrice) ||
         rangeApplies(q.retailPrice) || rangeApplies(q.wholesalePrice) || !q.brandIds.empty() || !q.categoryIds.empty() ||
         !q.supplierIds.empty() || !q.skuIds.empty() || !q.measurementUnitIds.empty() || q.showFreePrice || q.scalableOnly ||
@@ -384,7 +409,7 @@ std::optional<ProductSaleIndex::Answer> catalogueFromIndex(Sql& sql, ProductSale
     ProductSaleIndex::CatalogueRequest request;
     request.loweredText = ProductDao::lowered(q.search);
     request.excludedTypes = q.excludedProductTypeIds;
-    request.byName = q.order == ProductCatalogOrder::name;
+    request.order = *order;
     request.descending = q.descending;
     request.limit = limit ? *limit : q.limit;
     request.offset = q.offset.value_or(0);
