@@ -1,0 +1,127 @@
+#pragma once
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+#include <vector>
+
+#include "core/presentation/bloc.h"
+#include "features/quick_sale/domain/quick_sale_orders.h"
+#include "features/quick_sale/presentation/grocery_state.h"
+
+namespace marvo {
+
+class HydratedStorage;
+class KeyValueStore;
+class GrocerySavedState;
+
+// What the sale page hands the quick sale: its user, shop, cashboxes and users. These win over
+// what a restart brings back, and a later change of the sale page's state is sent again.
+struct GrocerySaleContext {
+    std::optional<UserEntity> user;
+    ShopEntity shop;
+    LoyaltyProgramEntity loyaltyProgram;
+    std::vector<CashboxEntity> cashBoxes;
+    std::vector<UserEntity> users;
+    QString userId;
+    bool financesEnabled = false;
+    bool operator==(const GrocerySaleContext&) const = default;
+};
+
+// Events. Lines are named by their id (a product's line carries the product's id), never by a
+// position: lines move to the top when added, so a position read earlier may name another line.
+struct GroceryInitialEvent {};
+struct GroceryCreateChequeEvent {};
+struct GrocerySwitchChequeEvent { int index = 0; };
+// Closes the cheque `chequeId` (its open order goes with it); the last cheque is replaced by a
+// fresh one.
+struct GroceryDeleteChequeEvent {
+    QString chequeId;
+    bool afterSale = false;
+};
+struct GroceryRefreshEvent {};
+struct GrocerySetSaleContextEvent { GrocerySaleContext context; };
+struct GroceryAddProductEvent {
+    SaleOrderItemEntity line;
+    bool fromBookmarked = false;
+    std::optional<double> byValue;
+    std::optional<std::vector<QString>> markingCodes;
+};
+struct GrocerySelectLineEvent { QString lineId; };
+struct GrocerySelectNextLineEvent {};
+struct GrocerySelectPreviousLineEvent {};
+struct GroceryIncrementQuantityEvent { QString lineId; };
+struct GroceryDecrementQuantityEvent { QString lineId; };
+struct GroceryUpdateQuantityEvent {
+    QString chequeId;
+    QString lineId;
+    double quantity = 0;
+    bool isSumInput = false;
+    std::optional<double> enteredSum;
+    std::optional<std::vector<QString>> markingCodes;
+};
+// Asks the page to confirm deleting the selected line / to open its sheet.
+struct GroceryDeleteLinePopupEvent {};
+struct GroceryOpenLineSheetEvent {};
+struct GroceryDeleteLineEvent {
+    QString chequeId;
+    QString lineId;
+};
+struct GrocerySetQuantityErrorEvent { QString productId; };
+struct GroceryClearQuantityErrorEvent { QString productId; };
+struct GroceryScreenKeyboardToggleEvent {};
+// Sets or removes (type none, or value 0 with none) the cheque discount of the active cheque.
+struct GroceryChequeDiscountEvent {
+    double value = 0;
+    DiscountType type = DiscountType::none;
+};
+struct GroceryRemoveChequeDiscountEvent {};
+// A whole cheque worked out outside a handler (the live-order check), put back by its id.
+struct GroceryReplaceChequeEvent {
+    QString oldChequeId;
+    GroceryChequeEntity cheque;
+};
+struct GroceryRaiseErrorEvent { GroceryError error; };
+// The fiscal-module flag of the company's integrations, as its stream delivers it.
+struct GrocerySetEposEnabledEvent { bool eposEnabled = false; };
+
+// The quick-sale controller: several open cheques, each backed by one open local order, kept
+// across restarts; lines share the shop's stock across cheques.
+class GroceryBloc : public Bloc<GroceryState, GroceryEffect> {
+public:
+    // `storage` may be null (nothing saved).
+    GroceryBloc(QuickSaleOrders& orders, KeyValueStore& settings, HydratedStorage* storage, GrocerySaleContext context,
+                TimerSource& timers = TimerSource::instance());
+    ~GroceryBloc() override;
+
+    // The active cheque written into its order for payment or postponing (its order made again
+    // when a plain sale's order vanished). Nothing on failure, told as orderCannotUpdate.
+    QCoro::Task<std::optional<SaleOrderEntity>> currentOrder(QString cashboxId, QString cashboxName);
+
+    // How many times the saved state was written.
+    [[nodiscard]] int savedStateWrites() const;
+    [[nodiscard]] int runningHandlers() const { return _running; }
+
+private:
+    QCoro::Task<> _init(Emit emit);
+    QCoro::Task<> _createCheque(Emit emit);
+    QCoro::Task<> _deleteCheque(GroceryDeleteChequeEvent event, Emit emit);
+    void _addProduct(const GroceryAddProductEvent& event, const Emit& emit);
+    void _stepQuantity(const QString& lineId, int step, const Emit& emit);
+    void _updateQuantity(const GroceryUpdateQuantityEvent& event, const Emit& emit);
+    void _deleteLine(const GroceryDeleteLineEvent& event, const Emit& emit);
+    void _setChequeDiscount(const GroceryChequeDiscountEvent& event, const Emit& emit);
+    void _raise(const Emit& emit, GroceryError error, std::optional<SaleProductEntity> product = std::nullopt);
+
+    [[nodiscard]] bool allowNegativeBalance() const;
+    [[nodiscard]] QString setting(const char* key) const;
+    QuickSaleOrders& _orders;
+    KeyValueStore& _settings;
+    GrocerySavedState* _saved = nullptr;
+    int _errorSequence = 0;
+    int _running = 0;
+};
+
+}  // namespace marvo

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <map>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "features/quick_sale/domain/grocery_cheque.h"
+#include "features/sale/public/sale_reference_entities.h"
+#include "shared/domain/cashbox_entity.h"
+#include "shared/domain/record.h"
+#include "shared/domain/shop_entity.h"
+#include "shared/domain/user_entity.h"
+
+namespace marvo {
+
+// Everything the quick sale shows: the open cheques, the selection and the sale context the page
+// hands in (user, shop, cashboxes, users: the page's values and its later changes win over what
+// was saved).
+struct GroceryState {
+    std::vector<GroceryChequeEntity> cheques;
+    int activeChequeIndex = 0;
+    int selectedItemIndex = 0;
+    std::optional<UserEntity> user;
+    ShopEntity shop;
+    LoyaltyProgramEntity loyaltyProgram;
+    std::vector<CashboxEntity> cashBoxes;
+    std::vector<UserEntity> users;
+    QString userId;
+    bool financesEnabled = false;
+    bool showScreenKeyboard = false;
+    bool wholeSaleEnabled = false;
+    bool showCheque = true;
+    bool eposEnabled = false;
+    std::optional<std::vector<SaleProductEntity>> productsWithSameBarcode;
+    // Products whose lines exceed the stock, by product id.
+    std::map<QString, bool> quantityErrorProducts;
+
+    bool operator==(const GroceryState&) const = default;
+
+    // The cheque on screen, or none when the index points nowhere.
+    [[nodiscard]] const GroceryChequeEntity* activeCheque() const;
+    [[nodiscard]] std::optional<std::size_t> chequeIndexOf(const QString& chequeId) const;
+};
+
+// Refusals and failures the page tells the cashier about.
+enum class GroceryError {
+    quantityExceeded,
+    orderCannotCreate,
+    orderCannotUpdate,
+    cannotExchange,
+    marvoPayExchangeNotAllowed,
+    postponeCannotEdit,
+    markingNotSupportedForScalable,
+};
+template <>
+struct EnumDescription<GroceryError> {
+    static constexpr auto name = "GrocceryError";
+    static constexpr std::array values{
+        std::pair{GroceryError::quantityExceeded, "quantityExceeded"},
+        std::pair{GroceryError::orderCannotCreate, "orderCannotCreate"},
+        std::pair{GroceryError::orderCannotUpdate, "orderCannotUpdate"},
+        std::pair{GroceryError::cannotExchange, "cannotExchange"},
+        std::pair{GroceryError::marvoPayExchangeNotAllowed, "marvoPayExchangeNotAllowed"},
+        std::pair{GroceryError::postponeCannotEdit, "postponeCannotEdit"},
+        std::pair{GroceryError::markingNotSupportedForScalable, "markingNotSupportedForScalable"},
+    };
+};
+
+// One-shot effects. Every error is numbered, so the same error twice in a row reaches the page twice.
+struct GroceryErrorRaised {
+    GroceryError error;
+    int sequence = 0;
+    // The product whose stock ran out (quantityExceeded on an addition).
+    std::optional<SaleProductEntity> product;
+    bool operator==(const GroceryErrorRaised&) const = default;
+};
+// A line was added or raised by an addition: the search field takes the focus.
+struct GroceryProductAdded {
+    QString lineId;
+    bool operator==(const GroceryProductAdded&) const = default;
+};
+// The page is to ask for the marking codes of `item` before it goes into cheque `chequeId`.
+struct GroceryMarkingRequested {
+    SaleOrderItemEntity item;
+    QString chequeId;
+    std::vector<QString> seedCodes;
+    bool operator==(const GroceryMarkingRequested&) const = default;
+};
+// The page is to confirm deleting the selected line / open its sheet.
+struct GroceryConfirmLineDelete {
+    QString chequeId;
+    QString lineId;
+    bool operator==(const GroceryConfirmLineDelete&) const = default;
+};
+struct GroceryOpenLineSheet {
+    QString chequeId;
+    QString lineId;
+    bool operator==(const GroceryOpenLineSheet&) const = default;
+};
+using GroceryEffect =
+    std::variant<GroceryErrorRaised, GroceryProductAdded, GroceryMarkingRequested, GroceryConfirmLineDelete, GroceryOpenLineSheet>;
+
+}  // namespace marvo

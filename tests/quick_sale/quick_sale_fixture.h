@@ -1,0 +1,173 @@
+#pragma once
+
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <variant>
+#include <vector>
+
+#include "core/database_sqlite/daos/device_settings_daos.h"
+#include "core/database_sqlite/daos/local_storage_dao.h"
+#include "core/database_sqlite/drift_hydrated_storage.h"
+#include "core/services/key_value_store/key_value_store.h"
+#include "database/database_test_support.h"
+#include "features/quick_sale/domain/grocery_totals.h"
+#include "features/quick_sale/domain/quick_sale_orders.h"
+#include "features/quick_sale/presentation/grocery_bloc.h"
+#include "features/quick_sale/presentation/grocery_saved_state.h"
+#include "core/services/logging/log.h"
+#include "support/run_sync.h"
+
+namespace marvo::test {
+
+// The open orders of the cheques, kept in memory: created, checked, deleted, rewritten.
+class FakeQuickSaleOrders final : public QuickSaleOrders {
+public:
+    struct Row {
+        bool paid = false;
+        bool postponed = false;
+        std::vector<SaleOrderItemEntity> lines;
+        SaleOrderEntity order;
+        QString cashboxId;
+    };
+    std::map<QString, Row> rows;
+    int created = 0;
+    bool failCreate = false;
+    bool failExists = false;
+
+    QCoro::Task<SaleOrderEntity> createOrder(QString cashboxId, QString, QString) override {
+        if (failCreate) throw std::runtime_error("store refused");
+        ++created;
+        const QString id = QStringLiteral("order-%1").arg(created);
+        rows[id] = Row{false, false, {}, {}, cashboxId};
+        SaleOrderEntity order;
+        order.orderId = id;
+        order.orderNumber = QString::number(1000 + created);
+        order.orderType = QStringLiteral("SALE");
+        co_return order;
+    }
+    QCoro::Task<bool> orderExists(QString orderId) override {
+        if (failExists) throw std::runtime_error("store refused");
+        co_return rows.contains(orderId);
+    }
+    QCoro::Task<> deleteOpenOrder(QString orderId) override {
+        const auto found = rows.find(orderId);
+        if (found != rows.end() && !found->second.paid && !found->second.postponed) rows.erase(found);
+        co_return;
+    }
+    QCoro::Task<SaleOrderEntity> updateOrder(SaleOrderEntity order, QString, QString cashboxId, QString,
+                                             std::vector<SaleOrderItemEntity> lines, QString, QString) override {
+        const auto found = rows.find(order.orderId.value_or(QString()));
+        if (found == rows.end()) throw std::runtime_error("error while updating order: no such order");
+        found->second.order = order;
+        found->second.lines = std::move(lines);
+        found->second.cashboxId = cashboxId;
+        co_return order;
+    }
+};
+
+inline SaleProductEntity goods(const QString& id, double stock, double price = 1000) {
+    SaleProductEntity p;
+    p.id = id;
+    p.name = id;
+    p.totalActiveMeasurementValue = Num(stock);
+    p.retailPrice = Num(price);
+    p.productTypeId = QStringLiteral("goods");
+    return p;
+}
+
+// A quick sale over a real database file: settings and saved screen state in it, the cheques'
+// orders in FakeQuickSaleOrders (which outlives restarts).
+struct QuickSaleWorld {
+    TempDatabase t;
+    std::unique_ptr<KeyValueStore> settings;
+    std::unique_ptr<DriftHydratedStorage> storage;
+    FakeQuickSaleOrders orders;
+    std::unique_ptr<GroceryBloc> bloc;
+    std::vector<GroceryEffect> effects;
+    Subscription effectsHeard;
+    GrocerySaleContext context;
+
+    QuickSaleWorld() {
+        Log::init();
+        UserEntity user;
+        user.currentCashboxId = QStringLiteral("cashbox-A");
+        user.currentShopId = QStringLiteral("shop-1");
+        context.user = user;
+        context.shop.id = QStringLiteral("shop-1");
+        context.userId = QStringLiteral("user-1");
+        openStores();
+    }
+    void openStores() {
+        runSync(t.db->dao<LocalStorageDao>().initialize());
+        settings = std::make_unique<KeyValueStore>(t.db->dao<LocalStorageDao>());
+        storage = runSync(DriftHydratedStorage::build(t.db->dao<HydratedStateDao>()));
+    }
+    void set(const QString& key, const QString& value) { runSync(settings->put(key, value)); }
+
+    // Builds the controller as the page does and waits for its start to settle.
+    GroceryBloc& open() {
+        bloc = std::make_unique<GroceryBloc>(orders, *settings, storage.get(), context);
+        effects.clear();
+        effectsHeard = bloc->listenEffects([this](const GroceryEffect& e) { effects.push_back(e); });
+        bloc->add(GroceryInitialEvent{});
+        settle();
+        return *bloc;
+    }
+    void settle() { EXPECT_TRUE(waitUntil([&] { return bloc->runningHandlers() == 0; })); }
+    // Waits until the saved state has reached the table, then closes everything and opens the
+    // same file again.
+    void restart() {
+        flush();
+        effectsHeard = {};
+        bloc.reset();
+        storage.reset();
+        settings.reset();
+        t.reopen();
+        openStores();
+    }
+    ~QuickSaleWorld() {
+        if (bloc) flush();
+        effectsHeard = {};
+        bloc.reset();
+    }
+    // Waits until the saved state in memory has reached the table.
+    void flush() {
+        const auto stored = storage->read(QString::fromLatin1(kGroceryStateKey));
+        ASSERT_TRUE(stored.has_value());
+        const QString text = QString::fromStdString(stored->dump());
+        ASSERT_TRUE(waitUntil([&] {
+            return runSync(t.db->dao<HydratedStateDao>().readAll()).value(QString::fromLatin1(kGroceryStateKey)) == text;
+        }));
+    }
+    [[nodiscard]] const GroceryState& state() const { return bloc->state(); }
+    [[nodiscard]] const GroceryChequeEntity& active() const { return *bloc->state().activeCheque(); }
+    void addProduct(const SaleProductEntity& product, std::optional<double> byValue = std::nullopt) {
+        bloc->add(GroceryAddProductEvent{grocery_stock::toCartLine(product, 0, 1, false), false, byValue, std::nullopt});
+        settle();
+    }
+    [[nodiscard]] std::vector<GroceryError> errors() const {
+        std::vector<GroceryError> out;
+        for (const auto& e : effects)
+            if (const auto* raised = std::get_if<GroceryErrorRaised>(&e)) out.push_back(raised->error);
+        return out;
+    }
+};
+
+// How many entries of the log carry exactly this message.
+inline int logged(const QString& message) {
+    int n = 0;
+    for (const auto& e : Log::viewer().history())
+        if (e.message == message) ++n;
+    return n;
+}
+
+inline double quantityOf(const GroceryChequeEntity& cheque, const QString& lineId) {
+    const auto index = cheque.lineIndexOf(lineId);
+    return index ? valueOf(cheque.items[*index].measurementValue) : -1;
+}
+
+}  // namespace marvo::test
