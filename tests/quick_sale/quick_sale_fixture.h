@@ -69,6 +69,20 @@ public:
     }
 };
 
+// Price bases of the products the test lists; others are not in the catalogue.
+class FakePriceBases final : public GroceryPriceBases {
+public:
+    QHash<QString, DiscountPriceBasis> bases;
+    int loads = 0;
+    QCoro::Task<QHash<QString, DiscountPriceBasis>> getPriceBases(QStringList ids) override {
+        ++loads;
+        QHash<QString, DiscountPriceBasis> out;
+        for (const auto& id : ids)
+            if (bases.contains(id)) out.insert(id, bases.value(id));
+        co_return out;
+    }
+};
+
 inline SaleProductEntity goods(const QString& id, double stock, double price = 1000) {
     SaleProductEntity p;
     p.id = id;
@@ -86,6 +100,7 @@ struct QuickSaleWorld {
     std::unique_ptr<KeyValueStore> settings;
     std::unique_ptr<DriftHydratedStorage> storage;
     FakeQuickSaleOrders orders;
+    FakePriceBases priceBases;
     std::unique_ptr<GroceryBloc> bloc;
     std::vector<GroceryEffect> effects;
     Subscription effectsHeard;
@@ -110,7 +125,7 @@ struct QuickSaleWorld {
 
     // Builds the controller as the page does and waits for its start to settle.
     GroceryBloc& open() {
-        bloc = std::make_unique<GroceryBloc>(orders, *settings, storage.get(), context);
+        bloc = std::make_unique<GroceryBloc>(orders, priceBases, *settings, storage.get(), context);
         effects.clear();
         effectsHeard = bloc->listenEffects([this](const GroceryEffect& e) { effects.push_back(e); });
         bloc->add(GroceryInitialEvent{});

@@ -52,9 +52,9 @@ bool isUnlimited(const SaleProductEntity& product) { return grocery_stock::isSer
 
 }  // namespace
 
-GroceryBloc::GroceryBloc(QuickSaleOrders& orders, KeyValueStore& settings, HydratedStorage* storage,
-                         GrocerySaleContext context, TimerSource& timers)
-    : Bloc(initialState(context, settings), timers), _orders(orders), _settings(settings) {
+GroceryBloc::GroceryBloc(QuickSaleOrders& orders, GroceryPriceBases& priceBases, KeyValueStore& settings,
+                         HydratedStorage* storage, GrocerySaleContext context, TimerSource& timers)
+    : Bloc(initialState(context, settings), timers), _orders(orders), _priceBases(priceBases), _settings(settings) {
     on<GroceryInitialEvent>([this](GroceryInitialEvent, Emit emit) { return _init(std::move(emit)); });
     on<GroceryCreateChequeEvent>([this](GroceryCreateChequeEvent, Emit emit) { return _createCheque(std::move(emit)); });
     on<GrocerySwitchChequeEvent>([this](GrocerySwitchChequeEvent e, Emit emit) -> QCoro::Task<> {
@@ -171,14 +171,7 @@ GroceryBloc::GroceryBloc(QuickSaleOrders& orders, KeyValueStore& settings, Hydra
                       QStringLiteral("GroceryBloc: saving the screen keyboard setting"));
         co_return;
     });
-    on<GroceryChequeDiscountEvent>([this](GroceryChequeDiscountEvent e, Emit emit) -> QCoro::Task<> {
-        _setChequeDiscount(e, emit);
-        co_return;
-    });
-    on<GroceryRemoveChequeDiscountEvent>([this](GroceryRemoveChequeDiscountEvent, Emit emit) -> QCoro::Task<> {
-        _setChequeDiscount(GroceryChequeDiscountEvent{0, DiscountType::none}, emit);
-        co_return;
-    });
+    registerDiscountHandlers();
     on<GroceryReplaceChequeEvent>([](GroceryReplaceChequeEvent e, Emit emit) -> QCoro::Task<> {
         auto next = emit.state();
         const auto index = next.chequeIndexOf(e.oldChequeId);
@@ -386,8 +379,10 @@ void GroceryBloc::_addProduct(const GroceryAddProductEvent& event, const Emit& e
     change.items = std::move(lines);
     next.cheques[*index] = applyChequeChange(*cheque, std::move(change));
     next.selectedItemIndex = 0;
+    const auto changed = next.cheques[*index];
     emit(std::move(next));
     emit.effect(GroceryProductAdded{lineId});
+    revalidateIfDiscounted(changed);
 }
 
 void GroceryBloc::_stepQuantity(const QString& lineId, int step, const Emit& emit) {
@@ -422,8 +417,11 @@ void GroceryBloc::_stepQuantity(const QString& lineId, int step, const Emit& emi
     auto next = state;
     ChequeChange change;
     change.items = std::move(lines);
-    next.cheques[static_cast<std::size_t>(state.activeChequeIndex)] = applyChequeChange(*cheque, std::move(change));
+    auto& changed = next.cheques[static_cast<std::size_t>(state.activeChequeIndex)];
+    changed = applyChequeChange(*cheque, std::move(change));
+    const auto after = changed;
     emit(std::move(next));
+    if (step > 0) revalidateIfDiscounted(after);
     if (refused) {
         _raise(emit, GroceryError::quantityExceeded);
         const QString productId = productIdOf(line);
@@ -464,7 +462,9 @@ void GroceryBloc::_updateQuantity(const GroceryUpdateQuantityEvent& event, const
     ChequeChange change;
     change.items = std::move(lines);
     next.cheques[*chequeIndex] = applyChequeChange(cheque, std::move(change));
+    const auto after = next.cheques[*chequeIndex];
     emit(std::move(next));
+    revalidateIfDiscounted(after);
 }
 
 void GroceryBloc::_deleteLine(const GroceryDeleteLineEvent& event, const Emit& emit) {
@@ -486,19 +486,6 @@ void GroceryBloc::_deleteLine(const GroceryDeleteLineEvent& event, const Emit& e
     next.cheques[*chequeIndex] = applyChequeChange(cheque, std::move(change));
     if (static_cast<int>(*chequeIndex) == state.activeChequeIndex && static_cast<int>(*index) <= state.selectedItemIndex)
         next.selectedItemIndex = std::max(0, state.selectedItemIndex - 1);
-    emit(std::move(next));
-}
-
-void GroceryBloc::_setChequeDiscount(const GroceryChequeDiscountEvent& event, const Emit& emit) {
-    const auto& state = emit.state();
-    const auto* cheque = state.activeCheque();
-    if (!cheque) return;
-    if (cheque->saleType == ChequeSaleType::postponeSale) return _raise(emit, GroceryError::postponeCannotEdit);
-    auto next = state;
-    ChequeChange change;
-    change.discountType = event.type;
-    change.discountValue = event.value;
-    next.cheques[static_cast<std::size_t>(state.activeChequeIndex)] = applyChequeChange(*cheque, std::move(change));
     emit(std::move(next));
 }
 

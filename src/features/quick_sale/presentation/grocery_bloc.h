@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/presentation/bloc.h"
+#include "features/quick_sale/domain/grocery_price_bases.h"
 #include "features/quick_sale/domain/quick_sale_orders.h"
 #include "features/quick_sale/presentation/grocery_state.h"
 
@@ -72,11 +73,27 @@ struct GroceryDeleteLineEvent {
 struct GrocerySetQuantityErrorEvent { QString productId; };
 struct GroceryClearQuantityErrorEvent { QString productId; };
 struct GroceryScreenKeyboardToggleEvent {};
-// Sets or removes (type none, or value 0 with none) the cheque discount of the active cheque.
+// Sets or removes (type none) the cheque discount of the active cheque, within the limits.
 struct GroceryChequeDiscountEvent {
     double value = 0;
     DiscountType type = DiscountType::none;
 };
+// The line sheet's discount or free price for one line, within the limits.
+struct GroceryLineDiscountEvent {
+    QString chequeId;
+    QString lineId;
+    double discount = 0;
+    DiscountType type = DiscountType::none;
+};
+struct GroceryFreePriceEvent {
+    QString chequeId;
+    QString lineId;
+    double freePrice = 0;
+};
+// Checks the cheque discount of `chequeId` against the limits again; one that no longer fits is removed.
+struct GroceryRevalidateChequeDiscountEvent { QString chequeId; };
+struct GrocerySetDiscountLimitSettingsEvent { std::optional<DiscountLimitSettings> settings; };
+struct GrocerySetPermissionsEvent { std::map<QString, PermissionEntity> permissions; };
 struct GroceryRemoveChequeDiscountEvent {};
 // A whole cheque worked out outside a handler (the live-order check), put back by its id.
 struct GroceryReplaceChequeEvent {
@@ -92,7 +109,8 @@ struct GrocerySetEposEnabledEvent { bool eposEnabled = false; };
 class GroceryBloc : public Bloc<GroceryState, GroceryEffect> {
 public:
     // `storage` may be null (nothing saved).
-    GroceryBloc(QuickSaleOrders& orders, KeyValueStore& settings, HydratedStorage* storage, GrocerySaleContext context,
+    GroceryBloc(QuickSaleOrders& orders, GroceryPriceBases& priceBases, KeyValueStore& settings, HydratedStorage* storage,
+                GrocerySaleContext context,
                 TimerSource& timers = TimerSource::instance());
     ~GroceryBloc() override;
 
@@ -112,15 +130,27 @@ private:
     void _stepQuantity(const QString& lineId, int step, const Emit& emit);
     void _updateQuantity(const GroceryUpdateQuantityEvent& event, const Emit& emit);
     void _deleteLine(const GroceryDeleteLineEvent& event, const Emit& emit);
-    void _setChequeDiscount(const GroceryChequeDiscountEvent& event, const Emit& emit);
+    void registerDiscountHandlers();
+    QCoro::Task<> _setChequeDiscount(GroceryChequeDiscountEvent event, Emit emit);
+    QCoro::Task<> _setLineDiscount(GroceryLineDiscountEvent event, Emit emit);
+    QCoro::Task<> _setFreePrice(GroceryFreePriceEvent event, Emit emit);
+    QCoro::Task<> _revalidate(GroceryRevalidateChequeDiscountEvent event, Emit emit);
+    QCoro::Task<DiscountLimitDecision> _checkChequeDiscount(GroceryChequeEntity cheque, DiscountType type, double value);
+    [[nodiscard]] bool discountLimitBypassed(const GroceryState& state) const;
+    [[nodiscard]] bool discountLimitEnforced(const GroceryState& state) const;
+    void _notice(const Emit& emit, DiscountLimitViolation violation, QStringList names);
+    // Asks for a re-check when the cheque carries a cheque discount.
+    void revalidateIfDiscounted(const GroceryChequeEntity& cheque);
     void _raise(const Emit& emit, GroceryError error, std::optional<SaleProductEntity> product = std::nullopt);
 
     [[nodiscard]] bool allowNegativeBalance() const;
     [[nodiscard]] QString setting(const char* key) const;
     QuickSaleOrders& _orders;
+    GroceryPriceBases& _priceBases;
     KeyValueStore& _settings;
     GrocerySavedState* _saved = nullptr;
     int _errorSequence = 0;
+    int _noticeSequence = 0;
     int _running = 0;
 };
 

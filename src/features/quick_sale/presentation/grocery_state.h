@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "features/quick_sale/domain/grocery_cheque.h"
+#include "features/sale/public/discount_limit_policy.h"
+#include "shared/domain/permission_entity.h"
 #include "features/sale/public/sale_reference_entities.h"
 #include "shared/domain/cashbox_entity.h"
 #include "shared/domain/record.h"
@@ -38,6 +40,9 @@ struct GroceryState {
     std::optional<std::vector<SaleProductEntity>> productsWithSameBarcode;
     // Products whose lines exceed the stock, by product id.
     std::map<QString, bool> quantityErrorProducts;
+    // The signed-in user's permissions by key; "discount-limit" lifts the discount limits.
+    std::map<QString, PermissionEntity> permissions;
+    std::optional<DiscountLimitSettings> discountLimitSettings;
 
     bool operator==(const GroceryState&) const = default;
 
@@ -101,7 +106,15 @@ struct GroceryOpenLineSheet {
     QString lineId;
     bool operator==(const GroceryOpenLineSheet&) const = default;
 };
-using GroceryEffect =
-    std::variant<GroceryErrorRaised, GroceryProductAdded, GroceryMarkingRequested, GroceryConfirmLineDelete, GroceryOpenLineSheet>;
+// A discount was refused or cut by the company's limits (or a cheque discount no longer fitted);
+// numbered, so two equal notices both reach the page.
+struct GroceryDiscountLimitNotice {
+    int sequence = 0;
+    DiscountLimitViolation violation = DiscountLimitViolation::maxDiscountExceeded;
+    QStringList productNames;
+    bool operator==(const GroceryDiscountLimitNotice&) const = default;
+};
+using GroceryEffect = std::variant<GroceryErrorRaised, GroceryProductAdded, GroceryMarkingRequested, GroceryConfirmLineDelete,
+                                   GroceryOpenLineSheet, GroceryDiscountLimitNotice>;
 
 }  // namespace marvo
