@@ -58,6 +58,65 @@ public:
         if (found != rows.end() && !found->second.paid && !found->second.postponed) rows.erase(found);
         co_return;
     }
+    struct ReturnCall {
+        QString cashboxId;
+        QString parentId;
+        std::vector<OrderItemEntity> items;
+    };
+    std::vector<ReturnCall> returns;
+    double debtAlreadyReturned = 0;
+    std::map<QString, CustomerEntity> customers;
+    bool failPostpone = false;
+    // A return order takes its parent's number.
+    // Custom fields of the catalogue's products, by product id.
+    std::map<QString, std::vector<CustomFieldEntity>> productFields;
+    std::map<QString, QString> parentNumbers{{QStringLiteral("parent-1"), QStringLiteral("P-77")}};
+
+    QCoro::Task<> createPostpone(QString, QString orderId, QString) override {
+        if (failPostpone) throw std::runtime_error("error create postpone: disk full");
+        rows[orderId].postponed = true;
+        co_return;
+    }
+    QCoro::Task<ReturnWritten> returnOrder(QString cashboxId, std::vector<OrderItemEntity> items,
+                                           std::map<QString, std::vector<QString>>, QString parentId, QString) override {
+        returns.push_back(ReturnCall{cashboxId, parentId, items});
+        ++created;
+        ReturnWritten out{QStringLiteral("return-%1").arg(created), parentNumbers[parentId], {}};
+        rows[out.orderId] = Row{false, false, {}, {}, cashboxId};
+        for (auto line : chequeLinesOf(items)) {
+            line.returnedMeasurementValue = line.measurementValue;
+            line.measurementValue = Num(0);
+            line.totalPrice = Num(-valueOf(line.totalPrice));
+            out.lines.push_back(line);
+        }
+        co_return out;
+    }
+    QCoro::Task<double> returnedDebtAmount(QString) override { co_return debtAlreadyReturned; }
+    QCoro::Task<std::optional<CustomerEntity>> customer(QString id) override {
+        const auto found = customers.find(id);
+        co_return found == customers.end() ? std::nullopt : std::optional(found->second);
+    }
+    [[nodiscard]] std::vector<SaleOrderItemEntity> chequeLinesOf(const std::vector<OrderItemEntity>& items) const override {
+        std::vector<SaleOrderItemEntity> out;
+        for (const auto& item : items) {
+            SaleOrderItemEntity line;
+            line.id = item.id;
+            line.productId = item.productId;
+            line.measurementValue = item.measurementValue;
+            line.price = item.price;
+            line.totalPrice = item.totalPrice;
+            line.discountUnit = item.discountUnit;
+            line.discountPercent = item.discountPercent;
+            SaleProductEntity product;
+            product.id = item.productId;
+            product.name = item.name;
+            const auto fields = productFields.find(item.productId.value_or(QString()));
+            if (fields != productFields.end()) product.customFields = fields->second;
+            line.product = product;
+            out.push_back(line);
+        }
+        return out;
+    }
     QCoro::Task<SaleOrderEntity> updateOrder(SaleOrderEntity order, QString, QString cashboxId, QString,
                                              std::vector<SaleOrderItemEntity> lines, QString, QString) override {
         const auto found = rows.find(order.orderId.value_or(QString()));

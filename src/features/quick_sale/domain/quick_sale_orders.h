@@ -6,7 +6,12 @@
 
 #include <vector>
 
+#include <map>
+#include <optional>
+
 #include "features/sale/public/sale_order_entity.h"
+#include "shared/domain/customer_entity.h"
+#include "shared/domain/order_entity.h"
 
 namespace marvo {
 
@@ -24,6 +29,24 @@ public:
     virtual QCoro::Task<SaleOrderEntity> updateOrder(SaleOrderEntity order, QString historyId, QString cashboxId,
                                                      QString cashboxName, std::vector<SaleOrderItemEntity> lines,
                                                      QString shopId, QString shopName) = 0;
+
+    // Parks the open order: comment and time stored, its quantities moved to inactive stock.
+    virtual QCoro::Task<> createPostpone(QString comment, QString orderId, QString time) = 0;
+    // Writes the local return order of the chosen lines of `parentId` (labels: marking codes by
+    // product) under `cashboxId`; answers it with its lines as cheque lines.
+    struct ReturnWritten {
+        QString orderId;
+        QString orderNumber;
+        std::vector<SaleOrderItemEntity> lines;
+    };
+    virtual QCoro::Task<ReturnWritten> returnOrder(QString cashboxId, std::vector<OrderItemEntity> items,
+                                                   std::map<QString, std::vector<QString>> labels, QString parentId,
+                                                   QString shopId) = 0;
+    // The debt of `parentId` that paid returns already gave back.
+    virtual QCoro::Task<double> returnedDebtAmount(QString parentId) = 0;
+    virtual QCoro::Task<std::optional<CustomerEntity>> customer(QString customerId) = 0;
+    // A stored order's lines as cheque lines, one per product in the order of first appearance.
+    [[nodiscard]] virtual std::vector<SaleOrderItemEntity> chequeLinesOf(const std::vector<OrderItemEntity>& items) const = 0;
 };
 
 }  // namespace marvo

@@ -172,6 +172,7 @@ GroceryBloc::GroceryBloc(QuickSaleOrders& orders, GroceryPriceBases& priceBases,
         co_return;
     });
     registerDiscountHandlers();
+    registerReturnHandlers();
     on<GroceryReplaceChequeEvent>([](GroceryReplaceChequeEvent e, Emit emit) -> QCoro::Task<> {
         auto next = emit.state();
         const auto index = next.chequeIndexOf(e.oldChequeId);

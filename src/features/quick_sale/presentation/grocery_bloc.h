@@ -93,6 +93,32 @@ struct GroceryFreePriceEvent {
 // Checks the cheque discount of `chequeId` against the limits again; one that no longer fits is removed.
 struct GroceryRevalidateChequeDiscountEvent { QString chequeId; };
 struct GrocerySetDiscountLimitSettingsEvent { std::optional<DiscountLimitSettings> settings; };
+// Parks the active cheque.
+struct GroceryPostponeEvent {
+    QString comment;
+    QString time;
+    QString cashboxId;
+    QString cashboxName;
+    bool showCheque = true;
+};
+// Opens a postponed order (isPostpone) or a draft in a cheque.
+struct GroceryRestoreOrderEvent {
+    OrderEntity order;
+    bool isPostpone = true;
+};
+// Opens a return cheque for lines of `order` (each with the quantity to return as measurementValue).
+struct GroceryCreateReturnEvent {
+    std::vector<OrderItemEntity> returnItems;
+    OrderEntity order;
+    std::map<QString, std::vector<QString>> labels;
+    bool hasCashboxEpos = false;
+};
+// How much of the returned line `lineId` goes back; 0 removes it.
+struct GroceryReturnQuantityEvent {
+    QString chequeId;
+    QString lineId;
+    double quantity = 0;
+};
 struct GrocerySetPermissionsEvent { std::map<QString, PermissionEntity> permissions; };
 struct GroceryRemoveChequeDiscountEvent {};
 // A whole cheque worked out outside a handler (the live-order check), put back by its id.
@@ -131,6 +157,13 @@ private:
     void _updateQuantity(const GroceryUpdateQuantityEvent& event, const Emit& emit);
     void _deleteLine(const GroceryDeleteLineEvent& event, const Emit& emit);
     void registerDiscountHandlers();
+    void registerReturnHandlers();
+    QCoro::Task<> _postpone(GroceryPostponeEvent event, Emit emit);
+    QCoro::Task<> _restoreOrder(GroceryRestoreOrderEvent event, Emit emit);
+    QCoro::Task<> _createReturn(GroceryCreateReturnEvent event, Emit emit);
+    void _returnQuantity(const GroceryReturnQuantityEvent& event, const Emit& emit);
+    // Puts `cheque` in place of an empty last cheque, or after the others; it becomes active.
+    static void placeCheque(GroceryState& state, GroceryChequeEntity cheque);
     QCoro::Task<> _setChequeDiscount(GroceryChequeDiscountEvent event, Emit emit);
     QCoro::Task<> _setLineDiscount(GroceryLineDiscountEvent event, Emit emit);
     QCoro::Task<> _setFreePrice(GroceryFreePriceEvent event, Emit emit);
@@ -142,6 +175,7 @@ private:
     // Asks for a re-check when the cheque carries a cheque discount.
     void revalidateIfDiscounted(const GroceryChequeEntity& cheque);
     void _raise(const Emit& emit, GroceryError error, std::optional<SaleProductEntity> product = std::nullopt);
+    QCoro::Task<CustomerEntity> customerOf(std::optional<QString> customerId, Emit emit);
 
     [[nodiscard]] bool allowNegativeBalance() const;
     [[nodiscard]] QString setting(const char* key) const;

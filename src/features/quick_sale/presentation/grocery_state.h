@@ -60,6 +60,11 @@ enum class GroceryError {
     marvoPayExchangeNotAllowed,
     postponeCannotEdit,
     markingNotSupportedForScalable,
+    postponeCannotCreate,
+    chequeCannotCreate,
+    orderAlreadyInCheque,
+    marvoPayFullReturnOnly,
+    orderCannotRestore,
 };
 template <>
 struct EnumDescription<GroceryError> {
@@ -72,6 +77,11 @@ struct EnumDescription<GroceryError> {
         std::pair{GroceryError::marvoPayExchangeNotAllowed, "marvoPayExchangeNotAllowed"},
         std::pair{GroceryError::postponeCannotEdit, "postponeCannotEdit"},
         std::pair{GroceryError::markingNotSupportedForScalable, "markingNotSupportedForScalable"},
+        std::pair{GroceryError::postponeCannotCreate, "postponeCannotCreate"},
+        std::pair{GroceryError::chequeCannotCreate, "chequeCannotCreate"},
+        std::pair{GroceryError::orderAlreadyInCheque, "orderAlreadyInCheque"},
+        std::pair{GroceryError::marvoPayFullReturnOnly, "marvoPayFullReturnOnly"},
+        std::pair{GroceryError::orderCannotRestore, "orderCannotRestore"},
     };
 };
 
@@ -114,7 +124,13 @@ struct GroceryDiscountLimitNotice {
     QStringList productNames;
     bool operator==(const GroceryDiscountLimitNotice&) const = default;
 };
+// The active cheque was parked: the page tells so, prints it when asked and closes the cheque.
+struct GroceryPostponed {
+    QString chequeId;
+    bool showCheque = true;
+    bool operator==(const GroceryPostponed&) const = default;
+};
 using GroceryEffect = std::variant<GroceryErrorRaised, GroceryProductAdded, GroceryMarkingRequested, GroceryConfirmLineDelete,
-                                   GroceryOpenLineSheet, GroceryDiscountLimitNotice>;
+                                   GroceryOpenLineSheet, GroceryDiscountLimitNotice, GroceryPostponed>;
 
 }  // namespace marvo
