@@ -34,7 +34,14 @@ public:
         const auto found = categories.find(id);
         co_return found == categories.end() ? std::nullopt : std::optional(found->second);
     }
-    QCoro::Task<qint64> countInCategory(QString id) override { co_return counts[id]; }
+    int countReads = 0;
+    QCoro::Task<std::map<QString, qint64>> countByCategories(std::set<QString> ids) override {
+        ++countReads;
+        std::map<QString, qint64> out;
+        for (const auto& id : ids)
+            if (counts.contains(id)) out[id] = counts[id];
+        co_return out;
+    }
 };
 
 // The back office's bookmarks: listed in pages of 100, created with ids "bm-<n>", deleted, moved.
@@ -336,6 +343,15 @@ TEST(Favourites, localEditsOfTheRows) {
     ASSERT_EQ(tiles.size(), 2U);
     EXPECT_EQ(tiles[1].category->name, QStringLiteral("Fruit"));
     EXPECT_EQ(tiles[1].category->productCount, 0);
+
+    // Live categories show their product counts, read together.
+    w.entities.categories[QStringLiteral("fruit")] = FavouriteEntities::Category{QStringLiteral("fruit"), QStringLiteral("Fruit & veg"), false};
+    w.entities.counts[QStringLiteral("fruit")] = 42;
+    const int reads = w.entities.countReads;
+    tiles = runSync(w.repo->getFavorites(FavoritesSource::cache));
+    EXPECT_EQ(tiles[1].category->name, QStringLiteral("Fruit & veg"));
+    EXPECT_EQ(tiles[1].category->productCount, 42);
+    EXPECT_EQ(w.entities.countReads, reads + 1);
 
     // An archived product is hidden, its row kept.
     w.entities.products.erase(QStringLiteral("b"));

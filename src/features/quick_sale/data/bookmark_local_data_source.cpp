@@ -4,7 +4,10 @@
 
 #include <stdexcept>
 
+#include "core/database_sqlite/daos/catalog_category_dao.h"
 #include "core/database_sqlite/daos/company_bookmark_dao.h"
+#include "core/database_sqlite/daos/product_dao.h"
+#include "shared/data/sale_helpers.h"
 #include "core/services/key_value_store/key_value_store.h"
 
 namespace marvo {
@@ -61,6 +64,28 @@ QCoro::Task<> BookmarkLocalDataSource::saveAll(std::vector<BookmarkLocalModel> r
     for (const auto& r : rows) snapshots.push_back(toSnapshot(r, company));
     auto writing = _replace(company, std::move(snapshots));
     co_await std::move(writing);
+}
+
+QCoro::Task<std::optional<SaleProductEntity>> FavouriteEntitiesImpl::liveProduct(QString productId) {
+    auto reading = _products.get(productId);
+    const auto product = co_await std::move(reading);
+    if (!product || product->product().isArchived.value_or(false) || product->product().deleted.value_or(false))
+        co_return std::nullopt;
+    co_return SaleHelpers::parseFromProduct(*product, _settings.get(QStringLiteral("currentShopId")));
+}
+
+QCoro::Task<std::optional<FavouriteEntities::Category>> FavouriteEntitiesImpl::category(QString categoryId) {
+    auto reading = _categories.find(categoryId);
+    const auto found = co_await std::move(reading);
+    if (!found) co_return std::nullopt;
+    co_return Category{found->id, found->name, found->deletedAt.value_or(0) > 0};
+}
+
+QCoro::Task<std::map<QString, qint64>> FavouriteEntitiesImpl::countByCategories(std::set<QString> categoryIds) {
+    QSet<QString> ids;
+    for (const auto& id : categoryIds) ids.insert(id);
+    auto counting = _products.countByCategories(std::move(ids));
+    co_return co_await std::move(counting);
 }
 
 }  // namespace marvo

@@ -5,6 +5,8 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <map>
+#include <set>
 #include <optional>
 #include <vector>
 
@@ -51,7 +53,26 @@ public:
     // The product as the sale sees it in the current shop; none when missing, archived or deleted.
     virtual QCoro::Task<std::optional<SaleProductEntity>> liveProduct(QString productId) = 0;
     virtual QCoro::Task<std::optional<Category>> category(QString categoryId) = 0;
-    virtual QCoro::Task<qint64> countInCategory(QString categoryId) = 0;
+    // Visible products per category, for many categories in one read; absent ids have none.
+    virtual QCoro::Task<std::map<QString, qint64>> countByCategories(std::set<QString> categoryIds) = 0;
+};
+
+class CatalogCategoryDao;
+class ProductDao;
+
+// The product and category tables behind the favourites' tiles.
+class FavouriteEntitiesImpl final : public FavouriteEntities {
+public:
+    FavouriteEntitiesImpl(ProductDao& products, CatalogCategoryDao& categories, KeyValueStore& settings)
+        : _products(products), _categories(categories), _settings(settings) {}
+    QCoro::Task<std::optional<SaleProductEntity>> liveProduct(QString productId) override;
+    QCoro::Task<std::optional<Category>> category(QString categoryId) override;
+    QCoro::Task<std::map<QString, qint64>> countByCategories(std::set<QString> categoryIds) override;
+
+private:
+    ProductDao& _products;
+    CatalogCategoryDao& _categories;
+    KeyValueStore& _settings;
 };
 
 }  // namespace marvo

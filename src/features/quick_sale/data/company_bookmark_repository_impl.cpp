@@ -479,6 +479,25 @@ QCoro::Task<> CompanyBookmarkRepositoryImpl::uploadLegacy() {
 }
 
 QCoro::Task<std::vector<GroceryFavorite>> CompanyBookmarkRepositoryImpl::resolve(Rows rows) {
+    // Categories first, so that their product counts come in one read.
+    std::map<QString, std::optional<FavouriteEntities::Category>> categories;
+    std::set<QString> live;
+    for (const auto& row : rows) {
+        if (row.pendingOp == BookmarkOp::delete_ || row.entityType != kCategory || categories.contains(row.entityId)) continue;
+        auto finding = _entities.category(row.entityId);
+        auto category = co_await std::move(finding);
+        if (category && !category->deleted) live.insert(category->id);
+        categories[row.entityId] = std::move(category);
+    }
+    std::map<QString, qint64> counts;
+    if (!live.empty()) {
+        try {
+            auto counting = _entities.countByCategories(live);
+            counts = co_await std::move(counting);
+        } catch (const std::exception& e) {
+            Log::e(QStringLiteral("activeCategoryProductCount error"), e);
+        }
+    }
     std::vector<GroceryFavorite> tiles;
     for (const auto& row : rows) {
         if (row.pendingOp == BookmarkOp::delete_ || row.entityType == u"folder") continue;
@@ -488,21 +507,15 @@ QCoro::Task<std::vector<GroceryFavorite>> CompanyBookmarkRepositoryImpl::resolve
         tile.bookmarkId = row.serverId;
         if (row.entityType == kCategory) {
             tile.type = GroceryFavorite::Type::category;
-            auto finding = _entities.category(row.entityId);
-            const auto category = co_await std::move(finding);
+            const auto& category = categories[row.entityId];
             if (!category) {
-                if (!row.entityName) continue;
+                if (!row.entityName) continue;  // nothing to show it by
                 tile.category = GroceryCategoryEntity{row.entityId, *row.entityName, 0, row.entityImage};
             } else {
                 if (category->deleted) continue;
-                qint64 count = 0;
-                try {
-                    auto counting = _entities.countInCategory(category->id);
-                    count = co_await std::move(counting);
-                } catch (const std::exception& e) {
-                    Log::e(QStringLiteral("activeCategoryProductCount error"), e);
-                }
-                tile.category = GroceryCategoryEntity{category->id, category->name, count, row.entityImage};
+                const auto count = counts.find(category->id);
+                tile.category = GroceryCategoryEntity{category->id, category->name, count == counts.end() ? 0 : count->second,
+                                                      row.entityImage};
             }
         } else {
             auto finding = _entities.liveProduct(row.entityId);
