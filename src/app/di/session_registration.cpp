@@ -36,6 +36,7 @@
 #include "core/services/session/session_resume.h"
 #include "features/sale/di/sale_controller_registration.h"
 #include "features/sale/di/sale_cart_registration.h"
+#include "features/quick_sale/di/quick_sale_registration.h"
 #include "features/sync_engine/di/outbound_engine_registration.h"
 #include "core/services/session/session_scope_controller.h"
 #include "app/session/outbound_sync_gateway.h"
@@ -133,6 +134,7 @@ void registerSessionScope(ServiceLocator& locator) {
     registerMainWindowData(locator);
     registerSaleCart(locator);
     registerSaleController(locator);
+    registerQuickSale(locator);
     registerPayment(locator);
     registerPaymentUi(locator);
     registerShiftsReturnsDrafts(locator);
