@@ -142,6 +142,32 @@ public:
     }
 };
 
+// The catalogue's answers, as the test sets them; every search is recorded.
+class FakeLookups final : public GroceryLookups {
+public:
+    std::map<QString, std::vector<SaleProductEntity>> byBarcode;
+    std::map<qint64, SaleProductEntity> byScaleCode;
+    bool scales = true;
+    bool quickCreate = false;
+    std::vector<QString> searches;
+    std::vector<SaleProductEntity> searchAnswer;
+    int barcodeLookups = 0;
+    QCoro::Task<std::vector<SaleProductEntity>> productsByBarcode(QString barcode) override {
+        ++barcodeLookups;
+        co_return byBarcode[barcode];
+    }
+    QCoro::Task<bool> scalesEnabled() override { co_return scales; }
+    QCoro::Task<std::optional<SaleProductEntity>> productByScaleCode(qint64 code) override {
+        const auto found = byScaleCode.find(code);
+        co_return found == byScaleCode.end() ? std::nullopt : std::optional(found->second);
+    }
+    QCoro::Task<std::pair<qint64, std::vector<SaleProductEntity>>> search(int, QString query) override {
+        searches.push_back(query);
+        co_return std::pair{qint64(searchAnswer.size()), searchAnswer};
+    }
+    [[nodiscard]] bool quickCreateEnabled() const override { return quickCreate; }
+};
+
 inline SaleProductEntity goods(const QString& id, double stock, double price = 1000) {
     SaleProductEntity p;
     p.id = id;
@@ -160,6 +186,7 @@ struct QuickSaleWorld {
     std::unique_ptr<DriftHydratedStorage> storage;
     FakeQuickSaleOrders orders;
     FakePriceBases priceBases;
+    FakeLookups lookups;
     std::unique_ptr<GroceryBloc> bloc;
     std::vector<GroceryEffect> effects;
     Subscription effectsHeard;
@@ -184,7 +211,7 @@ struct QuickSaleWorld {
 
     // Builds the controller as the page does and waits for its start to settle.
     GroceryBloc& open() {
-        bloc = std::make_unique<GroceryBloc>(orders, priceBases, *settings, storage.get(), context);
+        bloc = std::make_unique<GroceryBloc>(orders, priceBases, lookups, *settings, storage.get(), context);
         effects.clear();
         effectsHeard = bloc->listenEffects([this](const GroceryEffect& e) { effects.push_back(e); });
         bloc->add(GroceryInitialEvent{});

@@ -52,9 +52,13 @@ bool isUnlimited(const SaleProductEntity& product) { return grocery_stock::isSer
 
 }  // namespace
 
-GroceryBloc::GroceryBloc(QuickSaleOrders& orders, GroceryPriceBases& priceBases, KeyValueStore& settings,
-                         HydratedStorage* storage, GrocerySaleContext context, TimerSource& timers)
-    : Bloc(initialState(context, settings), timers), _orders(orders), _priceBases(priceBases), _settings(settings) {
+GroceryBloc::GroceryBloc(QuickSaleOrders& orders, GroceryPriceBases& priceBases, GroceryLookups& lookups,
+                         KeyValueStore& settings, HydratedStorage* storage, GrocerySaleContext context, TimerSource& timers)
+    : Bloc(initialState(context, settings), timers),
+      _orders(orders),
+      _priceBases(priceBases),
+      _lookups(lookups),
+      _settings(settings) {
     on<GroceryInitialEvent>([this](GroceryInitialEvent, Emit emit) { return _init(std::move(emit)); });
     on<GroceryCreateChequeEvent>([this](GroceryCreateChequeEvent, Emit emit) { return _createCheque(std::move(emit)); });
     on<GrocerySwitchChequeEvent>([this](GrocerySwitchChequeEvent e, Emit emit) -> QCoro::Task<> {
@@ -173,6 +177,7 @@ GroceryBloc::GroceryBloc(QuickSaleOrders& orders, GroceryPriceBases& priceBases,
     });
     registerDiscountHandlers();
     registerReturnHandlers();
+    registerLookupHandlers();
     on<GroceryReplaceChequeEvent>([](GroceryReplaceChequeEvent e, Emit emit) -> QCoro::Task<> {
         auto next = emit.state();
         const auto index = next.chequeIndexOf(e.oldChequeId);
@@ -380,6 +385,7 @@ void GroceryBloc::_addProduct(const GroceryAddProductEvent& event, const Emit& e
     change.items = std::move(lines);
     next.cheques[*index] = applyChequeChange(*cheque, std::move(change));
     next.selectedItemIndex = 0;
+    next.searchItems.clear();
     const auto changed = next.cheques[*index];
     emit(std::move(next));
     emit.effect(GroceryProductAdded{lineId});

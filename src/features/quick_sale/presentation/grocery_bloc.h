@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/presentation/bloc.h"
+#include "features/quick_sale/domain/grocery_lookups.h"
 #include "features/quick_sale/domain/grocery_price_bases.h"
 #include "features/quick_sale/domain/quick_sale_orders.h"
 #include "features/quick_sale/presentation/grocery_state.h"
@@ -119,6 +120,17 @@ struct GroceryReturnQuantityEvent {
     QString lineId;
     double quantity = 0;
 };
+// A scanned or typed code; a blank one looks nothing up.
+struct GroceryAddByBarcodeEvent { QString barcode; };
+// A hardware key (Qt::Key) from the application's key stream.
+struct GroceryKeyEvent { int key = 0; };
+// Whether a sheet, dialog or other layer covers the quick sale.
+struct GrocerySetLayerOpenEvent { bool open = false; };
+struct GrocerySearchProductEvent { QString query; };
+struct GrocerySetFlagsEvent {
+    bool gs1Enabled = false;
+    bool multipleBarcodesEnabled = false;
+};
 struct GrocerySetPermissionsEvent { std::map<QString, PermissionEntity> permissions; };
 struct GroceryRemoveChequeDiscountEvent {};
 // A whole cheque worked out outside a handler (the live-order check), put back by its id.
@@ -135,8 +147,8 @@ struct GrocerySetEposEnabledEvent { bool eposEnabled = false; };
 class GroceryBloc : public Bloc<GroceryState, GroceryEffect> {
 public:
     // `storage` may be null (nothing saved).
-    GroceryBloc(QuickSaleOrders& orders, GroceryPriceBases& priceBases, KeyValueStore& settings, HydratedStorage* storage,
-                GrocerySaleContext context,
+    GroceryBloc(QuickSaleOrders& orders, GroceryPriceBases& priceBases, GroceryLookups& lookups, KeyValueStore& settings,
+                HydratedStorage* storage, GrocerySaleContext context,
                 TimerSource& timers = TimerSource::instance());
     ~GroceryBloc() override;
 
@@ -158,6 +170,11 @@ private:
     void _deleteLine(const GroceryDeleteLineEvent& event, const Emit& emit);
     void registerDiscountHandlers();
     void registerReturnHandlers();
+    void registerLookupHandlers();
+    QCoro::Task<> _addByBarcode(GroceryAddByBarcodeEvent event, Emit emit);
+    QCoro::Task<> _search(GrocerySearchProductEvent event, Emit emit);
+    void _key(int key, const Emit& emit);
+    void addFound(const SaleProductEntity& product, double quantity, double available);
     QCoro::Task<> _postpone(GroceryPostponeEvent event, Emit emit);
     QCoro::Task<> _restoreOrder(GroceryRestoreOrderEvent event, Emit emit);
     QCoro::Task<> _createReturn(GroceryCreateReturnEvent event, Emit emit);
@@ -181,6 +198,7 @@ private:
     [[nodiscard]] QString setting(const char* key) const;
     QuickSaleOrders& _orders;
     GroceryPriceBases& _priceBases;
+    GroceryLookups& _lookups;
     KeyValueStore& _settings;
     GrocerySavedState* _saved = nullptr;
     int _errorSequence = 0;

@@ -22,6 +22,8 @@ namespace marvo {
 // Everything the quick sale shows: the open cheques, the selection and the sale context the page
 // hands in (user, shop, cashboxes, users: the page's values and its later changes win over what
 // was saved).
+enum class GroceryRequestStatus { initial, inProgress, success, failure };
+
 struct GroceryState {
     std::vector<GroceryChequeEntity> cheques;
     int activeChequeIndex = 0;
@@ -43,6 +45,13 @@ struct GroceryState {
     // The signed-in user's permissions by key; "discount-limit" lifts the discount limits.
     std::map<QString, PermissionEntity> permissions;
     std::optional<DiscountLimitSettings> discountLimitSettings;
+    std::vector<SaleProductEntity> searchItems;
+    GroceryRequestStatus searchStatus = GroceryRequestStatus::initial;
+    QString searchedQuery;
+    bool gs1Enabled = false;
+    bool multipleBarcodesEnabled = false;
+    // A sheet, dialog or other layer is open over the quick sale: hardware keys are not the cart's.
+    bool layerOpen = false;
 
     bool operator==(const GroceryState&) const = default;
 
@@ -65,6 +74,8 @@ enum class GroceryError {
     orderAlreadyInCheque,
     marvoPayFullReturnOnly,
     orderCannotRestore,
+    duplicateProducts,
+    notExistingProduct,
 };
 template <>
 struct EnumDescription<GroceryError> {
@@ -82,6 +93,8 @@ struct EnumDescription<GroceryError> {
         std::pair{GroceryError::orderAlreadyInCheque, "orderAlreadyInCheque"},
         std::pair{GroceryError::marvoPayFullReturnOnly, "marvoPayFullReturnOnly"},
         std::pair{GroceryError::orderCannotRestore, "orderCannotRestore"},
+        std::pair{GroceryError::duplicateProducts, "duplicateProducts"},
+        std::pair{GroceryError::notExistingProduct, "notExistingProduct"},
     };
 };
 
@@ -130,7 +143,13 @@ struct GroceryPostponed {
     bool showCheque = true;
     bool operator==(const GroceryPostponed&) const = default;
 };
+// A scanned code found no product; `createBarcode` is set when the cashier may create one for it.
+struct GroceryUnknownBarcode {
+    QString barcode;
+    std::optional<QString> createBarcode;
+    bool operator==(const GroceryUnknownBarcode&) const = default;
+};
 using GroceryEffect = std::variant<GroceryErrorRaised, GroceryProductAdded, GroceryMarkingRequested, GroceryConfirmLineDelete,
-                                   GroceryOpenLineSheet, GroceryDiscountLimitNotice, GroceryPostponed>;
+                                   GroceryOpenLineSheet, GroceryDiscountLimitNotice, GroceryPostponed, GroceryUnknownBarcode>;
 
 }  // namespace marvo
