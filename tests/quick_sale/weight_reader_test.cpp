@@ -138,6 +138,7 @@ TEST(WeightReader, aClosedReaderDoesNothing) {
     w.scale.answer(1.5);
     runSync(w.reader.closeReader());
     EXPECT_EQ(w.scale.closed, 1);
+    EXPECT_EQ(w.time.activeTimers(), 0U) << "closing ends the success hold";
     const auto closedAt = w.reader.state();
     w.time.advance(std::chrono::milliseconds(1000));
     EXPECT_EQ(w.reader.state(), closedAt) << "the hold does not fire after close";
