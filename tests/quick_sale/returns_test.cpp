@@ -220,6 +220,13 @@ TEST(QuickSaleRestore, postponedAndDraftOrdersComeBackAsCheques) {
     ASSERT_EQ(w.state().cheques.size(), 2U);
     EXPECT_EQ(w.active().saleType, ChequeSaleType::sale);
     EXPECT_TRUE(w.active().isDraft);
+
+    // Closing the draft's cheque keeps the draft's order: it is the cashier's saved work.
+    w.orders.rows[QStringLiteral("draft-1")] = {};
+    w.bloc->add(GroceryDeleteChequeEvent{QStringLiteral("draft-1"), false});
+    w.settle();
+    EXPECT_TRUE(w.orders.rows.contains(QStringLiteral("draft-1")));
+    EXPECT_EQ(w.state().cheques.size(), 1U);
 }
 
 TEST(QuickSalePostpone, theActiveChequeIsParkedThroughItsOrder) {

@@ -11,7 +11,15 @@
 #include "core/network/clients/favourites/bookmarks_api_client.h"
 #include "core/services/key_value_store/key_value_store.h"
 #include "database/app_db/app_db.h"
+#include "core/presentation/hydrated_storage.h"
+#include "core/services/feature_flags/feature_flags_service.h"
 #include "features/quick_sale/data/company_bookmark_repository_impl.h"
+#include "features/quick_sale/di/quick_sale_sale_adapters.h"
+#include "features/sale/data/discount_limit_repository.h"
+#include "features/sale/data/sale_product_lookup.h"
+#include "features/sale/data/sale_reference_data.h"
+#include "features/sale/data/sale_repository_impl.h"
+#include "features/sale/data/sale_search_repository_impl.h"
 
 namespace marvo {
 
@@ -54,7 +62,30 @@ struct FavouritesStore {
     }
 };
 
+// A controller with the ports it is built over, kept together for the page's life.
+struct GroceryController {
+    QuickSaleOrdersOverSale orders;
+    GroceryPriceBasesOverSale priceBases;
+    GroceryLookupsOverSale lookups;
+    std::shared_ptr<KeyValueStore> settings;
+    std::unique_ptr<GroceryBloc> bloc;
+};
+
 }  // namespace
+
+std::shared_ptr<GroceryBloc> makeGroceryBloc(ServiceLocator& l, GrocerySaleContext context) {
+    auto db = l.get<MarvoSqliteDatabase>();
+    auto settings = l.get<KeyValueStore>();
+    auto parts = std::make_shared<GroceryController>(GroceryController{
+        QuickSaleOrdersOverSale(l.get<SaleRepositoryImpl>(), l.get<SaleReferenceData>(), db),
+        GroceryPriceBasesOverSale(l.get<DiscountLimitRepository>()),
+        GroceryLookupsOverSale(l.get<SaleProductLookup>(), l.get<SaleSearchRepositoryImpl>(), db, settings,
+                               l.tryGet<FeatureFlagsService>()),
+        settings, nullptr});
+    parts->bloc = std::make_unique<GroceryBloc>(parts->orders, parts->priceBases, parts->lookups, *parts->settings,
+                                                HydratedStorage::instance(), std::move(context));
+    return std::shared_ptr<GroceryBloc>(parts, parts->bloc.get());
+}
 
 void registerQuickSale(ServiceLocator& scope) {
     scope.registerLazySingleton<CompanyBookmarkRepository>([](ServiceLocator& l) {

@@ -288,6 +288,8 @@ QCoro::Task<> GroceryBloc::_deleteCheque(GroceryDeleteChequeEvent event, Emit em
         Log::w(QStringLiteral("GroceryBloc: no cheque %1 to delete").arg(event.chequeId));
         co_return;
     }
+    // A restored draft is the cashier's saved work: its order stays when the cheque closes.
+    const bool ownOrder = !emit.state().cheques[*emit.state().chequeIndexOf(event.chequeId)].isDraft;
     if (emit.state().cheques.size() == 1) {
         const auto& user = emit.state().user;
         auto creating = attempt(_orders.createOrder(user ? user->currentCashboxId : QString(), setting("historyId"),
@@ -315,6 +317,7 @@ QCoro::Task<> GroceryBloc::_deleteCheque(GroceryDeleteChequeEvent event, Emit em
         emit(std::move(next));
     }
     // The cheque's open order goes with it; a paid or postponed one stays.
+    if (!ownOrder) co_return;
     auto deleting = attempt(_orders.deleteOpenOrder(event.chequeId));
     const Attempt<void> deleted = co_await emit.guard(std::move(deleting));
     if (deleted.failure) Log::e(QStringLiteral("GroceryBloc: deleting the open order of a closed cheque failed"), deleted.failure);
