@@ -156,7 +156,9 @@ public:
     int barcodeLookups = 0;
     QCoro::Task<std::vector<SaleProductEntity>> productsByBarcode(QString barcode) override {
         ++barcodeLookups;
-        co_return byBarcode[barcode];
+        // A copy: co_return moves from a named member.
+        std::vector<SaleProductEntity> found = byBarcode[barcode];
+        co_return found;
     }
     QCoro::Task<bool> scalesEnabled() override { co_return scales; }
     QCoro::Task<std::optional<SaleProductEntity>> productByScaleCode(qint64 code) override {
@@ -166,6 +168,20 @@ public:
     QCoro::Task<std::pair<qint64, std::vector<SaleProductEntity>>> search(int, QString query) override {
         searches.push_back(query);
         co_return std::pair{qint64(searchAnswer.size()), searchAnswer};
+    }
+    std::vector<CustomerEntity> clients;
+    std::vector<PaymentTypeEntity> types;
+    bool failTypes = false;
+    QCoro::Task<std::vector<CustomerEntity>> searchClients(QString query) override {
+        std::vector<CustomerEntity> out;
+        for (const auto& c : clients)
+            if (c.firstName.value_or(QString()).contains(query, Qt::CaseInsensitive)) out.push_back(c);
+        co_return out;
+    }
+    QCoro::Task<std::vector<PaymentTypeEntity>> paymentTypes(QString) override {
+        if (failTypes) throw std::runtime_error("Get cashbox error: gone");
+        std::vector<PaymentTypeEntity> copy = types;
+        co_return copy;
     }
     [[nodiscard]] bool quickCreateEnabled() const override { return quickCreate; }
 };

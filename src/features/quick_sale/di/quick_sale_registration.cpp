@@ -14,6 +14,7 @@
 #include "core/presentation/hydrated_storage.h"
 #include "core/services/feature_flags/feature_flags_service.h"
 #include "features/quick_sale/data/company_bookmark_repository_impl.h"
+#include "features/payment/domain/repositories/company_payment_types_repository.h"
 #include "features/quick_sale/di/quick_sale_sale_adapters.h"
 #include "features/sale/data/discount_limit_repository.h"
 #include "features/sale/data/sale_product_lookup.h"
@@ -82,6 +83,7 @@ std::shared_ptr<GroceryBloc> makeGroceryBloc(ServiceLocator& l, GrocerySaleConte
         GroceryLookupsOverSale(l.get<SaleProductLookup>(), l.get<SaleSearchRepositoryImpl>(), db, settings,
                                l.tryGet<FeatureFlagsService>()),
         settings, nullptr});
+    parts->lookups.payments = l.tryGet<CompanyPaymentTypesRepository>();
     parts->bloc = std::make_unique<GroceryBloc>(parts->orders, parts->priceBases, parts->lookups, *parts->settings,
                                                 HydratedStorage::instance(), std::move(context));
     return std::shared_ptr<GroceryBloc>(parts, parts->bloc.get());

@@ -1,6 +1,9 @@
 #include "features/quick_sale/di/quick_sale_sale_adapters.h"
 
+#include "core/database_sqlite/daos/customer_dao.h"
 #include "core/database_sqlite/daos/order_dao.h"
+#include "features/payment/domain/repositories/company_payment_types_repository.h"
+#include "shared/data/customer_search_mapper.h"
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/services/feature_flags/feature_flags_service.h"
@@ -106,6 +109,20 @@ QCoro::Task<std::pair<qint64, std::vector<SaleProductEntity>>> GroceryLookupsOve
     auto searching = _search->search(pageSize, 1, std::move(query), _settings->get(QStringLiteral("currentShopId")));
     const auto page = co_await std::move(searching);
     co_return std::pair{page.total, page.products};
+}
+
+QCoro::Task<std::vector<CustomerEntity>> GroceryLookupsOverSale::searchClients(QString query) {
+    auto searching = _db->dao<CustomerDao>().fullTextSearchOrThrow(std::move(query), 1);
+    const auto found = co_await std::move(searching);
+    std::vector<CustomerEntity> out;
+    for (const auto& customer : found.second) out.push_back(customerSearchEntity(customer));
+    co_return out;
+}
+
+QCoro::Task<std::vector<PaymentTypeEntity>> GroceryLookupsOverSale::paymentTypes(QString cashboxId) {
+    if (!payments) throw std::runtime_error("payment types are not available in this session");
+    auto loading = payments->getCompanyPaymentTypes(std::move(cashboxId));
+    co_return co_await std::move(loading);
 }
 
 bool GroceryLookupsOverSale::quickCreateEnabled() const { return _flags && _flags->isSalesQuickCreateProductEnabled(); }

@@ -8,6 +8,7 @@
 
 namespace marvo {
 
+class CompanyPaymentTypesRepository;
 class DiscountLimitRepository;
 class FeatureFlagsService;
 class KeyValueStore;
@@ -56,7 +57,11 @@ public:
     QCoro::Task<bool> scalesEnabled() override;
     QCoro::Task<std::optional<SaleProductEntity>> productByScaleCode(qint64 scaleCode) override;
     QCoro::Task<std::pair<qint64, std::vector<SaleProductEntity>>> search(int pageSize, QString query) override;
+    QCoro::Task<std::vector<CustomerEntity>> searchClients(QString query) override;
+    QCoro::Task<std::vector<PaymentTypeEntity>> paymentTypes(QString cashboxId) override;
     [[nodiscard]] bool quickCreateEnabled() const override;
+    // Payment types come from the payment feature when the session has it.
+    std::shared_ptr<CompanyPaymentTypesRepository> payments;
 
 private:
     std::shared_ptr<SaleProductLookup> _lookup;

@@ -178,6 +178,7 @@ GroceryBloc::GroceryBloc(QuickSaleOrders& orders, GroceryPriceBases& priceBases,
     registerDiscountHandlers();
     registerReturnHandlers();
     registerLookupHandlers();
+    registerClientHandlers();
     on<GroceryReplaceChequeEvent>([](GroceryReplaceChequeEvent e, Emit emit) -> QCoro::Task<> {
         auto next = emit.state();
         const auto index = next.chequeIndexOf(e.oldChequeId);

@@ -131,6 +131,14 @@ struct GrocerySetFlagsEvent {
     bool gs1Enabled = false;
     bool multipleBarcodesEnabled = false;
 };
+struct GrocerySearchClientEvent { QString query; };
+struct GrocerySubmitClientSearchEvent { QString query; };
+struct GroceryAddClientEvent { CustomerEntity client; };
+struct GroceryRemoveClientEvent { QString chequeId; };
+struct GroceryGetPaymentTypesEvent { QString cashboxId; };
+struct GrocerySelectPaymentTypeEvent { int index = 0; };
+struct GrocerySaveNoteEvent { QString note; };
+struct GroceryWholeSaleToggleEvent {};
 struct GrocerySetPermissionsEvent { std::map<QString, PermissionEntity> permissions; };
 struct GroceryRemoveChequeDiscountEvent {};
 // A whole cheque worked out outside a handler (the live-order check), put back by its id.
@@ -171,6 +179,7 @@ private:
     void registerDiscountHandlers();
     void registerReturnHandlers();
     void registerLookupHandlers();
+    void registerClientHandlers();
     QCoro::Task<> _addByBarcode(GroceryAddByBarcodeEvent event, Emit emit);
     QCoro::Task<> _search(GrocerySearchProductEvent event, Emit emit);
     void _key(int key, const Emit& emit);
@@ -201,6 +210,14 @@ private:
     GroceryLookups& _lookups;
     KeyValueStore& _settings;
     GrocerySavedState* _saved = nullptr;
+    // Counts a handler that waits while it runs (tests wait for none to be left).
+    struct Running {
+        explicit Running(int& count) : n(count) { ++n; }
+        ~Running() { --n; }
+        Running(const Running&) = delete;
+        Running& operator=(const Running&) = delete;
+        int& n;
+    };
     int _errorSequence = 0;
     int _noticeSequence = 0;
     int _running = 0;

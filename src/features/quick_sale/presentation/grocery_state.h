@@ -10,6 +10,7 @@
 
 #include "features/quick_sale/domain/grocery_cheque.h"
 #include "features/sale/public/discount_limit_policy.h"
+#include "shared/domain/payment_type_entity.h"
 #include "shared/domain/permission_entity.h"
 #include "features/sale/public/sale_reference_entities.h"
 #include "shared/domain/cashbox_entity.h"
@@ -52,6 +53,12 @@ struct GroceryState {
     bool multipleBarcodesEnabled = false;
     // A sheet, dialog or other layer is open over the quick sale: hardware keys are not the cart's.
     bool layerOpen = false;
+    std::vector<CustomerEntity> clientSearchResults;
+    GroceryRequestStatus clientSearchStatus = GroceryRequestStatus::initial;
+    std::vector<PaymentTypeEntity> paymentTypes;
+    // Offered for quick payment: the active cash types, Uzcard and Humo.
+    std::vector<PaymentTypeEntity> optionalPaymentTypes;
+    int selectedPaymentIndex = 0;
 
     bool operator==(const GroceryState&) const = default;
 
@@ -76,6 +83,7 @@ enum class GroceryError {
     orderCannotRestore,
     duplicateProducts,
     notExistingProduct,
+    paymentTypesCannotFetch,
 };
 template <>
 struct EnumDescription<GroceryError> {
@@ -95,6 +103,7 @@ struct EnumDescription<GroceryError> {
         std::pair{GroceryError::orderCannotRestore, "orderCannotRestore"},
         std::pair{GroceryError::duplicateProducts, "duplicateProducts"},
         std::pair{GroceryError::notExistingProduct, "notExistingProduct"},
+        std::pair{GroceryError::paymentTypesCannotFetch, "paymentTypesCannotFetch"},
     };
 };
 
@@ -149,7 +158,13 @@ struct GroceryUnknownBarcode {
     std::optional<QString> createBarcode;
     bool operator==(const GroceryUnknownBarcode&) const = default;
 };
+// A submitted client search found exactly this customer: the client section chooses it.
+struct GroceryClientFound {
+    CustomerEntity client;
+    bool operator==(const GroceryClientFound&) const = default;
+};
 using GroceryEffect = std::variant<GroceryErrorRaised, GroceryProductAdded, GroceryMarkingRequested, GroceryConfirmLineDelete,
-                                   GroceryOpenLineSheet, GroceryDiscountLimitNotice, GroceryPostponed, GroceryUnknownBarcode>;
+                                   GroceryOpenLineSheet, GroceryDiscountLimitNotice, GroceryPostponed, GroceryUnknownBarcode,
+                                   GroceryClientFound>;
 
 }  // namespace marvo
