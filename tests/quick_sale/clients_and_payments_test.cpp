@@ -116,3 +116,47 @@ TEST(QuickSaleSettings, notesAndWholesale) {
 
 }  // namespace
 }  // namespace marvo::test
+
+namespace marvo::test {
+namespace {
+
+GroceryFavorite productTile(const char* id) {
+    GroceryFavorite tile;
+    tile.entityId = QString::fromLatin1(id);
+    tile.product = goods(QString::fromLatin1(id), 10);
+    return tile;
+}
+
+TEST(QuickSaleFavourites, theGridFillsFromTheStoredRowsFirstThenThroughTheServer) {
+    QuickSaleWorld w;
+    w.favourites.stored = {productTile("milk")};
+    w.favourites.server = {productTile("milk"), productTile("tea")};
+    w.open();
+    w.bloc->add(GroceryLoadFavouritesEvent{});
+    w.settle();
+    EXPECT_EQ(w.favourites.reads, (std::vector{FavoritesSource::cache, FavoritesSource::remote}));
+    EXPECT_TRUE(w.state().favoritesLoaded);
+    ASSERT_EQ(w.state().favorites.size(), 2U);
+    EXPECT_EQ(w.state().bookmarkedProducts.size(), 2U);
+
+    // Once loaded, a reload goes straight to the server; a failed one keeps the grid.
+    w.favourites.failRemote = true;
+    w.bloc->add(GroceryLoadFavouritesEvent{});
+    w.settle();
+    EXPECT_EQ(w.favourites.reads.size(), 3U);
+    EXPECT_EQ(w.state().favorites.size(), 2U);
+
+    // An added favourite shows from the stored rows at once.
+    w.bloc->add(GroceryAddFavouriteEvent{goods("salt", 10)});
+    w.settle();
+    ASSERT_EQ(w.state().favorites.size(), 3U);
+    EXPECT_EQ(w.state().favorites[2].entityId, QStringLiteral("salt"));
+    // Favourites are not kept in the saved state: they come back from the store.
+    w.restart();
+    w.favourites.failRemote = false;
+    w.open();
+    EXPECT_FALSE(w.state().favoritesLoaded);
+}
+
+}  // namespace
+}  // namespace marvo::test

@@ -186,6 +186,41 @@ public:
     [[nodiscard]] bool quickCreateEnabled() const override { return quickCreate; }
 };
 
+// The favourites store as the controller sees it: tiles in memory, every read recorded.
+class FakeFavourites final : public CompanyBookmarkRepository {
+public:
+    std::vector<GroceryFavorite> stored;
+    std::vector<GroceryFavorite> server;
+    std::vector<FavoritesSource> reads;
+    bool failRemote = false;
+    QCoro::Task<std::vector<GroceryFavorite>> getFavorites(FavoritesSource source) override {
+        reads.push_back(source);
+        if (source == FavoritesSource::remote) {
+            if (failRemote) throw std::runtime_error("favourites: store refused");
+            stored = server;
+        }
+        std::vector<GroceryFavorite> copy = stored;
+        co_return copy;
+    }
+    QCoro::Task<> addFavorite(QString productId, std::optional<QString>, std::optional<QString> name) override {
+        GroceryFavorite tile;
+        tile.entityId = productId;
+        SaleProductEntity p;
+        p.id = productId;
+        p.name = name;
+        tile.product = p;
+        stored.push_back(tile);
+        server.push_back(tile);
+        co_return;
+    }
+    QCoro::Task<> replaceFavorites(std::vector<GroceryFavorite> favorites, std::set<QString>) override {
+        stored = favorites;
+        server = favorites;
+        co_return;
+    }
+    QCoro::Task<> retryFailed() override { co_return; }
+};
+
 inline SaleProductEntity goods(const QString& id, double stock, double price = 1000) {
     SaleProductEntity p;
     p.id = id;
@@ -205,6 +240,7 @@ struct QuickSaleWorld {
     FakeQuickSaleOrders orders;
     FakePriceBases priceBases;
     FakeLookups lookups;
+    FakeFavourites favourites;
     std::unique_ptr<GroceryBloc> bloc;
     std::vector<GroceryEffect> effects;
     Subscription effectsHeard;
@@ -229,7 +265,7 @@ struct QuickSaleWorld {
 
     // Builds the controller as the page does and waits for its start to settle.
     GroceryBloc& open() {
-        bloc = std::make_unique<GroceryBloc>(orders, priceBases, lookups, *settings, storage.get(), context);
+        bloc = std::make_unique<GroceryBloc>(orders, priceBases, lookups, favourites, *settings, storage.get(), context);
         effects.clear();
         effectsHeard = bloc->listenEffects([this](const GroceryEffect& e) { effects.push_back(e); });
         bloc->add(GroceryInitialEvent{});

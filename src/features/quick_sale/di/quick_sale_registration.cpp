@@ -69,6 +69,7 @@ struct GroceryController {
     GroceryPriceBasesOverSale priceBases;
     GroceryLookupsOverSale lookups;
     std::shared_ptr<KeyValueStore> settings;
+    std::shared_ptr<CompanyBookmarkRepository> favourites;
     std::unique_ptr<GroceryBloc> bloc;
 };
 
@@ -82,9 +83,10 @@ std::shared_ptr<GroceryBloc> makeGroceryBloc(ServiceLocator& l, GrocerySaleConte
         GroceryPriceBasesOverSale(l.get<DiscountLimitRepository>()),
         GroceryLookupsOverSale(l.get<SaleProductLookup>(), l.get<SaleSearchRepositoryImpl>(), db, settings,
                                l.tryGet<FeatureFlagsService>()),
-        settings, nullptr});
+        settings, l.get<CompanyBookmarkRepository>(), nullptr});
     parts->lookups.payments = l.tryGet<CompanyPaymentTypesRepository>();
-    parts->bloc = std::make_unique<GroceryBloc>(parts->orders, parts->priceBases, parts->lookups, *parts->settings,
+    parts->bloc = std::make_unique<GroceryBloc>(parts->orders, parts->priceBases, parts->lookups, *parts->favourites,
+                                                *parts->settings,
                                                 HydratedStorage::instance(), std::move(context));
     return std::shared_ptr<GroceryBloc>(parts, parts->bloc.get());
 }

@@ -53,11 +53,13 @@ bool isUnlimited(const SaleProductEntity& product) { return grocery_stock::isSer
 }  // namespace
 
 GroceryBloc::GroceryBloc(QuickSaleOrders& orders, GroceryPriceBases& priceBases, GroceryLookups& lookups,
-                         KeyValueStore& settings, HydratedStorage* storage, GrocerySaleContext context, TimerSource& timers)
+                         CompanyBookmarkRepository& favourites, KeyValueStore& settings, HydratedStorage* storage,
+                         GrocerySaleContext context, TimerSource& timers)
     : Bloc(initialState(context, settings), timers),
       _orders(orders),
       _priceBases(priceBases),
       _lookups(lookups),
+      _favourites(favourites),
       _settings(settings) {
     on<GroceryInitialEvent>([this](GroceryInitialEvent, Emit emit) { return _init(std::move(emit)); });
     on<GroceryCreateChequeEvent>([this](GroceryCreateChequeEvent, Emit emit) { return _createCheque(std::move(emit)); });
@@ -179,6 +181,7 @@ GroceryBloc::GroceryBloc(QuickSaleOrders& orders, GroceryPriceBases& priceBases,
     registerReturnHandlers();
     registerLookupHandlers();
     registerClientHandlers();
+    registerFavouriteHandlers();
     on<GroceryReplaceChequeEvent>([](GroceryReplaceChequeEvent e, Emit emit) -> QCoro::Task<> {
         auto next = emit.state();
         const auto index = next.chequeIndexOf(e.oldChequeId);
@@ -317,6 +320,7 @@ QCoro::Task<> GroceryBloc::_deleteCheque(GroceryDeleteChequeEvent event, Emit em
         next.selectedItemIndex = 0;
         emit(std::move(next));
     }
+    add(GroceryLoadFavouritesEvent{});
     // The cheque's open order goes with it; a paid or postponed one stays.
     if (!ownOrder) co_return;
     auto deleting = attempt(_orders.deleteOpenOrder(event.chequeId));

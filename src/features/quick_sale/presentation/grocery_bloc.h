@@ -5,6 +5,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "core/presentation/bloc.h"
@@ -139,6 +140,13 @@ struct GroceryGetPaymentTypesEvent { QString cashboxId; };
 struct GrocerySelectPaymentTypeEvent { int index = 0; };
 struct GrocerySaveNoteEvent { QString note; };
 struct GroceryWholeSaleToggleEvent {};
+// Reloads the favourites grid: from the stored rows first when none is loaded, then through the server.
+struct GroceryLoadFavouritesEvent {};
+struct GroceryAddFavouriteEvent { SaleProductEntity product; };
+struct GroceryApplyFavouritesEditEvent {
+    std::vector<GroceryFavorite> favorites;
+    std::set<QString> deletableKeys;
+};
 struct GrocerySetPermissionsEvent { std::map<QString, PermissionEntity> permissions; };
 struct GroceryRemoveChequeDiscountEvent {};
 // A whole cheque worked out outside a handler (the live-order check), put back by its id.
@@ -155,8 +163,9 @@ struct GrocerySetEposEnabledEvent { bool eposEnabled = false; };
 class GroceryBloc : public Bloc<GroceryState, GroceryEffect> {
 public:
     // `storage` may be null (nothing saved).
-    GroceryBloc(QuickSaleOrders& orders, GroceryPriceBases& priceBases, GroceryLookups& lookups, KeyValueStore& settings,
-                HydratedStorage* storage, GrocerySaleContext context,
+    GroceryBloc(QuickSaleOrders& orders, GroceryPriceBases& priceBases, GroceryLookups& lookups,
+                CompanyBookmarkRepository& favourites, KeyValueStore& settings, HydratedStorage* storage,
+                GrocerySaleContext context,
                 TimerSource& timers = TimerSource::instance());
     ~GroceryBloc() override;
 
@@ -180,6 +189,9 @@ private:
     void registerReturnHandlers();
     void registerLookupHandlers();
     void registerClientHandlers();
+    void registerFavouriteHandlers();
+    QCoro::Task<> _loadFavourites(Emit emit);
+    QCoro::Task<> _refreshFavourites(Emit emit);
     QCoro::Task<> _addByBarcode(GroceryAddByBarcodeEvent event, Emit emit);
     QCoro::Task<> _search(GrocerySearchProductEvent event, Emit emit);
     void _key(int key, const Emit& emit);
@@ -208,6 +220,7 @@ private:
     QuickSaleOrders& _orders;
     GroceryPriceBases& _priceBases;
     GroceryLookups& _lookups;
+    CompanyBookmarkRepository& _favourites;
     KeyValueStore& _settings;
     GrocerySavedState* _saved = nullptr;
     // Counts a handler that waits while it runs (tests wait for none to be left).

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "features/quick_sale/domain/grocery_cheque.h"
+#include "features/quick_sale/public/company_bookmark_repository.h"
 #include "features/sale/public/discount_limit_policy.h"
 #include "shared/domain/payment_type_entity.h"
 #include "shared/domain/permission_entity.h"
@@ -59,6 +60,10 @@ struct GroceryState {
     // Offered for quick payment: the active cash types, Uzcard and Humo.
     std::vector<PaymentTypeEntity> optionalPaymentTypes;
     int selectedPaymentIndex = 0;
+    // The favourites grid, in grid order, and the products of its product tiles.
+    std::vector<GroceryFavorite> favorites;
+    std::vector<SaleProductEntity> bookmarkedProducts;
+    bool favoritesLoaded = false;
 
     bool operator==(const GroceryState&) const = default;
 
