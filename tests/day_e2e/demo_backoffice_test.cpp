@@ -14,6 +14,7 @@
 #include "core/network/clients/company/company_dtos.h"
 #include "core/network/clients/catalog_refs/catalog_ref_dtos.h"
 #include "core/network/clients/customers/customer_records.h"
+#include "core/network/clients/favourites/bookmark_dtos.h"
 #include "core/network/clients/marvo_pay/marvo_pay_records.h"
 #include "core/network/clients/orders/order_responses.h"
 #include "core/network/clients/products/product_responses.h"
@@ -282,4 +283,36 @@ TEST(DemoBackOffice, thePaymentApplicationIsInstalledAndKeepsTheShopsTheWizardWr
     EXPECT_EQ(marvoPay()["app_company_status"], 0);
     EXPECT_EQ(d.call("GET", QStringLiteral("/v1/marvo-pay/onboarding")).body["shops"][0]["status"], "inactive")
         << "a write replaces the shop it names";
+}
+
+TEST(DemoBackOffice, twelveFavouritesAreSeededAndKeptAsTheProgramChangesThem) {
+    DemoServer d;
+    ASSERT_EQ(d.login(d.company.cashier(), QStringLiteral("cashier-pw")).status, 200);
+    const auto listed = d.call("GET", QStringLiteral("/v2/company-bookmark?limit=100&page=1&search="));
+    ASSERT_EQ(listed.status, 200);
+    const auto page = fromJson<bookmarks::CompanyBookmarksResponse>(listed.body);
+    ASSERT_EQ(page.bookmarks.size(), 12u);
+    std::set<QString> products;
+    for (const auto& p : d.company.products()) products.insert(QString::fromStdString(p["id"].get<std::string>()));
+    int productTiles = 0;
+    for (const auto& b : page.bookmarks) {
+        EXPECT_TRUE(b.id);
+        if (b.entityType == u"product") {
+            ++productTiles;
+            EXPECT_TRUE(products.contains(b.entityId)) << "a favourite of a product the catalogue has";
+        }
+    }
+    EXPECT_EQ(productTiles, 10);
+
+    const auto created = d.call("POST", QStringLiteral("/v2/company-bookmark"), {{"entity_type", "product"},
+                                                                                {"entity_id", d.company.products()[1]["id"]}});
+    ASSERT_EQ(created.status, 200);
+    const QString id = fromJson<bookmarks::BookmarkDto>(created.body).id.value_or(QString());
+    EXPECT_EQ(d.call("POST", QStringLiteral("/v2/company-bookmark"),
+                     {{"entity_type", "product"}, {"entity_id", d.company.products()[1]["id"]}}).status, 409);
+    EXPECT_EQ(d.call("PATCH", QStringLiteral("/v2/company-bookmark/positions"),
+                     {{"bookmarks", {{{"id", id.toStdString()}, {"position", 0}}}}}).status, 200);
+    EXPECT_EQ(d.call("DELETE", QStringLiteral("/v2/company-bookmark/") + id).status, 200);
+    EXPECT_EQ(d.call("DELETE", QStringLiteral("/v2/company-bookmark/") + id).status, 404);
+    EXPECT_EQ(d.company.bookmarks().size(), 12u);
 }

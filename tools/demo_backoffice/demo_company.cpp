@@ -547,7 +547,55 @@ void DemoCompany::installRoutes() {
                 {{"company_id", cid}, {"allow_negative_balance", true}, {"permit_negative_marginality", true}, {"gs1", false},
                  {"multiple_barcodes", false}, {"discount_limit_enabled", false}, {"product_discount_limit", 100},
                  {"free_price_limit", false}, {"no_discount_below_cost", false}, {"discounts", Json::array()}});
-    server.json("GET", QStringLiteral("/v2/company-bookmark"), Json::array());
+    // Favourites: ten products (every hundredth of the catalogue) and the first two categories.
+    for (int i = 0; i < 10 && std::size_t(i) * 100 < _products.size(); ++i) {
+        const Json& p = _products[std::size_t(i) * 100];
+        _bookmarks.push_back({{"id", s(QStringLiteral("bookmark-%1").arg(_nextBookmark++))}, {"company_id", cid},
+                              {"entity_type", "product"}, {"entity_id", p["id"]},
+                              {"entity_info", {{"name", p["name"]}, {"image", nullptr}}}, {"position", i},
+                              {"updated_at", "2026-12-01T08:00:00.000Z"}});
+    }
+    for (std::size_t c = 0; c < 2 && c < _categories.size(); ++c)
+        _bookmarks.push_back({{"id", s(QStringLiteral("bookmark-%1").arg(_nextBookmark++))}, {"company_id", cid},
+                              {"entity_type", "category"}, {"entity_id", _categories[c]["id"]},
+                              {"entity_info", {{"name", _categories[c]["name"]}, {"image", nullptr}}},
+                              {"position", 10 + int(c)}, {"updated_at", "2026-12-01T08:00:00.000Z"}});
+    server.route("GET", QStringLiteral("/v2/company-bookmark"), [this](const SeenRequest& r) {
+        const int page = std::max(1, r.query.queryItemValue(QStringLiteral("page")).toInt());
+        const int limit = std::clamp(r.query.queryItemValue(QStringLiteral("limit")).toInt(), 1, 100);
+        Json list = Json::array();
+        for (std::size_t i = std::size_t((page - 1) * limit); i < _bookmarks.size() && list.size() < std::size_t(limit); ++i)
+            list.push_back(_bookmarks[i]);
+        return FakeReply::json({{"bookmarks", list}, {"count", _bookmarks.size()}});
+    });
+    server.route("POST", QStringLiteral("/v2/company-bookmark"), [this, cid](const SeenRequest& r) {
+        const Json body = r.json();
+        for (const Json& b : _bookmarks)
+            if (b["entity_type"] == body.value("entity_type", Json()) && b["entity_id"] == body.value("entity_id", Json()))
+                return FakeReply::json({{"message", "bookmark exists"}}, 409);
+        const Json created = {{"id", s(QStringLiteral("bookmark-%1").arg(_nextBookmark++))}, {"company_id", cid},
+                              {"entity_type", body.value("entity_type", "product")}, {"entity_id", body.value("entity_id", "")},
+                              {"entity_info", nullptr}, {"position", int(_bookmarks.size())},
+                              {"updated_at", s(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs))}};
+        _bookmarks.push_back(created);
+        return FakeReply::json(created);
+    });
+    server.routeUnder("DELETE", QStringLiteral("/v2/company-bookmark/"), [this](const SeenRequest& r) {
+        const Json id = s(r.path.section(QLatin1Char('/'), -1));
+        for (auto it = _bookmarks.begin(); it != _bookmarks.end(); ++it)
+            if ((*it)["id"] == id) {
+                _bookmarks.erase(it);
+                return FakeReply::json({{"message", "deleted"}});
+            }
+        return FakeReply::json({{"message", "bookmark not found"}}, 404);
+    });
+    server.route("PATCH", QStringLiteral("/v2/company-bookmark/positions"), [this](const SeenRequest& r) {
+        const Json body = r.json();
+        for (const Json& moved : body.value("bookmarks", Json::array()))
+            for (Json& b : _bookmarks)
+                if (b["id"] == moved.value("id", Json())) b["position"] = moved.value("position", 0);
+        return FakeReply::json({{"message", "ok"}});
+    });
     server.json("GET", QStringLiteral("/v1/cheque"), {{"cheques", Json::array()}});
     server.json("GET", QStringLiteral("/v1/loyalty-program"), nullptr);
 

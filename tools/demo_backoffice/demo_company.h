@@ -47,6 +47,7 @@ public:
 
     // The catalogue as served (product transfer objects), in creation order.
     [[nodiscard]] const std::vector<Json>& products() const { return _products; }
+    [[nodiscard]] const std::vector<Json>& bookmarks() const { return _bookmarks; }
     [[nodiscard]] const Json& productByBarcode(const QString& barcode) const;
     // The first product of a kind: weighted (sold by the kilogram) or marked (needs marking codes)
     // or neither, counted from `from`.
@@ -88,6 +89,9 @@ private:
     std::vector<Json> _categories;
     std::vector<Json> _units;
     std::vector<Json> _products;
+    // The company's quick-sale favourites: ten products and two categories.
+    std::vector<Json> _bookmarks;
+    int _nextBookmark = 1;
     std::map<QString, std::size_t> _byBarcode;
     std::vector<Json> _customers;
     std::vector<Json> _orders;

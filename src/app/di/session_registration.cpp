@@ -37,6 +37,7 @@
 #include "features/integrations/di/integrations_routes.h"
 #include "features/sale/di/sale_controller_registration.h"
 #include "features/sale/di/sale_cart_registration.h"
+#include "features/quick_sale/di/quick_sale_registration.h"
 #include "features/sync_engine/di/outbound_engine_registration.h"
 #include "core/services/session/session_scope_controller.h"
 #include "app/session/outbound_sync_gateway.h"
@@ -134,6 +135,7 @@ void registerSessionScope(ServiceLocator& locator) {
     registerMainWindowData(locator);
     registerSaleCart(locator);
     registerSaleController(locator);
+    registerQuickSale(locator);
     registerPayment(locator);
     registerPaymentUi(locator);
     registerIntegrations(locator);

@@ -1,0 +1,91 @@
+#include "features/quick_sale/data/bookmark_local_data_source.h"
+
+#include <QDateTime>
+
+#include <stdexcept>
+
+#include "core/database_sqlite/daos/catalog_category_dao.h"
+#include "core/database_sqlite/daos/company_bookmark_dao.h"
+#include "core/database_sqlite/daos/product_dao.h"
+#include "shared/data/sale_helpers.h"
+#include "core/services/key_value_store/key_value_store.h"
+
+namespace marvo {
+
+namespace {
+
+QDateTime utcOf(qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC); }
+qint64 msOf(const QDateTime& t) { return t.isValid() ? t.toMSecsSinceEpoch() : 0; }
+
+}  // namespace
+
+QString BookmarkLocalDataSource::companyId() const { return _settings.get(QStringLiteral("companyId")).value_or(QString()); }
+
+BookmarkLocalModel BookmarkLocalDataSource::toModel(const CompanyBookmarkSnapshot& s) {
+    return BookmarkLocalModel{s.localId,     s.entityType, s.entityId,           s.position,
+                              s.serverId,    s.entityName, s.entityImage,        s.syncStatus,
+                              s.pendingOp,   msOf(s.updatedAt), msOf(s.serverUpdatedAt)};
+}
+
+CompanyBookmarkSnapshot BookmarkLocalDataSource::toSnapshot(const BookmarkLocalModel& r, const QString& companyId) {
+    CompanyBookmarkSnapshot s;
+    s.localId = r.localId;
+    s.companyId = companyId;
+    s.entityType = r.entityType;
+    s.entityId = r.entityId;
+    s.position = r.position;
+    s.serverId = r.serverId;
+    s.entityName = r.entityName;
+    s.entityImage = r.entityImage;
+    s.syncStatus = r.syncStatus;
+    s.pendingOp = r.pendingOp;
+    s.updatedAt = utcOf(r.updatedAtMs);
+    s.serverUpdatedAt = utcOf(r.serverUpdatedAtMs);
+    return s;
+}
+
+QCoro::Task<std::vector<BookmarkLocalModel>> BookmarkLocalDataSource::getAll() {
+    const QString company = companyId();
+    if (company.isEmpty()) co_return std::vector<BookmarkLocalModel>{};
+    auto reading = _dao.getForCompany(company);
+    const auto snapshots = co_await std::move(reading);
+    std::vector<BookmarkLocalModel> rows;
+    rows.reserve(snapshots.size());
+    for (const auto& s : snapshots) rows.push_back(toModel(s));
+    co_return rows;
+}
+
+QCoro::Task<> BookmarkLocalDataSource::saveAll(std::vector<BookmarkLocalModel> rows) {
+    const QString company = companyId();
+    // A write that has nowhere to go is a failure, never a quiet success.
+    if (company.isEmpty()) throw std::runtime_error("favourites: no signed-in company to store them for");
+    std::vector<CompanyBookmarkSnapshot> snapshots;
+    snapshots.reserve(rows.size());
+    for (const auto& r : rows) snapshots.push_back(toSnapshot(r, company));
+    auto writing = _replace(company, std::move(snapshots));
+    co_await std::move(writing);
+}
+
+QCoro::Task<std::optional<SaleProductEntity>> FavouriteEntitiesImpl::liveProduct(QString productId) {
+    auto reading = _products.get(productId);
+    const auto product = co_await std::move(reading);
+    if (!product || product->product().isArchived.value_or(false) || product->product().deleted.value_or(false))
+        co_return std::nullopt;
+    co_return SaleHelpers::parseFromProduct(*product, _settings.get(QStringLiteral("currentShopId")));
+}
+
+QCoro::Task<std::optional<FavouriteEntities::Category>> FavouriteEntitiesImpl::category(QString categoryId) {
+    auto reading = _categories.find(categoryId);
+    const auto found = co_await std::move(reading);
+    if (!found) co_return std::nullopt;
+    co_return Category{found->id, found->name, found->deletedAt.value_or(0) > 0};
+}
+
+QCoro::Task<std::map<QString, qint64>> FavouriteEntitiesImpl::countByCategories(std::set<QString> categoryIds) {
+    QSet<QString> ids;
+    for (const auto& id : categoryIds) ids.insert(id);
+    auto counting = _products.countByCategories(std::move(ids));
+    co_return co_await std::move(counting);
+}
+
+}  // namespace marvo

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <map>
+#include <set>
+#include <optional>
+#include <vector>
+
+#include "core/database_sqlite/models/company_bookmark_snapshot.h"
+#include "features/quick_sale/domain/bookmark_local_model.h"
+#include "shared/domain/sale_product_entity.h"
+
+namespace marvo {
+
+class CompanyBookmarkDao;
+class KeyValueStore;
+
+// The favourite rows of the signed-in company. Without a company id none are read and a write fails.
+class BookmarkLocalDataSource {
+public:
+    // Replaces the company's rows in one transaction (the legacy facade also mirrors them).
+    using ReplaceRows = std::function<QCoro::Task<>(QString companyId, std::vector<CompanyBookmarkSnapshot> rows)>;
+    BookmarkLocalDataSource(CompanyBookmarkDao& dao, KeyValueStore& settings, ReplaceRows replace)
+        : _dao(dao), _settings(settings), _replace(std::move(replace)) {}
+    virtual ~BookmarkLocalDataSource() = default;
+
+    virtual QCoro::Task<std::vector<BookmarkLocalModel>> getAll();
+    virtual QCoro::Task<> saveAll(std::vector<BookmarkLocalModel> rows);
+
+    [[nodiscard]] static BookmarkLocalModel toModel(const CompanyBookmarkSnapshot& snapshot);
+    [[nodiscard]] static CompanyBookmarkSnapshot toSnapshot(const BookmarkLocalModel& row, const QString& companyId);
+
+private:
+    [[nodiscard]] QString companyId() const;
+    CompanyBookmarkDao& _dao;
+    KeyValueStore& _settings;
+    ReplaceRows _replace;
+};
+
+// What a favourite row shows: its product, or its category with the count of its products.
+class FavouriteEntities {
+public:
+    struct Category {
+        QString id;
+        QString name;
+        bool deleted = false;
+    };
+    virtual ~FavouriteEntities() = default;
+    // The product as the sale sees it in the current shop; none when missing, archived or deleted.
+    virtual QCoro::Task<std::optional<SaleProductEntity>> liveProduct(QString productId) = 0;
+    virtual QCoro::Task<std::optional<Category>> category(QString categoryId) = 0;
+    // Visible products per category, for many categories in one read; absent ids have none.
+    virtual QCoro::Task<std::map<QString, qint64>> countByCategories(std::set<QString> categoryIds) = 0;
+};
+
+class CatalogCategoryDao;
+class ProductDao;
+
+// The product and category tables behind the favourites' tiles.
+class FavouriteEntitiesImpl final : public FavouriteEntities {
+public:
+    FavouriteEntitiesImpl(ProductDao& products, CatalogCategoryDao& categories, KeyValueStore& settings)
+        : _products(products), _categories(categories), _settings(settings) {}
+    QCoro::Task<std::optional<SaleProductEntity>> liveProduct(QString productId) override;
+    QCoro::Task<std::optional<Category>> category(QString categoryId) override;
+    QCoro::Task<std::map<QString, qint64>> countByCategories(std::set<QString> categoryIds) override;
+
+private:
+    ProductDao& _products;
+    CatalogCategoryDao& _categories;
+    KeyValueStore& _settings;
+};
+
+}  // namespace marvo

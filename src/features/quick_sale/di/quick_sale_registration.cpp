@@ -1,0 +1,102 @@
+#include "features/quick_sale/di/quick_sale_registration.h"
+
+#include <memory>
+
+#include "core/database_sqlite/daos/catalog_category_dao.h"
+#include "core/database_sqlite/daos/company_bookmark_dao.h"
+#include "core/database_sqlite/daos/product_dao.h"
+#include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/di/service_locator.h"
+#include "core/local_source/local_storage.h"
+#include "core/network/clients/favourites/bookmarks_api_client.h"
+#include "core/services/key_value_store/key_value_store.h"
+#include "database/app_db/app_db.h"
+#include "core/presentation/hydrated_storage.h"
+#include "core/services/feature_flags/feature_flags_service.h"
+#include "features/quick_sale/data/company_bookmark_repository_impl.h"
+#include "features/payment/domain/repositories/company_payment_types_repository.h"
+#include "features/quick_sale/di/quick_sale_sale_adapters.h"
+#include "features/sale/data/discount_limit_repository.h"
+#include "features/sale/data/sale_product_lookup.h"
+#include "features/sale/data/sale_reference_data.h"
+#include "features/sale/data/sale_repository_impl.h"
+#include "features/sale/data/sale_search_repository_impl.h"
+
+namespace marvo {
+
+namespace {
+
+// The store with the parts it is built from, kept together for the session.
+struct FavouritesStore {
+    std::shared_ptr<BookmarksApiClient> api;
+    std::shared_ptr<MarvoSqliteDatabase> db;
+    std::shared_ptr<KeyValueStore> settings;
+    std::shared_ptr<LocalStorage> local;
+    std::shared_ptr<AppDB> legacy;
+    BookmarkLocalDataSource rows;
+    FavouriteEntitiesImpl entities;
+    CompanyBookmarkRepositoryImpl repository;
+
+    FavouritesStore(std::shared_ptr<BookmarksApiClient> api_, std::shared_ptr<MarvoSqliteDatabase> db_,
+                    std::shared_ptr<KeyValueStore> settings_, std::shared_ptr<LocalStorage> local_, std::shared_ptr<AppDB> legacy_)
+        : api(std::move(api_)),
+          db(std::move(db_)),
+          settings(std::move(settings_)),
+          local(std::move(local_)),
+          legacy(std::move(legacy_)),
+          rows(db->dao<CompanyBookmarkDao>(), *settings, replacer()),
+          entities(db->dao<ProductDao>(), db->dao<CatalogCategoryDao>(), *settings),
+          repository(*api, rows, entities, *local) {}
+
+    // Through the legacy facade when there is one (it mirrors the rows into the legacy store).
+    BookmarkLocalDataSource::ReplaceRows replacer() {
+        if (legacy) {
+            AppDB* facade = legacy.get();
+            return [facade](QString company, std::vector<CompanyBookmarkSnapshot> list) {
+                return facade->replaceCompanyBookmarks(std::move(company), std::move(list));
+            };
+        }
+        CompanyBookmarkDao* dao = &db->dao<CompanyBookmarkDao>();
+        return [dao](QString company, std::vector<CompanyBookmarkSnapshot> list) {
+            return dao->replaceForCompany(std::move(company), std::move(list));
+        };
+    }
+};
+
+// A controller with the ports it is built over, kept together for the page's life.
+struct GroceryController {
+    QuickSaleOrdersOverSale orders;
+    GroceryPriceBasesOverSale priceBases;
+    GroceryLookupsOverSale lookups;
+    std::shared_ptr<KeyValueStore> settings;
+    std::shared_ptr<CompanyBookmarkRepository> favourites;
+    std::unique_ptr<GroceryBloc> bloc;
+};
+
+}  // namespace
+
+std::shared_ptr<GroceryBloc> makeGroceryBloc(ServiceLocator& l, GrocerySaleContext context) {
+    auto db = l.get<MarvoSqliteDatabase>();
+    auto settings = l.get<KeyValueStore>();
+    auto parts = std::make_shared<GroceryController>(GroceryController{
+        QuickSaleOrdersOverSale(l.get<SaleRepositoryImpl>(), l.get<SaleReferenceData>(), db),
+        GroceryPriceBasesOverSale(l.get<DiscountLimitRepository>()),
+        GroceryLookupsOverSale(l.get<SaleProductLookup>(), l.get<SaleSearchRepositoryImpl>(), db, settings,
+                               l.tryGet<FeatureFlagsService>()),
+        settings, l.get<CompanyBookmarkRepository>(), nullptr});
+    parts->lookups.payments = l.tryGet<CompanyPaymentTypesRepository>();
+    parts->bloc = std::make_unique<GroceryBloc>(parts->orders, parts->priceBases, parts->lookups, *parts->favourites,
+                                                *parts->settings,
+                                                HydratedStorage::instance(), std::move(context));
+    return std::shared_ptr<GroceryBloc>(parts, parts->bloc.get());
+}
+
+void registerQuickSale(ServiceLocator& scope) {
+    scope.registerLazySingleton<CompanyBookmarkRepository>([](ServiceLocator& l) {
+        auto store = std::make_shared<FavouritesStore>(l.get<BookmarksApiClient>(), l.get<MarvoSqliteDatabase>(),
+                                                       l.get<KeyValueStore>(), l.get<LocalStorage>(), l.tryGet<AppDB>());
+        return std::shared_ptr<CompanyBookmarkRepository>(store, &store->repository);
+    });
+}
+
+}  // namespace marvo

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <memory>
+
+#include "features/quick_sale/presentation/grocery_bloc.h"
+
+namespace marvo {
+
+class ServiceLocator;
+
+// The quick sale's session objects: the favourites store (one per session).
+void registerQuickSale(ServiceLocator& scope);
+
+// One quick-sale controller for a sale page, over the session's sale cart and the saved-screen-state
+// storage, with the page's sale context.
+[[nodiscard]] std::shared_ptr<GroceryBloc> makeGroceryBloc(ServiceLocator& scope, GrocerySaleContext context);
+
+}  // namespace marvo

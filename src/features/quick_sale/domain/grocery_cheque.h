@@ -1,0 +1,127 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "features/payment/public/parent_payment_entity.h"
+#include "features/sale/public/sale_order_entity.h"
+#include "shared/domain/customer_entity.h"
+#include "shared/domain/record.h"
+
+namespace marvo {
+
+// Kind of a discount. On a line `amount` means the unit price to charge, on a cheque the sum to
+// charge: a target, never the money taken off.
+enum class DiscountType { percent, amount, none };
+template <>
+struct EnumDescription<DiscountType> {
+    static constexpr auto name = "DiscountType";
+    static constexpr std::array values{
+        std::pair{DiscountType::percent, "percent"},
+        std::pair{DiscountType::amount, "amount"},
+        std::pair{DiscountType::none, "none"},
+    };
+};
+// "percent"/"PERCENTAGE" percent, "amount"/"CURRENCY"/"currency" amount, anything else none.
+[[nodiscard]] DiscountType discountTypeOf(const std::optional<QString>& text);
+[[nodiscard]] QString discountTypeName(DiscountType type);
+
+// What a cheque is being used for.
+enum class ChequeSaleType { sale, returnSale, exchange, postponeSale };
+template <>
+struct EnumDescription<ChequeSaleType> {
+    static constexpr auto name = "SaleType";
+    static constexpr std::array values{
+        std::pair{ChequeSaleType::sale, "sale"},
+        std::pair{ChequeSaleType::returnSale, "returnSale"},
+        std::pair{ChequeSaleType::exchange, "exchange"},
+        std::pair{ChequeSaleType::postponeSale, "postponeSale"},
+    };
+};
+
+// One open receipt of the quick sale, backed by one open local order (chequeId / chequeNumber).
+// Its lines carry their product's id as their own `id`: one line per product.
+struct GroceryChequeEntity {
+    std::vector<SaleOrderItemEntity> items;
+    QString chequeId;
+    QString chequeNumber;
+    QString sellerId;
+    QString sellerName;
+    DiscountType discountType = DiscountType::none;
+    Num discountValue = 0;
+    CustomerEntity customer;
+    QString note;
+    ChequeSaleType saleType = ChequeSaleType::sale;
+    std::vector<SaleOrderItemEntity> returnItems;
+    bool canExchange = false;
+    bool isDraft = false;
+    Num debtAmount = 0;
+    Num marvoPayRefundableAmount = 0;
+    std::vector<ParentPaymentEntity> parentPayments;
+    bool parentFullyPaidByMarvoPay = false;
+
+    // No lines, no return lines, no cheque discount and no client.
+    [[nodiscard]] bool isEmptyCart() const;
+    // The position of the line with `lineId` in `items`, or none.
+    [[nodiscard]] std::optional<std::size_t> lineIndexOf(const QString& lineId) const;
+};
+template <>
+struct Fields<GroceryChequeEntity> {
+    using T = GroceryChequeEntity;
+    static constexpr auto name = "GroceryChequeEntity";
+    static constexpr auto fields = entries(
+        field("items", &T::items),
+        field("chequeId", &T::chequeId),
+        field("chequeNumber", &T::chequeNumber),
+        field("sellerId", &T::sellerId),
+        field("sellerName", &T::sellerName),
+        field("discountType", &T::discountType),
+        field("discountValue", &T::discountValue),
+        field("customer", &T::customer),
+        field("note", &T::note),
+        field("saleType", &T::saleType),
+        field("returnItems", &T::returnItems),
+        field("canExchange", &T::canExchange),
+        field("isDraft", &T::isDraft),
+        field("debtAmount", &T::debtAmount),
+        field("marvoPayRefundableAmount", &T::marvoPayRefundableAmount),
+        field("parentPayments", &T::parentPayments),
+        field("parentFullyPaidByMarvoPay", &T::parentFullyPaidByMarvoPay)
+    );
+};
+
+// The parts of a cheque a change replaces; what is not given stays.
+struct ChequeChange {
+    std::optional<QString> chequeId;
+    std::optional<QString> chequeNumber;
+    std::optional<CustomerEntity> customer;
+    // A line whose discount fields were just set (matched by id).
+    std::optional<SaleOrderItemEntity> discountChangedItem;
+    std::optional<DiscountType> discountType;
+    std::optional<double> discountValue;
+    std::optional<std::vector<SaleOrderItemEntity>> items;
+    std::optional<QString> note;
+    std::optional<std::vector<SaleOrderItemEntity>> returnItems;
+    // False: take the change as it is, without working the discounts out again.
+    bool updateDiscount = true;
+};
+
+// The cheque with the change applied and its discounts worked out again: a changed line discount
+// ends a cheque discount; otherwise a cheque discount in force (or newly given) is spread over
+// the lines.
+[[nodiscard]] GroceryChequeEntity applyChequeChange(const GroceryChequeEntity& cheque, ChequeChange change);
+
+// The cheque discount spread over the ordinary lines (return lines stay as they are).
+[[nodiscard]] GroceryChequeEntity spreadChequeDiscount(GroceryChequeEntity cheque);
+
+// `changed` (the line with its new discount fields) applied: the cheque discount ends and its share
+// leaves the other lines.
+[[nodiscard]] GroceryChequeEntity changeLineDiscount(GroceryChequeEntity cheque, const SaleOrderItemEntity& changed);
+
+// A missing number counts as 0.
+[[nodiscard]] inline double valueOf(const std::optional<Num>& n) { return n ? n->toDouble() : 0.0; }
+
+}  // namespace marvo

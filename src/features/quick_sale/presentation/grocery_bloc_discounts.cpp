@@ -1,0 +1,326 @@
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/async/attempt.h"
+#include "core/services/key_value_store/key_value_store.h"
+#include "core/services/logging/log.h"
+#include "features/quick_sale/presentation/grocery_bloc.h"
+
+namespace marvo {
+
+namespace {
+
+DiscountValueKind kindOf(DiscountType type) {
+    return type == DiscountType::percent ? DiscountValueKind::percentage : DiscountValueKind::amount;
+}
+
+QString productIdOf(const SaleOrderItemEntity& line) {
+    if (line.productId && !line.productId->isEmpty()) return *line.productId;
+    if (line.product && line.product->id) return *line.product->id;
+    return {};
+}
+
+double chequeSum(const GroceryChequeEntity& cheque) {
+    double sum = 0;
+    for (const auto& line : cheque.items) sum += valueOf(line.price) * valueOf(line.measurementValue);
+    return sum;
+}
+
+// Equal at the three decimals a discount is shown with.
+bool sameShown(double a, double b) { return std::llround(a * 1000) == std::llround(b * 1000); }
+
+bool unitMatches(DiscountType type, const std::optional<QString>& unit) {
+    if (type == DiscountType::none) return !unit || unit->isEmpty() || *unit == u"none";
+    return unit == discountTypeName(type);
+}
+
+}  // namespace
+
+bool GroceryBloc::discountLimitBypassed(const GroceryState& state) const {
+    const auto found = state.permissions.find(QStringLiteral("discount-limit"));
+    return found != state.permissions.end() && found->second.isActive;
+}
+
+bool GroceryBloc::discountLimitEnforced(const GroceryState& state) const {
+    return state.discountLimitSettings && state.discountLimitSettings->discountLimitEnabled && !discountLimitBypassed(state);
+}
+
+void GroceryBloc::_notice(const Emit& emit, DiscountLimitViolation violation, QStringList names) {
+    emit.effect(GroceryDiscountLimitNotice{++_noticeSequence, violation, std::move(names)});
+}
+
+void GroceryBloc::revalidateIfDiscounted(const GroceryChequeEntity& cheque) {
+    if (cheque.discountType != DiscountType::none) add(GroceryRevalidateChequeDiscountEvent{cheque.chequeId});
+}
+
+void GroceryBloc::registerDiscountHandlers() {
+    on<GroceryChequeDiscountEvent>(
+        [this](GroceryChequeDiscountEvent e, Emit emit) { return _setChequeDiscount(e, std::move(emit)); },
+        EventMode::restartable);
+    on<GroceryLineDiscountEvent>(
+        [this](GroceryLineDiscountEvent e, Emit emit) { return _setLineDiscount(std::move(e), std::move(emit)); },
+        EventMode::restartable);
+    on<GroceryFreePriceEvent>(
+        [this](GroceryFreePriceEvent e, Emit emit) { return _setFreePrice(std::move(e), std::move(emit)); },
+        EventMode::restartable);
+    on<GroceryRevalidateChequeDiscountEvent>([this](GroceryRevalidateChequeDiscountEvent e, Emit emit) {
+        return _revalidate(std::move(e), std::move(emit));
+    });
+    on<GroceryRemoveChequeDiscountEvent>([this](GroceryRemoveChequeDiscountEvent, Emit emit) -> QCoro::Task<> {
+        const auto* cheque = emit.state().activeCheque();
+        if (!cheque) co_return;
+        if (cheque->saleType == ChequeSaleType::postponeSale) {
+            _raise(emit, GroceryError::postponeCannotEdit);
+            co_return;
+        }
+        auto next = emit.state();
+        ChequeChange change;
+        change.discountType = DiscountType::none;
+        change.discountValue = 0;
+        next.cheques[static_cast<std::size_t>(next.activeChequeIndex)] = applyChequeChange(*cheque, std::move(change));
+        emit(std::move(next));
+    });
+    on<GrocerySetDiscountLimitSettingsEvent>([this](GrocerySetDiscountLimitSettingsEvent e, Emit emit) -> QCoro::Task<> {
+        const bool changed = e.settings != emit.state().discountLimitSettings;
+        auto next = emit.state();
+        next.discountLimitSettings = e.settings;
+        emit(next);
+        if (changed && e.settings)
+            for (const auto& cheque : next.cheques) revalidateIfDiscounted(cheque);
+        co_return;
+    });
+    on<GrocerySetPermissionsEvent>([](GrocerySetPermissionsEvent e, Emit emit) -> QCoro::Task<> {
+        auto next = emit.state();
+        next.permissions = std::move(e.permissions);
+        emit(std::move(next));
+        co_return;
+    });
+}
+
+QCoro::Task<DiscountLimitDecision> GroceryBloc::_checkChequeDiscount(GroceryChequeEntity cheque, DiscountType type,
+                                                                     double value) {
+    const GroceryState state = this->state();
+    if (!discountLimitEnforced(state)) co_return DiscountAllowed{};
+    std::vector<const SaleOrderItemEntity*> eligible;
+    QStringList ids;
+    for (const auto& line : cheque.items) {
+        if (valueOf(line.returnedMeasurementValue) != 0 || line.isGiftCard || valueOf(line.measurementValue) <= 0) continue;
+        eligible.push_back(&line);
+        ids.push_back(productIdOf(line));
+    }
+    // Nothing of the controller is read after the wait: the caller's guard ends it if the controller went.
+    const int precision = static_cast<int>(_settings.getInt(QStringLiteral("retailPrecision")).value_or(0));
+    auto loading = _priceBases.getPriceBases(ids);
+    const auto bases = co_await std::move(loading);
+    std::vector<DiscountLimitLine> lines;
+    for (const auto* line : eligible) {
+        const auto basis = bases.constFind(productIdOf(*line));
+        if (basis == bases.constEnd()) continue;
+        lines.push_back(DiscountLimitLine{*basis, valueOf(line->price), valueOf(line->measurementValue)});
+    }
+    co_return DiscountLimitPolicy::checkChequeDiscount(kindOf(type), lines, precision, *state.discountLimitSettings,
+                                                       kindOf(type), value);
+}
+
+QCoro::Task<> GroceryBloc::_setChequeDiscount(GroceryChequeDiscountEvent event, Emit emit) {
+    const auto* active = emit.state().activeCheque();
+    if (!active) co_return;
+    const GroceryChequeEntity cheque = *active;
+    if (cheque.saleType == ChequeSaleType::postponeSale) {
+        _raise(emit, GroceryError::postponeCannotEdit);
+        co_return;
+    }
+    DiscountType type = event.type;
+    double value = event.value;
+    const double sum = chequeSum(cheque);
+    const bool wholesaleLine =
+        std::any_of(cheque.items.begin(), cheque.items.end(), [](const auto& l) { return l.usedWholesalePrice.value_or(false); });
+    // Wholesale lines are judged against their retail price: a target sum becomes a percentage.
+    if (type == DiscountType::amount && discountLimitEnforced(emit.state()) && wholesaleLine && value > 0 && value <= sum) {
+        value = sum > 0 ? (1 - value / sum) * 100 : 0;
+        type = DiscountType::percent;
+    }
+    std::optional<QStringList> clampedNames;
+    if (type != DiscountType::none) {
+        auto checking = _checkChequeDiscount(cheque, type, value);
+        const DiscountLimitDecision decision = co_await emit.guard(std::move(checking));
+        if (const auto* rejected = std::get_if<DiscountRejected>(&decision)) {
+            _notice(emit, rejected->violation, rejected->productNames);
+            co_return;
+        }
+        if (const auto* clamped = std::get_if<DiscountClamped>(&decision)) {
+            value = clamped->value;
+            clampedNames = clamped->productNames;
+        }
+    }
+    auto next = emit.state();
+    const auto index = next.chequeIndexOf(cheque.chequeId);
+    if (!index) co_return;
+    ChequeChange change;
+    change.discountType = type;
+    change.discountValue = type == DiscountType::none ? 0 : value;
+    next.cheques[*index] = applyChequeChange(next.cheques[*index], std::move(change));
+    emit(std::move(next));
+    if (clampedNames) _notice(emit, DiscountLimitViolation::maxDiscountExceeded, *clampedNames);
+}
+
+QCoro::Task<> GroceryBloc::_setLineDiscount(GroceryLineDiscountEvent event, Emit emit) {
+    const auto chequeIndex = emit.state().chequeIndexOf(event.chequeId);
+    if (!chequeIndex) co_return;
+    const auto& startCheque = emit.state().cheques[*chequeIndex];
+    const auto lineIndex = startCheque.lineIndexOf(event.lineId);
+    if (!lineIndex) co_return;
+    if (startCheque.saleType == ChequeSaleType::postponeSale) {
+        _raise(emit, GroceryError::postponeCannotEdit);
+        co_return;
+    }
+    const SaleOrderItemEntity line = startCheque.items[*lineIndex];
+    if (unitMatches(event.type, line.discountUnit) && sameShown(event.discount, valueOf(line.discountPercent))) co_return;
+
+    const double price = valueOf(line.price);
+    const bool wholesale = line.usedWholesalePrice.value_or(false);
+    const bool enforced = discountLimitEnforced(emit.state());
+    DiscountType type = event.type;
+    double value = event.discount;
+    if (type == DiscountType::amount && enforced && wholesale && value > 0 && value <= price) {
+        value = price > 0 ? (1 - value / price) * 100 : 0;
+        type = DiscountType::percent;
+    }
+    std::optional<QStringList> clampedNames;
+    if (enforced && (type == DiscountType::amount || (type == DiscountType::percent && value > 0))) {
+        auto loading = _priceBases.getPriceBases(QStringList{productIdOf(line)});
+        const auto bases = co_await emit.guard(std::move(loading));
+        const auto found = bases.constFind(productIdOf(line));
+        if (found != bases.constEnd()) {
+            DiscountPriceBasis basis = *found;
+            if (wholesale) basis.retailPrice = price;
+            const int precision = static_cast<int>(_settings.getInt(QStringLiteral("retailPrecision")).value_or(0));
+            const auto& settings = *emit.state().discountLimitSettings;
+            const auto decision = DiscountLimitPolicy::checkItemDiscount(basis, precision, settings, kindOf(type), value);
+            if (const auto* rejected = std::get_if<DiscountRejected>(&decision)) {
+                _notice(emit, rejected->violation, rejected->productNames);
+                co_return;
+            }
+            if (const auto* clamped = std::get_if<DiscountClamped>(&decision)) {
+                clampedNames = clamped->productNames;
+                if (type == DiscountType::percent || clamped->value < price) {
+                    value = clamped->value;
+                } else {
+                    // The lowest allowed price is not below the line's own: keep the asked price as a
+                    // percentage, within the cap.
+                    double percent = price > 0 ? (1 - event.discount / price) * 100 : 0;
+                    if (settings.productDiscountLimit > 0) percent = std::min(percent, settings.productDiscountLimit);
+                    value = std::max(0.0, percent);
+                    type = DiscountType::percent;
+                }
+            }
+        }
+    }
+    auto next = emit.state();
+    const auto index = next.chequeIndexOf(event.chequeId);
+    if (!index) co_return;
+    auto& cheque = next.cheques[*index];
+    const auto at = cheque.lineIndexOf(event.lineId);
+    if (!at) co_return;
+    auto items = cheque.items;
+    SaleOrderItemEntity changed = items[*at];
+    changed.discountPercent = Num(value);
+    changed.discountUnit = type == DiscountType::none ? QString() : discountTypeName(type);
+    if (type == DiscountType::amount || (type == DiscountType::percent && value > 0)) {
+        changed.freePrice = false;
+        changed.freePriceValue = Num(0);
+    }
+    const bool differs = changed.discountPercent != items[*at].discountPercent || changed.discountUnit != items[*at].discountUnit;
+    items[*at] = changed;
+    ChequeChange change;
+    change.items = std::move(items);
+    if (differs) change.discountChangedItem = changed;
+    cheque = applyChequeChange(cheque, std::move(change));
+    emit(std::move(next));
+    if (clampedNames) _notice(emit, DiscountLimitViolation::maxDiscountExceeded, *clampedNames);
+}
+
+QCoro::Task<> GroceryBloc::_setFreePrice(GroceryFreePriceEvent event, Emit emit) {
+    if (event.freePrice == 0) co_return;
+    const auto chequeIndex = emit.state().chequeIndexOf(event.chequeId);
+    if (!chequeIndex) co_return;
+    const auto& startCheque = emit.state().cheques[*chequeIndex];
+    const auto lineIndex = startCheque.lineIndexOf(event.lineId);
+    if (!lineIndex) co_return;
+    if (startCheque.saleType == ChequeSaleType::postponeSale) {
+        _raise(emit, GroceryError::postponeCannotEdit);
+        co_return;
+    }
+    const SaleOrderItemEntity line = startCheque.items[*lineIndex];
+    double freePrice = event.freePrice;
+    std::optional<QStringList> clampedNames;
+    const auto& settings = emit.state().discountLimitSettings;
+    if (settings && settings->freePriceLimit && !discountLimitBypassed(emit.state())) {
+        auto loading = _priceBases.getPriceBases(QStringList{productIdOf(line)});
+        const auto bases = co_await emit.guard(std::move(loading));
+        const auto found = bases.constFind(productIdOf(line));
+        if (found != bases.constEnd()) {
+            const int precision = static_cast<int>(_settings.getInt(QStringLiteral("retailPrecision")).value_or(0));
+            const auto decision = DiscountLimitPolicy::checkFreePrice(*found, precision, *emit.state().discountLimitSettings, freePrice);
+            if (const auto* rejected = std::get_if<DiscountRejected>(&decision)) {
+                _notice(emit, rejected->violation, rejected->productNames);
+                co_return;
+            }
+            if (const auto* clamped = std::get_if<DiscountClamped>(&decision)) {
+                freePrice = clamped->value;
+                clampedNames = clamped->productNames;
+            }
+        }
+    }
+    auto next = emit.state();
+    const auto index = next.chequeIndexOf(event.chequeId);
+    if (!index) co_return;
+    auto& cheque = next.cheques[*index];
+    const auto at = cheque.lineIndexOf(event.lineId);
+    if (!at) co_return;
+    auto items = cheque.items;
+    auto& changed = items[*at];
+    changed.totalPrice = Num(freePrice * valueOf(changed.measurementValue));
+    changed.discountPercent = Num(0);
+    changed.discountUnit = QString();
+    changed.freePrice = true;
+    changed.freePriceValue = Num(freePrice);
+    ChequeChange change;
+    change.items = std::move(items);
+    if (cheque.discountType != DiscountType::none) {
+        // The cheque discount ends; the other lines keep what it gave them.
+        change.discountType = DiscountType::none;
+        change.discountValue = 0;
+        change.updateDiscount = false;
+    }
+    cheque = applyChequeChange(cheque, std::move(change));
+    emit(std::move(next));
+    if (clampedNames) _notice(emit, DiscountLimitViolation::maxDiscountExceeded, *clampedNames);
+}
+
+QCoro::Task<> GroceryBloc::_revalidate(GroceryRevalidateChequeDiscountEvent event, Emit emit) {
+    const auto index = emit.state().chequeIndexOf(event.chequeId);
+    if (!index) co_return;
+    const GroceryChequeEntity checked = emit.state().cheques[*index];
+    if (checked.discountType == DiscountType::none) co_return;
+    auto checking = _checkChequeDiscount(checked, checked.discountType, checked.discountValue.toDouble());
+    const DiscountLimitDecision decision = co_await emit.guard(std::move(checking));
+    if (std::holds_alternative<DiscountAllowed>(decision)) co_return;
+    auto next = emit.state();
+    const auto now = next.chequeIndexOf(event.chequeId);
+    if (!now) co_return;
+    auto& cheque = next.cheques[*now];
+    // Only the discount that was checked is reset: a cheque changed meanwhile is checked again by its own change.
+    if (cheque.discountType != checked.discountType || cheque.discountValue != checked.discountValue || cheque.items != checked.items)
+        co_return;
+    ChequeChange change;
+    change.discountType = DiscountType::none;
+    change.discountValue = 0;
+    cheque = applyChequeChange(cheque, std::move(change));
+    emit(std::move(next));
+    _notice(emit, DiscountLimitViolation::chequeDiscountReset, {});
+}
+
+}  // namespace marvo

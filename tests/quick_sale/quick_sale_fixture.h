@@ -1,0 +1,328 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <variant>
+#include <vector>
+
+#include "core/database_sqlite/daos/device_settings_daos.h"
+#include "core/database_sqlite/daos/local_storage_dao.h"
+#include "core/database_sqlite/drift_hydrated_storage.h"
+#include "core/services/key_value_store/key_value_store.h"
+#include "database/database_test_support.h"
+#include "features/quick_sale/domain/grocery_totals.h"
+#include "features/quick_sale/domain/quick_sale_orders.h"
+#include "features/quick_sale/presentation/grocery_bloc.h"
+#include "features/quick_sale/presentation/grocery_saved_state.h"
+#include "core/services/logging/log.h"
+#include "support/run_sync.h"
+
+namespace marvo::test {
+
+// The open orders of the cheques, kept in memory: created, checked, deleted, rewritten.
+class FakeQuickSaleOrders final : public QuickSaleOrders {
+public:
+    struct Row {
+        bool paid = false;
+        bool postponed = false;
+        std::vector<SaleOrderItemEntity> lines;
+        SaleOrderEntity order;
+        QString cashboxId;
+    };
+    std::map<QString, Row> rows;
+    int created = 0;
+    bool failCreate = false;
+    bool failExists = false;
+
+    QCoro::Task<SaleOrderEntity> createOrder(QString cashboxId, QString, QString) override {
+        if (failCreate) throw std::runtime_error("store refused");
+        ++created;
+        const QString id = QStringLiteral("order-%1").arg(created);
+        rows[id] = Row{false, false, {}, {}, cashboxId};
+        SaleOrderEntity order;
+        order.orderId = id;
+        order.orderNumber = QString::number(1000 + created);
+        order.orderType = QStringLiteral("SALE");
+        co_return order;
+    }
+    QCoro::Task<bool> orderExists(QString orderId) override {
+        if (failExists) throw std::runtime_error("store refused");
+        co_return rows.contains(orderId);
+    }
+    QCoro::Task<> deleteOpenOrder(QString orderId) override {
+        const auto found = rows.find(orderId);
+        if (found != rows.end() && !found->second.paid && !found->second.postponed) rows.erase(found);
+        co_return;
+    }
+    struct ReturnCall {
+        QString cashboxId;
+        QString parentId;
+        std::vector<OrderItemEntity> items;
+    };
+    std::vector<ReturnCall> returns;
+    double debtAlreadyReturned = 0;
+    std::map<QString, CustomerEntity> customers;
+    bool failPostpone = false;
+    // A return order takes its parent's number.
+    // Custom fields of the catalogue's products, by product id.
+    std::map<QString, std::vector<CustomFieldEntity>> productFields;
+    std::map<QString, QString> parentNumbers{{QStringLiteral("parent-1"), QStringLiteral("P-77")}};
+
+    QCoro::Task<> createPostpone(QString, QString orderId, QString) override {
+        if (failPostpone) throw std::runtime_error("error create postpone: disk full");
+        rows[orderId].postponed = true;
+        co_return;
+    }
+    QCoro::Task<ReturnWritten> returnOrder(QString cashboxId, std::vector<OrderItemEntity> items,
+                                           std::map<QString, std::vector<QString>>, QString parentId, QString) override {
+        returns.push_back(ReturnCall{cashboxId, parentId, items});
+        ++created;
+        ReturnWritten out{QStringLiteral("return-%1").arg(created), parentNumbers[parentId], {}};
+        rows[out.orderId] = Row{false, false, {}, {}, cashboxId};
+        for (auto line : chequeLinesOf(items)) {
+            line.returnedMeasurementValue = line.measurementValue;
+            line.measurementValue = Num(0);
+            line.totalPrice = Num(-valueOf(line.totalPrice));
+            out.lines.push_back(line);
+        }
+        co_return out;
+    }
+    QCoro::Task<double> returnedDebtAmount(QString) override { co_return debtAlreadyReturned; }
+    QCoro::Task<std::optional<CustomerEntity>> customer(QString id) override {
+        const auto found = customers.find(id);
+        co_return found == customers.end() ? std::nullopt : std::optional(found->second);
+    }
+    [[nodiscard]] std::vector<SaleOrderItemEntity> chequeLinesOf(const std::vector<OrderItemEntity>& items) const override {
+        std::vector<SaleOrderItemEntity> out;
+        for (const auto& item : items) {
+            SaleOrderItemEntity line;
+            line.id = item.id;
+            line.productId = item.productId;
+            line.measurementValue = item.measurementValue;
+            line.price = item.price;
+            line.totalPrice = item.totalPrice;
+            line.discountUnit = item.discountUnit;
+            line.discountPercent = item.discountPercent;
+            SaleProductEntity product;
+            product.id = item.productId;
+            product.name = item.name;
+            const auto fields = productFields.find(item.productId.value_or(QString()));
+            if (fields != productFields.end()) product.customFields = fields->second;
+            line.product = product;
+            out.push_back(line);
+        }
+        return out;
+    }
+    QCoro::Task<SaleOrderEntity> updateOrder(SaleOrderEntity order, QString, QString cashboxId, QString,
+                                             std::vector<SaleOrderItemEntity> lines, QString, QString) override {
+        const auto found = rows.find(order.orderId.value_or(QString()));
+        if (found == rows.end()) throw std::runtime_error("error while updating order: no such order");
+        found->second.order = order;
+        found->second.lines = std::move(lines);
+        found->second.cashboxId = cashboxId;
+        co_return order;
+    }
+};
+
+// Price bases of the products the test lists; others are not in the catalogue.
+class FakePriceBases final : public GroceryPriceBases {
+public:
+    QHash<QString, DiscountPriceBasis> bases;
+    int loads = 0;
+    QCoro::Task<QHash<QString, DiscountPriceBasis>> getPriceBases(QStringList ids) override {
+        ++loads;
+        QHash<QString, DiscountPriceBasis> out;
+        for (const auto& id : ids)
+            if (bases.contains(id)) out.insert(id, bases.value(id));
+        co_return out;
+    }
+};
+
+// The catalogue's answers, as the test sets them; every search is recorded.
+class FakeLookups final : public GroceryLookups {
+public:
+    std::map<QString, std::vector<SaleProductEntity>> byBarcode;
+    std::map<qint64, SaleProductEntity> byScaleCode;
+    bool scales = true;
+    bool quickCreate = false;
+    std::vector<QString> searches;
+    std::vector<SaleProductEntity> searchAnswer;
+    int barcodeLookups = 0;
+    QCoro::Task<std::vector<SaleProductEntity>> productsByBarcode(QString barcode) override {
+        ++barcodeLookups;
+        // A copy: co_return moves from a named member.
+        std::vector<SaleProductEntity> found = byBarcode[barcode];
+        co_return found;
+    }
+    QCoro::Task<bool> scalesEnabled() override { co_return scales; }
+    QCoro::Task<std::optional<SaleProductEntity>> productByScaleCode(qint64 code) override {
+        const auto found = byScaleCode.find(code);
+        co_return found == byScaleCode.end() ? std::nullopt : std::optional(found->second);
+    }
+    QCoro::Task<std::pair<qint64, std::vector<SaleProductEntity>>> search(int, QString query) override {
+        searches.push_back(query);
+        co_return std::pair{qint64(searchAnswer.size()), searchAnswer};
+    }
+    std::vector<CustomerEntity> clients;
+    std::vector<PaymentTypeEntity> types;
+    bool failTypes = false;
+    QCoro::Task<std::vector<CustomerEntity>> searchClients(QString query) override {
+        std::vector<CustomerEntity> out;
+        for (const auto& c : clients)
+            if (c.firstName.value_or(QString()).contains(query, Qt::CaseInsensitive)) out.push_back(c);
+        co_return out;
+    }
+    QCoro::Task<std::vector<PaymentTypeEntity>> paymentTypes(QString) override {
+        if (failTypes) throw std::runtime_error("Get cashbox error: gone");
+        std::vector<PaymentTypeEntity> copy = types;
+        co_return copy;
+    }
+    [[nodiscard]] bool quickCreateEnabled() const override { return quickCreate; }
+};
+
+// The favourites store as the controller sees it: tiles in memory, every read recorded.
+class FakeFavourites final : public CompanyBookmarkRepository {
+public:
+    std::vector<GroceryFavorite> stored;
+    std::vector<GroceryFavorite> server;
+    std::vector<FavoritesSource> reads;
+    bool failRemote = false;
+    QCoro::Task<std::vector<GroceryFavorite>> getFavorites(FavoritesSource source) override {
+        reads.push_back(source);
+        if (source == FavoritesSource::remote) {
+            if (failRemote) throw std::runtime_error("favourites: store refused");
+            stored = server;
+        }
+        std::vector<GroceryFavorite> copy = stored;
+        co_return copy;
+    }
+    QCoro::Task<> addFavorite(QString productId, std::optional<QString>, std::optional<QString> name) override {
+        GroceryFavorite tile;
+        tile.entityId = productId;
+        SaleProductEntity p;
+        p.id = productId;
+        p.name = name;
+        tile.product = p;
+        stored.push_back(tile);
+        server.push_back(tile);
+        co_return;
+    }
+    QCoro::Task<> replaceFavorites(std::vector<GroceryFavorite> favorites, std::set<QString>) override {
+        stored = favorites;
+        server = favorites;
+        co_return;
+    }
+    QCoro::Task<> retryFailed() override { co_return; }
+};
+
+inline SaleProductEntity goods(const QString& id, double stock, double price = 1000) {
+    SaleProductEntity p;
+    p.id = id;
+    p.name = id;
+    p.totalActiveMeasurementValue = Num(stock);
+    p.retailPrice = Num(price);
+    p.productTypeId = QStringLiteral("goods");
+    return p;
+}
+
+// A quick sale over a real database file: settings and saved screen state in it, the cheques'
+// orders in FakeQuickSaleOrders (which outlives restarts).
+struct QuickSaleWorld {
+    TempDatabase t;
+    std::unique_ptr<KeyValueStore> settings;
+    std::unique_ptr<DriftHydratedStorage> storage;
+    FakeQuickSaleOrders orders;
+    FakePriceBases priceBases;
+    FakeLookups lookups;
+    FakeFavourites favourites;
+    std::unique_ptr<GroceryBloc> bloc;
+    std::vector<GroceryEffect> effects;
+    Subscription effectsHeard;
+    GrocerySaleContext context;
+
+    QuickSaleWorld() {
+        Log::init();
+        UserEntity user;
+        user.currentCashboxId = QStringLiteral("cashbox-A");
+        user.currentShopId = QStringLiteral("shop-1");
+        context.user = user;
+        context.shop.id = QStringLiteral("shop-1");
+        context.userId = QStringLiteral("user-1");
+        openStores();
+    }
+    void openStores() {
+        runSync(t.db->dao<LocalStorageDao>().initialize());
+        settings = std::make_unique<KeyValueStore>(t.db->dao<LocalStorageDao>());
+        storage = runSync(DriftHydratedStorage::build(t.db->dao<HydratedStateDao>()));
+    }
+    void set(const QString& key, const QString& value) { runSync(settings->put(key, value)); }
+
+    // Builds the controller as the page does and waits for its start to settle.
+    GroceryBloc& open() {
+        bloc = std::make_unique<GroceryBloc>(orders, priceBases, lookups, favourites, *settings, storage.get(), context);
+        effects.clear();
+        effectsHeard = bloc->listenEffects([this](const GroceryEffect& e) { effects.push_back(e); });
+        bloc->add(GroceryInitialEvent{});
+        settle();
+        return *bloc;
+    }
+    void settle() { EXPECT_TRUE(waitUntil([&] { return bloc->runningHandlers() == 0; })); }
+    // Waits until the saved state has reached the table, then closes everything and opens the
+    // same file again.
+    void restart() {
+        flush();
+        effectsHeard = {};
+        bloc.reset();
+        storage.reset();
+        settings.reset();
+        t.reopen();
+        openStores();
+    }
+    ~QuickSaleWorld() {
+        if (bloc) flush();
+        effectsHeard = {};
+        bloc.reset();
+    }
+    // Waits until the saved state in memory has reached the table.
+    void flush() {
+        const auto stored = storage->read(QString::fromLatin1(kGroceryStateKey));
+        ASSERT_TRUE(stored.has_value());
+        const QString text = QString::fromStdString(stored->dump());
+        ASSERT_TRUE(waitUntil([&] {
+            return runSync(t.db->dao<HydratedStateDao>().readAll()).value(QString::fromLatin1(kGroceryStateKey)) == text;
+        }));
+    }
+    [[nodiscard]] const GroceryState& state() const { return bloc->state(); }
+    [[nodiscard]] const GroceryChequeEntity& active() const { return *bloc->state().activeCheque(); }
+    void addProduct(const SaleProductEntity& product, std::optional<double> byValue = std::nullopt) {
+        bloc->add(GroceryAddProductEvent{grocery_stock::toCartLine(product, 0, 1, false), false, byValue, std::nullopt});
+        settle();
+    }
+    [[nodiscard]] std::vector<GroceryError> errors() const {
+        std::vector<GroceryError> out;
+        for (const auto& e : effects)
+            if (const auto* raised = std::get_if<GroceryErrorRaised>(&e)) out.push_back(raised->error);
+        return out;
+    }
+};
+
+// How many entries of the log carry exactly this message.
+inline int logged(const QString& message) {
+    int n = 0;
+    for (const auto& e : Log::viewer().history())
+        if (e.message == message) ++n;
+    return n;
+}
+
+inline double quantityOf(const GroceryChequeEntity& cheque, const QString& lineId) {
+    const auto index = cheque.lineIndexOf(lineId);
+    return index ? valueOf(cheque.items[*index].measurementValue) : -1;
+}
+
+}  // namespace marvo::test

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include "core/services/logging/log.h"
+#include "quick_sale/quick_sale_fixture.h"
+
+namespace marvo::test {
+namespace {
+
+TEST(SavedCheques, openChequesComeBackAfterARestart) {
+    QuickSaleWorld w;
+    w.open();
+    ASSERT_EQ(w.state().cheques.size(), 1U);
+    w.addProduct(goods("milk", 10, 1200), 2);
+    w.bloc->add(GroceryCreateChequeEvent{});
+    w.settle();
+    w.addProduct(goods("bread", 10, 500));
+    w.bloc->add(GroceryChequeDiscountEvent{10, DiscountType::percent});
+    w.settle();
+    const auto before = w.state().cheques;
+    ASSERT_EQ(before.size(), 2U);
+
+    w.restart();
+    w.context.shop.name = QStringLiteral("Shop after restart");
+    w.context.user->currentCashboxId = QStringLiteral("cashbox-B");
+    w.open();
+    EXPECT_EQ(w.state().cheques, before);
+    EXPECT_EQ(w.state().activeChequeIndex, 0);
+    EXPECT_EQ(w.state().selectedItemIndex, 0);
+    // The page's values win over the saved ones.
+    EXPECT_EQ(w.state().shop.name, QStringLiteral("Shop after restart"));
+    EXPECT_EQ(w.state().user->currentCashboxId, QStringLiteral("cashbox-B"));
+    EXPECT_EQ(w.orders.created, 2);
+}
+
+TEST(SavedCheques, anUnreadableChequeIsDroppedAndTheOthersRestored) {
+    QuickSaleWorld w;
+    w.open();
+    w.addProduct(goods("milk", 10));
+    w.bloc->add(GroceryCreateChequeEvent{});
+    w.settle();
+    w.addProduct(goods("tea", 10));
+    w.bloc->add(GroceryCreateChequeEvent{});
+    w.settle();
+    w.addProduct(goods("salt", 10));
+    const auto before = w.state().cheques;
+    w.restart();
+
+    auto stored = *w.storage->read(QString::fromLatin1(kGroceryStateKey));
+    stored["cheques"][1]["discountType"] = "halfOff";  // no such kind
+    stored["shop"] = nullptr;
+    runSync(w.storage->write(QString::fromLatin1(kGroceryStateKey), stored));
+
+    w.open();
+    ASSERT_EQ(w.state().cheques.size(), 2U);
+    EXPECT_EQ(w.state().cheques[0], before[0]);
+    EXPECT_EQ(w.state().cheques[1], before[2]);
+    EXPECT_EQ(logged(QStringLiteral("GroceryBloc: dropping saved cheque 1, it cannot be read")), 1);
+}
+
+TEST(SavedCheques, aChequeWhoseOrderVanishedIsDroppedAtStart) {
+    QuickSaleWorld w;
+    w.open();
+    for (const char* id : {"milk", "tea", "salt"}) {
+        if (w.state().cheques.back().items.size()) {
+            w.bloc->add(GroceryCreateChequeEvent{});
+            w.settle();
+        }
+        w.addProduct(goods(id, 10));
+    }
+    const auto before = w.state().cheques;
+    ASSERT_EQ(before.size(), 3U);
+    w.restart();
+    w.orders.rows.erase(before[1].chequeId);
+
+    w.open();
+    ASSERT_EQ(w.state().cheques.size(), 2U);
+    EXPECT_EQ(w.state().cheques[0], before[0]);
+    EXPECT_EQ(w.state().cheques[1], before[2]);
+    EXPECT_EQ(logged(QStringLiteral("GrocceryBloc: dropping cheque %1 — its order %2 is gone")
+                         .arg(before[1].chequeNumber, before[1].chequeId)),
+              1);
+
+    // When none survive, one fresh cheque is opened.
+    w.restart();
+    w.orders.rows.clear();
+    w.open();
+    ASSERT_EQ(w.state().cheques.size(), 1U);
+    EXPECT_TRUE(w.state().cheques[0].isEmptyCart());
+    EXPECT_TRUE(w.orders.rows.contains(w.state().cheques[0].chequeId));
+}
+
+TEST(SavedCheques, theStorageIsWrittenOnlyWhenWhatIsKeptChanged) {
+    QuickSaleWorld w;
+    w.open();
+    w.addProduct(goods("milk", 10));
+    w.addProduct(goods("tea", 10));
+    const int writes = w.bloc->savedStateWrites();
+    // Selection and error marks are not kept.
+    w.bloc->add(GrocerySelectNextLineEvent{});
+    w.bloc->add(GrocerySetQuantityErrorEvent{QStringLiteral("milk")});
+    w.settle();
+    EXPECT_EQ(w.state().selectedItemIndex, 1);
+    EXPECT_EQ(w.bloc->savedStateWrites(), writes);
+    w.bloc->add(GroceryIncrementQuantityEvent{QStringLiteral("milk")});
+    w.settle();
+    EXPECT_EQ(w.bloc->savedStateWrites(), writes + 1);
+}
+
+TEST(SavedCheques, aStoredStateThatIsNoObjectRestoresNothing) {
+    QuickSaleWorld w;
+    runSync(w.storage->write(QString::fromLatin1(kGroceryStateKey), nlohmann::ordered_json::array()));
+    w.set(QStringLiteral("wholesale"), QStringLiteral("true"));
+    w.open();
+    EXPECT_EQ(w.state().cheques.size(), 1U);
+    EXPECT_TRUE(w.state().wholeSaleEnabled);
+    EXPECT_FALSE(w.state().showScreenKeyboard);
+    EXPECT_TRUE((*w.storage->read(QString::fromLatin1(kGroceryStateKey))).is_object());
+}
+
+TEST(SavedCheques, missingFlagsRestoreAsShownAndWholesaleFollowsTheSetting) {
+    QuickSaleWorld w;
+    w.open();
+    w.restart();
+    auto stored = *w.storage->read(QString::fromLatin1(kGroceryStateKey));
+    stored.erase("showScreenKeyboard");
+    stored.erase("showCheque");
+    stored["wholeSaleEnabled"] = true;
+    runSync(w.storage->write(QString::fromLatin1(kGroceryStateKey), stored));
+    w.open();
+    EXPECT_TRUE(w.state().showScreenKeyboard);
+    EXPECT_TRUE(w.state().showCheque);
+    EXPECT_FALSE(w.state().wholeSaleEnabled);
+}
+
+}  // namespace
+}  // namespace marvo::test
