@@ -63,6 +63,28 @@ GroceryBloc::GroceryBloc(QuickSaleOrders& orders, GroceryPriceBases& priceBases,
       _settings(settings) {
     on<GroceryInitialEvent>([this](GroceryInitialEvent, Emit emit) { return _init(std::move(emit)); });
     on<GroceryCreateChequeEvent>([this](GroceryCreateChequeEvent, Emit emit) { return _createCheque(std::move(emit)); });
+    registerChequeHandlers();
+    registerLineHandlers();
+    registerDiscountHandlers();
+    registerReturnHandlers();
+    registerLookupHandlers();
+    registerClientHandlers();
+    registerPaymentHandlers();
+    registerFavouriteHandlers();
+
+    if (storage) {
+        auto saved = std::make_unique<GrocerySavedState>(*storage, state(), [&settings] {
+            return settings.getBool(QStringLiteral("wholesale")).value_or(false);
+        });
+        _saved = saved.get();
+        hydrate(std::move(saved));
+    }
+}
+
+GroceryBloc::~GroceryBloc() = default;
+
+// Cheques: switching, deleting, refreshing, the sale context and settings of the screen.
+void GroceryBloc::registerChequeHandlers() {
     on<GrocerySwitchChequeEvent>([this](GrocerySwitchChequeEvent e, Emit emit) -> QCoro::Task<> {
         auto next = emit.state();
         if (e.index < 0 || e.index >= static_cast<int>(next.cheques.size())) {
@@ -101,6 +123,36 @@ GroceryBloc::GroceryBloc(QuickSaleOrders& orders, GroceryPriceBases& priceBases,
         emit(std::move(next));
         co_return;
     });
+    on<GroceryReplaceChequeEvent>([](GroceryReplaceChequeEvent e, Emit emit) -> QCoro::Task<> {
+        auto next = emit.state();
+        const auto index = next.chequeIndexOf(e.oldChequeId);
+        if (!index) co_return;
+        next.cheques[*index] = std::move(e.cheque);
+        emit(std::move(next));
+    });
+    on<GrocerySetEposEnabledEvent>([](GrocerySetEposEnabledEvent e, Emit emit) -> QCoro::Task<> {
+        auto next = emit.state();
+        next.eposEnabled = e.eposEnabled;
+        emit(std::move(next));
+        co_return;
+    });
+    on<GroceryRaiseErrorEvent>([this](GroceryRaiseErrorEvent e, Emit emit) -> QCoro::Task<> {
+        _raise(emit, e.error);
+        co_return;
+    });
+    on<GroceryScreenKeyboardToggleEvent>([this](GroceryScreenKeyboardToggleEvent, Emit emit) -> QCoro::Task<> {
+        auto next = emit.state();
+        next.showScreenKeyboard = !next.showScreenKeyboard;
+        const bool shown = next.showScreenKeyboard;
+        emit(std::move(next));
+        startDetached(_settings.setBool(QStringLiteral("showScreenKeyboard"), shown),
+                      QStringLiteral("GroceryBloc: saving the screen keyboard setting"));
+        co_return;
+    });
+}
+
+// Lines of the active cheque: adding, choosing, quantities and deleting.
+void GroceryBloc::registerLineHandlers() {
     on<GroceryAddProductEvent>([this](GroceryAddProductEvent e, Emit emit) -> QCoro::Task<> {
         _addProduct(e, emit);
         co_return;
@@ -168,48 +220,7 @@ GroceryBloc::GroceryBloc(QuickSaleOrders& orders, GroceryPriceBases& priceBases,
         emit(std::move(next));
         co_return;
     });
-    on<GroceryScreenKeyboardToggleEvent>([this](GroceryScreenKeyboardToggleEvent, Emit emit) -> QCoro::Task<> {
-        auto next = emit.state();
-        next.showScreenKeyboard = !next.showScreenKeyboard;
-        const bool shown = next.showScreenKeyboard;
-        emit(std::move(next));
-        startDetached(_settings.setBool(QStringLiteral("showScreenKeyboard"), shown),
-                      QStringLiteral("GroceryBloc: saving the screen keyboard setting"));
-        co_return;
-    });
-    registerDiscountHandlers();
-    registerReturnHandlers();
-    registerLookupHandlers();
-    registerClientHandlers();
-    registerFavouriteHandlers();
-    on<GroceryReplaceChequeEvent>([](GroceryReplaceChequeEvent e, Emit emit) -> QCoro::Task<> {
-        auto next = emit.state();
-        const auto index = next.chequeIndexOf(e.oldChequeId);
-        if (!index) co_return;
-        next.cheques[*index] = std::move(e.cheque);
-        emit(std::move(next));
-    });
-    on<GrocerySetEposEnabledEvent>([](GrocerySetEposEnabledEvent e, Emit emit) -> QCoro::Task<> {
-        auto next = emit.state();
-        next.eposEnabled = e.eposEnabled;
-        emit(std::move(next));
-        co_return;
-    });
-    on<GroceryRaiseErrorEvent>([this](GroceryRaiseErrorEvent e, Emit emit) -> QCoro::Task<> {
-        _raise(emit, e.error);
-        co_return;
-    });
-
-    if (storage) {
-        auto saved = std::make_unique<GrocerySavedState>(*storage, state(), [&settings] {
-            return settings.getBool(QStringLiteral("wholesale")).value_or(false);
-        });
-        _saved = saved.get();
-        hydrate(std::move(saved));
-    }
 }
-
-GroceryBloc::~GroceryBloc() = default;
 
 int GroceryBloc::savedStateWrites() const { return _saved ? _saved->writes() : 0; }
 

@@ -185,6 +185,9 @@ private:
     void _stepQuantity(const QString& lineId, int step, const Emit& emit);
     void _updateQuantity(const GroceryUpdateQuantityEvent& event, const Emit& emit);
     void _deleteLine(const GroceryDeleteLineEvent& event, const Emit& emit);
+    void registerChequeHandlers();
+    void registerLineHandlers();
+    void registerPaymentHandlers();
     void registerDiscountHandlers();
     void registerReturnHandlers();
     void registerLookupHandlers();

@@ -77,6 +77,11 @@ void GroceryBloc::registerClientHandlers() {
         if (!index || static_cast<int>(*index) != emit.state().activeChequeIndex) co_return;
         setClient(emit, CustomerEntity{});
     });
+
+}
+
+// Payment types, the note and the wholesale switch.
+void GroceryBloc::registerPaymentHandlers() {
     on<GroceryGetPaymentTypesEvent>([this](GroceryGetPaymentTypesEvent e, Emit emit) -> QCoro::Task<> {
         const Running running(_running);
         auto loading = attempt(_lookups.paymentTypes(e.cashboxId));
