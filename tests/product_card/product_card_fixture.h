@@ -11,6 +11,7 @@
 #include "core/database_sqlite/daos/company_dao.h"
 #include "core/database_sqlite/daos/local_storage_dao.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
+#include "core/database_sqlite/daos/outbound_pending_hooks.h"
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/daos/shop_dao.h"
 #include "core/local_source/local_storage.h"
@@ -67,6 +68,7 @@ struct CardFixture {
     std::unique_ptr<product_card::ProductCardRepositoryImpl> repo;
 
     explicit CardFixture(int receiveTimeoutMs = 5000) {
+        connectOutboundQueueToStores(*t.db);  // as the session's database is
         runSync(kvDao.initialize());
         kv = std::make_unique<KeyValueStore>(kvDao);
         storage = runSync(LocalStorage::create(*kv, secure));
