@@ -205,6 +205,8 @@ QWidget* makeRoutedSalePage(ServiceLocator& locator, const NewSalePageArgument& 
     options.openPayment = paymentOpener(locator);
     // The customer block's "create" entries open the customer form.
     options.createCustomer = customerFormOpener(locator);
+    // A barcode the catalogue lacks can be linked to a card or get a card of its own.
+    options.productCards = productCardSheets(locator);
     if (auto events = locator.tryGet<SessionEvents>()) {
         std::weak_ptr<SessionEvents> weak = events;
         options.watchShiftChanges = [weak](QObject* receiver, std::function<void()> onChanged) {

@@ -21,4 +21,8 @@ class ServiceLocator;
 using CustomerFormOpener = std::function<QCoro::Task<std::optional<CustomerEntity>>(QWidget*, QString, QString)>;
 [[nodiscard]] CustomerFormOpener customerFormOpener(ServiceLocator& locator);
 
+// The sheets the unknown-barcode flow hands a barcode to: linking it to a card (while the device
+// is online) and creating a card. A sheet the session cannot serve is left empty.
+[[nodiscard]] ProductCardSheets productCardSheets(ServiceLocator& locator);
+
 }  // namespace marvo
