@@ -75,9 +75,11 @@ TEST(CustomerRepository, storesTheCustomerAndRefusesAPhoneNumberAnotherCustomerH
     EXPECT_EQ(f.count(s("SELECT COUNT(*) FROM outbound_operations")), 1);
 }
 
-QCoro::Task<> openForm(QWidget* window, std::shared_ptr<CreateCustomerBloc> bloc, CreateCustomerPage::Params params) {
+QCoro::Task<> openForm(QWidget* window, std::shared_ptr<CreateCustomerBloc> bloc, CreateCustomerPage::Params params,
+                       std::shared_ptr<bool> closed) {
     auto shown = showCreateCustomerPage(window, std::move(bloc), std::move(params));
     (void)co_await std::move(shown);
+    *closed = true;
 }
 
 // A form in its own window over a real database.
@@ -89,17 +91,23 @@ struct FormWindow {
     std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
     CreateCustomerPage* page = nullptr;
     std::shared_ptr<std::optional<CustomerEntity>> result = std::make_shared<std::optional<CustomerEntity>>();
+    std::shared_ptr<bool> closed = std::make_shared<bool>(false);
 
     explicit FormWindow(QString firstName = {}, QSize size = smallWindow) {
         window->resize(size);
         window->show();
-        startDetached(openForm(window.get(), bloc, {s("S1"), firstName, s("UZ"), result}), s("test: form"));
+        startDetached(openForm(window.get(), bloc, {s("S1"), firstName, s("UZ"), result}, closed), s("test: form"));
         waitUntil([&] { return (page = window->findChild<CreateCustomerPage*>()) != nullptr; });
         // The sheet has slid in.
         waitUntil([&] {
             auto* sheet = window->findChild<ModalSheet*>();
             return sheet && sheet->panel()->geometry() == sheet->panelTarget();
         });
+    }
+    ~FormWindow() {
+        // The form ends its flow before the window goes.
+        for (auto* sheet : window->findChildren<ModalSheet*>()) sheet->close();
+        waitUntil([&] { return *closed; });
     }
     void typePhone(const QString& digits) {
         page->phoneField()->field()->lineEdit()->setFocus();
