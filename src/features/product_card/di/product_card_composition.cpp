@@ -7,6 +7,7 @@
 #include "core/network/clients/products/products_api_client.h"
 #include "features/product_card/data/create_customer_repository_impl.h"
 #include "features/product_card/data/product_card_repository_impl.h"
+#include "features/product_card/presentation/create/create_product_sheet.h"
 #include "features/product_card/presentation/link/link_barcode_sheet.h"
 #include "features/sale/data/sale_product_lookup.h"
 #include "features/product_card/presentation/customer/create_customer_page.h"
@@ -57,6 +58,12 @@ QCoro::Task<std::optional<SaleProductEntity>> openLinkSheet(CardSession session,
     co_return co_await std::move(shown);
 }
 
+QCoro::Task<std::optional<SaleProductEntity>> openCreateSheet(CardSession session, QWidget* context, QString barcode, QString shopId) {
+    auto bloc = std::make_shared<product_card::CreateProductBloc>(session.repository(), shopId);
+    auto shown = product_card::showCreateProductSheet(context, bloc, std::move(barcode));
+    co_return co_await std::move(shown);
+}
+
 }  // namespace
 
 ProductCardSheets productCardSheets(ServiceLocator& locator) {
@@ -66,6 +73,9 @@ ProductCardSheets productCardSheets(ServiceLocator& locator) {
     if (!session.products || !session.db || !session.intents || !session.settings) return sheets;
     sheets.link = [session](QWidget* context, QString barcode, QString shopId) {
         return openLinkSheet(session, context, std::move(barcode), std::move(shopId));
+    };
+    sheets.create = [session](QWidget* context, QString barcode, QString shopId) {
+        return openCreateSheet(session, context, std::move(barcode), std::move(shopId));
     };
     return sheets;
 }
