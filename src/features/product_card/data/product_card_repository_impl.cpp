@@ -296,6 +296,7 @@ QCoro::Task<SaleProductEntity> ProductCardRepositoryImpl::createOnline(CreatePro
 
     const QDateTime sentAt = now();
     products::ProductCreateResponse answer;
+    bool unanswered = false;
     try {
         auto creating = _parts.products.createProduct(std::move(request), http);
         answer = co_await std::move(creating);
@@ -303,8 +304,9 @@ QCoro::Task<SaleProductEntity> ProductCardRepositoryImpl::createOnline(CreatePro
         if (!mayHaveLanded(failure)) throw;
         Log::w(QStringLiteral("create: no answer to the product creation, looking for the card on the server"), failure);
         if (!_unansweredCreates.contains(card.barcode)) _unansweredCreates.insert(card.barcode, sentAt);
+        unanswered = true;
     }
-    if (_unansweredCreates.contains(card.barcode) && !answer.isSuccess()) {
+    if (unanswered) {
         auto looking = findCreatedSince(card, _unansweredCreates.value(card.barcode));
         const std::optional<QString> adopted = co_await std::move(looking);
         if (!adopted) throw std::runtime_error("create: the back office did not answer the product creation");
