@@ -46,7 +46,15 @@ struct CreatingSale {
         http = std::make_unique<HttpClient>(options);
         products = std::make_unique<ProductsApiClient>(*http, api.urls.baseUrlFor());
         api.server.json("GET", QStringLiteral("/v2/gs1-product"),
-                        {{"products", Json::array({{{"name", "Green tea Ahmad 100 g"}, {"sku", "GT-100"}, {"brand_name", "Ahmad Tea"}}})}});
+                        {{"products", Json::array({{{"name", "Green tea Ahmad 100 g"}, {"sku", "GT-100"}, {"brand_name", "Ahmad Tea"},
+                                                    {"ikpu", "02101001001000000"}}})}});
+        api.server.json("GET", QStringLiteral("/v2/product-characteristic"),
+                        {{"product_characteristics",
+                          Json::array({{{"id", "ch-class"}, {"company_id", "C1"}, {"name", "Class code"}, {"system_name", "CLASS_CODE"},
+                                        {"is_editable", true}, {"visible_when_deleted", false}, {"is_deletable", false},
+                                        {"is_dynamic", true}, {"type", "text"}, {"deleted_at", 0}}})},
+                         {"active_count", 1},
+                         {"deleted_count", 0}});
         api.server.json("GET", QStringLiteral("/v2/category"), {{"count", 0}, {"categories", Json::array()}});
         api.server.json("POST", QStringLiteral("/v2/brand"), {{"data", {{"id", "brand-new"}, {"name", "Ahmad Tea"}}}});
         api.server.json("POST", QStringLiteral("/v2/product"), {{"id", "srv-tea"}});
@@ -124,6 +132,8 @@ TEST(CreateProductFlow, aCardCreatedFromTheRegistrysRecordGoesIntoTheCart) {
     EXPECT_EQ(body["brand_id"], "brand-new");
     EXPECT_EQ(body["barcode"], kCode.toStdString());
     EXPECT_EQ(body["shipments"][0]["quantity"], 2.5) << "a comma is the decimal point";
+    EXPECT_EQ(body["product_custom_fields"], Json::array({{{"product_characteristic_id", "ch-class"}, {"value", "02101001001000000"}}}))
+        << "the registry's classification code goes into the company's field for it";
     EXPECT_TRUE(runSync(w.sale->f.t.db->dao<ProductDao>().get(s("srv-tea"))));
 }
 

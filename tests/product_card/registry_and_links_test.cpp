@@ -1,4 +1,5 @@
 #include "core/database_sqlite/daos/catalog_category_dao.h"
+#include "core/database_sqlite/daos/catalog_reference_daos.h"
 #include "core/network/http/http_types.h"
 #include "product_card_fixture.h"
 
@@ -175,6 +176,38 @@ TEST(ProductCardCustomFields, withTheServerDownTheOfflineCardsValuesComeFirstWit
     EXPECT_EQ(std::count(names.begin(), names.end(), QStringLiteral(" green")), 1);  // the repeat test does not trim
     EXPECT_EQ(std::count(names.begin(), names.end(), QStringLiteral("black")), 1);
     EXPECT_EQ(std::count(names.begin(), names.end(), QString()), 0);
+}
+
+Json characteristic(const char* id, const char* systemName, bool dynamic = true, qint64 deletedAt = 0) {
+    return {{"id", id}, {"company_id", "C1"}, {"name", std::string("Field ") + id}, {"system_name", systemName},
+            {"is_editable", true}, {"visible_when_deleted", false}, {"is_deletable", true}, {"is_dynamic", dynamic},
+            {"type", "text"}, {"deleted_at", deletedAt}};
+}
+
+TEST(ProductCardCustomFields, onlyLiveDynamicFieldsOtherThanNtinAreOfferedFromTheServerOrTheCache) {
+    CardFixture f;
+    f.api.server.json("GET", QStringLiteral("/v2/product-characteristic"),
+                      {{"product_characteristics", Json::array({characteristic("ch-1", "CLASS_CODE"), characteristic("ch-2", "NTIN"),
+                                                                 characteristic("ch-3", "", false), characteristic("ch-4", "", true, 9),
+                                                                 characteristic("", "")})},
+                       {"active_count", 5},
+                       {"deleted_count", 0}});
+    auto fields = runSync(f.repo->loadCustomFields());
+    ASSERT_EQ(fields.size(), 1u);
+    EXPECT_EQ(fields[0], (ProductCustomFieldEntity{QStringLiteral("ch-1"), QStringLiteral("Field ch-1"), QStringLiteral("CLASS_CODE")}));
+
+    ProductCharacteristicSnapshot stored;
+    stored.id = QStringLiteral("ch-9");
+    stored.name = QStringLiteral("Colour");
+    stored.isDynamic = true;
+    ProductCharacteristicSnapshot ntin = stored;
+    ntin.id = QStringLiteral("ch-10");
+    ntin.systemName = QStringLiteral("NTIN");
+    runSync(f.t.db->dao<ProductCharacteristicDao>().putAll({stored, ntin}));
+    f.api.server.stopped = true;
+    fields = runSync(f.repo->loadCustomFields());
+    ASSERT_EQ(fields.size(), 1u);
+    EXPECT_EQ(fields[0].id, QStringLiteral("ch-9"));
 }
 
 }  // namespace

@@ -510,6 +510,28 @@ QCoro::Task<std::vector<Option>> ProductCardRepositoryImpl::loadCategories() {
     co_return out;
 }
 
+QCoro::Task<std::vector<ProductCustomFieldEntity>> ProductCardRepositoryImpl::loadCustomFields() {
+    const auto offered = [](const QString& id, bool dynamic, qint64 deletedAt, const QString& systemName) {
+        return !id.isEmpty() && dynamic && deletedAt == 0 && systemName != QStringLiteral("NTIN");
+    };
+    try {
+        auto asking = _parts.products.getProductCharacteristics();
+        const products::ProductCharacteristicsResponse answer = co_await std::move(asking);
+        std::vector<ProductCustomFieldEntity> out;
+        for (const auto& c : answer.productCharacteristics)
+            if (offered(c.id, c.isDynamic, c.deletedAt, c.systemName)) out.push_back({c.id, c.name, c.systemName});
+        co_return out;
+    } catch (const std::exception& e) {
+        Log::e(QStringLiteral("create: load custom fields failed, using cache"), e);
+    }
+    auto reading = _parts.db.dao<ProductCharacteristicDao>().getAll();
+    const auto stored = co_await std::move(reading);
+    std::vector<ProductCustomFieldEntity> out;
+    for (const auto& c : stored)
+        if (offered(c.id, c.isDynamic, c.deletedAt.value_or(0), c.systemName)) out.push_back({c.id, c.name, c.systemName});
+    co_return out;
+}
+
 QCoro::Task<std::vector<Option>> ProductCardRepositoryImpl::loadCustomFieldValues(QString customFieldId) {
     try {
         const QString company = _parts.settings.companyId();

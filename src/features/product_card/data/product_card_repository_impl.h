@@ -46,6 +46,7 @@ public:
     QCoro::Task<std::vector<MeasurementUnitItemEntity>> loadMeasurementUnits() override;
     QCoro::Task<std::vector<ShopItemEntity>> loadShops() override;
     QCoro::Task<std::vector<Option>> loadCategories() override;
+    QCoro::Task<std::vector<ProductCustomFieldEntity>> loadCustomFields() override;
     QCoro::Task<std::vector<Option>> loadCustomFieldValues(QString customFieldId) override;
     QCoro::Task<Option> createBrand(QString name) override;
     QCoro::Task<Option> createSupplier(QString name) override;

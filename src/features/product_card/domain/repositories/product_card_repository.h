@@ -41,6 +41,9 @@ public:
     virtual QCoro::Task<std::vector<ShopItemEntity>> loadShops() = 0;
     // The company's categories, flat, from the server's tree; the stored ones when it fails.
     virtual QCoro::Task<std::vector<Option>> loadCategories() = 0;
+    // The custom fields a card may carry: dynamic, live, not the "NTIN" code; the stored ones when
+    // the server fails.
+    virtual QCoro::Task<std::vector<ProductCustomFieldEntity>> loadCustomFields() = 0;
     virtual QCoro::Task<std::vector<Option>> loadCustomFieldValues(QString customFieldId) = 0;
     virtual QCoro::Task<Option> createBrand(QString name) = 0;
     virtual QCoro::Task<Option> createSupplier(QString name) = 0;

@@ -57,6 +57,8 @@ QCoro::Task<> CreateProductBloc::onStarted(CreateProductStarted event, Emit emit
     next.brands = (co_await emit.guard(std::move(brands))).value_or(std::vector<Option>{});
     auto categories = valueOrNothing(_repository->loadCategories(), QStringLiteral("CreateProductBloc: categories"));
     next.categories = (co_await emit.guard(std::move(categories))).value_or(std::vector<Option>{});
+    auto fields = valueOrNothing(_repository->loadCustomFields(), QStringLiteral("CreateProductBloc: custom fields"));
+    next.customFields = (co_await emit.guard(std::move(fields))).value_or(std::vector<ProductCustomFieldEntity>{});
     auto rate = _repository->loadExchangeRate();
     next.exchangeRate = co_await emit.guard(std::move(rate));
     // The registry is asked every time; a failure opens the card empty.
@@ -106,6 +108,13 @@ QCoro::Task<> CreateProductBloc::onSubmitted(CreateProductSubmitted event, Emit 
         }
     if (event.categoryId && !event.categoryId->isEmpty()) card.categoryIds.push_back(*event.categoryId);
     card.description = event.description;
+    // The registry's classification and package codes go into the company's fields for them.
+    for (const auto& [systemName, value] : {std::pair{QStringLiteral("CLASS_CODE"), emit.state().draft.ikpu},
+                                            std::pair{QStringLiteral("PACKAGE_CODE_OFD"), emit.state().draft.packageCode}}) {
+        if (!value || value->trimmed().isEmpty()) continue;
+        for (const auto& f : emit.state().customFields)
+            if (f.systemName == systemName) card.customFields.push_back({f.id, value->trimmed()});
+    }
 
     std::optional<QString> failure;
     if (event.brandKey && !event.brandKey->isEmpty()) {

@@ -26,6 +26,7 @@ struct CreateProductState {
     std::vector<MeasurementUnitItemEntity> units;
     std::vector<Option> brands;      // the registry's unknown brand first, without a key, when there is one
     std::vector<Option> categories;
+    std::vector<ProductCustomFieldEntity> customFields;
     double exchangeRate = 1;
     std::optional<QString> generatedSku;
     bool nameError = false;
