@@ -140,6 +140,10 @@ struct LinkingSale {
             auto bloc = std::make_shared<LinkBarcodeBloc>(std::shared_ptr<ProductCardRepository>(repo.get(), [](auto*) {}), search, shopId);
             return showLinkBarcodeSheet(context, bloc, barcode, s("UZS"));
         };
+        // A create sheet too, so that the dialog offers both ways out.
+        pageOptions.productCards.create = [](QWidget*, QString, QString) -> QCoro::Task<std::optional<SaleProductEntity>> {
+            co_return std::nullopt;
+        };
         sale = std::make_unique<SaleScreen>(std::move(pageOptions), locale);
         intents = std::make_unique<OutboundIntentService>(*sale->f.t.db, session,
                                                           OutboundIntentFactory(clock, [] { return QUuid::createUuid().toString(); }));
