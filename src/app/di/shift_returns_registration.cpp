@@ -12,6 +12,7 @@
 #include "core/utils/printer/print_job_guard.h"
 #include "core/utils/printer/printer_service_resolver.h"
 #include "features/payment/di/payment_ui_registration.h"
+#include "features/product_card/di/product_card_composition.h"
 #include "features/printer_settings/domain/repositories/printer_settings_repository.h"
 #include "core/database_sqlite/daos/cashbox_dao.h"
 #include "core/database_sqlite/daos/company_dao.h"
@@ -202,6 +203,10 @@ QWidget* makeRoutedSalePage(ServiceLocator& locator, const NewSalePageArgument& 
     };
     // "Pay" opens the payment screen over the sale page.
     options.openPayment = paymentOpener(locator);
+    // The customer block's "create" entries open the customer form.
+    options.createCustomer = customerFormOpener(locator);
+    // A barcode the catalogue lacks can be linked to a card or get a card of its own.
+    options.productCards = productCardSheets(locator);
     if (auto events = locator.tryGet<SessionEvents>()) {
         std::weak_ptr<SessionEvents> weak = events;
         options.watchShiftChanges = [weak](QObject* receiver, std::function<void()> onChanged) {

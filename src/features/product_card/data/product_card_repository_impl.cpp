@@ -1,0 +1,708 @@
+#include "features/product_card/data/product_card_repository_impl.h"
+
+#include <QRandomGenerator>
+#include <QSet>
+#include <QUuid>
+
+#include <cmath>
+
+#include "core/database_sqlite/daos/catalog_category_dao.h"
+#include "core/database_sqlite/daos/catalog_reference_daos.h"
+#include "core/database_sqlite/daos/company_currency_dao.h"
+#include "core/database_sqlite/daos/product_dao.h"
+#include "core/database_sqlite/daos/shop_dao.h"
+#include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/local_source/local_storage.h"
+#include "core/network/clients/files/files_api_client.h"
+#include "core/network/clients/products/products_api_client.h"
+#include "core/network/http/http_types.h"
+#include "core/services/logging/log.h"
+#include "features/product_card/data/offline_product_mapper.h"
+#include "features/product_card/domain/entities/product_card_errors.h"
+#include "features/product_card/domain/product_codes.h"
+#include "features/sync_engine/public/outbound_intent_service.h"
+#include "shared/data/sale_helpers.h"
+
+namespace marvo::product_card {
+
+namespace {
+
+const QString http = QStringLiteral("HTTP");
+
+// A whole amount goes out as an integer, any other as a real.
+Num num(double value) {
+    if (std::isfinite(value) && value == std::floor(value) && std::abs(value) < 9e15) return Num(static_cast<qint64>(value));
+    return Num(value);
+}
+
+std::optional<QString> nonEmpty(const std::optional<QString>& text) {
+    if (!text || text->isEmpty()) return std::nullopt;
+    return text;
+}
+
+QString refusalReason(const std::optional<products::CreateErrorDto>& error, const std::optional<QString>& message) {
+    if (error && error->message && !error->message->isEmpty()) return *error->message;
+    return message.value_or(QString());
+}
+
+// Shop to quantity: the card's own quantity for the current shop when no shop was listed, else
+// each listed shop (a later entry replaces an earlier one), in first-seen order.
+struct StockMaps {
+    std::vector<QString> order;
+    QHash<QString, double> quantities;
+    QHash<QString, double> minimums;
+};
+
+StockMaps stockMaps(const CreateProductEntity& card, const QString& shopId) {
+    StockMaps maps;
+    if (card.shopStocks.empty()) {
+        maps.order.push_back(shopId);
+        maps.quantities.insert(shopId, card.quantity);
+        return maps;
+    }
+    for (const auto& stock : card.shopStocks) {
+        if (!maps.quantities.contains(stock.shopId)) maps.order.push_back(stock.shopId);
+        maps.quantities.insert(stock.shopId, stock.quantity);
+        maps.minimums.insert(stock.shopId, stock.minQuantity);
+    }
+    return maps;
+}
+
+struct CardSnapshotInput {
+    QString productId;
+    QString shopId;
+    QString companyId;
+    QString retailCurrency;
+    QString supplyCurrency;
+    std::optional<QString> mainImage;
+    std::vector<ProductSupplierTableData> suppliers;
+    QHash<QString, ProductCharacteristicSnapshot> characteristics;
+};
+
+ProductSnapshot cardSnapshot(const CreateProductEntity& card, const CardSnapshotInput& in) {
+    ProductTableData row;
+    row.id = in.productId;
+    row.companyId = in.companyId;
+    if (!card.categoryIds.empty()) row.categoryId = card.categoryIds.front();
+    row.name = card.name;
+    row.sku = card.sku;
+    row.barcode = card.barcode;
+    row.description = card.description;
+    row.brandId = card.brandId;
+    row.supplierId = card.supplierId;
+    row.measurementUnitId = card.measurementUnitId;
+    row.measurementUnitName = card.measurementUnitName;
+    row.measurementUnitShortName = card.measurementUnitShortName;
+    row.freePrice = card.freePrice;
+    row.isScalable = card.isScalable;
+    row.retailPrice = card.retailPrice;
+    row.supplyPrice = card.supplyPrice;
+    row.mainImageUrl = in.mainImage;
+    row.productTypeId = QString::fromLatin1(ordinaryProductTypeId);
+    row.isMarked = false;
+    if (card.isScalable) row.scalePlu = card.scalePlu;
+    row.localRevision = 0;
+    row.isVisible = false;
+
+    ProductShopPriceTableData price;
+    price.productId = in.productId;
+    price.shopId = in.shopId;
+    price.retailPrice = card.retailPrice;
+    price.supplyPrice = card.supplyPrice;
+    price.wholesalePrice = card.wholesalePrice;
+    price.retailCurrency = in.retailCurrency;
+    price.supplyCurrency = in.supplyCurrency;
+
+    const StockMaps maps = stockMaps(card, in.shopId);
+    std::vector<ProductShopStockTableData> stocks;
+    for (const auto& shop : maps.order) {
+        ProductShopStockTableData stock;
+        stock.productId = in.productId;
+        stock.shopId = shop;
+        stock.totalMeasurementValue = maps.quantities.value(shop);
+        stock.totalActiveMeasurementValue = maps.quantities.value(shop);
+        const double minimum = maps.minimums.value(shop, 0);
+        stock.smallLeftMeasurementValue = minimum;
+        stock.hasTrigger = minimum > 0;
+        stocks.push_back(stock);
+    }
+
+    std::vector<ProductCustomFieldTableData> fields;
+    for (const auto& value : card.customFields) {
+        if (value.value.trimmed().isEmpty()) continue;
+        ProductCustomFieldTableData field;
+        field.productId = in.productId;
+        field.customFieldId = value.characteristicId;
+        field.customFieldValue = value.value;
+        if (auto it = in.characteristics.find(value.characteristicId); it != in.characteristics.end()) {
+            field.customFieldName = it->name;
+            field.customFieldSystemName = it->systemName;
+        }
+        fields.push_back(field);
+    }
+    return ProductSnapshot(row, {}, stocks, {price}, {}, {}, {}, {}, {}, in.suppliers, fields);
+}
+
+// No answer within the time: the request may have reached the server and been carried out.
+bool mayHaveLanded(const RequestFailure& failure) {
+    return failure.kind() == RequestFailure::Kind::connectionTimeout || failure.kind() == RequestFailure::Kind::receiveTimeout ||
+           failure.kind() == RequestFailure::Kind::sendTimeout;
+}
+
+// Depth first, a node before its children, siblings in server order; a deleted node is left out
+// and its children take its place.
+void walkCategories(const std::vector<products::ProductCategoryDto>& nodes, std::vector<Option>& out) {
+    for (const auto& node : nodes) {
+        if (node.deletedAt == 0) out.push_back(Option{node.id, node.name, std::nullopt});
+        if (node.subRows) walkCategories(*node.subRows, out);
+    }
+}
+
+QString isoUtc(const QDateTime& time) { return time.toUTC().toString(Qt::ISODateWithMs); }
+
+}  // namespace
+
+ProductCardRepositoryImpl::ProductCardRepositoryImpl(Parts parts) : _parts(std::move(parts)) {
+    if (!_parts.random) _parts.random = [](int n) { return static_cast<int>(QRandomGenerator::global()->bounded(n)); };
+}
+
+QDateTime ProductCardRepositoryImpl::now() const { return _parts.now ? _parts.now() : QDateTime::currentDateTime(); }
+
+bool ProductCardRepositoryImpl::checkInternetConnection() const { return _parts.settings.internetConnection(); }
+
+bool ProductCardRepositoryImpl::checkPermitNegativeMargin() const { return _parts.settings.permitNegativeMarginality(); }
+
+// ---- creation ----
+
+QCoro::Task<SaleProductEntity> ProductCardRepositoryImpl::createProduct(CreateProductEntity card, QString shopId, bool offline,
+                                                                        std::vector<ProductPhotoEntity> photos,
+                                                                        bool pluGeneratedOffline) {
+    const bool pluOffline = card.isScalable && pluGeneratedOffline;
+    if (!offline && !pluOffline) {
+        auto online = createOnline(std::move(card), std::move(shopId), std::move(photos));
+        co_return co_await std::move(online);
+    }
+    auto local = createOffline(std::move(card), std::move(shopId), pluOffline);
+    co_return co_await std::move(local);
+}
+
+QCoro::Task<SaleProductEntity> ProductCardRepositoryImpl::createOnline(CreateProductEntity card, QString shopId,
+                                                                       std::vector<ProductPhotoEntity> photos) {
+    // A creation of this barcode whose answer was lost may have been stored: adopt that card
+    // instead of sending the card a second time.
+    if (auto lost = _unansweredCreates.find(card.barcode); lost != _unansweredCreates.end()) {
+        auto looking = findCreatedSince(card, lost.value());
+        const std::optional<QString> adopted = co_await std::move(looking);
+        if (adopted) {
+            _unansweredCreates.remove(card.barcode);
+            auto storing = storeConfirmed(card, *adopted, shopId, std::nullopt);
+            co_return co_await std::move(storing);
+        }
+    }
+
+    for (auto& photo : photos) {
+        if (photo.status != ProductPhotoStatus::pendingUpload) continue;
+        try {
+            auto uploading = uploadImage(photo.localPath);
+            const std::optional<UploadedImage> uploaded = co_await std::move(uploading);
+            if (uploaded) {
+                photo.filename = uploaded->filename;
+                photo.fileUrl = uploaded->fileUrl;
+                photo.status = ProductPhotoStatus::uploaded;
+            } else {
+                photo.status = ProductPhotoStatus::failed;
+            }
+        } catch (const std::exception& e) {
+            Log::e(QStringLiteral("create: upload of a photo picked offline failed"), e);
+            photo.status = ProductPhotoStatus::failed;
+        }
+    }
+    std::vector<const ProductPhotoEntity*> sent;
+    for (const auto& photo : photos)
+        if (photo.status == ProductPhotoStatus::uploaded && photo.filename && !photo.filename->isEmpty()) sent.push_back(&photo);
+    const bool anyMain = std::any_of(sent.begin(), sent.end(), [](const auto* p) { return p->isMain; });
+    std::vector<products::ImageDto> images;
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        products::ImageDto image;
+        image.sequenceNumber = Num(static_cast<qint64>(i));
+        image.isMain = anyMain ? sent[i]->isMain : i == 0;
+        image.image = sent[i]->filename;
+        image.imageUrl = sent[i]->fileUrl;
+        images.push_back(image);
+    }
+    std::optional<QString> mainImage;
+    if (!images.empty()) {
+        auto main = std::find_if(images.begin(), images.end(), [](const products::ImageDto& i) { return i.isMain.value_or(false); });
+        const products::ImageDto& chosen = main != images.end() ? *main : images.front();
+        mainImage = chosen.imageUrl && !chosen.imageUrl->isEmpty() ? chosen.imageUrl : chosen.image;
+    }
+
+    const StockMaps maps = stockMaps(card, shopId);
+    std::vector<QString> targets;
+    {
+        auto readingShops = _parts.db.dao<ShopDao>().getAll();
+        const std::vector<ShopSnapshot> shops = co_await std::move(readingShops);
+        for (const auto& shop : shops)
+            if (std::find(targets.begin(), targets.end(), shop.shop.id) == targets.end()) targets.push_back(shop.shop.id);
+        for (const auto& shop : maps.order)
+            if (std::find(targets.begin(), targets.end(), shop) == targets.end()) targets.push_back(shop);
+    }
+
+    products::CreateProductRequest request;
+    request.name = card.name;
+    request.sku = card.sku;
+    request.barcode = card.barcode;
+    request.companyId = _parts.settings.companyId();
+    request.measurementUnitId = card.measurementUnitId;
+    request.supplyPrice = num(card.supplyPrice);
+    request.retailPrice = num(card.retailPrice);
+    request.profitMargin = num(card.profitMargin);
+    request.freePrice = card.freePrice;
+    request.isScalable = card.isScalable;
+    request.brandId = card.brandId;
+    if (card.supplierId) request.supplierIds = std::vector<QString>{*card.supplierId};
+    if (!card.categoryIds.empty()) request.categoryIds = card.categoryIds;
+    request.description = card.description;
+    if (card.isScalable) request.scalePlu = card.scalePlu;
+    request.images = images;
+    for (const auto& value : card.customFields)
+        if (!value.value.trimmed().isEmpty())
+            request.productCustomFields.push_back({value.characteristicId, value.value});
+    const QString retailCurrency = _parts.settings.retailCurrency();
+    const QString supplyCurrency = _parts.settings.supplyCurrency();
+    for (const auto& shop : targets) {
+        products::ShopPriceDto price;
+        price.shopId = shop;
+        price.retailPrice = num(card.retailPrice);
+        price.supplyPrice = num(card.supplyPrice);
+        if (card.wholesalePrice) price.wholesalePrice = num(*card.wholesalePrice);
+        price.retailCurrency = retailCurrency;
+        price.supplyCurrency = supplyCurrency;
+        request.shopPrices.push_back(price);
+        request.shopFreePrices.push_back({shop, card.freePrice});
+        products::ProductShipmentDto shipment;
+        shipment.shopId = shop;
+        const double minimum = maps.minimums.value(shop, 0);
+        const double quantity = maps.quantities.value(shop, 0);
+        shipment.hasTrigger = minimum > 0;
+        shipment.measurementValue = num(quantity);
+        shipment.totalMeasurementValue = num(quantity);
+        shipment.quantity = num(quantity);
+        shipment.supplyPrice = num(card.supplyPrice);
+        shipment.smallLeftMeasurementValue = num(minimum);
+        shipment.supplierId = card.supplierId;
+        request.shipments.push_back(shipment);
+    }
+
+    const QDateTime sentAt = now();
+    products::ProductCreateResponse answer;
+    bool unanswered = false;
+    try {
+        auto creating = _parts.products.createProduct(std::move(request), http);
+        answer = co_await std::move(creating);
+    } catch (const RequestFailure& failure) {
+        if (!mayHaveLanded(failure)) throw;
+        Log::w(QStringLiteral("create: no answer to the product creation, looking for the card on the server"), failure);
+        if (!_unansweredCreates.contains(card.barcode)) _unansweredCreates.insert(card.barcode, sentAt);
+        unanswered = true;
+    }
+    if (unanswered) {
+        auto looking = findCreatedSince(card, _unansweredCreates.value(card.barcode));
+        const std::optional<QString> adopted = co_await std::move(looking);
+        if (!adopted) throw std::runtime_error("create: the back office did not answer the product creation");
+        _unansweredCreates.remove(card.barcode);
+        auto storing = storeConfirmed(card, *adopted, shopId, mainImage);
+        co_return co_await std::move(storing);
+    }
+    if (!answer.isSuccess()) throw ProductCardRefusedException(refusalReason(answer.error, answer.message));
+    _unansweredCreates.remove(card.barcode);
+    auto storing = storeConfirmed(card, *answer.id, shopId, mainImage);
+    co_return co_await std::move(storing);
+}
+
+QCoro::Task<std::optional<QString>> ProductCardRepositoryImpl::findCreatedSince(CreateProductEntity card, QDateTime since) {
+    // The server's clock may run a little behind ours.
+    auto reading = _parts.products.getProducts(1, 100, isoUtc(since.addSecs(-300)), false);
+    const products::ProductsResponse changed = co_await std::move(reading);
+    if (!changed.products) co_return std::nullopt;
+    for (const auto& product : *changed.products) {
+        if (!product.id || product.id->isEmpty() || product.deleted.value_or(false)) continue;
+        if (product.barcode.value_or(QString()).trimmed() != card.barcode.trimmed()) continue;
+        if (product.sku.value_or(QString()).trimmed() != card.sku.trimmed()) continue;
+        if (product.name.value_or(QString()).trimmed() != card.name.trimmed()) continue;
+        Log::i(QStringLiteral("create: adopted the card the server stored without answering: ") + *product.id);
+        co_return product.id;
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<SaleProductEntity> ProductCardRepositoryImpl::storeConfirmed(CreateProductEntity card, QString productId,
+                                                                         QString shopId, std::optional<QString> mainImage) {
+    CardSnapshotInput in;
+    in.productId = productId;
+    in.shopId = shopId;
+    in.companyId = _parts.settings.companyId();
+    in.retailCurrency = _parts.settings.retailCurrency();
+    in.supplyCurrency = _parts.settings.supplyCurrency();
+    in.mainImage = std::move(mainImage);
+    auto characteristics = loadCharacteristicMap(_parts.db);
+    in.characteristics = co_await std::move(characteristics);
+    auto suppliers = supplierRows(_parts.db, productId, card.supplierId);
+    in.suppliers = co_await std::move(suppliers);
+    ProductSnapshot snapshot = cardSnapshot(card, in);
+    ProductTableData row = snapshot.product();
+    row.serverConfirmedAtMs = now().toMSecsSinceEpoch();
+    snapshot = snapshot.withProduct(row);
+    auto writing = _parts.db.dao<ProductDao>().addUpdate(snapshot);
+    if (!co_await std::move(writing))
+        Log::e(QStringLiteral("create: the new card ") + productId +
+               QStringLiteral(" was not stored locally; it comes with the next catalogue sync"));
+    co_return SaleHelpers::parseFromProduct(snapshot, shopId);
+}
+
+QCoro::Task<SaleProductEntity> ProductCardRepositoryImpl::createOffline(CreateProductEntity card, QString shopId,
+                                                                        bool pluGeneratedOffline) {
+    if (card.sku.trimmed().isEmpty() || card.barcode.trimmed().isEmpty())
+        throw LocalProductValidationException(LocalProductValidationException::Reason::skuAndBarcodeRequired);
+    if (!card.measurementUnitId || card.measurementUnitId->isEmpty())
+        throw LocalProductValidationException(LocalProductValidationException::Reason::measurementUnitRequired);
+    CardSnapshotInput in;
+    in.productId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    in.shopId = shopId;
+    in.companyId = _parts.settings.companyId();
+    in.retailCurrency = _parts.settings.retailCurrency();
+    in.supplyCurrency = _parts.settings.supplyCurrency();
+    auto characteristics = loadCharacteristicMap(_parts.db);
+    in.characteristics = co_await std::move(characteristics);
+    auto suppliers = supplierRows(_parts.db, in.productId, card.supplierId);
+    in.suppliers = co_await std::move(suppliers);
+    ProductSnapshot snapshot = cardSnapshot(card, in);
+    ProductTableData row = snapshot.product();
+    row.outboundProfitMargin = card.profitMargin;
+    row.outboundPluGenerated = pluGeneratedOffline;
+    auto links = categoryLinks(_parts.db, in.productId, card.categoryIds);
+    std::vector<ProductCategoryLinkTableData> categories = co_await std::move(links);
+    snapshot = ProductSnapshot(row, {}, snapshot.shopStocks(), snapshot.shopPrices(), {}, {}, {}, categories, {},
+                               snapshot.suppliers(), snapshot.customFields());
+    auto storing = _parts.intents.createOfflineProduct(in.companyId, snapshot, shopId);
+    const OfflineProductCreateResult stored = co_await std::move(storing);
+    if (stored.existingProductId) throw LocalDuplicateProductException(*stored.existingProductId);
+    co_return SaleHelpers::parseFromProduct(stored.product.value_or(snapshot), shopId);
+}
+
+QCoro::Task<std::optional<UploadedImage>> ProductCardRepositoryImpl::uploadImage(QString path) {
+    if (!_parts.files) co_return std::nullopt;
+    auto uploading = _parts.files->uploadFile(path);
+    const UploadFileResponse answer = co_await std::move(uploading);
+    if (!answer.filename || answer.filename->isEmpty()) co_return std::nullopt;
+    co_return UploadedImage{answer.fileUrl.value_or(QString()), *answer.filename};
+}
+
+// ---- registry and links ----
+
+QCoro::Task<std::optional<Gs1LookupEntity>> ProductCardRepositoryImpl::lookupProductByBarcode(QString barcode) {
+    products::Gs1ProductsResponse answer;
+    try {
+        auto asking = _parts.products.getGs1Products(barcode, 1);
+        answer = co_await std::move(asking);
+    } catch (const RequestFailure& failure) {
+        const auto status = failure.status();
+        if (failure.kind() == RequestFailure::Kind::badResponse && status && (*status == 400 || *status == 404)) co_return std::nullopt;
+        throw;
+    }
+    if (answer.products.empty()) co_return std::nullopt;
+    const auto& first = answer.products.front();
+    co_return Gs1LookupEntity{nonEmpty(first.name), nonEmpty(first.sku), nonEmpty(first.brandName),
+                              nonEmpty(first.categoryName), nonEmpty(first.ikpu), nonEmpty(first.packageCode)};
+}
+
+QCoro::Task<std::optional<SaleProductEntity>> ProductCardRepositoryImpl::linkBarcode(QString barcode, QString productId,
+                                                                                     QString shopId) {
+    auto linking = _parts.products.addAdditionalBarcode({productId, barcode}, http);
+    const products::AdditionalBarcodeResponse answer = co_await std::move(linking);
+    if (answer.hasError()) throw ProductCardRefusedException(refusalReason(answer.error, answer.message));
+    auto reading = _parts.db.dao<ProductDao>().get(productId);
+    const std::optional<ProductSnapshot> card = co_await std::move(reading);
+    if (!card) {
+        Log::w(QStringLiteral("create: linked a barcode to a card not stored here yet: ") + productId);
+        co_return std::nullopt;
+    }
+    std::vector<QString> barcodes = card->additionalBarcodes();
+    if (std::find(barcodes.begin(), barcodes.end(), barcode) == barcodes.end()) barcodes.push_back(barcode);
+    std::vector<ProductBarcodeTableData> rows;
+    for (const auto& code : barcodes) {
+        ProductBarcodeTableData row;
+        row.productId = productId;
+        row.barcode = code;
+        rows.push_back(row);
+    }
+    const ProductSnapshot linked = card->withBarcodes(rows);
+    auto writing = _parts.db.dao<ProductDao>().addUpdate(linked);
+    co_await std::move(writing);
+    co_return SaleHelpers::parseFromProduct(linked, shopId);
+}
+
+// ---- reference data ----
+
+QCoro::Task<std::vector<Option>> ProductCardRepositoryImpl::loadBrands() {
+    auto reading = _parts.db.dao<BrandDao>().getAll();
+    const auto brands = co_await std::move(reading);
+    std::vector<Option> out;
+    for (const auto& b : brands) out.push_back(Option{b.id, b.name, std::nullopt});
+    co_return out;
+}
+
+QCoro::Task<std::vector<Option>> ProductCardRepositoryImpl::loadSuppliers() {
+    auto reading = _parts.db.dao<SupplierDao>().getAll();
+    const auto suppliers = co_await std::move(reading);
+    std::vector<Option> out;
+    for (const auto& s : suppliers) out.push_back(Option{s.id, s.name, std::nullopt});
+    co_return out;
+}
+
+QCoro::Task<std::vector<MeasurementUnitItemEntity>> ProductCardRepositoryImpl::loadMeasurementUnits() {
+    auto reading = _parts.db.dao<MeasurementUnitDao>().getAll();
+    const auto units = co_await std::move(reading);
+    std::vector<MeasurementUnitItemEntity> out;
+    for (const auto& u : units)
+        out.push_back({u.id, u.name, u.shortName.isEmpty() ? std::nullopt : std::optional<QString>(u.shortName), u.isDefault});
+    co_return out;
+}
+
+QCoro::Task<std::vector<ShopItemEntity>> ProductCardRepositoryImpl::loadShops() {
+    auto reading = _parts.db.dao<ShopDao>().getAll();
+    const auto shops = co_await std::move(reading);
+    std::vector<ShopItemEntity> out;
+    for (const auto& s : shops) {
+        const QString name = s.shop.name.value_or(QString());
+        out.push_back({s.shop.id, name.isEmpty() ? QStringLiteral("—") : name});
+    }
+    co_return out;
+}
+
+QCoro::Task<std::vector<Option>> ProductCardRepositoryImpl::loadCategories() {
+    try {
+        std::vector<products::ProductCategoryDto> all;
+        QSet<QString> seen;
+        for (int page = 1; page <= categoryPageLimit; ++page) {
+            auto fetching = _parts.products.getCategoryTree(categoryPageSize, _parts.settings.companyId(), page);
+            const products::CategoriesResponse answer = co_await std::move(fetching);
+            int fresh = 0;
+            for (const auto& category : answer.categories) {
+                if (seen.contains(category.id)) continue;
+                seen.insert(category.id);
+                all.push_back(category);
+                ++fresh;
+            }
+            if (fresh == 0 || static_cast<int>(answer.categories.size()) < categoryPageSize) break;
+        }
+        std::vector<Option> out;
+        walkCategories(all, out);
+        co_return out;
+    } catch (const std::exception& e) {
+        Log::e(QStringLiteral("create: load categories failed, using cache"), e);
+    }
+    auto reading = _parts.db.dao<CatalogCategoryDao>().getAll();
+    const auto stored = co_await std::move(reading);
+    std::vector<Option> out;
+    for (const auto& c : stored)
+        if (c.deletedAt.value_or(0) == 0) out.push_back(Option{c.id, c.name, std::nullopt});
+    co_return out;
+}
+
+QCoro::Task<std::vector<ProductCustomFieldEntity>> ProductCardRepositoryImpl::loadCustomFields() {
+    const auto offered = [](const QString& id, bool dynamic, qint64 deletedAt, const QString& systemName) {
+        return !id.isEmpty() && dynamic && deletedAt == 0 && systemName != QStringLiteral("NTIN");
+    };
+    try {
+        auto asking = _parts.products.getProductCharacteristics();
+        const products::ProductCharacteristicsResponse answer = co_await std::move(asking);
+        std::vector<ProductCustomFieldEntity> out;
+        for (const auto& c : answer.productCharacteristics)
+            if (offered(c.id, c.isDynamic, c.deletedAt, c.systemName)) out.push_back({c.id, c.name, c.systemName});
+        co_return out;
+    } catch (const std::exception& e) {
+        Log::e(QStringLiteral("create: load custom fields failed, using cache"), e);
+    }
+    auto reading = _parts.db.dao<ProductCharacteristicDao>().getAll();
+    const auto stored = co_await std::move(reading);
+    std::vector<ProductCustomFieldEntity> out;
+    for (const auto& c : stored)
+        if (offered(c.id, c.isDynamic, c.deletedAt.value_or(0), c.systemName)) out.push_back({c.id, c.name, c.systemName});
+    co_return out;
+}
+
+QCoro::Task<std::vector<Option>> ProductCardRepositoryImpl::loadCustomFieldValues(QString customFieldId) {
+    try {
+        const QString company = _parts.settings.companyId();
+        std::vector<Option> found;
+        auto unresolved = _parts.db.dao<ProductDao>().getUnresolvedCustomFieldValues(customFieldId, company);
+        for (const auto& value : co_await std::move(unresolved)) found.push_back(Option{value, value, std::nullopt});
+        std::vector<Option> server;
+        if (checkInternetConnection()) {
+            try {
+                auto asking = _parts.products.getProductCustomFieldValues(customFieldId, 100);
+                const auto answer = co_await std::move(asking);
+                for (const auto& v : answer.productCustomFields) {
+                    const QString value = v.value.value_or(QString());
+                    const QString name = v.name.value_or(QString());
+                    const QString key = v.id ? *v.id : !value.isEmpty() ? value : name;
+                    server.push_back(Option{key, !value.isEmpty() ? value : name, std::nullopt});
+                }
+            } catch (const std::exception& e) {
+                Log::e(QStringLiteral("create: load custom field values failed, using cache"), e);
+                server.clear();
+            }
+        }
+        if (server.empty()) {
+            auto stored = _parts.db.dao<ProductDao>().getCustomFieldValues(customFieldId, company);
+            for (const auto& value : co_await std::move(stored)) server.push_back(Option{value, value, std::nullopt});
+        }
+        found.insert(found.end(), server.begin(), server.end());
+        std::vector<Option> out;
+        QSet<QString> names;
+        for (const auto& option : found) {
+            if (option.name.trimmed().isEmpty() || names.contains(option.name)) continue;
+            names.insert(option.name);
+            out.push_back(option);
+        }
+        co_return out;
+    } catch (const std::exception& e) {
+        Log::e(QStringLiteral("create: load custom field values failed"), e);
+    }
+    co_return std::vector<Option>{};
+}
+
+QCoro::Task<Option> ProductCardRepositoryImpl::createBrand(QString name) {
+    auto creating = _parts.products.createBrand({name}, http);
+    const products::CreateOptionResponse answer = co_await std::move(creating);
+    const std::optional<QString> id = answer.createdId();
+    if (answer.hasError() || !id) throw ProductCardRefusedException(refusalReason(answer.error, answer.message));
+    const QString label = answer.createdName().value_or(name);
+    try {
+        auto caching = _parts.db.dao<BrandDao>().putAll({BrandSnapshot{*id, label, _parts.settings.companyId(), std::nullopt}});
+        co_await std::move(caching);
+    } catch (const std::exception& e) {
+        Log::e(QStringLiteral("create: cache created brand failed"), e);
+    }
+    co_return Option{*id, label, std::nullopt};
+}
+
+QCoro::Task<Option> ProductCardRepositoryImpl::createSupplier(QString name) {
+    auto creating = _parts.products.createSupplier({name}, http);
+    const products::CreateOptionResponse answer = co_await std::move(creating);
+    const std::optional<QString> id = answer.createdId();
+    if (answer.hasError() || !id) throw ProductCardRefusedException(refusalReason(answer.error, answer.message));
+    const QString label = answer.createdName().value_or(name);
+    try {
+        SupplierSnapshot supplier;
+        supplier.id = *id;
+        supplier.companyId = _parts.settings.companyId();
+        supplier.name = label;
+        auto caching = _parts.db.dao<SupplierDao>().put(supplier);
+        co_await std::move(caching);
+    } catch (const std::exception& e) {
+        Log::e(QStringLiteral("create: cache created supplier failed"), e);
+    }
+    co_return Option{*id, label, std::nullopt};
+}
+
+// ---- codes and prices ----
+
+QCoro::Task<QString> ProductCardRepositoryImpl::generateSku() {
+    QSet<QString> taken;
+    try {
+        auto reading = _parts.db.dao<ProductDao>().getDistinctSkus();
+        for (const auto& sku : co_await std::move(reading)) taken.insert(sku.trimmed().toUpper());
+    } catch (const std::exception& e) {
+        Log::e(QStringLiteral("create: read stored SKUs failed"), e);
+    }
+    // 17.5 million codes: a free one comes within a few draws unless the catalogue is absurd.
+    QString sku = drawSku(_parts.random);
+    for (int attempt = 0; attempt < 100 && taken.contains(sku); ++attempt) sku = drawSku(_parts.random);
+    co_return sku;
+}
+
+QCoro::Task<std::optional<GeneratedPlu>> ProductCardRepositoryImpl::generatePlu() {
+    if (checkInternetConnection()) {
+        auto asking = _parts.products.generatePluCodes(1);
+        const auto answer = co_await std::move(asking);
+        if (answer.pluCode.empty()) co_return std::nullopt;
+        co_return GeneratedPlu{answer.pluCode.front(), false};
+    }
+    auto reading = _parts.db.dao<ProductDao>().getHighestScalePlu();
+    const std::optional<qint64> highest = co_await std::move(reading);
+    co_return GeneratedPlu{QString::number(highest ? *highest + 1 : 1), true};
+}
+
+QCoro::Task<double> ProductCardRepositoryImpl::loadExchangeRate() {
+    try {
+        auto reading = _parts.db.dao<CompanyCurrencyDao>().find();
+        const auto currencies = co_await std::move(reading);
+        if (currencies && !currencies->currencyRates.empty()) {
+            const auto& first = currencies->currencyRates.front();
+            if (first.sourceCurrency != first.targetCurrency) co_return first.rate.value_or(1);
+        }
+    } catch (const std::exception& e) {
+        Log::e(QStringLiteral("create: load currency rate failed"), e);
+    }
+    co_return 1.0;
+}
+
+// ---- refused offline cards ----
+
+QCoro::Task<std::optional<OfflineProductEntity>> ProductCardRepositoryImpl::loadOfflineProduct(QString productId) {
+    auto reading = _parts.db.dao<ProductDao>().get(productId);
+    const std::optional<ProductSnapshot> stored = co_await std::move(reading);
+    if (!stored || stored->product().deleted.value_or(false) || !stored->product().createdOffline.value_or(false))
+        co_return std::nullopt;
+    co_return toOfflineProductEntity(*stored);
+}
+
+QCoro::Task<int> ProductCardRepositoryImpl::loadOfflineProductOrderCount(QString productId) {
+    auto counting = _parts.intents.getOfflineProductOrderCount(productId);
+    co_return co_await std::move(counting);
+}
+
+QCoro::Task<> ProductCardRepositoryImpl::updateOfflineProduct(OfflineProductEntity product) {
+    if (product.sku.trimmed().isEmpty() || product.barcode.trimmed().isEmpty())
+        throw LocalProductValidationException(LocalProductValidationException::Reason::skuAndBarcodeRequired);
+    if (!product.measurementUnitId || product.measurementUnitId->isEmpty())
+        throw LocalProductValidationException(LocalProductValidationException::Reason::measurementUnitRequired);
+    std::optional<MeasurementUnitSnapshot> unit;
+    {
+        auto reading = _parts.db.dao<MeasurementUnitDao>().getAll();
+        for (const auto& u : co_await std::move(reading))
+            if (u.id == *product.measurementUnitId) unit = u;
+    }
+    OfflineEditContext context;
+    auto links = categoryLinks(_parts.db, product.id, product.categoryIds);
+    context.categories = co_await std::move(links);
+    auto suppliers = supplierRows(_parts.db, product.id, product.supplierId);
+    context.suppliers = co_await std::move(suppliers);
+    auto characteristics = loadCharacteristicMap(_parts.db);
+    context.characteristics = co_await std::move(characteristics);
+    context.unit = unit;
+    context.retailCurrency = _parts.settings.retailCurrency();
+    context.supplyCurrency = _parts.settings.supplyCurrency();
+    auto resubmitting = _parts.intents.resubmitOfflineProduct(
+        [product, context](ProductSnapshot stored) { return applyOfflineEdit(stored, product, context); }, product.id);
+    const OfflineProductResubmission outcome = co_await std::move(resubmitting);
+    switch (outcome.outcome) {
+        case OfflineProductResubmission::Outcome::resubmitted: co_return;
+        case OfflineProductResubmission::Outcome::pairTaken: throw LocalDuplicateProductException(outcome.ownerId.value_or(QString()));
+        case OfflineProductResubmission::Outcome::locked: throw OfflineProductLockedException(product.id);
+    }
+}
+
+QCoro::Task<> ProductCardRepositoryImpl::deleteOfflineProduct(QString productId) {
+    auto deleting = _parts.intents.deleteOfflineProduct(productId);
+    const OfflineProductDeletion outcome = co_await std::move(deleting);
+    switch (outcome.outcome) {
+        case OfflineProductDeletion::Outcome::deleted: co_return;
+        case OfflineProductDeletion::Outcome::stillNeeded: throw OfflineProductStillNeededException(productId, outcome.unsentOrders);
+        case OfflineProductDeletion::Outcome::notParked: throw OfflineProductLockedException(productId);
+    }
+}
+
+}  // namespace marvo::product_card

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+
+#include <functional>
+
+#include "features/product_card/domain/repositories/product_card_repository.h"
+
+namespace marvo {
+class FilesApiClient;
+class LocalStorage;
+class MarvoSqliteDatabase;
+class OutboundIntentService;
+class ProductSnapshot;
+class ProductsApiClient;
+}  // namespace marvo
+
+namespace marvo::product_card {
+
+// The product editor's repository over the back office's catalogue calls, the local database and
+// the outbound queue. Online creation asks for the answer in the HTTP body; a creation whose
+// answer never came is settled by reading the products changed since it was sent before any
+// second request, so a retry never makes a second card.
+class ProductCardRepositoryImpl final : public ProductCardRepository {
+public:
+    struct Parts {
+        ProductsApiClient& products;
+        FilesApiClient* files = nullptr;  // none: photos picked offline stay unsent
+        MarvoSqliteDatabase& db;
+        OutboundIntentService& intents;
+        LocalStorage& settings;
+        std::function<int(int)> random;  // an integer from 0 to n - 1; none: the process generator
+        std::function<QDateTime()> now;  // none: the system clock
+    };
+    explicit ProductCardRepositoryImpl(Parts parts);
+
+    QCoro::Task<SaleProductEntity> createProduct(CreateProductEntity card, QString shopId, bool offline,
+                                                 std::vector<ProductPhotoEntity> photos, bool pluGeneratedOffline) override;
+    QCoro::Task<std::optional<UploadedImage>> uploadImage(QString path) override;
+    [[nodiscard]] bool checkInternetConnection() const override;
+    QCoro::Task<std::optional<Gs1LookupEntity>> lookupProductByBarcode(QString barcode) override;
+    QCoro::Task<std::optional<SaleProductEntity>> linkBarcode(QString barcode, QString productId, QString shopId) override;
+    QCoro::Task<std::vector<Option>> loadBrands() override;
+    QCoro::Task<std::vector<Option>> loadSuppliers() override;
+    QCoro::Task<std::vector<MeasurementUnitItemEntity>> loadMeasurementUnits() override;
+    QCoro::Task<std::vector<ShopItemEntity>> loadShops() override;
+    QCoro::Task<std::vector<Option>> loadCategories() override;
+    QCoro::Task<std::vector<ProductCustomFieldEntity>> loadCustomFields() override;
+    QCoro::Task<std::vector<Option>> loadCustomFieldValues(QString customFieldId) override;
+    QCoro::Task<Option> createBrand(QString name) override;
+    QCoro::Task<Option> createSupplier(QString name) override;
+    QCoro::Task<QString> generateSku() override;
+    QCoro::Task<std::optional<GeneratedPlu>> generatePlu() override;
+    QCoro::Task<double> loadExchangeRate() override;
+    [[nodiscard]] bool checkPermitNegativeMargin() const override;
+    QCoro::Task<std::optional<OfflineProductEntity>> loadOfflineProduct(QString productId) override;
+    QCoro::Task<int> loadOfflineProductOrderCount(QString productId) override;
+    QCoro::Task<> updateOfflineProduct(OfflineProductEntity product) override;
+    QCoro::Task<> deleteOfflineProduct(QString productId) override;
+
+    // At most this many page requests of `categoryPageSize` for one category tree.
+    static constexpr int categoryPageLimit = 20;
+    static constexpr int categoryPageSize = 500;
+
+private:
+    QCoro::Task<SaleProductEntity> createOnline(CreateProductEntity card, QString shopId, std::vector<ProductPhotoEntity> photos);
+    QCoro::Task<SaleProductEntity> createOffline(CreateProductEntity card, QString shopId, bool pluGeneratedOffline);
+    // The card the server stored for a creation whose answer was lost, if any.
+    QCoro::Task<std::optional<QString>> findCreatedSince(CreateProductEntity card, QDateTime since);
+    QCoro::Task<SaleProductEntity> storeConfirmed(CreateProductEntity card, QString productId, QString shopId,
+                                                  std::optional<QString> mainImage);
+    [[nodiscard]] QDateTime now() const;
+
+    Parts _parts;
+    // Barcodes whose online creation timed out, with the time it was sent.
+    QHash<QString, QDateTime> _unansweredCreates;
+};
+
+}  // namespace marvo::product_card

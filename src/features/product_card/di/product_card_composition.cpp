@@ -1,0 +1,93 @@
+#include "features/product_card/di/product_card_composition.h"
+
+#include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/di/service_locator.h"
+#include "core/local_source/local_storage.h"
+#include "core/network/clients/files/files_api_client.h"
+#include "core/network/clients/products/products_api_client.h"
+#include "features/product_card/data/create_customer_repository_impl.h"
+#include "features/product_card/data/product_card_repository_impl.h"
+#include "features/product_card/presentation/create/create_product_sheet.h"
+#include "features/product_card/presentation/link/link_barcode_sheet.h"
+#include "features/sale/data/sale_product_lookup.h"
+#include "features/product_card/presentation/customer/create_customer_page.h"
+#include "features/sync_engine/public/outbound_intent_service.h"
+
+namespace marvo {
+
+namespace {
+
+// A coroutine of its own, so the form keeps what it needs by value whatever becomes of the opener.
+QCoro::Task<std::optional<CustomerEntity>> openCustomerForm(std::shared_ptr<MarvoSqliteDatabase> db,
+                                                            std::shared_ptr<OutboundIntentService> intents,
+                                                            std::shared_ptr<LocalStorage> settings, QWidget* context,
+                                                            QString shopId, QString firstName) {
+    auto repository = std::make_shared<product_card::CreateCustomerRepositoryImpl>(*db, *intents, *settings);
+    auto bloc = std::make_shared<product_card::CreateCustomerBloc>(repository, shopId);
+    product_card::CreateCustomerPage::Params params{shopId, firstName, settings->country(), nullptr};
+    auto shown = product_card::showCreateCustomerPage(context, bloc, std::move(params));
+    co_return co_await std::move(shown);
+}
+
+struct CardSession {
+    std::shared_ptr<ProductsApiClient> products;
+    std::shared_ptr<FilesApiClient> files;
+    std::shared_ptr<MarvoSqliteDatabase> db;
+    std::shared_ptr<OutboundIntentService> intents;
+    std::shared_ptr<LocalStorage> settings;
+    // A repository of its own for each sheet, as each flow builds its own controllers.
+    [[nodiscard]] std::shared_ptr<product_card::ProductCardRepositoryImpl> repository() const {
+        return std::make_shared<product_card::ProductCardRepositoryImpl>(
+            product_card::ProductCardRepositoryImpl::Parts{*products, files.get(), *db, *intents, *settings, {}, {}});
+    }
+};
+
+QCoro::Task<std::vector<SaleProductEntity>> searchSaleIndex(std::shared_ptr<SaleProductLookup> lookup, QString query, QString shopId) {
+    auto searching = lookup->searchProductsOrThrow(1, std::move(query), 30,
+                                                   shopId.isEmpty() ? std::nullopt : std::optional<QString>(shopId), true);
+    SaleProductLookup::SearchPage page = co_await std::move(searching);
+    co_return std::move(page.products);
+}
+
+QCoro::Task<std::optional<SaleProductEntity>> openLinkSheet(CardSession session, QWidget* context, QString barcode, QString shopId) {
+    auto lookup = std::make_shared<SaleProductLookup>(*session.db, *session.settings);
+    auto bloc = std::make_shared<product_card::LinkBarcodeBloc>(
+        session.repository(), [lookup](QString query, QString shop) { return searchSaleIndex(lookup, std::move(query), std::move(shop)); },
+        shopId);
+    auto shown = product_card::showLinkBarcodeSheet(context, bloc, std::move(barcode), session.settings->retailCurrency());
+    co_return co_await std::move(shown);
+}
+
+QCoro::Task<std::optional<SaleProductEntity>> openCreateSheet(CardSession session, QWidget* context, QString barcode, QString shopId) {
+    auto bloc = std::make_shared<product_card::CreateProductBloc>(session.repository(), shopId);
+    auto shown = product_card::showCreateProductSheet(context, bloc, std::move(barcode));
+    co_return co_await std::move(shown);
+}
+
+}  // namespace
+
+ProductCardSheets productCardSheets(ServiceLocator& locator) {
+    CardSession session{locator.tryGet<ProductsApiClient>(), locator.tryGet<FilesApiClient>(), locator.tryGet<MarvoSqliteDatabase>(),
+                        locator.tryGet<OutboundIntentService>(), locator.tryGet<LocalStorage>()};
+    ProductCardSheets sheets;
+    if (!session.products || !session.db || !session.intents || !session.settings) return sheets;
+    sheets.link = [session](QWidget* context, QString barcode, QString shopId) {
+        return openLinkSheet(session, context, std::move(barcode), std::move(shopId));
+    };
+    sheets.create = [session](QWidget* context, QString barcode, QString shopId) {
+        return openCreateSheet(session, context, std::move(barcode), std::move(shopId));
+    };
+    return sheets;
+}
+
+CustomerFormOpener customerFormOpener(ServiceLocator& locator) {
+    auto db = locator.tryGet<MarvoSqliteDatabase>();
+    auto intents = locator.tryGet<OutboundIntentService>();
+    auto settings = locator.tryGet<LocalStorage>();
+    if (!db || !intents || !settings) return {};
+    return [db, intents, settings](QWidget* context, QString shopId, QString firstName) {
+        return openCustomerForm(db, intents, settings, context, std::move(shopId), std::move(firstName));
+    };
+}
+
+}  // namespace marvo

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+#include "features/sale/presentation/widgets/unknown_barcode_dialog.h"
+#include "shared/domain/customer_entity.h"
+
+class QWidget;
+
+namespace marvo {
+
+class ServiceLocator;
+
+// The customer form over `context` (shop id, first name to start with): the registered customer,
+// or nothing when the cashier left. Empty when the session lacks the database or the queue.
+using CustomerFormOpener = std::function<QCoro::Task<std::optional<CustomerEntity>>(QWidget*, QString, QString)>;
+[[nodiscard]] CustomerFormOpener customerFormOpener(ServiceLocator& locator);
+
+// The sheets the unknown-barcode flow hands a barcode to: linking it to a card (while the device
+// is online) and creating a card. A sheet the session cannot serve is left empty.
+[[nodiscard]] ProductCardSheets productCardSheets(ServiceLocator& locator);
+
+}  // namespace marvo

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+#include <vector>
+
+#include "features/product_card/domain/entities/product_card_entities.h"
+#include "shared/domain/option.h"
+#include "shared/domain/sale_product_entity.h"
+
+namespace marvo::product_card {
+
+// What the product editor, the unknown-barcode flow and the link sheet ask of the catalogue:
+// creating cards online or offline, correcting or deleting a refused offline card, linking a
+// barcode, the registry lookup, the reference lists and the code generators.
+class ProductCardRepository {
+public:
+    virtual ~ProductCardRepository() = default;
+
+    // Online (and no PLU drawn offline): the back office creates the card and the answer is stored
+    // locally. Otherwise the card is stored with a queued creation. Throws
+    // LocalProductValidationException, LocalDuplicateProductException, ProductCardRefusedException
+    // and transport failures.
+    virtual QCoro::Task<SaleProductEntity> createProduct(CreateProductEntity card, QString shopId, bool offline,
+                                                         std::vector<ProductPhotoEntity> photos, bool pluGeneratedOffline) = 0;
+    virtual QCoro::Task<std::optional<UploadedImage>> uploadImage(QString path) = 0;
+    [[nodiscard]] virtual bool checkInternetConnection() const = 0;
+
+    // The registry's record of a barcode; none when it knows none (400/404 or an empty list).
+    virtual QCoro::Task<std::optional<Gs1LookupEntity>> lookupProductByBarcode(QString barcode) = 0;
+    // Adds `barcode` to the card as an additional barcode on the server, then locally. None when
+    // the server took the link but the local card cannot be read (it arrives with the next sync).
+    virtual QCoro::Task<std::optional<SaleProductEntity>> linkBarcode(QString barcode, QString productId, QString shopId) = 0;
+
+    virtual QCoro::Task<std::vector<Option>> loadBrands() = 0;
+    virtual QCoro::Task<std::vector<Option>> loadSuppliers() = 0;
+    virtual QCoro::Task<std::vector<MeasurementUnitItemEntity>> loadMeasurementUnits() = 0;
+    virtual QCoro::Task<std::vector<ShopItemEntity>> loadShops() = 0;
+    // The company's categories, flat, from the server's tree; the stored ones when it fails.
+    virtual QCoro::Task<std::vector<Option>> loadCategories() = 0;
+    // The custom fields a card may carry: dynamic, live, not the "NTIN" code; the stored ones when
+    // the server fails.
+    virtual QCoro::Task<std::vector<ProductCustomFieldEntity>> loadCustomFields() = 0;
+    virtual QCoro::Task<std::vector<Option>> loadCustomFieldValues(QString customFieldId) = 0;
+    virtual QCoro::Task<Option> createBrand(QString name) = 0;
+    virtual QCoro::Task<Option> createSupplier(QString name) = 0;
+
+    virtual QCoro::Task<QString> generateSku() = 0;
+    virtual QCoro::Task<std::optional<GeneratedPlu>> generatePlu() = 0;
+    virtual QCoro::Task<double> loadExchangeRate() = 0;
+    [[nodiscard]] virtual bool checkPermitNegativeMargin() const = 0;
+
+    virtual QCoro::Task<std::optional<OfflineProductEntity>> loadOfflineProduct(QString productId) = 0;
+    virtual QCoro::Task<int> loadOfflineProductOrderCount(QString productId) = 0;
+    // Throws LocalProductValidationException, LocalDuplicateProductException, OfflineProductLockedException.
+    virtual QCoro::Task<> updateOfflineProduct(OfflineProductEntity product) = 0;
+    // Throws OfflineProductLockedException, or OfflineProductStillNeededException while unsent
+    // sales use the card (they are never deleted with it).
+    virtual QCoro::Task<> deleteOfflineProduct(QString productId) = 0;
+};
+
+}  // namespace marvo::product_card

@@ -1,0 +1,191 @@
+#include "features/product_card/presentation/create/create_product_sheet.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QTextEdit>
+
+#include "core/services/localization/localization.h"
+#include "core/shared_ui/layout/layout_builder.h"
+#include "core/shared_ui/styles/app_tokens.h"
+#include "features/product_card/domain/product_codes.h"
+#include "shared/presentation/buttons/button.h"
+#include "shared/presentation/buttons/custom_button.h"
+#include "shared/presentation/dialogs/app_flash_bar.h"
+#include "shared/presentation/dialogs/modal_sheet.h"
+#include "shared/presentation/text_fields/custom_text_field.h"
+#include "shared/presentation/text_fields/formatted_line_edit.h"
+
+namespace marvo::product_card {
+
+namespace {
+
+CustomTextField* field(const char* label, const char* hint, bool required = false) {
+    CustomTextField::Params p;
+    p.label = l10n(label);
+    p.hintText = l10n(hint);
+    p.isRequired = required;
+    return new CustomTextField(p);
+}
+
+std::optional<double> amountOf(CustomTextField* f) { return parseAmount(f->lineEdit()->text()); }
+
+QWidget* picker(const char* label, QComboBox* box) {
+    box->setMinimumHeight(48);
+    return layout::Column{styledText(l10n(label), TextStyle::bodySmall, Tone::normal), box}.spacing(Space::s).widget();
+}
+
+}  // namespace
+
+CreateProductSheet::CreateProductSheet(std::shared_ptr<CreateProductBloc> bloc, QString barcode,
+                                       std::shared_ptr<std::optional<SaleProductEntity>> result, QWidget* parent)
+    : Page(std::move(bloc), parent), _barcodeText(std::move(barcode)), _result(std::move(result)) {
+    setObjectName(QStringLiteral("CreateProductSheet"));
+    auto* back = button(QStringLiteral("‹"), ButtonKind::quiet, [this] { closeSheet(); }, {.width = 48, .height = 48});
+    _create = button(l10n("CREATE_PRODUCT"), ButtonKind::primary, [this] { submit(); }, {.width = 220, .height = 48});
+    _create->setObjectName(QStringLiteral("createProductCreate"));
+    _toggle = button(l10n("PRODUCT_ALL_FIELDS"), ButtonKind::secondary,
+                     [this] { controller().add(CreateProductLayoutToggled{}); }, {.height = 48});
+    _toggle->setObjectName(QStringLiteral("createProductLayout"));
+
+    _name = field("PRODUCT_NAME", "PRODUCT_NAME_HINT", true);
+    _barcode = field("BARCODE", "PRODUCT_BARCODE_HINT", true);
+    _barcode->setText(_barcodeText);
+    _sku = field("PRODUCT_SKU", "PRODUCT_SKU_HINT");
+    _generate = button(l10n("PRODUCT_SKU_GENERATE"), ButtonKind::secondary, [this] { controller().add(CreateProductSkuRequested{}); },
+                       {.height = 56});
+    _supply = field("PRODUCT_SUPPLY_PRICE", "PRODUCT_AMOUNT_HINT");
+    _retail = field("PRODUCT_RETAIL_PRICE", "PRODUCT_AMOUNT_HINT");
+    _quantity = field("PRODUCT_QUANTITY", "PRODUCT_AMOUNT_HINT");
+    _markup = field("PRODUCT_MARKUP", "PRODUCT_AMOUNT_HINT");
+    _wholesale = field("PRODUCT_WHOLESALE_PRICE", "PRODUCT_AMOUNT_HINT");
+    _unit = new QComboBox;
+    _unit->setObjectName(QStringLiteral("createProductUnit"));
+    _brand = new QComboBox;
+    _category = new QComboBox;
+    _description = new QTextEdit;
+    _description->setAcceptRichText(false);
+    _description->setMinimumHeight(120);
+
+    _full = layout::Column{
+        layout::Row{layout::Cell{_markup, 1}, layout::Cell{_wholesale, 1}}.spacing(Space::l),
+        layout::Row{layout::Cell{picker("PRODUCT_BRAND", _brand), 1}, layout::Cell{picker("PRODUCT_CATEGORY", _category), 1}}
+            .spacing(Space::l),
+        layout::Column{styledText(l10n("PRODUCT_DESCRIPTION"), TextStyle::bodySmall, Tone::normal), _description}.spacing(Space::s),
+    }.spacing(Space::l).widget();
+
+    auto* form = layout::Column{
+        _name,
+        layout::Row{layout::Cell{_barcode, 1}, layout::Cell{_sku, 1}, layout::Column{layout::stretch, _generate}}.spacing(Space::l),
+        layout::Row{layout::Cell{picker("PRODUCT_UNIT", _unit), 1}, layout::Cell{_quantity, 1}}.spacing(Space::l),
+        layout::Row{layout::Cell{_supply, 1}, layout::Cell{_retail, 1}}.spacing(Space::l),
+        _full,
+        layout::stretch,
+    }.spacing(Space::l).widget();
+
+    layout::Column{
+        layout::Row{back, styledText(l10n("CREATE_PRODUCT_TITLE"), TextStyle::sectionTitle, Tone::strong), layout::stretch}
+            .spacing(Space::m),
+        layout::Cell{layout::scroll(form), 1},
+        layout::Row{_toggle, layout::stretch, _create}.spacing(Space::l),
+    }.margins(Space::xxl).spacing(Space::l).attachTo(this);
+    controller().add(CreateProductStarted{_barcodeText});
+    start();
+}
+
+CreateProductSheet::~CreateProductSheet() { controller().close(); }
+
+void CreateProductSheet::render(const CreateProductState& state) {
+    const bool ready = state.status != CreateProductStatus::loading;
+    if (ready && !_prefilled) {
+        // The pickers and the registry's record fill the form once, not over what is typed later.
+        _prefilled = true;
+        if (!state.draft.name.isEmpty()) _name->setText(state.draft.name);
+        if (!state.draft.sku.isEmpty()) _sku->setText(state.draft.sku);
+        _unit->addItem(l10n("PRODUCT_UNIT_CHOOSE"), QString());
+        int chosen = 0;
+        for (const auto& unit : state.units) {
+            _unit->addItem(unit.name, unit.id);
+            if (unit.isDefault.value_or(false)) chosen = _unit->count() - 1;
+        }
+        _unit->setCurrentIndex(chosen);
+        _brand->addItem(QStringLiteral("—"));
+        for (const auto& brand : state.brands) {
+            _brand->addItem(brand.name, brand.key);
+            if (state.draft.brand && brand.name == state.draft.brand->name) _brand->setCurrentIndex(_brand->count() - 1);
+        }
+        _category->addItem(QStringLiteral("—"));
+        for (const auto& category : state.categories) {
+            _category->addItem(category.name, category.key);
+            if (!state.draft.categories.empty() && category.key == state.draft.categories.front().key)
+                _category->setCurrentIndex(_category->count() - 1);
+        }
+    }
+    if (state.generatedSku && state.generatedSku != _shownSku) {
+        _shownSku = state.generatedSku;
+        _sku->setText(*state.generatedSku);
+    }
+    _name->setHasError(state.nameError);
+    _barcode->setHasError(state.barcodeError);
+    _full->setVisible(state.fullLayout);
+    auto toggle = _toggle->params();
+    toggle.text = l10n(state.fullLayout ? "PRODUCT_FEWER_FIELDS" : "PRODUCT_ALL_FIELDS");
+    _toggle->setParams(toggle);
+    auto create = _create->params();
+    create.isLoading = state.status == CreateProductStatus::inProgress;
+    create.isDisabled = state.status == CreateProductStatus::loading;
+    _create->setParams(create);
+}
+
+void CreateProductSheet::onEffect(const CreateProductEffect& effect) {
+    if (const auto* created = std::get_if<ProductCreatedEffect>(&effect)) {
+        if (_result) *_result = created->product;
+        closeSheet();
+    } else if (const auto* refused = std::get_if<ProductRefusedEffect>(&effect)) {
+        AppFlashBar::show(this, refused->message, FlashBarType::error);
+    }
+}
+
+void CreateProductSheet::submit() {
+    CreateProductSubmitted e;
+    e.name = _name->lineEdit()->text();
+    e.barcode = _barcode->lineEdit()->text();
+    e.sku = _sku->lineEdit()->text();
+    const QString unit = _unit->currentData().toString();
+    if (!unit.isEmpty()) e.unitId = unit;
+    e.supplyPrice = amountOf(_supply);
+    e.retailPrice = amountOf(_retail);
+    e.quantity = amountOf(_quantity);
+    e.markup = amountOf(_markup);
+    e.wholesalePrice = amountOf(_wholesale);
+    if (_brand->currentIndex() > 0) {
+        e.brandKey = _brand->currentData().toString();
+        e.brandName = _brand->currentText();
+    }
+    if (_category->currentIndex() > 0) e.categoryId = _category->currentData().toString();
+    e.description = _description->toPlainText().trimmed().isEmpty() ? QString() : _description->toPlainText();
+    controller().add(std::move(e));
+}
+
+void CreateProductSheet::closeSheet() {
+    if (controller().state().status == CreateProductStatus::inProgress) return;
+    if (ModalSheet* sheet = ModalSheet::of(this)) sheet->close();
+}
+
+QCoro::Task<std::optional<SaleProductEntity>> showCreateProductSheet(QWidget* context, std::shared_ptr<CreateProductBloc> bloc,
+                                                                     QString barcode) {
+    auto result = std::make_shared<std::optional<SaleProductEntity>>();
+    ModalSheetOptions options;
+    options.side = Side::right;
+    options.width = std::min(880, context->window()->width());
+    options.height = context->window()->height();
+    options.radius = 0;
+    auto* sheet = new CreateProductSheet(std::move(bloc), std::move(barcode), result);
+    auto shown = showModalSheet(context, sheet, options);
+    (void)co_await std::move(shown);
+    std::optional<SaleProductEntity> created = *result;
+    co_return created;
+}
+
+}  // namespace marvo::product_card

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+#include "core/presentation/page.h"
+#include "features/product_card/presentation/create/create_product_bloc.h"
+
+class QComboBox;
+class QTextEdit;
+
+namespace marvo {
+class CustomButton;
+class CustomTextField;
+}  // namespace marvo
+
+namespace marvo::product_card {
+
+// The side sheet that creates a card for a scanned barcode: the compact layout asks for what a
+// sale needs (name, codes, unit, prices, stock), the full one adds markup, wholesale price, brand,
+// category and description.
+class CreateProductSheet : public Page<CreateProductBloc> {
+public:
+    CreateProductSheet(std::shared_ptr<CreateProductBloc> bloc, QString barcode,
+                       std::shared_ptr<std::optional<SaleProductEntity>> result, QWidget* parent = nullptr);
+    ~CreateProductSheet() override;
+
+    [[nodiscard]] CustomTextField* nameField() const { return _name; }
+    [[nodiscard]] CustomTextField* barcodeField() const { return _barcode; }
+    [[nodiscard]] CustomTextField* skuField() const { return _sku; }
+    [[nodiscard]] CustomTextField* supplyField() const { return _supply; }
+    [[nodiscard]] CustomTextField* retailField() const { return _retail; }
+    [[nodiscard]] CustomTextField* quantityField() const { return _quantity; }
+    [[nodiscard]] QComboBox* unitBox() const { return _unit; }
+    [[nodiscard]] QComboBox* brandBox() const { return _brand; }
+    [[nodiscard]] CustomButton* createButton() const { return _create; }
+    [[nodiscard]] CustomButton* layoutButton() const { return _toggle; }
+    [[nodiscard]] CustomButton* skuButton() const { return _generate; }
+    [[nodiscard]] QWidget* fullPart() const { return _full; }
+
+protected:
+    void render(const CreateProductState& state) override;
+    void onEffect(const CreateProductEffect& effect) override;
+
+private:
+    void submit();
+    void closeSheet();
+
+    QString _barcodeText;
+    std::shared_ptr<std::optional<SaleProductEntity>> _result;
+    bool _prefilled = false;
+    std::optional<QString> _shownSku;
+    CustomTextField* _name = nullptr;
+    CustomTextField* _barcode = nullptr;
+    CustomTextField* _sku = nullptr;
+    CustomTextField* _supply = nullptr;
+    CustomTextField* _retail = nullptr;
+    CustomTextField* _quantity = nullptr;
+    CustomTextField* _markup = nullptr;
+    CustomTextField* _wholesale = nullptr;
+    QComboBox* _unit = nullptr;
+    QComboBox* _brand = nullptr;
+    QComboBox* _category = nullptr;
+    QTextEdit* _description = nullptr;
+    QWidget* _full = nullptr;
+    CustomButton* _create = nullptr;
+    CustomButton* _toggle = nullptr;
+    CustomButton* _generate = nullptr;
+};
+
+QCoro::Task<std::optional<SaleProductEntity>> showCreateProductSheet(QWidget* context, std::shared_ptr<CreateProductBloc> bloc,
+                                                                     QString barcode);
+
+}  // namespace marvo::product_card

@@ -1,0 +1,121 @@
+#include "features/product_card/presentation/edit/edit_product_bloc.h"
+
+#include "core/async/attempt.h"
+#include "core/network/errors/parse_to_error_object.h"
+#include "core/services/localization/localization.h"
+#include "core/services/logging/log.h"
+#include "features/product_card/domain/entities/product_card_errors.h"
+#include "features/product_card/domain/product_codes.h"
+#include "features/product_card/domain/repositories/product_card_repository.h"
+
+namespace marvo::product_card {
+
+namespace {
+
+QString refusalText(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const LocalDuplicateProductException&) {
+        return l10n("PRODUCT_WITH_CODES_EXISTS");
+    } catch (const LocalProductValidationException& e) {
+        return l10n(e.reason() == LocalProductValidationException::Reason::skuAndBarcodeRequired ? "PRODUCT_SKU_AND_BARCODE_REQUIRED"
+                                                                                                 : "PRODUCT_UNIT_REQUIRED");
+    } catch (const OfflineProductLockedException&) {
+        return l10n("PRODUCT_OFFLINE_LOCKED");
+    } catch (const OfflineProductStillNeededException& e) {
+        return Localization::text(QStringLiteral("PRODUCT_OFFLINE_STILL_NEEDED"), {{QStringLiteral("count"), QString::number(e.unsentOrders())}});
+    } catch (...) {
+        return ParseToErrorObject::errorMessage(failure);
+    }
+}
+
+}  // namespace
+
+EditProductBloc::EditProductBloc(std::shared_ptr<ProductCardRepository> repository, QString productId, bool mayEdit)
+    : Bloc(EditProductState{}), _repository(std::move(repository)), _productId(std::move(productId)), _mayEdit(mayEdit) {
+    on<EditProductStarted>([this](EditProductStarted, Emit emit) { return onStarted(std::move(emit)); });
+    on<EditProductSaveRequested>([this](EditProductSaveRequested e, Emit emit) { return onSave(std::move(e), std::move(emit)); },
+                                 EventMode::droppable);
+    on<EditProductDeleteRequested>([this](EditProductDeleteRequested, Emit emit) { return onDelete(std::move(emit)); },
+                                   EventMode::droppable);
+}
+
+QCoro::Task<> EditProductBloc::onStarted(Emit emit) {
+    auto loading = _repository->loadOfflineProduct(_productId);
+    const std::optional<OfflineProductEntity> product = co_await emit.guard(std::move(loading));
+    auto counting = _repository->loadOfflineProductOrderCount(_productId);
+    const int orders = co_await emit.guard(std::move(counting));
+    auto rate = _repository->loadExchangeRate();
+    const double exchangeRate = co_await emit.guard(std::move(rate));
+    auto next = emit.state();
+    next.product = product;
+    next.unsentOrders = orders;
+    next.exchangeRate = exchangeRate;
+    next.status = product ? EditProductStatus::ready : EditProductStatus::missing;
+    emit(next);
+}
+
+QCoro::Task<> EditProductBloc::onSave(EditProductSaveRequested event, Emit emit) {
+    if (emit.state().status != EditProductStatus::ready || !emit.state().product) co_return;
+    if (!_mayEdit) {
+        emit.effect(EditProductRefusedEffect{l10n("PRODUCT_EDIT_NOT_PERMITTED")});
+        co_return;
+    }
+    OfflineProductEntity edited = *emit.state().product;
+    edited.name = event.name.trimmed();
+    edited.sku = event.sku.trimmed();
+    edited.barcode = event.barcode.trimmed();
+    edited.supplyPrice = event.supplyPrice.value_or(0);
+    edited.retailPrice = event.retailPrice.value_or(0);
+    edited.quantity = event.quantity.value_or(0);
+    if (shouldBlockNegativeMargin(_repository->checkPermitNegativeMargin(), emit.state().exchangeRate, edited.retailPrice,
+                                  edited.supplyPrice)) {
+        emit.effect(EditProductRefusedEffect{l10n("NEGATIVE_MARGINALITY_ERROR")});
+        co_return;
+    }
+    auto busy = emit.state();
+    busy.status = EditProductStatus::inProgress;
+    emit(busy);
+    auto saving = attempt(_repository->updateOfflineProduct(edited));
+    const Attempt<void> saved = co_await emit.guard(std::move(saving));
+    auto next = emit.state();
+    next.status = EditProductStatus::ready;
+    emit(next);
+    if (saved.failure) {
+        Log::w(QStringLiteral("EditProductBloc: save refused"), saved.failure);
+        emit.effect(EditProductRefusedEffect{refusalText(saved.failure)});
+        co_return;
+    }
+    emit.effect(EditProductDoneEffect{EditProductOutcome::saved});
+}
+
+QCoro::Task<> EditProductBloc::onDelete(Emit emit) {
+    if (emit.state().status != EditProductStatus::ready) co_return;
+    if (!_mayEdit) {
+        emit.effect(EditProductRefusedEffect{l10n("PRODUCT_EDIT_NOT_PERMITTED")});
+        co_return;
+    }
+    auto busy = emit.state();
+    busy.status = EditProductStatus::inProgress;
+    emit(busy);
+    auto deleting = attempt(_repository->deleteOfflineProduct(_productId));
+    const Attempt<void> deleted = co_await emit.guard(std::move(deleting));
+    auto next = emit.state();
+    next.status = EditProductStatus::ready;
+    if (deleted.failure) {
+        // The number the cashier sees is the one that blocked the deletion.
+        try {
+            std::rethrow_exception(deleted.failure);
+        } catch (const OfflineProductStillNeededException& e) {
+            next.unsentOrders = e.unsentOrders();
+        } catch (...) {
+        }
+        emit(next);
+        emit.effect(EditProductRefusedEffect{refusalText(deleted.failure)});
+        co_return;
+    }
+    emit(next);
+    emit.effect(EditProductDoneEffect{EditProductOutcome::deleted});
+}
+
+}  // namespace marvo::product_card

@@ -1,0 +1,130 @@
+#include "features/product_card/presentation/edit/edit_product_page.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+
+#include "core/services/localization/localization.h"
+#include "core/shared_ui/layout/layout_builder.h"
+#include "core/shared_ui/styles/app_tokens.h"
+#include "core/utils/extensions/format_number.h"
+#include "features/product_card/domain/product_codes.h"
+#include "shared/presentation/buttons/button.h"
+#include "shared/presentation/buttons/custom_button.h"
+#include "shared/presentation/dialogs/app_flash_bar.h"
+#include "shared/presentation/dialogs/modal_sheet.h"
+#include "shared/presentation/text_fields/custom_text_field.h"
+#include "shared/presentation/text_fields/formatted_line_edit.h"
+
+namespace marvo::product_card {
+
+namespace {
+
+CustomTextField* field(const char* label, bool required = false) {
+    CustomTextField::Params p;
+    p.label = l10n(label);
+    p.isRequired = required;
+    return new CustomTextField(p);
+}
+
+QString amount(double value) { return FormatNumber::formatNumber6(value).remove(QLatin1Char(' ')); }
+
+}  // namespace
+
+EditProductPage::EditProductPage(std::shared_ptr<EditProductBloc> bloc, std::shared_ptr<std::optional<EditProductOutcome>> result,
+                                 QWidget* parent)
+    : Page(std::move(bloc), parent), _result(std::move(result)) {
+    setObjectName(QStringLiteral("EditProductPage"));
+    auto* back = button(QStringLiteral("‹"), ButtonKind::quiet, [this] { closeSheet(); }, {.width = 48, .height = 48});
+    _name = field("PRODUCT_NAME", true);
+    _sku = field("PRODUCT_SKU", true);
+    _barcode = field("BARCODE", true);
+    _supply = field("PRODUCT_SUPPLY_PRICE");
+    _retail = field("PRODUCT_RETAIL_PRICE");
+    _quantity = field("PRODUCT_QUANTITY");
+    _sold = styledText(QString(), TextStyle::bodySmall, Tone::normal);
+    _orders = styledText(QString(), TextStyle::bodySmall, Tone::danger);
+    _orders->setWordWrap(true);
+    _save = button(l10n("PRODUCT_SAVE"), ButtonKind::primary, [this] {
+        controller().add(EditProductSaveRequested{_name->lineEdit()->text(), _sku->lineEdit()->text(), _barcode->lineEdit()->text(),
+                                                  parseAmount(_supply->lineEdit()->text()), parseAmount(_retail->lineEdit()->text()),
+                                                  parseAmount(_quantity->lineEdit()->text())});
+    }, {.width = 200, .height = 48});
+    _save->setObjectName(QStringLiteral("editProductSave"));
+    _delete = button(l10n("PRODUCT_DELETE"), ButtonKind::danger, [this] { controller().add(EditProductDeleteRequested{}); },
+                     {.width = 200, .height = 48});
+    _delete->setObjectName(QStringLiteral("editProductDelete"));
+
+    auto* form = layout::Column{
+        _name,
+        layout::Row{layout::Cell{_sku, 1}, layout::Cell{_barcode, 1}}.spacing(Space::l),
+        layout::Row{layout::Cell{_supply, 1}, layout::Cell{_retail, 1}}.spacing(Space::l),
+        layout::Row{layout::Cell{_quantity, 1}, layout::Cell{layout::Column{layout::stretch, _sold}.widget(), 1}}.spacing(Space::l),
+        _orders,
+        layout::stretch,
+    }.spacing(Space::l).widget();
+    layout::Column{
+        layout::Row{back, styledText(l10n("EDIT_PRODUCT_TITLE"), TextStyle::sectionTitle, Tone::strong), layout::stretch}.spacing(Space::m),
+        layout::Cell{layout::scroll(form), 1},
+        layout::Row{_delete, layout::stretch, _save}.spacing(Space::l),
+    }.margins(Space::xxl).spacing(Space::l).attachTo(this);
+    controller().add(EditProductStarted{});
+    start();
+}
+
+EditProductPage::~EditProductPage() { controller().close(); }
+
+void EditProductPage::render(const EditProductState& state) {
+    if (state.product && !_filled) {
+        _filled = true;
+        _name->setText(state.product->name);
+        _sku->setText(state.product->sku);
+        _barcode->setText(state.product->barcode);
+        _supply->setText(amount(state.product->supplyPrice));
+        _retail->setText(amount(state.product->retailPrice));
+        _quantity->setText(amount(state.product->quantity));
+    }
+    _sold->setText(state.product ? Localization::text(QStringLiteral("PRODUCT_SOLD"), {{QStringLiteral("count"), amount(state.product->soldQuantity)}})
+                                 : QString());
+    _orders->setText(state.unsentOrders > 0 ? Localization::text(QStringLiteral("PRODUCT_OFFLINE_STILL_NEEDED"),
+                                                                 {{QStringLiteral("count"), QString::number(state.unsentOrders)}})
+                                            : QString());
+    _orders->setVisible(state.unsentOrders > 0);
+    const bool busy = state.status == EditProductStatus::inProgress;
+    for (auto* b : {_save, _delete}) {
+        auto p = b->params();
+        p.isDisabled = state.status == EditProductStatus::loading || state.status == EditProductStatus::missing;
+        p.isLoading = busy;
+        b->setParams(p);
+    }
+}
+
+void EditProductPage::onEffect(const EditProductEffect& effect) {
+    if (const auto* done = std::get_if<EditProductDoneEffect>(&effect)) {
+        if (_result) *_result = done->outcome;
+        closeSheet();
+    } else if (const auto* refused = std::get_if<EditProductRefusedEffect>(&effect)) {
+        AppFlashBar::show(this, refused->message, FlashBarType::error);
+    }
+}
+
+void EditProductPage::closeSheet() {
+    if (controller().state().status == EditProductStatus::inProgress) return;
+    if (ModalSheet* sheet = ModalSheet::of(this)) sheet->close();
+}
+
+QCoro::Task<std::optional<EditProductOutcome>> showEditProductFlow(QWidget* context, std::shared_ptr<EditProductBloc> bloc) {
+    auto result = std::make_shared<std::optional<EditProductOutcome>>();
+    ModalSheetOptions options;
+    options.side = Side::right;
+    options.width = std::min(880, context->window()->width());
+    options.height = context->window()->height();
+    options.radius = 0;
+    auto* page = new EditProductPage(std::move(bloc), result);
+    auto shown = showModalSheet(context, page, options);
+    (void)co_await std::move(shown);
+    std::optional<EditProductOutcome> outcome = *result;
+    co_return outcome;
+}
+
+}  // namespace marvo::product_card

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+#include "core/presentation/page.h"
+#include "features/product_card/presentation/edit/edit_product_bloc.h"
+
+class QLabel;
+
+namespace marvo {
+class CustomButton;
+class CustomTextField;
+}  // namespace marvo
+
+namespace marvo::product_card {
+
+// The page that corrects or deletes a refused offline card: its codes, prices and the stock of
+// its shop (with what was sold of it), and how many unsent sales still use it.
+class EditProductPage : public Page<EditProductBloc> {
+public:
+    EditProductPage(std::shared_ptr<EditProductBloc> bloc, std::shared_ptr<std::optional<EditProductOutcome>> result,
+                    QWidget* parent = nullptr);
+    ~EditProductPage() override;
+
+    [[nodiscard]] CustomTextField* nameField() const { return _name; }
+    [[nodiscard]] CustomTextField* quantityField() const { return _quantity; }
+    [[nodiscard]] CustomButton* saveButton() const { return _save; }
+    [[nodiscard]] CustomButton* deleteButton() const { return _delete; }
+    [[nodiscard]] QLabel* ordersLabel() const { return _orders; }
+    [[nodiscard]] QLabel* soldLabel() const { return _sold; }
+
+protected:
+    void render(const EditProductState& state) override;
+    void onEffect(const EditProductEffect& effect) override;
+
+private:
+    void closeSheet();
+
+    std::shared_ptr<std::optional<EditProductOutcome>> _result;
+    bool _filled = false;
+    CustomTextField* _name = nullptr;
+    CustomTextField* _sku = nullptr;
+    CustomTextField* _barcode = nullptr;
+    CustomTextField* _supply = nullptr;
+    CustomTextField* _retail = nullptr;
+    CustomTextField* _quantity = nullptr;
+    QLabel* _sold = nullptr;
+    QLabel* _orders = nullptr;
+    CustomButton* _save = nullptr;
+    CustomButton* _delete = nullptr;
+};
+
+// Opens the page from the right over `context`'s window: saved, deleted, or nothing.
+QCoro::Task<std::optional<EditProductOutcome>> showEditProductFlow(QWidget* context, std::shared_ptr<EditProductBloc> bloc);
+
+}  // namespace marvo::product_card

@@ -1,0 +1,79 @@
+#include "features/product_card/presentation/link/link_barcode_bloc.h"
+
+#include "core/async/attempt.h"
+#include "core/async/timer_source.h"
+#include "core/services/logging/log.h"
+#include "features/product_card/domain/repositories/product_card_repository.h"
+
+namespace marvo::product_card {
+
+LinkBarcodeBloc::LinkBarcodeBloc(std::shared_ptr<ProductCardRepository> repository, LinkProductSearch search, QString shopId,
+                                 QSet<QString> excludedProductTypeIds)
+    : Bloc(LinkBarcodeState{}),
+      _repository(std::move(repository)),
+      _search(std::move(search)),
+      _shopId(std::move(shopId)),
+      _excluded(std::move(excludedProductTypeIds)) {
+    on<LinkBarcodeQueryChanged>([this](LinkBarcodeQueryChanged e, Emit emit) { return onQueryChanged(std::move(e), std::move(emit)); },
+                                EventMode::restartable);
+    on<LinkBarcodeLinkRequested>([this](LinkBarcodeLinkRequested e, Emit emit) { return onLinkRequested(std::move(e), std::move(emit)); },
+                                 EventMode::droppable);
+}
+
+QCoro::Task<> LinkBarcodeBloc::onQueryChanged(LinkBarcodeQueryChanged event, Emit emit) {
+    const QString query = event.query.trimmed();
+    auto next = emit.state();
+    next.searchFailed = false;
+    next.query = query;
+    if (query.isEmpty()) {
+        next.loading = false;
+        next.results.clear();
+        emit(next);
+        co_return;
+    }
+    next.loading = true;
+    emit(next);
+    auto resting = TimerSource::instance().sleepFor(quiet);
+    co_await emit.guard(std::move(resting));  // a newer query ends this one here
+    auto searching = attempt(_search(query, _shopId));
+    const Attempt<std::vector<SaleProductEntity>> found = co_await emit.guard(std::move(searching));
+    auto done = emit.state();
+    done.loading = false;
+    if (found.failure) {
+        Log::e(QStringLiteral("LinkBarcodeBloc: search failed"), found.failure);
+        done.searchFailed = true;
+        done.results.clear();
+        emit(done);
+        emit.effect(LinkSearchFailedEffect{});
+        co_return;
+    }
+    done.results.clear();
+    for (const auto& product : *found.value)
+        if (_excluded.isEmpty() || !_excluded.contains(product.productTypeId.value_or(QString()))) done.results.push_back(product);
+    emit(done);
+}
+
+QCoro::Task<> LinkBarcodeBloc::onLinkRequested(LinkBarcodeLinkRequested event, Emit emit) {
+    const QString productId = event.product.id.value_or(QString());
+    if (productId.isEmpty()) co_return;
+    auto busy = emit.state();
+    busy.linkStatus = LinkStatus::inProgress;
+    emit(busy);
+    auto linking = attempt(_repository->linkBarcode(event.barcode, productId, _shopId));
+    const Attempt<std::optional<SaleProductEntity>> linked = co_await emit.guard(std::move(linking));
+    auto next = emit.state();
+    if (linked.failure) {
+        Log::e(QStringLiteral("LinkBarcodeBloc: link failed"), linked.failure);
+        next.linkStatus = LinkStatus::failure;
+        emit(next);
+        emit.effect(BarcodeLinkFailedEffect{});
+        co_return;
+    }
+    next.linkStatus = LinkStatus::success;
+    emit(next);
+    // The server holds the link even when the local card cannot be read yet: the card the cashier
+    // picked is handed on, and the catalogue brings the stored one with its next pass.
+    emit.effect(BarcodeLinkedEffect{linked.value && *linked.value ? **linked.value : event.product});
+}
+
+}  // namespace marvo::product_card

@@ -1,0 +1,144 @@
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include "../outbound_deliveries/delivery_fixture.h"
+#include "core/async/detached.h"
+#include "core/services/localization/localization.h"
+#include "core/shared_ui/styles/app_style.h"
+#include "features/product_card/presentation/edit/edit_product_page.h"
+#include "product_card_fixture.h"
+#include "shared/presentation/buttons/custom_button.h"
+#include "shared/presentation/dialogs/app_flash_bar.h"
+#include "shared/presentation/dialogs/modal_sheet.h"
+#include "shared/presentation/text_fields/custom_text_field.h"
+#include "shared/presentation/text_fields/formatted_line_edit.h"
+#include "support/readable_text.h"
+
+namespace marvo::test {
+namespace {
+
+using namespace product_card;
+
+QString s(const char* text) { return QString::fromUtf8(text); }
+
+void press(QWidget* w) {
+    ASSERT_NE(w, nullptr);
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+}
+
+QCoro::Task<> openEdit(QWidget* window, std::shared_ptr<EditProductBloc> bloc, std::shared_ptr<std::optional<std::optional<EditProductOutcome>>> out) {
+    auto shown = showEditProductFlow(window, std::move(bloc));
+    *out = co_await std::move(shown);
+}
+
+// A refused offline card (total 10, active 7) opened for correction over a real database.
+struct EditWindow {
+    CardFixture f;
+    QString id;
+    std::shared_ptr<EditProductBloc> bloc;
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    EditProductPage* page = nullptr;
+    std::shared_ptr<std::optional<std::optional<EditProductOutcome>>> outcome =
+        std::make_shared<std::optional<std::optional<EditProductOutcome>>>();
+
+    explicit EditWindow(bool mayEdit = true, bool withUnsentSale = false, QSize size = smallWindow) {
+        id = runSync(f.repo->createProduct(aCard(), s("S1"), true, {}, false)).id.value_or(QString());
+        f.park(id);
+        const auto made = *f.stored(id);
+        ProductShopStockTableData row;
+        row.productId = id;
+        row.shopId = s("S1");
+        row.totalMeasurementValue = 10;
+        row.totalActiveMeasurementValue = 7;
+        runSync(f.t.db->dao<ProductDao>().addUpdate(made.withShopStocks({row})));
+        if (withUnsentSale) {
+            OrderSnapshot sale = aSale(s("o-1"), {saleLine(id)});
+            sale.companyId = s("C1");
+            runSync(f.intents.completeOrder(s("C1"), sale));
+        }
+        bloc = std::make_shared<EditProductBloc>(std::shared_ptr<ProductCardRepository>(f.repo.get(), [](auto*) {}), id, mayEdit);
+        window->resize(size);
+        window->show();
+        startDetached(openEdit(window.get(), bloc, outcome), s("test: edit"));
+        // The page has no meta-object of its own: found by its dynamic type.
+        waitUntil([&] {
+            for (auto* widget : window->findChildren<QWidget*>())
+                if ((page = dynamic_cast<EditProductPage*>(widget))) return true;
+            return false;
+        });
+        waitUntil([&] {
+            auto* sheet = window->findChild<ModalSheet*>();
+            return sheet && sheet->panel()->geometry() == sheet->panelTarget() && bloc->state().status == EditProductStatus::ready;
+        });
+    }
+    ~EditWindow() {
+        for (auto* sheet : window->findChildren<ModalSheet*>()) sheet->close();
+        waitUntil([&] { return outcome->has_value(); });
+    }
+    bool flashed(const QString& text) const {
+        for (auto* bar : window->findChildren<AppFlashBar*>())
+            if (bar->message() == text) return true;
+        return false;
+    }
+};
+
+TEST(EditProductPage, aCorrectedCardIsStoredAndItsCreationGoesBackInLine) {
+    EditWindow w;
+    EXPECT_EQ(w.page->quantityField()->lineEdit()->text(), s("7"));
+    EXPECT_TRUE(w.page->soldLabel()->text().contains(s("3")));
+    w.page->nameField()->lineEdit()->selectAll();
+    QTest::keyClicks(w.page->nameField()->lineEdit(), s("Black tea"));
+    w.page->quantityField()->lineEdit()->selectAll();
+    QTest::keyClicks(w.page->quantityField()->lineEdit(), s("12"));
+    press(w.page->saveButton());
+    ASSERT_TRUE(waitUntil([&] { return w.outcome->has_value(); }, 10000));
+    EXPECT_EQ(**w.outcome, EditProductOutcome::saved);
+    const auto stored = *w.f.stored(w.id);
+    EXPECT_EQ(stored.product().name, s("Black tea"));
+    EXPECT_EQ(stored.shopStocks().at(0).totalMeasurementValue, 15);
+    EXPECT_EQ(w.f.count(s("SELECT COUNT(*) FROM outbound_operations WHERE status = 'pending'")), 1);
+}
+
+TEST(EditProductPage, aCardAnUnsentSaleUsesIsNotDeletedAndTheCountIsShown) {
+    EditWindow w(true, true);
+    EXPECT_TRUE(w.page->ordersLabel()->isVisible());
+    EXPECT_TRUE(w.page->ordersLabel()->text().contains(s("1")));
+    press(w.page->deleteButton());
+    ASSERT_TRUE(waitUntil([&] { return !w.window->findChildren<AppFlashBar*>().isEmpty(); }, 10000));
+    EXPECT_TRUE(w.f.stored(w.id));
+    EXPECT_EQ(w.f.count(s("SELECT COUNT(*) FROM orders WHERE id = 'o-1'")), 1);
+    EXPECT_FALSE(w.outcome->has_value()) << "the page stays open";
+}
+
+TEST(EditProductPage, withoutTheEditPermissionTheControllerChangesNothing) {
+    EditWindow w(false);
+    press(w.page->deleteButton());
+    ASSERT_TRUE(waitUntil([&] { return w.flashed(l10n("PRODUCT_EDIT_NOT_PERMITTED")); }, 5000));
+    press(w.page->saveButton());
+    EXPECT_TRUE(w.f.stored(w.id));
+    EXPECT_EQ(w.f.count(s("SELECT COUNT(*) FROM outbound_operations WHERE status = 'failedPermanent'")), 1);
+}
+
+TEST(EditProductScreens, theEditPageIsReadableInRussianAndEnglishAtBothTillSizes) {
+    qApp->setStyleSheet(AppStyle::styleSheet());
+    struct Reset {
+        ~Reset() { qApp->setStyleSheet(QString()); }
+    } reset;
+    for (const char* locale : {"ru", "en"}) {
+        Localization::initialize(s(locale));
+        for (const QSize size : {smallWindow, largeWindow}) {
+            SCOPED_TRACE(std::string(locale) + " " + std::to_string(size.width()));
+            EditWindow w(true, true, size);
+            expectReadableAt(*w.window, size);
+            const QString dir = qEnvironmentVariable("MARVO_SCREENS_DIR");
+            if (dir.isEmpty()) continue;
+            QDir().mkpath(dir);
+            EXPECT_TRUE(w.window->grab().save(dir + QStringLiteral("/edit_product_%1_%2x%3.png").arg(s(locale)).arg(size.width()).arg(size.height())));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace marvo::test

@@ -1,0 +1,189 @@
+#include <QDir>
+
+#include "product_card_fixture.h"
+
+namespace marvo::test {
+namespace {
+
+using product_card::ProductCardRefusedException;
+using product_card::ProductPhotoEntity;
+using product_card::ProductPhotoStatus;
+
+const QString createPath = QStringLiteral("/v2/product");
+const QString searchPath = QStringLiteral("/v2/product-search");
+
+// The back office's catalogue: every creation it received is a card ("srv-1", ...), also one whose
+// answer never reached the till; the product search lists them all.
+void serveCatalogue(FakeBackOffice& server) {
+    server.route("POST", createPath, [&server](const SeenRequest&) {
+        return FakeReply::json({{"id", "srv-" + std::to_string(server.hits(createPath))}});
+    });
+    server.route("GET", searchPath, [&server](const SeenRequest&) {
+        Json list = Json::array();
+        int n = 0;
+        for (const auto& r : server.requests(createPath)) {
+            const Json body = r.json();
+            list.push_back({{"id", "srv-" + std::to_string(++n)}, {"name", body["name"]}, {"sku", body["sku"]}, {"barcode", body["barcode"]}});
+        }
+        return FakeReply::json({{"products", list}, {"count", list.size()}});
+    });
+}
+
+QString photoFile(CardFixture& f, const QString& name) {
+    const QString path = f.t.folders.documents() + QLatin1Char('/') + name;
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("\x89PNG\r\n\x1a\n");
+    return path;
+}
+
+TEST(ProductCardOnlineCreate, sendsTheCardToEveryShopWithItsPhotosAndStoresTheAnswer) {
+    CardFixture f;
+    f.addShops({aShop(QStringLiteral("S1"), QStringLiteral("Main")), aShop(QStringLiteral("S2"), std::nullopt)});
+    serveCatalogue(f.api.server);
+    int uploads = 0;
+    f.api.server.route("POST", QStringLiteral("/v1/upload"), [&uploads](const SeenRequest&) {
+        ++uploads;
+        if (uploads == 2) return FakeReply::json({{"filename", ""}});  // the file service named no file
+        return FakeReply::json({{"filename", "f" + std::to_string(uploads) + ".png"},
+                                {"file_url", "https://files/f" + std::to_string(uploads) + ".png"}});
+    });
+    auto card = aCard();
+    card.shopStocks = {{QStringLiteral("S1"), 4, 0}, {QStringLiteral("S3"), 2.5, 1}};
+    std::vector<ProductPhotoEntity> photos{
+        {QStringLiteral("p1"), photoFile(f, QStringLiteral("a.png")), {}, {}, false, ProductPhotoStatus::pendingUpload},
+        {QStringLiteral("p2"), photoFile(f, QStringLiteral("b.png")), {}, {}, true, ProductPhotoStatus::pendingUpload},
+        {QStringLiteral("p3"), photoFile(f, QStringLiteral("c.png")), {}, {}, false, ProductPhotoStatus::pendingUpload},
+    };
+
+    const SaleProductEntity product = runSync(f.repo->createProduct(card, QStringLiteral("S1"), false, photos, false));
+
+    ASSERT_EQ(f.api.server.hits(createPath), 1);
+    const Json body = f.api.server.requests(createPath).front().json();
+    EXPECT_EQ(body["company_id"], "C1");
+    EXPECT_EQ(body["product_type_id"], "69e939aa-9b8f-46a9-b605-8b2675475b7b");
+    EXPECT_TRUE(body["brand_id"].is_null());
+    EXPECT_TRUE(body["supplier_ids"].is_null());
+    EXPECT_TRUE(body["category_ids"].is_null());
+    EXPECT_TRUE(body["scale_plu"].is_null());
+    EXPECT_TRUE(body["delivery_tariff_id"].is_null());
+    EXPECT_EQ(body["measurement_unit_id"], "unit-pcs");
+    // Photos: the second upload failed, so two images; the main one is the third picked, which
+    // is not flagged main, so the first sent image is main.
+    ASSERT_EQ(body["images"].size(), 2u);
+    EXPECT_EQ(body["images"][0]["image"], "f1.png");
+    EXPECT_EQ(body["images"][0]["is_main"], true);
+    EXPECT_EQ(body["images"][1]["image"], "f3.png");
+    EXPECT_EQ(body["images"][1]["is_main"], false);
+    EXPECT_EQ(body["images"][1]["sequence_number"], 1);
+    // Target shops: the local ones in order, then a listed shop the till does not know.
+    ASSERT_EQ(body["shop_prices"].size(), 3u);
+    EXPECT_EQ(body["shop_prices"][0]["shop_id"], "S1");
+    EXPECT_EQ(body["shop_prices"][1]["shop_id"], "S2");
+    EXPECT_EQ(body["shop_prices"][2]["shop_id"], "S3");
+    EXPECT_EQ(body["shop_prices"][0]["retail_currency"], "UZS");
+    EXPECT_EQ(body["shop_prices"][0]["supply_currency"], "USD");
+    EXPECT_TRUE(body["shop_prices"][0]["wholesale_price"].is_null());
+    ASSERT_EQ(body["shipments"].size(), 3u);
+    EXPECT_EQ(body["shipments"][0]["quantity"], 4);
+    EXPECT_EQ(body["shipments"][1]["quantity"], 0);  // a shop with no stock typed
+    EXPECT_EQ(body["shipments"][2]["quantity"], 2.5);
+    EXPECT_EQ(body["shipments"][2]["has_trigger"], true);
+    EXPECT_FALSE(body["shipments"][0].contains("supplier_id"));
+    EXPECT_EQ(body["shop_measurement_values"], body["shipments"]);
+    EXPECT_EQ(body["shop_free_prices"].size(), 3u);
+
+    EXPECT_EQ(product.id, QStringLiteral("srv-1"));
+    const auto local = f.stored(QStringLiteral("srv-1"));
+    ASSERT_TRUE(local);
+    EXPECT_TRUE(local->product().serverConfirmedAtMs.has_value());
+    EXPECT_FALSE(local->product().createdOffline.value_or(false));
+    EXPECT_EQ(local->product().mainImageUrl, QStringLiteral("https://files/f1.png"));
+    EXPECT_EQ(local->shopStocks().size(), 2u);
+}
+
+TEST(ProductCardOnlineCreate, namesTheSupplierAndCategoriesItWasGiven) {
+    CardFixture f;
+    serveCatalogue(f.api.server);
+    auto card = aCard();
+    card.supplierId = QStringLiteral("sup-1");
+    card.brandId = QStringLiteral("brand-1");
+    card.categoryIds = {QStringLiteral("cat-1"), QStringLiteral("cat-2")};
+    card.isScalable = true;
+    card.scalePlu = 42;
+    runSync(f.repo->createProduct(card, QStringLiteral("S1"), false, {}, false));
+    const Json body = f.api.server.requests(createPath).front().json();
+    EXPECT_EQ(body["supplier_ids"], Json::array({"sup-1"}));
+    EXPECT_EQ(body["category_ids"], Json::array({"cat-1", "cat-2"}));
+    EXPECT_EQ(body["brand_id"], "brand-1");
+    EXPECT_EQ(body["scale_plu"], 42);
+    EXPECT_EQ(body["shipments"][0]["supplier_id"], "sup-1");
+}
+
+TEST(ProductCardOnlineCreate, aRefusalCarriesTheServersReasonAndStoresNothing) {
+    struct Case {
+        const char* name;
+        Json answer;
+        QString reason;
+    };
+    const std::vector<Case> cases{
+        {"error with its message", {{"error", {{"code", "10021"}, {"message", "barcode taken"}}}, {"message", "top"}}, "barcode taken"},
+        {"error without a message", {{"error", {{"code", "10021"}, {"message", ""}}}, {"message", "top"}}, "top"},
+        {"no id at all", {{"id", ""}}, ""},
+    };
+    for (const auto& c : cases) {
+        CardFixture f;
+        f.api.server.json("POST", createPath, c.answer);
+        try {
+            runSync(f.repo->createProduct(aCard(), QStringLiteral("S1"), false, {}, false));
+            ADD_FAILURE() << c.name << ": no refusal";
+        } catch (const ProductCardRefusedException& e) {
+            EXPECT_EQ(e.message(), c.reason) << c.name;
+        }
+        EXPECT_EQ(f.count(QStringLiteral("SELECT COUNT(*) FROM products")), 0) << c.name;
+    }
+}
+
+// The answer of a creation never came. If the server stored the card, it is adopted without a
+// second request; if it did not, the cashier's retry looks again first and then sends it once more.
+TEST(ProductCardOnlineCreate, aCreationWhoseAnswerWasLostNeverMakesASecondCard) {
+    {
+        CardFixture f(400);
+        serveCatalogue(f.api.server);
+        f.api.server.hangNext(createPath);  // the server stores it; the answer is lost
+        const SaleProductEntity product = runSync(f.repo->createProduct(aCard(), QStringLiteral("S1"), false, {}, false));
+        EXPECT_EQ(product.id, QStringLiteral("srv-1"));
+        EXPECT_EQ(f.api.server.hits(createPath), 1);
+        EXPECT_EQ(f.count(QStringLiteral("SELECT COUNT(*) FROM products")), 1);
+    }
+    {
+        CardFixture f(400);
+        serveCatalogue(f.api.server);
+        f.api.server.hangNext(searchPath);  // the look-up after the lost answer times out too
+        f.api.server.hangNext(createPath);
+        EXPECT_ANY_THROW(runSync(f.repo->createProduct(aCard(), QStringLiteral("S1"), false, {}, false)));
+        EXPECT_EQ(f.count(QStringLiteral("SELECT COUNT(*) FROM products")), 0);
+        // The retry finds the card the server stored meanwhile and does not post again.
+        const SaleProductEntity product = runSync(f.repo->createProduct(aCard(), QStringLiteral("S1"), false, {}, false));
+        EXPECT_EQ(product.id, QStringLiteral("srv-1"));
+        EXPECT_EQ(f.api.server.hits(createPath), 1);
+        EXPECT_EQ(f.count(QStringLiteral("SELECT COUNT(*) FROM products")), 1);
+    }
+}
+
+TEST(ProductCardOnlineCreate, aPluDrawnOfflineSendsAScaleCardThroughTheQueue) {
+    CardFixture f;
+    serveCatalogue(f.api.server);
+    auto card = aCard();
+    card.isScalable = true;
+    card.scalePlu = 7;
+    const auto product = runSync(f.repo->createProduct(card, QStringLiteral("S1"), false, {}, true));
+    EXPECT_EQ(f.api.server.hits(createPath), 0);
+    const auto local = f.stored(*product.id);
+    ASSERT_TRUE(local);
+    EXPECT_TRUE(local->product().createdOffline.value_or(false));
+    EXPECT_EQ(local->product().outboundPluGenerated, true);
+}
+
+}  // namespace
+}  // namespace marvo::test

@@ -1,0 +1,214 @@
+#include "core/database_sqlite/daos/catalog_category_dao.h"
+#include "core/database_sqlite/daos/catalog_reference_daos.h"
+#include "core/network/http/http_types.h"
+#include "product_card_fixture.h"
+
+namespace marvo::test {
+namespace {
+
+using namespace product_card;
+
+const QString gs1Path = QStringLiteral("/v2/gs1-product");
+const QString linkPath = QStringLiteral("/v2/product/additional-barcode");
+const QString categoryPath = QStringLiteral("/v2/category");
+
+TEST(ProductCardRegistry, aFoundBarcodeGivesItsRecordWithEmptyTextsLeftOut) {
+    CardFixture f;
+    f.api.server.json("GET", gs1Path,
+                      {{"products", Json::array({{{"id", "g-1"}, {"name", "Green tea"}, {"sku", ""}, {"barcode", "478"},
+                                                  {"brand_name", " Ahmad "}, {"category_name", "Tea"}, {"ikpu", "0210"},
+                                                  {"package_code", ""}}})}});
+    const auto found = runSync(f.repo->lookupProductByBarcode(QStringLiteral("4780001000017")));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(*found, (Gs1LookupEntity{QStringLiteral("Green tea"), std::nullopt, QStringLiteral(" Ahmad "), QStringLiteral("Tea"),
+                                       QStringLiteral("0210"), std::nullopt}));
+    const auto seen = f.api.server.requests(gs1Path).front();
+    EXPECT_EQ(seen.query.queryItemValue(QStringLiteral("barcode_exact_match")), QStringLiteral("4780001000017"));
+    EXPECT_EQ(seen.query.queryItemValue(QStringLiteral("limit")), QStringLiteral("1"));
+}
+
+TEST(ProductCardRegistry, anUnknownBarcodeIsNoAnswerAndAServerFailureIsAnError) {
+    struct Case {
+        const char* name;
+        std::function<void(FakeBackOffice&)> arrange;
+        bool throws;
+    };
+    const std::vector<Case> cases{
+        {"400", [](auto& s) { s.failNext(gs1Path, 400); }, false},
+        {"404", [](auto& s) { s.failNext(gs1Path, 404); }, false},
+        {"empty list", [](auto& s) { s.json("GET", gs1Path, {{"products", Json::array()}}); }, false},
+        {"500", [](auto& s) { s.failNext(gs1Path, 500); }, true},
+        {"unreadable body", [](auto& s) { s.badJsonNext(gs1Path); }, true},
+    };
+    for (const auto& c : cases) {
+        CardFixture f;
+        c.arrange(f.api.server);
+        if (c.throws) {
+            EXPECT_ANY_THROW(runSync(f.repo->lookupProductByBarcode(QStringLiteral("478")))) << c.name;
+        } else {
+            EXPECT_FALSE(runSync(f.repo->lookupProductByBarcode(QStringLiteral("478")))) << c.name;
+        }
+    }
+}
+
+ProductSnapshot storedCard(const QString& id, std::vector<QString> additional) {
+    ProductTableData row;
+    row.id = id;
+    row.name = QStringLiteral("Card ") + id;
+    row.barcode = QStringLiteral("main-") + id;
+    row.companyId = QStringLiteral("C1");
+    std::vector<ProductBarcodeTableData> barcodes;
+    for (const auto& b : additional) barcodes.push_back({id, b, b.toLower()});
+    return ProductSnapshot(row, barcodes);
+}
+
+TEST(ProductCardLink, theServerTakesTheLinkFirstAndTheLocalCardGetsTheBarcodeOnce) {
+    CardFixture f;
+    f.api.server.json("POST", linkPath, {{"message", "ok"}});
+    ASSERT_TRUE(runSync(f.t.db->dao<ProductDao>().addUpdate(storedCard(QStringLiteral("p-1"), {QStringLiteral("old")}))));
+    const auto linked = runSync(f.repo->linkBarcode(QStringLiteral("478"), QStringLiteral("p-1"), QStringLiteral("S1")));
+    ASSERT_TRUE(linked);
+    EXPECT_EQ(linked->id, QStringLiteral("p-1"));
+    EXPECT_EQ(f.stored(QStringLiteral("p-1"))->additionalBarcodes(), (std::vector<QString>{QStringLiteral("old"), QStringLiteral("478")}));
+    const auto seen = f.api.server.requests(linkPath).front();
+    EXPECT_EQ(seen.json(), (Json{{"product_id", "p-1"}, {"barcode", "478"}}));
+
+    // Linking the same barcode again still asks the server; locally it stays once.
+    runSync(f.repo->linkBarcode(QStringLiteral("478"), QStringLiteral("p-1"), QStringLiteral("S1")));
+    EXPECT_EQ(f.api.server.hits(linkPath), 2);
+    EXPECT_EQ(f.stored(QStringLiteral("p-1"))->additionalBarcodes().size(), 2u);
+}
+
+TEST(ProductCardLink, aRefusalChangesNothingAndACardNotStoredYetIsNoProduct) {
+    CardFixture f;
+    ASSERT_TRUE(runSync(f.t.db->dao<ProductDao>().addUpdate(storedCard(QStringLiteral("p-1"), {}))));
+    f.api.server.json("POST", linkPath, {{"error", {{"code", "30001"}, {"message", "barcode in use"}}}});
+    try {
+        runSync(f.repo->linkBarcode(QStringLiteral("478"), QStringLiteral("p-1"), QStringLiteral("S1")));
+        ADD_FAILURE() << "a refused link was taken";
+    } catch (const ProductCardRefusedException& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("barcode in use"));
+    }
+    EXPECT_TRUE(f.stored(QStringLiteral("p-1"))->additionalBarcodes().empty());
+
+    f.api.server.json("POST", linkPath, {{"message", "ok"}});
+    EXPECT_FALSE(runSync(f.repo->linkBarcode(QStringLiteral("478"), QStringLiteral("p-9"), QStringLiteral("S1"))));
+}
+
+Json category(const std::string& id, qint64 deletedAt = 0, Json children = nullptr) {
+    Json c = {{"id", id}, {"name", "Cat " + id}, {"parent_id", ""}, {"product_count", 0}, {"company_id", "C1"},
+              {"is_open", false}, {"level_number", 0}, {"from_parent", false}, {"super_parent_id", ""}, {"deleted_at", deletedAt}};
+    if (!children.is_null()) c["subRows"] = children;
+    return c;
+}
+
+Json page(int from, int count) {
+    Json list = Json::array();
+    for (int i = 0; i < count; ++i) list.push_back(category("c" + std::to_string(from + i)));
+    return {{"count", count}, {"categories", list}};
+}
+
+TEST(ProductCardCategories, pagesAreReadUntilOneIsShortOrRepeatsAndDeletedNodesLeaveTheirChildren) {
+    struct Case {
+        const char* name;
+        std::vector<Json> pages;
+        int requests;
+        std::size_t options;
+    };
+    const std::vector<Case> cases{
+        {"a short page ends the walk", {page(0, 120)}, 1, 120},
+        {"a repeated page ends the walk", {page(0, 500), page(0, 500)}, 2, 500},
+        {"two pages", {page(0, 500), page(500, 3)}, 2, 503},
+        {"a deleted category's children stay",
+         {{{"count", 1}, {"categories", Json::array({category("top", 1700000000, Json::array({category("a"), category("b")}))})}}}, 1, 2},
+    };
+    for (const auto& c : cases) {
+        CardFixture f;
+        f.api.server.route("GET", categoryPath, [&c](const SeenRequest& r) {
+            const int n = r.query.queryItemValue(QStringLiteral("page")).toInt();
+            return FakeReply::json(n - 1 < static_cast<int>(c.pages.size()) ? c.pages[n - 1] : page(0, 0));
+        });
+        const auto options = runSync(f.repo->loadCategories());
+        EXPECT_EQ(f.api.server.hits(categoryPath), c.requests) << c.name;
+        EXPECT_EQ(options.size(), c.options) << c.name;
+    }
+}
+
+TEST(ProductCardCategories, withTheServerDownTheStoredLiveCategoriesAreOffered) {
+    CardFixture f;
+    CatalogCategorySnapshot live;
+    live.id = QStringLiteral("k-1");
+    live.name = QStringLiteral("Drinks");
+    CatalogCategorySnapshot gone = live;
+    gone.id = QStringLiteral("k-2");
+    gone.deletedAt = 5;
+    runSync(f.t.db->dao<CatalogCategoryDao>().putAll({live, gone}));
+    f.api.server.stopped = true;
+    const auto options = runSync(f.repo->loadCategories());
+    ASSERT_EQ(options.size(), 1u);
+    EXPECT_EQ(options[0].key, QStringLiteral("k-1"));
+}
+
+TEST(ProductCardCustomFields, withTheServerDownTheOfflineCardsValuesComeFirstWithoutRepeats) {
+    CardFixture f;
+    auto offline = aCard();
+    offline.customFields = {{QStringLiteral("ch-1"), QStringLiteral("green")}};
+    runSync(f.repo->createProduct(offline, QStringLiteral("S1"), true, {}, false));
+    ProductSnapshot known = storedCard(QStringLiteral("p-2"), {});
+    ProductCustomFieldTableData value;
+    value.productId = QStringLiteral("p-2");
+    value.customFieldId = QStringLiteral("ch-1");
+    for (const auto* v : {"black", "green", " green", ""}) {
+        ProductSnapshot withValue = storedCard(QStringLiteral("p-") + QString::fromLatin1(v).trimmed() + QString::number(qHash(QString::fromLatin1(v))), {});
+        ProductCustomFieldTableData field = value;
+        field.productId = withValue.product().id;
+        field.customFieldValue = QString::fromLatin1(v);
+        ASSERT_TRUE(runSync(f.t.db->dao<ProductDao>().addUpdate(
+            ProductSnapshot(withValue.product(), {}, {}, {}, {}, {}, {}, {}, {}, {}, {field}))));
+    }
+    f.api.server.stopped = true;
+    const auto options = runSync(f.repo->loadCustomFieldValues(QStringLiteral("ch-1")));
+    std::vector<QString> names;
+    for (const auto& o : options) names.push_back(o.name);
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.front(), QStringLiteral("green"));
+    EXPECT_EQ(std::count(names.begin(), names.end(), QStringLiteral("green")), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), QStringLiteral(" green")), 1);  // the repeat test does not trim
+    EXPECT_EQ(std::count(names.begin(), names.end(), QStringLiteral("black")), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), QString()), 0);
+}
+
+Json characteristic(const char* id, const char* systemName, bool dynamic = true, qint64 deletedAt = 0) {
+    return {{"id", id}, {"company_id", "C1"}, {"name", std::string("Field ") + id}, {"system_name", systemName},
+            {"is_editable", true}, {"visible_when_deleted", false}, {"is_deletable", true}, {"is_dynamic", dynamic},
+            {"type", "text"}, {"deleted_at", deletedAt}};
+}
+
+TEST(ProductCardCustomFields, onlyLiveDynamicFieldsOtherThanNtinAreOfferedFromTheServerOrTheCache) {
+    CardFixture f;
+    f.api.server.json("GET", QStringLiteral("/v2/product-characteristic"),
+                      {{"product_characteristics", Json::array({characteristic("ch-1", "CLASS_CODE"), characteristic("ch-2", "NTIN"),
+                                                                 characteristic("ch-3", "", false), characteristic("ch-4", "", true, 9),
+                                                                 characteristic("", "")})},
+                       {"active_count", 5},
+                       {"deleted_count", 0}});
+    auto fields = runSync(f.repo->loadCustomFields());
+    ASSERT_EQ(fields.size(), 1u);
+    EXPECT_EQ(fields[0], (ProductCustomFieldEntity{QStringLiteral("ch-1"), QStringLiteral("Field ch-1"), QStringLiteral("CLASS_CODE")}));
+
+    ProductCharacteristicSnapshot stored;
+    stored.id = QStringLiteral("ch-9");
+    stored.name = QStringLiteral("Colour");
+    stored.isDynamic = true;
+    ProductCharacteristicSnapshot ntin = stored;
+    ntin.id = QStringLiteral("ch-10");
+    ntin.systemName = QStringLiteral("NTIN");
+    runSync(f.t.db->dao<ProductCharacteristicDao>().putAll({stored, ntin}));
+    f.api.server.stopped = true;
+    fields = runSync(f.repo->loadCustomFields());
+    ASSERT_EQ(fields.size(), 1u);
+    EXPECT_EQ(fields[0].id, QStringLiteral("ch-9"));
+}
+
+}  // namespace
+}  // namespace marvo::test
