@@ -13,6 +13,7 @@
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 #include "support/readable_text.h"
+#include "support/screen_files.h"
 
 namespace marvo::test {
 namespace {
@@ -170,13 +171,6 @@ TEST(CreateProductFlow, aNameAndAUnitAreAskedForBeforeAnythingIsSent) {
     w.closeAll();
 }
 
-void save(QWidget& window, const QString& name) {
-    const QString dir = qEnvironmentVariable("MARVO_SCREENS_DIR");
-    if (dir.isEmpty()) return;
-    QDir().mkpath(dir);
-    EXPECT_TRUE(window.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"))) << name.toStdString();
-}
-
 TEST(CreateProductScreens, theCompactAndFullSheetAreReadableInRussianAndEnglishAtBothTillSizes) {
     qApp->setStyleSheet(AppStyle::styleSheet());
     struct Reset {
@@ -193,11 +187,11 @@ TEST(CreateProductScreens, theCompactAndFullSheetAreReadableInRussianAndEnglishA
             over.mayCover = {w.sale->window->findChild<ModalSheet*>()};
             const QString suffix = QStringLiteral("%1_%2x%3").arg(s(locale)).arg(size.width()).arg(size.height());
             expectReadableAt(*w.sale->window, size, over);
-            save(*w.sale->window, QStringLiteral("create_product_compact_") + suffix);
+            saveScreen(*w.sale->window, QStringLiteral("create_product_compact_") + suffix);
             press(sheet->layoutButton());
             ASSERT_TRUE(waitUntil([&] { return sheet->fullPart()->isVisible(); }));
             expectReadableAt(*w.sale->window, size, over);
-            save(*w.sale->window, QStringLiteral("create_product_full_") + suffix);
+            saveScreen(*w.sale->window, QStringLiteral("create_product_full_") + suffix);
             w.closeAll();
         }
     }

@@ -17,6 +17,7 @@
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 #include "support/readable_text.h"
+#include "support/screen_files.h"
 
 namespace marvo::test {
 namespace {
@@ -225,13 +226,6 @@ TEST(CustomerForm, aCustomerRegisteredFromTheSalePageIsPutOnTheSale) {
     EXPECT_EQ(sale.state().customer.firstName, s("Zarina"));
 }
 
-void save(QWidget& window, const QString& name) {
-    const QString dir = qEnvironmentVariable("MARVO_SCREENS_DIR");
-    if (dir.isEmpty()) return;
-    QDir().mkpath(dir);
-    EXPECT_TRUE(window.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"))) << name.toStdString();
-}
-
 TEST(CustomerFormScreens, theFormIsReadableInRussianAndEnglishAtBothTillSizes) {
     qApp->setStyleSheet(AppStyle::styleSheet());
     struct Reset {
@@ -246,7 +240,7 @@ TEST(CustomerFormScreens, theFormIsReadableInRussianAndEnglishAtBothTillSizes) {
             w.settle();
             for (auto* bar : w.window->findChildren<AppFlashBar*>()) bar->dismiss();
             expectReadableAt(*w.window, size);
-            save(*w.window, QStringLiteral("customer_form_%1_%2x%3").arg(s(locale)).arg(size.width()).arg(size.height()));
+            saveScreen(*w.window, QStringLiteral("customer_form_%1_%2x%3").arg(s(locale)).arg(size.width()).arg(size.height()));
         }
     }
 }

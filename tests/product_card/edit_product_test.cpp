@@ -15,6 +15,7 @@
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 #include "support/readable_text.h"
+#include "support/screen_files.h"
 
 namespace marvo::test {
 namespace {
@@ -132,10 +133,7 @@ TEST(EditProductScreens, theEditPageIsReadableInRussianAndEnglishAtBothTillSizes
             SCOPED_TRACE(std::string(locale) + " " + std::to_string(size.width()));
             EditWindow w(true, true, size);
             expectReadableAt(*w.window, size);
-            const QString dir = qEnvironmentVariable("MARVO_SCREENS_DIR");
-            if (dir.isEmpty()) continue;
-            QDir().mkpath(dir);
-            EXPECT_TRUE(w.window->grab().save(dir + QStringLiteral("/edit_product_%1_%2x%3.png").arg(s(locale)).arg(size.width()).arg(size.height())));
+            saveScreen(*w.window, QStringLiteral("edit_product_%1_%2x%3").arg(s(locale)).arg(size.width()).arg(size.height()));
         }
     }
 }

@@ -12,6 +12,7 @@
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 #include "support/readable_text.h"
+#include "support/screen_files.h"
 #include "support/virtual_time.h"
 
 namespace marvo::test {
@@ -199,13 +200,6 @@ TEST(LinkBarcodeFlow, aBarcodeLinkedFromTheSalePageLandsInTheCartAndOnTheLocalCa
     EXPECT_TRUE(w.sale->flashed(l10n("BARCODE_LINKED")));
 }
 
-void save(QWidget& window, const QString& name) {
-    const QString dir = qEnvironmentVariable("MARVO_SCREENS_DIR");
-    if (dir.isEmpty()) return;
-    QDir().mkpath(dir);
-    EXPECT_TRUE(window.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"))) << name.toStdString();
-}
-
 TEST(LinkBarcodeScreens, theDialogAndTheSheetAreReadableInRussianAndEnglishAtBothTillSizes) {
     qApp->setStyleSheet(AppStyle::styleSheet());
     struct Reset {
@@ -224,14 +218,14 @@ TEST(LinkBarcodeScreens, theDialogAndTheSheetAreReadableInRussianAndEnglishAtBot
             ReadableOptions over;
             over.mayCover = {w.sale->window->findChild<ModalSheet*>()};
             expectReadableAt(*w.sale->window, size, over);
-            save(*w.sale->window, QStringLiteral("link_barcode_sheet_%1_%2x%3").arg(s(locale)).arg(size.width()).arg(size.height()));
+            saveScreen(*w.sale->window, QStringLiteral("link_barcode_sheet_%1_%2x%3").arg(s(locale)).arg(size.width()).arg(size.height()));
             // Back to the dialog, which is shot too, and closed: the flow ends.
             press(sheet->backButton());
             UnknownBarcodeDialog* dialog = nullptr;
             ASSERT_TRUE(waitUntil([&] { return (dialog = w.sale->dialogContent<UnknownBarcodeDialog>()) != nullptr; }));
             ASSERT_TRUE(waitUntil([&] { return dialog->isVisible(); }));
             expectReadableAt(*w.sale->window, size, ReadableOptions{{dialog->window()}});
-            save(*dialog->window(), QStringLiteral("unknown_barcode_dialog_%1_%2x%3").arg(s(locale)).arg(size.width()).arg(size.height()));
+            saveScreen(*dialog->window(), QStringLiteral("unknown_barcode_dialog_%1_%2x%3").arg(s(locale)).arg(size.width()).arg(size.height()));
             press(dialog->closeButton());
             w.sale->settle();
         }
