@@ -1,33 +1,15 @@
 #include "features/product_card/presentation/create/create_product_bloc.h"
 
 #include "core/async/attempt.h"
-#include "core/network/errors/parse_to_error_object.h"
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
 #include "features/product_card/domain/entities/product_card_errors.h"
 #include "features/product_card/domain/product_codes.h"
 #include "features/product_card/domain/repositories/product_card_repository.h"
+#include "features/product_card/presentation/card_refusal_text.h"
 
 namespace marvo::product_card {
 
-namespace {
-
-QString refusalText(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const LocalDuplicateProductException&) {
-        return l10n("PRODUCT_WITH_CODES_EXISTS");
-    } catch (const LocalProductValidationException& e) {
-        return l10n(e.reason() == LocalProductValidationException::Reason::skuAndBarcodeRequired ? "PRODUCT_SKU_AND_BARCODE_REQUIRED"
-                                                                                                 : "PRODUCT_UNIT_REQUIRED");
-    } catch (const ProductCardRefusedException& e) {
-        return e.message().isEmpty() ? l10n("PRODUCT_CREATE_FAILED") : e.message();
-    } catch (...) {
-        return ParseToErrorObject::errorMessage(failure);
-    }
-}
-
-}  // namespace
 
 CreateProductBloc::CreateProductBloc(std::shared_ptr<ProductCardRepository> repository, QString shopId)
     : Bloc(CreateProductState{}), _repository(std::move(repository)), _shopId(std::move(shopId)) {
@@ -124,7 +106,7 @@ QCoro::Task<> CreateProductBloc::onSubmitted(CreateProductSubmitted event, Emit 
         auto creating = attempt(_repository->createBrand(event.brandName.trimmed()));
         const Attempt<Option> created = co_await emit.guard(std::move(creating));
         if (created.failure) {
-            failure = refusalText(created.failure);
+            failure = cardRefusalText(created.failure);
         } else {
             card.brandId = created.value->key;
         }
@@ -140,7 +122,7 @@ QCoro::Task<> CreateProductBloc::onSubmitted(CreateProductSubmitted event, Emit 
             co_return;
         }
         Log::e(QStringLiteral("CreateProductBloc: create failed"), created.failure);
-        failure = refusalText(created.failure);
+        failure = cardRefusalText(created.failure);
     }
     auto back = emit.state();
     back.status = CreateProductStatus::ready;

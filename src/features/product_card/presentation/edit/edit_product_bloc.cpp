@@ -1,35 +1,15 @@
 #include "features/product_card/presentation/edit/edit_product_bloc.h"
 
 #include "core/async/attempt.h"
-#include "core/network/errors/parse_to_error_object.h"
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
 #include "features/product_card/domain/entities/product_card_errors.h"
 #include "features/product_card/domain/product_codes.h"
 #include "features/product_card/domain/repositories/product_card_repository.h"
+#include "features/product_card/presentation/card_refusal_text.h"
 
 namespace marvo::product_card {
 
-namespace {
-
-QString refusalText(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const LocalDuplicateProductException&) {
-        return l10n("PRODUCT_WITH_CODES_EXISTS");
-    } catch (const LocalProductValidationException& e) {
-        return l10n(e.reason() == LocalProductValidationException::Reason::skuAndBarcodeRequired ? "PRODUCT_SKU_AND_BARCODE_REQUIRED"
-                                                                                                 : "PRODUCT_UNIT_REQUIRED");
-    } catch (const OfflineProductLockedException&) {
-        return l10n("PRODUCT_OFFLINE_LOCKED");
-    } catch (const OfflineProductStillNeededException& e) {
-        return Localization::text(QStringLiteral("PRODUCT_OFFLINE_STILL_NEEDED"), {{QStringLiteral("count"), QString::number(e.unsentOrders())}});
-    } catch (...) {
-        return ParseToErrorObject::errorMessage(failure);
-    }
-}
-
-}  // namespace
 
 EditProductBloc::EditProductBloc(std::shared_ptr<ProductCardRepository> repository, QString productId, bool mayEdit)
     : Bloc(EditProductState{}), _repository(std::move(repository)), _productId(std::move(productId)), _mayEdit(mayEdit) {
@@ -83,7 +63,7 @@ QCoro::Task<> EditProductBloc::onSave(EditProductSaveRequested event, Emit emit)
     emit(next);
     if (saved.failure) {
         Log::w(QStringLiteral("EditProductBloc: save refused"), saved.failure);
-        emit.effect(EditProductRefusedEffect{refusalText(saved.failure)});
+        emit.effect(EditProductRefusedEffect{cardRefusalText(saved.failure)});
         co_return;
     }
     emit.effect(EditProductDoneEffect{EditProductOutcome::saved});
@@ -111,7 +91,7 @@ QCoro::Task<> EditProductBloc::onDelete(Emit emit) {
         } catch (...) {
         }
         emit(next);
-        emit.effect(EditProductRefusedEffect{refusalText(deleted.failure)});
+        emit.effect(EditProductRefusedEffect{cardRefusalText(deleted.failure)});
         co_return;
     }
     emit(next);
