@@ -1,0 +1,41 @@
+# Precompiled headers: the library and standard headers that nearly every file of a target parses
+# (Qt, QCoro, nlohmann::json, the standard library; GoogleTest and QtTest for the tests) are
+# compiled once per target instead of once per file. Only outside headers go in: the project's own
+# headers change too often, and a change to one would rebuild every file of the target.
+#
+# A file still includes what it uses; the precompiled header only makes the include cheap.
+
+option(MARVO_PCH "Precompile the common library headers of each target" ON)
+if(MARVO_PCH)
+  # A precompiled header the compiler cannot use (other flags than the file's) fails the build
+  # instead of silently costing the full parse again.
+  add_compile_options(-Winvalid-pch)
+endif()
+
+set(MARVO_PCH_CORE
+  <algorithm> <array> <chrono> <cmath> <exception> <functional> <map> <memory> <optional> <set>
+  <stdexcept> <string> <tuple> <type_traits> <utility> <variant> <vector>
+  <QByteArray> <QDateTime> <QHash> <QObject> <QPointer> <QSet> <QString> <QStringList> <QTimer>
+  <QUrl> <QVariant>
+  <qcoro/qcorotask.h> <nlohmann/json.hpp>)
+
+set(MARVO_PCH_WIDGETS ${MARVO_PCH_CORE}
+  <QApplication> <QBoxLayout> <QDialog> <QKeyEvent> <QLabel> <QLineEdit> <QMouseEvent> <QPainter>
+  <QPainterPath> <QScrollArea> <QWidget>)
+
+set(MARVO_PCH_TESTS ${MARVO_PCH_WIDGETS} <QTest> <gtest/gtest.h>)
+
+# marvo_precompile(<target> CORE|WIDGETS|TESTS)
+function(marvo_precompile target set)
+  if(MARVO_PCH)
+    target_precompile_headers(${target} PRIVATE ${MARVO_PCH_${set}})
+  endif()
+endfunction()
+
+# The test programs all compile with the flags of the test support library: they share its
+# precompiled header instead of each building its own.
+function(marvo_precompile_like_tests target)
+  if(MARVO_PCH)
+    target_precompile_headers(${target} REUSE_FROM marvo_test_support)
+  endif()
+endfunction()
