@@ -1,6 +1,10 @@
 #include "shared/presentation/dialogs/modal_sheet.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QTimer>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
@@ -53,6 +57,16 @@ private:
     QColor _fill;
 };
 
+// The first field of the content the cashier can type into, in the order Tab goes through them.
+QLineEdit* firstInput(QWidget* content) {
+    for (QWidget* w = content->nextInFocusChain(); w && w != content; w = w->nextInFocusChain()) {
+        if (!content->isAncestorOf(w)) continue;
+        auto* edit = qobject_cast<QLineEdit*>(w);
+        if (edit && edit->isVisible() && edit->isEnabled() && !edit->isReadOnly()) return edit;
+    }
+    return nullptr;
+}
+
 Qt::Alignment alignmentFor(Side side) {
     switch (side) {
     case Side::left: return Qt::AlignLeft | Qt::AlignVCenter;
@@ -86,6 +100,17 @@ ModalSheet::ModalSheet(QWidget* window, QWidget* content, ModalSheetOptions opti
     slide->start(QAbstractAnimation::DeleteWhenStopped);
     show();
     raise();
+    // The keyboard goes with the sheet: its first field takes the focus unless the content chose.
+    QTimer::singleShot(0, this, [this, shown = QPointer<QWidget>(content)] {
+        if (!shown || _closing) return;
+        if (QWidget* focus = QApplication::focusWidget(); focus && _panel->isAncestorOf(focus)) return;
+        if (auto* edit = firstInput(shown)) {
+            edit->setFocus(Qt::OtherFocusReason);
+        } else {
+            _panel->setFocusPolicy(Qt::StrongFocus);
+            _panel->setFocus(Qt::OtherFocusReason);
+        }
+    });
 }
 
 ModalSheet* ModalSheet::of(const QWidget* content) {

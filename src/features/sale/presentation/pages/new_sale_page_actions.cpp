@@ -214,6 +214,7 @@ QCoro::Task<> NewSalePage::openLineDiscount(SaleOrderItemEntity line) {
     o.height = window()->height();
     auto shown = showModalSheet(this, new LineDiscountPage(line, quickDiscounts(s), currency()), o);
     auto result = co_await _tasks.guard(std::move(shown));
+    focusSearch();
     if (!result || !result->canConvert<QVariantMap>()) co_return;
     const QVariantMap r = result->toMap();
     const QString unit = r.value(QStringLiteral("discountUnit")).toString();
@@ -237,6 +238,7 @@ QCoro::Task<> NewSalePage::openPostpone() {
     o.height = window()->height();
     auto shown = showModalSheet(this, new PostponeSheet(_options.now), o);
     auto result = co_await _tasks.guard(std::move(shown));
+    focusSearch();
     if (!result || !result->canConvert<QVariantMap>()) co_return;
     const QVariantMap r = result->toMap();
     if (r.value(QStringLiteral("print")).toBool()) _postponeReceipt = orderId;
@@ -248,6 +250,7 @@ QCoro::Task<> NewSalePage::restorePostponed() {
     const SaleState& s = controller().state();
     auto picking = _options.pickPostponedOrder(this, SalePickRequest{s.user.currentShopId.value_or(QString()), activeFlags(s)});
     auto picked = co_await _tasks.guard(std::move(picking));
+    focusSearch();
     if (!picked) co_return;
     controller().add(std::move(*picked));
 }
@@ -261,6 +264,7 @@ QCoro::Task<> NewSalePage::startReturn() {
     if (!s.isActive(QStringLiteral("return-from-another-store"))) shopId = s.user.currentShopId.value_or(QString());
     auto picking = _options.pickReturn(this, SalePickRequest{shopId, activeFlags(s)});
     auto picked = co_await _tasks.guard(std::move(picking));
+    focusSearch();
     if (!picked) co_return;
     auto collecting = collectReturnMarkingCodes(this, controller().state().eposEnabled, picked->lines);
     auto codes = co_await _tasks.guard(std::move(collecting));
@@ -288,7 +292,8 @@ QCoro::Task<> NewSalePage::openHotkeySheet() {
     o.padding = QMargins(128, 0, 416, 0);  // beside the collapsed side menu
     o.radius = 20;
     auto shown = showModalSheet(this, sheet, o);
-    co_await std::move(shown);
+    co_await _tasks.guard(std::move(shown));
+    focusSearch();
 }
 
 QCoro::Task<> NewSalePage::openChangeCashbox() {
@@ -393,7 +398,7 @@ void NewSalePage::selectCustomer(const CustomerEntity& customer) {
     controller().add(SetCustomerEvent{customer, false, std::nullopt, std::nullopt, std::nullopt});
     controller().add(GetCustomerEvent{id});
     controller().add(GetCustomerDebtEvent{id});
-    setFocus();
+    focusSearch();
 }
 
 QCoro::Task<> NewSalePage::createCustomer(QString firstName) {
@@ -466,7 +471,7 @@ QCoro::Task<> NewSalePage::openPayment(SaleHandOver handOver) {
     auto shown = _options.openPayment(this, std::move(handOver), controller().state());
     const std::optional<QString> result = co_await _tasks.guard(std::move(shown));
     controller().add(QuickCashPayFinishedEvent{});
-    setFocus();
+    focusSearch();
     if (result != QStringLiteral("success")) co_return;
     // The paid order prints, and the page starts the next sale.
     _receipts.add(orderId);
