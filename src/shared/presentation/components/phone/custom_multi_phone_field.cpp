@@ -217,20 +217,21 @@ bool CustomMultiPhoneField::takeInternationalKey(const QString& text, bool backs
         _international = text;
     } else if (backspace) {
         _international.chop(1);
-    } else if (text.size() == 1 && (text.at(0).isDigit() || text.at(0) == QLatin1Char(' ') || text.at(0) == QLatin1Char('-'))) {
+    } else if (text.size() == 1 && (text.at(0).isDigit() || QStringLiteral(" -()").contains(text.at(0)))) {
         _international += text;
     } else {
         return false;  // Enter, Tab, arrows: as always
     }
     const QString dial = digitsOf(Lib::getDialCodeOfTheCountry(_country));
     const QString digits = digitsOf(_international);
-    if (digits.size() > dial.size() || !dial.startsWith(digits)) {
-        // The code is complete (or is not this country's): the digits after it go into the mask.
-        const QString local = digits.startsWith(dial) ? digits.mid(dial.size()) : digits;
+    if (digits.size() > dial.size() && digits.startsWith(dial)) {
+        // The code is complete: the digits after it go into the mask, and so do the next keys.
         _international.clear();
-        setNumber(local);
+        setNumber(digits.mid(dial.size()));
         return true;
     }
+    // Still the code, or another country's code: shown as typed, and no number until it is this
+    // country's (a foreign number is never cut to fit this mask).
     edit->setValueSilently(TextEditingValue::atEnd(_international));
     if (_p.onChanged) _p.onChanged(QString());
     return true;
