@@ -46,8 +46,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Tab and Shift+Tab go round the sheet's own controls, never to the screen under the barrier.
+    bool focusNextPrevChild(bool next) override;
 
 private:
+    [[nodiscard]] bool isTopSheet() const;
+    void takeFocus();  // the first field of the content, else the panel
+
     ModalSheetOptions _o;
     QWidget* _panel;
     bool _closing = false;
