@@ -243,6 +243,9 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return (payment = findIn<MakePaymentPage>(window.get())) != nullptr && !payment->grid()->tiles().isEmpty(); }, 10000));
         const int cardKey = functionKeyOf(payment, QStringLiteral("Карта"));
         const int cashKey = functionKeyOf(payment, QStringLiteral("Наличные"));
+        // The README's keys: F1 cash, F2 card (the demo's payment types in their order).
+        EXPECT_EQ(cashKey, Qt::Key_F1);
+        EXPECT_EQ(cardKey, Qt::Key_F2);
         ASSERT_TRUE(cardKey && cashKey);
         press(cardKey);
         SelectedPaymentTypeTile* card = nullptr;

@@ -106,7 +106,7 @@ ModalSheet::ModalSheet(QWidget* window, QWidget* content, ModalSheetOptions opti
     // (nor is lost when the control holding it is rebuilt).
     _panel->setFocusPolicy(Qt::StrongFocus);
     QTimer::singleShot(0, this, [this] { takeFocus(); });
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    _focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (_closing || !isVisible() || !isTopSheet()) return;
         if (now && (isAncestorOf(now) || now->window() != this->window())) return;
         QTimer::singleShot(0, this, [this] {
@@ -115,6 +115,11 @@ ModalSheet::ModalSheet(QWidget* window, QWidget* content, ModalSheetOptions opti
             takeFocus();
         });
     });
+}
+
+ModalSheet::~ModalSheet() {
+    _closing = true;
+    disconnect(_focusWatch);
 }
 
 bool ModalSheet::isTopSheet() const {

@@ -33,6 +33,7 @@ class ModalSheet : public QWidget {
     Q_OBJECT
 public:
     ModalSheet(QWidget* window, QWidget* content, ModalSheetOptions options);
+    ~ModalSheet() override;
     [[nodiscard]] static ModalSheet* of(const QWidget* content);
     [[nodiscard]] QWidget* panel() const { return _panel; }
     [[nodiscard]] QRect panelTarget() const;
@@ -56,6 +57,7 @@ private:
     ModalSheetOptions _o;
     QWidget* _panel;
     bool _closing = false;
+    QMetaObject::Connection _focusWatch;  // ends before the widget's own teardown moves the focus
 };
 
 // Shows `content` in a sheet and gives the value it closes with (none when dismissed).
