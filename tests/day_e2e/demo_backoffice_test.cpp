@@ -244,3 +244,32 @@ TEST(DemoBackOffice, theCashboxBalanceFollowsTheOpeningAmountSalesAndReturns) {
     ASSERT_EQ(d.call("POST", QStringLiteral("/v1/cashbox-history"), {{"cashbox_id", box}, {"action_type", "close"}}).status, 200);
     EXPECT_EQ(balance(), std::pair(100000.0 + 23110 - 6500, 10000.0));
 }
+
+// The README's first sale names demo barcodes, products, prices and the scale label: they are the
+// demo's own.
+TEST(DemoBackOffice, theReadmesBarcodesAreTheProductsItNames) {
+    DemoServer demo;
+    struct Case {
+        const char* barcode;
+        const char* name;
+        double price;
+    };
+    const Case cases[] = {
+        {"4782000000025", "Хлеб Non Bakery 250 г", 4000},
+        {"4782000000049", "Рис Девзира 500 г", 12000},
+        {"4782000000100", "Батон Non Bakery 250 г", 4500},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.barcode);
+        const Json& product = demo.company.productByBarcode(QString::fromLatin1(c.barcode));
+        EXPECT_EQ(product["name"], c.name);
+        EXPECT_EQ(product["retail_price"].get<double>(), c.price);
+        EXPECT_FALSE(product["is_marked"].get<bool>()) << "a marked product asks for marking codes";
+    }
+    // "2000001010006": "20", scale code 00001, 01000 grams, the check digit.
+    const Json& weighed = demo.company.firstProduct(true, false);
+    EXPECT_EQ(weighed["name"], "Яблоки отборные Фергана");
+    EXPECT_EQ(weighed["scale_code"], 1);
+    EXPECT_EQ(weighed["retail_price"].get<double>(), 15000);
+    EXPECT_EQ(demo.company.cashboxName(0), QStringLiteral("Касса 1"));
+}
