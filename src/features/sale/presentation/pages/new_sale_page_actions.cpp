@@ -75,7 +75,9 @@ void NewSalePage::openSearch() {
     if (_overlay || !_search) return;
     const auto& s = controller().state();
     const QString typed = _search->text();
-    QRect field(_search->mapTo(this, QPoint(0, 0)), _search->size());
+    // The list opens over the whole search box, so that names and codes have its width.
+    QWidget* box = _cart->searchBox() ? _cart->searchBox() : _search;
+    QRect field(box->mapTo(this, QPoint(0, 0)), box->size());
     _overlay = new ProductSearchOverlay(
         _services, typed, s.user.currentShopId, s.wholesaleSwitch, currency(), field,
         [this, gone = _tasks.token()](ProductSearchOverlay::Outcome outcome) {

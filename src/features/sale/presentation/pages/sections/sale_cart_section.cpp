@@ -67,6 +67,7 @@ SaleCartSection::SaleCartSection(Actions actions, QWidget* searchSuffix, QWidget
 QWidget* SaleCartSection::buildSearchRow(QWidget* searchSuffix) {
     auto* fieldBody = saleTextField(l10n(msgKey("SEARCH_PRODUCT_HINT")), QStringLiteral("sale_search_input"), searchSuffix);
     _search = fieldBody->lineEdit();
+    _searchBox = fieldBody;
     // Letters typed or scanned into the search are text, never the page's hotkeys.
     _search->setProperty("saleTextField", true);
     _returnButton = squareButton(QStringLiteral("⇄"), "saleReturn", msgKey("NEW_SALE_RETURNS_EXCHANGES_TOOLTIP"),
