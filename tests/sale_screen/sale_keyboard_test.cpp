@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPropertyAnimation>
 #include <QTest>
 
 #include <functional>
@@ -18,6 +19,8 @@
 #include "features/sale/presentation/widgets/sale_dialogs.h"
 #include "sale_screen_fixture.h"
 #include "shared/presentation/buttons/custom_button.h"
+#include "shared/presentation/dialogs/app_flash_bar.h"
+#include "shared/presentation/text_fields/custom_text_field.h"
 #include "support/readable_text.h"
 
 using namespace marvo;
@@ -226,4 +229,43 @@ TEST(SaleQuantity, theUpStepStopsAtTheLargestQuantity) {
     auto* field = sale.page->cartLines().at(0)->quantityField();
     EXPECT_EQ(field->text(), s("99999"));
     EXPECT_FALSE(field->flush()) << "a step past the largest quantity is on its way to the cart";
+}
+
+// Notices (a shift joined, a payment made) stand beside the search field and the cart, and two at
+// once do not lie over each other, at both window sizes.
+TEST(SaleNotices, neverCoverTheSearchFieldOrTheCartNorEachOther) {
+    for (const QSize size : {smallWindow, largeWindow}) {
+        SCOPED_TRACE(size.width());
+        SaleScreen sale({}, s("ru"));
+        sale.addProduct("P1");
+        sale.scanKeys(s("BC-P1"));
+        sale.window->resize(size);
+        waitUntil([] { return false; }, 50);
+        AppFlashBar::show(sale.page, s("Смена открыта"), FlashBarType::success);
+        AppFlashBar::show(sale.page, s("Устройство подключено к смене"), FlashBarType::success);
+        std::vector<AppFlashBar*> bars;
+        for (auto* bar : sale.window->findChildren<AppFlashBar*>()) bars.push_back(bar);
+        ASSERT_EQ(bars.size(), 2u);
+        // Once they have slid in (a slide is an animation of the bar's, gone when it ends).
+        ASSERT_TRUE(waitUntil([&] {
+            return bars[0]->findChildren<QPropertyAnimation*>().isEmpty() && bars[1]->findChildren<QPropertyAnimation*>().isEmpty();
+        }));
+        QWidget* search = sale.page->searchField();
+        while (search && !dynamic_cast<CustomTextField*>(search)) search = search->parentWidget();
+        ASSERT_NE(search, nullptr);
+        auto* cart = sale.page->findChild<QWidget*>(s("cartScroll"));
+        ASSERT_NE(cart, nullptr);
+        const QRect searchRect(search->mapTo(sale.window.get(), QPoint(0, 0)), search->size());
+        const QRect cartRect(cart->mapTo(sale.window.get(), QPoint(0, 0)), cart->size());
+        for (auto* bar : bars) {
+            SCOPED_TRACE(bar->message().toStdString());
+            EXPECT_FALSE(bar->geometry().intersects(searchRect)) << "over the search field";
+            EXPECT_FALSE(bar->geometry().intersects(cartRect)) << "over the cart";
+            EXPECT_TRUE(QRect(QPoint(), sale.window->size()).contains(bar->geometry())) << "beyond the window";
+        }
+        EXPECT_FALSE(bars[0]->geometry().intersects(bars[1]->geometry())) << "the notices lie over each other: " << bars[0]->geometry().y() << "+" << bars[0]->geometry().height() << " and "
+            << bars[1]->geometry().y() << "+" << bars[1]->geometry().height() << " x " << bars[0]->geometry().x() << "/" << bars[1]->geometry().x();
+        expectReadable(*bars[0]);
+        expectReadable(*bars[1]);
+    }
 }

@@ -22,6 +22,8 @@ class AppFlashBar : public QWidget {
     Q_OBJECT
 public:
     static constexpr int autoCloseMs = 5000;
+    // A widget with this property true is never covered by a notice (the sale's search and cart).
+    static constexpr const char* keepClearProperty = "keepClearOfNotices";
     // `context` is any widget of the window; the card floats over that window.
     static AppFlashBar* show(QWidget* context, const QString& message, FlashBarType type,
                              std::optional<int> width = std::nullopt);
@@ -38,6 +40,8 @@ protected:
 
 private:
     AppFlashBar(QWidget* window, QString message, FlashBarType type, int width);
+    QPoint placeIn(QWidget* window, int width);
+    QPoint _target;
 
     QString _message;
     FlashBarType _type;
