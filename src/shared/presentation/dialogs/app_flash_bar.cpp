@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QLayout>
+#include <QPointer>
 
 #include <QCloseEvent>
 #include <QDialog>
@@ -81,8 +82,11 @@ std::pair<int, int> widestFreeStretch(const QList<QRect>& clear, int windowWidth
 // kept-clear widget, in the widest stretch beside them, narrowed to fit it.
 QPoint AppFlashBar::placeIn(QWidget* window, int width) {
     int top = 32;
-    for (auto* other : window->findChildren<AppFlashBar*>(Qt::FindDirectChildrenOnly))
-        if (other != this && other->isVisible() && !other->_closing) top = std::max(top, other->_target.y() + other->height() + 8);
+    // Below the notices shown before this one (the window's children in the order they came).
+    for (auto* other : window->findChildren<AppFlashBar*>(Qt::FindDirectChildrenOnly)) {
+        if (other == this) break;
+        if (other->isVisible() && !other->_closing) top = std::max(top, other->_target.y() + other->height() + 8);
+    }
     const auto fit = [this](int w) {
         // The height the wrapped message needs at this width (adjustSize alone keeps one line).
         setFixedWidth(w);
@@ -101,6 +105,21 @@ QPoint AppFlashBar::placeIn(QWidget* window, int width) {
     }
     _target = place.topLeft();
     return _target;
+}
+
+bool AppFlashBar::eventFilter(QObject* watched, QEvent* event) {
+    const auto t = event->type();
+    if (!_closing && (t == QEvent::Show || t == QEvent::Resize || t == QEvent::Move) && parentWidget()) {
+        QPointer<AppFlashBar> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (!self || self->_closing || !self->parentWidget()) return;
+            // Where it stands now; the slide in, if still running, ends there too.
+            const QPoint to = self->placeIn(self->parentWidget(), self->_width);
+            for (auto* slide : self->findChildren<QPropertyAnimation*>()) slide->setEndValue(to);
+            if (self->findChildren<QPropertyAnimation*>().isEmpty()) self->move(to);
+        });
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 AppFlashBar* AppFlashBar::show(QWidget* context, const QString& message, FlashBarType type, std::optional<int> width) {
@@ -135,7 +154,10 @@ AppFlashBar::AppFlashBar(QWidget* window, QString message, FlashBarType type, in
         .margins(Space::xxl)
         .spacing(Space::none)
         .attachTo(this);
+    _width = width;
     const QPoint target = placeIn(window, width);
+    for (auto* w : window->findChildren<QWidget*>())
+        if (w->property(keepClearProperty).toBool()) w->installEventFilter(this);
     move(target.x(), -height());
     auto* slide = new QPropertyAnimation(this, "pos", this);
     slide->setDuration(500);

@@ -36,12 +36,15 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    // A kept-clear widget shown, moved or resized (the sale appearing): the notice moves aside.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     AppFlashBar(QWidget* window, QString message, FlashBarType type, int width);
     QPoint placeIn(QWidget* window, int width);
     QPoint _target;
+    int _width = 0;  // the width asked for
 
     QString _message;
     FlashBarType _type;
