@@ -550,3 +550,52 @@ TEST(LoginCompanyStep, aVersionOfferedWhileTheStepIsShownOpensTheUpdateDialogOnc
         waitUntil([&] { return !held || !held->isVisible(); });
     }
 }
+
+// The sign-in worked from the keyboard: the company field holds the focus when the page appears,
+// and the phone is typed the way people write it, Enter moving on to the password and signing in.
+TEST(LoginKeyboard, theCompanyFieldHasTheFocusWhenThePageAppears) {
+    LoginFixture f;
+    f.window.hide();
+    auto* page = f.domainPage();  // built before the window shows, as the router builds it
+    f.window.show();
+    QApplication::setActiveWindow(&f.window);
+    EXPECT_TRUE(waitUntil([&] { return page->companyField()->lineEdit()->hasFocus(); }))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing") << " has it";
+}
+
+TEST(LoginKeyboard, thePhoneAsPeopleWriteItThenEnterSignsIn) {
+    struct Case {
+        const char* typed;
+        const char* sent;  // the number the login sends; none: no request
+    };
+    const Case cases[] = {
+        {"+998 90 123 45 67", "+998901234567"},
+        {"+998901234567", "+998901234567"},
+        {"90 123 45 67", "+998901234567"},
+        {"901234567", "+998901234567"},
+        {"+998 (90) 123-45-67", "+998901234567"},
+        {"+7 901 234 56 78", nullptr},   // another country's number is not cut to this mask
+        {"+998 90 123 45", nullptr},     // too short
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        LoginFixture f;
+        auto* page = f.passwordPage(shopOne());
+        QApplication::setActiveWindow(&f.window);
+        auto* phone = page->phoneField()->field()->lineEdit();
+        ASSERT_TRUE(waitUntil([&] { return phone->hasFocus(); }));
+        QTest::keyClicks(phone, QString::fromUtf8(c.typed));
+        QTest::keyClick(phone, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return page->passwordField()->lineEdit()->hasFocus(); })) << "Enter did not move on";
+        QTest::keyClicks(page->passwordField()->lineEdit(), QStringLiteral("s3cret"));
+        QTest::keyClick(page->passwordField()->lineEdit(), Qt::Key_Return);
+        if (c.sent) {
+            ASSERT_TRUE(waitUntil([&] { return f.session.begins == 1; })) << phone->text().toStdString();
+            const auto logins = f.api.server.requests(QStringLiteral("/v2/auth/standard/login"));
+            ASSERT_EQ(logins.size(), 1u);
+            EXPECT_EQ(logins[0].json()["phone"], c.sent);
+        } else {
+            EXPECT_FALSE(waitUntil([&] { return !f.api.server.requests(QStringLiteral("/v2/auth/standard/login")).empty(); }, 300));
+        }
+    }
+}

@@ -316,3 +316,32 @@ TEST(DemoBackOffice, twelveFavouritesAreSeededAndKeptAsTheProgramChangesThem) {
     EXPECT_EQ(d.call("DELETE", QStringLiteral("/v2/company-bookmark/") + id).status, 404);
     EXPECT_EQ(d.company.bookmarks().size(), 12u);
 }
+
+// The README's first sale names demo barcodes, products, prices and the scale label: they are the
+// demo's own.
+TEST(DemoBackOffice, theReadmesBarcodesAreTheProductsItNames) {
+    DemoServer demo;
+    struct Case {
+        const char* barcode;
+        const char* name;
+        double price;
+    };
+    const Case cases[] = {
+        {"4782000000025", "Хлеб Non Bakery 250 г", 4000},
+        {"4782000000049", "Рис Девзира 500 г", 12000},
+        {"4782000000100", "Батон Non Bakery 250 г", 4500},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.barcode);
+        const Json& product = demo.company.productByBarcode(QString::fromLatin1(c.barcode));
+        EXPECT_EQ(product["name"], c.name);
+        EXPECT_EQ(product["retail_price"].get<double>(), c.price);
+        EXPECT_FALSE(product["is_marked"].get<bool>()) << "a marked product asks for marking codes";
+    }
+    // "2000001010006": "20", scale code 00001, 01000 grams, the check digit.
+    const Json& weighed = demo.company.firstProduct(true, false);
+    EXPECT_EQ(weighed["name"], "Яблоки отборные Фергана");
+    EXPECT_EQ(weighed["scale_code"], 1);
+    EXPECT_EQ(weighed["retail_price"].get<double>(), 15000);
+    EXPECT_EQ(demo.company.cashboxName(0), QStringLiteral("Касса 1"));
+}

@@ -15,6 +15,7 @@
 #include "features/sale/presentation/widgets/product_search_overlay.h"
 #include "features/sale/presentation/widgets/sale_dialogs.h"
 #include "sale_screen_fixture.h"
+#include "support/readable_text.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
@@ -494,4 +495,42 @@ TEST(SalePageSections, aScanRedrawsOnlyTheSectionsItsSliceChanges) {
             EXPECT_EQ(sections[i].count(), before[i]);
     }
     EXPECT_EQ(sale.page->hotkeySection()->renderCount(), 1);
+}
+
+// The search list opens over the whole search box: a product's whole name and its code and
+// barcode fit their row, at both window sizes.
+TEST(SalePageSearch, theListIsAsWideAsTheSearchBoxAndShowsWholeNamesAndCodes) {
+    for (const QSize size : {smallWindow, largeWindow}) {
+        SCOPED_TRACE(size.width());
+        SaleScreen sale;
+        sale.window->resize(size);
+        const ProductSnapshot base = saleProduct(s("P1"), 4500, 193);
+        ProductTableData row = base.product();
+        row.name = s("Хлеб Тандыр Хлебозавод 1 250 г");
+        row.sku = s("DM-0042");
+        row.barcode = s("4782000000421");
+        sale.f.addProduct(ProductSnapshot(row, {}, base.shopStocks(), base.shopPrices()));
+        sale.activate();
+        sale.page->searchField()->setFocus();
+        typeKeys(sale.page->searchField(), s("Хлеб"));
+        ProductSearchOverlay* overlay = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (overlay = sale.page->searchOverlay()) != nullptr && !overlay->results().products().empty(); }));
+        waitUntil([] { return false; }, 50);
+        QWidget* box = sale.page->searchField();
+        while (box && !dynamic_cast<CustomTextField*>(box)) box = box->parentWidget();
+        ASSERT_NE(box, nullptr);
+        auto* panel = overlay->findChild<QWidget*>(s("ProductSearchPanel"));
+        ASSERT_NE(panel, nullptr);
+        EXPECT_GE(panel->width(), box->width()) << "the list is narrower than the search box";
+        // The row's text column: the row less its insets and the price column.
+        const int room = overlay->list()->viewport()->width() - 32 - 180 - 16;
+        QFont name = overlay->list()->font();
+        name.setPixelSize(15);
+        name.setWeight(QFont::DemiBold);
+        EXPECT_LE(QFontMetrics(name).horizontalAdvance(*row.name), room) << "the name is cut";
+        QFont code = overlay->list()->font();
+        code.setPixelSize(13);
+        code.setWeight(QFont::Medium);
+        EXPECT_LE(QFontMetrics(code).horizontalAdvance(s("DM-0042 / 4782000000421")), room) << "the code is cut";
+    }
 }

@@ -85,6 +85,7 @@ struct SheetRig {
 TEST(DraftScreens, completeHandsBackTheDraftWithItsCustomer) {
     Localization::initialize(q("en"));
     SheetRig rig;
+    rig.page->selectTab(0);  // the drafts, where D1 is listed
     auto* detail = rig.open("D1");
     ASSERT_NE(detail, nullptr);
     auto* complete = detail->findChild<CustomButton*>(q("draft_complete"));
@@ -143,6 +144,9 @@ TEST(DraftScreens, aTabShowsOnlyItsOwnRowsTheMomentItIsChosen) {
     const Case cases[] = {{1, {q("draft_row_P1"), q("draft_row_P2")}},
                           {0, {q("draft_row_D1"), q("draft_row_D2")}},
                           {1, {q("draft_row_P1"), q("draft_row_P2")}}};
+    // The sheet opens on the postponed orders, the ones a cashier comes to continue.
+    settle();
+    EXPECT_EQ(rig.page->tab(), 1);
     for (const auto& c : cases) {
         rig.page->selectTab(c.tab);
         settle();
@@ -159,6 +163,8 @@ TEST(Screens, draftScreens) {
     for (const QString& lang : {q("ru"), q("en")}) {
         Localization::setLocale(lang);
         SheetRig rig;
+        rig.page->selectTab(0);
+        settle(300);
         shots.save(*rig.page, q("drafts_tab_drafts"), lang);
         rig.page->selectTab(1);
         settle(300);

@@ -1,6 +1,7 @@
 // The cash-shift page over a scripted repository: what it shows for each shift state, what the
 // button sends, and the whole opening from the keyboard to the host's callback.
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
@@ -356,5 +357,24 @@ TEST(Screens, shiftPage) {
             PageRig rig(q("CB1"), false);
             shots.save(*rig.page, q("shift_page_offline"), lang);
         }
+    }
+}
+
+// Opening the shift from the keyboard: the opening cash holds the focus when the page appears,
+// and Enter in it (or in the comment) opens the shift as the button does.
+TEST(ShiftPageKeyboard, enterInTheAmountOrTheCommentOpensTheShift) {
+    for (const char* field : {"open_cashbox_amount", "open_cashbox_comment"}) {
+        SCOPED_TRACE(field);
+        Localization::initialize(q("en"));
+        PageRig rig(q("CB1"));
+        QApplication::setActiveWindow(rig.page.get());
+        ASSERT_TRUE(waitUntil([&] { return rig.page->selectedCashboxId() == q("CB1"); }));
+        EXPECT_TRUE(waitUntil([&] { return rig.field("open_cashbox_amount")->hasFocus(); })) << "the amount is not focused";
+        rig.field("open_cashbox_amount")->setFocus();
+        QTest::keyClicks(rig.field("open_cashbox_amount"), q("150000"));
+        QTest::keyClick(rig.field(field), Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return rig.joinedCalls == 1; }));
+        ASSERT_EQ(rig.repo.openings.size(), 1u);
+        EXPECT_EQ(rig.repo.openings[0]["amount"], 150000.0);
     }
 }

@@ -192,6 +192,10 @@ AuthPasswordPage::AuthPasswordPage(Params params, QWidget* parent) : Page(params
     _password->setObjectName(QStringLiteral("passwordField"));
     _eye->setPixmap(AppIcons::get(QStringLiteral("openLock"), QColor::fromRgba(AppColors::disabledGrey), 20));
 
+    // Enter in the phone moves on to the password; Enter there signs in.
+    connect(_phone->field()->lineEdit(), &QLineEdit::returnPressed, this,
+            [this] { _password->lineEdit()->setFocus(Qt::TabFocusReason); });
+
     _signIn = new CustomButton(primaryButton(l10n("AUTH_PASSWORD_SIGN_IN"), [this] { submit(); }));
     _signIn->setObjectName(QStringLiteral("signInButton"));
 

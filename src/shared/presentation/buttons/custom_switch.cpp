@@ -1,5 +1,7 @@
 #include "shared/presentation/buttons/custom_switch.h"
 
+#include <QKeyEvent>
+
 #include <QFontMetrics>
 #include <QMouseEvent>
 
@@ -43,6 +45,7 @@ void animateTo(QVariantAnimation* a, double from, double to) {
 
 CustomSwitch::CustomSwitch(Params params, QWidget* parent) : QWidget(parent), _move(slide(this, &_position)) {
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
     _position = params.selectedIndex != 0 ? 1 : 0;
     setParams(std::move(params));
 }
@@ -111,6 +114,16 @@ void CustomSwitch::paintEvent(QPaintEvent*) {
 
 void CustomSwitch::mouseReleaseEvent(QMouseEvent* event) {
     if (rect().contains(event->position().toPoint()) && _p.onTap) _p.onTap();
+}
+
+void CustomSwitch::keyPressEvent(QKeyEvent* event) {
+    const int k = event->key();
+    const bool flips = k == Qt::Key_Space || k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Left || k == Qt::Key_Right;
+    if (flips && event->modifiers() == Qt::NoModifier && _p.onTap) {
+        _p.onTap();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 MultiOptionSwitch::MultiOptionSwitch(Params params, QWidget* parent) : QWidget(parent), _move(slide(this, &_position)) {

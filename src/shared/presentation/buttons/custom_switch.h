@@ -35,6 +35,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // Tab reaches the switch; Space, Enter or an arrow flips it.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     Params _p;

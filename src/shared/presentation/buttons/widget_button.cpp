@@ -2,6 +2,7 @@
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -37,7 +38,36 @@ void WidgetButton::setParams(Params params) {
     if (_p.width) setFixedWidth(*_p.width);
     if (_p.height) setFixedHeight(*_p.height);
     setCursor(_p.onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setFocusPolicy(_p.onTap ? Qt::TabFocus : Qt::NoFocus);
     update();
+}
+
+namespace {
+bool tapKey(const QKeyEvent* event) {
+    return event->modifiers() == Qt::NoModifier &&
+           (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter);
+}
+}  // namespace
+
+void WidgetButton::keyPressEvent(QKeyEvent* event) {
+    if (tapKey(event) && _p.onTap) {
+        _p.onTap();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+// The focused button shows the hover tint, so the keyboard's place is seen.
+void WidgetButton::focusInEvent(QFocusEvent* event) {
+    _hovered = true;
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void WidgetButton::focusOutEvent(QFocusEvent* event) {
+    _hovered = underMouse();
+    update();
+    QWidget::focusOutEvent(event);
 }
 
 void WidgetButton::paintEvent(QPaintEvent*) {
@@ -82,6 +112,15 @@ CircularButton::CircularButton(Params params, QWidget* parent) : QWidget(parent)
     if (_p.icon.isNull()) _p.icon = AppIcons::get(QStringLiteral("arrowBack"));
     setFixedSize(_p.width, _p.height);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void CircularButton::keyPressEvent(QKeyEvent* event) {
+    if (tapKey(event) && _p.onTap) {
+        _p.onTap();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void CircularButton::paintEvent(QPaintEvent*) {

@@ -1,5 +1,10 @@
 #include "shared/presentation/dialogs/app_flash_bar.h"
 
+#include <algorithm>
+
+#include <QLayout>
+#include <QPointer>
+
 #include <QCloseEvent>
 #include <QDialog>
 #include <QKeyEvent>
@@ -43,6 +48,80 @@ QWidget* iconFor(FlashBarType type) {
 }
 }  // namespace
 
+namespace {
+
+// The window rectangles of the widgets a notice must leave in sight (a screen marks them with the
+// property "keepClearOfNotices"): the sale page's search field and cart.
+QList<QRect> keptClear(QWidget* window) {
+    QList<QRect> out;
+    for (auto* w : window->findChildren<QWidget*>())
+        if (w->property(AppFlashBar::keepClearProperty).toBool() && w->isVisible())
+            out << QRect(w->mapTo(window, QPoint(0, 0)), w->size());
+    return out;
+}
+
+// The widest stretch of the band [top, top + height) that no kept-clear widget reaches.
+std::pair<int, int> widestFreeStretch(const QList<QRect>& clear, int windowWidth, int top, int height) {
+    QList<std::pair<int, int>> taken;
+    for (const QRect& r : clear)
+        if (r.top() < top + height && r.bottom() >= top) taken.push_back({r.left(), r.right() + 1});
+    std::sort(taken.begin(), taken.end());
+    std::pair<int, int> best{0, 0};
+    int from = 0;
+    for (const auto& [left, right] : taken) {
+        if (left - from > best.second - best.first) best = {from, left};
+        from = std::max(from, right);
+    }
+    if (windowWidth - from > best.second - best.first) best = {from, windowWidth};
+    return best;
+}
+
+}  // namespace
+
+// Centred 32 below the top edge, below the notices already shown; where that would cover a
+// kept-clear widget, in the widest stretch beside them, narrowed to fit it.
+QPoint AppFlashBar::placeIn(QWidget* window, int width) {
+    int top = 32;
+    // Below the notices shown before this one (the window's children in the order they came).
+    for (auto* other : window->findChildren<AppFlashBar*>(Qt::FindDirectChildrenOnly)) {
+        if (other == this) break;
+        if (other->isVisible() && !other->_closing) top = std::max(top, other->_target.y() + other->height() + 8);
+    }
+    const auto fit = [this](int w) {
+        // The height the wrapped message needs at this width (adjustSize alone keeps one line).
+        setFixedWidth(w);
+        adjustSize();
+        if (layout() && layout()->hasHeightForWidth()) resize(w, std::max(height(), layout()->totalHeightForWidth(w)));
+    };
+    fit(width);
+    QRect place(QPoint((window->width() - width) / 2, top), size());
+    const QList<QRect> clear = keptClear(window);
+    const bool covers = std::any_of(clear.begin(), clear.end(), [&](const QRect& r) { return r.intersects(place); });
+    if (covers) {
+        const auto [left, right] = widestFreeStretch(clear, window->width(), top, height());
+        const int fitted = std::max(160, std::min(width, right - left - 32));
+        fit(fitted);
+        place = QRect(QPoint(left + (right - left - fitted) / 2, top), size());
+    }
+    _target = place.topLeft();
+    return _target;
+}
+
+bool AppFlashBar::eventFilter(QObject* watched, QEvent* event) {
+    const auto t = event->type();
+    if (!_closing && (t == QEvent::Show || t == QEvent::Resize || t == QEvent::Move) && parentWidget()) {
+        QPointer<AppFlashBar> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (!self || self->_closing || !self->parentWidget()) return;
+            // Where it stands now; the slide in, if still running, ends there too.
+            const QPoint to = self->placeIn(self->parentWidget(), self->_width);
+            for (auto* slide : self->findChildren<QPropertyAnimation*>()) slide->setEndValue(to);
+            if (self->findChildren<QPropertyAnimation*>().isEmpty()) self->move(to);
+        });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 AppFlashBar* AppFlashBar::show(QWidget* context, const QString& message, FlashBarType type, std::optional<int> width) {
     QWidget* window = context->window();
     auto* bar = new AppFlashBar(window, message, type, width.value_or(420));
@@ -75,10 +154,10 @@ AppFlashBar::AppFlashBar(QWidget* window, QString message, FlashBarType type, in
         .margins(Space::xxl)
         .spacing(Space::none)
         .attachTo(this);
-    setFixedWidth(width);
-    adjustSize();
-    // Centred, 32 below the top edge; it slides in from above the window.
-    const QPoint target((window->width() - width) / 2, 32);
+    _width = width;
+    const QPoint target = placeIn(window, width);
+    for (auto* w : window->findChildren<QWidget*>())
+        if (w->property(keepClearProperty).toBool()) w->installEventFilter(this);
     move(target.x(), -height());
     auto* slide = new QPropertyAnimation(this, "pos", this);
     slide->setDuration(500);

@@ -22,6 +22,8 @@ class AppFlashBar : public QWidget {
     Q_OBJECT
 public:
     static constexpr int autoCloseMs = 5000;
+    // A widget with this property true is never covered by a notice (the sale's search and cart).
+    static constexpr const char* keepClearProperty = "keepClearOfNotices";
     // `context` is any widget of the window; the card floats over that window.
     static AppFlashBar* show(QWidget* context, const QString& message, FlashBarType type,
                              std::optional<int> width = std::nullopt);
@@ -34,10 +36,15 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    // A kept-clear widget shown, moved or resized (the sale appearing): the notice moves aside.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     AppFlashBar(QWidget* window, QString message, FlashBarType type, int width);
+    QPoint placeIn(QWidget* window, int width);
+    QPoint _target;
+    int _width = 0;  // the width asked for
 
     QString _message;
     FlashBarType _type;

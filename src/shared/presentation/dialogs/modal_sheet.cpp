@@ -1,6 +1,11 @@
 #include "shared/presentation/dialogs/modal_sheet.h"
 
+#include <QApplication>
+#include <QLayout>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QTimer>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
@@ -53,6 +58,16 @@ private:
     QColor _fill;
 };
 
+// The first field of the content the cashier can type into, in the order Tab goes through them.
+QLineEdit* firstInput(QWidget* content) {
+    for (QWidget* w = content->nextInFocusChain(); w && w != content; w = w->nextInFocusChain()) {
+        if (!content->isAncestorOf(w)) continue;
+        auto* edit = qobject_cast<QLineEdit*>(w);
+        if (edit && edit->isVisible() && edit->isEnabled() && !edit->isReadOnly()) return edit;
+    }
+    return nullptr;
+}
+
 Qt::Alignment alignmentFor(Side side) {
     switch (side) {
     case Side::left: return Qt::AlignLeft | Qt::AlignVCenter;
@@ -86,6 +101,42 @@ ModalSheet::ModalSheet(QWidget* window, QWidget* content, ModalSheetOptions opti
     slide->start(QAbstractAnimation::DeleteWhenStopped);
     show();
     raise();
+    // The keyboard goes with the sheet: its first field takes the focus unless the content chose,
+    // and while it is the top sheet the focus does not leave it for the screen under the barrier
+    // (nor is lost when the control holding it is rebuilt).
+    _panel->setFocusPolicy(Qt::StrongFocus);
+    QTimer::singleShot(0, this, [this] { takeFocus(); });
+    _focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (_closing || !isVisible() || !isTopSheet()) return;
+        if (now && (isAncestorOf(now) || now->window() != this->window())) return;
+        QTimer::singleShot(0, this, [this] {
+            QWidget* focus = QApplication::focusWidget();
+            if (_closing || !isVisible() || !isTopSheet() || (focus && (isAncestorOf(focus) || focus->window() != this->window()))) return;
+            takeFocus();
+        });
+    });
+}
+
+ModalSheet::~ModalSheet() {
+    _closing = true;
+    disconnect(_focusWatch);
+}
+
+bool ModalSheet::isTopSheet() const {
+    const auto siblings = parentWidget()->children();
+    for (auto it = siblings.crbegin(); it != siblings.crend(); ++it)
+        if (auto* sheet = qobject_cast<ModalSheet*>(*it); sheet && sheet->isVisible() && !sheet->_closing) return sheet == this;
+    return false;
+}
+
+void ModalSheet::takeFocus() {
+    if (_closing) return;
+    if (QWidget* focus = QApplication::focusWidget(); focus && _panel->isAncestorOf(focus)) return;
+    QWidget* content = _panel->layout() && _panel->layout()->count() > 0 ? _panel->layout()->itemAt(0)->widget() : nullptr;
+    if (auto* edit = content ? firstInput(content) : nullptr)
+        edit->setFocus(Qt::OtherFocusReason);
+    else
+        _panel->setFocus(Qt::OtherFocusReason);
 }
 
 ModalSheet* ModalSheet::of(const QWidget* content) {
@@ -109,6 +160,20 @@ QRect ModalSheet::panelTarget() const {
     if (a & Qt::AlignTop) y = area.top();
     if (a & Qt::AlignBottom) y = area.bottom() + 1 - size.height();
     return {QPoint(x, y), size};
+}
+
+bool ModalSheet::focusNextPrevChild(bool next) {
+    QWidget* from = QApplication::focusWidget();
+    if (!from || !isAncestorOf(from)) from = this;
+    QWidget* w = from;
+    do {
+        w = next ? w->nextInFocusChain() : w->previousInFocusChain();
+        if (w != this && isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    } while (w != from && w != nullptr);
+    return true;  // nothing else to go to: the focus stays in the sheet
 }
 
 QColor ModalSheet::barrierColor() const { return _o.isFirstLayer ? AppColors::color(AppColors::barrier) : QColor(Qt::transparent); }

@@ -33,6 +33,7 @@ class ModalSheet : public QWidget {
     Q_OBJECT
 public:
     ModalSheet(QWidget* window, QWidget* content, ModalSheetOptions options);
+    ~ModalSheet() override;
     [[nodiscard]] static ModalSheet* of(const QWidget* content);
     [[nodiscard]] QWidget* panel() const { return _panel; }
     [[nodiscard]] QRect panelTarget() const;
@@ -46,11 +47,17 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Tab and Shift+Tab go round the sheet's own controls, never to the screen under the barrier.
+    bool focusNextPrevChild(bool next) override;
 
 private:
+    [[nodiscard]] bool isTopSheet() const;
+    void takeFocus();  // the first field of the content, else the panel
+
     ModalSheetOptions _o;
     QWidget* _panel;
     bool _closing = false;
+    QMetaObject::Connection _focusWatch;  // ends before the widget's own teardown moves the focus
 };
 
 // Shows `content` in a sheet and gives the value it closes with (none when dismissed).

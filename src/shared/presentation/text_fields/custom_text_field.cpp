@@ -124,6 +124,17 @@ CustomTextField::CustomTextField(Params params, QWidget* parent)
     if (_p.autofocus) QTimer::singleShot(0, _edit, [e = _edit] { e->setFocus(Qt::OtherFocusReason); });
 }
 
+void CustomTextField::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // A field built before its page was shown takes the focus when the page appears.
+    if (_p.autofocus && !_autofocused) {
+        _autofocused = true;
+        QTimer::singleShot(0, _edit, [e = _edit] {
+            if (e->isVisible()) e->setFocus(Qt::OtherFocusReason);
+        });
+    }
+}
+
 QString CustomTextField::text() const { return _edit->text(); }
 
 void CustomTextField::setText(const QString& text) { _edit->setValueSilently(TextEditingValue::atEnd(text)); }

@@ -82,9 +82,11 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     Params _p;
+    bool _autofocused = false;  // the first show gave the focus (autofocus)
     QLabel* _label = nullptr;
     TextFieldBody* _body;
     FormattedLineEdit* _edit;

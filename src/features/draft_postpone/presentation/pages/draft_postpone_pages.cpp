@@ -285,6 +285,7 @@ DraftPostponePage::DraftPostponePage(std::shared_ptr<DraftPostponeBloc> bloc, Lo
     tabs.firstLabel = l10n("DRAFT_POSTPONE_DRAFTS");
     tabs.secondLabel = l10n("DRAFT_POSTPONE_POSTPONES");
     tabs.onTap = [this] { selectTab(_tab == 0 ? 1 : 0); };
+    tabs.selectedIndex = _tab;
     _switch = new CustomSwitch(std::move(tabs));
     CustomTextField::Params search;
     search.hintText = l10n("DRAFT_POSTPONE_SEARCH_HINT");

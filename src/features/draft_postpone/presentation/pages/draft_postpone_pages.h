@@ -93,7 +93,7 @@ private:
     LocalStorage& _storage;
     QHash<QString, bool> _permissions;
     DraftPostponeClose _onClose;
-    int _tab = 0;
+    int _tab = 1;  // the postponed orders: what the cashier comes here to continue
     bool _filterOpen = false;
     // The filter being edited.
     std::optional<QDateTime> _start;

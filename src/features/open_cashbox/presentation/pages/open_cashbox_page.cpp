@@ -157,11 +157,14 @@ QWidget* OpenCashboxPage::buildFields() {
     amount.hintText = l10n("MAKE_PAYMENT_ENTER_AMOUNT_HINT");
     amount.suffixText = _storage.retailCurrency();
     amount.inputFormatters = {std::make_shared<SumTextInputFormatter>(true)};
+    amount.autofocus = true;  // the opening cash is what the cashier types first
+    amount.onSubmitted = [this](const QString&) { confirm(); };
     _amountField = new CustomTextField(std::move(amount));
     _amountField->setObjectName(QStringLiteral("open_cashbox_amount"));
 
     CustomTextField::Params comment;
     comment.hintText = l10n("MAKE_PAYMENT_ENTER_COMMENT_HINT");
+    comment.onSubmitted = [this](const QString&) { confirm(); };
     _commentField = new CustomTextField(std::move(comment));
     _commentField->setObjectName(QStringLiteral("open_cashbox_comment"));
 

@@ -125,7 +125,16 @@ SelectedPaymentTypeTile::SelectedPaymentTypeTile(Args args, QWidget* parent)
         .attachTo(this);
 
     QObject::connect(_field, &QLineEdit::textChanged, this, [this] { onTextChanged(); });
-    QObject::connect(_field, &QLineEdit::returnPressed, this, [this] { commitValue(); });
+    QObject::connect(_field, &QLineEdit::returnPressed, this, [this] {
+        // Enter ends the amount: it is taken, and the keys go back to the screen (its F keys,
+        // L to pay) through the nearest holder that takes the focus.
+        commitValue();
+        for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+            if (w->focusPolicy() & Qt::TabFocus) {
+                w->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+    });
     _field->installEventFilter(this);
     _commitTimer->setSingleShot(true);
     _commitTimer->setInterval(150);

@@ -5,11 +5,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLayout>
+#include <QPlainTextEdit>
+#include <QAbstractSpinBox>
+#include <QTextEdit>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
 
 #include <cmath>
+#include <utility>
 
 #include "core/async/detached.h"
 #include "core/local_source/local_storage.h"
@@ -193,6 +197,10 @@ QWidget* NewSalePage::buildCart() {
     _searchPause->setSingleShot(true);
     _searchPause->setInterval(kSearchPauseMs);
     connect(_searchPause, &QTimer::timeout, this, [this] { openSearch(); });
+    _heldShortcut = new QTimer(this);
+    _heldShortcut->setSingleShot(true);
+    _heldShortcut->setInterval(kSearchPauseMs);
+    connect(_heldShortcut, &QTimer::timeout, this, [this] { runHeldShortcut(); });
     connect(_search, &QLineEdit::textChanged, this, [this](const QString& t) {
         if (!t.trimmed().isEmpty() && _search->hasFocus()) _searchPause->start();
     });
@@ -292,14 +300,20 @@ void NewSalePage::render(const SaleState& s) {
     if (gate.showsShiftPage) {
         askForShiftPage();
         _stack->setCurrentIndex(0);
+        _shownView = 0;
         return;
     }
     dropShiftPage();
     if (saleIsLoading(s)) {
         _stack->setCurrentIndex(1);
+        _shownView = 1;
         return;
     }
     _stack->setCurrentIndex(2);
+    if (std::exchange(_shownView, 2) != 2) {
+        // The sale appears (first load, a shift just opened): the scanner's field takes the focus.
+        QTimer::singleShot(0, _search, [this] { focusSearch(); });
+    }
     _cart->present(cartOf(s));
     _customer->present(customerOf(s));
     _receipt->present(receiptOf(s));
@@ -462,6 +476,11 @@ bool NewSalePage::handleKey(int key) {
             if (!somethingToPay(s)) return false;
             pay(false);
             return true;
+        case Qt::Key_O:
+            // The postpone button's key cap: the same sheet, when the button is enabled.
+            if (postponeButton()->params().isDisabled) return false;
+            _tasks.start(openPostpone(), QStringLiteral("NewSalePage: postpone"));
+            return true;
         case Qt::Key_F1:
             if (!somethingToPay(s) || s.orderActionStatus == RequestStatus::inProgress || !s.quickCashPayEnabled()) return false;
             pay(true);
@@ -471,17 +490,111 @@ bool NewSalePage::handleKey(int key) {
     }
 }
 
+namespace {
+
+// A field the cashier is typing into: keys there are text, never a scan or a shortcut.
+bool typingInto(const QWidget* w) {
+    if (const auto* edit = qobject_cast<const QLineEdit*>(w)) return !edit->isReadOnly();
+    if (const auto* text = qobject_cast<const QTextEdit*>(w)) return !text->isReadOnly();
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(w)) return !plain->isReadOnly();
+    return qobject_cast<const QAbstractSpinBox*>(w) != nullptr;
+}
+
+// A key a scanner types as part of a code (Enter ends it): one printable character, no modifier.
+bool codeCharacter(const QKeyEvent* key) {
+    if (key->text().size() != 1 || (key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))) return false;
+    const QChar ch = key->text().at(0);
+    return ch.isPrint() && !ch.isSpace();
+}
+
+// The single-letter shortcuts; a letter of a code starts the same way.
+bool shortcutLetter(int key) {
+    switch (key) {
+        case Qt::Key_S:
+        case Qt::Key_D:
+        case Qt::Key_J:
+        case Qt::Key_K:
+        case Qt::Key_L:
+        case Qt::Key_O:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+bool NewSalePage::shortcutActs(int key) const {
+    if (_stack->currentIndex() != 2 || !hotkeysEnabled()) return false;
+    const SaleState& s = controller().state();
+    CartLineWidget* selected = _cart->selectedLine();
+    switch (key) {
+        case Qt::Key_S: return selected && selected->params().onPriceTap;
+        case Qt::Key_D: return selected != nullptr;
+        case Qt::Key_J: return true;
+        case Qt::Key_K: return _receipt->discountShown();
+        case Qt::Key_L: return somethingToPay(s);
+        case Qt::Key_O: return !postponeButton()->params().isDisabled;
+        default: return false;
+    }
+}
+
+void NewSalePage::focusSearch() {
+    if (_search && _stack->currentIndex() == 2) _search->setFocus(Qt::OtherFocusReason);
+}
+
+void NewSalePage::runHeldShortcut() {
+    _heldShortcut->stop();
+    const int key = std::exchange(_heldKey, 0);
+    _heldText.clear();
+    // What the key would have done when it was pressed decides; a key that did nothing then
+    // does nothing later either.
+    if (key && std::exchange(_heldActs, false)) handleKey(key);
+}
+
+bool NewSalePage::routeKey(QWidget* receiver, QKeyEvent* key) {
+    if (_stack->currentIndex() != 2 || key->isAutoRepeat()) return false;
+    if (typingInto(receiver) || typingInto(QApplication::focusWidget())) return false;
+    if (!codeCharacter(key) || key->key() == Qt::Key_Slash) {
+        // Enter or a navigation key: a letter waiting for its company was the shortcut after all.
+        if (_heldKey) runHeldShortcut();
+        return false;
+    }
+    if (_heldKey) {
+        // A second character within the scanner's pace: the letter began a code.
+        _heldShortcut->stop();
+        const QString start = _heldText + key->text();
+        _heldKey = 0;
+        _heldText.clear();
+        focusSearch();
+        _search->insert(start);
+        return true;
+    }
+    if (key->modifiers() == Qt::NoModifier && shortcutLetter(key->key())) {
+        _heldKey = key->key();
+        _heldText = key->text();
+        _heldActs = shortcutActs(_heldKey);
+        _heldShortcut->start();
+        return true;
+    }
+    // Any other character starts a code: it goes to the search field, and so do the keys after it.
+    focusSearch();
+    _search->insert(key->text());
+    return true;
+}
+
 bool NewSalePage::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && isVisible()) {
         auto* widget = qobject_cast<QWidget*>(watched);
         auto* key = static_cast<QKeyEvent*>(event);
-        const bool mine = widget && (widget == this || isAncestorOf(widget));
+        // With the focus nowhere (a line that held it was rebuilt) the window gets the keys.
+        const bool nowhere = widget && widget == window() && QApplication::focusWidget() == nullptr;
+        const bool mine = widget && (widget == this || isAncestorOf(widget) || nowhere);
         const bool overlay = _overlay && widget && (_overlay == widget || _overlay->isAncestorOf(widget));
-        if (mine && !overlay && !key->isAutoRepeat() && key->modifiers() == Qt::NoModifier && handleKey(key->key()))
-            return true;
-    }
-    if (event->type() == QEvent::FocusIn && watched == _search && _overlay == nullptr) {
-        // nothing: the field opens the search once typing pauses
+        if (mine && !overlay) {
+            if (routeKey(widget, key)) return true;
+            if (!key->isAutoRepeat() && key->modifiers() == Qt::NoModifier && handleKey(key->key())) return true;
+        }
     }
     return Page::eventFilter(watched, event);
 }

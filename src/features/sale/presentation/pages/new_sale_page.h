@@ -27,6 +27,7 @@
 #include "features/sale/presentation/sale_bloc.h"
 #include "features/sale/presentation/widgets/unknown_barcode_dialog.h"
 
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QStackedWidget;
@@ -196,6 +197,12 @@ private:
     [[nodiscard]] SaleReceiptSlice receiptOf(const SaleState& state) const;
     [[nodiscard]] SaleTotalsSlice totalsOf(const SaleState& state) const;
     void openSearch();
+    // Keys of a scanner or the keyboard while no text field is being typed into: a scanner burst
+    // goes to the search field, a shortcut letter waits a moment to tell the two apart.
+    bool routeKey(QWidget* receiver, QKeyEvent* key);
+    [[nodiscard]] bool shortcutActs(int key) const;
+    void runHeldShortcut();
+    void focusSearch();
     void setQuantity(const SaleOrderItemEntity& line, double value);
     void deleteLine(const SaleOrderItemEntity& line);
     void deleteReturnLine(const QString& productId, const QString& lineId);
@@ -231,6 +238,11 @@ private:
     QLineEdit* _search = nullptr;  // the cart section's product search
     QPointer<ProductSearchOverlay> _overlay;
     QTimer* _searchPause = nullptr;
+    QTimer* _heldShortcut = nullptr;  // a shortcut letter that may be the start of a scan
+    int _heldKey = 0;
+    bool _heldActs = false;  // the held letter's shortcut had something to do when pressed
+    QString _heldText;
+    int _shownView = -1;  // the stack's page drawn last
     std::shared_ptr<CustomerSearchCubit> _customerSearch;  // the search under the customer field
     Subscription _customerSearchWatch;
     TaskScope _tasks;  // the work the page started; it ends with the page

@@ -75,7 +75,9 @@ void NewSalePage::openSearch() {
     if (_overlay || !_search) return;
     const auto& s = controller().state();
     const QString typed = _search->text();
-    QRect field(_search->mapTo(this, QPoint(0, 0)), _search->size());
+    // The list opens over the whole search box, so that names and codes have its width.
+    QWidget* box = _cart->searchBox() ? _cart->searchBox() : _search;
+    QRect field(box->mapTo(this, QPoint(0, 0)), box->size());
     _overlay = new ProductSearchOverlay(
         _services, typed, s.user.currentShopId, s.wholesaleSwitch, currency(), field,
         [this, gone = _tasks.token()](ProductSearchOverlay::Outcome outcome) {
@@ -214,6 +216,7 @@ QCoro::Task<> NewSalePage::openLineDiscount(SaleOrderItemEntity line) {
     o.height = window()->height();
     auto shown = showModalSheet(this, new LineDiscountPage(line, quickDiscounts(s), currency()), o);
     auto result = co_await _tasks.guard(std::move(shown));
+    focusSearch();
     if (!result || !result->canConvert<QVariantMap>()) co_return;
     const QVariantMap r = result->toMap();
     const QString unit = r.value(QStringLiteral("discountUnit")).toString();
@@ -237,6 +240,7 @@ QCoro::Task<> NewSalePage::openPostpone() {
     o.height = window()->height();
     auto shown = showModalSheet(this, new PostponeSheet(_options.now), o);
     auto result = co_await _tasks.guard(std::move(shown));
+    focusSearch();
     if (!result || !result->canConvert<QVariantMap>()) co_return;
     const QVariantMap r = result->toMap();
     if (r.value(QStringLiteral("print")).toBool()) _postponeReceipt = orderId;
@@ -248,6 +252,7 @@ QCoro::Task<> NewSalePage::restorePostponed() {
     const SaleState& s = controller().state();
     auto picking = _options.pickPostponedOrder(this, SalePickRequest{s.user.currentShopId.value_or(QString()), activeFlags(s)});
     auto picked = co_await _tasks.guard(std::move(picking));
+    focusSearch();
     if (!picked) co_return;
     controller().add(std::move(*picked));
 }
@@ -261,6 +266,7 @@ QCoro::Task<> NewSalePage::startReturn() {
     if (!s.isActive(QStringLiteral("return-from-another-store"))) shopId = s.user.currentShopId.value_or(QString());
     auto picking = _options.pickReturn(this, SalePickRequest{shopId, activeFlags(s)});
     auto picked = co_await _tasks.guard(std::move(picking));
+    focusSearch();
     if (!picked) co_return;
     auto collecting = collectReturnMarkingCodes(this, controller().state().eposEnabled, picked->lines);
     auto codes = co_await _tasks.guard(std::move(collecting));
@@ -288,7 +294,8 @@ QCoro::Task<> NewSalePage::openHotkeySheet() {
     o.padding = QMargins(128, 0, 416, 0);  // beside the collapsed side menu
     o.radius = 20;
     auto shown = showModalSheet(this, sheet, o);
-    co_await std::move(shown);
+    co_await _tasks.guard(std::move(shown));
+    focusSearch();
 }
 
 QCoro::Task<> NewSalePage::openChangeCashbox() {
@@ -393,7 +400,7 @@ void NewSalePage::selectCustomer(const CustomerEntity& customer) {
     controller().add(SetCustomerEvent{customer, false, std::nullopt, std::nullopt, std::nullopt});
     controller().add(GetCustomerEvent{id});
     controller().add(GetCustomerDebtEvent{id});
-    setFocus();
+    focusSearch();
 }
 
 QCoro::Task<> NewSalePage::createCustomer(QString firstName) {
@@ -466,7 +473,7 @@ QCoro::Task<> NewSalePage::openPayment(SaleHandOver handOver) {
     auto shown = _options.openPayment(this, std::move(handOver), controller().state());
     const std::optional<QString> result = co_await _tasks.guard(std::move(shown));
     controller().add(QuickCashPayFinishedEvent{});
-    setFocus();
+    focusSearch();
     if (result != QStringLiteral("success")) co_return;
     // The paid order prints, and the page starts the next sale.
     _receipts.add(orderId);

@@ -1,6 +1,7 @@
 #include "features/sale/presentation/widgets/cart_line_widget.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -14,6 +15,7 @@
 #include "core/shared_ui/styles/app_style.h"
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/utils/extensions/format_number.h"
+#include "core/utils/functions/app_streams.h"
 #include "features/sale/presentation/widgets/sale_dialogs.h"
 #include "core/shared_ui/styles/app_icons.h"
 #include "shared/presentation/buttons/custom_button.h"
@@ -126,6 +128,12 @@ void QuantityField::onEdited(const QString& typed) {
         setTextQuietly(text);
         return;
     }
+    if (number(text) > kMaxQuantity) {
+        // A digit too many: refused like a decimal too many, nothing is sent.
+        while (!text.isEmpty() && number(text) > kMaxQuantity) text.chop(1);
+        setTextQuietly(text);
+        return;
+    }
     _pending = text;
     _debounce->start();
 }
@@ -154,6 +162,7 @@ void QuantityField::stepUp() {
     }
     if (_p.isMarkingDriven) return;  // codes, not steps, make this quantity
     const double v = number(_edit->text());
+    if (v + 1 > kMaxQuantity) return;
     if (!_p.allowNegativeBalance && !(_p.availableAmount > v && _p.availableAmount > 1)) return;
     _pending = plain(v + 1);
     setTextQuietly(_pending);
@@ -181,6 +190,13 @@ bool QuantityField::eventFilter(QObject* watched, QEvent* event) {
             } else if (_p.onTap) {
                 _p.onTap();
             }
+        } else if (event->type() == QEvent::KeyPress &&
+                   (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return || static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter)) {
+            // Enter ends the edit: the quantity goes to the cart now and the keys go back to the
+            // sale (its shortcuts, and a scan to the search field).
+            flush();
+            if (QWidget* sale = AppStreams::mainFocus()) sale->setFocus(Qt::OtherFocusReason);
+            return true;
         } else if (event->type() == QEvent::FocusOut && _edit->text().isEmpty() && !_p.isMarkingDriven) {
             report({});
         }

@@ -17,8 +17,8 @@ namespace marvo {
 
 class CustomButton;
 
-// The quantity of a cart line: typed (filtered to a number of the unit's precision, reported 500
-// ms after typing pauses) or stepped by one. A quantity that marking codes drive is read-only.
+// The quantity of a cart line: typed (filtered to a number of the unit's precision and at most
+// kMaxQuantity, reported 500 ms after typing pauses or at once on Enter) or stepped by one. A quantity that marking codes drive is read-only.
 class QuantityField : public QFrame {
 public:
     struct Params {
@@ -34,6 +34,8 @@ public:
         bool allowNegativeBalance = false;
     };
     static constexpr int kDebounceMs = 500;
+    // The largest quantity a line takes: the cart's totals and the pay button show its sum whole.
+    static constexpr double kMaxQuantity = 99999;
 
     explicit QuantityField(Params params, QWidget* parent = nullptr);
     // A rebuild from the controller's state: its quantity wins over the text.

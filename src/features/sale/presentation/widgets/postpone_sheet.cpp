@@ -59,6 +59,15 @@ PostponeSheet::PostponeSheet(std::function<QDateTime()> now, QWidget* parent)
     auto* noteField = saleTextField(l10n(msgKey("NEW_SALE_POSTPONE_NOTE_HINT")), QStringLiteral("postponeNote"));
     QLineEdit* note = noteField->lineEdit();
     connect(note, &QLineEdit::textChanged, this, [this](const QString& t) { _note = t; });
+    // Enter submits the sheet from either field once a moment is chosen; it runs after the
+    // date's editingFinished (which follows returnPressed) has read the typed date.
+    const auto submit = [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (_moment && !_apply->params().isDisabled) _apply->params().onPressed();
+        });
+    };
+    connect(date, &QLineEdit::returnPressed, this, submit);
+    connect(note, &QLineEdit::returnPressed, this, submit);
     auto* print = new TouchCheckBox(l10n(msgKey("NEW_SALE_POSTPONE_PRINT_RECEIPT")));
     print->setObjectName(QStringLiteral("postponePrint"));
     print->setChecked(true);

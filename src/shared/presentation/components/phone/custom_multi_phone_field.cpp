@@ -1,6 +1,7 @@
 #include "shared/presentation/components/phone/custom_multi_phone_field.h"
 
 #include <QFile>
+#include <QKeyEvent>
 #include <QBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -187,7 +188,53 @@ CustomMultiPhoneField::CustomMultiPhoneField(Params params, QWidget* parent)
                                   .borderRadius = _p.borderRadius.value_or(16)},
                                  this);
     layout::Column{_field}.spacing(Space::xs).attachTo(this);
+    _field->lineEdit()->installEventFilter(this);
     refreshFlagArea();
+}
+
+namespace {
+QString digitsOf(const QString& text) {
+    QString out;
+    for (const QChar ch : text)
+        if (ch.isDigit()) out += ch;
+    return out;
+}
+}  // namespace
+
+bool CustomMultiPhoneField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _field->lineEdit() && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (takeInternationalKey(key->text(), key->key() == Qt::Key_Backspace)) return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool CustomMultiPhoneField::takeInternationalKey(const QString& text, bool backspace) {
+    FormattedLineEdit* edit = _field->lineEdit();
+    if (_international.isEmpty()) {
+        // Only a "+" typed into an empty (or wholly selected) field starts a number with its code.
+        if (text != QLatin1String("+") || (!edit->text().isEmpty() && edit->selectedText() != edit->text())) return false;
+        _international = text;
+    } else if (backspace) {
+        _international.chop(1);
+    } else if (text.size() == 1 && (text.at(0).isDigit() || QStringLiteral(" -()").contains(text.at(0)))) {
+        _international += text;
+    } else {
+        return false;  // Enter, Tab, arrows: as always
+    }
+    const QString dial = digitsOf(Lib::getDialCodeOfTheCountry(_country));
+    const QString digits = digitsOf(_international);
+    if (digits.size() > dial.size() && digits.startsWith(dial)) {
+        // The code is complete: the digits after it go into the mask, and so do the next keys.
+        _international.clear();
+        setNumber(digits.mid(dial.size()));
+        return true;
+    }
+    // Still the code, or another country's code: shown as typed, and no number until it is this
+    // country's (a foreign number is never cut to fit this mask).
+    edit->setValueSilently(TextEditingValue::atEnd(_international));
+    if (_p.onChanged) _p.onChanged(QString());
+    return true;
 }
 
 void CustomMultiPhoneField::refreshFlagArea() {
@@ -228,7 +275,13 @@ void CustomMultiPhoneField::openChooser() {
     _chooser->raise();
 }
 
-void CustomMultiPhoneField::setNumber(const QString& digits) {
+void CustomMultiPhoneField::setNumber(const QString& number) {
+    // A number given with the country's code ("+998 90 000 00 01") is laid in without the code.
+    QString digits = digitsOf(number);
+    const QString dial = digitsOf(Lib::getDialCodeOfTheCountry(_country));
+    const auto maskDigits = Lib::getMask(_country).count(QLatin1Char('#'));
+    if (maskDigits > 0 && digits.size() == dial.size() + maskDigits && digits.startsWith(dial)) digits = digits.mid(dial.size());
+    _international.clear();
     _formatter->clear();
     const TextEditingValue empty = TextEditingValue::withCaret({}, 0);
     _field->lineEdit()->setValueSilently(empty);

@@ -78,10 +78,17 @@ public:
     // Opens the region chooser over the window.
     void openChooser();
     void chooseCountry(const QString& code);
-    // Lays `digits` into the current mask as if they had been typed.
-    void setNumber(const QString& digits);
+    // Lays the number's digits into the current mask as if they had been typed; a number written
+    // with the country's code ("+998 90 000 00 01") loses the code first.
+    void setNumber(const QString& number);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A number typed with its country code ("+998 90 000 00 01"): held until the code is
+    // complete, then the rest goes into the mask.
+    bool takeInternationalKey(const QString& text, bool backspace);
     void onTextChanged(const QString& text);
     void refreshFlagArea();
 
@@ -91,6 +98,7 @@ private:
     CustomTextField* _field;
     QWidget* _flagArea;
     QPointer<ChooseRegionScreen> _chooser;
+    QString _international;  // "+" and what followed it, while the country code is being typed
 };
 
 }  // namespace marvo

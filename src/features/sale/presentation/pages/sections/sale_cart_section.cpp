@@ -17,6 +17,7 @@
 #include "features/sale/presentation/widgets/cart_line_widget.h"
 #include "features/sale/presentation/widgets/sale_dialog_controls.h"
 #include "shared/presentation/buttons/custom_button.h"
+#include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/buttons/custom_switch.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
@@ -56,6 +57,8 @@ SaleCartSection::SaleCartSection(Actions actions, QWidget* searchSuffix, QWidget
     : Section(parent), _actions(std::move(actions)) {
     auto* searchRow = buildSearchRow(searchSuffix);
     _cartScroll = layout::scroll(buildCart());
+    // Notices stand beside the scanner's field and the cart, never over them.
+    _cartScroll->setProperty(AppFlashBar::keepClearProperty, true);
     _cartScroll->setObjectName(QStringLiteral("cartScroll"));
     // The search row sits 48 below the top: the inset and a gap of its own.
     layout::Column{layout::Gap{Space::l}, searchRow, layout::Cell{_cartScroll, 1}}
@@ -67,6 +70,8 @@ SaleCartSection::SaleCartSection(Actions actions, QWidget* searchSuffix, QWidget
 QWidget* SaleCartSection::buildSearchRow(QWidget* searchSuffix) {
     auto* fieldBody = saleTextField(l10n(msgKey("SEARCH_PRODUCT_HINT")), QStringLiteral("sale_search_input"), searchSuffix);
     _search = fieldBody->lineEdit();
+    _searchBox = fieldBody;
+    _searchBox->setProperty(AppFlashBar::keepClearProperty, true);
     // Letters typed or scanned into the search are text, never the page's hotkeys.
     _search->setProperty("saleTextField", true);
     _returnButton = squareButton(QStringLiteral("⇄"), "saleReturn", msgKey("NEW_SALE_RETURNS_EXCHANGES_TOOLTIP"),

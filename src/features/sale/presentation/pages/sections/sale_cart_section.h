@@ -69,6 +69,8 @@ public:
     void moveSelection(int delta);
 
     [[nodiscard]] QLineEdit* searchField() const { return _search; }
+    // The whole search box (the field with its key cap), where the search list opens.
+    [[nodiscard]] QWidget* searchBox() const { return _searchBox; }
     [[nodiscard]] const std::vector<CartLineWidget*>& lines() const { return _lines; }
     [[nodiscard]] const std::vector<CartLineWidget*>& returnLines() const { return _returnLines; }
     [[nodiscard]] int selectedIndex() const { return _selected; }
@@ -96,6 +98,7 @@ private:
     QString _selectedLineId;  // the highlighted line, which keeps the highlight wherever it moves
     QString _sellersKey;
     QLineEdit* _search = nullptr;
+    QWidget* _searchBox = nullptr;
     CustomButton* _returnButton = nullptr;
     CustomButton* _postponed = nullptr;
     CustomButton* _cashbox = nullptr;

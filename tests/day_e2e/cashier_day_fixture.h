@@ -1,0 +1,758 @@
+// The cashier's day fixture: the program composed exactly as it starts, against the demo back
+// office on loopback, with a real SQLite file, and the day's steps a cashier takes.
+#pragma once
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <map>
+
+#include "app/marvo_app.h"
+#include "app/startup.h"
+#include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/di/service_locator.h"
+#include "core/local_source/local_storage.h"
+#include "core/presentation/app_router.h"
+#include "core/services/localization/localization.h"
+#include "core/services/logging/log.h"
+#include "core/services/method_channel/host_channels.h"
+#include "core/services/secure_store/in_memory_secure_store.h"
+#include "core/shared_ui/styles/app_style.h"
+#include "core/services/session/session_scope_controller.h"
+#include "demo_company.h"
+#include "demo_options.h"
+#include "features/auth/presentation/auth_pages.h"
+#include "shared/presentation/buttons/custom_button.h"
+#include "features/main_window/presentation/main_page.h"
+#include "features/main_window/presentation/footer_controls.h"
+#include "shared/presentation/dialogs/update_dialog.h"
+#include "features/main_window/presentation/main_window_dialogs.h"
+#include "features/main_window/presentation/profile_sheet.h"
+#include "features/return_exchange/presentation/pages/return_exchange_page.h"
+#include "features/return_exchange/presentation/pages/return_order_page.h"
+#include "features/sale/presentation/widgets/cashbox_dialogs.h"
+#include "shared/presentation/buttons/widget_button.h"
+#include "shared/presentation/text_fields/search_field_with_overlay.h"
+#include "shared/presentation/text_fields/search_option.h"
+#include "shared/presentation/components/order/order_item_widget.h"
+#include "features/main_window/presentation/side_navigation_bar.h"
+#include "features/sale/presentation/pages/new_sale_page.h"
+#include "features/sale/presentation/sale_bloc.h"
+#include "features/sale/presentation/sale_event.h"
+#include "features/sale/presentation/widgets/product_search_overlay.h"
+#include "features/sale/presentation/widgets/cart_line_widget.h"
+#include "features/sale/presentation/widgets/sale_dialogs.h"
+#include "features/payment/presentation/pages/make_payment_page.h"
+#include "features/payment/presentation/widgets/payment_screen_sections.h"
+#include "features/payment/presentation/widgets/payment_types_widget.h"
+#include "features/payment/presentation/widgets/selected_payment_types_widget.h"
+#include "features/draft_postpone/presentation/pages/draft_postpone_pages.h"
+#include "printing/pdf_readers.h"
+#include "printing/test_cups_server.h"
+#include "features/sync_engine/inbound_sync/presentation/first_load/first_load_gate.h"
+#include "features/sync_engine/inbound_sync/presentation/first_load/first_load_view.h"
+#include "shared/presentation/components/phone/custom_multi_phone_field.h"
+#include "shared/presentation/dialogs/app_flash_bar.h"
+#include "shared/presentation/dialogs/modal_sheet.h"
+#include "shared/presentation/text_fields/custom_text_field.h"
+#include "shared/presentation/text_fields/formatted_line_edit.h"
+#include "support/fake_back_office.h"
+#include "support/fake_fiscal_service.h"
+#include "support/run_sync.h"
+#include "support/sqlite_file.h"
+#include "support/temp_folders.h"
+
+namespace {
+
+using namespace marvo;
+using namespace marvo::test;
+
+// Keys as a keyboard (or a barcode scanner, which is one) sends them: to the widget holding the
+// focus, each with its text, so Cyrillic reaches the field as typed.
+void typeIntoFocus(const QString& text) {
+    for (const QChar ch : text) {
+        QWidget* target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr) << "no widget holds the keyboard focus";
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(target, &release);
+    }
+}
+void pressEnterAtFocus() {
+    QWidget* target = QApplication::focusWidget();
+    ASSERT_NE(target, nullptr);
+    QTest::keyClick(target, Qt::Key_Return);
+}
+
+// EAN-13 with its check digit.
+QString ean13(const QString& twelve) {
+    int sum = 0;
+    for (int i = 0; i < 12; ++i) sum += twelve[i].digitValue() * (i % 2 == 0 ? 1 : 3);
+    return twelve + QString::number((10 - sum % 10) % 10);
+}
+
+template <typename T>
+T* findIn(QWidget* root) {
+    for (auto* w : root->findChildren<QWidget*>())
+        if (auto* found = dynamic_cast<T*>(w); found && found->isVisible()) return found;
+    return nullptr;
+}
+
+QString seen(const FakeBackOffice& server) {
+    QStringList out;
+    for (const auto& r : server.allRequests()) out << QString::fromLatin1(r.method) + QLatin1Char(' ') + r.path;
+    return out.join(QStringLiteral(", "));
+}
+
+int fiscalCalls(const FakeFiscalService& fiscal, const char* method) {
+    int n = 0;
+    for (const auto& body : fiscal.received)
+        if (body.is_object() && body.value("method", std::string()) == method) ++n;
+    return n;
+}
+
+// A number of a transfer object; null or missing counts as 0.
+double number(const Json& object, const char* key) {
+    const auto it = object.find(key);
+    return it != object.end() && it->is_number() ? it->get<double>() : 0.0;
+}
+
+// A cashier clicks what the screen shows enabled: the click waits until the widget is, as the
+// cashier would, instead of landing on a button that is still grey.
+void click(QWidget* widget) {
+    ASSERT_NE(widget, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return widget->isVisible() && widget->isEnabled(); }, 15000))
+        << widget->objectName().toStdString() << " never became clickable";
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+const SaleOrderItemEntity& lineOf(const SaleState& state, const QString& productId) {
+    static const SaleOrderItemEntity none;
+    for (const auto& line : state.order.items)
+        if (line.productId == productId) return line;
+    return none;
+}
+
+PaymentTypeTile* paymentTile(MakePaymentPage* page, const QString& name) {
+    for (auto* tile : page->grid()->tiles())
+        if (tile->args().name == name) return tile;
+    return nullptr;
+}
+
+SelectedPaymentTypeTile* chosenTile(MakePaymentPage* page, const QString& name) {
+    for (auto* tile : page->grid()->tiles())
+        if (tile->args().name == name) return page->chosen()->tile(tile->args().id);
+    return nullptr;
+}
+
+// Answers "print the receipt?" with yes when the print mode asks.
+void answerPrintQuestion() {
+    waitUntil([] {
+        for (auto* top : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
+                box->button(QMessageBox::Yes)->click();
+                return true;
+            }
+        return false;
+    }, 1500);
+}
+
+QString flashes(QWidget* root) {
+    QStringList out;
+    for (auto* bar : root->findChildren<AppFlashBar*>()) out << bar->message();
+    return out.join(QStringLiteral(" | "));
+}
+
+QString firstLoadText(QWidget* root) {
+    QStringList out;
+    for (auto* widget : root->findChildren<QWidget*>())
+        if (auto* view = dynamic_cast<FirstLoadView*>(widget))
+        out << view->stageLabel()->text() << view->messageLabel()->text() << view->failureLabel()->text()
+            << view->attemptsLabel()->text();
+    return out.join(QStringLiteral(" | "));
+}
+
+QString idOf(const Json& product) { return QString::fromStdString(product["id"].get<std::string>()); }
+
+// The ids of the orders the back office accepted, in the order it accepted them.
+[[maybe_unused]] QStringList acceptedIds(const demo::DemoCompany& company) {
+    QStringList out;
+    for (const Json& order : company.acceptedOrders()) out << QString::fromStdString(order.value("order_id", std::string()));
+    return out;
+}
+
+class CashierDay : public ::testing::TestWithParam<const char*> {
+protected:
+    TempFolders folders;
+    FakeBackOffice server;
+    FakeFiscalService fiscal;
+    demo::DemoCompany company{server, QString::fromLatin1(demo::defaultCashierPassword),
+                              QString::fromLatin1(demo::defaultAdminPassword)};
+    std::unique_ptr<TestCupsServer> cups = std::make_unique<TestCupsServer>();
+    HostChannels channels;
+    std::unique_ptr<QMainWindow> window = std::make_unique<QMainWindow>();
+    QElapsedTimer clock;
+    int screenNumber = 0;
+
+    // What the day has done so far, for the steps that follow.
+    MainPage* main = nullptr;
+    NewSalePage* sale = nullptr;
+    const Json* first = nullptr;    // scanned, 10 percent off
+    const Json* second = nullptr;   // scanned; the line that comes back
+    const Json* weighed = nullptr;  // scale label
+    const Json* fourth = nullptr;   // found by name
+    QString firstOrderId;
+    double firstTotal = 0;
+    QString postponedId;
+    QString returnId;
+    double returnTotal = 0;
+
+    void SetUp() override {
+        clock.start();
+        // The receipt printer: a queue of the test's own print system that writes each job to a file.
+        ASSERT_TRUE(cups->running()) << cups->problem().toStdString();
+        ASSERT_TRUE(hasTool("pdftotext")) << "pdftotext is not installed (poppler-utils)";
+        cups->addQueue(QStringLiteral("receipts"), QStringLiteral("Receipt printer"), true);
+        Log::shutdown();
+        ServiceLocator::instance().reset();
+        // The program's environment file, as scripts/run.sh --demo writes it: the development
+        // installation points at the demo back office and its fiscal service.
+        const QString env = folders.root() + QStringLiteral("/.env");
+        QFile file(env);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("MARVO_PLATFORM_ID=7c51e9d2-4f8a-4b16-9e3d-a2c6f0b8d4e7\n"
+                                  "MARVO_API_URL_DEVELOPMENT=%1\nMARVO_WS_URL_DEVELOPMENT=%2\n"
+                                  "MARVO_WEB_SUFFIX_DEVELOPMENT=.dev.example.com\n"
+                                  "MARVO_EPOS_DEV_URL=http://127.0.0.1:%3/v1/send-epos\n"
+                                  "MARVO_EPOS_TOKEN=QWPLM85TR4073911KZVB6\n"
+                                  "MARVO_REACHABILITY_PROBE_MS=300\n")
+                       .arg(server.apiBase(), server.wsUrl())
+                       .arg(fiscal.port())
+                       .toUtf8());
+        file.close();
+        qputenv("MARVO_ENV_FILE", env.toUtf8());
+        // The program's one stylesheet, as its start installs it before start-up runs.
+        AppStyle::install(*qApp);
+        window->resize(1390, 860);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+    }
+    void TearDown() override {
+        window.reset();
+        cups.reset();
+        ServiceLocator::instance().reset();
+        qunsetenv("MARVO_ENV_FILE");
+        qApp->setStyleSheet(QString());
+        Log::shutdown();
+        std::printf("[ day      ] %s: the whole day took %lld ms\n", GetParam(), static_cast<long long>(clock.elapsed()));
+        std::fflush(stdout);
+    }
+
+    [[nodiscard]] MarvoApp* app() const { return qobject_cast<MarvoApp*>(window->centralWidget()); }
+    [[nodiscard]] QString route() const { return app() ? app()->router().currentRoute() : QString(); }
+    void settle(int ms = 50) { waitUntil([] { return false; }, ms); }
+
+    // How long each part of the day took, printed as it ends.
+    qint64 lastPhase = 0;
+    void phase(const char* name) {
+        const qint64 now = clock.elapsed();
+        std::printf("[ day      ] %s: %s %lld ms\n", GetParam(), name, static_cast<long long>(now - lastPhase));
+        std::fflush(stdout);
+        lastPhase = now;
+    }
+
+    // The window as the cashier sees it, under docs/screens/day when screens are asked for.
+    virtual bool screensWanted() const { return true; }
+    void screen(const char* name) {
+        settle(150);
+        const QString dir = qEnvironmentVariable("MARVO_SCREENS_DIR");
+        if (dir.isEmpty() || !screensWanted()) return;
+        QDir().mkpath(dir + QStringLiteral("/day"));
+        const QString path = QStringLiteral("%1/day/%2_%3_%4.png")
+                                 .arg(dir)
+                                 .arg(++screenNumber, 2, 10, QLatin1Char('0'))
+                                 .arg(QString::fromLatin1(name), QString::fromLatin1(GetParam()));
+        EXPECT_TRUE(grabAsSeen().save(path)) << path.toStdString();
+    }
+    // The window once its sheets have slid into place, with the dialogs open over it (each a window
+    // of its own) drawn where a dialog stands on a screen that holds the window: centred over it.
+    // (The offscreen screen is smaller than the window, so Qt pushes a dialog to that screen's edge.)
+    QPixmap grabAsSeen() {
+        waitUntil([&] {
+            for (auto* sheet : window->findChildren<ModalSheet*>())
+                if (sheet->isVisible() && sheet->panel()->geometry() != sheet->panelTarget()) return false;
+            return true;
+        }, 2000);
+        settle(100);  // what the last step of a slide laid out anew shows on the next turn
+        QPixmap shot = window->grab();
+        QPainter painter(&shot);
+        for (auto* top : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QDialog*>(top);
+            if (!dialog || !dialog->isVisible() || dialog->parentWidget() != window.get()) continue;
+            const QPixmap face = dialog->grab();
+            painter.drawPixmap(QRect(QPoint(), window->size()).center() - face.rect().center(), face);
+        }
+        painter.end();
+        return shot;
+    }
+
+    // The back office goes down (HTTP and websocket) and comes back on the same ports.
+    void stopBackOffice() {
+        server.stopped = true;
+        server.rejectWebsocket = 1 << 30;
+        server.dropWebsocketClients();
+    }
+    void startBackOffice() {
+        server.rejectWebsocket = 0;
+        server.stopped = false;
+    }
+
+    // ---- the day's steps, in the order a cashier takes them ----
+
+    // The program starts, the cashier signs in and the first load fills the database.
+    void signIn() {
+        const QString locale = QString::fromLatin1(GetParam());
+        StartupOptions options;
+        options.secureStore = std::make_shared<InMemorySecureStore>();
+        runSync(startup::startUp(&channels, QPointer<QMainWindow>(window.get()), options));
+        ASSERT_NE(app(), nullptr) << "start-up did not show the application";
+        ASSERT_TRUE(waitUntil([&] { return route() == QStringLiteral("/authDomain"); })) << route().toStdString();
+        if (locale != Localization::locale()) {
+            Localization::setLocale(locale);
+            app()->router().reload(QStringLiteral("/authDomain"));
+        }
+
+        // Log in: the company, then phone and password.
+        AuthDomainPage* domain = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (domain = findIn<AuthDomainPage>(window.get())) != nullptr; }));
+        domain->companyField()->lineEdit()->setFocus();
+        typeIntoFocus(QStringLiteral("dev:demo"));
+        screen("login_company");
+        pressEnterAtFocus();
+        ASSERT_TRUE(waitUntil([&] { return route() == QStringLiteral("/authPassword"); }, 10000)) << flashes(window.get()).toStdString();
+        AuthPasswordPage* password = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (password = findIn<AuthPasswordPage>(window.get())) != nullptr; }));
+        password->phoneField()->setNumber(QStringLiteral("900000001"));
+        password->passwordField()->lineEdit()->setFocus();
+        typeIntoFocus(QString::fromLatin1(demo::defaultCashierPassword));
+        screen("login_password");
+        QTest::mouseClick(password->signInButton(), Qt::LeftButton);
+        auto session = ServiceLocator::instance().get<SessionScopeController>();
+        ASSERT_TRUE(waitUntil([&] { return session->state() == SessionState::active; }, 15000))
+            << flashes(window.get()).toStdString() << "\nrequests: " << seen(server).toStdString() << "\nfocus: "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+        ASSERT_TRUE(waitUntil([&] { return (main = findIn<MainPage>(window.get())) != nullptr; }, 15000)) << route().toStdString();
+        EXPECT_EQ(server.requests(QStringLiteral("/v2/auth/standard/login")).size(), 1u);
+        EXPECT_EQ(ServiceLocator::instance().get<LocalStorage>()->companyId(), company.companyId());
+
+        // The first load: the session's inbound engine fills the database while the dashboard shows
+        // its progress; the dashboard takes its place when the load is done.
+        FirstLoadGate* gate = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (gate = findIn<FirstLoadGate>(window.get())) != nullptr; }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return gate->showsFirstLoad(); }, 10000));
+        screen("first_load");
+        ASSERT_TRUE(waitUntil([&] { return !gate->showsFirstLoad(); }, 60000))
+            << firstLoadText(window.get()).toStdString() << "\nrequests: " << seen(server).toStdString();
+        ASSERT_TRUE(waitUntil([&] { return !main->sideBar()->visibleTitles().isEmpty(); }, 10000));
+        screen("main_window");
+        phase("login and first load");
+    }
+
+    // The morning: the sale page shows the shift page in its place; the cashier picks the cashbox,
+    // types the opening cash and opens the shift (the fiscal module opens its Z-report first).
+    void openShift() {
+        main->sideBar()->openEntry(0);
+        main->sideBar()->choose(AppPagesEnum::newSale);
+        ASSERT_TRUE(waitUntil([&] { return (sale = findIn<NewSalePage>(window.get())) != nullptr; }, 10000)) << route().toStdString();
+        QWidget* shift = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (shift = sale->shiftPage()) != nullptr && shift->isVisible(); }, 15000))
+            << cashboxGateDecision(sale->controller().state()).reason.toStdString();
+        auto* picker = shift->findChild<SearchOption*>(QStringLiteral("open_cashbox_select"));
+        ASSERT_NE(picker, nullptr);
+        if (picker->field()->text() != company.cashboxName(0)) {
+            // The cashier opens the list and clicks the cashbox's row.
+            QLabel* row = nullptr;
+            ASSERT_TRUE(waitUntil([&] {
+                QTest::mouseClick(picker->field()->lineEdit(), Qt::LeftButton);
+                picker->search()->open();
+                picker->search()->refresh();
+                if (picker->search()->box())
+                    for (auto* r : picker->search()->box()->findChildren<QLabel*>())
+                        if (r->property("suggestionIndex").isValid() && r->isVisible() && r->text() == company.cashboxName(0))
+                            row = r;
+                return row != nullptr;
+            }, 10000));
+            QTest::mouseClick(row, Qt::LeftButton);
+        }
+        ASSERT_TRUE(waitUntil([&] { return picker->field()->text() == company.cashboxName(0); }, 10000));
+        auto* opening = shift->findChild<CustomTextField*>(QStringLiteral("open_cashbox_amount"));
+        ASSERT_NE(opening, nullptr);
+        QApplication::setActiveWindow(window.get());
+        opening->lineEdit()->setFocus();
+        typeIntoFocus(QStringLiteral("100000"));
+        screen("shift_open");
+        auto* open = shift->findChild<QWidget*>(QStringLiteral("open_cashbox_button"));
+        ASSERT_NE(open, nullptr);
+        QTest::mouseClick(open, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return cashboxGateDecision(sale->controller().state()).reason == QStringLiteral("ready"); }, 40000))
+            << cashboxGateDecision(sale->controller().state()).reason.toStdString() << " " << flashes(window.get()).toStdString();
+        EXPECT_TRUE(company.shiftOpen(company.cashboxId(0)));
+        EXPECT_EQ(fiscalCalls(fiscal, "openZreport"), 1);
+        ASSERT_TRUE(waitUntil([&] { return sale->controller().state().order.orderId.has_value(); }, 10000));
+        screen("sale_empty");
+        phase("shift opened");
+    }
+
+    // The first sale: three scans (one a scale label), a fourth product found by name, a line at 10
+    // percent off, the customer, 10,000 by card and the rest in cash; the receipt is printed.
+    void sellFirst() {
+        first = &company.firstProduct(false, false);
+        second = &company.firstProduct(false, false, 10);
+        weighed = &company.firstProduct(true, false);
+        fourth = &company.firstProduct(false, false, 40);
+        // Scan: the scanner types the code into whatever holds the focus and ends it with Enter.
+        for (const Json* product : {first, second}) {
+            QApplication::setActiveWindow(window.get());
+            sale->searchField()->setFocus();
+            typeIntoFocus(QString::fromStdString((*product)["barcode"].get<std::string>()));
+            pressEnterAtFocus();
+            const QString id = idOf(*product);
+            ASSERT_TRUE(waitUntil([&] { return sale->controller().state().order.quantityOf(id) == 1.0; }, 10000))
+                << (*product)["name"] << " " << flashes(window.get()).toStdString();
+        }
+        EXPECT_FALSE(saleIsLoading(sale->controller().state()));
+
+        // A weighted product's scale label: "20", the scale code, the weight in grams, the check digit.
+        const QString label = ean13(QStringLiteral("20%1%2").arg((*weighed)["scale_code"].get<int>(), 5, 10, QLatin1Char('0')).arg(1234, 5, 10, QLatin1Char('0')));
+        sale->searchField()->setFocus();
+        typeIntoFocus(label);
+        pressEnterAtFocus();
+        const QString weighedId = idOf(*weighed);
+        ASSERT_TRUE(waitUntil([&] { return sale->controller().state().order.quantityOf(weighedId) == 1.234; }, 10000))
+            << label.toStdString() << " " << sale->controller().state().order.quantityOf(weighedId) << " " << flashes(window.get()).toStdString();
+        EXPECT_TRUE(waitUntil([&] { return sale->cartLines().size() == 3u; })) << "the cart shows " << sale->cartLines().size() << " lines";
+        screen("sale_scanned");
+
+        // Search by name and add the product the cashier picks.
+        const QString name = QString::fromStdString((*fourth)["name"].get<std::string>());
+        sale->searchField()->setFocus();
+        typeIntoFocus(name);
+        ProductSearchOverlay* overlay = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (overlay = sale->searchOverlay()) != nullptr; }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return !overlay->results().products().empty(); }, 10000)) << overlay->stateLabel()->text().toStdString();
+        screen("sale_search");
+        int row = -1;
+        for (std::size_t i = 0; i < overlay->results().products().size(); ++i)
+            if (overlay->results().products()[i].name == name) row = int(i);
+        ASSERT_GE(row, 0) << name.toStdString() << " is not among the results";
+        overlay->choose(row);
+        const QString fourthId = idOf(*fourth);
+        ASSERT_TRUE(waitUntil([&] { return sale->controller().state().order.quantityOf(fourthId) == 1.0; }, 10000));
+        EXPECT_TRUE(waitUntil([&] { return sale->cartLines().size() == 4u; })) << "the cart shows " << sale->cartLines().size() << " lines";
+        screen("sale_cart");
+        phase("scans and search");
+
+        // The first line at 10 percent off, on its price button's sheet.
+        const QString firstId = idOf(*first);
+        click(sale->cartLines().at(0)->priceButton());
+        LineDiscountPage* discount = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (discount = findIn<LineDiscountPage>(window.get())) != nullptr; }, 5000));
+        discount->controls()->input()->setFocus();
+        typeIntoFocus(QStringLiteral("10"));
+        screen("line_discount");
+        QTest::keyClick(discount->controls()->input(), Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return lineOf(sale->controller().state(), firstId).discountUnit.value_or(QString()) == QStringLiteral("PERCENTAGE"); }, 5000));
+
+        // The customer, found by name.
+        QApplication::setActiveWindow(window.get());
+        sale->customerField()->setFocus();
+        typeIntoFocus(QStringLiteral("Дилшод"));
+        CustomButton* customerRow = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (auto* b : sale->findChildren<CustomButton*>())
+                if (b->isVisible() && b->property("customerId").toString() == company.debtorCustomerId()) customerRow = b;
+            return customerRow != nullptr;
+        }, 10000)) << sale->customerState()->text().toStdString();
+        screen("customer_search");
+        click(customerRow);
+        ASSERT_TRUE(waitUntil([&] { return sale->controller().state().customer.id == company.debtorCustomerId(); }, 5000));
+        const SaleState before = sale->controller().state();
+        firstOrderId = before.order.orderId.value_or(QString());
+        firstTotal = before.order.totalPrice->toDouble();
+        ASSERT_GT(firstTotal, 10000.0);
+        screen("sale_ready_to_pay");
+        phase("discount and customer");
+
+        // Pay: 10,000 by card, the rest in cash.
+        click(sale->payButton());
+        MakePaymentPage* payment = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (payment = findIn<MakePaymentPage>(window.get())) != nullptr; }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return !payment->grid()->tiles().isEmpty(); }, 10000));
+        click(paymentTile(payment, QStringLiteral("Карта")));
+        SelectedPaymentTypeTile* cardTile = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (cardTile = chosenTile(payment, QStringLiteral("Карта"))) != nullptr; }, 5000));
+        cardTile->field()->setFocus();
+        cardTile->field()->selectAll();
+        typeIntoFocus(QStringLiteral("10000"));
+        ASSERT_TRUE(waitUntil([&] { return payment->controller().state().payAmount == 10000; }, 5000)) << payment->controller().state().payAmount;
+        // A tap on the screen's background ends the amount's editing; then cash takes the rest.
+        auto* body = payment->findChild<QWidget*>(QStringLiteral("makePaymentBody"));
+        ASSERT_NE(body, nullptr);
+        QTest::mouseClick(body, Qt::LeftButton, {}, QPoint(body->width() - 10, body->height() - 10));
+        settle();
+        click(paymentTile(payment, QStringLiteral("Наличные")));
+        ASSERT_TRUE(waitUntil([&] { return std::abs(payment->controller().state().payAmount - firstTotal) < 0.01; }, 5000))
+            << payment->controller().state().payAmount << " of " << firstTotal;
+        screen("payment_split");
+        ASSERT_FALSE(payment->buttons()->payButton()->params().isDisabled);
+        click(payment->buttons()->payButton());
+        answerPrintQuestion();
+        ASSERT_TRUE(waitUntil([&] { return sale->controller().state().order.orderId != firstOrderId; }, 20000)) << flashes(window.get()).toStdString();
+        EXPECT_EQ(fiscalCalls(fiscal, "sale"), 1);
+        EXPECT_TRUE(sale->controller().state().order.items.empty());
+        screen("sale_paid");
+        phase("payment");
+
+        // The receipt comes out of the receipt printer.
+        const QByteArray receipt = cups->waitForOutput(QStringLiteral("receipts"));
+        ASSERT_FALSE(receipt.isEmpty()) << "no receipt was printed; " << flashes(window.get()).toStdString();
+        const QString receiptText = pdfFlatText(receipt);
+        for (const Json* product : {first, second, weighed, fourth})
+            EXPECT_TRUE(receiptText.contains(QString::fromStdString((*product)["name"].get<std::string>()).simplified()))
+                << (*product)["name"] << " is not on the receipt:\n" << receiptText.toStdString();
+        phase("receipt printed");
+    }
+
+    // The first sale as the back office accepted it: lines, amounts, payments, customer.
+    void checkFirstSaleOnTheBackOffice() {
+        ASSERT_TRUE(waitUntil([&] { return company.orderDeliveries(firstOrderId) >= 1; }, 30000)) << seen(server).toStdString();
+        const Json sold = company.acceptedOrder(firstOrderId);
+        EXPECT_EQ(sold.value("customer_id", Json()), Json(company.debtorCustomerId().toStdString())) << sold.dump(1);
+        ASSERT_TRUE(sold.contains("order_items") && sold["order_items"].is_array()) << sold.dump(1);
+        EXPECT_EQ(sold["order_items"].size(), 4u) << sold.dump(1);
+        for (const auto& item : sold["order_items"]) {
+            if (item.value("product_id", std::string()) == idOf(*first).toStdString()) {
+                EXPECT_EQ(item.value("discount_unit", Json()), Json("PERCENTAGE")) << item.dump(1);
+            }
+            if (item.value("product_id", std::string()) == idOf(*weighed).toStdString()) {
+                EXPECT_DOUBLE_EQ(number(item, "measurement_value"), 1.234) << item.dump(1);
+            }
+        }
+        EXPECT_NEAR(number(sold, "total_price"), firstTotal, 0.01) << sold.dump(1);
+        std::map<std::string, double> paidBy;
+        for (const auto& p : sold.value("order_payments", Json::array()))
+            paidBy[p.value("company_payment_type_id", std::string())] += number(p, "paid_amount") - number(p, "returned_amount");
+        EXPECT_EQ(paidBy.size(), 2u) << sold.dump(1);
+        double paid = 0;
+        for (const auto& [type, amount] : paidBy) paid += amount;
+        EXPECT_NEAR(paid, firstTotal, 0.01) << sold.dump(1);
+    }
+
+    // A second sale is postponed for a week, brought back and paid in cash.
+    void postponeRestoreAndPay() {
+        const Json& later = company.firstProduct(false, false, 60);
+        const QString laterId = idOf(later);
+        QApplication::setActiveWindow(window.get());
+        sale->searchField()->setFocus();
+        typeIntoFocus(QString::fromStdString(later["barcode"].get<std::string>()));
+        pressEnterAtFocus();
+        ASSERT_TRUE(waitUntil([&] { return sale->controller().state().order.quantityOf(laterId) == 1.0; }, 10000));
+        postponedId = sale->controller().state().order.orderId.value_or(QString());
+        // The cashier clicks once the page shows the button enabled for the new line.
+        ASSERT_TRUE(waitUntil([&] { return sale->postponeButton()->isEnabled(); }, 10000));
+        click(sale->postponeButton());
+        PostponeSheet* postpone = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (postpone = findIn<PostponeSheet>(window.get())) != nullptr; }, 15000));
+        click(postpone->findChild<CustomButton*>(QStringLiteral("NEW_SALE_POSTPONE_FOR_WEEK")));
+        screen("postpone");
+        click(postpone->applyButton());
+        answerPrintQuestion();
+        ASSERT_TRUE(waitUntil([&] { const auto& o = sale->controller().state().order; return o.orderId && *o.orderId != postponedId && o.items.empty(); }, 20000))
+            << flashes(window.get()).toStdString();
+        click(sale->findChild<CustomButton*>(QStringLiteral("salePostponedOrders")));
+        draft_postpone::DraftPostponePage* drafts = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            drafts = findIn<draft_postpone::DraftPostponePage>(window.get());
+            return drafts && drafts->controller().state().getPostponesStatus == Progress::success;
+        }, 10000));
+        settle(300);
+        drafts->selectTab(1);  // the postponed orders
+        settle(200);
+        screen("postponed_orders");
+        drafts->openOrder(postponedId);
+        draft_postpone::SingleDraftPostponePage* detail = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            detail = findIn<draft_postpone::SingleDraftPostponePage>(window.get());
+            return detail && drafts->controller().state().getOrderStatus == Progress::success;
+        }, 10000));
+        settle(300);
+        click(detail->findChild<CustomButton*>(QStringLiteral("draft_complete")));
+        ASSERT_TRUE(waitUntil([&] { return sale->controller().state().order.orderId == postponedId; }, 10000));
+        EXPECT_EQ(sale->controller().state().order.quantityOf(laterId), 1.0);
+        screen("postponed_restored");
+        phase("postponed and restored");
+
+        // The restored sale is paid in cash.
+        const QString restoredTotal = QString::number(sale->controller().state().order.totalPrice->toDouble());
+        click(sale->payButton());
+        MakePaymentPage* cashOnly = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (cashOnly = findIn<MakePaymentPage>(window.get())) != nullptr && !cashOnly->grid()->tiles().isEmpty(); }, 10000));
+        click(paymentTile(cashOnly, QStringLiteral("Наличные")));
+        ASSERT_TRUE(waitUntil([&] { return !cashOnly->buttons()->payButton()->params().isDisabled; }, 5000)) << restoredTotal.toStdString();
+        click(cashOnly->buttons()->payButton());
+        answerPrintQuestion();
+        ASSERT_TRUE(waitUntil([&] { return sale->controller().state().order.orderId != postponedId; }, 20000)) << flashes(window.get()).toStdString();
+        phase("restored sale paid");
+    }
+
+    // The customer brings back the second product of the first sale: the cashier finds the sale in
+    // the return list, ticks that line, confirms, and pays the money back in cash.
+    void returnOneLine() {
+        const QString secondId = idOf(*second);
+        QApplication::setActiveWindow(window.get());
+        click(sale->findChild<QWidget*>(QStringLiteral("saleReturn")));
+        return_exchange::ReturnExchangePage* list = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            list = findIn<return_exchange::ReturnExchangePage>(window.get());
+            return list && list->controller().state().getOrdersStatus == Progress::success;
+        }, 10000));
+        settle(300);
+        OrderItemWidget* row = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            return (row = list->findChild<OrderItemWidget*>(QStringLiteral("return_row_") + firstOrderId)) != nullptr;
+        }, 5000)) << "the return list holds " << list->controller().state().maxOrdersCount << " orders, not the first sale";
+        screen("return_list");
+        auto* tap = row->findChild<WidgetButton*>();
+        ASSERT_NE(tap, nullptr);
+        QTest::mouseClick(tap, Qt::LeftButton);
+        return_exchange::ReturnOrderPage* order = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            order = window->findChild<return_exchange::ReturnOrderPage*>(QStringLiteral("return_order_page"));
+            return order && order->controller().state().getOrderStatus == Progress::success;
+        }, 10000));
+        settle(300);
+        QString lineId;
+        const auto& sold = order->controller().state().order;
+        ASSERT_TRUE(sold.orderDetail && sold.orderDetail->orderItems);
+        EXPECT_EQ(sold.orderDetail->orderItems->size(), 4u);
+        for (const auto& line : *sold.orderDetail->orderItems)
+            if (line.productId == secondId) lineId = line.id.value_or(QString());
+        ASSERT_FALSE(lineId.isEmpty()) << "the sale has no line of " << (*second)["name"];
+        auto* line = order->findChild<QWidget*>(QStringLiteral("return_line_") + lineId);
+        ASSERT_NE(line, nullptr);
+        auto* box = line->findChild<QCheckBox*>();
+        ASSERT_NE(box, nullptr);
+        QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+        ASSERT_TRUE(waitUntil([&] { return order->controller().state().itemSelection.size() == 1u; }, 5000));
+        settle(200);
+        screen("return_order");
+        ASSERT_FALSE(order->confirmButton()->params().isDisabled);
+        click(order->confirmButton());
+        ASSERT_TRUE(waitUntil([&] { return sale->controller().state().returnItems.size() == 1u; }, 10000))
+            << flashes(window.get()).toStdString();
+        returnId = sale->controller().state().order.orderId.value_or(QString());
+        ASSERT_FALSE(returnId.isEmpty());
+        returnTotal = std::abs(sale->controller().state().order.totalPrice.value_or(Num(0)).toDouble());
+        EXPECT_NEAR(returnTotal, (*second)["retail_price"].get<double>(), 0.01);
+        screen("return_in_sale");
+
+        // The money goes back in cash.
+        click(sale->payButton());
+        MakePaymentPage* refund = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (refund = findIn<MakePaymentPage>(window.get())) != nullptr && !refund->grid()->tiles().isEmpty(); }, 10000));
+        click(paymentTile(refund, QStringLiteral("Наличные")));
+        ASSERT_TRUE(waitUntil([&] { return !refund->buttons()->payButton()->params().isDisabled; }, 5000))
+            << refund->controller().state().payAmount << " of " << returnTotal;
+        screen("return_payment");
+        click(refund->buttons()->payButton());
+        answerPrintQuestion();
+        ASSERT_TRUE(waitUntil([&] { return sale->controller().state().order.orderId != returnId && sale->controller().state().returnItems.empty(); }, 20000))
+            << flashes(window.get()).toStdString();
+        phase("line returned");
+    }
+
+    // The returned line as the back office accepted it.
+    void checkReturnOnTheBackOffice() {
+        ASSERT_TRUE(waitUntil([&] { return company.orderDeliveries(returnId) >= 1; }, 30000)) << seen(server).toStdString();
+        const Json back = company.acceptedOrder(returnId);
+        EXPECT_EQ(back.value("order_type", Json()), Json("RETURN")) << back.dump(1);
+        EXPECT_EQ(back.value("parent_id", Json()), Json(firstOrderId.toStdString())) << back.dump(1);
+        ASSERT_TRUE(back.contains("order_items") && back["order_items"].is_array() && back["order_items"].size() == 1u) << back.dump(1);
+        const Json& item = back["order_items"][0];
+        EXPECT_EQ(item.value("product_id", std::string()), idOf(*second).toStdString()) << item.dump(1);
+        EXPECT_DOUBLE_EQ(number(item, "returned_measurement_value"), 1.0) << item.dump(1);
+        EXPECT_NEAR(std::abs(number(back, "total_price")), returnTotal, 0.01) << back.dump(1);
+        EXPECT_EQ(fiscalCalls(fiscal, "refund"), 1);
+    }
+
+    // The evening: the cashier leaves the shift from the sale page's cashbox menu; the last
+    // workstation leaving closes it on the back office.
+    void closeShift() {
+        QApplication::setActiveWindow(window.get());
+        click(sale->cashboxButton());
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }, 5000));
+        ASSERT_FALSE(menu->actions().isEmpty());
+        menu->actions().first()->trigger();
+        menu->close();
+        ExitCashboxDialog* exit = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (exit = findIn<ExitCashboxDialog>(window.get())) != nullptr; }, 5000));
+        screen("shift_close");
+        click(exit->confirmButton());
+        ASSERT_TRUE(waitUntil([&] { return !company.shiftOpen(company.cashboxId(0)); }, 30000))
+            << flashes(window.get()).toStdString() << " " << (findIn<ExitCashboxDialog>(window.get()) ? "the dialog is still open" : "");
+        ASSERT_TRUE(waitUntil([&] { return sale->shiftPage() != nullptr && sale->shiftPage()->isVisible(); }, 15000))
+            << cashboxGateDecision(sale->controller().state()).reason.toStdString();
+        screen("shift_closed");
+        phase("shift closed");
+    }
+
+    // Logging out with nothing unsent: no warning, the login page again.
+    void logOut() {
+        ProfileButton* profile = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (profile = findIn<ProfileButton>(window.get())) != nullptr; }, 5000));
+        click(profile);
+        ProfileSheet* sheet = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (sheet = findIn<ProfileSheet>(window.get())) != nullptr; }, 5000));
+        settle(200);
+        click(sheet->findChild<QWidget*>(QStringLiteral("profileLogout")));
+        LogoutConfirmSheet* confirm = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (confirm = findIn<LogoutConfirmSheet>(window.get())) != nullptr; }, 5000));
+        settle(200);
+        screen("logout_confirm");
+        click(confirm->findChild<QWidget*>(QStringLiteral("logoutYes")));
+        bool warned = false;
+        ASSERT_TRUE(waitUntil([&] {
+            warned = warned || findIn<SyncRequiredDialog>(window.get()) != nullptr;
+            return route() == QStringLiteral("/authDomain") && findIn<AuthDomainPage>(window.get()) != nullptr;
+        }, 20000)) << route().toStdString();
+        EXPECT_FALSE(warned) << "the unsent-work warning was shown";
+        screen("logged_out");
+        phase("logged out");
+    }
+
+    void checkDatabase() {
+        SqliteFile check(MarvoSqliteDatabase::defaultDatabaseFile(), SqliteFile::Mode::readOnly);
+        EXPECT_EQ(check.scalar(QStringLiteral("PRAGMA integrity_check")), SqlValue(QStringLiteral("ok")));
+    }
+};
+
+}  // namespace

@@ -1,0 +1,437 @@
+// A cashier's day from the keyboard and a barcode scanner alone: the program as it starts, against
+// the demo back office, and not one mouse event. Every key goes where the keyboard sends it: to the
+// widget holding the focus (the active window when nothing does). What the cashier cannot reach
+// with keys fails the day.
+#include <QAbstractButton>
+#include <QDate>
+
+#include "cashier_day_fixture.h"
+#include "features/sale/presentation/widgets/discount_controls.h"
+#include "features/sale/presentation/widgets/postpone_sheet.h"
+#include "shared/presentation/buttons/custom_switch.h"
+
+using namespace marvo;
+using namespace marvo::test;
+
+namespace {
+
+QWidget* keyReceiver() {
+    if (QWidget* focus = QApplication::focusWidget()) return focus;
+    return QApplication::activeWindow();
+}
+
+QString describe(const QWidget* w) {
+    if (!w) return QStringLiteral("nothing");
+    return QString::fromLatin1(w->metaObject()->className()) + QLatin1Char('#') + w->objectName();
+}
+
+void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* target = keyReceiver();
+    ASSERT_NE(target, nullptr) << "no window takes the keys";
+    QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
+}
+
+// A scanner: the code's characters well inside 50 ms of each other, then Enter, each to wherever
+// the focus is at that moment.
+void scan(const QString& code) {
+    for (const QChar ch : code) {
+        QWidget* target = keyReceiver();
+        ASSERT_NE(target, nullptr);
+        QKeyEvent down(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(target, &down);
+        QKeyEvent up(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(target, &up);
+    }
+    press(Qt::Key_Return);
+}
+
+void type(const QString& text) {
+    for (const QChar ch : text) {
+        QWidget* target = keyReceiver();
+        ASSERT_NE(target, nullptr);
+        QKeyEvent down(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(target, &down);
+        QKeyEvent up(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(target, &up);
+    }
+}
+
+// Tab until the focus reaches the widget `wanted` says is the one; the path is the message when
+// it never does.
+void tabTo(const std::function<bool(QWidget*)>& wanted, const char* what) {
+    QStringList path;
+    for (int i = 0; i < 80; ++i) {
+        if (QWidget* focus = QApplication::focusWidget(); focus && wanted(focus)) return;
+        path << describe(QApplication::focusWidget());
+        press(Qt::Key_Tab);
+        waitUntil([] { return false; }, 5);
+    }
+    FAIL() << "Tab never reaches " << what << "; it went " << path.join(QStringLiteral(" > ")).toStdString();
+}
+
+std::function<bool(QWidget*)> named(const QString& name) {
+    return [name](QWidget* w) { return w->objectName() == name; };
+}
+std::function<bool(QWidget*)> within(const QString& name) {
+    return [name](QWidget* w) {
+        for (QWidget* p = w; p; p = p->parentWidget())
+            if (p->objectName() == name) return true;
+        return false;
+    };
+}
+
+bool focusIs(const QWidget* w) { return QApplication::focusWidget() == w; }
+
+// The payment types in the order the payment screen's F keys choose them.
+int functionKeyOf(MakePaymentPage* page, const QString& name) {
+    const auto& types = page->controller().state().paymentTypes;
+    for (std::size_t i = 0; i < types.size(); ++i)
+        if (types[i].name == name) return Qt::Key_F1 + static_cast<int>(i);
+    return 0;
+}
+
+// Answers the print question from the keyboard: Enter takes its default (print).
+void answerPrintWithEnter() {
+    waitUntil([] {
+        for (auto* top : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
+                QWidget* target = box->focusWidget() ? box->focusWidget() : box;
+                QTest::keyClick(target, Qt::Key_Return);
+                return true;
+            }
+        return false;
+    }, 1500);
+}
+
+class KeyboardDay : public CashierDay {
+protected:
+    bool screensWanted() const override { return false; }
+    // No mouse event reaches any widget while the day runs.
+    struct MouseWatch : QObject {
+        QStringList seen;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            const auto t = event->type();
+            if ((t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease) && watched->isWidgetType())
+                seen << describe(static_cast<QWidget*>(watched));
+            return false;
+        }
+    } mouse;
+    void SetUp() override {
+        CashierDay::SetUp();
+        qApp->installEventFilter(&mouse);
+    }
+    void TearDown() override {
+        qApp->removeEventFilter(&mouse);
+        CashierDay::TearDown();
+    }
+
+    void signInByKeyboard() {
+        StartupOptions options;
+        options.secureStore = std::make_shared<InMemorySecureStore>();
+        runSync(startup::startUp(&channels, QPointer<QMainWindow>(window.get()), options));
+        ASSERT_TRUE(waitUntil([&] { return route() == QStringLiteral("/authDomain"); })) << route().toStdString();
+        if (QString::fromLatin1(GetParam()) != Localization::locale()) {
+            Localization::setLocale(QString::fromLatin1(GetParam()));
+            app()->router().reload(QStringLiteral("/authDomain"));
+        }
+        AuthDomainPage* domain = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (domain = findIn<AuthDomainPage>(window.get())) != nullptr; }));
+        ASSERT_TRUE(waitUntil([&] { return focusIs(domain->companyField()->lineEdit()); }))
+            << "the company field is not focused; " << describe(QApplication::focusWidget()).toStdString() << " is";
+        type(QStringLiteral("dev:demo"));
+        press(Qt::Key_Return);
+        AuthPasswordPage* password = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (password = findIn<AuthPasswordPage>(window.get())) != nullptr; }, 10000))
+            << flashes(window.get()).toStdString();
+        ASSERT_TRUE(waitUntil([&] { return focusIs(password->phoneField()->field()->lineEdit()); }))
+            << describe(QApplication::focusWidget()).toStdString();
+        type(QStringLiteral("+998 90 000 00 01"));  // as the README writes it
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return focusIs(password->passwordField()->lineEdit()); }));
+        type(QString::fromLatin1(demo::defaultCashierPassword));
+        press(Qt::Key_Return);
+        auto session = ServiceLocator::instance().get<SessionScopeController>();
+        ASSERT_TRUE(waitUntil([&] { return session->state() == SessionState::active; }, 15000)) << flashes(window.get()).toStdString();
+        ASSERT_TRUE(waitUntil([&] { return (main = findIn<MainPage>(window.get())) != nullptr; }, 15000));
+        FirstLoadGate* gate = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (gate = findIn<FirstLoadGate>(window.get())) != nullptr; }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return gate->showsFirstLoad(); }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return !gate->showsFirstLoad(); }, 60000)) << firstLoadText(window.get()).toStdString();
+        ASSERT_TRUE(waitUntil([&] { return !main->sideBar()->visibleTitles().isEmpty(); }, 10000));
+        phase("signed in from the keyboard");
+    }
+
+    void openShiftByKeyboard() {
+        main->sideBar()->openEntry(0);
+        main->sideBar()->choose(AppPagesEnum::newSale);
+        ASSERT_TRUE(waitUntil([&] { return (sale = findIn<NewSalePage>(window.get())) != nullptr; }, 10000));
+        // The side menu's popup took the activation; on a desktop the window gets it back when the
+        // popup closes, the offscreen platform leaves that to the program.
+        QApplication::setActiveWindow(window.get());
+        QWidget* shift = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (shift = sale->shiftPage()) != nullptr && shift->isVisible(); }, 15000));
+        auto* picker = shift->findChild<SearchOption*>(QStringLiteral("open_cashbox_select"));
+        ASSERT_TRUE(waitUntil([&] { return picker->field()->text() == company.cashboxName(0); }, 10000))
+            << "the cashier's own cashbox is not chosen: " << picker->field()->text().toStdString();
+        auto* opening = shift->findChild<CustomTextField*>(QStringLiteral("open_cashbox_amount"));
+        ASSERT_TRUE(waitUntil([&] { return focusIs(opening->lineEdit()); }))
+            << "the opening cash is not focused; " << describe(QApplication::focusWidget()).toStdString() << " is";
+        type(QStringLiteral("100000"));
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return cashboxGateDecision(sale->controller().state()).reason == QStringLiteral("ready"); }, 40000))
+            << cashboxGateDecision(sale->controller().state()).reason.toStdString() << " " << flashes(window.get()).toStdString();
+        EXPECT_TRUE(company.shiftOpen(company.cashboxId(0)));
+        ASSERT_TRUE(waitUntil([&] { return sale->controller().state().order.orderId.has_value(); }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return focusIs(sale->searchField()); })) << "the scanner field is not focused after the shift opened; view " << sale->stack()->currentIndex() << ", focus " << describe(QApplication::focusWidget()).toStdString() << ", loading " << saleIsLoading(sale->controller().state())
+            << " perms " << sale->controller().state().permissions.size() << " user " << int(sale->controller().state().getUserSelfStatus)
+            << " cashbox " << int(sale->controller().state().getCashboxStatus) << " device " << int(sale->controller().state().getHistoryDevice)
+            << " join " << int(sale->controller().state().joinCashboxShift) << " order " << int(sale->controller().state().createOrderStatus);
+        phase("shift opened from the keyboard");
+    }
+
+    double quantityOf(const Json& product) const { return sale->controller().state().order.quantityOf(idOf(product)); }
+
+    // Two scans (the second with the focus away from the search field), a stepped quantity, a
+    // line discount, the customer, and a split payment with change.
+    void sellByKeyboard() {
+        first = &company.firstProduct(false, false);
+        second = &company.firstProduct(false, false, 10);
+        ASSERT_NO_FATAL_FAILURE(scan(QString::fromStdString((*first)["barcode"].get<std::string>())));
+        ASSERT_TRUE(waitUntil([&] { return quantityOf(*first) == 1.0; }, 10000)) << flashes(window.get()).toStdString();
+        press(Qt::Key_Down);  // leaves the search field: the focus is on the page, not in a field
+        ASSERT_FALSE(focusIs(sale->searchField()));
+        ASSERT_NO_FATAL_FAILURE(scan(QString::fromStdString((*second)["barcode"].get<std::string>())));
+        ASSERT_TRUE(waitUntil([&] { return quantityOf(*second) == 1.0; }, 10000)) << "the scan with the focus on the page was lost";
+        settle(200);
+
+        // The first line of the cart one up with the arrow, then 10 percent off with S.
+        press(Qt::Key_Down);
+        press(Qt::Key_Down);
+        ASSERT_EQ(sale->selectedIndex(), 0);
+        const QString stepped = sale->cartLines().at(0)->params().item.productId.value_or(QString());
+        press(Qt::Key_Right);
+        ASSERT_TRUE(waitUntil([&] { return sale->controller().state().order.quantityOf(stepped) == 2.0; }, 10000));
+        settle(200);
+        ASSERT_GE(sale->selectedIndex(), 0);
+        press(Qt::Key_S);
+        LineDiscountPage* discount = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (discount = findIn<LineDiscountPage>(window.get())) != nullptr; }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return focusIs(discount->controls()->input()); })) << describe(QApplication::focusWidget()).toStdString();
+        type(QStringLiteral("10"));
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return !lineOf(sale->controller().state(), stepped).discountUnit.value_or(QString()).isEmpty(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return focusIs(sale->searchField()); })) << "the search field did not take the focus back";
+
+        // The customer: J, the name, Enter takes the one match.
+        press(Qt::Key_Down);
+        press(Qt::Key_J);
+        ASSERT_TRUE(waitUntil([&] { return focusIs(sale->customerField()); }));
+        type(QStringLiteral("Дилшод"));
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return sale->controller().state().customer.id == company.debtorCustomerId(); }, 10000))
+            << sale->customerState()->text().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return focusIs(sale->searchField()); }));
+        const SaleState before = sale->controller().state();
+        firstOrderId = before.order.orderId.value_or(QString());
+        firstTotal = before.order.totalPrice->toDouble();
+        ASSERT_GT(firstTotal, 10000.0);
+
+        // Pay: L; the card (its F key) takes 10,000; cash (its F key) takes more than the rest.
+        press(Qt::Key_Down);
+        press(Qt::Key_L);
+        MakePaymentPage* payment = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (payment = findIn<MakePaymentPage>(window.get())) != nullptr && !payment->grid()->tiles().isEmpty(); }, 10000));
+        const int cardKey = functionKeyOf(payment, QStringLiteral("Карта"));
+        const int cashKey = functionKeyOf(payment, QStringLiteral("Наличные"));
+        // The README's keys: F1 cash, F2 card (the demo's payment types in their order).
+        EXPECT_EQ(cashKey, Qt::Key_F1);
+        EXPECT_EQ(cardKey, Qt::Key_F2);
+        ASSERT_TRUE(cardKey && cashKey);
+        press(cardKey);
+        SelectedPaymentTypeTile* card = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (card = chosenTile(payment, QStringLiteral("Карта"))) != nullptr && focusIs(card->field()); }, 5000))
+            << "the card's amount is not focused; " << describe(QApplication::focusWidget()).toStdString() << " is";
+        press(Qt::Key_A, Qt::ControlModifier);
+        type(QStringLiteral("10000"));
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return payment->controller().state().payAmount == 10000; }, 5000)) << payment->controller().state().payAmount;
+        press(cashKey);
+        SelectedPaymentTypeTile* cash = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (cash = chosenTile(payment, QStringLiteral("Наличные"))) != nullptr && focusIs(cash->field()); }, 5000))
+            << describe(QApplication::focusWidget()).toStdString();
+        const double handed = std::ceil((firstTotal - 10000) / 1000) * 1000 + 1000;
+        press(Qt::Key_A, Qt::ControlModifier);
+        type(QString::number(static_cast<qint64>(handed)));
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return payment->controller().state().payAmount >= firstTotal + 0.5; }, 5000))
+            << payment->controller().state().payAmount << " of " << firstTotal;
+        ASSERT_TRUE(waitUntil([&] { return !payment->buttons()->payButton()->params().isDisabled; }, 5000));
+        press(Qt::Key_L);
+        answerPrintWithEnter();
+        ASSERT_TRUE(waitUntil([&] { return sale->controller().state().order.orderId != firstOrderId; }, 20000)) << flashes(window.get()).toStdString();
+        ASSERT_TRUE(waitUntil([&] { return focusIs(sale->searchField()); })) << describe(QApplication::focusWidget()).toStdString();
+        phase("sold from the keyboard");
+    }
+
+    void checkTheKeyboardSale() {
+        ASSERT_TRUE(waitUntil([&] { return company.orderDeliveries(firstOrderId) >= 1; }, 30000)) << seen(server).toStdString();
+        const Json sold = company.acceptedOrder(firstOrderId);
+        EXPECT_EQ(sold.value("customer_id", Json()), Json(company.debtorCustomerId().toStdString())) << sold.dump(1);
+        EXPECT_EQ(sold["order_items"].size(), 2u) << sold.dump(1);
+        EXPECT_NEAR(number(sold, "total_price"), firstTotal, 0.01);
+        double paid = 0, returned = 0;
+        for (const auto& p : sold.value("order_payments", Json::array())) {
+            paid += number(p, "paid_amount");
+            returned += number(p, "returned_amount");
+        }
+        EXPECT_GT(returned, 0.0) << "no change was handed back: " << sold.dump(1);
+        EXPECT_NEAR(paid - returned, firstTotal, 0.01) << sold.dump(1);
+    }
+
+    // O postpones the next sale for a week; the postponed orders (reached with Tab) bring it back,
+    // and it is paid in cash.
+    void postponeWithOAndRestore() {
+        const Json& later = company.firstProduct(false, false, 60);
+        ASSERT_NO_FATAL_FAILURE(scan(QString::fromStdString(later["barcode"].get<std::string>())));
+        ASSERT_TRUE(waitUntil([&] { return quantityOf(later) == 1.0; }, 10000));
+        postponedId = sale->controller().state().order.orderId.value_or(QString());
+        ASSERT_TRUE(waitUntil([&] { return sale->postponeButton()->isEnabled(); }, 10000));
+        press(Qt::Key_Down);
+        press(Qt::Key_O);
+        PostponeSheet* postpone = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (postpone = findIn<PostponeSheet>(window.get())) != nullptr; }, 5000)) << "O did not open the sheet";
+        ASSERT_TRUE(waitUntil([&] { return focusIs(postpone->findChild<QLineEdit*>(QStringLiteral("postponeDate"))); }))
+            << describe(QApplication::focusWidget()).toStdString();
+        type(QDate::currentDate().addDays(7).toString(QStringLiteral("dd.MM.yyyy")));
+        press(Qt::Key_Return);
+        answerPrintWithEnter();
+        ASSERT_TRUE(waitUntil([&] { const auto& o = sale->controller().state().order; return o.orderId && *o.orderId != postponedId && o.items.empty(); }, 20000))
+            << flashes(window.get()).toStdString();
+        ASSERT_TRUE(waitUntil([&] { return focusIs(sale->searchField()); }));
+
+        ASSERT_NO_FATAL_FAILURE(tabTo(named(QStringLiteral("salePostponedOrders")), "the postponed orders button"));
+        press(Qt::Key_Space);
+        draft_postpone::DraftPostponePage* drafts = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            drafts = findIn<draft_postpone::DraftPostponePage>(window.get());
+            return drafts && drafts->controller().state().getPostponesStatus == Progress::success;
+        }, 10000));
+        settle(300);
+        const QString row = QStringLiteral("draft_row_") + postponedId;
+        if (!drafts->findChild<QWidget*>(row) || !drafts->findChild<QWidget*>(row)->isVisible()) {
+            // The drafts tab is shown: the switch flips to the postponed orders.
+            ASSERT_NO_FATAL_FAILURE(tabTo([&](QWidget* w) { return dynamic_cast<CustomSwitch*>(w) != nullptr && drafts->isAncestorOf(w); },
+                                          "the drafts/postponed switch"));
+            press(Qt::Key_Space);
+            ASSERT_TRUE(waitUntil([&] { auto* r = drafts->findChild<QWidget*>(row); return r && r->isVisible(); }, 10000)) << [&] {
+                QStringList rows;
+                for (auto* w : drafts->findChildren<QWidget*>())
+                    if (w->objectName().startsWith(QStringLiteral("draft_row_"))) rows << w->objectName() + (w->isVisible() ? "+" : "-");
+                return rows.join(u',').toStdString();
+            }();
+        }
+        ASSERT_NO_FATAL_FAILURE(tabTo(within(row), "the postponed order's row"));
+        press(Qt::Key_Space);
+        draft_postpone::SingleDraftPostponePage* detail = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            detail = findIn<draft_postpone::SingleDraftPostponePage>(window.get());
+            return detail && drafts->controller().state().getOrderStatus == Progress::success;
+        }, 10000));
+        settle(300);
+        ASSERT_NO_FATAL_FAILURE(tabTo(named(QStringLiteral("draft_complete")), "the continue button"));
+        press(Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([&] { return sale->controller().state().order.orderId == postponedId; }, 10000));
+        EXPECT_EQ(quantityOf(later), 1.0);
+        ASSERT_TRUE(waitUntil([&] { return focusIs(sale->searchField()); }));
+
+        ASSERT_NO_FATAL_FAILURE(payAllInCash());
+        ASSERT_TRUE(waitUntil([&] { return sale->controller().state().order.orderId != postponedId; }, 20000)) << flashes(window.get()).toStdString();
+        phase("postponed with O and restored");
+    }
+
+    void payAllInCash() {
+        press(Qt::Key_Down);
+        press(Qt::Key_L);
+        MakePaymentPage* payment = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (payment = findIn<MakePaymentPage>(window.get())) != nullptr && !payment->grid()->tiles().isEmpty(); }, 10000));
+        press(functionKeyOf(payment, QStringLiteral("Наличные")));
+        ASSERT_TRUE(waitUntil([&] { return !payment->buttons()->payButton()->params().isDisabled; }, 5000));
+        press(Qt::Key_Return);  // the amount as offered
+        press(Qt::Key_L);
+        answerPrintWithEnter();
+    }
+
+    // The second product of the keyboard sale comes back.
+    void returnOneLineByKeyboard() {
+        ASSERT_NO_FATAL_FAILURE(tabTo(named(QStringLiteral("saleReturn")), "the return button"));
+        press(Qt::Key_Space);
+        return_exchange::ReturnExchangePage* list = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            list = findIn<return_exchange::ReturnExchangePage>(window.get());
+            return list && list->controller().state().getOrdersStatus == Progress::success;
+        }, 10000));
+        const QString row = QStringLiteral("return_row_") + firstOrderId;
+        ASSERT_TRUE(waitUntil([&] { return list->findChild<QWidget*>(row) != nullptr; }, 5000));
+        settle(300);
+        ASSERT_NO_FATAL_FAILURE(tabTo(within(row), "the sale's row"));
+        press(Qt::Key_Space);
+        return_exchange::ReturnOrderPage* order = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            order = window->findChild<return_exchange::ReturnOrderPage*>(QStringLiteral("return_order_page"));
+            return order && order->controller().state().getOrderStatus == Progress::success;
+        }, 10000));
+        settle(300);
+        QString lineId;
+        for (const auto& line : *order->controller().state().order.orderDetail->orderItems)
+            if (line.productId == idOf(*second)) lineId = line.id.value_or(QString());
+        ASSERT_FALSE(lineId.isEmpty());
+        ASSERT_NO_FATAL_FAILURE(tabTo([&](QWidget* w) { return qobject_cast<QCheckBox*>(w) && within(QStringLiteral("return_line_") + lineId)(w); },
+                                      "the line's check box"));
+        press(Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([&] { return order->controller().state().itemSelection.size() == 1u; }, 5000));
+        ASSERT_NO_FATAL_FAILURE(tabTo([&](QWidget* w) { return w == order->confirmButton(); }, "the confirm button"));
+        press(Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([&] { return sale->controller().state().returnItems.size() == 1u; }, 10000)) << flashes(window.get()).toStdString();
+        returnId = sale->controller().state().order.orderId.value_or(QString());
+        ASSERT_TRUE(waitUntil([&] { return focusIs(sale->searchField()); }));
+        ASSERT_NO_FATAL_FAILURE(payAllInCash());
+        ASSERT_TRUE(waitUntil([&] { return sale->controller().state().order.orderId != returnId && sale->controller().state().returnItems.empty(); }, 20000))
+            << flashes(window.get()).toStdString();
+        ASSERT_TRUE(waitUntil([&] { return company.orderDeliveries(returnId) >= 1; }, 30000));
+        EXPECT_EQ(company.acceptedOrder(returnId).value("parent_id", Json()), Json(firstOrderId.toStdString()));
+        phase("line returned from the keyboard");
+    }
+
+    // The evening: Tab to the cashbox button, its menu with the arrows, the dialog's confirmation.
+    void leaveShiftByKeyboard() {
+        ASSERT_NO_FATAL_FAILURE(tabTo([&](QWidget* w) { return w == sale->cashboxButton(); }, "the cashbox button"));
+        press(Qt::Key_Space);
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }, 5000));
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+        ExitCashboxDialog* exit = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (exit = findIn<ExitCashboxDialog>(window.get())) != nullptr; }, 5000));
+        settle(200);
+        ASSERT_NO_FATAL_FAILURE(tabTo([&](QWidget* w) { return w == exit->confirmButton(); }, "the dialog's confirmation"));
+        press(Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([&] { return !company.shiftOpen(company.cashboxId(0)); }, 30000)) << flashes(window.get()).toStdString();
+        ASSERT_TRUE(waitUntil([&] { return sale->shiftPage() != nullptr && sale->shiftPage()->isVisible(); }, 15000));
+        phase("shift left from the keyboard");
+    }
+};
+
+}  // namespace
+
+TEST_P(KeyboardDay, aWholeDayWithoutTheMouse) {
+    ASSERT_NO_FATAL_FAILURE(signInByKeyboard());
+    ASSERT_NO_FATAL_FAILURE(openShiftByKeyboard());
+    ASSERT_NO_FATAL_FAILURE(sellByKeyboard());
+    ASSERT_NO_FATAL_FAILURE(checkTheKeyboardSale());
+    ASSERT_NO_FATAL_FAILURE(postponeWithOAndRestore());
+    ASSERT_NO_FATAL_FAILURE(returnOneLineByKeyboard());
+    ASSERT_NO_FATAL_FAILURE(leaveShiftByKeyboard());
+    EXPECT_TRUE(mouse.seen.isEmpty()) << "mouse events reached " << mouse.seen.join(u',').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Russian, KeyboardDay, ::testing::Values("ru"), [](const auto& info) { return std::string(info.param); });

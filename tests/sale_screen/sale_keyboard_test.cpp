@@ -1,0 +1,271 @@
+// The sale page worked from the keyboard and a barcode scanner: a scan is never lost wherever the
+// focus stands on the page, every advertised key acts, a sheet takes the keys and gives them back
+// to the search field, and a typed quantity stays within what the totals can show.
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPropertyAnimation>
+#include <QTest>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "features/sale/presentation/pages/sections/sale_totals_section.h"
+#include "features/sale/presentation/widgets/discount_controls.h"
+#include "features/sale/presentation/widgets/postpone_sheet.h"
+#include "features/sale/presentation/widgets/sale_dialogs.h"
+#include "sale_screen_fixture.h"
+#include "shared/presentation/buttons/custom_button.h"
+#include "shared/presentation/dialogs/app_flash_bar.h"
+#include "shared/presentation/text_fields/custom_text_field.h"
+#include "support/readable_text.h"
+
+using namespace marvo;
+using namespace marvo::test;
+
+namespace {
+
+QString s(const char* text) { return QString::fromUtf8(text); }
+
+// Where the keyboard's keys go: the focus widget, or the window when nothing holds the focus.
+QWidget* keyTarget(SaleScreen& sale) {
+    QWidget* focus = QApplication::focusWidget();
+    return focus ? focus : sale.window.get();
+}
+
+// A scanner: every character at once (well inside 50 ms), then Enter, each to wherever the focus
+// is at that moment.
+void scannerBurst(SaleScreen& sale, const QString& code) {
+    for (const QChar ch : code) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(keyTarget(sale), &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(keyTarget(sale), &release);
+    }
+    QTest::keyClick(keyTarget(sale), Qt::Key_Return);
+}
+
+// A product whose only barcode is `barcode` (a code that starts with a shortcut letter).
+void addProductWithBarcode(SaleScreen& sale, const char* id, const char* barcode) {
+    const ProductSnapshot base = saleProduct(s(id), 100, 10);
+    ProductTableData row = base.product();
+    row.barcode = s(barcode);
+    sale.f.addProduct(ProductSnapshot(row, {}, base.shopStocks(), base.shopPrices()));
+}
+
+void selectFirstLine(SaleScreen& sale) {
+    sale.page->setFocus();
+    sale.key(Qt::Key_Down);
+    ASSERT_EQ(sale.page->selectedIndex(), 0);
+}
+
+}  // namespace
+
+TEST(SaleScanner, aBurstReachesTheBarcodePathWhereverTheFocusIsOnThePage) {
+    struct Case {
+        const char* name;
+        std::function<void(SaleScreen&)> focus;
+        const char* code = "BC-P2";
+        const char* added = "P2";
+    };
+    const Case cases[] = {
+        {"the page itself", [](SaleScreen& sale) { sale.page->setFocus(); }},
+        {"a button of the search bar", [](SaleScreen& sale) { sale.page->postponedButton()->setFocus(); }},
+        {"nowhere (the line that held it was rebuilt)",
+         [](SaleScreen& sale) {
+             sale.page->setFocus();
+             QApplication::focusWidget()->clearFocus();
+             ASSERT_EQ(QApplication::focusWidget(), nullptr);
+         }},
+        {"a quantity just edited with Enter",
+         [](SaleScreen& sale) {
+             auto* edit = sale.page->cartLines().at(0)->quantityField()->edit();
+             edit->setFocus();
+             edit->selectAll();
+             QTest::keyClicks(edit, s("2"));
+             QTest::keyClick(edit, Qt::Key_Return);
+             ASSERT_TRUE(waitUntil([&] { return sale.quantity(s("P1")) == 2; }));
+             EXPECT_FALSE(edit->hasFocus());
+         }},
+        {"the line discount sheet just closed",
+         [](SaleScreen& sale) {
+             selectFirstLine(sale);
+             sale.key(Qt::Key_S);
+             LineDiscountPage* discount = nullptr;
+             ASSERT_TRUE(waitUntil([&] { return (discount = sale.sheetContent<LineDiscountPage>()) != nullptr; }));
+             ASSERT_TRUE(waitUntil([&] { return discount->controls()->input()->hasFocus(); }));
+             QTest::keyClicks(discount->controls()->input(), s("10"));
+             QTest::keyClick(discount->controls()->input(), Qt::Key_Return);
+             ASSERT_TRUE(waitUntil([&] { return sale.state().order.items.at(0).discountUnit.has_value(); }));
+             ASSERT_TRUE(waitUntil([&] { return sale.page->searchField()->hasFocus(); }));
+         }},
+        {"a selected line, with a code that starts with a shortcut letter (D deletes)", selectFirstLine, "DM-0042", "P3"},
+        {"a selected line, with a code that starts with S (the line discount)", selectFirstLine, "S-77", "P4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaleScreen sale;
+        sale.addProduct("P1");
+        sale.addProduct("P2");
+        addProductWithBarcode(sale, "P3", "DM-0042");
+        addProductWithBarcode(sale, "P4", "S-77");
+        sale.scanKeys(s("BC-P1"));
+        sale.activate();
+        c.focus(sale);
+        const double before = sale.quantity(s("P1"));
+        scannerBurst(sale, s(c.code));
+        EXPECT_TRUE(waitUntil([&] { return sale.quantity(s(c.added)) == 1; }))
+            << "the scan was lost; the search field holds \"" << sale.page->searchField()->text().toStdString() << "\"";
+        sale.settle();
+        EXPECT_EQ(sale.quantity(s("P1")), before) << "a key of the code acted as a shortcut";
+        auto* discount = sale.sheetContent<LineDiscountPage>();
+        EXPECT_TRUE(discount == nullptr || !discount->isVisible()) << "the line discount sheet opened";
+        EXPECT_TRUE(sale.page->searchField()->text().isEmpty());
+    }
+}
+
+TEST(SaleScanner, aShortcutLetterPressedAloneStillActs) {
+    SaleScreen sale;
+    sale.addProduct("P1");
+    sale.addProduct("P2");
+    sale.scanKeys(s("BC-P1"));
+    sale.scanKeys(s("BC-P2"));
+    sale.activate();
+    selectFirstLine(sale);
+    sale.key(Qt::Key_D);
+    EXPECT_TRUE(waitUntil([&] { return sale.state().order.items.size() == 1; }));
+    EXPECT_TRUE(sale.page->searchField()->text().isEmpty());
+}
+
+TEST(SaleKeys, oOpensThePostponeSheetOnlyWhenTheButtonDoes) {
+    struct Case {
+        const char* name;
+        bool scanned;
+        bool opens;
+    };
+    for (const Case& c : {Case{"a cart to postpone", true, true}, Case{"an empty cart", false, false}}) {
+        SCOPED_TRACE(c.name);
+        SaleScreen sale;
+        sale.addProduct("P1");
+        if (c.scanned) sale.scanKeys(s("BC-P1"));
+        sale.activate();
+        sale.page->setFocus();
+        ASSERT_EQ(sale.page->postponeButton()->params().isDisabled, !c.opens);
+        sale.key(Qt::Key_O);
+        if (c.opens) {
+            PostponeSheet* sheet = nullptr;
+            ASSERT_TRUE(waitUntil([&] { return (sheet = sale.sheetContent<PostponeSheet>()) != nullptr; }));
+            // The sheet takes the keys at its first field, the date.
+            EXPECT_TRUE(waitUntil([&] {
+                auto* focus = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+                return focus && sheet->isAncestorOf(focus) && focus->objectName() == s("postponeDate");
+            }));
+        } else {
+            EXPECT_FALSE(waitUntil([&] { return sale.sheetContent<PostponeSheet>() != nullptr; }, 300));
+            EXPECT_TRUE(sale.page->searchField()->text().isEmpty()) << "the O was typed as a code";
+        }
+    }
+}
+
+TEST(SaleKeys, theSearchFieldHasTheFocusWhenTheSaleAppears) {
+    SaleScreen sale;
+    sale.activate();
+    EXPECT_TRUE(waitUntil([&] { return sale.page->searchField()->hasFocus(); }));
+}
+
+// The quantity typed into a line: what the field keeps and what reaches the cart. The pay button
+// and the totals must show the sum of the largest quantity whole.
+TEST(SaleQuantity, aTypedQuantityStopsAtTheLargestTheTotalsShow) {
+    struct Case {
+        const char* typed;
+        const char* kept;
+        double sent;
+    };
+    const Case cases[] = {
+        {"99999", "99999", 99999},
+        {"999999", "99999", 99999},
+        {"100000", "10000", 10000},
+        {"99999999", "99999", 99999},
+        {"250", "250", 250},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        SaleScreen sale;
+        sale.f.addProduct(saleProduct(s("P1"), 99000, 1e9));
+        sale.scanKeys(s("BC-P1"));
+        sale.activate();
+        auto* edit = sale.page->cartLines().at(0)->quantityField()->edit();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, s(c.typed));
+        EXPECT_EQ(edit->text(), s(c.kept));
+        QTest::keyClick(edit, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return sale.quantity(s("P1")) == c.sent; })) << sale.quantity(s("P1"));
+        sale.settle();
+        for (const QSize size : {smallWindow, largeWindow}) {
+            SCOPED_TRACE(size.width());
+            expectReadableAt(*sale.window, size);
+        }
+    }
+}
+
+TEST(SaleQuantity, theUpStepStopsAtTheLargestQuantity) {
+    SaleScreen sale;
+    sale.f.addProduct(saleProduct(s("P1"), 10, 1e9));
+    sale.scanKeys(s("BC-P1"));
+    sale.activate();
+    auto* edit = sale.page->cartLines().at(0)->quantityField()->edit();
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, s("99999"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return sale.quantity(s("P1")) == 99999; }));
+    sale.settle();
+    selectFirstLine(sale);
+    sale.key(Qt::Key_Right);
+    auto* field = sale.page->cartLines().at(0)->quantityField();
+    EXPECT_EQ(field->text(), s("99999"));
+    EXPECT_FALSE(field->flush()) << "a step past the largest quantity is on its way to the cart";
+}
+
+// Notices (a shift joined, a payment made) stand beside the search field and the cart, and two at
+// once do not lie over each other, at both window sizes.
+TEST(SaleNotices, neverCoverTheSearchFieldOrTheCartNorEachOther) {
+    for (const QSize size : {smallWindow, largeWindow}) {
+        SCOPED_TRACE(size.width());
+        SaleScreen sale({}, s("ru"));
+        sale.addProduct("P1");
+        sale.scanKeys(s("BC-P1"));
+        sale.window->resize(size);
+        waitUntil([] { return false; }, 50);
+        AppFlashBar::show(sale.page, s("Смена открыта"), FlashBarType::success);
+        AppFlashBar::show(sale.page, s("Устройство подключено к смене"), FlashBarType::success);
+        std::vector<AppFlashBar*> bars;
+        for (auto* bar : sale.window->findChildren<AppFlashBar*>()) bars.push_back(bar);
+        ASSERT_EQ(bars.size(), 2u);
+        // Once they have slid in (a slide is an animation of the bar's, gone when it ends).
+        ASSERT_TRUE(waitUntil([&] {
+            return bars[0]->findChildren<QPropertyAnimation*>().isEmpty() && bars[1]->findChildren<QPropertyAnimation*>().isEmpty();
+        }));
+        QWidget* search = sale.page->searchField();
+        while (search && !dynamic_cast<CustomTextField*>(search)) search = search->parentWidget();
+        ASSERT_NE(search, nullptr);
+        auto* cart = sale.page->findChild<QWidget*>(s("cartScroll"));
+        ASSERT_NE(cart, nullptr);
+        const QRect searchRect(search->mapTo(sale.window.get(), QPoint(0, 0)), search->size());
+        const QRect cartRect(cart->mapTo(sale.window.get(), QPoint(0, 0)), cart->size());
+        for (auto* bar : bars) {
+            SCOPED_TRACE(bar->message().toStdString());
+            EXPECT_FALSE(bar->geometry().intersects(searchRect)) << "over the search field";
+            EXPECT_FALSE(bar->geometry().intersects(cartRect)) << "over the cart";
+            EXPECT_TRUE(QRect(QPoint(), sale.window->size()).contains(bar->geometry())) << "beyond the window";
+        }
+        EXPECT_FALSE(bars[0]->geometry().intersects(bars[1]->geometry())) << "the notices lie over each other: " << bars[0]->geometry().y() << "+" << bars[0]->geometry().height() << " and "
+            << bars[1]->geometry().y() << "+" << bars[1]->geometry().height() << " x " << bars[0]->geometry().x() << "/" << bars[1]->geometry().x();
+        expectReadable(*bars[0]);
+        expectReadable(*bars[1]);
+    }
+}
