@@ -432,6 +432,9 @@ TEST_P(KeyboardDay, aWholeDayWithoutTheMouse) {
     ASSERT_NO_FATAL_FAILURE(returnOneLineByKeyboard());
     ASSERT_NO_FATAL_FAILURE(leaveShiftByKeyboard());
     EXPECT_TRUE(mouse.seen.isEmpty()) << "mouse events reached " << mouse.seen.join(u',').toStdString();
+    // The day ends with the session: a window torn down under a live session leaves its engine's
+    // last database steps unfinished when the test program exits.
+    ASSERT_NO_FATAL_FAILURE(logOut());
 }
 
 INSTANTIATE_TEST_SUITE_P(Russian, KeyboardDay, ::testing::Values("ru"), [](const auto& info) { return std::string(info.param); });

@@ -93,20 +93,7 @@ SelectedPaymentTypeTile::SelectedPaymentTypeTile(Args args, QWidget* parent)
                           this);
         remove->setObjectName(QStringLiteral("removePayment"));
     }
-    // Cash may exceed its amount (the change) but not a trillion; the minus sign is refused: a
-    // negative amount would pass every limit and pay less than the total.
-    const std::optional<double> max = _a.isCash ? std::optional<double>(999999999999.0) : std::nullopt;
-    _field->setInputFormatters({std::make_shared<SumTextInputFormatter>(/*allowNegative=*/false, max)});
-    _field->setObjectName(QStringLiteral("amountField"));  // drawn plain by the application sheet
-    _field->setAlignment(Qt::AlignCenter);
-    _field->setFrame(false);
-    QFont f = _field->font();
-    f.setPixelSize(22);
-    f.setWeight(QFont::DemiBold);
-    _field->setFont(f);
-    _field->setReadOnly(!isEditable());
-    _field->setText(FormatNumber::formatNumber(initialAmount()));
-    _lastAmount = initialAmount();
+    setUpAmountField();
     QLabel* hint = nullptr;
     if (fixedSystemTypes.contains(_a.type.paymentTypeId.value_or(QString()))) {
         hint = styledText(Localization::text(QStringLiteral("MAKE_PAYMENT_OUT_OF_AMOUNT"),
@@ -154,6 +141,24 @@ SelectedPaymentTypeTile::SelectedPaymentTypeTile(Args args, QWidget* parent)
             self->positionCursorAtEnd();
         }
     });
+}
+
+// The amount: typed or set by the keypad, plain and large in the middle of the tile.
+void SelectedPaymentTypeTile::setUpAmountField() {
+    // Cash may exceed its amount (the change) but not a trillion; the minus sign is refused: a
+    // negative amount would pass every limit and pay less than the total.
+    const std::optional<double> max = _a.isCash ? std::optional<double>(999999999999.0) : std::nullopt;
+    _field->setInputFormatters({std::make_shared<SumTextInputFormatter>(/*allowNegative=*/false, max)});
+    _field->setObjectName(QStringLiteral("amountField"));  // drawn plain by the application sheet
+    _field->setAlignment(Qt::AlignCenter);
+    _field->setFrame(false);
+    QFont f = _field->font();
+    f.setPixelSize(22);
+    f.setWeight(QFont::DemiBold);
+    _field->setFont(f);
+    _field->setReadOnly(!isEditable());
+    _field->setText(FormatNumber::formatNumber(initialAmount()));
+    _lastAmount = initialAmount();
 }
 
 SelectedPaymentTypeTile::~SelectedPaymentTypeTile() { ScreenKeyboardInputMixin::unregisterFromScreenKeyboard(this, _fieldId); }

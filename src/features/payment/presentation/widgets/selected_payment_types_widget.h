@@ -55,6 +55,7 @@ protected:
 private:
     void onTextChanged();
     void positionCursorAtEnd();
+    void setUpAmountField();
     [[nodiscard]] bool isEditable() const { return _a.type.isEditable.value_or(true); }
     [[nodiscard]] bool isRemovable() const { return _a.type.isRemovable.value_or(true); }
 
