@@ -59,6 +59,13 @@ void type(const QString& text) {
 // Tab until the focus reaches the widget `wanted` says is the one; the path is the message when
 // it never does.
 void tabTo(const std::function<bool(QWidget*)>& wanted, const char* what) {
+    // A page still loading (a new sale being made) holds only its loader: wait until the target
+    // is there to be reached.
+    waitUntil([&] {
+        for (QWidget* w : QApplication::allWidgets())
+            if (wanted(w) && w->isVisible() && w->isEnabled()) return true;
+        return false;
+    }, 20000);
     QStringList path;
     for (int i = 0; i < 80; ++i) {
         if (QWidget* focus = QApplication::focusWidget(); focus && wanted(focus)) return;
