@@ -98,7 +98,7 @@ void favouritesGrid() {
     BookmarkLocalDataSource source(dao, kv, [&dao](QString company, std::vector<CompanyBookmarkSnapshot> list) {
         return dao.replaceForCompany(std::move(company), std::move(list));
     });
-    FavouriteEntitiesImpl entities(t.db->dao<ProductDao>(), t.db->dao<CatalogCategoryDao>(), kv);
+    FavouriteEntitiesImpl entities(t.db->dao<ProductDao>(), t.db->dao<CatalogCategoryDao>(), t.db->dao<OrderDao>(), kv);
     CompanyBookmarkRepositoryImpl store(api, source, entities, local);
     std::vector<double> ms;
     for (int i = 0; i < 20; ++i) {

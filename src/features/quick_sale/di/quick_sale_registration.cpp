@@ -4,6 +4,7 @@
 
 #include "core/database_sqlite/daos/catalog_category_dao.h"
 #include "core/database_sqlite/daos/company_bookmark_dao.h"
+#include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/di/service_locator.h"
@@ -45,7 +46,7 @@ struct FavouritesStore {
           local(std::move(local_)),
           legacy(std::move(legacy_)),
           rows(db->dao<CompanyBookmarkDao>(), *settings, replacer()),
-          entities(db->dao<ProductDao>(), db->dao<CatalogCategoryDao>(), *settings),
+          entities(db->dao<ProductDao>(), db->dao<CatalogCategoryDao>(), db->dao<OrderDao>(), *settings),
           repository(*api, rows, entities, *local) {}
 
     // Through the legacy facade when there is one (it mirrors the rows into the legacy store).

@@ -71,6 +71,7 @@ GroceryBloc::GroceryBloc(QuickSaleOrders& orders, GroceryPriceBases& priceBases,
     registerClientHandlers();
     registerPaymentHandlers();
     registerFavouriteHandlers();
+    registerCategoryHandlers();
 
     if (storage) {
         auto saved = std::make_unique<GrocerySavedState>(*storage, state(), [&settings] {

@@ -16,6 +16,7 @@
 
 namespace marvo {
 
+class GroceryLiveSources;
 class HydratedStorage;
 class KeyValueStore;
 class GrocerySavedState;
@@ -147,6 +148,12 @@ struct GroceryApplyFavouritesEditEvent {
     std::vector<GroceryFavorite> favorites;
     std::set<QString> deletableKeys;
 };
+struct GroceryOpenFavoriteCategoryEvent { GroceryCategoryEntity category; };
+struct GroceryCloseFavoriteCategoryEvent {};
+// Waits 300 ms; a newer one replaces it.
+struct GrocerySearchCategoryEvent { QString query; };
+// Brings the categories from the back office, then searches the shown query again.
+struct GroceryRefreshCategoriesEvent {};
 struct GrocerySetPermissionsEvent { std::map<QString, PermissionEntity> permissions; };
 struct GroceryRemoveChequeDiscountEvent {};
 // A whole cheque worked out outside a handler (the live-order check), put back by its id.
@@ -193,6 +200,10 @@ private:
     void registerLookupHandlers();
     void registerClientHandlers();
     void registerFavouriteHandlers();
+    void registerCategoryHandlers();
+    QCoro::Task<> _openCategory(GroceryOpenFavoriteCategoryEvent event, Emit emit);
+    QCoro::Task<> _searchCategories(GrocerySearchCategoryEvent event, Emit emit);
+    QCoro::Task<> _refreshCategories(Emit emit);
     QCoro::Task<> _loadFavourites(Emit emit);
     QCoro::Task<> _refreshFavourites(Emit emit);
     QCoro::Task<> _addByBarcode(GroceryAddByBarcodeEvent event, Emit emit);
@@ -225,6 +236,7 @@ private:
     GroceryLookups& _lookups;
     CompanyBookmarkRepository& _favourites;
     KeyValueStore& _settings;
+    GroceryLiveSources* _live = nullptr;
     GrocerySavedState* _saved = nullptr;
     // Counts a handler that waits while it runs (tests wait for none to be left).
     struct Running {

@@ -64,6 +64,14 @@ struct GroceryState {
     std::vector<GroceryFavorite> favorites;
     std::vector<SaleProductEntity> bookmarkedProducts;
     bool favoritesLoaded = false;
+    // The opened category tile and its products, sold most recently first.
+    std::optional<GroceryCategoryEntity> selectedFavoriteCategory;
+    std::vector<SaleProductEntity> categoryProducts;
+    GroceryRequestStatus categoryProductsStatus = GroceryRequestStatus::initial;
+    // The category search of the favourites editor.
+    std::vector<GroceryCategoryEntity> categorySearchResults;
+    GroceryRequestStatus categorySearchStatus = GroceryRequestStatus::initial;
+    QString categorySearchedQuery;
 
     bool operator==(const GroceryState&) const = default;
 
