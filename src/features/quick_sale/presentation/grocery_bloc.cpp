@@ -72,6 +72,7 @@ GroceryBloc::GroceryBloc(QuickSaleOrders& orders, GroceryPriceBases& priceBases,
     registerPaymentHandlers();
     registerFavouriteHandlers();
     registerCategoryHandlers();
+    registerTapHandlers();
 
     if (storage) {
         auto saved = std::make_unique<GrocerySavedState>(*storage, state(), [&settings] {
@@ -332,6 +333,8 @@ QCoro::Task<> GroceryBloc::_deleteCheque(GroceryDeleteChequeEvent event, Emit em
         next.selectedItemIndex = 0;
         emit(std::move(next));
     }
+    // A completed sale changes which products sold last.
+    if (event.afterSale) _favourites.invalidateLastSoldCache();
     add(GroceryLoadFavouritesEvent{});
     // The cheque's open order goes with it; a paid or postponed one stays.
     if (!ownOrder) co_return;

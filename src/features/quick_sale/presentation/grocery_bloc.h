@@ -12,6 +12,7 @@
 #include "features/quick_sale/domain/grocery_lookups.h"
 #include "features/quick_sale/domain/grocery_price_bases.h"
 #include "features/quick_sale/domain/quick_sale_orders.h"
+#include "features/quick_sale/presentation/grocery_helpers.h"
 #include "features/quick_sale/presentation/grocery_state.h"
 
 namespace marvo {
@@ -122,6 +123,12 @@ struct GroceryReturnQuantityEvent {
     QString lineId;
     double quantity = 0;
 };
+// A tap on a product tile (the grid, an opened category, the search results): adds the product
+// or raises its line. `markingCodes` are the codes the cashier entered when they were asked for.
+struct GroceryTapProductEvent {
+    SaleProductEntity product;
+    std::optional<std::vector<QString>> markingCodes;
+};
 // A scanned or typed code; a blank one looks nothing up.
 struct GroceryAddByBarcodeEvent { QString barcode; };
 // A hardware key (Qt::Key) from the application's key stream.
@@ -180,6 +187,10 @@ public:
     // when a plain sale's order vanished). Nothing on failure, told as orderCannotUpdate.
     QCoro::Task<std::optional<SaleOrderEntity>> currentOrder(QString cashboxId, QString cashboxName);
 
+    // The cart-line sheet's answer for line `lineId` of cheque `chequeId`: its free price or
+    // discount first, then its quantity. A line gone meanwhile takes neither.
+    void applyProductSheetResult(const ProductSheetResponse& result, const QString& chequeId, const QString& lineId);
+
     // How many times the saved state was written.
     [[nodiscard]] int savedStateWrites() const;
     [[nodiscard]] int runningHandlers() const { return _running; }
@@ -201,6 +212,12 @@ private:
     void registerClientHandlers();
     void registerFavouriteHandlers();
     void registerCategoryHandlers();
+    void registerTapHandlers();
+    void _tapProduct(const GroceryTapProductEvent& event, const Emit& emit);
+    // A favourite product (a hot key): one unit, or what is left of it when less than one is.
+    void addFavouriteToCart(const SaleProductEntity& product);
+    // F1 to F12: the favourite at that position, or the opened category's product there.
+    void _favouriteKey(int position, const GroceryState& state);
     QCoro::Task<> _openCategory(GroceryOpenFavoriteCategoryEvent event, Emit emit);
     QCoro::Task<> _searchCategories(GrocerySearchCategoryEvent event, Emit emit);
     QCoro::Task<> _refreshCategories(Emit emit);

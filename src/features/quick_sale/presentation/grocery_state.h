@@ -171,6 +171,13 @@ struct GroceryUnknownBarcode {
     std::optional<QString> createBarcode;
     bool operator==(const GroceryUnknownBarcode&) const = default;
 };
+// A tapped product needs its marking codes: the page asks for them (seeded with the codes its
+// line carries) and sends the tap again with them; a dismissed sheet sends nothing.
+struct GroceryTapCodesRequested {
+    SaleProductEntity product;
+    std::vector<QString> seedCodes;
+    bool operator==(const GroceryTapCodesRequested&) const = default;
+};
 // A submitted client search found exactly this customer: the client section chooses it.
 struct GroceryClientFound {
     CustomerEntity client;
@@ -178,6 +185,6 @@ struct GroceryClientFound {
 };
 using GroceryEffect = std::variant<GroceryErrorRaised, GroceryProductAdded, GroceryMarkingRequested, GroceryConfirmLineDelete,
                                    GroceryOpenLineSheet, GroceryDiscountLimitNotice, GroceryPostponed, GroceryUnknownBarcode,
-                                   GroceryClientFound>;
+                                   GroceryClientFound, GroceryTapCodesRequested>;
 
 }  // namespace marvo
