@@ -2,6 +2,7 @@
 // (in virtual time) and the refresh of the categories.
 #include <gtest/gtest.h>
 
+#include "features/quick_sale/domain/grocery_live_sources.h"
 #include "quick_sale/quick_sale_fixture.h"
 #include "support/virtual_time.h"
 
@@ -74,14 +75,53 @@ TEST(QuickSaleCategories, theCategorySearchWaitsForAPauseAndAFailureKeepsTheResu
     EXPECT_EQ(w.favourites.categorySearches.size(), 2U) << "an empty query asks nothing";
 }
 
+// Silent streams; every synchronisation run asked for is recorded and fails.
+class RecordingLive final : public GroceryLiveSources {
+public:
+    std::vector<QString> runs;
+    std::vector<std::pair<QString, QString>> analytics;
+    Stream<std::map<QString, PermissionEntity>> permissions() override { return {}; }
+    Stream<bool> gs1Enabled() override { return {}; }
+    Stream<bool> multipleBarcodesEnabled() override { return {}; }
+    Stream<bool> eposEnabled() override { return {}; }
+    Stream<std::optional<DiscountLimitSettings>> discountLimitSettings() override { return {}; }
+    Stream<bool> connectivity() override { return {}; }
+    Stream<int> keys() override { return {}; }
+    Stream<bool> layerOpen() override { return {}; }
+    QCoro::Task<GrocerySyncOutcome> runInboundSync(QString resource) override {
+        runs.push_back(resource);
+        co_return GrocerySyncOutcome{false, QStringLiteral("no server"), nullptr};
+    }
+    void sendAnalytics(QString event, QString subEvent) override { analytics.emplace_back(event, subEvent); }
+};
+
+TEST(QuickSaleCategories, productSettingsAreRefreshedAtTheStartOnlyWhileOnline) {
+    for (const bool online : {true, false}) {
+        QuickSaleWorld w;
+        RecordingLive live;
+        if (!online) w.set(QStringLiteral("internetConnection"), QStringLiteral("false"));
+        w.bloc = std::make_unique<GroceryBloc>(w.orders, w.priceBases, w.lookups, w.favourites, *w.settings, w.storage.get(), w.context);
+        w.bloc->follow(live);
+        w.bloc->add(GroceryInitialEvent{});
+        w.settle();
+        EXPECT_EQ(live.runs, online ? std::vector<QString>{"productSettings"} : std::vector<QString>{}) << online;
+        EXPECT_EQ(w.active().items.size(), 0U) << "a failed refresh does not stop the start";
+        w.bloc.reset();
+    }
+}
+
 TEST(QuickSaleCategories, aRefreshSearchesTheShownQueryAgainOnlyWhenThereIsOne) {
     VirtualTime time;
     QuickSaleWorld w;
+    RecordingLive live;
+    w.set(QStringLiteral("internetConnection"), QStringLiteral("false"));
     w.favourites.categories = {{"tea", categoryOf("tea", "Tea")}};
     w.open();
+    w.bloc->follow(live);
     w.bloc->add(GroceryRefreshCategoriesEvent{});
     time.advance(std::chrono::milliseconds(300));
     w.settle();
+    EXPECT_EQ(live.runs, std::vector<QString>{"categories"}) << "whatever its outcome, the search follows";
     EXPECT_TRUE(w.favourites.categorySearches.empty());
 
     w.bloc->add(GrocerySearchCategoryEvent{QStringLiteral("te")});
@@ -94,6 +134,20 @@ TEST(QuickSaleCategories, aRefreshSearchesTheShownQueryAgainOnlyWhenThereIsOne) 
     w.settle();
     EXPECT_EQ(w.favourites.categorySearches, (std::vector<QString>{"te", "te"}));
     EXPECT_EQ(w.state().categorySearchResults.size(), 2U);
+}
+
+TEST(QuickSaleCategories, addingAndEditingFavouritesAreCountedForAnalytics) {
+    QuickSaleWorld w;
+    RecordingLive live;
+    w.open();
+    w.bloc->follow(live);
+    w.bloc->add(GroceryAddFavouriteEvent{goods("tea", 3)});
+    w.settle();
+    w.bloc->add(GroceryApplyFavouritesEditEvent{w.state().favorites, {}});
+    w.settle();
+    const std::vector<std::pair<QString, QString>> expected{{"clear_bookmarked_products", "add"}, {"clear_bookmarked_products", "change"}};
+    EXPECT_EQ(live.analytics, expected);
+    EXPECT_EQ(w.state().favorites.size(), 1U);
 }
 
 }  // namespace

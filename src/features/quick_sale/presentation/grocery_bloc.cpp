@@ -73,6 +73,7 @@ GroceryBloc::GroceryBloc(QuickSaleOrders& orders, GroceryPriceBases& priceBases,
     registerFavouriteHandlers();
     registerCategoryHandlers();
     registerTapHandlers();
+    registerLiveHandlers();
 
     if (storage) {
         auto saved = std::make_unique<GrocerySavedState>(*storage, state(), [&settings] {
@@ -242,6 +243,7 @@ QCoro::Task<> GroceryBloc::_init(Emit emit) {
         int& n;
         ~Done() { --n; }
     } done{_running};
+    if (_live) startDetached(_refreshProductSettings(), QStringLiteral("GroceryBloc: product settings refresh"));
     const auto restored = emit.state().cheques;
     std::vector<GroceryChequeEntity> kept;
     for (const auto& cheque : restored) {

@@ -140,6 +140,11 @@ struct GrocerySetFlagsEvent {
     bool gs1Enabled = false;
     bool multipleBarcodesEnabled = false;
 };
+struct GrocerySetGs1EnabledEvent { bool gs1Enabled = false; };
+struct GrocerySetMultipleBarcodesEnabledEvent { bool multipleBarcodesEnabled = false; };
+// The back office can be reached again: favourites refused earlier go back for delivery, then the
+// grid is read through the server.
+struct GroceryConnectedEvent {};
 struct GrocerySearchClientEvent { QString query; };
 struct GrocerySubmitClientSearchEvent { QString query; };
 struct GroceryAddClientEvent { CustomerEntity client; };
@@ -187,6 +192,11 @@ public:
     // when a plain sale's order vanished). Nothing on failure, told as orderCannotUpdate.
     QCoro::Task<std::optional<SaleOrderEntity>> currentOrder(QString cashboxId, QString cashboxName);
 
+    // Follows `live` until the controller closes: permissions, flags, discount limits, keys, the
+    // layer state and the connection become events; the product settings and categories are
+    // synchronised through it.
+    void follow(GroceryLiveSources& live);
+
     // The cart-line sheet's answer for line `lineId` of cheque `chequeId`: its free price or
     // discount first, then its quantity. A line gone meanwhile takes neither.
     void applyProductSheetResult(const ProductSheetResponse& result, const QString& chequeId, const QString& lineId);
@@ -213,6 +223,9 @@ private:
     void registerFavouriteHandlers();
     void registerCategoryHandlers();
     void registerTapHandlers();
+    void registerLiveHandlers();
+    QCoro::Task<> _refreshProductSettings();
+    void sendAnalytics(const char* event, const char* subEvent);
     void _tapProduct(const GroceryTapProductEvent& event, const Emit& emit);
     // A favourite product (a hot key): one unit, or what is left of it when less than one is.
     void addFavouriteToCart(const SaleProductEntity& product);
@@ -254,6 +267,8 @@ private:
     CompanyBookmarkRepository& _favourites;
     KeyValueStore& _settings;
     GroceryLiveSources* _live = nullptr;
+    std::vector<Subscription> _subscriptions;
+    std::vector<std::shared_ptr<const void>> _streams;  // the streams of _subscriptions
     GrocerySavedState* _saved = nullptr;
     // Counts a handler that waits while it runs (tests wait for none to be left).
     struct Running {

@@ -27,6 +27,7 @@ void GroceryBloc::registerFavouriteHandlers() {
             Log::e(QStringLiteral("GroceryBloc: adding the favourite failed"), added.failure);
             co_return;
         }
+        sendAnalytics("clear_bookmarked_products", "add");
         auto refreshing = _refreshFavourites(emit);
         co_await std::move(refreshing);
     });
@@ -38,6 +39,7 @@ void GroceryBloc::registerFavouriteHandlers() {
             Log::e(QStringLiteral("GroceryBloc: storing the edited favourites failed"), replaced.failure);
             co_return;
         }
+        sendAnalytics("clear_bookmarked_products", "change");
         auto refreshing = _refreshFavourites(emit);
         co_await std::move(refreshing);
     });
