@@ -127,11 +127,11 @@ void GroceryBloc::registerChequeHandlers() {
         co_return;
     });
     on<GroceryReplaceChequeEvent>([](GroceryReplaceChequeEvent e, Emit emit) -> QCoro::Task<> {
-        auto next = emit.state();
-        const auto index = next.chequeIndexOf(e.oldChequeId);
-        if (!index) co_return;
-        next.cheques[*index] = std::move(e.cheque);
-        emit(std::move(next));
+        withCheque(emit, e.oldChequeId, [&](GroceryChequeEntity& cheque) {
+            cheque = std::move(e.cheque);
+            return true;
+        });
+        co_return;
     });
     on<GrocerySetEposEnabledEvent>([](GrocerySetEposEnabledEvent e, Emit emit) -> QCoro::Task<> {
         auto next = emit.state();
@@ -232,6 +232,14 @@ bool GroceryBloc::allowNegativeBalance() const {
 }
 
 QString GroceryBloc::setting(const char* key) const { return _settings.get(QString::fromLatin1(key)).value_or(QString()); }
+
+bool GroceryBloc::withCheque(const Emit& emit, const QString& chequeId, const std::function<bool(GroceryChequeEntity&)>& change) {
+    auto next = emit.state();
+    const auto index = next.chequeIndexOf(chequeId);
+    if (!index || !change(next.cheques[*index])) return false;
+    emit(std::move(next));
+    return true;
+}
 
 void GroceryBloc::_raise(const Emit& emit, GroceryError error, std::optional<SaleProductEntity> product) {
     emit.effect(GroceryErrorRaised{error, ++_errorSequence, std::move(product)});

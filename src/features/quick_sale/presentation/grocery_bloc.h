@@ -4,6 +4,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 #include <set>
 #include <vector>
@@ -254,9 +255,16 @@ private:
     [[nodiscard]] bool discountLimitBypassed(const GroceryState& state) const;
     [[nodiscard]] bool discountLimitEnforced(const GroceryState& state) const;
     void _notice(const Emit& emit, DiscountLimitViolation violation, QStringList names);
+    // The limits' decision: a refusal is told and answers false; a cut keeps the allowed `value`
+    // and the names for the notice that follows the change.
+    bool takeLimitDecision(const Emit& emit, const DiscountLimitDecision& decision, double& value,
+                           std::optional<QStringList>& clampedNames);
     // Asks for a re-check when the cheque carries a cheque discount.
     void revalidateIfDiscounted(const GroceryChequeEntity& cheque);
     void _raise(const Emit& emit, GroceryError error, std::optional<SaleProductEntity> product = std::nullopt);
+    // Finds cheque `chequeId` in the current state, lets `change` alter it and emits the state;
+    // nothing is emitted when the cheque is gone or `change` answers false. Answers whether it emitted.
+    static bool withCheque(const Emit& emit, const QString& chequeId, const std::function<bool(GroceryChequeEntity&)>& change);
     QCoro::Task<CustomerEntity> customerOf(std::optional<QString> customerId, Emit emit);
 
     [[nodiscard]] bool allowNegativeBalance() const;
