@@ -233,14 +233,6 @@ bool GroceryBloc::allowNegativeBalance() const {
 
 QString GroceryBloc::setting(const char* key) const { return _settings.get(QString::fromLatin1(key)).value_or(QString()); }
 
-bool GroceryBloc::withCheque(const Emit& emit, const QString& chequeId, const std::function<bool(GroceryChequeEntity&)>& change) {
-    auto next = emit.state();
-    const auto index = next.chequeIndexOf(chequeId);
-    if (!index || !change(next.cheques[*index])) return false;
-    emit(std::move(next));
-    return true;
-}
-
 void GroceryBloc::_raise(const Emit& emit, GroceryError error, std::optional<SaleProductEntity> product) {
     emit.effect(GroceryErrorRaised{error, ++_errorSequence, std::move(product)});
 }

@@ -38,6 +38,14 @@ bool unitMatches(DiscountType type, const std::optional<QString>& unit) {
 
 }  // namespace
 
+bool GroceryBloc::withCheque(const Emit& emit, const QString& chequeId, const std::function<bool(GroceryChequeEntity&)>& change) {
+    auto next = emit.state();
+    const auto index = next.chequeIndexOf(chequeId);
+    if (!index || !change(next.cheques[*index])) return false;
+    emit(std::move(next));
+    return true;
+}
+
 bool GroceryBloc::discountLimitBypassed(const GroceryState& state) const {
     const auto found = state.permissions.find(QStringLiteral("discount-limit"));
     return found != state.permissions.end() && found->second.isActive;
