@@ -67,6 +67,7 @@ void scans() {
         ms.push_back(t.nsecsElapsed() / 1e6);
     }
     std::printf("scan to line in state (5 cheques x 50 lines): median %.3f ms\n", median(ms));
+    std::fflush(stdout);
     const int writes = w.bloc->savedStateWrites();
     for (int i = 0; i < 100; ++i) w.bloc->add(GrocerySelectNextLineEvent{});
     w.settle();
@@ -176,6 +177,8 @@ void favouritesGrid() {
         s.entityType = i < 900 ? QStringLiteral("product") : QStringLiteral("category");
         s.entityId = i < 900 ? QStringLiteral("p-%1").arg(i) : QStringLiteral("cat-%1").arg(i - 900);
         s.position = i;
+        s.updatedAt = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);  // as the store writes a row never changed here
+        s.serverUpdatedAt = s.updatedAt;
         rows.push_back(s);
     }
     auto& dao = t.db->dao<CompanyBookmarkDao>();
@@ -195,6 +198,7 @@ void favouritesGrid() {
         if (tiles.size() != 1000) std::printf("unexpected: %zu tiles\n", tiles.size());
     }
     std::printf("favourites grid of 1000 tiles with category counts: median %.3f ms\n", median(ms));
+    std::fflush(stdout);
 }
 
 }  // namespace

@@ -158,5 +158,32 @@ TEST(FavouriteCategories, aSearchCountsEveryVisibleProductOfEachCategory) {
     EXPECT_EQ(w.opened(QStringLiteral("fruit")).size(), 2U) << "the opened list leaves the archived one out";
 }
 
+TEST(FavouriteCategories, gridTilesReadTheirProductsFromTheCatalogue) {
+    CategoriesWorld w;
+    w.category(QStringLiteral("dairy"), QStringLiteral("Dairy"));
+    w.products(QStringLiteral("dairy"), {"milk", "kefir", "cream"});
+    w.t.exec(QStringLiteral("UPDATE products SET is_archived = 1 WHERE id = 'kefir'"));
+    for (const char* id : {"cream", "kefir", "milk", "gone"})
+        runSync(w.repo->addFavorite(QString::fromLatin1(id), std::nullopt, QString::fromLatin1(id)));
+    auto tiles = runSync(w.repo->getFavorites(FavoritesSource::cache));
+    GroceryFavorite dairy;
+    dairy.type = GroceryFavorite::Type::category;
+    dairy.entityId = QStringLiteral("dairy");
+    tiles.push_back(dairy);
+    std::set<QString> keys;
+    for (const auto& t : tiles) keys.insert(t.key());
+    runSync(w.repo->replaceFavorites(tiles, keys));
+    tiles = runSync(w.repo->getFavorites(FavoritesSource::cache));
+    // An archived product and one the catalogue lacks show no tile; the category counts all three.
+    ASSERT_EQ(tiles.size(), 3U);
+    EXPECT_EQ(tiles[0].entityId, QStringLiteral("cream"));
+    ASSERT_TRUE(tiles[0].product.has_value());
+    EXPECT_EQ(tiles[0].product->name, QStringLiteral("Product cream"));
+    EXPECT_DOUBLE_EQ(tiles[0].product->retailPrice.value_or(Num(0)).toDouble(), 1000) << "the price of the current shop";
+    EXPECT_EQ(tiles[1].entityId, QStringLiteral("milk"));
+    ASSERT_TRUE(tiles[2].category.has_value());
+    EXPECT_EQ(tiles[2].category->productCount, 3);
+}
+
 }  // namespace
 }  // namespace marvo::test

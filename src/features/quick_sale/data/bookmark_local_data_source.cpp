@@ -75,6 +75,28 @@ QCoro::Task<std::optional<SaleProductEntity>> FavouriteEntitiesImpl::liveProduct
     co_return SaleHelpers::parseFromProduct(*product, _settings.get(QStringLiteral("currentShopId")));
 }
 
+QCoro::Task<std::map<QString, SaleProductEntity>> FavouriteEntities::liveProducts(std::vector<QString> productIds) {
+    std::map<QString, SaleProductEntity> out;
+    for (const auto& id : productIds) {
+        auto finding = liveProduct(id);
+        auto product = co_await std::move(finding);
+        if (product) out.emplace(id, std::move(*product));
+    }
+    co_return out;
+}
+
+QCoro::Task<std::map<QString, SaleProductEntity>> FavouriteEntitiesImpl::liveProducts(std::vector<QString> productIds) {
+    auto reading = _products.getAll(std::move(productIds));
+    const auto products = co_await std::move(reading);
+    const auto shop = _settings.get(QStringLiteral("currentShopId"));
+    std::map<QString, SaleProductEntity> out;
+    for (const auto& p : products) {
+        if (p.product().isArchived.value_or(false) || p.product().deleted.value_or(false)) continue;
+        out.emplace(p.product().id, SaleHelpers::parseFromProduct(p, shop));
+    }
+    co_return out;
+}
+
 QCoro::Task<std::optional<FavouriteEntities::Category>> FavouriteEntitiesImpl::category(QString categoryId) {
     auto reading = _categories.find(categoryId);
     const auto found = co_await std::move(reading);

@@ -53,6 +53,8 @@ public:
     virtual ~FavouriteEntities() = default;
     // The product as the sale sees it in the current shop; none when missing, archived or deleted.
     virtual QCoro::Task<std::optional<SaleProductEntity>> liveProduct(QString productId) = 0;
+    // The live ones of many products by id (one read where the store allows).
+    virtual QCoro::Task<std::map<QString, SaleProductEntity>> liveProducts(std::vector<QString> productIds);
     virtual QCoro::Task<std::optional<Category>> category(QString categoryId) = 0;
     // Visible products per category, for many categories in one read; absent ids have none.
     virtual QCoro::Task<std::map<QString, qint64>> countByCategories(std::set<QString> categoryIds) = 0;
@@ -74,6 +76,7 @@ public:
     FavouriteEntitiesImpl(ProductDao& products, CatalogCategoryDao& categories, OrderDao& orders, KeyValueStore& settings)
         : _products(products), _categories(categories), _orders(orders), _settings(settings) {}
     QCoro::Task<std::optional<SaleProductEntity>> liveProduct(QString productId) override;
+    QCoro::Task<std::map<QString, SaleProductEntity>> liveProducts(std::vector<QString> productIds) override;
     QCoro::Task<std::optional<Category>> category(QString categoryId) override;
     QCoro::Task<std::map<QString, qint64>> countByCategories(std::set<QString> categoryIds) override;
     QCoro::Task<std::vector<Category>> searchCategories(QString query) override;
