@@ -11,7 +11,7 @@ namespace marvo::test {
 namespace {
 
 using grocery_helpers::PaymentTypeIcon;
-using grocery_helpers::TextPiece;
+using grocery_helpers::HighlightRun;
 
 SaleProductEntity weighed(const char* id, double stock) {
     auto p = goods(QString::fromLatin1(id), stock);
@@ -206,11 +206,11 @@ TEST(QuickSaleHelpers, actionMenuSubtitle) {
 
 TEST(QuickSaleHelpers, searchHighlighting) {
     EXPECT_EQ(grocery_helpers::highlightSearchText(QStringLiteral("Milk and milk"), QStringLiteral("MILK")),
-              (std::vector<TextPiece>{{"Milk", true}, {" and ", false}, {"milk", true}}));
-    EXPECT_EQ(grocery_helpers::highlightSearchText(QStringLiteral("Milk"), QString()), (std::vector<TextPiece>{{"Milk", false}}));
+              (std::vector<HighlightRun>{{"Milk", true}, {" and ", false}, {"milk", true}}));
+    EXPECT_EQ(grocery_helpers::highlightSearchText(QStringLiteral("Milk"), QString()), (std::vector<HighlightRun>{{"Milk", false}}));
     EXPECT_EQ(grocery_helpers::highlightSearchText(QStringLiteral("aaaa"), QStringLiteral("aa")),
-              (std::vector<TextPiece>{{"aa", true}, {"aa", true}}));
-    EXPECT_EQ(grocery_helpers::highlightSearchText(QStringLiteral("Tea"), QStringLiteral("milk")), (std::vector<TextPiece>{{"Tea", false}}));
+              (std::vector<HighlightRun>{{"aa", true}, {"aa", true}}));
+    EXPECT_EQ(grocery_helpers::highlightSearchText(QStringLiteral("Tea"), QStringLiteral("milk")), (std::vector<HighlightRun>{{"Tea", false}}));
 }
 
 }  // namespace

@@ -77,20 +77,20 @@ QString actionMenuSubtitle(const std::optional<UserEntity>& user, const std::vec
     return cashboxName + separator + shopName + separator + person;
 }
 
-std::vector<TextPiece> highlightSearchText(const QString& text, const QString& query) {
-    if (query.isEmpty()) return {TextPiece{text, false}};
+std::vector<HighlightRun> highlightSearchText(const QString& text, const QString& query) {
+    if (query.isEmpty()) return {HighlightRun{text, false}};
     const QString lowerText = text.toLower();
     const QString lowerQuery = query.toLower();
-    std::vector<TextPiece> out;
+    std::vector<HighlightRun> out;
     qsizetype from = 0;
     while (true) {
         const qsizetype at = lowerText.indexOf(lowerQuery, from);
         if (at < 0) break;
-        if (at > from) out.push_back(TextPiece{text.mid(from, at - from), false});
-        out.push_back(TextPiece{text.mid(at, lowerQuery.size()), true});
+        if (at > from) out.push_back(HighlightRun{text.mid(from, at - from), false});
+        out.push_back(HighlightRun{text.mid(at, lowerQuery.size()), true});
         from = at + lowerQuery.size();
     }
-    if (from < text.size()) out.push_back(TextPiece{text.mid(from), false});
+    if (from < text.size()) out.push_back(HighlightRun{text.mid(from), false});
     return out;
 }
 

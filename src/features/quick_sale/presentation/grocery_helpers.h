@@ -57,14 +57,14 @@ struct PaymentTypeIcon {
 [[nodiscard]] QString actionMenuSubtitle(const std::optional<UserEntity>& user, const std::vector<CashboxEntity>& cashboxes,
                                          const ShopEntity& shop);
 
-// The text cut into pieces around every non-overlapping, case-insensitive occurrence of the
-// query, left to right; each piece keeps the text's own case.
-struct TextPiece {
+// The text cut into runs around every non-overlapping, case-insensitive occurrence of the
+// query, left to right; each run keeps the text's own case.
+struct HighlightRun {
     QString text;
     bool highlighted = false;
-    bool operator==(const TextPiece&) const = default;
+    bool operator==(const HighlightRun&) const = default;
 };
-[[nodiscard]] std::vector<TextPiece> highlightSearchText(const QString& text, const QString& query);
+[[nodiscard]] std::vector<HighlightRun> highlightSearchText(const QString& text, const QString& query);
 
 }  // namespace grocery_helpers
 
