@@ -28,52 +28,16 @@
 #include "core/database_sqlite/daos/product_search_dao.h"
 #include "core/database_sqlite/daos/product_search_index.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
+#include "product_catalogue.h"
 #include "support/run_sync.h"
 
 using namespace marvo;
+using marvo::bench::makeProduct;
 using marvo::test::runSync;
 
 namespace {
 
 int catalogueSize = 100000;
-
-const QStringList kinds{"Молоко", "Кефир", "Сыр", "Хлеб", "Масло", "Сок", "Вода", "Чай", "Кофе", "Сахар",
-                        "Milk", "Juice", "Water", "Tea", "Coffee", "Bread", "Butter", "Cheese", "Yogurt", "Rice"};
-const QStringList makers{"Простоквашино", "Домик", "Valio", "Nestle", "Lipton", "Jacobs", "Ряба", "Агуша", "Danone",
-                         "Bonduelle", "Barilla", "Heinz", "Черноголовка", "Байкал", "Alpro", "Zewa", "Fairy", "Borjomi"};
-const QStringList shops{"shop-1", "shop-2", "shop-3"};
-
-ProductSnapshot makeProduct(int i, std::mt19937& rng, const QString& suffix = {}) {
-    ProductTableData p;
-    p.id = QStringLiteral("product-%1").arg(i, 6, 10, QLatin1Char('0'));
-    p.name = kinds[static_cast<int>(rng() % kinds.size())] + u' ' + makers[static_cast<int>(rng() % makers.size())] +
-             QStringLiteral(" %1%2").arg(rng() % 2000).arg(suffix);
-    p.sku = QStringLiteral("SKU-%1").arg(i);
-    p.barcode = QStringLiteral("478%1").arg(1000000000LL + i);
-    // A product's creation time is its own: the same in every page that carries it.
-    p.createdAt = QStringLiteral("2024-%1-%2T10:00:00Z").arg(1 + i % 12, 2, 10, QLatin1Char('0')).arg(1 + i / 12 % 28, 2, 10, QLatin1Char('0'));
-    p.retailPrice = 1000.0 + rng() % 50000;
-    std::vector<ProductBarcodeTableData> barcodes;
-    for (unsigned b = rng() % 3; b > 0; --b) barcodes.push_back({p.id, QStringLiteral("29%1%2").arg(i).arg(b), {}});
-    std::vector<ProductShopStockTableData> stocks;
-    std::vector<ProductShopPriceTableData> prices;
-    for (const auto& shop : shops) {
-        ProductShopStockTableData s;
-        s.productId = p.id;
-        s.shopId = shop;
-        s.totalActiveMeasurementValue = static_cast<double>(rng() % 4);
-        s.totalMeasurementValue = s.totalActiveMeasurementValue;
-        stocks.push_back(s);
-        ProductShopPriceTableData price;
-        price.productId = p.id;
-        price.shopId = shop;
-        price.retailPrice = *p.retailPrice;
-        price.supplyPrice = *p.retailPrice * 0.8;
-        price.retailCurrency = "UZS";
-        prices.push_back(price);
-    }
-    return ProductSnapshot(p, barcodes, stocks, prices);
-}
 
 struct Catalogue {
     QTemporaryDir dir;

@@ -1,8 +1,9 @@
 // The quick sale's own costs, measured on the UI thread:
-//   - a scanned product to its line in the state, with 5 open cheques of 50 lines each (the
-//     catalogue look-up is the sale cart's, measured by sale_cart_bench; here the lookups answer at
-//     once, so the figure is the controller's share: stock over all cheques, the line, the cheque
-//     model, the saved-state projection);
+//   - a scanned product to its line in the state, with 5 open cheques of 50 lines each: once with
+//     lookups that answer at once (the controller's share: stock over all cheques, the line, the
+//     cheque model, the saved-state projection), once through the sale cart's real lookups on a
+//     catalogue of 1,000,000 products (MARVO_BENCH_PRODUCTS sets the size; MARVO_BENCH_FILE keeps
+//     the catalogue's file for later runs);
 //   - the favourites grid of 1,000 tiles (900 products, 100 categories with their product counts)
 //     from the stored rows of a real database file;
 //   - how many times the saved state was written for a run of selections (none expected).
@@ -10,18 +11,28 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
+#include <random>
 #include <vector>
 
 #include "core/database_sqlite/daos/catalog_category_dao.h"
 #include "core/database_sqlite/daos/company_bookmark_dao.h"
+#include "core/database_sqlite/daos/local_storage_dao.h"
+#include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/product_dao.h"
+#include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/local_source/local_storage.h"
 #include "core/network/clients/favourites/bookmarks_api_client.h"
 #include "core/services/secure_store/in_memory_secure_store.h"
 #include "features/quick_sale/data/company_bookmark_repository_impl.h"
+#include "features/quick_sale/di/quick_sale_sale_adapters.h"
+#include "features/sale/data/sale_product_lookup.h"
+#include "features/sale/data/sale_search_repository_impl.h"
+#include "product_catalogue.h"
 #include "quick_sale/quick_sale_fixture.h"
 #include "sale/sale_test_support.h"
 #include "support/back_office_api.h"
@@ -56,10 +67,86 @@ void scans() {
         ms.push_back(t.nsecsElapsed() / 1e6);
     }
     std::printf("scan to line in state (5 cheques x 50 lines): median %.3f ms\n", median(ms));
+    std::fflush(stdout);
     const int writes = w.bloc->savedStateWrites();
     for (int i = 0; i < 100; ++i) w.bloc->add(GrocerySelectNextLineEvent{});
     w.settle();
     std::printf("saved-state writes for 100 selections: %d\n", w.bloc->savedStateWrites() - writes);
+}
+
+// The catalogue's file: made on the first run, kept when MARVO_BENCH_FILE names it.
+std::shared_ptr<MarvoSqliteDatabase> catalogue(QTemporaryDir& dir, int size) {
+    DatabaseOpenOptions options;
+    const QString kept = qEnvironmentVariable("MARVO_BENCH_FILE");
+    options.path = kept.isEmpty() ? dir.filePath(QStringLiteral("catalogue.sqlite")) : kept;
+    const bool filled = !kept.isEmpty() && QFileInfo::exists(kept);
+    std::shared_ptr<MarvoSqliteDatabase> db = runSync(MarvoSqliteDatabase::open(true, options));
+    if (filled) return db;
+    QElapsedTimer filling;
+    filling.start();
+    std::mt19937 rng(7);
+    for (int start = 0; start < size; start += 5000) {
+        std::vector<ProductSnapshot> page;
+        for (int i = start; i < std::min(size, start + 5000); ++i) page.push_back(bench::makeProduct(i, rng));
+        runSync(db->write(ProductDao::tables(), [page](Sql& sql) { ProductDao::putAll(sql, page); }));
+    }
+    std::printf("catalogue of %d products made in %lld s\n", size, static_cast<long long>(filling.elapsed() / 1000));
+    return db;
+}
+
+QString barcodeOf(int i) { return QStringLiteral("478%1").arg(1000000000LL + i); }
+
+// Scans through the sale cart's lookups: the products' own barcodes, looked up in the catalogue's
+// file in the shop "shop-1".
+void scansOnCatalogue() {
+    const int size = qEnvironmentVariableIsSet("MARVO_BENCH_PRODUCTS") ? qEnvironmentVariableIntValue("MARVO_BENCH_PRODUCTS") : 1000000;
+    QTemporaryDir dir;
+    auto db = catalogue(dir, size);
+    runSync(db->dao<LocalStorageDao>().initialize());
+    auto kv = std::make_shared<KeyValueStore>(db->dao<LocalStorageDao>());
+    runSync(kv->put(QStringLiteral("currentShopId"), QStringLiteral("shop-1")));
+    InMemorySecureStore secure;
+    LocalStorage local(*kv, secure);
+    auto lookup = std::make_shared<SaleProductLookup>(*db, local);
+    auto search = std::make_shared<SaleSearchRepositoryImpl>(lookup, local);
+    GroceryLookupsOverSale lookups(lookup, search, db, kv, nullptr);
+
+    QuickSaleWorld w;
+    w.set(QStringLiteral("allowNegativeBalance"), QStringLiteral("true"));  // a shop's stock may be 0
+    w.bloc = std::make_unique<GroceryBloc>(w.orders, w.priceBases, lookups, w.favourites, *w.settings, w.storage.get(), w.context);
+    w.bloc->add(GroceryInitialEvent{});
+    w.settle();
+    std::mt19937 rng(11);
+    auto scan = [&](int i) {
+        w.bloc->add(GroceryAddByBarcodeEvent{barcodeOf(i)});
+        w.settle();
+    };
+    for (int c = 0; c < 5; ++c) {
+        if (c > 0) {
+            w.bloc->add(GroceryCreateChequeEvent{});
+            w.settle();
+        }
+        for (int i = 0; i < 50; ++i) scan(static_cast<int>(rng() % size));
+    }
+    std::size_t lines = 0;
+    for (const auto& cheque : w.state().cheques) lines += cheque.items.size();
+    std::vector<double> added;
+    std::vector<double> raised;
+    for (int n = 0; n < 200; ++n) {
+        // A product new to the cheque, then the same scanned again; the line goes afterwards.
+        const int i = static_cast<int>(rng() % size);
+        QElapsedTimer t;
+        t.start();
+        scan(i);
+        added.push_back(t.nsecsElapsed() / 1e6);
+        t.restart();
+        scan(i);
+        raised.push_back(t.nsecsElapsed() / 1e6);
+        w.bloc->add(GroceryDeleteLineEvent{w.active().chequeId, w.active().items.front().id.value_or(QString())});
+        w.settle();
+    }
+    std::printf("scan to line in state on %d products (5 cheques, %zu lines): new line median %.3f ms, raised line median %.3f ms\n",
+                size, lines, median(added), median(raised));
 }
 
 void favouritesGrid() {
@@ -90,6 +177,8 @@ void favouritesGrid() {
         s.entityType = i < 900 ? QStringLiteral("product") : QStringLiteral("category");
         s.entityId = i < 900 ? QStringLiteral("p-%1").arg(i) : QStringLiteral("cat-%1").arg(i - 900);
         s.position = i;
+        s.updatedAt = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);  // as the store writes a row never changed here
+        s.serverUpdatedAt = s.updatedAt;
         rows.push_back(s);
     }
     auto& dao = t.db->dao<CompanyBookmarkDao>();
@@ -98,7 +187,7 @@ void favouritesGrid() {
     BookmarkLocalDataSource source(dao, kv, [&dao](QString company, std::vector<CompanyBookmarkSnapshot> list) {
         return dao.replaceForCompany(std::move(company), std::move(list));
     });
-    FavouriteEntitiesImpl entities(t.db->dao<ProductDao>(), t.db->dao<CatalogCategoryDao>(), kv);
+    FavouriteEntitiesImpl entities(t.db->dao<ProductDao>(), t.db->dao<CatalogCategoryDao>(), t.db->dao<OrderDao>(), kv);
     CompanyBookmarkRepositoryImpl store(api, source, entities, local);
     std::vector<double> ms;
     for (int i = 0; i < 20; ++i) {
@@ -109,6 +198,7 @@ void favouritesGrid() {
         if (tiles.size() != 1000) std::printf("unexpected: %zu tiles\n", tiles.size());
     }
     std::printf("favourites grid of 1000 tiles with category counts: median %.3f ms\n", median(ms));
+    std::fflush(stdout);
 }
 
 }  // namespace
@@ -119,5 +209,6 @@ int main(int argc, char** argv) {
     Log::init();
     scans();
     favouritesGrid();
+    scansOnCatalogue();
     return 0;
 }

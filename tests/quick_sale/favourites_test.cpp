@@ -42,6 +42,9 @@ public:
             if (counts.contains(id)) out[id] = counts[id];
         co_return out;
     }
+    QCoro::Task<std::vector<Category>> searchCategories(QString) override { co_return std::vector<Category>{}; }
+    QCoro::Task<std::vector<SaleProductEntity>> categoryProducts(QString) override { co_return std::vector<SaleProductEntity>{}; }
+    QCoro::Task<std::vector<SoldLine>> soldLines() override { co_return std::vector<SoldLine>{}; }
 };
 
 // The back office's bookmarks: listed in pages of 100, created with ids "bm-<n>", deleted, moved.

@@ -218,7 +218,32 @@ public:
         server = favorites;
         co_return;
     }
-    QCoro::Task<> retryFailed() override { co_return; }
+    int retries = 0;
+    bool failRetry = false;
+    QCoro::Task<> retryFailed() override {
+        ++retries;
+        if (failRetry) throw std::runtime_error("favourites: store refused");
+        co_return;
+    }
+    // Categories by id with their products; a search finds those whose name holds the query.
+    std::map<QString, GroceryCategoryEntity> categories;
+    std::map<QString, std::vector<SaleProductEntity>> productsOf;
+    std::vector<QString> categorySearches;
+    bool failCategorySearch = false;
+    int invalidations = 0;
+    QCoro::Task<std::vector<GroceryCategoryEntity>> searchCategories(QString query) override {
+        categorySearches.push_back(query);
+        if (failCategorySearch) throw std::runtime_error("categories: store refused");
+        std::vector<GroceryCategoryEntity> out;
+        for (const auto& [id, c] : categories)
+            if (c.name.contains(query, Qt::CaseInsensitive)) out.push_back(c);
+        co_return out;
+    }
+    QCoro::Task<std::vector<SaleProductEntity>> getCategoryProducts(QString categoryId) override {
+        std::vector<SaleProductEntity> copy = productsOf[categoryId];
+        co_return copy;
+    }
+    void invalidateLastSoldCache() override { ++invalidations; }
 };
 
 inline SaleProductEntity goods(const QString& id, double stock, double price = 1000) {

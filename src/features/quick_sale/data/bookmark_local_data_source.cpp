@@ -6,6 +6,7 @@
 
 #include "core/database_sqlite/daos/catalog_category_dao.h"
 #include "core/database_sqlite/daos/company_bookmark_dao.h"
+#include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/product_dao.h"
 #include "shared/data/sale_helpers.h"
 #include "core/services/key_value_store/key_value_store.h"
@@ -74,6 +75,28 @@ QCoro::Task<std::optional<SaleProductEntity>> FavouriteEntitiesImpl::liveProduct
     co_return SaleHelpers::parseFromProduct(*product, _settings.get(QStringLiteral("currentShopId")));
 }
 
+QCoro::Task<std::map<QString, SaleProductEntity>> FavouriteEntities::liveProducts(std::vector<QString> productIds) {
+    std::map<QString, SaleProductEntity> out;
+    for (const auto& id : productIds) {
+        auto finding = liveProduct(id);
+        auto product = co_await std::move(finding);
+        if (product) out.emplace(id, std::move(*product));
+    }
+    co_return out;
+}
+
+QCoro::Task<std::map<QString, SaleProductEntity>> FavouriteEntitiesImpl::liveProducts(std::vector<QString> productIds) {
+    auto reading = _products.getAll(std::move(productIds));
+    const auto products = co_await std::move(reading);
+    const auto shop = _settings.get(QStringLiteral("currentShopId"));
+    std::map<QString, SaleProductEntity> out;
+    for (const auto& p : products) {
+        if (p.product().isArchived.value_or(false) || p.product().deleted.value_or(false)) continue;
+        out.emplace(p.product().id, SaleHelpers::parseFromProduct(p, shop));
+    }
+    co_return out;
+}
+
 QCoro::Task<std::optional<FavouriteEntities::Category>> FavouriteEntitiesImpl::category(QString categoryId) {
     auto reading = _categories.find(categoryId);
     const auto found = co_await std::move(reading);
@@ -87,5 +110,29 @@ QCoro::Task<std::map<QString, qint64>> FavouriteEntitiesImpl::countByCategories(
     auto counting = _products.countByCategories(std::move(ids));
     co_return co_await std::move(counting);
 }
+
+QCoro::Task<std::vector<FavouriteEntities::Category>> FavouriteEntitiesImpl::searchCategories(QString query) {
+    auto searching = _categories.search(query);
+    const auto found = co_await std::move(searching);
+    std::vector<Category> out;
+    out.reserve(found.size());
+    for (const auto& c : found) out.push_back(Category{c.id, c.name, c.deletedAt.value_or(0) > 0});
+    co_return out;
+}
+
+QCoro::Task<std::vector<SaleProductEntity>> FavouriteEntitiesImpl::categoryProducts(QString categoryId) {
+    auto reading = _products.getCategoryProducts(categoryId);
+    const auto products = co_await std::move(reading);
+    const auto shop = _settings.get(QStringLiteral("currentShopId"));
+    std::vector<SaleProductEntity> out;
+    out.reserve(products.size());
+    for (const auto& p : products) {
+        if (p.product().isArchived.value_or(false) || p.product().deleted.value_or(false)) continue;
+        out.push_back(SaleHelpers::parseFromProduct(p, shop));
+    }
+    co_return out;
+}
+
+QCoro::Task<std::vector<SoldLine>> FavouriteEntitiesImpl::soldLines() { return _orders.getSoldLines(); }
 
 }  // namespace marvo

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/models/company_bookmark_snapshot.h"
 #include "features/quick_sale/domain/bookmark_local_model.h"
 #include "shared/domain/sale_product_entity.h"
@@ -52,9 +53,18 @@ public:
     virtual ~FavouriteEntities() = default;
     // The product as the sale sees it in the current shop; none when missing, archived or deleted.
     virtual QCoro::Task<std::optional<SaleProductEntity>> liveProduct(QString productId) = 0;
+    // The live ones of many products by id (one read where the store allows).
+    virtual QCoro::Task<std::map<QString, SaleProductEntity>> liveProducts(std::vector<QString> productIds);
     virtual QCoro::Task<std::optional<Category>> category(QString categoryId) = 0;
     // Visible products per category, for many categories in one read; absent ids have none.
     virtual QCoro::Task<std::map<QString, qint64>> countByCategories(std::set<QString> categoryIds) = 0;
+    // Live categories whose name contains the text, in the catalogue's order.
+    virtual QCoro::Task<std::vector<Category>> searchCategories(QString query) = 0;
+    // The visible products filed under the category (newest created first, then by id), archived
+    // and deleted ones left out, as the sale sees them in the current shop.
+    virtual QCoro::Task<std::vector<SaleProductEntity>> categoryProducts(QString categoryId) = 0;
+    // Every sold line with its order's sale time, in order of the orders and then of their lines.
+    virtual QCoro::Task<std::vector<SoldLine>> soldLines() = 0;
 };
 
 class CatalogCategoryDao;
@@ -63,15 +73,20 @@ class ProductDao;
 // The product and category tables behind the favourites' tiles.
 class FavouriteEntitiesImpl final : public FavouriteEntities {
 public:
-    FavouriteEntitiesImpl(ProductDao& products, CatalogCategoryDao& categories, KeyValueStore& settings)
-        : _products(products), _categories(categories), _settings(settings) {}
+    FavouriteEntitiesImpl(ProductDao& products, CatalogCategoryDao& categories, OrderDao& orders, KeyValueStore& settings)
+        : _products(products), _categories(categories), _orders(orders), _settings(settings) {}
     QCoro::Task<std::optional<SaleProductEntity>> liveProduct(QString productId) override;
+    QCoro::Task<std::map<QString, SaleProductEntity>> liveProducts(std::vector<QString> productIds) override;
     QCoro::Task<std::optional<Category>> category(QString categoryId) override;
     QCoro::Task<std::map<QString, qint64>> countByCategories(std::set<QString> categoryIds) override;
+    QCoro::Task<std::vector<Category>> searchCategories(QString query) override;
+    QCoro::Task<std::vector<SaleProductEntity>> categoryProducts(QString categoryId) override;
+    QCoro::Task<std::vector<SoldLine>> soldLines() override;
 
 private:
     ProductDao& _products;
     CatalogCategoryDao& _categories;
+    OrderDao& _orders;
     KeyValueStore& _settings;
 };
 

@@ -498,6 +498,15 @@ QCoro::Task<std::vector<GroceryFavorite>> CompanyBookmarkRepositoryImpl::resolve
             Log::e(QStringLiteral("activeCategoryProductCount error"), e);
         }
     }
+    // The product tiles' products in one read.
+    std::vector<QString> productIds;
+    for (const auto& row : rows)
+        if (row.pendingOp != BookmarkOp::delete_ && row.entityType == kProduct) productIds.push_back(row.entityId);
+    std::map<QString, SaleProductEntity> products;
+    if (!productIds.empty()) {
+        auto finding = _entities.liveProducts(std::move(productIds));
+        products = co_await std::move(finding);
+    }
     std::vector<GroceryFavorite> tiles;
     for (const auto& row : rows) {
         if (row.pendingOp == BookmarkOp::delete_ || row.entityType == u"folder") continue;
@@ -518,10 +527,9 @@ QCoro::Task<std::vector<GroceryFavorite>> CompanyBookmarkRepositoryImpl::resolve
                                                       row.entityImage};
             }
         } else {
-            auto finding = _entities.liveProduct(row.entityId);
-            const auto product = co_await std::move(finding);
-            if (!product) continue;
-            tile.product = *product;
+            const auto product = products.find(row.entityId);
+            if (product == products.end()) continue;
+            tile.product = product->second;
         }
         tiles.push_back(std::move(tile));
     }

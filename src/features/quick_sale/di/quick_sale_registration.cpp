@@ -4,6 +4,7 @@
 
 #include "core/database_sqlite/daos/catalog_category_dao.h"
 #include "core/database_sqlite/daos/company_bookmark_dao.h"
+#include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/di/service_locator.h"
@@ -15,7 +16,10 @@
 #include "core/services/feature_flags/feature_flags_service.h"
 #include "features/quick_sale/data/company_bookmark_repository_impl.h"
 #include "features/payment/domain/repositories/company_payment_types_repository.h"
+#include "features/quick_sale/di/quick_sale_live_sources.h"
 #include "features/quick_sale/di/quick_sale_sale_adapters.h"
+#include "core/services/connectivity/connectivity_service.h"
+#include "features/sync_engine/inbound_sync/domain/engine/inbound_sync_engine.h"
 #include "features/sale/data/discount_limit_repository.h"
 #include "features/sale/data/sale_product_lookup.h"
 #include "features/sale/data/sale_reference_data.h"
@@ -45,7 +49,7 @@ struct FavouritesStore {
           local(std::move(local_)),
           legacy(std::move(legacy_)),
           rows(db->dao<CompanyBookmarkDao>(), *settings, replacer()),
-          entities(db->dao<ProductDao>(), db->dao<CatalogCategoryDao>(), *settings),
+          entities(db->dao<ProductDao>(), db->dao<CatalogCategoryDao>(), db->dao<OrderDao>(), *settings),
           repository(*api, rows, entities, *local) {}
 
     // Through the legacy facade when there is one (it mirrors the rows into the legacy store).
@@ -68,6 +72,7 @@ struct GroceryController {
     QuickSaleOrdersOverSale orders;
     GroceryPriceBasesOverSale priceBases;
     GroceryLookupsOverSale lookups;
+    std::unique_ptr<GroceryLiveSourcesOverSession> live;
     std::shared_ptr<KeyValueStore> settings;
     std::shared_ptr<CompanyBookmarkRepository> favourites;
     std::unique_ptr<GroceryBloc> bloc;
@@ -83,11 +88,15 @@ std::shared_ptr<GroceryBloc> makeGroceryBloc(ServiceLocator& l, GrocerySaleConte
         GroceryPriceBasesOverSale(l.get<DiscountLimitRepository>()),
         GroceryLookupsOverSale(l.get<SaleProductLookup>(), l.get<SaleSearchRepositoryImpl>(), db, settings,
                                l.tryGet<FeatureFlagsService>()),
+        std::make_unique<GroceryLiveSourcesOverSession>(l.get<SaleReferenceData>(), l.get<DiscountLimitRepository>(),
+                                                        l.tryGet<ConnectivityService>(), l.tryGet<InboundSyncEngine>(),
+                                                        l.get<LocalStorage>()),
         settings, l.get<CompanyBookmarkRepository>(), nullptr});
     parts->lookups.payments = l.tryGet<CompanyPaymentTypesRepository>();
     parts->bloc = std::make_unique<GroceryBloc>(parts->orders, parts->priceBases, parts->lookups, *parts->favourites,
                                                 *parts->settings,
                                                 HydratedStorage::instance(), std::move(context));
+    parts->bloc->follow(*parts->live);
     return std::shared_ptr<GroceryBloc>(parts, parts->bloc.get());
 }
 

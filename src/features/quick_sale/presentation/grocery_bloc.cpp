@@ -71,6 +71,9 @@ GroceryBloc::GroceryBloc(QuickSaleOrders& orders, GroceryPriceBases& priceBases,
     registerClientHandlers();
     registerPaymentHandlers();
     registerFavouriteHandlers();
+    registerCategoryHandlers();
+    registerTapHandlers();
+    registerLiveHandlers();
 
     if (storage) {
         auto saved = std::make_unique<GrocerySavedState>(*storage, state(), [&settings] {
@@ -124,11 +127,11 @@ void GroceryBloc::registerChequeHandlers() {
         co_return;
     });
     on<GroceryReplaceChequeEvent>([](GroceryReplaceChequeEvent e, Emit emit) -> QCoro::Task<> {
-        auto next = emit.state();
-        const auto index = next.chequeIndexOf(e.oldChequeId);
-        if (!index) co_return;
-        next.cheques[*index] = std::move(e.cheque);
-        emit(std::move(next));
+        withCheque(emit, e.oldChequeId, [&](GroceryChequeEntity& cheque) {
+            cheque = std::move(e.cheque);
+            return true;
+        });
+        co_return;
     });
     on<GrocerySetEposEnabledEvent>([](GrocerySetEposEnabledEvent e, Emit emit) -> QCoro::Task<> {
         auto next = emit.state();
@@ -240,6 +243,7 @@ QCoro::Task<> GroceryBloc::_init(Emit emit) {
         int& n;
         ~Done() { --n; }
     } done{_running};
+    if (_live) startDetached(_refreshProductSettings(), QStringLiteral("GroceryBloc: product settings refresh"));
     const auto restored = emit.state().cheques;
     std::vector<GroceryChequeEntity> kept;
     for (const auto& cheque : restored) {
@@ -331,6 +335,8 @@ QCoro::Task<> GroceryBloc::_deleteCheque(GroceryDeleteChequeEvent event, Emit em
         next.selectedItemIndex = 0;
         emit(std::move(next));
     }
+    // A completed sale changes which products sold last.
+    if (event.afterSale) _favourites.invalidateLastSoldCache();
     add(GroceryLoadFavouritesEvent{});
     // The cheque's open order goes with it; a paid or postponed one stays.
     if (!ownOrder) co_return;

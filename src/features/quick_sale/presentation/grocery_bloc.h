@@ -4,6 +4,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 #include <set>
 #include <vector>
@@ -12,10 +13,12 @@
 #include "features/quick_sale/domain/grocery_lookups.h"
 #include "features/quick_sale/domain/grocery_price_bases.h"
 #include "features/quick_sale/domain/quick_sale_orders.h"
+#include "features/quick_sale/presentation/grocery_helpers.h"
 #include "features/quick_sale/presentation/grocery_state.h"
 
 namespace marvo {
 
+class GroceryLiveSources;
 class HydratedStorage;
 class KeyValueStore;
 class GrocerySavedState;
@@ -121,6 +124,12 @@ struct GroceryReturnQuantityEvent {
     QString lineId;
     double quantity = 0;
 };
+// A tap on a product tile (the grid, an opened category, the search results): adds the product
+// or raises its line. `markingCodes` are the codes the cashier entered when they were asked for.
+struct GroceryTapProductEvent {
+    SaleProductEntity product;
+    std::optional<std::vector<QString>> markingCodes;
+};
 // A scanned or typed code; a blank one looks nothing up.
 struct GroceryAddByBarcodeEvent { QString barcode; };
 // A hardware key (Qt::Key) from the application's key stream.
@@ -132,6 +141,11 @@ struct GrocerySetFlagsEvent {
     bool gs1Enabled = false;
     bool multipleBarcodesEnabled = false;
 };
+struct GrocerySetGs1EnabledEvent { bool gs1Enabled = false; };
+struct GrocerySetMultipleBarcodesEnabledEvent { bool multipleBarcodesEnabled = false; };
+// The back office can be reached again: favourites refused earlier go back for delivery, then the
+// grid is read through the server.
+struct GroceryConnectedEvent {};
 struct GrocerySearchClientEvent { QString query; };
 struct GrocerySubmitClientSearchEvent { QString query; };
 struct GroceryAddClientEvent { CustomerEntity client; };
@@ -147,6 +161,12 @@ struct GroceryApplyFavouritesEditEvent {
     std::vector<GroceryFavorite> favorites;
     std::set<QString> deletableKeys;
 };
+struct GroceryOpenFavoriteCategoryEvent { GroceryCategoryEntity category; };
+struct GroceryCloseFavoriteCategoryEvent {};
+// Waits 300 ms; a newer one replaces it.
+struct GrocerySearchCategoryEvent { QString query; };
+// Brings the categories from the back office, then searches the shown query again.
+struct GroceryRefreshCategoriesEvent {};
 struct GrocerySetPermissionsEvent { std::map<QString, PermissionEntity> permissions; };
 struct GroceryRemoveChequeDiscountEvent {};
 // A whole cheque worked out outside a handler (the live-order check), put back by its id.
@@ -173,6 +193,15 @@ public:
     // when a plain sale's order vanished). Nothing on failure, told as orderCannotUpdate.
     QCoro::Task<std::optional<SaleOrderEntity>> currentOrder(QString cashboxId, QString cashboxName);
 
+    // Follows `live` until the controller closes: permissions, flags, discount limits, keys, the
+    // layer state and the connection become events; the product settings and categories are
+    // synchronised through it.
+    void follow(GroceryLiveSources& live);
+
+    // The cart-line sheet's answer for line `lineId` of cheque `chequeId`: its free price or
+    // discount first, then its quantity. A line gone meanwhile takes neither.
+    void applyProductSheetResult(const ProductSheetResponse& result, const QString& chequeId, const QString& lineId);
+
     // How many times the saved state was written.
     [[nodiscard]] int savedStateWrites() const;
     [[nodiscard]] int runningHandlers() const { return _running; }
@@ -193,6 +222,19 @@ private:
     void registerLookupHandlers();
     void registerClientHandlers();
     void registerFavouriteHandlers();
+    void registerCategoryHandlers();
+    void registerTapHandlers();
+    void registerLiveHandlers();
+    QCoro::Task<> _refreshProductSettings();
+    void sendAnalytics(const char* event, const char* subEvent);
+    void _tapProduct(const GroceryTapProductEvent& event, const Emit& emit);
+    // A favourite product (a hot key): one unit, or what is left of it when less than one is.
+    void addFavouriteToCart(const SaleProductEntity& product);
+    // F1 to F12: the favourite at that position, or the opened category's product there.
+    void _favouriteKey(int position, const GroceryState& state);
+    QCoro::Task<> _openCategory(GroceryOpenFavoriteCategoryEvent event, Emit emit);
+    QCoro::Task<> _searchCategories(GrocerySearchCategoryEvent event, Emit emit);
+    QCoro::Task<> _refreshCategories(Emit emit);
     QCoro::Task<> _loadFavourites(Emit emit);
     QCoro::Task<> _refreshFavourites(Emit emit);
     QCoro::Task<> _addByBarcode(GroceryAddByBarcodeEvent event, Emit emit);
@@ -213,9 +255,16 @@ private:
     [[nodiscard]] bool discountLimitBypassed(const GroceryState& state) const;
     [[nodiscard]] bool discountLimitEnforced(const GroceryState& state) const;
     void _notice(const Emit& emit, DiscountLimitViolation violation, QStringList names);
+    // The limits' decision: a refusal is told and answers false; a cut keeps the allowed `value`
+    // and the names for the notice that follows the change.
+    bool takeLimitDecision(const Emit& emit, const DiscountLimitDecision& decision, double& value,
+                           std::optional<QStringList>& clampedNames);
     // Asks for a re-check when the cheque carries a cheque discount.
     void revalidateIfDiscounted(const GroceryChequeEntity& cheque);
     void _raise(const Emit& emit, GroceryError error, std::optional<SaleProductEntity> product = std::nullopt);
+    // Finds cheque `chequeId` in the current state, lets `change` alter it and emits the state;
+    // nothing is emitted when the cheque is gone or `change` answers false. Answers whether it emitted.
+    static bool withCheque(const Emit& emit, const QString& chequeId, const std::function<bool(GroceryChequeEntity&)>& change);
     QCoro::Task<CustomerEntity> customerOf(std::optional<QString> customerId, Emit emit);
 
     [[nodiscard]] bool allowNegativeBalance() const;
@@ -225,6 +274,9 @@ private:
     GroceryLookups& _lookups;
     CompanyBookmarkRepository& _favourites;
     KeyValueStore& _settings;
+    GroceryLiveSources* _live = nullptr;
+    std::vector<Subscription> _subscriptions;
+    std::vector<std::shared_ptr<const void>> _streams;  // the streams of _subscriptions
     GrocerySavedState* _saved = nullptr;
     // Counts a handler that waits while it runs (tests wait for none to be left).
     struct Running {

@@ -37,15 +37,12 @@ void GroceryBloc::registerClientHandlers() {
                 emit(std::move(next));
                 co_return;
             }
-            next.clientSearchStatus = GroceryRequestStatus::inProgress;
-            emit(std::move(next));
-            auto searching = attempt(_lookups.searchClients(e.query));
-            const Attempt<std::vector<CustomerEntity>> found = co_await emit.guard(std::move(searching));
-            auto done = emit.state();
-            if (found.failure) Log::e(QStringLiteral("GroceryBloc: client search failed"), found.failure);
-            done.clientSearchResults = found.failure ? std::vector<CustomerEntity>{} : *found.value;
-            done.clientSearchStatus = found.failure ? GroceryRequestStatus::failure : GroceryRequestStatus::success;
-            emit(std::move(done));
+            auto searching = emit.track(
+                &GroceryState::clientSearchStatus, _lookups.searchClients(e.query),
+                [](GroceryState& s, std::vector<CustomerEntity> found) { s.clientSearchResults = std::move(found); },
+                [](GroceryState& s, const std::exception_ptr&) { s.clientSearchResults.clear(); },
+                QStringLiteral("GroceryBloc: client search"));
+            co_await std::move(searching);
         },
         EventMode::restartable);
     on<GrocerySubmitClientSearchEvent>([this](GrocerySubmitClientSearchEvent e, Emit emit) -> QCoro::Task<> {

@@ -38,6 +38,14 @@ bool unitMatches(DiscountType type, const std::optional<QString>& unit) {
 
 }  // namespace
 
+bool GroceryBloc::withCheque(const Emit& emit, const QString& chequeId, const std::function<bool(GroceryChequeEntity&)>& change) {
+    auto next = emit.state();
+    const auto index = next.chequeIndexOf(chequeId);
+    if (!index || !change(next.cheques[*index])) return false;
+    emit(std::move(next));
+    return true;
+}
+
 bool GroceryBloc::discountLimitBypassed(const GroceryState& state) const {
     const auto found = state.permissions.find(QStringLiteral("discount-limit"));
     return found != state.permissions.end() && found->second.isActive;
@@ -49,6 +57,19 @@ bool GroceryBloc::discountLimitEnforced(const GroceryState& state) const {
 
 void GroceryBloc::_notice(const Emit& emit, DiscountLimitViolation violation, QStringList names) {
     emit.effect(GroceryDiscountLimitNotice{++_noticeSequence, violation, std::move(names)});
+}
+
+bool GroceryBloc::takeLimitDecision(const Emit& emit, const DiscountLimitDecision& decision, double& value,
+                                    std::optional<QStringList>& clampedNames) {
+    if (const auto* rejected = std::get_if<DiscountRejected>(&decision)) {
+        _notice(emit, rejected->violation, rejected->productNames);
+        return false;
+    }
+    if (const auto* clamped = std::get_if<DiscountClamped>(&decision)) {
+        value = clamped->value;
+        clampedNames = clamped->productNames;
+    }
+    return true;
 }
 
 void GroceryBloc::revalidateIfDiscounted(const GroceryChequeEntity& cheque) {
@@ -146,24 +167,16 @@ QCoro::Task<> GroceryBloc::_setChequeDiscount(GroceryChequeDiscountEvent event, 
     if (type != DiscountType::none) {
         auto checking = _checkChequeDiscount(cheque, type, value);
         const DiscountLimitDecision decision = co_await emit.guard(std::move(checking));
-        if (const auto* rejected = std::get_if<DiscountRejected>(&decision)) {
-            _notice(emit, rejected->violation, rejected->productNames);
-            co_return;
-        }
-        if (const auto* clamped = std::get_if<DiscountClamped>(&decision)) {
-            value = clamped->value;
-            clampedNames = clamped->productNames;
-        }
+        if (!takeLimitDecision(emit, decision, value, clampedNames)) co_return;
     }
-    auto next = emit.state();
-    const auto index = next.chequeIndexOf(cheque.chequeId);
-    if (!index) co_return;
-    ChequeChange change;
-    change.discountType = type;
-    change.discountValue = type == DiscountType::none ? 0 : value;
-    next.cheques[*index] = applyChequeChange(next.cheques[*index], std::move(change));
-    emit(std::move(next));
-    if (clampedNames) _notice(emit, DiscountLimitViolation::maxDiscountExceeded, *clampedNames);
+    const bool changed = withCheque(emit, cheque.chequeId, [&](GroceryChequeEntity& current) {
+        ChequeChange change;
+        change.discountType = type;
+        change.discountValue = type == DiscountType::none ? 0 : value;
+        current = applyChequeChange(current, std::move(change));
+        return true;
+    });
+    if (changed && clampedNames) _notice(emit, DiscountLimitViolation::maxDiscountExceeded, *clampedNames);
 }
 
 QCoro::Task<> GroceryBloc::_setLineDiscount(GroceryLineDiscountEvent event, Emit emit) {
@@ -199,47 +212,37 @@ QCoro::Task<> GroceryBloc::_setLineDiscount(GroceryLineDiscountEvent event, Emit
             const int precision = static_cast<int>(_settings.getInt(QStringLiteral("retailPrecision")).value_or(0));
             const auto& settings = *emit.state().discountLimitSettings;
             const auto decision = DiscountLimitPolicy::checkItemDiscount(basis, precision, settings, kindOf(type), value);
-            if (const auto* rejected = std::get_if<DiscountRejected>(&decision)) {
-                _notice(emit, rejected->violation, rejected->productNames);
-                co_return;
-            }
-            if (const auto* clamped = std::get_if<DiscountClamped>(&decision)) {
-                clampedNames = clamped->productNames;
-                if (type == DiscountType::percent || clamped->value < price) {
-                    value = clamped->value;
-                } else {
-                    // The lowest allowed price is not below the line's own: keep the asked price as a
-                    // percentage, within the cap.
-                    double percent = price > 0 ? (1 - event.discount / price) * 100 : 0;
-                    if (settings.productDiscountLimit > 0) percent = std::min(percent, settings.productDiscountLimit);
-                    value = std::max(0.0, percent);
-                    type = DiscountType::percent;
-                }
+            if (!takeLimitDecision(emit, decision, value, clampedNames)) co_return;
+            if (clampedNames && type != DiscountType::percent && value >= price) {
+                // The lowest allowed price is not below the line's own: keep the asked price as a
+                // percentage, within the cap.
+                double percent = price > 0 ? (1 - event.discount / price) * 100 : 0;
+                if (settings.productDiscountLimit > 0) percent = std::min(percent, settings.productDiscountLimit);
+                value = std::max(0.0, percent);
+                type = DiscountType::percent;
             }
         }
     }
-    auto next = emit.state();
-    const auto index = next.chequeIndexOf(event.chequeId);
-    if (!index) co_return;
-    auto& cheque = next.cheques[*index];
-    const auto at = cheque.lineIndexOf(event.lineId);
-    if (!at) co_return;
-    auto items = cheque.items;
-    SaleOrderItemEntity changed = items[*at];
-    changed.discountPercent = Num(value);
-    changed.discountUnit = type == DiscountType::none ? QString() : discountTypeName(type);
-    if (type == DiscountType::amount || (type == DiscountType::percent && value > 0)) {
-        changed.freePrice = false;
-        changed.freePriceValue = Num(0);
-    }
-    const bool differs = changed.discountPercent != items[*at].discountPercent || changed.discountUnit != items[*at].discountUnit;
-    items[*at] = changed;
-    ChequeChange change;
-    change.items = std::move(items);
-    if (differs) change.discountChangedItem = changed;
-    cheque = applyChequeChange(cheque, std::move(change));
-    emit(std::move(next));
-    if (clampedNames) _notice(emit, DiscountLimitViolation::maxDiscountExceeded, *clampedNames);
+    const bool applied = withCheque(emit, event.chequeId, [&](GroceryChequeEntity& cheque) {
+        const auto at = cheque.lineIndexOf(event.lineId);
+        if (!at) return false;
+        auto items = cheque.items;
+        SaleOrderItemEntity changed = items[*at];
+        changed.discountPercent = Num(value);
+        changed.discountUnit = type == DiscountType::none ? QString() : discountTypeName(type);
+        if (type == DiscountType::amount || (type == DiscountType::percent && value > 0)) {
+            changed.freePrice = false;
+            changed.freePriceValue = Num(0);
+        }
+        const bool differs = changed.discountPercent != items[*at].discountPercent || changed.discountUnit != items[*at].discountUnit;
+        items[*at] = changed;
+        ChequeChange change;
+        change.items = std::move(items);
+        if (differs) change.discountChangedItem = changed;
+        cheque = applyChequeChange(cheque, std::move(change));
+        return true;
+    });
+    if (applied && clampedNames) _notice(emit, DiscountLimitViolation::maxDiscountExceeded, *clampedNames);
 }
 
 QCoro::Task<> GroceryBloc::_setFreePrice(GroceryFreePriceEvent event, Emit emit) {
@@ -264,40 +267,31 @@ QCoro::Task<> GroceryBloc::_setFreePrice(GroceryFreePriceEvent event, Emit emit)
         if (found != bases.constEnd()) {
             const int precision = static_cast<int>(_settings.getInt(QStringLiteral("retailPrecision")).value_or(0));
             const auto decision = DiscountLimitPolicy::checkFreePrice(*found, precision, *emit.state().discountLimitSettings, freePrice);
-            if (const auto* rejected = std::get_if<DiscountRejected>(&decision)) {
-                _notice(emit, rejected->violation, rejected->productNames);
-                co_return;
-            }
-            if (const auto* clamped = std::get_if<DiscountClamped>(&decision)) {
-                freePrice = clamped->value;
-                clampedNames = clamped->productNames;
-            }
+            if (!takeLimitDecision(emit, decision, freePrice, clampedNames)) co_return;
         }
     }
-    auto next = emit.state();
-    const auto index = next.chequeIndexOf(event.chequeId);
-    if (!index) co_return;
-    auto& cheque = next.cheques[*index];
-    const auto at = cheque.lineIndexOf(event.lineId);
-    if (!at) co_return;
-    auto items = cheque.items;
-    auto& changed = items[*at];
-    changed.totalPrice = Num(freePrice * valueOf(changed.measurementValue));
-    changed.discountPercent = Num(0);
-    changed.discountUnit = QString();
-    changed.freePrice = true;
-    changed.freePriceValue = Num(freePrice);
-    ChequeChange change;
-    change.items = std::move(items);
-    if (cheque.discountType != DiscountType::none) {
-        // The cheque discount ends; the other lines keep what it gave them.
-        change.discountType = DiscountType::none;
-        change.discountValue = 0;
-        change.updateDiscount = false;
-    }
-    cheque = applyChequeChange(cheque, std::move(change));
-    emit(std::move(next));
-    if (clampedNames) _notice(emit, DiscountLimitViolation::maxDiscountExceeded, *clampedNames);
+    const bool applied = withCheque(emit, event.chequeId, [&](GroceryChequeEntity& cheque) {
+        const auto at = cheque.lineIndexOf(event.lineId);
+        if (!at) return false;
+        auto items = cheque.items;
+        auto& changed = items[*at];
+        changed.totalPrice = Num(freePrice * valueOf(changed.measurementValue));
+        changed.discountPercent = Num(0);
+        changed.discountUnit = QString();
+        changed.freePrice = true;
+        changed.freePriceValue = Num(freePrice);
+        ChequeChange change;
+        change.items = std::move(items);
+        if (cheque.discountType != DiscountType::none) {
+            // The cheque discount ends; the other lines keep what it gave them.
+            change.discountType = DiscountType::none;
+            change.discountValue = 0;
+            change.updateDiscount = false;
+        }
+        cheque = applyChequeChange(cheque, std::move(change));
+        return true;
+    });
+    if (applied && clampedNames) _notice(emit, DiscountLimitViolation::maxDiscountExceeded, *clampedNames);
 }
 
 QCoro::Task<> GroceryBloc::_revalidate(GroceryRevalidateChequeDiscountEvent event, Emit emit) {
@@ -308,19 +302,17 @@ QCoro::Task<> GroceryBloc::_revalidate(GroceryRevalidateChequeDiscountEvent even
     auto checking = _checkChequeDiscount(checked, checked.discountType, checked.discountValue.toDouble());
     const DiscountLimitDecision decision = co_await emit.guard(std::move(checking));
     if (std::holds_alternative<DiscountAllowed>(decision)) co_return;
-    auto next = emit.state();
-    const auto now = next.chequeIndexOf(event.chequeId);
-    if (!now) co_return;
-    auto& cheque = next.cheques[*now];
-    // Only the discount that was checked is reset: a cheque changed meanwhile is checked again by its own change.
-    if (cheque.discountType != checked.discountType || cheque.discountValue != checked.discountValue || cheque.items != checked.items)
-        co_return;
-    ChequeChange change;
-    change.discountType = DiscountType::none;
-    change.discountValue = 0;
-    cheque = applyChequeChange(cheque, std::move(change));
-    emit(std::move(next));
-    _notice(emit, DiscountLimitViolation::chequeDiscountReset, {});
+    const bool reset = withCheque(emit, event.chequeId, [&](GroceryChequeEntity& cheque) {
+        // Only the discount that was checked is reset: a cheque changed meanwhile is checked again by its own change.
+        if (cheque.discountType != checked.discountType || cheque.discountValue != checked.discountValue || cheque.items != checked.items)
+            return false;
+        ChequeChange change;
+        change.discountType = DiscountType::none;
+        change.discountValue = 0;
+        cheque = applyChequeChange(cheque, std::move(change));
+        return true;
+    });
+    if (reset) _notice(emit, DiscountLimitViolation::chequeDiscountReset, {});
 }
 
 }  // namespace marvo

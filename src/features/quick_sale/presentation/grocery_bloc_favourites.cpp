@@ -6,12 +6,23 @@ namespace marvo {
 
 namespace {
 
-void putFavourites(GroceryState& state, std::vector<GroceryFavorite> tiles) {
-    state.bookmarkedProducts.clear();
-    for (const auto& tile : tiles)
-        if (tile.type == GroceryFavorite::Type::product && tile.product) state.bookmarkedProducts.push_back(*tile.product);
-    state.favorites = std::move(tiles);
-    state.favoritesLoaded = true;
+// Reads the favourites from `source` and shows them; a failed read keeps the grid as it is and
+// answers false.
+QCoro::Task<bool> showFavourites(CompanyBookmarkRepository& store, FavoritesSource source, GroceryBloc::Emit emit) {
+    auto reading = attempt(store.getFavorites(source));
+    const Attempt<std::vector<GroceryFavorite>> read = co_await emit.guard(std::move(reading));
+    if (read.failure) {
+        Log::e(QStringLiteral("getBookmarkedProducts failed"), read.failure);
+        co_return false;
+    }
+    auto next = emit.state();
+    next.bookmarkedProducts.clear();
+    for (const auto& tile : *read.value)
+        if (tile.type == GroceryFavorite::Type::product && tile.product) next.bookmarkedProducts.push_back(*tile.product);
+    next.favorites = *read.value;
+    next.favoritesLoaded = true;
+    emit(std::move(next));
+    co_return true;
 }
 
 }  // namespace
@@ -27,6 +38,7 @@ void GroceryBloc::registerFavouriteHandlers() {
             Log::e(QStringLiteral("GroceryBloc: adding the favourite failed"), added.failure);
             co_return;
         }
+        sendAnalytics("clear_bookmarked_products", "add");
         auto refreshing = _refreshFavourites(emit);
         co_await std::move(refreshing);
     });
@@ -38,46 +50,26 @@ void GroceryBloc::registerFavouriteHandlers() {
             Log::e(QStringLiteral("GroceryBloc: storing the edited favourites failed"), replaced.failure);
             co_return;
         }
+        sendAnalytics("clear_bookmarked_products", "change");
         auto refreshing = _refreshFavourites(emit);
         co_await std::move(refreshing);
     });
 }
 
 QCoro::Task<> GroceryBloc::_refreshFavourites(Emit emit) {
-    auto reading = attempt(_favourites.getFavorites(FavoritesSource::cache));
-    const Attempt<std::vector<GroceryFavorite>> cached = co_await emit.guard(std::move(reading));
-    if (cached.failure) {
-        Log::e(QStringLiteral("getBookmarkedProducts failed"), cached.failure);
-        co_return;
-    }
-    auto next = emit.state();
-    putFavourites(next, *cached.value);
-    emit(std::move(next));
+    auto showing = showFavourites(_favourites, FavoritesSource::cache, emit);
+    if (!co_await std::move(showing)) co_return;
     add(GroceryLoadFavouritesEvent{});  // delivers the change and brings the merged list
 }
 
 QCoro::Task<> GroceryBloc::_loadFavourites(Emit emit) {
     const Running running(_running);
     if (!emit.state().favoritesLoaded) {
-        auto reading = attempt(_favourites.getFavorites(FavoritesSource::cache));
-        const Attempt<std::vector<GroceryFavorite>> cached = co_await emit.guard(std::move(reading));
-        if (cached.failure) {
-            Log::e(QStringLiteral("getBookmarkedProducts failed"), cached.failure);
-            co_return;
-        }
-        auto next = emit.state();
-        putFavourites(next, *cached.value);
-        emit(std::move(next));
+        auto showing = showFavourites(_favourites, FavoritesSource::cache, emit);
+        if (!co_await std::move(showing)) co_return;
     }
-    auto reading = attempt(_favourites.getFavorites(FavoritesSource::remote));
-    const Attempt<std::vector<GroceryFavorite>> remote = co_await emit.guard(std::move(reading));
-    if (remote.failure) {
-        Log::e(QStringLiteral("getBookmarkedProducts failed"), remote.failure);
-        co_return;
-    }
-    auto next = emit.state();
-    putFavourites(next, *remote.value);
-    emit(std::move(next));
+    auto showing = showFavourites(_favourites, FavoritesSource::remote, emit);
+    co_await std::move(showing);
 }
 
 }  // namespace marvo

@@ -67,7 +67,9 @@ void GroceryBloc::_key(int key, const Emit& emit) {
     case Qt::Key_Backspace:
         if (cheque && !cheque->items.empty()) add(GroceryDeleteLinePopupEvent{});
         return;
-    default: return;
+    default:
+        if (key >= Qt::Key_F1 && key <= Qt::Key_F12) _favouriteKey(key - Qt::Key_F1, emit.state());
+        return;
     }
 }
 

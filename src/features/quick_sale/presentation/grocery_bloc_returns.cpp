@@ -249,11 +249,12 @@ void GroceryBloc::_returnQuantity(const GroceryReturnQuantityEvent& event, const
         if (before != 0) line.totalPrice = Num(valueOf(line.totalPrice) / before * quantity);
         line.returnedMeasurementValue = Num(quantity);
     }
-    auto next = state;
-    ChequeChange change;
-    change.returnItems = std::move(lines);
-    next.cheques[*chequeIndex] = applyChequeChange(cheque, std::move(change));
-    emit(std::move(next));
+    withCheque(emit, event.chequeId, [&](GroceryChequeEntity& changed) {
+        ChequeChange change;
+        change.returnItems = std::move(lines);
+        changed = applyChequeChange(changed, std::move(change));
+        return true;
+    });
 }
 
 }  // namespace marvo

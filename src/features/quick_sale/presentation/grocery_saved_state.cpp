@@ -9,8 +9,13 @@ namespace marvo {
 using Json = nlohmann::ordered_json;
 
 Json groceryStateToJson(const GroceryState& state, bool wholesale) {
+    return groceryStateToJson(state, wholesale, [](const GroceryChequeEntity& cheque, std::size_t) { return recordToJson(cheque); });
+}
+
+Json groceryStateToJson(const GroceryState& state, bool wholesale,
+                        const std::function<Json(const GroceryChequeEntity&, std::size_t)>& chequeJson) {
     Json cheques = Json::array();
-    for (const auto& cheque : state.cheques) cheques.push_back(recordToJson(cheque));
+    for (std::size_t i = 0; i < state.cheques.size(); ++i) cheques.push_back(chequeJson(state.cheques[i], i));
     Json cashBoxes = Json::array();
     for (const auto& cashbox : state.cashBoxes) cashBoxes.push_back(recordToJson(cashbox));
     Json users = Json::array();
@@ -105,12 +110,22 @@ std::optional<GroceryState> GrocerySavedState::restore() {
 
 void GrocerySavedState::save(const GroceryState& state) {
     Json json;
+    std::vector<std::pair<GroceryChequeEntity, Json>> cheques;
+    cheques.reserve(state.cheques.size());
     try {
-        json = groceryStateToJson(state, _wholesale());
+        json = groceryStateToJson(state, _wholesale(), [&](const GroceryChequeEntity& cheque, std::size_t i) {
+            if (i < _cheques.size() && _cheques[i].first == cheque) {
+                cheques.push_back(_cheques[i]);
+            } else {
+                cheques.emplace_back(cheque, recordToJson(cheque));
+            }
+            return cheques.back().second;
+        });
     } catch (const std::exception& e) {
         Log::e(QStringLiteral("GroceryBloc: state could not be saved"), e);
         return;
     }
+    _cheques = std::move(cheques);
     if (_lastWritten && *_lastWritten == json) return;
     _lastWritten = json;
     ++_writes;

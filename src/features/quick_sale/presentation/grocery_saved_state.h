@@ -20,6 +20,10 @@ inline constexpr auto kGroceryStateKey = "GrocceryBloc";
 // Selection, search results, payment types and error marks are not kept; "wholeSaleEnabled" is
 // the wholesale setting at the time of writing.
 [[nodiscard]] nlohmann::ordered_json groceryStateToJson(const GroceryState& state, bool wholesale);
+// The same, each cheque in the stored form `chequeJson` gives (cheque, its index).
+[[nodiscard]] nlohmann::ordered_json groceryStateToJson(
+    const GroceryState& state, bool wholesale,
+    const std::function<nlohmann::ordered_json(const GroceryChequeEntity&, std::size_t)>& chequeJson);
 
 // `seeds` (the page's values) with what `json` keeps: each cheque read on its own, so one
 // unreadable cheque is dropped and logged and the others come back. Cheque 0 and line 0 are
@@ -44,6 +48,8 @@ private:
     GroceryState _seeds;
     std::function<bool()> _wholesale;
     std::optional<nlohmann::ordered_json> _lastWritten;
+    // The cheques of the last stored form with theirs: an unchanged cheque is not serialised again.
+    std::vector<std::pair<GroceryChequeEntity, nlohmann::ordered_json>> _cheques;
     int _writes = 0;
 };
 

@@ -64,6 +64,14 @@ struct GroceryState {
     std::vector<GroceryFavorite> favorites;
     std::vector<SaleProductEntity> bookmarkedProducts;
     bool favoritesLoaded = false;
+    // The opened category tile and its products, sold most recently first.
+    std::optional<GroceryCategoryEntity> selectedFavoriteCategory;
+    std::vector<SaleProductEntity> categoryProducts;
+    GroceryRequestStatus categoryProductsStatus = GroceryRequestStatus::initial;
+    // The category search of the favourites editor.
+    std::vector<GroceryCategoryEntity> categorySearchResults;
+    GroceryRequestStatus categorySearchStatus = GroceryRequestStatus::initial;
+    QString categorySearchedQuery;
 
     bool operator==(const GroceryState&) const = default;
 
@@ -163,6 +171,13 @@ struct GroceryUnknownBarcode {
     std::optional<QString> createBarcode;
     bool operator==(const GroceryUnknownBarcode&) const = default;
 };
+// A tapped product needs its marking codes: the page asks for them (seeded with the codes its
+// line carries) and sends the tap again with them; a dismissed sheet sends nothing.
+struct GroceryTapCodesRequested {
+    SaleProductEntity product;
+    std::vector<QString> seedCodes;
+    bool operator==(const GroceryTapCodesRequested&) const = default;
+};
 // A submitted client search found exactly this customer: the client section chooses it.
 struct GroceryClientFound {
     CustomerEntity client;
@@ -170,6 +185,6 @@ struct GroceryClientFound {
 };
 using GroceryEffect = std::variant<GroceryErrorRaised, GroceryProductAdded, GroceryMarkingRequested, GroceryConfirmLineDelete,
                                    GroceryOpenLineSheet, GroceryDiscountLimitNotice, GroceryPostponed, GroceryUnknownBarcode,
-                                   GroceryClientFound>;
+                                   GroceryClientFound, GroceryTapCodesRequested>;
 
 }  // namespace marvo

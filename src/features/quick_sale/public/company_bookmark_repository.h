@@ -39,7 +39,8 @@ struct GroceryFavorite {
 enum class FavoritesSource { cache, remote };
 
 // The company's quick-sale favourites, kept locally first and delivered to the back office.
-// The four operations run one after another, in call order.
+// The four favourites operations run one after another, in call order; the category reads only
+// read other stores and run at once.
 class CompanyBookmarkRepository {
 public:
     virtual ~CompanyBookmarkRepository() = default;
@@ -49,6 +50,14 @@ public:
     virtual QCoro::Task<> replaceFavorites(std::vector<GroceryFavorite> favorites, std::set<QString> deletableKeys) = 0;
     // Favourites the back office refused as unauthorised go back for delivery.
     virtual QCoro::Task<> retryFailed() = 0;
+
+    // Live categories whose name contains the query, each with its number of visible products.
+    virtual QCoro::Task<std::vector<GroceryCategoryEntity>> searchCategories(QString query) = 0;
+    // The category's products, sold most recently (within 90 days) first, the others in the
+    // catalogue's order; an empty list when they cannot be read.
+    virtual QCoro::Task<std::vector<SaleProductEntity>> getCategoryProducts(QString categoryId) = 0;
+    // Forgets the sale times behind that order (a sale was just completed).
+    virtual void invalidateLastSoldCache() = 0;
 };
 
 }  // namespace marvo

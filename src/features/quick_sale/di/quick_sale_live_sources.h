@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+#include "features/quick_sale/domain/grocery_live_sources.h"
+
+namespace marvo {
+
+class ConnectivityService;
+class DiscountLimitRepository;
+class InboundSyncEngine;
+class LocalStorage;
+class SaleReferenceData;
+
+// The quick sale's live sources in a session: the sale's reference data (permissions, GS1,
+// multiple barcodes, fiscal module), the discount-limit repository, the connectivity service, the
+// application's key and layer streams and the inbound synchronisation engine. Any of the optional
+// parts may be missing: its stream stays silent, its run fails.
+class GroceryLiveSourcesOverSession final : public GroceryLiveSources {
+public:
+    GroceryLiveSourcesOverSession(std::shared_ptr<SaleReferenceData> references, std::shared_ptr<DiscountLimitRepository> limits,
+                                  std::shared_ptr<ConnectivityService> connectivity, std::shared_ptr<InboundSyncEngine> inboundSync,
+                                  std::shared_ptr<LocalStorage> storage);
+
+    Stream<std::map<QString, PermissionEntity>> permissions() override;
+    Stream<bool> gs1Enabled() override;
+    Stream<bool> multipleBarcodesEnabled() override;
+    Stream<bool> eposEnabled() override;
+    Stream<std::optional<DiscountLimitSettings>> discountLimitSettings() override;
+    Stream<bool> connectivity() override { return _connection; }
+    Stream<int> keys() override;
+    Stream<bool> layerOpen() override;
+    QCoro::Task<GrocerySyncOutcome> runInboundSync(QString resource) override;
+    void sendAnalytics(QString event, QString subEvent) override;
+
+private:
+    std::shared_ptr<SaleReferenceData> _references;
+    std::shared_ptr<DiscountLimitRepository> _limits;
+    std::shared_ptr<ConnectivityService> _connectivity;
+    std::shared_ptr<InboundSyncEngine> _inboundSync;
+    std::shared_ptr<LocalStorage> _storage;
+    Stream<bool> _connection;
+    // Ends the connectivity subscription with this object.
+    QObject _context;
+};
+
+}  // namespace marvo
