@@ -16,6 +16,7 @@
 #include "features/main_window/presentation/main_page.h"
 #include "features/printer_settings/di/printer_settings_routes.h"
 #include "features/sale/presentation/pages/new_sale_page.h"
+#include "features/sales_history/di/sales_history_routes.h"
 #include "features/sync_engine/di/first_load_route.h"
 #include "features/sync_engine/inbound_sync/domain/repositories/inbound_sync_repository.h"
 
@@ -89,6 +90,8 @@ void installMainWindowRoutes(AppRouter& router, ServiceLocator& locator) {
                 child = makeApplicationsRoute(router, locator);
             } else if (page == AppPagesEnum::equipmentSettings) {
                 child = makePrinterSettingsRoute(locator);
+            } else if (page == AppPagesEnum::allSales) {
+                child = makeAllSalesRoute(locator, argument);
             } else if (page == AppPagesEnum::newSale || page == AppPagesEnum::grocerySale) {
                 child = salePage(locator, argument, page == AppPagesEnum::grocerySale);
             } else if (page == AppPagesEnum::dashboardPage && locator.isRegistered<InboundSyncRepository>()) {

@@ -60,6 +60,11 @@ AllSalesBloc::AllSalesBloc(AllSalesRepository& repository, QString userShopId, Q
         if (!e.orderId.isEmpty()) emit.effect(OrderOpened{e.orderId});
         co_return;
     });
+    on<PrintReport>([](PrintReport, Emit emit) -> QCoro::Task<> {
+        const auto& s = emit.state();
+        emit.effect(ReportRequested{s.stats, s.startDate, s.endDate});
+        co_return;
+    });
     on<GetOrderPrefix>([this](GetOrderPrefix, Emit emit) { return _getOrderPrefix(std::move(emit)); });
     on<SetPermissions>([this](SetPermissions e, Emit emit) { return _setPermissions(std::move(e), std::move(emit)); });
     on<SetShops>([](SetShops e, Emit emit) -> QCoro::Task<> {

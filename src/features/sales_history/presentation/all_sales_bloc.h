@@ -70,6 +70,8 @@ struct ReloadOrders {};
 struct OpenOrder {
     QString orderId;
 };
+// The cashier asks for the shift report of the shown period.
+struct PrintReport {};
 // Events of the controller itself.
 struct GetOrdersByDate {};
 struct GetOrdersStats {};
@@ -97,7 +99,13 @@ struct OrdersLoadFailed {
 struct OrderOpened {
     QString orderId;
 };
-using AllSalesEffect = std::variant<OrdersLoadFailed, OrderOpened>;
+// The report dialog opens with the statistics of the period.
+struct ReportRequested {
+    SalesStatsEntity stats;
+    QDateTime startDate;
+    QDateTime endDate;
+};
+using AllSalesEffect = std::variant<OrdersLoadFailed, OrderOpened, ReportRequested>;
 
 // The sales history: a period's orders by tab, search and filter, page by page, with the
 // statistics of every matching order. The shown orders are read again whenever the order tables
