@@ -34,64 +34,15 @@ std::optional<double> SalesFilterPanel::boundOf(const QString& text) {
 SalesFilterPanel::SalesFilterPanel(Params params, QWidget* parent)
     : QWidget(parent), _p(std::move(params)), _edited(std::make_shared<FilterModel>(_p.filter)) {
     setObjectName(QStringLiteral("salesFilterPanel"));
-    // The picker keeps its own chips; the copy follows every change.
-    const auto multi = [this](std::vector<Option> options, std::vector<Option> FilterModel::*chosen, const char* label,
-                              const char* hint) {
-        MultiSelectableSearch::Params p;
-        p.label = l10n(label);
-        p.hint = l10n(hint);
-        p.options = std::move(options);
-        p.chosen = (*_edited).*chosen;
-        p.onSelect = [this, chosen](const Option& o) {
-            ((*_edited).*chosen).push_back(o);
-            restyleReset();
-        };
-        p.onRemove = [this, chosen](int index) {
-            auto& list = (*_edited).*chosen;
-            if (index >= 0 && index < int(list.size())) list.erase(list.begin() + index);
-            restyleReset();
-        };
-        p.onClearAll = [this, chosen] {
-            ((*_edited).*chosen).clear();
-            restyleReset();
-        };
-        return new MultiSelectableSearch(std::move(p));
-    };
-    QWidget* shops = _p.chooseShops ? multi(optionsOf(_p.shops), &FilterModel::selectedShops, "FILTER_SHOP", "FILTER_SHOP_HINT")
+    QWidget* shops = _p.chooseShops ? multiPicker(optionsOf(_p.shops), &FilterModel::selectedShops, "FILTER_SHOP", "FILTER_SHOP_HINT")
                                     : nullptr;
-    QWidget* payments = multi(optionsOf(_p.paymentTypes), &FilterModel::selectedPayments, "ALL_SALES_FILTER_PAYMENT_TYPE",
+    QWidget* payments = multiPicker(optionsOf(_p.paymentTypes), &FilterModel::selectedPayments, "ALL_SALES_FILTER_PAYMENT_TYPE",
                               "ALL_SALES_FILTER_PAYMENT_TYPE_HINT");
-    const auto sumField = [this](const char* label, std::optional<double> FilterModel::*bound) {
-        CustomTextField::Params p;
-        p.label = l10n(label);
-        p.initialValue = (*_edited).*bound ? FormatNumber::formatNumber((*_edited).*bound) : QString();
-        p.onChanged = [this, bound](const QString& text) {
-            (*_edited).*bound = boundOf(text);
-            restyleReset();
-        };
-        return new CustomTextField(std::move(p));
-    };
     auto* from = sumField("FILTER_FROM", &FilterModel::sumFrom);
     from->setObjectName(QStringLiteral("salesFilterSumFrom"));
     auto* to = sumField("FILTER_TO", &FilterModel::sumTo);
-    const auto single = [this](const char* label, const char* hint, std::optional<Option> FilterModel::*chosen) {
-        SearchOption::Params p;
-        p.label = l10n(label);
-        p.hint = l10n(hint);
-        p.options = optionsOf(_p.users);
-        p.initial = (*_edited).*chosen;
-        p.onSelect = [this, chosen](const Option& o) {
-            (*_edited).*chosen = o;
-            restyleReset();
-        };
-        p.onClear = [this, chosen] {
-            ((*_edited).*chosen).reset();
-            restyleReset();
-        };
-        return new SearchOption(std::move(p));
-    };
-    auto* seller = single("ALL_SALES_FILTER_SELLER", "ALL_SALES_FILTER_SELLER_HINT", &FilterModel::selectedSeller);
-    auto* cashier = single("ALL_SALES_FILTER_CASHIER", "ALL_SALES_FILTER_CASHIER_HINT", &FilterModel::selectedCashier);
+    auto* seller = userPicker("ALL_SALES_FILTER_SELLER", "ALL_SALES_FILTER_SELLER_HINT", &FilterModel::selectedSeller);
+    auto* cashier = userPicker("ALL_SALES_FILTER_CASHIER", "ALL_SALES_FILTER_CASHIER_HINT", &FilterModel::selectedCashier);
     _reset = button(l10n("FILTER_RESET"), ButtonKind::secondary, [this] {
         if (_p.onApply) _p.onApply(FilterModel{});
     });
@@ -112,6 +63,58 @@ SalesFilterPanel::SalesFilterPanel(Params params, QWidget* parent)
         .attachTo(this);
     setSurface(this, Surface::card);
     restyleReset();
+}
+
+QWidget* SalesFilterPanel::multiPicker(std::vector<Option> options, std::vector<Option> FilterModel::*chosen,
+                                       const char* label, const char* hint) {
+    // The picker keeps its own chips; the copy follows every change.
+    MultiSelectableSearch::Params p;
+    p.label = l10n(label);
+    p.hint = l10n(hint);
+    p.options = std::move(options);
+    p.chosen = (*_edited).*chosen;
+    p.onSelect = [this, chosen](const Option& o) {
+        ((*_edited).*chosen).push_back(o);
+        restyleReset();
+    };
+    p.onRemove = [this, chosen](int index) {
+        auto& list = (*_edited).*chosen;
+        if (index >= 0 && index < int(list.size())) list.erase(list.begin() + index);
+        restyleReset();
+    };
+    p.onClearAll = [this, chosen] {
+        ((*_edited).*chosen).clear();
+        restyleReset();
+    };
+    return new MultiSelectableSearch(std::move(p));
+}
+
+CustomTextField* SalesFilterPanel::sumField(const char* label, std::optional<double> FilterModel::*bound) {
+    CustomTextField::Params p;
+    p.label = l10n(label);
+    p.initialValue = (*_edited).*bound ? FormatNumber::formatNumber((*_edited).*bound) : QString();
+    p.onChanged = [this, bound](const QString& text) {
+        (*_edited).*bound = boundOf(text);
+        restyleReset();
+    };
+    return new CustomTextField(std::move(p));
+}
+
+QWidget* SalesFilterPanel::userPicker(const char* label, const char* hint, std::optional<Option> FilterModel::*chosen) {
+    SearchOption::Params p;
+    p.label = l10n(label);
+    p.hint = l10n(hint);
+    p.options = optionsOf(_p.users);
+    p.initial = (*_edited).*chosen;
+    p.onSelect = [this, chosen](const Option& o) {
+        (*_edited).*chosen = o;
+        restyleReset();
+    };
+    p.onClear = [this, chosen] {
+        ((*_edited).*chosen).reset();
+        restyleReset();
+    };
+    return new SearchOption(std::move(p));
 }
 
 QWidget* SalesFilterPanel::transactionTypeRow() {

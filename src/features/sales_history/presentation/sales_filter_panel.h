@@ -13,6 +13,7 @@
 
 namespace marvo {
 class CustomButton;
+class CustomTextField;
 }
 
 namespace marvo::sales_history {
@@ -37,6 +38,10 @@ public:
     [[nodiscard]] const FilterModel& edited() const { return *_edited; }
 
 private:
+    [[nodiscard]] QWidget* multiPicker(std::vector<Option> options, std::vector<Option> FilterModel::*chosen,
+                                       const char* label, const char* hint);
+    [[nodiscard]] CustomTextField* sumField(const char* label, std::optional<double> FilterModel::*bound);
+    [[nodiscard]] QWidget* userPicker(const char* label, const char* hint, std::optional<Option> FilterModel::*chosen);
     [[nodiscard]] QWidget* transactionTypeRow();
     void restyleReset();
 
