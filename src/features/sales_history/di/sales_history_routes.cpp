@@ -65,6 +65,7 @@ QWidget* makeAllSalesRoute(ServiceLocator& locator, const QVariant& argument) {
     if (currency.isEmpty()) currency = QStringLiteral("UZS");
     auto* holder = new SalesHistoryHolder(together(repository, storage));
     holder->setObjectName(QStringLiteral("allSalesHolder"));
+    bloc->setSaveFileChooser(systemSaveFileChooser(holder));
     holder->setPage(new AllSalesPage(std::move(bloc), currency, std::move(seams)));
     return holder;
 }

@@ -6,7 +6,9 @@
 #include "core/async/clock.h"
 #include "core/network/errors/parse_to_error_object.h"
 #include "core/services/logging/log.h"
+#include "features/sales_history/data/sales_workbook.h"
 #include "features/sales_history/domain/all_sales_repository.h"
+#include "core/services/localization/localization.h"
 
 namespace marvo::sales_history {
 namespace {
@@ -65,6 +67,7 @@ AllSalesBloc::AllSalesBloc(AllSalesRepository& repository, QString userShopId, Q
         emit.effect(ReportRequested{s.stats, s.startDate, s.endDate});
         co_return;
     });
+    on<ExportOrdersInExcel>([this](ExportOrdersInExcel, Emit emit) { return _exportOrdersInExcel(std::move(emit)); });
     on<GetOrderPrefix>([this](GetOrderPrefix, Emit emit) { return _getOrderPrefix(std::move(emit)); });
     on<SetPermissions>([this](SetPermissions e, Emit emit) { return _setPermissions(std::move(e), std::move(emit)); });
     on<SetShops>([](SetShops e, Emit emit) -> QCoro::Task<> {
@@ -209,6 +212,45 @@ QCoro::Task<> AllSalesBloc::_setFilter(SetFilter e, Emit emit) {
     add(GetOrdersByDate{});
     if (queryChanged) add(GetOrdersStats{});
     co_return;
+}
+
+QCoro::Task<> AllSalesBloc::_exportOrdersInExcel(Emit emit) {
+    if (emit.state().exportOrdersStatus == Progress::inProgress) {
+        emit.effect(ExportBusy{});
+        co_return;
+    }
+    const auto setStatus = [&emit](Progress status) {
+        auto next = emit.state();
+        next.exportOrdersStatus = status;
+        emit(next);
+    };
+    setStatus(Progress::inProgress);
+    // The chosen range, every tab and both fiscal kinds; every page.
+    SalesQuery query = queryOf(emit.state(), false);
+    query.status = QString::fromLatin1(tabAll);
+    auto reading = attempt(_repository.getAllMatchingOrders(query));
+    const Attempt<std::vector<OrderEntity>> orders = co_await emit.guard(std::move(reading));
+    std::exception_ptr failure = orders.failure;
+    std::optional<QString> saved;
+    if (!failure) {
+        const QString period = query.startDate + QStringLiteral(" 00_00_00 - ") + query.endDate + QStringLiteral(" 00_00_00");
+        const QString name = Localization::text(QStringLiteral("ALL_SALES_EXPORT_FILE_NAME"), {{QStringLiteral("period"), period}});
+        const Clock& clock = _clock ? *_clock : Clock::instance();
+        SaveFileChooser chooser = _chooser;
+        auto saving = attempt(saveExcelWithDialog(salesWorkbook(*orders.value), name, std::move(chooser), clock));
+        const Attempt<std::optional<QString>> written = co_await emit.guard(std::move(saving));
+        failure = written.failure;
+        if (!failure) saved = *written.value;
+    }
+    if (failure) {
+        Log::e(QStringLiteral("AllSalesBloc: export error"), failure);
+        setStatus(Progress::failure);
+        emit.effect(ExportFailed{});
+    } else if (saved) {
+        setStatus(Progress::success);
+        emit.effect(ExportSaved{*saved});
+    }
+    setStatus(Progress::initial);
 }
 
 QCoro::Task<> AllSalesBloc::_getOrderPrefix(Emit emit) {

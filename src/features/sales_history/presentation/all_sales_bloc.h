@@ -16,6 +16,7 @@
 #include "shared/domain/request_progress.h"
 #include "shared/domain/shop_entity.h"
 #include "shared/domain/user_entity.h"
+#include "shared/presentation/dialogs/save_excel_dialog.h"
 
 namespace marvo {
 class Clock;
@@ -72,6 +73,8 @@ struct OpenOrder {
 };
 // The cashier asks for the shift report of the shown period.
 struct PrintReport {};
+// Every order of the query (all tabs, both fiscal kinds, every page) into a spreadsheet.
+struct ExportOrdersInExcel {};
 // Events of the controller itself.
 struct GetOrdersByDate {};
 struct GetOrdersStats {};
@@ -105,7 +108,12 @@ struct ReportRequested {
     QDateTime startDate;
     QDateTime endDate;
 };
-using AllSalesEffect = std::variant<OrdersLoadFailed, OrderOpened, ReportRequested>;
+struct ExportSaved {
+    QString path;
+};
+struct ExportFailed {};
+struct ExportBusy {};
+using AllSalesEffect = std::variant<OrdersLoadFailed, OrderOpened, ReportRequested, ExportSaved, ExportFailed, ExportBusy>;
 
 // The sales history: a period's orders by tab, search and filter, page by page, with the
 // statistics of every matching order. The shown orders are read again whenever the order tables
@@ -118,6 +126,8 @@ public:
                  const Clock* clock = nullptr, std::optional<int> tab = std::nullopt,
                  std::optional<QString> search = std::nullopt);
     void close() override;
+    // Where the spreadsheet goes: asked of the cashier (the system's save dialog by default).
+    void setSaveFileChooser(SaveFileChooser chooser) { _chooser = std::move(chooser); }
 
     // The query of the state: the list's (with its tab and fiscal filter) or the statistics' (without).
     [[nodiscard]] SalesQuery queryOf(const AllSalesState& state, bool forList) const;
@@ -132,11 +142,13 @@ private:
     QCoro::Task<> _getOrderPrefix(Emit emit);
     QCoro::Task<> _setPermissions(SetPermissions e, Emit emit);
     QCoro::Task<> _updateOrders(UpdateOrders e, Emit emit);
+    QCoro::Task<> _exportOrdersInExcel(Emit emit);
     void reload();
 
     AllSalesRepository& _repository;
     QString _userShopId;
     const Clock* _clock;
+    SaveFileChooser _chooser;
     std::vector<Subscription> _subscriptions;
     Stream<std::vector<OrderEntity>> _shownOrders;
     Stream<PermissionsBySlug> _permissions;

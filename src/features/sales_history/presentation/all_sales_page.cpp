@@ -116,7 +116,9 @@ QWidget* AllSalesPage::pagingRow() {
     _pages = new PaginationWidget(1, 1, [this](int page) { controller().add(SetFilter{.page = page}); });
     auto* sizes = new PaginationSortWidget(controller().state().limit,
                                            [this](int limit) { controller().add(SetFilter{.limit = limit, .page = 1}); });
-    _paging = layout::Row{_pages, layout::stretch, sizes}.widget();
+    auto* download = button(l10n("ALL_SALES_DOWNLOAD"), ButtonKind::secondary, [this] { controller().add(ExportOrdersInExcel{}); });
+    download->setObjectName(QStringLiteral("salesDownload"));
+    _paging = layout::Row{_pages, layout::stretch, download, sizes}.spacing(Space::m).widget();
     return _paging;
 }
 
@@ -176,6 +178,12 @@ void AllSalesPage::onEffect(const AllSalesEffect& effect) {
         if (_seams.openOrder) _seams.openOrder(this, opened->orderId);
     if (const auto* report = std::get_if<ReportRequested>(&effect))
         if (_seams.printReport) _seams.printReport(this, *report);
+    if (std::holds_alternative<ExportSaved>(effect))
+        AppFlashBar::show(this, l10n("ALL_SALES_EXPORT_SUCCESS"), FlashBarType::success);
+    if (std::holds_alternative<ExportFailed>(effect))
+        AppFlashBar::show(this, l10n("ALL_SALES_EXPORT_ERROR"), FlashBarType::error);
+    if (std::holds_alternative<ExportBusy>(effect))
+        AppFlashBar::show(this, l10n("CATALOG_EXPORT_IN_PROGRESS"), FlashBarType::warning);
 }
 
 }  // namespace marvo::sales_history
