@@ -62,6 +62,13 @@ AllSalesBloc::AllSalesBloc(AllSalesRepository& repository, QString userShopId, Q
         if (!e.orderId.isEmpty()) emit.effect(OrderOpened{e.orderId});
         co_return;
     });
+    on<OpenDatePicker>([](OpenDatePicker, Emit emit) -> QCoro::Task<> {
+        const auto& s = emit.state();
+        const auto allowed = s.permissions.find(QStringLiteral("orders"));
+        if (allowed != s.permissions.end() && allowed->second.isActive)
+            emit.effect(DatePickerRequested{s.startDate, s.endDate});
+        co_return;
+    });
     on<PrintReport>([](PrintReport, Emit emit) -> QCoro::Task<> {
         const auto& s = emit.state();
         emit.effect(ReportRequested{s.stats, s.startDate, s.endDate});
@@ -203,6 +210,7 @@ QCoro::Task<> AllSalesBloc::_setFilter(SetFilter e, Emit emit) {
     if (e.search) next.search = *e.search;
     if (e.limit) next.limit = *e.limit;
     if (e.filter) next.filter = *e.filter;
+    if (e.rangeLabel) next.rangeLabel = *e.rangeLabel;
     if (e.page)
         next.page = *e.page;
     else if (queryChanged || e.limit)

@@ -50,6 +50,7 @@ struct AllSalesState {
     PermissionsBySlug permissions;
     bool permissionsLoaded = false;
     QString orderPrefix;
+    std::optional<QString> rangeLabel;  // the last preset applied; none: today's
     bool operator==(const AllSalesState&) const = default;
 };
 
@@ -65,6 +66,7 @@ struct SetFilter {
     std::optional<QDateTime> endDate;
     std::optional<QString> search;
     std::optional<FilterModel> filter;
+    std::optional<QString> rangeLabel;
 };
 // Reads the list and the statistics again (an order was edited or deleted).
 struct ReloadOrders {};
@@ -73,6 +75,8 @@ struct OpenOrder {
 };
 // The cashier asks for the shift report of the shown period.
 struct PrintReport {};
+// The cashier asks to choose the range (a user without the "orders" permission cannot).
+struct OpenDatePicker {};
 // Every order of the query (all tabs, both fiscal kinds, every page) into a spreadsheet.
 struct ExportOrdersInExcel {};
 // Events of the controller itself.
@@ -112,8 +116,13 @@ struct ExportSaved {
     QString path;
 };
 struct ExportFailed {};
+struct DatePickerRequested {
+    QDateTime startDate;
+    QDateTime endDate;
+};
 struct ExportBusy {};
-using AllSalesEffect = std::variant<OrdersLoadFailed, OrderOpened, ReportRequested, ExportSaved, ExportFailed, ExportBusy>;
+using AllSalesEffect = std::variant<OrdersLoadFailed, OrderOpened, ReportRequested, ExportSaved, ExportFailed, ExportBusy,
+                                    DatePickerRequested>;
 
 // The sales history: a period's orders by tab, search and filter, page by page, with the
 // statistics of every matching order. The shown orders are read again whenever the order tables

@@ -2,7 +2,9 @@
 
 #include <QLabel>
 #include <QListView>
+#include <QPointer>
 
+#include "core/async/clock.h"
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
@@ -13,7 +15,8 @@
 #include "features/sales_history/presentation/sales_stats_section.h"
 #include "shared/presentation/buttons/button.h"
 #include "shared/presentation/buttons/widget_button.h"
-#include "shared/presentation/components/date/date_select_overlay.h"
+#include "features/sales_history/presentation/select_date_range.h"
+#include "shared/presentation/dialogs/awaited_dialog.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/pagination/pagination_widget.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
@@ -24,7 +27,6 @@
 namespace marvo::sales_history {
 namespace {
 
-constexpr const char* ordersPermission = "orders";
 constexpr const char* reportPermission = "report-print";
 
 bool allowed(const AllSalesState& s, const char* slug) {
@@ -85,7 +87,29 @@ AllSalesPage::AllSalesPage(std::shared_ptr<AllSalesBloc> bloc, QString currency,
     start();
 }
 
-AllSalesPage::~AllSalesPage() { controller().close(); }
+AllSalesPage::~AllSalesPage() {
+    _tasks.end();
+    controller().close();
+}
+
+QCoro::Task<> AllSalesPage::pickDates(DatePickerRequested request) {
+    // The picker answers once, on Apply; its dialog closes then.
+    auto chosen = std::make_shared<std::optional<SetFilter>>();
+    auto holder = std::make_shared<QPointer<QWidget>>();
+    std::function<void(std::optional<QDateTime>, std::optional<QDateTime>, QString)> onChanged =
+        [chosen, holder](std::optional<QDateTime> start, std::optional<QDateTime> end, QString label) {
+            *chosen = SetFilter{.page = 1, .startDate = start, .endDate = end, .rangeLabel = std::move(label)};
+            if (*holder) closeDialogOf(*holder, 1);
+        };
+    auto* picker = new SelectDateRange({.startDate = request.startDate,
+                                        .endDate = request.endDate,
+                                        .onChanged = std::move(onChanged),
+                                        .today = Clock::instance().nowLocal()});
+    *holder = picker;
+    auto shown = showDialogCustom(this, picker);
+    co_await _tasks.guard(std::move(shown));
+    if (*chosen) controller().add(std::move(**chosen));
+}
 
 QWidget* AllSalesPage::titleBar() {
     _count = styledText({}, TextStyle::bodySmall, Tone::onPrimary);
@@ -94,18 +118,8 @@ QWidget* AllSalesPage::titleBar() {
     _count->setMinimumWidth(40);
     _count->setFixedHeight(32);
     setFillColour(_count, AppColors::primary);
-    const auto& s = controller().state();
-    DateSelectOverlay::Params dates;
-    dates.mode = DateSelectMode::range;
-    dates.label = l10n("ALL_SALES_DATE_RANGE");
-    dates.startDate = s.startDate;
-    dates.endDate = s.endDate;
-    dates.onRangeChanged = [this](QDateTime start, QDateTime end) {
-        controller().add(SetFilter{.page = 1, .startDate = start, .endDate = end});
-    };
-    _dates = new DateSelectOverlay(std::move(dates));
+    _dates = button(QString(), ButtonKind::secondary, [this] { controller().add(OpenDatePicker{}); }, {.width = 300, .height = 56});
     _dates->setObjectName(QStringLiteral("salesDates"));
-    _dates->setFixedWidth(320);
     return layout::Row{styledText(l10n("MENU_ALL_SALES"), TextStyle::pageTitle, Tone::strong),
                        layout::Cell{_count, 0, Qt::AlignVCenter}, layout::stretch, _dates}
         .spacing(Space::m)
@@ -154,7 +168,11 @@ void AllSalesPage::render(const AllSalesState& state) {
         _search->field()->lineEdit()->setInputFormatters({std::make_shared<ScannerLayoutFormatter>(state.orderPrefix)});
     }
     _count->setText(FormatNumber::formatNumber(double(state.maxOrdersCount)));
-    _dates->setEnabled(allowed(state, ordersPermission));
+    QString range = state.startDate.toString(QStringLiteral("dd.MM.yyyy"));
+    if (state.endDate != state.startDate) range += QStringLiteral(" - ") + state.endDate.toString(QStringLiteral("dd.MM.yyyy"));
+    auto dates = _dates->params();
+    dates.text = state.rangeLabel.value_or(l10n("DATE_TODAY")) + QLatin1Char('\n') + range;
+    _dates->setParams(dates);
     if (state.ordersGroups != _shownDays) {
         _shownDays = state.ordersGroups;
         _model->setRecords(rowsOf(state.ordersGroups));
@@ -178,6 +196,8 @@ void AllSalesPage::onEffect(const AllSalesEffect& effect) {
         if (_seams.openOrder) _seams.openOrder(this, opened->orderId);
     if (const auto* report = std::get_if<ReportRequested>(&effect))
         if (_seams.printReport) _seams.printReport(this, *report);
+    if (const auto* pick = std::get_if<DatePickerRequested>(&effect))
+        _tasks.start(pickDates(*pick), QStringLiteral("AllSalesPage: date range"));
     if (std::holds_alternative<ExportSaved>(effect))
         AppFlashBar::show(this, l10n("ALL_SALES_EXPORT_SUCCESS"), FlashBarType::success);
     if (std::holds_alternative<ExportFailed>(effect))

@@ -16,7 +16,6 @@ class QListView;
 
 namespace marvo {
 
-class DateSelectOverlay;
 class PageSearchBar;
 class PageTabSelection;
 class PaginationWidget;
@@ -51,6 +50,7 @@ public:
     [[nodiscard]] PageTabSelection* tabs() const { return _tabs; }
     [[nodiscard]] SalesFilterPanel* filterPanel() const { return _filter; }
     [[nodiscard]] CustomButton* printButton() const { return _print; }
+    [[nodiscard]] CustomButton* dateButton() const { return _dates; }
     [[nodiscard]] const RecordListModel<SalesRow>& rows() const { return *_model; }
 
 protected:
@@ -61,11 +61,12 @@ private:
     [[nodiscard]] QWidget* titleBar();
     [[nodiscard]] QWidget* pagingRow();
     void renderFilterPanel(const AllSalesState& state);
+    QCoro::Task<> pickDates(DatePickerRequested request);
 
     QString _currency;
     AllSalesPageSeams _seams;
     QLabel* _count = nullptr;
-    DateSelectOverlay* _dates = nullptr;
+    CustomButton* _dates = nullptr;
     PageTabSelection* _tabs = nullptr;
     PageSearchBar* _search = nullptr;
     QWidget* _filterHolder = nullptr;
@@ -80,6 +81,7 @@ private:
     SalesStatsSection* _stats = nullptr;
     std::vector<OrdersDay> _shownDays;
     QString _prefixApplied;
+    TaskScope _tasks;
     bool _prefixSet = false;
 };
 
