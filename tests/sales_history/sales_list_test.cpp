@@ -267,7 +267,7 @@ TEST(SalesStats, countsEveryTabAndComputesTheReportSums) {
     rig.store(split);
     auto back = soldOrder(q("R1"), q("AB-3"), q("2026-02-12 10:00:00"));
     back.orderType = q("RETURN");
-    back.orderDetail->totalPrice = 10.0;
+    back.orderDetail->totalPrice = -10.0;  // as a return may be stored
     back.orderDetail->orderItems->front().returnedMeasurementValue = 1.0;
     rig.store(paidWith(back, q("CASH"), q("Cash"), 10));
     auto exchange = soldOrder(q("E1"), q("AB-4"), q("2026-02-13 10:00:00"));

@@ -1,6 +1,7 @@
 #include "features/sales_history/data/all_sales_repository_impl.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "core/async/detached.h"
@@ -187,7 +188,8 @@ QCoro::Task<SalesStatsEntity> AllSalesRepositoryImpl::getOrdersStats(SalesQuery 
         const QString type = row->orderType.value_or(QString());
         if (type == QLatin1String("RETURN")) {
             ++stats.returnOrderCount;
-            stats.returnOrderSum += row->totalPrice.value_or(0.0);
+            // A return may be stored with a negative total: the sum says how much went back.
+            stats.returnOrderSum += std::abs(row->totalPrice.value_or(0.0));
         } else if (type == QLatin1String("EXCHANGE")) {
             ++stats.exchangeOrderCount;
             stats.exchangeOrderSum += row->totalPrice.value_or(0.0);
