@@ -30,6 +30,10 @@
 #include "core/di/service_locator.h"
 #include "core/local_source/local_storage.h"
 #include "core/presentation/app_router.h"
+#include "core/presentation/route_arguments.h"
+#include "core/utils/extensions/format_number.h"
+#include "features/sales_history/presentation/all_sales_page.h"
+#include "features/sales_history/presentation/sales_report_dialog.h"
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
 #include "core/services/method_channel/host_channels.h"
@@ -723,6 +727,48 @@ protected:
             << cashboxGateDecision(sale->controller().state()).reason.toStdString();
         screen("shift_closed");
         phase("shift closed");
+    }
+
+    // The shift report: the sales history of today shows the two sales and the return, and the
+    // report printed on the receipt queue carries the totals the back office holds.
+    void printShiftReport() {
+        QFile::remove(cups->outputOf(QStringLiteral("receipts")));
+        app()->router().go(routeOf(AppPagesEnum::allSales), QVariant::fromValue(AllSalesPageArgument{}));
+        sales_history::AllSalesPage* history = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            history = findIn<sales_history::AllSalesPage>(window.get());
+            return history && history->controller().state().getStatsStatus == Progress::success &&
+                   history->controller().state().getOrdersStatus == Progress::success;
+        }, 20000));
+        const auto& stats = history->controller().state().stats;
+        EXPECT_EQ(stats.report.count, 2);
+        EXPECT_EQ(stats.report.returnOrderCount, 1);
+        const double sales = number(company.acceptedOrder(firstOrderId), "total_price") +
+                             number(company.acceptedOrder(postponedId), "total_price");
+        const double returned = std::abs(number(company.acceptedOrder(returnId), "total_price"));
+        EXPECT_NEAR(stats.report.totalTransactionsSum, sales, 0.01);
+        EXPECT_NEAR(stats.report.returnOrderSum, returned, 0.01);
+        screen("sales_history");
+        click(history->printButton());
+        sales_history::SalesReportDialog* dialog = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            dialog = findIn<sales_history::SalesReportDialog>(window.get());
+            return dialog && dialog->controller().state().pdf && dialog->controller().state().selectedPrinter;
+        }, 20000));
+        screen("shift_report");
+        click(dialog->printButton());
+        const QByteArray pdf = cups->waitForOutput(QStringLiteral("receipts"));
+        ASSERT_TRUE(pdf.startsWith("%PDF"));
+        const QString text = pdfFlatText(pdf);
+        const QString salesLine = Localization::text(QStringLiteral("REPORT_COUNT_FOR_SUM"),
+                                                     {{QStringLiteral("count"), QStringLiteral("2")},
+                                                      {QStringLiteral("sum"), FormatNumber::formatNumber(sales)}});
+        const QString returnLine = Localization::text(QStringLiteral("REPORT_COUNT_FOR_SUM"),
+                                                      {{QStringLiteral("count"), QStringLiteral("1")},
+                                                       {QStringLiteral("sum"), FormatNumber::formatNumber(returned)}});
+        EXPECT_TRUE(text.contains(l10n("REPORT_SALES_RECEIPTS") + QLatin1Char(' ') + salesLine)) << text.toStdString();
+        EXPECT_TRUE(text.contains(l10n("REPORT_RETURN_RECEIPTS") + QLatin1Char(' ') + returnLine)) << text.toStdString();
+        phase("shift report printed");
     }
 
     // Logging out with nothing unsent: no warning, the login page again.

@@ -10,12 +10,14 @@
 #include "core/presentation/app_router.h"
 #include "core/services/logging/log.h"
 #include "features/auth/di/auth_routes.h"
+#include "features/dashboard/di/dashboard_routes.h"
 #include "features/integrations/di/integrations_routes.h"
 #include "features/main_window/di/main_window_routes.h"
 #include "features/main_window/domain/main_window_entities.h"
 #include "features/main_window/presentation/main_page.h"
 #include "features/printer_settings/di/printer_settings_routes.h"
 #include "features/sale/presentation/pages/new_sale_page.h"
+#include "features/sales_history/di/sales_history_routes.h"
 #include "features/sync_engine/di/first_load_route.h"
 #include "features/sync_engine/inbound_sync/domain/repositories/inbound_sync_repository.h"
 
@@ -63,6 +65,17 @@ QWidget* salePage(ServiceLocator& locator, const QVariant& argument, bool grocer
     }
 }
 
+// A page of its own factory; the placeholder when its services are missing (logged).
+template <typename Make>
+QWidget* builtOrPlaceholder(AppPagesEnum page, Make make) {
+    try {
+        return make();
+    } catch (...) {
+        Log::e(QStringLiteral("MainPage: the page could not be built: ") + routeOf(page), std::current_exception());
+        return childPage(page);
+    }
+}
+
 void installMainWindowRoutes(AppRouter& router, ServiceLocator& locator) {
     auto frame = std::make_shared<MainFrame>();
     for (AppPagesEnum page : allPages()) {
@@ -89,11 +102,15 @@ void installMainWindowRoutes(AppRouter& router, ServiceLocator& locator) {
                 child = makeApplicationsRoute(router, locator);
             } else if (page == AppPagesEnum::equipmentSettings) {
                 child = makePrinterSettingsRoute(locator);
+            } else if (page == AppPagesEnum::allSales) {
+                child = builtOrPlaceholder(page, [&] { return makeAllSalesRoute(locator, argument); });
             } else if (page == AppPagesEnum::newSale || page == AppPagesEnum::grocerySale) {
                 child = salePage(locator, argument, page == AppPagesEnum::grocerySale);
             } else if (page == AppPagesEnum::dashboardPage && locator.isRegistered<InboundSyncRepository>()) {
                 // Until the first load of this login is done the dashboard shows its progress.
-                child = makeFirstLoadRoute(locator, childPage(page));
+                child = makeFirstLoadRoute(locator, builtOrPlaceholder(page, [&] { return makeDashboardRoute(router, locator); }));
+            } else if (page == AppPagesEnum::dashboardPage) {
+                child = builtOrPlaceholder(page, [&] { return makeDashboardRoute(router, locator); });
             } else {
                 child = childPage(page);
             }

@@ -15,6 +15,7 @@ struct PaymentTypeStatsEntity {
     QString name;
     qint64 count = 0;   // orders paid (or refunded) with it
     double amount = 0;  // net of change, refunds counted negative
+    bool operator==(const PaymentTypeStatsEntity&) const = default;
 };
 
 // The figures the shift report prints.
@@ -28,6 +29,7 @@ struct OrdersStatsEntity {
     double totalProductsMeasurementValue = 0;  // quantity sold on sale receipts
     double totalReturnedMeasurementValue = 0;  // quantity taken back on any receipt
     std::vector<PaymentTypeStatsEntity> paymentTypesStats;  // in order of first use
+    bool operator==(const OrdersStatsEntity&) const = default;
 };
 
 // The report figures of a list of orders; deleted orders count for nothing.

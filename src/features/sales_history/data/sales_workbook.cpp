@@ -1,0 +1,77 @@
+#include "features/sales_history/data/sales_workbook.h"
+
+#include "core/services/localization/localization.h"
+
+namespace marvo::sales_history {
+namespace {
+
+double number(const std::optional<Num>& n) { return n ? n->toDouble() : 0.0; }
+
+XlsxCell text(const std::optional<QString>& value) { return value ? XlsxCell::ofText(*value) : XlsxCell::empty(); }
+
+// A quantity shown with as many decimals as its unit keeps (three when the unit does not say).
+XlsxCell quantity(const std::optional<Num>& value, const std::optional<MeasurementUnitEntity>& unit) {
+    if (!value) return XlsxCell::empty();
+    bool ok = false;
+    const int precision = unit && unit->precision ? int(unit->precision->toDouble(&ok)) : 3;
+    const int decimals = ok || !(unit && unit->precision) ? std::clamp(precision, 0, 6) : 3;
+    const QString format = decimals == 0 ? QStringLiteral("#,##0") : QStringLiteral("#,##0.") + QString(decimals, u'#');
+    return XlsxCell::ofNumber(value->toDouble(), format);
+}
+
+XlsxCell money(double value) { return XlsxCell::ofNumber(value, QStringLiteral("#,##0.00")); }
+
+std::vector<XlsxCell> header() {
+    std::vector<XlsxCell> row;
+    for (const char* key : {"EXCEL_DATE", "EXCEL_TRANSACTION_ID", "EXCEL_TRANSACTION_TYPE", "EXCEL_SHOP", "EXCEL_CLIENT_NAME",
+                            "EXCEL_CLIENT_PHONE", "EXCEL_CASHIER_NAME", "EXCEL_PRODUCT_NAME", "EXCEL_ARTICULE", "EXCEL_BARCODE",
+                            "EXCEL_MEASUREMENT_UNIT", "EXCEL_SOLD_QUANTITY", "EXCEL_RETURNED_QUANTITY", "EXCEL_REVENUE",
+                            "EXCEL_RETURNS_SUM", "EXCEL_NET_REVENUE"})
+        row.push_back(XlsxCell::headerText(l10n(key)));
+    row.push_back(XlsxCell::headerText(QStringLiteral("deleted")));
+    row.push_back(XlsxCell::headerText(l10n("EXCEL_COMMENT")));
+    row.push_back(XlsxCell::headerText(l10n("EXCEL_CASHBOX")));
+    return row;
+}
+
+std::vector<XlsxCell> lineRow(const OrderEntity& order, const OrderItemEntity& line) {
+    const auto& d = *order.orderDetail;
+    const auto& product = line.product;
+    const double price = number(line.price);
+    const double revenue = price * number(line.measurementValue);
+    const double returned = price * number(line.returnedMeasurementValue);
+    QString phones;
+    if (d.customer && d.customer->phoneNumbers) phones = QStringList(d.customer->phoneNumbers->begin(), d.customer->phoneNumbers->end()).join(u',');
+    return {text(order.createdAt),
+            text(order.orderNumber),
+            text(order.orderType),
+            text(d.shop ? d.shop->name : std::nullopt),
+            text(d.customer ? d.customer->name : std::nullopt),
+            d.customer && d.customer->phoneNumbers ? XlsxCell::ofText(phones) : XlsxCell::empty(),
+            text(d.user ? d.user->name : std::nullopt),
+            text(product.name),
+            text(product.sku),
+            text(product.barcode),
+            text(product.measurementUnit ? product.measurementUnit->name : std::nullopt),
+            quantity(line.measurementValue, product.measurementUnit),
+            quantity(line.returnedMeasurementValue, product.measurementUnit),
+            money(revenue),
+            money(returned),
+            money(revenue - returned),
+            order.deleted ? XlsxCell::ofText(*order.deleted ? QStringLiteral("true") : QStringLiteral("false")) : XlsxCell::empty(),
+            text(d.comment),
+            text(d.cashboxId)};
+}
+
+}  // namespace
+
+XlsxWorkbook salesWorkbook(const std::vector<OrderEntity>& orders) {
+    XlsxSheet sheet{QStringLiteral("Sheet1"), {header()}};
+    for (const OrderEntity& order : orders) {
+        if (!order.orderDetail || !order.orderDetail->orderItems) continue;
+        for (const OrderItemEntity& line : *order.orderDetail->orderItems) sheet.rows.push_back(lineRow(order, line));
+    }
+    return XlsxWorkbook{{sheet}};
+}
+
+}  // namespace marvo::sales_history

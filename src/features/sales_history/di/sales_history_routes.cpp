@@ -1,0 +1,73 @@
+#include "features/sales_history/di/sales_history_routes.h"
+
+#include <QBoxLayout>
+#include <QPointer>
+#include <QVariant>
+#include <QWidget>
+
+#include "app/di/registrations.h"
+#include "core/async/clock.h"
+#include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/di/service_locator.h"
+#include "core/local_source/local_storage.h"
+#include "core/presentation/route_arguments.h"
+#include "core/services/logging/log.h"
+#include "core/shared_ui/layout/layout_builder.h"
+#include "features/sales_history/data/all_sales_repository_impl.h"
+#include "features/sales_history/di/sales_report_seam.h"
+#include "features/sales_history/presentation/all_sales_page.h"
+
+namespace marvo {
+namespace {
+
+// The page with what it was built over: the page goes first, then its repository.
+class SalesHistoryHolder final : public QWidget {
+public:
+    explicit SalesHistoryHolder(std::shared_ptr<const void> kept) : _kept(std::move(kept)) {
+        layout::Column{}.into(_box).attachTo(this);
+    }
+    ~SalesHistoryHolder() override { delete _page; }
+    void setPage(QWidget* page) {
+        _page = page;
+        _box->addWidget(page);
+    }
+
+private:
+    QBoxLayout* _box = nullptr;
+    QPointer<QWidget> _page;
+    std::shared_ptr<const void> _kept;
+};
+
+}  // namespace
+
+QWidget* makeAllSalesRoute(ServiceLocator& locator, const QVariant& argument) {
+    using namespace sales_history;
+    AllSalesPageArgument request;
+    if (argument.canConvert<AllSalesPageArgument>()) request = argument.value<AllSalesPageArgument>();
+    auto db = locator.get<MarvoSqliteDatabase>();
+    auto storage = locator.get<LocalStorage>();
+    auto statuses = locator.tryGet<OutboundStatusSnapshots>();
+    auto repository = makeHolding<AllSalesRepository, AllSalesRepositoryImpl>(together(db, storage, statuses), *db,
+                                                                             *storage, statuses.get());
+    const QDateTime now = Clock::instance().nowLocal();
+    auto bloc = std::make_shared<AllSalesBloc>(*repository, request.userShopId, request.startDate.value_or(now),
+                                               request.endDate.value_or(now), nullptr, request.tab, request.search);
+    AllSalesPageSeams seams;
+    seams.openOrder = [](QWidget*, const QString& orderId) {
+        // The order view is not part of this program yet: say so once.
+        static bool said = false;
+        if (said) return;
+        said = true;
+        Log::i(QStringLiteral("AllSalesPage: the order view is not available yet (order ") + orderId + u')');
+    };
+    seams.printReport = salesReportSeam(locator);
+    QString currency = storage->retailCurrency();
+    if (currency.isEmpty()) currency = QStringLiteral("UZS");
+    auto* holder = new SalesHistoryHolder(together(repository, storage));
+    holder->setObjectName(QStringLiteral("allSalesHolder"));
+    bloc->setSaveFileChooser(systemSaveFileChooser(holder));
+    holder->setPage(new AllSalesPage(std::move(bloc), currency, std::move(seams)));
+    return holder;
+}
+
+}  // namespace marvo

@@ -1,0 +1,169 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "core/async/stream.h"
+#include "core/presentation/bloc.h"
+#include "features/sales_history/domain/sales_history_entities.h"
+#include "shared/data/user_permissions_snapshot_entity_mapper.h"
+#include "shared/domain/payment_type_entity.h"
+#include "shared/domain/request_progress.h"
+#include "shared/domain/shop_entity.h"
+#include "shared/domain/user_entity.h"
+#include "shared/presentation/dialogs/save_excel_dialog.h"
+
+namespace marvo {
+class Clock;
+}
+
+namespace marvo::sales_history {
+
+class AllSalesRepository;
+
+// The permission that lets a user see (and filter by) the sales of every shop.
+inline constexpr const char* otherShopsPermission = "orders-other-shops";
+
+struct AllSalesState {
+    Progress getOrdersStatus = Progress::inProgress;
+    Progress getStatsStatus = Progress::initial;
+    Progress exportOrdersStatus = Progress::initial;
+    std::vector<OrdersDay> ordersGroups;  // the shown page by sale day
+    SalesStatsEntity stats;
+    qint64 maxOrdersCount = 0;
+    QString errorMessage;  // of the last failed list read
+    QDateTime startDate;
+    QDateTime endDate;
+    std::optional<QString> search;
+    int tab = 0;
+    int page = 1;
+    int limit = 10;
+    std::vector<PaymentTypeEntity> paymentTypes;
+    std::vector<UserEntity> users;
+    std::vector<ShopEntity> shops;
+    FilterModel filter;
+    PermissionsBySlug permissions;
+    bool permissionsLoaded = false;
+    QString orderPrefix;
+    std::optional<QString> rangeLabel;  // the last preset applied; none: today's
+    bool operator==(const AllSalesState&) const = default;
+};
+
+// Events of the screen.
+struct SetTab {
+    int tab = 0;
+};
+// Every part given replaces the state's; a new search, range or filter goes back to page 1.
+struct SetFilter {
+    std::optional<int> limit;
+    std::optional<int> page;
+    std::optional<QDateTime> startDate;
+    std::optional<QDateTime> endDate;
+    std::optional<QString> search;
+    std::optional<FilterModel> filter;
+    std::optional<QString> rangeLabel;
+};
+// Reads the list and the statistics again (an order was edited or deleted).
+struct ReloadOrders {};
+struct OpenOrder {
+    QString orderId;
+};
+// The cashier asks for the shift report of the shown period.
+struct PrintReport {};
+// The cashier asks to choose the range (a user without the "orders" permission cannot).
+struct OpenDatePicker {};
+// Every order of the query (all tabs, both fiscal kinds, every page) into a spreadsheet.
+struct ExportOrdersInExcel {};
+// Events of the controller itself.
+struct GetOrdersByDate {};
+struct GetOrdersStats {};
+struct GetOrderPrefix {};
+struct SetPermissions {
+    PermissionsBySlug permissions;
+};
+struct SetShops {
+    std::vector<ShopEntity> shops;
+};
+struct SetUsers {
+    std::vector<UserEntity> users;
+};
+struct SetPaymentTypes {
+    std::vector<PaymentTypeEntity> paymentTypes;
+};
+struct UpdateOrders {
+    std::vector<OrderEntity> orders;
+};
+
+// Effects: the list could not be read (the last page stays); an order was picked.
+struct OrdersLoadFailed {
+    QString message;
+};
+struct OrderOpened {
+    QString orderId;
+};
+// The report dialog opens with the statistics of the period.
+struct ReportRequested {
+    SalesStatsEntity stats;
+    QDateTime startDate;
+    QDateTime endDate;
+};
+struct ExportSaved {
+    QString path;
+};
+struct ExportFailed {};
+struct DatePickerRequested {
+    QDateTime startDate;
+    QDateTime endDate;
+};
+struct ExportBusy {};
+using AllSalesEffect = std::variant<OrdersLoadFailed, OrderOpened, ReportRequested, ExportSaved, ExportFailed, ExportBusy,
+                                    DatePickerRequested>;
+
+// The sales history: a period's orders by tab, search and filter, page by page, with the
+// statistics of every matching order. The shown orders are read again whenever the order tables
+// change; the filters' shops, users and payment types and the user's permissions follow the
+// database. Only the answer of the latest list and statistics request is shown.
+class AllSalesBloc final : public Bloc<AllSalesState, AllSalesEffect> {
+public:
+    // `userShopId`: the shop a user without the other-shops permission sees (empty: every shop).
+    AllSalesBloc(AllSalesRepository& repository, QString userShopId, QDateTime startDate, QDateTime endDate,
+                 const Clock* clock = nullptr, std::optional<int> tab = std::nullopt,
+                 std::optional<QString> search = std::nullopt);
+    void close() override;
+    // Where the spreadsheet goes: asked of the cashier (the system's save dialog by default).
+    void setSaveFileChooser(SaveFileChooser chooser) { _chooser = std::move(chooser); }
+
+    // The query of the state: the list's (with its tab and fiscal filter) or the statistics' (without).
+    [[nodiscard]] SalesQuery queryOf(const AllSalesState& state, bool forList) const;
+    // The ids of the shown orders, days in order.
+    [[nodiscard]] QStringList shownOrderIds() const;
+
+private:
+    void watchLocalData();
+    QCoro::Task<> _getOrdersByDate(Emit emit);
+    QCoro::Task<> _getOrdersStats(Emit emit);
+    QCoro::Task<> _setFilter(SetFilter e, Emit emit);
+    QCoro::Task<> _getOrderPrefix(Emit emit);
+    QCoro::Task<> _setPermissions(SetPermissions e, Emit emit);
+    QCoro::Task<> _updateOrders(UpdateOrders e, Emit emit);
+    QCoro::Task<> _exportOrdersInExcel(Emit emit);
+    void reload();
+
+    AllSalesRepository& _repository;
+    QString _userShopId;
+    const Clock* _clock;
+    SaveFileChooser _chooser;
+    std::vector<Subscription> _subscriptions;
+    Stream<std::vector<OrderEntity>> _shownOrders;
+    Stream<PermissionsBySlug> _permissions;
+    Stream<std::vector<ShopEntity>> _shops;
+    Stream<std::vector<UserEntity>> _users;
+    Stream<std::vector<PaymentTypeEntity>> _paymentTypes;
+};
+
+}  // namespace marvo::sales_history

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+#include "core/presentation/page.h"
+#include "core/presentation/record_list_model.h"
+#include "core/presentation/task_scope.h"
+#include "features/sales_history/presentation/all_sales_bloc.h"
+#include "features/sales_history/presentation/sales_rows.h"
+
+class QLabel;
+class QListView;
+
+namespace marvo {
+
+class PageSearchBar;
+class PageTabSelection;
+class PaginationWidget;
+class PaginationSortWidget;
+class CustomButton;
+
+namespace layout {
+class NamedStack;
+}
+
+namespace sales_history {
+
+class SalesFilterPanel;
+class SalesStatsSection;
+
+// What the page hands on: the order a row opens, and the report dialog of the period.
+struct AllSalesPageSeams {
+    std::function<void(QWidget* page, const QString& orderId)> openOrder;
+    std::function<void(QWidget* page, const ReportRequested& report)> printReport;
+};
+
+// The sales history: a period's sales by tab, search and filter, grouped by sale day and paged,
+// with the statistics of the period beside them.
+class AllSalesPage final : public Page<AllSalesBloc> {
+public:
+    AllSalesPage(std::shared_ptr<AllSalesBloc> bloc, QString currency, AllSalesPageSeams seams, QWidget* parent = nullptr);
+    ~AllSalesPage() override;
+
+    void toggleFilter();
+    [[nodiscard]] QListView* list() const { return _list; }
+    [[nodiscard]] PageSearchBar* searchBar() const { return _search; }
+    [[nodiscard]] PageTabSelection* tabs() const { return _tabs; }
+    [[nodiscard]] SalesFilterPanel* filterPanel() const { return _filter; }
+    [[nodiscard]] CustomButton* printButton() const { return _print; }
+    [[nodiscard]] CustomButton* dateButton() const { return _dates; }
+    [[nodiscard]] const RecordListModel<SalesRow>& rows() const { return *_model; }
+
+protected:
+    void render(const AllSalesState& state) override;
+    void onEffect(const AllSalesEffect& effect) override;
+
+private:
+    [[nodiscard]] QWidget* titleBar();
+    [[nodiscard]] QWidget* pagingRow();
+    void renderFilterPanel(const AllSalesState& state);
+    QCoro::Task<> pickDates(DatePickerRequested request);
+
+    QString _currency;
+    AllSalesPageSeams _seams;
+    QLabel* _count = nullptr;
+    CustomButton* _dates = nullptr;
+    PageTabSelection* _tabs = nullptr;
+    PageSearchBar* _search = nullptr;
+    QWidget* _filterHolder = nullptr;
+    SalesFilterPanel* _filter = nullptr;
+    bool _filterOpen = false;
+    RecordListModel<SalesRow>* _model = nullptr;
+    QListView* _list = nullptr;
+    layout::NamedStack* _views = nullptr;
+    QWidget* _paging = nullptr;
+    PaginationWidget* _pages = nullptr;
+    CustomButton* _print = nullptr;
+    SalesStatsSection* _stats = nullptr;
+    std::vector<OrdersDay> _shownDays;
+    QString _prefixApplied;
+    TaskScope _tasks;
+    bool _prefixSet = false;
+};
+
+}  // namespace sales_history
+}  // namespace marvo

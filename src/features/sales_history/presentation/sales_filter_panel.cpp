@@ -1,0 +1,154 @@
+#include "features/sales_history/presentation/sales_filter_panel.h"
+
+#include <QRegularExpression>
+
+#include "core/services/localization/localization.h"
+#include "core/shared_ui/layout/layout_builder.h"
+#include "core/shared_ui/styles/app_tokens.h"
+#include "core/utils/extensions/format_number.h"
+#include "shared/presentation/buttons/button.h"
+#include "shared/presentation/text_fields/custom_text_field.h"
+#include "shared/presentation/text_fields/multi_selectable_search.h"
+#include "shared/presentation/text_fields/search_option.h"
+
+namespace marvo::sales_history {
+namespace {
+
+template <typename T>
+std::vector<Option> optionsOf(const std::vector<T>& items) {
+    std::vector<Option> out;
+    for (const T& item : items) out.push_back(Option{item.id.value_or(QString()), item.name.value_or(QString()), {}});
+    return out;
+}
+
+}  // namespace
+
+std::optional<double> SalesFilterPanel::boundOf(const QString& text) {
+    QString plain = text;
+    plain.remove(QRegularExpression(QStringLiteral("\\s")));
+    bool ok = false;
+    const double value = plain.toDouble(&ok);
+    return ok ? std::optional(value) : std::nullopt;
+}
+
+SalesFilterPanel::SalesFilterPanel(Params params, QWidget* parent)
+    : QWidget(parent), _p(std::move(params)), _edited(std::make_shared<FilterModel>(_p.filter)) {
+    setObjectName(QStringLiteral("salesFilterPanel"));
+    QWidget* shops = _p.chooseShops ? multiPicker(optionsOf(_p.shops), &FilterModel::selectedShops, "FILTER_SHOP", "FILTER_SHOP_HINT")
+                                    : nullptr;
+    QWidget* payments = multiPicker(optionsOf(_p.paymentTypes), &FilterModel::selectedPayments, "ALL_SALES_FILTER_PAYMENT_TYPE",
+                              "ALL_SALES_FILTER_PAYMENT_TYPE_HINT");
+    auto* from = sumField("FILTER_FROM", &FilterModel::sumFrom);
+    from->setObjectName(QStringLiteral("salesFilterSumFrom"));
+    auto* to = sumField("FILTER_TO", &FilterModel::sumTo);
+    auto* seller = userPicker("ALL_SALES_FILTER_SELLER", "ALL_SALES_FILTER_SELLER_HINT", &FilterModel::selectedSeller);
+    auto* cashier = userPicker("ALL_SALES_FILTER_CASHIER", "ALL_SALES_FILTER_CASHIER_HINT", &FilterModel::selectedCashier);
+    _reset = button(l10n("FILTER_RESET"), ButtonKind::secondary, [this] {
+        if (_p.onApply) _p.onApply(FilterModel{});
+    });
+    _reset->setObjectName(QStringLiteral("salesFilterReset"));
+    auto* apply = button(l10n("APPLY"), ButtonKind::primary, [this] {
+        if (_p.onApply) _p.onApply(*_edited);
+    });
+    apply->setObjectName(QStringLiteral("salesFilterApply"));
+    layout::Column{
+        layout::Row{layout::Cell{shops, 1}, layout::Cell{payments, 1}, layout::Cell{seller, 1}, layout::Cell{cashier, 1}}
+            .spacing(Space::l),
+        styledText(l10n("ALL_SALES_FILTER_RECEIPT_SUM"), TextStyle::bodySmall, Tone::strong),
+        layout::Row{layout::Cell{from, 1}, layout::Cell{to, 1}, layout::stretch}.spacing(Space::l),
+        layout::Row{transactionTypeRow(), layout::stretch, _reset, apply}.spacing(Space::l),
+    }
+        .margins(Space::l)
+        .spacing(Space::m)
+        .attachTo(this);
+    setSurface(this, Surface::card);
+    restyleReset();
+}
+
+QWidget* SalesFilterPanel::multiPicker(std::vector<Option> options, std::vector<Option> FilterModel::*chosen,
+                                       const char* label, const char* hint) {
+    // The picker keeps its own chips; the copy follows every change.
+    MultiSelectableSearch::Params p;
+    p.label = l10n(label);
+    p.hint = l10n(hint);
+    p.options = std::move(options);
+    p.chosen = (*_edited).*chosen;
+    p.onSelect = [this, chosen](const Option& o) {
+        ((*_edited).*chosen).push_back(o);
+        restyleReset();
+    };
+    p.onRemove = [this, chosen](int index) {
+        auto& list = (*_edited).*chosen;
+        if (index >= 0 && index < int(list.size())) list.erase(list.begin() + index);
+        restyleReset();
+    };
+    p.onClearAll = [this, chosen] {
+        ((*_edited).*chosen).clear();
+        restyleReset();
+    };
+    return new MultiSelectableSearch(std::move(p));
+}
+
+CustomTextField* SalesFilterPanel::sumField(const char* label, std::optional<double> FilterModel::*bound) {
+    CustomTextField::Params p;
+    p.label = l10n(label);
+    p.initialValue = (*_edited).*bound ? FormatNumber::formatNumber((*_edited).*bound) : QString();
+    p.onChanged = [this, bound](const QString& text) {
+        (*_edited).*bound = boundOf(text);
+        restyleReset();
+    };
+    return new CustomTextField(std::move(p));
+}
+
+QWidget* SalesFilterPanel::userPicker(const char* label, const char* hint, std::optional<Option> FilterModel::*chosen) {
+    SearchOption::Params p;
+    p.label = l10n(label);
+    p.hint = l10n(hint);
+    p.options = optionsOf(_p.users);
+    p.initial = (*_edited).*chosen;
+    p.onSelect = [this, chosen](const Option& o) {
+        (*_edited).*chosen = o;
+        restyleReset();
+    };
+    p.onClear = [this, chosen] {
+        ((*_edited).*chosen).reset();
+        restyleReset();
+    };
+    return new SearchOption(std::move(p));
+}
+
+QWidget* SalesFilterPanel::transactionTypeRow() {
+    const std::pair<const char*, std::optional<TransactionType>> kinds[] = {
+        {"ALL_SALES_ALL", std::nullopt},
+        {"ALL_SALES_FILTER_EPOS", TransactionType::epos},
+        {"ALL_SALES_FILTER_NON_EPOS", TransactionType::nonEpos}};
+    QBoxLayout* row = nullptr;
+    auto* holder = layout::Row{}.spacing(Space::s).into(row).widget();
+    for (const auto& [key, kind] : kinds) {
+        auto* b = button(l10n(key), ButtonKind::secondary, [this, kind] {
+            _edited->transactionType = kind;
+            restyleReset();
+        });
+        _kinds.push_back(b);
+        row->addWidget(b);
+    }
+    return holder;
+}
+
+void SalesFilterPanel::restyleReset() {
+    const FilterModel& f = *_edited;
+    // The fiscal kind alone is no reason to reset.
+    const bool any = !f.selectedShops.empty() || !f.selectedPayments.empty() || f.selectedSeller || f.selectedCashier ||
+                     f.sumFrom || f.sumTo;
+    auto p = _reset->params();
+    p.isDisabled = !any;
+    _reset->setParams(p);
+    const std::optional<TransactionType> kinds[] = {std::nullopt, TransactionType::epos, TransactionType::nonEpos};
+    for (std::size_t i = 0; i < _kinds.size(); ++i) {
+        auto kp = _kinds[i]->params();
+        applyButtonKind(kp, f.transactionType == kinds[i] ? ButtonKind::primary : ButtonKind::secondary);
+        _kinds[i]->setParams(kp);
+    }
+}
+
+}  // namespace marvo::sales_history

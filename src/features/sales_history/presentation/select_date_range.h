@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QBoxLayout;
+
+namespace marvo {
+
+class CustomTextField;
+
+namespace sales_history {
+
+// A preset range of the picker: its message key and the range it stands for.
+struct DatePreset {
+    const char* key;
+    QDateTime start;
+    QDateTime end;
+};
+
+// Yesterday, today, this week (from its Monday), this month and this year, each ending today;
+// "today" keeps its time of day, the month and year start at midnight.
+[[nodiscard]] std::vector<DatePreset> datePresets(const QDateTime& today);
+
+// The date of three typed fields once each is complete (2, 2 and 4 digits): a day or month beyond
+// its range rolls over as calendar arithmetic does (31.04 is 01.05). None while any is incomplete
+// or not a number.
+[[nodiscard]] std::optional<QDate> typedDate(const QString& day, const QString& month, const QString& year);
+
+// The range picker: a month calendar, five presets and the two ends typed as day, month and year.
+// Apply hands the range and the label of the last preset pressed ("today" until one is).
+class SelectDateRange final : public QWidget {
+public:
+    struct Params {
+        std::optional<QDateTime> startDate;
+        std::optional<QDateTime> endDate;
+        std::function<void(std::optional<QDateTime>, std::optional<QDateTime>, QString)> onChanged;
+        QDateTime today;  // the moment the presets are computed from
+    };
+    explicit SelectDateRange(Params params, QWidget* parent = nullptr);
+
+    void pressPreset(int index);
+    void apply();
+    [[nodiscard]] CustomTextField* field(int index) const { return _fields[std::size_t(index)]; }
+    [[nodiscard]] const std::optional<QDateTime>& start() const { return _start; }
+    [[nodiscard]] const std::optional<QDateTime>& end() const { return _end; }
+    [[nodiscard]] const QString& label() const { return _label; }
+
+private:
+    // Writes both ends into the fields and the calendar.
+    void showRange();
+    void typed(bool startSide);
+    [[nodiscard]] QWidget* presetColumn();
+
+    Params _p;
+    std::optional<QDateTime> _start;
+    std::optional<QDateTime> _end;
+    QString _label;
+    std::vector<CustomTextField*> _fields;  // start day, month, year, end day, month, year
+    QBoxLayout* _calendarBox = nullptr;
+    QWidget* _calendar = nullptr;
+    bool _writing = false;
+};
+
+}  // namespace sales_history
+}  // namespace marvo

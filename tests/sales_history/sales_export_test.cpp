@@ -1,0 +1,145 @@
+// The sales spreadsheet: every order of the query (not only the shown page) written by the
+// controller, opened and read back by openpyxl, an independent reader.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "core/services/localization/localization.h"
+#include "features/sales_history/presentation/all_sales_bloc.h"
+#include "sales_support.h"
+#include "support/fake_clock.h"
+
+using namespace marvo;
+using namespace marvo::sales_history;
+using namespace marvo::test;
+
+namespace {
+
+bool hasOpenpyxl() {
+    return QProcess::execute(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import openpyxl")}) == 0;
+}
+
+// "sheet|row|column|type|value|format", one line per non-empty cell.
+QStringList readBack(const QString& path) {
+    const QString script = QStringLiteral(R"(
+import sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+for ws in wb.worksheets:
+    print("rows|%s|%d" % (ws.title, ws.max_row))
+    for row in ws.iter_rows():
+        for c in row:
+            if c.value is None: continue
+            print("%s|%d|%d|%s|%s|%s" % (ws.title, c.row, c.column, type(c.value).__name__, c.value, c.number_format))
+)");
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path});
+    python.waitForFinished(30000);
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    return QString::fromUtf8(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+QString cell(const QStringList& lines, int row, int column) {
+    const QString prefix = QStringLiteral("Sheet1|%1|%2|").arg(row).arg(column);
+    for (const QString& line : lines)
+        if (line.startsWith(prefix)) return line.mid(prefix.size());
+    return {};
+}
+
+}  // namespace
+
+TEST(SalesExport, everyMatchingOrderLineWithNumbersReadBackByOpenpyxl) {
+    if (!hasOpenpyxl()) GTEST_SKIP() << "python3-openpyxl is not installed";
+    Localization::initialize(QStringLiteral("en"));
+    qputenv("TZ", "Asia/Tashkent");
+    SalesRig rig;
+    // Twelve sales of one line, then one with two lines (3 sold of which 1 came back) and a phone.
+    for (int i = 0; i < 12; ++i)
+        rig.store(soldOrder(QStringLiteral("O%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("AB-%1").arg(i),
+                            QStringLiteral("2026-02-%1 10:00:00").arg(i + 1, 2, 10, QLatin1Char('0'))));
+    auto two = soldOrder(QStringLiteral("T1"), QStringLiteral("AB-T1"), QStringLiteral("2026-02-20 10:00:00"));
+    two.orderDetail->orderItems->front().returnedMeasurementValue = 1.0;
+    two.orderDetail->orderItems->push_back(lineOf(QStringLiteral("T1-L2"), QStringLiteral("P2"), 0.5, 15000));
+    two.orderDetail->customer->phoneNumbers = std::vector<QString>{QStringLiteral("+998901112233"), QStringLiteral("+998935556677")};
+    two.orderDetail->comment = QStringLiteral("by the door");
+    rig.store(two);
+    auto elsewhere = soldOrder(QStringLiteral("X1"), QStringLiteral("AB-X1"), QStringLiteral("2026-03-02 10:00:00"));
+    rig.store(elsewhere);
+
+    QTemporaryDir dir;
+    const QString target = QDir(dir.path()).filePath(QStringLiteral("sales.xlsx"));
+    FakeClock clock{QDateTime(QDate(2026, 2, 28), QTime(18, 0))};
+    AllSalesBloc bloc(rig.repository, QStringLiteral("S1"), QDateTime(QDate(2026, 2, 1), QTime(9, 0)),
+                      QDateTime(QDate(2026, 2, 28), QTime(18, 0)), &clock);
+    std::vector<SaveFileRequest> asked;
+    bloc.setSaveFileChooser([&](SaveFileRequest request) -> QCoro::Task<std::optional<QString>> {
+        asked.push_back(request);
+        co_return target;
+    });
+    std::vector<QString> saved;
+    auto effects = bloc.listenEffects([&](const AllSalesEffect& e) {
+        if (const auto* s = std::get_if<ExportSaved>(&e)) saved.push_back(s->path);
+    });
+    bloc.add(ExportOrdersInExcel{});
+    ASSERT_TRUE(waitUntil([&] { return !saved.empty(); }, 20000));
+    EXPECT_EQ(bloc.state().exportOrdersStatus, Progress::initial);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked.front().suggestedName.startsWith(QStringLiteral("Sales 2026-02-01 00_00_00 - 2026-02-28 00_00_00_")))
+        << asked.front().suggestedName.toStdString();
+
+    const QStringList lines = readBack(saved.front());
+    ASSERT_TRUE(lines.contains(QStringLiteral("rows|Sheet1|15"))) << "a header and 14 lines of 13 orders, a page is 10: "
+                                                                 << lines.join(u'\n').toStdString();
+    EXPECT_EQ(cell(lines, 1, 1), QStringLiteral("str|Date|General"));
+    EXPECT_EQ(cell(lines, 1, 14), QStringLiteral("str|Revenue|General"));
+    EXPECT_EQ(cell(lines, 1, 17), QStringLiteral("str|deleted|General"));
+    // The newest order first: its two lines.
+    EXPECT_EQ(cell(lines, 2, 2), QStringLiteral("str|AB-T1|General"));
+    EXPECT_EQ(cell(lines, 2, 6), QStringLiteral("str|+998901112233,+998935556677|General"));
+    EXPECT_EQ(cell(lines, 2, 8), QStringLiteral("str|Green tea|General"));
+    EXPECT_EQ(cell(lines, 2, 12), QStringLiteral("int|3|#,##0.###"));
+    EXPECT_EQ(cell(lines, 2, 13), QStringLiteral("int|1|#,##0.###"));
+    EXPECT_EQ(cell(lines, 2, 14), QStringLiteral("int|30|#,##0.00"));
+    EXPECT_EQ(cell(lines, 2, 15), QStringLiteral("int|10|#,##0.00"));
+    EXPECT_EQ(cell(lines, 2, 16), QStringLiteral("int|20|#,##0.00"));
+    EXPECT_EQ(cell(lines, 2, 17), QStringLiteral("str|false|General"));
+    EXPECT_EQ(cell(lines, 2, 18), QStringLiteral("str|by the door|General"));
+    EXPECT_EQ(cell(lines, 3, 2), QStringLiteral("str|AB-T1|General"));
+    EXPECT_EQ(cell(lines, 3, 12), QStringLiteral("float|0.5|#,##0.###"));
+    EXPECT_EQ(cell(lines, 3, 14), QStringLiteral("int|7500|#,##0.00"));
+    EXPECT_EQ(cell(lines, 15, 2), QStringLiteral("str|AB-0|General")) << "the oldest order last";
+    for (const QString& line : lines) EXPECT_FALSE(line.contains(QStringLiteral("AB-X1"))) << "outside the range";
+    qunsetenv("TZ");
+}
+
+TEST(SalesExport, aCancelledDialogWritesNothingAndAFailedReadSaysSo) {
+    Localization::initialize(QStringLiteral("en"));
+    SalesRig rig;
+    rig.store(soldOrder(QStringLiteral("O1"), QStringLiteral("AB-1"), QStringLiteral("2026-02-10 10:00:00")));
+    AllSalesBloc bloc(rig.repository, QString(), QDateTime(QDate(2026, 2, 1), QTime(9, 0)),
+                      QDateTime(QDate(2026, 2, 28), QTime(18, 0)));
+    int failed = 0;
+    int savedCount = 0;
+    auto effects = bloc.listenEffects([&](const AllSalesEffect& e) {
+        failed += std::holds_alternative<ExportFailed>(e);
+        savedCount += std::holds_alternative<ExportSaved>(e);
+    });
+    std::vector<Progress> statuses;
+    auto states = bloc.stream().listen([&](const AllSalesState& s) {
+        if (statuses.empty() || statuses.back() != s.exportOrdersStatus) statuses.push_back(s.exportOrdersStatus);
+    });
+    bloc.setSaveFileChooser([](SaveFileRequest) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; });
+    bloc.add(ExportOrdersInExcel{});
+    ASSERT_TRUE(waitUntil([&] { return statuses.size() >= 2 && statuses.back() == Progress::initial; }));
+    EXPECT_EQ(savedCount + failed, 0) << "cancelled: nothing to say";
+
+    rig.f.t.exec(QStringLiteral("DROP TABLE order_payments"));
+    statuses.clear();
+    bloc.add(ExportOrdersInExcel{});
+    ASSERT_TRUE(waitUntil([&] { return failed == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return !statuses.empty() && statuses.back() == Progress::initial; }));
+    EXPECT_NE(std::find(statuses.begin(), statuses.end(), Progress::failure), statuses.end());
+    bloc.close();
+}
