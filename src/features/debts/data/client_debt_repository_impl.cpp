@@ -2,6 +2,7 @@
 
 #include <QHash>
 
+#include "core/async/attempt.h"
 #include "core/async/clock.h"
 #include "core/database_sqlite/daos/client_debt_dao.h"
 #include "core/database_sqlite/daos/company_payment_type_dao.h"
@@ -59,13 +60,12 @@ QString serverErrorText(const Json& error) {
     return error.is_null() ? QString() : QString::fromStdString(error.dump());
 }
 
-// A request that went out and got no answer may have been taken; one refused or never sent was not.
-template <typename T>
-QCoro::Task<T> unknownWithoutAnswer(QCoro::Task<T> sending) {
+// A request that went out and got no answer may have been taken; one refused (an answer came) or
+// refused by a certificate check (it never left) was not.
+[[noreturn]] void rethrowPaymentFailure(const std::exception_ptr& error) {
     try {
-        co_return co_await std::move(sending);
+        std::rethrow_exception(error);
     } catch (const RequestFailure& failure) {
-        // A refusal has an answer; a certificate refusal never let the request out.
         if (failure.kind() == RequestFailure::Kind::badResponse || failure.kind() == RequestFailure::Kind::badCertificate)
             throw;
         throw DebtPaymentOutcomeUnknown();
@@ -284,13 +284,17 @@ QCoro::Task<std::vector<ClientDebtEntity>> ClientDebtRepositoryImpl::getLastDebt
 }
 
 QCoro::Task<DebtOperationEntity> ClientDebtRepositoryImpl::makePaymentForDebt(QString id, PaymentForDebtEntity payment) {
-    auto asking = unknownWithoutAnswer(_p.api.makePaymentForDebt(id, ClientDebtMappers::toDto(payment)));
-    co_return DebtOperationEntity{(co_await asking).message};
+    auto sending = attempt(_p.api.makePaymentForDebt(id, ClientDebtMappers::toDto(payment)));
+    const Attempt<BaseResponse> answer = co_await std::move(sending);
+    if (answer.failure) rethrowPaymentFailure(answer.failure);
+    co_return DebtOperationEntity{answer.value->message};
 }
 
 QCoro::Task<DebtOperationEntity> ClientDebtRepositoryImpl::bulkRepayDebts(BulkRepaymentEntity payment) {
-    auto asking = unknownWithoutAnswer(_p.api.bulkRepayDebts(ClientDebtMappers::toDto(payment)));
-    co_return DebtOperationEntity{(co_await asking).message};
+    auto sending = attempt(_p.api.bulkRepayDebts(ClientDebtMappers::toDto(payment)));
+    const Attempt<BaseResponse> answer = co_await std::move(sending);
+    if (answer.failure) rethrowPaymentFailure(answer.failure);
+    co_return DebtOperationEntity{answer.value->message};
 }
 
 QCoro::Task<DebtOperationEntity> ClientDebtRepositoryImpl::updateDebt(QString id, UpdateClientDebtEntity update) {

@@ -139,7 +139,7 @@ QCoro::Task<> PaymentForClientDebtBloc::onFetchDebt(QString debtId, Emit emit) {
         emit.effect(DebtRepaymentNotice{QStringLiteral("DEBT_DETAILS_LOAD_FAILED")});
         co_return;
     }
-    auto storing = _repository->updateCurrentDebt(*loaded.value);
+    auto storing = valueOrNothing(_repository->updateCurrentDebt(*loaded.value), QStringLiteral("PaymentForClientDebtBloc: local copy"));
     co_await emit.guard(std::move(storing));
     auto next = emit.state();
     next.debt = *loaded.value;
@@ -238,7 +238,8 @@ QCoro::Task<> PaymentForClientDebtBloc::onPay(Emit emit) {
     auto reloading = attempt(_repository->getOnlineDebtDetails(debtId));
     const Attempt<ClientDebtEntity> reloaded = co_await emit.guard(std::move(reloading));
     if (reloaded.value) {
-        auto storing = _repository->updateCurrentDebt(*reloaded.value);
+        auto storing = valueOrNothing(_repository->updateCurrentDebt(*reloaded.value),
+                                      QStringLiteral("PaymentForClientDebtBloc: server copy after a repayment"));
         co_await emit.guard(std::move(storing));
     } else {
         Log::e(QStringLiteral("PaymentForClientDebtBloc: server copy after a repayment"), reloaded.failure);
@@ -283,9 +284,10 @@ QCoro::Task<> PaymentForClientDebtBloc::onBulk(QString customerId, Emit emit) {
     auto downloading = attempt(_repository->getLastDebts());
     const Attempt<std::vector<ClientDebtEntity>> downloaded = co_await emit.guard(std::move(downloading));
     if (downloaded.value) {
-        auto storing = _repository->updateLastDebtChanges(*downloaded.value);
-        const bool stored = co_await emit.guard(std::move(storing));
-        if (!stored) Log::e(QStringLiteral("PaymentForClientDebtBloc: local copy after a bulk repayment"), QStringLiteral("not stored"));
+        auto storing = valueOrNothing(_repository->updateLastDebtChanges(*downloaded.value),
+                                      QStringLiteral("PaymentForClientDebtBloc: local copy after a bulk repayment"));
+        const std::optional<bool> stored = co_await emit.guard(std::move(storing));
+        if (stored && !*stored) Log::e(QStringLiteral("PaymentForClientDebtBloc: local copy after a bulk repayment"), QStringLiteral("not stored"));
     } else {
         Log::e(QStringLiteral("PaymentForClientDebtBloc: debts after a bulk repayment"), downloaded.failure);
     }
