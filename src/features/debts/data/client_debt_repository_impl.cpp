@@ -140,7 +140,8 @@ QCoro::Task<std::vector<ClientDebtEntity>> ClientDebtRepositoryImpl::getDebtsByI
     auto reading = _p.db.dao<ClientDebtDao>().getAll(ids);
     auto debts = co_await reading;
     auto joining = withSales(std::move(debts));
-    co_return co_await joining;
+    auto joined = co_await joining;
+    co_return joined;
 }
 
 QCoro::Task<std::optional<ClientDebtEntity>> ClientDebtRepositoryImpl::getDebtById(QString id) {
@@ -267,12 +268,14 @@ QCoro::Task<bool> ClientDebtRepositoryImpl::updateDebtTransaction(ClientDebtEnti
             return true;
         });
     });
-    co_return co_await writing;
+    const bool written = co_await writing;
+    co_return written;
 }
 
 QCoro::Task<ClientDebtEntity> ClientDebtRepositoryImpl::getOnlineDebtDetails(QString id) {
     auto asking = _p.api.getDebtDetails(id);
-    co_return ClientDebtMappers::fromDto(co_await asking);
+    const auto answer = co_await asking;
+    co_return ClientDebtMappers::fromDto(answer);
 }
 
 QCoro::Task<std::vector<ClientDebtEntity>> ClientDebtRepositoryImpl::getLastDebts() {
@@ -299,7 +302,8 @@ QCoro::Task<DebtOperationEntity> ClientDebtRepositoryImpl::bulkRepayDebts(BulkRe
 
 QCoro::Task<DebtOperationEntity> ClientDebtRepositoryImpl::updateDebt(QString id, UpdateClientDebtEntity update) {
     auto asking = _p.api.updateDebt(id, ClientDebtMappers::toDto(update));
-    co_return DebtOperationEntity{(co_await asking).message};
+    const BaseResponse answer = co_await asking;
+    co_return DebtOperationEntity{answer.message};
 }
 
 QCoro::Task<DebtUpdateAnswer> ClientDebtRepositoryImpl::awaitDebtUpdate(QString correlationId, std::chrono::milliseconds limit) {
@@ -318,7 +322,8 @@ QCoro::Task<DebtUpdateAnswer> ClientDebtRepositoryImpl::awaitDebtUpdate(QString 
 
 QCoro::Task<CustomerDebtStatisticsEntity> ClientDebtRepositoryImpl::getCustomerDebtStatus(QString customerId) {
     auto asking = _p.api.getCustomerDebtStatus(customerId);
-    co_return ClientDebtMappers::fromDto(co_await asking);
+    const auto answer = co_await asking;
+    co_return ClientDebtMappers::fromDto(answer);
 }
 
 QCoro::Task<CustomersWithDebtPage> ClientDebtRepositoryImpl::getCustomersWithDebtList(int page, QString search) {
