@@ -198,49 +198,16 @@ TEST(Repayment, aLostAnswerAfterTheServerTookItReloadsTheDebtAndSendsNothingTwic
 }
 
 // The local store refuses every write: the server's acceptance still closes the sheet.
-class LocalWritesFail final : public ClientDebtRepository {
+class LocalWritesFail final : public ForwardingDebtRepository {
 public:
-    explicit LocalWritesFail(std::shared_ptr<ClientDebtRepository> inner) : _i(std::move(inner)) {}
-    Stream<QSet<QString>> watchDebtChanges() override { return _i->watchDebtChanges(); }
-    QCoro::Task<debts::ClientDebtPage> getClientDebts(debts::ClientDebtsFilterEntity f, std::optional<QDateTime> s,
-                                                      std::optional<QDateTime> e, int p, int l, bool w) override {
-        return _i->getClientDebts(std::move(f), s, e, p, l, w);
-    }
-    QCoro::Task<std::vector<debts::ClientDebtEntity>> getDebtsByIds(QStringList ids) override { return _i->getDebtsByIds(ids); }
-    QCoro::Task<std::optional<debts::ClientDebtEntity>> getDebtById(QString id) override { return _i->getDebtById(id); }
-    QCoro::Task<debts::DebtFilterChoices> getFilterChoices() override { return _i->getFilterChoices(); }
-    QCoro::Task<QSet<QString>> getPermissions() override { return _i->getPermissions(); }
-    QCoro::Task<std::vector<PaymentTypeEntity>> getRepaymentTypes() override { return _i->getRepaymentTypes(); }
-    QCoro::Task<std::optional<UserEntity>> getUser(QString id) override { return _i->getUser(id); }
-    QCoro::Task<std::vector<UserEntity>> getCompanyUsers() override { return _i->getCompanyUsers(); }
-    QString currentUserId() const override { return _i->currentUserId(); }
+    using ForwardingDebtRepository::ForwardingDebtRepository;
     QCoro::Task<bool> updateCurrentDebt(debts::ClientDebtEntity) override {
         ++writes;
         throw std::runtime_error("disk full");
         co_return false;
     }
     QCoro::Task<bool> updateLastDebtChanges(std::vector<debts::ClientDebtEntity>) override { co_return false; }
-    QCoro::Task<bool> updateDebtTransaction(debts::ClientDebtEntity d, QString o) override { return _i->updateDebtTransaction(d, o); }
-    QCoro::Task<debts::ClientDebtEntity> getOnlineDebtDetails(QString id) override { return _i->getOnlineDebtDetails(id); }
-    QCoro::Task<std::vector<debts::ClientDebtEntity>> getLastDebts() override { return _i->getLastDebts(); }
-    QCoro::Task<debts::DebtOperationEntity> makePaymentForDebt(QString id, debts::PaymentForDebtEntity p) override {
-        return _i->makePaymentForDebt(id, p);
-    }
-    QCoro::Task<debts::DebtOperationEntity> bulkRepayDebts(debts::BulkRepaymentEntity p) override { return _i->bulkRepayDebts(p); }
-    QCoro::Task<debts::DebtOperationEntity> updateDebt(QString id, debts::UpdateClientDebtEntity u) override {
-        return _i->updateDebt(id, u);
-    }
-    QCoro::Task<debts::DebtUpdateAnswer> awaitDebtUpdate(QString c, std::chrono::milliseconds l) override {
-        return _i->awaitDebtUpdate(c, l);
-    }
-    QCoro::Task<debts::CustomerDebtStatisticsEntity> getCustomerDebtStatus(QString c) override { return _i->getCustomerDebtStatus(c); }
-    QCoro::Task<debts::CustomersWithDebtPage> getCustomersWithDebtList(int p, QString s) override {
-        return _i->getCustomersWithDebtList(p, s);
-    }
     int writes = 0;
-
-private:
-    std::shared_ptr<ClientDebtRepository> _i;
 };
 
 TEST(Repayment, aLocalFailureAfterTheServerTookItStillClosesTheSheetWithOnePost) {

@@ -46,7 +46,8 @@ ClientDebtsBloc::ClientDebtsBloc(std::shared_ptr<ClientDebtRepository> repositor
         emit(std::move(next));
         co_return;
     });
-    _changes = _repository->watchDebtChanges().listen(
+    _changeStream = _repository->watchDebtChanges();
+    _changes = _changeStream.listen(
         [this](const QSet<QString>&) { add(RefreshShownDebts{}); },
         [](std::exception_ptr error) { Log::e(QStringLiteral("ClientDebtsBloc error"), error); });
     add(LoadDebtReferences{});

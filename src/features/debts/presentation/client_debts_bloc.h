@@ -73,6 +73,7 @@ private:
 
     std::shared_ptr<ClientDebtRepository> _repository;
     Clock& _clock;
+    Stream<QSet<QString>> _changeStream;  // kept: the subscription alone does not hold the stream
     Subscription _changes;
 };
 
