@@ -1,5 +1,7 @@
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -84,6 +86,13 @@ void storeDebts(DebtsFixture& f) {
     d2.transactions.push_back(t);
     auto d3 = aDebt(QStringLiteral("debt-3"), 45000, 45000.0, QStringLiteral("2026-12-05T09:00:00.000Z"));
     d3.status = QStringLiteral("fully_paid");
+    auto full = t;
+    full.id = QStringLiteral("tr-2");
+    full.externalId = QStringLiteral("502");
+    full.amount = 45000;
+    full.createdAt = QStringLiteral("2026-12-06T10:00:00.000Z");
+    full.payments = {ClientDebtPaymentRecord{QStringLiteral("p3"), 45000.0, ClientDebtPaymentTypeRecord{QStringLiteral("cpt-cash"), QStringLiteral("Cash"), QStringLiteral("pt-cash")}}};
+    d3.transactions.push_back(full);
     f.store({d1, d2, d3});
 }
 
@@ -120,7 +129,11 @@ struct PageWindow {
     }
     ~PageWindow() {
         for (auto* sheet : window->findChildren<ModalSheet*>()) sheet->close();
-        QTest::qWait(0);
+        // An open dialog ends its flow before the window goes.
+        for (auto* top : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(top)) dialog->reject();
+        for (auto* dialog : window->findChildren<QDialog*>()) dialog->reject();
+        for (int i = 0; i < 3; ++i) QTest::qWait(0);
     }
     [[nodiscard]] QList<QWidget*> cards() const {
         QList<QWidget*> out;
@@ -181,7 +194,12 @@ TEST(DebtsPage, aCashierSearchesSwitchesTabsAndViewsAndOpensADebt) {
     press(w.page->statusTabs()->tabWidgets().at(0));
     ASSERT_TRUE(waitUntil([&] { return !w.bloc->state().filter.status && visibleCards(w) == 3; }));
     press(w.page->viewSwitch());
-    ASSERT_TRUE(waitUntil([&] { return w.page->view() == 1 && !w.window->findChildren<QWidget*>(QStringLiteral("repaymentCard")).isEmpty(); }));
+    // The repayments view shows the repayments of the repaid debts.
+    ASSERT_TRUE(waitUntil([&] {
+        return w.page->view() == 1 && w.bloc->state().filter.status == ClientDebtStatus::fullyPaid &&
+               w.bloc->state().getDebtsStatus == Progress::success &&
+               w.window->findChildren<QWidget*>(QStringLiteral("repaymentCard")).size() == 1;
+    }));
     EXPECT_FALSE(w.page->statusTabs()->isVisibleTo(w.window.get()));
     press(w.page->viewSwitch());
     ASSERT_TRUE(waitUntil([&] { return w.page->view() == 0 && visibleCards(w) == 3; }));
@@ -294,10 +312,14 @@ TEST(DebtsPageScreens, everyDebtScreenIsReadableInRussianAndEnglishAtBothTillSiz
             SCOPED_TRACE(tail.toStdString());
             PageWindow w(size);
             w.f.api.server.json("GET", QStringLiteral("/v1/debt/debt-2"), apiDebt("debt-2", 80000, 30000));
+            w.f.api.server.json("GET", QStringLiteral("/v1/debt/debt-1"), apiDebt("debt-1", 150000, 0));
             auto shot = [&](const QString& name) {
                 w.settle();
                 for (auto* bar : w.window->findChildren<AppFlashBar*>()) bar->dismiss();
-                expectReadableAt(*w.window, size);
+                ReadableOptions options;  // a sheet lies over the page on purpose
+                for (auto* sheet : w.window->findChildren<ModalSheet*>()) options.mayCover << sheet;
+                for (auto* body : w.window->findChildren<QWidget*>(QStringLiteral("DialogBody"))) options.mayCover << body;
+                expectReadableAt(*w.window, size, options);
                 saveScreen(*w.window, name + u'_' + tail);
             };
             shot(QStringLiteral("debts_list"));
@@ -317,14 +339,16 @@ TEST(DebtsPageScreens, everyDebtScreenIsReadableInRussianAndEnglishAtBothTillSiz
             press(pay->typeTile(QStringLiteral("Cash")));
             ASSERT_TRUE(waitUntil([&] { return pay->amountField(QStringLiteral("Cash")) != nullptr; }));
             shot(QStringLiteral("debt_repayment"));
+            QPointer<PaymentForDebtSheet> paySheet(pay);
             ModalSheet::of(pay)->close();
-            ASSERT_TRUE(waitUntil([&] { return w.window->findChild<PaymentForDebtSheet*>() == nullptr; }));
+            ASSERT_TRUE(waitUntil([&] { return !paySheet || !paySheet->isVisible(); }));
             w.page->edit(w.bloc->state().debtsGroups.front());
             auto* editing = w.sheet<DebtEditingSheet>();
             ASSERT_TRUE(waitUntil([&] { return editing->controller().state().getDebtStatus != Progress::inProgress; }));
             shot(QStringLiteral("debt_editing_online"));
+            QPointer<DebtEditingSheet> editSheet(editing);
             ModalSheet::of(editing)->close();
-            ASSERT_TRUE(waitUntil([&] { return w.window->findChild<DebtEditingSheet*>() == nullptr; }));
+            ASSERT_TRUE(waitUntil([&] { return !editSheet || !editSheet->isVisible(); }));
             w.online = false;
             press(w.cardOf(QStringLiteral("Dilnoza Karimova"))->findChild<QWidget*>(QStringLiteral("debtRepay")));
             ASSERT_TRUE(waitUntil([&] { return anywhere<CommonAlertDialog>(QStringLiteral("debtOfflineDialog")) != nullptr; }));
