@@ -14,6 +14,7 @@
 #include "core/network/clients/company/company_dtos.h"
 #include "core/network/clients/catalog_refs/catalog_ref_dtos.h"
 #include "core/network/clients/customers/customer_records.h"
+#include "core/network/clients/debts/debt_records.h"
 #include "core/network/clients/favourites/bookmark_dtos.h"
 #include "core/network/clients/marvo_pay/marvo_pay_records.h"
 #include "core/network/clients/orders/order_responses.h"
@@ -345,3 +346,30 @@ TEST(DemoBackOffice, theReadmesBarcodesAreTheProductsItNames) {
     EXPECT_EQ(weighed["retail_price"].get<double>(), 15000);
     EXPECT_EQ(demo.company.cashboxName(0), QStringLiteral("Касса 1"));
 }
+
+namespace {
+
+// The demo debtor's debt reads as the program's record, and a repayment of part of it is held
+// once, with its payment, and lowers what the debtor owes.
+TEST(DemoBackOffice, theDebtorsDebtIsListedAndTakesARepayment) {
+    DemoServer d;
+    ASSERT_EQ(d.login(d.company.cashier(), QStringLiteral("cashier-pw")).status, 200);
+    const auto page = fromJson<debts::ClientDebtsResponse>(d.call("GET", QStringLiteral("/v1/debt?limit=100&page=1&with_transactions=true")).body);
+    ASSERT_EQ(page.data.size(), 1U);
+    EXPECT_EQ(page.data[0].amount, Num(150000));
+    EXPECT_EQ(page.data[0].customer->id, d.company.debtorCustomerId());
+    const QString path = QStringLiteral("/v1/debt/") + d.company.debtorDebtId();
+    const Json repayment = {{"amount", 50000}, {"shop_id", d.company.shopId(0).toStdString()}, {"finances_active", 0},
+                            {"payments", Json::array({{{"amount", 50000}, {"company_payment_type_id", "cash"}}})}};
+    EXPECT_EQ(d.call("POST", path, repayment).status, 200);
+    EXPECT_EQ(d.call("POST", path, {{"amount", 200000}, {"payments", Json::array()}}).status, 422);  // more than is owed
+    const auto debt = fromJson<debts::ClientDebtItemDto>(d.call("GET", path).body);
+    EXPECT_EQ(debt.paidAmount, Num(50000.0));
+    ASSERT_EQ(debt.transactions.size(), 1U);
+    EXPECT_EQ(debt.transactions[0].payments.size(), 1U);
+    const auto summary = fromJson<debts::CustomerDebtStatusResponse>(
+        d.call("GET", QStringLiteral("/v1/customer-debt/") + d.company.debtorCustomerId()).body);
+    EXPECT_EQ(summary.totalActiveDebtAmount, Num(100000.0));
+}
+
+}  // namespace

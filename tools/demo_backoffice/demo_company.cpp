@@ -109,6 +109,7 @@ QString DemoCompany::cashboxName(int index) const { return QString::fromUtf8(cas
 
 QString DemoCompany::cashboxId(int index) const { return demoId(cashbox, index + 1); }
 QString DemoCompany::debtorCustomerId() const { return demoId(customer, 1); }
+QString DemoCompany::debtorDebtId() const { return QStringLiteral("d0000001-0000-4000-8000-000000000001"); }
 
 const Json& DemoCompany::productByBarcode(const QString& barcode) const {
     const auto found = _byBarcode.find(barcode);
@@ -238,6 +239,27 @@ void DemoCompany::seed() {
                           {"groups", Json::array()},
                           {"cards", Json::array()},
                           {"deleted_at", nullptr}});
+    // The debtor's 150 000 on account, from a sale of the first shop, nothing repaid yet.
+    _debt = {{"id", s(debtorDebtId())},
+             {"order_id", "d0000002-0000-4000-8000-000000000001"},
+             {"order_number", "1001"},
+             {"external_id", "101"},
+             {"amount", 150000},
+             {"comment", nullptr},
+             {"repayment_date", "2026-12-31"},
+             {"created_by", {{"id", s(demoId(user, 1))}, {"name", "Азиза Каримова"}, {"first_name", "Азиза"}, {"last_name", "Каримова"}}},
+             {"created_at", seededAt},
+             {"status", "unpaid"},
+             {"customer", {{"id", s(debtorCustomerId())}, {"name", "Дилшод Рахимов"}, {"first_name", "Дилшод"}, {"last_name", "Рахимов"}}},
+             {"paid_amount", 0},
+             {"shop", {{"id", s(shopId(0))}, {"name", shopNames[0]}}},
+             {"updated_at", seededAt},
+             {"deleted_at", nullptr},
+             {"payments", Json::array()},
+             {"created_at_tz", seededAt},
+             {"repayment_at_tz", nullptr},
+             {"contact_phones", Json::array({"998931112233"})},
+             {"transactions", Json::array()}};
 }
 
 // ---- Answers ------------------------------------------------------------------------------------
@@ -673,9 +695,49 @@ void DemoCompany::installRoutes() {
         }
         return FakeReply::json({{"id", customer.value("id", std::string())}});
     });
+    // Customer debts: the debtor's one debt, its repayments, the debtors' list and their summary.
     server.route("GET", QStringLiteral("/v1/debt"), [this](const SeenRequest&) {
+        return FakeReply::json({{"count", 1}, {"data", Json::array({_debt})}});
+    });
+    server.route("GET", QStringLiteral("/v1/debt/") + debtorDebtId(), [this](const SeenRequest&) { return FakeReply::json(_debt); });
+    server.route("POST", QStringLiteral("/v1/debt/") + debtorDebtId(), [this](const SeenRequest& r) {
+        const Json body = r.json();
+        const double amount = body.value("amount", 0.0);
+        const double open = _debt["amount"].get<double>() - _debt["paid_amount"].get<double>();
+        if (!(amount > 0) || amount > open) return FakeReply::json({{"error", {{"message", "INVALID_AMOUNT"}}}}, 422);
+        Json payments = Json::array();
+        for (const Json& p : body.value("payments", Json::array()))
+            payments.push_back({{"id", s(QStringLiteral("d0000003-0000-4000-8000-%1").arg(_debt["transactions"].size() * 10 + payments.size() + 1, 12, 10, QLatin1Char('0')))},
+                                {"amount", p.value("amount", Json(0))},
+                                {"payment_type", {{"id", p.value("company_payment_type_id", Json())}, {"name", nullptr}, {"payment_type_id", nullptr}}}});
+        _debt["transactions"].push_back({{"id", s(QStringLiteral("d0000004-0000-4000-8000-%1").arg(_debt["transactions"].size() + 1, 12, 10, QLatin1Char('0')))},
+                                         {"external_id", std::to_string(_debt["transactions"].size() + 1)},
+                                         {"debt_id", s(debtorDebtId())},
+                                         {"comment", nullptr},
+                                         {"shop", {{"id", body.value("shop_id", Json())}, {"name", nullptr}}},
+                                         {"created_by", nullptr},
+                                         {"created_at", s(nowText())},
+                                         {"payments", payments},
+                                         {"amount", body.value("amount", Json(0))},
+                                         {"customer", nullptr},
+                                         {"source_type", "cashbox"},
+                                         {"source_id", nullptr},
+                                         {"cashbox_id", nullptr}});
+        const double paid = _debt["paid_amount"].get<double>() + amount;
+        _debt["paid_amount"] = paid;
+        _debt["status"] = paid >= _debt["amount"].get<double>() ? "fully_paid" : "partially_paid";
+        _debt["updated_at"] = s(nowText());
+        _customers.front()["debt_amount"] = _debt["amount"].get<double>() - paid;
+        return FakeReply::json({{"message", "Payment made successfully"}});
+    });
+    server.route("GET", QStringLiteral("/v1/customers-list"), [this](const SeenRequest&) {
         Json debtor = _customers.front();
         return FakeReply::json({{"count", 1}, {"customers", Json::array({debtor})}});
+    });
+    server.route("GET", QStringLiteral("/v1/customer-debt/") + debtorCustomerId(), [this](const SeenRequest&) {
+        const double open = _debt["amount"].get<double>() - _debt["paid_amount"].get<double>();
+        return FakeReply::json({{"total_unpaid_debts_count", open > 0 ? 1 : 0}, {"total_active_debt_amount", open},
+                                {"last_debt_amount", _debt["amount"]}, {"last_repayment_date", nullptr}});
     });
 
     // Orders: each order id takes effect once; a repeat gets the same verdict.

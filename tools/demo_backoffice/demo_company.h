@@ -60,6 +60,9 @@ public:
     // The order as the back office first accepted it (null when it never arrived).
     [[nodiscard]] Json acceptedOrder(const QString& orderId) const;
     [[nodiscard]] const std::vector<Json>& createdCustomers() const { return _createdCustomers; }
+    // The debtor's debt as the back office holds it now, with every repayment taken.
+    [[nodiscard]] const Json& debtorDebt() const { return _debt; }
+    [[nodiscard]] QString debtorDebtId() const;
     [[nodiscard]] const std::vector<Json>& createdProducts() const { return _createdProducts; }
     // Whether the cashbox's shift is open on the back office.
     [[nodiscard]] bool shiftOpen(const QString& cashboxId) const;
@@ -94,6 +97,7 @@ private:
     int _nextBookmark = 1;
     std::map<QString, std::size_t> _byBarcode;
     std::vector<Json> _customers;
+    Json _debt;
     std::vector<Json> _orders;
     std::map<QString, int> _orderDeliveries;
     std::vector<Json> _createdCustomers;

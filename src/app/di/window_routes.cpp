@@ -11,6 +11,7 @@
 #include "core/services/logging/log.h"
 #include "features/auth/di/auth_routes.h"
 #include "features/dashboard/di/dashboard_routes.h"
+#include "features/debts/di/debts_routes.h"
 #include "features/integrations/di/integrations_routes.h"
 #include "features/main_window/di/main_window_routes.h"
 #include "features/main_window/domain/main_window_entities.h"
@@ -100,6 +101,8 @@ void installMainWindowRoutes(AppRouter& router, ServiceLocator& locator) {
                 child = makeCatalogPlaceholderPage(argument);
             } else if (page == AppPagesEnum::applications) {
                 child = makeApplicationsRoute(router, locator);
+            } else if (page == AppPagesEnum::clientsDebt) {
+                child = makeClientsDebtRoute(locator);
             } else if (page == AppPagesEnum::equipmentSettings) {
                 child = makePrinterSettingsRoute(locator);
             } else if (page == AppPagesEnum::allSales) {

@@ -475,9 +475,16 @@ SearchQuery buildSearch(const ClientDebtSearchFilter& f) {
                                 "instr(customer_name_lower, ?) > 0)");
         values.insert(values.end(), {*f.searchText, *f.searchText, *f.searchText});
     }
-    if (f.shopId) {
+    QStringList shops = f.shopIds;
+    if (f.shopId) shops << *f.shopId;
+    shops.removeDuplicates();
+    if (shops.size() == 1) {
         terms << ((f.customerId || f.createdById) ? QStringLiteral("+shop_id = ?") : QStringLiteral("shop_id = ?"));
-        values.emplace_back(*f.shopId);
+        values.emplace_back(shops.front());
+    } else if (shops.size() > 1) {
+        const InList in = InList::of(shops);
+        terms << ((f.customerId || f.createdById) ? QStringLiteral("+shop_id IN ") : QStringLiteral("shop_id IN ")) + in.sql();
+        values.insert(values.end(), in.values().begin(), in.values().end());
     }
     if (f.customerId) {
         terms << QStringLiteral("customer_id = ?");

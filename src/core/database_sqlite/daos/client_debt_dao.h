@@ -22,6 +22,7 @@ struct ClientDebtSearchFilter {
     QString companyId;
     std::optional<QString> searchText;  // already lower-cased by the caller
     std::optional<QString> shopId;
+    QStringList shopIds;  // any of these shops (with shopId too when both are given)
     std::optional<QString> customerId;
     std::optional<QString> createdById;
     std::optional<double> fromAmount;

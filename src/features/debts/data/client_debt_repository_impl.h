@@ -1,0 +1,62 @@
+#pragma once
+
+#include <memory>
+
+#include "core/database_sqlite/models/client_debt_snapshot.h"
+#include "features/debts/domain/client_debt_repository.h"
+
+namespace marvo {
+class Clock;
+class DebtsApiClient;
+class LocalStorage;
+class MarvoSqliteDatabase;
+class OutboundIntentService;
+class WsRpcClient;
+}  // namespace marvo
+
+namespace marvo::debts {
+
+// The debt data side over the local database and the debts API. Searches filter light rows in
+// memory and read whole debts only for the page asked for.
+class ClientDebtRepositoryImpl final : public ClientDebtRepository {
+public:
+    struct Parts {
+        MarvoSqliteDatabase& db;
+        DebtsApiClient& api;
+        WsRpcClient* rpc;  // absent: online edits get no confirmation
+        LocalStorage& storage;
+        OutboundIntentService& intents;
+        Clock& clock;
+    };
+    explicit ClientDebtRepositoryImpl(Parts parts) : _p(parts) {}
+
+    [[nodiscard]] Stream<QSet<QString>> watchDebtChanges() override;
+    QCoro::Task<ClientDebtPage> getClientDebts(ClientDebtsFilterEntity filter, std::optional<QDateTime> start,
+                                               std::optional<QDateTime> end, int page, int limit,
+                                               bool withRepayments) override;
+    QCoro::Task<std::vector<ClientDebtEntity>> getDebtsByIds(QStringList ids) override;
+    QCoro::Task<std::optional<ClientDebtEntity>> getDebtById(QString id) override;
+    QCoro::Task<DebtFilterChoices> getFilterChoices() override;
+    QCoro::Task<QSet<QString>> getPermissions() override;
+    QCoro::Task<std::vector<PaymentTypeEntity>> getRepaymentTypes() override;
+    QCoro::Task<std::optional<UserEntity>> getUser(QString id) override;
+    QCoro::Task<std::vector<UserEntity>> getCompanyUsers() override;
+    [[nodiscard]] QString currentUserId() const override;
+    QCoro::Task<bool> updateCurrentDebt(ClientDebtEntity debt) override;
+    QCoro::Task<bool> updateLastDebtChanges(std::vector<ClientDebtEntity> debts) override;
+    QCoro::Task<bool> updateDebtTransaction(ClientDebtEntity debt, QString orderId) override;
+    QCoro::Task<ClientDebtEntity> getOnlineDebtDetails(QString id) override;
+    QCoro::Task<std::vector<ClientDebtEntity>> getLastDebts() override;
+    QCoro::Task<DebtOperationEntity> makePaymentForDebt(QString id, PaymentForDebtEntity payment) override;
+    QCoro::Task<DebtOperationEntity> bulkRepayDebts(BulkRepaymentEntity payment) override;
+    QCoro::Task<DebtOperationEntity> updateDebt(QString id, UpdateClientDebtEntity update) override;
+    QCoro::Task<DebtUpdateAnswer> awaitDebtUpdate(QString correlationId, std::chrono::milliseconds limit) override;
+    QCoro::Task<CustomerDebtStatisticsEntity> getCustomerDebtStatus(QString customerId) override;
+    QCoro::Task<CustomersWithDebtPage> getCustomersWithDebtList(int page, QString search) override;
+
+private:
+    QCoro::Task<std::vector<ClientDebtEntity>> withSales(std::vector<ClientDebtSnapshot> snapshots);
+    Parts _p;
+};
+
+}  // namespace marvo::debts

@@ -1,0 +1,45 @@
+#include "features/debts/di/debts_routes.h"
+
+#include "core/async/clock.h"
+#include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/di/service_locator.h"
+#include "core/local_source/local_storage.h"
+#include "core/network/clients/debts/debts_api_client.h"
+#include "core/network/websocket/ws_rpc_client.h"
+#include "core/services/key_value_store/key_value_store.h"
+#include "features/debts/data/client_debt_repository_impl.h"
+#include "features/debts/presentation/clients_debt_page.h"
+#include "features/sync_engine/public/outbound_intent_service.h"
+#include "shared/domain/outbound_status.h"
+
+namespace marvo {
+
+QWidget* makeClientsDebtRoute(ServiceLocator& locator) {
+    using namespace debts;
+    auto db = locator.get<MarvoSqliteDatabase>();
+    auto api = locator.get<DebtsApiClient>();
+    auto rpc = locator.tryGet<WsRpcClient>();
+    auto storage = locator.get<LocalStorage>();
+    auto intents = locator.get<OutboundIntentService>();
+    auto store = locator.get<KeyValueStore>();
+    auto statuses = locator.tryGet<OutboundStatusSnapshots>();
+    auto* impl = new ClientDebtRepositoryImpl({*db, *api, rpc.get(), *storage, *intents, Clock::instance()});
+    // The repository keeps the session's parts alive as long as a controller holds it.
+    std::shared_ptr<ClientDebtRepository> repository(impl, [db, api, rpc, storage, intents](ClientDebtRepositoryImpl* r) { delete r; });
+
+    ClientsDebtPageParams p;
+    p.retailCurrency = store->get(QStringLiteral("retailCurrency")).value_or(QStringLiteral("UZS"));
+    p.defaultCurrency = store->get(QStringLiteral("defaultCurrency")).value_or(QStringLiteral("UZS"));
+    p.isOnline = [store] { return store->getBool(QStringLiteral("internetConnection")).value_or(true); };
+    p.repayment = [repository](Num total) {
+        return std::make_shared<PaymentForClientDebtBloc>(repository, total, Clock::instance());
+    };
+    p.editing = [repository](ClientDebtEntity debt, bool online) {
+        return std::make_shared<DebtEditingBloc>(repository, std::move(debt), online);
+    };
+    if (statuses) p.uploads = [statuses] { return statuses->current(); };
+    auto bloc = std::make_shared<ClientDebtsBloc>(repository, Clock::instance());
+    return new ClientsDebtPage(bloc, std::move(p));
+}
+
+}  // namespace marvo

@@ -1,0 +1,164 @@
+#include "features/debts/domain/debt_figures.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+#include "core/services/logging/log.h"
+#include "core/utils/extensions/parse_extensions.h"
+
+namespace marvo::debts {
+
+namespace {
+
+bool isDateOnly(const QString& text) {
+    const QString t = text.trimmed();
+    return !t.contains(QLatin1Char('T')) && !t.contains(QLatin1Char(':'));
+}
+
+// The moment read in local time when the text carries no zone.
+std::optional<QDateTime> momentOf(const std::optional<QString>& text) {
+    auto moment = StringDateFormat::parseDateTime(text);
+    if (!moment) return std::nullopt;
+    return moment->toLocalTime();
+}
+
+bool keepsStatus(const ClientDebtSearchRow& row, ClientDebtStatus status, const QDateTime& nowUtc) {
+    const double paid = row.paidAmount.value_or(0);
+    const double amount = row.amount.value_or(0);
+    switch (status) {
+    case ClientDebtStatus::notPaid: return row.paidAmount && *row.paidAmount == 0;
+    case ClientDebtStatus::partialPaid: return (!row.paidAmount || *row.paidAmount != 0) && paid < amount;
+    case ClientDebtStatus::fullyPaid: return paid >= amount;
+    case ClientDebtStatus::overdue: return isOverdue(row.repaymentDate, amount, paid, nowUtc);
+    case ClientDebtStatus::all: return true;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool isOverdue(const std::optional<QString>& repaymentDate, double amount, double paid, const QDateTime& nowUtc) {
+    if (!(paid < amount)) return false;
+    const auto due = momentOf(repaymentDate);
+    if (!due) return false;
+    if (isDateOnly(*repaymentDate)) {
+        const QDateTime dayEnds(due->date().addDays(1), QTime(0, 0));
+        return nowUtc >= dayEnds.toUTC();
+    }
+    return *due < nowUtc;
+}
+
+std::vector<ClientDebtSearchRow> narrowSearchRows(std::vector<ClientDebtSearchRow> rows, const ClientDebtsFilterEntity& filter,
+                                                  const std::optional<QDateTime>& start, const std::optional<QDateTime>& end,
+                                                  const QDateTime& nowUtc) {
+    struct Dated {
+        ClientDebtSearchRow row;
+        std::optional<QDateTime> created;
+    };
+    std::vector<Dated> dated;
+    dated.reserve(rows.size());
+    const bool ranged = start && end;
+    const QDate from = ranged ? start->toLocalTime().date() : QDate();
+    const QDate to = ranged ? end->toLocalTime().date() : QDate();
+    int unreadable = 0;
+    for (auto& row : rows) {
+        auto created = momentOf(row.createdAt);
+        if (filter.redumptionDate && dayTextOf(row.repaymentDate) != *filter.redumptionDate) continue;
+        if (ranged) {
+            if (!created) {
+                ++unreadable;
+                continue;
+            }
+            if (created->date() < from || created->date() > to) continue;
+        }
+        if (filter.status && !keepsStatus(row, *filter.status, nowUtc)) continue;
+        dated.push_back({std::move(row), created});
+    }
+    if (unreadable > 0)
+        Log::w(QStringLiteral("debt search: %1 debt(s) without a readable creation time left out of the date range")
+                   .arg(unreadable));
+    std::stable_sort(dated.begin(), dated.end(), [](const Dated& a, const Dated& b) {
+        if (a.created && b.created) return *a.created > *b.created;
+        return a.created.has_value() && !b.created.has_value();
+    });
+    std::vector<ClientDebtSearchRow> out;
+    out.reserve(dated.size());
+    for (auto& d : dated) out.push_back(std::move(d.row));
+    return out;
+}
+
+std::vector<ClientDebtSearchRow> pageOf(const std::vector<ClientDebtSearchRow>& rows, int page, int limit) {
+    if (page < 1 || limit < 1) return {};
+    const auto start = static_cast<std::size_t>(page - 1) * static_cast<std::size_t>(limit);
+    if (start >= rows.size()) return {};
+    const auto stop = std::min(rows.size(), start + static_cast<std::size_t>(limit));
+    return {rows.begin() + static_cast<std::ptrdiff_t>(start), rows.begin() + static_cast<std::ptrdiff_t>(stop)};
+}
+
+ClientDebtStatsEntity debtStatistics(const std::vector<ClientDebtEntity>& debts, const QDateTime& nowUtc) {
+    ClientDebtStatsEntity s;
+    QSet<QString> clients, paidDebts, unpaidOrders, overdueDebts;
+    for (const auto& d : debts) {
+        const Num amount = moneyOf(d.amount);
+        const Num paid = moneyOf(d.paidAmount);
+        s.totalDebtAmount = addMoney(s.totalDebtAmount, amount);
+        s.totalPaidAmount = addMoney(s.totalPaidAmount, paid);
+        clients.insert(d.customer ? d.customer->id.value_or(QString()) : QString());
+        if (paid.toDouble() >= amount.toDouble()) paidDebts.insert(d.id.value_or(QString()));
+        if (d.paidAmount && d.paidAmount->toDouble() == 0) unpaidOrders.insert(d.orderId.value_or(QString()));
+        if (isOverdue(d.repaymentDate, amount.toDouble(), paid.toDouble(), nowUtc)) overdueDebts.insert(d.id.value_or(QString()));
+        if (!d.transactions) continue;
+        for (const auto& t : *d.transactions) {
+            for (const auto& p : t.payments) {
+                const QString name = p.paymentType ? p.paymentType->name.value_or(QString()) : QString();
+                const QString typeId = p.paymentType ? p.paymentType->id.value_or(QString()) : QString();
+                const Num a = moneyOf(p.amount);
+                if (typeId.isEmpty()) s.totalSystemRepaymentAmount = addMoney(s.totalSystemRepaymentAmount, a);
+                if (name.isEmpty()) continue;
+                s.totalRepaymentAmount = addMoney(s.totalRepaymentAmount, a);
+                auto found = s.totalRepaymentAmountByType.find(name);
+                if (found == s.totalRepaymentAmountByType.end())
+                    s.totalRepaymentAmountByType.insert({name, a});
+                else
+                    found.value() = addMoney(found->second, a);
+            }
+        }
+    }
+    s.totalUniqueClientCount = static_cast<int>(clients.size());
+    s.totalPaidDebts = static_cast<int>(paidDebts.size());
+    s.notPaidDebtsAmount = static_cast<int>(unpaidOrders.size());
+    s.totalOverdueClientsCount = static_cast<int>(overdueDebts.size());
+    return s;
+}
+
+RepaymentsByDay repaymentsByDay(const std::vector<ClientDebtEntity>& debts) {
+    RepaymentsByDay groups;
+    for (const auto& d : debts) {
+        if (!d.transactions) continue;
+        for (const auto& t : *d.transactions) {
+            const auto moment = StringDateFormat::parseDateTime(t.createdAt);
+            const QString key = moment ? DateTimeExtensions::getFormettedDate(*moment) : QStringLiteral("0");
+            auto copy = t;
+            copy.owningDebtId = d.id;
+            copy.owningDebtCustomerName = d.customer ? d.customer->name : std::nullopt;
+            groups[key].push_back(std::move(copy));
+        }
+    }
+    return groups;
+}
+
+QString dayTextOf(const std::optional<QString>& text) {
+    const auto moment = StringDateFormat::parseDateTime(text);
+    if (!moment) return QStringLiteral("—");
+    const QDateTime local = isDateOnly(*text) ? *moment : moment->toLocalTime();
+    return local.toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+QString momentTextOf(const std::optional<QString>& text) {
+    const auto moment = StringDateFormat::parseDateTime(text);
+    if (!moment) return QStringLiteral("—");
+    return moment->toLocalTime().toString(QStringLiteral("dd.MM.yyyy | HH:mm:ss"));
+}
+
+}  // namespace marvo::debts

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <tsl/ordered_map.h>
+
+#include <optional>
+#include <vector>
+
+#include "core/database_sqlite/models/client_debt_snapshot.h"
+#include "features/debts/public/client_debt_entities.h"
+
+namespace marvo::debts {
+
+struct ClientDebtStatsEntity {
+    Num totalDebtAmount;
+    Num totalPaidAmount;
+    int totalUniqueClientCount = 0;
+    int totalPaidDebts = 0;
+    int notPaidDebtsAmount = 0;  // a count of orders
+    int totalOverdueClientsCount = 0;  // a count of debts
+    Num totalSystemRepaymentAmount;
+    Num totalRepaymentAmount;
+    tsl::ordered_map<QString, Num> totalRepaymentAmountByType;
+    bool operator==(const ClientDebtStatsEntity&) const = default;
+};
+
+// Repayments of a page by day ("dd.MM.yyyy", "0" when the time does not read), in encounter order.
+using RepaymentsByDay = tsl::ordered_map<QString, std::vector<ClientDebtTransactionEntity>>;
+
+// Whether a debt with this repayment date and these amounts is overdue at `nowUtc`. A due date
+// without a time is overdue once that local day has ended; an unreadable one never is.
+[[nodiscard]] bool isOverdue(const std::optional<QString>& repaymentDate, double amount, double paid,
+                             const QDateTime& nowUtc);
+
+// The search rows kept by the repayment date, creation range and status of the filter, newest
+// first. Rows whose dates do not read under a date condition are left out and logged.
+[[nodiscard]] std::vector<ClientDebtSearchRow> narrowSearchRows(std::vector<ClientDebtSearchRow> rows,
+                                                                const ClientDebtsFilterEntity& filter,
+                                                                const std::optional<QDateTime>& start,
+                                                                const std::optional<QDateTime>& end,
+                                                                const QDateTime& nowUtc);
+
+// The rows of page `page` (from 1) of `limit` rows; a page past the end is empty.
+[[nodiscard]] std::vector<ClientDebtSearchRow> pageOf(const std::vector<ClientDebtSearchRow>& rows, int page, int limit);
+
+[[nodiscard]] ClientDebtStatsEntity debtStatistics(const std::vector<ClientDebtEntity>& debts, const QDateTime& nowUtc);
+[[nodiscard]] RepaymentsByDay repaymentsByDay(const std::vector<ClientDebtEntity>& debts);
+
+// "dd.MM.yyyy" of a date text, "—" when there is none or it does not read.
+[[nodiscard]] QString dayTextOf(const std::optional<QString>& text);
+// "dd.MM.yyyy | HH:mm:ss" in local time, "—" when it does not read.
+[[nodiscard]] QString momentTextOf(const std::optional<QString>& text);
+
+}  // namespace marvo::debts

@@ -1,0 +1,140 @@
+#include "features/debts/presentation/client_debts_bloc.h"
+
+#include "core/async/attempt.h"
+#include "core/async/clock.h"
+#include "core/network/errors/parse_to_error_object.h"
+#include "core/services/logging/log.h"
+
+namespace marvo::debts {
+
+bool ClientDebtsState::operator==(const ClientDebtsState& o) const {
+    auto sameChoices = [](const std::vector<Option>& a, const std::vector<Option>& b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (a[i].key != b[i].key || a[i].name != b[i].name) return false;
+        return true;
+    };
+    return getDebtsStatus == o.getDebtsStatus && debtsGroups == o.debtsGroups && page == o.page && limit == o.limit &&
+           maxOrdersCount == o.maxOrdersCount && errorMessage == o.errorMessage && endDate == o.endDate &&
+           startDate == o.startDate && filter == o.filter && debtWithPayments == o.debtWithPayments &&
+           statsEntity == o.statsEntity && sameChoices(choices.shops, o.choices.shops) &&
+           sameChoices(choices.sellers, o.choices.sellers) && sameChoices(choices.paymentTypes, o.choices.paymentTypes) &&
+           permissions == o.permissions;
+}
+
+ClientDebtsBloc::ClientDebtsBloc(std::shared_ptr<ClientDebtRepository> repository, Clock& clock)
+    : Bloc(ClientDebtsState{}), _repository(std::move(repository)), _clock(clock) {
+    on<GetClientDebtsWithFilterEvent>(
+        [this](GetClientDebtsWithFilterEvent e, Emit emit) { return onList(std::move(e), std::move(emit)); },
+        EventMode::restartable);
+    on<GetClientDebtStatsEvent>([this](GetClientDebtStatsEvent, Emit emit) { return onStats(std::move(emit)); },
+                                EventMode::restartable);
+    on<RefreshShownDebts>([this](RefreshShownDebts, Emit emit) { return onRefresh(std::move(emit)); },
+                          EventMode::restartable);
+    on<LoadDebtReferences>([this](LoadDebtReferences, Emit emit) { return onReferences(std::move(emit)); },
+                           EventMode::restartable);
+    on<UpdateDebts>([this](UpdateDebts e, Emit emit) -> QCoro::Task<> {
+        auto next = emit.state();
+        for (auto& shown : next.debtsGroups) {
+            for (const auto& fresh : e.debts) {
+                if (fresh.id && fresh.id == shown.id) {
+                    shown = fresh;
+                    break;
+                }
+            }
+        }
+        emit(std::move(next));
+        co_return;
+    });
+    _changeStream = _repository->watchDebtChanges();
+    _changes = _changeStream.listen(
+        [this](const QSet<QString>&) { add(RefreshShownDebts{}); },
+        [](std::exception_ptr error) { Log::e(QStringLiteral("ClientDebtsBloc error"), error); });
+    add(LoadDebtReferences{});
+}
+
+ClientDebtsBloc::~ClientDebtsBloc() { ClientDebtsBloc::close(); }
+
+void ClientDebtsBloc::close() {
+    _changes.cancel();
+    Bloc::close();
+}
+
+bool ClientDebtsBloc::isEmptyContent(int view) const {
+    const auto& s = state();
+    if (s.getDebtsStatus == Progress::inProgress) return false;
+    if (view == 0) return s.debtsGroups.empty();
+    if (view == 1) return s.debtWithPayments.empty();
+    return false;
+}
+
+QCoro::Task<> ClientDebtsBloc::onList(GetClientDebtsWithFilterEvent e, Emit emit) {
+    auto busy = emit.state();
+    busy.getDebtsStatus = Progress::inProgress;
+    busy.page = e.page;
+    if (e.limit) busy.limit = *e.limit;
+    if (e.startDate) busy.startDate = e.startDate;
+    if (e.endDate) busy.endDate = e.endDate;
+    busy.filter = e.filterModel;
+    const int limit = busy.limit;
+    const auto start = busy.startDate;
+    const auto end = busy.endDate;
+    emit(busy);
+    auto reading = attempt(_repository->getClientDebts(e.filterModel, start, end, e.page, limit, false));
+    const Attempt<ClientDebtPage> read = co_await emit.guard(std::move(reading));
+    auto next = emit.state();
+    if (read.failure) {
+        Log::e(QStringLiteral("ClientDebtsBloc error"), read.failure);
+        next.getDebtsStatus = Progress::failure;
+        next.errorMessage = ParseToErrorObject::errorMessage(read.failure);
+    } else {
+        next.getDebtsStatus = Progress::success;
+        next.debtsGroups = read.value->debts;
+        next.debtWithPayments = repaymentsByDay(read.value->debts);
+        next.maxOrdersCount = read.value->maxCount;
+    }
+    emit(std::move(next));
+    if (e.withStats) add(GetClientDebtStatsEvent{});
+}
+
+QCoro::Task<> ClientDebtsBloc::onStats(Emit emit) {
+    const auto& s = emit.state();
+    auto reading = attempt(_repository->getClientDebts(s.filter, s.startDate, s.endDate, s.page, s.limit, true));
+    const Attempt<ClientDebtPage> read = co_await emit.guard(std::move(reading));
+    if (read.failure) {
+        Log::e(QStringLiteral("ClientDebtsBloc error"), read.failure);
+        co_return;
+    }
+    auto next = emit.state();
+    next.statsEntity = debtStatistics(read.value->debts, _clock.nowUtc());
+    emit(std::move(next));
+}
+
+QCoro::Task<> ClientDebtsBloc::onRefresh(Emit emit) {
+    QStringList ids;
+    for (const auto& d : emit.state().debtsGroups)
+        if (d.id) ids << *d.id;
+    if (ids.isEmpty()) co_return;
+    auto reading = attempt(_repository->getDebtsByIds(ids));
+    const Attempt<std::vector<ClientDebtEntity>> read = co_await emit.guard(std::move(reading));
+    if (read.failure) {
+        Log::e(QStringLiteral("ClientDebtsBloc error"), read.failure);
+        co_return;
+    }
+    if (!read.value->empty()) add(UpdateDebts{*read.value});
+}
+
+QCoro::Task<> ClientDebtsBloc::onReferences(Emit emit) {
+    auto readingChoices = attempt(_repository->getFilterChoices());
+    const Attempt<DebtFilterChoices> choices = co_await emit.guard(std::move(readingChoices));
+    auto readingPermissions = attempt(_repository->getPermissions());
+    const Attempt<QSet<QString>> permissions = co_await emit.guard(std::move(readingPermissions));
+    auto next = emit.state();
+    if (choices.value) next.choices = *choices.value;
+    else Log::e(QStringLiteral("ClientDebtsBloc error"), choices.failure);
+    if (permissions.value) next.permissions = *permissions.value;
+    else Log::e(QStringLiteral("ClientDebtsBloc error"), permissions.failure);
+    emit(std::move(next));
+}
+
+}  // namespace marvo::debts

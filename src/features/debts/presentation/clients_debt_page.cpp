@@ -1,0 +1,246 @@
+#include "features/debts/presentation/clients_debt_page.h"
+
+#include <QLabel>
+#include <QLayout>
+
+#include "core/services/localization/localization.h"
+#include "core/shared_ui/layout/layout_builder.h"
+#include "core/shared_ui/styles/app_colors.h"
+#include "core/shared_ui/styles/app_tokens.h"
+#include "core/utils/extensions/format_number.h"
+#include "features/debts/presentation/debt_details_sheet.h"
+#include "features/debts/presentation/debt_editing_sheet.h"
+#include "features/debts/presentation/payment_for_debt_sheet.h"
+#include "features/debts/presentation/widgets/debt_cards.h"
+#include "shared/presentation/buttons/button.h"
+#include "shared/presentation/buttons/custom_button.h"
+#include "shared/presentation/buttons/custom_switch.h"
+#include "shared/presentation/dialogs/app_flash_bar.h"
+#include "shared/presentation/dialogs/awaited_dialog.h"
+#include "shared/presentation/dialogs/common_alert_dialog.h"
+#include "shared/presentation/pagination/pagination_widget.h"
+#include "shared/presentation/text_fields/custom_text_field.h"
+#include "shared/presentation/text_fields/formatted_line_edit.h"
+#include "shared/presentation/text_fields/page_search_bar.h"
+#include "shared/presentation/widgets/state_views.h"
+
+namespace marvo::debts {
+
+namespace {
+
+void clearLayout(QLayout* layout) {
+    while (auto* item = layout->takeAt(0)) {
+        if (auto* w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);  // gone from the page at once, deleted once its events are done
+            w->deleteLater();
+        }
+        if (auto* inner = item->layout()) clearLayout(inner);
+        delete item;
+    }
+}
+
+constexpr ClientDebtStatus tabStatuses[] = {ClientDebtStatus::all, ClientDebtStatus::overdue, ClientDebtStatus::notPaid,
+                                            ClientDebtStatus::fullyPaid, ClientDebtStatus::partialPaid};
+
+QString number(const Num& n) { return FormatNumber::formatNumber(n.toDouble()); }
+
+}  // namespace
+
+ClientsDebtPage::ClientsDebtPage(std::shared_ptr<ClientDebtsBloc> bloc, ClientsDebtPageParams params, QWidget* parent)
+    : Page(std::move(bloc), parent), _p(std::move(params)) {
+    setObjectName(QStringLiteral("ClientsDebtPage"));
+    CustomSwitch::Params view;
+    view.firstLabel = l10n("DEBT_TAB_DEBTS");
+    view.secondLabel = l10n("DEBT_TAB_REPAYMENTS");
+    view.width = 420;
+    view.onTap = [this] { switchView(); };
+    _switch = new CustomSwitch(view);
+    PageTabSelection::Params tabs;
+    tabs.tabs = {l10n("DEBT_TAB_ALL"), l10n("DEBT_OVERDUE"), l10n("DEBT_NOT_REPAID"), l10n("DEBT_REPAID"), l10n("DEBT_PARTIALLY_REPAID")};
+    tabs.onTabSelected = [this](int index) { chooseTab(index); };
+    _tabs = new PageTabSelection(tabs);
+    _tabsBox = layout::Row{_tabs, layout::stretch}.widget();
+    PageSearchBar::Params search;
+    search.hintText = l10n("DEBT_SEARCH_HINT");
+    search.onChanged = [this](const QString& text) {
+        auto filter = controller().state().filter;
+        filter.search = text;
+        request(filter, 1, std::nullopt, true);
+    };
+    _search = new PageSearchBar(search);
+    auto* list = layout::Column{}.spacing(Space::s).into(_list).widget();
+    _views = layout::stack({{QStringLiteral("list"), list},
+                            {QStringLiteral("loading"), new AppLoadingIndicator(48, QColor::fromRgba(AppColors::primary))},
+                            {QStringLiteral("empty"), new EmptyCart(l10n("DEBT_NO_DATA"), l10n("DEBT_NO_DATA_SUBTITLE"), true)}});
+    _pages = new PaginationWidget(1, 1, [this](int page) { request(controller().state().filter, page, std::nullopt, false); });
+    auto* sizes = new PaginationSortWidget(10, [this](int limit) { request(controller().state().filter, 1, limit, false); });
+    _pagesRow = layout::Row{_pages, layout::stretch, sizes}.widget();
+    auto* mainColumn = layout::Column{
+        styledText(l10n("MENU_CLIENT_DEBTS"), TextStyle::pageTitle, Tone::strong),
+        layout::Row{_switch, layout::stretch},
+        _tabsBox,
+        _search,
+        _views,
+        _pagesRow,
+        layout::stretch,
+    }.spacing(Space::l).widget();
+    auto* bulk = button(l10n("DEBT_BULK_REPAYMENT"), ButtonKind::primary, [] {}, {.height = 56});
+    bulk->setObjectName(QStringLiteral("debtBulkRepayment"));
+    auto bulkParams = bulk->params();
+    bulkParams.isDisabled = true;  // the customer picker of the bulk repayment is still to come
+    bulk->setParams(bulkParams);
+    auto* side = layout::Column{bulk}.spacing(Space::l).into(_side).widget();
+    side->setFixedWidth(384);
+    layout::Row{layout::Cell{layout::scroll(mainColumn), 1}, side}.margins(Space::xxl).spacing(Space::xxl).attachTo(this);
+    request({}, 1, std::nullopt, true);
+    start();
+}
+
+ClientsDebtPage::~ClientsDebtPage() {
+    _tasks.end();
+    controller().close();
+}
+
+void ClientsDebtPage::request(ClientDebtsFilterEntity filter, int page, std::optional<int> limit, bool withStats) {
+    controller().add(GetClientDebtsWithFilterEvent{std::move(filter), std::nullopt, std::nullopt, page, limit, withStats});
+}
+
+void ClientsDebtPage::switchView() {
+    _view = _view == 0 ? 1 : 0;
+    auto filter = controller().state().filter;
+    if (_view == 1) {
+        filter = filter.copyWithStatus(ClientDebtStatus::fullyPaid);
+    } else {
+        _tab = 0;
+        filter = filter.copyWithStatus(ClientDebtStatus::all);
+    }
+    request(filter, 1, controller().state().limit, true);
+}
+
+void ClientsDebtPage::chooseTab(int index) {
+    _tab = index;
+    request(controller().state().filter.copyWithStatus(tabStatuses[index]), 1, controller().state().limit, true);
+}
+
+void ClientsDebtPage::render(const ClientDebtsState& state) {
+    auto view = _switch->property("shownView");
+    CustomSwitch::Params p;
+    p.firstLabel = l10n("DEBT_TAB_DEBTS");
+    p.secondLabel = l10n("DEBT_TAB_REPAYMENTS");
+    p.width = 420;
+    p.onTap = [this] { switchView(); };
+    p.selectedIndex = _view;
+    if (view.toInt() != _view || !view.isValid()) {
+        _switch->setParams(p);
+        _switch->setProperty("shownView", _view);
+    }
+    _tabsBox->setVisible(_view == 0);
+    renderList(state);
+    renderStats(state);
+}
+
+void ClientsDebtPage::renderList(const ClientDebtsState& state) {
+    clearLayout(_list);
+    const bool empty = controller().isEmptyContent(_view);
+    const bool loading = state.getDebtsStatus == Progress::inProgress && _view == 0;
+    _views->showPage(loading ? QStringLiteral("loading") : empty ? QStringLiteral("empty") : QStringLiteral("list"));
+    _pagesRow->setVisible(!empty && !loading);
+    _pages->setPage(state.page, std::max(1, state.pageCount()));
+    const OutboundStatusSnapshot uploads = _p.uploads ? _p.uploads() : OutboundStatusSnapshot{};
+    if (_view == 0) {
+        for (const auto& debt : state.debtsGroups) {
+            _list->addWidget(debtCard(debt, _p.retailCurrency, state.canRepay(), debt.resolveOutboundStatus(uploads),
+                                      [this, debt] { openDetails(debt); }, [this, debt] { repay(debt); }));
+        }
+        return;
+    }
+    for (const auto& [day, repayments] : state.debtWithPayments) {
+        _list->addWidget(repaymentDay(day, repayments, _p.retailCurrency, [this](const ClientDebtTransactionEntity& t) {
+            for (const auto& d : controller().state().debtsGroups)
+                if (d.id == t.owningDebtId) openDetails(d);
+        }));
+    }
+}
+
+void ClientsDebtPage::renderStats(const ClientDebtsState& state) {
+    while (_side->count() > 1) {
+        auto* item = _side->takeAt(1);
+        if (auto* w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        delete item;
+    }
+    const auto& s = state.statsEntity;
+    const QString debtsSuffix = l10n("DEBT_DEBTS_SUFFIX");
+    if (_view == 0) {
+        _side->addWidget(statTile(l10n("DEBT_TOTAL_AMOUNT"), number(s.totalDebtAmount), u' ' + _p.defaultCurrency,
+                                  {{l10n("DEBT_REPAYMENTS_SUM"), moneyText(subtractMoney(s.totalPaidAmount, s.totalSystemRepaymentAmount), _p.retailCurrency)},
+                                   {l10n("DEBT_SYSTEM_REPAYMENTS"), moneyText(s.totalSystemRepaymentAmount, _p.retailCurrency)},
+                                   {l10n("DEBT_REMAINING"), moneyText(subtractMoney(s.totalDebtAmount, s.totalPaidAmount), _p.retailCurrency)}}));
+        _side->addWidget(statTile(l10n("DEBT_DEBTORS_COUNT"), QString::number(s.totalUniqueClientCount), u' ' + l10n("DEBT_CLIENTS_SUFFIX"),
+                                  {{l10n("DEBT_REPAID"), QString::number(s.totalPaidDebts) + debtsSuffix},
+                                   {l10n("DEBT_NOT_REPAID"), QString::number(s.notPaidDebtsAmount) + debtsSuffix},
+                                   {l10n("DEBT_OVERDUE"), QString::number(s.totalOverdueClientsCount) + debtsSuffix}}));
+    } else {
+        std::vector<std::pair<QString, QString>> rows;
+        for (const auto& [name, amount] : s.totalRepaymentAmountByType) rows.emplace_back(name, moneyText(amount, _p.retailCurrency));
+        _side->addWidget(statTile(l10n("DEBT_REPAYMENTS_SUM"), number(s.totalRepaymentAmount), u' ' + _p.defaultCurrency, rows));
+    }
+    _side->addStretch(1);
+}
+
+void ClientsDebtPage::repay(const ClientDebtEntity& debt) { _tasks.start(repayFlow(debt), QStringLiteral("ClientsDebtPage: repay")); }
+void ClientsDebtPage::openDetails(const ClientDebtEntity& debt) {
+    _tasks.start(detailsFlow(debt), QStringLiteral("ClientsDebtPage: details"));
+}
+void ClientsDebtPage::edit(const ClientDebtEntity& debt) { _tasks.start(editFlow(debt), QStringLiteral("ClientsDebtPage: edit")); }
+
+QCoro::Task<> ClientsDebtPage::offlineNotice() {
+    auto* dialog = new CommonAlertDialog({.icon = QStringLiteral("warning_circular"),
+                                          .title = l10n("DEBT_OFFLINE_TITLE"),
+                                          .text = l10n("DEBT_OFFLINE_DESCRIPTION"),
+                                          .cancelText = std::nullopt,
+                                          .confirmText = l10n("DEBT_CLOSE"),
+                                          .onConfirm = [](QWidget* d) { closeDialogOf(d, 1); }});
+    dialog->setObjectName(QStringLiteral("debtOfflineDialog"));
+    auto shown = showDialogCustom(this, dialog);
+    co_await _tasks.guard(std::move(shown));
+}
+
+QCoro::Task<> ClientsDebtPage::repayFlow(ClientDebtEntity debt) {
+    if (!controller().state().canRepay()) co_return;
+    if (!online()) {
+        co_await offlineNotice();
+        co_return;
+    }
+    auto showing = showPaymentForDebtSheet(this, _p.repayment(debt.openAmount()), debt, std::nullopt, _p.retailCurrency);
+    const bool paid = co_await _tasks.guard(std::move(showing));
+    if (paid) request(controller().state().filter, 1, std::nullopt, true);
+}
+
+QCoro::Task<> ClientsDebtPage::detailsFlow(ClientDebtEntity debt) {
+    DebtDetailsActions actions;
+    actions.canChange = controller().state().canRepay();
+    actions.repay = [this](const ClientDebtEntity& d) { repay(d); };
+    actions.edit = [this](const ClientDebtEntity& d) { edit(d); };
+    auto showing = showDebtDetailsSheet(this, debt, _p.retailCurrency, actions);
+    co_await _tasks.guard(std::move(showing));
+}
+
+QCoro::Task<> ClientsDebtPage::editFlow(ClientDebtEntity debt) {
+    if (!controller().state().canRepay()) co_return;
+    const bool connected = online();
+    // Offline only a debt whose sale still waits for upload may change, with its sale.
+    const bool waitsForUpload = debt.orderCreatedOffline.value_or(false) && !debt.orderServerConfirmedAtMs;
+    if (!connected && !waitsForUpload) {
+        co_await offlineNotice();
+        co_return;
+    }
+    auto showing = showDebtEditingSheet(this, _p.editing(debt, connected));
+    co_await _tasks.guard(std::move(showing));
+}
+
+}  // namespace marvo::debts

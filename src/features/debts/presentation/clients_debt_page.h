@@ -1,0 +1,87 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "core/presentation/page.h"
+#include "core/presentation/task_scope.h"
+#include "features/debts/presentation/client_debts_bloc.h"
+#include "features/debts/presentation/debt_editing_bloc.h"
+#include "features/debts/presentation/payment_for_debt_bloc.h"
+
+class QBoxLayout;
+class QLabel;
+
+namespace marvo {
+class CustomSwitch;
+class PageSearchBar;
+class PaginationWidget;
+class PageTabSelection;
+namespace layout {
+class NamedStack;
+}
+}  // namespace marvo
+
+namespace marvo::debts {
+
+// What the page needs beyond its controller.
+struct ClientsDebtPageParams {
+    QString retailCurrency = QStringLiteral("UZS");
+    QString defaultCurrency = QStringLiteral("UZS");
+    std::function<bool()> isOnline;  // the stored connection flag; absent counts as online
+    std::function<std::shared_ptr<PaymentForClientDebtBloc>(Num totalPrice)> repayment;
+    std::function<std::shared_ptr<DebtEditingBloc>(ClientDebtEntity debt, bool online)> editing;
+    std::function<OutboundStatusSnapshot()> uploads;  // the queue's statuses now; absent: none queued
+};
+
+// The customer debts page: the debts of the company page by page, or their repayments by day,
+// by status tab, search and date range, with statistics; it leads to a debt's details, its
+// repayment and its editing. Repaying and editing need the user's debt permission.
+class ClientsDebtPage : public Page<ClientDebtsBloc> {
+    Q_OBJECT
+
+public:
+    ClientsDebtPage(std::shared_ptr<ClientDebtsBloc> bloc, ClientsDebtPageParams params, QWidget* parent = nullptr);
+    ~ClientsDebtPage() override;
+
+    [[nodiscard]] PageSearchBar* searchBar() const { return _search; }
+    [[nodiscard]] CustomSwitch* viewSwitch() const { return _switch; }
+    [[nodiscard]] PageTabSelection* statusTabs() const { return _tabs; }
+    [[nodiscard]] int view() const { return _view; }
+
+    // The flows, also reached from the details sheet.
+    void repay(const ClientDebtEntity& debt);
+    void openDetails(const ClientDebtEntity& debt);
+    void edit(const ClientDebtEntity& debt);
+
+protected:
+    void render(const ClientDebtsState& state) override;
+
+private:
+    void switchView();
+    void chooseTab(int index);
+    void request(ClientDebtsFilterEntity filter, int page, std::optional<int> limit, bool withStats);
+    void renderList(const ClientDebtsState& state);
+    void renderStats(const ClientDebtsState& state);
+    QCoro::Task<> repayFlow(ClientDebtEntity debt);
+    QCoro::Task<> detailsFlow(ClientDebtEntity debt);
+    QCoro::Task<> editFlow(ClientDebtEntity debt);
+    QCoro::Task<> offlineNotice();
+    [[nodiscard]] bool online() const { return !_p.isOnline || _p.isOnline(); }
+
+    ClientsDebtPageParams _p;
+    int _view = 0;
+    int _tab = 0;
+    CustomSwitch* _switch = nullptr;
+    PageTabSelection* _tabs = nullptr;
+    QWidget* _tabsBox = nullptr;
+    PageSearchBar* _search = nullptr;
+    QBoxLayout* _list = nullptr;
+    QBoxLayout* _side = nullptr;
+    PaginationWidget* _pages = nullptr;
+    QWidget* _pagesRow = nullptr;
+    layout::NamedStack* _views = nullptr;
+    TaskScope _tasks;
+};
+
+}  // namespace marvo::debts

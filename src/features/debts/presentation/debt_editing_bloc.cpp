@@ -1,0 +1,208 @@
+#include "features/debts/presentation/debt_editing_bloc.h"
+
+#include "core/async/attempt.h"
+#include "core/services/logging/log.h"
+#include "core/utils/extensions/parse_extensions.h"
+
+namespace marvo::debts {
+
+namespace {
+
+std::vector<ClientDebtTransactionEntity> withPaymentTotals(std::vector<ClientDebtTransactionEntity> transactions) {
+    for (auto& t : transactions) {
+        Num total(0);
+        for (const auto& p : t.payments) total = addMoney(total, moneyOf(p.amount));
+        t.amount = total;
+    }
+    return transactions;
+}
+
+}  // namespace
+
+bool DebtEditingState::operator==(const DebtEditingState& o) const {
+    return editDebtStatus == o.editDebtStatus && getDebtStatus == o.getDebtStatus && users == o.users &&
+           paymentTypes == o.paymentTypes && clientDebt == o.clientDebt && offline == o.offline && note == o.note &&
+           seller == o.seller && repaymentDate == o.repaymentDate;
+}
+
+DebtEditingState DebtEditingState::init(const ClientDebtEntity& debt, bool hasInternet) {
+    DebtEditingState s;
+    s.clientDebt = debt;
+    s.offline = !hasInternet;
+    s.note = debt.comment.value_or(QString());
+    s.seller = debt.createdBy;
+    if (const auto due = StringDateFormat::parseDateTime(debt.repaymentDate)) s.repaymentDate = due->toLocalTime().date();
+    return s;
+}
+
+DebtEditingBloc::DebtEditingBloc(std::shared_ptr<ClientDebtRepository> repository, ClientDebtEntity debt, bool hasInternet,
+                                 std::chrono::milliseconds confirmationWait)
+    : Bloc(DebtEditingState::init(debt, hasInternet)), _repository(std::move(repository)), _wait(confirmationWait) {
+    on<LoadDebtForEditEvent>([this](LoadDebtForEditEvent, Emit emit) { return onLoad(std::move(emit)); }, EventMode::restartable);
+    on<SetNewSellerToDebtEvent>([this](SetNewSellerToDebtEvent e) -> QCoro::Task<> {
+        if (!state().sellerEditable()) co_return;
+        auto next = state();
+        next.seller = e.seller && e.seller->id ? e.seller : std::nullopt;
+        emit(std::move(next));
+    });
+    on<SetNewCommentToDebtEvent>([this](SetNewCommentToDebtEvent e) -> QCoro::Task<> {
+        auto next = state();
+        next.note = e.comment;
+        emit(std::move(next));
+        co_return;
+    });
+    on<SetRepaymentDateToDebtEvent>([this](SetRepaymentDateToDebtEvent e) -> QCoro::Task<> {
+        auto next = state();
+        next.repaymentDate = e.date;
+        emit(std::move(next));
+        co_return;
+    });
+    on<UpdateDebtTransactionPaymentEvent>([this](UpdateDebtTransactionPaymentEvent e) -> QCoro::Task<> {
+        auto next = state();
+        if (!next.clientDebt.transactions) co_return;
+        for (auto& t : *next.clientDebt.transactions) {
+            if (t.id.value_or(QString()) != e.transactionId) continue;
+            for (const auto& p : e.updatedPayments)
+                if (p.amount && p.amount->toDouble() < 0) co_return;  // a minus is no payment
+            t.payments = e.updatedPayments;
+            break;
+        }
+        emit(std::move(next));
+    });
+    on<SaveDebtEvent>([this](SaveDebtEvent, Emit emit) { return onSave(std::move(emit)); }, EventMode::droppable);
+}
+
+void DebtEditingBloc::fail(Emit& emit, QString message) {
+    auto next = emit.state();
+    next.editDebtStatus = Progress::failure;
+    emit(std::move(next));
+    emit.effect(DebtEditFailed{std::move(message)});
+}
+
+QCoro::Task<std::optional<ClientDebtEntity>> DebtEditingBloc::freshCopy(bool offline, QString id) {
+    if (offline) {
+        auto reading = _repository->getDebtById(id);
+        auto found = co_await reading;
+        co_return found;
+    }
+    auto loading = _repository->getOnlineDebtDetails(id);
+    auto loaded = co_await loading;
+    co_return std::optional<ClientDebtEntity>(std::move(loaded));
+}
+
+QCoro::Task<> DebtEditingBloc::onLoad(Emit emit) {
+    auto busy = emit.state();
+    busy.getDebtStatus = Progress::inProgress;
+    emit(busy);
+    auto reading = attempt(freshCopy(emit.state().offline, emit.state().clientDebt.id.value_or(QString())));
+    const Attempt<std::optional<ClientDebtEntity>> read = co_await emit.guard(std::move(reading));
+    auto usersReading = valueOrNothing(_repository->getCompanyUsers(), QStringLiteral("DebtEditingBloc: users"));
+    const auto users = co_await emit.guard(std::move(usersReading));
+    auto typesReading = valueOrNothing(_repository->getRepaymentTypes(), QStringLiteral("DebtEditingBloc: payment types"));
+    const auto types = co_await emit.guard(std::move(typesReading));
+    auto next = emit.state();
+    if (users) next.users = *users;
+    if (types) next.paymentTypes = *types;
+    if (read.failure) {
+        Log::e(QStringLiteral("DebtEditingBloc error"), read.failure);
+        next.getDebtStatus = Progress::failure;
+        emit(std::move(next));
+        emit.effect(DebtEditFailed{QStringLiteral("DEBT_DETAILS_LOAD_FAILED")});
+        co_return;
+    }
+    if (*read.value) next.clientDebt = **read.value;
+    next.getDebtStatus = Progress::success;
+    emit(next);
+    if (!next.offline && *read.value) {
+        auto storing = valueOrNothing(_repository->updateCurrentDebt(**read.value), QStringLiteral("DebtEditingBloc: local copy"));
+        co_await emit.guard(std::move(storing));
+    }
+}
+
+QCoro::Task<> DebtEditingBloc::onSave(Emit emit) {
+    auto busy = emit.state();
+    busy.editDebtStatus = Progress::inProgress;
+    emit(busy);
+    if (busy.offline) co_await saveOffline(emit);
+    else co_await saveOnline(emit);
+}
+
+QCoro::Task<> DebtEditingBloc::saveOnline(Emit emit) {
+    const auto s = emit.state();
+    const auto& debt = s.clientDebt;
+    UpdateClientDebtEntity update;
+    update.amount = debt.amount;
+    update.comment = s.note;
+    update.customerId = debt.customer ? debt.customer->id.value_or(QString()) : QString();
+    if (s.repaymentDate) update.repaymentDate = s.repaymentDate->toString(QStringLiteral("yyyy-MM-dd"));
+    if (debt.transactions) {
+        std::vector<UpdatedTransactionEntity> list;
+        for (const auto& t : *debt.transactions) {
+            UpdatedTransactionEntity x;
+            x.transactionId = t.id;
+            for (const auto& p : t.payments)
+                x.payments.push_back({p.id.value_or(QString()), p.amount, p.paymentType ? p.paymentType->id : std::nullopt});
+            list.push_back(std::move(x));
+        }
+        update.transactions = std::move(list);
+    }
+    auto sending = attempt(_repository->updateDebt(debt.id.value_or(QString()), update));
+    const Attempt<DebtOperationEntity> sent = co_await emit.guard(std::move(sending));
+    if (sent.failure) {
+        Log::e(QStringLiteral("DebtEditingBloc error"), sent.failure);
+        fail(emit, QStringLiteral("DEBT_EDIT_FAILED"));
+        co_return;
+    }
+    auto waiting = _repository->awaitDebtUpdate(sent.value->message.value_or(QString()), _wait);
+    const DebtUpdateAnswer answer = co_await emit.guard(std::move(waiting));
+    if (answer.verdict == DebtUpdateVerdict::noConfirmation) {
+        fail(emit, QStringLiteral("DEBT_EDIT_NOT_CONFIRMED"));
+        co_return;
+    }
+    if (answer.verdict == DebtUpdateVerdict::refused) {
+        fail(emit, answer.error.isEmpty() ? QStringLiteral("DEBT_EDIT_FAILED") : answer.error);
+        co_return;
+    }
+    ClientDebtEntity saved = emit.state().clientDebt;
+    saved.comment = s.note;
+    if (update.repaymentDate) saved.repaymentDate = update.repaymentDate;
+    saved.transactions = withPaymentTotals(saved.transactions.value_or(std::vector<ClientDebtTransactionEntity>{}));
+    auto storing = valueOrNothing(_repository->updateCurrentDebt(saved), QStringLiteral("DebtEditingBloc: confirmed edit"));
+    co_await emit.guard(std::move(storing));
+    auto next = emit.state();
+    next.editDebtStatus = Progress::success;
+    emit(std::move(next));
+    emit.effect(DebtEdited{saved});
+}
+
+QCoro::Task<> DebtEditingBloc::saveOffline(Emit emit) {
+    const auto s = emit.state();
+    ClientDebtEntity edited = s.clientDebt;
+    edited.comment = s.note;
+    if (s.repaymentDate) edited.repaymentDate = s.repaymentDate->toString(QStringLiteral("yyyy-MM-dd"));
+    edited.createdBy = s.seller;
+    auto writing = attempt(_repository->updateDebtTransaction(edited, edited.orderId.value_or(QString())));
+    const Attempt<bool> written = co_await emit.guard(std::move(writing));
+    if (written.failure) {
+        Log::e(QStringLiteral("DebtEditingBloc error"), written.failure);
+        bool beingSent = false;
+        try {
+            std::rethrow_exception(written.failure);
+        } catch (const DebtOrderBeingSentError&) {
+            beingSent = true;
+        } catch (...) {
+        }
+        fail(emit, beingSent ? QStringLiteral("DEBT_EDIT_SALE_BEING_SENT") : QStringLiteral("DEBT_EDIT_FAILED"));
+        co_return;
+    }
+    if (!*written.value) {
+        fail(emit, QStringLiteral("DEBT_EDIT_FAILED"));
+        co_return;
+    }
+    auto next = emit.state();
+    next.editDebtStatus = Progress::success;
+    emit(std::move(next));
+    emit.effect(DebtEdited{edited});
+}
+
+}  // namespace marvo::debts

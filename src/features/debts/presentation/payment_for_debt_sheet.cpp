@@ -1,0 +1,213 @@
+#include "features/debts/presentation/payment_for_debt_sheet.h"
+
+#include <QLabel>
+#include <QLayout>
+
+#include "core/services/localization/localization.h"
+#include "core/shared_ui/layout/layout_builder.h"
+#include "core/shared_ui/styles/app_colors.h"
+#include "core/shared_ui/styles/app_icons.h"
+#include "core/shared_ui/styles/app_tokens.h"
+#include "core/utils/extensions/format_number.h"
+#include "core/utils/extensions/parse_extensions.h"
+#include "core/utils/input_formatter/sum_text_input_formatter.h"
+#include "features/debts/presentation/widgets/debt_cards.h"
+#include "shared/presentation/buttons/button.h"
+#include "shared/presentation/buttons/custom_button.h"
+#include "shared/presentation/buttons/widget_button.h"
+#include "shared/presentation/dialogs/app_flash_bar.h"
+#include "shared/presentation/dialogs/modal_sheet.h"
+#include "shared/presentation/text_fields/custom_text_field.h"
+#include "shared/presentation/text_fields/formatted_line_edit.h"
+#include "shared/presentation/widgets/state_views.h"
+
+namespace marvo::debts {
+
+namespace {
+
+void clearLayout(QLayout* layout) {
+    while (auto* item = layout->takeAt(0)) {
+        if (auto* w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);  // gone from the page at once, deleted once its events are done
+            w->deleteLater();
+        }
+        if (auto* inner = item->layout()) clearLayout(inner);
+        delete item;
+    }
+}
+
+QString fullName(const std::optional<QString>& first, const std::optional<QString>& last) {
+    return first.value_or(QString()) + u' ' + last.value_or(QString());
+}
+
+}  // namespace
+
+PaymentForDebtSheet::PaymentForDebtSheet(std::shared_ptr<PaymentForClientDebtBloc> bloc, std::optional<ClientDebtEntity> debt,
+                                         std::optional<CustomerWithDebtEntity> customer, QString currency, QWidget* parent)
+    : Page(std::move(bloc), parent), _debt(std::move(debt)), _customer(std::move(customer)), _currency(std::move(currency)) {
+    setObjectName(QStringLiteral("PaymentForDebtSheet"));
+    CircularButton::Params back;
+    back.onTap = [this] {
+        if (ModalSheet* sheet = ModalSheet::of(this)) sheet->close();
+    };
+    _pay = button(l10n("DEBT_REPAY"), ButtonKind::primary, [this] {
+        if (_customer) controller().add(BulkRepaymentEvent{_customer->id.value_or(QString())});
+        else controller().add(MakePaymentForDebtEvent{});
+    }, {.width = 196, .height = 56});
+    _pay->setObjectName(QStringLiteral("debtPay"));
+    _current = styledText(QString(), TextStyle::sectionTitle, Tone::accent);
+    _remaining = styledText(QString(), TextStyle::sectionTitle, Tone::danger);
+    auto* summary = layout::Column{}.margins(Space::l).spacing(Space::m).into(_summary).widget();
+    setSurface(summary, Surface::card);
+    summary->setFixedWidth(320);
+    auto* types = layout::Row{}.spacing(Space::s).into(_types).widget();
+    auto* chosen = layout::Row{}.spacing(Space::s).into(_chosen).widget();
+    auto* main = layout::Column{
+        layout::Row{new CircularButton(back), styledText(l10n("DEBT_REPAYMENT_TITLE"), TextStyle::sectionTitle, Tone::strong),
+                    layout::stretch, _pay}
+            .spacing(Space::m),
+        layout::Row{layout::Column{styledText(l10n("DEBT_CURRENT_REPAYMENT"), TextStyle::bodySmall, Tone::normal), _current},
+                    layout::Column{styledText(l10n("DEBT_REMAINING_BALANCE"), TextStyle::bodySmall, Tone::normal), _remaining},
+                    layout::stretch}
+            .spacing(Space::xxxl),
+        types,
+        chosen,
+        layout::stretch,
+    }.spacing(Space::xl).widget();
+    layout::Row{layout::Column{summary, layout::stretch}, layout::Cell{main, 1}}.margins(Space::xxl).spacing(Space::xxl).attachTo(this);
+    start();
+}
+
+PaymentForDebtSheet::~PaymentForDebtSheet() { controller().close(); }
+
+QWidget* PaymentForDebtSheet::typeTile(const QString& name) const {
+    for (auto* b : findChildren<CustomButton*>(QStringLiteral("debtPaymentType")))
+        if (b->params().text == name) return b;
+    return nullptr;
+}
+
+QWidget* PaymentForDebtSheet::amountField(const QString& name) const {
+    for (auto* f : findChildren<CustomTextField*>(QStringLiteral("debtPaymentAmount")))
+        if (f->property("typeName").toString() == name) return f->lineEdit();
+    return nullptr;
+}
+
+void PaymentForDebtSheet::render(const PaymentForDebtState& state) {
+    auto params = _pay->params();
+    params.isLoading = state.status == Progress::inProgress;
+    params.isDisabled = !state.canPay();
+    _pay->setParams(params);
+    _current->setText(moneyText(state.payAmount, _currency));
+    _remaining->setText(moneyText(subtractMoney(state.totalPrice, state.payAmount), _currency));
+    renderSummary(state);
+    renderTypes(state);
+    renderChosen(state);
+}
+
+void PaymentForDebtSheet::renderSummary(const PaymentForDebtState& state) {
+    if (_summary->count() > 0 && _shownDebt == state.debt && _shownStats == state.customerDebtStatistics) return;
+    _shownDebt = state.debt;
+    _shownStats = state.customerDebtStatistics;
+    clearLayout(_summary);
+    if (_customer) {
+        const auto& stats = state.customerDebtStatistics;
+        _summary->addWidget(detailOption(l10n("DEBT_CLIENT"), fullName(_customer->firstName, _customer->lastName)));
+        _summary->addWidget(detailOption(l10n("DEBT_COUNT"), QString::number(stats ? stats->totalUnpaidDebtsCount : 0)));
+        _summary->addWidget(detailOption(l10n("DEBT_TOTAL_ACTIVE"),
+                                         moneyText(stats ? stats->totalActiveDebtAmount : Num(0), _currency)));
+    } else {
+        const auto& debt = state.debt ? state.debt : _debt;
+        _summary->addWidget(detailOption(l10n("DEBT_ID"), debt ? QStringLiteral("#") + debt->externalId.value_or(QString()) : QString()));
+        _summary->addWidget(detailOption(l10n("DEBT_CLIENT"), debt && debt->customer ? debt->customer->name.value_or(QString()) : QString()));
+        _summary->addWidget(detailOption(l10n("DEBT_AMOUNT"), debt ? moneyText(debt->amount, _currency) : QString()));
+        _summary->addWidget(detailOption(l10n("DEBT_REPAYMENT_DATE"), debt ? dayTextOf(debt->repaymentDate) : QString()));
+    }
+    const auto& user = state.currentUser;
+    _summary->addWidget(detailOption(l10n("DEBT_CURRENT_SHOP"), user ? user->shopName.value_or(QString()) : QString()));
+    _summary->addWidget(detailOption(l10n("DEBT_CASHBOX"), user ? fullName(user->firstName, user->lastName) : QString()));
+}
+
+void PaymentForDebtSheet::renderTypes(const PaymentForDebtState& state) {
+    const bool full = state.totalPrice.toDouble() <= state.payAmount.toDouble();
+    clearLayout(_types);
+    for (const auto& type : state.paymentTypes) {
+        const bool chosen = std::any_of(state.selectedPaymentTypes.begin(), state.selectedPaymentTypes.end(),
+                                        [&](const ChosenRepaymentType& c) { return c.type.id == type.id; });
+        auto* tile = button(type.name.value_or(QString()), chosen ? ButtonKind::primary : ButtonKind::secondary,
+                            [this, type] { controller().add(SelectPaymentTypeForDebtEvent{type}); }, {.height = 56});
+        tile->setObjectName(QStringLiteral("debtPaymentType"));
+        auto tileParams = tile->params();
+        tileParams.isDisabled = chosen || full || state.awaitingServerCopy;
+        tile->setParams(tileParams);
+        _types->addWidget(tile, 1);
+    }
+    _types->addStretch(std::max<int>(0, 3 - static_cast<int>(state.paymentTypes.size())));
+}
+
+void PaymentForDebtSheet::renderChosen(const PaymentForDebtState& state) {
+    if (_chosen->count() > 0 && _shownChosen == state.selectedPaymentTypes) return;
+    _shownChosen = state.selectedPaymentTypes;
+    clearLayout(_chosen);
+    for (const auto& c : state.selectedPaymentTypes) {
+        const QString id = c.type.id.value_or(QString());
+        const QString name = c.type.name.value_or(QString());
+        CustomTextField::Params p;
+        p.inputFormatters = {std::make_shared<SumTextInputFormatter>(false)};
+        p.textAlign = Qt::AlignCenter;
+        p.initialValue = FormatNumber::formatNumber(c.amount.toDouble());
+        auto* field = new CustomTextField(p);
+        field->setObjectName(QStringLiteral("debtPaymentAmount"));
+        field->setProperty("typeName", name);
+        QPointer<CustomTextField> weak(field);
+        auto commit = [this, weak, id, committed = c.amount] {
+            if (!weak) return;
+            const QString digits = weak->text().remove(u' ').trimmed();
+            const Num value = digits.isEmpty() ? Num(0) : Num(ParseExtensions::stringToNum(digits));
+            if (!(value == committed)) controller().add(ChangeDebtPayAmountEvent{value, id});
+        };
+        QObject::connect(field->lineEdit(), &QLineEdit::editingFinished, field, commit);
+        CircularButton::Params remove;
+        remove.onTap = [this, id] { controller().add(RemoveDebtPaymentTypeEvent{id}); };
+        remove.icon = AppIcons::close(QColor::fromRgba(AppColors::error), 16);
+        remove.width = 44;
+        remove.height = 44;
+        remove.padding = 14;
+        auto* card = layout::Column{layout::Row{styledText(name, TextStyle::body, Tone::strong), layout::stretch, new CircularButton(remove)}
+                                        .spacing(Space::s),
+                                    field}
+                         .margins(Space::m)
+                         .spacing(Space::s)
+                         .widget();
+        setSurface(card, Surface::panel);
+        _chosen->addWidget(card, 1);
+    }
+    _chosen->addStretch(std::max<int>(0, 3 - static_cast<int>(state.selectedPaymentTypes.size())));
+}
+
+void PaymentForDebtSheet::onEffect(const PaymentForDebtEffect& effect) {
+    if (const auto* notice = std::get_if<DebtRepaymentNotice>(&effect)) {
+        AppFlashBar::show(this, l10n(notice->key), FlashBarType::error);
+        return;
+    }
+    AppFlashBar::show(window(), l10n("DEBT_PAYMENT_SUCCESS"), FlashBarType::success);
+    if (ModalSheet* sheet = ModalSheet::of(this)) sheet->close(QVariant(true));
+}
+
+QCoro::Task<bool> showPaymentForDebtSheet(QWidget* context, std::shared_ptr<PaymentForClientDebtBloc> bloc,
+                                          std::optional<ClientDebtEntity> debt, std::optional<CustomerWithDebtEntity> customer,
+                                          QString currency) {
+    if (customer) bloc->add(FetchCustomerDebtStatisticsEvent{customer->id.value_or(QString())});
+    else bloc->add(FetchDebtDetailsEvent{debt ? debt->id.value_or(QString()) : QString()});
+    bloc->add(FetchCurrentUserDetailsEvent{});
+    bloc->add(FetchPaymentTypesEvent{});
+    auto* sheet = new PaymentForDebtSheet(std::move(bloc), std::move(debt), std::move(customer), std::move(currency));
+    ModalSheetOptions options;
+    options.width = std::min(1152, context->window()->width());
+    options.height = context->window()->height();
+    auto shown = showModalSheet(context, sheet, options);
+    const auto result = co_await std::move(shown);
+    co_return result && result->toBool();
+}
+
+}  // namespace marvo::debts

@@ -1,0 +1,208 @@
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "debts_fixture.h"
+#include "features/debts/data/client_debt_mappers.h"
+#include "features/debts/presentation/debt_editing_bloc.h"
+
+namespace marvo::test {
+namespace {
+
+using debts::DebtEditingBloc;
+using namespace std::chrono_literals;
+
+const QString putPath = QStringLiteral("/v1/debt/debt-1");
+
+struct EditFixture : DebtsFixture {
+    std::vector<QString> failures;
+    std::vector<debts::ClientDebtEntity> saved;
+    std::shared_ptr<DebtEditingBloc> bloc;
+    Subscription effects;
+
+    explicit EditFixture(bool online) : DebtsFixture(5000, online) {
+        api.server.json("GET", putPath, apiDebt("debt-1", 1000, 400,
+                                                Json::array({{{"id", "tr-1"}, {"amount", 400}, {"created_at", "2026-12-12T08:00:00.000Z"},
+                                                              {"payments", Json::array({{{"id", "pay-1"}, {"amount", 400},
+                                                                                         {"payment_type", {{"id", "cpt-cash"}, {"name", "Cash"}, {"payment_type_id", "pt-cash"}}}}})}}})));
+    }
+    void open(const debts::ClientDebtEntity& debt, bool online, std::chrono::milliseconds wait = 2s) {
+        bloc = std::make_shared<DebtEditingBloc>(repo, debt, online, wait);
+        effects = bloc->listenEffects([this](const debts::DebtEditingEffect& e) {
+            if (const auto* s = std::get_if<debts::DebtEdited>(&e)) saved.push_back(s->debt);
+            if (const auto* f = std::get_if<debts::DebtEditFailed>(&e)) failures.push_back(f->message);
+        });
+        bloc->add(debts::LoadDebtForEditEvent{});
+        ASSERT_TRUE(waitUntil([&] { return bloc->state().getDebtStatus == Progress::success; }));
+    }
+};
+
+debts::ClientDebtEntity onlineDebt() {
+    debts::ClientDebtEntity d;
+    d.id = QStringLiteral("debt-1");
+    d.comment = QStringLiteral("till");
+    d.repaymentDate = QStringLiteral("2026-12-25");
+    d.createdBy = debts::ClientDebtCreatedBy{QStringLiteral("U1"), QStringLiteral("Aziz"), std::nullopt, std::nullopt};
+    return d;
+}
+
+Json wsAnswer(const std::string& id, Json status) {
+    return {{"status_code", status}, {"data", nullptr}, {"error", {{"message", "Repayment date is in the past"}}}, {"correlation_id", id}};
+}
+
+enum class When { beforeAnswer, afterAnswer, never, afterClose };
+struct ConfirmationCase {
+    const char* name;
+    Json status;
+    When when;
+    bool saved;
+    const char* failure;  // empty when saved
+};
+
+TEST(DebtEditing, anOnlineEditCountsOnlyOnceTheWebsocketConfirmsIt) {
+    const std::vector<ConfirmationCase> cases{
+        {"200 after the answer", 200, When::afterAnswer, true, ""},
+        {"200 before the answer", 200, When::beforeAnswer, true, ""},
+        {"refused with the server's text", 422, When::afterAnswer, false, "Repayment date is in the past"},
+        {"\"200\" as text is no confirmation", "200", When::afterAnswer, false, "Repayment date is in the past"},
+        {"never", 200, When::never, false, "DEBT_EDIT_NOT_CONFIRMED"},
+        {"after the sheet closed", 200, When::afterClose, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditFixture f(true);
+        int n = 0;
+        f.api.server.route("PUT", putPath, [&](const SeenRequest&) {
+            const std::string id = "corr-" + std::to_string(++n);
+            if (c.when == When::beforeAnswer) f.api.server.push(wsAnswer(id, c.status));
+            if (c.when == When::afterAnswer)
+                QTimer::singleShot(50, [&f, id, status = c.status] { f.api.server.push(wsAnswer(id, status)); });
+            return FakeReply::json({{"message", id}});
+        });
+        f.open(onlineDebt(), true, 400ms);
+        f.bloc->add(debts::SetNewCommentToDebtEvent{QStringLiteral("pays on Friday")});
+        f.bloc->add(debts::SetRepaymentDateToDebtEvent{QDate(2026, 12, 30)});
+        f.bloc->add(debts::SaveDebtEvent{});
+        if (c.when == When::afterClose) {
+            ASSERT_TRUE(waitUntil([&] { return f.api.server.hits(putPath) >= 2; }));  // GET, then the PUT
+            f.bloc->close();
+            f.api.server.push(wsAnswer("corr-1", 200));
+            QTest::qWait(0);
+            ASSERT_TRUE(waitUntil([&] { return f.api.server.requests(putPath).back().method == "PUT"; }));
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return !f.saved.empty() || !f.failures.empty(); }, 3000));
+        }
+        EXPECT_EQ(f.saved.size(), c.saved ? 1U : 0U);
+        if (*c.failure) {
+            EXPECT_EQ(f.failures, (std::vector<QString>{QString::fromLatin1(c.failure)}));
+        }
+        const auto stored = f.stored(QStringLiteral("debt-1"));
+        ASSERT_TRUE(stored);  // the loaded copy is kept locally
+        EXPECT_EQ(stored->comment, c.saved ? QStringLiteral("pays on Friday") : QStringLiteral("till"));
+        const Json body = f.api.server.requests(putPath).back().json();
+        EXPECT_EQ(body.at("comment"), "pays on Friday");
+        EXPECT_EQ(body.at("repayment_date"), "2026-12-30");
+        EXPECT_EQ(body.at("customer_id"), "cu-1");
+        EXPECT_EQ(body.at("transactions")[0].at("payments")[0].at("company_payment_type_id"), "cpt-cash");
+        EXPECT_FALSE(body.contains("created_by"));
+    }
+}
+
+TEST(DebtEditing, onlineTheSellerStaysAsItIs) {
+    EditFixture f(true);
+    f.open(onlineDebt(), true);
+    f.bloc->add(debts::SetNewSellerToDebtEvent{debts::ClientDebtCreatedBy{QStringLiteral("U2"), QStringLiteral("Lola"), {}, {}}});
+    QTest::qWait(0);
+    EXPECT_EQ(f.bloc->state().seller->id, QStringLiteral("U1"));
+    EXPECT_FALSE(f.bloc->state().sellerEditable());
+}
+
+// A sale made offline whose debt is on the customer's account; its upload is queued.
+struct OfflineSale {
+    QString orderId = QStringLiteral("order-s1");
+    explicit OfflineSale(DebtsFixture& f) {
+        OrderSnapshot order;
+        order.id = orderId;
+        order.companyId = QStringLiteral("C1");
+        order.createdOffline = true;
+        order.orderNumber = QStringLiteral("S-1");
+        OrderDetailRecord detail;
+        detail.id = QStringLiteral("detail-s1");
+        detail.orderId = orderId;
+        detail.userId = QStringLiteral("U1");
+        order.orderDetail = detail;
+        OrderDebtRecord debt;
+        debt.id = QStringLiteral("s1");
+        debt.orderId = orderId;
+        debt.amount = 800;
+        debt.comment = QStringLiteral("till");
+        debt.createdBy = OrderCreatedByRecord{QStringLiteral("U1"), QStringLiteral("Aziz"), std::nullopt, std::nullopt};
+        order.debt = debt;
+        runSync(f.intents.completeOrder(QStringLiteral("C1"), order));
+        auto stored = aDebt(QStringLiteral("s1"), 800, 0.0);
+        stored.orderId = orderId;
+        stored.comment = QStringLiteral("till");
+        f.store({stored});
+    }
+};
+
+debts::ClientDebtEntity offlineDebt(DebtsFixture& f) { return *runSync(f.repo->getDebtById(QStringLiteral("s1"))); }
+
+TEST(DebtEditing, offlineTheDebtTheSaleAndItsUploadChangeTogether) {
+    EditFixture f(false);
+    OfflineSale sale(f);
+    const qint64 revisionBefore = f.count(QStringLiteral("SELECT local_revision FROM orders WHERE id = 'order-s1'"));
+    f.open(offlineDebt(f), false);
+    f.bloc->add(debts::SetNewCommentToDebtEvent{QStringLiteral("pays on Friday")});
+    f.bloc->add(debts::SetNewSellerToDebtEvent{debts::ClientDebtCreatedBy{QStringLiteral("U2"), QStringLiteral("Lola"), {}, {}}});
+    f.bloc->add(debts::SaveDebtEvent{});
+    ASSERT_TRUE(waitUntil([&] { return !f.saved.empty() || !f.failures.empty(); }));
+    ASSERT_EQ(f.saved.size(), 1U);
+    EXPECT_EQ(f.stored(QStringLiteral("s1"))->comment, QStringLiteral("pays on Friday"));
+    const auto order = runSync(f.t.db->dao<OrderDao>().get(QStringLiteral("order-s1")));
+    ASSERT_TRUE(order && order->debt && order->orderDetail);
+    EXPECT_EQ(order->debt->comment, QStringLiteral("pays on Friday"));
+    EXPECT_EQ(order->orderDetail->userId, QStringLiteral("U2"));
+    EXPECT_EQ(order->debt->createdBy->id, QStringLiteral("U2"));
+    EXPECT_GT(order->localRevision, revisionBefore);
+    // The sale's waiting upload now carries the edit.
+    EXPECT_EQ(f.count(QStringLiteral("SELECT COUNT(*) FROM outbound_operations WHERE entity_id = 'order-s1' AND "
+                                     "status = 'pending' AND source_revision = %1")
+                          .arg(order->localRevision)),
+              1);
+}
+
+TEST(DebtEditing, offlineNothingIsWrittenWhileTheSaleIsBeingSentOrWhenItIsNotStored) {
+    for (const bool sending : {true, false}) {
+        SCOPED_TRACE(sending ? "being sent" : "no stored sale");
+        EditFixture f(false);
+        OfflineSale sale(f);
+        QString debtId = QStringLiteral("s1");
+        if (sending) {
+            f.t.exec(QStringLiteral("UPDATE outbound_operations SET status = 'running' WHERE entity_id = 'order-s1'"));
+        } else {
+            auto orphan = aDebt(QStringLiteral("s2"), 300, 0.0);
+            orphan.orderId = QStringLiteral("order-none");
+            orphan.comment = QStringLiteral("till");
+            f.store({orphan});
+            debtId = QStringLiteral("s2");
+        }
+        const qint64 opsBefore = f.count(QStringLiteral("SELECT COUNT(*) FROM outbound_operations"));
+        f.open(*runSync(f.repo->getDebtById(debtId)), false);
+        f.bloc->add(debts::SetNewCommentToDebtEvent{QStringLiteral("pays on Friday")});
+        f.bloc->add(debts::SaveDebtEvent{});
+        ASSERT_TRUE(waitUntil([&] { return !f.failures.empty(); }));
+        EXPECT_EQ(f.failures.front(), sending ? QStringLiteral("DEBT_EDIT_SALE_BEING_SENT") : QStringLiteral("DEBT_EDIT_FAILED"));
+        EXPECT_TRUE(f.saved.empty());
+        EXPECT_EQ(f.stored(debtId)->comment, QStringLiteral("till"));
+        EXPECT_EQ(f.count(QStringLiteral("SELECT COUNT(*) FROM outbound_operations")), opsBefore);
+        if (sending) {
+            const auto order = runSync(f.t.db->dao<OrderDao>().get(QStringLiteral("order-s1")));
+            EXPECT_EQ(order->debt->comment, QStringLiteral("till"));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace marvo::test
