@@ -96,19 +96,7 @@ ProductSnapshot applyOfflineEdit(const ProductSnapshot& stored, const OfflinePro
     row.description = edit.description;
     row.outboundProfitMargin = edit.profitMargin;
 
-    std::vector<ProductCustomFieldTableData> fields;
-    for (const auto& value : edit.customFields) {
-        if (value.value.trimmed().isEmpty()) continue;
-        ProductCustomFieldTableData field;
-        field.productId = row.id;
-        field.customFieldId = value.characteristicId;
-        field.customFieldValue = value.value;
-        if (auto it = context.characteristics.find(value.characteristicId); it != context.characteristics.end()) {
-            field.customFieldName = it->name;
-            field.customFieldSystemName = it->systemName;
-        }
-        fields.push_back(field);
-    }
+    const std::vector<ProductCustomFieldTableData> fields = customFieldRows(row.id, edit.customFields, context.characteristics);
 
     std::vector<ProductShopPriceTableData> prices = stored.shopPrices();
     auto price = std::find_if(prices.begin(), prices.end(), [&](const auto& p) { return p.shopId.value_or(QString()) == shop; });
@@ -145,6 +133,25 @@ ProductSnapshot applyOfflineEdit(const ProductSnapshot& stored, const OfflinePro
     return ProductSnapshot(row, stored.barcodes(), stocks, prices, stored.currencyPrices(), stored.promos(), stored.promoShops(),
                            context.categories, {}, context.suppliers, fields, stored.setProducts(), stored.productAttributes(),
                            stored.productSupplierStock());
+}
+
+std::vector<ProductCustomFieldTableData> customFieldRows(const QString& productId,
+                                                        const std::vector<ProductCustomFieldValueEntity>& values,
+                                                        const QHash<QString, ProductCharacteristicSnapshot>& characteristics) {
+    std::vector<ProductCustomFieldTableData> fields;
+    for (const auto& value : values) {
+        if (value.value.trimmed().isEmpty()) continue;
+        ProductCustomFieldTableData field;
+        field.productId = productId;
+        field.customFieldId = value.characteristicId;
+        field.customFieldValue = value.value;
+        if (auto it = characteristics.find(value.characteristicId); it != characteristics.end()) {
+            field.customFieldName = it->name;
+            field.customFieldSystemName = it->systemName;
+        }
+        fields.push_back(field);
+    }
+    return fields;
 }
 
 QCoro::Task<QHash<QString, ProductCharacteristicSnapshot>> loadCharacteristicMap(MarvoSqliteDatabase& db) {
