@@ -1,3 +1,4 @@
+#include "core/database_sqlite/daos/application/application_dao.h"
 #include "core/database_sqlite/daos/catalog_category_dao.h"
 #include "core/database_sqlite/daos/catalog_reference_daos.h"
 #include "core/network/http/http_types.h"
@@ -264,6 +265,36 @@ TEST(ProductCardCustomFields, onlyLiveDynamicFieldsOtherThanNtinAreOfferedFromTh
     fields = runSync(f.repo->loadCustomFields());
     ASSERT_EQ(fields.size(), 1u);
     EXPECT_EQ(fields[0].id, QStringLiteral("ch-9"));
+}
+
+TEST(ProductCardScales, theScalesApplicationByIdOrElseByItsNameDecidesWhetherWeighedCardsGetAPlu) {
+    const QString scalesId = QStringLiteral("b1ab72a1-1327-449f-b669-3ac34cfcadd2");
+    auto app = [](QString id, QString name, qint64 status) {
+        ApplicationTableData row;
+        row.id = std::move(id);
+        row.name = std::move(name);
+        row.appCompanyStatus = status;
+        return row;
+    };
+    struct Case {
+        const char* name;
+        std::vector<ApplicationTableData> installed;
+        bool expected;
+    };
+    const std::vector<Case> cases{
+        {"nothing installed", {}, false},
+        {"the scales application, active", {app(scalesId, QStringLiteral("Scales"), 1)}, true},
+        {"the scales application, switched off", {app(scalesId, QStringLiteral("Scales"), 0)}, false},
+        {"known by its name in capitals", {app(QStringLiteral("a-2"), QString::fromUtf8("ШТРИХ-М весы"), 1)}, true},
+        {"the id wins over a name",
+         {app(QStringLiteral("a-2"), QString::fromUtf8("Штрих"), 1), app(scalesId, QStringLiteral("Scales"), 0)}, false},
+        {"another application", {app(QStringLiteral("a-3"), QStringLiteral("Payments"), 1)}, false},
+    };
+    for (const auto& c : cases) {
+        CardFixture f;
+        runSync(f.t.db->dao<ApplicationDao>().replaceAll(c.installed));
+        EXPECT_EQ(runSync(f.repo->checkScalesInstalled()), c.expected) << c.name;
+    }
 }
 
 }  // namespace
