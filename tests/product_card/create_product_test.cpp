@@ -152,7 +152,11 @@ TEST(CreateProductFlow, aCardCreatedFromTheRegistrysRecordGoesIntoTheCart) {
     EXPECT_EQ(body["shipments"][0]["quantity"], 2.5) << "a comma is the decimal point";
     EXPECT_EQ(body["product_custom_fields"], Json::array({{{"product_characteristic_id", "ch-class"}, {"value", "02101001001000000"}}}))
         << "the registry's classification code goes into the company's field for it";
-    EXPECT_TRUE(runSync(w.sale->f.t.db->dao<ProductDao>().get(s("srv-tea"))));
+    const auto stored = runSync(w.sale->f.t.db->dao<ProductDao>().get(s("srv-tea")));
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->customFields().size(), 1u);
+    EXPECT_EQ(stored->customFields()[0].customFieldSystemName, s("CLASS_CODE"))
+        << "the fiscal module finds the class code although no characteristic is stored here";
 }
 
 // The full layout's pickers over the fake back office: a supplier made from the form, a custom

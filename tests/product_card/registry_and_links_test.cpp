@@ -267,6 +267,21 @@ TEST(ProductCardCustomFields, onlyLiveDynamicFieldsOtherThanNtinAreOfferedFromTh
     EXPECT_EQ(fields[0].id, QStringLiteral("ch-9"));
 }
 
+TEST(ProductCardUnits, withNoneStoredYetTheBackOfficesUnitsAreOfferedAndKept) {
+    CardFixture f;
+    const QString path = QStringLiteral("/v2/measurement-unit");
+    f.api.server.json("GET", path,
+                      {{"count", 1},
+                       {"measurement_units", Json::array({{{"id", "u-1"}, {"name", "Piece"}, {"company_id", "C1"}, {"short_name", "pcs"},
+                                                           {"precision", "1"}, {"is_editable", false}, {"is_default", true}}})}});
+    const auto units = runSync(f.repo->loadMeasurementUnits());
+    ASSERT_EQ(units.size(), 1u);
+    EXPECT_EQ(units[0], (MeasurementUnitItemEntity{QStringLiteral("u-1"), QStringLiteral("Piece"), QStringLiteral("pcs"), true}));
+    f.api.server.stopped = true;
+    EXPECT_EQ(runSync(f.repo->loadMeasurementUnits()).size(), 1u) << "kept for the next card";
+    EXPECT_EQ(f.api.server.hits(path), 1);
+}
+
 TEST(ProductCardScales, theScalesApplicationByIdOrElseByItsNameDecidesWhetherWeighedCardsGetAPlu) {
     const QString scalesId = QStringLiteral("b1ab72a1-1327-449f-b669-3ac34cfcadd2");
     auto app = [](QString id, QString name, qint64 status) {

@@ -64,7 +64,8 @@ OfflineProductEntity toOfflineProductEntity(const ProductSnapshot& stored) {
     out.description = row.description;
     for (const auto& field : stored.customFields())
         if (field.customFieldId && !field.customFieldValue.value_or(QString()).trimmed().isEmpty())
-            out.customFields.push_back({*field.customFieldId, *field.customFieldValue});
+            out.customFields.push_back({*field.customFieldId, *field.customFieldValue, field.customFieldName.value_or(QString()),
+                                        field.customFieldSystemName.value_or(QString())});
     out.shopId = shop;
     out.quantity = stock.active;
     out.soldQuantity = stock.sold();
@@ -148,6 +149,11 @@ std::vector<ProductCustomFieldTableData> customFieldRows(const QString& productI
         if (auto it = characteristics.find(value.characteristicId); it != characteristics.end()) {
             field.customFieldName = it->name;
             field.customFieldSystemName = it->systemName;
+        } else {
+            // A field the catalogue's pass has not brought here (a cashier's session reads no
+            // characteristics): the form's names, so the fiscal module finds the class code.
+            if (!value.name.isEmpty()) field.customFieldName = value.name;
+            if (!value.systemName.isEmpty()) field.customFieldSystemName = value.systemName;
         }
         fields.push_back(field);
     }

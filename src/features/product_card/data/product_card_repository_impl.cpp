@@ -484,7 +484,23 @@ QCoro::Task<std::vector<Option>> ProductCardRepositoryImpl::loadSuppliers() {
 
 QCoro::Task<std::vector<MeasurementUnitItemEntity>> ProductCardRepositoryImpl::loadMeasurementUnits() {
     auto reading = _parts.db.dao<MeasurementUnitDao>().getAll();
-    const auto units = co_await std::move(reading);
+    std::vector<MeasurementUnitSnapshot> units = co_await std::move(reading);
+    // The catalogue's pass brings the units some time after the first load; a card made before it
+    // would have none to choose, so the back office is asked and the answer kept.
+    if (units.empty() && checkInternetConnection()) {
+        try {
+            auto asking = _parts.products.getMeasurementUnits();
+            const products::MeasurementUnitsResponse answer = co_await std::move(asking);
+            for (const auto& u : answer.measurementUnits)
+                units.push_back(MeasurementUnitSnapshot{u.id, u.name, u.companyId, u.shortName, u.precision, u.isEditable, u.isDefault});
+            if (!units.empty()) {
+                auto keeping = _parts.db.dao<MeasurementUnitDao>().putAll(units);
+                co_await std::move(keeping);
+            }
+        } catch (const std::exception& e) {
+            Log::e(QStringLiteral("create: load measurement units from the server failed"), e);
+        }
+    }
     std::vector<MeasurementUnitItemEntity> out;
     for (const auto& u : units)
         out.push_back({u.id, u.name, u.shortName.isEmpty() ? std::nullopt : std::optional<QString>(u.shortName), u.isDefault});

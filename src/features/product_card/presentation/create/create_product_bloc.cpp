@@ -106,7 +106,8 @@ CreateProductEntity CreateProductBloc::cardOf(const CreateProductSubmitted& even
     }
     for (const auto& [id, value] : event.customFieldValues) values[id] = value.trimmed();
     for (const auto& f : now.customFields)
-        if (auto it = values.find(f.id); it != values.end() && !it->second.isEmpty()) card.customFields.push_back({f.id, it->second});
+        if (auto it = values.find(f.id); it != values.end() && !it->second.isEmpty())
+            card.customFields.push_back({f.id, it->second, f.name, f.systemName});
     return card;
 }
 
