@@ -38,6 +38,25 @@ QWidget* picker(const char* label, QComboBox* box) {
     return layout::Column{styledText(l10n(label), TextStyle::bodySmall, Tone::normal), box}.spacing(Space::s).widget();
 }
 
+ProductCharacteristicsPart::Lists characteristicsOf(const CreateProductState& state) {
+    return {state.brands,       state.suppliers,         state.supplierInProgress,    state.createdSupplier,
+            state.customFields, state.customFieldValues, state.loadingCustomFieldIds, state.categoryTree};
+}
+
+// The registry's record: its brand, its category, its class and package codes in the company's
+// fields for them.
+ProductCharacteristicsPart::Chosen openingChoice(const CreateProductState& state) {
+    ProductCharacteristicsPart::Chosen start;
+    start.brand = state.draft.brand;
+    for (const auto& c : state.draft.categories)
+        if (!c.key.isEmpty()) start.categoryIds.push_back(c.key);
+    for (const auto& [systemName, value] : {std::pair{QStringLiteral("CLASS_CODE"), state.draft.ikpu},
+                                            std::pair{QStringLiteral("PACKAGE_CODE_OFD"), state.draft.packageCode}})
+        for (const auto& f : state.customFields)
+            if (value && f.systemName == systemName) start.fieldValues[f.id] = value->trimmed();
+    return start;
+}
+
 }  // namespace
 
 QString unitLabel(const MeasurementUnitItemEntity& unit) {
@@ -71,6 +90,7 @@ CreateProductSheet::CreateProductSheet(std::shared_ptr<CreateProductBloc> bloc, 
     _unit->setObjectName(QStringLiteral("createProductUnit"));
     _characteristics = new ProductCharacteristicsPart(
         {.createSupplier = [this](const QString& name) { controller().add(CreateProductSupplierCreateRequested{name}); },
+         .mayNameBrand = true,
          .loadFieldValues = [this](const QString& id) { controller().add(CreateProductCustomFieldValuesRequested{id}); }});
     _full = layout::Column{
         layout::Row{layout::Cell{_markup, 1}, layout::Cell{_wholesale, 1}}.spacing(Space::l),
@@ -116,7 +136,7 @@ void CreateProductSheet::render(const CreateProductState& state) {
     auto plu = _generatePlu->params();
     plu.isLoading = state.pluInProgress;
     _generatePlu->setParams(plu);
-    _characteristics->present(state);
+    if (ready) _characteristics->present(characteristicsOf(state), openingChoice(state));
     _name->setHasError(state.nameError);
     _barcode->setHasError(state.barcodeError);
     _full->setVisible(state.fullLayout);
@@ -150,7 +170,15 @@ void CreateProductSheet::submit() {
     e.quantity = amountOf(_quantity);
     e.markup = amountOf(_markup);
     e.wholesalePrice = amountOf(_wholesale);
-    _characteristics->fill(e);
+    const ProductCharacteristicsPart::Chosen chosen = _characteristics->chosen();
+    if (chosen.brand) {
+        e.brandKey = chosen.brand->key;
+        e.brandName = chosen.brand->name;
+    }
+    if (chosen.supplier) e.supplierKey = chosen.supplier->key;
+    e.categoryIds = chosen.categoryIds;
+    e.customFieldValues = chosen.fieldValues;
+    e.description = chosen.description;
     e.isScalable = _scales->isVisibleTo(this) && _isScalable;
     e.plu = _plu->lineEdit()->text();
     controller().add(std::move(e));

@@ -54,54 +54,48 @@ ProductCharacteristicsPart::ProductCharacteristicsPart(Actions actions, QWidget*
     rebuildPicker(Which::supplier);
 }
 
-void ProductCharacteristicsPart::present(const CreateProductState& state) {
-    if (state.status == CreateProductStatus::loading) return;
-    bool pickersChanged = state.brands.size() != _brands.size() || state.suppliers.size() != _suppliers.size() ||
-                          state.supplierInProgress != _supplierBusy;
-    _brands = state.brands;
-    _suppliers = state.suppliers;
-    _supplierBusy = state.supplierInProgress;
+void ProductCharacteristicsPart::present(const Lists& lists, const Chosen& start) {
+    bool pickersChanged = lists.brands.size() != _brands.size() || lists.suppliers.size() != _suppliers.size() ||
+                          lists.supplierBusy != _supplierBusy;
+    _brands = lists.brands;
+    _suppliers = lists.suppliers;
+    _supplierBusy = lists.supplierBusy;
     if (!_seeded) {
-        // The registry's record fills the form once, not over what is chosen later.
+        // The form opens with these once, not over what is chosen later.
         _seeded = true;
-        _brandChoice = state.draft.brand;
-        QSet<QString> categories;
-        for (const auto& c : state.draft.categories)
-            if (!c.key.isEmpty()) categories.insert(c.key);
-        _categories->setSelected(categories);
-        for (const auto& [systemName, value] : {std::pair{QStringLiteral("CLASS_CODE"), state.draft.ikpu},
-                                                std::pair{QStringLiteral("PACKAGE_CODE_OFD"), state.draft.packageCode}})
-            for (const auto& f : state.customFields)
-                if (value && f.systemName == systemName) _fieldValues[f.id] = value->trimmed();
+        _brandChoice = start.brand;
+        _supplierChoice = start.supplier;
+        _categories->setSelected(QSet<QString>(start.categoryIds.begin(), start.categoryIds.end()));
+        _fieldValues = start.fieldValues;
+        if (!start.description.isEmpty()) _description->setPlainText(start.description);
         pickersChanged = true;
     }
-    if (state.createdSupplier && state.createdSupplier->key != _adoptedSupplier) {
-        _adoptedSupplier = state.createdSupplier->key;
-        _supplierChoice = state.createdSupplier;
+    if (lists.createdSupplier && lists.createdSupplier->key != _adoptedSupplier) {
+        _adoptedSupplier = lists.createdSupplier->key;
+        _supplierChoice = lists.createdSupplier;
         pickersChanged = true;
     }
     if (pickersChanged) {
         rebuildPicker(Which::brand);
         rebuildPicker(Which::supplier);
     }
-    if (state.customFields != _fieldList) rebuildFields(state.customFields);
+    if (lists.customFields != _fieldList) rebuildFields(lists.customFields);
     for (auto* picker : _fields) {
-        const auto known = state.customFieldValues.find(picker->fieldId());
-        picker->setOptions(known == state.customFieldValues.end() ? std::vector<Option>{} : known->second,
-                           state.loadingCustomFieldIds.contains(picker->fieldId()));
+        const auto known = lists.customFieldValues.find(picker->fieldId());
+        picker->setOptions(known == lists.customFieldValues.end() ? std::vector<Option>{} : known->second,
+                           lists.loadingCustomFieldIds.contains(picker->fieldId()));
     }
-    _categories->setCategories(state.categoryTree, false);
+    _categories->setCategories(lists.categoryTree, false);
 }
 
-void ProductCharacteristicsPart::fill(CreateProductSubmitted& event) const {
-    if (_brandChoice) {
-        event.brandKey = _brandChoice->key;
-        event.brandName = _brandChoice->name;
-    }
-    if (_supplierChoice && !_supplierChoice->key.isEmpty()) event.supplierKey = _supplierChoice->key;
-    event.categoryIds = _categories->selectedIds();
-    event.customFieldValues = _fieldValues;
-    event.description = _description->toPlainText().trimmed().isEmpty() ? QString() : _description->toPlainText();
+ProductCharacteristicsPart::Chosen ProductCharacteristicsPart::chosen() const {
+    Chosen out;
+    out.brand = _brandChoice;
+    if (_supplierChoice && !_supplierChoice->key.isEmpty()) out.supplier = _supplierChoice;
+    out.categoryIds = _categories->selectedIds();
+    out.fieldValues = _fieldValues;
+    out.description = _description->toPlainText().trimmed().isEmpty() ? QString() : _description->toPlainText();
+    return out;
 }
 
 void ProductCharacteristicsPart::choose(Which which, std::optional<Option> option) {
@@ -122,13 +116,11 @@ void ProductCharacteristicsPart::rebuildPicker(Which which) {
     p.onSelect = [this, which](const Option& o) { choose(which, o); };
     p.onRemove = [this, which](int) { choose(which, std::nullopt); };
     p.onClearAll = [this, which] { choose(which, std::nullopt); };
-    if (brand) {
+    if (brand && _actions.mayNameBrand) {
         // A brand new to the company is made when the card is created, never sent as a name.
         p.onCreate = [this](const QString& name) { choose(Which::brand, Option{QString(), name.trimmed(), std::nullopt}); };
-    } else {
-        p.onCreate = [this](const QString& name) {
-            if (_actions.createSupplier) _actions.createSupplier(name);
-        };
+    } else if (!brand && _actions.createSupplier) {
+        p.onCreate = [this](const QString& name) { _actions.createSupplier(name); };
         p.isBusy = _supplierBusy;
     }
     auto* fresh = new MultiSelectableSearch(std::move(p));

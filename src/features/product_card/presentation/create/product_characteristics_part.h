@@ -8,7 +8,10 @@
 #include <optional>
 #include <vector>
 
-#include "features/product_card/presentation/create/create_product_bloc.h"
+#include <set>
+
+#include "features/product_card/domain/entities/product_card_entities.h"
+#include "shared/domain/option.h"
 
 class QBoxLayout;
 class QTextEdit;
@@ -28,14 +31,32 @@ class ProductCustomFieldSelect;
 class ProductCharacteristicsPart : public QWidget {
 public:
     struct Actions {
-        std::function<void(const QString&)> createSupplier;
+        std::function<void(const QString&)> createSupplier;  // none: no supplier is made here
+        bool mayNameBrand = false;  // a brand typed that matches none is made with the card
         std::function<void(const QString&)> loadFieldValues;
+    };
+    // The lists the pickers offer, from the controller's state.
+    struct Lists {
+        std::vector<Option> brands, suppliers;
+        bool supplierBusy = false;
+        std::optional<Option> createdSupplier;  // chosen once it comes
+        std::vector<ProductCustomFieldEntity> customFields;
+        std::map<QString, std::vector<Option>> customFieldValues;
+        std::set<QString> loadingCustomFieldIds;
+        std::vector<CategoryNodeEntity> categoryTree;
+    };
+    // What the form holds: the values it opens with, and what it hands over.
+    struct Chosen {
+        std::optional<Option> brand, supplier;
+        std::vector<QString> categoryIds;
+        std::map<QString, QString> fieldValues;  // by custom-field id
+        QString description;
     };
     explicit ProductCharacteristicsPart(Actions actions, QWidget* parent = nullptr);
 
-    void present(const CreateProductState& state);
-    // Writes the chosen brand, supplier, custom-field values, categories and description.
-    void fill(CreateProductSubmitted& event) const;
+    // The first call also fills the form with `start`; later ones only update the lists.
+    void present(const Lists& lists, const Chosen& start);
+    [[nodiscard]] Chosen chosen() const;
 
     [[nodiscard]] MultiSelectableSearch* brandPicker() const { return _brand; }
     [[nodiscard]] MultiSelectableSearch* supplierPicker() const { return _supplier; }
