@@ -10,8 +10,11 @@
 #include "features/product_card/presentation/create/create_product_sheet.h"
 #include "features/product_card/presentation/create/product_characteristics_part.h"
 #include "core/database_sqlite/daos/application/application_dao.h"
+#include "features/product_card/presentation/create/add_custom_field_dialog.h"
 #include "features/product_card/presentation/create/category_box.h"
+#include "core/database_sqlite/daos/shop_dao.h"
 #include "features/product_card/presentation/create/product_custom_field_select.h"
+#include "features/product_card/presentation/create/shop_stock_table.h"
 #include "shared/presentation/buttons/custom_switch.h"
 #include "shared/presentation/buttons/touch_check_box.h"
 #include "shared/presentation/text_fields/multi_selectable_search.h"
@@ -241,6 +244,87 @@ TEST(CreateProductFlow, theFullLayoutSendsWhatItsPickersChose) {
         << "the company has no class-code field now, so the registry's code has nowhere to go";
 }
 
+// A field named in the sheet's dialog is made on the back office and gets its picker at once; a
+// blank name is refused by the dialog itself.
+TEST(CreateProductFlow, aFieldNamedInTheSheetIsMadeOnTheBackOfficeAndGetsItsPicker) {
+    CreatingSale w;
+    w.api.server.json("POST", QStringLiteral("/v2/product-characteristic"), {{"id", "ch-new"}});
+    auto* sheet = w.openSheet();
+    ASSERT_NE(sheet, nullptr);
+    press(sheet->layoutButton());
+    auto* part = sheet->characteristics();
+    ASSERT_TRUE(waitUntil([&] { return part->fieldPickers().size() == 1u; }));
+    press(part->addFieldButton());
+    AddCustomFieldDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = w.sale->dialogContent<AddCustomFieldDialog>()) != nullptr; }));
+    EXPECT_TRUE(dialog->addButton()->params().isDisabled);
+    QTest::keyClicks(dialog->nameField()->lineEdit(), s("   "));
+    EXPECT_TRUE(dialog->addButton()->params().isDisabled) << "blanks are no name";
+    QTest::keyClick(dialog->nameField()->lineEdit(), Qt::Key_Return);
+    w.sale->settle();
+    ASSERT_NE(w.sale->dialogContent<AddCustomFieldDialog>(), nullptr) << "Enter does nothing without a name";
+    QTest::keyClicks(dialog->nameField()->lineEdit(), s("Colour  "));
+    EXPECT_FALSE(dialog->addButton()->params().isDisabled);
+    press(dialog->addButton());
+    ASSERT_TRUE(waitUntil([&] { return part->fieldPickers().size() == 2u; }, 10000));
+    EXPECT_EQ(part->fieldPickers().back()->fieldId(), s("ch-new"));
+    Json made;
+    for (const auto& request : w.api.server.requests(QStringLiteral("/v2/product-characteristic")))
+        if (request.method == "POST") made = request.json();
+    EXPECT_EQ(made["name"], "Colour");
+    w.closeAll();
+}
+
+TEST(CreateProductStocks, aColumnDiffersWhenAnyShopHoldsAnotherValue) {
+    EXPECT_TRUE(differsSomewhere({s("5"), s("")}, s("5")));
+    EXPECT_FALSE(differsSomewhere({s("5"), s(" 5 ")}, s("5")));
+    EXPECT_TRUE(differsSomewhere({s("5"), s("5,0")}, s("5"))) << "texts, compared exactly";
+}
+
+// Every shop's stock in the full layout: a value put into every shop of its column by the button
+// that shows while the cell has the focus, the other column untouched, decimals with a comma.
+TEST(CreateProductFlow, theStockOfEveryShopIsSentAndApplyToAllFillsOneColumn) {
+    CreatingSale w;
+    const QString here = s("S1");  // the sale's shop
+    CompanyTableData company;
+    company.id = s("C1");
+    runSync(w.sale->f.t.db->dao<CompanyDao>().replace(company));
+    runSync(w.sale->f.t.db->dao<ShopDao>().replaceAll({aShop(here, s("Markaz")), aShop(s("S-2"), s("Chilonzor")),
+                                                       aShop(s("S-3"), s("Yunusobod"))}));
+    auto* sheet = w.openSheet();
+    ASSERT_NE(sheet, nullptr);
+    press(sheet->layoutButton());
+    auto* table = sheet->stockTable();
+    ASSERT_TRUE(waitUntil([&] { return table->cell(s("S-3"), ShopStockTable::Column::quantity) != nullptr; }));
+    QApplication::setActiveWindow(w.sale->window.get());
+    auto* cell = table->cell(s("S-2"), ShopStockTable::Column::quantity);
+    cell->lineEdit()->setFocus();
+    QTest::keyClicks(cell->lineEdit(), s("2,5"));
+    ASSERT_TRUE(waitUntil([&] { return table->applyButton()->isVisible(); })) << "other shops hold no 2,5";
+    QTest::mousePress(table->applyButton(), Qt::LeftButton);
+    for (const auto& shop : {here, s("S-2"), s("S-3")})
+        EXPECT_EQ(table->cell(shop, ShopStockTable::Column::quantity)->text(), s("2,5")) << shop.toStdString();
+    EXPECT_FALSE(table->applyButton()->isVisible()) << "nothing differs any more";
+    EXPECT_TRUE(table->cell(s("S-2"), ShopStockTable::Column::minimum)->text().isEmpty()) << "the other column is untouched";
+    auto* low = table->cell(s("S-3"), ShopStockTable::Column::minimum);
+    low->lineEdit()->setFocus();
+    QTest::keyClicks(low->lineEdit(), s("1"));
+    ASSERT_TRUE(waitUntil([&] { return table->applyButton()->isVisible(); }));
+    EXPECT_LT(table->applyButton()->y(), low->mapTo(table, QPoint(0, 0)).y()) << "in the last row the button stands above the cell";
+
+    w.fill(sheet);
+    press(sheet->createButton());
+    ASSERT_TRUE(waitUntil([&] { return w.sale->quantity(s("srv-tea")) > 0; }, 10000));
+    w.sale->settle();
+    const Json body = w.api.server.requests(QStringLiteral("/v2/product")).front().json();
+    std::map<std::string, std::pair<double, double>> sent;
+    for (const auto& shipment : body["shipments"])
+        sent[shipment["shop_id"].get<std::string>()] = {shipment["quantity"].get<double>(), shipment["small_left_measurement_value"].get<double>()};
+    EXPECT_EQ(sent[here.toStdString()], (std::pair<double, double>{2.5, 0}));
+    EXPECT_EQ(sent["S-2"], (std::pair<double, double>{2.5, 0}));
+    EXPECT_EQ(sent["S-3"], (std::pair<double, double>{2.5, 1}));
+}
+
 TEST(CreateProductFlow, withoutAConnectionTheCardIsStoredOfflineAndSold) {
     CreatingSale w;
     runSync(w.sale->f.storage->setInternetConnection(false));
@@ -302,6 +386,16 @@ TEST(CreateProductScreens, theCompactAndFullSheetAreReadableInRussianAndEnglishA
             w.sale->settle();
             expectReadableAt(*w.sale->window, size, over);
             saveScreen(*w.sale->window, QStringLiteral("create_product_characteristics_") + suffix);
+            press(sheet->characteristics()->addFieldButton());
+            AddCustomFieldDialog* dialog = nullptr;
+            ASSERT_TRUE(waitUntil([&] { return (dialog = w.sale->dialogContent<AddCustomFieldDialog>()) != nullptr; }));
+            w.sale->settle();
+            ReadableOptions underDialog = over;
+            underDialog.mayCover.push_back(dialog->window());
+            expectReadableAt(*w.sale->window, size, underDialog);
+            saveScreen(*dialog->window(), QStringLiteral("add_custom_field_dialog_") + suffix);
+            press(dialog->cancelButton());
+            ASSERT_TRUE(waitUntil([&] { return w.sale->dialogContent<AddCustomFieldDialog>() == nullptr; }));
             w.closeAll();
         }
     }

@@ -29,6 +29,10 @@ CreateProductBloc::CreateProductBloc(std::shared_ptr<ProductCardRepository> repo
         next.generatedSku = sku;
         emit(next);
     });
+    on<CreateProductAddFieldRequested>([this](CreateProductAddFieldRequested, Emit emit) -> QCoro::Task<> {
+        if (!emit.state().addFieldInProgress) emit.effect(AskCustomFieldNameEffect{});
+        co_return;
+    });
     on<CreateProductPluRequested>([this](CreateProductPluRequested, Emit emit) { return onPluRequested(std::move(emit)); },
                                   EventMode::droppable);
     on<CreateProductCustomFieldValuesRequested>([this](CreateProductCustomFieldValuesRequested e, Emit emit) {
@@ -50,6 +54,8 @@ QCoro::Task<> CreateProductBloc::onStarted(CreateProductStarted event, Emit emit
     next.units = (co_await emit.guard(std::move(units))).value_or(std::vector<MeasurementUnitItemEntity>{});
     auto brands = valueOrNothing(_repository->loadBrands(), QStringLiteral("CreateProductBloc: brands"));
     next.brands = (co_await emit.guard(std::move(brands))).value_or(std::vector<Option>{});
+    auto shops = valueOrNothing(_repository->loadShops(), QStringLiteral("CreateProductBloc: shops"));
+    next.shops = (co_await emit.guard(std::move(shops))).value_or(std::vector<ShopItemEntity>{});
     auto suppliers = valueOrNothing(_repository->loadSuppliers(), QStringLiteral("CreateProductBloc: suppliers"));
     next.suppliers = (co_await emit.guard(std::move(suppliers))).value_or(std::vector<Option>{});
     auto tree = valueOrNothing(_repository->loadCategoryTree(), QStringLiteral("CreateProductBloc: categories"));
@@ -93,6 +99,7 @@ CreateProductEntity CreateProductBloc::cardOf(const CreateProductSubmitted& even
     for (const auto& id : event.categoryIds)
         if (!id.isEmpty()) card.categoryIds.push_back(id);
     card.description = event.description;
+    card.shopStocks = event.shopStocks;
     card.isScalable = event.isScalable;
     if (event.isScalable) card.scalePlu = event.plu.trimmed().toLongLong();
     // What the cashier chose wins; the registry's classification and package codes fill the

@@ -26,6 +26,7 @@ struct CreateProductState {
     // What the sheet opens with: the registry's record of the barcode, when it has one.
     ProductDraftEntity draft;
     std::vector<MeasurementUnitItemEntity> units;
+    std::vector<ShopItemEntity> shops;
     std::vector<Option> brands;      // the registry's unknown brand first, without a key, when there is one
     std::vector<Option> suppliers;
     std::vector<Option> categories;
@@ -50,7 +51,7 @@ struct CreateProductState {
     // A change of any list a picker shows counts (by size: the lists only grow or are replaced whole).
     bool operator==(const CreateProductState& o) const {
         return status == o.status && fullLayout == o.fullLayout && draft.name == o.draft.name && draft.sku == o.draft.sku &&
-               units == o.units && brands.size() == o.brands.size() && suppliers.size() == o.suppliers.size() &&
+               units == o.units && shops == o.shops && brands.size() == o.brands.size() && suppliers.size() == o.suppliers.size() &&
                categories.size() == o.categories.size() && categoryTree == o.categoryTree && customFields == o.customFields &&
                sameValues(o) && loadingCustomFieldIds == o.loadingCustomFieldIds && exchangeRate == o.exchangeRate &&
                scalesInstalled == o.scalesInstalled && generatedSku == o.generatedSku && generatedPlu == o.generatedPlu && pluInProgress == o.pluInProgress &&
@@ -74,7 +75,9 @@ struct ProductCreatedEffect {
 struct ProductRefusedEffect {
     QString message;
 };
-using CreateProductEffect = std::variant<ProductCreatedEffect, ProductRefusedEffect>;
+// The cashier asked for a new custom field: the sheet asks its name.
+struct AskCustomFieldNameEffect {};
+using CreateProductEffect = std::variant<ProductCreatedEffect, ProductRefusedEffect, AskCustomFieldNameEffect>;
 
 struct CreateProductStarted {
     QString barcode;
@@ -89,6 +92,7 @@ struct CreateProductCustomFieldValuesRequested {
 struct CreateProductSupplierCreateRequested {
     QString name;
 };
+struct CreateProductAddFieldRequested {};
 struct CreateProductCustomFieldCreateRequested {
     QString name;
 };
@@ -108,6 +112,7 @@ struct CreateProductSubmitted {
     std::map<QString, QString> customFieldValues;
     bool isScalable = false;
     QString plu;
+    std::vector<ShopStockEntity> shopStocks;  // empty: the quantity is the current shop's
 };
 
 // The create sheet's controller: loads the pickers and the registry's prefill, and creates the
@@ -115,6 +120,8 @@ struct CreateProductSubmitted {
 class CreateProductBloc : public Bloc<CreateProductState, CreateProductEffect> {
 public:
     CreateProductBloc(std::shared_ptr<ProductCardRepository> repository, QString shopId);
+    // The shop the card is made in: its stock is the quantity typed.
+    [[nodiscard]] const QString& shopId() const { return _shopId; }
 
 private:
     QCoro::Task<> onStarted(CreateProductStarted event, Emit emit);

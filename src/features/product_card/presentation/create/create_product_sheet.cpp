@@ -9,7 +9,9 @@
 #include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_tokens.h"
 #include "features/product_card/domain/product_codes.h"
+#include "features/product_card/presentation/create/add_custom_field_dialog.h"
 #include "features/product_card/presentation/create/product_characteristics_part.h"
+#include "features/product_card/presentation/create/shop_stock_table.h"
 #include "shared/presentation/buttons/custom_switch.h"
 #include "shared/presentation/buttons/button.h"
 #include "shared/presentation/buttons/custom_button.h"
@@ -91,9 +93,12 @@ CreateProductSheet::CreateProductSheet(std::shared_ptr<CreateProductBloc> bloc, 
     _characteristics = new ProductCharacteristicsPart(
         {.createSupplier = [this](const QString& name) { controller().add(CreateProductSupplierCreateRequested{name}); },
          .mayNameBrand = true,
-         .loadFieldValues = [this](const QString& id) { controller().add(CreateProductCustomFieldValuesRequested{id}); }});
+         .loadFieldValues = [this](const QString& id) { controller().add(CreateProductCustomFieldValuesRequested{id}); },
+         .addField = [this] { controller().add(CreateProductAddFieldRequested{}); }});
+    _stocks = new ShopStockTable;
     _full = layout::Column{
         layout::Row{layout::Cell{_markup, 1}, layout::Cell{_wholesale, 1}}.spacing(Space::l),
+        _stocks,
         _characteristics,
     }.spacing(Space::l).widget();
     _scales = buildScales();
@@ -137,6 +142,7 @@ void CreateProductSheet::render(const CreateProductState& state) {
     plu.isLoading = state.pluInProgress;
     _generatePlu->setParams(plu);
     if (ready) _characteristics->present(characteristicsOf(state), openingChoice(state));
+    if (ready) _stocks->setShops(state.shops);
     _name->setHasError(state.nameError);
     _barcode->setHasError(state.barcodeError);
     _full->setVisible(state.fullLayout);
@@ -155,7 +161,15 @@ void CreateProductSheet::onEffect(const CreateProductEffect& effect) {
         closeSheet();
     } else if (const auto* refused = std::get_if<ProductRefusedEffect>(&effect)) {
         AppFlashBar::show(this, refused->message, FlashBarType::error);
+    } else if (std::holds_alternative<AskCustomFieldNameEffect>(effect)) {
+        _tasks.start(nameNewField(), QStringLiteral("CreateProductSheet: new field"));
     }
+}
+
+QCoro::Task<> CreateProductSheet::nameNewField() {
+    auto asking = _tasks.guard(askCustomFieldName(this));
+    const std::optional<QString> name = co_await std::move(asking);
+    if (name) controller().add(CreateProductCustomFieldCreateRequested{*name});
 }
 
 void CreateProductSheet::submit() {
@@ -168,6 +182,14 @@ void CreateProductSheet::submit() {
     e.supplyPrice = amountOf(_supply);
     e.retailPrice = amountOf(_retail);
     e.quantity = amountOf(_quantity);
+    if (controller().state().fullLayout) {
+        // Every shop's stock; the current shop's, when its cell was left empty, as typed above.
+        e.shopStocks = _stocks->stocks();
+        for (auto& stock : e.shopStocks) {
+            CustomTextField* cell = _stocks->cell(stock.shopId, ShopStockTable::Column::quantity);
+            if (stock.shopId == controller().shopId() && cell && cell->text().trimmed().isEmpty()) stock.quantity = e.quantity.value_or(0);
+        }
+    }
     e.markup = amountOf(_markup);
     e.wholesalePrice = amountOf(_wholesale);
     const ProductCharacteristicsPart::Chosen chosen = _characteristics->chosen();

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "core/presentation/page.h"
+#include "core/presentation/task_scope.h"
 #include "features/product_card/presentation/create/create_product_bloc.h"
 
 class QComboBox;
@@ -22,6 +23,7 @@ class MultiSelectableSearch;
 namespace marvo::product_card {
 
 class ProductCharacteristicsPart;
+class ShopStockTable;
 
 // "Kilogram (kg)", or the bare name without a short one.
 [[nodiscard]] QString unitLabel(const MeasurementUnitItemEntity& unit);
@@ -45,6 +47,7 @@ public:
     [[nodiscard]] QComboBox* unitBox() const { return _unit; }
     [[nodiscard]] ProductCharacteristicsPart* characteristics() const { return _characteristics; }
     [[nodiscard]] QWidget* scalesPart() const { return _scales; }
+    [[nodiscard]] ShopStockTable* stockTable() const { return _stocks; }
     [[nodiscard]] MultiOptionSwitch* scalableSwitch() const { return _scalable; }
     [[nodiscard]] CustomTextField* pluField() const { return _plu; }
     [[nodiscard]] CustomButton* pluButton() const { return _generatePlu; }
@@ -63,6 +66,7 @@ private:
     void setScalable(bool scalable);
     QWidget* buildScales();
     void prefill(const CreateProductState& state);
+    QCoro::Task<> nameNewField();
 
     QString _barcodeText;
     std::shared_ptr<std::optional<SaleProductEntity>> _result;
@@ -80,6 +84,7 @@ private:
     CustomTextField* _wholesale = nullptr;
     QComboBox* _unit = nullptr;
     ProductCharacteristicsPart* _characteristics = nullptr;
+    ShopStockTable* _stocks = nullptr;
     QWidget* _scales = nullptr;
     MultiOptionSwitch* _scalable = nullptr;
     CustomTextField* _plu = nullptr;
@@ -89,6 +94,7 @@ private:
     CustomButton* _create = nullptr;
     CustomButton* _toggle = nullptr;
     CustomButton* _generate = nullptr;
+    TaskScope _tasks;  // the field-name dialog ends with the sheet
 };
 
 QCoro::Task<std::optional<SaleProductEntity>> showCreateProductSheet(QWidget* context, std::shared_ptr<CreateProductBloc> bloc,

@@ -9,6 +9,8 @@
 #include "core/shared_ui/styles/app_tokens.h"
 #include "features/product_card/presentation/create/category_box.h"
 #include "features/product_card/presentation/create/product_custom_field_select.h"
+#include "shared/presentation/buttons/button.h"
+#include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/text_fields/multi_selectable_search.h"
 
 namespace marvo::product_card {
@@ -40,6 +42,23 @@ ProductCharacteristicsPart::ProductCharacteristicsPart(Actions actions, QWidget*
     : QWidget(parent), _actions(std::move(actions)) {
     auto* pickers = layout::Row{}.spacing(Space::l).into(_pickers).widget();
     auto* fields = layout::Column{}.spacing(Space::l).into(_fieldRows).widget();
+    QWidget* optional = nullptr;
+    if (_actions.addField) {
+        _addField = button(l10n("ADD_FIELD"), ButtonKind::secondary, [this] { _actions.addField(); }, {.width = 200, .height = 48});
+        _addField->setObjectName(QStringLiteral("productAddField"));
+        auto* subtitle = styledText(l10n("OPTIONAL_FIELD_SUBTITLE"), TextStyle::bodySmall, Tone::hint);
+        subtitle->setWordWrap(true);
+        optional = layout::Row{layout::Cell{layout::Column{styledText(l10n("OPTIONAL_FIELD_TITLE"), TextStyle::body, Tone::strong),
+                                                           subtitle}
+                                                .spacing(Space::xxs)
+                                                .widget(),
+                                            1},
+                               _addField}
+                       .margins(Space::l)
+                       .spacing(Space::l)
+                       .widget();
+        setSurface(optional, Surface::panel);
+    }
     _categories = new CategoryBox;
     _description = new QTextEdit;
     _description->setAcceptRichText(false);
@@ -47,6 +66,7 @@ ProductCharacteristicsPart::ProductCharacteristicsPart(Actions actions, QWidget*
     layout::Column{
         pickers,
         fields,
+        optional,
         _categories,
         layout::Column{styledText(l10n("PRODUCT_DESCRIPTION"), TextStyle::bodySmall, Tone::normal), _description}.spacing(Space::s),
     }.spacing(Space::l).attachTo(this);

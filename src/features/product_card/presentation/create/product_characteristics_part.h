@@ -34,6 +34,7 @@ public:
         std::function<void(const QString&)> createSupplier;  // none: no supplier is made here
         bool mayNameBrand = false;  // a brand typed that matches none is made with the card
         std::function<void(const QString&)> loadFieldValues;
+        std::function<void()> addField;  // none: no field is made here
     };
     // The lists the pickers offer, from the controller's state.
     struct Lists {
@@ -63,6 +64,7 @@ public:
     [[nodiscard]] std::vector<ProductCustomFieldSelect*> fieldPickers() const { return _fields; }
     [[nodiscard]] CategoryBox* categoryBox() const { return _categories; }
     [[nodiscard]] QTextEdit* description() const { return _description; }
+    [[nodiscard]] QWidget* addFieldButton() const { return _addField; }
 
 private:
     enum class Which { brand, supplier };
@@ -85,6 +87,7 @@ private:
     std::vector<ProductCustomFieldSelect*> _fields;
     CategoryBox* _categories = nullptr;
     QTextEdit* _description = nullptr;
+    QWidget* _addField = nullptr;
 };
 
 }  // namespace marvo::product_card
