@@ -25,6 +25,8 @@
 #include <map>
 
 #include "app/marvo_app.h"
+#include <QComboBox>
+
 #include "app/startup.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/di/service_locator.h"
@@ -51,7 +53,9 @@
 #include "features/main_window/presentation/profile_sheet.h"
 #include "features/return_exchange/presentation/pages/return_exchange_page.h"
 #include "features/return_exchange/presentation/pages/return_order_page.h"
+#include "features/product_card/presentation/create/create_product_sheet.h"
 #include "features/sale/presentation/widgets/cashbox_dialogs.h"
+#include "features/sale/presentation/widgets/unknown_barcode_dialog.h"
 #include "shared/presentation/buttons/widget_button.h"
 #include "shared/presentation/text_fields/search_field_with_overlay.h"
 #include "shared/presentation/text_fields/search_option.h"
@@ -228,6 +232,8 @@ protected:
     QString postponedId;
     QString returnId;
     double returnTotal = 0;
+    QString newCardId;
+    QString newCardOrderId;
 
     void SetUp() override {
         clock.start();
@@ -251,6 +257,7 @@ protected:
                        .arg(server.apiBase(), server.wsUrl())
                        .arg(fiscal.port())
                        .toUtf8());
+        file.write(demo::DemoCompany::featureFlagKeys(server.apiBase()).toUtf8());
         file.close();
         qputenv("MARVO_ENV_FILE", env.toUtf8());
         // The program's one stylesheet, as its start installs it before start-up runs.
@@ -543,6 +550,60 @@ protected:
             EXPECT_TRUE(receiptText.contains(QString::fromStdString((*product)["name"].get<std::string>()).simplified()))
                 << (*product)["name"] << " is not on the receipt:\n" << receiptText.toStdString();
         phase("receipt printed");
+    }
+
+    // A code the catalogue lacks: the dialog names it from the registry, the cashier creates the
+    // card (prefilled from the registry, a unit, prices, stock typed) and sells it for cash.
+    void sellRegistryOnlyCode() {
+        const QString code = demo::DemoCompany::registryOnlyBarcode();
+        QApplication::setActiveWindow(window.get());
+        sale->searchField()->setFocus();
+        typeIntoFocus(code);
+        pressEnterAtFocus();
+        UnknownBarcodeDialog* dialog = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (dialog = findIn<UnknownBarcodeDialog>(window.get())) != nullptr; }, 10000))
+            << flashes(window.get()).toStdString();
+        ASSERT_TRUE(waitUntil([&] { return !dialog->lookingUp(); }, 10000));
+        EXPECT_EQ(dialog->productName(), demo::DemoCompany::registryOnlyName());
+        ASSERT_NE(dialog->createButton(), nullptr) << "the cashier may create cards";
+        click(dialog->createButton());
+        product_card::CreateProductSheet* sheet = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (sheet = findIn<product_card::CreateProductSheet>(window.get())) != nullptr; }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return !sheet->createButton()->params().isDisabled; }, 10000));
+        EXPECT_EQ(sheet->nameField()->lineEdit()->text(), demo::DemoCompany::registryOnlyName());
+        EXPECT_EQ(sheet->barcodeField()->lineEdit()->text(), code);
+        for (int i = 0; i < sheet->unitBox()->count(); ++i)
+            if (sheet->unitBox()->itemText(i).contains(QString::fromUtf8("(шт)"))) sheet->unitBox()->setCurrentIndex(i);
+        ASSERT_GT(sheet->unitBox()->currentIndex(), 0) << "the piece unit";
+        QApplication::setActiveWindow(window.get());  // the closed dialog's window had it
+        for (auto [field, text] : {std::pair{sheet->supplyField(), "1"}, std::pair{sheet->retailField(), "15000"},
+                                   std::pair{sheet->quantityField(), "5"}}) {
+            field->lineEdit()->setFocus();
+            typeIntoFocus(QString::fromLatin1(text));
+        }
+        screen("new_card");
+        click(sheet->createButton());
+        ASSERT_TRUE(waitUntil([&] { return !sale->controller().state().order.items.empty(); }, 20000))
+            << flashes(window.get()).toStdString() << " created: " << company.createdProducts().size()
+            << " sheet: " << (findIn<product_card::CreateProductSheet>(window.get()) != nullptr) << " " << seen(server).right(600).toStdString();
+        newCardId = sale->controller().state().order.items.front().productId.value_or(QString());
+        EXPECT_TRUE(newCardId.startsWith(QStringLiteral("demo-created-"))) << newCardId.toStdString();
+        EXPECT_EQ(sale->controller().state().order.quantityOf(newCardId), 1.0);
+        phase("new card");
+
+        const QString orderId = sale->controller().state().order.orderId.value_or(QString());
+        click(sale->payButton());
+        MakePaymentPage* payment = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (payment = findIn<MakePaymentPage>(window.get())) != nullptr; }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return !payment->grid()->tiles().isEmpty(); }, 10000));
+        click(paymentTile(payment, QStringLiteral("Наличные")));
+        ASSERT_TRUE(waitUntil([&] { return std::abs(payment->controller().state().payAmount - 15000) < 0.01; }, 5000))
+            << payment->controller().state().payAmount;
+        click(payment->buttons()->payButton());
+        answerPrintQuestion();
+        ASSERT_TRUE(waitUntil([&] { return sale->controller().state().order.orderId != orderId; }, 20000)) << flashes(window.get()).toStdString();
+        newCardOrderId = orderId;
+        phase("new card sold");
     }
 
     // The first sale as the back office accepted it: lines, amounts, payments, customer.

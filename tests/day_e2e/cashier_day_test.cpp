@@ -15,7 +15,33 @@ protected:
     bool screensWanted() const override { return false; }
 };
 
+// A day that sells a card made at the till.
+class CashierDayNewCard : public CashierDay {
+protected:
+    bool screensWanted() const override { return false; }
+};
+
 }  // namespace
+
+TEST_P(CashierDayNewCard, aScannedCodeTheCatalogueLacksBecomesACardThatIsSoldAndHeldOnce) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_NO_FATAL_FAILURE(openShift());
+    ASSERT_NO_FATAL_FAILURE(sellRegistryOnlyCode());
+    int held = 0;
+    for (const auto& product : company.createdProducts())
+        if (product.value("barcode", std::string()) == demo::DemoCompany::registryOnlyBarcode().toStdString()) ++held;
+    EXPECT_EQ(held, 1) << "one card on the back office";
+    const Json& created = company.createdProducts().back();
+    EXPECT_EQ(created.value("name", std::string()), demo::DemoCompany::registryOnlyName().toStdString());
+    EXPECT_EQ(created["product_custom_fields"].size(), 2u) << "the registry's class and package codes: " << created.dump(1);
+    ASSERT_TRUE(waitUntil([&] { return company.orderDeliveries(newCardOrderId) >= 1; }, 30000)) << seen(server).toStdString();
+    const Json sold = company.acceptedOrder(newCardOrderId);
+    ASSERT_EQ(sold["order_items"].size(), 1u) << sold.dump(1);
+    EXPECT_EQ(sold["order_items"][0].value("product_id", std::string()), newCardId.toStdString());
+    ASSERT_NO_FATAL_FAILURE(closeShift());
+    ASSERT_NO_FATAL_FAILURE(logOut());
+    checkDatabase();
+}
 
 TEST_P(CashierDay, sellsReturnsClosesTheShiftAndLogsOut) {
     ASSERT_NO_FATAL_FAILURE(signIn());
@@ -61,6 +87,8 @@ TEST_P(CashierDayOffline, everyOrderArrivesOnceInOrderWhenTheBackOfficeIsBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, CashierDay, ::testing::Values("ru", "en"),
+                         [](const auto& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Russian, CashierDayNewCard, ::testing::Values("ru"),
                          [](const auto& info) { return std::string(info.param); });
 INSTANTIATE_TEST_SUITE_P(Russian, CashierDayOffline, ::testing::Values("ru"),
                          [](const auto& info) { return std::string(info.param); });

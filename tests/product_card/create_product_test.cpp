@@ -1,12 +1,23 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTest>
 
 #include "../sale_screen/sale_screen_fixture.h"
 #include "core/database_sqlite/daos/catalog_reference_daos.h"
 #include "core/shared_ui/styles/app_style.h"
 #include "features/product_card/presentation/create/create_product_sheet.h"
+#include "features/product_card/presentation/create/product_characteristics_part.h"
+#include "core/database_sqlite/daos/application/application_dao.h"
+#include "features/product_card/presentation/create/add_custom_field_dialog.h"
+#include "features/product_card/presentation/create/category_box.h"
+#include "core/database_sqlite/daos/shop_dao.h"
+#include "features/product_card/presentation/create/product_custom_field_select.h"
+#include "features/product_card/presentation/create/shop_stock_table.h"
+#include "shared/presentation/buttons/custom_switch.h"
+#include "shared/presentation/buttons/touch_check_box.h"
+#include "shared/presentation/text_fields/multi_selectable_search.h"
 #include "features/sale/presentation/widgets/unknown_barcode_dialog.h"
 #include "product_card_fixture.h"
 #include "shared/presentation/buttons/custom_button.h"
@@ -56,7 +67,15 @@ struct CreatingSale {
                                         {"is_dynamic", true}, {"type", "text"}, {"deleted_at", 0}}})},
                          {"active_count", 1},
                          {"deleted_count", 0}});
-        api.server.json("GET", QStringLiteral("/v2/category"), {{"count", 0}, {"categories", Json::array()}});
+        auto category = [](const char* id, const char* name, Json children) {
+            return Json{{"id", id}, {"name", name}, {"parent_id", ""}, {"product_count", 0}, {"company_id", "C1"},
+                        {"is_open", false}, {"level_number", 0}, {"from_parent", false}, {"super_parent_id", ""},
+                        {"deleted_at", 0}, {"subRows", children}};
+        };
+        api.server.json("GET", QStringLiteral("/v2/category"),
+                        {{"count", 2},
+                         {"categories", Json::array({category("k-d", "Drinks", Json::array({category("k-t", "Tea", Json::array())})),
+                                                     category("k-s", "Sweets", Json::array())})}});
         api.server.json("POST", QStringLiteral("/v2/brand"), {{"data", {{"id", "brand-new"}, {"name", "Ahmad Tea"}}}});
         api.server.json("POST", QStringLiteral("/v2/product"), {{"id", "srv-tea"}});
         NewSalePage::Options pageOptions;
@@ -123,7 +142,8 @@ TEST(CreateProductFlow, aCardCreatedFromTheRegistrysRecordGoesIntoTheCart) {
     EXPECT_FALSE(sheet->fullPart()->isVisible()) << "the compact layout first";
     press(sheet->layoutButton());
     ASSERT_TRUE(waitUntil([&] { return sheet->fullPart()->isVisible(); }));
-    EXPECT_EQ(sheet->brandBox()->currentText(), s("Ahmad Tea"));
+    ASSERT_EQ(sheet->characteristics()->brandPicker()->chosen().size(), 1u);
+    EXPECT_EQ(sheet->characteristics()->brandPicker()->chosen().front().name, s("Ahmad Tea"));
     w.fill(sheet);
     press(sheet->createButton());
     ASSERT_TRUE(waitUntil([&] { return w.sale->quantity(s("srv-tea")) == 1; }, 10000));
@@ -135,7 +155,174 @@ TEST(CreateProductFlow, aCardCreatedFromTheRegistrysRecordGoesIntoTheCart) {
     EXPECT_EQ(body["shipments"][0]["quantity"], 2.5) << "a comma is the decimal point";
     EXPECT_EQ(body["product_custom_fields"], Json::array({{{"product_characteristic_id", "ch-class"}, {"value", "02101001001000000"}}}))
         << "the registry's classification code goes into the company's field for it";
-    EXPECT_TRUE(runSync(w.sale->f.t.db->dao<ProductDao>().get(s("srv-tea"))));
+    const auto stored = runSync(w.sale->f.t.db->dao<ProductDao>().get(s("srv-tea")));
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->customFields().size(), 1u);
+    EXPECT_EQ(stored->customFields()[0].customFieldSystemName, s("CLASS_CODE"))
+        << "the fiscal module finds the class code although no characteristic is stored here";
+}
+
+// The full layout's pickers over the fake back office: a supplier made from the form, a custom
+// field's values loaded when its picker opens, a category under a parent that had to be opened, and
+// a weighed card with a drawn PLU, all in the body sent.
+TEST(CreateProductFlow, theFullLayoutSendsWhatItsPickersChose) {
+    CreatingSale w;
+    w.api.server.json("GET", QStringLiteral("/v2/product-characteristic"),
+                      {{"product_characteristics",
+                        Json::array({{{"id", "ch-colour"}, {"company_id", "C1"}, {"name", "Colour"}, {"system_name", ""},
+                                      {"is_editable", true}, {"visible_when_deleted", false}, {"is_deletable", true},
+                                      {"is_dynamic", true}, {"type", "text"}, {"deleted_at", 0}}})},
+                       {"active_count", 1},
+                       {"deleted_count", 0}});
+    w.api.server.json("GET", QStringLiteral("/v2/product-custom-field-value"),
+                      {{"product_custom_fields", Json::array({{{"id", "v-1"}, {"value", "Red"}}})}});
+    auto node = [](const char* id, const char* name, Json children = Json::array()) {
+        return Json{{"id", id}, {"name", name}, {"parent_id", ""}, {"product_count", 0}, {"company_id", "C1"}, {"is_open", false},
+                    {"level_number", 0}, {"from_parent", false}, {"super_parent_id", ""}, {"deleted_at", 0}, {"subRows", children}};
+    };
+    w.api.server.json("GET", QStringLiteral("/v2/category"),
+                      {{"count", 1}, {"categories", Json::array({node("k-1", "Drinks", Json::array({node("k-2", "Tea")}))})}});
+    w.api.server.json("POST", QStringLiteral("/v1/supplier"), {{"data", {{"id", "sup-new"}, {"name", "Tea House"}}}});
+    w.api.server.json("GET", QStringLiteral("/v2/plu-codes/generate"), {{"plu_code", Json::array({"42"})}});
+    ApplicationTableData scales;
+    scales.id = s("b1ab72a1-1327-449f-b669-3ac34cfcadd2");
+    scales.appCompanyStatus = 1;
+    runSync(w.sale->f.t.db->dao<ApplicationDao>().replaceAll({scales}));
+
+    auto* sheet = w.openSheet();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(sheet->scalesPart()->isVisible()) << "label scales are installed";
+    EXPECT_FALSE(sheet->pluField()->isVisible()) << "the PLU only for a weighed card";
+    auto* yes = sheet->scalableSwitch();
+    QTest::mouseClick(yes, Qt::LeftButton, {}, QPoint(yes->width() / 4, yes->height() / 2));
+    ASSERT_TRUE(waitUntil([&] { return sheet->pluField()->isVisible(); }));
+    press(sheet->pluButton());
+    ASSERT_TRUE(waitUntil([&] { return sheet->pluField()->lineEdit()->text() == s("42"); }));
+
+    press(sheet->layoutButton());
+    ASSERT_TRUE(waitUntil([&] { return sheet->fullPart()->isVisible(); }));
+    auto* part = sheet->characteristics();
+    part->supplierPicker()->field()->lineEdit()->setFocus();
+    QTest::keyClicks(part->supplierPicker()->field()->lineEdit(), s("Tea House"));
+    QTest::keyClick(part->supplierPicker()->field()->lineEdit(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return part->supplierPicker()->chosen().size() == 1; }));
+    EXPECT_EQ(part->supplierPicker()->chosen().front().key, s("sup-new"));
+    EXPECT_EQ(w.api.server.hits(QStringLiteral("/v1/supplier")), 1);
+
+    ASSERT_EQ(part->fieldPickers().size(), 1u);
+    ProductCustomFieldSelect* colour = nullptr;
+    for (auto* picker : part->fieldPickers())
+        if (picker->fieldId() == s("ch-colour")) colour = picker;
+    ASSERT_NE(colour, nullptr);
+    EXPECT_EQ(w.api.server.hits(QStringLiteral("/v2/product-custom-field-value")), 0) << "values are asked for when the picker opens";
+    QApplication::setActiveWindow(w.sale->window.get());  // the closed dialog's window had it
+    colour->field()->lineEdit()->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return w.api.server.hits(QStringLiteral("/v2/product-custom-field-value")) == 1; }));
+    QTest::keyClicks(colour->field()->lineEdit(), s("red"));
+    QTest::keyClick(colour->field()->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(colour->value(), s("red"));
+
+    auto* categories = part->categoryBox();
+    EXPECT_EQ(categories->shownIds(), std::vector<QString>{s("k-1")}) << "children wait for their parent to open";
+    press(categories->findChild<QWidget*>(s("categoryArrow_k-1")));
+    ASSERT_TRUE(waitUntil([&] { return categories->shownIds() == std::vector<QString>{s("k-1"), s("k-2")}; }));
+    auto* teaRow = categories->findChild<QWidget*>(s("categoryRow_k-2"));
+    ASSERT_NE(teaRow, nullptr);
+    press(teaRow->findChild<TouchCheckBox*>());
+    EXPECT_EQ(categories->selectedIds(), std::vector<QString>{s("k-2")});
+
+    w.fill(sheet);
+    press(sheet->createButton());
+    ASSERT_TRUE(waitUntil([&] { return w.sale->quantity(s("srv-tea")) > 0; }, 10000));
+    w.sale->settle();
+    const Json body = w.api.server.requests(QStringLiteral("/v2/product")).front().json();
+    EXPECT_EQ(body["supplier_ids"], Json::array({"sup-new"}));
+    EXPECT_EQ(body["category_ids"], Json::array({"k-2"}));
+    EXPECT_EQ(body["is_scalable"], true);
+    EXPECT_EQ(body["scale_plu"], 42);
+    EXPECT_EQ(body["product_custom_fields"], Json::array({{{"product_characteristic_id", "ch-colour"}, {"value", "red"}}}))
+        << "the company has no class-code field now, so the registry's code has nowhere to go";
+}
+
+// A field named in the sheet's dialog is made on the back office and gets its picker at once; a
+// blank name is refused by the dialog itself.
+TEST(CreateProductFlow, aFieldNamedInTheSheetIsMadeOnTheBackOfficeAndGetsItsPicker) {
+    CreatingSale w;
+    w.api.server.json("POST", QStringLiteral("/v2/product-characteristic"), {{"id", "ch-new"}});
+    auto* sheet = w.openSheet();
+    ASSERT_NE(sheet, nullptr);
+    press(sheet->layoutButton());
+    auto* part = sheet->characteristics();
+    ASSERT_TRUE(waitUntil([&] { return part->fieldPickers().size() == 1u; }));
+    press(part->addFieldButton());
+    AddCustomFieldDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = w.sale->dialogContent<AddCustomFieldDialog>()) != nullptr; }));
+    EXPECT_TRUE(dialog->addButton()->params().isDisabled);
+    QTest::keyClicks(dialog->nameField()->lineEdit(), s("   "));
+    EXPECT_TRUE(dialog->addButton()->params().isDisabled) << "blanks are no name";
+    QTest::keyClick(dialog->nameField()->lineEdit(), Qt::Key_Return);
+    w.sale->settle();
+    ASSERT_NE(w.sale->dialogContent<AddCustomFieldDialog>(), nullptr) << "Enter does nothing without a name";
+    QTest::keyClicks(dialog->nameField()->lineEdit(), s("Colour  "));
+    EXPECT_FALSE(dialog->addButton()->params().isDisabled);
+    press(dialog->addButton());
+    ASSERT_TRUE(waitUntil([&] { return part->fieldPickers().size() == 2u; }, 10000));
+    EXPECT_EQ(part->fieldPickers().back()->fieldId(), s("ch-new"));
+    Json made;
+    for (const auto& request : w.api.server.requests(QStringLiteral("/v2/product-characteristic")))
+        if (request.method == "POST") made = request.json();
+    EXPECT_EQ(made["name"], "Colour");
+    w.closeAll();
+}
+
+TEST(CreateProductStocks, aColumnDiffersWhenAnyShopHoldsAnotherValue) {
+    EXPECT_TRUE(differsSomewhere({s("5"), s("")}, s("5")));
+    EXPECT_FALSE(differsSomewhere({s("5"), s(" 5 ")}, s("5")));
+    EXPECT_TRUE(differsSomewhere({s("5"), s("5,0")}, s("5"))) << "texts, compared exactly";
+}
+
+// Every shop's stock in the full layout: a value put into every shop of its column by the button
+// that shows while the cell has the focus, the other column untouched, decimals with a comma.
+TEST(CreateProductFlow, theStockOfEveryShopIsSentAndApplyToAllFillsOneColumn) {
+    CreatingSale w;
+    const QString here = s("S1");  // the sale's shop
+    CompanyTableData company;
+    company.id = s("C1");
+    runSync(w.sale->f.t.db->dao<CompanyDao>().replace(company));
+    runSync(w.sale->f.t.db->dao<ShopDao>().replaceAll({aShop(here, s("Markaz")), aShop(s("S-2"), s("Chilonzor")),
+                                                       aShop(s("S-3"), s("Yunusobod"))}));
+    auto* sheet = w.openSheet();
+    ASSERT_NE(sheet, nullptr);
+    press(sheet->layoutButton());
+    auto* table = sheet->stockTable();
+    ASSERT_TRUE(waitUntil([&] { return table->cell(s("S-3"), ShopStockTable::Column::quantity) != nullptr; }));
+    QApplication::setActiveWindow(w.sale->window.get());
+    auto* cell = table->cell(s("S-2"), ShopStockTable::Column::quantity);
+    cell->lineEdit()->setFocus();
+    QTest::keyClicks(cell->lineEdit(), s("2,5"));
+    ASSERT_TRUE(waitUntil([&] { return table->applyButton()->isVisible(); })) << "other shops hold no 2,5";
+    QTest::mousePress(table->applyButton(), Qt::LeftButton);
+    for (const auto& shop : {here, s("S-2"), s("S-3")})
+        EXPECT_EQ(table->cell(shop, ShopStockTable::Column::quantity)->text(), s("2,5")) << shop.toStdString();
+    EXPECT_FALSE(table->applyButton()->isVisible()) << "nothing differs any more";
+    EXPECT_TRUE(table->cell(s("S-2"), ShopStockTable::Column::minimum)->text().isEmpty()) << "the other column is untouched";
+    auto* low = table->cell(s("S-3"), ShopStockTable::Column::minimum);
+    low->lineEdit()->setFocus();
+    QTest::keyClicks(low->lineEdit(), s("1"));
+    ASSERT_TRUE(waitUntil([&] { return table->applyButton()->isVisible(); }));
+    EXPECT_LT(table->applyButton()->y(), low->mapTo(table, QPoint(0, 0)).y()) << "in the last row the button stands above the cell";
+
+    w.fill(sheet);
+    press(sheet->createButton());
+    ASSERT_TRUE(waitUntil([&] { return w.sale->quantity(s("srv-tea")) > 0; }, 10000));
+    w.sale->settle();
+    const Json body = w.api.server.requests(QStringLiteral("/v2/product")).front().json();
+    std::map<std::string, std::pair<double, double>> sent;
+    for (const auto& shipment : body["shipments"])
+        sent[shipment["shop_id"].get<std::string>()] = {shipment["quantity"].get<double>(), shipment["small_left_measurement_value"].get<double>()};
+    EXPECT_EQ(sent[here.toStdString()], (std::pair<double, double>{2.5, 0}));
+    EXPECT_EQ(sent["S-2"], (std::pair<double, double>{2.5, 0}));
+    EXPECT_EQ(sent["S-3"], (std::pair<double, double>{2.5, 1}));
 }
 
 TEST(CreateProductFlow, withoutAConnectionTheCardIsStoredOfflineAndSold) {
@@ -192,6 +379,23 @@ TEST(CreateProductScreens, theCompactAndFullSheetAreReadableInRussianAndEnglishA
             ASSERT_TRUE(waitUntil([&] { return sheet->fullPart()->isVisible(); }));
             expectReadableAt(*w.sale->window, size, over);
             saveScreen(*w.sale->window, QStringLiteral("create_product_full_") + suffix);
+            // Further down: brand, supplier, the registry's class code, categories.
+            auto* scroller = sheet->findChild<QScrollArea*>();
+            ASSERT_NE(scroller, nullptr);
+            scroller->ensureWidgetVisible(sheet->characteristics()->categoryBox(), 0, 0);
+            w.sale->settle();
+            expectReadableAt(*w.sale->window, size, over);
+            saveScreen(*w.sale->window, QStringLiteral("create_product_characteristics_") + suffix);
+            press(sheet->characteristics()->addFieldButton());
+            AddCustomFieldDialog* dialog = nullptr;
+            ASSERT_TRUE(waitUntil([&] { return (dialog = w.sale->dialogContent<AddCustomFieldDialog>()) != nullptr; }));
+            w.sale->settle();
+            ReadableOptions underDialog = over;
+            underDialog.mayCover.push_back(dialog->window());
+            expectReadableAt(*w.sale->window, size, underDialog);
+            saveScreen(*dialog->window(), QStringLiteral("add_custom_field_dialog_") + suffix);
+            press(dialog->cancelButton());
+            ASSERT_TRUE(waitUntil([&] { return w.sale->dialogContent<AddCustomFieldDialog>() == nullptr; }));
             w.closeAll();
         }
     }

@@ -1,3 +1,4 @@
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -7,7 +8,14 @@
 #include "core/async/detached.h"
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/styles/app_style.h"
+#include "core/database_sqlite/daos/catalog_category_dao.h"
+#include "core/database_sqlite/daos/catalog_reference_daos.h"
+#include "features/product_card/presentation/create/category_box.h"
+#include "features/product_card/presentation/create/product_characteristics_part.h"
+#include "features/product_card/presentation/create/product_custom_field_select.h"
 #include "features/product_card/presentation/edit/edit_product_page.h"
+#include "shared/presentation/buttons/touch_check_box.h"
+#include "shared/presentation/text_fields/multi_selectable_search.h"
 #include "product_card_fixture.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
@@ -44,7 +52,9 @@ struct EditWindow {
     std::shared_ptr<std::optional<std::optional<EditProductOutcome>>> outcome =
         std::make_shared<std::optional<std::optional<EditProductOutcome>>>();
 
-    explicit EditWindow(bool mayEdit = true, bool withUnsentSale = false, QSize size = smallWindow) {
+    explicit EditWindow(bool mayEdit = true, bool withUnsentSale = false, QSize size = smallWindow,
+                        const std::function<void(CardFixture&)>& seed = {}) {
+        if (seed) seed(f);
         id = runSync(f.repo->createProduct(aCard(), s("S1"), true, {}, false)).id.value_or(QString());
         f.park(id);
         const auto made = *f.stored(id);
@@ -100,6 +110,49 @@ TEST(EditProductPage, aCorrectedCardIsStoredAndItsCreationGoesBackInLine) {
     EXPECT_EQ(stored.product().name, s("Black tea"));
     EXPECT_EQ(stored.shopStocks().at(0).totalMeasurementValue, 15);
     EXPECT_EQ(w.f.count(s("SELECT COUNT(*) FROM outbound_operations WHERE status = 'pending'")), 1);
+}
+
+// The unit, brand, category and a field's value are corrected on the page and stored with the card.
+TEST(EditProductPage, theCardsUnitBrandCategoryAndFieldsAreCorrectedToo) {
+    EditWindow w(true, false, smallWindow, [](CardFixture& f) {
+        MeasurementUnitSnapshot pcs{s("unit-pcs"), s("Piece"), s("C1"), s("pcs"), s("1"), false, true};
+        MeasurementUnitSnapshot kg{s("unit-kg"), s("Kilogram"), s("C1"), s("kg"), s("0.001"), false, false};
+        runSync(f.t.db->dao<MeasurementUnitDao>().putAll({pcs, kg}));
+        runSync(f.t.db->dao<BrandDao>().putAll({BrandSnapshot{s("b-1"), s("Ahmad"), s("C1"), std::nullopt}}));
+        CatalogCategorySnapshot drinks;
+        drinks.id = s("k-1");
+        drinks.name = s("Drinks");
+        runSync(f.t.db->dao<CatalogCategoryDao>().putAll({drinks}));
+        ProductCharacteristicSnapshot colour;
+        colour.id = s("ch-1");
+        colour.name = s("Colour");
+        colour.isDynamic = true;
+        runSync(f.t.db->dao<ProductCharacteristicDao>().putAll({colour}));
+        f.api.server.stopped = true;  // the stored lists
+    });
+    EXPECT_EQ(w.page->unitBox()->currentText(), s("Piece (pcs)"));
+    w.page->unitBox()->setCurrentIndex(w.page->unitBox()->findText(s("Kilogram (kg)")));
+    auto* part = w.page->characteristics();
+    QTest::keyClicks(part->brandPicker()->field()->lineEdit(), s("ahmad"));
+    QTest::keyClick(part->brandPicker()->field()->lineEdit(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return part->brandPicker()->chosen().size() == 1; }));
+    auto* drinks = part->categoryBox()->findChild<QWidget*>(s("categoryRow_k-1"));
+    ASSERT_NE(drinks, nullptr);
+    press(drinks->findChild<TouchCheckBox*>());
+    ASSERT_EQ(part->fieldPickers().size(), 1u);
+    QTest::keyClicks(part->fieldPickers().front()->field()->lineEdit(), s("Green"));
+    QTest::keyClick(part->fieldPickers().front()->field()->lineEdit(), Qt::Key_Return);
+    press(w.page->saveButton());
+    ASSERT_TRUE(waitUntil([&] { return w.outcome->has_value(); }, 10000));
+    const auto stored = *w.f.stored(w.id);
+    EXPECT_EQ(stored.product().measurementUnitId, s("unit-kg"));
+    EXPECT_EQ(stored.product().measurementUnitShortName, s("kg"));
+    EXPECT_EQ(stored.product().brandId, s("b-1"));
+    ASSERT_EQ(stored.categories().size(), 1u);
+    EXPECT_EQ(stored.categories().front().categoryId, s("k-1"));
+    ASSERT_EQ(stored.customFields().size(), 1u);
+    EXPECT_EQ(stored.customFields().front().customFieldValue, s("Green"));
+    EXPECT_EQ(stored.customFields().front().customFieldName, s("Colour"));
 }
 
 TEST(EditProductPage, aCardAnUnsentSaleUsesIsNotDeletedAndTheCountIsShown) {

@@ -6,6 +6,7 @@
 #include "core/async/detached.h"
 #include "core/shared_ui/styles/app_style.h"
 #include "features/product_card/presentation/link/link_barcode_sheet.h"
+#include "features/product_card/presentation/link/search_highlight.h"
 #include "features/sale/presentation/widgets/unknown_barcode_dialog.h"
 #include "product_card_fixture.h"
 #include "shared/presentation/buttons/custom_button.h"
@@ -46,6 +47,24 @@ struct CountingSearch {
         };
     }
 };
+
+TEST(LinkBarcodeHighlight, theSearchedWordsStandOutInTheNamesOwnLetters) {
+    using P = HighlightPiece;
+    struct Case {
+        const char* text;
+        const char* query;
+        std::vector<HighlightPiece> pieces;
+    };
+    const Case cases[] = {
+        {"Green tea", "", {P{s("Green tea"), false}}},
+        {"Green Tea green", "green", {P{s("Green"), true}, P{s(" Tea "), false}, P{s("green"), true}}},
+        {"Teapot", "tea teapot", {P{s("Teapot"), true}}},
+        {"Black tea", "TEA  black", {P{s("Black"), true}, P{s(" "), false}, P{s("tea"), true}}},
+        {"", "tea", {P{QString(), false}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(highlightPieces(s(c.text), s(c.query)), c.pieces) << c.text << " / " << c.query;
+    EXPECT_EQ(highlightedHtml({P{s("<b>"), false}}), s("&lt;b&gt;")) << "a name is text, never markup";
+}
 
 TEST(LinkBarcodeSearch, threeKeystrokesWithinTheQuietTimeRunOneSearchForTheLastText) {
     VirtualTime time;
@@ -141,6 +160,10 @@ struct LinkingSale {
             auto bloc = std::make_shared<LinkBarcodeBloc>(std::shared_ptr<ProductCardRepository>(repo.get(), [](auto*) {}), search, shopId);
             return showLinkBarcodeSheet(context, bloc, barcode, s("UZS"));
         };
+        // The registry names the code.
+        pageOptions.productCards.registryName = [](QString) -> QCoro::Task<std::optional<QString>> {
+            co_return QStringLiteral("Green tea Ahmad 100 g");
+        };
         // A create sheet too, so that the dialog offers both ways out.
         pageOptions.productCards.create = [](QWidget*, QString, QString) -> QCoro::Task<std::optional<SaleProductEntity>> {
             co_return std::nullopt;
@@ -189,6 +212,9 @@ TEST(LinkBarcodeFlow, aBarcodeLinkedFromTheSalePageLandsInTheCartAndOnTheLocalCa
     EXPECT_TRUE(sheet->linkButton()->params().isDisabled) << "nothing picked yet";
     w.search(sheet, s("green"));
     ASSERT_EQ(sheet->tiles().size(), 1u);
+    auto* name = sheet->tiles().front()->findChild<QLabel*>(s("linkBarcodeTileName"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_TRUE(name->text().contains(s("background-color"))) << name->text().toStdString();
     press(sheet->tiles().front());
     EXPECT_EQ(sheet->selectedId(), s("TEA1"));
     press(sheet->linkButton());
@@ -223,7 +249,8 @@ TEST(LinkBarcodeScreens, theDialogAndTheSheetAreReadableInRussianAndEnglishAtBot
             press(sheet->backButton());
             UnknownBarcodeDialog* dialog = nullptr;
             ASSERT_TRUE(waitUntil([&] { return (dialog = w.sale->dialogContent<UnknownBarcodeDialog>()) != nullptr; }));
-            ASSERT_TRUE(waitUntil([&] { return dialog->isVisible(); }));
+            ASSERT_TRUE(waitUntil([&] { return dialog->isVisible() && !dialog->lookingUp(); }));
+            EXPECT_EQ(dialog->productName(), s("Green tea Ahmad 100 g"));
             expectReadableAt(*w.sale->window, size, ReadableOptions{{dialog->window()}});
             saveScreen(*dialog->window(), QStringLiteral("unknown_barcode_dialog_%1_%2x%3").arg(s(locale)).arg(size.width()).arg(size.height()));
             press(dialog->closeButton());

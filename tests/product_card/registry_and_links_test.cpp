@@ -1,3 +1,4 @@
+#include "core/database_sqlite/daos/application/application_dao.h"
 #include "core/database_sqlite/daos/catalog_category_dao.h"
 #include "core/database_sqlite/daos/catalog_reference_daos.h"
 #include "core/network/http/http_types.h"
@@ -102,10 +103,11 @@ Json category(const std::string& id, qint64 deletedAt = 0, Json children = nullp
     return c;
 }
 
-Json page(int from, int count) {
+// `total` is the company's whole count as the server states it (0: not stated).
+Json page(int from, int count, int total = 0) {
     Json list = Json::array();
     for (int i = 0; i < count; ++i) list.push_back(category("c" + std::to_string(from + i)));
-    return {{"count", count}, {"categories", list}};
+    return {{"count", total}, {"categories", list}};
 }
 
 TEST(ProductCardCategories, pagesAreReadUntilOneIsShortOrRepeatsAndDeletedNodesLeaveTheirChildren) {
@@ -119,6 +121,7 @@ TEST(ProductCardCategories, pagesAreReadUntilOneIsShortOrRepeatsAndDeletedNodesL
         {"a short page ends the walk", {page(0, 120)}, 1, 120},
         {"a repeated page ends the walk", {page(0, 500), page(0, 500)}, 2, 500},
         {"two pages", {page(0, 500), page(500, 3)}, 2, 503},
+        {"a full page that reaches the stated count ends the walk", {page(0, 500, 500), page(500, 500, 500)}, 1, 500},
         {"a deleted category's children stay",
          {{{"count", 1}, {"categories", Json::array({category("top", 1700000000, Json::array({category("a"), category("b")}))})}}}, 1, 2},
     };
@@ -147,6 +150,60 @@ TEST(ProductCardCategories, withTheServerDownTheStoredLiveCategoriesAreOffered) 
     const auto options = runSync(f.repo->loadCategories());
     ASSERT_EQ(options.size(), 1u);
     EXPECT_EQ(options[0].key, QStringLiteral("k-1"));
+}
+
+TEST(ProductCardCategories, theTreeKeepsLevelsAndNearestLiveParentsAndFallsBackToTheStoredRows) {
+    CardFixture f;
+    const Json tree = Json::array({category("t", 0, Json::array({category("a", 0, Json::array({category("b")}))})),
+                                   category("d", 1700000000, Json::array({category("e")}))});
+    f.api.server.json("GET", categoryPath, {{"count", 2}, {"categories", tree}});
+    const auto nodes = runSync(f.repo->loadCategoryTree());
+    const std::vector<CategoryNodeEntity> expected{
+        {QStringLiteral("t"), QStringLiteral("Cat t"), std::nullopt, 0},
+        {QStringLiteral("a"), QStringLiteral("Cat a"), QStringLiteral("t"), 1},
+        {QStringLiteral("b"), QStringLiteral("Cat b"), QStringLiteral("a"), 2},
+        {QStringLiteral("e"), QStringLiteral("Cat e"), std::nullopt, 0},  // in the deleted node's place
+    };
+    EXPECT_EQ(nodes, expected);
+
+    CatalogCategorySnapshot top;
+    top.id = QStringLiteral("k-1");
+    top.name = QStringLiteral("Drinks");
+    top.parentId = QString();
+    CatalogCategorySnapshot child = top;
+    child.id = QStringLiteral("k-2");
+    child.name = QStringLiteral("Juice");
+    child.parentId = QStringLiteral("k-1");
+    child.allParentIds = {QStringLiteral("k-1")};
+    CatalogCategorySnapshot gone = child;
+    gone.id = QStringLiteral("k-3");
+    gone.deletedAt = 5;
+    runSync(f.t.db->dao<CatalogCategoryDao>().putAll({top, child, gone}));
+    f.api.server.stopped = true;
+    const auto stored = runSync(f.repo->loadCategoryTree());
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0], (CategoryNodeEntity{QStringLiteral("k-1"), QStringLiteral("Drinks"), std::nullopt, 0})) << "an empty parent is none";
+    EXPECT_EQ(stored[1], (CategoryNodeEntity{QStringLiteral("k-2"), QStringLiteral("Juice"), QStringLiteral("k-1"), 1}))
+        << "without a stored level, the number of ancestors";
+}
+
+TEST(ProductCardCustomFields, aNewFieldIsMadeDynamicOnTheServerAndARefusalCarriesItsText) {
+    CardFixture f;
+    const QString path = QStringLiteral("/v2/product-characteristic");
+    f.api.server.json("POST", path, {{"id", "ch-new"}});
+    const auto made = runSync(f.repo->createCustomField(QStringLiteral("Colour")));
+    EXPECT_EQ(made, (ProductCustomFieldEntity{QStringLiteral("ch-new"), QStringLiteral("Colour"), QString()}));
+    const Json body = f.api.server.requests(path).front().json();
+    EXPECT_EQ(body, (Json{{"company_id", "C1"}, {"name", "Colour"}, {"is_editable", true}, {"is_dynamic", true}}));
+
+    f.api.server.json("POST", path, {{"id", "ch-x"}, {"error", {{"code", "ALREADY_EXISTS"}, {"message", "Field exists"}}}});
+    try {
+        runSync(f.repo->createCustomField(QStringLiteral("Colour")));
+        ADD_FAILURE() << "a refusal must throw";
+    } catch (const ProductCardRefusedException& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Field exists"));
+    }
+    EXPECT_EQ(runSync(f.t.db->dao<ProductCharacteristicDao>().getAll()).size(), 0u) << "the new field is not stored here";
 }
 
 TEST(ProductCardCustomFields, withTheServerDownTheOfflineCardsValuesComeFirstWithoutRepeats) {
@@ -208,6 +265,51 @@ TEST(ProductCardCustomFields, onlyLiveDynamicFieldsOtherThanNtinAreOfferedFromTh
     fields = runSync(f.repo->loadCustomFields());
     ASSERT_EQ(fields.size(), 1u);
     EXPECT_EQ(fields[0].id, QStringLiteral("ch-9"));
+}
+
+TEST(ProductCardUnits, withNoneStoredYetTheBackOfficesUnitsAreOfferedAndKept) {
+    CardFixture f;
+    const QString path = QStringLiteral("/v2/measurement-unit");
+    f.api.server.json("GET", path,
+                      {{"count", 1},
+                       {"measurement_units", Json::array({{{"id", "u-1"}, {"name", "Piece"}, {"company_id", "C1"}, {"short_name", "pcs"},
+                                                           {"precision", "1"}, {"is_editable", false}, {"is_default", true}}})}});
+    const auto units = runSync(f.repo->loadMeasurementUnits());
+    ASSERT_EQ(units.size(), 1u);
+    EXPECT_EQ(units[0], (MeasurementUnitItemEntity{QStringLiteral("u-1"), QStringLiteral("Piece"), QStringLiteral("pcs"), true}));
+    f.api.server.stopped = true;
+    EXPECT_EQ(runSync(f.repo->loadMeasurementUnits()).size(), 1u) << "kept for the next card";
+    EXPECT_EQ(f.api.server.hits(path), 1);
+}
+
+TEST(ProductCardScales, theScalesApplicationByIdOrElseByItsNameDecidesWhetherWeighedCardsGetAPlu) {
+    const QString scalesId = QStringLiteral("b1ab72a1-1327-449f-b669-3ac34cfcadd2");
+    auto app = [](QString id, QString name, qint64 status) {
+        ApplicationTableData row;
+        row.id = std::move(id);
+        row.name = std::move(name);
+        row.appCompanyStatus = status;
+        return row;
+    };
+    struct Case {
+        const char* name;
+        std::vector<ApplicationTableData> installed;
+        bool expected;
+    };
+    const std::vector<Case> cases{
+        {"nothing installed", {}, false},
+        {"the scales application, active", {app(scalesId, QStringLiteral("Scales"), 1)}, true},
+        {"the scales application, switched off", {app(scalesId, QStringLiteral("Scales"), 0)}, false},
+        {"known by its name in capitals", {app(QStringLiteral("a-2"), QString::fromUtf8("ШТРИХ-М весы"), 1)}, true},
+        {"the id wins over a name",
+         {app(QStringLiteral("a-2"), QString::fromUtf8("Штрих"), 1), app(scalesId, QStringLiteral("Scales"), 0)}, false},
+        {"another application", {app(QStringLiteral("a-3"), QStringLiteral("Payments"), 1)}, false},
+    };
+    for (const auto& c : cases) {
+        CardFixture f;
+        runSync(f.t.db->dao<ApplicationDao>().replaceAll(c.installed));
+        EXPECT_EQ(runSync(f.repo->checkScalesInstalled()), c.expected) << c.name;
+    }
 }
 
 }  // namespace

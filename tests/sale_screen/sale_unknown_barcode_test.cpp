@@ -3,6 +3,9 @@
 
 #include <QLabel>
 #include <QTest>
+#include <QTimer>
+
+#include <qcoro/qcorosignal.h>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +94,22 @@ QCoro::Task<std::optional<CustomerEntity>> fillCustomerForm(std::shared_ptr<Cust
 
 bool shown(CustomButton* button) { return button && button->isVisibleTo(button->window()); }
 
+// The registry answers once the test opens the gate (a zero timer started by the test).
+struct RegistryScript {
+    RegistryScript() { gate.setSingleShot(true); }
+    QTimer gate;
+    std::optional<QString> name;
+    bool fails = false;
+    int asked = 0;
+};
+
+QCoro::Task<std::optional<QString>> answerRegistry(std::shared_ptr<RegistryScript> registry, QString) {
+    ++registry->asked;
+    co_await qCoro(&registry->gate, &QTimer::timeout);
+    if (registry->fails) throw std::runtime_error("registry: 500");
+    co_return registry->name;
+}
+
 }  // namespace
 
 TEST(SalePageUnknownBarcode, theDialogOffersWhatTheCashierMayDoAndThisProgramHas) {
@@ -130,6 +149,69 @@ TEST(SalePageUnknownBarcode, theDialogOffersWhatTheCashierMayDoAndThisProgramHas
         EXPECT_TRUE(script->opened.empty());
         EXPECT_TRUE(sale.state().order.items.empty());
     }
+}
+
+TEST(SalePageUnknownBarcode, theNameRowWaitsForTheRegistryAndShowsItsNameOrADash) {
+    struct Case {
+        const char* name;
+        std::optional<QString> registryName;
+        bool fails;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"the registry names it", s("  Green tea 100 g "), false, s("Green tea 100 g")},
+        {"a blank name", s("   "), false, s("—")},
+        {"the registry knows nothing", std::nullopt, false, s("—")},
+        {"the registry fails", s("Green tea"), true, s("—")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewSalePage::Options options;
+        auto script = std::make_shared<SheetScript>();
+        auto registry = std::make_shared<RegistryScript>();
+        registry->name = c.registryName;
+        registry->fails = c.fails;
+        options.productCards.create = sheet(script);
+        options.productCards.link = sheet(script);
+        options.productCards.registryName = [registry](QString barcode) { return answerRegistry(registry, barcode); };
+        SaleScreen sale(std::move(options));
+        allowCards(sale, {"product-create", "product-edit"}, true);
+        sale.scanKeys(kUnknown);
+        auto* dialog = waitForDialog(sale);
+        ASSERT_NE(dialog, nullptr);
+        sale.settle();
+        EXPECT_EQ(registry->asked, 1);
+        EXPECT_TRUE(dialog->lookingUp());
+        EXPECT_TRUE(dialog->createButton()->params().isDisabled) << "the card waits for the registry's answer";
+        EXPECT_FALSE(dialog->linkButton()->params().isDisabled);
+        registry->gate.start(0);
+        ASSERT_TRUE(waitUntil([&] { return !dialog->lookingUp(); }));
+        EXPECT_EQ(dialog->productName(), c.shown);
+        EXPECT_FALSE(dialog->createButton()->params().isDisabled);
+        click(dialog->closeButton());
+        sale.settle();
+        EXPECT_TRUE(script->opened.empty());
+    }
+}
+
+TEST(SalePageUnknownBarcode, aDialogClosedBeforeTheRegistryAnswersIgnoresTheAnswer) {
+    NewSalePage::Options options;
+    auto script = std::make_shared<SheetScript>();
+    auto registry = std::make_shared<RegistryScript>();
+    registry->name = s("Green tea");
+    options.productCards.create = sheet(script);
+    options.productCards.registryName = [registry](QString barcode) { return answerRegistry(registry, barcode); };
+    SaleScreen sale(std::move(options));
+    allowCards(sale, {"product-create"}, false);
+    sale.scanKeys(kUnknown);
+    auto* dialog = waitForDialog(sale);
+    ASSERT_NE(dialog, nullptr);
+    click(dialog->closeButton());
+    ASSERT_TRUE(waitUntil([&] { return sale.dialogContent<UnknownBarcodeDialog>() == nullptr; }));
+    registry->gate.start(0);
+    sale.settle();
+    EXPECT_TRUE(script->opened.empty());
+    EXPECT_TRUE(sale.state().order.items.empty());
 }
 
 TEST(SalePageUnknownBarcode, aCreatedCardGoesIntoTheCartAndAClosedSheetBringsTheDialogBack) {

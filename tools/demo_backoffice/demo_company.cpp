@@ -82,13 +82,23 @@ const std::array<PaymentSeed, 3> paymentSeeds{{{"Наличные", "cash", true
 // What each role may do (permission slugs): the cashier sells; the administrator may do everything.
 const std::vector<const char*> cashierSlugs{"order-new", "all-sales", "orders", "order-client", "order-seller",
                                             "payment-type", "order-return", "order-debt", "report-print",
-                                            "cashbox-shifts", "manual-discount", "delay-finish"};
+                                            "cashbox-shifts", "manual-discount", "delay-finish", "product-create"};
 const std::vector<const char*> adminOnlySlugs{"catalog-operations", "order-delete", "order-date", "orders-other-shops",
                                               "discount-limit", "setting", "catalog"};
 
 FakeReply notFound() { return FakeReply::json({{"error", {{"message", "NOT_FOUND"}, {"code", "404"}}}}, 404); }
 
 }  // namespace
+
+QString DemoCompany::registryOnlyBarcode() { return ean13(QStringLiteral("478099900001")); }
+
+QString DemoCompany::registryOnlyName() { return QString::fromUtf8("Чай зелёный Ahmad 100 г"); }
+
+QString DemoCompany::featureFlagKeys(const QString& apiBase) {
+    return QStringLiteral("VITE_APP_UNLEASH_URL=%1/feature-flags\nVITE_APP_UNLEASH_TOKEN=demo-flags\n"
+                          "VITE_APP_UNLEASH_DEV_TOKEN=demo-flags\n")
+        .arg(apiBase);
+}
 
 DemoCompany::DemoCompany(test::FakeBackOffice& server, QString cashierPassword, QString adminPassword) : _server(server) {
     _users.push_back({demoId(user, 1), QStringLiteral("+998900000001"), QStringLiteral("Азиза"), QStringLiteral("Каримова"),
@@ -562,11 +572,33 @@ void DemoCompany::installRoutes() {
     });
     server.json("GET", QStringLiteral("/v2/brand"), {{"brands", Json::array()}, {"count", 0}});
     server.json("GET", QStringLiteral("/v2/supplier"), {{"count", 0}, {"suppliers", Json::array()}});
+    // The company's fields for the registry's class and package codes (a card made at the till
+    // carries them, so the fiscal module takes its sale).
+    auto characteristic = [cid](const char* id, const char* name, const char* systemName) {
+        return Json{{"id", id}, {"company_id", cid}, {"name", name}, {"system_name", systemName}, {"is_editable", true},
+                    {"visible_when_deleted", false}, {"is_deletable", false}, {"is_dynamic", true}, {"type", "text"},
+                    {"deleted_at", 0}};
+    };
     server.json("GET", QStringLiteral("/v2/product-characteristic"),
-                {{"product_characteristics", Json::array()}, {"active_count", 0}, {"deleted_count", 0}});
+                {{"product_characteristics",
+                  Json::array({characteristic("df000001-0000-4000-8000-000000000001", "ИКПУ", "CLASS_CODE"),
+                               characteristic("df000001-0000-4000-8000-000000000002", "Код упаковки", "PACKAGE_CODE_OFD")})},
+                 {"active_count", 2},
+                 {"deleted_count", 0}});
+    server.route("GET", QStringLiteral("/v2/gs1-product"), [](const SeenRequest& r) {
+        if (r.query.queryItemValue(QStringLiteral("barcode_exact_match")) != registryOnlyBarcode())
+            return FakeReply::json({{"products", Json::array()}});
+        return FakeReply::json({{"products", Json::array({{{"id", "gs1-1"}, {"barcode", s(registryOnlyBarcode())},
+                                                           {"name", s(registryOnlyName())}, {"sku", "GT-100"},
+                                                           {"brand_name", "Ahmad Tea"}, {"ikpu", "10202001009999999"},
+                                                           {"package_code", "1509999"}}})}});
+    });
+    _server.publicPrefixes.append(QStringLiteral("/feature-flags"));
+    server.json("GET", QStringLiteral("/feature-flags"),
+                {{"toggles", Json::array({{{"name", "sales-quick-create-product"}, {"enabled", true}}})}});
     server.json("GET", QStringLiteral("/v2/product-custom-field-value"), {{"count", 0}, {"product_custom_fields", Json::array()}});
     server.json("GET", QStringLiteral("/v2/product-setting"),
-                {{"company_id", cid}, {"allow_negative_balance", true}, {"permit_negative_marginality", true}, {"gs1", false},
+                {{"company_id", cid}, {"allow_negative_balance", true}, {"permit_negative_marginality", true}, {"gs1", true},
                  {"multiple_barcodes", false}, {"discount_limit_enabled", false}, {"product_discount_limit", 100},
                  {"free_price_limit", false}, {"no_discount_below_cost", false}, {"discounts", Json::array()}});
     // Favourites: ten products (every hundredth of the catalogue) and the first two categories.
@@ -660,10 +692,21 @@ void DemoCompany::installRoutes() {
                     200, id);
         return FakeReply::json({{"message", id}});
     });
+    // Brands and suppliers named from the product form.
+    for (const auto& [path, prefix] : {std::pair{QStringLiteral("/v2/brand"), QStringLiteral("demo-brand-")},
+                                       std::pair{QStringLiteral("/v1/supplier"), QStringLiteral("demo-supplier-")}})
+        server.route("POST", path, [this, prefix](const SeenRequest& r) {
+            const Json body = r.json();
+            return FakeReply::json({{"data", {{"id", s(prefix + QString::number(_nextCreatedProduct++))},
+                                              {"name", body.value("name", std::string())}}}});
+        });
     server.route("POST", QStringLiteral("/v2/product"), [this](const SeenRequest& r) {
         Json product = r.json();
+        // The back office names the card it stores.
+        if (product.value("id", std::string()).empty())
+            product["id"] = s(QStringLiteral("demo-created-%1").arg(_nextCreatedProduct++));
         _createdProducts.push_back(product);
-        return FakeReply::json({{"id", product.value("id", std::string())}, {"message", "created"}});
+        return FakeReply::json({{"id", product["id"]}, {"message", "created"}});
     });
 
     // Customers: list, cache, creation.

@@ -64,6 +64,13 @@ public:
     [[nodiscard]] const Json& debtorDebt() const { return _debt; }
     [[nodiscard]] QString debtorDebtId() const;
     [[nodiscard]] const std::vector<Json>& createdProducts() const { return _createdProducts; }
+    // A barcode the catalogue lacks and the product registry knows (its name, class and package
+    // codes), for a card made at the till.
+    [[nodiscard]] static QString registryOnlyBarcode();
+    [[nodiscard]] static QString registryOnlyName();
+    // The environment keys that point the program's feature flags at this back office (quick
+    // product creation on).
+    [[nodiscard]] static QString featureFlagKeys(const QString& apiBase);
     // Whether the cashbox's shift is open on the back office.
     [[nodiscard]] bool shiftOpen(const QString& cashboxId) const;
     // Opens a shift on the cashbox as the back office's own screens would (no workstation joined).
@@ -95,6 +102,7 @@ private:
     // The company's quick-sale favourites: ten products and two categories.
     std::vector<Json> _bookmarks;
     int _nextBookmark = 1;
+    int _nextCreatedProduct = 1;
     std::map<QString, std::size_t> _byBarcode;
     std::vector<Json> _customers;
     Json _debt;

@@ -60,7 +60,8 @@ int main(int argc, char** argv) {
                                   "MARVO_EPOS_DEV_URL=http://127.0.0.1:%3/v1/send-epos\n"
                                   "MARVO_EPOS_TOKEN=QWPLM85TR4073911KZVB6\n")
                                   .arg(server.apiBase(), server.wsUrl())
-                                  .arg(fiscal.port());
+                                  .arg(fiscal.port()) +
+                              demo::DemoCompany::featureFlagKeys(server.apiBase());
     if (!options.addressFile.isEmpty()) {
         QFile file(options.addressFile);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(addresses.toUtf8()) < 0) {

@@ -64,7 +64,8 @@ OfflineProductEntity toOfflineProductEntity(const ProductSnapshot& stored) {
     out.description = row.description;
     for (const auto& field : stored.customFields())
         if (field.customFieldId && !field.customFieldValue.value_or(QString()).trimmed().isEmpty())
-            out.customFields.push_back({*field.customFieldId, *field.customFieldValue});
+            out.customFields.push_back({*field.customFieldId, *field.customFieldValue, field.customFieldName.value_or(QString()),
+                                        field.customFieldSystemName.value_or(QString())});
     out.shopId = shop;
     out.quantity = stock.active;
     out.soldQuantity = stock.sold();
@@ -96,19 +97,7 @@ ProductSnapshot applyOfflineEdit(const ProductSnapshot& stored, const OfflinePro
     row.description = edit.description;
     row.outboundProfitMargin = edit.profitMargin;
 
-    std::vector<ProductCustomFieldTableData> fields;
-    for (const auto& value : edit.customFields) {
-        if (value.value.trimmed().isEmpty()) continue;
-        ProductCustomFieldTableData field;
-        field.productId = row.id;
-        field.customFieldId = value.characteristicId;
-        field.customFieldValue = value.value;
-        if (auto it = context.characteristics.find(value.characteristicId); it != context.characteristics.end()) {
-            field.customFieldName = it->name;
-            field.customFieldSystemName = it->systemName;
-        }
-        fields.push_back(field);
-    }
+    const std::vector<ProductCustomFieldTableData> fields = customFieldRows(row.id, edit.customFields, context.characteristics);
 
     std::vector<ProductShopPriceTableData> prices = stored.shopPrices();
     auto price = std::find_if(prices.begin(), prices.end(), [&](const auto& p) { return p.shopId.value_or(QString()) == shop; });
@@ -145,6 +134,30 @@ ProductSnapshot applyOfflineEdit(const ProductSnapshot& stored, const OfflinePro
     return ProductSnapshot(row, stored.barcodes(), stocks, prices, stored.currencyPrices(), stored.promos(), stored.promoShops(),
                            context.categories, {}, context.suppliers, fields, stored.setProducts(), stored.productAttributes(),
                            stored.productSupplierStock());
+}
+
+std::vector<ProductCustomFieldTableData> customFieldRows(const QString& productId,
+                                                        const std::vector<ProductCustomFieldValueEntity>& values,
+                                                        const QHash<QString, ProductCharacteristicSnapshot>& characteristics) {
+    std::vector<ProductCustomFieldTableData> fields;
+    for (const auto& value : values) {
+        if (value.value.trimmed().isEmpty()) continue;
+        ProductCustomFieldTableData field;
+        field.productId = productId;
+        field.customFieldId = value.characteristicId;
+        field.customFieldValue = value.value;
+        if (auto it = characteristics.find(value.characteristicId); it != characteristics.end()) {
+            field.customFieldName = it->name;
+            field.customFieldSystemName = it->systemName;
+        } else {
+            // A field the catalogue's pass has not brought here (a cashier's session reads no
+            // characteristics): the form's names, so the fiscal module finds the class code.
+            if (!value.name.isEmpty()) field.customFieldName = value.name;
+            if (!value.systemName.isEmpty()) field.customFieldSystemName = value.systemName;
+        }
+        fields.push_back(field);
+    }
+    return fields;
 }
 
 QCoro::Task<QHash<QString, ProductCharacteristicSnapshot>> loadCharacteristicMap(MarvoSqliteDatabase& db) {

@@ -35,6 +35,11 @@ struct OfflineEditContext {
 [[nodiscard]] ProductSnapshot applyOfflineEdit(const ProductSnapshot& stored, const OfflineProductEntity& edit,
                                                const OfflineEditContext& context);
 
+// The card's custom-field rows: one per value that is not blank, named after its stored field.
+[[nodiscard]] std::vector<ProductCustomFieldTableData> customFieldRows(
+    const QString& productId, const std::vector<ProductCustomFieldValueEntity>& values,
+    const QHash<QString, ProductCharacteristicSnapshot>& characteristics);
+
 // Reads that never fail the caller: a failure is logged and the answer is built without it.
 QCoro::Task<QHash<QString, ProductCharacteristicSnapshot>> loadCharacteristicMap(MarvoSqliteDatabase& db);
 QCoro::Task<std::vector<ProductSupplierTableData>> supplierRows(MarvoSqliteDatabase& db, QString productId,

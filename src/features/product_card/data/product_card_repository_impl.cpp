@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "core/database_sqlite/daos/application/application_dao.h"
 #include "core/database_sqlite/daos/catalog_category_dao.h"
 #include "core/database_sqlite/daos/catalog_reference_daos.h"
 #include "core/database_sqlite/daos/company_currency_dao.h"
@@ -127,19 +128,7 @@ ProductSnapshot cardSnapshot(const CreateProductEntity& card, const CardSnapshot
         stocks.push_back(stock);
     }
 
-    std::vector<ProductCustomFieldTableData> fields;
-    for (const auto& value : card.customFields) {
-        if (value.value.trimmed().isEmpty()) continue;
-        ProductCustomFieldTableData field;
-        field.productId = in.productId;
-        field.customFieldId = value.characteristicId;
-        field.customFieldValue = value.value;
-        if (auto it = in.characteristics.find(value.characteristicId); it != in.characteristics.end()) {
-            field.customFieldName = it->name;
-            field.customFieldSystemName = it->systemName;
-        }
-        fields.push_back(field);
-    }
+    const std::vector<ProductCustomFieldTableData> fields = customFieldRows(in.productId, card.customFields, in.characteristics);
     return ProductSnapshot(row, {}, stocks, {price}, {}, {}, {}, {}, {}, in.suppliers, fields);
 }
 
@@ -158,6 +147,34 @@ void walkCategories(const std::vector<products::ProductCategoryDto>& nodes, std:
     }
 }
 
+// Reference rows as the pickers offer them: key = id, label = name, in stored order.
+template <typename Row>
+std::vector<Option> optionsOf(const std::vector<Row>& rows) {
+    std::vector<Option> out;
+    out.reserve(rows.size());
+    for (const auto& row : rows) out.push_back(Option{row.id, row.name, std::nullopt});
+    return out;
+}
+
+// The option the back office made for `name`; a refusal or an answer without an id throws.
+Option createdOption(const products::CreateOptionResponse& answer, const QString& name) {
+    const std::optional<QString> id = answer.createdId();
+    if (answer.hasError() || !id) throw ProductCardRefusedException(refusalReason(answer.error, answer.message));
+    return Option{*id, answer.createdName().value_or(name), std::nullopt};
+}
+
+// The same walk as nodes: a live node carries its level and nearest live parent; the children of
+// a deleted node take its place (its level and parent).
+void walkCategoryNodes(const std::vector<products::ProductCategoryDto>& nodes, const std::optional<QString>& parent, int level,
+                       std::vector<CategoryNodeEntity>& out) {
+    for (const auto& node : nodes) {
+        const bool live = node.deletedAt == 0;
+        if (live) out.push_back({node.id, node.name, parent, level});
+        if (node.subRows && !node.subRows->empty())
+            walkCategoryNodes(*node.subRows, live ? std::optional<QString>(node.id) : parent, live ? level + 1 : level, out);
+    }
+}
+
 QString isoUtc(const QDateTime& time) { return time.toUTC().toString(Qt::ISODateWithMs); }
 
 }  // namespace
@@ -169,6 +186,17 @@ ProductCardRepositoryImpl::ProductCardRepositoryImpl(Parts parts) : _parts(std::
 QDateTime ProductCardRepositoryImpl::now() const { return _parts.now ? _parts.now() : QDateTime::currentDateTime(); }
 
 bool ProductCardRepositoryImpl::checkInternetConnection() const { return _parts.settings.internetConnection(); }
+
+QCoro::Task<bool> ProductCardRepositoryImpl::checkScalesInstalled() {
+    static const QString scalesApplicationId = QStringLiteral("b1ab72a1-1327-449f-b669-3ac34cfcadd2");
+    auto reading = _parts.db.dao<ApplicationDao>().getAll();
+    const std::vector<ApplicationTableData> installed = co_await std::move(reading);
+    auto app = std::find_if(installed.begin(), installed.end(), [](const auto& a) { return a.id == scalesApplicationId; });
+    if (app == installed.end())
+        app = std::find_if(installed.begin(), installed.end(),
+                           [](const auto& a) { return a.name.value_or(QString()).toLower().contains(QStringLiteral("штрих")); });
+    co_return app != installed.end() && app->appCompanyStatus.value_or(0) == 1;
+}
 
 bool ProductCardRepositoryImpl::checkPermitNegativeMargin() const { return _parts.settings.permitNegativeMarginality(); }
 
@@ -446,23 +474,33 @@ QCoro::Task<std::optional<SaleProductEntity>> ProductCardRepositoryImpl::linkBar
 
 QCoro::Task<std::vector<Option>> ProductCardRepositoryImpl::loadBrands() {
     auto reading = _parts.db.dao<BrandDao>().getAll();
-    const auto brands = co_await std::move(reading);
-    std::vector<Option> out;
-    for (const auto& b : brands) out.push_back(Option{b.id, b.name, std::nullopt});
-    co_return out;
+    co_return optionsOf(co_await std::move(reading));
 }
 
 QCoro::Task<std::vector<Option>> ProductCardRepositoryImpl::loadSuppliers() {
     auto reading = _parts.db.dao<SupplierDao>().getAll();
-    const auto suppliers = co_await std::move(reading);
-    std::vector<Option> out;
-    for (const auto& s : suppliers) out.push_back(Option{s.id, s.name, std::nullopt});
-    co_return out;
+    co_return optionsOf(co_await std::move(reading));
 }
 
 QCoro::Task<std::vector<MeasurementUnitItemEntity>> ProductCardRepositoryImpl::loadMeasurementUnits() {
     auto reading = _parts.db.dao<MeasurementUnitDao>().getAll();
-    const auto units = co_await std::move(reading);
+    std::vector<MeasurementUnitSnapshot> units = co_await std::move(reading);
+    // The catalogue's pass brings the units some time after the first load; a card made before it
+    // would have none to choose, so the back office is asked and the answer kept.
+    if (units.empty() && checkInternetConnection()) {
+        try {
+            auto asking = _parts.products.getMeasurementUnits();
+            const products::MeasurementUnitsResponse answer = co_await std::move(asking);
+            for (const auto& u : answer.measurementUnits)
+                units.push_back(MeasurementUnitSnapshot{u.id, u.name, u.companyId, u.shortName, u.precision, u.isEditable, u.isDefault});
+            if (!units.empty()) {
+                auto keeping = _parts.db.dao<MeasurementUnitDao>().putAll(units);
+                co_await std::move(keeping);
+            }
+        } catch (const std::exception& e) {
+            Log::e(QStringLiteral("create: load measurement units from the server failed"), e);
+        }
+    }
     std::vector<MeasurementUnitItemEntity> out;
     for (const auto& u : units)
         out.push_back({u.id, u.name, u.shortName.isEmpty() ? std::nullopt : std::optional<QString>(u.shortName), u.isDefault});
@@ -480,22 +518,29 @@ QCoro::Task<std::vector<ShopItemEntity>> ProductCardRepositoryImpl::loadShops() 
     co_return out;
 }
 
+QCoro::Task<std::vector<products::ProductCategoryDto>> ProductCardRepositoryImpl::fetchAllCategories() {
+    std::vector<products::ProductCategoryDto> all;
+    QSet<QString> seen;
+    for (int page = 1; page <= categoryPageLimit; ++page) {
+        auto fetching = _parts.products.getCategoryTree(categoryPageSize, _parts.settings.companyId(), page);
+        const products::CategoriesResponse answer = co_await std::move(fetching);
+        int fresh = 0;
+        for (const auto& category : answer.categories) {
+            if (seen.contains(category.id)) continue;
+            seen.insert(category.id);
+            all.push_back(category);
+            ++fresh;
+        }
+        if (fresh == 0 || static_cast<int>(answer.categories.size()) < categoryPageSize) break;
+        if (answer.count > 0 && static_cast<qint64>(all.size()) >= answer.count) break;
+    }
+    co_return all;
+}
+
 QCoro::Task<std::vector<Option>> ProductCardRepositoryImpl::loadCategories() {
     try {
-        std::vector<products::ProductCategoryDto> all;
-        QSet<QString> seen;
-        for (int page = 1; page <= categoryPageLimit; ++page) {
-            auto fetching = _parts.products.getCategoryTree(categoryPageSize, _parts.settings.companyId(), page);
-            const products::CategoriesResponse answer = co_await std::move(fetching);
-            int fresh = 0;
-            for (const auto& category : answer.categories) {
-                if (seen.contains(category.id)) continue;
-                seen.insert(category.id);
-                all.push_back(category);
-                ++fresh;
-            }
-            if (fresh == 0 || static_cast<int>(answer.categories.size()) < categoryPageSize) break;
-        }
+        auto fetching = fetchAllCategories();
+        const std::vector<products::ProductCategoryDto> all = co_await std::move(fetching);
         std::vector<Option> out;
         walkCategories(all, out);
         co_return out;
@@ -507,6 +552,28 @@ QCoro::Task<std::vector<Option>> ProductCardRepositoryImpl::loadCategories() {
     std::vector<Option> out;
     for (const auto& c : stored)
         if (c.deletedAt.value_or(0) == 0) out.push_back(Option{c.id, c.name, std::nullopt});
+    co_return out;
+}
+
+QCoro::Task<std::vector<CategoryNodeEntity>> ProductCardRepositoryImpl::loadCategoryTree() {
+    try {
+        auto fetching = fetchAllCategories();
+        const std::vector<products::ProductCategoryDto> all = co_await std::move(fetching);
+        std::vector<CategoryNodeEntity> out;
+        walkCategoryNodes(all, std::nullopt, 0, out);
+        co_return out;
+    } catch (const std::exception& e) {
+        Log::e(QStringLiteral("create: load category tree failed, using cache"), e);
+    }
+    auto reading = _parts.db.dao<CatalogCategoryDao>().getAll();
+    const auto stored = co_await std::move(reading);
+    std::vector<CategoryNodeEntity> out;
+    for (const auto& c : stored) {
+        if (c.deletedAt.value_or(0) != 0) continue;
+        const std::optional<QString> parent = c.parentId && !c.parentId->isEmpty() ? c.parentId : std::nullopt;
+        const int level = c.levelNumber ? static_cast<int>(*c.levelNumber) : static_cast<int>(c.allParentIds.size());
+        out.push_back({c.id, c.name, parent, level});
+    }
     co_return out;
 }
 
@@ -575,28 +642,26 @@ QCoro::Task<std::vector<Option>> ProductCardRepositoryImpl::loadCustomFieldValue
 
 QCoro::Task<Option> ProductCardRepositoryImpl::createBrand(QString name) {
     auto creating = _parts.products.createBrand({name}, http);
-    const products::CreateOptionResponse answer = co_await std::move(creating);
-    const std::optional<QString> id = answer.createdId();
-    if (answer.hasError() || !id) throw ProductCardRefusedException(refusalReason(answer.error, answer.message));
-    const QString label = answer.createdName().value_or(name);
+    const Option created = createdOption(co_await std::move(creating), name);
+    const QString& id = created.key;
+    const QString& label = created.name;
     try {
-        auto caching = _parts.db.dao<BrandDao>().putAll({BrandSnapshot{*id, label, _parts.settings.companyId(), std::nullopt}});
+        auto caching = _parts.db.dao<BrandDao>().putAll({BrandSnapshot{id, label, _parts.settings.companyId(), std::nullopt}});
         co_await std::move(caching);
     } catch (const std::exception& e) {
         Log::e(QStringLiteral("create: cache created brand failed"), e);
     }
-    co_return Option{*id, label, std::nullopt};
+    co_return created;
 }
 
 QCoro::Task<Option> ProductCardRepositoryImpl::createSupplier(QString name) {
     auto creating = _parts.products.createSupplier({name}, http);
-    const products::CreateOptionResponse answer = co_await std::move(creating);
-    const std::optional<QString> id = answer.createdId();
-    if (answer.hasError() || !id) throw ProductCardRefusedException(refusalReason(answer.error, answer.message));
-    const QString label = answer.createdName().value_or(name);
+    const Option created = createdOption(co_await std::move(creating), name);
+    const QString& id = created.key;
+    const QString& label = created.name;
     try {
         SupplierSnapshot supplier;
-        supplier.id = *id;
+        supplier.id = id;
         supplier.companyId = _parts.settings.companyId();
         supplier.name = label;
         auto caching = _parts.db.dao<SupplierDao>().put(supplier);
@@ -604,7 +669,17 @@ QCoro::Task<Option> ProductCardRepositoryImpl::createSupplier(QString name) {
     } catch (const std::exception& e) {
         Log::e(QStringLiteral("create: cache created supplier failed"), e);
     }
-    co_return Option{*id, label, std::nullopt};
+    co_return created;
+}
+
+QCoro::Task<ProductCustomFieldEntity> ProductCardRepositoryImpl::createCustomField(QString name) {
+    products::CreateCharacteristicRequest request;
+    request.companyId = _parts.settings.companyId();
+    request.name = name;
+    auto creating = _parts.products.createProductCharacteristic(std::move(request), http);
+    const products::CreateCharacteristicResponse answer = co_await std::move(creating);
+    if (!answer.isSuccess()) throw ProductCardRefusedException(refusalReason(answer.error, answer.message));
+    co_return ProductCustomFieldEntity{*answer.id, name, QString()};
 }
 
 // ---- codes and prices ----

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "core/network/clients/catalog_refs/catalog_ref_dtos.h"
 #include "features/product_card/domain/repositories/product_card_repository.h"
 
 namespace marvo {
@@ -39,6 +40,7 @@ public:
                                                  std::vector<ProductPhotoEntity> photos, bool pluGeneratedOffline) override;
     QCoro::Task<std::optional<UploadedImage>> uploadImage(QString path) override;
     [[nodiscard]] bool checkInternetConnection() const override;
+    QCoro::Task<bool> checkScalesInstalled() override;
     QCoro::Task<std::optional<Gs1LookupEntity>> lookupProductByBarcode(QString barcode) override;
     QCoro::Task<std::optional<SaleProductEntity>> linkBarcode(QString barcode, QString productId, QString shopId) override;
     QCoro::Task<std::vector<Option>> loadBrands() override;
@@ -46,10 +48,12 @@ public:
     QCoro::Task<std::vector<MeasurementUnitItemEntity>> loadMeasurementUnits() override;
     QCoro::Task<std::vector<ShopItemEntity>> loadShops() override;
     QCoro::Task<std::vector<Option>> loadCategories() override;
+    QCoro::Task<std::vector<CategoryNodeEntity>> loadCategoryTree() override;
     QCoro::Task<std::vector<ProductCustomFieldEntity>> loadCustomFields() override;
     QCoro::Task<std::vector<Option>> loadCustomFieldValues(QString customFieldId) override;
     QCoro::Task<Option> createBrand(QString name) override;
     QCoro::Task<Option> createSupplier(QString name) override;
+    QCoro::Task<ProductCustomFieldEntity> createCustomField(QString name) override;
     QCoro::Task<QString> generateSku() override;
     QCoro::Task<std::optional<GeneratedPlu>> generatePlu() override;
     QCoro::Task<double> loadExchangeRate() override;
@@ -71,6 +75,8 @@ private:
     QCoro::Task<SaleProductEntity> storeConfirmed(CreateProductEntity card, QString productId, QString shopId,
                                                   std::optional<QString> mainImage);
     [[nodiscard]] QDateTime now() const;
+    // The company's top-level categories with their subtrees, page by page.
+    QCoro::Task<std::vector<products::ProductCategoryDto>> fetchAllCategories();
 
     Parts _parts;
     // Barcodes whose online creation timed out, with the time it was sent.

@@ -64,6 +64,13 @@ QCoro::Task<std::optional<SaleProductEntity>> openCreateSheet(CardSession sessio
     co_return co_await std::move(shown);
 }
 
+QCoro::Task<std::optional<QString>> registryName(CardSession session, QString barcode) {
+    auto repository = session.repository();
+    auto asking = repository->lookupProductByBarcode(std::move(barcode));
+    const std::optional<product_card::Gs1LookupEntity> found = co_await std::move(asking);
+    co_return found ? found->name : std::nullopt;
+}
+
 }  // namespace
 
 ProductCardSheets productCardSheets(ServiceLocator& locator) {
@@ -77,6 +84,7 @@ ProductCardSheets productCardSheets(ServiceLocator& locator) {
     sheets.create = [session](QWidget* context, QString barcode, QString shopId) {
         return openCreateSheet(session, context, std::move(barcode), std::move(shopId));
     };
+    sheets.registryName = [session](QString barcode) { return registryName(session, std::move(barcode)); };
     return sheets;
 }
 

@@ -23,9 +23,12 @@ struct ShopStockEntity {
     bool operator==(const ShopStockEntity&) const = default;
 };
 
+// `name` and `systemName` are the field's as the form knew it; the stored field's win.
 struct ProductCustomFieldValueEntity {
     QString characteristicId;
     QString value;
+    QString name;
+    QString systemName;
     bool operator==(const ProductCustomFieldValueEntity&) const = default;
 };
 

@@ -28,6 +28,8 @@ public:
                                                          std::vector<ProductPhotoEntity> photos, bool pluGeneratedOffline) = 0;
     virtual QCoro::Task<std::optional<UploadedImage>> uploadImage(QString path) = 0;
     [[nodiscard]] virtual bool checkInternetConnection() const = 0;
+    // The label-scales integration is installed and active: weighed cards then get a PLU.
+    virtual QCoro::Task<bool> checkScalesInstalled() = 0;
 
     // The registry's record of a barcode; none when it knows none (400/404 or an empty list).
     virtual QCoro::Task<std::optional<Gs1LookupEntity>> lookupProductByBarcode(QString barcode) = 0;
@@ -41,12 +43,17 @@ public:
     virtual QCoro::Task<std::vector<ShopItemEntity>> loadShops() = 0;
     // The company's categories, flat, from the server's tree; the stored ones when it fails.
     virtual QCoro::Task<std::vector<Option>> loadCategories() = 0;
+    // The same tree as nodes in tree order (level, nearest live parent); the stored categories,
+    // flat in stored order, when the server fails.
+    virtual QCoro::Task<std::vector<CategoryNodeEntity>> loadCategoryTree() = 0;
     // The custom fields a card may carry: dynamic, live, not the "NTIN" code; the stored ones when
     // the server fails.
     virtual QCoro::Task<std::vector<ProductCustomFieldEntity>> loadCustomFields() = 0;
     virtual QCoro::Task<std::vector<Option>> loadCustomFieldValues(QString customFieldId) = 0;
     virtual QCoro::Task<Option> createBrand(QString name) = 0;
     virtual QCoro::Task<Option> createSupplier(QString name) = 0;
+    // A new dynamic field of the company, not stored locally. Throws ProductCardRefusedException.
+    virtual QCoro::Task<ProductCustomFieldEntity> createCustomField(QString name) = 0;
 
     virtual QCoro::Task<QString> generateSku() = 0;
     virtual QCoro::Task<std::optional<GeneratedPlu>> generatePlu() = 0;

@@ -29,6 +29,23 @@ CreateProductBloc::CreateProductBloc(std::shared_ptr<ProductCardRepository> repo
         next.generatedSku = sku;
         emit(next);
     });
+    on<CreateProductAddFieldRequested>([this](CreateProductAddFieldRequested, Emit emit) -> QCoro::Task<> {
+        if (!emit.state().addFieldInProgress) emit.effect(AskCustomFieldNameEffect{});
+        co_return;
+    });
+    on<CreateProductPluRequested>([this](CreateProductPluRequested, Emit emit) { return onPluRequested(std::move(emit)); },
+                                  EventMode::droppable);
+    on<CreateProductCustomFieldValuesRequested>([this](CreateProductCustomFieldValuesRequested e, Emit emit) {
+        return onCustomFieldValuesRequested(std::move(e), std::move(emit));
+    });
+    on<CreateProductSupplierCreateRequested>(
+        [this](CreateProductSupplierCreateRequested e, Emit emit) { return onSupplierCreateRequested(std::move(e), std::move(emit)); },
+        EventMode::droppable);
+    on<CreateProductCustomFieldCreateRequested>(
+        [this](CreateProductCustomFieldCreateRequested e, Emit emit) {
+            return onCustomFieldCreateRequested(std::move(e), std::move(emit));
+        },
+        EventMode::droppable);
 }
 
 QCoro::Task<> CreateProductBloc::onStarted(CreateProductStarted event, Emit emit) {
@@ -37,10 +54,17 @@ QCoro::Task<> CreateProductBloc::onStarted(CreateProductStarted event, Emit emit
     next.units = (co_await emit.guard(std::move(units))).value_or(std::vector<MeasurementUnitItemEntity>{});
     auto brands = valueOrNothing(_repository->loadBrands(), QStringLiteral("CreateProductBloc: brands"));
     next.brands = (co_await emit.guard(std::move(brands))).value_or(std::vector<Option>{});
-    auto categories = valueOrNothing(_repository->loadCategories(), QStringLiteral("CreateProductBloc: categories"));
-    next.categories = (co_await emit.guard(std::move(categories))).value_or(std::vector<Option>{});
+    auto shops = valueOrNothing(_repository->loadShops(), QStringLiteral("CreateProductBloc: shops"));
+    next.shops = (co_await emit.guard(std::move(shops))).value_or(std::vector<ShopItemEntity>{});
+    auto suppliers = valueOrNothing(_repository->loadSuppliers(), QStringLiteral("CreateProductBloc: suppliers"));
+    next.suppliers = (co_await emit.guard(std::move(suppliers))).value_or(std::vector<Option>{});
+    auto tree = valueOrNothing(_repository->loadCategoryTree(), QStringLiteral("CreateProductBloc: categories"));
+    next.categoryTree = (co_await emit.guard(std::move(tree))).value_or(std::vector<CategoryNodeEntity>{});
+    for (const auto& node : next.categoryTree) next.categories.push_back(Option{node.id, node.name, std::nullopt});
     auto fields = valueOrNothing(_repository->loadCustomFields(), QStringLiteral("CreateProductBloc: custom fields"));
     next.customFields = (co_await emit.guard(std::move(fields))).value_or(std::vector<ProductCustomFieldEntity>{});
+    auto scales = valueOrNothing(_repository->checkScalesInstalled(), QStringLiteral("CreateProductBloc: scales"));
+    next.scalesInstalled = (co_await emit.guard(std::move(scales))).value_or(false);
     auto rate = _repository->loadExchangeRate();
     next.exchangeRate = co_await emit.guard(std::move(rate));
     // The registry is asked every time; a failure opens the card empty.
@@ -54,17 +78,60 @@ QCoro::Task<> CreateProductBloc::onStarted(CreateProductStarted event, Emit emit
     emit(next);
 }
 
+CreateProductEntity CreateProductBloc::cardOf(const CreateProductSubmitted& event) const {
+    const auto& now = state();
+    CreateProductEntity card;
+    card.name = event.name.trimmed();
+    card.sku = event.sku.trimmed();
+    card.barcode = event.barcode.trimmed();
+    card.supplyPrice = event.supplyPrice.value_or(0);
+    card.retailPrice = event.retailPrice.value_or(0);
+    card.quantity = event.quantity.value_or(0);
+    card.profitMargin = event.markup.value_or(markupFromRetail(card.supplyPrice, card.retailPrice, now.exchangeRate));
+    card.wholesalePrice = event.wholesalePrice;
+    card.measurementUnitId = event.unitId;
+    for (const auto& unit : now.units)
+        if (event.unitId && unit.id == *event.unitId) {
+            card.measurementUnitName = unit.name;
+            card.measurementUnitShortName = unit.shortName;
+        }
+    if (event.supplierKey && !event.supplierKey->isEmpty()) card.supplierId = event.supplierKey;
+    for (const auto& id : event.categoryIds)
+        if (!id.isEmpty()) card.categoryIds.push_back(id);
+    card.description = event.description;
+    card.shopStocks = event.shopStocks;
+    card.isScalable = event.isScalable;
+    if (event.isScalable) card.scalePlu = event.plu.trimmed().toLongLong();
+    // What the cashier chose wins; the registry's classification and package codes fill the
+    // company's fields for them otherwise.
+    std::map<QString, QString> values;
+    for (const auto& [systemName, value] : {std::pair{QStringLiteral("CLASS_CODE"), now.draft.ikpu},
+                                            std::pair{QStringLiteral("PACKAGE_CODE_OFD"), now.draft.packageCode}}) {
+        if (!value || value->trimmed().isEmpty()) continue;
+        for (const auto& f : now.customFields)
+            if (f.systemName == systemName) values[f.id] = value->trimmed();
+    }
+    for (const auto& [id, value] : event.customFieldValues) values[id] = value.trimmed();
+    for (const auto& f : now.customFields)
+        if (auto it = values.find(f.id); it != values.end() && !it->second.isEmpty())
+            card.customFields.push_back({f.id, it->second, f.name, f.systemName});
+    return card;
+}
+
 QCoro::Task<> CreateProductBloc::onSubmitted(CreateProductSubmitted event, Emit emit) {
-    if (emit.state().status != CreateProductStatus::ready) co_return;
+    if (emit.state().status != CreateProductStatus::ready || emit.state().supplierInProgress) co_return;
     auto checked = emit.state();
     checked.nameError = event.name.trimmed().isEmpty();
     checked.barcodeError = event.barcode.trimmed().isEmpty();
     checked.unitError = !event.unitId || event.unitId->isEmpty();
+    bool pluNumber = false;
+    event.plu.trimmed().toLongLong(&pluNumber);
+    checked.pluError = event.isScalable && !pluNumber;
     emit(checked);
-    if (checked.nameError || checked.barcodeError || checked.unitError) co_return;
-    const double supply = event.supplyPrice.value_or(0);
-    const double retail = event.retailPrice.value_or(0);
-    if (shouldBlockNegativeMargin(_repository->checkPermitNegativeMargin(), emit.state().exchangeRate, retail, supply)) {
+    if (checked.nameError || checked.barcodeError || checked.unitError || checked.pluError) co_return;
+    CreateProductEntity card = cardOf(event);
+    if (shouldBlockNegativeMargin(_repository->checkPermitNegativeMargin(), emit.state().exchangeRate, card.retailPrice,
+                                  card.supplyPrice)) {
         emit.effect(ProductRefusedEffect{l10n("NEGATIVE_MARGINALITY_ERROR")});
         co_return;
     }
@@ -72,31 +139,9 @@ QCoro::Task<> CreateProductBloc::onSubmitted(CreateProductSubmitted event, Emit 
     busy.status = CreateProductStatus::inProgress;
     emit(busy);
     const bool online = _repository->checkInternetConnection();
-
-    CreateProductEntity card;
-    card.name = event.name.trimmed();
-    card.sku = event.sku.trimmed();
-    card.barcode = event.barcode.trimmed();
-    card.supplyPrice = supply;
-    card.retailPrice = retail;
-    card.quantity = event.quantity.value_or(0);
-    card.profitMargin = event.markup.value_or(markupFromRetail(supply, retail, emit.state().exchangeRate));
-    card.wholesalePrice = event.wholesalePrice;
-    card.measurementUnitId = event.unitId;
-    for (const auto& unit : emit.state().units)
-        if (unit.id == *event.unitId) {
-            card.measurementUnitName = unit.name;
-            card.measurementUnitShortName = unit.shortName;
-        }
-    if (event.categoryId && !event.categoryId->isEmpty()) card.categoryIds.push_back(*event.categoryId);
-    card.description = event.description;
-    // The registry's classification and package codes go into the company's fields for them.
-    for (const auto& [systemName, value] : {std::pair{QStringLiteral("CLASS_CODE"), emit.state().draft.ikpu},
-                                            std::pair{QStringLiteral("PACKAGE_CODE_OFD"), emit.state().draft.packageCode}}) {
-        if (!value || value->trimmed().isEmpty()) continue;
-        for (const auto& f : emit.state().customFields)
-            if (f.systemName == systemName) card.customFields.push_back({f.id, value->trimmed()});
-    }
+    // A PLU drawn without the connection is a local guess: the card then waits in the queue.
+    const bool pluOffline = card.isScalable && emit.state().generatedPlu && emit.state().generatedPlu->generatedOffline &&
+                            emit.state().generatedPlu->code == event.plu.trimmed();
 
     std::optional<QString> failure;
     if (event.brandKey && !event.brandKey->isEmpty()) {
@@ -112,7 +157,7 @@ QCoro::Task<> CreateProductBloc::onSubmitted(CreateProductSubmitted event, Emit 
         }
     }
     if (!failure) {
-        auto creating = attempt(_repository->createProduct(card, _shopId, !online, {}, false));
+        auto creating = attempt(_repository->createProduct(card, _shopId, !online, {}, pluOffline));
         const Attempt<SaleProductEntity> created = co_await emit.guard(std::move(creating));
         if (!created.failure) {
             auto done = emit.state();
@@ -128,6 +173,66 @@ QCoro::Task<> CreateProductBloc::onSubmitted(CreateProductSubmitted event, Emit 
     back.status = CreateProductStatus::ready;
     emit(back);
     emit.effect(ProductRefusedEffect{*failure});
+}
+
+QCoro::Task<> CreateProductBloc::onPluRequested(Emit emit) {
+    auto busy = emit.state();
+    busy.pluInProgress = true;
+    emit(busy);
+    auto drawing = attempt(_repository->generatePlu());
+    const Attempt<std::optional<GeneratedPlu>> drawn = co_await emit.guard(std::move(drawing));
+    auto next = emit.state();
+    next.pluInProgress = false;
+    if (!drawn.failure && *drawn.value) next.generatedPlu = **drawn.value;
+    emit(next);
+    if (drawn.failure) emit.effect(ProductRefusedEffect{cardRefusalText(drawn.failure)});
+}
+
+QCoro::Task<> CreateProductBloc::onCustomFieldValuesRequested(CreateProductCustomFieldValuesRequested event, Emit emit) {
+    if (emit.state().loadingCustomFieldIds.contains(event.fieldId)) co_return;
+    auto asking = emit.state();
+    asking.loadingCustomFieldIds.insert(event.fieldId);
+    emit(asking);
+    // The repository answers an empty list rather than fail.
+    auto loading = _repository->loadCustomFieldValues(event.fieldId);
+    std::vector<Option> values = co_await emit.guard(std::move(loading));
+    auto next = emit.state();
+    next.loadingCustomFieldIds.erase(event.fieldId);
+    next.customFieldValues[event.fieldId] = std::move(values);
+    emit(next);
+}
+
+QCoro::Task<> CreateProductBloc::onSupplierCreateRequested(CreateProductSupplierCreateRequested event, Emit emit) {
+    const QString name = event.name.trimmed();
+    if (name.isEmpty()) co_return;
+    auto busy = emit.state();
+    busy.supplierInProgress = true;
+    emit(busy);
+    auto creating = attempt(_repository->createSupplier(name));
+    const Attempt<Option> created = co_await emit.guard(std::move(creating));
+    auto next = emit.state();
+    next.supplierInProgress = false;
+    if (!created.failure) {
+        next.suppliers.insert(next.suppliers.begin(), *created.value);
+        next.createdSupplier = *created.value;
+    }
+    emit(next);
+    if (created.failure) emit.effect(ProductRefusedEffect{cardRefusalText(created.failure)});
+}
+
+QCoro::Task<> CreateProductBloc::onCustomFieldCreateRequested(CreateProductCustomFieldCreateRequested event, Emit emit) {
+    const QString name = event.name.trimmed();
+    if (name.isEmpty()) co_return;
+    auto busy = emit.state();
+    busy.addFieldInProgress = true;
+    emit(busy);
+    auto creating = attempt(_repository->createCustomField(name));
+    const Attempt<ProductCustomFieldEntity> created = co_await emit.guard(std::move(creating));
+    auto next = emit.state();
+    next.addFieldInProgress = false;
+    if (!created.failure) next.customFields.push_back(*created.value);
+    emit(next);
+    if (created.failure) emit.effect(ProductRefusedEffect{cardRefusalText(created.failure)});
 }
 
 }  // namespace marvo::product_card

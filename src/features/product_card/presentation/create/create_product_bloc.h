@@ -2,8 +2,10 @@
 
 #include <QString>
 
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <variant>
 #include <vector>
 
@@ -24,19 +26,46 @@ struct CreateProductState {
     // What the sheet opens with: the registry's record of the barcode, when it has one.
     ProductDraftEntity draft;
     std::vector<MeasurementUnitItemEntity> units;
+    std::vector<ShopItemEntity> shops;
     std::vector<Option> brands;      // the registry's unknown brand first, without a key, when there is one
+    std::vector<Option> suppliers;
     std::vector<Option> categories;
+    std::vector<CategoryNodeEntity> categoryTree;
     std::vector<ProductCustomFieldEntity> customFields;
+    // The values known for each custom field, once asked for, and the fields being asked.
+    std::map<QString, std::vector<Option>> customFieldValues;
+    std::set<QString> loadingCustomFieldIds;
     double exchangeRate = 1;
+    bool scalesInstalled = false;
     std::optional<QString> generatedSku;
+    std::optional<GeneratedPlu> generatedPlu;
+    bool pluInProgress = false;
+    bool supplierInProgress = false;
+    bool addFieldInProgress = false;
+    // The supplier made from the form last: the form chooses it.
+    std::optional<Option> createdSupplier;
     bool nameError = false;
     bool barcodeError = false;
     bool unitError = false;
+    bool pluError = false;
+    // A change of any list a picker shows counts (by size: the lists only grow or are replaced whole).
     bool operator==(const CreateProductState& o) const {
         return status == o.status && fullLayout == o.fullLayout && draft.name == o.draft.name && draft.sku == o.draft.sku &&
-               units == o.units && brands.size() == o.brands.size() && categories.size() == o.categories.size() &&
-               exchangeRate == o.exchangeRate && generatedSku == o.generatedSku && nameError == o.nameError &&
-               barcodeError == o.barcodeError && unitError == o.unitError;
+               units == o.units && shops == o.shops && brands.size() == o.brands.size() && suppliers.size() == o.suppliers.size() &&
+               categories.size() == o.categories.size() && categoryTree == o.categoryTree && customFields == o.customFields &&
+               sameValues(o) && loadingCustomFieldIds == o.loadingCustomFieldIds && exchangeRate == o.exchangeRate &&
+               scalesInstalled == o.scalesInstalled && generatedSku == o.generatedSku && generatedPlu == o.generatedPlu && pluInProgress == o.pluInProgress &&
+               supplierInProgress == o.supplierInProgress && addFieldInProgress == o.addFieldInProgress &&
+               (createdSupplier ? createdSupplier->key : QString()) == (o.createdSupplier ? o.createdSupplier->key : QString()) &&
+               nameError == o.nameError && barcodeError == o.barcodeError && unitError == o.unitError && pluError == o.pluError;
+    }
+    [[nodiscard]] bool sameValues(const CreateProductState& o) const {
+        if (customFieldValues.size() != o.customFieldValues.size()) return false;
+        for (const auto& [id, values] : customFieldValues) {
+            const auto other = o.customFieldValues.find(id);
+            if (other == o.customFieldValues.end() || other->second.size() != values.size()) return false;
+        }
+        return true;
     }
 };
 
@@ -46,13 +75,27 @@ struct ProductCreatedEffect {
 struct ProductRefusedEffect {
     QString message;
 };
-using CreateProductEffect = std::variant<ProductCreatedEffect, ProductRefusedEffect>;
+// The cashier asked for a new custom field: the sheet asks its name.
+struct AskCustomFieldNameEffect {};
+using CreateProductEffect = std::variant<ProductCreatedEffect, ProductRefusedEffect, AskCustomFieldNameEffect>;
 
 struct CreateProductStarted {
     QString barcode;
 };
 struct CreateProductLayoutToggled {};
 struct CreateProductSkuRequested {};
+struct CreateProductPluRequested {};
+// The picker of a custom field was opened: its known values are loaded once.
+struct CreateProductCustomFieldValuesRequested {
+    QString fieldId;
+};
+struct CreateProductSupplierCreateRequested {
+    QString name;
+};
+struct CreateProductAddFieldRequested {};
+struct CreateProductCustomFieldCreateRequested {
+    QString name;
+};
 // The form as typed: amounts already read (a comma is the point), empty ones as none.
 struct CreateProductSubmitted {
     QString name;
@@ -62,8 +105,14 @@ struct CreateProductSubmitted {
     std::optional<double> supplyPrice, retailPrice, quantity, markup, wholesalePrice;
     std::optional<QString> brandKey;  // an empty key: the registry's brand, created on submit
     QString brandName;
-    std::optional<QString> categoryId;
+    std::optional<QString> supplierKey;
+    std::vector<QString> categoryIds;
     QString description;
+    // Chosen values by custom-field id ("" or absent: none).
+    std::map<QString, QString> customFieldValues;
+    bool isScalable = false;
+    QString plu;
+    std::vector<ShopStockEntity> shopStocks;  // empty: the quantity is the current shop's
 };
 
 // The create sheet's controller: loads the pickers and the registry's prefill, and creates the
@@ -71,10 +120,18 @@ struct CreateProductSubmitted {
 class CreateProductBloc : public Bloc<CreateProductState, CreateProductEffect> {
 public:
     CreateProductBloc(std::shared_ptr<ProductCardRepository> repository, QString shopId);
+    // The shop the card is made in: its stock is the quantity typed.
+    [[nodiscard]] const QString& shopId() const { return _shopId; }
 
 private:
     QCoro::Task<> onStarted(CreateProductStarted event, Emit emit);
     QCoro::Task<> onSubmitted(CreateProductSubmitted event, Emit emit);
+    QCoro::Task<> onPluRequested(Emit emit);
+    QCoro::Task<> onCustomFieldValuesRequested(CreateProductCustomFieldValuesRequested event, Emit emit);
+    QCoro::Task<> onSupplierCreateRequested(CreateProductSupplierCreateRequested event, Emit emit);
+    QCoro::Task<> onCustomFieldCreateRequested(CreateProductCustomFieldCreateRequested event, Emit emit);
+    // The card as the form gave it; none when the form must be corrected first.
+    [[nodiscard]] CreateProductEntity cardOf(const CreateProductSubmitted& event) const;
 
     std::shared_ptr<ProductCardRepository> _repository;
     QString _shopId;

@@ -4,17 +4,21 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
-#include <QTextEdit>
 
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_tokens.h"
 #include "features/product_card/domain/product_codes.h"
+#include "features/product_card/presentation/create/add_custom_field_dialog.h"
+#include "features/product_card/presentation/create/product_characteristics_part.h"
+#include "features/product_card/presentation/create/shop_stock_table.h"
+#include "shared/presentation/buttons/custom_switch.h"
 #include "shared/presentation/buttons/button.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/dialogs/modal_sheet.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
+#include "core/utils/input_formatter/text_input_formatter.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 
 namespace marvo::product_card {
@@ -36,7 +40,31 @@ QWidget* picker(const char* label, QComboBox* box) {
     return layout::Column{styledText(l10n(label), TextStyle::bodySmall, Tone::normal), box}.spacing(Space::s).widget();
 }
 
+ProductCharacteristicsPart::Lists characteristicsOf(const CreateProductState& state) {
+    return {state.brands,       state.suppliers,         state.supplierInProgress,    state.createdSupplier,
+            state.customFields, state.customFieldValues, state.loadingCustomFieldIds, state.categoryTree};
+}
+
+// The registry's record: its brand, its category, its class and package codes in the company's
+// fields for them.
+ProductCharacteristicsPart::Chosen openingChoice(const CreateProductState& state) {
+    ProductCharacteristicsPart::Chosen start;
+    start.brand = state.draft.brand;
+    for (const auto& c : state.draft.categories)
+        if (!c.key.isEmpty()) start.categoryIds.push_back(c.key);
+    for (const auto& [systemName, value] : {std::pair{QStringLiteral("CLASS_CODE"), state.draft.ikpu},
+                                            std::pair{QStringLiteral("PACKAGE_CODE_OFD"), state.draft.packageCode}})
+        for (const auto& f : state.customFields)
+            if (value && f.systemName == systemName) start.fieldValues[f.id] = value->trimmed();
+    return start;
+}
+
 }  // namespace
+
+QString unitLabel(const MeasurementUnitItemEntity& unit) {
+    const QString shortName = unit.shortName.value_or(QString()).trimmed();
+    return shortName.isEmpty() ? unit.name : unit.name + QStringLiteral(" (") + shortName + QStringLiteral(")");
+}
 
 CreateProductSheet::CreateProductSheet(std::shared_ptr<CreateProductBloc> bloc, QString barcode,
                                        std::shared_ptr<std::optional<SaleProductEntity>> result, QWidget* parent)
@@ -62,23 +90,24 @@ CreateProductSheet::CreateProductSheet(std::shared_ptr<CreateProductBloc> bloc, 
     _wholesale = field("PRODUCT_WHOLESALE_PRICE", "PRODUCT_AMOUNT_HINT");
     _unit = new QComboBox;
     _unit->setObjectName(QStringLiteral("createProductUnit"));
-    _brand = new QComboBox;
-    _category = new QComboBox;
-    _description = new QTextEdit;
-    _description->setAcceptRichText(false);
-    _description->setMinimumHeight(120);
-
+    _characteristics = new ProductCharacteristicsPart(
+        {.createSupplier = [this](const QString& name) { controller().add(CreateProductSupplierCreateRequested{name}); },
+         .mayNameBrand = true,
+         .loadFieldValues = [this](const QString& id) { controller().add(CreateProductCustomFieldValuesRequested{id}); },
+         .addField = [this] { controller().add(CreateProductAddFieldRequested{}); }});
+    _stocks = new ShopStockTable;
     _full = layout::Column{
         layout::Row{layout::Cell{_markup, 1}, layout::Cell{_wholesale, 1}}.spacing(Space::l),
-        layout::Row{layout::Cell{picker("PRODUCT_BRAND", _brand), 1}, layout::Cell{picker("PRODUCT_CATEGORY", _category), 1}}
-            .spacing(Space::l),
-        layout::Column{styledText(l10n("PRODUCT_DESCRIPTION"), TextStyle::bodySmall, Tone::normal), _description}.spacing(Space::s),
+        _stocks,
+        _characteristics,
     }.spacing(Space::l).widget();
+    _scales = buildScales();
 
     auto* form = layout::Column{
         _name,
         layout::Row{layout::Cell{_barcode, 1}, layout::Cell{_sku, 1}, layout::Column{layout::stretch, _generate}}.spacing(Space::l),
         layout::Row{layout::Cell{picker("PRODUCT_UNIT", _unit), 1}, layout::Cell{_quantity, 1}}.spacing(Space::l),
+        _scales,
         layout::Row{layout::Cell{_supply, 1}, layout::Cell{_retail, 1}}.spacing(Space::l),
         _full,
         layout::stretch,
@@ -98,34 +127,22 @@ CreateProductSheet::~CreateProductSheet() { controller().close(); }
 
 void CreateProductSheet::render(const CreateProductState& state) {
     const bool ready = state.status != CreateProductStatus::loading;
-    if (ready && !_prefilled) {
-        // The pickers and the registry's record fill the form once, not over what is typed later.
-        _prefilled = true;
-        if (!state.draft.name.isEmpty()) _name->setText(state.draft.name);
-        if (!state.draft.sku.isEmpty()) _sku->setText(state.draft.sku);
-        _unit->addItem(l10n("PRODUCT_UNIT_CHOOSE"), QString());
-        int chosen = 0;
-        for (const auto& unit : state.units) {
-            _unit->addItem(unit.name, unit.id);
-            if (unit.isDefault.value_or(false)) chosen = _unit->count() - 1;
-        }
-        _unit->setCurrentIndex(chosen);
-        _brand->addItem(QStringLiteral("—"));
-        for (const auto& brand : state.brands) {
-            _brand->addItem(brand.name, brand.key);
-            if (state.draft.brand && brand.name == state.draft.brand->name) _brand->setCurrentIndex(_brand->count() - 1);
-        }
-        _category->addItem(QStringLiteral("—"));
-        for (const auto& category : state.categories) {
-            _category->addItem(category.name, category.key);
-            if (!state.draft.categories.empty() && category.key == state.draft.categories.front().key)
-                _category->setCurrentIndex(_category->count() - 1);
-        }
-    }
+    if (ready && !_prefilled) prefill(state);
     if (state.generatedSku && state.generatedSku != _shownSku) {
         _shownSku = state.generatedSku;
         _sku->setText(*state.generatedSku);
     }
+    if (state.generatedPlu && state.generatedPlu->code != _shownPlu) {
+        _shownPlu = state.generatedPlu->code;
+        _plu->setText(state.generatedPlu->code);
+    }
+    _scales->setVisible(state.scalesInstalled);
+    _plu->setHasError(state.pluError);
+    auto plu = _generatePlu->params();
+    plu.isLoading = state.pluInProgress;
+    _generatePlu->setParams(plu);
+    if (ready) _characteristics->present(characteristicsOf(state), openingChoice(state));
+    if (ready) _stocks->setShops(state.shops);
     _name->setHasError(state.nameError);
     _barcode->setHasError(state.barcodeError);
     _full->setVisible(state.fullLayout);
@@ -144,7 +161,15 @@ void CreateProductSheet::onEffect(const CreateProductEffect& effect) {
         closeSheet();
     } else if (const auto* refused = std::get_if<ProductRefusedEffect>(&effect)) {
         AppFlashBar::show(this, refused->message, FlashBarType::error);
+    } else if (std::holds_alternative<AskCustomFieldNameEffect>(effect)) {
+        _tasks.start(nameNewField(), QStringLiteral("CreateProductSheet: new field"));
     }
+}
+
+QCoro::Task<> CreateProductSheet::nameNewField() {
+    auto asking = _tasks.guard(askCustomFieldName(this));
+    const std::optional<QString> name = co_await std::move(asking);
+    if (name) controller().add(CreateProductCustomFieldCreateRequested{*name});
 }
 
 void CreateProductSheet::submit() {
@@ -157,15 +182,75 @@ void CreateProductSheet::submit() {
     e.supplyPrice = amountOf(_supply);
     e.retailPrice = amountOf(_retail);
     e.quantity = amountOf(_quantity);
+    if (controller().state().fullLayout) {
+        // Every shop's stock; the current shop's, when its cell was left empty, as typed above.
+        e.shopStocks = _stocks->stocks();
+        for (auto& stock : e.shopStocks) {
+            CustomTextField* cell = _stocks->cell(stock.shopId, ShopStockTable::Column::quantity);
+            if (stock.shopId == controller().shopId() && cell && cell->text().trimmed().isEmpty()) stock.quantity = e.quantity.value_or(0);
+        }
+    }
     e.markup = amountOf(_markup);
     e.wholesalePrice = amountOf(_wholesale);
-    if (_brand->currentIndex() > 0) {
-        e.brandKey = _brand->currentData().toString();
-        e.brandName = _brand->currentText();
+    const ProductCharacteristicsPart::Chosen chosen = _characteristics->chosen();
+    if (chosen.brand) {
+        e.brandKey = chosen.brand->key;
+        e.brandName = chosen.brand->name;
     }
-    if (_category->currentIndex() > 0) e.categoryId = _category->currentData().toString();
-    e.description = _description->toPlainText().trimmed().isEmpty() ? QString() : _description->toPlainText();
+    if (chosen.supplier) e.supplierKey = chosen.supplier->key;
+    e.categoryIds = chosen.categoryIds;
+    e.customFieldValues = chosen.fieldValues;
+    e.description = chosen.description;
+    e.isScalable = _scales->isVisibleTo(this) && _isScalable;
+    e.plu = _plu->lineEdit()->text();
     controller().add(std::move(e));
+}
+
+void CreateProductSheet::prefill(const CreateProductState& state) {
+    // The pickers and the registry's record fill the form once, not over what is typed later.
+    _prefilled = true;
+    if (!state.draft.name.isEmpty()) _name->setText(state.draft.name);
+    if (!state.draft.sku.isEmpty()) _sku->setText(state.draft.sku);
+    _unit->addItem(l10n("PRODUCT_UNIT_CHOOSE"), QString());
+    int chosen = 0;
+    for (const auto& unit : state.units) {
+        _unit->addItem(unitLabel(unit), unit.id);
+        if (unit.isDefault.value_or(false)) chosen = _unit->count() - 1;
+    }
+    _unit->setCurrentIndex(chosen);
+}
+
+QWidget* CreateProductSheet::buildScales() {
+    _scalable = new MultiOptionSwitch({.labels = {l10n("YES"), l10n("NO")},
+                                       .onChanged = [this](int index) { setScalable(index == 0); },
+                                       .selectedIndex = 1});
+    _scalable->setObjectName(QStringLiteral("createProductScalable"));
+    CustomTextField::Params p;
+    p.label = QStringLiteral("PLU");
+    p.isRequired = true;
+    p.hintText = l10n("ENTER_VALUE");
+    p.inputFormatters = {FilteringTextInputFormatter::digitsOnly()};
+    _plu = new CustomTextField(p);
+    _plu->setObjectName(QStringLiteral("createProductPlu"));
+    _generatePlu = button(l10n("PRODUCT_SKU_GENERATE"), ButtonKind::secondary, [this] { controller().add(CreateProductPluRequested{}); },
+                          {.height = 56});
+    _pluRow = layout::Row{layout::Cell{_plu, 1}, layout::Column{layout::stretch, _generatePlu}}.spacing(Space::l).widget();
+    _pluRow->hide();
+    return layout::Row{
+        layout::Cell{layout::Column{styledText(l10n("SCALABLE_PRODUCT"), TextStyle::bodySmall, Tone::normal), _scalable}
+                         .spacing(Space::s)
+                         .widget(),
+                     1},
+        layout::Cell{_pluRow, 1},
+    }.spacing(Space::l).widget();
+}
+
+void CreateProductSheet::setScalable(bool scalable) {
+    _isScalable = scalable;
+    _scalable->setParams({.labels = {l10n("YES"), l10n("NO")},
+                          .onChanged = [this](int index) { setScalable(index == 0); },
+                          .selectedIndex = scalable ? 0 : 1});
+    _pluRow->setVisible(scalable);
 }
 
 void CreateProductSheet::closeSheet() {

@@ -8,21 +8,30 @@
 #include <optional>
 
 #include "core/presentation/page.h"
+#include "core/presentation/task_scope.h"
 #include "features/product_card/presentation/create/create_product_bloc.h"
 
 class QComboBox;
-class QTextEdit;
 
 namespace marvo {
 class CustomButton;
 class CustomTextField;
+class MultiOptionSwitch;
+class MultiSelectableSearch;
 }  // namespace marvo
 
 namespace marvo::product_card {
 
+class ProductCharacteristicsPart;
+class ShopStockTable;
+
+// "Kilogram (kg)", or the bare name without a short one.
+[[nodiscard]] QString unitLabel(const MeasurementUnitItemEntity& unit);
+
 // The side sheet that creates a card for a scanned barcode: the compact layout asks for what a
-// sale needs (name, codes, unit, prices, stock), the full one adds markup, wholesale price, brand,
-// category and description.
+// sale needs (name, codes, unit, prices, stock; whether it is weighed and its PLU when label scales
+// are installed), the full one adds markup, wholesale price, brand, supplier, custom fields,
+// categories and description.
 class CreateProductSheet : public Page<CreateProductBloc> {
 public:
     CreateProductSheet(std::shared_ptr<CreateProductBloc> bloc, QString barcode,
@@ -36,7 +45,12 @@ public:
     [[nodiscard]] CustomTextField* retailField() const { return _retail; }
     [[nodiscard]] CustomTextField* quantityField() const { return _quantity; }
     [[nodiscard]] QComboBox* unitBox() const { return _unit; }
-    [[nodiscard]] QComboBox* brandBox() const { return _brand; }
+    [[nodiscard]] ProductCharacteristicsPart* characteristics() const { return _characteristics; }
+    [[nodiscard]] QWidget* scalesPart() const { return _scales; }
+    [[nodiscard]] ShopStockTable* stockTable() const { return _stocks; }
+    [[nodiscard]] MultiOptionSwitch* scalableSwitch() const { return _scalable; }
+    [[nodiscard]] CustomTextField* pluField() const { return _plu; }
+    [[nodiscard]] CustomButton* pluButton() const { return _generatePlu; }
     [[nodiscard]] CustomButton* createButton() const { return _create; }
     [[nodiscard]] CustomButton* layoutButton() const { return _toggle; }
     [[nodiscard]] CustomButton* skuButton() const { return _generate; }
@@ -49,11 +63,17 @@ protected:
 private:
     void submit();
     void closeSheet();
+    void setScalable(bool scalable);
+    QWidget* buildScales();
+    void prefill(const CreateProductState& state);
+    QCoro::Task<> nameNewField();
 
     QString _barcodeText;
     std::shared_ptr<std::optional<SaleProductEntity>> _result;
     bool _prefilled = false;
     std::optional<QString> _shownSku;
+    std::optional<QString> _shownPlu;
+    bool _isScalable = false;
     CustomTextField* _name = nullptr;
     CustomTextField* _barcode = nullptr;
     CustomTextField* _sku = nullptr;
@@ -63,13 +83,18 @@ private:
     CustomTextField* _markup = nullptr;
     CustomTextField* _wholesale = nullptr;
     QComboBox* _unit = nullptr;
-    QComboBox* _brand = nullptr;
-    QComboBox* _category = nullptr;
-    QTextEdit* _description = nullptr;
+    ProductCharacteristicsPart* _characteristics = nullptr;
+    ShopStockTable* _stocks = nullptr;
+    QWidget* _scales = nullptr;
+    MultiOptionSwitch* _scalable = nullptr;
+    CustomTextField* _plu = nullptr;
+    CustomButton* _generatePlu = nullptr;
+    QWidget* _pluRow = nullptr;
     QWidget* _full = nullptr;
     CustomButton* _create = nullptr;
     CustomButton* _toggle = nullptr;
     CustomButton* _generate = nullptr;
+    TaskScope _tasks;  // the field-name dialog ends with the sheet
 };
 
 QCoro::Task<std::optional<SaleProductEntity>> showCreateProductSheet(QWidget* context, std::shared_ptr<CreateProductBloc> bloc,

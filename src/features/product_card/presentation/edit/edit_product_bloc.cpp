@@ -18,6 +18,22 @@ EditProductBloc::EditProductBloc(std::shared_ptr<ProductCardRepository> reposito
                                  EventMode::droppable);
     on<EditProductDeleteRequested>([this](EditProductDeleteRequested, Emit emit) { return onDelete(std::move(emit)); },
                                    EventMode::droppable);
+    on<EditProductCustomFieldValuesRequested>([this](EditProductCustomFieldValuesRequested e, Emit emit) {
+        return onCustomFieldValuesRequested(std::move(e), std::move(emit));
+    });
+}
+
+QCoro::Task<> EditProductBloc::onCustomFieldValuesRequested(EditProductCustomFieldValuesRequested event, Emit emit) {
+    if (emit.state().loadingCustomFieldIds.contains(event.fieldId)) co_return;
+    auto asking = emit.state();
+    asking.loadingCustomFieldIds.insert(event.fieldId);
+    emit(asking);
+    auto loading = _repository->loadCustomFieldValues(event.fieldId);
+    std::vector<Option> values = co_await emit.guard(std::move(loading));
+    auto next = emit.state();
+    next.loadingCustomFieldIds.erase(event.fieldId);
+    next.customFieldValues[event.fieldId] = std::move(values);
+    emit(next);
 }
 
 QCoro::Task<> EditProductBloc::onStarted(Emit emit) {
@@ -28,6 +44,17 @@ QCoro::Task<> EditProductBloc::onStarted(Emit emit) {
     auto rate = _repository->loadExchangeRate();
     const double exchangeRate = co_await emit.guard(std::move(rate));
     auto next = emit.state();
+    // The pickers' lists; one that cannot be read is offered empty.
+    auto units = valueOrNothing(_repository->loadMeasurementUnits(), QStringLiteral("EditProductBloc: units"));
+    next.units = (co_await emit.guard(std::move(units))).value_or(std::vector<MeasurementUnitItemEntity>{});
+    auto brands = valueOrNothing(_repository->loadBrands(), QStringLiteral("EditProductBloc: brands"));
+    next.brands = (co_await emit.guard(std::move(brands))).value_or(std::vector<Option>{});
+    auto suppliers = valueOrNothing(_repository->loadSuppliers(), QStringLiteral("EditProductBloc: suppliers"));
+    next.suppliers = (co_await emit.guard(std::move(suppliers))).value_or(std::vector<Option>{});
+    auto tree = valueOrNothing(_repository->loadCategoryTree(), QStringLiteral("EditProductBloc: categories"));
+    next.categoryTree = (co_await emit.guard(std::move(tree))).value_or(std::vector<CategoryNodeEntity>{});
+    auto fields = valueOrNothing(_repository->loadCustomFields(), QStringLiteral("EditProductBloc: custom fields"));
+    next.customFields = (co_await emit.guard(std::move(fields))).value_or(std::vector<ProductCustomFieldEntity>{});
     next.product = product;
     next.unsentOrders = orders;
     next.exchangeRate = exchangeRate;
@@ -48,6 +75,25 @@ QCoro::Task<> EditProductBloc::onSave(EditProductSaveRequested event, Emit emit)
     edited.supplyPrice = event.supplyPrice.value_or(0);
     edited.retailPrice = event.retailPrice.value_or(0);
     edited.quantity = event.quantity.value_or(0);
+    if (event.unitId) edited.measurementUnitId = event.unitId->isEmpty() ? std::nullopt : event.unitId;
+    edited.brandId = event.brandId && !event.brandId->isEmpty() ? event.brandId : std::nullopt;
+    edited.supplierId = event.supplierId && !event.supplierId->isEmpty() ? event.supplierId : std::nullopt;
+    edited.categoryIds = event.categoryIds;
+    edited.description = event.description.isEmpty() ? std::nullopt : std::optional<QString>(event.description);
+    std::map<QString, QString> values;
+    for (const auto& f : edited.customFields) values[f.characteristicId] = f.value;
+    for (const auto& [id, value] : event.customFieldValues) values[id] = value.trimmed();
+    std::vector<ProductCustomFieldValueEntity> fields;
+    for (const auto& [id, value] : values) {
+        if (value.isEmpty()) continue;
+        ProductCustomFieldValueEntity field{id, value, {}, {}};
+        for (const auto& f : emit.state().customFields)
+            if (f.id == id) field = {id, value, f.name, f.systemName};
+        for (const auto& f : edited.customFields)
+            if (f.characteristicId == id && field.systemName.isEmpty()) field = {id, value, f.name, f.systemName};
+        fields.push_back(field);
+    }
+    edited.customFields = std::move(fields);
     if (shouldBlockNegativeMargin(_repository->checkPermitNegativeMargin(), emit.state().exchangeRate, edited.retailPrice,
                                   edited.supplyPrice)) {
         emit.effect(EditProductRefusedEffect{l10n("NEGATIVE_MARGINALITY_ERROR")});

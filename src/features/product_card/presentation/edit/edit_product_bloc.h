@@ -2,7 +2,9 @@
 
 #include <QString>
 
+#include <map>
 #include <memory>
+#include <set>
 #include <optional>
 #include <variant>
 
@@ -23,7 +25,26 @@ struct EditProductState {
     std::optional<OfflineProductEntity> product;
     int unsentOrders = 0;  // unsent sales that use the card and keep it from being deleted
     double exchangeRate = 1;
-    bool operator==(const EditProductState&) const = default;
+    // What the card's pickers offer.
+    std::vector<MeasurementUnitItemEntity> units;
+    std::vector<Option> brands, suppliers;
+    std::vector<CategoryNodeEntity> categoryTree;
+    std::vector<ProductCustomFieldEntity> customFields;
+    std::map<QString, std::vector<Option>> customFieldValues;
+    std::set<QString> loadingCustomFieldIds;
+    // The option lists only grow or come whole, so their sizes tell a change.
+    bool operator==(const EditProductState& o) const {
+        const auto sameValues = [&] {
+            if (customFieldValues.size() != o.customFieldValues.size()) return false;
+            for (const auto& [id, values] : customFieldValues)
+                if (!o.customFieldValues.contains(id) || o.customFieldValues.at(id).size() != values.size()) return false;
+            return true;
+        };
+        return status == o.status && product == o.product && unsentOrders == o.unsentOrders && exchangeRate == o.exchangeRate &&
+               units == o.units && brands.size() == o.brands.size() && suppliers.size() == o.suppliers.size() &&
+               categoryTree == o.categoryTree && customFields == o.customFields && sameValues() &&
+               loadingCustomFieldIds == o.loadingCustomFieldIds;
+    }
 };
 
 struct EditProductDoneEffect {
@@ -39,6 +60,13 @@ struct EditProductStarted {};
 struct EditProductSaveRequested {
     QString name, sku, barcode;
     std::optional<double> supplyPrice, retailPrice, quantity;
+    std::optional<QString> unitId, brandId, supplierId;
+    std::vector<QString> categoryIds;
+    std::map<QString, QString> customFieldValues;  // by custom-field id; "" clears
+    QString description;
+};
+struct EditProductCustomFieldValuesRequested {
+    QString fieldId;
 };
 struct EditProductDeleteRequested {};
 
@@ -52,6 +80,7 @@ private:
     QCoro::Task<> onStarted(Emit emit);
     QCoro::Task<> onSave(EditProductSaveRequested event, Emit emit);
     QCoro::Task<> onDelete(Emit emit);
+    QCoro::Task<> onCustomFieldValuesRequested(EditProductCustomFieldValuesRequested event, Emit emit);
 
     std::shared_ptr<ProductCardRepository> _repository;
     QString _productId;

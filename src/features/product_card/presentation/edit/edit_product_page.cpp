@@ -1,5 +1,6 @@
 #include "features/product_card/presentation/edit/edit_product_page.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -9,6 +10,8 @@
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/utils/extensions/format_number.h"
 #include "features/product_card/domain/product_codes.h"
+#include "features/product_card/presentation/create/create_product_sheet.h"
+#include "features/product_card/presentation/create/product_characteristics_part.h"
 #include "shared/presentation/buttons/button.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
@@ -45,22 +48,26 @@ EditProductPage::EditProductPage(std::shared_ptr<EditProductBloc> bloc, std::sha
     _sold = styledText(QString(), TextStyle::bodySmall, Tone::normal);
     _orders = styledText(QString(), TextStyle::bodySmall, Tone::danger);
     _orders->setWordWrap(true);
-    _save = button(l10n("PRODUCT_SAVE"), ButtonKind::primary, [this] {
-        controller().add(EditProductSaveRequested{_name->lineEdit()->text(), _sku->lineEdit()->text(), _barcode->lineEdit()->text(),
-                                                  parseAmount(_supply->lineEdit()->text()), parseAmount(_retail->lineEdit()->text()),
-                                                  parseAmount(_quantity->lineEdit()->text())});
-    }, {.width = 200, .height = 48});
+    _save = button(l10n("PRODUCT_SAVE"), ButtonKind::primary, [this] { save(); }, {.width = 200, .height = 48});
     _save->setObjectName(QStringLiteral("editProductSave"));
     _delete = button(l10n("PRODUCT_DELETE"), ButtonKind::danger, [this] { controller().add(EditProductDeleteRequested{}); },
                      {.width = 200, .height = 48});
     _delete->setObjectName(QStringLiteral("editProductDelete"));
 
+    _unit = new QComboBox;
+    _unit->setObjectName(QStringLiteral("editProductUnit"));
+    _unit->setMinimumHeight(48);
+    // No brand, supplier or field is made from here: the card is only corrected.
+    _characteristics = new ProductCharacteristicsPart(
+        {.loadFieldValues = [this](const QString& id) { controller().add(EditProductCustomFieldValuesRequested{id}); }});
     auto* form = layout::Column{
         _name,
+        layout::Column{styledText(l10n("PRODUCT_UNIT"), TextStyle::bodySmall, Tone::normal), _unit}.spacing(Space::s),
         layout::Row{layout::Cell{_sku, 1}, layout::Cell{_barcode, 1}}.spacing(Space::l),
         layout::Row{layout::Cell{_supply, 1}, layout::Cell{_retail, 1}}.spacing(Space::l),
         layout::Row{layout::Cell{_quantity, 1}, layout::Cell{layout::Column{layout::stretch, _sold}.widget(), 1}}.spacing(Space::l),
         _orders,
+        _characteristics,
         layout::stretch,
     }.spacing(Space::l).widget();
     layout::Column{
@@ -75,14 +82,11 @@ EditProductPage::EditProductPage(std::shared_ptr<EditProductBloc> bloc, std::sha
 EditProductPage::~EditProductPage() { controller().close(); }
 
 void EditProductPage::render(const EditProductState& state) {
-    if (state.product && !_filled) {
-        _filled = true;
-        _name->setText(state.product->name);
-        _sku->setText(state.product->sku);
-        _barcode->setText(state.product->barcode);
-        _supply->setText(amount(state.product->supplyPrice));
-        _retail->setText(amount(state.product->retailPrice));
-        _quantity->setText(amount(state.product->quantity));
+    if (state.product && !_filled) fill(state);
+    if (state.product) {
+        _characteristics->present({state.brands, state.suppliers, false, std::nullopt, state.customFields, state.customFieldValues,
+                                   state.loadingCustomFieldIds, state.categoryTree},
+                                  {});
     }
     _sold->setText(state.product ? Localization::text(QStringLiteral("PRODUCT_SOLD"), {{QStringLiteral("count"), amount(state.product->soldQuantity)}})
                                  : QString());
@@ -97,6 +101,51 @@ void EditProductPage::render(const EditProductState& state) {
         p.isLoading = busy;
         b->setParams(p);
     }
+}
+
+void EditProductPage::fill(const EditProductState& state) {
+    _filled = true;
+    const OfflineProductEntity& product = *state.product;
+    _name->setText(product.name);
+    _sku->setText(product.sku);
+    _barcode->setText(product.barcode);
+    _supply->setText(amount(product.supplyPrice));
+    _retail->setText(amount(product.retailPrice));
+    _quantity->setText(amount(product.quantity));
+    _unit->addItem(l10n("PRODUCT_UNIT_CHOOSE"), QString());
+    for (const auto& unit : state.units) {
+        _unit->addItem(unitLabel(unit), unit.id);
+        if (product.measurementUnitId == unit.id) _unit->setCurrentIndex(_unit->count() - 1);
+    }
+    // The card's brand, supplier, categories, field values and description as stored.
+    ProductCharacteristicsPart::Chosen start;
+    const auto optionOf = [](const std::vector<Option>& options, const std::optional<QString>& key) -> std::optional<Option> {
+        for (const auto& o : options)
+            if (key && o.key == *key) return o;
+        return std::nullopt;
+    };
+    start.brand = optionOf(state.brands, product.brandId);
+    start.supplier = optionOf(state.suppliers, product.supplierId);
+    start.categoryIds = product.categoryIds;
+    for (const auto& f : product.customFields) start.fieldValues[f.characteristicId] = f.value;
+    start.description = product.description.value_or(QString());
+    _characteristics->present({state.brands, state.suppliers, false, std::nullopt, state.customFields, state.customFieldValues,
+                               state.loadingCustomFieldIds, state.categoryTree},
+                              start);
+}
+
+void EditProductPage::save() {
+    EditProductSaveRequested e{_name->lineEdit()->text(), _sku->lineEdit()->text(), _barcode->lineEdit()->text(),
+                               parseAmount(_supply->lineEdit()->text()), parseAmount(_retail->lineEdit()->text()),
+                               parseAmount(_quantity->lineEdit()->text())};
+    if (_unit->currentIndex() > 0) e.unitId = _unit->currentData().toString();  // none picked: the stored unit stays
+    const ProductCharacteristicsPart::Chosen chosen = _characteristics->chosen();
+    if (chosen.brand) e.brandId = chosen.brand->key;
+    if (chosen.supplier) e.supplierId = chosen.supplier->key;
+    e.categoryIds = chosen.categoryIds;
+    e.customFieldValues = chosen.fieldValues;
+    e.description = chosen.description;
+    controller().add(std::move(e));
 }
 
 void EditProductPage::onEffect(const EditProductEffect& effect) {

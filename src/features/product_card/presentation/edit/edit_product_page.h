@@ -10,6 +10,7 @@
 #include "core/presentation/page.h"
 #include "features/product_card/presentation/edit/edit_product_bloc.h"
 
+class QComboBox;
 class QLabel;
 
 namespace marvo {
@@ -18,6 +19,8 @@ class CustomTextField;
 }  // namespace marvo
 
 namespace marvo::product_card {
+
+class ProductCharacteristicsPart;
 
 // The page that corrects or deletes a refused offline card: its codes, prices and the stock of
 // its shop (with what was sold of it), and how many unsent sales still use it.
@@ -33,6 +36,8 @@ public:
     [[nodiscard]] CustomButton* deleteButton() const { return _delete; }
     [[nodiscard]] QLabel* ordersLabel() const { return _orders; }
     [[nodiscard]] QLabel* soldLabel() const { return _sold; }
+    [[nodiscard]] QComboBox* unitBox() const { return _unit; }
+    [[nodiscard]] ProductCharacteristicsPart* characteristics() const { return _characteristics; }
 
 protected:
     void render(const EditProductState& state) override;
@@ -40,6 +45,8 @@ protected:
 
 private:
     void closeSheet();
+    void save();
+    void fill(const EditProductState& state);
 
     std::shared_ptr<std::optional<EditProductOutcome>> _result;
     bool _filled = false;
@@ -53,6 +60,8 @@ private:
     QLabel* _orders = nullptr;
     CustomButton* _save = nullptr;
     CustomButton* _delete = nullptr;
+    QComboBox* _unit = nullptr;
+    ProductCharacteristicsPart* _characteristics = nullptr;
 };
 
 // Opens the page from the right over `context`'s window: saved, deleted, or nothing.

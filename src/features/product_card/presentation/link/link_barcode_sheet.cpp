@@ -6,6 +6,7 @@
 #include <QScrollArea>
 
 #include "core/services/localization/localization.h"
+#include "features/product_card/presentation/link/search_highlight.h"
 #include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_tokens.h"
@@ -114,7 +115,11 @@ void LinkBarcodeSheet::showResults(const LinkBarcodeState& state) {
     _tiles.clear();
     int row = 0;
     for (const auto& product : state.results) {
-        auto* name = styledText(product.name.value_or(QStringLiteral("—")), TextStyle::body, Tone::strong);
+        // The words searched for stand out in the name.
+        auto* name = styledText(QString(), TextStyle::body, Tone::strong);
+        name->setTextFormat(Qt::RichText);
+        name->setText(highlightedHtml(highlightPieces(product.name.value_or(QStringLiteral("—")), state.query)));
+        name->setObjectName(QStringLiteral("linkBarcodeTileName"));
         QStringList codes;
         if (product.sku && !product.sku->isEmpty()) codes << *product.sku;
         if (product.barcode && !product.barcode->isEmpty()) codes << *product.barcode;

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "core/services/localization/localization.h"
+#include "core/services/logging/log.h"
 #include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_tokens.h"
@@ -12,6 +13,7 @@
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/dialogs/modal_sheet.h"
+#include "shared/presentation/widgets/state_views.h"
 
 namespace marvo {
 
@@ -29,17 +31,22 @@ CustomButton* actionButton(const QString& text, QRgb fill, QRgb textColour, std:
     return new CustomButton(p);
 }
 
-// A label over a value, with a small mark on the right.
-QWidget* infoRow(const QString& label, const QString& value, const QString& mark, const char* name) {
+QLabel* valueText(const QString& value) {
+    auto* text = styledText(value, TextStyle::body, Tone::strong);
+    text->setObjectName(QStringLiteral("value"));
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return text;
+}
+
+// A label over a value (and the loader that stands for it while it is asked for), with a small
+// mark on the right.
+QWidget* infoRow(const QString& label, QLabel* text, const QString& mark, const char* name, QWidget* loader = nullptr) {
     auto* row = new QWidget;
     row->setObjectName(QString::fromLatin1(name));
     setSurface(row, Surface::panel);
     auto* caption = styledText(label, TextStyle::caption, Tone::normal);
-    auto* text = styledText(value, TextStyle::body, Tone::strong);
-    text->setObjectName(QStringLiteral("value"));
-    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* icon = styledText(mark, TextStyle::sectionTitle, Tone::hint);
-    layout::Row{layout::Cell{layout::Column{caption, text}.spacing(Space::xxs).widget(), 1}, icon}
+    layout::Row{layout::Cell{layout::Column{caption, text, loader}.spacing(Space::xxs).widget(), 1}, icon}
         .margins(Space::l, Space::m)
         .spacing(Space::m)
         .attachTo(row);
@@ -71,9 +78,15 @@ UnknownBarcodeDialog::UnknownBarcodeDialog(Params params, std::shared_ptr<std::o
     auto* description = styledText(l10n(msgKey("BARCODE_NOT_FOUND_DESCRIPTION")), TextStyle::body, Tone::normal);
     description->setAlignment(Qt::AlignCenter);
     description->setWordWrap(true);
-    // No registry answer names the product here: the name row shows a dash.
-    auto* barcodeRow = infoRow(l10n(msgKey("BARCODE")), params.barcode, QStringLiteral("▥"), "barcodeRow");
-    auto* nameRow = infoRow(l10n(msgKey("PRODUCT_NAME")), QStringLiteral("—"), QStringLiteral("□"), "productNameRow");
+    auto* barcodeRow = infoRow(l10n(msgKey("BARCODE")), valueText(params.barcode), QStringLiteral("▥"), "barcodeRow");
+    _name = valueText(QStringLiteral("—"));
+    _lookingUp = bool(params.registryName);
+    if (_lookingUp) {
+        _loader = new AppLoadingIndicator(20, AppColors::color(AppColors::primary));
+        _loader->setObjectName(QStringLiteral("productNameLoader"));
+        _name->hide();
+    }
+    auto* nameRow = infoRow(l10n(msgKey("PRODUCT_NAME")), _name, QStringLiteral("□"), "productNameRow", _loader);
 
     auto choose = [this, result](UnknownBarcodeAction action) {
         *result = action;
@@ -91,6 +104,11 @@ UnknownBarcodeDialog::UnknownBarcodeDialog(Params params, std::shared_ptr<std::o
         _create = actionButton(l10n(msgKey("CREATE_PRODUCT")), AppColors::primary, AppColors::white,
                                [choose] { choose(UnknownBarcodeAction::create); });
         _create->setObjectName(QStringLiteral("createProduct"));
+        if (_lookingUp) {
+            auto waiting = _create->params();
+            waiting.isDisabled = true;
+            _create->setParams(waiting);
+        }
         row->addWidget(_create);
     }
     row->addStretch(1);
@@ -101,6 +119,36 @@ UnknownBarcodeDialog::UnknownBarcodeDialog(Params params, std::shared_ptr<std::o
         .margins(Space::xxl)
         .spacing(Space::m)
         .attachTo(this);
+    if (_lookingUp) _tasks.start(lookUp(std::move(params.registryName), params.barcode), QStringLiteral("UnknownBarcodeDialog: registry"));
+}
+
+QString UnknownBarcodeDialog::productName() const { return _name->text(); }
+
+QCoro::Task<> UnknownBarcodeDialog::lookUp(RegistryNameLookup lookup, QString barcode) {
+    std::optional<QString> name;
+    try {
+        auto asking = _tasks.guard(lookup(std::move(barcode)));
+        name = co_await std::move(asking);
+    } catch (const HandlerEnded&) {
+        throw;
+    } catch (const std::exception& e) {
+        // An unreachable registry names nothing: the card is then made from scratch.
+        Log::w(QStringLiteral("UnknownBarcodeDialog: registry lookup failed"), e);
+    }
+    showName(name);
+}
+
+void UnknownBarcodeDialog::showName(const std::optional<QString>& name) {
+    _lookingUp = false;
+    const QString shown = name ? name->trimmed() : QString();
+    _name->setText(shown.isEmpty() ? QStringLiteral("—") : shown);
+    _name->show();
+    if (_loader) _loader->hide();
+    if (_create) {
+        auto ready = _create->params();
+        ready.isDisabled = false;
+        _create->setParams(ready);
+    }
 }
 
 QCoro::Task<> showUnknownBarcodeFlow(QWidget* context, UnknownBarcodeFlowArgs args, ProductCardSheets sheets) {
@@ -109,7 +157,7 @@ QCoro::Task<> showUnknownBarcodeFlow(QWidget* context, UnknownBarcodeFlowArgs ar
         auto choice = std::make_shared<std::optional<UnknownBarcodeAction>>();
         // A choice whose sheet this program lacks would only bring the dialog back: not offered.
         UnknownBarcodeDialog::Params params{args.barcode, args.canCreate && bool(sheets.create),
-                                            args.canLink && bool(sheets.link)};
+                                            args.canLink && bool(sheets.link), sheets.registryName};
         auto shown = showDialogCustom(screen, new UnknownBarcodeDialog(params, choice));
         co_await std::move(shown);
         if (!screen || !*choice) co_return;
