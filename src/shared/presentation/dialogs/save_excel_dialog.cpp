@@ -1,0 +1,84 @@
+#include "shared/presentation/dialogs/save_excel_dialog.h"
+
+#include <QFileDialog>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+#include <exception>
+#include <memory>
+
+#include "core/async/clock.h"
+#include "core/services/localization/localization.h"
+#include "core/services/logging/log.h"
+#include "shared/presentation/dialogs/awaited_dialog.h"
+
+namespace marvo {
+
+namespace {
+
+// Exceptions do not cross the pool's thread: the encoding comes back with its failure, if any.
+struct Encoded {
+    QByteArray bytes;
+    std::exception_ptr failure;
+};
+
+Encoded encodeOffThread(const XlsxWorkbook& workbook) {
+    try {
+        return {encodeXlsx(workbook), nullptr};
+    } catch (...) {
+        return {{}, std::current_exception()};
+    }
+}
+
+QCoro::Task<std::optional<QString>> askSystemDialog(QPointer<QWidget> parent, SaveFileRequest request) {
+    auto* dialog = new QFileDialog(parent, request.title);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setNameFilter(QStringLiteral("*.%1").arg(request.extension));
+    dialog->selectFile(request.suggestedName);
+    auto chosen = std::make_shared<QString>();
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [chosen](const QString& file) { *chosen = file; });
+    const int result = co_await awaitDialog(dialog);
+    if (result != QDialog::Accepted || chosen->isEmpty()) co_return std::nullopt;
+    co_return *chosen;
+}
+
+}  // namespace
+
+SaveFileChooser systemSaveFileChooser(QWidget* parent) {
+    QPointer<QWidget> guarded(parent);
+    return [guarded](SaveFileRequest request) { return askSystemDialog(guarded, std::move(request)); };
+}
+
+QString suggestedExcelFileName(const QString& baseName, const Clock& clock) {
+    return QStringLiteral("%1_%2.xlsx").arg(baseName, clock.nowLocal().toString(QStringLiteral("yyyyMMdd_HHmmss")));
+}
+
+QString withExcelExtension(const QString& path) {
+    return path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive) ? path : path + QStringLiteral(".xlsx");
+}
+
+QCoro::Task<std::optional<QString>> saveExcelWithDialog(XlsxWorkbook workbook, QString baseName,
+                                                        SaveFileChooser choose, const Clock& clock) {
+    try {
+        SaveFileRequest request{l10n("CATALOG_XLSX_SAVE_DIALOG_TITLE"), suggestedExcelFileName(baseName, clock),
+                                QStringLiteral("xlsx")};
+        auto asking = choose(std::move(request));
+        const std::optional<QString> chosen = co_await std::move(asking);
+        if (!chosen || chosen->isEmpty()) co_return std::nullopt;
+        const QString path = withExcelExtension(*chosen);
+        QFuture<Encoded> encoding = QtConcurrent::run(encodeOffThread, std::move(workbook));
+        Encoded encoded = co_await encoding;
+        if (encoded.failure) std::rethrow_exception(encoded.failure);
+        writeFileReplacing(path, encoded.bytes);
+        Log::d(QStringLiteral("Excel file saved at: ") + path);
+        co_return path;
+    } catch (const std::exception& error) {
+        Log::e(QStringLiteral("Error saving Excel file"), error);
+        throw;
+    }
+}
+
+}  // namespace marvo

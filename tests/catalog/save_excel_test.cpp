@@ -1,0 +1,200 @@
+// The spreadsheet save: the file written is read back by openpyxl, an independent reader.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <csignal>
+
+#include "core/services/logging/log.h"
+#include "shared/presentation/dialogs/save_excel_dialog.h"
+#include "support/fake_clock.h"
+#include "support/run_sync.h"
+#include "support/temp_folders.h"
+
+namespace marvo {
+namespace {
+
+using test::runSync;
+
+bool hasOpenpyxl() {
+    return QProcess::execute(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import openpyxl")}) == 0;
+}
+
+// Prints one line per cell: "sheet!A1|type|value|format|bold|fill", then "width:A=..." lines.
+QString readBack(const QString& path) {
+    const QString script = QStringLiteral(R"(
+import sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+print("sheets:" + ",".join(wb.sheetnames))
+for ws in wb.worksheets:
+    for row in ws.iter_rows():
+        for c in row:
+            if c.value is None and not c.font.b: continue
+            fill = c.fill.fgColor.rgb if c.fill and c.fill.fill_type == "solid" else ""
+            print("%s!%s|%s|%s|%s|%s|%s|%s" % (ws.title, c.coordinate, type(c.value).__name__, c.value,
+                  c.number_format, c.font.b, fill, c.alignment.horizontal or ""))
+    for key, dim in sorted(ws.column_dimensions.items()):
+        print("width:%s=%g" % (key, dim.width))
+)");
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path});
+    python.waitForFinished(30000);
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    return QString::fromUtf8(python.readAllStandardOutput());
+}
+
+XlsxWorkbook smallCatalogue() {
+    XlsxSheet sheet{QStringLiteral("Catalog"),
+                    {{XlsxCell::headerText(QStringLiteral("No")), XlsxCell::headerText(QStringLiteral("Name")),
+                      XlsxCell::headerText(QStringLiteral("Price"))},
+                     {XlsxCell::ofNumber(1.0), XlsxCell::ofText(QStringLiteral("Молоко 3,2%")),
+                      XlsxCell::ofNumber(12500.125)},
+                     {XlsxCell::ofNumber(2.0), XlsxCell::ofText(QStringLiteral("A much longer product name")),
+                      XlsxCell::ofNumber(std::optional<double>{})}}};
+    return XlsxWorkbook{{sheet}};
+}
+
+// Answers the dialog with a fixed path and remembers what it was asked.
+struct ScriptedChooser {
+    std::optional<QString> answer;
+    std::vector<SaveFileRequest> asked;
+    SaveFileChooser chooser() {
+        return [this](SaveFileRequest request) -> QCoro::Task<std::optional<QString>> {
+            asked.push_back(request);
+            co_return answer;
+        };
+    }
+};
+
+class SaveExcel : public ::testing::Test {
+protected:
+    void SetUp() override { Log::init(); }
+    test::TempFolders folders;
+    QTemporaryDir dir;
+    test::FakeClock clock{QDateTime(QDate(2026, 3, 7), QTime(9, 5, 4))};
+    ScriptedChooser dialog;
+    QString at(const QString& name) const { return QDir(dir.path()).filePath(name); }
+};
+
+TEST_F(SaveExcel, writesSheetHeaderNumbersAndWidthsAnOutsideReaderSees) {
+    if (!hasOpenpyxl()) GTEST_SKIP() << "python3-openpyxl is not installed";
+    dialog.answer = at(QStringLiteral("catalogue"));
+    const auto saved = runSync(saveExcelWithDialog(smallCatalogue(), QStringLiteral("Catalog"), dialog.chooser(), clock));
+
+    ASSERT_EQ(saved, at(QStringLiteral("catalogue.xlsx")));
+    ASSERT_EQ(dialog.asked.size(), 1U);
+    EXPECT_EQ(dialog.asked[0].suggestedName, QStringLiteral("Catalog_20260307_090504.xlsx"));
+    EXPECT_EQ(dialog.asked[0].extension, QStringLiteral("xlsx"));
+    const QStringList lines = readBack(*saved).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList expected{
+        QStringLiteral("sheets:Catalog"),
+        QStringLiteral("Catalog!A1|str|No|General|True|FFD0D0D0|center"),
+        QStringLiteral("Catalog!B1|str|Name|General|True|FFD0D0D0|center"),
+        QStringLiteral("Catalog!C1|str|Price|General|True|FFD0D0D0|center"),
+        QStringLiteral("Catalog!A2|int|1|#,##0.###|False||"),
+        QStringLiteral("Catalog!B2|str|Молоко 3,2%|General|False||"),
+        QStringLiteral("Catalog!C2|float|12500.125|#,##0.###|False||"),
+        QStringLiteral("Catalog!A3|int|2|#,##0.###|False||"),
+        QStringLiteral("Catalog!B3|str|A much longer product name|General|False||"),
+    };
+    for (const QString& line : expected) EXPECT_TRUE(lines.contains(line)) << line.toStdString();
+    EXPECT_FALSE(lines.join('\n').contains(QStringLiteral("Catalog!C3"))) << "an absent number leaves its cell empty";
+    // Widths follow the longest text of each column: the name column is wider than the price's.
+    auto width = [&](const QString& column) {
+        for (const QString& line : lines)
+            if (line.startsWith(QStringLiteral("width:%1=").arg(column))) return line.section('=', 1).toDouble();
+        return 0.0;
+    };
+    EXPECT_GT(width(QStringLiteral("B")), width(QStringLiteral("C")));
+    EXPECT_GE(width(QStringLiteral("B")), 26.0);
+    EXPECT_GE(width(QStringLiteral("C")), 10.0);  // "12 500.125"
+}
+
+TEST_F(SaveExcel, extensionIsAppendedUnlessThePathEndsWithItInAnyCase) {
+    const std::vector<std::pair<QString, QString>> cases{
+        {QStringLiteral("/d/x"), QStringLiteral("/d/x.xlsx")},
+        {QStringLiteral("/d/x.xlsx"), QStringLiteral("/d/x.xlsx")},
+        {QStringLiteral("/d/x.XLSX"), QStringLiteral("/d/x.XLSX")},
+        {QStringLiteral("/d/x.Xlsx"), QStringLiteral("/d/x.Xlsx")},
+        {QStringLiteral("/d/x.xls"), QStringLiteral("/d/x.xls.xlsx")},
+        {QStringLiteral("/d/x.xlsx.bak"), QStringLiteral("/d/x.xlsx.bak.xlsx")},
+    };
+    for (const auto& [chosen, written] : cases) EXPECT_EQ(withExcelExtension(chosen), written) << chosen.toStdString();
+}
+
+TEST_F(SaveExcel, cancellingWritesNothing) {
+    const auto saved = runSync(saveExcelWithDialog(smallCatalogue(), QStringLiteral("Catalog"), dialog.chooser(), clock));
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+bool logged(const QString& message) {
+    for (const LogEntry& e : Log::viewer().history())
+        if (e.message == message) return true;
+    return false;
+}
+
+TEST_F(SaveExcel, anUnencodableWorkbookFailsAndKeepsTheFileItWouldReplace) {
+    QFile old(at(QStringLiteral("old.xlsx")));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("previous export");
+    old.close();
+    XlsxWorkbook broken = smallCatalogue();
+    broken.sheets[0].name = QStringLiteral("a name [with brackets] and over thirty-one characters");
+    dialog.answer = at(QStringLiteral("old.xlsx"));
+
+    try {
+        runSync(saveExcelWithDialog(broken, QStringLiteral("Catalog"), dialog.chooser(), clock));
+        ADD_FAILURE() << "the save succeeded";
+    } catch (const XlsxEncodeError& error) {
+        EXPECT_STREQ(error.what(), "Failed to encode Excel file");
+    }
+    EXPECT_TRUE(logged(QStringLiteral("Error saving Excel file")));
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("previous export"));
+}
+
+TEST_F(SaveExcel, aWriteIntoAMissingFolderIsReported) {
+    dialog.answer = at(QStringLiteral("gone/catalogue.xlsx"));
+    EXPECT_THROW(runSync(saveExcelWithDialog(smallCatalogue(), QStringLiteral("Catalog"), dialog.chooser(), clock)),
+                 XlsxWriteError);
+    EXPECT_TRUE(logged(QStringLiteral("Error saving Excel file")));
+}
+
+// A write cut short (here by a file size limit, which holds even for root) leaves the old file
+// whole and no partial file beside it.
+TEST_F(SaveExcel, aWriteCutShortLeavesTheReplacedFileWhole) {
+    const QString target = at(QStringLiteral("catalogue.xlsx"));
+    QFile old(target);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("previous export");
+    old.close();
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool threw = false;
+    try {
+        writeFileReplacing(target, QByteArray(64 * 1024, 'x'));
+    } catch (const XlsxWriteError&) {
+        threw = true;
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_TRUE(threw);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("previous export"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("catalogue.xlsx")});
+}
+
+}  // namespace
+}  // namespace marvo
