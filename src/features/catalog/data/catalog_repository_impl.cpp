@@ -1,0 +1,63 @@
+#include "features/catalog/data/catalog_repository_impl.h"
+
+#include <QSet>
+
+#include "core/database_sqlite/daos/shop_dao.h"
+#include "core/database_sqlite/marvo_sqlite_database.h"
+
+namespace marvo {
+
+CatalogProductEntity toCatalogProduct(const ProductSnapshot& snapshot) {
+    const ProductTableData& p = snapshot.product();
+    CatalogProductEntity out;
+    out.id = p.id;
+    out.name = p.name;
+    out.sku = p.sku;
+    out.barcode = p.barcode;
+    out.brandName = p.brandName;
+    out.productTypeId = p.productTypeId;
+    out.unitShortName = p.measurementUnitShortName;
+    out.isScalable = p.isScalable.value_or(false);
+    for (const auto& price : snapshot.shopPrices())
+        out.shopPrices.push_back({price.shopId.value_or(QString()), price.supplyPrice, price.retailPrice,
+                                  price.wholesalePrice});
+    for (const auto& stock : snapshot.shopStocks())
+        out.shopMeasurementValues.push_back({stock.shopId.value_or(QString()), stock.totalMeasurementValue,
+                                             stock.totalActiveMeasurementValue, stock.totalInactiveMeasurementValue,
+                                             stock.smallLeftMeasurementValue});
+    return out;
+}
+
+CatalogRepositoryImpl::CatalogRepositoryImpl(MarvoSqliteDatabase& db, ProductSearchDao& search, ShopDao& shops,
+                                             std::function<std::optional<QString>()> currentShopId)
+    : _db(db), _client(db, search), _shops(shops), _currentShopId(std::move(currentShopId)) {}
+
+QCoro::Task<CatalogPageResult> CatalogRepositoryImpl::getProducts(CatalogSearchFilter filter) {
+    auto reading = _shops.getAll();
+    const std::vector<ShopSnapshot> shops = co_await std::move(reading);
+    CatalogDbRequest request;
+    request.filter = std::move(filter);
+    for (const auto& shop : shops) request.stockShopIds.push_back(shop.shop.id);
+    if (_currentShopId) {
+        const auto current = _currentShopId();
+        if (current && !current->isEmpty()) request.currentShopId = current;
+    }
+    auto loading = _client.getProducts(std::move(request));
+    CatalogDbPage page = co_await std::move(loading);
+    CatalogPageResult result;
+    result.stats = page.stats;
+    result.products.reserve(page.products.size());
+    for (const auto& snapshot : page.products) result.products.push_back(toCatalogProduct(snapshot));
+    co_return result;
+}
+
+Stream<bool> CatalogRepositoryImpl::watchProducts() {
+    // Prices count too: a new price changes the grid and the stock value.
+    return _db.tableChanges().map([](const QSet<QString>& changed) {
+        static const QSet<QString> watched{QStringLiteral("products"), QStringLiteral("product_barcodes"),
+                                           QStringLiteral("product_shop_stocks"), QStringLiteral("product_shop_prices")};
+        return changed.intersects(watched);
+    });
+}
+
+}  // namespace marvo

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+#include "features/catalog/data/catalog_products_db_client.h"
+#include "features/catalog/domain/catalog_repository.h"
+
+namespace marvo {
+
+class MarvoSqliteDatabase;
+class ProductSearchDao;
+class ShopDao;
+
+// The catalogue product as a row shows it, from the store's snapshot.
+[[nodiscard]] CatalogProductEntity toCatalogProduct(const ProductSnapshot& snapshot);
+
+class CatalogRepositoryImpl final : public CatalogRepository {
+public:
+    // `currentShopId` reads the till's shop each time (absent or empty: none).
+    CatalogRepositoryImpl(MarvoSqliteDatabase& db, ProductSearchDao& search, ShopDao& shops,
+                          std::function<std::optional<QString>()> currentShopId);
+
+    QCoro::Task<CatalogPageResult> getProducts(CatalogSearchFilter filter) override;
+    [[nodiscard]] Stream<bool> watchProducts() override;
+
+private:
+    MarvoSqliteDatabase& _db;
+    CatalogProductsDbClient _client;
+    ShopDao& _shops;
+    std::function<std::optional<QString>()> _currentShopId;
+};
+
+}  // namespace marvo

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include "core/async/stream.h"
+#include "features/catalog/domain/catalog_entities.h"
+
+namespace marvo {
+
+// The catalogue as the screen reads it: the local database only.
+class CatalogRepository {
+public:
+    virtual ~CatalogRepository() = default;
+    // One page with its figures. A failed read throws (the screen shows the failure, never an
+    // empty catalogue in its place).
+    virtual QCoro::Task<CatalogPageResult> getProducts(CatalogSearchFilter filter) = 0;
+    // One event whenever products, their barcodes, stock or prices change.
+    [[nodiscard]] virtual Stream<bool> watchProducts() = 0;
+};
+
+}  // namespace marvo
