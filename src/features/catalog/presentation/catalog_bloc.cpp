@@ -1,0 +1,180 @@
+#include "features/catalog/presentation/catalog_bloc.h"
+
+#include "core/async/attempt.h"
+#include "core/services/localization/localization.h"
+#include "core/services/logging/log.h"
+
+namespace marvo {
+
+std::vector<CatalogTabChoice> catalogTabs(bool allowNegativeBalance) {
+    using T = ProductQuantityTab;
+    std::vector<CatalogTabChoice> tabs{{T::all}, {T::active}, {T::noneActive}, {T::smallReminded}, {T::zero}};
+    if (allowNegativeBalance) tabs.push_back({T::negative});
+    tabs.push_back({T::all, true});
+    return tabs;
+}
+
+CatalogBloc::CatalogBloc(std::shared_ptr<CatalogRepository> repository, CatalogSearchFilter initial,
+                         TimerSource& timers)
+    : Bloc(CatalogState{{}, {}, RequestStatus::inProgress, RequestStatus::initial, initial}, timers),
+      _repository(std::move(repository)),
+      _changeTimers(timers) {
+    // Every request counts at once, so that a read already running when a newer request comes is
+    // dropped even while the newer one waits out its quiet time.
+    on<GetCatalogProducts>([this](GetCatalogProducts e, Emit) -> QCoro::Task<> {
+        add(QueryCatalogProducts{std::move(e.filter), ++_requests});
+        co_return;
+    });
+    on<QueryCatalogProducts>([this](QueryCatalogProducts e, Emit emit) { return _onQuery(std::move(e), std::move(emit)); },
+                             EventMode::restartableAfterDebounce(queryQuiet));
+    on<ChangeCatalogTab>([this](ChangeCatalogTab e, Emit emit) -> QCoro::Task<> {
+        const auto tabs = catalogTabs(emit.state().allowNegativeBalance);
+        if (e.tab < 0 || e.tab >= int(tabs.size())) co_return;
+        CatalogState next = emit.state();
+        next.filter.page = 1;
+        next.filter.productQuantityTab = tabs[std::size_t(e.tab)].tab;
+        next.filter.isScalable = tabs[std::size_t(e.tab)].scalable;
+        next.currentTab = e.tab;
+        emit(next);
+        _ask(next.filter);
+    });
+    on<SearchCatalog>([this](SearchCatalog e, Emit emit) -> QCoro::Task<> {
+        CatalogState next = emit.state();
+        if (next.filter.query == e.query) co_return;
+        next.filter.query = e.query;
+        next.filter.page = 1;
+        emit(next);
+        _ask(next.filter);
+    });
+    on<ChangeCatalogPage>([this](ChangeCatalogPage e, Emit emit) -> QCoro::Task<> {
+        CatalogState next = emit.state();
+        next.filter.page = std::max(1, e.page);
+        emit(next);
+        _ask(next.filter);
+        co_return;
+    });
+    on<ChangeCatalogLimit>([this](ChangeCatalogLimit e, Emit emit) -> QCoro::Task<> {
+        CatalogState next = emit.state();
+        next.filter.limit = std::max(1, e.limit);
+        next.filter.page = 1;
+        emit(next);
+        _ask(next.filter);
+        co_return;
+    });
+    // A header press sorts up, then down, then not at all; another column starts going up.
+    on<SortCatalog>([this](SortCatalog e, Emit emit) -> QCoro::Task<> {
+        CatalogState next = emit.state();
+        CatalogTableSorting& sort = next.filter.sort;
+        if (sort.column != e.column || sort.direction == SortDirection::none) {
+            sort = {e.column, SortDirection::asc};
+        } else {
+            sort.direction = sort.direction == SortDirection::asc ? SortDirection::desc : SortDirection::none;
+        }
+        emit(next);
+        _ask(next.filter);
+        co_return;
+    });
+    on<OpenCatalogStats>([](OpenCatalogStats, Emit emit) -> QCoro::Task<> {
+        CatalogState next = emit.state();
+        next.showStats = !next.showStats;
+        emit(next);
+        co_return;
+    });
+    on<SetAllowNegativeBalance>([](SetAllowNegativeBalance e, Emit emit) -> QCoro::Task<> {
+        CatalogState next = emit.state();
+        next.allowNegativeBalance = e.allow;
+        emit(next);
+        co_return;
+    });
+    on<DownloadCatalogTable>([this](DownloadCatalogTable, Emit emit) { return _onDownload(std::move(emit)); },
+                             EventMode::droppable);
+    on<CatalogExportFinished>([](CatalogExportFinished e, Emit emit) -> QCoro::Task<> {
+        CatalogState next = emit.state();
+        next.exportStatus = e.failed ? RequestStatus::failure : RequestStatus::success;
+        emit(next);
+        if (e.failed) emit.effect(CatalogExportFailed{});
+        if (e.path) emit.effect(CatalogExportSaved{*e.path});
+        co_return;
+    });
+
+    _changes = _repository->watchProducts();
+    _changesSubscription = _changes.listen([this](bool relevant) {
+        if (!relevant || isClosed()) return;
+        _changesTimer = _changeTimers.singleShot(changesQuiet, [this] {
+            if (!isClosed()) _ask(state().filter);
+        });
+    });
+}
+
+CatalogBloc::~CatalogBloc() { CatalogBloc::close(); }
+
+void CatalogBloc::close() {
+    _changesSubscription.cancel();
+    _changesTimer.reset();
+    Bloc::close();
+}
+
+void CatalogBloc::_ask(CatalogSearchFilter filter) { add(GetCatalogProducts{std::move(filter)}); }
+
+QCoro::Task<> CatalogBloc::_onQuery(QueryCatalogProducts e, Emit emit) {
+    CatalogState loading = emit.state();
+    loading.productsStatus = RequestStatus::inProgress;
+    emit(loading);
+    auto reading = attempt(_repository->getProducts(e.filter));
+    const Attempt<CatalogPageResult> read = co_await emit.guard(std::move(reading));
+    if (e.request != _requests) co_return;
+    CatalogState next = emit.state();
+    if (read.failure) {
+        Log::e(QStringLiteral("CatalogBloc: the catalogue could not be read"), read.failure);
+        next.productsStatus = RequestStatus::failure;
+        emit(next);
+        emit.effect(CatalogLoadFailed{});
+        co_return;
+    }
+    next.products = read.value->products;
+    next.statistics = read.value->stats;
+    next.productsStatus = RequestStatus::success;
+    next.filter = e.filter;
+    emit(next);
+}
+
+QCoro::Task<> CatalogBloc::_onDownload(Emit emit) {
+    CatalogState next = emit.state();
+    next.exportStatus = RequestStatus::inProgress;
+    emit(next);
+    CatalogSearchFilter all = next.filter;
+    all.page = 1;
+    all.limit = 0;
+    auto reading = attempt(_repository->getProducts(all));
+    const Attempt<CatalogPageResult> read = co_await emit.guard(std::move(reading));
+    if (read.failure) {
+        Log::e(QStringLiteral("CatalogBloc: the catalogue could not be read for the export"), read.failure);
+        next = emit.state();
+        next.exportStatus = RequestStatus::failure;
+        emit(next);
+        emit.effect(CatalogExportFailed{});
+        co_return;
+    }
+    emit.effect(CatalogExportReady{std::make_shared<const XlsxWorkbook>(catalogWorkbook(read.value->products))});
+}
+
+XlsxWorkbook catalogWorkbook(const std::vector<CatalogProductEntity>& products) {
+    XlsxSheet sheet{QStringLiteral("Catalog"), {}};
+    std::vector<XlsxCell> header;
+    for (const char* key : {"CATALOG_XLSX_NUMBER", "CATALOG_XLSX_NAME", "CATALOG_XLSX_ARTICULE", "CATALOG_XLSX_BARCODE",
+                            "CATALOG_XLSX_BRAND", "CATALOG_XLSX_QUANTITY", "CATALOG_XLSX_SUPPLY_PRICE",
+                            "CATALOG_XLSX_RETAIL_PRICE", "CATALOG_XLSX_MEASUREMENT_UNIT"})
+        header.push_back(XlsxCell::headerText(l10n(key)));
+    sheet.rows.push_back(std::move(header));
+    int number = 0;
+    for (const auto& p : products) {
+        sheet.rows.push_back({XlsxCell::ofNumber(double(++number)), XlsxCell::ofText(p.name.value_or(QString())),
+                              XlsxCell::ofText(p.sku.value_or(QString())), XlsxCell::ofText(p.barcode.value_or(QString())),
+                              XlsxCell::ofText(p.brandName.value_or(QString())), XlsxCell::ofNumber(p.quantity()),
+                              XlsxCell::ofNumber(p.lowestSupplyPrice()), XlsxCell::ofNumber(p.lowestRetailPrice()),
+                              XlsxCell::ofText(p.unitShortName.value_or(QString()))});
+    }
+    return XlsxWorkbook{{std::move(sheet)}};
+}
+
+}  // namespace marvo
