@@ -10,6 +10,7 @@
 #include "core/presentation/app_router.h"
 #include "core/services/logging/log.h"
 #include "features/auth/di/auth_routes.h"
+#include "features/catalog/di/catalog_routes.h"
 #include "features/integrations/di/integrations_routes.h"
 #include "features/main_window/di/main_window_routes.h"
 #include "features/main_window/domain/main_window_entities.h"
@@ -84,7 +85,7 @@ void installMainWindowRoutes(AppRouter& router, ServiceLocator& locator) {
             if (page == AppPagesEnum::profileSettings) {
                 child = makeProfileSettingsRoute(router, locator);
             } else if (page == AppPagesEnum::catalog) {
-                child = makeCatalogPlaceholderPage(argument);
+                child = makeCatalogRoute(locator, argument);
             } else if (page == AppPagesEnum::applications) {
                 child = makeApplicationsRoute(router, locator);
             } else if (page == AppPagesEnum::equipmentSettings) {

@@ -1,0 +1,189 @@
+// The catalogue page with real widgets over a real database file.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProcess>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "catalog_fixture.h"
+#include "core/services/localization/localization.h"
+#include "core/shared_ui/styles/app_style.h"
+#include "features/catalog/presentation/catalog_page.h"
+#include "features/catalog/presentation/catalog_table_model.h"
+#include "shared/presentation/buttons/custom_button.h"
+#include "shared/presentation/pagination/pagination_widget.h"
+#include "shared/presentation/text_fields/custom_text_field.h"
+#include "shared/presentation/text_fields/formatted_line_edit.h"
+#include "shared/presentation/text_fields/page_search_bar.h"
+#include "support/readable_text.h"
+#include "support/screen_files.h"
+
+namespace marvo {
+namespace {
+
+using namespace marvo::test;
+
+struct CatalogUi {
+    CatalogFixture data;
+    std::shared_ptr<CatalogRepositoryImpl> repo{std::shared_ptr<CatalogRepositoryImpl>(), &data.repo};
+    std::shared_ptr<CatalogBloc> bloc;
+    std::optional<QString> saveAnswer;
+    QWidget window;
+    CatalogPage* page = nullptr;
+
+    CatalogUi() {
+        qApp->setStyleSheet(AppStyle::styleSheet());
+        bloc = std::make_shared<CatalogBloc>(repo, CatalogSearchFilter{});
+        bloc->add(GetCatalogProducts{CatalogSearchFilter{}});
+        page = new CatalogPage(bloc, [this](SaveFileRequest) -> QCoro::Task<std::optional<QString>> { co_return saveAnswer; });
+        auto* box = new QVBoxLayout(&window);
+        box->setContentsMargins(0, 0, 0, 0);
+        box->addWidget(page);
+        window.resize(smallWindow);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        (void)QTest::qWaitForWindowActive(&window);
+    }
+    ~CatalogUi() { bloc->close(); }
+
+    [[nodiscard]] std::vector<QString> shownNames() const {
+        std::vector<QString> names;
+        for (int row = 0; row < page->model()->rowCount(); ++row)
+            names.push_back(page->model()->data(page->model()->index(row, 0), Qt::DisplayRole).toString());
+        return names;
+    }
+    bool shows(std::vector<QString> names) {
+        return waitUntil([&] {
+            return shownNames() == names && bloc->state().productsStatus == RequestStatus::success;
+        });
+    }
+    template <typename T>
+    T* find(const QString& name) const {
+        return window.findChild<T*>(name);
+    }
+    QList<QWidget*> tabs() const { return find<PageTabSelection>(QStringLiteral("catalogTabs"))->tabWidgets(); }
+    static void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+    void clickHeader(int section) {
+        QHeaderView* header = page->table()->horizontalHeader();
+        const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    }
+};
+
+TEST(CatalogPage, searchTabsSortPagesAndStatisticsDriveTheGrid) {
+    Localization::initialize(QStringLiteral("en"));
+    CatalogUi ui;
+    ASSERT_TRUE(ui.shows({"Apple", "Banana", "Cherry", "Delivery", "Egg"}));
+
+    auto* search = ui.find<PageSearchBar>(QStringLiteral("catalogSearch"))->field()->lineEdit();
+    search->setFocus();
+    QTest::keyClicks(search, QStringLiteral("an"));
+    ASSERT_TRUE(ui.shows({"Banana"}));
+    QTest::keyClick(search, Qt::Key_Backspace);
+    QTest::keyClick(search, Qt::Key_Backspace);
+    ASSERT_TRUE(ui.shows({"Apple", "Banana", "Cherry", "Delivery", "Egg"}));
+
+    ASSERT_TRUE(waitUntil([&] { return ui.tabs().size() == 6; }));
+    EXPECT_TRUE(ui.tabs()[0]->findChild<QLabel*>() == nullptr ||
+                ui.tabs()[0]->findChild<QLabel*>()->text().contains(QStringLiteral("17")));
+    CatalogUi::click(ui.tabs()[3]);  // running low
+    ASSERT_TRUE(ui.shows({"Banana", "Delivery"}));
+    CatalogUi::click(ui.tabs()[0]);
+    ASSERT_TRUE(ui.shows({"Apple", "Banana", "Cherry", "Delivery", "Egg"}));
+
+    ui.clickHeader(6);  // retail price, lowest first
+    ASSERT_TRUE(ui.shows({"Delivery", "Cherry", "Egg", "Banana", "Apple"}));
+    ui.clickHeader(6);
+    ASSERT_TRUE(ui.shows({"Apple", "Banana", "Egg", "Cherry", "Delivery"}));
+    EXPECT_EQ(ui.page->table()->horizontalHeader()->sortIndicatorSection(), 6);
+    EXPECT_EQ(ui.page->table()->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+
+    ui.bloc->add(ChangeCatalogLimit{2});
+    ASSERT_TRUE(ui.shows({"Apple", "Banana"}));
+    ui.bloc->add(ChangeCatalogPage{3});
+    ASSERT_TRUE(ui.shows({"Delivery"}));
+
+    auto* statistics = ui.find<QWidget>(QStringLiteral("catalogStatistics"));
+    EXPECT_FALSE(statistics->isVisible());
+    CatalogUi::click(ui.find<CustomButton>(QStringLiteral("catalogStatsButton")));
+    ASSERT_TRUE(waitUntil([&] { return statistics->isVisible(); }));
+    EXPECT_EQ(ui.find<QLabel>(QStringLiteral("catalogFigure_CATALOG_STATS_RETAIL_SUM"))->text(), QStringLiteral("1 630"));
+    EXPECT_EQ(ui.find<QLabel>(QStringLiteral("catalogFigure_CATALOG_STATS_PRODUCTS"))->text(), QStringLiteral("5"));
+}
+
+TEST(CatalogPage, aSaleLoweringStockShowsOnThePageOnItsOwn) {
+    Localization::initialize(QStringLiteral("en"));
+    CatalogUi ui;
+    ASSERT_TRUE(ui.shows({"Apple", "Banana", "Cherry", "Delivery", "Egg"}));
+    change(*ui.data.t.db, "product_shop_stocks",
+           QStringLiteral("update product_shop_stocks set total_measurement_value = 9 where product_id = 'g1' and shop_id = 's1'"));
+    ASSERT_TRUE(waitUntil([&] {
+        return ui.page->model()->data(ui.page->model()->index(0, 3), Qt::DisplayRole).toString() == QStringLiteral("14");
+    }));
+}
+
+bool hasOpenpyxl() {
+    return QProcess::execute(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import openpyxl")}) == 0;
+}
+
+TEST(CatalogPage, theExportWritesEveryMatchNotOnlyThePageShown) {
+    if (!hasOpenpyxl()) GTEST_SKIP() << "python3-openpyxl is not installed";
+    Localization::initialize(QStringLiteral("en"));
+    CatalogUi ui;
+    QTemporaryDir dir;
+    ui.saveAnswer = dir.filePath(QStringLiteral("catalogue"));
+    ui.bloc->add(ChangeCatalogLimit{2});
+    ASSERT_TRUE(ui.shows({"Apple", "Banana"}));
+    CatalogUi::click(ui.find<CustomButton>(QStringLiteral("catalogExportButton")));
+    ASSERT_TRUE(waitUntil([&] { return ui.bloc->state().exportStatus == RequestStatus::success; }, 20000));
+    ASSERT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("catalogue.xlsx")});
+    const QString script = QStringLiteral(R"(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1])['Catalog']
+for row in ws.iter_rows(values_only=True):
+    print('|'.join('' if v is None else str(v) for v in row))
+print(ws['F2'].number_format)
+)");
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, dir.filePath(QStringLiteral("catalogue.xlsx"))});
+    ASSERT_TRUE(python.waitForFinished(30000));
+    const QStringList lines = QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 7) << lines.join('\n').toStdString() << python.readAllStandardError().toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("No.|Name|Article|Barcode|Brand|Stock|Supply price|Retail price|Unit"));
+    EXPECT_EQ(lines[1], QStringLiteral("1|Apple||||15|60|100|"));
+    EXPECT_EQ(lines[3], QStringLiteral("3|Cherry||||-3|5|10|"));
+    EXPECT_EQ(lines[4], QStringLiteral("4|Delivery||||5|||"));
+    EXPECT_EQ(lines[6], QStringLiteral("#,##0.###"));
+}
+
+// The page at both till sizes, in both languages, readable whole.
+TEST(CatalogPage, rendersReadableInRussianAndEnglish) {
+    for (const char* locale : {"ru", "en"}) {
+        SCOPED_TRACE(locale);
+        Localization::initialize(QString::fromLatin1(locale));
+        CatalogUi ui;
+        ASSERT_TRUE(ui.shows({"Apple", "Banana", "Cherry", "Delivery", "Egg"}));
+        const QString tag = QStringLiteral("_") + QString::fromLatin1(locale);
+        const auto shoot = [&](const QString& name) {
+            for (const QSize size : {smallWindow, largeWindow}) {
+                const QStringList problems = expectReadableAt(ui.window, size);
+                EXPECT_TRUE(problems.isEmpty()) << name.toStdString() << " at " << size.width();
+                saveScreen(ui.window, name + tag + (size == smallWindow ? QStringLiteral("_1366") : QStringLiteral("_1920")));
+            }
+        };
+        shoot(QStringLiteral("catalog_page"));
+        ui.bloc->add(OpenCatalogStats{});
+        ASSERT_TRUE(waitUntil([&] { return ui.find<QWidget>(QStringLiteral("catalogStatistics"))->isVisible(); }));
+        shoot(QStringLiteral("catalog_page_statistics"));
+    }
+    Localization::initialize(QStringLiteral("en"));
+}
+
+}  // namespace
+}  // namespace marvo
