@@ -19,6 +19,19 @@ CatalogBloc::CatalogBloc(std::shared_ptr<CatalogRepository> repository, CatalogS
     : Bloc(CatalogState{{}, {}, RequestStatus::inProgress, RequestStatus::initial, initial}, timers),
       _repository(std::move(repository)),
       _changeTimers(timers) {
+    _registerQueries();
+    _registerFilterChanges();
+    _registerTogglesAndExport();
+    _changes = _repository->watchProducts();
+    _changesSubscription = _changes.listen([this](bool relevant) {
+        if (!relevant || isClosed()) return;
+        _changesTimer = _changeTimers.singleShot(changesQuiet, [this] {
+            if (!isClosed()) _ask(state().filter);
+        });
+    });
+}
+
+void CatalogBloc::_registerQueries() {
     // Every request counts at once, so that a read already running when a newer request comes is
     // dropped even while the newer one waits out its quiet time.
     on<GetCatalogProducts>([this](GetCatalogProducts e, Emit) -> QCoro::Task<> {
@@ -27,6 +40,9 @@ CatalogBloc::CatalogBloc(std::shared_ptr<CatalogRepository> repository, CatalogS
     });
     on<QueryCatalogProducts>([this](QueryCatalogProducts e, Emit emit) { return _onQuery(std::move(e), std::move(emit)); },
                              EventMode::restartableAfterDebounce(queryQuiet));
+}
+
+void CatalogBloc::_registerFilterChanges() {
     on<ChangeCatalogTab>([this](ChangeCatalogTab e, Emit emit) -> QCoro::Task<> {
         const auto tabs = catalogTabs(emit.state().allowNegativeBalance);
         if (e.tab < 0 || e.tab >= int(tabs.size())) co_return;
@@ -74,6 +90,9 @@ CatalogBloc::CatalogBloc(std::shared_ptr<CatalogRepository> repository, CatalogS
         _ask(next.filter);
         co_return;
     });
+}
+
+void CatalogBloc::_registerTogglesAndExport() {
     on<OpenCatalogStats>([](OpenCatalogStats, Emit emit) -> QCoro::Task<> {
         CatalogState next = emit.state();
         next.showStats = !next.showStats;
@@ -95,14 +114,6 @@ CatalogBloc::CatalogBloc(std::shared_ptr<CatalogRepository> repository, CatalogS
         if (e.failed) emit.effect(CatalogExportFailed{});
         if (e.path) emit.effect(CatalogExportSaved{*e.path});
         co_return;
-    });
-
-    _changes = _repository->watchProducts();
-    _changesSubscription = _changes.listen([this](bool relevant) {
-        if (!relevant || isClosed()) return;
-        _changesTimer = _changeTimers.singleShot(changesQuiet, [this] {
-            if (!isClosed()) _ask(state().filter);
-        });
     });
 }
 

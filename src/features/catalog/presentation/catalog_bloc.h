@@ -98,6 +98,9 @@ public:
     void close() override;
 
 private:
+    void _registerQueries();
+    void _registerFilterChanges();
+    void _registerTogglesAndExport();
     QCoro::Task<> _onQuery(QueryCatalogProducts e, Emit emit);
     QCoro::Task<> _onDownload(Emit emit);
     void _ask(CatalogSearchFilter filter);
