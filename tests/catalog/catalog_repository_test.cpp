@@ -6,6 +6,7 @@
 #include <set>
 
 #include "catalog_fixture.h"
+#include "shared/domain/outbound_status.h"
 
 namespace marvo {
 namespace {
@@ -158,6 +159,63 @@ TEST(CatalogRepository, changesOfStockAndOfPricesAloneAreAnnounced) {
     relevant = 0;
     change(*f.t.db, "product_shop_stocks", QStringLiteral("update product_shop_stocks set total_measurement_value = 1 where product_id = 'g2'"));
     ASSERT_TRUE(waitUntil([&] { return relevant > 0; }));
+}
+
+}  // namespace
+}  // namespace marvo
+
+namespace marvo {
+namespace {
+
+using namespace marvo::test;
+
+class FixedStatuses final : public OutboundStatusSnapshots {
+public:
+    OutboundStatusSnapshot snapshot;
+    [[nodiscard]] OutboundStatusSnapshot current() const override { return snapshot; }
+    [[nodiscard]] Stream<OutboundStatusSnapshot> snapshots() const override { return {}; }
+};
+
+TEST(CatalogRepository, deliveryStatesSelectByTheQueueAndConfirmedOfflineProducts) {
+    CatalogFixture f;
+    change(*f.t.db, "products",
+           QStringLiteral("update products set created_offline = 1, server_confirmed_at_ms = 5 where id in ('sc', 'g1')"));
+    FixedStatuses statuses;
+    using S = OutboundEntityStatus;
+    statuses.snapshot.set(OutboundEntityKind::product, "g1", S::sending);  // the queue's word wins
+    statuses.snapshot.set(OutboundEntityKind::product, "g2", S::blocked);
+    statuses.snapshot.set(OutboundEntityKind::product, "g3", S::failed);
+    statuses.snapshot.set(OutboundEntityKind::product, "sv", S::blockedByConflict);
+    statuses.snapshot.set(OutboundEntityKind::order, "g2", S::synced);  // an order of the same id
+    CatalogRepositoryImpl repo{*f.t.db, f.t.db->dao<ProductSearchDao>(), f.t.db->dao<ShopDao>(),
+                               [] { return std::nullopt; }, &statuses};
+    using C = CatalogSyncStatus;
+    struct Case {
+        std::vector<CatalogSyncStatus> asked;
+        std::vector<QString> ids;
+    };
+    const std::vector<Case> cases{
+        {{}, {"g1", "g2", "g3", "sv", "sc"}},
+        {{C::synced}, {"sc"}},
+        {{C::notSynced}, {"g1", "g2"}},
+        {{C::syncError}, {"g3", "sv"}},
+        {{C::synced, C::syncError}, {"g3", "sv", "sc"}},
+    };
+    for (const auto& c : cases) {
+        CatalogSearchFilter filter;
+        filter.syncStatuses = c.asked;
+        const CatalogPageResult page = runSync(repo.getProducts(filter));
+        EXPECT_EQ(idsOf(page), c.ids) << c.asked.size();
+        EXPECT_EQ(page.stats.totalCount, qint64(c.ids.size()));
+    }
+    CatalogSearchFilter errors;
+    errors.syncStatuses = {C::syncError};
+    errors.productQuantityTab = ProductQuantityTab::negative;
+    EXPECT_EQ(idsOf(runSync(repo.getProducts(errors))), (std::vector<QString>{"g3"}));
+    // Without an outbound queue nothing is known of delivery: every product stays.
+    EXPECT_EQ(idsOf(runSync(f.repo.getProducts(errors))), (std::vector<QString>{"g3"}));
+    errors.productQuantityTab = ProductQuantityTab::all;
+    EXPECT_EQ(runSync(f.repo.getProducts(errors)).products.size(), 5U);
 }
 
 }  // namespace

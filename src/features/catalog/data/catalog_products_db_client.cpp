@@ -1,5 +1,8 @@
 #include "features/catalog/data/catalog_products_db_client.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 #include <algorithm>
 
 #include "core/database_sqlite/daos/product_dao.h"
@@ -95,12 +98,42 @@ void appendTab(SearchSql& sql, ProductQuantityTab tab) {
     }
 }
 
-bool narrowsBeyondTheStore(const CatalogSearchFilter& filter) {
-    return filter.productQuantityTab != ProductQuantityTab::all || filter.isScalable || !storeOrderOf(filter.sort);
+QString jsonList(const std::vector<QString>& ids) {
+    QJsonArray array;
+    for (const auto& id : ids) array.append(id);
+    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
+// The products in one of the asked delivery states.
+void appendSync(SearchSql& sql, const std::optional<CatalogSyncSelection>& sync) {
+    if (!sync) return;
+    sql.add(QStringLiteral(" and (p.id in (select value from json_each(?))"));
+    sql.bind(jsonList(sync->matchingIds));
+    if (sync->confirmedOfflineMatch) {
+        sql.add(QStringLiteral(" or (p.created_offline = 1 and p.server_confirmed_at_ms is not null"
+                               " and p.id not in (select value from json_each(?)))"));
+        sql.bind(jsonList(sync->queuedIds));
+    }
+    sql.add(QStringLiteral(")"));
+}
+
+// What the search finds (in the till's shop unless `anyShop`), in the asked delivery states.
+SearchSql listedConditions(const CatalogDbRequest& request, bool anyShop = false) {
+    ProductCatalogQuery q = storeQueryOf(request);
+    if (anyShop) q.currentShopId.reset();
+    SearchSql sql = ProductSearchDao::catalogConditions(q, true);
+    appendSync(sql, request.sync);
+    return sql;
+}
+
+bool narrowsBeyondTheStore(const CatalogDbRequest& request) {
+    const CatalogSearchFilter& filter = request.filter;
+    return filter.productQuantityTab != ProductQuantityTab::all || filter.isScalable || !storeOrderOf(filter.sort) ||
+           request.sync;
 }
 
 SearchSql keptConditions(const CatalogDbRequest& request) {
-    SearchSql sql = ProductSearchDao::catalogConditions(storeQueryOf(request), true);
+    SearchSql sql = listedConditions(request);
     appendTab(sql, request.filter.productQuantityTab);
     if (request.filter.isScalable) sql.add(QStringLiteral(" and p.is_scalable = 1"));
     return sql;
@@ -109,9 +142,7 @@ SearchSql keptConditions(const CatalogDbRequest& request) {
 // The tab labels: stock of the products the search finds in any of the company's shops (the
 // till's shop does not narrow them).
 void readTabFigures(Sql& sql, const CatalogDbRequest& request, CatalogStatistics& stats) {
-    ProductCatalogQuery anyShop = storeQueryOf(request);
-    anyShop.currentShopId.reset();
-    const SearchSql products = ProductSearchDao::catalogConditions(anyShop, true);
+    const SearchSql products = listedConditions(request, true);
     SearchSql statement{QStringLiteral(
         "select coalesce(sum(case when m.g and s.total_measurement_value > 0 then s.total_measurement_value end), 0),"
         " coalesce(sum(case when m.g and s.total_active_measurement_value > 0 then s.total_active_measurement_value end), 0),"
@@ -140,7 +171,7 @@ void readTabFigures(Sql& sql, const CatalogDbRequest& request, CatalogStatistics
 // The listed products' count and stock value (every shop; a stock row without a price row of its
 // shop adds nothing to the sums).
 void readTotals(Sql& sql, const CatalogDbRequest& request, CatalogStatistics& stats) {
-    const SearchSql listed = ProductSearchDao::catalogConditions(storeQueryOf(request), true);
+    const SearchSql listed = listedConditions(request);
     SearchSql statement{QStringLiteral(
         "select (select count(*) from m),"
         " coalesce(sum(case when m.g then coalesce(s.total_measurement_value, 0) end), 0),"
@@ -171,7 +202,7 @@ std::vector<ProductSnapshot> readPage(Sql& sql, const CatalogDbRequest& request,
     const auto offset = offsetOf(request.filter, count);
     if (!offset) return {};
     const CatalogSearchFilter& f = request.filter;
-    if (!narrowsBeyondTheStore(f)) {
+    if (!narrowsBeyondTheStore(request)) {
         ProductCatalogQuery q = storeQueryOf(request);
         q.offset = *offset;
         if (f.limit > 0) q.limit = f.limit;
@@ -204,7 +235,7 @@ CatalogDbPage CatalogProductsDbClient::read(Sql& sql, const CatalogDbRequest& re
     product_search_index::ensure(sql);
     if (index && !sql.inTransaction()) ProductSaleIndex::ensureLog(sql);
     CatalogDbPage page;
-    if (narrowsBeyondTheStore(request.filter)) {
+    if (narrowsBeyondTheStore(request)) {
         const SearchSql kept = keptConditions(request);
         page.stats.count = whole(sql.scalar(QStringLiteral("select count(*) ") + kept.text, kept.variables).value_or(SqlValue{}));
     } else {

@@ -20,10 +20,21 @@ class Sql;
 
 // What one catalogue read needs beyond the screen's filter: the shops stocked products must be
 // in (all the company's) and the till's shop, whose products alone are listed.
+// The delivery states asked for, as the outbound queue knows them at the start of a read: the
+// products whose state is one of them, the products the queue knows at all, and whether a
+// product made offline and confirmed by the server (which the queue may have forgotten) counts.
+struct CatalogSyncSelection {
+    std::vector<QString> matchingIds;
+    std::vector<QString> queuedIds;
+    bool confirmedOfflineMatch = false;
+    bool operator==(const CatalogSyncSelection&) const = default;
+};
+
 struct CatalogDbRequest {
     CatalogSearchFilter filter;
     std::vector<QString> stockShopIds;
     std::optional<QString> currentShopId;
+    std::optional<CatalogSyncSelection> sync;  // none: no delivery-state test
     bool operator==(const CatalogDbRequest&) const = default;
 };
 

@@ -2,8 +2,11 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 #include "core/database_sqlite/daos/shop_dao.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
+#include "shared/domain/outbound_status.h"
 
 namespace marvo {
 
@@ -28,14 +31,50 @@ CatalogProductEntity toCatalogProduct(const ProductSnapshot& snapshot) {
     return out;
 }
 
+std::optional<CatalogSyncSelection> syncSelectionOf(const std::vector<CatalogSyncStatus>& asked,
+                                                    const OutboundStatusSnapshots* statuses) {
+    if (asked.empty() || !statuses) return std::nullopt;
+    auto covers = [&asked](OutboundEntityStatus status) {
+        for (const CatalogSyncStatus s : asked) {
+            switch (s) {
+                case CatalogSyncStatus::synced:
+                    if (status == OutboundEntityStatus::synced) return true;
+                    break;
+                case CatalogSyncStatus::notSynced:
+                    if (status == OutboundEntityStatus::sending || status == OutboundEntityStatus::blocked) return true;
+                    break;
+                case CatalogSyncStatus::syncError:
+                    if (status == OutboundEntityStatus::failed || status == OutboundEntityStatus::blockedByConflict)
+                        return true;
+                    break;
+            }
+        }
+        return false;
+    };
+    CatalogSyncSelection selection;
+    const OutboundStatusSnapshot snapshot = statuses->current();
+    for (auto it = snapshot.statuses.cbegin(); it != snapshot.statuses.cend(); ++it) {
+        if (it.key().first != int(OutboundEntityKind::product)) continue;
+        selection.queuedIds.push_back(it.key().second);
+        if (covers(it.value())) selection.matchingIds.push_back(it.key().second);
+    }
+    std::sort(selection.queuedIds.begin(), selection.queuedIds.end());
+    std::sort(selection.matchingIds.begin(), selection.matchingIds.end());
+    // A product made here and confirmed by the server counts as delivered once the queue has let it go.
+    selection.confirmedOfflineMatch = covers(OutboundEntityStatus::synced);
+    return selection;
+}
+
 CatalogRepositoryImpl::CatalogRepositoryImpl(MarvoSqliteDatabase& db, ProductSearchDao& search, ShopDao& shops,
-                                             std::function<std::optional<QString>()> currentShopId)
-    : _db(db), _client(db, search), _shops(shops), _currentShopId(std::move(currentShopId)) {}
+                                             std::function<std::optional<QString>()> currentShopId,
+                                             const OutboundStatusSnapshots* statuses)
+    : _db(db), _client(db, search), _shops(shops), _currentShopId(std::move(currentShopId)), _statuses(statuses) {}
 
 QCoro::Task<CatalogPageResult> CatalogRepositoryImpl::getProducts(CatalogSearchFilter filter) {
     auto reading = _shops.getAll();
     const std::vector<ShopSnapshot> shops = co_await std::move(reading);
     CatalogDbRequest request;
+    request.sync = syncSelectionOf(filter.syncStatuses, _statuses);
     request.filter = std::move(filter);
     for (const auto& shop : shops) request.stockShopIds.push_back(shop.shop.id);
     if (_currentShopId) {

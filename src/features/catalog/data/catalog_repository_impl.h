@@ -11,17 +11,24 @@
 namespace marvo {
 
 class MarvoSqliteDatabase;
+class OutboundStatusSnapshots;
 class ProductSearchDao;
 class ShopDao;
 
 // The catalogue product as a row shows it, from the store's snapshot.
 [[nodiscard]] CatalogProductEntity toCatalogProduct(const ProductSnapshot& snapshot);
 
+// The products of the asked delivery states in `statuses`' current picture; none when nothing is
+// asked or the session has no outbound queue.
+[[nodiscard]] std::optional<CatalogSyncSelection> syncSelectionOf(const std::vector<CatalogSyncStatus>& asked,
+                                                                  const OutboundStatusSnapshots* statuses);
+
 class CatalogRepositoryImpl final : public CatalogRepository {
 public:
     // `currentShopId` reads the till's shop each time (absent or empty: none).
     CatalogRepositoryImpl(MarvoSqliteDatabase& db, ProductSearchDao& search, ShopDao& shops,
-                          std::function<std::optional<QString>()> currentShopId);
+                          std::function<std::optional<QString>()> currentShopId,
+                          const OutboundStatusSnapshots* statuses = nullptr);
 
     QCoro::Task<CatalogPageResult> getProducts(CatalogSearchFilter filter) override;
     [[nodiscard]] Stream<bool> watchProducts() override;
@@ -31,6 +38,7 @@ private:
     CatalogProductsDbClient _client;
     ShopDao& _shops;
     std::function<std::optional<QString>()> _currentShopId;
+    const OutboundStatusSnapshots* _statuses;
 };
 
 }  // namespace marvo

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "core/constants/catalog_sync_status.h"
+
 #include <optional>
 #include <vector>
 
@@ -28,6 +30,7 @@ struct CatalogSearchFilter {
     ProductQuantityTab productQuantityTab = ProductQuantityTab::all;
     bool isScalable = false;  // the label-scales tab: weighed products only
     CatalogTableSorting sort;
+    std::vector<CatalogSyncStatus> syncStatuses;  // empty: any delivery state
     bool operator==(const CatalogSearchFilter&) const = default;
 };
 
