@@ -38,6 +38,7 @@ public:
         co_return given;
     }
     Stream<bool> watchProducts() override { return changes; }
+    QCoro::Task<std::optional<CatalogProductDetails>> getDetails(QString) override { co_return std::nullopt; }
 
     static CatalogPageResult pageFor(const CatalogSearchFilter& filter) {
         CatalogPageResult page;

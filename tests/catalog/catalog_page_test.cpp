@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QProcess>
+#include <QPropertyAnimation>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,6 +18,8 @@
 #include "core/shared_ui/styles/app_style.h"
 #include "features/catalog/presentation/catalog_page.h"
 #include "features/catalog/presentation/catalog_table_model.h"
+#include "features/catalog/presentation/product_details_sheet.h"
+#include "shared/presentation/dialogs/modal_sheet.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/pagination/pagination_widget.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
@@ -28,6 +32,13 @@ namespace marvo {
 namespace {
 
 using namespace marvo::test;
+
+bool settled(const ModalSheet* sheet) {
+    if (!sheet || sheet->panel()->geometry() != sheet->panelTarget()) return false;
+    for (auto* slide : sheet->findChildren<QPropertyAnimation*>())
+        if (slide->state() == QAbstractAnimation::Running) return false;
+    return true;
+}
 
 struct CatalogUi {
     CatalogFixture data;
@@ -50,7 +61,12 @@ struct CatalogUi {
         QApplication::setActiveWindow(&window);
         (void)QTest::qWaitForWindowActive(&window);
     }
-    ~CatalogUi() { bloc->close(); }
+    ~CatalogUi() {
+        // An open sheet is closed as the cashier would, so that the page's wait for it ends.
+        for (auto* sheet : window.findChildren<ModalSheet*>()) sheet->close();
+        waitUntil([&] { return window.findChildren<ModalSheet*>().isEmpty(); }, 2000);
+        bloc->close();
+    }
 
     [[nodiscard]] std::vector<QString> shownNames() const {
         std::vector<QString> names;
@@ -69,6 +85,26 @@ struct CatalogUi {
     }
     QList<QWidget*> tabs() const { return find<PageTabSelection>(QStringLiteral("catalogTabs"))->tabWidgets(); }
     static void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+    // Double-clicks the grid's row of the product named `name` and waits for its details sheet.
+    ProductDetailsSheet* openDetails(const QString& name) {
+        const auto names = shownNames();
+        const auto at = std::find(names.begin(), names.end(), name);
+        if (at == names.end()) return nullptr;
+        QTableView* table = page->table();
+        const QRect cellRect = table->visualRect(page->model()->index(int(at - names.begin()), 0));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cellRect.center());
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cellRect.center());
+        ProductDetailsSheet* sheet = nullptr;
+        const bool opened = waitUntil([&] {
+            sheet = nullptr;
+            for (auto* shown : window.findChildren<ProductDetailsSheet*>())
+                if (shown->isVisible() && shown->findChild<QLabel*>(QStringLiteral("productDetailsName"))->text() == name)
+                    sheet = shown;
+            return sheet && settled(ModalSheet::of(sheet));
+        });
+        if (!opened) ADD_FAILURE() << "sheet " << (sheet != nullptr) << " holders " << window.findChildren<ModalSheet*>().size() << " at " << cellRect.center().x() << "," << cellRect.center().y();
+        return opened ? sheet : nullptr;
+    }
     void clickHeader(int section) {
         QHeaderView* header = page->table()->horizontalHeader();
         const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2, header->height() / 2);
@@ -128,6 +164,48 @@ TEST(CatalogPage, aSaleLoweringStockShowsOnThePageOnItsOwn) {
     }));
 }
 
+TEST(ProductDetails, markupMeasuresTheRetailPriceAgainstTheSupplyPrice) {
+    struct Case {
+        std::optional<double> retail;
+        std::optional<double> supply;
+        const char* shown;
+    };
+    const std::vector<Case> cases{
+        {15000, 10000, "50%"}, {900, 1000, "-10%"}, {1000, std::nullopt, " - "}, {1000, 0, " - "},
+        {std::nullopt, 200, "-100%"}, {1, 3, "-66.667%"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(markupText(c.retail, c.supply), QString::fromUtf8(c.shown)) << c.shown;
+}
+
+TEST(CatalogPage, aDoubleClickOpensTheProductsDetailsWithItsOwnFlagsAndPrices) {
+    Localization::initialize(QStringLiteral("en"));
+    CatalogUi ui;
+    change(*ui.data.t.db, "products", QStringLiteral("update products set is_marked = 1, description = "
+                                                     "'<img src=\"file:///etc/passwd\"> fresh' where id = 'g2'"));
+    ASSERT_TRUE(ui.shows({"Apple", "Banana", "Cherry", "Delivery", "Egg"}));
+    ProductDetailsSheet* egg = ui.openDetails(QStringLiteral("Egg"));
+    ASSERT_TRUE(egg);
+    EXPECT_EQ(egg->characteristic("WEIGHTED_PRODUCT"), QStringLiteral("Yes"));
+    EXPECT_EQ(egg->characteristic("MARKED_PRODUCT"), QStringLiteral("No"));
+    QStringList cells;
+    for (auto* label : egg->findChild<QWidget*>(QStringLiteral("productDetailsPrices"))->findChildren<QLabel*>()) cells << label->text();
+    EXPECT_TRUE(cells.contains(QStringLiteral("50%"))) << cells.join('|').toStdString();  // 30 over 20 in shop s1
+    QPointer<ProductDetailsSheet> closing(egg);
+    CatalogUi::click(egg->findChild<QWidget*>(QStringLiteral("productDetailsClose")));
+    ASSERT_TRUE(waitUntil([&] { return !closing || !closing->isVisible(); }));
+
+    ProductDetailsSheet* banana = ui.openDetails(QStringLiteral("Banana"));
+    ASSERT_TRUE(banana);
+    EXPECT_EQ(banana->characteristic("WEIGHTED_PRODUCT"), QStringLiteral("No"));
+    EXPECT_EQ(banana->characteristic("MARKED_PRODUCT"), QStringLiteral("Yes"));
+    cells.clear();
+    for (auto* label : banana->findChild<QWidget*>(QStringLiteral("productDetailsPrices"))->findChildren<QLabel*>()) cells << label->text();
+    EXPECT_FALSE(cells.join('|').contains(QStringLiteral("%"))) << "no supply price, no markup";
+    auto* description = banana->findChild<QLabel*>(QStringLiteral("productDetailsDescription"));
+    EXPECT_EQ(description->textFormat(), Qt::PlainText);
+    EXPECT_EQ(description->text(), QStringLiteral("<img src=\"file:///etc/passwd\"> fresh"));
+}
+
 bool hasOpenpyxl() {
     return QProcess::execute(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import openpyxl")}) == 0;
 }
@@ -181,6 +259,20 @@ TEST(CatalogPage, rendersReadableInRussianAndEnglish) {
         ui.bloc->add(OpenCatalogStats{});
         ASSERT_TRUE(waitUntil([&] { return ui.find<QWidget>(QStringLiteral("catalogStatistics"))->isVisible(); }));
         shoot(QStringLiteral("catalog_page_statistics"));
+        for (const QSize size : {smallWindow, largeWindow}) {
+            ui.window.resize(size);
+            ProductDetailsSheet* sheet = ui.openDetails(QStringLiteral("Apple"));
+            ASSERT_TRUE(sheet);
+            ReadableOptions options;
+            options.mayCover << ModalSheet::of(sheet);
+            const QStringList problems = expectReadableAt(ui.window, size, options);
+            EXPECT_TRUE(problems.isEmpty()) << "details at " << size.width();
+            saveScreen(ui.window, QStringLiteral("catalog_details") + tag +
+                                      (size == smallWindow ? QStringLiteral("_1366") : QStringLiteral("_1920")));
+            QPointer<ProductDetailsSheet> closing(sheet);
+            CatalogUi::click(sheet->findChild<QWidget*>(QStringLiteral("productDetailsClose")));
+            ASSERT_TRUE(waitUntil([&] { return !closing || !closing->isVisible(); }));
+        }
     }
     Localization::initialize(QStringLiteral("en"));
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/daos/shop_dao.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "shared/domain/outbound_status.h"
@@ -20,10 +21,15 @@ CatalogProductEntity toCatalogProduct(const ProductSnapshot& snapshot) {
     out.brandName = p.brandName;
     out.productTypeId = p.productTypeId;
     out.unitShortName = p.measurementUnitShortName;
+    out.description = p.description;
     out.isScalable = p.isScalable.value_or(false);
+    out.isMarked = p.isMarked.value_or(false);
+    for (const auto& b : snapshot.barcodes()) out.additionalBarcodes.push_back(b.barcode);
+    for (const auto& c : snapshot.categories()) out.categoryNames.push_back(c.name.value_or(QString()));
+    for (const auto& u : snapshot.suppliers()) out.supplierNames.push_back(u.name.value_or(QString()));
     for (const auto& price : snapshot.shopPrices())
         out.shopPrices.push_back({price.shopId.value_or(QString()), price.supplyPrice, price.retailPrice,
-                                  price.wholesalePrice});
+                                  price.wholesalePrice, price.promoPrice});
     for (const auto& stock : snapshot.shopStocks())
         out.shopMeasurementValues.push_back({stock.shopId.value_or(QString()), stock.totalMeasurementValue,
                                              stock.totalActiveMeasurementValue, stock.totalInactiveMeasurementValue,
@@ -77,10 +83,7 @@ QCoro::Task<CatalogPageResult> CatalogRepositoryImpl::getProducts(CatalogSearchF
     request.sync = syncSelectionOf(filter.syncStatuses, _statuses);
     request.filter = std::move(filter);
     for (const auto& shop : shops) request.stockShopIds.push_back(shop.shop.id);
-    if (_currentShopId) {
-        const auto current = _currentShopId();
-        if (current && !current->isEmpty()) request.currentShopId = current;
-    }
+    request.currentShopId = currentShop();
     auto loading = _client.getProducts(std::move(request));
     CatalogDbPage page = co_await std::move(loading);
     CatalogPageResult result;
@@ -88,6 +91,26 @@ QCoro::Task<CatalogPageResult> CatalogRepositoryImpl::getProducts(CatalogSearchF
     result.products.reserve(page.products.size());
     for (const auto& snapshot : page.products) result.products.push_back(toCatalogProduct(snapshot));
     co_return result;
+}
+
+std::optional<QString> CatalogRepositoryImpl::currentShop() const {
+    if (!_currentShopId) return std::nullopt;
+    auto current = _currentShopId();
+    if (current && current->isEmpty()) current.reset();
+    return current;
+}
+
+QCoro::Task<std::optional<CatalogProductDetails>> CatalogRepositoryImpl::getDetails(QString productId) {
+    auto reading = _db.dao<ProductDao>().get(std::move(productId));
+    const std::optional<ProductSnapshot> snapshot = co_await std::move(reading);
+    if (!snapshot) co_return std::nullopt;
+    auto shopsReading = _shops.getAll();
+    const std::vector<ShopSnapshot> shops = co_await std::move(shopsReading);
+    CatalogProductDetails details;
+    details.product = toCatalogProduct(*snapshot);
+    for (const auto& shop : shops) details.shops.push_back({shop.shop.id, shop.shop.name.value_or(QString())});
+    details.currentShopId = currentShop();
+    co_return details;
 }
 
 Stream<bool> CatalogRepositoryImpl::watchProducts() {

@@ -31,9 +31,11 @@ public:
                           const OutboundStatusSnapshots* statuses = nullptr);
 
     QCoro::Task<CatalogPageResult> getProducts(CatalogSearchFilter filter) override;
+    QCoro::Task<std::optional<CatalogProductDetails>> getDetails(QString productId) override;
     [[nodiscard]] Stream<bool> watchProducts() override;
 
 private:
+    [[nodiscard]] std::optional<QString> currentShop() const;
     MarvoSqliteDatabase& _db;
     CatalogProductsDbClient _client;
     ShopDao& _shops;

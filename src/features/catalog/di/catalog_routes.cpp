@@ -32,6 +32,9 @@ public:
     QCoro::Task<CatalogPageResult> getProducts(CatalogSearchFilter filter) override {
         return _impl.getProducts(std::move(filter));
     }
+    QCoro::Task<std::optional<CatalogProductDetails>> getDetails(QString productId) override {
+        return _impl.getDetails(std::move(productId));
+    }
     Stream<bool> watchProducts() override { return _impl.watchProducts(); }
 
 private:

@@ -66,6 +66,7 @@ struct CatalogProductShopPriceEntity {
     std::optional<double> supplyPrice;
     std::optional<double> retailPrice;
     std::optional<double> wholesalePrice;
+    std::optional<double> promoPrice;
     bool operator==(const CatalogProductShopPriceEntity&) const = default;
 };
 
@@ -78,7 +79,12 @@ struct CatalogProductEntity {
     std::optional<QString> brandName;
     std::optional<QString> productTypeId;
     std::optional<QString> unitShortName;
+    std::optional<QString> description;  // plain text as shown
+    std::vector<QString> additionalBarcodes;
+    std::vector<QString> categoryNames;
+    std::vector<QString> supplierNames;
     bool isScalable = false;
+    bool isMarked = false;
     std::vector<CatalogProductShopPriceEntity> shopPrices;
     std::vector<CatalogProductShopStockEntity> shopMeasurementValues;
     bool operator==(const CatalogProductEntity&) const = default;
@@ -88,6 +94,21 @@ struct CatalogProductEntity {
     // The lowest price above 0 over the shops; absent when there is none.
     [[nodiscard]] std::optional<double> lowestRetailPrice() const;
     [[nodiscard]] std::optional<double> lowestSupplyPrice() const;
+};
+
+struct CatalogShop {
+    QString id;
+    QString name;
+    bool operator==(const CatalogShop&) const = default;
+};
+
+// What the details sheet of one product shows: the product and the company's shops, one table
+// row each.
+struct CatalogProductDetails {
+    CatalogProductEntity product;
+    std::vector<CatalogShop> shops;
+    std::optional<QString> currentShopId;
+    bool operator==(const CatalogProductDetails&) const = default;
 };
 
 struct CatalogPageResult {

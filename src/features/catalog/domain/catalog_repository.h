@@ -14,6 +14,8 @@ public:
     // One page with its figures. A failed read throws (the screen shows the failure, never an
     // empty catalogue in its place).
     virtual QCoro::Task<CatalogPageResult> getProducts(CatalogSearchFilter filter) = 0;
+    // One product with the shops; none when it is gone.
+    virtual QCoro::Task<std::optional<CatalogProductDetails>> getDetails(QString productId) = 0;
     // One event whenever products, their barcodes, stock or prices change.
     [[nodiscard]] virtual Stream<bool> watchProducts() = 0;
 };

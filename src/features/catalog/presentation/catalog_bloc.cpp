@@ -105,6 +105,8 @@ void CatalogBloc::_registerTogglesAndExport() {
         emit(next);
         co_return;
     });
+    on<OpenProductDetails>([this](OpenProductDetails e, Emit emit) { return _onDetails(std::move(e), std::move(emit)); },
+                           EventMode::droppable);
     on<DownloadCatalogTable>([this](DownloadCatalogTable, Emit emit) { return _onDownload(std::move(emit)); },
                              EventMode::droppable);
     on<CatalogExportFinished>([](CatalogExportFinished e, Emit emit) -> QCoro::Task<> {
@@ -147,6 +149,17 @@ QCoro::Task<> CatalogBloc::_onQuery(QueryCatalogProducts e, Emit emit) {
     next.productsStatus = RequestStatus::success;
     next.filter = e.filter;
     emit(next);
+}
+
+QCoro::Task<> CatalogBloc::_onDetails(OpenProductDetails e, Emit emit) {
+    auto reading = attempt(_repository->getDetails(e.productId));
+    const Attempt<std::optional<CatalogProductDetails>> read = co_await emit.guard(std::move(reading));
+    if (read.failure) {
+        Log::e(QStringLiteral("CatalogBloc: the product could not be read"), read.failure);
+        emit.effect(CatalogLoadFailed{});
+        co_return;
+    }
+    if (*read.value) emit.effect(ShowProductDetails{**read.value});
 }
 
 QCoro::Task<> CatalogBloc::_onDownload(Emit emit) {

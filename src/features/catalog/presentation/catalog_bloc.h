@@ -46,7 +46,11 @@ struct CatalogExportFailed {};
 struct CatalogExportReady {
     std::shared_ptr<const XlsxWorkbook> workbook;
 };
-using CatalogEffect = std::variant<CatalogLoadFailed, CatalogExportReady, CatalogExportSaved, CatalogExportFailed>;
+struct ShowProductDetails {
+    CatalogProductDetails details;
+};
+using CatalogEffect = std::variant<CatalogLoadFailed, CatalogExportReady, CatalogExportSaved, CatalogExportFailed,
+                                   ShowProductDetails>;
 
 // Events.
 struct GetCatalogProducts {
@@ -77,6 +81,9 @@ struct SetAllowNegativeBalance {
     bool allow = false;
 };
 struct DownloadCatalogTable {};
+struct OpenProductDetails {
+    QString productId;
+};
 // The page's save dialog has finished (nothing: cancelled; an error text: failed).
 struct CatalogExportFinished {
     std::optional<QString> path;
@@ -103,6 +110,7 @@ private:
     void _registerTogglesAndExport();
     QCoro::Task<> _onQuery(QueryCatalogProducts e, Emit emit);
     QCoro::Task<> _onDownload(Emit emit);
+    QCoro::Task<> _onDetails(OpenProductDetails e, Emit emit);
     void _ask(CatalogSearchFilter filter);
 
     std::shared_ptr<CatalogRepository> _repository;

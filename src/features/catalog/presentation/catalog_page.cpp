@@ -13,10 +13,12 @@
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/utils/extensions/format_number.h"
 #include "features/catalog/presentation/catalog_table_model.h"
+#include "features/catalog/presentation/product_details_sheet.h"
 #include "shared/presentation/buttons/button.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/buttons/widget_button.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
+#include "shared/presentation/dialogs/modal_sheet.h"
 #include "shared/presentation/pagination/pagination_widget.h"
 #include "shared/presentation/text_fields/page_search_bar.h"
 #include "shared/presentation/widgets/state_views.h"
@@ -145,6 +147,12 @@ QWidget* CatalogPage::buildTable() {
             return;
         controller().add(SortCatalog{columns[std::size_t(section)].sort});
     });
+    connect(_table, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid()) controller().add(OpenProductDetails{_model->at(index.row()).id});
+    });
+    connect(_table, &QTableView::activated, this, [this](const QModelIndex& index) {
+        if (index.isValid()) controller().add(OpenProductDetails{_model->at(index.row()).id});
+    });
     auto* failed = styledText(l10n("CATALOG_LOAD_FAILED"), TextStyle::body, Tone::danger);
     failed->setAlignment(Qt::AlignCenter);
     auto* empty = styledText(l10n("CATALOG_EMPTY"), TextStyle::body, Tone::hint);
@@ -234,8 +242,18 @@ void CatalogPage::onEffect(const CatalogEffect& effect) {
         AppFlashBar::show(this, l10n("CATALOG_EXPORT_FAILED"), FlashBarType::error);
     if (std::holds_alternative<CatalogExportSaved>(effect))
         AppFlashBar::show(this, l10n("CATALOG_EXPORT_SUCCESS"), FlashBarType::success);
+    if (const auto* details = std::get_if<ShowProductDetails>(&effect))
+        _tasks.start(showDetails(details->details), QStringLiteral("CatalogPage: details"));
     if (const auto* ready = std::get_if<CatalogExportReady>(&effect))
         _tasks.start(save(ready->workbook), QStringLiteral("CatalogPage: export"));
+}
+
+QCoro::Task<> CatalogPage::showDetails(CatalogProductDetails details) {
+    ModalSheetOptions options;
+    options.width = std::min(768, window()->width());
+    options.height = window()->height();
+    auto showing = showModalSheet(this, new ProductDetailsSheet(details), options);
+    co_await _tasks.guard(std::move(showing));
 }
 
 QCoro::Task<> CatalogPage::save(std::shared_ptr<const XlsxWorkbook> workbook) {

@@ -49,6 +49,7 @@ private:
     void renderStatistics(const CatalogState& state);
     void renderFooter(const CatalogState& state);
     QCoro::Task<> save(std::shared_ptr<const XlsxWorkbook> workbook);
+    QCoro::Task<> showDetails(CatalogProductDetails details);
 
     SaveFileChooser _chooseFile;
     const Clock& _clock;
