@@ -39,6 +39,10 @@ public:
     }
     Stream<bool> watchProducts() override { return changes; }
     QCoro::Task<std::optional<CatalogProductDetails>> getDetails(QString) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<CatalogTableSettingsEntity>> getTableSettings(QString, QString) override {
+        co_return std::nullopt;
+    }
+    QCoro::Task<> saveTableSettings(CatalogTableSettingsEntity, QString, QString) override { co_return; }
 
     static CatalogPageResult pageFor(const CatalogSearchFilter& filter) {
         CatalogPageResult page;
@@ -56,7 +60,7 @@ private:
 struct BlocFixture {
     test::VirtualTime time;
     std::shared_ptr<ScriptedCatalog> repo = std::make_shared<ScriptedCatalog>(time);
-    std::shared_ptr<CatalogBloc> bloc = std::make_shared<CatalogBloc>(repo, CatalogSearchFilter{}, time);
+    std::shared_ptr<CatalogBloc> bloc = std::make_shared<CatalogBloc>(repo, CatalogSearchFilter{}, CatalogTableScope{}, time);
     std::vector<CatalogEffect> effects;
     Subscription listening = bloc->listenEffects([this](const CatalogEffect& e) { effects.push_back(e); });
 

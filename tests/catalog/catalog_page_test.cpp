@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
@@ -19,6 +20,8 @@
 #include "features/catalog/presentation/catalog_page.h"
 #include "features/catalog/presentation/catalog_table_model.h"
 #include "features/catalog/presentation/product_details_sheet.h"
+#include "features/catalog/presentation/table_settings_dialog.h"
+#include "shared/presentation/dialogs/awaited_dialog.h"
 #include "shared/presentation/dialogs/modal_sheet.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/pagination/pagination_widget.h"
@@ -50,7 +53,8 @@ struct CatalogUi {
 
     CatalogUi() {
         qApp->setStyleSheet(AppStyle::styleSheet());
-        bloc = std::make_shared<CatalogBloc>(repo, CatalogSearchFilter{});
+        bloc = std::make_shared<CatalogBloc>(repo, CatalogSearchFilter{}, CatalogTableScope{"c1", "s1"});
+        bloc->add(LoadTableSettings{});
         bloc->add(GetCatalogProducts{CatalogSearchFilter{}});
         page = new CatalogPage(bloc, [this](SaveFileRequest) -> QCoro::Task<std::optional<QString>> { co_return saveAnswer; });
         auto* box = new QVBoxLayout(&window);
@@ -105,6 +109,11 @@ struct CatalogUi {
         if (!opened) ADD_FAILURE() << "sheet " << (sheet != nullptr) << " holders " << window.findChildren<ModalSheet*>().size() << " at " << cellRect.center().x() << "," << cellRect.center().y();
         return opened ? sheet : nullptr;
     }
+    [[nodiscard]] TableSettingsDialog* visibleSettings() const {
+        for (auto* shown : window.findChildren<TableSettingsDialog*>())
+            if (shown->isVisible()) return shown;
+        return nullptr;
+    }
     void clickHeader(int section) {
         QHeaderView* header = page->table()->horizontalHeader();
         const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2, header->height() / 2);
@@ -133,11 +142,11 @@ TEST(CatalogPage, searchTabsSortPagesAndStatisticsDriveTheGrid) {
     CatalogUi::click(ui.tabs()[0]);
     ASSERT_TRUE(ui.shows({"Apple", "Banana", "Cherry", "Delivery", "Egg"}));
 
-    ui.clickHeader(6);  // retail price, lowest first
+    ui.clickHeader(7);  // retail price, lowest first
     ASSERT_TRUE(ui.shows({"Delivery", "Cherry", "Egg", "Banana", "Apple"}));
-    ui.clickHeader(6);
+    ui.clickHeader(7);
     ASSERT_TRUE(ui.shows({"Apple", "Banana", "Egg", "Cherry", "Delivery"}));
-    EXPECT_EQ(ui.page->table()->horizontalHeader()->sortIndicatorSection(), 6);
+    EXPECT_EQ(ui.page->table()->horizontalHeader()->sortIndicatorSection(), 7);
     EXPECT_EQ(ui.page->table()->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
 
     ui.bloc->add(ChangeCatalogLimit{2});
@@ -160,7 +169,7 @@ TEST(CatalogPage, aSaleLoweringStockShowsOnThePageOnItsOwn) {
     change(*ui.data.t.db, "product_shop_stocks",
            QStringLiteral("update product_shop_stocks set total_measurement_value = 9 where product_id = 'g1' and shop_id = 's1'"));
     ASSERT_TRUE(waitUntil([&] {
-        return ui.page->model()->data(ui.page->model()->index(0, 3), Qt::DisplayRole).toString() == QStringLiteral("14");
+        return ui.page->model()->data(ui.page->model()->index(0, 5), Qt::DisplayRole).toString() == QStringLiteral("14");
     }));
 }
 
@@ -204,6 +213,45 @@ TEST(CatalogPage, aDoubleClickOpensTheProductsDetailsWithItsOwnFlagsAndPrices) {
     auto* description = banana->findChild<QLabel*>(QStringLiteral("productDetailsDescription"));
     EXPECT_EQ(description->textFormat(), Qt::PlainText);
     EXPECT_EQ(description->text(), QStringLiteral("<img src=\"file:///etc/passwd\"> fresh"));
+}
+
+TEST(CatalogPage, columnsMovedInTheHeaderOrHiddenInTheSettingsStayChosen) {
+    Localization::initialize(QStringLiteral("en"));
+    CatalogUi ui;
+    ASSERT_TRUE(ui.shows({"Apple", "Banana", "Cherry", "Delivery", "Egg"}));
+    using T = CatalogColumnType;
+    QHeaderView* header = ui.page->table()->horizontalHeader();
+    header->moveSection(7, 0);  // as a drag of the retail price header to the front does
+    ASSERT_TRUE(waitUntil([&] { return !ui.page->model()->columns().empty() && ui.page->model()->columns()[0] == T::retailPrice; }));
+    EXPECT_EQ(ui.page->model()->columns()[1], T::name);
+    EXPECT_EQ(header->visualIndex(0), 0) << "the grid is drawn in the new order, not moved on top of it";
+    ASSERT_TRUE(waitUntil([&] {
+        const auto stored = runSync(ui.data.repo.getTableSettings("c1", "s1"));
+        return stored && stored->columns.at(0).type == T::retailPrice;
+    }));
+
+    CatalogUi::click(ui.find<CustomButton>(QStringLiteral("catalogColumnsButton")));
+    TableSettingsDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = ui.visibleSettings()) != nullptr; }));
+    CatalogUi::click(dialog->boxOf(T::barcode));
+    EXPECT_FALSE(dialog->boxOf(T::barcode)->isChecked());
+    CatalogUi::click(dialog->findChild<QWidget*>(QStringLiteral("catalogTableSettingsSave")));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& columns = ui.page->model()->columns();
+        return std::find(columns.begin(), columns.end(), T::barcode) == columns.end();
+    }));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto stored = runSync(ui.data.repo.getTableSettings("c1", "s1"));
+        return stored && !visibleColumns(stored->columns).empty() &&
+               std::find(stored->columns.begin(), stored->columns.end(), TableSettingOption{T::barcode, false}) !=
+                   stored->columns.end();
+    }));
+
+    // The next opening of the catalogue shows the same choice.
+    auto again = std::make_shared<CatalogBloc>(ui.repo, CatalogSearchFilter{}, CatalogTableScope{"c1", "s1"});
+    again->add(LoadTableSettings{});
+    ASSERT_TRUE(waitUntil([&] { return again->state().tableOptions == ui.bloc->state().tableOptions; }));
+    again->close();
 }
 
 bool hasOpenpyxl() {
@@ -259,6 +307,18 @@ TEST(CatalogPage, rendersReadableInRussianAndEnglish) {
         ui.bloc->add(OpenCatalogStats{});
         ASSERT_TRUE(waitUntil([&] { return ui.find<QWidget>(QStringLiteral("catalogStatistics"))->isVisible(); }));
         shoot(QStringLiteral("catalog_page_statistics"));
+        for (const QSize size : {smallWindow, largeWindow}) {
+            ui.window.resize(size);
+            CatalogUi::click(ui.find<CustomButton>(QStringLiteral("catalogColumnsButton")));
+            TableSettingsDialog* dialog = nullptr;
+            ASSERT_TRUE(waitUntil([&] { return (dialog = ui.visibleSettings()) != nullptr; }));
+            expectReadable(*dialog->window());
+            saveScreen(*dialog->window(), QStringLiteral("catalog_columns") + tag +
+                                              (size == smallWindow ? QStringLiteral("_1366") : QStringLiteral("_1920")));
+            closeDialogOf(dialog, QDialog::Rejected);
+            QPointer<TableSettingsDialog> closing(dialog);
+            ASSERT_TRUE(waitUntil([&] { return !closing || !closing->isVisible(); }));
+        }
         for (const QSize size : {smallWindow, largeWindow}) {
             ui.window.resize(size);
             ProductDetailsSheet* sheet = ui.openDetails(QStringLiteral("Apple"));

@@ -56,6 +56,12 @@ QString orderExpressionOf(const CatalogTableSorting& sort) {
         case CatalogSortColumn::retailPrice:
             return QStringLiteral("(select coalesce(%1(coalesce(r.retail_price, 0)), 0) from product_shop_prices r "
                                   "where r.product_id = p.id)").arg(pick);
+        case CatalogSortColumn::wholesalePrice:
+            return QStringLiteral("(select coalesce(%1(coalesce(r.wholesale_price, 0)), 0) from product_shop_prices r "
+                                  "where r.product_id = p.id)").arg(pick);
+        case CatalogSortColumn::discountPrice:
+            return QStringLiteral("(select coalesce(%1(coalesce(r.promo_price, 0)), 0) from product_shop_prices r "
+                                  "where r.product_id = p.id)").arg(pick);
         default: return sortColumnOf(ProductCatalogOrder::createdAt);
     }
 }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "core/async/clock.h"
+#include "core/database_sqlite/daos/device_settings_daos.h"
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/daos/shop_dao.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
@@ -111,6 +113,22 @@ QCoro::Task<std::optional<CatalogProductDetails>> CatalogRepositoryImpl::getDeta
     for (const auto& shop : shops) details.shops.push_back({shop.shop.id, shop.shop.name.value_or(QString())});
     details.currentShopId = currentShop();
     co_return details;
+}
+
+QCoro::Task<std::optional<CatalogTableSettingsEntity>> CatalogRepositoryImpl::getTableSettings(QString companyId,
+                                                                                                QString shopId) {
+    auto reading = _db.dao<CatalogTableSettingsDao>().read(std::move(companyId), std::move(shopId));
+    const std::optional<CatalogTableSettingsTableData> row = co_await std::move(reading);
+    if (!row) co_return std::nullopt;
+    co_return CatalogTableSettingsEntity{decodeTableColumns(row->columnsJson), row->showByShops};
+}
+
+QCoro::Task<> CatalogRepositoryImpl::saveTableSettings(CatalogTableSettingsEntity settings, QString companyId,
+                                                       QString shopId) {
+    auto writing = _db.dao<CatalogTableSettingsDao>().write(std::move(companyId), std::move(shopId),
+                                                            encodeTableColumns(settings.columns), settings.showByShops,
+                                                            Clock::instance().nowLocal());
+    co_await std::move(writing);
 }
 
 Stream<bool> CatalogRepositoryImpl::watchProducts() {

@@ -32,6 +32,8 @@ public:
 
     QCoro::Task<CatalogPageResult> getProducts(CatalogSearchFilter filter) override;
     QCoro::Task<std::optional<CatalogProductDetails>> getDetails(QString productId) override;
+    QCoro::Task<std::optional<CatalogTableSettingsEntity>> getTableSettings(QString companyId, QString shopId) override;
+    QCoro::Task<> saveTableSettings(CatalogTableSettingsEntity settings, QString companyId, QString shopId) override;
     [[nodiscard]] Stream<bool> watchProducts() override;
 
 private:

@@ -35,6 +35,12 @@ public:
     QCoro::Task<std::optional<CatalogProductDetails>> getDetails(QString productId) override {
         return _impl.getDetails(std::move(productId));
     }
+    QCoro::Task<std::optional<CatalogTableSettingsEntity>> getTableSettings(QString companyId, QString shopId) override {
+        return _impl.getTableSettings(std::move(companyId), std::move(shopId));
+    }
+    QCoro::Task<> saveTableSettings(CatalogTableSettingsEntity settings, QString companyId, QString shopId) override {
+        return _impl.saveTableSettings(std::move(settings), std::move(companyId), std::move(shopId));
+    }
     Stream<bool> watchProducts() override { return _impl.watchProducts(); }
 
 private:
@@ -52,8 +58,10 @@ QWidget* makeCatalogRoute(ServiceLocator& locator, const QVariant& argument) {
                                                               locator.tryGet<OutboundStatusSnapshots>());
     CatalogSearchFilter first;
     if (argument.canConvert<CatalogPageArgument>()) first.syncStatuses = argument.value<CatalogPageArgument>().syncStatuses();
-    auto bloc = std::make_shared<CatalogBloc>(repository, first);
+    auto bloc = std::make_shared<CatalogBloc>(repository, first,
+                                              CatalogTableScope{storage->companyId(), storage->currentShopId().value_or(QString())});
     bloc->add(SetAllowNegativeBalance{storage->allowNegativeBalance()});
+    bloc->add(LoadTableSettings{});
     bloc->add(GetCatalogProducts{first});
     auto* page = new CatalogPage(bloc, SaveFileChooser{});
     return page;

@@ -13,7 +13,9 @@ namespace marvo {
 enum class ProductQuantityTab { all, active, noneActive, smallReminded, zero, negative };
 
 // The grid's columns that can be sorted, and the way.
-enum class CatalogSortColumn { none, name, articule, barcode, brand, quantity, supplyPrice, retailPrice };
+enum class CatalogSortColumn {
+    none, name, articule, barcode, brand, quantity, supplyPrice, retailPrice, wholesalePrice, discountPrice
+};
 enum class SortDirection { none, asc, desc };
 
 struct CatalogTableSorting {

@@ -15,11 +15,13 @@ std::vector<CatalogTabChoice> catalogTabs(bool allowNegativeBalance) {
 }
 
 CatalogBloc::CatalogBloc(std::shared_ptr<CatalogRepository> repository, CatalogSearchFilter initial,
-                         TimerSource& timers)
+                         CatalogTableScope scope, TimerSource& timers)
     : Bloc(CatalogState{{}, {}, RequestStatus::inProgress, RequestStatus::initial, initial}, timers),
       _repository(std::move(repository)),
-      _changeTimers(timers) {
+      _changeTimers(timers),
+      _scope(std::move(scope)) {
     _registerQueries();
+    _registerColumns();
     _registerFilterChanges();
     _registerTogglesAndExport();
     _changes = _repository->watchProducts();
@@ -149,6 +151,45 @@ QCoro::Task<> CatalogBloc::_onQuery(QueryCatalogProducts e, Emit emit) {
     next.productsStatus = RequestStatus::success;
     next.filter = e.filter;
     emit(next);
+}
+
+void CatalogBloc::_registerColumns() {
+    on<LoadTableSettings>([this](LoadTableSettings, Emit emit) { return _onLoadSettings(std::move(emit)); },
+                          EventMode::restartable);
+    on<OpenTableSettings>([](OpenTableSettings, Emit emit) -> QCoro::Task<> {
+        emit.effect(ShowTableSettings{emit.state().tableOptions});
+        co_return;
+    });
+    on<UpdateTableOptions>([this](UpdateTableOptions e, Emit emit) { return _onUpdateOptions(std::move(e.options), std::move(emit)); });
+    on<MoveCatalogColumn>([this](MoveCatalogColumn e, Emit emit) {
+        auto options = reorderVisibleTableOption(e.type, e.visualIndex, emit.state().tableOptions);
+        return _onUpdateOptions(std::move(options), std::move(emit));
+    });
+}
+
+QCoro::Task<> CatalogBloc::_onLoadSettings(Emit emit) {
+    auto reading = attempt(_repository->getTableSettings(_scope.companyId, _scope.shopId));
+    const Attempt<std::optional<CatalogTableSettingsEntity>> read = co_await emit.guard(std::move(reading));
+    if (read.failure) Log::e(QStringLiteral("CatalogBloc: the column choice could not be read"), read.failure);
+    CatalogState next = emit.state();
+    next.tableOptions = buildTableOptions(read.failure ? std::nullopt : *read.value);
+    emit(next);
+}
+
+QCoro::Task<> CatalogBloc::_onUpdateOptions(std::vector<TableSettingOption> options, Emit emit) {
+    CatalogState next = emit.state();
+    next.tableOptions = options;
+    emit(next);  // the grid follows at once, before the choice is written
+    auto repository = _repository;
+    const CatalogTableScope scope = _scope;
+    auto save = [repository, scope, options]() {
+        return repository->saveTableSettings(CatalogTableSettingsEntity{options, false}, scope.companyId, scope.shopId);
+    };
+    auto saving = attempt(_saves.run(save));
+    const Attempt<void> saved = co_await emit.guard(std::move(saving));
+    if (!saved.failure) co_return;
+    Log::e(QStringLiteral("CatalogBloc: the column choice could not be saved"), saved.failure);
+    emit.effect(CatalogSettingsSaveFailed{});
 }
 
 QCoro::Task<> CatalogBloc::_onDetails(OpenProductDetails e, Emit emit) {

@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/async/serial_queue.h"
 #include "core/async/timer_source.h"
 #include "core/presentation/bloc.h"
 #include "features/catalog/domain/catalog_repository.h"
@@ -33,6 +34,7 @@ struct CatalogState {
     int currentTab = 0;
     bool showStats = false;
     bool allowNegativeBalance = false;
+    std::vector<TableSettingOption> tableOptions = defaultTableOptions();
     bool operator==(const CatalogState&) const = default;
 };
 
@@ -49,8 +51,18 @@ struct CatalogExportReady {
 struct ShowProductDetails {
     CatalogProductDetails details;
 };
+struct ShowTableSettings {
+    std::vector<TableSettingOption> options;
+};
+struct CatalogSettingsSaveFailed {};
 using CatalogEffect = std::variant<CatalogLoadFailed, CatalogExportReady, CatalogExportSaved, CatalogExportFailed,
-                                   ShowProductDetails>;
+                                   ShowProductDetails, ShowTableSettings, CatalogSettingsSaveFailed>;
+
+// Whose column choice the catalogue shows and stores.
+struct CatalogTableScope {
+    QString companyId;
+    QString shopId;
+};
 
 // Events.
 struct GetCatalogProducts {
@@ -81,6 +93,17 @@ struct SetAllowNegativeBalance {
     bool allow = false;
 };
 struct DownloadCatalogTable {};
+struct LoadTableSettings {};
+struct OpenTableSettings {};
+// The whole new choice (the settings dialog).
+struct UpdateTableOptions {
+    std::vector<TableSettingOption> options;
+};
+// A shown column dragged to `visualIndex` among the shown columns (the grid's header).
+struct MoveCatalogColumn {
+    CatalogColumnType type = CatalogColumnType::name;
+    int visualIndex = 0;
+};
 struct OpenProductDetails {
     QString productId;
 };
@@ -100,7 +123,7 @@ public:
     static constexpr std::chrono::milliseconds changesQuiet{800};
 
     CatalogBloc(std::shared_ptr<CatalogRepository> repository, CatalogSearchFilter initial,
-                TimerSource& timers = TimerSource::instance());
+                CatalogTableScope scope = {}, TimerSource& timers = TimerSource::instance());
     ~CatalogBloc() override;
     void close() override;
 
@@ -108,6 +131,9 @@ private:
     void _registerQueries();
     void _registerFilterChanges();
     void _registerTogglesAndExport();
+    void _registerColumns();
+    QCoro::Task<> _onLoadSettings(Emit emit);
+    QCoro::Task<> _onUpdateOptions(std::vector<TableSettingOption> options, Emit emit);
     QCoro::Task<> _onQuery(QueryCatalogProducts e, Emit emit);
     QCoro::Task<> _onDownload(Emit emit);
     QCoro::Task<> _onDetails(OpenProductDetails e, Emit emit);
@@ -119,6 +145,8 @@ private:
     Subscription _changesSubscription;
     std::unique_ptr<Timer> _changesTimer;
     int _requests = 0;  // a read started before the newest request is not shown
+    CatalogTableScope _scope;
+    SerialQueue _saves;  // the choices are written in the order they were made
 };
 
 // The export sheet of products: number, name, article, barcode, brand, stock, prices, unit.

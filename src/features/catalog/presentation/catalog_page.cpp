@@ -1,6 +1,8 @@
 #include "features/catalog/presentation/catalog_page.h"
 
 #include <QBoxLayout>
+#include <QDialog>
+#include <QSignalBlocker>
 #include <QHeaderView>
 #include <QLabel>
 #include <QTableView>
@@ -14,6 +16,7 @@
 #include "core/utils/extensions/format_number.h"
 #include "features/catalog/presentation/catalog_table_model.h"
 #include "features/catalog/presentation/product_details_sheet.h"
+#include "features/catalog/presentation/table_settings_dialog.h"
 #include "shared/presentation/buttons/button.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/buttons/widget_button.h"
@@ -93,6 +96,9 @@ QWidget* CatalogPage::buildHeader() {
     auto* title = styledText(l10n("MENU_CATALOG"), TextStyle::pageTitle, Tone::strong);
     auto* stats = button(l10n("CATALOG_STATS"), ButtonKind::secondary, [this] { controller().add(OpenCatalogStats{}); });
     stats->setObjectName(QStringLiteral("catalogStatsButton"));
+    auto* columns = button(l10n("CATALOG_TABLE_SETTINGS"), ButtonKind::secondary,
+                           [this] { controller().add(OpenTableSettings{}); });
+    columns->setObjectName(QStringLiteral("catalogColumnsButton"));
     _export = button(l10n("CATALOG_EXPORT"), ButtonKind::primary, [this] {
         if (controller().state().exportStatus != RequestStatus::inProgress) controller().add(DownloadCatalogTable{});
     });
@@ -103,7 +109,7 @@ QWidget* CatalogPage::buildHeader() {
     _search = new PageSearchBar(std::move(search));
     _search->setObjectName(QStringLiteral("catalogSearch"));
     _search->filterButton()->hide();  // the catalogue has no filter panel
-    return layout::Row{title, stretch, stats, _export}.spacing(Space::m).widget();
+    return layout::Row{title, stretch, columns, stats, _export}.spacing(Space::m).widget();
 }
 
 QWidget* CatalogPage::buildStatistics() {
@@ -141,11 +147,18 @@ QWidget* CatalogPage::buildTable() {
     _table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     _table->horizontalHeader()->setSortIndicatorShown(true);
     _table->horizontalHeader()->setSectionsClickable(true);
+    _table->horizontalHeader()->setSectionsMovable(true);
     connect(_table->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
-        const auto& columns = catalogGridColumns();
-        if (section < 0 || section >= int(columns.size()) || columns[std::size_t(section)].sort == CatalogSortColumn::none)
-            return;
-        controller().add(SortCatalog{columns[std::size_t(section)].sort});
+        const auto& columns = _model->columns();
+        if (section < 0 || section >= int(columns.size())) return;
+        const CatalogSortColumn sort = sortOf(columns[std::size_t(section)]);
+        if (sort != CatalogSortColumn::none) controller().add(SortCatalog{sort});
+    });
+    // A dragged column takes its place in the choice; the grid is drawn again in that order.
+    connect(_table->horizontalHeader(), &QHeaderView::sectionMoved, this, [this](int logical, int, int newVisual) {
+        const auto& columns = _model->columns();
+        if (logical < 0 || logical >= int(columns.size())) return;
+        controller().add(MoveCatalogColumn{columns[std::size_t(logical)], newVisual});
     });
     connect(_table, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
         if (index.isValid()) controller().add(OpenProductDetails{_model->at(index.row()).id});
@@ -172,15 +185,24 @@ void CatalogPage::render(const CatalogState& state) {
     renderTabs(state);
     renderStatistics(state);
     _model->setProducts(state.products);
+    const auto shown = visibleColumns(state.tableOptions);
+    if (shown != _model->columns()) {
+        _model->setColumns(shown);
+        QHeaderView* header = _table->horizontalHeader();
+        const QSignalBlocker quiet(header);
+        for (int i = 0; i < header->count(); ++i) header->moveSection(header->visualIndex(i), i);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        const auto name = std::find(shown.begin(), shown.end(), CatalogColumnType::name);
+        if (name != shown.end()) header->setSectionResizeMode(int(name - shown.begin()), QHeaderView::Stretch);
+    }
     const bool firstLoad = state.productsStatus == RequestStatus::inProgress && state.products.empty();
     _views->showPage(firstLoad                                        ? QStringLiteral("loading")
                      : state.productsStatus == RequestStatus::failure ? QStringLiteral("failed")
                      : state.products.empty()                         ? QStringLiteral("empty")
                                                                       : QStringLiteral("table"));
-    const auto& columns = catalogGridColumns();
     int sorted = -1;
-    for (std::size_t i = 0; i < columns.size(); ++i)
-        if (state.filter.sort.direction != SortDirection::none && columns[i].sort == state.filter.sort.column) sorted = int(i);
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        if (state.filter.sort.direction != SortDirection::none && sortOf(shown[i]) == state.filter.sort.column) sorted = int(i);
     _table->horizontalHeader()->setSortIndicator(
         sorted, state.filter.sort.direction == SortDirection::desc ? Qt::DescendingOrder : Qt::AscendingOrder);
     _export->setEnabled(state.exportStatus != RequestStatus::inProgress);
@@ -242,10 +264,22 @@ void CatalogPage::onEffect(const CatalogEffect& effect) {
         AppFlashBar::show(this, l10n("CATALOG_EXPORT_FAILED"), FlashBarType::error);
     if (std::holds_alternative<CatalogExportSaved>(effect))
         AppFlashBar::show(this, l10n("CATALOG_EXPORT_SUCCESS"), FlashBarType::success);
+    if (std::holds_alternative<CatalogSettingsSaveFailed>(effect))
+        AppFlashBar::show(this, l10n("CATALOG_TABLE_SETTINGS_SAVE_FAILED"), FlashBarType::error);
+    if (const auto* settings = std::get_if<ShowTableSettings>(&effect))
+        _tasks.start(chooseColumns(settings->options), QStringLiteral("CatalogPage: columns"));
     if (const auto* details = std::get_if<ShowProductDetails>(&effect))
         _tasks.start(showDetails(details->details), QStringLiteral("CatalogPage: details"));
     if (const auto* ready = std::get_if<CatalogExportReady>(&effect))
         _tasks.start(save(ready->workbook), QStringLiteral("CatalogPage: export"));
+}
+
+QCoro::Task<> CatalogPage::chooseColumns(std::vector<TableSettingOption> options) {
+    auto* dialog = new TableSettingsDialog(std::move(options));
+    QPointer<TableSettingsDialog> choice(dialog);
+    auto showing = showDialogCustom(this, dialog);
+    const int result = co_await _tasks.guard(std::move(showing));
+    if (result == QDialog::Accepted && choice) controller().add(UpdateTableOptions{choice->options()});
 }
 
 QCoro::Task<> CatalogPage::showDetails(CatalogProductDetails details) {

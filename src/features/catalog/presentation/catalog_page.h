@@ -50,6 +50,7 @@ private:
     void renderFooter(const CatalogState& state);
     QCoro::Task<> save(std::shared_ptr<const XlsxWorkbook> workbook);
     QCoro::Task<> showDetails(CatalogProductDetails details);
+    QCoro::Task<> chooseColumns(std::vector<TableSettingOption> options);
 
     SaveFileChooser _chooseFile;
     const Clock& _clock;

@@ -1,22 +1,38 @@
 #include "features/catalog/presentation/catalog_table_model.h"
 
+#include <QStringList>
+
 #include "core/services/localization/localization.h"
 #include "core/utils/extensions/format_number.h"
 
 namespace marvo {
 
-const std::vector<CatalogGridColumn>& catalogGridColumns() {
-    using C = CatalogSortColumn;
-    static const std::vector<CatalogGridColumn> columns{
-        {"CATALOG_XLSX_NAME", C::name},         {"CATALOG_XLSX_ARTICULE", C::articule},
-        {"CATALOG_XLSX_BARCODE", C::barcode},   {"CATALOG_XLSX_QUANTITY", C::quantity},
-        {"CATALOG_XLSX_MEASUREMENT_UNIT", C::none}, {"CATALOG_XLSX_SUPPLY_PRICE", C::supplyPrice},
-        {"CATALOG_XLSX_RETAIL_PRICE", C::retailPrice}, {"CATALOG_XLSX_BRAND", C::brand},
-    };
-    return columns;
+namespace {
+std::optional<double> lowestPromo(const CatalogProductEntity& p) {
+    std::optional<double> lowest;
+    for (const auto& row : p.shopPrices) {
+        const double value = row.promoPrice.value_or(0);
+        if (value > 0 && (!lowest || value < *lowest)) lowest = value;
+    }
+    return lowest;
 }
+std::optional<double> lowestWholesale(const CatalogProductEntity& p) {
+    std::optional<double> lowest;
+    for (const auto& row : p.shopPrices) {
+        const double value = row.wholesalePrice.value_or(0);
+        if (value > 0 && (!lowest || value < *lowest)) lowest = value;
+    }
+    return lowest;
+}
+QString price(std::optional<double> v) { return v ? FormatNumber::formatNumber(*v) : QStringLiteral(" - "); }
+QString joined(const std::vector<QString>& names) { return QStringList(names.begin(), names.end()).join(QStringLiteral(", ")); }
+bool numeric(CatalogColumnType c) {
+    using T = CatalogColumnType;
+    return c == T::quantity || c == T::supplyPrice || c == T::retailPrice || c == T::discountPrice || c == T::wholesalePrice;
+}
+}  // namespace
 
-CatalogTableModel::CatalogTableModel(QObject* parent) : QAbstractTableModel(parent) {}
+CatalogTableModel::CatalogTableModel(QObject* parent) : QAbstractTableModel(parent), _columns(visibleColumns(defaultTableOptions())) {}
 
 void CatalogTableModel::setProducts(const std::vector<CatalogProductEntity>& products) {
     if (products == _products) return;
@@ -25,41 +41,52 @@ void CatalogTableModel::setProducts(const std::vector<CatalogProductEntity>& pro
     endResetModel();
 }
 
-int CatalogTableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(_products.size());
+void CatalogTableModel::setColumns(const std::vector<CatalogColumnType>& columns) {
+    if (columns == _columns) return;
+    beginResetModel();
+    _columns = columns;
+    endResetModel();
 }
 
-int CatalogTableModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(catalogGridColumns().size());
+QString CatalogTableModel::textOf(const CatalogProductEntity& p, CatalogColumnType column) {
+    using T = CatalogColumnType;
+    switch (column) {
+        case T::name: return p.name.value_or(QString());
+        case T::articule: return p.sku.value_or(QString());
+        case T::barcode: return p.barcode.value_or(QString());
+        case T::category: return joined(p.categoryNames);
+        case T::suppliers: return joined(p.supplierNames);
+        case T::quantity: {
+            const QString unit = p.unitShortName.value_or(QString());
+            return FormatNumber::formatNumber(p.quantity()) + (unit.isEmpty() ? QString() : QStringLiteral(" ") + unit);
+        }
+        case T::supplyPrice: return price(p.lowestSupplyPrice());
+        case T::retailPrice: return price(p.lowestRetailPrice());
+        case T::discountPrice: return price(lowestPromo(p));
+        case T::brand: return p.brandName.value_or(QString());
+        case T::wholesalePrice: return price(lowestWholesale(p));
+        case T::description: return p.description.value_or(QString()).simplified();
+    }
+    return {};
 }
+
+int CatalogTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(_products.size()); }
+
+int CatalogTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(_columns.size()); }
 
 QVariant CatalogTableModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount()) return {};
-    const CatalogProductEntity& p = at(index.row());
-    const int numeric = 3;
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return {};
+    const CatalogColumnType column = _columns[std::size_t(index.column())];
     if (role == Qt::TextAlignmentRole)
-        return index.column() >= numeric && index.column() != 4 && index.column() != 7
-                   ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
-                   : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+        return numeric(column) ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
     if (role != Qt::DisplayRole) return {};
-    auto price = [](std::optional<double> v) { return v ? FormatNumber::formatNumber(*v) : QStringLiteral(" - "); };
-    switch (index.column()) {
-        case 0: return p.name.value_or(QString());
-        case 1: return p.sku.value_or(QString());
-        case 2: return p.barcode.value_or(QString());
-        case 3: return FormatNumber::formatNumber(p.quantity());
-        case 4: return p.unitShortName.value_or(QString());
-        case 5: return price(p.lowestSupplyPrice());
-        case 6: return price(p.lowestRetailPrice());
-        case 7: return p.brandName.value_or(QString());
-        default: return {};
-    }
+    return textOf(at(index.row()), column);
 }
 
 QVariant CatalogTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return QAbstractTableModel::headerData(section, orientation, role);
     if (section < 0 || section >= columnCount()) return {};
-    return l10n(catalogGridColumns()[std::size_t(section)].headerKey);
+    return l10n(columnTitleKey(_columns[std::size_t(section)]));
 }
 
 }  // namespace marvo

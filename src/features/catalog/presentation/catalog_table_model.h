@@ -4,24 +4,23 @@
 
 #include <vector>
 
+#include "features/catalog/domain/catalog_columns.h"
 #include "features/catalog/domain/catalog_entities.h"
 
 namespace marvo {
 
-// The columns of the product grid, in order, with the sort each header asks for.
-struct CatalogGridColumn {
-    const char* headerKey;
-    CatalogSortColumn sort;
-};
-[[nodiscard]] const std::vector<CatalogGridColumn>& catalogGridColumns();
-
-// The page of products on screen (never the whole catalogue: the controller reads one page).
+// The page of products on screen (never the whole catalogue: the controller reads one page), in
+// the columns the user chose.
 class CatalogTableModel final : public QAbstractTableModel {
     Q_OBJECT
 public:
     explicit CatalogTableModel(QObject* parent = nullptr);
     void setProducts(const std::vector<CatalogProductEntity>& products);
+    void setColumns(const std::vector<CatalogColumnType>& columns);
     [[nodiscard]] const CatalogProductEntity& at(int row) const { return _products.at(std::size_t(row)); }
+    [[nodiscard]] const std::vector<CatalogColumnType>& columns() const { return _columns; }
+    // The shown text of a cell.
+    [[nodiscard]] static QString textOf(const CatalogProductEntity& product, CatalogColumnType column);
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
     [[nodiscard]] int columnCount(const QModelIndex& parent = {}) const override;
@@ -30,6 +29,7 @@ public:
 
 private:
     std::vector<CatalogProductEntity> _products;
+    std::vector<CatalogColumnType> _columns;
 };
 
 }  // namespace marvo
