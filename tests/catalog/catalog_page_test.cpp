@@ -265,6 +265,9 @@ TEST(CatalogPage, theExportWritesEveryMatchNotOnlyThePageShown) {
     QTemporaryDir dir;
     ui.saveAnswer = dir.filePath(QStringLiteral("catalogue"));
     ui.bloc->add(ChangeCatalogLimit{2});
+    std::vector<TableSettingOption> options = ui.bloc->state().tableOptions;
+    for (auto& option : options) option.isSelected = option.type != CatalogColumnType::barcode;
+    ui.bloc->add(UpdateTableOptions{options});  // the sheet has the grid's columns
     ASSERT_TRUE(ui.shows({"Apple", "Banana"}));
     CatalogUi::click(ui.find<CustomButton>(QStringLiteral("catalogExportButton")));
     ASSERT_TRUE(waitUntil([&] { return ui.bloc->state().exportStatus == RequestStatus::success; }, 20000));
@@ -281,10 +284,11 @@ print(ws['F2'].number_format)
     ASSERT_TRUE(python.waitForFinished(30000));
     const QStringList lines = QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 7) << lines.join('\n').toStdString() << python.readAllStandardError().toStdString();
-    EXPECT_EQ(lines[0], QStringLiteral("No.|Name|Article|Barcode|Brand|Stock|Supply price|Retail price|Unit"));
-    EXPECT_EQ(lines[1], QStringLiteral("1|Apple||||15|60|100|"));
-    EXPECT_EQ(lines[3], QStringLiteral("3|Cherry||||-3|5|10|"));
-    EXPECT_EQ(lines[4], QStringLiteral("4|Delivery||||5|||"));
+    EXPECT_EQ(lines[0], QStringLiteral("No.|Name|Article|Category|Suppliers|Stock|Supply price|Retail price|"
+                                       "Promotional price|Brand|Wholesale price|Description|Unit"));
+    EXPECT_EQ(lines[1], QStringLiteral("1|Apple||||15|60|100|||||"));
+    EXPECT_EQ(lines[3], QStringLiteral("3|Cherry||||-3|5|10|||||"));
+    EXPECT_EQ(lines[4], QStringLiteral("4|Delivery||||5|||||||"));
     EXPECT_EQ(lines[6], QStringLiteral("#,##0.###"));
 }
 

@@ -28,4 +28,12 @@ std::optional<double> CatalogProductEntity::lowestSupplyPrice() const {
     return lowestAbove0(shopPrices, &CatalogProductShopPriceEntity::supplyPrice);
 }
 
+std::optional<double> CatalogProductEntity::lowestWholesalePrice() const {
+    return lowestAbove0(shopPrices, &CatalogProductShopPriceEntity::wholesalePrice);
+}
+
+std::optional<double> CatalogProductEntity::lowestPromoPrice() const {
+    return lowestAbove0(shopPrices, &CatalogProductShopPriceEntity::promoPrice);
+}
+
 }  // namespace marvo

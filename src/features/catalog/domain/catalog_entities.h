@@ -96,6 +96,8 @@ struct CatalogProductEntity {
     // The lowest price above 0 over the shops; absent when there is none.
     [[nodiscard]] std::optional<double> lowestRetailPrice() const;
     [[nodiscard]] std::optional<double> lowestSupplyPrice() const;
+    [[nodiscard]] std::optional<double> lowestWholesalePrice() const;
+    [[nodiscard]] std::optional<double> lowestPromoPrice() const;
 };
 
 struct CatalogShop {

@@ -1,6 +1,11 @@
 #include "features/catalog/presentation/catalog_bloc.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
 #include "core/async/attempt.h"
+#include "features/catalog/domain/catalog_workbook.h"
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
 
@@ -13,6 +18,20 @@ std::vector<CatalogTabChoice> catalogTabs(bool allowNegativeBalance) {
     tabs.push_back({T::all, true});
     return tabs;
 }
+
+namespace {
+// A sheet of 100,000 rows takes a while: it is built on the shared pool.
+QCoro::Task<std::shared_ptr<const XlsxWorkbook>> buildOffThread(std::vector<CatalogProductEntity> products,
+                                                                 std::vector<CatalogColumnType> columns,
+                                                                 CatalogSheetTitles titles) {
+    QFuture<std::shared_ptr<const XlsxWorkbook>> building = QtConcurrent::run(
+        [products = std::move(products), columns = std::move(columns), titles = std::move(titles)] {
+            return std::make_shared<const XlsxWorkbook>(catalogWorkbook(products, columns, titles));
+        });
+    auto workbook = co_await building;
+    co_return workbook;
+}
+}  // namespace
 
 CatalogBloc::CatalogBloc(std::shared_ptr<CatalogRepository> repository, CatalogSearchFilter initial,
                          CatalogTableScope scope, TimerSource& timers)
@@ -211,7 +230,7 @@ QCoro::Task<> CatalogBloc::_onDownload(Emit emit) {
     all.page = 1;
     all.limit = 0;
     auto reading = attempt(_repository->getProducts(all));
-    const Attempt<CatalogPageResult> read = co_await emit.guard(std::move(reading));
+    Attempt<CatalogPageResult> read = co_await emit.guard(std::move(reading));
     if (read.failure) {
         Log::e(QStringLiteral("CatalogBloc: the catalogue could not be read for the export"), read.failure);
         next = emit.state();
@@ -220,26 +239,12 @@ QCoro::Task<> CatalogBloc::_onDownload(Emit emit) {
         emit.effect(CatalogExportFailed{});
         co_return;
     }
-    emit.effect(CatalogExportReady{std::make_shared<const XlsxWorkbook>(catalogWorkbook(read.value->products))});
-}
-
-XlsxWorkbook catalogWorkbook(const std::vector<CatalogProductEntity>& products) {
-    XlsxSheet sheet{QStringLiteral("Catalog"), {}};
-    std::vector<XlsxCell> header;
-    for (const char* key : {"CATALOG_XLSX_NUMBER", "CATALOG_XLSX_NAME", "CATALOG_XLSX_ARTICULE", "CATALOG_XLSX_BARCODE",
-                            "CATALOG_XLSX_BRAND", "CATALOG_XLSX_QUANTITY", "CATALOG_XLSX_SUPPLY_PRICE",
-                            "CATALOG_XLSX_RETAIL_PRICE", "CATALOG_XLSX_MEASUREMENT_UNIT"})
-        header.push_back(XlsxCell::headerText(l10n(key)));
-    sheet.rows.push_back(std::move(header));
-    int number = 0;
-    for (const auto& p : products) {
-        sheet.rows.push_back({XlsxCell::ofNumber(double(++number)), XlsxCell::ofText(p.name.value_or(QString())),
-                              XlsxCell::ofText(p.sku.value_or(QString())), XlsxCell::ofText(p.barcode.value_or(QString())),
-                              XlsxCell::ofText(p.brandName.value_or(QString())), XlsxCell::ofNumber(p.quantity()),
-                              XlsxCell::ofNumber(p.lowestSupplyPrice()), XlsxCell::ofNumber(p.lowestRetailPrice()),
-                              XlsxCell::ofText(p.unitShortName.value_or(QString()))});
-    }
-    return XlsxWorkbook{{std::move(sheet)}};
+    CatalogSheetTitles titles{l10n("CATALOG_XLSX_NUMBER"), {}, l10n("CATALOG_XLSX_MEASUREMENT_UNIT")};
+    const auto columns = visibleColumns(emit.state().tableOptions);
+    for (const auto column : columns) titles.columns.push_back(l10n(columnTitleKey(column)));
+    auto building = buildOffThread(std::move(read.value->products), columns, std::move(titles));
+    auto workbook = co_await emit.guard(std::move(building));
+    emit.effect(CatalogExportReady{std::move(workbook)});
 }
 
 }  // namespace marvo

@@ -149,7 +149,5 @@ private:
     SerialQueue _saves;  // the choices are written in the order they were made
 };
 
-// The export sheet of products: number, name, article, barcode, brand, stock, prices, unit.
-[[nodiscard]] XlsxWorkbook catalogWorkbook(const std::vector<CatalogProductEntity>& products);
 
 }  // namespace marvo

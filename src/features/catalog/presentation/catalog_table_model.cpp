@@ -8,22 +8,6 @@
 namespace marvo {
 
 namespace {
-std::optional<double> lowestPromo(const CatalogProductEntity& p) {
-    std::optional<double> lowest;
-    for (const auto& row : p.shopPrices) {
-        const double value = row.promoPrice.value_or(0);
-        if (value > 0 && (!lowest || value < *lowest)) lowest = value;
-    }
-    return lowest;
-}
-std::optional<double> lowestWholesale(const CatalogProductEntity& p) {
-    std::optional<double> lowest;
-    for (const auto& row : p.shopPrices) {
-        const double value = row.wholesalePrice.value_or(0);
-        if (value > 0 && (!lowest || value < *lowest)) lowest = value;
-    }
-    return lowest;
-}
 QString price(std::optional<double> v) { return v ? FormatNumber::formatNumber(*v) : QStringLiteral(" - "); }
 QString joined(const std::vector<QString>& names) { return QStringList(names.begin(), names.end()).join(QStringLiteral(", ")); }
 bool numeric(CatalogColumnType c) {
@@ -62,9 +46,9 @@ QString CatalogTableModel::textOf(const CatalogProductEntity& p, CatalogColumnTy
         }
         case T::supplyPrice: return price(p.lowestSupplyPrice());
         case T::retailPrice: return price(p.lowestRetailPrice());
-        case T::discountPrice: return price(lowestPromo(p));
+        case T::discountPrice: return price(p.lowestPromoPrice());
         case T::brand: return p.brandName.value_or(QString());
-        case T::wholesalePrice: return price(lowestWholesale(p));
+        case T::wholesalePrice: return price(p.lowestWholesalePrice());
         case T::description: return p.description.value_or(QString()).simplified();
     }
     return {};
