@@ -196,3 +196,23 @@ TEST(CatalogBloc, aFailedReadIsShownAsAFailureAndKeepsThePageOnScreen) {
 
 }  // namespace
 }  // namespace marvo
+
+namespace marvo {
+namespace {
+
+TEST(CatalogBloc, anExportWhoseReadFailsWritesNothingAndSaysSo) {
+    BlocFixture f;
+    f.repo->holdAnswers = true;
+    f.bloc->add(DownloadCatalogTable{});
+    f.bloc->add(DownloadCatalogTable{});  // a second press while the first runs is dropped
+    ASSERT_EQ(f.repo->asked.size(), 1U);
+    EXPECT_EQ(f.repo->asked[0].filter.limit, 0) << "every match, not the page shown";
+    EXPECT_EQ(f.bloc->state().exportStatus, RequestStatus::inProgress);
+    f.repo->pending.front().completeError(std::runtime_error("disk I/O error"));
+    EXPECT_EQ(f.bloc->state().exportStatus, RequestStatus::failure);
+    ASSERT_EQ(f.effects.size(), 1U);
+    EXPECT_TRUE(std::holds_alternative<CatalogExportFailed>(f.effects[0])) << "no sheet is offered for saving";
+}
+
+}  // namespace
+}  // namespace marvo
