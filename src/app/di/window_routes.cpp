@@ -10,6 +10,7 @@
 #include "core/presentation/app_router.h"
 #include "core/services/logging/log.h"
 #include "features/auth/di/auth_routes.h"
+#include "features/catalog/di/catalog_routes.h"
 #include "features/dashboard/di/dashboard_routes.h"
 #include "features/debts/di/debts_routes.h"
 #include "features/integrations/di/integrations_routes.h"
@@ -98,7 +99,7 @@ void installMainWindowRoutes(AppRouter& router, ServiceLocator& locator) {
             if (page == AppPagesEnum::profileSettings) {
                 child = makeProfileSettingsRoute(router, locator);
             } else if (page == AppPagesEnum::catalog) {
-                child = makeCatalogPlaceholderPage(argument);
+                child = makeCatalogRoute(locator, argument);
             } else if (page == AppPagesEnum::applications) {
                 child = makeApplicationsRoute(router, locator);
             } else if (page == AppPagesEnum::clientsDebt) {

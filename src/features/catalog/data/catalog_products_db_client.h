@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "core/database_sqlite/models/product_snapshot.h"
+#include "features/catalog/domain/catalog_entities.h"
+
+namespace marvo {
+
+class MarvoSqliteDatabase;
+class ProductSaleIndex;
+class ProductSearchDao;
+class Sql;
+
+// What one catalogue read needs beyond the screen's filter: the shops stocked products must be
+// in (all the company's) and the till's shop, whose products alone are listed.
+// The delivery states asked for, as the outbound queue knows them at the start of a read: the
+// products whose state is one of them, the products the queue knows at all, and whether a
+// product made offline and confirmed by the server (which the queue may have forgotten) counts.
+struct CatalogSyncSelection {
+    std::vector<QString> matchingIds;
+    std::vector<QString> queuedIds;
+    bool confirmedOfflineMatch = false;
+    bool operator==(const CatalogSyncSelection&) const = default;
+};
+
+struct CatalogDbRequest {
+    CatalogSearchFilter filter;
+    std::vector<QString> stockShopIds;
+    std::optional<QString> currentShopId;
+    std::optional<CatalogSyncSelection> sync;  // none: no delivery-state test
+    bool operator==(const CatalogDbRequest&) const = default;
+};
+
+struct CatalogDbPage {
+    std::vector<ProductSnapshot> products;
+    CatalogStatistics stats;
+};
+
+// The catalogue's reads. Counting, figures, sorting and paging are done by the database (or the
+// products' in-memory index), never by loading every match: only the page's products are read.
+class CatalogProductsDbClient {
+public:
+    CatalogProductsDbClient(MarvoSqliteDatabase& db, ProductSearchDao& search);
+
+    QCoro::Task<CatalogDbPage> getProducts(CatalogDbRequest request);
+
+    // The same read on a connection the caller holds.
+    static CatalogDbPage read(Sql& sql, const CatalogDbRequest& request, ProductSaleIndex* index);
+
+private:
+    MarvoSqliteDatabase& _db;
+    ProductSearchDao& _search;
+};
+
+}  // namespace marvo

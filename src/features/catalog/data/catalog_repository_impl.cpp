@@ -1,0 +1,143 @@
+#include "features/catalog/data/catalog_repository_impl.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+#include "core/async/clock.h"
+#include "core/database_sqlite/daos/device_settings_daos.h"
+#include "core/database_sqlite/daos/product_dao.h"
+#include "core/database_sqlite/daos/shop_dao.h"
+#include "core/database_sqlite/marvo_sqlite_database.h"
+#include "shared/domain/outbound_status.h"
+
+namespace marvo {
+
+CatalogProductEntity toCatalogProduct(const ProductSnapshot& snapshot) {
+    const ProductTableData& p = snapshot.product();
+    CatalogProductEntity out;
+    out.id = p.id;
+    out.name = p.name;
+    out.sku = p.sku;
+    out.barcode = p.barcode;
+    out.brandName = p.brandName;
+    out.productTypeId = p.productTypeId;
+    out.unitShortName = p.measurementUnitShortName;
+    out.description = p.description;
+    out.isScalable = p.isScalable.value_or(false);
+    out.isMarked = p.isMarked.value_or(false);
+    for (const auto& b : snapshot.barcodes()) out.additionalBarcodes.push_back(b.barcode);
+    for (const auto& c : snapshot.categories()) out.categoryNames.push_back(c.name.value_or(QString()));
+    for (const auto& u : snapshot.suppliers()) out.supplierNames.push_back(u.name.value_or(QString()));
+    for (const auto& price : snapshot.shopPrices())
+        out.shopPrices.push_back({price.shopId.value_or(QString()), price.supplyPrice, price.retailPrice,
+                                  price.wholesalePrice, price.promoPrice});
+    for (const auto& stock : snapshot.shopStocks())
+        out.shopMeasurementValues.push_back({stock.shopId.value_or(QString()), stock.totalMeasurementValue,
+                                             stock.totalActiveMeasurementValue, stock.totalInactiveMeasurementValue,
+                                             stock.smallLeftMeasurementValue});
+    return out;
+}
+
+std::optional<CatalogSyncSelection> syncSelectionOf(const std::vector<CatalogSyncStatus>& asked,
+                                                    const OutboundStatusSnapshots* statuses) {
+    if (asked.empty() || !statuses) return std::nullopt;
+    auto covers = [&asked](OutboundEntityStatus status) {
+        for (const CatalogSyncStatus s : asked) {
+            switch (s) {
+                case CatalogSyncStatus::synced:
+                    if (status == OutboundEntityStatus::synced) return true;
+                    break;
+                case CatalogSyncStatus::notSynced:
+                    if (status == OutboundEntityStatus::sending || status == OutboundEntityStatus::blocked) return true;
+                    break;
+                case CatalogSyncStatus::syncError:
+                    if (status == OutboundEntityStatus::failed || status == OutboundEntityStatus::blockedByConflict)
+                        return true;
+                    break;
+            }
+        }
+        return false;
+    };
+    CatalogSyncSelection selection;
+    const OutboundStatusSnapshot snapshot = statuses->current();
+    for (auto it = snapshot.statuses.cbegin(); it != snapshot.statuses.cend(); ++it) {
+        if (it.key().first != int(OutboundEntityKind::product)) continue;
+        selection.queuedIds.push_back(it.key().second);
+        if (covers(it.value())) selection.matchingIds.push_back(it.key().second);
+    }
+    std::sort(selection.queuedIds.begin(), selection.queuedIds.end());
+    std::sort(selection.matchingIds.begin(), selection.matchingIds.end());
+    // A product made here and confirmed by the server counts as delivered once the queue has let it go.
+    selection.confirmedOfflineMatch = covers(OutboundEntityStatus::synced);
+    return selection;
+}
+
+CatalogRepositoryImpl::CatalogRepositoryImpl(MarvoSqliteDatabase& db, ProductSearchDao& search, ShopDao& shops,
+                                             std::function<std::optional<QString>()> currentShopId,
+                                             const OutboundStatusSnapshots* statuses)
+    : _db(db), _client(db, search), _shops(shops), _currentShopId(std::move(currentShopId)), _statuses(statuses) {}
+
+QCoro::Task<CatalogPageResult> CatalogRepositoryImpl::getProducts(CatalogSearchFilter filter) {
+    auto reading = _shops.getAll();
+    const std::vector<ShopSnapshot> shops = co_await std::move(reading);
+    CatalogDbRequest request;
+    request.sync = syncSelectionOf(filter.syncStatuses, _statuses);
+    request.filter = std::move(filter);
+    for (const auto& shop : shops) request.stockShopIds.push_back(shop.shop.id);
+    request.currentShopId = currentShop();
+    auto loading = _client.getProducts(std::move(request));
+    CatalogDbPage page = co_await std::move(loading);
+    CatalogPageResult result;
+    result.stats = page.stats;
+    result.products.reserve(page.products.size());
+    for (const auto& snapshot : page.products) result.products.push_back(toCatalogProduct(snapshot));
+    co_return result;
+}
+
+std::optional<QString> CatalogRepositoryImpl::currentShop() const {
+    if (!_currentShopId) return std::nullopt;
+    auto current = _currentShopId();
+    if (current && current->isEmpty()) current.reset();
+    return current;
+}
+
+QCoro::Task<std::optional<CatalogProductDetails>> CatalogRepositoryImpl::getDetails(QString productId) {
+    auto reading = _db.dao<ProductDao>().get(std::move(productId));
+    const std::optional<ProductSnapshot> snapshot = co_await std::move(reading);
+    if (!snapshot) co_return std::nullopt;
+    auto shopsReading = _shops.getAll();
+    const std::vector<ShopSnapshot> shops = co_await std::move(shopsReading);
+    CatalogProductDetails details;
+    details.product = toCatalogProduct(*snapshot);
+    for (const auto& shop : shops) details.shops.push_back({shop.shop.id, shop.shop.name.value_or(QString())});
+    details.currentShopId = currentShop();
+    co_return details;
+}
+
+QCoro::Task<std::optional<CatalogTableSettingsEntity>> CatalogRepositoryImpl::getTableSettings(QString companyId,
+                                                                                                QString shopId) {
+    auto reading = _db.dao<CatalogTableSettingsDao>().read(std::move(companyId), std::move(shopId));
+    const std::optional<CatalogTableSettingsTableData> row = co_await std::move(reading);
+    if (!row) co_return std::nullopt;
+    co_return CatalogTableSettingsEntity{decodeTableColumns(row->columnsJson), row->showByShops};
+}
+
+QCoro::Task<> CatalogRepositoryImpl::saveTableSettings(CatalogTableSettingsEntity settings, QString companyId,
+                                                       QString shopId) {
+    auto writing = _db.dao<CatalogTableSettingsDao>().write(std::move(companyId), std::move(shopId),
+                                                            encodeTableColumns(settings.columns), settings.showByShops,
+                                                            Clock::instance().nowLocal());
+    co_await std::move(writing);
+}
+
+Stream<bool> CatalogRepositoryImpl::watchProducts() {
+    // Prices count too: a new price changes the grid and the stock value.
+    return _db.tableChanges().map([](const QSet<QString>& changed) {
+        static const QSet<QString> watched{QStringLiteral("products"), QStringLiteral("product_barcodes"),
+                                           QStringLiteral("product_shop_stocks"), QStringLiteral("product_shop_prices")};
+        return changed.intersects(watched);
+    });
+}
+
+}  // namespace marvo

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+#include "features/catalog/data/catalog_products_db_client.h"
+#include "features/catalog/domain/catalog_repository.h"
+
+namespace marvo {
+
+class MarvoSqliteDatabase;
+class OutboundStatusSnapshots;
+class ProductSearchDao;
+class ShopDao;
+
+// The catalogue product as a row shows it, from the store's snapshot.
+[[nodiscard]] CatalogProductEntity toCatalogProduct(const ProductSnapshot& snapshot);
+
+// The products of the asked delivery states in `statuses`' current picture; none when nothing is
+// asked or the session has no outbound queue.
+[[nodiscard]] std::optional<CatalogSyncSelection> syncSelectionOf(const std::vector<CatalogSyncStatus>& asked,
+                                                                  const OutboundStatusSnapshots* statuses);
+
+class CatalogRepositoryImpl final : public CatalogRepository {
+public:
+    // `currentShopId` reads the till's shop each time (absent or empty: none).
+    CatalogRepositoryImpl(MarvoSqliteDatabase& db, ProductSearchDao& search, ShopDao& shops,
+                          std::function<std::optional<QString>()> currentShopId,
+                          const OutboundStatusSnapshots* statuses = nullptr);
+
+    QCoro::Task<CatalogPageResult> getProducts(CatalogSearchFilter filter) override;
+    QCoro::Task<std::optional<CatalogProductDetails>> getDetails(QString productId) override;
+    QCoro::Task<std::optional<CatalogTableSettingsEntity>> getTableSettings(QString companyId, QString shopId) override;
+    QCoro::Task<> saveTableSettings(CatalogTableSettingsEntity settings, QString companyId, QString shopId) override;
+    [[nodiscard]] Stream<bool> watchProducts() override;
+
+private:
+    [[nodiscard]] std::optional<QString> currentShop() const;
+    MarvoSqliteDatabase& _db;
+    CatalogProductsDbClient _client;
+    ShopDao& _shops;
+    std::function<std::optional<QString>()> _currentShopId;
+    const OutboundStatusSnapshots* _statuses;
+};
+
+}  // namespace marvo

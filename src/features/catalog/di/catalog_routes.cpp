@@ -1,0 +1,70 @@
+#include "features/catalog/di/catalog_routes.h"
+
+#include <QWidget>
+
+#include "core/database_sqlite/daos/product_search_dao.h"
+#include "core/database_sqlite/daos/shop_dao.h"
+#include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/di/service_locator.h"
+#include "core/local_source/local_storage.h"
+#include "core/presentation/route_arguments.h"
+#include "features/catalog/data/catalog_repository_impl.h"
+#include "features/catalog/presentation/catalog_page.h"
+#include "shared/domain/outbound_status.h"
+
+namespace marvo {
+
+namespace {
+// Keeps the database and settings alive as long as the repository over them.
+class HeldCatalogRepository final : public CatalogRepository {
+public:
+    HeldCatalogRepository(std::shared_ptr<MarvoSqliteDatabase> db, std::shared_ptr<LocalStorage> storage,
+                          std::shared_ptr<OutboundStatusSnapshots> statuses)
+        : _db(std::move(db)),
+          _storage(std::move(storage)),
+          _statuses(std::move(statuses)),
+          _impl(*_db, _db->dao<ProductSearchDao>(), _db->dao<ShopDao>(),
+                [storage = std::weak_ptr<LocalStorage>(_storage)]() -> std::optional<QString> {
+                    auto held = storage.lock();
+                    return held ? held->currentShopId() : std::nullopt;
+                },
+                _statuses.get()) {}
+    QCoro::Task<CatalogPageResult> getProducts(CatalogSearchFilter filter) override {
+        return _impl.getProducts(std::move(filter));
+    }
+    QCoro::Task<std::optional<CatalogProductDetails>> getDetails(QString productId) override {
+        return _impl.getDetails(std::move(productId));
+    }
+    QCoro::Task<std::optional<CatalogTableSettingsEntity>> getTableSettings(QString companyId, QString shopId) override {
+        return _impl.getTableSettings(std::move(companyId), std::move(shopId));
+    }
+    QCoro::Task<> saveTableSettings(CatalogTableSettingsEntity settings, QString companyId, QString shopId) override {
+        return _impl.saveTableSettings(std::move(settings), std::move(companyId), std::move(shopId));
+    }
+    Stream<bool> watchProducts() override { return _impl.watchProducts(); }
+
+private:
+    std::shared_ptr<MarvoSqliteDatabase> _db;
+    std::shared_ptr<LocalStorage> _storage;
+    std::shared_ptr<OutboundStatusSnapshots> _statuses;
+    CatalogRepositoryImpl _impl;
+};
+}  // namespace
+
+QWidget* makeCatalogRoute(ServiceLocator& locator, const QVariant& argument) {
+    if (!locator.isRegistered<MarvoSqliteDatabase>() || !locator.isRegistered<LocalStorage>()) return new QWidget;
+    auto storage = locator.get<LocalStorage>();
+    auto repository = std::make_shared<HeldCatalogRepository>(locator.get<MarvoSqliteDatabase>(), storage,
+                                                              locator.tryGet<OutboundStatusSnapshots>());
+    CatalogSearchFilter first;
+    if (argument.canConvert<CatalogPageArgument>()) first.syncStatuses = argument.value<CatalogPageArgument>().syncStatuses();
+    auto bloc = std::make_shared<CatalogBloc>(repository, first,
+                                              CatalogTableScope{storage->companyId(), storage->currentShopId().value_or(QString())});
+    bloc->add(SetAllowNegativeBalance{storage->allowNegativeBalance()});
+    bloc->add(LoadTableSettings{});
+    bloc->add(GetCatalogProducts{first});
+    auto* page = new CatalogPage(bloc, SaveFileChooser{});
+    return page;
+}
+
+}  // namespace marvo

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <QString>
+
+#include "core/constants/catalog_sync_status.h"
+
+#include <optional>
+#include <vector>
+
+namespace marvo {
+
+// The stock tabs of the catalogue, in the order they are shown.
+enum class ProductQuantityTab { all, active, noneActive, smallReminded, zero, negative };
+
+// The grid's columns that can be sorted, and the way.
+enum class CatalogSortColumn {
+    none, name, articule, barcode, brand, quantity, supplyPrice, retailPrice, wholesalePrice, discountPrice
+};
+enum class SortDirection { none, asc, desc };
+
+struct CatalogTableSorting {
+    CatalogSortColumn column = CatalogSortColumn::none;
+    SortDirection direction = SortDirection::none;
+    bool operator==(const CatalogTableSorting&) const = default;
+};
+
+// What selects and orders one page of the catalogue.
+struct CatalogSearchFilter {
+    QString query;
+    int page = 1;
+    int limit = 10;  // products per page; 0 is one page with everything
+    ProductQuantityTab productQuantityTab = ProductQuantityTab::all;
+    bool isScalable = false;  // the label-scales tab: weighed products only
+    CatalogTableSorting sort;
+    std::vector<CatalogSyncStatus> syncStatuses;  // empty: any delivery state
+    bool operator==(const CatalogSearchFilter&) const = default;
+};
+
+// The figures shown with a page. Tab figures look at the stock of goods (services and kits hold
+// none); totals at every matching product.
+struct CatalogStatistics {
+    qint64 totalCount = 0;  // matches of the search in the current shop, before the tab
+    double allQuantity = 0;
+    double activeQuantity = 0;
+    double inactiveQuantity = 0;
+    qint64 smallLeftProductsCount = 0;
+    qint64 zeroLeftProductsCount = 0;
+    double negativeQuantity = 0;  // magnitude of the negative active stock
+    qint64 scalableProductsCount = 0;
+    double totalQuantity = 0;
+    double totalSupplyPrice = 0;
+    double totalRetailPrice = 0;
+    qint64 count = 0;  // products of the current tab on all pages
+    bool operator==(const CatalogStatistics&) const = default;
+};
+
+struct CatalogProductShopStockEntity {
+    QString shopId;
+    std::optional<double> totalMeasurementValue;
+    std::optional<double> totalActiveMeasurementValue;
+    std::optional<double> totalInactiveMeasurementValue;
+    std::optional<double> smallLeftMeasurementValue;
+    bool operator==(const CatalogProductShopStockEntity&) const = default;
+};
+
+struct CatalogProductShopPriceEntity {
+    QString shopId;
+    std::optional<double> supplyPrice;
+    std::optional<double> retailPrice;
+    std::optional<double> wholesalePrice;
+    std::optional<double> promoPrice;
+    bool operator==(const CatalogProductShopPriceEntity&) const = default;
+};
+
+// One product as a catalogue row shows it.
+struct CatalogProductEntity {
+    QString id;
+    std::optional<QString> name;
+    std::optional<QString> sku;
+    std::optional<QString> barcode;
+    std::optional<QString> brandName;
+    std::optional<QString> productTypeId;
+    std::optional<QString> unitShortName;
+    std::optional<QString> description;  // plain text as shown
+    std::vector<QString> additionalBarcodes;
+    std::vector<QString> categoryNames;
+    std::vector<QString> supplierNames;
+    bool isScalable = false;
+    bool isMarked = false;
+    std::vector<CatalogProductShopPriceEntity> shopPrices;
+    std::vector<CatalogProductShopStockEntity> shopMeasurementValues;
+    bool operator==(const CatalogProductEntity&) const = default;
+
+    // The whole stock over every shop (absent rows count 0).
+    [[nodiscard]] double quantity() const;
+    // The lowest price above 0 over the shops; absent when there is none.
+    [[nodiscard]] std::optional<double> lowestRetailPrice() const;
+    [[nodiscard]] std::optional<double> lowestSupplyPrice() const;
+    [[nodiscard]] std::optional<double> lowestWholesalePrice() const;
+    [[nodiscard]] std::optional<double> lowestPromoPrice() const;
+};
+
+struct CatalogShop {
+    QString id;
+    QString name;
+    bool operator==(const CatalogShop&) const = default;
+};
+
+// What the details sheet of one product shows: the product and the company's shops, one table
+// row each.
+struct CatalogProductDetails {
+    CatalogProductEntity product;
+    std::vector<CatalogShop> shops;
+    std::optional<QString> currentShopId;
+    bool operator==(const CatalogProductDetails&) const = default;
+};
+
+struct CatalogPageResult {
+    std::vector<CatalogProductEntity> products;
+    CatalogStatistics stats;
+    bool operator==(const CatalogPageResult&) const = default;
+};
+
+}  // namespace marvo

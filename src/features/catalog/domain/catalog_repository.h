@@ -1,0 +1,28 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include "core/async/stream.h"
+#include "features/catalog/domain/catalog_columns.h"
+#include "features/catalog/domain/catalog_entities.h"
+
+namespace marvo {
+
+// The catalogue as the screen reads it: the local database only.
+class CatalogRepository {
+public:
+    virtual ~CatalogRepository() = default;
+    // One page with its figures. A failed read throws (the screen shows the failure, never an
+    // empty catalogue in its place).
+    virtual QCoro::Task<CatalogPageResult> getProducts(CatalogSearchFilter filter) = 0;
+    // One product with the shops; none when it is gone.
+    virtual QCoro::Task<std::optional<CatalogProductDetails>> getDetails(QString productId) = 0;
+    // The column choice stored for a company and shop; none when nothing is stored. A stored
+    // choice that cannot be read throws.
+    virtual QCoro::Task<std::optional<CatalogTableSettingsEntity>> getTableSettings(QString companyId, QString shopId) = 0;
+    virtual QCoro::Task<> saveTableSettings(CatalogTableSettingsEntity settings, QString companyId, QString shopId) = 0;
+    // One event whenever products, their barcodes, stock or prices change.
+    [[nodiscard]] virtual Stream<bool> watchProducts() = 0;
+};
+
+}  // namespace marvo

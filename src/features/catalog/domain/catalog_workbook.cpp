@@ -1,0 +1,48 @@
+#include "features/catalog/domain/catalog_workbook.h"
+
+#include <QStringList>
+
+namespace marvo {
+
+namespace {
+QString joined(const std::vector<QString>& names) { return QStringList(names.begin(), names.end()).join(QStringLiteral(", ")); }
+
+XlsxCell cellOf(const CatalogProductEntity& p, CatalogColumnType column) {
+    using T = CatalogColumnType;
+    switch (column) {
+        case T::name: return XlsxCell::ofText(p.name.value_or(QString()));
+        case T::articule: return XlsxCell::ofText(p.sku.value_or(QString()));
+        case T::barcode: return XlsxCell::ofText(p.barcode.value_or(QString()));
+        case T::category: return XlsxCell::ofText(joined(p.categoryNames));
+        case T::suppliers: return XlsxCell::ofText(joined(p.supplierNames));
+        case T::quantity: return XlsxCell::ofNumber(p.quantity());
+        case T::supplyPrice: return XlsxCell::ofNumber(p.lowestSupplyPrice());
+        case T::retailPrice: return XlsxCell::ofNumber(p.lowestRetailPrice());
+        case T::discountPrice: return XlsxCell::ofNumber(p.lowestPromoPrice());
+        case T::brand: return XlsxCell::ofText(p.brandName.value_or(QString()));
+        case T::wholesalePrice: return XlsxCell::ofNumber(p.lowestWholesalePrice());
+        case T::description: return XlsxCell::ofText(p.description.value_or(QString()));
+    }
+    return XlsxCell::empty();
+}
+}  // namespace
+
+XlsxWorkbook catalogWorkbook(const std::vector<CatalogProductEntity>& products,
+                             const std::vector<CatalogColumnType>& columns, const CatalogSheetTitles& titles) {
+    XlsxSheet sheet{QStringLiteral("Catalog"), {}};
+    sheet.rows.reserve(products.size() + 1);
+    std::vector<XlsxCell> header{XlsxCell::headerText(titles.number)};
+    for (const auto& title : titles.columns) header.push_back(XlsxCell::headerText(title));
+    header.push_back(XlsxCell::headerText(titles.unit));
+    sheet.rows.push_back(std::move(header));
+    int number = 0;
+    for (const auto& p : products) {
+        std::vector<XlsxCell> row{XlsxCell::ofNumber(double(++number))};
+        for (const auto column : columns) row.push_back(cellOf(p, column));
+        row.push_back(XlsxCell::ofText(p.unitShortName.value_or(QString())));
+        sheet.rows.push_back(std::move(row));
+    }
+    return XlsxWorkbook{{std::move(sheet)}};
+}
+
+}  // namespace marvo

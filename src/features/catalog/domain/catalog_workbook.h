@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+#include "features/catalog/domain/catalog_columns.h"
+#include "features/catalog/domain/catalog_entities.h"
+#include "shared/data/xlsx/xlsx_workbook.h"
+
+namespace marvo {
+
+// The translated titles of the sheet's columns: the row number, the chosen columns, the unit.
+struct CatalogSheetTitles {
+    QString number;
+    std::vector<QString> columns;
+    QString unit;
+};
+
+// The sheet "Catalog": a header row, then one row per product in the columns the grid shows.
+// Stock and prices are numbers (empty where a product has none), the rest texts. Pure, so it may
+// be built off the user-interface thread.
+[[nodiscard]] XlsxWorkbook catalogWorkbook(const std::vector<CatalogProductEntity>& products,
+                                           const std::vector<CatalogColumnType>& columns, const CatalogSheetTitles& titles);
+
+}  // namespace marvo

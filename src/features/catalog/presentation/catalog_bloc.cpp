@@ -1,0 +1,250 @@
+#include "features/catalog/presentation/catalog_bloc.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+#include "core/async/attempt.h"
+#include "features/catalog/domain/catalog_workbook.h"
+#include "core/services/localization/localization.h"
+#include "core/services/logging/log.h"
+
+namespace marvo {
+
+std::vector<CatalogTabChoice> catalogTabs(bool allowNegativeBalance) {
+    using T = ProductQuantityTab;
+    std::vector<CatalogTabChoice> tabs{{T::all}, {T::active}, {T::noneActive}, {T::smallReminded}, {T::zero}};
+    if (allowNegativeBalance) tabs.push_back({T::negative});
+    tabs.push_back({T::all, true});
+    return tabs;
+}
+
+namespace {
+// A sheet of 100,000 rows takes a while: it is built on the shared pool.
+QCoro::Task<std::shared_ptr<const XlsxWorkbook>> buildOffThread(std::vector<CatalogProductEntity> products,
+                                                                 std::vector<CatalogColumnType> columns,
+                                                                 CatalogSheetTitles titles) {
+    QFuture<std::shared_ptr<const XlsxWorkbook>> building = QtConcurrent::run(
+        [products = std::move(products), columns = std::move(columns), titles = std::move(titles)] {
+            return std::make_shared<const XlsxWorkbook>(catalogWorkbook(products, columns, titles));
+        });
+    auto workbook = co_await building;
+    co_return workbook;
+}
+}  // namespace
+
+CatalogBloc::CatalogBloc(std::shared_ptr<CatalogRepository> repository, CatalogSearchFilter initial,
+                         CatalogTableScope scope, TimerSource& timers)
+    : Bloc(CatalogState{{}, {}, RequestStatus::inProgress, RequestStatus::initial, initial}, timers),
+      _repository(std::move(repository)),
+      _changeTimers(timers),
+      _scope(std::move(scope)) {
+    _registerQueries();
+    _registerColumns();
+    _registerFilterChanges();
+    _registerTogglesAndExport();
+    _changes = _repository->watchProducts();
+    _changesSubscription = _changes.listen([this](bool relevant) {
+        if (!relevant || isClosed()) return;
+        _changesTimer = _changeTimers.singleShot(changesQuiet, [this] {
+            if (!isClosed()) _ask(state().filter);
+        });
+    });
+}
+
+void CatalogBloc::_registerQueries() {
+    // Every request counts at once, so that a read already running when a newer request comes is
+    // dropped even while the newer one waits out its quiet time.
+    on<GetCatalogProducts>([this](GetCatalogProducts e, Emit) -> QCoro::Task<> {
+        add(QueryCatalogProducts{std::move(e.filter), ++_requests});
+        co_return;
+    });
+    on<QueryCatalogProducts>([this](QueryCatalogProducts e, Emit emit) { return _onQuery(std::move(e), std::move(emit)); },
+                             EventMode::restartableAfterDebounce(queryQuiet));
+}
+
+void CatalogBloc::_registerFilterChanges() {
+    on<ChangeCatalogTab>([this](ChangeCatalogTab e, Emit emit) -> QCoro::Task<> {
+        const auto tabs = catalogTabs(emit.state().allowNegativeBalance);
+        if (e.tab < 0 || e.tab >= int(tabs.size())) co_return;
+        CatalogState next = emit.state();
+        next.filter.page = 1;
+        next.filter.productQuantityTab = tabs[std::size_t(e.tab)].tab;
+        next.filter.isScalable = tabs[std::size_t(e.tab)].scalable;
+        next.currentTab = e.tab;
+        emit(next);
+        _ask(next.filter);
+    });
+    on<SearchCatalog>([this](SearchCatalog e, Emit emit) -> QCoro::Task<> {
+        CatalogState next = emit.state();
+        if (next.filter.query == e.query) co_return;
+        next.filter.query = e.query;
+        next.filter.page = 1;
+        emit(next);
+        _ask(next.filter);
+    });
+    on<ChangeCatalogPage>([this](ChangeCatalogPage e, Emit emit) -> QCoro::Task<> {
+        CatalogState next = emit.state();
+        next.filter.page = std::max(1, e.page);
+        emit(next);
+        _ask(next.filter);
+        co_return;
+    });
+    on<ChangeCatalogLimit>([this](ChangeCatalogLimit e, Emit emit) -> QCoro::Task<> {
+        CatalogState next = emit.state();
+        next.filter.limit = std::max(1, e.limit);
+        next.filter.page = 1;
+        emit(next);
+        _ask(next.filter);
+        co_return;
+    });
+    // A header press sorts up, then down, then not at all; another column starts going up.
+    on<SortCatalog>([this](SortCatalog e, Emit emit) -> QCoro::Task<> {
+        CatalogState next = emit.state();
+        CatalogTableSorting& sort = next.filter.sort;
+        if (sort.column != e.column || sort.direction == SortDirection::none) {
+            sort = {e.column, SortDirection::asc};
+        } else {
+            sort.direction = sort.direction == SortDirection::asc ? SortDirection::desc : SortDirection::none;
+        }
+        emit(next);
+        _ask(next.filter);
+        co_return;
+    });
+}
+
+void CatalogBloc::_registerTogglesAndExport() {
+    on<OpenCatalogStats>([](OpenCatalogStats, Emit emit) -> QCoro::Task<> {
+        CatalogState next = emit.state();
+        next.showStats = !next.showStats;
+        emit(next);
+        co_return;
+    });
+    on<SetAllowNegativeBalance>([](SetAllowNegativeBalance e, Emit emit) -> QCoro::Task<> {
+        CatalogState next = emit.state();
+        next.allowNegativeBalance = e.allow;
+        emit(next);
+        co_return;
+    });
+    on<OpenProductDetails>([this](OpenProductDetails e, Emit emit) { return _onDetails(std::move(e), std::move(emit)); },
+                           EventMode::droppable);
+    on<DownloadCatalogTable>([this](DownloadCatalogTable, Emit emit) { return _onDownload(std::move(emit)); },
+                             EventMode::droppable);
+    on<CatalogExportFinished>([](CatalogExportFinished e, Emit emit) -> QCoro::Task<> {
+        CatalogState next = emit.state();
+        next.exportStatus = e.failed ? RequestStatus::failure : RequestStatus::success;
+        emit(next);
+        if (e.failed) emit.effect(CatalogExportFailed{});
+        if (e.path) emit.effect(CatalogExportSaved{*e.path});
+        co_return;
+    });
+}
+
+CatalogBloc::~CatalogBloc() { CatalogBloc::close(); }
+
+void CatalogBloc::close() {
+    _changesSubscription.cancel();
+    _changesTimer.reset();
+    Bloc::close();
+}
+
+void CatalogBloc::_ask(CatalogSearchFilter filter) { add(GetCatalogProducts{std::move(filter)}); }
+
+QCoro::Task<> CatalogBloc::_onQuery(QueryCatalogProducts e, Emit emit) {
+    CatalogState loading = emit.state();
+    loading.productsStatus = RequestStatus::inProgress;
+    emit(loading);
+    auto reading = attempt(_repository->getProducts(e.filter));
+    const Attempt<CatalogPageResult> read = co_await emit.guard(std::move(reading));
+    if (e.request != _requests) co_return;
+    CatalogState next = emit.state();
+    if (read.failure) {
+        Log::e(QStringLiteral("CatalogBloc: the catalogue could not be read"), read.failure);
+        next.productsStatus = RequestStatus::failure;
+        emit(next);
+        emit.effect(CatalogLoadFailed{});
+        co_return;
+    }
+    next.products = read.value->products;
+    next.statistics = read.value->stats;
+    next.productsStatus = RequestStatus::success;
+    next.filter = e.filter;
+    emit(next);
+}
+
+void CatalogBloc::_registerColumns() {
+    on<LoadTableSettings>([this](LoadTableSettings, Emit emit) { return _onLoadSettings(std::move(emit)); },
+                          EventMode::restartable);
+    on<OpenTableSettings>([](OpenTableSettings, Emit emit) -> QCoro::Task<> {
+        emit.effect(ShowTableSettings{emit.state().tableOptions});
+        co_return;
+    });
+    on<UpdateTableOptions>([this](UpdateTableOptions e, Emit emit) { return _onUpdateOptions(std::move(e.options), std::move(emit)); });
+    on<MoveCatalogColumn>([this](MoveCatalogColumn e, Emit emit) {
+        auto options = reorderVisibleTableOption(e.type, e.visualIndex, emit.state().tableOptions);
+        return _onUpdateOptions(std::move(options), std::move(emit));
+    });
+}
+
+QCoro::Task<> CatalogBloc::_onLoadSettings(Emit emit) {
+    auto reading = attempt(_repository->getTableSettings(_scope.companyId, _scope.shopId));
+    const Attempt<std::optional<CatalogTableSettingsEntity>> read = co_await emit.guard(std::move(reading));
+    if (read.failure) Log::e(QStringLiteral("CatalogBloc: the column choice could not be read"), read.failure);
+    CatalogState next = emit.state();
+    next.tableOptions = buildTableOptions(read.failure ? std::nullopt : *read.value);
+    emit(next);
+}
+
+QCoro::Task<> CatalogBloc::_onUpdateOptions(std::vector<TableSettingOption> options, Emit emit) {
+    CatalogState next = emit.state();
+    next.tableOptions = options;
+    emit(next);  // the grid follows at once, before the choice is written
+    auto repository = _repository;
+    const CatalogTableScope scope = _scope;
+    auto save = [repository, scope, options]() {
+        return repository->saveTableSettings(CatalogTableSettingsEntity{options, false}, scope.companyId, scope.shopId);
+    };
+    auto saving = attempt(_saves.run(save));
+    const Attempt<void> saved = co_await emit.guard(std::move(saving));
+    if (!saved.failure) co_return;
+    Log::e(QStringLiteral("CatalogBloc: the column choice could not be saved"), saved.failure);
+    emit.effect(CatalogSettingsSaveFailed{});
+}
+
+QCoro::Task<> CatalogBloc::_onDetails(OpenProductDetails e, Emit emit) {
+    auto reading = attempt(_repository->getDetails(e.productId));
+    const Attempt<std::optional<CatalogProductDetails>> read = co_await emit.guard(std::move(reading));
+    if (read.failure) {
+        Log::e(QStringLiteral("CatalogBloc: the product could not be read"), read.failure);
+        emit.effect(CatalogLoadFailed{});
+        co_return;
+    }
+    if (*read.value) emit.effect(ShowProductDetails{**read.value});
+}
+
+QCoro::Task<> CatalogBloc::_onDownload(Emit emit) {
+    CatalogState next = emit.state();
+    next.exportStatus = RequestStatus::inProgress;
+    emit(next);
+    CatalogSearchFilter all = next.filter;
+    all.page = 1;
+    all.limit = 0;
+    auto reading = attempt(_repository->getProducts(all));
+    Attempt<CatalogPageResult> read = co_await emit.guard(std::move(reading));
+    if (read.failure) {
+        Log::e(QStringLiteral("CatalogBloc: the catalogue could not be read for the export"), read.failure);
+        next = emit.state();
+        next.exportStatus = RequestStatus::failure;
+        emit(next);
+        emit.effect(CatalogExportFailed{});
+        co_return;
+    }
+    CatalogSheetTitles titles{l10n("CATALOG_XLSX_NUMBER"), {}, l10n("CATALOG_XLSX_MEASUREMENT_UNIT")};
+    const auto columns = visibleColumns(emit.state().tableOptions);
+    for (const auto column : columns) titles.columns.push_back(l10n(columnTitleKey(column)));
+    auto building = buildOffThread(std::move(read.value->products), columns, std::move(titles));
+    auto workbook = co_await emit.guard(std::move(building));
+    emit.effect(CatalogExportReady{std::move(workbook)});
+}
+
+}  // namespace marvo

@@ -1,0 +1,153 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <variant>
+#include <vector>
+
+#include "core/async/serial_queue.h"
+#include "core/async/timer_source.h"
+#include "core/presentation/bloc.h"
+#include "features/catalog/domain/catalog_repository.h"
+#include "shared/data/xlsx/xlsx_workbook.h"
+
+namespace marvo {
+
+enum class RequestStatus { initial, inProgress, success, failure };
+
+// The stock tab shown at an index: the six quantity tabs, then the label-scales tab (the negative
+// tab only when the company sells below zero).
+struct CatalogTabChoice {
+    ProductQuantityTab tab = ProductQuantityTab::all;
+    bool scalable = false;
+    bool operator==(const CatalogTabChoice&) const = default;
+};
+[[nodiscard]] std::vector<CatalogTabChoice> catalogTabs(bool allowNegativeBalance);
+
+struct CatalogState {
+    std::vector<CatalogProductEntity> products;
+    CatalogStatistics statistics;
+    RequestStatus productsStatus = RequestStatus::inProgress;
+    RequestStatus exportStatus = RequestStatus::initial;
+    CatalogSearchFilter filter;  // what is asked (the page shown follows once it is read)
+    int currentTab = 0;
+    bool showStats = false;
+    bool allowNegativeBalance = false;
+    std::vector<TableSettingOption> tableOptions = defaultTableOptions();
+    bool operator==(const CatalogState&) const = default;
+};
+
+// Things the page does once.
+struct CatalogLoadFailed {};
+struct CatalogExportSaved {
+    QString path;
+};
+struct CatalogExportFailed {};
+// The page answers with the workbook's path through its save dialog.
+struct CatalogExportReady {
+    std::shared_ptr<const XlsxWorkbook> workbook;
+};
+struct ShowProductDetails {
+    CatalogProductDetails details;
+};
+struct ShowTableSettings {
+    std::vector<TableSettingOption> options;
+};
+struct CatalogSettingsSaveFailed {};
+using CatalogEffect = std::variant<CatalogLoadFailed, CatalogExportReady, CatalogExportSaved, CatalogExportFailed,
+                                   ShowProductDetails, ShowTableSettings, CatalogSettingsSaveFailed>;
+
+// Whose column choice the catalogue shows and stores.
+struct CatalogTableScope {
+    QString companyId;
+    QString shopId;
+};
+
+// Events.
+struct GetCatalogProducts {
+    CatalogSearchFilter filter;
+};
+// The read of the newest request, once requests have been quiet (`request` numbers them).
+struct QueryCatalogProducts {
+    CatalogSearchFilter filter;
+    int request = 0;
+};
+struct ChangeCatalogTab {
+    int tab = 0;
+};
+struct SearchCatalog {
+    QString query;
+};
+struct ChangeCatalogPage {
+    int page = 1;
+};
+struct ChangeCatalogLimit {
+    int limit = 10;
+};
+struct SortCatalog {
+    CatalogSortColumn column = CatalogSortColumn::none;
+};
+struct OpenCatalogStats {};
+struct SetAllowNegativeBalance {
+    bool allow = false;
+};
+struct DownloadCatalogTable {};
+struct LoadTableSettings {};
+struct OpenTableSettings {};
+// The whole new choice (the settings dialog).
+struct UpdateTableOptions {
+    std::vector<TableSettingOption> options;
+};
+// A shown column dragged to `visualIndex` among the shown columns (the grid's header).
+struct MoveCatalogColumn {
+    CatalogColumnType type = CatalogColumnType::name;
+    int visualIndex = 0;
+};
+struct OpenProductDetails {
+    QString productId;
+};
+// The page's save dialog has finished (nothing: cancelled; an error text: failed).
+struct CatalogExportFinished {
+    std::optional<QString> path;
+    bool failed = false;
+};
+
+// The catalogue screen's controller: one page of products with its figures, asked for through
+// a 300 ms quiet time (a burst of keystrokes or clicks costs one read, and only the newest read
+// is shown); changes of products in the database read the page again once they have been quiet
+// for 800 ms.
+class CatalogBloc : public Bloc<CatalogState, CatalogEffect> {
+public:
+    static constexpr std::chrono::milliseconds queryQuiet{300};
+    static constexpr std::chrono::milliseconds changesQuiet{800};
+
+    CatalogBloc(std::shared_ptr<CatalogRepository> repository, CatalogSearchFilter initial,
+                CatalogTableScope scope = {}, TimerSource& timers = TimerSource::instance());
+    ~CatalogBloc() override;
+    void close() override;
+
+private:
+    void _registerQueries();
+    void _registerFilterChanges();
+    void _registerTogglesAndExport();
+    void _registerColumns();
+    QCoro::Task<> _onLoadSettings(Emit emit);
+    QCoro::Task<> _onUpdateOptions(std::vector<TableSettingOption> options, Emit emit);
+    QCoro::Task<> _onQuery(QueryCatalogProducts e, Emit emit);
+    QCoro::Task<> _onDownload(Emit emit);
+    QCoro::Task<> _onDetails(OpenProductDetails e, Emit emit);
+    void _ask(CatalogSearchFilter filter);
+
+    std::shared_ptr<CatalogRepository> _repository;
+    TimerSource& _changeTimers;
+    Stream<bool> _changes;
+    Subscription _changesSubscription;
+    std::unique_ptr<Timer> _changesTimer;
+    int _requests = 0;  // a read started before the newest request is not shown
+    CatalogTableScope _scope;
+    SerialQueue _saves;  // the choices are written in the order they were made
+};
+
+
+}  // namespace marvo

@@ -1,0 +1,299 @@
+#include "features/catalog/presentation/catalog_page.h"
+
+#include <QBoxLayout>
+#include <QDialog>
+#include <QSignalBlocker>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableView>
+
+#include "core/async/attempt.h"
+#include "core/services/localization/localization.h"
+#include "core/shared_ui/layout/layout_builder.h"
+#include "core/shared_ui/styles/app_colors.h"
+#include "core/shared_ui/styles/app_style.h"
+#include "core/shared_ui/styles/app_tokens.h"
+#include "core/utils/extensions/format_number.h"
+#include "features/catalog/presentation/catalog_table_model.h"
+#include "features/catalog/presentation/product_details_sheet.h"
+#include "features/catalog/presentation/table_settings_dialog.h"
+#include "shared/presentation/buttons/button.h"
+#include "shared/presentation/buttons/custom_button.h"
+#include "shared/presentation/buttons/widget_button.h"
+#include "shared/presentation/dialogs/app_flash_bar.h"
+#include "shared/presentation/dialogs/modal_sheet.h"
+#include "shared/presentation/pagination/pagination_widget.h"
+#include "shared/presentation/text_fields/page_search_bar.h"
+#include "shared/presentation/widgets/state_views.h"
+
+namespace marvo {
+
+using layout::stretch;
+
+namespace {
+
+QString tabLabel(const char* key, double figure) {
+    return QStringLiteral("%1 (%2)").arg(l10n(key), FormatNumber::formatNumber(figure));
+}
+
+// The labels of the tabs `catalogTabs` lists, each with its figure.
+QStringList tabLabelsOf(const CatalogState& state) {
+    const CatalogStatistics& s = state.statistics;
+    QStringList labels;
+    for (const auto& tab : catalogTabs(state.allowNegativeBalance)) {
+        if (tab.scalable) {
+            labels << tabLabel("CATALOG_TAB_SCALES", double(s.scalableProductsCount));
+            continue;
+        }
+        switch (tab.tab) {
+            case ProductQuantityTab::all: labels << tabLabel("CATALOG_TAB_ALL", s.allQuantity); break;
+            case ProductQuantityTab::active: labels << tabLabel("CATALOG_TAB_ACTIVE", s.activeQuantity); break;
+            case ProductQuantityTab::noneActive: labels << tabLabel("CATALOG_TAB_INACTIVE", s.inactiveQuantity); break;
+            case ProductQuantityTab::smallReminded:
+                labels << tabLabel("CATALOG_TAB_SMALL_LEFT", double(s.smallLeftProductsCount));
+                break;
+            case ProductQuantityTab::zero: labels << tabLabel("CATALOG_TAB_ZERO", double(s.zeroLeftProductsCount)); break;
+            case ProductQuantityTab::negative: labels << tabLabel("CATALOG_TAB_NEGATIVE", s.negativeQuantity); break;
+        }
+    }
+    return labels;
+}
+
+QLabel* figure(QWidget* into, const char* key, QLabel*& value) {
+    value = styledText(QString(), TextStyle::sectionTitle, Tone::strong);
+    value->setObjectName(QStringLiteral("catalogFigure_%1").arg(QString::fromLatin1(key)));
+    auto* label = styledText(l10n(key), TextStyle::bodySmall, Tone::hint);
+    layout::Column{label, value}.spacing(Space::xxs).attachTo(into);
+    return value;
+}
+
+}  // namespace
+
+CatalogPage::CatalogPage(std::shared_ptr<CatalogBloc> bloc, SaveFileChooser chooseFile, const Clock& clock,
+                         QWidget* parent)
+    : Page(std::move(bloc), parent), _chooseFile(std::move(chooseFile)), _clock(clock) {
+    setObjectName(QStringLiteral("catalogPage"));
+    if (!_chooseFile) _chooseFile = systemSaveFileChooser(this);
+    QWidget* header = buildHeader();
+    QWidget* statistics = buildStatistics();
+    QWidget* table = buildTable();
+    QWidget* footer = buildFooter();
+    layout::Column{
+        header,
+        _search,
+        layout::Row{stretch}.spacing(Space::none).into(_tabsRow).widget(),
+        statistics,
+        layout::Cell{table, 1},
+        footer,
+    }
+        .margins(Space::xxl)
+        .spacing(Space::l)
+        .attachTo(this);
+    start();
+}
+
+QWidget* CatalogPage::buildHeader() {
+    auto* title = styledText(l10n("MENU_CATALOG"), TextStyle::pageTitle, Tone::strong);
+    auto* stats = button(l10n("CATALOG_STATS"), ButtonKind::secondary, [this] { controller().add(OpenCatalogStats{}); });
+    stats->setObjectName(QStringLiteral("catalogStatsButton"));
+    auto* columns = button(l10n("CATALOG_TABLE_SETTINGS"), ButtonKind::secondary,
+                           [this] { controller().add(OpenTableSettings{}); });
+    columns->setObjectName(QStringLiteral("catalogColumnsButton"));
+    _export = button(l10n("CATALOG_EXPORT"), ButtonKind::primary, [this] {
+        if (controller().state().exportStatus != RequestStatus::inProgress) controller().add(DownloadCatalogTable{});
+    });
+    _export->setObjectName(QStringLiteral("catalogExportButton"));
+    PageSearchBar::Params search;
+    search.hintText = l10n("CATALOG_SEARCH_HINT");
+    search.onChanged = [this](const QString& text) { controller().add(SearchCatalog{text}); };
+    _search = new PageSearchBar(std::move(search));
+    _search->setObjectName(QStringLiteral("catalogSearch"));
+    _search->filterButton()->hide();  // the catalogue has no filter panel
+    return layout::Row{title, stretch, columns, stats, _export}.spacing(Space::m).widget();
+}
+
+QWidget* CatalogPage::buildStatistics() {
+    _statistics = new QWidget;
+    _statistics->setObjectName(QStringLiteral("catalogStatistics"));
+    _statistics->setAttribute(Qt::WA_StyledBackground);
+    setSurface(_statistics, Surface::panel);
+    auto* products = new QWidget;
+    auto* units = new QWidget;
+    auto* supply = new QWidget;
+    auto* retail = new QWidget;
+    figure(products, "CATALOG_STATS_PRODUCTS", _statProducts);
+    figure(units, "CATALOG_STATS_UNITS", _statUnits);
+    figure(supply, "CATALOG_STATS_SUPPLY_SUM", _statSupply);
+    figure(retail, "CATALOG_STATS_RETAIL_SUM", _statRetail);
+    layout::Row{products, units, supply, retail, stretch}.margins(Space::l).spacing(Space::xxl).attachTo(_statistics);
+    _statistics->hide();
+    return _statistics;
+}
+
+QWidget* CatalogPage::buildTable() {
+    _model = new CatalogTableModel(this);
+    _table = new QTableView;
+    _table->setObjectName(QStringLiteral("catalogTable"));
+    _table->setModel(_model);
+    _table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    _table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    _table->setWordWrap(false);
+    _table->setTextElideMode(Qt::ElideNone);
+    _table->verticalHeader()->hide();
+    _table->verticalHeader()->setDefaultSectionSize(AppStyle::minTouchTarget);
+    _table->horizontalHeader()->setMinimumHeight(
+        std::max(AppStyle::minTouchTarget, _table->horizontalHeader()->minimumSizeHint().height()));
+    _table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    _table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    _table->horizontalHeader()->setSortIndicatorShown(true);
+    _table->horizontalHeader()->setSectionsClickable(true);
+    _table->horizontalHeader()->setSectionsMovable(true);
+    connect(_table->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+        const auto& columns = _model->columns();
+        if (section < 0 || section >= int(columns.size())) return;
+        const CatalogSortColumn sort = sortOf(columns[std::size_t(section)]);
+        if (sort != CatalogSortColumn::none) controller().add(SortCatalog{sort});
+    });
+    // A dragged column takes its place in the choice; the grid is drawn again in that order.
+    connect(_table->horizontalHeader(), &QHeaderView::sectionMoved, this, [this](int logical, int, int newVisual) {
+        const auto& columns = _model->columns();
+        if (logical < 0 || logical >= int(columns.size())) return;
+        controller().add(MoveCatalogColumn{columns[std::size_t(logical)], newVisual});
+    });
+    connect(_table, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid()) controller().add(OpenProductDetails{_model->at(index.row()).id});
+    });
+    connect(_table, &QTableView::activated, this, [this](const QModelIndex& index) {
+        if (index.isValid()) controller().add(OpenProductDetails{_model->at(index.row()).id});
+    });
+    auto* failed = styledText(l10n("CATALOG_LOAD_FAILED"), TextStyle::body, Tone::danger);
+    failed->setAlignment(Qt::AlignCenter);
+    auto* empty = styledText(l10n("CATALOG_EMPTY"), TextStyle::body, Tone::hint);
+    empty->setAlignment(Qt::AlignCenter);
+    _views = layout::stack({{QStringLiteral("table"), _table},
+                            {QStringLiteral("loading"), new AppLoadingIndicator(40, QColor::fromRgba(AppColors::primary))},
+                            {QStringLiteral("failed"), failed},
+                            {QStringLiteral("empty"), empty}});
+    return _views;
+}
+
+QWidget* CatalogPage::buildFooter() {
+    return layout::Row{stretch}.spacing(Space::l).into(_pagesRow).widget();
+}
+
+void CatalogPage::render(const CatalogState& state) {
+    renderTabs(state);
+    renderStatistics(state);
+    _model->setProducts(state.products);
+    const auto shown = visibleColumns(state.tableOptions);
+    if (shown != _model->columns()) {
+        _model->setColumns(shown);
+        QHeaderView* header = _table->horizontalHeader();
+        const QSignalBlocker quiet(header);
+        for (int i = 0; i < header->count(); ++i) header->moveSection(header->visualIndex(i), i);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        const auto name = std::find(shown.begin(), shown.end(), CatalogColumnType::name);
+        if (name != shown.end()) header->setSectionResizeMode(int(name - shown.begin()), QHeaderView::Stretch);
+    }
+    const bool firstLoad = state.productsStatus == RequestStatus::inProgress && state.products.empty();
+    _views->showPage(firstLoad                                        ? QStringLiteral("loading")
+                     : state.productsStatus == RequestStatus::failure ? QStringLiteral("failed")
+                     : state.products.empty()                         ? QStringLiteral("empty")
+                                                                      : QStringLiteral("table"));
+    int sorted = -1;
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        if (state.filter.sort.direction != SortDirection::none && sortOf(shown[i]) == state.filter.sort.column) sorted = int(i);
+    _table->horizontalHeader()->setSortIndicator(
+        sorted, state.filter.sort.direction == SortDirection::desc ? Qt::DescendingOrder : Qt::AscendingOrder);
+    _export->setEnabled(state.exportStatus != RequestStatus::inProgress);
+    renderFooter(state);
+}
+
+void CatalogPage::renderTabs(const CatalogState& state) {
+    const QStringList labels = tabLabelsOf(state);
+    if (labels == _tabLabels && state.currentTab == _tabIndex) return;
+    _tabLabels = labels;
+    _tabIndex = state.currentTab;
+    delete _tabs;
+    PageTabSelection::Params params;
+    params.tabs = labels;
+    params.selectedIndex = state.currentTab;
+    params.onTabSelected = [this](int tab) { controller().add(ChangeCatalogTab{tab}); };
+    _tabs = new PageTabSelection(std::move(params));
+    _tabs->setObjectName(QStringLiteral("catalogTabs"));
+    _tabsRow->insertWidget(0, _tabs);
+}
+
+void CatalogPage::renderStatistics(const CatalogState& state) {
+    _statistics->setVisible(state.showStats);
+    const CatalogStatistics& s = state.statistics;
+    _statProducts->setText(FormatNumber::formatNumber(double(s.totalCount)));
+    _statUnits->setText(FormatNumber::formatNumber(s.totalQuantity));
+    _statSupply->setText(FormatNumber::formatNumber(s.totalSupplyPrice));
+    _statRetail->setText(FormatNumber::formatNumber(s.totalRetailPrice));
+}
+
+void CatalogPage::renderFooter(const CatalogState& state) {
+    const int limit = std::max(1, state.filter.limit);
+    const int pageCount = std::max<int>(1, int((state.statistics.count + limit - 1) / limit));
+    if (!_pages) {
+        _limit = new PaginationSortWidget(limit, [this](int chosen) { controller().add(ChangeCatalogLimit{chosen}); });
+        _limit->setObjectName(QStringLiteral("catalogPageSize"));
+        _pages = new PaginationWidget(state.filter.page, pageCount,
+                                      [this](int page) { controller().add(ChangeCatalogPage{page}); });
+        _pages->setObjectName(QStringLiteral("catalogPages"));
+        _pagesRow->insertWidget(0, _limit);
+        _pagesRow->addWidget(_pages);
+        _shownLimit = limit;
+    }
+    if (_shownLimit != limit) {
+        auto* chooser = new PaginationSortWidget(limit, [this](int chosen) { controller().add(ChangeCatalogLimit{chosen}); });
+        chooser->setObjectName(QStringLiteral("catalogPageSize"));
+        delete _pagesRow->replaceWidget(_limit, chooser);
+        delete _limit;
+        _limit = chooser;
+        _shownLimit = limit;
+    }
+    _pages->setPage(std::min(state.filter.page, pageCount), pageCount);
+}
+
+void CatalogPage::onEffect(const CatalogEffect& effect) {
+    if (std::holds_alternative<CatalogLoadFailed>(effect))
+        AppFlashBar::show(this, l10n("CATALOG_LOAD_FAILED"), FlashBarType::error);
+    if (std::holds_alternative<CatalogExportFailed>(effect))
+        AppFlashBar::show(this, l10n("CATALOG_EXPORT_FAILED"), FlashBarType::error);
+    if (std::holds_alternative<CatalogExportSaved>(effect))
+        AppFlashBar::show(this, l10n("CATALOG_EXPORT_SUCCESS"), FlashBarType::success);
+    if (std::holds_alternative<CatalogSettingsSaveFailed>(effect))
+        AppFlashBar::show(this, l10n("CATALOG_TABLE_SETTINGS_SAVE_FAILED"), FlashBarType::error);
+    if (const auto* settings = std::get_if<ShowTableSettings>(&effect))
+        _tasks.start(chooseColumns(settings->options), QStringLiteral("CatalogPage: columns"));
+    if (const auto* details = std::get_if<ShowProductDetails>(&effect))
+        _tasks.start(showDetails(details->details), QStringLiteral("CatalogPage: details"));
+    if (const auto* ready = std::get_if<CatalogExportReady>(&effect))
+        _tasks.start(save(ready->workbook), QStringLiteral("CatalogPage: export"));
+}
+
+QCoro::Task<> CatalogPage::chooseColumns(std::vector<TableSettingOption> options) {
+    auto* dialog = new TableSettingsDialog(std::move(options));
+    QPointer<TableSettingsDialog> choice(dialog);
+    auto showing = showDialogCustom(this, dialog);
+    const int result = co_await _tasks.guard(std::move(showing));
+    if (result == QDialog::Accepted && choice) controller().add(UpdateTableOptions{choice->options()});
+}
+
+QCoro::Task<> CatalogPage::showDetails(CatalogProductDetails details) {
+    ModalSheetOptions options;
+    options.width = std::min(768, window()->width());
+    options.height = window()->height();
+    auto showing = showModalSheet(this, new ProductDetailsSheet(details), options);
+    co_await _tasks.guard(std::move(showing));
+}
+
+QCoro::Task<> CatalogPage::save(std::shared_ptr<const XlsxWorkbook> workbook) {
+    auto saving = attempt(saveExcelWithDialog(*workbook, QStringLiteral("Catalog"), _chooseFile, _clock));
+    const Attempt<std::optional<QString>> saved = co_await _tasks.guard(std::move(saving));
+    controller().add(CatalogExportFinished{saved.failure ? std::nullopt : *saved.value, bool(saved.failure)});
+}
+
+}  // namespace marvo

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QPointer>
+
+#include <memory>
+
+#include "core/async/clock.h"
+#include "core/presentation/page.h"
+#include "core/presentation/task_scope.h"
+#include "features/catalog/presentation/catalog_bloc.h"
+#include "shared/presentation/dialogs/save_excel_dialog.h"
+
+class QBoxLayout;
+class QLabel;
+class QTableView;
+
+namespace marvo {
+
+class CatalogTableModel;
+class CustomButton;
+class PageSearchBar;
+class PaginationSortWidget;
+class PaginationWidget;
+namespace layout {
+class NamedStack;
+}
+
+// The catalogue: stock tabs with their figures, search, the page of products in a grid sorted
+// by its headers, the pages below, statistics on request and the spreadsheet export.
+class CatalogPage final : public Page<CatalogBloc> {
+public:
+    // `chooseFile` asks where the export goes (the system dialog unless a test answers).
+    CatalogPage(std::shared_ptr<CatalogBloc> bloc, SaveFileChooser chooseFile, const Clock& clock = Clock::instance(),
+                QWidget* parent = nullptr);
+
+    [[nodiscard]] QTableView* table() const { return _table; }
+    [[nodiscard]] CatalogTableModel* model() const { return _model; }
+
+protected:
+    void render(const CatalogState& state) override;
+    void onEffect(const CatalogEffect& effect) override;
+
+private:
+    QWidget* buildHeader();
+    QWidget* buildStatistics();
+    QWidget* buildTable();
+    QWidget* buildFooter();
+    void renderTabs(const CatalogState& state);
+    void renderStatistics(const CatalogState& state);
+    void renderFooter(const CatalogState& state);
+    QCoro::Task<> save(std::shared_ptr<const XlsxWorkbook> workbook);
+    QCoro::Task<> showDetails(CatalogProductDetails details);
+    QCoro::Task<> chooseColumns(std::vector<TableSettingOption> options);
+
+    SaveFileChooser _chooseFile;
+    const Clock& _clock;
+    TaskScope _tasks;
+    PageSearchBar* _search = nullptr;
+    QBoxLayout* _tabsRow = nullptr;
+    QWidget* _tabs = nullptr;
+    QStringList _tabLabels;
+    int _tabIndex = -1;
+    QWidget* _statistics = nullptr;
+    QLabel* _statProducts = nullptr;
+    QLabel* _statUnits = nullptr;
+    QLabel* _statSupply = nullptr;
+    QLabel* _statRetail = nullptr;
+    CustomButton* _export = nullptr;
+    CatalogTableModel* _model = nullptr;
+    QTableView* _table = nullptr;
+    layout::NamedStack* _views = nullptr;
+    QBoxLayout* _pagesRow = nullptr;
+    PaginationWidget* _pages = nullptr;
+    PaginationSortWidget* _limit = nullptr;
+    int _shownLimit = 0;
+};
+
+}  // namespace marvo

@@ -1,0 +1,76 @@
+#include "features/catalog/presentation/catalog_table_model.h"
+
+#include <QStringList>
+
+#include "core/services/localization/localization.h"
+#include "core/utils/extensions/format_number.h"
+
+namespace marvo {
+
+namespace {
+QString price(std::optional<double> v) { return v ? FormatNumber::formatNumber(*v) : QStringLiteral(" - "); }
+QString joined(const std::vector<QString>& names) { return QStringList(names.begin(), names.end()).join(QStringLiteral(", ")); }
+bool numeric(CatalogColumnType c) {
+    using T = CatalogColumnType;
+    return c == T::quantity || c == T::supplyPrice || c == T::retailPrice || c == T::discountPrice || c == T::wholesalePrice;
+}
+}  // namespace
+
+CatalogTableModel::CatalogTableModel(QObject* parent) : QAbstractTableModel(parent), _columns(visibleColumns(defaultTableOptions())) {}
+
+void CatalogTableModel::setProducts(const std::vector<CatalogProductEntity>& products) {
+    if (products == _products) return;
+    beginResetModel();
+    _products = products;
+    endResetModel();
+}
+
+void CatalogTableModel::setColumns(const std::vector<CatalogColumnType>& columns) {
+    if (columns == _columns) return;
+    beginResetModel();
+    _columns = columns;
+    endResetModel();
+}
+
+QString CatalogTableModel::textOf(const CatalogProductEntity& p, CatalogColumnType column) {
+    using T = CatalogColumnType;
+    switch (column) {
+        case T::name: return p.name.value_or(QString());
+        case T::articule: return p.sku.value_or(QString());
+        case T::barcode: return p.barcode.value_or(QString());
+        case T::category: return joined(p.categoryNames);
+        case T::suppliers: return joined(p.supplierNames);
+        case T::quantity: {
+            const QString unit = p.unitShortName.value_or(QString());
+            return FormatNumber::formatNumber(p.quantity()) + (unit.isEmpty() ? QString() : QStringLiteral(" ") + unit);
+        }
+        case T::supplyPrice: return price(p.lowestSupplyPrice());
+        case T::retailPrice: return price(p.lowestRetailPrice());
+        case T::discountPrice: return price(p.lowestPromoPrice());
+        case T::brand: return p.brandName.value_or(QString());
+        case T::wholesalePrice: return price(p.lowestWholesalePrice());
+        case T::description: return p.description.value_or(QString()).simplified();
+    }
+    return {};
+}
+
+int CatalogTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(_products.size()); }
+
+int CatalogTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(_columns.size()); }
+
+QVariant CatalogTableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return {};
+    const CatalogColumnType column = _columns[std::size_t(index.column())];
+    if (role == Qt::TextAlignmentRole)
+        return numeric(column) ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+    if (role != Qt::DisplayRole) return {};
+    return textOf(at(index.row()), column);
+}
+
+QVariant CatalogTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return QAbstractTableModel::headerData(section, orientation, role);
+    if (section < 0 || section >= columnCount()) return {};
+    return l10n(columnTitleKey(_columns[std::size_t(section)]));
+}
+
+}  // namespace marvo

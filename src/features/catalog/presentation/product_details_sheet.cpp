@@ -1,0 +1,183 @@
+#include "features/catalog/presentation/product_details_sheet.h"
+
+#include <QGridLayout>
+#include <QLabel>
+
+#include "core/database_sqlite/daos/product_search_dao.h"
+#include "core/services/localization/localization.h"
+#include "core/shared_ui/layout/layout_builder.h"
+#include "core/shared_ui/styles/app_tokens.h"
+#include "core/utils/extensions/format_number.h"
+#include "shared/presentation/buttons/button.h"
+#include "shared/presentation/buttons/custom_button.h"
+#include "shared/presentation/dialogs/modal_sheet.h"
+
+namespace marvo {
+
+using layout::stretch;
+
+QString markupText(std::optional<double> retail, std::optional<double> supply) {
+    const double s = supply.value_or(0);
+    if (s == 0) return QStringLiteral(" - ");
+    const double r = FormatNumber::roundUp(retail.value_or(0));
+    return FormatNumber::formatNumber((r - FormatNumber::roundUp(s)) / FormatNumber::roundUp(s) * 100) +
+           QStringLiteral("%");
+}
+
+const char* productTypeKey(const std::optional<QString>& productTypeId) {
+    const QString id = productTypeId.value_or(QString());
+    if (id == QLatin1String(product_types::service)) return "CATALOG_PRODUCT_TYPE_SERVICE";
+    if (id == QLatin1String(product_types::kit)) return "CATALOG_PRODUCT_TYPE_KIT";
+    return "CATALOG_PRODUCT_TYPE_PRODUCT";
+}
+
+namespace {
+
+template <typename Row>
+const Row* rowOf(const std::vector<Row>& rows, const QString& shopId) {
+    for (const auto& row : rows)
+        if (row.shopId == shopId) return &row;
+    return nullptr;
+}
+
+QString number(std::optional<double> value) { return value ? FormatNumber::formatNumber(*value) : QString(); }
+
+QLabel* cell(const QString& text, Tone tone = Tone::strong) {
+    auto* label = styledText(text, TextStyle::bodySmall, tone);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+// An empty grid of the kit's spacing that rows are added to.
+QWidget* gridOf(QGridLayout*& into, Space spacing) {
+    layout::Grid grid({});
+    grid.spacing(spacing).into(into);
+    return grid.widget();
+}
+
+// A table of labels: a header row in light grey, then one row per entry.
+QWidget* table(const QStringList& headers, const std::vector<QStringList>& rows) {
+    QGridLayout* grid = nullptr;
+    QWidget* out = gridOf(grid, Space::m);
+    for (int c = 0; c < headers.size(); ++c) grid->addWidget(cell(headers[c], Tone::hint), 0, c);
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < rows[r].size(); ++c) grid->addWidget(cell(rows[r][c]), int(r) + 1, c);
+    return out;
+}
+
+QLabel* title(const char* key) { return styledText(l10n(key), TextStyle::sectionTitle, Tone::strong); }
+
+}  // namespace
+
+ProductDetailsSheet::ProductDetailsSheet(const CatalogProductDetails& details, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("productDetailsSheet"));
+    QWidget* header = buildHeader(details);
+    QWidget* body = layout::Column{
+        title("TAB_PRICES"),
+        buildPrices(details),
+        title("TAB_STOCKS"),
+        buildStocks(details),
+        title("TAB_CHARACTERISTICS"),
+        buildCharacteristics(details.product),
+        stretch,
+    }
+                        .spacing(Space::l)
+                        .widget();
+    // Many shops make long tables: the body scrolls under the header.
+    layout::Column{header, layout::Cell{layout::scroll(body), 1}}.margins(Space::xxl).spacing(Space::l).attachTo(this);
+}
+
+QWidget* ProductDetailsSheet::buildHeader(const CatalogProductDetails& details) {
+    const CatalogProductEntity& p = details.product;
+    auto* name = styledText(p.name.value_or(QString()), TextStyle::sectionTitle, Tone::strong);
+    name->setObjectName(QStringLiteral("productDetailsName"));
+    name->setWordWrap(true);
+    QStringList ids;
+    for (const auto& id : {p.sku.value_or(QString()), p.barcode.value_or(QString())})
+        if (!id.isEmpty()) ids << id;
+    ids << l10n(productTypeKey(p.productTypeId));
+    auto* identifiers = styledText(ids.join(QStringLiteral(" / ")), TextStyle::bodySmall, Tone::hint);
+    const auto* price = details.currentShopId ? rowOf(p.shopPrices, *details.currentShopId) : nullptr;
+    auto* retail = styledText(FormatNumber::formatNumber(price ? price->retailPrice.value_or(0) : 0.0), TextStyle::body,
+                              Tone::strong);
+    retail->setObjectName(QStringLiteral("productDetailsPrice"));
+    auto* close = button(l10n("CLOSE"), ButtonKind::quiet, [this] {
+        if (auto* sheet = ModalSheet::of(this)) sheet->close();
+    });
+    close->setObjectName(QStringLiteral("productDetailsClose"));
+    return layout::Row{layout::Column{name, identifiers, retail}.spacing(Space::xxs).grow(1), layout::Cell{close, 0, Qt::AlignTop}}
+        .spacing(Space::m)
+        .widget();
+}
+
+QWidget* ProductDetailsSheet::buildPrices(const CatalogProductDetails& details) {
+    std::vector<QStringList> rows;
+    for (const auto& shop : details.shops) {
+        const auto* price = rowOf(details.product.shopPrices, shop.id);
+        const auto supply = price ? price->supplyPrice : std::nullopt;
+        const auto retail = price ? price->retailPrice : std::nullopt;
+        rows.push_back({shop.name, supply ? number(supply) : QStringLiteral(" - "), markupText(retail, supply),
+                        number(retail.value_or(0)), number(price ? price->wholesalePrice.value_or(0) : 0.0)});
+    }
+    auto* prices = table({l10n("SHOP"), l10n("SUPPLY_PRICE"), l10n("MARKUP"), l10n("RETAIL_PRICE"),
+                          l10n("FILTER_WHOLESALE_PRICE")},
+                         rows);
+    prices->setObjectName(QStringLiteral("productDetailsPrices"));
+    return prices;
+}
+
+QWidget* ProductDetailsSheet::buildStocks(const CatalogProductDetails& details) {
+    std::vector<QStringList> rows;
+    for (const auto& shop : details.shops) {
+        const auto* stock = rowOf(details.product.shopMeasurementValues, shop.id);
+        if (!stock) {
+            rows.push_back({shop.name, QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")});
+            continue;
+        }
+        rows.push_back({shop.name, number(stock->totalActiveMeasurementValue), number(stock->totalInactiveMeasurementValue),
+                        number(stock->smallLeftMeasurementValue)});
+    }
+    auto* stocks = table({l10n("SHOP"), l10n("CATALOG_STOCK_ACTIVE"), l10n("CATALOG_STOCK_INACTIVE"), l10n("SMALL_STOCK")},
+                         rows);
+    stocks->setObjectName(QStringLiteral("productDetailsStocks"));
+    return stocks;
+}
+
+QWidget* ProductDetailsSheet::buildCharacteristics(const CatalogProductEntity& p) {
+    const auto yesNo = [](bool flag) { return l10n(flag ? "YES" : "NO"); };
+    QStringList barcodes{p.barcode.value_or(QString())};
+    for (const auto& b : p.additionalBarcodes) barcodes << b;
+    barcodes.removeAll(QString());
+    const std::vector<std::pair<const char*, QString>> items{
+        {"ARTICULE", p.sku.value_or(QString())},
+        {"BARCODE", barcodes.join(QStringLiteral(", "))},
+        {"MEASUREMENT_UNIT", p.unitShortName.value_or(QString())},
+        {"BRAND", p.brandName.value_or(QString())},
+        {"WEIGHTED_PRODUCT", yesNo(p.isScalable)},
+        {"MARKED_PRODUCT", yesNo(p.isMarked)},
+        {"SUPPLIERS", QStringList(p.supplierNames.begin(), p.supplierNames.end()).join(QStringLiteral(", "))},
+        {"CATEGORY", QStringList(p.categoryNames.begin(), p.categoryNames.end()).join(QStringLiteral(", "))},
+    };
+    QGridLayout* grid = nullptr;
+    QWidget* characteristics = gridOf(grid, Space::l);
+    int at = 0;
+    for (const auto& [key, value] : items) {
+        auto* shown = cell(value.isEmpty() ? QStringLiteral(" - ") : value);
+        shown->setObjectName(QStringLiteral("characteristic_%1").arg(QString::fromLatin1(key)));
+        shown->setWordWrap(true);
+        grid->addWidget(layout::Column{cell(l10n(key), Tone::hint), shown}.spacing(Space::xxs).widget(), at / 2, at % 2);
+        ++at;
+    }
+    auto* description = cell(p.description && !p.description->isEmpty() ? *p.description : QStringLiteral(" - "));
+    description->setTextFormat(Qt::PlainText);
+    description->setWordWrap(true);
+    description->setObjectName(QStringLiteral("productDetailsDescription"));
+    return layout::Column{characteristics, description}.spacing(Space::l).widget();
+}
+
+QString ProductDetailsSheet::characteristic(const char* labelKey) const {
+    const auto* label = findChild<QLabel*>(QStringLiteral("characteristic_%1").arg(QString::fromLatin1(labelKey)));
+    return label ? label->text() : QString();
+}
+
+}  // namespace marvo

@@ -1,0 +1,218 @@
+// The catalogue controller in virtual time over a scripted repository.
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "core/async/completer.h"
+#include "features/catalog/presentation/catalog_bloc.h"
+#include "support/virtual_time.h"
+
+namespace marvo {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Answers each read with the next scripted answer (or one that waits until the test lets it go),
+// and remembers what was asked when.
+class ScriptedCatalog final : public CatalogRepository {
+public:
+    explicit ScriptedCatalog(test::VirtualTime& time) : _time(time) {}
+    struct Asked {
+        CatalogSearchFilter filter;
+        qint64 atMs;
+    };
+    std::vector<Asked> asked;
+    std::deque<Completer<CatalogPageResult>> pending;
+    bool holdAnswers = false;
+    bool fail = false;
+    Stream<bool> changes;
+
+    QCoro::Task<CatalogPageResult> getProducts(CatalogSearchFilter filter) override {
+        asked.push_back({filter, _time.elapsedMs()});
+        if (fail) throw std::runtime_error("disk I/O error");
+        CatalogPageResult answer = pageFor(filter);
+        if (!holdAnswers) co_return answer;
+        Completer<CatalogPageResult> later;
+        pending.push_back(later);
+        CatalogPageResult given = co_await later.future();
+        co_return given;
+    }
+    Stream<bool> watchProducts() override { return changes; }
+    QCoro::Task<std::optional<CatalogProductDetails>> getDetails(QString) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<CatalogTableSettingsEntity>> getTableSettings(QString, QString) override {
+        co_return std::nullopt;
+    }
+    QCoro::Task<> saveTableSettings(CatalogTableSettingsEntity, QString, QString) override { co_return; }
+
+    static CatalogPageResult pageFor(const CatalogSearchFilter& filter) {
+        CatalogPageResult page;
+        CatalogProductEntity p;
+        p.id = filter.query.isEmpty() ? QStringLiteral("all") : filter.query;
+        page.products.push_back(p);
+        page.stats.count = 1;
+        return page;
+    }
+
+private:
+    test::VirtualTime& _time;
+};
+
+struct BlocFixture {
+    test::VirtualTime time;
+    std::shared_ptr<ScriptedCatalog> repo = std::make_shared<ScriptedCatalog>(time);
+    std::shared_ptr<CatalogBloc> bloc = std::make_shared<CatalogBloc>(repo, CatalogSearchFilter{}, CatalogTableScope{}, time);
+    std::vector<CatalogEffect> effects;
+    Subscription listening = bloc->listenEffects([this](const CatalogEffect& e) { effects.push_back(e); });
+
+    CatalogSearchFilter withQuery(const QString& q) {
+        CatalogSearchFilter f;
+        f.query = q;
+        return f;
+    }
+};
+
+TEST(CatalogBloc, aBurstOfRequestsReadsOnceForTheLastAfterItsQuietTime) {
+    BlocFixture f;
+    f.bloc->add(GetCatalogProducts{f.withQuery("m")});
+    f.time.advance(100ms);
+    f.bloc->add(GetCatalogProducts{f.withQuery("mi")});
+    f.time.advance(150ms);
+    f.bloc->add(GetCatalogProducts{f.withQuery("mil")});
+    f.time.advance(299ms);
+    EXPECT_TRUE(f.repo->asked.empty());
+    f.time.advance(1ms);
+    ASSERT_EQ(f.repo->asked.size(), 1U);
+    EXPECT_EQ(f.repo->asked[0].filter.query, QStringLiteral("mil"));
+    EXPECT_EQ(f.repo->asked[0].atMs, 550);
+    EXPECT_EQ(f.bloc->state().productsStatus, RequestStatus::success);
+    EXPECT_EQ(f.bloc->state().products.at(0).id, QStringLiteral("mil"));
+    f.time.advance(2s);
+    EXPECT_EQ(f.repo->asked.size(), 1U);
+}
+
+TEST(CatalogBloc, aReadOvertakenByANewRequestIsNeverShown) {
+    BlocFixture f;
+    f.repo->holdAnswers = true;
+    f.bloc->add(GetCatalogProducts{f.withQuery("first")});
+    f.time.advance(300ms);
+    ASSERT_EQ(f.repo->pending.size(), 1U);
+    f.bloc->add(GetCatalogProducts{f.withQuery("second")});
+    f.repo->pending.front().complete(ScriptedCatalog::pageFor(f.withQuery("first")));
+    EXPECT_TRUE(f.bloc->state().products.empty());
+    EXPECT_EQ(f.bloc->state().productsStatus, RequestStatus::inProgress);
+    f.time.advance(300ms);
+    ASSERT_EQ(f.repo->pending.size(), 2U);
+    f.repo->pending.back().complete(ScriptedCatalog::pageFor(f.withQuery("second")));
+    ASSERT_EQ(f.bloc->state().products.size(), 1U);
+    EXPECT_EQ(f.bloc->state().products[0].id, QStringLiteral("second"));
+    EXPECT_EQ(f.bloc->state().filter.query, QStringLiteral("second"));
+}
+
+TEST(CatalogBloc, tabsChooseStockTabsAndTheScalesTabAfterThem) {
+    using T = ProductQuantityTab;
+    struct Case {
+        bool negativeAllowed;
+        int tab;
+        T quantityTab;
+        bool scalable;
+    };
+    const std::vector<Case> cases{
+        {false, 0, T::all, false},         {false, 3, T::smallReminded, false}, {false, 4, T::zero, false},
+        {false, 5, T::all, true},          {true, 5, T::negative, false},       {true, 6, T::all, true},
+    };
+    for (const auto& c : cases) {
+        BlocFixture f;
+        f.bloc->add(SetAllowNegativeBalance{c.negativeAllowed});
+        f.bloc->add(SearchCatalog{QStringLiteral("milk")});
+        f.bloc->add(ChangeCatalogPage{3});
+        f.bloc->add(ChangeCatalogTab{c.tab});
+        f.time.advance(300ms);
+        ASSERT_EQ(f.repo->asked.size(), 1U) << c.tab;
+        const CatalogSearchFilter& asked = f.repo->asked[0].filter;
+        EXPECT_EQ(asked.productQuantityTab, c.quantityTab) << c.tab;
+        EXPECT_EQ(asked.isScalable, c.scalable) << c.tab;
+        EXPECT_EQ(asked.page, 1) << "a tab starts at its first page";
+        EXPECT_EQ(asked.query, QStringLiteral("milk")) << "a tab keeps the search";
+        EXPECT_EQ(f.bloc->state().currentTab, c.tab);
+    }
+}
+
+TEST(CatalogBloc, headerPressesSortUpDownThenNotAtAll) {
+    BlocFixture f;
+    using C = CatalogSortColumn;
+    using D = SortDirection;
+    const std::vector<std::pair<C, CatalogTableSorting>> presses{
+        {C::name, {C::name, D::asc}}, {C::name, {C::name, D::desc}}, {C::name, {C::name, D::none}},
+        {C::name, {C::name, D::asc}}, {C::retailPrice, {C::retailPrice, D::asc}}};
+    for (const auto& [column, expected] : presses) {
+        f.bloc->add(SortCatalog{column});
+        EXPECT_EQ(f.bloc->state().filter.sort, expected);
+    }
+}
+
+TEST(CatalogBloc, changesInTheDatabaseReadThePageAgainOnceTheyAreQuiet) {
+    BlocFixture f;
+    f.bloc->add(GetCatalogProducts{f.withQuery("milk")});
+    f.time.advance(300ms);
+    ASSERT_EQ(f.repo->asked.size(), 1U);
+    for (int i = 0; i < 10; ++i) {
+        f.repo->changes.add(true);
+        f.time.advance(100ms);
+    }
+    f.repo->changes.add(false);  // a table the catalogue does not show
+    f.time.advance(799ms);
+    EXPECT_EQ(f.repo->asked.size(), 1U);
+    f.time.advance(1ms + 300ms);
+    ASSERT_EQ(f.repo->asked.size(), 2U);
+    EXPECT_EQ(f.repo->asked[1].filter.query, QStringLiteral("milk"));
+    EXPECT_EQ(f.repo->asked[1].atMs, 300 + 900 + 800 + 300);
+}
+
+TEST(CatalogBloc, nothingIsReadAfterClose) {
+    BlocFixture f;
+    f.bloc->add(GetCatalogProducts{f.withQuery("milk")});
+    f.repo->changes.add(true);
+    f.bloc->close();
+    f.time.advance(5s);
+    EXPECT_TRUE(f.repo->asked.empty());
+    f.repo->changes.add(true);
+    f.time.advance(5s);
+    EXPECT_TRUE(f.repo->asked.empty());
+}
+
+TEST(CatalogBloc, aFailedReadIsShownAsAFailureAndKeepsThePageOnScreen) {
+    BlocFixture f;
+    f.bloc->add(GetCatalogProducts{f.withQuery("milk")});
+    f.time.advance(300ms);
+    ASSERT_EQ(f.bloc->state().products.size(), 1U);
+    f.repo->fail = true;
+    f.bloc->add(ChangeCatalogPage{2});
+    f.time.advance(300ms);
+    EXPECT_EQ(f.bloc->state().productsStatus, RequestStatus::failure);
+    EXPECT_EQ(f.bloc->state().products.size(), 1U);
+    ASSERT_EQ(f.effects.size(), 1U);
+    EXPECT_TRUE(std::holds_alternative<CatalogLoadFailed>(f.effects[0]));
+}
+
+}  // namespace
+}  // namespace marvo
+
+namespace marvo {
+namespace {
+
+TEST(CatalogBloc, anExportWhoseReadFailsWritesNothingAndSaysSo) {
+    BlocFixture f;
+    f.repo->holdAnswers = true;
+    f.bloc->add(DownloadCatalogTable{});
+    f.bloc->add(DownloadCatalogTable{});  // a second press while the first runs is dropped
+    ASSERT_EQ(f.repo->asked.size(), 1U);
+    EXPECT_EQ(f.repo->asked[0].filter.limit, 0) << "every match, not the page shown";
+    EXPECT_EQ(f.bloc->state().exportStatus, RequestStatus::inProgress);
+    f.repo->pending.front().completeError(std::runtime_error("disk I/O error"));
+    EXPECT_EQ(f.bloc->state().exportStatus, RequestStatus::failure);
+    ASSERT_EQ(f.effects.size(), 1U);
+    EXPECT_TRUE(std::holds_alternative<CatalogExportFailed>(f.effects[0])) << "no sheet is offered for saving";
+}
+
+}  // namespace
+}  // namespace marvo

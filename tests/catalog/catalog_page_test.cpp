@@ -1,0 +1,345 @@
+// The catalogue page with real widgets over a real database file.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
+#include <QProcess>
+#include <QPropertyAnimation>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "catalog_fixture.h"
+#include "core/services/localization/localization.h"
+#include "core/shared_ui/styles/app_style.h"
+#include "features/catalog/presentation/catalog_page.h"
+#include "features/catalog/presentation/catalog_table_model.h"
+#include "features/catalog/presentation/product_details_sheet.h"
+#include "features/catalog/presentation/table_settings_dialog.h"
+#include "shared/presentation/dialogs/awaited_dialog.h"
+#include "shared/presentation/dialogs/modal_sheet.h"
+#include "shared/presentation/buttons/custom_button.h"
+#include "shared/presentation/pagination/pagination_widget.h"
+#include "shared/presentation/text_fields/custom_text_field.h"
+#include "shared/presentation/text_fields/formatted_line_edit.h"
+#include "shared/presentation/text_fields/page_search_bar.h"
+#include "support/readable_text.h"
+#include "support/screen_files.h"
+
+namespace marvo {
+namespace {
+
+using namespace marvo::test;
+
+bool settled(const ModalSheet* sheet) {
+    if (!sheet || sheet->panel()->geometry() != sheet->panelTarget()) return false;
+    for (auto* slide : sheet->findChildren<QPropertyAnimation*>())
+        if (slide->state() == QAbstractAnimation::Running) return false;
+    return true;
+}
+
+struct CatalogUi {
+    CatalogFixture data;
+    std::shared_ptr<CatalogRepositoryImpl> repo{std::shared_ptr<CatalogRepositoryImpl>(), &data.repo};
+    std::shared_ptr<CatalogBloc> bloc;
+    std::optional<QString> saveAnswer;
+    QWidget window;
+    CatalogPage* page = nullptr;
+
+    CatalogUi() {
+        qApp->setStyleSheet(AppStyle::styleSheet());
+        bloc = std::make_shared<CatalogBloc>(repo, CatalogSearchFilter{}, CatalogTableScope{"c1", "s1"});
+        bloc->add(LoadTableSettings{});
+        bloc->add(GetCatalogProducts{CatalogSearchFilter{}});
+        page = new CatalogPage(bloc, [this](SaveFileRequest) -> QCoro::Task<std::optional<QString>> { co_return saveAnswer; });
+        auto* box = new QVBoxLayout(&window);
+        box->setContentsMargins(0, 0, 0, 0);
+        box->addWidget(page);
+        window.resize(smallWindow);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        (void)QTest::qWaitForWindowActive(&window);
+    }
+    ~CatalogUi() {
+        // An open sheet is closed as the cashier would, so that the page's wait for it ends.
+        for (auto* sheet : window.findChildren<ModalSheet*>()) sheet->close();
+        waitUntil([&] { return window.findChildren<ModalSheet*>().isEmpty(); }, 2000);
+        bloc->close();
+    }
+
+    [[nodiscard]] std::vector<QString> shownNames() const {
+        std::vector<QString> names;
+        for (int row = 0; row < page->model()->rowCount(); ++row)
+            names.push_back(page->model()->data(page->model()->index(row, 0), Qt::DisplayRole).toString());
+        return names;
+    }
+    bool shows(std::vector<QString> names) {
+        return waitUntil([&] {
+            return shownNames() == names && bloc->state().productsStatus == RequestStatus::success;
+        });
+    }
+    template <typename T>
+    T* find(const QString& name) const {
+        return window.findChild<T*>(name);
+    }
+    QList<QWidget*> tabs() const { return find<PageTabSelection>(QStringLiteral("catalogTabs"))->tabWidgets(); }
+    static void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+    // Double-clicks the grid's row of the product named `name` and waits for its details sheet.
+    ProductDetailsSheet* openDetails(const QString& name) {
+        const auto names = shownNames();
+        const auto at = std::find(names.begin(), names.end(), name);
+        if (at == names.end()) return nullptr;
+        QTableView* table = page->table();
+        const QRect cellRect = table->visualRect(page->model()->index(int(at - names.begin()), 0));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cellRect.center());
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cellRect.center());
+        ProductDetailsSheet* sheet = nullptr;
+        const bool opened = waitUntil([&] {
+            sheet = nullptr;
+            for (auto* shown : window.findChildren<ProductDetailsSheet*>())
+                if (shown->isVisible() && shown->findChild<QLabel*>(QStringLiteral("productDetailsName"))->text() == name)
+                    sheet = shown;
+            return sheet && settled(ModalSheet::of(sheet));
+        });
+        if (!opened) ADD_FAILURE() << "sheet " << (sheet != nullptr) << " holders " << window.findChildren<ModalSheet*>().size() << " at " << cellRect.center().x() << "," << cellRect.center().y();
+        return opened ? sheet : nullptr;
+    }
+    [[nodiscard]] TableSettingsDialog* visibleSettings() const {
+        for (auto* shown : window.findChildren<TableSettingsDialog*>())
+            if (shown->isVisible()) return shown;
+        return nullptr;
+    }
+    void clickHeader(int section) {
+        QHeaderView* header = page->table()->horizontalHeader();
+        const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    }
+};
+
+TEST(CatalogPage, searchTabsSortPagesAndStatisticsDriveTheGrid) {
+    Localization::initialize(QStringLiteral("en"));
+    CatalogUi ui;
+    ASSERT_TRUE(ui.shows({"Apple", "Banana", "Cherry", "Delivery", "Egg"}));
+
+    auto* search = ui.find<PageSearchBar>(QStringLiteral("catalogSearch"))->field()->lineEdit();
+    search->setFocus();
+    QTest::keyClicks(search, QStringLiteral("an"));
+    ASSERT_TRUE(ui.shows({"Banana"}));
+    QTest::keyClick(search, Qt::Key_Backspace);
+    QTest::keyClick(search, Qt::Key_Backspace);
+    ASSERT_TRUE(ui.shows({"Apple", "Banana", "Cherry", "Delivery", "Egg"}));
+
+    ASSERT_TRUE(waitUntil([&] { return ui.tabs().size() == 6; }));
+    EXPECT_TRUE(ui.tabs()[0]->findChild<QLabel*>() == nullptr ||
+                ui.tabs()[0]->findChild<QLabel*>()->text().contains(QStringLiteral("17")));
+    CatalogUi::click(ui.tabs()[3]);  // running low
+    ASSERT_TRUE(ui.shows({"Banana", "Delivery"}));
+    CatalogUi::click(ui.tabs()[0]);
+    ASSERT_TRUE(ui.shows({"Apple", "Banana", "Cherry", "Delivery", "Egg"}));
+
+    ui.clickHeader(7);  // retail price, lowest first
+    ASSERT_TRUE(ui.shows({"Delivery", "Cherry", "Egg", "Banana", "Apple"}));
+    ui.clickHeader(7);
+    ASSERT_TRUE(ui.shows({"Apple", "Banana", "Egg", "Cherry", "Delivery"}));
+    EXPECT_EQ(ui.page->table()->horizontalHeader()->sortIndicatorSection(), 7);
+    EXPECT_EQ(ui.page->table()->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+
+    ui.bloc->add(ChangeCatalogLimit{2});
+    ASSERT_TRUE(ui.shows({"Apple", "Banana"}));
+    ui.bloc->add(ChangeCatalogPage{3});
+    ASSERT_TRUE(ui.shows({"Delivery"}));
+
+    auto* statistics = ui.find<QWidget>(QStringLiteral("catalogStatistics"));
+    EXPECT_FALSE(statistics->isVisible());
+    CatalogUi::click(ui.find<CustomButton>(QStringLiteral("catalogStatsButton")));
+    ASSERT_TRUE(waitUntil([&] { return statistics->isVisible(); }));
+    EXPECT_EQ(ui.find<QLabel>(QStringLiteral("catalogFigure_CATALOG_STATS_RETAIL_SUM"))->text(), QStringLiteral("1 630"));
+    EXPECT_EQ(ui.find<QLabel>(QStringLiteral("catalogFigure_CATALOG_STATS_PRODUCTS"))->text(), QStringLiteral("5"));
+}
+
+TEST(CatalogPage, aSaleLoweringStockShowsOnThePageOnItsOwn) {
+    Localization::initialize(QStringLiteral("en"));
+    CatalogUi ui;
+    ASSERT_TRUE(ui.shows({"Apple", "Banana", "Cherry", "Delivery", "Egg"}));
+    change(*ui.data.t.db, "product_shop_stocks",
+           QStringLiteral("update product_shop_stocks set total_measurement_value = 9 where product_id = 'g1' and shop_id = 's1'"));
+    ASSERT_TRUE(waitUntil([&] {
+        return ui.page->model()->data(ui.page->model()->index(0, 5), Qt::DisplayRole).toString() == QStringLiteral("14");
+    }));
+}
+
+TEST(ProductDetails, markupMeasuresTheRetailPriceAgainstTheSupplyPrice) {
+    struct Case {
+        std::optional<double> retail;
+        std::optional<double> supply;
+        const char* shown;
+    };
+    const std::vector<Case> cases{
+        {15000, 10000, "50%"}, {900, 1000, "-10%"}, {1000, std::nullopt, " - "}, {1000, 0, " - "},
+        {std::nullopt, 200, "-100%"}, {1, 3, "-66.667%"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(markupText(c.retail, c.supply), QString::fromUtf8(c.shown)) << c.shown;
+}
+
+TEST(CatalogPage, aDoubleClickOpensTheProductsDetailsWithItsOwnFlagsAndPrices) {
+    Localization::initialize(QStringLiteral("en"));
+    CatalogUi ui;
+    change(*ui.data.t.db, "products", QStringLiteral("update products set is_marked = 1, description = "
+                                                     "'<img src=\"file:///etc/passwd\"> fresh' where id = 'g2'"));
+    ASSERT_TRUE(ui.shows({"Apple", "Banana", "Cherry", "Delivery", "Egg"}));
+    ProductDetailsSheet* egg = ui.openDetails(QStringLiteral("Egg"));
+    ASSERT_TRUE(egg);
+    EXPECT_EQ(egg->characteristic("WEIGHTED_PRODUCT"), QStringLiteral("Yes"));
+    EXPECT_EQ(egg->characteristic("MARKED_PRODUCT"), QStringLiteral("No"));
+    QStringList cells;
+    for (auto* label : egg->findChild<QWidget*>(QStringLiteral("productDetailsPrices"))->findChildren<QLabel*>()) cells << label->text();
+    EXPECT_TRUE(cells.contains(QStringLiteral("50%"))) << cells.join('|').toStdString();  // 30 over 20 in shop s1
+    QPointer<ProductDetailsSheet> closing(egg);
+    CatalogUi::click(egg->findChild<QWidget*>(QStringLiteral("productDetailsClose")));
+    ASSERT_TRUE(waitUntil([&] { return !closing || !closing->isVisible(); }));
+
+    ProductDetailsSheet* banana = ui.openDetails(QStringLiteral("Banana"));
+    ASSERT_TRUE(banana);
+    EXPECT_EQ(banana->characteristic("WEIGHTED_PRODUCT"), QStringLiteral("No"));
+    EXPECT_EQ(banana->characteristic("MARKED_PRODUCT"), QStringLiteral("Yes"));
+    cells.clear();
+    for (auto* label : banana->findChild<QWidget*>(QStringLiteral("productDetailsPrices"))->findChildren<QLabel*>()) cells << label->text();
+    EXPECT_FALSE(cells.join('|').contains(QStringLiteral("%"))) << "no supply price, no markup";
+    auto* description = banana->findChild<QLabel*>(QStringLiteral("productDetailsDescription"));
+    EXPECT_EQ(description->textFormat(), Qt::PlainText);
+    EXPECT_EQ(description->text(), QStringLiteral("<img src=\"file:///etc/passwd\"> fresh"));
+}
+
+TEST(CatalogPage, columnsMovedInTheHeaderOrHiddenInTheSettingsStayChosen) {
+    Localization::initialize(QStringLiteral("en"));
+    CatalogUi ui;
+    ASSERT_TRUE(ui.shows({"Apple", "Banana", "Cherry", "Delivery", "Egg"}));
+    using T = CatalogColumnType;
+    QHeaderView* header = ui.page->table()->horizontalHeader();
+    header->moveSection(7, 0);  // as a drag of the retail price header to the front does
+    ASSERT_TRUE(waitUntil([&] { return !ui.page->model()->columns().empty() && ui.page->model()->columns()[0] == T::retailPrice; }));
+    EXPECT_EQ(ui.page->model()->columns()[1], T::name);
+    EXPECT_EQ(header->visualIndex(0), 0) << "the grid is drawn in the new order, not moved on top of it";
+    ASSERT_TRUE(waitUntil([&] {
+        const auto stored = runSync(ui.data.repo.getTableSettings("c1", "s1"));
+        return stored && stored->columns.at(0).type == T::retailPrice;
+    }));
+
+    CatalogUi::click(ui.find<CustomButton>(QStringLiteral("catalogColumnsButton")));
+    TableSettingsDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = ui.visibleSettings()) != nullptr; }));
+    CatalogUi::click(dialog->boxOf(T::barcode));
+    EXPECT_FALSE(dialog->boxOf(T::barcode)->isChecked());
+    CatalogUi::click(dialog->findChild<QWidget*>(QStringLiteral("catalogTableSettingsSave")));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& columns = ui.page->model()->columns();
+        return std::find(columns.begin(), columns.end(), T::barcode) == columns.end();
+    }));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto stored = runSync(ui.data.repo.getTableSettings("c1", "s1"));
+        return stored && !visibleColumns(stored->columns).empty() &&
+               std::find(stored->columns.begin(), stored->columns.end(), TableSettingOption{T::barcode, false}) !=
+                   stored->columns.end();
+    }));
+
+    // The next opening of the catalogue shows the same choice.
+    auto again = std::make_shared<CatalogBloc>(ui.repo, CatalogSearchFilter{}, CatalogTableScope{"c1", "s1"});
+    again->add(LoadTableSettings{});
+    ASSERT_TRUE(waitUntil([&] { return again->state().tableOptions == ui.bloc->state().tableOptions; }));
+    again->close();
+}
+
+bool hasOpenpyxl() {
+    return QProcess::execute(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import openpyxl")}) == 0;
+}
+
+TEST(CatalogPage, theExportWritesEveryMatchNotOnlyThePageShown) {
+    if (!hasOpenpyxl()) GTEST_SKIP() << "python3-openpyxl is not installed";
+    Localization::initialize(QStringLiteral("en"));
+    CatalogUi ui;
+    QTemporaryDir dir;
+    ui.saveAnswer = dir.filePath(QStringLiteral("catalogue"));
+    ui.bloc->add(ChangeCatalogLimit{2});
+    std::vector<TableSettingOption> options = ui.bloc->state().tableOptions;
+    for (auto& option : options) option.isSelected = option.type != CatalogColumnType::barcode;
+    ui.bloc->add(UpdateTableOptions{options});  // the sheet has the grid's columns
+    ASSERT_TRUE(ui.shows({"Apple", "Banana"}));
+    CatalogUi::click(ui.find<CustomButton>(QStringLiteral("catalogExportButton")));
+    ASSERT_TRUE(waitUntil([&] { return ui.bloc->state().exportStatus == RequestStatus::success; }, 20000));
+    ASSERT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("catalogue.xlsx")});
+    const QString script = QStringLiteral(R"(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1])['Catalog']
+for row in ws.iter_rows(values_only=True):
+    print('|'.join('' if v is None else str(v) for v in row))
+print(ws['F2'].number_format)
+)");
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, dir.filePath(QStringLiteral("catalogue.xlsx"))});
+    ASSERT_TRUE(python.waitForFinished(30000));
+    const QStringList lines = QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 7) << lines.join('\n').toStdString() << python.readAllStandardError().toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("No.|Name|Article|Category|Suppliers|Stock|Supply price|Retail price|"
+                                       "Promotional price|Brand|Wholesale price|Description|Unit"));
+    EXPECT_EQ(lines[1], QStringLiteral("1|Apple||||15|60|100|||||"));
+    EXPECT_EQ(lines[3], QStringLiteral("3|Cherry||||-3|5|10|||||"));
+    EXPECT_EQ(lines[4], QStringLiteral("4|Delivery||||5|||||||"));
+    EXPECT_EQ(lines[6], QStringLiteral("#,##0.###"));
+}
+
+// The page at both till sizes, in both languages, readable whole.
+TEST(CatalogPage, rendersReadableInRussianAndEnglish) {
+    for (const char* locale : {"ru", "en"}) {
+        SCOPED_TRACE(locale);
+        Localization::initialize(QString::fromLatin1(locale));
+        CatalogUi ui;
+        ASSERT_TRUE(ui.shows({"Apple", "Banana", "Cherry", "Delivery", "Egg"}));
+        const QString tag = QStringLiteral("_") + QString::fromLatin1(locale);
+        const auto shoot = [&](const QString& name) {
+            for (const QSize size : {smallWindow, largeWindow}) {
+                const QStringList problems = expectReadableAt(ui.window, size);
+                EXPECT_TRUE(problems.isEmpty()) << name.toStdString() << " at " << size.width();
+                saveScreen(ui.window, name + tag + (size == smallWindow ? QStringLiteral("_1366") : QStringLiteral("_1920")));
+            }
+        };
+        shoot(QStringLiteral("catalog_page"));
+        ui.bloc->add(OpenCatalogStats{});
+        ASSERT_TRUE(waitUntil([&] { return ui.find<QWidget>(QStringLiteral("catalogStatistics"))->isVisible(); }));
+        shoot(QStringLiteral("catalog_page_statistics"));
+        for (const QSize size : {smallWindow, largeWindow}) {
+            ui.window.resize(size);
+            CatalogUi::click(ui.find<CustomButton>(QStringLiteral("catalogColumnsButton")));
+            TableSettingsDialog* dialog = nullptr;
+            ASSERT_TRUE(waitUntil([&] { return (dialog = ui.visibleSettings()) != nullptr; }));
+            expectReadable(*dialog->window());
+            saveScreen(*dialog->window(), QStringLiteral("catalog_columns") + tag +
+                                              (size == smallWindow ? QStringLiteral("_1366") : QStringLiteral("_1920")));
+            closeDialogOf(dialog, QDialog::Rejected);
+            QPointer<TableSettingsDialog> closing(dialog);
+            ASSERT_TRUE(waitUntil([&] { return !closing || !closing->isVisible(); }));
+        }
+        for (const QSize size : {smallWindow, largeWindow}) {
+            ui.window.resize(size);
+            ProductDetailsSheet* sheet = ui.openDetails(QStringLiteral("Apple"));
+            ASSERT_TRUE(sheet);
+            ReadableOptions options;
+            options.mayCover << ModalSheet::of(sheet);
+            const QStringList problems = expectReadableAt(ui.window, size, options);
+            EXPECT_TRUE(problems.isEmpty()) << "details at " << size.width();
+            saveScreen(ui.window, QStringLiteral("catalog_details") + tag +
+                                      (size == smallWindow ? QStringLiteral("_1366") : QStringLiteral("_1920")));
+            QPointer<ProductDetailsSheet> closing(sheet);
+            CatalogUi::click(sheet->findChild<QWidget*>(QStringLiteral("productDetailsClose")));
+            ASSERT_TRUE(waitUntil([&] { return !closing || !closing->isVisible(); }));
+        }
+    }
+    Localization::initialize(QStringLiteral("en"));
+}
+
+}  // namespace
+}  // namespace marvo

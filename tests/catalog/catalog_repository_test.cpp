@@ -1,0 +1,222 @@
+// The catalogue's reads on a real database file: tabs, counts, figures, the till's shop, sorts
+// and pages.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+
+#include "catalog_fixture.h"
+#include "shared/domain/outbound_status.h"
+
+namespace marvo {
+namespace {
+
+using namespace marvo::test;
+
+CatalogSearchFilter filterOf(ProductQuantityTab tab, QString query = {}, bool scalable = false, int page = 1,
+                             int limit = 10, CatalogTableSorting sort = {}) {
+    CatalogSearchFilter f;
+    f.productQuantityTab = tab;
+    f.query = std::move(query);
+    f.isScalable = scalable;
+    f.page = page;
+    f.limit = limit;
+    f.sort = sort;
+    return f;
+}
+
+TEST(CatalogRepository, tabsSearchScalesAndPagesListTheirProducts) {
+    CatalogFixture f;
+    using T = ProductQuantityTab;
+    struct Case {
+        const char* what;
+        CatalogSearchFilter filter;
+        std::vector<QString> ids;
+        qint64 count;
+    };
+    const std::vector<Case> cases{
+        {"every product in the company's shops, newest first", filterOf(T::all), {"g1", "g2", "g3", "sv", "sc"}, 5},
+        {"active stock in some shop", filterOf(T::active), {"g1", "sc"}, 2},
+        {"inactive stock", filterOf(T::noneActive), {"g1"}, 1},
+        {"at or below the low-stock mark, services too", filterOf(T::smallReminded), {"g2", "sv"}, 2},
+        {"goods without active stock, not services", filterOf(T::zero), {"g2"}, 1},
+        {"goods below zero", filterOf(T::negative), {"g3"}, 1},
+        {"weighed products", filterOf(T::all, {}, true), {"sc"}, 1},
+        {"a word of the name", filterOf(T::all, "ana"), {"g2"}, 1},
+        {"a word and a tab", filterOf(T::active, "e"), {"g1", "sc"}, 2},
+        {"the last page holds the rest", filterOf(T::all, {}, false, 3, 2), {"sc"}, 5},
+        {"a page past the end is empty", filterOf(T::all, {}, false, 4, 2), {}, 5},
+        {"a page past the end of a tab", filterOf(T::active, {}, false, 2, 2), {}, 2},
+        {"limit 0 is one page of everything", filterOf(T::all, {}, false, 1, 0), {"g1", "g2", "g3", "sv", "sc"}, 5},
+    };
+    for (const auto& c : cases) {
+        const CatalogPageResult page = runSync(f.repo.getProducts(c.filter));
+        EXPECT_EQ(idsOf(page), c.ids) << c.what;
+        EXPECT_EQ(page.stats.count, c.count) << c.what;
+        EXPECT_EQ(page.stats.totalCount, c.filter.query.isEmpty() ? 5 : page.stats.totalCount) << c.what;
+    }
+}
+
+TEST(CatalogRepository, figuresCountGoodsStockAndValueEveryListedProduct) {
+    CatalogFixture f;
+    const CatalogStatistics stats = runSync(f.repo.getProducts(filterOf(ProductQuantityTab::negative))).stats;
+    CatalogStatistics expected;
+    expected.totalCount = 5;
+    expected.allQuantity = 17;       // g1 10 + 5, egg 2; the service's 5 and negative stock left out
+    expected.activeQuantity = 15;
+    expected.inactiveQuantity = 2;
+    expected.negativeQuantity = 3;
+    expected.smallLeftProductsCount = 2;  // banana and the service
+    expected.zeroLeftProductsCount = 1;   // banana only: the service holds no stock of its own
+    expected.scalableProductsCount = 1;
+    expected.totalQuantity = 14;  // goods over all shops, negative stock lowering it
+    expected.totalRetailPrice = 1630;  // 10x100 + 5x120 - 3x10 + 2x30 (the service has no price)
+    expected.totalSupplyPrice = 975;   // 10x60 + 5x70 - 3x5 + 2x20
+    expected.count = 1;
+    EXPECT_EQ(stats, expected);
+}
+
+TEST(CatalogRepository, theTillsShopListsItsProductsButTheTabLabelsKeepEveryShop) {
+    CatalogFixture f;
+    f.currentShop = QStringLiteral("s2");
+    const CatalogPageResult page = runSync(f.repo.getProducts(filterOf(ProductQuantityTab::all)));
+    EXPECT_EQ(idsOf(page), (std::vector<QString>{"g1", "g3"}));
+    EXPECT_EQ(page.stats.totalCount, 2);
+    EXPECT_EQ(page.stats.count, 2);
+    EXPECT_EQ(page.stats.allQuantity, 17);
+    EXPECT_EQ(page.stats.smallLeftProductsCount, 2);
+    EXPECT_EQ(page.stats.totalQuantity, 12);  // apple 15, cherry -3
+}
+
+TEST(CatalogRepository, sortsByColumnsTheStoreHasAndByStockAndPrices) {
+    CatalogFixture f;
+    using C = CatalogSortColumn;
+    using D = SortDirection;
+    struct Case {
+        CatalogTableSorting sort;
+        ProductQuantityTab tab;
+        std::vector<QString> ids;
+    };
+    const std::vector<Case> cases{
+        {{C::name, D::asc}, ProductQuantityTab::all, {"g1", "g2", "g3", "sv", "sc"}},
+        {{C::name, D::desc}, ProductQuantityTab::all, {"sc", "sv", "g3", "g2", "g1"}},
+        {{C::name, D::desc}, ProductQuantityTab::smallReminded, {"sv", "g2"}},
+        {{C::retailPrice, D::asc}, ProductQuantityTab::all, {"sv", "g3", "sc", "g2", "g1"}},   // lowest price
+        {{C::retailPrice, D::desc}, ProductQuantityTab::all, {"g1", "g2", "sc", "g3", "sv"}},  // highest price
+        {{C::supplyPrice, D::asc}, ProductQuantityTab::all, {"g2", "sv", "g3", "sc", "g1"}},   // 0, 0 by id
+        {{C::quantity, D::asc}, ProductQuantityTab::all, {"g3", "g2", "sc", "sv", "g1"}},
+        {{C::quantity, D::desc}, ProductQuantityTab::active, {"g1", "sc"}},
+        {{C::retailPrice, D::none}, ProductQuantityTab::all, {"g1", "g2", "g3", "sv", "sc"}},
+    };
+    for (const auto& c : cases) {
+        const CatalogPageResult page = runSync(f.repo.getProducts(filterOf(c.tab, {}, false, 1, 10, c.sort)));
+        EXPECT_EQ(idsOf(page), c.ids) << int(c.sort.column) << "/" << int(c.sort.direction);
+    }
+}
+
+// Many equal sort keys: page after page lists every product exactly once, whatever the sort.
+TEST(CatalogRepository, pagesOverEqualKeysNeitherRepeatNorSkip) {
+    TempDatabase t;
+    storeShops(*t.db, {shopNamed("s1")});
+    std::mt19937 random(7);
+    std::vector<ProductSnapshot> products;
+    for (int i = 0; i < 40; ++i) {
+        const double price = double(random() % 3);
+        products.push_back(catalogProduct(QStringLiteral("p%1").arg(i, 2, 10, QLatin1Char('0')),
+                                          QStringLiteral("Same name"), QStringLiteral("2024-01-0%1").arg(i % 2 + 1),
+                                          {{"s1", double(random() % 2), 1, 0, 0}}, {{"s1", price, price}}));
+    }
+    putProducts(*t.db, products);
+    CatalogRepositoryImpl repo{*t.db, t.db->dao<ProductSearchDao>(), t.db->dao<ShopDao>(), [] { return std::nullopt; }};
+    using C = CatalogSortColumn;
+    for (const auto column : {C::none, C::name, C::quantity, C::retailPrice, C::supplyPrice}) {
+        for (const auto direction : {SortDirection::asc, SortDirection::desc}) {
+            std::vector<QString> seen;
+            for (int page = 1; page <= 6; ++page) {
+                const auto ids = idsOf(runSync(repo.getProducts(
+                    filterOf(ProductQuantityTab::all, {}, false, page, 7, CatalogTableSorting{column, direction}))));
+                seen.insert(seen.end(), ids.begin(), ids.end());
+            }
+            EXPECT_EQ(seen.size(), 40U) << int(column);
+            EXPECT_EQ(std::set<QString>(seen.begin(), seen.end()).size(), 40U) << int(column) << "/" << int(direction);
+        }
+    }
+}
+
+TEST(CatalogRepository, aBrokenStoreFailsTheReadInsteadOfAnsweringAnEmptyPage) {
+    CatalogFixture f;
+    f.t.exec(QStringLiteral("drop table product_shop_prices"));
+    EXPECT_ANY_THROW(runSync(f.repo.getProducts(filterOf(ProductQuantityTab::all))));
+}
+
+TEST(CatalogRepository, changesOfStockAndOfPricesAloneAreAnnounced) {
+    CatalogFixture f;
+    int relevant = 0;
+    const Stream<bool> changes = f.repo.watchProducts();
+    auto subscription = changes.listen([&](bool changed) { relevant += changed ? 1 : 0; });
+    change(*f.t.db, "product_shop_prices", QStringLiteral("update product_shop_prices set retail_price = 99 where product_id = 'g1' and shop_id = 's1'"));
+    ASSERT_TRUE(waitUntil([&] { return relevant > 0; }));
+    relevant = 0;
+    change(*f.t.db, "product_shop_stocks", QStringLiteral("update product_shop_stocks set total_measurement_value = 1 where product_id = 'g2'"));
+    ASSERT_TRUE(waitUntil([&] { return relevant > 0; }));
+}
+
+}  // namespace
+}  // namespace marvo
+
+namespace marvo {
+namespace {
+
+using namespace marvo::test;
+
+class FixedStatuses final : public OutboundStatusSnapshots {
+public:
+    OutboundStatusSnapshot snapshot;
+    [[nodiscard]] OutboundStatusSnapshot current() const override { return snapshot; }
+    [[nodiscard]] Stream<OutboundStatusSnapshot> snapshots() const override { return {}; }
+};
+
+TEST(CatalogRepository, deliveryStatesSelectByTheQueueAndConfirmedOfflineProducts) {
+    CatalogFixture f;
+    change(*f.t.db, "products",
+           QStringLiteral("update products set created_offline = 1, server_confirmed_at_ms = 5 where id in ('sc', 'g1')"));
+    FixedStatuses statuses;
+    using S = OutboundEntityStatus;
+    statuses.snapshot.set(OutboundEntityKind::product, "g1", S::sending);  // the queue's word wins
+    statuses.snapshot.set(OutboundEntityKind::product, "g2", S::blocked);
+    statuses.snapshot.set(OutboundEntityKind::product, "g3", S::failed);
+    statuses.snapshot.set(OutboundEntityKind::product, "sv", S::blockedByConflict);
+    statuses.snapshot.set(OutboundEntityKind::order, "g2", S::synced);  // an order of the same id
+    CatalogRepositoryImpl repo{*f.t.db, f.t.db->dao<ProductSearchDao>(), f.t.db->dao<ShopDao>(),
+                               [] { return std::nullopt; }, &statuses};
+    using C = CatalogSyncStatus;
+    struct Case {
+        std::vector<CatalogSyncStatus> asked;
+        std::vector<QString> ids;
+    };
+    const std::vector<Case> cases{
+        {{}, {"g1", "g2", "g3", "sv", "sc"}},
+        {{C::synced}, {"sc"}},
+        {{C::notSynced}, {"g1", "g2"}},
+        {{C::syncError}, {"g3", "sv"}},
+        {{C::synced, C::syncError}, {"g3", "sv", "sc"}},
+    };
+    for (const auto& c : cases) {
+        CatalogSearchFilter filter;
+        filter.syncStatuses = c.asked;
+        const CatalogPageResult page = runSync(repo.getProducts(filter));
+        EXPECT_EQ(idsOf(page), c.ids) << c.asked.size();
+        EXPECT_EQ(page.stats.totalCount, qint64(c.ids.size()));
+    }
+    CatalogSearchFilter errors;
+    errors.syncStatuses = {C::syncError};
+    errors.productQuantityTab = ProductQuantityTab::negative;
+    EXPECT_EQ(idsOf(runSync(repo.getProducts(errors))), (std::vector<QString>{"g3"}));
+    // Without an outbound queue nothing is known of delivery: every product stays.
+    EXPECT_EQ(idsOf(runSync(f.repo.getProducts(errors))), (std::vector<QString>{"g3"}));
+    errors.productQuantityTab = ProductQuantityTab::all;
+    EXPECT_EQ(runSync(f.repo.getProducts(errors)).products.size(), 5U);
+}
+
+}  // namespace
+}  // namespace marvo
