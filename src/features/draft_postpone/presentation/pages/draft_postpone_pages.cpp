@@ -438,7 +438,7 @@ void DraftPostponePage::openOrder(const QString& orderId) {
     ModalSheetOptions options;
     options.width = 768;
     // The detail covers the list from top to bottom: its blocks scroll above its buttons.
-    options.height = window()->height();
+    options.fullHeight = true;
     options.isFirstLayer = false;
     startDetached(showSheet(this, detail, options), QStringLiteral("DraftPostponePage: detail sheet"));
 }
