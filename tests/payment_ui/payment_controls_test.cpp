@@ -427,7 +427,7 @@ TEST(FiscalizationWarning, render) {
         dialog.adjustSize();
         dialog.show();
         QCoreApplication::processEvents();
-        ASSERT_TRUE(dialog.grab().save(dir + QStringLiteral("/payment_fiscal_warning_") + locale + QStringLiteral(".png")));
+        saveScreen(dialog, QStringLiteral("payment_fiscal_warning_") + locale);
     }
     Localization::setLocale(QStringLiteral("ru"));
     qApp->setStyleSheet(plainSheet);
@@ -444,6 +444,7 @@ TEST(FiscalizationWarning, render) {
 #include "features/sale/presentation/pages/sale_screen_services.h"
 #include "features/sale/presentation/sale_state.h"
 #include "../database/database_test_support.h"
+#include "support/screen_files.h"
 
 namespace marvo::test {
 namespace {

@@ -20,6 +20,7 @@
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 #include "shared/presentation/text_fields/search_field_with_overlay.h"
 #include "shared/presentation/widgets/pressable_picture.h"
+#include "support/screen_files.h"
 
 using namespace marvo;
 using namespace marvo::test;
@@ -329,8 +330,7 @@ TEST(Screens, customerFilterPanels) {
             ASSERT_NE(field, nullptr);
             typeAndPick(*field, chosen);
             settle(300);
-            const QPixmap shot = rig.window.grab(rig.page->geometry());
-            EXPECT_TRUE(shot.save(shots.dir + q("/return_filter_customer_") + lang + q(".png")));
+            saveScreen(*rig.page, q("return_filter_customer_") + lang);
         }
         {
             DraftListRig rig;
@@ -339,8 +339,7 @@ TEST(Screens, customerFilterPanels) {
             ASSERT_NE(field, nullptr);
             typeAndPick(*field, chosen);
             settle(300);
-            const QPixmap shot = rig.window.grab(rig.page->geometry());
-            EXPECT_TRUE(shot.save(shots.dir + q("/draft_filter_customer_") + lang + q(".png")));
+            saveScreen(*rig.page, q("draft_filter_customer_") + lang);
         }
     }
 }
