@@ -6,6 +6,7 @@
 
 #include <QTest>
 
+#include "support/screen_files.h"
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/styles/app_style.h"
 #include "features/payment/domain/payment_type_ids.h"
@@ -427,7 +428,7 @@ TEST(FiscalizationWarning, render) {
         dialog.adjustSize();
         dialog.show();
         QCoreApplication::processEvents();
-        saveScreen(dialog, QStringLiteral("payment_fiscal_warning_") + locale);
+        marvo::test::saveScreen(dialog, QStringLiteral("payment_fiscal_warning_") + locale);
     }
     Localization::setLocale(QStringLiteral("ru"));
     qApp->setStyleSheet(plainSheet);
@@ -444,7 +445,6 @@ TEST(FiscalizationWarning, render) {
 #include "features/sale/presentation/pages/sale_screen_services.h"
 #include "features/sale/presentation/sale_state.h"
 #include "../database/database_test_support.h"
-#include "support/screen_files.h"
 
 namespace marvo::test {
 namespace {
