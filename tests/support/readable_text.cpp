@@ -68,6 +68,8 @@ void clippedProblems(const QWidget* w, QStringList& problems) {
     }
     // A progress bar without its percentage shows no text: its hint is the room for that text.
     if (const auto* bar = qobject_cast<const QProgressBar*>(w); bar && !bar->isTextVisible()) return;
+    // A scroll area's hint is the room for its scroll bars; what it shows is judged on its own.
+    if (qobject_cast<const QAbstractScrollArea*>(w)) return;
     const QSize need = w->minimumSizeHint();
     if (need.isValid() && w->layout() == nullptr && !qobject_cast<const QLabel*>(w) &&
         (w->width() + 1 < need.width() || w->height() + 1 < need.height())) {

@@ -173,6 +173,17 @@ TEST(ControlsGallery, theTextCheckFindsClippedElidedCutOffAndCoveredTexts) {
              bar->setGeometry(0, 0, 280, 10);
          },
          true},
+        {"a list in a scroll area as high as its one row",
+         [](QWidget& p) {
+             auto* area = new QScrollArea(&p);
+             area->setFrameShape(QFrame::NoFrame);
+             area->setWidgetResizable(true);
+             auto* row = new QLabel("Ali Valiyev");
+             row->setFixedHeight(40);
+             area->setWidget(row);
+             area->setGeometry(0, 0, 280, 40);
+         },
+         false},
         {"a label that draws its text smaller to fit",
          [](QWidget& p) {
              auto* l = new QLabel("#D11000000002", &p);

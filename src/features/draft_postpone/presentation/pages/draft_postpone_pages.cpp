@@ -407,9 +407,10 @@ void DraftPostponePage::toggleFilter() {
     apply.onPressed = [this] { applyFilter(); };
     auto* applyButton = new CustomButton(std::move(apply));
     applyButton->setObjectName(QStringLiteral("draft_filter_apply"));
+    // Two fields to a row: three side by side in the sheet cut the date's hint short.
     _filterBox->addWidget(layout::Column{
-        layout::Row{layout::Cell{new DateSelectOverlay(std::move(dates)), 1}, layout::Cell{customer, 1},
-                    layout::Cell{statusPicker, 1}},
+        layout::Row{layout::Cell{new DateSelectOverlay(std::move(dates)), 1}, layout::Cell{customer, 1}},
+        statusPicker,
         layout::Row{layout::Cell{new CustomButton(std::move(reset)), 1}, layout::Cell{applyButton, 1}},
     }.widget());
 }
