@@ -358,7 +358,7 @@ TEST(Screens, customerFilterPanels) {
             typeAndPick(*field, chosen);
             settle(300);
             expectPanelReadable(rig.window, *field);
-            saveScreen(*rig.page, q("return_filter_customer_") + lang);
+            saveScreen(rig.window, q("return_filter_customer_") + lang);  // the window: the list opens on it
         }
         {
             DraftListRig rig;
@@ -368,7 +368,7 @@ TEST(Screens, customerFilterPanels) {
             typeAndPick(*field, chosen);
             settle(300);
             expectPanelReadable(rig.window, *field);
-            saveScreen(*rig.page, q("draft_filter_customer_") + lang);
+            saveScreen(rig.window, q("draft_filter_customer_") + lang);
         }
     }
 }

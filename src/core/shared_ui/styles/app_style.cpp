@@ -192,6 +192,8 @@ QComboBox::drop-down { border: none; width: 32px; }
 QComboBox::down-arrow { image: url(:/icons/svg/chevron_down.svg); width: 16px; height: 16px; }
 QComboBox QAbstractItemView { background: @white; color: @black; border: 1px solid @outline; padding: 4px; outline: 0;
     selection-background-color: @primarySoft; selection-color: @black; }
+QComboBox QAbstractItemView::item { min-height: 36px; padding: 0 8px; border: none; border-radius: 8px; }
+QComboBox QAbstractItemView::item:selected { background: @primarySoft; color: @black; }
 QMenu { background: @white; border: 1px solid @outline; border-radius: 12px; padding: 6px; }
 QMenu::item { color: @black; font-size: 16px; font-weight: 600; padding: 10px 20px 10px 12px; border-radius: 8px; }
 QMenu::item:selected { background: @primarySoft; }
