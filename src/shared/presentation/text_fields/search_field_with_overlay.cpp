@@ -129,11 +129,12 @@ void SearchFieldOverlayBase::showItems(const std::vector<QWidget*>& items) {
         if (QWidget* empty = _emptyView ? _emptyView() : nullptr) _list->insertWidget(0, empty);
     }
     for (std::size_t i = 0; i < items.size(); ++i) _list->insertWidget(static_cast<int>(i), items[i]);
-    // As high as the rows shown (rows left out, a customer without a name, take no room) and the
-    // box's own insets, up to the limit; past it the list scrolls.
-    _list->activate();
-    int height = _scroll->widget()->sizeHint().height();
-    if (const QLayout* inner = _box->layout()) height += inner->contentsMargins().top() + inner->contentsMargins().bottom();
+    // As high as the list laid out with its own and the box's insets, and never lower than its
+    // rows, up to the limit; past it the list scrolls.
+    const QMargins boxInsets = _box->layout() ? _box->layout()->contentsMargins() : QMargins();
+    int rows = 0;
+    for (QWidget* item : items) rows += item->sizeHint().height();
+    const int height = std::max(_list->sizeHint().height(), rows) + boxInsets.top() + boxInsets.bottom();
     _box->setFixedHeight(std::min(_maxHeight, height));
     _filling = false;
 }
