@@ -15,17 +15,14 @@
 #include "core/services/method_channel/host_channels.h"
 #include "support/run_sync.h"
 #include "support/temp_folders.h"
+#include "support/screen_files.h"
 
 using namespace marvo;
 
 // Renders the start-up screens offscreen. With MARVO_SCREENS_DIR set (for example to docs/screens)
-// the pictures are kept there for the documentation; otherwise they go to a temporary folder.
+// the pictures are kept there for the documentation.
 TEST(Screens, renderMainWindowAndStartupErrorView) {
     test::TempFolders folders;
-    QTemporaryDir scratch;
-    const QString target = qEnvironmentVariableIsSet("MARVO_SCREENS_DIR") ? qEnvironmentVariable("MARVO_SCREENS_DIR")
-                                                                          : scratch.path();
-    QDir().mkpath(target);
 
     Log::shutdown();
     ServiceLocator::instance().reset();
@@ -43,7 +40,7 @@ TEST(Screens, renderMainWindowAndStartupErrorView) {
     EXPECT_EQ(window.centralWidget()->objectName(), "MarvoApp");
     const QPixmap main = window.grab();
     EXPECT_FALSE(main.isNull());
-    EXPECT_TRUE(main.save(target + "/main_window_empty.png"));
+    test::saveScreen(window, "main_window_empty");
     ServiceLocator::instance().reset();
     qunsetenv("MARVO_ENV_FILE");
     Log::shutdown();
@@ -58,6 +55,6 @@ TEST(Screens, renderMainWindowAndStartupErrorView) {
         errorWindow.setCentralWidget(new StartupErrorApp(startup::startupErrorMessage(damaged), locale));
         const QPixmap shot = errorWindow.grab();
         EXPECT_FALSE(shot.isNull());
-        EXPECT_TRUE(shot.save(target + "/startup_error_" + code + ".png"));
+        test::saveScreen(errorWindow, QStringLiteral("startup_error_") + code);
     }
 }

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QTest>
 
@@ -83,6 +84,7 @@
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 #include "support/fake_back_office.h"
 #include "support/fake_fiscal_service.h"
+#include "support/readable_text.h"
 #include "support/run_sync.h"
 #include "support/sqlite_file.h"
 #include "support/temp_folders.h"
@@ -262,7 +264,7 @@ protected:
         qputenv("MARVO_ENV_FILE", env.toUtf8());
         // The program's one stylesheet, as its start installs it before start-up runs.
         AppStyle::install(*qApp);
-        window->resize(1390, 860);
+        window->resize(smallWindow);
         window->show();
         QApplication::setActiveWindow(window.get());
     }
@@ -290,34 +292,100 @@ protected:
         lastPhase = now;
     }
 
-    // The window as the cashier sees it, under docs/screens/day when screens are asked for.
+    // The window as the cashier sees it at both till window sizes, every text readable whole (the
+    // dialogs open over it too), written under docs/screens/day when screens are asked for. The day
+    // goes on at the smaller size.
     virtual bool screensWanted() const { return true; }
     void screen(const char* name) {
         settle(150);
+        if (!screensWanted()) return;
+        ++screenNumber;
         const QString dir = qEnvironmentVariable("MARVO_SCREENS_DIR");
-        if (dir.isEmpty() || !screensWanted()) return;
-        QDir().mkpath(dir + QStringLiteral("/day"));
-        const QString path = QStringLiteral("%1/day/%2_%3_%4.png")
-                                 .arg(dir)
-                                 .arg(++screenNumber, 2, 10, QLatin1Char('0'))
-                                 .arg(QString::fromLatin1(name), QString::fromLatin1(GetParam()));
-        EXPECT_TRUE(grabAsSeen().save(path)) << path.toStdString();
+        for (const QSize size : {largeWindow, smallWindow}) {
+            SCOPED_TRACE(QStringLiteral("%1 at %2x%3").arg(QString::fromLatin1(name)).arg(size.width()).arg(size.height()).toStdString());
+            window->resize(size);
+            waitForSheets();
+            expectReadableNow(size);
+            expectNoticesKeepClear();
+            const QPixmap shot = grabAsSeen();
+            for (auto* dialog : openDialogs()) expectReadable(*dialog);
+            if (dir.isEmpty()) continue;
+            QDir().mkpath(dir + QStringLiteral("/day"));
+            const QString path = QStringLiteral("%1/day/%2_%3_%4_%5x%6.png")
+                                     .arg(dir)
+                                     .arg(screenNumber, 2, 10, QLatin1Char('0'))
+                                     .arg(QString::fromLatin1(name), QString::fromLatin1(GetParam()))
+                                     .arg(size.width())
+                                     .arg(size.height());
+            EXPECT_TRUE(shot.save(path)) << path.toStdString();
+        }
+    }
+    // Every text readable at this window size, once the layouts have settled. A notice that has
+    // begun to slide out (its time is up) is cut by the window's edge on purpose.
+    void expectReadableNow(QSize size) {
+        window->show();
+        for (int turn = 0; turn < 3; ++turn) {
+            QCoreApplication::sendPostedEvents();
+            QApplication::processEvents();
+        }
+        QStringList problems = readabilityProblems(*window, overlays());
+        bool sliding = false;
+        for (auto* bar : window->findChildren<AppFlashBar*>())
+            sliding = sliding || !bar->findChildren<QPropertyAnimation*>().isEmpty();
+        if (sliding)
+            problems.removeIf([](const QString& line) { return line.contains(u"/AppFlashBar/") && line.contains(u" cut off: "); });
+        EXPECT_TRUE(problems.isEmpty()) << "at " << size.width() << "x" << size.height() << ":\n"
+                                        << problems.join(QLatin1Char('\n')).toStdString();
+    }
+    // What lies over the screen on purpose: the product search's list, opened by typing, and the
+    // notices, which must only keep clear of the scanner's field, the customer and the cart.
+    ReadableOptions overlays() const {
+        ReadableOptions options;
+        // The sale page of the day, if it is still there (logging out ends it).
+        if (auto* page = findIn<NewSalePage>(window.get()); page && page->searchOverlay() && page->searchOverlay()->isVisible())
+            options.mayCover << page->searchOverlay();
+        for (auto* bar : window->findChildren<AppFlashBar*>())
+            if (bar->isVisible()) options.mayCover << bar;
+        return options;
+    }
+    void expectNoticesKeepClear() const {
+        for (auto* bar : window->findChildren<AppFlashBar*>()) {
+            if (!bar->isVisible()) continue;
+            const QRect notice(bar->mapTo(window.get(), QPoint()), bar->size());
+            for (auto* kept : window->findChildren<QWidget*>()) {
+                if (!kept->isVisible() || !kept->property(AppFlashBar::keepClearProperty).toBool()) continue;
+                EXPECT_FALSE(notice.intersects(QRect(kept->mapTo(window.get(), QPoint()), kept->size())))
+                    << "the notice \"" << bar->message().toStdString() << "\" covers " << kept->objectName().toStdString();
+            }
+        }
+    }
+    // The dialogs open over the window, each a window of its own.
+    QList<QDialog*> openDialogs() const {
+        QList<QDialog*> out;
+        for (auto* top : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(top); dialog && dialog->isVisible() && dialog->parentWidget() == window.get())
+                out << dialog;
+        return out;
     }
     // The window once its sheets have slid into place, with the dialogs open over it (each a window
     // of its own) drawn where a dialog stands on a screen that holds the window: centred over it.
     // (The offscreen screen is smaller than the window, so Qt pushes a dialog to that screen's edge.)
-    QPixmap grabAsSeen() {
+    void waitForSheets() {
         waitUntil([&] {
             for (auto* sheet : window->findChildren<ModalSheet*>())
                 if (sheet->isVisible() && sheet->panel()->geometry() != sheet->panelTarget()) return false;
+            // Nor a notice on its way in or out (a slide is an animation of the notice's).
+            for (auto* bar : window->findChildren<AppFlashBar*>())
+                if (!bar->findChildren<QPropertyAnimation*>().isEmpty()) return false;
             return true;
         }, 2000);
         settle(100);  // what the last step of a slide laid out anew shows on the next turn
+    }
+    QPixmap grabAsSeen() {
+        waitForSheets();
         QPixmap shot = window->grab();
         QPainter painter(&shot);
-        for (auto* top : QApplication::topLevelWidgets()) {
-            auto* dialog = qobject_cast<QDialog*>(top);
-            if (!dialog || !dialog->isVisible() || dialog->parentWidget() != window.get()) continue;
+        for (auto* dialog : openDialogs()) {
             const QPixmap face = dialog->grab();
             painter.drawPixmap(QRect(QPoint(), window->size()).center() - face.rect().center(), face);
         }
@@ -669,6 +737,7 @@ protected:
             return detail && drafts->controller().state().getOrderStatus == Progress::success;
         }, 10000));
         settle(300);
+        screen("postponed_detail");
         click(detail->findChild<CustomButton*>(QStringLiteral("draft_complete")));
         ASSERT_TRUE(waitUntil([&] { return sale->controller().state().order.orderId == postponedId; }, 10000));
         EXPECT_EQ(sale->controller().state().order.quantityOf(laterId), 1.0);

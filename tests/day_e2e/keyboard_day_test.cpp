@@ -87,6 +87,10 @@ std::function<bool(QWidget*)> within(const QString& name) {
     };
 }
 
+std::function<bool(QWidget*)> menuTile(const QString& title) {
+    return [title](QWidget* w) { return w->objectName() == QStringLiteral("menuTile") && w->property("menuTitle").toString() == title; };
+}
+
 bool focusIs(const QWidget* w) { return QApplication::focusWidget() == w; }
 
 // The payment types in the order the payment screen's F keys choose them.
@@ -169,8 +173,16 @@ protected:
     }
 
     void openShiftByKeyboard() {
-        main->sideBar()->openEntry(0);
-        main->sideBar()->choose(AppPagesEnum::newSale);
+        // The window the cashier signed in to has the keys (the offscreen platform leaves the
+        // activation to the program). The side menu: Tab to its first entry (the sales), Enter
+        // opens it, Enter on "New sale".
+        QApplication::setActiveWindow(window.get());
+        const QString sales = main->sideBar()->visibleTitles().value(0);
+        ASSERT_NO_FATAL_FAILURE(tabTo(menuTile(sales), "the sales entry of the side menu"));
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return main->sideBar()->subMenuOpen(); })) << "Enter did not open " << sales.toStdString();
+        ASSERT_NO_FATAL_FAILURE(tabTo(menuTile(l10n("MENU_NEW_SALE")), "the new sale page of the side menu"));
+        press(Qt::Key_Return);
         ASSERT_TRUE(waitUntil([&] { return (sale = findIn<NewSalePage>(window.get())) != nullptr; }, 10000));
         // The side menu's popup took the activation; on a desktop the window gets it back when the
         // popup closes, the offscreen platform leaves that to the program.
@@ -444,4 +456,4 @@ TEST_P(KeyboardDay, aWholeDayWithoutTheMouse) {
     ASSERT_NO_FATAL_FAILURE(logOut());
 }
 
-INSTANTIATE_TEST_SUITE_P(Russian, KeyboardDay, ::testing::Values("ru"), [](const auto& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Languages, KeyboardDay, ::testing::Values("ru", "en"), [](const auto& info) { return std::string(info.param); });

@@ -28,6 +28,7 @@
 #include "payment_ui_support.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
+#include "support/screen_files.h"
 
 namespace marvo::test {
 namespace {
@@ -552,7 +553,7 @@ struct PaymentScreens : PaymentScreen {
     QTemporaryDir logoDir;
     void save(QWidget* w, const QString& name) {
         settle();
-        ASSERT_TRUE(w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+        saveScreen(*w, name);
     }
 };
 

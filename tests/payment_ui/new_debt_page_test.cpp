@@ -25,6 +25,7 @@
 #include "shared/presentation/dialogs/modal_sheet.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
+#include "support/screen_files.h"
 
 namespace marvo::test {
 namespace {
@@ -361,7 +362,7 @@ TEST_F(DebtSheetScreens, render) {
         debt->setFocus();
         settle();
         ASSERT_TRUE(ModalSheet::of(debt));
-        ASSERT_TRUE(ModalSheet::of(debt)->panel()->grab().save(dir + QStringLiteral("/payment_debt_sheet_") + locale + QStringLiteral(".png")));
+        saveScreen(*ModalSheet::of(debt)->panel(), QStringLiteral("payment_debt_sheet_") + locale);
         click(debt->cancelButton());
         settle();
         page.reset();

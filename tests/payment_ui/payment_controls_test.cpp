@@ -6,6 +6,7 @@
 
 #include <QTest>
 
+#include "support/screen_files.h"
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/styles/app_style.h"
 #include "features/payment/domain/payment_type_ids.h"
@@ -427,7 +428,7 @@ TEST(FiscalizationWarning, render) {
         dialog.adjustSize();
         dialog.show();
         QCoreApplication::processEvents();
-        ASSERT_TRUE(dialog.grab().save(dir + QStringLiteral("/payment_fiscal_warning_") + locale + QStringLiteral(".png")));
+        marvo::test::saveScreen(dialog, QStringLiteral("payment_fiscal_warning_") + locale);
     }
     Localization::setLocale(QStringLiteral("ru"));
     qApp->setStyleSheet(plainSheet);

@@ -19,6 +19,7 @@
 #include "sale_screen_fixture.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "support/readable_text.h"
+#include "support/screen_files.h"
 
 using namespace marvo;
 using namespace marvo::test;
@@ -192,10 +193,7 @@ TEST(SaleScreens, rendersTheCustomerSuggestionsPageByPageInRussianAndEnglish) {
         for (const QSize size : {smallWindow, largeWindow}) {
             SCOPED_TRACE(size.width());
             expectReadableAt(*sale.window, size);
-            const QString dir = qEnvironmentVariable("MARVO_SCREENS_DIR");
-            if (dir.isEmpty()) continue;
-            const QString name = QStringLiteral("%1/sale_customer_paging_%2x%3_%4.png").arg(dir).arg(size.width()).arg(size.height()).arg(s(locale));
-            EXPECT_TRUE(sale.window->grab().save(name)) << name.toStdString();
+            saveScreen(*sale.window, QStringLiteral("sale_customer_paging_%1x%2_%3").arg(size.width()).arg(size.height()).arg(s(locale)));
         }
     }
 }

@@ -231,41 +231,52 @@ TEST(SaleQuantity, theUpStepStopsAtTheLargestQuantity) {
     EXPECT_FALSE(field->flush()) << "a step past the largest quantity is on its way to the cart";
 }
 
-// Notices (a shift joined, a payment made) stand beside the search field and the cart, and two at
-// once do not lie over each other, at both window sizes.
+// Notices (a shift joined, a payment made) stand beside the scanner's field with its buttons, the
+// customer field and the cart, at every moment of their slide, and two at once do not lie over each
+// other, at both window sizes: also when they come while the sale is still out of sight (the shift
+// opening) and the page appears under them.
 TEST(SaleNotices, neverCoverTheSearchFieldOrTheCartNorEachOther) {
-    for (const QSize size : {smallWindow, largeWindow}) {
-        SCOPED_TRACE(size.width());
-        SaleScreen sale({}, s("ru"));
-        sale.addProduct("P1");
-        sale.scanKeys(s("BC-P1"));
-        sale.window->resize(size);
-        waitUntil([] { return false; }, 50);
-        AppFlashBar::show(sale.page, s("Смена открыта"), FlashBarType::success);
-        AppFlashBar::show(sale.page, s("Устройство подключено к смене"), FlashBarType::success);
-        std::vector<AppFlashBar*> bars;
-        for (auto* bar : sale.window->findChildren<AppFlashBar*>()) bars.push_back(bar);
-        ASSERT_EQ(bars.size(), 2u);
-        // Once they have slid in (a slide is an animation of the bar's, gone when it ends).
-        ASSERT_TRUE(waitUntil([&] {
-            return bars[0]->findChildren<QPropertyAnimation*>().isEmpty() && bars[1]->findChildren<QPropertyAnimation*>().isEmpty();
-        }));
-        QWidget* search = sale.page->searchField();
-        while (search && !dynamic_cast<CustomTextField*>(search)) search = search->parentWidget();
-        ASSERT_NE(search, nullptr);
-        auto* cart = sale.page->findChild<QWidget*>(s("cartScroll"));
-        ASSERT_NE(cart, nullptr);
-        const QRect searchRect(search->mapTo(sale.window.get(), QPoint(0, 0)), search->size());
-        const QRect cartRect(cart->mapTo(sale.window.get(), QPoint(0, 0)), cart->size());
-        for (auto* bar : bars) {
-            SCOPED_TRACE(bar->message().toStdString());
-            EXPECT_FALSE(bar->geometry().intersects(searchRect)) << "over the search field";
-            EXPECT_FALSE(bar->geometry().intersects(cartRect)) << "over the cart";
-            EXPECT_TRUE(QRect(QPoint(), sale.window->size()).contains(bar->geometry())) << "beyond the window";
+    for (const bool pageAppearsLater : {false, true}) {
+        for (const QSize size : {smallWindow, largeWindow}) {
+            SCOPED_TRACE(testing::Message() << size.width() << (pageAppearsLater ? ", the page appears under them" : ""));
+            SaleScreen sale({}, s("ru"));
+            sale.addProduct("P1");
+            sale.scanKeys(s("BC-P1"));
+            sale.window->resize(size);
+            waitUntil([] { return false; }, 50);
+            if (pageAppearsLater) sale.page->hide();
+            AppFlashBar::show(sale.window.get(), s("Смена открыта"), FlashBarType::success);
+            AppFlashBar::show(sale.window.get(), s("Устройство подключено к смене"), FlashBarType::success);
+            std::vector<AppFlashBar*> bars;
+            for (auto* bar : sale.window->findChildren<AppFlashBar*>()) bars.push_back(bar);
+            ASSERT_EQ(bars.size(), 2u);
+            if (pageAppearsLater) {
+                waitUntil([] { return false; }, 100);
+                sale.page->show();
+            }
+            // The scanner's field with the buttons beside it, the customer field and the cart,
+            // looked at on every turn until both have slid in (a slide is an animation of the bar's).
+            QStringList covered;
+            ASSERT_TRUE(waitUntil([&] {
+                for (const char* name : {"saleSearchRow", "saleCustomerSection", "cartScroll"}) {
+                    auto* w = sale.page->findChild<QWidget*>(QString::fromLatin1(name));
+                    if (!w || !w->isVisible()) continue;
+                    const QRect kept(w->mapTo(sale.window.get(), QPoint(0, 0)), w->size());
+                    for (auto* bar : bars)
+                        if (bar->geometry().intersects(kept)) covered << bar->message() + QStringLiteral(" over ") + QString::fromLatin1(name);
+                }
+                return bars[0]->findChildren<QPropertyAnimation*>().isEmpty() && bars[1]->findChildren<QPropertyAnimation*>().isEmpty();
+            }));
+            covered.removeDuplicates();
+            EXPECT_TRUE(covered.isEmpty()) << covered.join(u'\n').toStdString();
+            for (const char* name : {"saleSearchRow", "saleCustomerSection", "cartScroll"})
+                EXPECT_NE(sale.page->findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
+            for (auto* bar : bars)
+                EXPECT_TRUE(QRect(QPoint(), sale.window->size()).contains(bar->geometry())) << bar->message().toStdString() << " beyond the window";
+            EXPECT_FALSE(bars[0]->geometry().intersects(bars[1]->geometry())) << "the notices lie over each other: " << bars[0]->geometry().y() << "+" << bars[0]->geometry().height() << " and "
+                << bars[1]->geometry().y() << "+" << bars[1]->geometry().height() << " x " << bars[0]->geometry().x() << "/" << bars[1]->geometry().x();
+            expectReadable(*bars[0]);
+            expectReadable(*bars[1]);
         }
-        EXPECT_FALSE(bars[0]->geometry().intersects(bars[1]->geometry())) << "the notices lie over each other: " << bars[0]->geometry().y() << "+" << bars[0]->geometry().height() << " and "
-            << bars[1]->geometry().y() << "+" << bars[1]->geometry().height() << " x " << bars[0]->geometry().x() << "/" << bars[1]->geometry().x();
-        expectReadable(*bars[0]);
-        expectReadable(*bars[1]);
     }
 }

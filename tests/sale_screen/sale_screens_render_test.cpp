@@ -21,6 +21,7 @@
 #include "features/sale/presentation/widgets/hotkey_sheet.h"
 #include "features/sale/presentation/widgets/unknown_barcode_dialog.h"
 #include "shared/presentation/buttons/custom_button.h"
+#include "support/screen_files.h"
 
 using namespace marvo;
 using namespace marvo::test;
@@ -29,13 +30,6 @@ namespace {
 
 QString s(const char* text) { return QString::fromUtf8(text); }
 
-void save(const QPixmap& shot, const QString& name) {
-    EXPECT_FALSE(shot.isNull()) << name.toStdString();
-    const QString dir = qEnvironmentVariable("MARVO_SCREENS_DIR");
-    if (dir.isEmpty()) return;
-    QDir().mkpath(dir);
-    EXPECT_TRUE(shot.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"))) << name.toStdString();
-}
 
 // A cart of five lines: a discounted one, a weighed one, a seller's one.
 void fillCart(SaleScreen& sale) {
@@ -56,7 +50,8 @@ void fillCart(SaleScreen& sale) {
     sale.settle();
 }
 
-QPixmap shotOf(QWidget* content, QSize size) {
+// `content` alone on a white frame of `size`, written as `name`.
+void saveAlone(QWidget* content, QSize size, const QString& name) {
     QWidget frame;
     frame.setObjectName(s("ShotFrame"));
     frame.setAttribute(Qt::WA_StyledBackground);
@@ -68,7 +63,7 @@ QPixmap shotOf(QWidget* content, QSize size) {
     frame.resize(size);
     frame.show();
     waitUntil([] { return false; }, 100);
-    return frame.grab();
+    saveScreen(frame, name);
 }
 
 }  // namespace
@@ -88,14 +83,14 @@ TEST(SaleScreens, rendersTheSaleViewsInRussianAndEnglish) {
         sale.page->setFocus();
         sale.key(Qt::Key_Down);
         waitUntil([] { return false; }, 100);
-        save(sale.window->grab(), s("sale_page_cart") + tag);
+        saveScreen(*sale.window, s("sale_page_cart") + tag);
 
         sale.page->searchField()->setFocus();
         typeKeys(sale.page->searchField(), s("a"));
         ASSERT_TRUE(waitUntil([&] { return sale.page->searchOverlay() != nullptr; }));
         ASSERT_TRUE(waitUntil([&] { return !sale.page->searchOverlay()->results().products().empty(); }));
         waitUntil([] { return false; }, 100);
-        save(sale.window->grab(), s("sale_product_search") + tag);
+        saveScreen(*sale.window, s("sale_product_search") + tag);
         QTest::keyClick(sale.page->searchOverlay()->field(), Qt::Key_Escape);
         sale.settle();
         sale.page->searchField()->clear();
@@ -103,7 +98,7 @@ TEST(SaleScreens, rendersTheSaleViewsInRussianAndEnglish) {
         QTest::mouseClick(sale.page->cartLines().at(1)->priceButton(), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return sale.sheetContent<LineDiscountPage>() != nullptr; }));
         waitUntil([] { return false; }, 400);
-        save(sale.window->grab(), s("sale_line_discount") + tag);
+        saveScreen(*sale.window, s("sale_line_discount") + tag);
         for (auto* sheet : sale.window->findChildren<ModalSheet*>()) sheet->close();
         waitUntil([] { return false; }, 400);
 
@@ -111,7 +106,7 @@ TEST(SaleScreens, rendersTheSaleViewsInRussianAndEnglish) {
         ASSERT_TRUE(waitUntil([&] { return sale.sheetContent<PostponeSheet>() != nullptr; }));
         sale.sheetContent<PostponeSheet>()->quick(259200);
         waitUntil([] { return false; }, 400);
-        save(sale.window->grab(), s("sale_postpone_sheet") + tag);
+        saveScreen(*sale.window, s("sale_postpone_sheet") + tag);
         for (auto* sheet : sale.window->findChildren<ModalSheet*>()) sheet->close();
         waitUntil([] { return false; }, 400);
 
@@ -126,7 +121,7 @@ TEST(SaleScreens, rendersTheSaleViewsInRussianAndEnglish) {
         }(sale.page, marking), s("screens: marking"));
         ASSERT_TRUE(waitUntil([&] { return sale.sheetContent<MarkingCodeDialog>() != nullptr; }));
         waitUntil([] { return false; }, 400);
-        save(sale.window->grab(), s("sale_marking_codes") + tag);
+        saveScreen(*sale.window, s("sale_marking_codes") + tag);
         for (auto* sheet : sale.window->findChildren<ModalSheet*>()) sheet->close();
         waitUntil([] { return false; }, 400);
 
@@ -144,10 +139,10 @@ TEST(SaleScreens, rendersTheSaleViewsInRussianAndEnglish) {
         sale.screen->cashboxList = {till, till2};
         auto* change = new ChangeCashBoxDialog(*sale.screen, s("CB1"), s("S1"));
         waitUntil([&] { return change->selectedCashboxId().has_value(); });
-        save(shotOf(change, QSize(784, 260)), s("sale_change_cashbox") + tag);
+        saveAlone(change, QSize(784, 260), s("sale_change_cashbox") + tag);
 
         auto* exit = new ExitCashboxDialog(*sale.bloc, *sale.screen, [] {});
-        save(shotOf(exit, QSize(640, 300)), s("sale_shift_exit") + tag);
+        saveAlone(exit, QSize(640, 300), s("sale_shift_exit") + tag);
     }
 }
 
@@ -162,7 +157,7 @@ TEST(SaleScreens, rendersTheShortcutSheetInRussianAndEnglish) {
         QTest::mouseClick(sale.page->findChild<CustomButton*>(s("hotkeySheetOpen")), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return sale.sheetContent<HotkeySheet>() != nullptr; }));
         waitUntil([] { return false; }, 500);
-        save(sale.window->grab(), s("sale_hotkey_sheet_") + s(locale));
+        saveScreen(*sale.window, s("sale_hotkey_sheet_") + s(locale));
     }
 }
 
@@ -186,12 +181,12 @@ TEST(SaleScreens, rendersTheUnknownBarcodeDialogAndCustomerCreationInRussianAndE
 
         auto choice = std::make_shared<std::optional<UnknownBarcodeAction>>();
         auto* dialog = new UnknownBarcodeDialog({s("4780000000017"), true, true}, choice);
-        save(shotOf(dialog, QSize(640, std::max(420, dialog->sizeHint().height()))), s("sale_unknown_barcode") + tag);
+        saveAlone(dialog, QSize(640, std::max(420, dialog->sizeHint().height())), s("sale_unknown_barcode") + tag);
 
         sale.page->customerField()->setFocus();
         typeKeys(sale.page->customerField(), s(locale) == s("ru") ? s("Зарина") : s("Zarina"));
         ASSERT_TRUE(waitUntil([&] { return sale.page->findChild<CustomButton*>(s("customerCreateRow")) != nullptr; }));
         waitUntil([] { return false; }, 100);
-        save(sale.window->grab(), s("sale_customer_create") + tag);
+        saveScreen(*sale.window, s("sale_customer_create") + tag);
     }
 }

@@ -3,6 +3,8 @@
 // that customer's orders are listed.
 
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -20,6 +22,8 @@
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 #include "shared/presentation/text_fields/search_field_with_overlay.h"
 #include "shared/presentation/widgets/pressable_picture.h"
+#include "support/readable_text.h"
+#include "support/screen_files.h"
 
 using namespace marvo;
 using namespace marvo::test;
@@ -318,10 +322,34 @@ TEST(CustomerFilter, aFailedSearchSaysSo) {
     EXPECT_EQ(empty->text(), l10n("NEW_SALE_CUSTOMER_SEARCH_FAILED"));
 }
 
+// The filter panels with the customer's suggestions open: every text whole (the date's hint too),
+// and the suggestion list wide and high enough for its rows (a name over its phone number) without
+// scrolling them out of sight.
+void expectPanelReadable(QWidget& window, CustomerSearch& field) {
+    QWidget* box = field.search()->box();
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->isVisible());
+    test::ReadableOptions options;
+    options.mayCover << box;  // the list opens over the panel on purpose
+    const QStringList problems = test::readabilityProblems(window, options);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+    const QStringList inList = test::readabilityProblems(*box);
+    EXPECT_TRUE(inList.isEmpty()) << inList.join(u'\n').toStdString();
+    EXPECT_GE(box->width(), SearchFieldOverlayBase::minimumListWidth);
+    EXPECT_EQ(field.search()->scrollArea()->verticalScrollBar()->maximum(), 0) << "one suggestion needs no scrolling";
+    for (auto* row : box->findChildren<QWidget*>(q("CustomerSearchRow"))) {
+        if (!row->isVisible()) continue;
+        const QRect shown = QRect(row->mapTo(box, QPoint()), row->size()) & field.search()->scrollArea()->viewport()->geometry().translated(
+                                                                              field.search()->scrollArea()->mapTo(box, QPoint()));
+        EXPECT_EQ(shown.size(), row->size()) << "a suggestion is cut by the list's edge";
+    }
+}
+
 TEST(Screens, customerFilterPanels) {
     ScreenShots shots;
     const Case chosen{"a name chosen", Step::typeOnly, "ali", {q("CU1")}, {q("1")}};
     for (const QString& lang : {q("ru"), q("en")}) {
+        SCOPED_TRACE(lang.toStdString());
         Localization::setLocale(lang);
         {
             ReturnListRig rig;
@@ -329,8 +357,8 @@ TEST(Screens, customerFilterPanels) {
             ASSERT_NE(field, nullptr);
             typeAndPick(*field, chosen);
             settle(300);
-            const QPixmap shot = rig.window.grab(rig.page->geometry());
-            EXPECT_TRUE(shot.save(shots.dir + q("/return_filter_customer_") + lang + q(".png")));
+            expectPanelReadable(rig.window, *field);
+            saveScreen(rig.window, q("return_filter_customer_") + lang);  // the window: the list opens on it
         }
         {
             DraftListRig rig;
@@ -339,8 +367,8 @@ TEST(Screens, customerFilterPanels) {
             ASSERT_NE(field, nullptr);
             typeAndPick(*field, chosen);
             settle(300);
-            const QPixmap shot = rig.window.grab(rig.page->geometry());
-            EXPECT_TRUE(shot.save(shots.dir + q("/draft_filter_customer_") + lang + q(".png")));
+            expectPanelReadable(rig.window, *field);
+            saveScreen(rig.window, q("draft_filter_customer_") + lang);
         }
     }
 }

@@ -12,6 +12,8 @@
 #include <QGraphicsView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
+#include <QStyle>
 #include <QTest>
 
 namespace marvo::test {
@@ -47,11 +49,27 @@ void clippedProblems(const QWidget* w, QStringList& problems) {
     // A line edit is judged by the height of its font: its own minimum counts a frame that the
     // application's stylesheet takes away.
     if (const auto* edit = qobject_cast<const QLineEdit*>(w)) {
-        const int high = QFontMetrics(edit->font()).height();
+        const QFontMetrics metrics(edit->font());
+        const int high = metrics.height();
         if (high > edit->height() + 1)
             problems << QStringLiteral("%1: text %2 px high in %3").arg(where(w)).arg(high).arg(edit->height());
+        // An empty field shows its placeholder, which Qt elides when the field is too narrow.
+        const QString hint = edit->placeholderText();
+        if (edit->text().isEmpty() && !hint.isEmpty()) {
+            const QRect room = edit->contentsRect().marginsRemoved(edit->textMargins());
+            // The line edit keeps a few pixels of its own on each side of the text.
+            if (metrics.horizontalAdvance(hint) > room.width() - 4)
+                problems << QStringLiteral("%1: placeholder \"%2\" elided: needs %3 px, has %4")
+                                .arg(where(w), hint)
+                                .arg(metrics.horizontalAdvance(hint))
+                                .arg(room.width() - 4);
+        }
         return;
     }
+    // A progress bar without its percentage shows no text: its hint is the room for that text.
+    if (const auto* bar = qobject_cast<const QProgressBar*>(w); bar && !bar->isTextVisible()) return;
+    // A scroll area's hint is the room for its scroll bars; what it shows is judged on its own.
+    if (qobject_cast<const QAbstractScrollArea*>(w)) return;
     const QSize need = w->minimumSizeHint();
     if (need.isValid() && w->layout() == nullptr && !qobject_cast<const QLabel*>(w) &&
         (w->width() + 1 < need.width() || w->height() + 1 < need.height())) {
@@ -76,6 +94,8 @@ void clippedProblems(const QWidget* w, QStringList& problems) {
         int wide = 0;
         for (const QString& line : text.split(QLatin1Char('\n'))) wide = std::max(wide, metrics.horizontalAdvance(line));
         wide += 2 * label->margin();
+        // A label that draws its text smaller to fit its width (a long order number) shows it whole.
+        if (label->property(shrinksTextToFitProperty).toBool()) wide = std::min(wide, room.width());
         const int high = metrics.height() * int(text.count(QLatin1Char('\n')) + 1);
         if (wide > room.width() + 1 || high > room.height() + 1)
             problems << QStringLiteral("%1: \"%2\" needs %3x%4 px, has %5x%6")
@@ -95,16 +115,29 @@ void clippedProblems(const QWidget* w, QStringList& problems) {
     }
 }
 
+// Where a widget's text is drawn, in its own coordinates: for a plain label the lines as aligned in
+// it (a wide label with its text in the middle covers nothing at its sides), else the whole widget.
+QRect textArea(const QWidget* w) {
+    const auto* label = qobject_cast<const QLabel*>(w);
+    if (!label || isRich(label) || label->text().isEmpty()) return w->rect();
+    const QRect room = label->contentsRect().marginsRemoved(QMargins(label->margin(), label->margin(), label->margin(), label->margin()));
+    const int flags = int(QStyle::visualAlignment(label->layoutDirection(), label->alignment())) |
+                      (label->wordWrap() ? Qt::TextWordWrap : 0);
+    return QFontMetrics(label->font()).boundingRect(room, flags, label->text()) & label->rect();
+}
+
 // The part of `w` that its containers let show, in `root`'s coordinates. For a text cut off, a
 // scroll area's viewport does not count: what it hides scrolls into view. For texts drawn over
 // each other it does: what the viewport hides is not drawn, so it covers nothing.
-QRect visiblePart(const QWidget* w, const QWidget& root, bool viewportsClip = false) {
-    QRect shown(w->mapTo(&root, QPoint(0, 0)), w->size());
+QRect visiblePart(const QWidget* w, const QWidget& root, bool viewportsClip = false, bool textOnly = false) {
+    const QRect own = textOnly ? textArea(w) : w->rect();
+    const QRect whole(w->mapTo(&root, own.topLeft()), own.size());
+    QRect shown = whole;
     for (const QWidget* at = w->parentWidget(); at; at = at->parentWidget()) {
         const QWidget* above = at->parentWidget();
         if (!viewportsClip && above && qobject_cast<const QAbstractScrollArea*>(above) &&
             static_cast<const QAbstractScrollArea*>(above)->viewport() == at)
-            return QRect(w->mapTo(&root, QPoint(0, 0)), w->size());
+            return whole;
         shown &= QRect(at->mapTo(&root, QPoint(0, 0)), at->size());
         if (at == &root) break;
     }
@@ -135,6 +168,26 @@ bool mayCover(const QWidget* w, const ReadableOptions& options) {
     return false;
 }
 
+// The side sheet holding `w` (the innermost), or none. A sheet is a panel over a barrier that is
+// meant to lie over the screen it opens on.
+const QWidget* sheetOf(const QWidget* w) {
+    for (const QWidget* at = w; at; at = at->parentWidget())
+        if (at->inherits("marvo::ModalSheet")) return at;
+    return nullptr;
+}
+
+// Whether `w` lies under `sheet`: below it in the stacking order of the sheet's parent (siblings
+// stack in the order of their parent's children, a raised one last).
+bool liesUnder(const QWidget* w, const QWidget* sheet) {
+    if (!sheet || isInside(w, sheet)) return false;
+    const QWidget* parent = sheet->parentWidget();
+    const QWidget* branch = w;
+    while (branch && branch->parentWidget() != parent) branch = branch->parentWidget();
+    if (!branch) return false;
+    const QObjectList& order = parent->children();
+    return order.indexOf(const_cast<QWidget*>(branch)) < order.indexOf(const_cast<QWidget*>(sheet));
+}
+
 void coveredProblems(const QList<const QWidget*>& texts, const QWidget& root, const ReadableOptions& options,
                      QStringList& problems) {
     for (qsizetype i = 0; i < texts.size(); ++i) {
@@ -143,7 +196,10 @@ void coveredProblems(const QList<const QWidget*>& texts, const QWidget& root, co
             const QWidget* b = texts[j];
             if (isInside(a, b) || isInside(b, a)) continue;
             if (mayCover(a, options) || mayCover(b, options)) continue;
-            const QRect both = visiblePart(a, root, true) & visiblePart(b, root, true);
+            // What a sheet hides behind its barrier is not there to be read; a text laid over the
+            // sheet (a notice raised above it) still is.
+            if (liesUnder(a, sheetOf(b)) || liesUnder(b, sheetOf(a))) continue;
+            const QRect both = visiblePart(a, root, true, true) & visiblePart(b, root, true, true);
             if (both.width() <= 1 || both.height() <= 1) continue;
             problems << QStringLiteral("%1: \"%2\" and %3: \"%4\" are drawn over each other (%5x%6 px)")
                             .arg(where(a), shownText(a), where(b), shownText(b))
@@ -153,11 +209,17 @@ void coveredProblems(const QList<const QWidget*>& texts, const QWidget& root, co
     }
 }
 
+bool inWindowOfItsOwn(const QWidget* w, const QWidget& root) {
+    for (const QWidget* at = w; at && at != &root; at = at->parentWidget())
+        if (at->isWindow()) return true;
+    return false;
+}
+
 void collect(const QWidget& root, const ReadableOptions& options, QStringList& problems) {
     QList<const QWidget*> texts;
     for (const QWidget* w : root.findChildren<QWidget*>()) {
         if (!w->isVisibleTo(&root) || w->width() <= 0 || w->height() <= 0) continue;
-        if (w->isWindow()) continue;  // a pop-up of its own is checked as its own root
+        if (inWindowOfItsOwn(w, root)) continue;  // a pop-up or dialog of its own is checked as its own root
         clippedProblems(w, problems);
         if (!isText(w)) continue;
         cutOffProblems(w, root, problems);

@@ -12,6 +12,10 @@ namespace marvo::test {
 inline constexpr QSize smallWindow{1366, 768};
 inline constexpr QSize largeWindow{1920, 1080};
 
+// A label with this property true draws its text smaller when it is narrower than the text, so it
+// is never clipped at its sides.
+inline constexpr const char* shrinksTextToFitProperty = "shrinksTextToFit";
+
 struct ReadableOptions {
     // Widgets allowed to lie over others (an open drop-down the test opened on purpose). Texts
     // inside them are still checked for clipping; they are only not reported as covering.

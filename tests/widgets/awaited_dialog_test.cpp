@@ -71,6 +71,29 @@ TEST(AwaitDialog, aDialogGoneWithItsWindowCountsAsRejected) {
     EXPECT_EQ(outcome.result, int(QDialog::Rejected));
 }
 
+// The dialog's window is cut to its rounded card, so no square corner shows black where no
+// compositor draws see-through windows (a plain X display).
+TEST(AwaitDialog, aCustomDialogsWindowHasRoundedCornersOfItsOwn) {
+    QWidget window;
+    window.resize(800, 600);
+    ASSERT_TRUE(showActive(window));
+    auto* content = new QPushButton("ok");
+    content->setMinimumSize(300, 200);
+    Outcome outcome;
+    startDetached(showCustomInto(&window, content, &outcome), QStringLiteral("test"));
+    auto* dialog = qobject_cast<QDialog*>(content->window());
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isVisible() && !dialog->mask().isEmpty(); }));
+    const QRegion card = dialog->mask();
+    const QRect r = dialog->rect();
+    for (const QPoint corner : {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight()})
+        EXPECT_FALSE(card.contains(corner)) << corner.x() << "," << corner.y() << " is not cut away";
+    EXPECT_TRUE(card.contains(r.center()));
+    EXPECT_TRUE(card.contains(QPoint(r.center().x(), 1))) << "the edges between the corners stay";
+    dialog->done(QDialog::Accepted);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.result.has_value(); }));
+}
+
 QCoro::Task<> exportChoiceInto(QWidget* context, std::optional<std::optional<DiagnosticExportSources>>* into) {
     auto chosen = co_await showDiagnosticExportDialog(context);
     *into = chosen;

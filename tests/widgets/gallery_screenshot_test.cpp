@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractAnimation>
 #include <QAbstractButton>
+#include <QDialog>
+#include <QProgressBar>
 #include <QApplication>
 #include <QDir>
 #include <QGraphicsScene>
@@ -17,9 +20,27 @@
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/styles/app_style.h"
 #include "support/readable_text.h"
+#include "shared/presentation/dialogs/modal_sheet.h"
 #include "shared/presentation/pages/controls_gallery_page.h"
 
 using namespace marvo;
+
+namespace {
+// A side sheet over `page` holding one label, already slid into place.
+ModalSheet* sheetOver(QWidget& page, const char* text) {
+    ModalSheetOptions options;
+    options.width = 200;
+    auto* sheet = new ModalSheet(&page, new QLabel(text), options);
+    for (auto* slide : sheet->findChildren<QAbstractAnimation*>()) slide->setCurrentTime(slide->totalDuration());
+    return sheet;
+}
+QLabel* labelAt(QWidget& page, const char* text, QPoint at) {
+    auto* label = new QLabel(text, &page);
+    label->adjustSize();
+    label->move(at);
+    return label;
+}
+}  // namespace
 
 // Renders the gallery offscreen in ru and en and checks that every text fits. With
 // MARVO_UPDATE_SCREENS=1 the pictures replace the reviewed ones under docs/screens/.
@@ -122,6 +143,99 @@ TEST(ControlsGallery, theTextCheckFindsClippedElidedCutOffAndCoveredTexts) {
              content->resize(200, 60);
              (new QLabel("Wholesale", content))->setFixedWidth(20);
              scene->addWidget(content);
+         },
+         true},
+        {"a placeholder that fits",
+         [](QWidget& p) {
+             auto* field = new QLineEdit(&p);
+             field->setPlaceholderText("Search");
+             field->setGeometry(0, 0, 200, 40);
+         },
+         false},
+        {"a placeholder elided by a narrow field",
+         [](QWidget& p) {
+             auto* field = new QLineEdit(&p);
+             field->setPlaceholderText("Search by name, code or barcode");
+             field->setGeometry(0, 0, 120, 40);
+         },
+         true},
+        {"a thin progress bar without text",
+         [](QWidget& p) {
+             auto* bar = new QProgressBar(&p);
+             bar->setTextVisible(false);
+             bar->setGeometry(0, 0, 280, 10);
+         },
+         false},
+        {"a progress bar whose percentage has no room",
+         [](QWidget& p) {
+             auto* bar = new QProgressBar(&p);
+             bar->setValue(40);
+             bar->setGeometry(0, 0, 280, 10);
+         },
+         true},
+        {"a list in a scroll area as high as its one row",
+         [](QWidget& p) {
+             auto* area = new QScrollArea(&p);
+             area->setFrameShape(QFrame::NoFrame);
+             area->setWidgetResizable(true);
+             auto* row = new QLabel("Ali Valiyev");
+             row->setFixedHeight(40);
+             area->setWidget(row);
+             area->setGeometry(0, 0, 280, 40);
+         },
+         false},
+        {"a label that draws its text smaller to fit",
+         [](QWidget& p) {
+             auto* l = new QLabel("#D11000000002", &p);
+             l->setProperty(test::shrinksTextToFitProperty, true);
+             l->setFixedWidth(40);
+         },
+         false},
+        {"a notice beside the text of a wide centred label",
+         [](QWidget& p) {
+             auto* l = new QLabel("Loading", &p);
+             l->setAlignment(Qt::AlignCenter);
+             l->setGeometry(0, 0, 300, 100);
+             labelAt(p, "Saved", QPoint(4, 4));
+         },
+         false},
+        {"a notice over the text of a wide centred label",
+         [](QWidget& p) {
+             auto* l = new QLabel("Loading", &p);
+             l->setAlignment(Qt::AlignCenter);
+             l->setGeometry(0, 0, 300, 100);
+             labelAt(p, "Saved", QPoint(140, 44));
+         },
+         true},
+        {"a dialog of its own over the page (checked as its own window)",
+         [](QWidget& p) {
+             labelAt(p, "Wholesale price", QPoint(10, 10));
+             auto* dialog = new QDialog(&p);
+             (new QLabel("Leave the shift?", dialog))->adjustSize();
+             dialog->move(p.mapToGlobal(QPoint(10, 10)));
+             dialog->show();
+         },
+         false},
+        // A sheet is meant to lie over the screen it opens on: what its barrier hides is not read.
+        {"a sheet over the page's texts",
+         [](QWidget& p) {
+             for (int y : {10, 40, 70}) labelAt(p, "Wholesale price", QPoint(100, y));
+             sheetOver(p, "Discount for the line");
+         },
+         false},
+        {"a notice raised over a sheet",
+         [](QWidget& p) {
+             sheetOver(p, "Discount for the line");
+             for (int y : {10, 40, 70}) labelAt(p, "Device joined the shift", QPoint(150, y))->raise();
+         },
+         true},
+        {"two texts over each other inside one sheet",
+         [](QWidget& p) {
+             auto* sheet = sheetOver(p, "Discount for the line");
+             auto* inner = sheet->panel()->findChild<QLabel*>();
+             auto* over = new QLabel("Percent", inner->parentWidget());
+             over->adjustSize();
+             over->move(inner->pos());
          },
          true},
     };

@@ -16,6 +16,12 @@ QCoro::Task<> openSheet(QWidget* window, QWidget* content, ModalSheetOptions opt
     auto value = co_await showModalSheet(window, content, std::move(options));
     *result = value;
 }
+QCoro::Task<> openSheetHolding(QWidget* window, QWidget* content, std::shared_ptr<int> held,
+                               std::optional<std::optional<QVariant>>* result) {
+    auto value = co_await showModalSheet(window, content, {});
+    *result = value;
+    (void)held;
+}
 }  // namespace
 
 TEST(ModalSheet, defaultsSlideInFromTheRightAndTheBarrierDismisses) {
@@ -35,6 +41,25 @@ TEST(ModalSheet, defaultsSlideInFromTheRightAndTheBarrierDismisses) {
     QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(100, 100));
     ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 1000));
     EXPECT_EQ(*result, std::nullopt) << "a tap on the barrier closes without result";
+}
+
+// The window goes while its sheet is open (the program closes, a session ends): the caller is
+// resumed as if the sheet were dismissed, so its frame and what it holds are freed (the
+// sanitizer's leak check fails the program otherwise).
+TEST(ModalSheet, aSheetDestroyedWithItsWindowResumesItsCallerWithNoResult) {
+    auto window = std::make_unique<QWidget>();
+    window->resize(1200, 800);
+    ASSERT_TRUE(showActive(*window));
+    auto* content = new QWidget;
+    content->setMinimumSize(400, 300);
+    auto held = std::make_shared<int>(7);
+    std::optional<std::optional<QVariant>> result;
+    startDetached(openSheetHolding(window.get(), content, held, &result), "test sheet");
+    ASSERT_NE(ModalSheet::of(content), nullptr);
+    window.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 1000)) << "the caller waits for ever";
+    EXPECT_EQ(*result, std::nullopt);
+    EXPECT_EQ(held.use_count(), 1) << "the caller's frame still holds what it was given";
 }
 
 TEST(ModalSheet, contentClosesWithAResult) {

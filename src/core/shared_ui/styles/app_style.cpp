@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QDirIterator>
 #include <QFontDatabase>
+#include <QMenu>
+#include <QPainterPath>
+#include <QRegion>
 #include <QRegularExpression>
 #include <QStyle>
 #include <QVariant>
@@ -179,6 +182,25 @@ QScrollArea { background: transparent; border: none; }
 #menuTile { border-radius: 12px; }
 #menuTile:hover { background: @keyGrey; }
 #menuTile[highlighted="true"] { background: @primarySoft; }
+#menuTile:focus { border: 2px solid @primary; }
+
+QComboBox { background: @white; color: @black; border: 2px solid @panelGrey; border-radius: 12px; padding: 0 12px;
+    min-height: 40px; font-size: 16px; font-weight: 600; }
+QComboBox:focus, QComboBox:on { border-color: @primary; }
+QComboBox:disabled { background: @panelLightGrey; color: @disabledGrey; }
+QComboBox::drop-down { border: none; width: 32px; }
+QComboBox::down-arrow { image: url(:/icons/svg/chevron_down.svg); width: 16px; height: 16px; }
+QComboBox QAbstractItemView { background: @white; color: @black; border: 1px solid @outline; padding: 4px; outline: 0;
+    selection-background-color: @primarySoft; selection-color: @black; }
+QComboBox QAbstractItemView::item { min-height: 36px; padding: 0 8px; border: none; border-radius: 8px; }
+QComboBox QAbstractItemView::item:selected { background: @primarySoft; color: @black; }
+QMenu { background: @white; border: 1px solid @outline; border-radius: 12px; padding: 6px; }
+QMenu::item { color: @black; font-size: 16px; font-weight: 600; padding: 10px 20px 10px 12px; border-radius: 8px; }
+QMenu::item:selected { background: @primarySoft; }
+QMenu::item:disabled { color: @disabledGrey; }
+QMenu::indicator { width: 20px; height: 20px; margin-left: 8px; }
+QMenu::indicator:non-exclusive:checked, QMenu::indicator:exclusive:checked { image: url(:/icons/svg/check_mark.svg); }
+QMenu::separator { height: 1px; background: @divider; margin: 4px 8px; }
 #menuPopup { background: @white; border: 1px solid @outline; border-radius: 10px; }
 #queueRow { border: 1px solid @borderGrey; border-radius: 12px; background: @white; }
 #queueRow[attention="true"] { border: 1px solid @error; }
@@ -230,10 +252,42 @@ QString AppStyle::styleSheet() {
     return sheet;
 }
 
+namespace {
+// Pop-up windows (menus, the lists of combo boxes) are cut to their rounded card: a see-through
+// window needs a compositor, and without one the sheet's rounded corners stand on black squares.
+class RoundedPopups : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const auto type = event->type();
+        if ((type == QEvent::Resize || type == QEvent::Show) && watched->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(watched);
+            if (w->isWindow() && (qobject_cast<QMenu*>(w) || w->inherits("QComboBoxPrivateContainer"))) {
+                QPainterPath card;
+                card.addRoundedRect(QRectF(w->rect()), kRadius, kRadius);
+                w->setMask(QRegion(card.toFillPolygon().toPolygon()));
+            }
+        }
+        return false;
+    }
+
+private:
+    static constexpr int kRadius = 12;  // QMenu's border-radius in the sheet
+};
+}  // namespace
+
 void AppStyle::install(QApplication& app) {
     loadFonts();
     app.setFont(baseFont());
     app.setStyleSheet(styleSheet());
+    // Once per application, however often the style is installed again.
+    if (!app.findChild<RoundedPopups*>(QStringLiteral("AppStyleRoundedPopups"), Qt::FindDirectChildrenOnly)) {
+        auto* rounding = new RoundedPopups(&app);
+        rounding->setObjectName(QStringLiteral("AppStyleRoundedPopups"));
+        app.installEventFilter(rounding);
+    }
 }
 
 }  // namespace marvo

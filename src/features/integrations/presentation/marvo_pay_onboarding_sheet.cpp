@@ -20,6 +20,8 @@
 #include "shared/presentation/dialogs/awaited_dialog.h"
 #include "shared/presentation/dialogs/modal_sheet.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
+#include "shared/presentation/text_fields/formatted_line_edit.h"
+#include "shared/presentation/text_fields/placeholder_fit.h"
 #include "shared/presentation/widgets/state_views.h"
 
 namespace marvo {
@@ -169,6 +171,9 @@ MarvoPayIdField::MarvoPayIdField(MarvoPayOnboardingBloc& bloc, QString shopId, M
         updateApply();
     };
     _edit = new CustomTextField(std::move(p));
+    // The id's mask (36 characters) does not fit a narrow column: rather none than a cut one (the
+    // refusal of a wrong id spells the mask out).
+    keepPlaceholderWhole(_edit->lineEdit(), l10n(placeholderKey(field)), QString());
     _apply = button(l10n("APPLICATIONS_MARVO_PAY_APPLY_ALL"), ButtonKind::quiet,
                     [this] { _bloc.add(MarvoPayOnboardingApplyToAllEvent{_field, _value}); }, {.height = 32, .fontSize = 13});
     _apply->setObjectName(QStringLiteral("marvoPayApplyAll"));

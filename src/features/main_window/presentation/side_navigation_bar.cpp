@@ -32,6 +32,8 @@ public:
         setAttribute(Qt::WA_StyledBackground);
         setAttribute(Qt::WA_Hover);
         setProperty("highlighted", highlighted);  // the application sheet draws the tile
+        // Reached with Tab and chosen with Enter or Space; a click does not take the keys away.
+        setFocusPolicy(Qt::TabFocus);
         const auto picture = [](const QString& name) {
             auto* label = new QLabel;
             label->setPixmap(AppIcons::get(name));
@@ -48,6 +50,15 @@ public:
 protected:
     void mouseReleaseEvent(QMouseEvent*) override {
         if (_onTap) _onTap();
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        const int key = e->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && _onTap) {
+            e->accept();
+            _onTap();
+            return;
+        }
+        QFrame::keyPressEvent(e);
     }
     bool event(QEvent* e) override {
         if (_onHover && e->type() == QEvent::Enter) _onHover(true);
@@ -109,6 +120,10 @@ void SideNavigationBar::rebuild() {
         if (!_p.expanded) arrow = arrow.transformed(QTransform().rotate(180));
         toggle->setIcon(QIcon(arrow));
     }
+    // A menu worked from the keyboard keeps the keys: the rebuilt menu's tile for the next step
+    // (the first page of an opened entry, the entry just closed) takes the focus.
+    const QWidget* focus = QApplication::focusWidget();
+    const bool keysInMenu = focus && _body->isAncestorOf(focus);
     while (QLayoutItem* item = _bodyLayout->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             w->hide();
@@ -139,6 +154,10 @@ void SideNavigationBar::rebuild() {
         }
     }
     _bodyLayout->addStretch();
+    if (keysInMenu) {
+        const int next = _subMenuOpen ? 1 : _openedIndex;
+        if (auto* item = _bodyLayout->itemAt(next); item && item->widget()) item->widget()->setFocus(Qt::TabFocusReason);
+    }
     if (_p.footer && _p.footer != _footer) {
         _footer = _p.footer;
         _root->addWidget(_footer);

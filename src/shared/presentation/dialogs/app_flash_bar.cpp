@@ -79,7 +79,10 @@ std::pair<int, int> widestFreeStretch(const QList<QRect>& clear, int windowWidth
 }  // namespace
 
 // Centred 32 below the top edge, below the notices already shown; where that would cover a
-// kept-clear widget, in the widest stretch beside them, narrowed to fit it.
+// kept-clear widget, in the widest stretch beside them, narrowed to fit it; where no stretch of the
+// band is wide enough, in the first band further down that has one (below the widgets that fill
+// the band: the sale's search row and customer field take the whole top of a window without a
+// side menu).
 QPoint AppFlashBar::placeIn(QWidget* window, int width) {
     int top = 32;
     // Below the notices shown before this one (the window's children in the order they came).
@@ -96,30 +99,78 @@ QPoint AppFlashBar::placeIn(QWidget* window, int width) {
     fit(width);
     QRect place(QPoint((window->width() - width) / 2, top), size());
     const QList<QRect> clear = keptClear(window);
-    const bool covers = std::any_of(clear.begin(), clear.end(), [&](const QRect& r) { return r.intersects(place); });
-    if (covers) {
-        const auto [left, right] = widestFreeStretch(clear, window->width(), top, height());
-        const int fitted = std::max(160, std::min(width, right - left - 32));
-        fit(fitted);
-        place = QRect(QPoint(left + (right - left - fitted) / 2, top), size());
+    const auto covers = [&clear](const QRect& at) {
+        return std::any_of(clear.begin(), clear.end(), [&](const QRect& r) { return r.intersects(at); });
+    };
+    const int enough = std::min(width, kNarrowest);
+    for (int band = top; covers(place) && band < window->height();) {
+        const auto [left, right] = widestFreeStretch(clear, window->width(), band, height());
+        const int room = right - left - 32;
+        if (room >= enough) {
+            const int fitted = std::min(width, room);
+            fit(fitted);
+            place = QRect(QPoint(left + (right - left - fitted) / 2, band), size());
+            if (!covers(place)) break;
+            fit(width);
+        }
+        // The next band starts below the nearest kept-clear widget in this one.
+        int next = window->height();
+        for (const QRect& r : clear)
+            if (r.top() < band + height() && r.bottom() >= band) next = std::min(next, r.bottom() + 1 + 8);
+        band = std::max(next, band + 1);
+    }
+    if (covers(place)) {  // nowhere free: where it stood, as before
+        fit(width);
+        place = QRect(QPoint((window->width() - width) / 2, top), size());
     }
     _target = place.topLeft();
     return _target;
 }
 
+// Where the card slides in from (and out to): beyond the top edge, else the right or the left one,
+// whichever way passes over no kept-clear widget; where every way does, it appears in place.
+QPoint AppFlashBar::offWindowFrom(QWidget* window, QPoint at) const {
+    const QList<QRect> clear = keptClear(window);
+    const QRect stands(at, size());
+    for (const QPoint from : {QPoint(at.x(), -height()), QPoint(window->width(), at.y()), QPoint(-width(), at.y())}) {
+        const QRect way = stands.united(QRect(from, size()));
+        if (std::none_of(clear.begin(), clear.end(), [&](const QRect& r) { return r.intersects(way); })) return from;
+    }
+    return at;
+}
+
 bool AppFlashBar::eventFilter(QObject* watched, QEvent* event) {
     const auto t = event->type();
     if (!_closing && (t == QEvent::Show || t == QEvent::Resize || t == QEvent::Move) && parentWidget()) {
+        // At once, so that no frame shows the card over the widget that just appeared under it,
+        // and once more when the layouts have settled.
+        placeAgain();
         QPointer<AppFlashBar> self(this);
         QTimer::singleShot(0, this, [self] {
-            if (!self || self->_closing || !self->parentWidget()) return;
-            // Where it stands now; the slide in, if still running, ends there too.
-            const QPoint to = self->placeIn(self->parentWidget(), self->_width);
-            for (auto* slide : self->findChildren<QPropertyAnimation*>()) slide->setEndValue(to);
-            if (self->findChildren<QPropertyAnimation*>().isEmpty()) self->move(to);
+            if (self) self->placeAgain();
         });
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void AppFlashBar::placeAgain() {
+    if (_closing || !parentWidget()) return;
+    QWidget* window = parentWidget();
+    const QPoint before = _target;
+    const QPoint to = placeIn(window, _width);
+    const auto slides = findChildren<QPropertyAnimation*>();
+    if (slides.isEmpty()) {
+        move(to);
+        return;
+    }
+    // A slide goes on while the rest of its way is clear; else the card stands in its place at
+    // once: a slide across the window would pass over what it must keep clear.
+    const QRect rest = geometry().united(QRect(to, size()));
+    const QList<QRect> clear = keptClear(window);
+    const bool crosses = std::any_of(clear.begin(), clear.end(), [&](const QRect& r) { return r.intersects(rest); });
+    if (to == before && !crosses) return;
+    for (auto* slide : slides) slide->stop();
+    move(to);
 }
 
 AppFlashBar* AppFlashBar::show(QWidget* context, const QString& message, FlashBarType type, std::optional<int> width) {
@@ -158,8 +209,9 @@ AppFlashBar::AppFlashBar(QWidget* window, QString message, FlashBarType type, in
     const QPoint target = placeIn(window, width);
     for (auto* w : window->findChildren<QWidget*>())
         if (w->property(keepClearProperty).toBool()) w->installEventFilter(this);
-    move(target.x(), -height());
+    move(offWindowFrom(window, target));
     auto* slide = new QPropertyAnimation(this, "pos", this);
+    slide->setStartValue(pos());
     slide->setDuration(500);
     slide->setEasingCurve(QEasingCurve::OutCubic);
     slide->setEndValue(target);
@@ -172,7 +224,7 @@ void AppFlashBar::dismiss() {
     _closing = true;
     auto* out = new QPropertyAnimation(this, "pos", this);
     out->setDuration(200);
-    out->setEndValue(QPoint(x(), -height()));
+    out->setEndValue(parentWidget() ? offWindowFrom(parentWidget(), pos()) : QPoint(x(), -height()));
     connect(out, &QPropertyAnimation::finished, this, &QWidget::close);
     out->start(QAbstractAnimation::DeleteWhenStopped);
 }
@@ -223,8 +275,17 @@ protected:
         }
         QDialog::closeEvent(event);
     }
+    // The window itself is cut to the body's rounded card: a see-through window needs a
+    // compositor, and without one its corners show black squares.
+    void resizeEvent(QResizeEvent* event) override {
+        QDialog::resizeEvent(event);
+        QPainterPath card;
+        card.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
+        setMask(QRegion(card.toFillPolygon().toPolygon()));
+    }
 
 private:
+    static constexpr int kCornerRadius = 24;  // the body's corners in the application sheet
     bool _dismissible;
 };
 }  // namespace

@@ -43,6 +43,9 @@ protected:
 private:
     AppFlashBar(QWidget* window, QString message, FlashBarType type, int width);
     QPoint placeIn(QWidget* window, int width);
+    [[nodiscard]] QPoint offWindowFrom(QWidget* window, QPoint at) const;
+    void placeAgain();
+    static constexpr int kNarrowest = 320;  // narrower, a notice wraps into a column of words
     QPoint _target;
     int _width = 0;  // the width asked for
 

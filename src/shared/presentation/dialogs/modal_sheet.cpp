@@ -10,8 +10,8 @@
 #include <QPainterPath>
 #include <QPropertyAnimation>
 
-#include <qcoro/qcorosignal.h>
 
+#include "core/async/completer.h"
 #include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
 
@@ -151,7 +151,7 @@ QRect ModalSheet::panelTarget() const {
     const QRect area = rect().marginsRemoved(_o.padding);
     const QSize hint = _panel->sizeHint().expandedTo(_panel->minimumSizeHint());
     const QSize size(_o.width.value_or(std::min(hint.width(), area.width())),
-                     _o.height.value_or(std::min(hint.height(), area.height())));
+                     _o.fullHeight ? area.height() : _o.height.value_or(std::min(hint.height(), area.height())));
     const Qt::Alignment a = _o.alignment.value_or(alignmentFor(_o.side));
     int x = area.left() + (area.width() - size.width()) / 2;
     int y = area.top() + (area.height() - size.height()) / 2;
@@ -205,8 +205,15 @@ void ModalSheet::close(std::optional<QVariant> result) {
 
 QCoro::Task<std::optional<QVariant>> showModalSheet(QWidget* context, QWidget* content, ModalSheetOptions options) {
     auto* sheet = new ModalSheet(context->window(), content, std::move(options));
-    auto closed = qCoro(sheet, &ModalSheet::finished);
-    std::optional<QVariant> result = co_await closed;
+    Completer<std::optional<QVariant>> done;
+    QObject::connect(sheet, &ModalSheet::finished, sheet, [done](std::optional<QVariant> result) { done.complete(std::move(result)); });
+    // A sheet destroyed with its window, never closed, counts as dismissed: otherwise the waiting
+    // caller (and all it holds) would never be resumed. Not resumed inside the sheet's destructor,
+    // where the caller would meet a half-destroyed window.
+    QObject::connect(sheet, &QObject::destroyed,
+                     [done] { QTimer::singleShot(0, [done] { done.complete(std::nullopt); }); });
+    auto closed = done.future();
+    std::optional<QVariant> result = co_await std::move(closed);
     co_return result;
 }
 

@@ -19,6 +19,8 @@ struct ModalSheetOptions {
     Side side = Side::right;
     std::optional<int> width;
     std::optional<int> height;
+    // From the top of the window to its bottom, whatever height the window takes later.
+    bool fullHeight = false;
     std::optional<Qt::Alignment> alignment;  // by side when absent
     QMargins padding;
     std::optional<int> radius;  // 64

@@ -1,5 +1,7 @@
 #include "shared/presentation/text_fields/search_field_with_overlay.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
@@ -71,8 +73,11 @@ void SearchFieldOverlayBase::open() {
     ensureBox();
     if (_box->isVisible()) return;
     QWidget* top = window();
-    _box->setFixedWidth(width());
-    _box->move(mapTo(top, QPoint(0, height() + gapBelowField)));
+    // At least wide enough for a name with its phone number under a narrow field, within the window.
+    const int wide = std::min(std::max(width(), minimumListWidth), top->width());
+    _box->setFixedWidth(wide);
+    const QPoint under = mapTo(top, QPoint(0, height() + gapBelowField));
+    _box->move(std::clamp(under.x(), 0, std::max(0, top->width() - wide)), under.y());
     _box->show();
     _box->raise();
 }
@@ -120,17 +125,16 @@ void SearchFieldOverlayBase::showItems(const std::vector<QWidget*>& items) {
     ensureBox();
     _filling = true;
     clearList();
-    int height = 16;
     if (items.empty()) {
-        if (QWidget* empty = _emptyView ? _emptyView() : nullptr) {
-            _list->insertWidget(0, empty);
-            height += empty->sizeHint().height();
-        }
+        if (QWidget* empty = _emptyView ? _emptyView() : nullptr) _list->insertWidget(0, empty);
     }
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        _list->insertWidget(static_cast<int>(i), items[i]);
-        height += items[i]->sizeHint().height();
-    }
+    for (std::size_t i = 0; i < items.size(); ++i) _list->insertWidget(static_cast<int>(i), items[i]);
+    // As high as the list laid out with its own and the box's insets, and never lower than its
+    // rows, up to the limit; past it the list scrolls.
+    const QMargins boxInsets = _box->layout() ? _box->layout()->contentsMargins() : QMargins();
+    int rows = 0;
+    for (QWidget* item : items) rows += item->sizeHint().height();
+    const int height = std::max(_list->sizeHint().height(), rows) + boxInsets.top() + boxInsets.bottom();
     _box->setFixedHeight(std::min(_maxHeight, height));
     _filling = false;
 }

@@ -27,6 +27,7 @@ class SearchFieldOverlayBase : public QWidget {
 public:
     static constexpr int debounceMs = 300;
     static constexpr int gapBelowField = 12;
+    static constexpr int minimumListWidth = 320;
 
     [[nodiscard]] FormattedLineEdit* lineEdit() const { return _edit; }
     [[nodiscard]] bool isOpen() const;

@@ -407,9 +407,10 @@ void DraftPostponePage::toggleFilter() {
     apply.onPressed = [this] { applyFilter(); };
     auto* applyButton = new CustomButton(std::move(apply));
     applyButton->setObjectName(QStringLiteral("draft_filter_apply"));
+    // Two fields to a row: three side by side in the sheet cut the date's hint short.
     _filterBox->addWidget(layout::Column{
-        layout::Row{layout::Cell{new DateSelectOverlay(std::move(dates)), 1}, layout::Cell{customer, 1},
-                    layout::Cell{statusPicker, 1}},
+        layout::Row{layout::Cell{new DateSelectOverlay(std::move(dates)), 1}, layout::Cell{customer, 1}},
+        statusPicker,
         layout::Row{layout::Cell{new CustomButton(std::move(reset)), 1}, layout::Cell{applyButton, 1}},
     }.widget());
 }
@@ -438,7 +439,7 @@ void DraftPostponePage::openOrder(const QString& orderId) {
     ModalSheetOptions options;
     options.width = 768;
     // The detail covers the list from top to bottom: its blocks scroll above its buttons.
-    options.height = window()->height();
+    options.fullHeight = true;
     options.isFirstLayer = false;
     startDetached(showSheet(this, detail, options), QStringLiteral("DraftPostponePage: detail sheet"));
 }

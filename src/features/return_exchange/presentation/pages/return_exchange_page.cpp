@@ -250,7 +250,7 @@ QCoro::Task<> ReturnExchangePage::showOrder(QString orderId) {
     ModalSheetOptions options;
     options.width = 768;
     // The order sheet covers the list from top to bottom: its lines scroll above the confirm bar.
-    options.height = window()->height();
+    options.fullHeight = true;
     options.isFirstLayer = false;
     auto sheetClosed = showModalSheet(this, page, options);
     const auto result = co_await _tasks.guard(std::move(sheetClosed));

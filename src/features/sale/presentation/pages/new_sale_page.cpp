@@ -38,6 +38,7 @@
 #include "features/sale/presentation/widgets/sale_dialogs.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
+#include "shared/presentation/widgets/state_views.h"
 
 namespace marvo {
 
@@ -96,9 +97,9 @@ NewSalePage::NewSalePage(std::shared_ptr<SaleBloc> bloc, SaleScreenServices& ser
 
     _stack = new QStackedWidget;
     buildGate();
-    auto* loader = styledText(l10n(msgKey("NEW_SALE_LOADING")), TextStyle::body, Tone::hint);
+    // The pages' own spinner while the sale is made (a next order after each payment).
+    auto* loader = new MainLoader;
     loader->setObjectName(QStringLiteral("saleLoader"));
-    loader->setAlignment(Qt::AlignCenter);
     auto* blocked = styledText(l10n(msgKey("NEW_SALE_WEBKASSA_NO_ACCESS")), TextStyle::sectionTitle, Tone::strong);
     blocked->setAlignment(Qt::AlignCenter);
     _stack->addWidget(_gate);

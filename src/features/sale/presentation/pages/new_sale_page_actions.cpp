@@ -213,7 +213,7 @@ QCoro::Task<> NewSalePage::openLineDiscount(SaleOrderItemEntity line) {
     }
     ModalSheetOptions o;
     o.width = 384;
-    o.height = window()->height();
+    o.fullHeight = true;
     auto shown = showModalSheet(this, new LineDiscountPage(line, quickDiscounts(s), currency()), o);
     auto result = co_await _tasks.guard(std::move(shown));
     focusSearch();
@@ -237,7 +237,7 @@ QCoro::Task<> NewSalePage::openPostpone() {
     const QString orderId = controller().state().order.orderId.value_or(QString());
     ModalSheetOptions o;
     o.width = 384;
-    o.height = window()->height();
+    o.fullHeight = true;
     auto shown = showModalSheet(this, new PostponeSheet(_options.now), o);
     auto result = co_await _tasks.guard(std::move(shown));
     focusSearch();

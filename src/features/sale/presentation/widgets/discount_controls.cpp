@@ -29,6 +29,7 @@
 #include "shared/presentation/dialogs/modal_sheet.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
+#include "shared/presentation/text_fields/placeholder_fit.h"
 
 namespace marvo {
 
@@ -41,6 +42,7 @@ DiscountControls::DiscountControls(Params params, QWidget* parent)
     _type = _p.initialDiscountType.isEmpty() ? QStringLiteral("PERCENTAGE") : _p.initialDiscountType;
     auto* inputField = saleTextField(l10n(msgKey("NEW_SALE_ENTER_DISCOUNT_HINT")), QStringLiteral("discountInput"));
     _input = inputField->lineEdit();
+    keepPlaceholderWhole(_input, l10n(msgKey("NEW_SALE_ENTER_DISCOUNT_HINT")), l10n(msgKey("NEW_SALE_ENTER_DISCOUNT_HINT_SHORT")));
     if (_p.hasAppliedDiscount) _input->setText(FormatNumber::formatNumber(_p.value));
     _input->installEventFilter(this);
     connect(_input, &QLineEdit::textEdited, this, [this] { normalize(); });

@@ -210,7 +210,10 @@ ProductItem::ProductItem(Params params, QWidget* parent) : QWidget(parent), _p(s
     TouchCheckBox* select = _p.onSelected ? selectionBox() : nullptr;
     const auto unit = product.measurementUnit.value_or(MeasurementUnitEntity{});
     auto* name = text(QString(), 16, AppColors::black, "ProductItemName");
-    name->setText(name->fontMetrics().elidedText(product.name.value_or(QString()), Qt::ElideRight, 300));
+    // The whole name, on two lines when long: a cut name ("Порошок стиральный Head & Shoul…")
+    // leaves the cashier guessing which product it was.
+    name->setText(product.name.value_or(QString()));
+    name->setWordWrap(true);
     WidgetButton* codesButton = codes.isEmpty() ? nullptr : markingCodesButton(product.name.value_or(QString()), codes);
     _codesButton = codesButton;
     QWidget* discount = percent >= 1 ? discountRow(percent) : nullptr;

@@ -21,6 +21,7 @@
 #include "shared/presentation/buttons/custom_switch.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
+#include "shared/presentation/text_fields/placeholder_fit.h"
 
 namespace marvo {
 
@@ -71,7 +72,8 @@ QWidget* SaleCartSection::buildSearchRow(QWidget* searchSuffix) {
     auto* fieldBody = saleTextField(l10n(msgKey("SEARCH_PRODUCT_HINT")), QStringLiteral("sale_search_input"), searchSuffix);
     _search = fieldBody->lineEdit();
     _searchBox = fieldBody;
-    _searchBox->setProperty(AppFlashBar::keepClearProperty, true);
+    if (searchSuffix)
+        keepPlaceholderWhole(_search, l10n(msgKey("SEARCH_PRODUCT_HINT")), l10n(msgKey("SEARCH_PRODUCT_HINT_SHORT")), searchSuffix);
     // Letters typed or scanned into the search are text, never the page's hotkeys.
     _search->setProperty("saleTextField", true);
     _returnButton = squareButton(QStringLiteral("⇄"), "saleReturn", msgKey("NEW_SALE_RETURNS_EXCHANGES_TOOLTIP"),
@@ -86,7 +88,11 @@ QWidget* SaleCartSection::buildSearchRow(QWidget* searchSuffix) {
         menu->addAction(l10n(msgKey("ACTION_CHANGE_CASHBOX")), this, [this] { _actions.changeCashbox(); });
         menu->popup(_cashbox->mapToGlobal(QPoint(0, _cashbox->height() + px(Space::s))));
     });
-    return layout::Row{layout::Cell{fieldBody, 1}, _returnButton, _postponed, _cashbox}.spacing(Space::s).widget();
+    auto* row = layout::Row{layout::Cell{fieldBody, 1}, _returnButton, _postponed, _cashbox}.spacing(Space::s).widget();
+    // The scanner's field and the buttons beside it stay in sight under any notice.
+    row->setObjectName(QStringLiteral("saleSearchRow"));
+    row->setProperty(AppFlashBar::keepClearProperty, true);
+    return row;
 }
 
 QWidget* SaleCartSection::buildCart() {

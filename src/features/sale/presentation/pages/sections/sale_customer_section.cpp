@@ -14,6 +14,7 @@
 #include "features/sale/presentation/pages/sections/sale_section_parts.h"
 #include "features/sale/presentation/widgets/sale_dialog_controls.h"
 #include "shared/presentation/buttons/custom_button.h"
+#include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 
@@ -70,6 +71,9 @@ SaleCustomerSection::SaleCustomerSection(Actions actions, QWidget* parent) : Sec
                    _box, _state, _scroll, _tile}
         .spacing(Space::s)
         .attachTo(this);
+    // The customer field and its matches stay in sight under any notice.
+    setObjectName(QStringLiteral("saleCustomerSection"));
+    setProperty(AppFlashBar::keepClearProperty, true);
 }
 
 void SaleCustomerSection::render(const SaleCustomerSlice& s) {

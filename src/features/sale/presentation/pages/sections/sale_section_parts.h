@@ -23,7 +23,8 @@ QWidget* saleKeyCap(const QString& label);
 // it fits, right-aligned: it never makes the row wider than its column.
 class FitToWidthLabel : public QLabel {
 public:
-    using QLabel::QLabel;
+    // Marks the label for the screens' text check: its text is drawn smaller, never cut.
+    explicit FitToWidthLabel(QWidget* parent = nullptr) : QLabel(parent) { setProperty("shrinksTextToFit", true); }
     [[nodiscard]] QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
 
 protected:
