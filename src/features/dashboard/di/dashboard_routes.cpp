@@ -5,6 +5,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include "app/di/holding_page.h"
 #include "app/di/registrations.h"
 #include "core/async/timer_source.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
@@ -20,27 +21,6 @@
 #include "features/main_window/domain/main_window_entities.h"
 
 namespace marvo {
-namespace {
-
-class DashboardHolder final : public QWidget {
-public:
-    explicit DashboardHolder(std::shared_ptr<const void> kept) : _kept(std::move(kept)) {
-        layout::Column{}.into(_box).attachTo(this);
-    }
-    ~DashboardHolder() override { delete _page; }
-    void setPage(QWidget* page) {
-        _page = page;
-        _box->addWidget(page);
-    }
-
-private:
-    QBoxLayout* _box = nullptr;
-    QPointer<QWidget> _page;
-    std::shared_ptr<const void> _kept;
-};
-
-}  // namespace
-
 QWidget* makeDashboardRoute(AppRouter& router, ServiceLocator& locator) {
     using namespace dashboard;
     auto products = locator.get<ProductsApiClient>();
@@ -51,7 +31,7 @@ QWidget* makeDashboardRoute(AppRouter& router, ServiceLocator& locator) {
     auto repository = makeHolding<DashboardRepository, DashboardRepositoryImpl>(
         together(products, customers, db, storage, statuses), *products, *customers, *db, *storage, statuses.get(),
         TimerSource::instance());
-    auto* holder = new DashboardHolder(repository);
+    auto* holder = new HoldingPage(repository);
     holder->setObjectName(QStringLiteral("dashboardHolder"));
     const auto openSyncErrors = [&router, storage] {
         AllSalesPageArgument argument;

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "app/di/holding_page.h"
 #include "app/di/registrations.h"
 #include "core/async/detached.h"
 #include "core/database_sqlite/daos/device_settings_daos.h"
@@ -15,28 +16,6 @@
 #include "features/printer_settings/presentation/printer_settings_page.h"
 
 namespace marvo {
-namespace {
-
-// A page with what it was built over: the page goes first, then what it used.
-class HoldingPage final : public QWidget {
-public:
-    explicit HoldingPage(std::shared_ptr<const void> kept) : _kept(std::move(kept)) {
-        layout::Column{}.into(_box).attachTo(this);
-    }
-    ~HoldingPage() override { delete _page; }
-    void setPage(QWidget* page) {
-        _page = page;
-        _box->addWidget(page);
-    }
-
-private:
-    QBoxLayout* _box = nullptr;
-    QPointer<QWidget> _page;
-    std::shared_ptr<const void> _kept;
-};
-
-}  // namespace
-
 QWidget* makePrinterSettingsRoute(ServiceLocator& locator) {
     auto repository = locator.get<PrinterSettingsRepository>();
     auto dao = locator.get<AppSettingsDao>();

@@ -5,6 +5,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include "app/di/holding_page.h"
 #include "app/di/registrations.h"
 #include "core/async/clock.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
@@ -18,28 +19,6 @@
 #include "features/sales_history/presentation/all_sales_page.h"
 
 namespace marvo {
-namespace {
-
-// The page with what it was built over: the page goes first, then its repository.
-class SalesHistoryHolder final : public QWidget {
-public:
-    explicit SalesHistoryHolder(std::shared_ptr<const void> kept) : _kept(std::move(kept)) {
-        layout::Column{}.into(_box).attachTo(this);
-    }
-    ~SalesHistoryHolder() override { delete _page; }
-    void setPage(QWidget* page) {
-        _page = page;
-        _box->addWidget(page);
-    }
-
-private:
-    QBoxLayout* _box = nullptr;
-    QPointer<QWidget> _page;
-    std::shared_ptr<const void> _kept;
-};
-
-}  // namespace
-
 QWidget* makeAllSalesRoute(ServiceLocator& locator, const QVariant& argument) {
     using namespace sales_history;
     AllSalesPageArgument request;
@@ -63,7 +42,7 @@ QWidget* makeAllSalesRoute(ServiceLocator& locator, const QVariant& argument) {
     seams.printReport = salesReportSeam(locator);
     QString currency = storage->retailCurrency();
     if (currency.isEmpty()) currency = QStringLiteral("UZS");
-    auto* holder = new SalesHistoryHolder(together(repository, storage));
+    auto* holder = new HoldingPage(together(repository, storage));
     holder->setObjectName(QStringLiteral("allSalesHolder"));
     bloc->setSaveFileChooser(systemSaveFileChooser(holder));
     holder->setPage(new AllSalesPage(std::move(bloc), currency, std::move(seams)));

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QBoxLayout>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+#include "core/shared_ui/layout/layout_builder.h"
+
+namespace marvo {
+
+// A route's widget: the page with what it was built over. The page goes first, then what it used
+// (a page's controller must not outlive the repository it works over).
+class HoldingPage final : public QWidget {
+public:
+    explicit HoldingPage(std::shared_ptr<const void> kept) : _kept(std::move(kept)) {
+        layout::Column{}.into(_box).attachTo(this);
+    }
+    ~HoldingPage() override { delete _page; }
+    void setPage(QWidget* page) {
+        _page = page;
+        _box->addWidget(page);
+    }
+
+private:
+    QBoxLayout* _box = nullptr;
+    QPointer<QWidget> _page;
+    std::shared_ptr<const void> _kept;
+};
+
+}  // namespace marvo
