@@ -642,3 +642,39 @@ TEST(SaleIndexOnDisk, aRestartReadsTheCopyBackUnlessItCannotBeTrusted) {
                                         "after the restart");
     }
 }
+
+// Wiping the products (log-out, a company switch) removes the index's copy on disk with them,
+// also while a full read that would write it is under way: a later start reads what is left, not
+// a stale copy of the whole catalogue.
+TEST(SaleIndexOnDisk, aWipeOfTheProductsRemovesTheCopy) {
+    enum class Wipe { all, allButNone, allButOne, duringAFullRead };
+    for (const Wipe wipe : {Wipe::all, Wipe::allButNone, Wipe::allButOne, Wipe::duringAFullRead}) {
+        SCOPED_TRACE(static_cast<int>(wipe));
+        TempDatabase t;
+        putProducts(*t.db, numberedProducts(1200, QStringLiteral("Молоко %1")));
+        const QString copy = t.path + QStringLiteral("-sale-index");
+        auto& dao = t.db->dao<ProductSearchDao>();
+        auto& products = t.db->dao<ProductDao>();
+        if (wipe == Wipe::duringAFullRead) {
+            HeldFullRead held(*dao.saleIndex());
+            auto read = std::make_shared<bool>(false);
+            startDetached(noteWhenDone(dao.prepareSaleSearch(), read), QStringLiteral("test: full read"));
+            ASSERT_TRUE(waitUntil([&] { return held.holding(); }, 30000));
+            runSync(products.clearExcept({QStringLiteral("p0003")}));
+            held.release();
+            ASSERT_TRUE(waitUntil([&] { return *read; }, 30000));
+        } else {
+            runSync(dao.prepareSaleSearch());
+            ASSERT_TRUE(QFile::exists(copy));
+            if (wipe == Wipe::all) runSync(products.clear());
+            if (wipe == Wipe::allButNone) runSync(products.clearExcept({}));
+            if (wipe == Wipe::allButOne) runSync(products.clearExcept({QStringLiteral("p0003")}));
+        }
+        EXPECT_FALSE(QFile::exists(copy));
+        t.reopen();
+        runSync(t.db->dao<ProductSearchDao>().prepareSaleSearch());
+        EXPECT_EQ(t.db->dao<ProductSearchDao>().saleIndex()->stats().readsFromDisk, 0);
+        expectIndexAgreesWithStatements(*t.db, {QStringLiteral("молоко"), QStringLiteral("молоко 3"), QStringLiteral("")},
+                                        "after the wipe");
+    }
+}

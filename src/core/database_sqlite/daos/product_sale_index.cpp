@@ -704,8 +704,9 @@ struct ProductSaleIndex::State {
 
     // The log number of the copy last written to disk (or read from it).
     qint64 savedSeq = -1;
-    // Writes the index to `path` (whole or not at all); false when it could not.
-    bool save(const QString& path, const QString& token) const;
+    // Writes the index to `path` (whole or not at all); false when it could not, or when
+    // `stillWanted`, asked at the end under `gate`, says the copy is no longer wanted.
+    bool save(const QString& path, const QString& token, std::mutex& gate, const std::function<bool()>& stillWanted) const;
     // The index written to `path` for the database of `token`; nothing when there is none, it is of
     // another database or form, or it does not hold together.
     static std::unique_ptr<State> load(const QString& path, const QString& token);
@@ -822,7 +823,8 @@ private:
 
 }  // namespace
 
-bool ProductSaleIndex::State::save(const QString& path, const QString& token) const {
+bool ProductSaleIndex::State::save(const QString& path, const QString& token, std::mutex& gate,
+                                   const std::function<bool()>& stillWanted) const {
     if (!built || !usable) return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return false;
@@ -848,6 +850,13 @@ bool ProductSaleIndex::State::save(const QString& path, const QString& token) co
     }
     for (const auto& order : sorted) out.list(order);
     if (!out.finish()) {
+        file.cancelWriting();
+        return false;
+    }
+    // The copy is put in place under the gate, so that a drop either comes after it (and removes
+    // it) or before it (and it is never put in place).
+    std::lock_guard lock(gate);
+    if (!stillWanted()) {
         file.cancelWriting();
         return false;
     }
@@ -1594,6 +1603,12 @@ void ProductSaleIndex::keepOnDisk(QString path) {
     _diskPath = std::move(path);
 }
 
+void ProductSaleIndex::dropDiskCopy() {
+    std::lock_guard lock(_mutex);
+    ++_diskDrops;
+    if (!_diskPath.isEmpty()) QFile::remove(_diskPath);
+}
+
 void ProductSaleIndex::refresh(Sql& sql) {
     // Changes from here on ask again.
     _refreshAsked = false;
@@ -1601,11 +1616,13 @@ void ProductSaleIndex::refresh(Sql& sql) {
     sql.readTransaction([&] {
         std::function<void()> hook;
         QString disk;
+        std::uint64_t drops = 0;
         bool nothingYet = false;
         {
             std::lock_guard lock(_mutex);
             State& s = *_state;
             disk = _diskPath;
+            drops = _diskDrops;
             // (The copy on disk is not written here: searches would wait for it.)
             if (s.built && s.takeLogged(sql)) return;
             if (!s.built && !s.usable && State::logHigh(sql) == s.lastSeq) return;
@@ -1630,7 +1647,7 @@ void ProductSaleIndex::refresh(Sql& sql) {
             fresh->duringRead = nullptr;
         }
         if (!disk.isEmpty() && fresh->built && (readInFull || fresh->lastSeq - fresh->savedSeq >= changesBetweenSaves) &&
-            fresh->save(disk, token))
+            fresh->save(disk, token, _mutex, [this, drops] { return _diskDrops == drops; }))
             fresh->savedSeq = fresh->lastSeq;
         std::lock_guard lock(_mutex);
         Stats stats = _state->stats;

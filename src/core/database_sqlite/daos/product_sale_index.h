@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -99,6 +100,9 @@ public:
     // back when it belongs to the same database and the change log still holds every change since,
     // and takes in only those, instead of reading every product again. Set before any refresh.
     void keepOnDisk(QString path);
+    // Removes the copy on disk (the products were wiped: it would only hold stale rows), also one a
+    // refresh is writing now: that one is never put in place. Later full reads write it again.
+    void dropDiskCopy();
     // Whether a search now would be answered from the index without a full read.
     [[nodiscard]] bool ready() const;
     // Called in the middle of each full read, on the reading thread, inside its transaction (tests
@@ -127,6 +131,7 @@ private:
     std::atomic<bool> _refreshAsked{false};
     std::function<void()> _duringFullRead;  // under _mutex
     QString _diskPath;                      // under _mutex
+    std::uint64_t _diskDrops = 0;           // under _mutex: dropDiskCopy() calls so far
 };
 
 }  // namespace marvo
