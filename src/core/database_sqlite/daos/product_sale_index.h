@@ -62,12 +62,12 @@ public:
 
     // The catalogue query's text condition (the whole lower-cased text as one word, additional
     // barcodes included; an empty text matches every product with any text) with its excluded
-    // types, in creation order or by name, sku, barcode or brand name.
+    // types, in creation order or by name, sku, barcode, brand name or description.
     struct CatalogueRequest {
         QString loweredText;
         std::vector<QString> excludedTypes;
         // By creation time, or by one of the columns whose order the index keeps.
-        enum class Order { createdAt, name, sku, barcode, brandName };
+        enum class Order { createdAt, name, sku, barcode, brandName, description };
         Order order = Order::createdAt;
         bool descending = true;
         // As the statement's LIMIT and OFFSET: no limit reads every row and ignores the offset.

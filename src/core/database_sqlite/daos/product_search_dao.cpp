@@ -392,7 +392,7 @@ std::optional<ProductSaleIndex::Answer> catalogueFromIndex(Sql& sql, ProductSale
         case ProductCatalogOrder::sku: order = Order::sku; break;
         case ProductCatalogOrder::barcode: order = Order::barcode; break;
         case ProductCatalogOrder::brandName: order = Order::brandName; break;
-        case ProductCatalogOrder::description: break;
+        case ProductCatalogOrder::description: order = Order::description; break;
     }
     if (!order) return std::nullopt;
     if (!q.stockShopIds.empty() || (q.currentShopId && !q.currentShopId->isEmpty()) || rangeApplies(q.supplyPrice) ||
