@@ -18,8 +18,8 @@ class Sql;
 // the sale order (newest first, then by id), its name and type and the shops that hold it, so that a
 // typed text of any length is answered, page and total, by one pass over compact rows instead of by
 // statements whose time grows with the catalogue or the number of matches. The catalogue query is
-// answered from the same rows when it asks only for a text and excluded types, in creation or name
-// order.
+// answered from the same rows when it asks only for a text and excluded types, in any of its
+// orders (creation time, name, sku, barcode, brand name, description).
 //
 // It answers exactly what the plain statements answer (a substring of one of the four lower-case
 // columns or, when asked, of an additional barcode, for every word; the stock rule of the shop; the
