@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <random>
@@ -217,6 +218,7 @@ TEST(ProductSearchIndex, answersEqualThoseOfTheUnindexedStatements) {
         p.sku = maybe(2);
         // Few brands, so that their order has ties.
         if (rng() % 3 != 0) p.brandName = names[static_cast<int>(rng() % names.size())];
+        if (rng() % 2 != 0) p.description = rng() % 2 ? names[static_cast<int>(rng() % names.size())] : text(3);
         if (rng() % 10 != 0) p.createdAt = QString("2024-%1").arg(rng() % 20);
         if (const auto kept = createdOf.find(i); kept != createdOf.end() && rng() % 2 == 0) p.createdAt = kept->second;
         createdOf[i] = p.createdAt;
@@ -640,5 +642,127 @@ TEST(SaleIndexOnDisk, aRestartReadsTheCopyBackUnlessItCannotBeTrusted) {
                                         {QStringLiteral("молоко 7"), QStringLiteral("кефир"), QStringLiteral("молоко 9"), QStringLiteral("молоко 600"),
                                          QStringLiteral("хлеб"), QStringLiteral("")},
                                         "after the restart");
+    }
+}
+
+// Wiping the products (log-out, a company switch) removes the index's copy on disk with them,
+// also while a full read that would write it is under way: a later start reads what is left, not
+// a stale copy of the whole catalogue.
+TEST(SaleIndexOnDisk, aWipeOfTheProductsRemovesTheCopy) {
+    enum class Wipe { all, allButNone, allButOne, duringAFullRead };
+    for (const Wipe wipe : {Wipe::all, Wipe::allButNone, Wipe::allButOne, Wipe::duringAFullRead}) {
+        SCOPED_TRACE(static_cast<int>(wipe));
+        TempDatabase t;
+        putProducts(*t.db, numberedProducts(1200, QStringLiteral("Молоко %1")));
+        const QString copy = t.path + QStringLiteral("-sale-index");
+        auto& dao = t.db->dao<ProductSearchDao>();
+        auto& products = t.db->dao<ProductDao>();
+        if (wipe == Wipe::duringAFullRead) {
+            HeldFullRead held(*dao.saleIndex());
+            auto read = std::make_shared<bool>(false);
+            startDetached(noteWhenDone(dao.prepareSaleSearch(), read), QStringLiteral("test: full read"));
+            ASSERT_TRUE(waitUntil([&] { return held.holding(); }, 30000));
+            runSync(products.clearExcept({QStringLiteral("p0003")}));
+            held.release();
+            ASSERT_TRUE(waitUntil([&] { return *read; }, 30000));
+        } else {
+            runSync(dao.prepareSaleSearch());
+            ASSERT_TRUE(QFile::exists(copy));
+            if (wipe == Wipe::all) runSync(products.clear());
+            if (wipe == Wipe::allButNone) runSync(products.clearExcept({}));
+            if (wipe == Wipe::allButOne) runSync(products.clearExcept({QStringLiteral("p0003")}));
+        }
+        EXPECT_FALSE(QFile::exists(copy));
+        t.reopen();
+        runSync(t.db->dao<ProductSearchDao>().prepareSaleSearch());
+        EXPECT_EQ(t.db->dao<ProductSearchDao>().saleIndex()->stats().readsFromDisk, 0);
+        expectIndexAgreesWithStatements(*t.db, {QStringLiteral("молоко"), QStringLiteral("молоко 3"), QStringLiteral("")},
+                                        "after the wipe");
+    }
+}
+
+// Thousands of products renamed at once move in the name order through runs placed side by side:
+// the whole catalogue in name order, both ways, is the statements' after the catch-up.
+TEST(SaleIndexCatchUp, manyRenamedProductsTakeTheirPlacesInTheNameOrder) {
+    TempDatabase t;
+    putProducts(*t.db, numberedProducts(9000, QStringLiteral("Молоко %1")));
+    auto& dao = t.db->dao<ProductSearchDao>();
+    runSync(dao.prepareSaleSearch());
+    // Every other product renamed: some now sort before every name, some after, some between.
+    const QString names[] = {QStringLiteral("Айран %1"), QStringLiteral("Молоко %1 б"), QStringLiteral("Ящик %1")};
+    std::vector<std::vector<ProductSnapshot>> byName;
+    for (const auto& name : names) byName.push_back(numberedProducts(9000, name, 1));
+    std::vector<ProductSnapshot> renamed;
+    for (int i = 0; i < 9000; i += 2) renamed.push_back(byName[static_cast<std::size_t>(i % 3)][static_cast<std::size_t>(i)]);
+    putProducts(*t.db, std::move(renamed));
+    runSync(dao.prepareSaleSearch());
+    ASSERT_EQ(dao.saleIndex()->stats().rebuilds, 1);
+    const auto index = dao.saleIndex();
+    for (const bool descending : {false, true}) {
+        ProductCatalogQuery q;
+        q.order = ProductCatalogOrder::name;
+        q.descending = descending;
+        const auto [plain, inMemory] = runSync(t.db->read([=](Sql& sql) {
+            std::vector<QString> plainIds;
+            const SearchSql st = ProductSearchDao::catalogStatement(q, QStringLiteral("p.id"), false);
+            Query rows = sql.query(st.text, st.variables);
+            while (rows.next()) plainIds.push_back(sqlValueText(rows.value(QStringLiteral("id"))));
+            return std::pair{plainIds, ProductSearchDao::searchCatalogIds(sql, q, index.get())};
+        }));
+        ASSERT_EQ(plain.size(), 9000u);
+        EXPECT_EQ(inMemory, plain) << descending;
+    }
+    EXPECT_EQ(index->stats().rebuilds, 1);
+}
+
+// A change of one column that only a catalogue order reads (the brand, the description, the case
+// of the sku or the barcode) reaches the index: that order, both ways, stays the statements'.
+TEST(SaleIndexCatchUp, aChangeOfAnOrderedColumnAloneMovesTheProduct) {
+    struct Case {
+        const char* what;
+        ProductCatalogOrder order;
+        std::function<void(ProductTableData&)> change;
+    };
+    const Case cases[] = {
+        {"brand", ProductCatalogOrder::brandName, [](ProductTableData& p) { p.brandName = QStringLiteral("Ааа"); }},
+        {"description", ProductCatalogOrder::description, [](ProductTableData& p) { p.description = QStringLiteral("яяя"); }},
+        {"sku case", ProductCatalogOrder::sku, [](ProductTableData& p) { p.sku = p.sku->toLower(); }},
+        {"barcode case", ProductCatalogOrder::barcode, [](ProductTableData& p) { p.barcode = p.barcode->toLower(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDatabase t;
+        std::vector<ProductSnapshot> all;
+        for (int i = 0; i < 40; ++i) {
+            ProductTableData p = productRow(QString("p%1").arg(i, 2, 10, QChar('0')), QString("Молоко %1").arg(i), QString("B%1X").arg(i));
+            p.sku = QString("SKU-%1").arg(i);
+            p.brandName = QString("Бренд %1").arg(i % 7);
+            p.description = QString("Описание %1").arg(i % 5);
+            all.push_back(ProductSnapshot(p, {}, {stock("s1", 1)}));
+        }
+        putProducts(*t.db, all);
+        auto& dao = t.db->dao<ProductSearchDao>();
+        runSync(dao.prepareSaleSearch());
+        ProductTableData changed = all[17].product();
+        c.change(changed);
+        putProducts(*t.db, {all[17].withProduct(changed)});
+        runSync(dao.prepareSaleSearch());
+        const auto index = dao.saleIndex();
+        for (const bool descending : {false, true}) {
+            ProductCatalogQuery q;
+            q.order = c.order;
+            q.descending = descending;
+            q.limit = 3;
+            const auto [plain, inMemory] = runSync(t.db->read([=](Sql& sql) {
+                std::vector<QString> plainIds;
+                const SearchSql st = ProductSearchDao::catalogStatement(q, QStringLiteral("p.id"), false);
+                Query rows = sql.query(st.text, st.variables);
+                while (rows.next()) plainIds.push_back(sqlValueText(rows.value(QStringLiteral("id"))));
+                return std::pair{plainIds, ProductSearchDao::searchCatalogIds(sql, q, index.get())};
+            }));
+            EXPECT_EQ(inMemory, plain) << descending;
+        }
+        EXPECT_GE(index->stats().catalogueAnswers, 2);
+        EXPECT_EQ(index->stats().rebuilds, 1);
     }
 }

@@ -11,6 +11,8 @@
 #include "core/async/clock.h"
 #include "core/database_sqlite/daos/keep_first_per_key.h"
 #include "core/database_sqlite/daos/product_barcode_reads.h"
+#include "core/database_sqlite/daos/product_sale_index.h"
+#include "core/database_sqlite/daos/product_search_dao.h"
 #include "core/database_sqlite/daos/product_search_index.h"
 #include "core/database_sqlite/daos/row_batch.h"
 #include "core/database_sqlite/daos/sql_chunks.h"
@@ -394,12 +396,17 @@ QCoro::Task<int> ProductDao::deleteById(QString id) {
     return _db.write(tables(), [id](Sql& sql) { return sql.exec(QStringLiteral("DELETE FROM products WHERE id = ?"), {id}); });
 }
 
+// The sale index's copy on disk goes with the products it was made of (hundreds of megabytes at
+// a large catalogue, none of them of use once the rows are gone).
 QCoro::Task<int> ProductDao::clear() {
-    return _db.write(tables(), [](Sql& sql) { return sql.exec(QStringLiteral("DELETE FROM products")); });
+    auto wipe = _db.write(tables(), [](Sql& sql) { return sql.exec(QStringLiteral("DELETE FROM products")); });
+    const int removed = co_await std::move(wipe);
+    _db.dao<ProductSearchDao>().saleIndex()->dropDiskCopy();
+    co_return removed;
 }
 
 QCoro::Task<> ProductDao::clearExcept(QSet<QString> keep) {
-    return _db.write(tables(), [keep](Sql& sql) {
+    auto wipe = _db.write(tables(), [keep](Sql& sql) {
         if (keep.isEmpty()) {
             sql.exec(QStringLiteral("DELETE FROM products"));
             return;
@@ -410,6 +417,8 @@ QCoro::Task<> ProductDao::clearExcept(QSet<QString> keep) {
         for (const InList& in : InList::chunks(drop))
             sql.exec(QStringLiteral("DELETE FROM products WHERE id IN ") + in.sql(), in.values());
     });
+    co_await std::move(wipe);
+    _db.dao<ProductSearchDao>().saleIndex()->dropDiskCopy();
 }
 
 // ---------------------------------------------------------------- server merge

@@ -57,11 +57,14 @@ CREATE TRIGGER IF NOT EXISTS product_sale_index_product_insert AFTER INSERT ON p
     INSERT INTO product_sale_index_log (product_id) VALUES (NEW.id);
 END;
 DROP TRIGGER IF EXISTS product_sale_index_product_update;
-CREATE TRIGGER IF NOT EXISTS product_sale_index_product_change AFTER UPDATE ON products
+DROP TRIGGER IF EXISTS product_sale_index_product_change;
+CREATE TRIGGER IF NOT EXISTS product_sale_index_product_rewrite AFTER UPDATE ON products
 WHEN OLD.rowid IS NOT NEW.rowid OR OLD.id IS NOT NEW.id OR OLD.is_visible IS NOT NEW.is_visible OR OLD.name IS NOT NEW.name
     OR OLD.created_at IS NOT NEW.created_at OR OLD.product_type_id IS NOT NEW.product_type_id
     OR OLD.name_lower IS NOT NEW.name_lower OR OLD.base_name_lower IS NOT NEW.base_name_lower
-    OR OLD.sku_lower IS NOT NEW.sku_lower OR OLD.barcode_lower IS NOT NEW.barcode_lower BEGIN
+    OR OLD.sku_lower IS NOT NEW.sku_lower OR OLD.barcode_lower IS NOT NEW.barcode_lower
+    OR OLD.sku IS NOT NEW.sku OR OLD.barcode IS NOT NEW.barcode OR OLD.brand_name IS NOT NEW.brand_name
+    OR OLD.description IS NOT NEW.description BEGIN
     INSERT INTO product_sale_index_log (product_id) VALUES (OLD.id);
     INSERT INTO product_sale_index_log (product_id) SELECT NEW.id WHERE NEW.id IS NOT OLD.id;
 END;
@@ -204,12 +207,12 @@ enum : std::uint8_t {
 };
 
 // The catalogue's orders the index keeps beside the sale order: by name, then by the columns
-// after it (their texts follow the four searched columns).
-constexpr int sortOrders = 4;
+// after it (their texts follow the four searched columns): sku, barcode, brand name, description.
+constexpr int sortOrders = 5;
 constexpr std::uint16_t noSortText = UINT16_MAX;
 
 // How one product's bytes are laid out: [created][id][name][the four columns][sku][barcode]
-// [brand name], the additional barcodes elsewhere.
+// [brand name][description], the additional barcodes elsewhere.
 struct Layout {
     std::uint32_t nameLength = none;  // none: no name
     std::uint32_t mainLength = 0;
@@ -220,7 +223,7 @@ struct Layout {
     // A bit per column after the first order's: stored as other than text or NULL, or too long to
     // keep (that order is left to the statements).
     std::uint8_t oddSorts = 0;
-    std::array<std::uint16_t, sortOrders - 1> sortLengths{noSortText, noSortText, noSortText};  // noSortText: NULL
+    std::array<std::uint16_t, sortOrders - 1> sortLengths{noSortText, noSortText, noSortText, noSortText};  // noSortText: NULL
 
     [[nodiscard]] std::uint32_t sortOffset(int column) const {
         std::uint32_t at = mainOffset() + mainLength;
@@ -526,8 +529,8 @@ bool appendText(std::vector<char>& out, const Query::Cell& cell) {
 // The columns every read of the products takes, in this order.
 const QString productColumns = QStringLiteral(
     "select p.rowid, p.id, p.created_at, p.name, p.name_lower, p.base_name_lower, p.sku_lower, p.barcode_lower, "
-    "coalesce(p.product_type_id = ?1 or p.product_type_id = ?2, 0), p.product_type_id, p.sku, p.barcode, p.brand_name "
-    "from products p where p.is_visible = 1");
+    "coalesce(p.product_type_id = ?1 or p.product_type_id = ?2, 0), p.product_type_id, p.sku, p.barcode, p.brand_name, "
+    "p.description from products p where p.is_visible = 1");
 
 // Runs `scan(from, to, part)` over ranges of the chunks, on several threads for large indexes;
 // the parts come back in chunk order.
@@ -704,8 +707,9 @@ struct ProductSaleIndex::State {
 
     // The log number of the copy last written to disk (or read from it).
     qint64 savedSeq = -1;
-    // Writes the index to `path` (whole or not at all); false when it could not.
-    bool save(const QString& path, const QString& token) const;
+    // Writes the index to `path` (whole or not at all); false when it could not, or when
+    // `stillWanted`, asked at the end under `gate`, says the copy is no longer wanted.
+    bool save(const QString& path, const QString& token, std::mutex& gate, const std::function<bool()>& stillWanted) const;
     // The index written to `path` for the database of `token`; nothing when there is none, it is of
     // another database or form, or it does not hold together.
     static std::unique_ptr<State> load(const QString& path, const QString& token);
@@ -717,7 +721,7 @@ namespace {
 // list as its length and its bytes, and last a checksum of all that came before. A change of what
 // a chunk holds or how its summaries are made changes the form's number.
 constexpr std::uint64_t diskMagic = 0x315844494c41534dULL;
-constexpr std::uint32_t diskForm = 2;
+constexpr std::uint32_t diskForm = 3;
 
 // A 64-bit checksum of the bytes in the order written, eight at a time.
 class Checksum {
@@ -822,7 +826,8 @@ private:
 
 }  // namespace
 
-bool ProductSaleIndex::State::save(const QString& path, const QString& token) const {
+bool ProductSaleIndex::State::save(const QString& path, const QString& token, std::mutex& gate,
+                                   const std::function<bool()>& stillWanted) const {
     if (!built || !usable) return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return false;
@@ -848,6 +853,13 @@ bool ProductSaleIndex::State::save(const QString& path, const QString& token) co
     }
     for (const auto& order : sorted) out.list(order);
     if (!out.finish()) {
+        file.cancelWriting();
+        return false;
+    }
+    // The copy is put in place under the gate, so that a drop either comes after it (and removes
+    // it) or before it (and it is never put in place).
+    std::lock_guard lock(gate);
+    if (!stillWanted()) {
         file.cancelWriting();
         return false;
     }
@@ -1297,28 +1309,55 @@ void ProductSaleIndex::State::mergeInto(int order, std::vector<std::uint32_t> fr
         keys.push_back({chunk->sortText(*entry, order), chunk->id(*entry), place});
     }
     std::sort(keys.begin(), keys.end(), [&](const Fresh& a, const Fresh& b) { return before(a.text, a.id, b.text, b.id); });
+    // Where each fresh key goes: the number of kept places before it. The keys go up, so each
+    // one's is found by galloping on from the last one's; runs of keys are placed on threads of
+    // their own (each comparison reads a row elsewhere in memory), each run starting from a binary
+    // search.
+    std::vector<std::size_t> cuts(keys.size());
+    const std::size_t runs = keys.size() >= 4096 ? std::max(2u, std::min(8u, std::thread::hardware_concurrency())) : 1;
+    const auto placeRun = [&](std::size_t first, std::size_t last) {
+        auto from = places.begin();
+        for (std::size_t j = first; j < last; ++j) {
+            const Fresh& key = keys[j];
+            const auto goesBefore = [&](std::uint32_t place) {
+                const auto [chunk, entry] = at(place);
+                return before(chunk->sortText(*entry, order), chunk->id(*entry), key.text, key.id);
+            };
+            if (j == first) {
+                from = std::partition_point(places.begin(), places.end(), goesBefore);
+            } else {
+                std::size_t step = 1;
+                auto bound = from;
+                while (places.end() - bound > static_cast<std::ptrdiff_t>(step) && goesBefore(*(bound + static_cast<std::ptrdiff_t>(step)))) {
+                    bound += static_cast<std::ptrdiff_t>(step);
+                    step *= 2;
+                }
+                const auto limit =
+                    places.end() - bound > static_cast<std::ptrdiff_t>(step) ? bound + static_cast<std::ptrdiff_t>(step) + 1 : places.end();
+                from = std::partition_point(bound, limit, goesBefore);
+            }
+            cuts[j] = static_cast<std::size_t>(from - places.begin());
+        }
+    };
+    {
+        const std::size_t per = (keys.size() + runs - 1) / runs;
+        std::vector<std::thread> threads;
+        for (std::size_t r = 1; r < runs; ++r) {
+            const std::size_t first = std::min(keys.size(), r * per);
+            threads.emplace_back(placeRun, first, std::min(keys.size(), first + per));
+        }
+        placeRun(0, std::min(keys.size(), per));
+        for (auto& t : threads) t.join();
+    }
     std::vector<std::uint32_t> merged;
     merged.reserve(places.size() + keys.size());
-    auto from = places.begin();
-    for (const auto& key : keys) {
-        const auto goesBefore = [&](std::uint32_t place) {
-            const auto [chunk, entry] = at(place);
-            return before(chunk->sortText(*entry, order), chunk->id(*entry), key.text, key.id);
-        };
-        // The fresh keys go up: each one's place is found by galloping on from the last one's.
-        std::size_t step = 1;
-        auto bound = from;
-        while (places.end() - bound > static_cast<std::ptrdiff_t>(step) && goesBefore(*(bound + static_cast<std::ptrdiff_t>(step)))) {
-            bound += static_cast<std::ptrdiff_t>(step);
-            step *= 2;
-        }
-        const auto limit = places.end() - bound > static_cast<std::ptrdiff_t>(step) ? bound + static_cast<std::ptrdiff_t>(step) + 1 : places.end();
-        const auto to = std::partition_point(bound, limit, goesBefore);
-        merged.insert(merged.end(), from, to);
-        merged.push_back(key.place);
-        from = to;
+    std::size_t from = 0;
+    for (std::size_t j = 0; j < keys.size(); ++j) {
+        merged.insert(merged.end(), places.begin() + static_cast<std::ptrdiff_t>(from), places.begin() + static_cast<std::ptrdiff_t>(cuts[j]));
+        merged.push_back(keys[j].place);
+        from = cuts[j];
     }
-    merged.insert(merged.end(), from, places.end());
+    merged.insert(merged.end(), places.begin() + static_cast<std::ptrdiff_t>(from), places.end());
     places = std::move(merged);
 }
 
@@ -1355,6 +1394,12 @@ void ProductSaleIndex::State::take(Sql& sql, const std::vector<std::string>& ids
     // Per catalogue order, the places whose text of it changed.
     std::array<std::vector<std::uint32_t>, sortOrders> resorted;
     std::vector<std::size_t> rewritten;
+    struct InPlace {
+        std::size_t chunk;
+        std::size_t row;
+        const Item* item;
+    };
+    std::vector<InPlace> inPlace;
     for (const auto& id : ids) {
         const auto found = freshById.find(id);
         Item* item = found == freshById.end() ? nullptr : found->second;
@@ -1373,13 +1418,32 @@ void ProductSaleIndex::State::take(Sql& sql, const std::vector<std::string>& ids
             if (now.createdNull == key.createdNull && now.created == key.created) {
                 for (int k = 0; k < sortOrders; ++k)
                     if (chunk.sortText(e, k) != item->sortText(k)) resorted[static_cast<std::size_t>(k)].push_back(place);
-                chunk.replace(i, *item);
-                if (rewritten.empty() || rewritten.back() != c) rewritten.push_back(c);
+                inPlace.push_back({c, i, item});
                 continue;
             }
             moving.push_back(item);
         }
         removed[c].push_back(i);
+    }
+    // Texts that grew go to the end of their chunk's lists: each list grows once, by what its rows
+    // need, rather than by a quarter of itself at the first that does not fit.
+    std::sort(inPlace.begin(), inPlace.end(), [](const InPlace& a, const InPlace& b) { return a.chunk < b.chunk; });
+    for (std::size_t from = 0; from < inPlace.size();) {
+        std::size_t to = from;
+        Chunk& chunk = chunks[inPlace[from].chunk];
+        std::size_t bytes = 0;
+        std::size_t extra = 0;
+        for (; to < inPlace.size() && inPlace[to].chunk == inPlace[from].chunk; ++to) {
+            const Entry& e = chunk.entries[inPlace[to].row];
+            const Item& item = *inPlace[to].item;
+            if (item.bytes.size() > e.layout.size()) bytes += item.bytes.size();
+            if (item.extra.size() > e.extraLength) extra += item.extra.size();
+        }
+        // (With a sixteenth to spare, so that the next few catch-ups need not copy the lists again.)
+        if (chunk.arena.size() + bytes > chunk.arena.capacity()) chunk.arena.reserve(chunk.arena.size() * 17 / 16 + bytes);
+        if (chunk.extras.size() + extra > chunk.extras.capacity()) chunk.extras.reserve(chunk.extras.size() * 17 / 16 + extra);
+        for (; from < to; ++from) chunk.replace(inPlace[from].row, *inPlace[from].item);
+        rewritten.push_back(inPlace[to - 1].chunk);
     }
     for (int k = 0; k < sortOrders; ++k) placeIn(k, std::move(resorted[static_cast<std::size_t>(k)]));
     // Chunks that replaced texts by longer ones until half of them is waste are written anew.
@@ -1534,7 +1598,7 @@ ProductSaleIndex::~ProductSaleIndex() = default;
 namespace {
 // The current trigger and the database's token (a file that has them has the whole log).
 const QString logMarker = QStringLiteral(
-    "SELECT count(*) FROM sqlite_master WHERE (type = 'trigger' AND name = 'product_sale_index_product_change') "
+    "SELECT count(*) FROM sqlite_master WHERE (type = 'trigger' AND name = 'product_sale_index_product_rewrite') "
     "OR (type = 'table' AND name = 'product_sale_index_token')");
 }
 
@@ -1594,6 +1658,12 @@ void ProductSaleIndex::keepOnDisk(QString path) {
     _diskPath = std::move(path);
 }
 
+void ProductSaleIndex::dropDiskCopy() {
+    std::lock_guard lock(_mutex);
+    ++_diskDrops;
+    if (!_diskPath.isEmpty()) QFile::remove(_diskPath);
+}
+
 void ProductSaleIndex::refresh(Sql& sql) {
     // Changes from here on ask again.
     _refreshAsked = false;
@@ -1601,11 +1671,13 @@ void ProductSaleIndex::refresh(Sql& sql) {
     sql.readTransaction([&] {
         std::function<void()> hook;
         QString disk;
+        std::uint64_t drops = 0;
         bool nothingYet = false;
         {
             std::lock_guard lock(_mutex);
             State& s = *_state;
             disk = _diskPath;
+            drops = _diskDrops;
             // (The copy on disk is not written here: searches would wait for it.)
             if (s.built && s.takeLogged(sql)) return;
             if (!s.built && !s.usable && State::logHigh(sql) == s.lastSeq) return;
@@ -1630,7 +1702,7 @@ void ProductSaleIndex::refresh(Sql& sql) {
             fresh->duringRead = nullptr;
         }
         if (!disk.isEmpty() && fresh->built && (readInFull || fresh->lastSeq - fresh->savedSeq >= changesBetweenSaves) &&
-            fresh->save(disk, token))
+            fresh->save(disk, token, _mutex, [this, drops] { return _diskDrops == drops; }))
             fresh->savedSeq = fresh->lastSeq;
         std::lock_guard lock(_mutex);
         Stats stats = _state->stats;

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -17,8 +18,8 @@ class Sql;
 // the sale order (newest first, then by id), its name and type and the shops that hold it, so that a
 // typed text of any length is answered, page and total, by one pass over compact rows instead of by
 // statements whose time grows with the catalogue or the number of matches. The catalogue query is
-// answered from the same rows when it asks only for a text and excluded types, in creation or name
-// order.
+// answered from the same rows when it asks only for a text and excluded types, in any of its
+// orders (creation time, name, sku, barcode, brand name, description).
 //
 // It answers exactly what the plain statements answer (a substring of one of the four lower-case
 // columns or, when asked, of an additional barcode, for every word; the stock rule of the shop; the
@@ -61,12 +62,12 @@ public:
 
     // The catalogue query's text condition (the whole lower-cased text as one word, additional
     // barcodes included; an empty text matches every product with any text) with its excluded
-    // types, in creation order or by name, sku, barcode or brand name.
+    // types, in creation order or by name, sku, barcode, brand name or description.
     struct CatalogueRequest {
         QString loweredText;
         std::vector<QString> excludedTypes;
         // By creation time, or by one of the columns whose order the index keeps.
-        enum class Order { createdAt, name, sku, barcode, brandName };
+        enum class Order { createdAt, name, sku, barcode, brandName, description };
         Order order = Order::createdAt;
         bool descending = true;
         // As the statement's LIMIT and OFFSET: no limit reads every row and ignores the offset.
@@ -99,6 +100,9 @@ public:
     // back when it belongs to the same database and the change log still holds every change since,
     // and takes in only those, instead of reading every product again. Set before any refresh.
     void keepOnDisk(QString path);
+    // Removes the copy on disk (the products were wiped: it would only hold stale rows), also one a
+    // refresh is writing now: that one is never put in place. Later full reads write it again.
+    void dropDiskCopy();
     // Whether a search now would be answered from the index without a full read.
     [[nodiscard]] bool ready() const;
     // Called in the middle of each full read, on the reading thread, inside its transaction (tests
@@ -127,6 +131,7 @@ private:
     std::atomic<bool> _refreshAsked{false};
     std::function<void()> _duringFullRead;  // under _mutex
     QString _diskPath;                      // under _mutex
+    std::uint64_t _diskDrops = 0;           // under _mutex: dropDiskCopy() calls so far
 };
 
 }  // namespace marvo

@@ -379,7 +379,7 @@ namespace {
 bool rangeApplies(const std::optional<ProductPriceRange>& range) { return range && (range->minPrice || range->maxPrice); }
 
 // The catalogue page through the sale index, when the query asks for nothing but what it holds
-// (the text, excluded types, creation or name order) and the index can answer; the page's rows
+// (the text, excluded types, any order) and the index can answer; the page's rows
 // are then read by rowid. `limit` overrides the query's (0 for a count alone).
 std::optional<ProductSaleIndex::Answer> catalogueFromIndex(Sql& sql, ProductSaleIndex* index, const ProductCatalogQuery& q,
                                                            std::optional<std::optional<qint64>> limit = std::nullopt) {
@@ -392,7 +392,7 @@ std::optional<ProductSaleIndex::Answer> catalogueFromIndex(Sql& sql, ProductSale
         case ProductCatalogOrder::sku: order = Order::sku; break;
         case ProductCatalogOrder::barcode: order = Order::barcode; break;
         case ProductCatalogOrder::brandName: order = Order::brandName; break;
-        case ProductCatalogOrder::description: break;
+        case ProductCatalogOrder::description: order = Order::description; break;
     }
     if (!order) return std::nullopt;
     if (!q.stockShopIds.empty() || (q.currentShopId && !q.currentShopId->isEmpty()) || rangeApplies(q.supplyPrice) ||

@@ -66,8 +66,8 @@ public:
     QCoro::Task<qint64> countCatalog(ProductCatalogQuery query);
     QCoro::Task<std::vector<QString>> searchCatalogIds(ProductCatalogQuery query);
     // The catalogue query inside a transaction the caller holds (so a count and a page can share one).
-    // With the sale index, a query it can answer (a text and excluded types, in creation or name
-    // order) goes through it; any other, and any without the index, through the statements.
+    // With the sale index, a query it can answer (a text and excluded types, in any order) goes
+    // through it; any other, and any without the index, through the statements.
     static std::vector<ProductSnapshot> searchCatalog(Sql& sql, const ProductCatalogQuery& query,
                                                       ProductSaleIndex* index = nullptr);
     static qint64 countCatalog(Sql& sql, const ProductCatalogQuery& query, ProductSaleIndex* index = nullptr);
