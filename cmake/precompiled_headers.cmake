@@ -32,10 +32,18 @@ function(marvo_precompile target set)
   endif()
 endfunction()
 
+# marvo_precompile_like(<target> <other>): <target> compiles with the flags of <other> (the same
+# options and the same macros as far as the headers above look at them) and uses <other>'s
+# precompiled header instead of building an identical one. If the flags ever part, -Winvalid-pch
+# fails the build and names the difference.
+function(marvo_precompile_like target other)
+  if(MARVO_PCH)
+    target_precompile_headers(${target} REUSE_FROM ${other})
+  endif()
+endfunction()
+
 # The test programs all compile with the flags of the test support library: they share its
 # precompiled header instead of each building its own.
 function(marvo_precompile_like_tests target)
-  if(MARVO_PCH)
-    target_precompile_headers(${target} REUSE_FROM marvo_test_support)
-  endif()
+  marvo_precompile_like(${target} marvo_test_support)
 endfunction()

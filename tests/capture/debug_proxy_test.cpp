@@ -10,6 +10,7 @@
 #include "core/debugging/debug_proxy_service.h"
 #include "core/network/http/http_client.h"
 #include "support/run_sync.h"
+#include "support/source_tree.h"
 
 using namespace marvo;
 
@@ -48,7 +49,7 @@ public:
 };
 
 QByteArray fixture(const char* name) {
-    QFile f(QStringLiteral(MARVO_SOURCE_DIR "/tests/capture/tls/") + name);
+    QFile f(marvo::test::sourceDir() + QStringLiteral("/tests/capture/tls/") + name);
     f.open(QIODevice::ReadOnly);
     return f.readAll();
 }

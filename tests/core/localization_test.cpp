@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/services/localization/localization.h"
+#include "support/source_tree.h"
 
 using namespace marvo;
 
@@ -14,7 +15,7 @@ using namespace marvo;
 TEST(Localization, everyKeyUsedInTheCodeExistsInAllLocales) {
     const QRegularExpression use(QStringLiteral(R"RE((?:l10n|msgKey)\(\s*"([A-Z0-9_]+)")RE"));
     QSet<QString> used;
-    QDirIterator it(QStringLiteral(MARVO_SOURCE_DIR "/src"), {"*.cpp", "*.h"}, QDir::Files,
+    QDirIterator it(marvo::test::sourceDir() + QStringLiteral("/src"), {"*.cpp", "*.h"}, QDir::Files,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         QFile f(it.next());

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include "host_environment.h"
+#include "support/source_tree.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ QProcessEnvironment withoutSecretService(const QTemporaryDir& home) {
 QString runOnce(const QProcessEnvironment& env) {
     QProcess host;
     host.setProcessEnvironment(env);
-    host.start(QStringLiteral(MARVO_HOST_EXECUTABLE), {});
+    host.start(marvo::test::hostExecutable(), {});
     if (!host.waitForStarted(10000)) return QStringLiteral("did not start: ") + host.errorString();
     if (!host.waitForFinished(90000)) {
         host.kill();
@@ -143,7 +144,7 @@ TEST(HostProcess, aDocumentsFolderThatCannotBeWrittenIsNamedInsteadOfAnotherProg
 
     QProcess host;
     host.setProcessEnvironment(env);
-    host.start(QStringLiteral(MARVO_HOST_EXECUTABLE), {});
+    host.start(marvo::test::hostExecutable(), {});
     ASSERT_TRUE(host.waitForStarted(10000)) << host.errorString().toStdString();
     QString errors;
     QElapsedTimer clock;

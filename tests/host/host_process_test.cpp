@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "host_environment.h"
+#include "support/source_tree.h"
 
 // Starts the real host program headless in a private home folder, lets it close its own window
 // through its diagnostic hook, and reads what it left behind.
@@ -21,7 +22,7 @@ TEST(HostProcess, startsLogsToTheDailyFileOpensItsDatabaseShowsItsTitleAndExitsC
     QProcess host;
     host.setProcessEnvironment(env);
     const QDate dayBefore = QDate::currentDate();
-    host.start(QStringLiteral(MARVO_HOST_EXECUTABLE), {});
+    host.start(marvo::test::hostExecutable(), {});
     ASSERT_TRUE(host.waitForStarted(10000)) << host.errorString().toStdString();
     ASSERT_TRUE(host.waitForFinished(90000)) << "the program did not end after its window closed";
     const QDate dayAfter = QDate::currentDate();
@@ -62,7 +63,7 @@ TEST(HostProcess, aDamagedDatabaseShowsTheShortErrorViewLeavesTheFileAndSigtermE
 
     QProcess host;
     host.setProcessEnvironment(env);
-    host.start(QStringLiteral(MARVO_HOST_EXECUTABLE), {});
+    host.start(marvo::test::hostExecutable(), {});
     ASSERT_TRUE(host.waitForStarted(10000)) << host.errorString().toStdString();
     QString errors;
     QElapsedTimer clock;

@@ -8,6 +8,7 @@
 #include "host_environment.h"
 
 #include "core/database_sqlite/database_file_lock.h"
+#include "support/source_tree.h"
 
 // A second program started on a documents folder whose database another program uses says so and
 // ends with 0, without creating or opening the database.
@@ -23,7 +24,7 @@ TEST(HostProcess, aSecondStartOnTheSameDocumentsFolderEndsWithoutTouchingTheData
 
     QProcess host;
     host.setProcessEnvironment(env);
-    host.start(QStringLiteral(MARVO_HOST_EXECUTABLE), {});
+    host.start(marvo::test::hostExecutable(), {});
     ASSERT_TRUE(host.waitForStarted(10000)) << host.errorString().toStdString();
     ASSERT_TRUE(host.waitForFinished(90000));
     const QString errors = QString::fromUtf8(host.readAllStandardError());

@@ -9,13 +9,14 @@
 #include <stdexcept>
 
 #include "include_layers.h"
+#include "support/source_tree.h"
 
 using marvo::test::LayerTable;
 using ::testing::UnorderedElementsAre;
 
 namespace {
 
-const QString sourceRoot = QStringLiteral(MARVO_SOURCE_DIR "/src");
+const QString sourceRoot = marvo::test::sourceDir() + QStringLiteral("/src");
 
 // The real tree: every #include "..." in src/ goes where the table lets it go.
 TEST(LayeringOfSrc, everyIncludeFollowsTheLayerTable) {

@@ -21,6 +21,7 @@
 #include "legacy_fixture.h"
 #include "legacy_test_support.h"
 #include "support/temp_folders.h"
+#include "support/source_tree.h"
 
 using namespace marvo;
 using namespace marvo::legacy;
@@ -28,7 +29,7 @@ using namespace marvo::test;
 
 namespace {
 
-const QString fixtureDir = QStringLiteral(MARVO_SOURCE_DIR "/tests/fixtures/legacy");
+const QString fixtureDir = marvo::test::sourceDir() + QStringLiteral("/tests/fixtures/legacy");
 
 // Writes the store file and its dump anew, every collection (legacy_fixture.h).
 void writeFixture(const QString& dir) {

@@ -8,12 +8,13 @@
 #include <stdexcept>
 
 #include "core/network/json_record.h"
+#include "support/source_tree.h"
 
 namespace marvo::test {
 
 // A JSON answer of tests/sales_api/fixtures, found beside this header.
 inline Json salesFixture(const QString& name) {
-    const QString path = QStringLiteral(MARVO_SOURCE_DIR "/tests/sales_api/fixtures/") + name;
+    const QString path = marvo::test::sourceDir() + QStringLiteral("/tests/sales_api/fixtures/") + name;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("missing fixture " + path.toStdString());
     const QByteArray bytes = file.readAll();

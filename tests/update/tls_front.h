@@ -10,12 +10,13 @@
 #include <QTcpSocket>
 
 #include <memory>
+#include "support/source_tree.h"
 
 namespace marvo::test {
 
 // The loopback certificate of the tests (a self-signed authority for 127.0.0.1).
 inline QString fixturePath(const char* name) {
-    return QStringLiteral(MARVO_SOURCE_DIR "/tests/update/fixtures/") + QString::fromLatin1(name);
+    return marvo::test::sourceDir() + QStringLiteral("/tests/update/fixtures/") + QString::fromLatin1(name);
 }
 inline QSslCertificate loopbackCertificate() {
     QFile file(fixturePath("loopback_tls.crt"));

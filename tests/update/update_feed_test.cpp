@@ -27,6 +27,7 @@
 #include "support/run_sync.h"
 #include "update/tls_front.h"
 #include "update/update_test_support.h"
+#include "support/source_tree.h"
 
 namespace marvo {
 namespace {
@@ -149,7 +150,7 @@ struct UpdateSite {
     QByteArray served;
     bool honourRange = true;
     std::vector<QByteArray> ranges;
-    QString helperPath = QStringLiteral(MARVO_UPDATE_NIX);
+    QString helperPath = marvo::test::updateHelperExecutable();
 };
 
 // Downloads `update`, collecting the percentages; the failure kind when it fails.
@@ -355,7 +356,7 @@ TEST(UpdateFeed, aStagedReleaseTheHelperCannotApplyIsDroppedAndTheCurrentRelease
         const QString ready = site.root.filePath(QStringLiteral("packages/ready.json"));
         writeFile(ready, R"({"version":"2.0.0"})");
         if (c.arrange) c.arrange(site);
-        QString helper = QStringLiteral(MARVO_UPDATE_NIX);
+        QString helper = marvo::test::updateHelperExecutable();
         if (!c.helperScript.isEmpty()) {
             helper = site.work.filePath(QStringLiteral("UpdateNix"));
             writeFile(helper, c.helperScript, true);

@@ -6,6 +6,7 @@
 #include <QSvgRenderer>
 
 #include "core/shared_ui/styles/app_icons.h"
+#include "support/source_tree.h"
 
 using namespace marvo;
 
@@ -19,7 +20,7 @@ struct TableEntry {
 // The icon table as declared, read from its source so that a drawing missing from the
 // resources cannot hide behind the renderer's fallback size.
 std::vector<TableEntry> declaredEntries() {
-    QFile file(QStringLiteral(MARVO_SOURCE_DIR "/src/core/shared_ui/styles/app_icon_table.inc"));
+    QFile file(marvo::test::sourceDir() + QStringLiteral("/src/core/shared_ui/styles/app_icon_table.inc"));
     if (!file.open(QIODevice::ReadOnly)) return {};
     const QString text = QString::fromUtf8(file.readAll());
     std::vector<TableEntry> entries;

@@ -22,6 +22,7 @@
 #include "support/readable_text.h"
 #include "shared/presentation/dialogs/modal_sheet.h"
 #include "shared/presentation/pages/controls_gallery_page.h"
+#include "support/source_tree.h"
 
 using namespace marvo;
 
@@ -62,8 +63,8 @@ TEST(ControlsGallery, everyControlsTextFitsInRuAndEn) {
         const QStringList problems = test::readabilityProblems(page);
         EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
         if (update) {
-            QDir().mkpath(MARVO_SOURCE_DIR "/docs/screens");
-            EXPECT_TRUE(shot.save(QStringLiteral(MARVO_SOURCE_DIR "/docs/screens/controls_gallery_%1.png").arg(locale)));
+            QDir().mkpath(marvo::test::sourceDir() + QStringLiteral("/docs/screens"));
+            EXPECT_TRUE(shot.save((marvo::test::sourceDir() + QStringLiteral("/docs/screens/controls_gallery_%1.png")).arg(locale)));
         }
     }
     Localization::initialize("ru");

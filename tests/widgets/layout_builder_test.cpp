@@ -18,6 +18,7 @@
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_style.h"
 #include "core/shared_ui/styles/app_tokens.h"
+#include "support/source_tree.h"
 
 using namespace marvo;
 using namespace marvo::layout;
@@ -263,7 +264,7 @@ TEST(StyleTokens, screensDrawThroughTheKit) {
     };
     QStringList found;
     for (const auto& [folder, rules] : covered) {
-        QDirIterator it(QStringLiteral(MARVO_SOURCE_DIR "/") + QLatin1String(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+        QDirIterator it(marvo::test::sourceDir() + QStringLiteral("/") + QLatin1String(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
                         QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             QFile file(it.next());

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include <vector>
+#include "support/source_tree.h"
 
 // Screens stay readable when copied: a presentation file holds at most 600 lines and none of its
 // functions more than 80. The function bodies are found by a brace-depth scan of the code with
@@ -193,7 +194,7 @@ bool isPresentationFile(const QString& relative) {
 }
 
 TEST(PresentationSize, noPresentationFileOver600LinesNorFunctionOver80) {
-    const QString root = QStringLiteral(MARVO_SOURCE_DIR "/");
+    const QString root = marvo::test::sourceDir() + QStringLiteral("/");
     QStringList found;
     int files = 0;
     QDirIterator it(root + QStringLiteral("src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,

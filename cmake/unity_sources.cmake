@@ -1,0 +1,86 @@
+# Folder batches: the small .cpp files of one folder are compiled together, a few to a translation
+# unit, so that the precompiled header is loaded and the inline code every file uses (QString,
+# JSON, coroutine frames) is generated once per batch instead of once per file. Large files, and the
+# files listed as compiled alone, stay translation units of their own.
+#
+# The files of a batch share one translation unit: names at file scope (anonymous namespaces,
+# static functions, file-scope using-directives, macros) must not collide with a sibling file's.
+# A collision is a compile error that names both files; give the helper a distinct name or list
+# the file in MARVO_UNITY_ALONE.
+#
+# A batch file includes its members by a path relative to itself, so that it reads the same in any
+# checkout that builds in the same place below it, and the compiler cache serves a fresh clone.
+
+option(MARVO_UNITY "Compile the small files of each folder in batches" ON)
+set(MARVO_UNITY_BATCH 6 CACHE STRING "Files of one folder compiled together at most")
+set(MARVO_UNITY_MAX_BYTES 12000 CACHE STRING "Files larger than this are compiled alone")
+
+# marvo_unity_sources(<out-var> <name> <files...>): the files to build <name> from, with the
+# batched .cpp files kept for the IDE but marked as not compiled, and the batch files added.
+function(marvo_unity_sources out name)
+  if(NOT MARVO_UNITY)
+    set(${out} ${ARGN} PARENT_SCOPE)
+    return()
+  endif()
+  set(result)
+  set(keys)
+  foreach(file IN LISTS ARGN)
+    set(alone FALSE)
+    if(NOT file MATCHES "\\.cpp$")
+      set(alone TRUE)
+    else()
+      file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${file})
+      file(SIZE ${file} size)
+      if(size GREATER MARVO_UNITY_MAX_BYTES OR rel IN_LIST MARVO_UNITY_ALONE)
+        set(alone TRUE)
+      endif()
+    endif()
+    if(alone)
+      list(APPEND result ${file})
+      continue()
+    endif()
+    get_filename_component(dir ${rel} DIRECTORY)
+    string(MAKE_C_IDENTIFIER "${dir}" key)
+    list(APPEND keys ${key})
+    list(APPEND files_${key} ${file})
+  endforeach()
+  list(REMOVE_DUPLICATES keys)
+  set(batch_dir ${CMAKE_CURRENT_BINARY_DIR}/unity/${name})
+  foreach(key IN LISTS keys)
+    list(SORT files_${key})
+    list(LENGTH files_${key} n)
+    if(n EQUAL 1)
+      list(APPEND result ${files_${key}})
+      continue()
+    endif()
+    # Batches of even size: seven files make four and three, not six and one.
+    math(EXPR batches "(${n} + ${MARVO_UNITY_BATCH} - 1) / ${MARVO_UNITY_BATCH}")
+    math(EXPR per "(${n} + ${batches} - 1) / ${batches}")
+    set(index 0)
+    set(batch 0)
+    set(content "")
+    set(batch_files)
+    foreach(file IN LISTS files_${key})
+      file(RELATIVE_PATH member ${batch_dir} ${file})
+      string(APPEND content "#include \"${member}\"\n")
+      math(EXPR index "${index} + 1")
+      math(EXPR left "${n} - ${index}")
+      math(EXPR in_batch "${index} % ${per}")
+      if(in_batch EQUAL 0 OR left EQUAL 0)
+        set(batch_file ${batch_dir}/${key}_${batch}.cpp)
+        # Written only when its list changes, so a configure rebuilds nothing else.
+        file(CONFIGURE OUTPUT ${batch_file} CONTENT "${content}" @ONLY)
+        list(APPEND result ${batch_file})
+        list(APPEND batch_files ${batch_file})
+        math(EXPR batch "${batch} + 1")
+        set(content "")
+      endif()
+    endforeach()
+    set_source_files_properties(${files_${key}} PROPERTIES HEADER_FILE_ONLY ON)
+    # Included, a .cpp file looks like a header to the compiler, which then warns about its
+    # coroutine frames holding types of its own anonymous namespace: true of any .cpp file alone.
+    set_source_files_properties(${batch_files} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+    list(APPEND result ${files_${key}})
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
