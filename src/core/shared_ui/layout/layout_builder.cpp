@@ -265,4 +265,16 @@ QScrollArea* scroll(QWidget* content, bool horizontal) {
     return area;
 }
 
+void clear(QLayout* layout) {
+    while (auto* item = layout->takeAt(0)) {
+        if (auto* w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        if (auto* inner = item->layout()) clear(inner);
+        delete item;
+    }
+}
+
 }  // namespace marvo::layout

@@ -199,4 +199,9 @@ private:
 // unless `horizontal`). The area keeps the page's background.
 [[nodiscard]] QScrollArea* scroll(QWidget* content, bool horizontal = false);
 
+// Empties `layout`, nested layouts included. Its widgets leave the page at once (hidden and
+// unparented, so nothing taken out shows beside what replaces it) and are deleted once their
+// pending events are done.
+void clear(QLayout* layout);
+
 }  // namespace marvo::layout

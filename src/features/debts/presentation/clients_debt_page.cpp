@@ -28,18 +28,6 @@ namespace marvo::debts {
 
 namespace {
 
-void clearLayout(QLayout* layout) {
-    while (auto* item = layout->takeAt(0)) {
-        if (auto* w = item->widget()) {
-            w->hide();
-            w->setParent(nullptr);  // gone from the page at once, deleted once its events are done
-            w->deleteLater();
-        }
-        if (auto* inner = item->layout()) clearLayout(inner);
-        delete item;
-    }
-}
-
 constexpr ClientDebtStatus tabStatuses[] = {ClientDebtStatus::all, ClientDebtStatus::overdue, ClientDebtStatus::notPaid,
                                             ClientDebtStatus::fullyPaid, ClientDebtStatus::partialPaid};
 
@@ -141,7 +129,7 @@ void ClientsDebtPage::render(const ClientDebtsState& state) {
 }
 
 void ClientsDebtPage::renderList(const ClientDebtsState& state) {
-    clearLayout(_list);
+    layout::clear(_list);
     const bool empty = controller().isEmptyContent(_view);
     const bool loading = state.getDebtsStatus == Progress::inProgress && _view == 0;
     _views->showPage(loading ? QStringLiteral("loading") : empty ? QStringLiteral("empty") : QStringLiteral("list"));

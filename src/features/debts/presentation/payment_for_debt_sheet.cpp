@@ -25,18 +25,6 @@ namespace marvo::debts {
 
 namespace {
 
-void clearLayout(QLayout* layout) {
-    while (auto* item = layout->takeAt(0)) {
-        if (auto* w = item->widget()) {
-            w->hide();
-            w->setParent(nullptr);  // gone from the page at once, deleted once its events are done
-            w->deleteLater();
-        }
-        if (auto* inner = item->layout()) clearLayout(inner);
-        delete item;
-    }
-}
-
 QString fullName(const std::optional<QString>& first, const std::optional<QString>& last) {
     return first.value_or(QString()) + u' ' + last.value_or(QString());
 }
@@ -109,7 +97,7 @@ void PaymentForDebtSheet::renderSummary(const PaymentForDebtState& state) {
     if (_summary->count() > 0 && _shownDebt == state.debt && _shownStats == state.customerDebtStatistics) return;
     _shownDebt = state.debt;
     _shownStats = state.customerDebtStatistics;
-    clearLayout(_summary);
+    layout::clear(_summary);
     if (_customer) {
         const auto& stats = state.customerDebtStatistics;
         _summary->addWidget(detailOption(l10n("DEBT_CLIENT"), fullName(_customer->firstName, _customer->lastName)));
@@ -130,7 +118,7 @@ void PaymentForDebtSheet::renderSummary(const PaymentForDebtState& state) {
 
 void PaymentForDebtSheet::renderTypes(const PaymentForDebtState& state) {
     const bool full = state.totalPrice.toDouble() <= state.payAmount.toDouble();
-    clearLayout(_types);
+    layout::clear(_types);
     for (const auto& type : state.paymentTypes) {
         const bool chosen = std::any_of(state.selectedPaymentTypes.begin(), state.selectedPaymentTypes.end(),
                                         [&](const ChosenRepaymentType& c) { return c.type.id == type.id; });
@@ -148,7 +136,7 @@ void PaymentForDebtSheet::renderTypes(const PaymentForDebtState& state) {
 void PaymentForDebtSheet::renderChosen(const PaymentForDebtState& state) {
     if (_chosen->count() > 0 && _shownChosen == state.selectedPaymentTypes) return;
     _shownChosen = state.selectedPaymentTypes;
-    clearLayout(_chosen);
+    layout::clear(_chosen);
     for (const auto& c : state.selectedPaymentTypes) {
         const QString id = c.type.id.value_or(QString());
         const QString name = c.type.name.value_or(QString());

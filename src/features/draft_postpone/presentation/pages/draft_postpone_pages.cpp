@@ -35,18 +35,6 @@
 namespace marvo::draft_postpone {
 namespace {
 
-void clearLayout(QLayout* layout) {
-    while (auto* item = layout->takeAt(0)) {
-        // Hidden at once: a block taken out must not show beside its successor until it is deleted.
-        if (auto* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        if (auto* inner = item->layout()) clearLayout(inner);
-        delete item;
-    }
-}
-
 const char* statusKey(const std::optional<QString>& status) {
     if (status == QStringLiteral("active")) return "DRAFT_POSTPONE_STATUS_ACTIVE";
     if (status == QStringLiteral("completed")) return "DRAFT_POSTPONE_STATUS_COMPLETED";
@@ -165,8 +153,8 @@ void SingleDraftPostponePage::askDelete() {
 
 void SingleDraftPostponePage::render(const DraftPostponeState& state) {
     if (_done) return;
-    clearLayout(_body);
-    clearLayout(_buttonRow);
+    layout::clear(_body);
+    layout::clear(_buttonRow);
     if (state.getOrderStatus == Progress::inProgress) {
         _body->addWidget(styledText(QStringLiteral("…"), TextStyle::sectionTitle, Tone::hint), 0, Qt::AlignCenter);
         return;
@@ -347,7 +335,7 @@ void DraftPostponePage::applyFilter() {
 void DraftPostponePage::toggleFilter() {
     _filterOpen = !_filterOpen;
     _filterButton->setOpen(_filterOpen);
-    clearLayout(_filterBox);
+    layout::clear(_filterBox);
     _filterPanel->setVisible(_filterOpen);
     if (!_filterOpen) return;
     const auto& s = controller().state();
@@ -451,8 +439,8 @@ void DraftPostponePage::render(const DraftPostponeState& state) {
     tabs.onTap = [this] { selectTab(_tab == 0 ? 1 : 0); };
     tabs.selectedIndex = _tab;
     _switch->setParams(std::move(tabs));
-    clearLayout(_rows);
-    clearLayout(_pages);
+    layout::clear(_rows);
+    layout::clear(_pages);
     const bool postponed = _tab == 1;
     const qint64 count = postponed ? state.maxPostponeCount : state.maxDraftCount;
     const Progress status = postponed ? state.getPostponesStatus : state.getDraftsStatus;

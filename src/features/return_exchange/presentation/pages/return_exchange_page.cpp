@@ -32,14 +32,6 @@
 namespace marvo::return_exchange {
 namespace {
 
-void clearLayout(QLayout* layout) {
-    while (auto* item = layout->takeAt(0)) {
-        if (auto* w = item->widget()) w->deleteLater();
-        if (auto* inner = item->layout()) clearLayout(inner);
-        delete item;
-    }
-}
-
 QString typeLabel(const std::optional<QString>& type) {
     if (type == QStringLiteral("SALE")) return l10n("RETURN_EXCHANGE_ORDER_TYPE_SALE");
     if (type == QStringLiteral("RETURN")) return l10n("RETURN_EXCHANGE_ORDER_TYPE_RETURN");
@@ -103,7 +95,7 @@ void ReturnExchangePage::finish(std::optional<ReturnOrderArguments> result) {
 void ReturnExchangePage::toggleFilter() {
     const bool open = !_filterPanel->isVisible();
     _filterButton->setOpen(open);
-    clearLayout(_filterBox);
+    layout::clear(_filterBox);
     if (open) _filterBox->addWidget(filterContent());
     _filterPanel->setVisible(open);
 }
@@ -197,8 +189,8 @@ void ReturnExchangePage::render(const ReturnExchangeState& state) {
         _search->setText(state.search);
         _search->lineEdit()->setCursorPosition(static_cast<int>(state.search.size()));
     }
-    clearLayout(_rows);
-    clearLayout(_pages);
+    layout::clear(_rows);
+    layout::clear(_pages);
     const bool loading = state.getOrdersStatus == Progress::inProgress;
     if (state.maxOrdersCount == 0 && !loading) {
         _rows->addWidget(new EmptyCart(l10n("RETURN_EXCHANGE_EMPTY_HINT"), std::nullopt, true));

@@ -23,14 +23,6 @@
 namespace marvo::return_exchange {
 namespace {
 
-void clearLayout(QLayout* layout) {
-    while (auto* item = layout->takeAt(0)) {
-        if (auto* w = item->widget()) w->deleteLater();
-        if (auto* inner = item->layout()) clearLayout(inner);
-        delete item;
-    }
-}
-
 }  // namespace
 
 ReturnOrderPage::ReturnOrderPage(std::shared_ptr<OrderBloc> bloc, LocalStorage& storage, QString orderId,
@@ -72,7 +64,7 @@ void ReturnOrderPage::confirm() {
 }
 
 void ReturnOrderPage::render(const OrderState& state) {
-    clearLayout(_contentLayout);
+    layout::clear(_contentLayout);
     auto p = _confirm->params();
     p.isDisabled = !state.canReturn();
     p.color = AppColors::color(state.canReturn() ? AppColors::primary : AppColors::panelGrey);
