@@ -22,6 +22,7 @@
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 #include "support/readable_text.h"
+#include "support/screen_files.h"
 
 namespace marvo::test {
 namespace {
@@ -76,9 +77,9 @@ struct CatalogWithRefusedCard {
     QWidget window;
     CatalogPage* page = nullptr;
 
-    explicit CatalogWithRefusedCard(bool refused) {
+    explicit CatalogWithRefusedCard(bool refused, const char* locale = "en", QSize size = smallWindow) {
         qApp->setStyleSheet(AppStyle::styleSheet());
-        Localization::initialize(s("en"));
+        Localization::initialize(s(locale));
         f.addShops({aShop(s("S1"), s("Main"))});
         runSync(f.storage->setCurrentShopId(s("S1")));
         runSync(f.t.db->dao<UserPermissionsDao>().replace(mayEditProducts()));
@@ -96,7 +97,7 @@ struct CatalogWithRefusedCard {
         auto* box = new QVBoxLayout(&window);
         box->setContentsMargins(0, 0, 0, 0);
         box->addWidget(page);
-        window.resize(smallWindow);
+        window.resize(size);
         window.show();
     }
     ~CatalogWithRefusedCard() {
@@ -171,6 +172,20 @@ TEST(CatalogCorrection, aCardNotRefusedOffersNoCorrection) {
     auto* correct = details->findChild<QWidget*>(s("productDetailsCorrect"));
     ASSERT_NE(correct, nullptr);
     EXPECT_FALSE(correct->isVisible());
+}
+
+TEST(CatalogCorrectionScreens, theDetailsOfARefusedCardAreReadableInRussianAndEnglishAtBothTillSizes) {
+    for (const char* locale : {"ru", "en"}) {
+        for (const QSize size : {smallWindow, largeWindow}) {
+            SCOPED_TRACE(std::string(locale) + " " + std::to_string(size.width()));
+            CatalogWithRefusedCard c(true, locale, size);
+            ASSERT_TRUE(waitUntil([&] { return c.firstName() == s("Green tea 100 g"); }, 10000));
+            ASSERT_NE(c.openDetails(), nullptr);
+            expectReadableAt(c.window, size);
+            saveScreen(c.window, QStringLiteral("catalog_details_refused_%1_%2").arg(s(locale)).arg(size.width()));
+        }
+    }
+    Localization::initialize(s("en"));
 }
 
 }  // namespace
