@@ -281,6 +281,33 @@ TEST(CreateProductStocks, aColumnDiffersWhenAnyShopHoldsAnotherValue) {
     EXPECT_TRUE(differsSomewhere({s("5"), s("5,0")}, s("5"))) << "texts, compared exactly";
 }
 
+// A stock cell takes an amount and nothing else: digits and one decimal point, a comma counting as
+// the point; what it holds is read as the shop's stock.
+TEST(CreateProductStocks, aStockCellTakesDigitsAndOneDecimalPointOnly) {
+    struct Case {
+        const char* typed;
+        const char* shown;
+        double read;
+    };
+    const Case cases[] = {
+        {"12", "12", 12},          {"1,5", "1,5", 1.5},   {"2.25", "2.25", 2.25}, {"1,5,2", "1,52", 1.52},
+        {"1.5,2", "1.52", 1.52},   {"-3", "3", 3},        {"4e2", "42", 42},      {"7 kg", "7", 7},
+        {",5", ",5", 0.5},         {"abc", "", 0},
+    };
+    ShopStockTable table;
+    table.setShops({ShopItemEntity{s("S1"), s("Markaz")}});
+    table.show();
+    auto* cell = table.cell(s("S1"), ShopStockTable::Column::quantity);
+    ASSERT_NE(cell, nullptr);
+    for (const Case& c : cases) {
+        cell->setText(QString());
+        cell->lineEdit()->setFocus();
+        QTest::keyClicks(cell->lineEdit(), s(c.typed));
+        EXPECT_EQ(cell->text(), s(c.shown)) << c.typed;
+        EXPECT_DOUBLE_EQ(table.stocks().front().quantity, c.read) << c.typed;
+    }
+}
+
 // Every shop's stock in the full layout: a value put into every shop of its column by the button
 // that shows while the cell has the focus, the other column untouched, decimals with a comma.
 TEST(CreateProductFlow, theStockOfEveryShopIsSentAndApplyToAllFillsOneColumn) {
