@@ -394,9 +394,16 @@ TEST(CreateProductScreens, theCompactAndFullSheetAreReadableInRussianAndEnglishA
         for (const QSize size : {smallWindow, largeWindow}) {
             SCOPED_TRACE(std::string(locale) + " " + std::to_string(size.width()));
             CreatingSale w(s(locale));
+            CompanyTableData company;
+            company.id = s("C1");
+            runSync(w.sale->f.t.db->dao<CompanyDao>().replace(company));
+            runSync(w.sale->f.t.db->dao<ShopDao>().replaceAll(
+                {aShop(s("S1"), s("Markaz")), aShop(s("S-2"), s("Chilonzor")), aShop(s("S-3"), s("Yunusobod"))}));
             w.sale->window->resize(size);
             auto* sheet = w.openSheet();
             ASSERT_NE(sheet, nullptr);
+            ASSERT_TRUE(waitUntil([&] { return sheet->stockTable()->cell(s("S-3"), ShopStockTable::Column::quantity) != nullptr; }))
+                << "the stock table shows the shops, not its spinner";
             ReadableOptions over;
             over.mayCover = {w.sale->window->findChild<ModalSheet*>()};
             const QString suffix = QStringLiteral("%1_%2x%3").arg(s(locale)).arg(size.width()).arg(size.height());
@@ -406,9 +413,13 @@ TEST(CreateProductScreens, theCompactAndFullSheetAreReadableInRussianAndEnglishA
             ASSERT_TRUE(waitUntil([&] { return sheet->fullPart()->isVisible(); }));
             expectReadableAt(*w.sale->window, size, over);
             saveScreen(*w.sale->window, QStringLiteral("create_product_full_") + suffix);
-            // Further down: brand, supplier, the registry's class code, categories.
             auto* scroller = sheet->findChild<QScrollArea*>();
             ASSERT_NE(scroller, nullptr);
+            scroller->ensureWidgetVisible(sheet->stockTable(), 0, 0);
+            w.sale->settle();
+            expectReadableAt(*w.sale->window, size, over);
+            saveScreen(*w.sale->window, QStringLiteral("create_product_stocks_") + suffix);
+            // Further down: brand, supplier, the registry's class code, categories.
             scroller->ensureWidgetVisible(sheet->characteristics()->categoryBox(), 0, 0);
             w.sale->settle();
             expectReadableAt(*w.sale->window, size, over);
