@@ -281,6 +281,33 @@ TEST(CreateProductStocks, aColumnDiffersWhenAnyShopHoldsAnotherValue) {
     EXPECT_TRUE(differsSomewhere({s("5"), s("5,0")}, s("5"))) << "texts, compared exactly";
 }
 
+// A stock cell takes an amount and nothing else: digits and one decimal point, a comma counting as
+// the point; what it holds is read as the shop's stock.
+TEST(CreateProductStocks, aStockCellTakesDigitsAndOneDecimalPointOnly) {
+    struct Case {
+        const char* typed;
+        const char* shown;
+        double read;
+    };
+    const Case cases[] = {
+        {"12", "12", 12},          {"1,5", "1,5", 1.5},   {"2.25", "2.25", 2.25}, {"1,5,2", "1,52", 1.52},
+        {"1.5,2", "1.52", 1.52},   {"-3", "3", 3},        {"4e2", "42", 42},      {"7 kg", "7", 7},
+        {",5", ",5", 0.5},         {"abc", "", 0},
+    };
+    ShopStockTable table;
+    table.setShops({ShopItemEntity{s("S1"), s("Markaz")}});
+    table.show();
+    auto* cell = table.cell(s("S1"), ShopStockTable::Column::quantity);
+    ASSERT_NE(cell, nullptr);
+    for (const Case& c : cases) {
+        cell->setText(QString());
+        cell->lineEdit()->setFocus();
+        QTest::keyClicks(cell->lineEdit(), s(c.typed));
+        EXPECT_EQ(cell->text(), s(c.shown)) << c.typed;
+        EXPECT_DOUBLE_EQ(table.stocks().front().quantity, c.read) << c.typed;
+    }
+}
+
 // Every shop's stock in the full layout: a value put into every shop of its column by the button
 // that shows while the cell has the focus, the other column untouched, decimals with a comma.
 TEST(CreateProductFlow, theStockOfEveryShopIsSentAndApplyToAllFillsOneColumn) {
@@ -367,9 +394,16 @@ TEST(CreateProductScreens, theCompactAndFullSheetAreReadableInRussianAndEnglishA
         for (const QSize size : {smallWindow, largeWindow}) {
             SCOPED_TRACE(std::string(locale) + " " + std::to_string(size.width()));
             CreatingSale w(s(locale));
+            CompanyTableData company;
+            company.id = s("C1");
+            runSync(w.sale->f.t.db->dao<CompanyDao>().replace(company));
+            runSync(w.sale->f.t.db->dao<ShopDao>().replaceAll(
+                {aShop(s("S1"), s("Markaz")), aShop(s("S-2"), s("Chilonzor")), aShop(s("S-3"), s("Yunusobod"))}));
             w.sale->window->resize(size);
             auto* sheet = w.openSheet();
             ASSERT_NE(sheet, nullptr);
+            ASSERT_TRUE(waitUntil([&] { return sheet->stockTable()->cell(s("S-3"), ShopStockTable::Column::quantity) != nullptr; }))
+                << "the stock table shows the shops, not its spinner";
             ReadableOptions over;
             over.mayCover = {w.sale->window->findChild<ModalSheet*>()};
             const QString suffix = QStringLiteral("%1_%2x%3").arg(s(locale)).arg(size.width()).arg(size.height());
@@ -379,9 +413,13 @@ TEST(CreateProductScreens, theCompactAndFullSheetAreReadableInRussianAndEnglishA
             ASSERT_TRUE(waitUntil([&] { return sheet->fullPart()->isVisible(); }));
             expectReadableAt(*w.sale->window, size, over);
             saveScreen(*w.sale->window, QStringLiteral("create_product_full_") + suffix);
-            // Further down: brand, supplier, the registry's class code, categories.
             auto* scroller = sheet->findChild<QScrollArea*>();
             ASSERT_NE(scroller, nullptr);
+            scroller->ensureWidgetVisible(sheet->stockTable(), 0, 0);
+            w.sale->settle();
+            expectReadableAt(*w.sale->window, size, over);
+            saveScreen(*w.sale->window, QStringLiteral("create_product_stocks_") + suffix);
+            // Further down: brand, supplier, the registry's class code, categories.
             scroller->ensureWidgetVisible(sheet->characteristics()->categoryBox(), 0, 0);
             w.sale->settle();
             expectReadableAt(*w.sale->window, size, over);

@@ -112,6 +112,17 @@ TEST(EditProductPage, aCorrectedCardIsStoredAndItsCreationGoesBackInLine) {
     EXPECT_EQ(w.f.count(s("SELECT COUNT(*) FROM outbound_operations WHERE status = 'pending'")), 1);
 }
 
+// The stock takes an amount only, a comma for the point: what was sold is added back to it.
+TEST(EditProductPage, theStockTakesADecimalWithACommaAndNothingElse) {
+    EditWindow w;
+    w.page->quantityField()->lineEdit()->selectAll();
+    QTest::keyClicks(w.page->quantityField()->lineEdit(), s("1,5 kg"));
+    EXPECT_EQ(w.page->quantityField()->text(), s("1,5"));
+    press(w.page->saveButton());
+    ASSERT_TRUE(waitUntil([&] { return w.outcome->has_value(); }, 10000));
+    EXPECT_DOUBLE_EQ(w.f.stored(w.id)->shopStocks().at(0).totalMeasurementValue.value_or(0), 4.5);
+}
+
 // The unit, brand, category and a field's value are corrected on the page and stored with the card.
 TEST(EditProductPage, theCardsUnitBrandCategoryAndFieldsAreCorrectedToo) {
     EditWindow w(true, false, smallWindow, [](CardFixture& f) {

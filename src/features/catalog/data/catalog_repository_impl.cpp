@@ -112,6 +112,11 @@ QCoro::Task<std::optional<CatalogProductDetails>> CatalogRepositoryImpl::getDeta
     details.product = toCatalogProduct(*snapshot);
     for (const auto& shop : shops) details.shops.push_back({shop.shop.id, shop.shop.name.value_or(QString())});
     details.currentShopId = currentShop();
+    if (_statuses) {
+        const OutboundEntityStatus status =
+            _statuses->current().of(details.product.id, OutboundEntityStatus::notQueued, OutboundEntityKind::product);
+        details.refused = status == OutboundEntityStatus::failed || status == OutboundEntityStatus::blockedByConflict;
+    }
     co_return details;
 }
 

@@ -10,6 +10,7 @@
 #include "core/presentation/route_arguments.h"
 #include "features/catalog/data/catalog_repository_impl.h"
 #include "features/catalog/presentation/catalog_page.h"
+#include "features/product_card/di/product_card_composition.h"
 #include "shared/domain/outbound_status.h"
 
 namespace marvo {
@@ -64,6 +65,7 @@ QWidget* makeCatalogRoute(ServiceLocator& locator, const QVariant& argument) {
     bloc->add(LoadTableSettings{});
     bloc->add(GetCatalogProducts{first});
     auto* page = new CatalogPage(bloc, SaveFileChooser{});
+    page->setProductCorrection(productCorrection(locator));
     return page;
 }
 

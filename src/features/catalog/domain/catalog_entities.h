@@ -112,6 +112,8 @@ struct CatalogProductDetails {
     CatalogProductEntity product;
     std::vector<CatalogShop> shops;
     std::optional<QString> currentShopId;
+    // The back office refused the card made offline: it waits to be corrected or deleted.
+    bool refused = false;
     bool operator==(const CatalogProductDetails&) const = default;
 };
 

@@ -286,8 +286,14 @@ QCoro::Task<> CatalogPage::showDetails(CatalogProductDetails details) {
     ModalSheetOptions options;
     options.width = std::min(768, window()->width());
     options.height = window()->height();
-    auto showing = showModalSheet(this, new ProductDetailsSheet(details), options);
+    auto* sheet = new ProductDetailsSheet(details, bool(_correct));
+    auto correcting = std::make_shared<bool>(false);
+    connect(sheet, &ProductDetailsSheet::correctionRequested, sheet, [correcting] { *correcting = true; });
+    auto showing = showModalSheet(this, sheet, options);
     co_await _tasks.guard(std::move(showing));
+    if (!*correcting || !_correct) co_return;
+    auto opening = _correct(this, details.product.id);
+    co_await _tasks.guard(std::move(opening));
 }
 
 QCoro::Task<> CatalogPage::save(std::shared_ptr<const XlsxWorkbook> workbook) {

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 #include "core/async/clock.h"
@@ -25,6 +26,10 @@ namespace layout {
 class NamedStack;
 }
 
+// Opens the correction of a refused card over `context`; returns when the cashier is done (the grid
+// follows the stored products by itself).
+using ProductCorrectionOpener = std::function<QCoro::Task<>(QWidget* context, QString productId)>;
+
 // The catalogue: stock tabs with their figures, search, the page of products in a grid sorted
 // by its headers, the pages below, statistics on request and the spreadsheet export.
 class CatalogPage final : public Page<CatalogBloc> {
@@ -32,6 +37,9 @@ public:
     // `chooseFile` asks where the export goes (the system dialog unless a test answers).
     CatalogPage(std::shared_ptr<CatalogBloc> bloc, SaveFileChooser chooseFile, const Clock& clock = Clock::instance(),
                 QWidget* parent = nullptr);
+
+    // The details of a refused card offer its correction through `open`; none without it.
+    void setProductCorrection(ProductCorrectionOpener open) { _correct = std::move(open); }
 
     [[nodiscard]] QTableView* table() const { return _table; }
     [[nodiscard]] CatalogTableModel* model() const { return _model; }
@@ -53,6 +61,7 @@ private:
     QCoro::Task<> chooseColumns(std::vector<TableSettingOption> options);
 
     SaveFileChooser _chooseFile;
+    ProductCorrectionOpener _correct;
     const Clock& _clock;
     TaskScope _tasks;
     PageSearchBar* _search = nullptr;

@@ -69,9 +69,10 @@ QLabel* title(const char* key) { return styledText(l10n(key), TextStyle::section
 
 }  // namespace
 
-ProductDetailsSheet::ProductDetailsSheet(const CatalogProductDetails& details, QWidget* parent) : QWidget(parent) {
+ProductDetailsSheet::ProductDetailsSheet(const CatalogProductDetails& details, bool offerCorrection, QWidget* parent)
+    : QWidget(parent) {
     setObjectName(QStringLiteral("productDetailsSheet"));
-    QWidget* header = buildHeader(details);
+    QWidget* header = buildHeader(details, offerCorrection && details.refused);
     QWidget* body = layout::Column{
         title("TAB_PRICES"),
         buildPrices(details),
@@ -87,7 +88,7 @@ ProductDetailsSheet::ProductDetailsSheet(const CatalogProductDetails& details, Q
     layout::Column{header, layout::Cell{layout::scroll(body), 1}}.margins(Space::xxl).spacing(Space::l).attachTo(this);
 }
 
-QWidget* ProductDetailsSheet::buildHeader(const CatalogProductDetails& details) {
+QWidget* ProductDetailsSheet::buildHeader(const CatalogProductDetails& details, bool offerCorrection) {
     const CatalogProductEntity& p = details.product;
     auto* name = styledText(p.name.value_or(QString()), TextStyle::sectionTitle, Tone::strong);
     name->setObjectName(QStringLiteral("productDetailsName"));
@@ -105,7 +106,14 @@ QWidget* ProductDetailsSheet::buildHeader(const CatalogProductDetails& details) 
         if (auto* sheet = ModalSheet::of(this)) sheet->close();
     });
     close->setObjectName(QStringLiteral("productDetailsClose"));
-    return layout::Row{layout::Column{name, identifiers, retail}.spacing(Space::xxs).grow(1), layout::Cell{close, 0, Qt::AlignTop}}
+    auto* correct = button(l10n("CATALOG_PRODUCT_CORRECT"), ButtonKind::primary, [this] {
+        Q_EMIT correctionRequested();
+        if (auto* sheet = ModalSheet::of(this)) sheet->close();
+    });
+    correct->setObjectName(QStringLiteral("productDetailsCorrect"));
+    correct->setVisible(offerCorrection);
+    return layout::Row{layout::Column{name, identifiers, retail}.spacing(Space::xxs).grow(1),
+                       layout::Cell{correct, 0, Qt::AlignTop}, layout::Cell{close, 0, Qt::AlignTop}}
         .spacing(Space::m)
         .widget();
 }

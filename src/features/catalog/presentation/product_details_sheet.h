@@ -20,16 +20,22 @@ namespace marvo {
 
 // One product's details in a side sheet: header with the till shop's price, prices and markup per
 // shop, stock per shop and the characteristics. The description is shown as plain text: the back
-// office's markup is never interpreted (nor anything it refers to loaded).
+// office's markup is never interpreted (nor anything it refers to loaded). A card the back office
+// refused offers its correction when `offerCorrection` is set.
 class ProductDetailsSheet final : public QWidget {
     Q_OBJECT
 public:
-    explicit ProductDetailsSheet(const CatalogProductDetails& details, QWidget* parent = nullptr);
+    explicit ProductDetailsSheet(const CatalogProductDetails& details, bool offerCorrection = false,
+                                 QWidget* parent = nullptr);
     // The value shown under a characteristic's label (tests read it).
     [[nodiscard]] QString characteristic(const char* labelKey) const;
 
+Q_SIGNALS:
+    // The cashier asked to correct the card (the sheet closes).
+    void correctionRequested();
+
 private:
-    QWidget* buildHeader(const CatalogProductDetails& details);
+    QWidget* buildHeader(const CatalogProductDetails& details, bool offerCorrection);
     QWidget* buildPrices(const CatalogProductDetails& details);
     QWidget* buildStocks(const CatalogProductDetails& details);
     QWidget* buildCharacteristics(const CatalogProductEntity& product);

@@ -1,5 +1,6 @@
 #include "features/product_card/di/product_card_composition.h"
 
+#include "core/database_sqlite/daos/user_permissions_dao.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/di/service_locator.h"
 #include "core/local_source/local_storage.h"
@@ -8,10 +9,12 @@
 #include "features/product_card/data/create_customer_repository_impl.h"
 #include "features/product_card/data/product_card_repository_impl.h"
 #include "features/product_card/presentation/create/create_product_sheet.h"
+#include "features/product_card/presentation/edit/edit_product_page.h"
 #include "features/product_card/presentation/link/link_barcode_sheet.h"
 #include "features/sale/data/sale_product_lookup.h"
 #include "features/product_card/presentation/customer/create_customer_page.h"
 #include "features/sync_engine/public/outbound_intent_service.h"
+#include "shared/data/user_permissions_snapshot_entity_mapper.h"
 
 namespace marvo {
 
@@ -71,7 +74,28 @@ QCoro::Task<std::optional<QString>> registryName(CardSession session, QString ba
     co_return found ? found->name : std::nullopt;
 }
 
+QCoro::Task<> openCorrection(CardSession session, QWidget* context, QString productId) {
+    auto reading = session.db->dao<UserPermissionsDao>().get();
+    const std::optional<UserPermissionsSnapshot> permissions = co_await std::move(reading);
+    bool mayEdit = false;
+    if (permissions) {
+        const auto bySlug = UserPermissionsSnapshotEntityMapper::toPermissionsBySlug(*permissions, true);
+        const auto found = bySlug.find(QStringLiteral("product-edit"));
+        mayEdit = found != bySlug.end() && found->second.isActive;
+    }
+    auto bloc = std::make_shared<product_card::EditProductBloc>(session.repository(), std::move(productId), mayEdit);
+    auto shown = product_card::showEditProductFlow(context, bloc);
+    (void)co_await std::move(shown);
+}
+
 }  // namespace
+
+ProductCorrection productCorrection(ServiceLocator& locator) {
+    CardSession session{locator.tryGet<ProductsApiClient>(), locator.tryGet<FilesApiClient>(), locator.tryGet<MarvoSqliteDatabase>(),
+                        locator.tryGet<OutboundIntentService>(), locator.tryGet<LocalStorage>()};
+    if (!session.products || !session.db || !session.intents || !session.settings) return {};
+    return [session](QWidget* context, QString productId) { return openCorrection(session, context, std::move(productId)); };
+}
 
 ProductCardSheets productCardSheets(ServiceLocator& locator) {
     CardSession session{locator.tryGet<ProductsApiClient>(), locator.tryGet<FilesApiClient>(), locator.tryGet<MarvoSqliteDatabase>(),

@@ -25,4 +25,10 @@ using CustomerFormOpener = std::function<QCoro::Task<std::optional<CustomerEntit
 // is online) and creating a card. A sheet the session cannot serve is left empty.
 [[nodiscard]] ProductCardSheets productCardSheets(ServiceLocator& locator);
 
+// The correction page of a card made offline that the back office refused, over `context` (the
+// card's id); done when the cashier saved, deleted or left. Empty when the session lacks the
+// database, the queue or the back office. Correcting needs the signed-in user's "product-edit".
+using ProductCorrection = std::function<QCoro::Task<>(QWidget*, QString)>;
+[[nodiscard]] ProductCorrection productCorrection(ServiceLocator& locator);
+
 }  // namespace marvo

@@ -45,13 +45,31 @@ private:
     std::function<void()> _onPress;
 };
 
+class StockAmountFormatter final : public TextInputFormatter {
+public:
+    TextEditingValue formatEditUpdate(const TextEditingValue& oldValue, const TextEditingValue& newValue) override {
+        int points = 0;
+        for (const QChar c : newValue.text) {
+            if (c == QLatin1Char('.') || c == QLatin1Char(',')) {
+                if (++points > 1) return oldValue;
+            } else if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+                return oldValue;
+            }
+        }
+        return newValue;
+    }
+};
+
 CustomTextField* stockCell() {
     CustomTextField::Params p;
     p.hintText = QStringLiteral("0");
+    p.inputFormatters = {stockAmountFormatter()};
     return new CustomTextField(p);
 }
 
 }  // namespace
+
+std::shared_ptr<TextInputFormatter> stockAmountFormatter() { return std::make_shared<StockAmountFormatter>(); }
 
 bool differsSomewhere(const StockColumn& column, const QString& value) {
     return std::any_of(column.begin(), column.end(), [&](const QString& text) { return text.trimmed() != value; });

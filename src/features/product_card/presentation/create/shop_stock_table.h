@@ -4,8 +4,10 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <vector>
 
+#include "core/utils/input_formatter/text_input_formatter.h"
 #include "features/product_card/domain/entities/product_card_entities.h"
 
 class QBoxLayout;
@@ -15,6 +17,10 @@ class CustomTextField;
 }
 
 namespace marvo::product_card {
+
+// A stock amount as typed: digits and one decimal point, a comma standing for the point. An edit
+// that brings anything else (a letter, a sign, a second point) is refused whole.
+[[nodiscard]] std::shared_ptr<TextInputFormatter> stockAmountFormatter();
 
 // One column of the stock table, shop by shop (texts as typed).
 using StockColumn = std::vector<QString>;

@@ -12,6 +12,7 @@
 #include "features/product_card/domain/product_codes.h"
 #include "features/product_card/presentation/create/create_product_sheet.h"
 #include "features/product_card/presentation/create/product_characteristics_part.h"
+#include "features/product_card/presentation/create/shop_stock_table.h"
 #include "shared/presentation/buttons/button.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
@@ -45,6 +46,7 @@ EditProductPage::EditProductPage(std::shared_ptr<EditProductBloc> bloc, std::sha
     _supply = field("PRODUCT_SUPPLY_PRICE");
     _retail = field("PRODUCT_RETAIL_PRICE");
     _quantity = field("PRODUCT_QUANTITY");
+    _quantity->lineEdit()->setInputFormatters({stockAmountFormatter()});
     _sold = styledText(QString(), TextStyle::bodySmall, Tone::normal);
     _orders = styledText(QString(), TextStyle::bodySmall, Tone::danger);
     _orders->setWordWrap(true);
