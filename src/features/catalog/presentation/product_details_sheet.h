@@ -24,13 +24,14 @@ namespace marvo {
 class ProductDetailsSheet final : public QWidget {
     Q_OBJECT
 public:
-    explicit ProductDetailsSheet(const CatalogProductDetails& details, QWidget* parent = nullptr);
+    // Without `supplyPrices` the supply prices and the markup over them are left out.
+    ProductDetailsSheet(const CatalogProductDetails& details, bool supplyPrices, QWidget* parent = nullptr);
     // The value shown under a characteristic's label (tests read it).
     [[nodiscard]] QString characteristic(const char* labelKey) const;
 
 private:
     QWidget* buildHeader(const CatalogProductDetails& details);
-    QWidget* buildPrices(const CatalogProductDetails& details);
+    QWidget* buildPrices(const CatalogProductDetails& details, bool supplyPrices);
     QWidget* buildStocks(const CatalogProductDetails& details);
     QWidget* buildCharacteristics(const CatalogProductEntity& product);
 };
