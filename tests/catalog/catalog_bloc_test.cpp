@@ -260,5 +260,30 @@ TEST(CatalogBloc, theExportLeavesOutSupplyPricesTheUserMayNotSee) {
     }
 }
 
+TEST(CatalogBloc, anAppliedFilterReadsTheFirstPageKeepingSearchTabAndSort) {
+    BlocFixture f;
+    f.bloc->add(SearchCatalog{QStringLiteral("milk")});
+    f.bloc->add(ChangeCatalogTab{1});
+    f.bloc->add(SortCatalog{CatalogSortColumn::name});
+    f.bloc->add(ChangeCatalogPage{3});
+    f.time.advance(300ms);
+    CatalogSearchFilter narrowing;
+    narrowing.query = QStringLiteral("ignored");
+    narrowing.shopIds = {QStringLiteral("s2")};
+    narrowing.retailPrice = CatalogPriceRange{10, 20};
+    narrowing.brandIds = {QStringLiteral("b1")};
+    f.bloc->add(ApplyCatalogFilter{narrowing});
+    f.time.advance(300ms);
+    ASSERT_EQ(f.repo->asked.size(), 2U);
+    const CatalogSearchFilter& asked = f.repo->asked.back().filter;
+    EXPECT_EQ(asked.page, 1);
+    EXPECT_EQ(asked.query, QStringLiteral("milk"));
+    EXPECT_EQ(asked.productQuantityTab, ProductQuantityTab::active);
+    EXPECT_EQ(asked.sort.column, CatalogSortColumn::name);
+    EXPECT_EQ(asked.shopIds, narrowing.shopIds);
+    EXPECT_EQ(asked.retailPrice, narrowing.retailPrice);
+    EXPECT_EQ(asked.brandIds, narrowing.brandIds);
+}
+
 }  // namespace
 }  // namespace marvo

@@ -87,6 +87,21 @@ void CatalogBloc::_registerFilterChanges() {
         emit(next);
         _ask(next.filter);
     });
+    on<ApplyCatalogFilter>([this](ApplyCatalogFilter e, Emit emit) -> QCoro::Task<> {
+        CatalogState next = emit.state();
+        CatalogSearchFilter& f = next.filter;
+        f.shopIds = std::move(e.filter.shopIds);
+        f.supplyPrice = e.filter.supplyPrice;
+        f.retailPrice = e.filter.retailPrice;
+        f.wholesalePrice = e.filter.wholesalePrice;
+        f.brandIds = std::move(e.filter.brandIds);
+        f.categoryIds = std::move(e.filter.categoryIds);
+        f.supplierIds = std::move(e.filter.supplierIds);
+        f.page = 1;
+        emit(next);
+        _ask(next.filter);
+        co_return;
+    });
     on<ChangeCatalogPage>([this](ChangeCatalogPage e, Emit emit) -> QCoro::Task<> {
         CatalogState next = emit.state();
         next.filter.page = std::max(1, e.page);

@@ -96,6 +96,11 @@ struct ChangeCatalogLimit {
 struct SortCatalog {
     CatalogSortColumn column = CatalogSortColumn::none;
 };
+// The filter panel's narrowing applied (its shops, price ranges, brands, categories, suppliers):
+// the first page is read again; search, tab, page size and sort stay.
+struct ApplyCatalogFilter {
+    CatalogSearchFilter filter;
+};
 struct OpenCatalogStats {};
 // The signed-in user's permissions, now and after each change.
 struct SetCatalogPermissions {
