@@ -4,7 +4,9 @@
 #include <deque>
 
 #include "core/async/completer.h"
+#include "core/services/localization/localization.h"
 #include "features/catalog/presentation/catalog_bloc.h"
+#include "support/run_sync.h"
 #include "support/virtual_time.h"
 
 namespace marvo {
@@ -26,6 +28,7 @@ public:
     bool holdAnswers = false;
     bool fail = false;
     Stream<bool> changes;
+    Stream<PermissionsBySlug> permissions;
 
     QCoro::Task<CatalogPageResult> getProducts(CatalogSearchFilter filter) override {
         asked.push_back({filter, _time.elapsedMs()});
@@ -38,6 +41,7 @@ public:
         co_return given;
     }
     Stream<bool> watchProducts() override { return changes; }
+    Stream<PermissionsBySlug> watchPermissions() override { return permissions; }
     QCoro::Task<std::optional<CatalogProductDetails>> getDetails(QString) override { co_return std::nullopt; }
     QCoro::Task<std::optional<CatalogTableSettingsEntity>> getTableSettings(QString, QString) override {
         co_return std::nullopt;
@@ -64,6 +68,15 @@ struct BlocFixture {
     std::vector<CatalogEffect> effects;
     Subscription listening = bloc->listenEffects([this](const CatalogEffect& e) { effects.push_back(e); });
 
+    // The signed-in user's permissions arrive, each slug active.
+    void grant(std::initializer_list<const char*> slugs) {
+        PermissionsBySlug permissions;
+        for (const char* slug : slugs) {
+            const QString s = QString::fromLatin1(slug);
+            permissions[s] = PermissionEntity{s, s, true, s};
+        }
+        repo->permissions.add(permissions);
+    }
     CatalogSearchFilter withQuery(const QString& q) {
         CatalogSearchFilter f;
         f.query = q;
@@ -202,6 +215,7 @@ namespace {
 
 TEST(CatalogBloc, anExportWhoseReadFailsWritesNothingAndSaysSo) {
     BlocFixture f;
+    f.grant({"catalog-operations", "product-excel-export"});
     f.repo->holdAnswers = true;
     f.bloc->add(DownloadCatalogTable{});
     f.bloc->add(DownloadCatalogTable{});  // a second press while the first runs is dropped
@@ -212,6 +226,63 @@ TEST(CatalogBloc, anExportWhoseReadFailsWritesNothingAndSaysSo) {
     EXPECT_EQ(f.bloc->state().exportStatus, RequestStatus::failure);
     ASSERT_EQ(f.effects.size(), 1U);
     EXPECT_TRUE(std::holds_alternative<CatalogExportFailed>(f.effects[0])) << "no sheet is offered for saving";
+}
+
+TEST(CatalogBloc, withoutTheirPermissionsNeitherExportNorStatisticsHappen) {
+    BlocFixture f;
+    f.grant({"catalog-operations", "product-supply-price"});
+    ASSERT_TRUE(f.bloc->state().access.known);
+    f.bloc->add(DownloadCatalogTable{});
+    f.bloc->add(OpenCatalogStats{});
+    EXPECT_TRUE(f.repo->asked.empty()) << "nothing is read for an export the user may not make";
+    EXPECT_EQ(f.bloc->state().exportStatus, RequestStatus::initial);
+    EXPECT_FALSE(f.bloc->state().showStats);
+    EXPECT_TRUE(f.effects.empty());
+}
+
+// The sheet carries the grid's columns: a user who may not see supply prices does not get them
+// in the file either.
+TEST(CatalogBloc, theExportLeavesOutSupplyPricesTheUserMayNotSee) {
+    for (const bool supply : {false, true}) {
+        SCOPED_TRACE(supply);
+        BlocFixture f;
+        if (supply) f.grant({"catalog-operations", "product-excel-export", "product-supply-price"});
+        else f.grant({"catalog-operations", "product-excel-export"});
+        f.bloc->add(DownloadCatalogTable{});
+        ASSERT_TRUE(test::waitUntil([&] { return !f.effects.empty(); }));
+        const auto* ready = std::get_if<CatalogExportReady>(&f.effects.front());
+        ASSERT_TRUE(ready);
+        QStringList header;
+        for (const XlsxCell& cell : ready->workbook->sheets.at(0).rows.at(0)) header << cell.text;
+        EXPECT_EQ(header.contains(l10n(columnTitleKey(CatalogColumnType::supplyPrice))), supply)
+            << header.join(", ").toStdString();
+        EXPECT_TRUE(header.contains(l10n(columnTitleKey(CatalogColumnType::retailPrice))));
+    }
+}
+
+TEST(CatalogBloc, anAppliedFilterReadsTheFirstPageKeepingSearchTabAndSort) {
+    BlocFixture f;
+    f.bloc->add(SearchCatalog{QStringLiteral("milk")});
+    f.bloc->add(ChangeCatalogTab{1});
+    f.bloc->add(SortCatalog{CatalogSortColumn::name});
+    f.bloc->add(ChangeCatalogPage{3});
+    f.time.advance(300ms);
+    CatalogSearchFilter narrowing;
+    narrowing.query = QStringLiteral("ignored");
+    narrowing.shopIds = {QStringLiteral("s2")};
+    narrowing.retailPrice = CatalogPriceRange{10, 20};
+    narrowing.brandIds = {QStringLiteral("b1")};
+    f.bloc->add(ApplyCatalogFilter{narrowing});
+    f.time.advance(300ms);
+    ASSERT_EQ(f.repo->asked.size(), 2U);
+    const CatalogSearchFilter& asked = f.repo->asked.back().filter;
+    EXPECT_EQ(asked.page, 1);
+    EXPECT_EQ(asked.query, QStringLiteral("milk"));
+    EXPECT_EQ(asked.productQuantityTab, ProductQuantityTab::active);
+    EXPECT_EQ(asked.sort.column, CatalogSortColumn::name);
+    EXPECT_EQ(asked.shopIds, narrowing.shopIds);
+    EXPECT_EQ(asked.retailPrice, narrowing.retailPrice);
+    EXPECT_EQ(asked.brandIds, narrowing.brandIds);
 }
 
 }  // namespace

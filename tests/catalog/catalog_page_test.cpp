@@ -17,6 +17,7 @@
 #include "catalog_fixture.h"
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/styles/app_style.h"
+#include "core/utils/extensions/format_number.h"
 #include "features/catalog/presentation/catalog_page.h"
 #include "features/catalog/presentation/catalog_table_model.h"
 #include "features/catalog/presentation/product_details_sheet.h"
@@ -51,8 +52,9 @@ struct CatalogUi {
     QWidget window;
     CatalogPage* page = nullptr;
 
-    CatalogUi() {
+    explicit CatalogUi(const Grants& grants = everyCatalogPermission) {
         qApp->setStyleSheet(AppStyle::styleSheet());
+        storePermissions(*data.t.db, grants);
         bloc = std::make_shared<CatalogBloc>(repo, CatalogSearchFilter{}, CatalogTableScope{"c1", "s1"});
         bloc->add(LoadTableSettings{});
         bloc->add(GetCatalogProducts{CatalogSearchFilter{}});
@@ -293,6 +295,82 @@ print(ws['F2'].number_format)
 }
 
 // The page at both till sizes, in both languages, readable whole.
+// What a user sees follows the permissions stored for them: the screen itself, the supply price
+// column and figure, the statistics button and the export button.
+TEST(CatalogPage, permissionsDecideTheScreenItsSupplyPricesStatisticsAndExport) {
+    struct Case {
+        const char* name;
+        Grants grants;
+        bool screen;
+        bool supply;
+        bool statistics;
+        bool exports;
+    };
+    const std::vector<Case> cases{
+        {"nothing granted", {}, false, false, false, false},
+        {"catalogue switched off", {{"catalog-operations", false}, {"product-supply-price", true}}, false, false, false, false},
+        {"catalogue only", {{"catalog-operations", true}}, true, false, false, false},
+        {"supply prices", {{"catalog-operations", true}, {"product-supply-price", true}}, true, true, false, false},
+        {"statistics without supply prices", {{"catalog-operations", true}, {"catalog-statistics", true}}, true, false, true, false},
+        {"export switched off", {{"catalog-operations", true}, {"product-excel-export", false}}, true, false, false, false},
+        {"everything", everyCatalogPermission, true, true, true, true},
+    };
+    const QString supplyTitle = l10n(columnTitleKey(CatalogColumnType::supplyPrice));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CatalogUi ui(c.grants);
+        ASSERT_TRUE(waitUntil([&] { return ui.bloc->state().access.known; }));
+        auto* table = ui.page->table();
+        auto* denied = ui.find<QWidget>(QStringLiteral("catalogNoAccess"));
+        if (!c.screen) {
+            ASSERT_TRUE(waitUntil([&] { return denied->isVisible(); }));
+            EXPECT_FALSE(table->isVisible());
+            EXPECT_FALSE(ui.find<QWidget>(QStringLiteral("catalogSearch"))->isVisible());
+            continue;
+        }
+        ASSERT_TRUE(ui.shows({"Apple", "Banana", "Cherry", "Delivery", "Egg"}));
+        EXPECT_FALSE(denied->isVisible());
+        QStringList titles;
+        for (int i = 0; i < ui.page->model()->columnCount(); ++i)
+            titles << ui.page->model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+        EXPECT_EQ(titles.contains(supplyTitle), c.supply) << titles.join(", ").toStdString();
+        auto* stats = ui.find<CustomButton>(QStringLiteral("catalogStatsButton"));
+        EXPECT_EQ(stats->isVisible(), c.statistics);
+        EXPECT_EQ(ui.find<CustomButton>(QStringLiteral("catalogExportButton"))->isVisible(), c.exports);
+        // Asked for without the permission, the statistics stay closed.
+        ui.bloc->add(OpenCatalogStats{});
+        auto* figures = ui.find<QWidget>(QStringLiteral("catalogStatistics"));
+        ASSERT_TRUE(waitUntil([&] { return figures->isVisible() == c.statistics; }));
+        if (c.statistics) {
+            EXPECT_EQ(ui.find<QLabel>(QStringLiteral("catalogFigure_CATALOG_STATS_SUPPLY_SUM"))->isVisible(), c.supply);
+        }
+        // The product's details keep the same rule for its prices per shop.
+        ProductDetailsSheet* sheet = ui.openDetails(QStringLiteral("Apple"));
+        ASSERT_TRUE(sheet);
+        QStringList priceTexts;
+        for (auto* label : sheet->findChild<QWidget*>(QStringLiteral("productDetailsPrices"))->findChildren<QLabel*>())
+            priceTexts << label->text();
+        EXPECT_EQ(priceTexts.contains(l10n("SUPPLY_PRICE")), c.supply);
+        EXPECT_EQ(priceTexts.contains(l10n("MARKUP")), c.supply);
+        EXPECT_EQ(priceTexts.contains(FormatNumber::formatNumber(60.0)), c.supply) << "Apple's supply price in shop s1";
+    }
+}
+
+TEST(CatalogPage, permissionsTakenAwayWhileOpenHideWhatTheyAllowed) {
+    CatalogUi ui;
+    ASSERT_TRUE(ui.shows({"Apple", "Banana", "Cherry", "Delivery", "Egg"}));
+    ui.bloc->add(OpenCatalogStats{});
+    auto* figures = ui.find<QWidget>(QStringLiteral("catalogStatistics"));
+    ASSERT_TRUE(waitUntil([&] { return figures->isVisible(); }));
+    const int withSupply = ui.page->model()->columnCount();
+    storePermissions(*ui.data.t.db, {{"catalog-operations", true}});
+    ASSERT_TRUE(waitUntil([&] { return !figures->isVisible(); }));
+    EXPECT_EQ(ui.page->model()->columnCount(), withSupply - 1);
+    EXPECT_FALSE(ui.find<CustomButton>(QStringLiteral("catalogExportButton"))->isVisible());
+    storePermissions(*ui.data.t.db, {});
+    EXPECT_TRUE(waitUntil([&] { return ui.find<QWidget>(QStringLiteral("catalogNoAccess"))->isVisible(); }));
+}
+
 TEST(CatalogPage, rendersReadableInRussianAndEnglish) {
     for (const char* locale : {"ru", "en"}) {
         SCOPED_TRACE(locale);
@@ -336,6 +414,14 @@ TEST(CatalogPage, rendersReadableInRussianAndEnglish) {
             QPointer<ProductDetailsSheet> closing(sheet);
             CatalogUi::click(sheet->findChild<QWidget*>(QStringLiteral("productDetailsClose")));
             ASSERT_TRUE(waitUntil([&] { return !closing || !closing->isVisible(); }));
+        }
+        CatalogUi denied(Grants{});
+        ASSERT_TRUE(waitUntil([&] { return denied.find<QWidget>(QStringLiteral("catalogNoAccess"))->isVisible(); }));
+        for (const QSize size : {smallWindow, largeWindow}) {
+            const QStringList problems = expectReadableAt(denied.window, size);
+            EXPECT_TRUE(problems.isEmpty()) << "no access at " << size.width();
+            saveScreen(denied.window, QStringLiteral("catalog_no_access") + tag +
+                                          (size == smallWindow ? QStringLiteral("_1366") : QStringLiteral("_1920")));
         }
     }
     Localization::initialize(QStringLiteral("en"));

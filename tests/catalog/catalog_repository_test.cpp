@@ -57,6 +57,42 @@ TEST(CatalogRepository, tabsSearchScalesAndPagesListTheirProducts) {
     }
 }
 
+// The filter's price ranges (of the chosen shops, else of any shop) and brands narrow the list,
+// its count and the figures alike.
+TEST(CatalogRepository, theFilterNarrowsByPricesOfTheChosenShopsAndByBrand) {
+    CatalogFixture f;
+    change(*f.t.db, QStringLiteral("products"), QStringLiteral("update products set brand_id = 'b1' where id in ('g1', 'sc')"));
+    const auto filter = [](std::vector<QString> shops, std::optional<CatalogPriceRange> retail,
+                           std::optional<CatalogPriceRange> supply = std::nullopt, std::vector<QString> brands = {}) {
+        CatalogSearchFilter out;
+        out.shopIds = std::move(shops);
+        out.retailPrice = retail;
+        out.supplyPrice = supply;
+        out.brandIds = std::move(brands);
+        return out;
+    };
+    struct Case {
+        const char* what;
+        CatalogSearchFilter filter;
+        std::vector<QString> ids;
+    };
+    const std::vector<Case> cases{
+        {"retail from 40 to 100 in any shop", filter({}, CatalogPriceRange{40, 100}), {"g1", "g2"}},
+        {"retail from 110 in the first shop", filter({"s1"}, CatalogPriceRange{110, std::nullopt}), {}},
+        {"retail from 110 in the second shop", filter({"s2"}, CatalogPriceRange{110, std::nullopt}), {"g1"}},
+        {"supply up to 10: a missing supply price is no price", filter({}, std::nullopt, CatalogPriceRange{std::nullopt, 10}), {"g3"}},
+        {"a range without bounds does not narrow", filter({}, CatalogPriceRange{}), {"g1", "g2", "g3", "sv", "sc"}},
+        {"a brand", filter({}, std::nullopt, std::nullopt, {"b1"}), {"g1", "sc"}},
+        {"a brand and a retail price", filter({}, CatalogPriceRange{50, std::nullopt}, std::nullopt, {"b1"}), {"g1"}},
+    };
+    for (const auto& c : cases) {
+        const CatalogPageResult page = runSync(f.repo.getProducts(c.filter));
+        EXPECT_EQ(idsOf(page), c.ids) << c.what;
+        EXPECT_EQ(page.stats.count, qint64(c.ids.size())) << c.what;
+        EXPECT_EQ(page.stats.totalCount, qint64(c.ids.size())) << c.what;
+    }
+}
+
 TEST(CatalogRepository, figuresCountGoodsStockAndValueEveryListedProduct) {
     CatalogFixture f;
     const CatalogStatistics stats = runSync(f.repo.getProducts(filterOf(ProductQuantityTab::negative))).stats;

@@ -71,6 +71,18 @@ ProductCatalogQuery storeQueryOf(const CatalogDbRequest& request) {
     q.search = request.filter.query;
     q.stockShopIds = request.stockShopIds;
     q.currentShopId = request.currentShopId;
+    const CatalogSearchFilter& f = request.filter;
+    const auto range = [](const std::optional<CatalogPriceRange>& r) -> std::optional<ProductPriceRange> {
+        if (!r) return std::nullopt;
+        return ProductPriceRange{r->min, r->max};
+    };
+    q.priceShopIds = f.shopIds;
+    q.supplyPrice = range(f.supplyPrice);
+    q.retailPrice = range(f.retailPrice);
+    q.wholesalePrice = range(f.wholesalePrice);
+    q.brandIds = f.brandIds;
+    q.categoryIds = f.categoryIds;
+    q.supplierIds = f.supplierIds;
     const auto order = storeOrderOf(request.filter.sort);
     q.order = order.value_or(ProductCatalogOrder::createdAt);
     q.descending = request.filter.sort.direction != SortDirection::asc;

@@ -8,6 +8,8 @@
 #include "core/database_sqlite/daos/device_settings_daos.h"
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/daos/shop_dao.h"
+#include "core/database_sqlite/daos/user_permissions_dao.h"
+#include "core/database_sqlite/models/user_permissions_snapshot.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "shared/domain/outbound_status.h"
 
@@ -143,6 +145,11 @@ Stream<bool> CatalogRepositoryImpl::watchProducts() {
                                            QStringLiteral("product_shop_stocks"), QStringLiteral("product_shop_prices")};
         return changed.intersects(watched);
     });
+}
+
+Stream<PermissionsBySlug> CatalogRepositoryImpl::watchPermissions() {
+    return _db.dao<UserPermissionsDao>().watch().map(
+        [](const UserPermissionsSnapshot& p) { return UserPermissionsSnapshotEntityMapper::toPermissionsBySlug(p, true); });
 }
 
 }  // namespace marvo

@@ -35,6 +35,7 @@ public:
     QCoro::Task<std::optional<CatalogTableSettingsEntity>> getTableSettings(QString companyId, QString shopId) override;
     QCoro::Task<> saveTableSettings(CatalogTableSettingsEntity settings, QString companyId, QString shopId) override;
     [[nodiscard]] Stream<bool> watchProducts() override;
+    [[nodiscard]] Stream<PermissionsBySlug> watchPermissions() override;
 
 private:
     [[nodiscard]] std::optional<QString> currentShop() const;

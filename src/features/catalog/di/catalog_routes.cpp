@@ -43,6 +43,7 @@ public:
         return _impl.saveTableSettings(std::move(settings), std::move(companyId), std::move(shopId));
     }
     Stream<bool> watchProducts() override { return _impl.watchProducts(); }
+    Stream<PermissionsBySlug> watchPermissions() override { return _impl.watchPermissions(); }
 
 private:
     std::shared_ptr<MarvoSqliteDatabase> _db;

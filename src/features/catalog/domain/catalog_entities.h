@@ -24,6 +24,13 @@ struct CatalogTableSorting {
     bool operator==(const CatalogTableSorting&) const = default;
 };
 
+// A price range of the filter; an absent bound does not limit.
+struct CatalogPriceRange {
+    std::optional<double> min;
+    std::optional<double> max;
+    bool operator==(const CatalogPriceRange&) const = default;
+};
+
 // What selects and orders one page of the catalogue.
 struct CatalogSearchFilter {
     QString query;
@@ -33,6 +40,15 @@ struct CatalogSearchFilter {
     bool isScalable = false;  // the label-scales tab: weighed products only
     CatalogTableSorting sort;
     std::vector<CatalogSyncStatus> syncStatuses;  // empty: any delivery state
+    // The filter's narrowing: the price ranges look at the prices of the chosen shops (of every
+    // shop when none is chosen); each list left empty does not narrow.
+    std::vector<QString> shopIds;
+    std::optional<CatalogPriceRange> supplyPrice;
+    std::optional<CatalogPriceRange> retailPrice;
+    std::optional<CatalogPriceRange> wholesalePrice;
+    std::vector<QString> brandIds;
+    std::vector<QString> categoryIds;
+    std::vector<QString> supplierIds;
     bool operator==(const CatalogSearchFilter&) const = default;
 };
 

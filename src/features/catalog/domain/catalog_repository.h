@@ -5,6 +5,7 @@
 #include "core/async/stream.h"
 #include "features/catalog/domain/catalog_columns.h"
 #include "features/catalog/domain/catalog_entities.h"
+#include "shared/data/user_permissions_snapshot_entity_mapper.h"
 
 namespace marvo {
 
@@ -23,6 +24,8 @@ public:
     virtual QCoro::Task<> saveTableSettings(CatalogTableSettingsEntity settings, QString companyId, QString shopId) = 0;
     // One event whenever products, their barcodes, stock or prices change.
     [[nodiscard]] virtual Stream<bool> watchProducts() = 0;
+    // The signed-in user's permissions by slug now and after every change.
+    [[nodiscard]] virtual Stream<PermissionsBySlug> watchPermissions() = 0;
 };
 
 }  // namespace marvo

@@ -43,6 +43,10 @@ CatalogBloc::CatalogBloc(std::shared_ptr<CatalogRepository> repository, CatalogS
     _registerColumns();
     _registerFilterChanges();
     _registerTogglesAndExport();
+    _permissions = _repository->watchPermissions();
+    _permissionsSubscription = _permissions.listen([this](const PermissionsBySlug& permissions) {
+        if (!isClosed()) add(SetCatalogPermissions{permissions});
+    });
     _changes = _repository->watchProducts();
     _changesSubscription = _changes.listen([this](bool relevant) {
         if (!relevant || isClosed()) return;
@@ -83,6 +87,21 @@ void CatalogBloc::_registerFilterChanges() {
         emit(next);
         _ask(next.filter);
     });
+    on<ApplyCatalogFilter>([this](ApplyCatalogFilter e, Emit emit) -> QCoro::Task<> {
+        CatalogState next = emit.state();
+        CatalogSearchFilter& f = next.filter;
+        f.shopIds = std::move(e.filter.shopIds);
+        f.supplyPrice = e.filter.supplyPrice;
+        f.retailPrice = e.filter.retailPrice;
+        f.wholesalePrice = e.filter.wholesalePrice;
+        f.brandIds = std::move(e.filter.brandIds);
+        f.categoryIds = std::move(e.filter.categoryIds);
+        f.supplierIds = std::move(e.filter.supplierIds);
+        f.page = 1;
+        emit(next);
+        _ask(next.filter);
+        co_return;
+    });
     on<ChangeCatalogPage>([this](ChangeCatalogPage e, Emit emit) -> QCoro::Task<> {
         CatalogState next = emit.state();
         next.filter.page = std::max(1, e.page);
@@ -114,8 +133,15 @@ void CatalogBloc::_registerFilterChanges() {
 }
 
 void CatalogBloc::_registerTogglesAndExport() {
+    on<SetCatalogPermissions>([](SetCatalogPermissions e, Emit emit) -> QCoro::Task<> {
+        CatalogState next = emit.state();
+        next.access = CatalogAccess::of(e.permissions);
+        emit(next);
+        co_return;
+    });
     on<OpenCatalogStats>([](OpenCatalogStats, Emit emit) -> QCoro::Task<> {
         CatalogState next = emit.state();
+        if (!next.access.statistics) co_return;
         next.showStats = !next.showStats;
         emit(next);
         co_return;
@@ -143,6 +169,7 @@ void CatalogBloc::_registerTogglesAndExport() {
 CatalogBloc::~CatalogBloc() { CatalogBloc::close(); }
 
 void CatalogBloc::close() {
+    _permissionsSubscription.cancel();
     _changesSubscription.cancel();
     _changesTimer.reset();
     Bloc::close();
@@ -219,11 +246,12 @@ QCoro::Task<> CatalogBloc::_onDetails(OpenProductDetails e, Emit emit) {
         emit.effect(CatalogLoadFailed{});
         co_return;
     }
-    if (*read.value) emit.effect(ShowProductDetails{**read.value});
+    if (*read.value) emit.effect(ShowProductDetails{**read.value, emit.state().access.supplyPrice});
 }
 
 QCoro::Task<> CatalogBloc::_onDownload(Emit emit) {
     CatalogState next = emit.state();
+    if (!next.access.excelExport) co_return;
     next.exportStatus = RequestStatus::inProgress;
     emit(next);
     CatalogSearchFilter all = next.filter;
@@ -240,7 +268,7 @@ QCoro::Task<> CatalogBloc::_onDownload(Emit emit) {
         co_return;
     }
     CatalogSheetTitles titles{l10n("CATALOG_XLSX_NUMBER"), {}, l10n("CATALOG_XLSX_MEASUREMENT_UNIT")};
-    const auto columns = visibleColumns(emit.state().tableOptions);
+    const auto columns = emit.state().columns();
     for (const auto column : columns) titles.columns.push_back(l10n(columnTitleKey(column)));
     auto building = buildOffThread(std::move(read.value->products), columns, std::move(titles));
     auto workbook = co_await emit.guard(std::move(building));

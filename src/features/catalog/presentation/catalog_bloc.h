@@ -9,6 +9,7 @@
 #include "core/async/serial_queue.h"
 #include "core/async/timer_source.h"
 #include "core/presentation/bloc.h"
+#include "features/catalog/domain/catalog_access.h"
 #include "features/catalog/domain/catalog_repository.h"
 #include "shared/data/xlsx/xlsx_workbook.h"
 
@@ -35,7 +36,13 @@ struct CatalogState {
     bool showStats = false;
     bool allowNegativeBalance = false;
     std::vector<TableSettingOption> tableOptions = defaultTableOptions();
+    CatalogAccess access;  // what the signed-in user may see and do here
     bool operator==(const CatalogState&) const = default;
+
+    // The grid's columns (and the export's): the choice less what the user may not see.
+    [[nodiscard]] std::vector<CatalogColumnType> columns() const { return shownColumns(tableOptions, access); }
+    // The statistics only for a user allowed them, and only while asked for.
+    [[nodiscard]] bool statisticsShown() const { return showStats && access.statistics; }
 };
 
 // Things the page does once.
@@ -50,6 +57,7 @@ struct CatalogExportReady {
 };
 struct ShowProductDetails {
     CatalogProductDetails details;
+    bool supplyPrices = false;  // the supply prices and the markup over them may be shown
 };
 struct ShowTableSettings {
     std::vector<TableSettingOption> options;
@@ -88,7 +96,16 @@ struct ChangeCatalogLimit {
 struct SortCatalog {
     CatalogSortColumn column = CatalogSortColumn::none;
 };
+// The filter panel's narrowing applied (its shops, price ranges, brands, categories, suppliers):
+// the first page is read again; search, tab, page size and sort stay.
+struct ApplyCatalogFilter {
+    CatalogSearchFilter filter;
+};
 struct OpenCatalogStats {};
+// The signed-in user's permissions, now and after each change.
+struct SetCatalogPermissions {
+    PermissionsBySlug permissions;
+};
 struct SetAllowNegativeBalance {
     bool allow = false;
 };
@@ -143,6 +160,8 @@ private:
     TimerSource& _changeTimers;
     Stream<bool> _changes;
     Subscription _changesSubscription;
+    Stream<PermissionsBySlug> _permissions;
+    Subscription _permissionsSubscription;
     std::unique_ptr<Timer> _changesTimer;
     int _requests = 0;  // a read started before the newest request is not shown
     CatalogTableScope _scope;

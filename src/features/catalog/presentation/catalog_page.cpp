@@ -78,7 +78,7 @@ CatalogPage::CatalogPage(std::shared_ptr<CatalogBloc> bloc, SaveFileChooser choo
     QWidget* statistics = buildStatistics();
     QWidget* table = buildTable();
     QWidget* footer = buildFooter();
-    layout::Column{
+    QWidget* content = layout::Column{
         header,
         _search,
         layout::Row{stretch}.spacing(Space::none).into(_tabsRow).widget(),
@@ -88,14 +88,21 @@ CatalogPage::CatalogPage(std::shared_ptr<CatalogBloc> bloc, SaveFileChooser choo
     }
         .margins(Space::xxl)
         .spacing(Space::l)
-        .attachTo(this);
+        .widget();
+    auto* denied = styledText(l10n("CATALOG_NO_ACCESS"), TextStyle::body, Tone::hint);
+    denied->setObjectName(QStringLiteral("catalogNoAccess"));
+    denied->setAlignment(Qt::AlignCenter);
+    _access = layout::stack({{QStringLiteral("content"), content},
+                             {QStringLiteral("waiting"), new AppLoadingIndicator(40, QColor::fromRgba(AppColors::primary))},
+                             {QStringLiteral("denied"), denied}});
+    layout::Column{_access}.margins(Space::none).spacing(Space::none).attachTo(this);
     start();
 }
 
 QWidget* CatalogPage::buildHeader() {
     auto* title = styledText(l10n("MENU_CATALOG"), TextStyle::pageTitle, Tone::strong);
-    auto* stats = button(l10n("CATALOG_STATS"), ButtonKind::secondary, [this] { controller().add(OpenCatalogStats{}); });
-    stats->setObjectName(QStringLiteral("catalogStatsButton"));
+    _statsButton = button(l10n("CATALOG_STATS"), ButtonKind::secondary, [this] { controller().add(OpenCatalogStats{}); });
+    _statsButton->setObjectName(QStringLiteral("catalogStatsButton"));
     auto* columns = button(l10n("CATALOG_TABLE_SETTINGS"), ButtonKind::secondary,
                            [this] { controller().add(OpenTableSettings{}); });
     columns->setObjectName(QStringLiteral("catalogColumnsButton"));
@@ -109,7 +116,7 @@ QWidget* CatalogPage::buildHeader() {
     _search = new PageSearchBar(std::move(search));
     _search->setObjectName(QStringLiteral("catalogSearch"));
     _search->filterButton()->hide();  // the catalogue has no filter panel
-    return layout::Row{title, stretch, columns, stats, _export}.spacing(Space::m).widget();
+    return layout::Row{title, stretch, columns, _statsButton, _export}.spacing(Space::m).widget();
 }
 
 QWidget* CatalogPage::buildStatistics() {
@@ -119,7 +126,7 @@ QWidget* CatalogPage::buildStatistics() {
     setSurface(_statistics, Surface::panel);
     auto* products = new QWidget;
     auto* units = new QWidget;
-    auto* supply = new QWidget;
+    auto* supply = _statSupplyBox = new QWidget;
     auto* retail = new QWidget;
     figure(products, "CATALOG_STATS_PRODUCTS", _statProducts);
     figure(units, "CATALOG_STATS_UNITS", _statUnits);
@@ -182,10 +189,16 @@ QWidget* CatalogPage::buildFooter() {
 }
 
 void CatalogPage::render(const CatalogState& state) {
+    const CatalogAccess& access = state.access;
+    _access->showPage(!access.known     ? QStringLiteral("waiting")
+                      : access.catalog ? QStringLiteral("content")
+                                       : QStringLiteral("denied"));
+    _statsButton->setVisible(access.statistics);
+    _export->setVisible(access.excelExport);
     renderTabs(state);
     renderStatistics(state);
     _model->setProducts(state.products);
-    const auto shown = visibleColumns(state.tableOptions);
+    const auto shown = state.columns();
     if (shown != _model->columns()) {
         _model->setColumns(shown);
         QHeaderView* header = _table->horizontalHeader();
@@ -225,7 +238,8 @@ void CatalogPage::renderTabs(const CatalogState& state) {
 }
 
 void CatalogPage::renderStatistics(const CatalogState& state) {
-    _statistics->setVisible(state.showStats);
+    _statistics->setVisible(state.statisticsShown());
+    _statSupplyBox->setVisible(state.access.supplyPrice);
     const CatalogStatistics& s = state.statistics;
     _statProducts->setText(FormatNumber::formatNumber(double(s.totalCount)));
     _statUnits->setText(FormatNumber::formatNumber(s.totalQuantity));
@@ -269,7 +283,7 @@ void CatalogPage::onEffect(const CatalogEffect& effect) {
     if (const auto* settings = std::get_if<ShowTableSettings>(&effect))
         _tasks.start(chooseColumns(settings->options), QStringLiteral("CatalogPage: columns"));
     if (const auto* details = std::get_if<ShowProductDetails>(&effect))
-        _tasks.start(showDetails(details->details), QStringLiteral("CatalogPage: details"));
+        _tasks.start(showDetails(details->details, details->supplyPrices), QStringLiteral("CatalogPage: details"));
     if (const auto* ready = std::get_if<CatalogExportReady>(&effect))
         _tasks.start(save(ready->workbook), QStringLiteral("CatalogPage: export"));
 }
@@ -282,11 +296,11 @@ QCoro::Task<> CatalogPage::chooseColumns(std::vector<TableSettingOption> options
     if (result == QDialog::Accepted && choice) controller().add(UpdateTableOptions{choice->options()});
 }
 
-QCoro::Task<> CatalogPage::showDetails(CatalogProductDetails details) {
+QCoro::Task<> CatalogPage::showDetails(CatalogProductDetails details, bool supplyPrices) {
     ModalSheetOptions options;
     options.width = std::min(768, window()->width());
     options.height = window()->height();
-    auto* sheet = new ProductDetailsSheet(details, bool(_correct));
+    auto* sheet = new ProductDetailsSheet(details, supplyPrices, bool(_correct));
     auto correcting = std::make_shared<bool>(false);
     connect(sheet, &ProductDetailsSheet::correctionRequested, sheet, [correcting] { *correcting = true; });
     auto showing = showModalSheet(this, sheet, options);

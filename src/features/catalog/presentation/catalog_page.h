@@ -57,7 +57,7 @@ private:
     void renderStatistics(const CatalogState& state);
     void renderFooter(const CatalogState& state);
     QCoro::Task<> save(std::shared_ptr<const XlsxWorkbook> workbook);
-    QCoro::Task<> showDetails(CatalogProductDetails details);
+    QCoro::Task<> showDetails(CatalogProductDetails details, bool supplyPrices);
     QCoro::Task<> chooseColumns(std::vector<TableSettingOption> options);
 
     SaveFileChooser _chooseFile;
@@ -69,7 +69,10 @@ private:
     QWidget* _tabs = nullptr;
     QStringList _tabLabels;
     int _tabIndex = -1;
+    layout::NamedStack* _access = nullptr;
+    CustomButton* _statsButton = nullptr;
     QWidget* _statistics = nullptr;
+    QWidget* _statSupplyBox = nullptr;
     QLabel* _statProducts = nullptr;
     QLabel* _statUnits = nullptr;
     QLabel* _statSupply = nullptr;

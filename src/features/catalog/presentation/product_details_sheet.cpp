@@ -69,13 +69,14 @@ QLabel* title(const char* key) { return styledText(l10n(key), TextStyle::section
 
 }  // namespace
 
-ProductDetailsSheet::ProductDetailsSheet(const CatalogProductDetails& details, bool offerCorrection, QWidget* parent)
+ProductDetailsSheet::ProductDetailsSheet(const CatalogProductDetails& details, bool supplyPrices, bool offerCorrection,
+                                         QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("productDetailsSheet"));
     QWidget* header = buildHeader(details, offerCorrection && details.refused);
     QWidget* body = layout::Column{
         title("TAB_PRICES"),
-        buildPrices(details),
+        buildPrices(details, supplyPrices),
         title("TAB_STOCKS"),
         buildStocks(details),
         title("TAB_CHARACTERISTICS"),
@@ -118,18 +119,21 @@ QWidget* ProductDetailsSheet::buildHeader(const CatalogProductDetails& details, 
         .widget();
 }
 
-QWidget* ProductDetailsSheet::buildPrices(const CatalogProductDetails& details) {
+QWidget* ProductDetailsSheet::buildPrices(const CatalogProductDetails& details, bool supplyPrices) {
     std::vector<QStringList> rows;
     for (const auto& shop : details.shops) {
         const auto* price = rowOf(details.product.shopPrices, shop.id);
         const auto supply = price ? price->supplyPrice : std::nullopt;
         const auto retail = price ? price->retailPrice : std::nullopt;
-        rows.push_back({shop.name, supply ? number(supply) : QStringLiteral(" - "), markupText(retail, supply),
-                        number(retail.value_or(0)), number(price ? price->wholesalePrice.value_or(0) : 0.0)});
+        QStringList row{shop.name};
+        if (supplyPrices) row << (supply ? number(supply) : QStringLiteral(" - ")) << markupText(retail, supply);
+        row << number(retail.value_or(0)) << number(price ? price->wholesalePrice.value_or(0) : 0.0);
+        rows.push_back(row);
     }
-    auto* prices = table({l10n("SHOP"), l10n("SUPPLY_PRICE"), l10n("MARKUP"), l10n("RETAIL_PRICE"),
-                          l10n("FILTER_WHOLESALE_PRICE")},
-                         rows);
+    QStringList headers{l10n("SHOP")};
+    if (supplyPrices) headers << l10n("SUPPLY_PRICE") << l10n("MARKUP");
+    headers << l10n("RETAIL_PRICE") << l10n("FILTER_WHOLESALE_PRICE");
+    auto* prices = table(headers, rows);
     prices->setObjectName(QStringLiteral("productDetailsPrices"));
     return prices;
 }

@@ -25,8 +25,10 @@ namespace marvo {
 class ProductDetailsSheet final : public QWidget {
     Q_OBJECT
 public:
-    explicit ProductDetailsSheet(const CatalogProductDetails& details, bool offerCorrection = false,
-                                 QWidget* parent = nullptr);
+    // Without `supplyPrices` the supply prices and the markup over them are left out; `offerCorrection`
+    // shows a refused card's correction button.
+    ProductDetailsSheet(const CatalogProductDetails& details, bool supplyPrices, bool offerCorrection = false,
+                        QWidget* parent = nullptr);
     // The value shown under a characteristic's label (tests read it).
     [[nodiscard]] QString characteristic(const char* labelKey) const;
 
@@ -36,7 +38,7 @@ Q_SIGNALS:
 
 private:
     QWidget* buildHeader(const CatalogProductDetails& details, bool offerCorrection);
-    QWidget* buildPrices(const CatalogProductDetails& details);
+    QWidget* buildPrices(const CatalogProductDetails& details, bool supplyPrices);
     QWidget* buildStocks(const CatalogProductDetails& details);
     QWidget* buildCharacteristics(const CatalogProductEntity& product);
 };

@@ -1,0 +1,25 @@
+#include "features/catalog/domain/catalog_access.h"
+
+#include <algorithm>
+
+namespace marvo {
+
+namespace {
+bool granted(const PermissionsBySlug& permissions, const char* slug) {
+    const auto it = permissions.find(QString::fromLatin1(slug));
+    return it != permissions.end() && it->second.isActive;
+}
+}  // namespace
+
+CatalogAccess CatalogAccess::of(const PermissionsBySlug& permissions) {
+    return {true, granted(permissions, "catalog-operations"), granted(permissions, "product-supply-price"),
+            granted(permissions, "catalog-statistics"), granted(permissions, "product-excel-export")};
+}
+
+std::vector<CatalogColumnType> shownColumns(const std::vector<TableSettingOption>& options, const CatalogAccess& access) {
+    std::vector<CatalogColumnType> columns = visibleColumns(options);
+    if (!access.supplyPrice) std::erase(columns, CatalogColumnType::supplyPrice);
+    return columns;
+}
+
+}  // namespace marvo

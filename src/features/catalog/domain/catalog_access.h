@@ -1,0 +1,28 @@
+#pragma once
+
+#include <vector>
+
+#include "features/catalog/domain/catalog_columns.h"
+#include "shared/data/user_permissions_snapshot_entity_mapper.h"
+
+namespace marvo {
+
+// What the signed-in user may do in the catalogue, read from the permission map (a slug counts
+// when the map holds it and it is active). Until the permissions are read nothing is allowed.
+struct CatalogAccess {
+    bool known = false;        // the permissions have been read
+    bool catalog = false;      // "catalog-operations": the screen itself
+    bool supplyPrice = false;  // "product-supply-price": supply prices and the markup over them
+    bool statistics = false;   // "catalog-statistics"
+    bool excelExport = false;  // "product-excel-export"
+    bool operator==(const CatalogAccess&) const = default;
+
+    [[nodiscard]] static CatalogAccess of(const PermissionsBySlug& permissions);
+};
+
+// The grid's columns for this user: the shown ones of the choice, without the supply price when
+// supply prices are not allowed. The export writes the same columns.
+[[nodiscard]] std::vector<CatalogColumnType> shownColumns(const std::vector<TableSettingOption>& options,
+                                                          const CatalogAccess& access);
+
+}  // namespace marvo
