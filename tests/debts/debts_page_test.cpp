@@ -16,9 +16,14 @@
 #include "features/debts/presentation/debt_details_sheet.h"
 #include "features/debts/presentation/debt_editing_sheet.h"
 #include "features/debts/presentation/payment_for_debt_sheet.h"
+#include "features/debts/presentation/widgets/debt_filter_panel.h"
+#include "shared/presentation/components/date/date_select_overlay.h"
+#include "shared/presentation/components/date/select_date_range.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/buttons/custom_switch.h"
+#include "shared/presentation/buttons/widget_button.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
+#include "shared/presentation/dialogs/awaited_dialog.h"
 #include "shared/presentation/dialogs/common_alert_dialog.h"
 #include "shared/presentation/dialogs/modal_sheet.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
@@ -119,6 +124,16 @@ struct PageWindow {
         p.repayment = [this](Num total) { return std::make_shared<PaymentForClientDebtBloc>(f.repo, total, f.clock); };
         p.editing = [this](ClientDebtEntity debt, bool connected) {
             return std::make_shared<DebtEditingBloc>(f.repo, std::move(debt), connected, std::chrono::milliseconds(2000));
+        };
+        p.now = [this] { return f.clock.nowLocal(); };
+        p.customers = [](QString query, int) -> QCoro::Task<CustomerSearchPage> {
+            CustomerSearchPage found;
+            CustomerEntity bobur;
+            bobur.id = QStringLiteral("cu-2");
+            bobur.firstName = QStringLiteral("Bobur");
+            if (QStringLiteral("bobur").contains(query.toLower())) found.customers.push_back(bobur);
+            found.total = int(found.customers.size());
+            co_return found;
         };
         bloc = std::make_shared<ClientDebtsBloc>(f.repo, f.clock);
         window->resize(size);
@@ -299,6 +314,140 @@ TEST(DebtsPage, aCommentIsEditedOnlineAndSavedOnceTheBackOfficeConfirms) {
     EXPECT_EQ(w.f.api.server.requests(QStringLiteral("/v1/debt/debt-1")).back().json().at("comment"), "pays on Friday");
 }
 
+SelectDateRange* dateRangePicker() {
+    for (auto* top : QApplication::topLevelWidgets()) {
+        if (top->objectName() == QStringLiteral("debtDateRange")) return dynamic_cast<SelectDateRange*>(top);
+        if (auto* found = top->findChild<QWidget*>(QStringLiteral("debtDateRange"))) return dynamic_cast<SelectDateRange*>(found);
+    }
+    return nullptr;
+}
+
+ClientDebtFilter* openFilter(PageWindow& w) {
+    press(w.page->searchBar()->filterButton());
+    ClientDebtFilter* panel = nullptr;
+    waitUntil([&] { return (panel = w.page->filterPanel()) != nullptr && panel->isVisibleTo(w.window.get()); });
+    return panel;
+}
+
+CustomButton* filterButton(ClientDebtFilter* panel, const char* name) {
+    return panel->findChild<CustomButton*>(QString::fromLatin1(name));
+}
+
+QLineEdit* sumEdit(ClientDebtFilter* panel, const char* name) {
+    return panel->findChild<CustomTextField*>(QString::fromLatin1(name))->lineEdit();
+}
+
+TEST(DebtFilterPanel, aTypedBoundIsItsNumberWithoutBlanksAndAnythingElseIsNoBound) {
+    const struct {
+        const char* text;
+        std::optional<Num> bound;
+    } cases[] = {{"1 500", Num(1500)}, {"-2 000", Num(-2000)}, {"12.5", Num(12.5)}, {"-", std::nullopt}, {"", std::nullopt}, {"abc", std::nullopt}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ClientDebtFilter::boundOf(QString::fromUtf8(c.text)), c.bound);
+    }
+}
+
+TEST(DebtFilterPanel, anAmountBoundAppliedNarrowsTheListKeepsTheSearchAndClosesThePanel) {
+    Localization::initialize(QStringLiteral("en"));
+    PageWindow w;
+    auto* panel = openFilter(w);
+    ASSERT_NE(panel, nullptr);
+    // Nothing chosen: nothing to reset, Apply always there.
+    EXPECT_FALSE(filterButton(panel, "debtFilterReset")->isEnabled());
+    EXPECT_TRUE(filterButton(panel, "debtFilterApply")->isEnabled());
+    auto* from = sumEdit(panel, "debtFilterSumFrom");
+    from->setFocus();
+    QTest::keyClicks(from, QStringLiteral("100000"));
+    EXPECT_EQ(from->text(), QStringLiteral("100 000"));
+    EXPECT_EQ(panel->edited().sumFrom, Num(100000));
+    EXPECT_TRUE(filterButton(panel, "debtFilterReset")->isEnabled());
+    press(filterButton(panel, "debtFilterApply"));
+    ASSERT_TRUE(waitUntil([&] { return w.page->filterPanel() == nullptr && w.bloc->state().getDebtsStatus == Progress::success && visibleCards(w) == 1; }));
+    EXPECT_EQ(w.bloc->state().filter.sumFrom, Num(100000));
+    EXPECT_NE(w.cardOf(QStringLiteral("Dilnoza Karimova")), nullptr);
+    // Opened again the panel shows the applied bound; Reset lists everything again.
+    panel = openFilter(w);
+    EXPECT_EQ(sumEdit(panel, "debtFilterSumFrom")->text(), QStringLiteral("100 000"));
+    press(filterButton(panel, "debtFilterReset"));
+    ASSERT_TRUE(waitUntil([&] { return w.page->filterPanel() == nullptr && visibleCards(w) == 3; }));
+    EXPECT_FALSE(w.bloc->state().filter.sumFrom);
+}
+
+TEST(DebtFilterPanel, theSearchAndTheStatusTabSurviveAnAppliedFilter) {
+    Localization::initialize(QStringLiteral("en"));
+    PageWindow w;
+    QTest::keyClicks(w.page->searchBar()->field()->lineEdit(), QStringLiteral("dil"));
+    press(w.page->statusTabs()->tabWidgets().at(2));  // not repaid
+    ASSERT_TRUE(waitUntil([&] { return w.bloc->state().filter.status == ClientDebtStatus::notPaid && w.bloc->state().getDebtsStatus == Progress::success; }));
+    auto* panel = openFilter(w);
+    QTest::keyClicks(sumEdit(panel, "debtFilterSumTo"), QStringLiteral("200000"));
+    press(filterButton(panel, "debtFilterApply"));
+    ASSERT_TRUE(waitUntil([&] { return w.bloc->state().filter.sumTo == Num(200000) && w.bloc->state().getDebtsStatus == Progress::success; }));
+    EXPECT_EQ(w.bloc->state().filter.search, QStringLiteral("dil"));
+    EXPECT_EQ(w.bloc->state().filter.status, ClientDebtStatus::notPaid);
+}
+
+TEST(DebtFilterPanel, choicesNotAppliedAreGoneOnceThePanelIsClosed) {
+    Localization::initialize(QStringLiteral("en"));
+    PageWindow w;
+    auto* panel = openFilter(w);
+    QTest::keyClicks(sumEdit(panel, "debtFilterSumFrom"), QStringLiteral("5000"));
+    press(w.page->searchBar()->filterButton());
+    ASSERT_TRUE(waitUntil([&] { return w.page->filterPanel() == nullptr; }));
+    panel = openFilter(w);
+    EXPECT_TRUE(sumEdit(panel, "debtFilterSumFrom")->text().isEmpty());
+    EXPECT_FALSE(filterButton(panel, "debtFilterReset")->isEnabled());
+    EXPECT_FALSE(w.bloc->state().filter.sumFrom);
+}
+
+TEST(DebtFilterPanel, aCustomerAndARepaymentDayNarrowTheListAndComeBackWhenReopened) {
+    Localization::initialize(QStringLiteral("en"));
+    PageWindow w;
+    auto* panel = openFilter(w);
+    auto* customer = panel->findChild<CustomerSearch*>(QStringLiteral("debtFilterCustomer"));
+    ASSERT_NE(customer, nullptr);
+    CustomerEntity bobur;
+    bobur.id = QStringLiteral("cu-2");
+    bobur.firstName = QStringLiteral("Bobur");
+    customer->select(bobur);
+    // Without a last name the name is the first name and a blank.
+    ASSERT_TRUE(panel->edited().selectedClient);
+    EXPECT_EQ(panel->edited().selectedClient->key, QStringLiteral("cu-2"));
+    EXPECT_EQ(panel->edited().selectedClient->name, QStringLiteral("Bobur "));
+    auto* day = panel->findChild<DateSelectOverlay*>(QStringLiteral("debtFilterDate"))->field()->lineEdit();
+    day->setFocus();
+    QTest::keyClicks(day, QStringLiteral("10.12"));
+    EXPECT_FALSE(panel->edited().redumptionDate);  // incomplete
+    QTest::keyClicks(day, QStringLiteral(".2026"));
+    EXPECT_EQ(panel->edited().redumptionDate, QStringLiteral("10.12.2026"));
+    press(filterButton(panel, "debtFilterApply"));
+    ASSERT_TRUE(waitUntil([&] { return w.page->filterPanel() == nullptr && w.bloc->state().getDebtsStatus == Progress::success && visibleCards(w) == 1; }));
+    EXPECT_NE(w.cardOf(QStringLiteral("Bobur Aliyev")), nullptr);
+    panel = openFilter(w);
+    EXPECT_EQ(panel->findChild<DateSelectOverlay*>(QStringLiteral("debtFilterDate"))->field()->lineEdit()->text(), QStringLiteral("10.12.2026"));
+    EXPECT_EQ(panel->findChild<CustomerSearch*>(QStringLiteral("debtFilterCustomer"))->selected()->id, QStringLiteral("cu-2"));
+    // Clearing the customer brings back an empty search field.
+    panel->findChild<CustomerSearch*>(QStringLiteral("debtFilterCustomer"))->clear();
+    EXPECT_FALSE(panel->edited().selectedClient);
+}
+
+TEST(DebtsDateRange, aRangeChosenInTheTitleBarNarrowsTheListAndNamesItsPreset) {
+    Localization::initialize(QStringLiteral("en"));
+    PageWindow w;
+    auto* dates = w.page->datesButton();
+    EXPECT_EQ(dates->params().text, l10n("DATE_TODAY") + QLatin1Char('\n') + l10n("DEBT_ALL_TIME"));
+    press(dates);
+    SelectDateRange* picker = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (picker = dateRangePicker()) != nullptr; }));
+    picker->pressPreset(2);  // this week: Monday 14 to Friday 18 December
+    picker->apply();
+    ASSERT_TRUE(waitUntil([&] { return w.bloc->state().startDate && w.bloc->state().getDebtsStatus == Progress::success && visibleCards(w) == 1; }));
+    EXPECT_EQ(w.bloc->state().startDate->date(), QDate(2026, 12, 14));
+    EXPECT_NE(w.cardOf(QStringLiteral("Dilnoza Karimova")), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return dates->params().text == l10n("DATE_THIS_WEEK") + QStringLiteral("\n14.12.2026 - 18.12.2026"); }));
+}
+
 // Every screen of the debts, readable in Russian and English at both till sizes.
 TEST(DebtsPageScreens, everyDebtScreenIsReadableInRussianAndEnglishAtBothTillSizes) {
     qApp->setStyleSheet(AppStyle::styleSheet());
@@ -323,6 +472,23 @@ TEST(DebtsPageScreens, everyDebtScreenIsReadableInRussianAndEnglishAtBothTillSiz
                 saveScreen(*w.window, name + u'_' + tail);
             };
             shot(QStringLiteral("debts_list"));
+            auto* panel = openFilter(w);
+            ASSERT_NE(panel, nullptr);
+            shot(QStringLiteral("debts_filter_panel"));
+            press(w.page->searchBar()->filterButton());
+            ASSERT_TRUE(waitUntil([&] { return w.page->filterPanel() == nullptr; }));
+            press(w.page->datesButton());
+            ASSERT_TRUE(waitUntil([&] { return dateRangePicker() != nullptr; }));
+            {
+                // The picker is a dialog window of its own.
+                auto* dialog = dateRangePicker()->window();
+                w.settle();
+                expectReadableAt(*dialog, dialog->size());
+                saveScreen(*dialog, QStringLiteral("debts_date_range_") + tail);
+            }
+            QPointer<QWidget> picker(dateRangePicker());
+            closeDialogOf(picker, 0);
+            ASSERT_TRUE(waitUntil([&] { return !picker || !picker->isVisible(); }));
             press(w.page->viewSwitch());
             ASSERT_TRUE(waitUntil([&] { return !w.window->findChildren<QWidget*>(QStringLiteral("repaymentCard")).isEmpty(); }));
             shot(QStringLiteral("debts_repayments"));

@@ -9,7 +9,7 @@
 #include "core/shared_ui/layout/layout_builder.h"
 #include "fake_sales_repository.h"
 #include "features/sales_history/presentation/all_sales_bloc.h"
-#include "features/sales_history/presentation/select_date_range.h"
+#include "shared/presentation/components/date/select_date_range.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 #include "support/readable_text.h"

@@ -1,6 +1,7 @@
 #include "features/debts/di/debts_routes.h"
 
 #include "core/async/clock.h"
+#include "core/database_sqlite/daos/customer_dao.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/di/service_locator.h"
 #include "core/local_source/local_storage.h"
@@ -10,6 +11,7 @@
 #include "features/debts/data/client_debt_repository_impl.h"
 #include "features/debts/presentation/clients_debt_page.h"
 #include "features/sync_engine/public/outbound_intent_service.h"
+#include "shared/data/customer_search_mapper.h"
 #include "shared/domain/outbound_status.h"
 
 namespace marvo {
@@ -37,6 +39,11 @@ QWidget* makeClientsDebtRoute(ServiceLocator& locator) {
     p.editing = [repository](ClientDebtEntity debt, bool online) {
         return std::make_shared<DebtEditingBloc>(repository, std::move(debt), online);
     };
+    p.customers = [db](QString query, int page) -> QCoro::Task<CustomerSearchPage> {
+        auto found = co_await db->dao<CustomerDao>().fullTextSearchOrThrow(std::move(query), page);
+        co_return customerSearchPage(found);
+    };
+    p.now = [] { return Clock::instance().nowLocal(); };
     if (statuses) p.uploads = [statuses] { return statuses->current(); };
     auto bloc = std::make_shared<ClientDebtsBloc>(repository, Clock::instance());
     return new ClientsDebtPage(bloc, std::move(p));

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QLayout>
+#include <QPointer>
 
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/layout/layout_builder.h"
@@ -12,9 +13,12 @@
 #include "features/debts/presentation/debt_editing_sheet.h"
 #include "features/debts/presentation/payment_for_debt_sheet.h"
 #include "features/debts/presentation/widgets/debt_cards.h"
+#include "features/debts/presentation/widgets/debt_filter_panel.h"
 #include "shared/presentation/buttons/button.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/buttons/custom_switch.h"
+#include "shared/presentation/buttons/widget_button.h"
+#include "shared/presentation/components/date/select_date_range.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/dialogs/awaited_dialog.h"
 #include "shared/presentation/dialogs/common_alert_dialog.h"
@@ -56,7 +60,10 @@ ClientsDebtPage::ClientsDebtPage(std::shared_ptr<ClientDebtsBloc> bloc, ClientsD
         filter.search = text;
         request(filter, 1, std::nullopt, true);
     };
+    search.onFilterTap = [this] { toggleFilter(); };
     _search = new PageSearchBar(search);
+    _filterHolder = layout::Column{}.widget();
+    _filterHolder->setVisible(false);
     auto* list = layout::Column{}.spacing(Space::s).into(_list).widget();
     _views = layout::stack({{QStringLiteral("list"), list},
                             {QStringLiteral("loading"), new AppLoadingIndicator(48, QColor::fromRgba(AppColors::primary))},
@@ -65,10 +72,11 @@ ClientsDebtPage::ClientsDebtPage(std::shared_ptr<ClientDebtsBloc> bloc, ClientsD
     auto* sizes = new PaginationSortWidget(10, [this](int limit) { request(controller().state().filter, 1, limit, false); });
     _pagesRow = layout::Row{_pages, layout::stretch, sizes}.widget();
     auto* mainColumn = layout::Column{
-        styledText(l10n("MENU_CLIENT_DEBTS"), TextStyle::pageTitle, Tone::strong),
+        titleBar(),
         layout::Row{_switch, layout::stretch},
         _tabsBox,
         _search,
+        _filterHolder,
         _views,
         _pagesRow,
         layout::stretch,
@@ -92,6 +100,71 @@ ClientsDebtPage::~ClientsDebtPage() {
 
 void ClientsDebtPage::request(ClientDebtsFilterEntity filter, int page, std::optional<int> limit, bool withStats) {
     controller().add(GetClientDebtsWithFilterEvent{std::move(filter), std::nullopt, std::nullopt, page, limit, withStats});
+}
+
+QWidget* ClientsDebtPage::titleBar() {
+    _dates = button(QString(), ButtonKind::secondary, [this] { _tasks.start(pickDates(), QStringLiteral("ClientsDebtPage: dates")); },
+                    {.width = 300, .height = 56});
+    _dates->setObjectName(QStringLiteral("debtDates"));
+    return layout::Row{styledText(l10n("MENU_CLIENT_DEBTS"), TextStyle::pageTitle, Tone::strong), layout::stretch, _dates}
+        .spacing(Space::m)
+        .widget();
+}
+
+QDateTime ClientsDebtPage::now() const { return _p.now ? _p.now() : QDateTime::currentDateTime(); }
+
+QCoro::Task<> ClientsDebtPage::pickDates() {
+    // The picker answers once, on Apply; its dialog closes then.
+    struct Chosen {
+        std::optional<QDateTime> start, end;
+        QString label;
+    };
+    auto chosen = std::make_shared<std::optional<Chosen>>();
+    auto holder = std::make_shared<QPointer<QWidget>>();
+    auto* picker = new SelectDateRange({.startDate = controller().state().startDate,
+                                        .endDate = controller().state().endDate,
+                                        .onChanged =
+                                            [chosen, holder](std::optional<QDateTime> start, std::optional<QDateTime> end, QString label) {
+                                                *chosen = Chosen{start, end, std::move(label)};
+                                                if (*holder) closeDialogOf(*holder, 1);
+                                            },
+                                        .today = now()});
+    picker->setObjectName(QStringLiteral("debtDateRange"));
+    *holder = picker;
+    auto shown = showDialogCustom(this, picker);
+    co_await _tasks.guard(std::move(shown));
+    if (!*chosen) co_return;
+    _rangeLabel = (*chosen)->label;
+    controller().add(GetClientDebtsWithFilterEvent{controller().state().filter, (*chosen)->start, (*chosen)->end, 1, std::nullopt, true});
+}
+
+void ClientsDebtPage::toggleFilter() {
+    _filterOpen = !_filterOpen;
+    _search->filterButton()->setOpen(_filterOpen);
+    if (_filter) {
+        _filter->hide();
+        _filter->setParent(nullptr);
+        _filter->deleteLater();
+        _filter = nullptr;
+    }
+    if (_filterOpen) {
+        // The panel works on a copy of the applied filter, made when it opens.
+        _filter = new ClientDebtFilter({.choices = controller().state().choices,
+                                        .filter = controller().state().filter,
+                                        .customers = _p.customers,
+                                        .onApply = [this](ClientDebtsFilterEntity f) { applyFilter(std::move(f)); },
+                                        .now = now()});
+        _filterHolder->layout()->addWidget(_filter);
+    }
+    _filterHolder->setVisible(_filterOpen);
+}
+
+void ClientsDebtPage::applyFilter(ClientDebtsFilterEntity filter) {
+    // The search text stays what the field shows and the status what the view and tab chose.
+    filter.search = controller().state().filter.search;
+    filter.status = controller().state().filter.status;
+    QMetaObject::invokeMethod(this, [this] { if (_filterOpen) toggleFilter(); }, Qt::QueuedConnection);
+    request(std::move(filter), 1, std::nullopt, true);
 }
 
 void ClientsDebtPage::switchView() {
@@ -124,6 +197,14 @@ void ClientsDebtPage::render(const ClientDebtsState& state) {
         _switch->setProperty("shownView", _view);
     }
     _tabsBox->setVisible(_view == 0);
+    const auto day = [](const std::optional<QDateTime>& d) { return d ? d->toString(QStringLiteral("dd.MM.yyyy")) : QString(); };
+    QString range;
+    if (!state.startDate && !state.endDate) range = l10n("DEBT_ALL_TIME");
+    else if (!state.endDate || day(state.startDate) == day(state.endDate)) range = day(state.startDate);
+    else range = day(state.startDate) + QStringLiteral(" - ") + day(state.endDate);
+    auto dates = _dates->params();
+    dates.text = (_rangeLabel.isEmpty() ? l10n("DATE_TODAY") : _rangeLabel) + QLatin1Char('\n') + range;
+    if (dates.text != _dates->params().text) _dates->setParams(dates);
     renderList(state);
     renderStats(state);
 }

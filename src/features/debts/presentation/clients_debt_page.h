@@ -8,11 +8,13 @@
 #include "features/debts/presentation/client_debts_bloc.h"
 #include "features/debts/presentation/debt_editing_bloc.h"
 #include "features/debts/presentation/payment_for_debt_bloc.h"
+#include "shared/presentation/components/customer/customer_search.h"
 
 class QBoxLayout;
 class QLabel;
 
 namespace marvo {
+class CustomButton;
 class CustomSwitch;
 class PageSearchBar;
 class PaginationWidget;
@@ -24,6 +26,8 @@ class NamedStack;
 
 namespace marvo::debts {
 
+class ClientDebtFilter;
+
 // What the page needs beyond its controller.
 struct ClientsDebtPageParams {
     QString retailCurrency = QStringLiteral("UZS");
@@ -32,6 +36,8 @@ struct ClientsDebtPageParams {
     std::function<std::shared_ptr<PaymentForClientDebtBloc>(Num totalPrice)> repayment;
     std::function<std::shared_ptr<DebtEditingBloc>(ClientDebtEntity debt, bool online)> editing;
     std::function<OutboundStatusSnapshot()> uploads;  // the queue's statuses now; absent: none queued
+    CustomerSearchSource customers;                   // the local customers, for the filter's customer
+    std::function<QDateTime()> now;                   // the local time; absent: the system clock
 };
 
 // The customer debts page: the debts of the company page by page, or their repayments by day,
@@ -48,6 +54,8 @@ public:
     [[nodiscard]] CustomSwitch* viewSwitch() const { return _switch; }
     [[nodiscard]] PageTabSelection* statusTabs() const { return _tabs; }
     [[nodiscard]] int view() const { return _view; }
+    [[nodiscard]] ClientDebtFilter* filterPanel() const { return _filter; }
+    [[nodiscard]] CustomButton* datesButton() const { return _dates; }
 
     // The flows, also reached from the details sheet.
     void repay(const ClientDebtEntity& debt);
@@ -59,6 +67,11 @@ protected:
 
 private:
     void switchView();
+    void toggleFilter();
+    void applyFilter(ClientDebtsFilterEntity filter);
+    [[nodiscard]] QWidget* titleBar();
+    [[nodiscard]] QDateTime now() const;
+    QCoro::Task<> pickDates();
     void chooseTab(int index);
     void request(ClientDebtsFilterEntity filter, int page, std::optional<int> limit, bool withStats);
     void renderList(const ClientDebtsState& state);
@@ -76,6 +89,11 @@ private:
     PageTabSelection* _tabs = nullptr;
     QWidget* _tabsBox = nullptr;
     PageSearchBar* _search = nullptr;
+    QWidget* _filterHolder = nullptr;
+    ClientDebtFilter* _filter = nullptr;
+    bool _filterOpen = false;
+    CustomButton* _dates = nullptr;
+    QString _rangeLabel;  // the label of the last range applied in the picker
     QBoxLayout* _list = nullptr;
     QBoxLayout* _side = nullptr;
     PaginationWidget* _pages = nullptr;

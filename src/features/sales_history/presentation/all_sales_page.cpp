@@ -15,7 +15,7 @@
 #include "features/sales_history/presentation/sales_stats_section.h"
 #include "shared/presentation/buttons/button.h"
 #include "shared/presentation/buttons/widget_button.h"
-#include "features/sales_history/presentation/select_date_range.h"
+#include "shared/presentation/components/date/select_date_range.h"
 #include "shared/presentation/dialogs/awaited_dialog.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/pagination/pagination_widget.h"

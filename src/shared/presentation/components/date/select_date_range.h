@@ -14,7 +14,6 @@ namespace marvo {
 
 class CustomTextField;
 
-namespace sales_history {
 
 // A preset range of the picker: its message key and the range it stands for.
 struct DatePreset {
@@ -51,6 +50,9 @@ public:
     [[nodiscard]] const std::optional<QDateTime>& end() const { return _end; }
     [[nodiscard]] const QString& label() const { return _label; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     // Writes both ends into the fields and the calendar.
     void showRange();
@@ -67,5 +69,4 @@ private:
     bool _writing = false;
 };
 
-}  // namespace sales_history
 }  // namespace marvo

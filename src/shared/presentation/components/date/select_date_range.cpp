@@ -1,4 +1,4 @@
-#include "features/sales_history/presentation/select_date_range.h"
+#include "shared/presentation/components/date/select_date_range.h"
 
 #include <QBoxLayout>
 
@@ -10,7 +10,7 @@
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 
-namespace marvo::sales_history {
+namespace marvo {
 namespace {
 
 QString padded(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
@@ -81,6 +81,13 @@ QWidget* SelectDateRange::presetColumn() {
     return holder;
 }
 
+void SelectDateRange::showEvent(QShowEvent* event) {
+    // Never narrower than its presets' texts, measured once the style has set their fonts: a dialog
+    // sized before that would cut them.
+    setMinimumSize(sizeHint());
+    QWidget::showEvent(event);
+}
+
 void SelectDateRange::pressPreset(int index) {
     const auto presets = datePresets(_p.today);
     const DatePreset& p = presets.at(std::size_t(index));
@@ -130,4 +137,4 @@ void SelectDateRange::typed(bool startSide) {
     QMetaObject::invokeMethod(this, [this] { showRange(); }, Qt::QueuedConnection);
 }
 
-}  // namespace marvo::sales_history
+}  // namespace marvo
