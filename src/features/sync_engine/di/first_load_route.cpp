@@ -1,7 +1,5 @@
 #include "features/sync_engine/di/first_load_route.h"
 
-#include "app/di/registrations.h"
-#include "core/debugging/diagnostic_export_cubit.h"
 #include "core/di/service_locator.h"
 #include "core/services/logging/log.h"
 #include "features/sync_engine/inbound_sync/domain/engine/inbound_sync_engine.h"
@@ -14,10 +12,7 @@ QWidget* makeFirstLoadRoute(ServiceLocator& locator, QWidget* dashboard) {
     try {
         auto engine = locator.get<InboundSyncEngine>();
         auto bloc = locator.get<InboundSyncBloc>();
-        std::shared_ptr<DiagnosticExportCubit> exporter;
-        if (auto service = locator.tryGet<DiagnosticExportService>())
-            exporter = makeHolding<DiagnosticExportCubit, DiagnosticExportCubit>(service, *service);
-        return new FirstLoadGate(std::move(engine), std::move(bloc), dashboard, std::move(exporter));
+        return new FirstLoadGate(std::move(engine), std::move(bloc), dashboard);
     } catch (...) {
         Log::e(QStringLiteral("MainPage: the first-load view has no engine"), std::current_exception());
     }
