@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTest>
 #include <QWidget>
 
@@ -152,5 +153,8 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new FreshHomeEachTest);
     const int result = RUN_ALL_TESTS();
+    // The leak check at exit stops every thread to scan it; a pool thread still winding down then
+    // (an encoding or rendering job a test left behind) can crash the checker itself.
+    QThreadPool::globalInstance()->waitForDone();
     return result != 0 || FreshHomeEachTest::renderedWithEvents ? 1 : 0;
 }
