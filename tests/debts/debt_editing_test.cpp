@@ -90,6 +90,8 @@ TEST(DebtEditing, anOnlineEditCountsOnlyOnceTheWebsocketConfirmsIt) {
             f.api.server.push(wsAnswer("corr-1", 200));
             QTest::qWait(0);
             ASSERT_TRUE(waitUntil([&] { return f.api.server.requests(putPath).back().method == "PUT"; }));
+            // The closed sheet's request still ends (its answer is dropped) before the case does.
+            ASSERT_TRUE(waitUntil([&] { return f.http->inFlight() == 0; }));
         } else {
             ASSERT_TRUE(waitUntil([&] { return !f.saved.empty() || !f.failures.empty(); }, 3000));
         }
