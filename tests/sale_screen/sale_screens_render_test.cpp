@@ -1,6 +1,6 @@
-// Renders the sale screen's views to PNG in Russian and English when MARVO_SCREENS_DIR is set:
+// The sale screen's views in Russian and English at both till window sizes, every text readable
+// whole; written to PNG when MARVO_SCREENS_DIR is set:
 //   MARVO_SCREENS_DIR=$PWD/docs/screens build/test/tests/tests_sale_screen --gtest_filter='SaleScreens.*'
-// Without it the views are still built and laid out (a render that throws fails the test).
 
 #include <QDir>
 #include <QPixmap>
@@ -21,7 +21,9 @@
 #include "features/sale/presentation/widgets/hotkey_sheet.h"
 #include "features/sale/presentation/widgets/unknown_barcode_dialog.h"
 #include "shared/presentation/buttons/custom_button.h"
-#include "support/screen_files.h"
+#include "shared/presentation/dialogs/app_flash_bar.h"
+#include "shared/presentation/dialogs/awaited_dialog.h"
+#include "support/window_sizes.h"
 
 using namespace marvo;
 using namespace marvo::test;
@@ -50,20 +52,34 @@ void fillCart(SaleScreen& sale) {
     sale.settle();
 }
 
-// `content` alone on a white frame of `size`, written as `name`.
-void saveAlone(QWidget* content, QSize size, const QString& name) {
-    QWidget frame;
-    frame.setObjectName(s("ShotFrame"));
-    frame.setAttribute(Qt::WA_StyledBackground);
-    frame.setStyleSheet(s("#ShotFrame { background: white; }"));
-    auto* box = new QVBoxLayout(&frame);
-    box->setContentsMargins(0, 0, 0, 0);
-    content->setParent(&frame);
-    box->addWidget(content);
-    frame.resize(size);
-    frame.show();
-    waitUntil([] { return false; }, 100);
-    saveScreen(frame, name);
+// `content` opened the way the page opens it: a dialog of its own over the sale window; checked
+// and drawn over the window at both sizes, then closed.
+void shootDialog(SaleScreen& sale, QWidget* content, const QString& name) {
+    QPointer<QWidget> shown(content);
+    startDetached([](QWidget* page, QWidget* body) -> QCoro::Task<> {
+        auto dialog = showDialogCustom(page, body);
+        co_await std::move(dialog);
+    }(sale.page, content), s("screens: dialog"));
+    ASSERT_TRUE(waitUntil([&] { return shown && shown->isVisible(); }));
+    expectReadableAtBothSizes(*sale.window, name);
+    if (shown) closeDialogOf(shown, 0);
+    ASSERT_TRUE(waitUntil([&] { return !shown || !shown->isVisible(); }));
+}
+
+// Closes the sheets open over the sale and waits for them to go.
+void closeSheets(SaleScreen& sale) {
+    for (auto* sheet : sale.window->findChildren<ModalSheet*>()) sheet->close();
+    waitUntil([&] {
+        for (auto* sheet : sale.window->findChildren<ModalSheet*>())
+            if (sheet->isVisible()) return false;
+        return true;
+    });
+}
+
+// Notices raised by the steps before a shot (a scan, a discount) are not what the shot shows.
+void dismissNotices(SaleScreen& sale) {
+    for (auto* bar : sale.window->findChildren<AppFlashBar*>()) bar->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace
@@ -82,33 +98,32 @@ TEST(SaleScreens, rendersTheSaleViewsInRussianAndEnglish) {
         sale.activate();
         sale.page->setFocus();
         sale.key(Qt::Key_Down);
-        waitUntil([] { return false; }, 100);
-        saveScreen(*sale.window, s("sale_page_cart") + tag);
+        dismissNotices(sale);
+        expectReadableAtBothSizes(*sale.window, s("sale_page_cart") + tag);
 
         sale.page->searchField()->setFocus();
         typeKeys(sale.page->searchField(), s("a"));
         ASSERT_TRUE(waitUntil([&] { return sale.page->searchOverlay() != nullptr; }));
         ASSERT_TRUE(waitUntil([&] { return !sale.page->searchOverlay()->results().products().empty(); }));
-        waitUntil([] { return false; }, 100);
-        saveScreen(*sale.window, s("sale_product_search") + tag);
+        {
+            ReadableOptions open;  // the results lie over the cart on purpose
+            open.mayCover << sale.page->searchOverlay();
+            expectReadableAtBothSizes(*sale.window, s("sale_product_search") + tag, open);
+        }
         QTest::keyClick(sale.page->searchOverlay()->field(), Qt::Key_Escape);
         sale.settle();
         sale.page->searchField()->clear();
 
         QTest::mouseClick(sale.page->cartLines().at(1)->priceButton(), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return sale.sheetContent<LineDiscountPage>() != nullptr; }));
-        waitUntil([] { return false; }, 400);
-        saveScreen(*sale.window, s("sale_line_discount") + tag);
-        for (auto* sheet : sale.window->findChildren<ModalSheet*>()) sheet->close();
-        waitUntil([] { return false; }, 400);
+        expectReadableAtBothSizes(*sale.window, s("sale_line_discount") + tag);
+        closeSheets(sale);
 
         QTest::mouseClick(sale.page->postponeButton(), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return sale.sheetContent<PostponeSheet>() != nullptr; }));
         sale.sheetContent<PostponeSheet>()->quick(259200);
-        waitUntil([] { return false; }, 400);
-        saveScreen(*sale.window, s("sale_postpone_sheet") + tag);
-        for (auto* sheet : sale.window->findChildren<ModalSheet*>()) sheet->close();
-        waitUntil([] { return false; }, 400);
+        expectReadableAtBothSizes(*sale.window, s("sale_postpone_sheet") + tag);
+        closeSheets(sale);
 
         MarkingCodeDialog::Params marking;
         marking.product.name = s("Sneakers, white, size 42");
@@ -120,10 +135,8 @@ TEST(SaleScreens, rendersTheSaleViewsInRussianAndEnglish) {
             co_await std::move(asked);
         }(sale.page, marking), s("screens: marking"));
         ASSERT_TRUE(waitUntil([&] { return sale.sheetContent<MarkingCodeDialog>() != nullptr; }));
-        waitUntil([] { return false; }, 400);
-        saveScreen(*sale.window, s("sale_marking_codes") + tag);
-        for (auto* sheet : sale.window->findChildren<ModalSheet*>()) sheet->close();
-        waitUntil([] { return false; }, 400);
+        expectReadableAtBothSizes(*sale.window, s("sale_marking_codes") + tag);
+        closeSheets(sale);
 
         ShopEntity shop;
         shop.id = s("S1");
@@ -138,11 +151,10 @@ TEST(SaleScreens, rendersTheSaleViewsInRussianAndEnglish) {
         till2.name = s(locale) == s("ru") ? s("Касса 2") : s("Till 2");
         sale.screen->cashboxList = {till, till2};
         auto* change = new ChangeCashBoxDialog(*sale.screen, s("CB1"), s("S1"));
-        waitUntil([&] { return change->selectedCashboxId().has_value(); });
-        saveAlone(change, QSize(784, 260), s("sale_change_cashbox") + tag);
+        ASSERT_TRUE(waitUntil([&] { return change->selectedCashboxId().has_value(); }));
+        shootDialog(sale, change, s("sale_change_cashbox") + tag);
 
-        auto* exit = new ExitCashboxDialog(*sale.bloc, *sale.screen, [] {});
-        saveAlone(exit, QSize(640, 300), s("sale_shift_exit") + tag);
+        shootDialog(sale, new ExitCashboxDialog(*sale.bloc, *sale.screen, [] {}), s("sale_shift_exit") + tag);
     }
 }
 
@@ -156,8 +168,7 @@ TEST(SaleScreens, rendersTheShortcutSheetInRussianAndEnglish) {
         SaleScreen sale({}, s(locale));
         QTest::mouseClick(sale.page->findChild<CustomButton*>(s("hotkeySheetOpen")), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return sale.sheetContent<HotkeySheet>() != nullptr; }));
-        waitUntil([] { return false; }, 500);
-        saveScreen(*sale.window, s("sale_hotkey_sheet_") + s(locale));
+        expectReadableAtBothSizes(*sale.window, s("sale_hotkey_sheet_") + s(locale));
     }
 }
 
@@ -180,13 +191,11 @@ TEST(SaleScreens, rendersTheUnknownBarcodeDialogAndCustomerCreationInRussianAndE
         SaleScreen sale(std::move(options), s(locale));
 
         auto choice = std::make_shared<std::optional<UnknownBarcodeAction>>();
-        auto* dialog = new UnknownBarcodeDialog({s("4780000000017"), true, true}, choice);
-        saveAlone(dialog, QSize(640, std::max(420, dialog->sizeHint().height())), s("sale_unknown_barcode") + tag);
+        shootDialog(sale, new UnknownBarcodeDialog({s("4780000000017"), true, true}, choice), s("sale_unknown_barcode") + tag);
 
         sale.page->customerField()->setFocus();
         typeKeys(sale.page->customerField(), s(locale) == s("ru") ? s("Зарина") : s("Zarina"));
         ASSERT_TRUE(waitUntil([&] { return sale.page->findChild<CustomButton*>(s("customerCreateRow")) != nullptr; }));
-        waitUntil([] { return false; }, 100);
-        saveScreen(*sale.window, s("sale_customer_create") + tag);
+        expectReadableAtBothSizes(*sale.window, s("sale_customer_create") + tag);
     }
 }

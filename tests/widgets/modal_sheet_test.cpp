@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QPropertyAnimation>
 #include <QPushButton>
 
 #include "support/qt_printers.h"
@@ -41,6 +42,34 @@ TEST(ModalSheet, defaultsSlideInFromTheRightAndTheBarrierDismisses) {
     QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(100, 100));
     ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 1000));
     EXPECT_EQ(*result, std::nullopt) << "a tap on the barrier closes without result";
+}
+
+// The window is resized while the sheet still slides in (a shot at another window size, a till
+// maximised): the slide ends where the panel belongs in the new size, in sight, and not where it
+// was heading when it began (off the right edge of a narrower window).
+TEST(ModalSheet, aResizeDuringTheSlideInEndsThePanelInItsNewPlace) {
+    struct Case {
+        QSize from;
+        QSize to;
+    };
+    for (const Case& c : {Case{{1920, 1080}, {1366, 768}}, Case{{1366, 768}, {1920, 1080}}}) {
+        SCOPED_TRACE(c.to.width());
+        QWidget window;
+        window.resize(c.from);
+        ASSERT_TRUE(showActive(window));
+        auto* content = new QWidget;
+        content->setMinimumSize(400, 300);
+        std::optional<std::optional<QVariant>> result;
+        startDetached(openSheet(&window, content, {}, &result), "test sheet");
+        ModalSheet* sheet = ModalSheet::of(content);
+        ASSERT_NE(sheet, nullptr);
+        window.resize(c.to);
+        QCoreApplication::sendPostedEvents();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->findChildren<QPropertyAnimation*>().isEmpty(); }, 2000));
+        EXPECT_EQ(sheet->panel()->geometry(), sheet->panelTarget());
+        EXPECT_EQ(sheet->panelTarget(), QRect(c.to.width() - 400, (c.to.height() - 300) / 2, 400, 300));
+        sheet->close();
+    }
 }
 
 // The window goes while its sheet is open (the program closes, a session ends): the caller is

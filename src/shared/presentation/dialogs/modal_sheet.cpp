@@ -190,6 +190,9 @@ void ModalSheet::mouseReleaseEvent(QMouseEvent* event) {
 bool ModalSheet::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize) {
         setGeometry(parentWidget()->rect());
+        // A slide still under way ends where the panel now belongs, not where it did when it began.
+        for (auto* slide : findChildren<QPropertyAnimation*>())
+            if (slide->targetObject() == _panel && slide->state() == QAbstractAnimation::Running) slide->setEndValue(panelTarget());
         _panel->setGeometry(panelTarget());
     }
     return QWidget::eventFilter(watched, event);

@@ -82,6 +82,9 @@ MarkingCodeDialog::MarkingCodeDialog(Params params, QWidget* parent)
 
     _input = plainInput(l10n(msgKey("NEW_SALE_MANUAL_CODE_INPUT_HINT")));
     _input->setObjectName(QStringLiteral("markingInput"));
+    // The placeholder whole: the sheet widens to the field rather than Qt cutting it short.
+    _input->ensurePolished();  // measured in the font the stylesheet gives it
+    _input->setMinimumWidth(_input->fontMetrics().horizontalAdvance(_input->placeholderText()) + 2 * px(Space::xl));
     connect(_input, &QLineEdit::returnPressed, this, [this] { submit(_input->text()); });
     _statusLabel = styledText({}, TextStyle::body, Tone::onPrimary);
     _statusLabel->setAlignment(Qt::AlignCenter);
