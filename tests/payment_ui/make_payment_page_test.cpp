@@ -29,6 +29,7 @@
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 #include "support/screen_files.h"
+#include "support/window_sizes.h"
 
 namespace marvo::test {
 namespace {
@@ -543,22 +544,33 @@ TEST_F(PaymentScreen, aPaymentStoredAfterItsSheetClosedStillReportsSuccess) {
 }  // namespace
 }  // namespace marvo::test
 
-// Renders of the payment screen (a split with debt, an exchange's fiscal box, the locked tiles while
-// paying), the QR sheet and the receipt preview, in ru and en: MARVO_SCREENS_DIR=$PWD/docs/screens build/test/tests/tests_payment_ui --gtest_filter='PaymentScreens.*'
+// The payment screen (a split with debt, an exchange's fiscal box, the locked tiles while paying)
+// and the QR sheet in ru and en, every text readable whole, at both till window sizes; written to
+// PNG, with the receipt preview, when MARVO_SCREENS_DIR is set:
+//   MARVO_SCREENS_DIR=$PWD/docs/screens build/test/tests/tests_payment_ui --gtest_filter='PaymentScreens.*'
 namespace marvo::test {
 namespace {
 
 struct PaymentScreens : PaymentScreen {
-    QString dir = qEnvironmentVariable("MARVO_SCREENS_DIR");
     QTemporaryDir logoDir;
     void save(QWidget* w, const QString& name) {
         settle();
         saveScreen(*w, name);
     }
+    // The screen opens as a sheet of its own width over the whole height of the window: at each
+    // window size it is that sheet, checked and written as <name>_<window size>.
+    void shoot(QWidget* w, const QString& name) {
+        for (const QSize size : {smallWindow, largeWindow}) {
+            SCOPED_TRACE((name + QLatin1Char(' ') + sizeTag(size)).toStdString());
+            settle();
+            expectReadableAt(*w, QSize(kSheetWidth, size.height()), overlaysOf(*w));
+            saveScreen(*w, name + QLatin1Char('_') + sizeTag(size));
+        }
+    }
+    static constexpr int kSheetWidth = 1152;
 };
 
 TEST_F(PaymentScreens, render) {
-    if (dir.isEmpty()) GTEST_SKIP() << "MARVO_SCREENS_DIR not set";
     const QString plainSheet = qApp->styleSheet();
     qApp->setStyleSheet(AppStyle::styleSheet());
     for (const QString& locale : {QStringLiteral("ru"), QStringLiteral("en")}) {
@@ -618,7 +630,7 @@ TEST_F(PaymentScreens, render) {
         page->show();
         ASSERT_TRUE(waitUntil([&] { return page->controller().state().paymentTypes.size() == 4; }));
         settle();
-        save(page.get(), QStringLiteral("payment_start_") + locale);
+        shoot(page.get(), QStringLiteral("payment_start_") + locale);
         // Card 70,000, debt 30,000, the rest in cash plus 20,000 change.
         click(tile(QStringLiteral("pt-card")));
         auto* card = page->chosen()->tile(QStringLiteral("pt-card"))->field();
@@ -638,7 +650,7 @@ TEST_F(PaymentScreens, render) {
         QTest::mouseClick(body, Qt::LeftButton, {}, QPoint(body->width() - 10, body->height() - 10));
         page->setFocus();
         settle();
-        save(page.get(), QStringLiteral("payment_split_debt_") + locale);
+        shoot(page.get(), QStringLiteral("payment_split_debt_") + locale);
         save(page->receipt(), QStringLiteral("payment_receipt_preview_") + locale);
         page.reset();
 
@@ -649,7 +661,7 @@ TEST_F(PaymentScreens, render) {
         ASSERT_TRUE(waitUntil([&] {
             return page->controller().state().hasCashboxEpos && page->controller().state().paymentTypes.size() == 3;
         }));
-        save(page.get(), QStringLiteral("payment_exchange_fiscal_box_") + locale);
+        shoot(page.get(), QStringLiteral("payment_exchange_fiscal_box_") + locale);
         page.reset();
 
         // While a payment runs the grid, the amount tiles and the keypad are locked.
@@ -662,7 +674,7 @@ TEST_F(PaymentScreens, render) {
         press(Qt::Key_L);
         ASSERT_TRUE(waitUntil([&] { return page->controller().state().makePaymentStatus == Progress::inProgress; }))
             << flashes().join(u'|').toStdString();
-        save(page.get(), QStringLiteral("payment_paying_locked_") + locale);
+        shoot(page.get(), QStringLiteral("payment_paying_locked_") + locale);
         payments.release.complete();
         ASSERT_TRUE(waitUntil([&] { return closedWith.has_value(); }));
         payments.hold = false;
@@ -670,12 +682,17 @@ TEST_F(PaymentScreens, render) {
 
         MarvoPayQrView sheet({QStringLiteral("o1"), QStringLiteral("s1"), 150000, true, false}, *repository, onboarding,
                              TimerSource::instance());
+        // A dialog of its own size, whatever the window's.
         sheet.show();
         ASSERT_TRUE(waitUntil([&] { return std::holds_alternative<MarvoPayShowing>(sheet.bloc().state()); }));
+        settle();
+        expectReadableAt(sheet, sheet.sizeHint());
         save(&sheet, QStringLiteral("marvo_pay_sheet_scan_") + locale);
         auto* showQr = sheet.findChild<QWidget*>(QStringLiteral("marvoPayShowQr"));
         ASSERT_TRUE(showQr);
         click(showQr);
+        settle();
+        expectReadableAt(sheet, sheet.sizeHint());
         save(&sheet, QStringLiteral("marvo_pay_sheet_qr_") + locale);
         sheet.bloc().close();
     }

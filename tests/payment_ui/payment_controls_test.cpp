@@ -6,6 +6,7 @@
 
 #include <QTest>
 
+#include "support/readable_text.h"
 #include "support/screen_files.h"
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/styles/app_style.h"
@@ -414,21 +415,23 @@ TEST(FiscalizationWarning, eachKindShowsItsThreePartsWithTheRedAccentAndThePhone
     }
 }
 
-// MARVO_SCREENS_DIR=$PWD/docs/screens build/test/tests/tests_payment_ui --gtest_filter='FiscalizationWarning.render'
+// Both warnings readable whole in ru and en (a dialog of its own size, whatever the window's); the
+// double one written to PNG when MARVO_SCREENS_DIR is set:
+//   MARVO_SCREENS_DIR=$PWD/docs/screens build/test/tests/tests_payment_ui --gtest_filter='FiscalizationWarning.render'
 TEST(FiscalizationWarning, render) {
-    const QString dir = qEnvironmentVariable("MARVO_SCREENS_DIR");
-    if (dir.isEmpty()) GTEST_SKIP() << "MARVO_SCREENS_DIR not set";
     const QString plainSheet = qApp->styleSheet();
     qApp->setStyleSheet(AppStyle::styleSheet());
     for (const QString& locale : {QStringLiteral("ru"), QStringLiteral("en")}) {
         Localization::setLocale(locale);
-        FiscalizationWarningDialog dialog(FiscalizationWarning::double_, QStringLiteral("+998 78 113 00 00"));
-        dialog.setAttribute(Qt::WA_StyledBackground);
-        dialog.setStyleSheet(QStringLiteral("#fiscalizationWarningDialog { background: white; }"));
-        dialog.adjustSize();
-        dialog.show();
-        QCoreApplication::processEvents();
-        marvo::test::saveScreen(dialog, QStringLiteral("payment_fiscal_warning_") + locale);
+        for (const FiscalizationWarning kind : {FiscalizationWarning::none, FiscalizationWarning::double_}) {
+            SCOPED_TRACE((locale + QLatin1Char(' ') + QString::number(int(kind))).toStdString());
+            FiscalizationWarningDialog dialog(kind, QStringLiteral("+998 78 113 00 00"));
+            dialog.setAttribute(Qt::WA_StyledBackground);
+            dialog.setStyleSheet(QStringLiteral("#fiscalizationWarningDialog { background: white; }"));
+            dialog.adjustSize();
+            marvo::test::expectReadableAt(dialog, dialog.sizeHint());
+            if (kind == FiscalizationWarning::double_) marvo::test::saveScreen(dialog, QStringLiteral("payment_fiscal_warning_") + locale);
+        }
     }
     Localization::setLocale(QStringLiteral("ru"));
     qApp->setStyleSheet(plainSheet);
