@@ -28,6 +28,7 @@
 #include "shared/presentation/dialogs/modal_sheet.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
+#include "support/window_sizes.h"
 
 using namespace marvo;
 using namespace marvo::test;
@@ -49,6 +50,34 @@ void save(const QPixmap& picture, const QString& dir, const QString& name, const
     EXPECT_TRUE(picture.save(dir + QLatin1Char('/') + name + QLatin1Char('_') + lang + QStringLiteral(".png")));
 }
 
+// What floats over the page on purpose: the window's other children (the menu's pop-up, the
+// support and sync cards).
+ReadableOptions floatingOver(const QWidget& window, const QWidget* page) {
+    ReadableOptions options;
+    for (auto* child : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child != page && child->isVisible()) options.mayCover << child;
+    return options;
+}
+
+// `page` filling `window` at both till window sizes, every text readable whole, written as
+// <name>_<lang>_<W>x<H>. `open` runs at each size once the page has its size (it opens again what
+// was placed for the other size: a pop-up stands where its anchor was), `close` after the check.
+void shoot(QWidget& window, QWidget* page, const QString& name, const QString& lang, const std::function<void()>& open = {},
+           const std::function<void()>& close = {}) {
+    for (const QSize size : {smallWindow, largeWindow}) {
+        SCOPED_TRACE((name + QLatin1Char(' ') + sizeTag(size)).toStdString());
+        window.resize(size);
+        page->resize(size);
+        window.show();
+        waitForSlides(window);
+        if (open) open();
+        waitForSlides(window);
+        const QStringList problems = expectReadableAt(window, size, floatingOver(window, page));
+        saveScreen(window, name + QLatin1Char('_') + lang + QLatin1Char('_') + sizeTag(size));
+        if (close) close();
+    }
+}
+
 // A dialog's content as the cashier sees it: on a dimmed window, in a white rounded card.
 QPixmap asDialog(QWidget* content, QSize canvas = {900, 620}) {
     QWidget card;
@@ -59,6 +88,8 @@ QPixmap asDialog(QWidget* content, QSize canvas = {900, 620}) {
     layout->addWidget(content);
     card.adjustSize();
     card.show();
+    QCoreApplication::processEvents();
+    expectReadable(card);  // a dialog of its own size, whatever the window's
     QPixmap out(canvas);
     out.fill(QColor(0, 0, 0, 82));
     QPainter painter(&out);
@@ -105,8 +136,7 @@ TEST(Screens, loginAndMainWindowInRussianAndEnglish) {
             domain->resize(f.window.size());
             domain->show();
             domain->companyField()->lineEdit()->setText(QStringLiteral("shop1"));
-            settle(200);
-            save(f.window.grab(), dir, QStringLiteral("login_company"), lang);
+            shoot(f.window, domain, QStringLiteral("login_company"), lang);
             delete domain;
 
             AuthPasswordPage::Params pp;
@@ -117,8 +147,7 @@ TEST(Screens, loginAndMainWindowInRussianAndEnglish) {
             auto* password = new AuthPasswordPage(pp, &f.window);
             password->resize(f.window.size());
             password->show();
-            settle(200);
-            save(f.window.grab(), dir, QStringLiteral("login_sign_in"), lang);
+            shoot(f.window, password, QStringLiteral("login_sign_in"), lang);
             delete password;
         }
         {
@@ -143,41 +172,41 @@ TEST(Screens, loginAndMainWindowInRussianAndEnglish) {
             page->setChild(makeShotChild(), AppPagesEnum::newSale);
             ASSERT_TRUE(waitUntil([&] { return page->controller().state().user.id.has_value(); }));
             page->sideBar()->openEntry(1);
-            settle();
-            save(f.window.grab(), dir, QStringLiteral("main_window_menu"), lang);
+            shoot(f.window, page, QStringLiteral("main_window_menu"), lang);
 
             auto* bar = page->findChild<ProgressBar*>();
             ASSERT_NE(bar, nullptr);
-            QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
-            QApplication::sendEvent(bar, &enter);
-            settle(100);
-            save(f.window.grab(), dir, QStringLiteral("sync_tooltip"), lang);
-            QEvent leave(QEvent::Leave);
-            QApplication::sendEvent(bar, &leave);
+            shoot(f.window, page, QStringLiteral("sync_tooltip"), lang,
+                  [bar] {
+                      QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+                      QApplication::sendEvent(bar, &enter);
+                  },
+                  [bar] {
+                      QEvent leave(QEvent::Leave);
+                      QApplication::sendEvent(bar, &leave);
+                      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                  });
 
             auto* support = page->findChild<SupportButton*>();
             ASSERT_NE(support, nullptr);
-            support->openPopover();
-            settle(100);
-            save(f.window.grab(), dir, QStringLiteral("main_window_support_popover"), lang);
-            QTest::mouseClick(support, Qt::LeftButton);  // closes it
-            settle(100);
+            shoot(f.window, page, QStringLiteral("main_window_support_popover"), lang, [support] { support->openPopover(); },
+                  [support] {
+                      QTest::mouseClick(support, Qt::LeftButton);  // closes it
+                      ASSERT_TRUE(waitUntil([support] { return !support->popoverOpen(); }));
+                  });
 
             // Collapsed: the icons, the compact controls and the pop-up of the entry under the pointer.
             page->toggleMenu();
             settle(100);
-            page->sideBar()->hoverEntry(1);
-            settle(100);
-            save(f.window.grab(), dir, QStringLiteral("main_window_collapsed"), lang);
-            page->sideBar()->closePopup();
+            shoot(f.window, page, QStringLiteral("main_window_collapsed"), lang, [page] { page->sideBar()->hoverEntry(1); },
+                  [page] { page->sideBar()->closePopup(); });
             page->toggleMenu();
             settle(100);
 
             startDetached(page->openProfile(), QStringLiteral("screens"));
             auto* sheet = shown<ProfileSheet>(&f.window);
             ASSERT_NE(sheet, nullptr);
-            settle();
-            save(f.window.grab(), dir, QStringLiteral("profile_sheet"), lang);
+            shoot(f.window, page, QStringLiteral("profile_sheet"), lang);
             ModalSheet::of(sheet)->close();
             settle(300);
         }
@@ -205,14 +234,11 @@ TEST(Screens, loginAndMainWindowInRussianAndEnglish) {
             auto* page = f.mainPage();
             page->setChild(makeShotChild(), AppPagesEnum::dashboardPage);
             ASSERT_TRUE(waitUntil([&] { return page->controller().state().user.id.has_value(); }));
-            settle();
-            save(f.window.grab(), dir, QStringLiteral("main_window_internet_switch"), lang);
+            shoot(f.window, page, QStringLiteral("main_window_internet_switch"), lang);
         }
         {
             std::unique_ptr<QWidget> signingOut(makeSigningOutPage());
-            signingOut->resize(900, 620);
-            signingOut->show();
-            save(signingOut->grab(), dir, QStringLiteral("page_signing_out"), lang);
+            expectReadableAtBothSizes(*signingOut, QStringLiteral("page_signing_out_") + lang);
         }
         {
             TempDatabase t;
@@ -224,8 +250,7 @@ TEST(Screens, loginAndMainWindowInRussianAndEnglish) {
             window.show();
             ASSERT_TRUE(waitUntil([&] { return page->controller().state().pendingLocaleCode.has_value(); }));
             page->choose(lang == QLatin1String("ru") ? QStringLiteral("en") : QStringLiteral("ru"));
-            settle(100);
-            save(window.grab(), dir, QStringLiteral("language_page"), lang);
+            shoot(window, page, QStringLiteral("language_page"), lang);
         }
     }
     Localization::setLocale(QStringLiteral("ru"));

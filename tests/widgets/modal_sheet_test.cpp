@@ -72,6 +72,33 @@ TEST(ModalSheet, aResizeDuringTheSlideInEndsThePanelInItsNewPlace) {
     }
 }
 
+// A sheet asked for the window's whole height (or a width) when it opened stays in sight when the
+// window is made smaller while it is open: its panel is cut to the window, never pushed past it.
+TEST(ModalSheet, aSizeAskedForIsTheMostASmallerWindowGives) {
+    QWidget window;
+    window.resize(1920, 1080);
+    ASSERT_TRUE(showActive(window));
+    auto* content = new QWidget;
+    content->setMinimumSize(200, 200);
+    ModalSheetOptions o;
+    o.side = Side::left;
+    o.width = 1500;
+    o.height = window.height();
+    std::optional<std::optional<QVariant>> result;
+    startDetached(openSheet(&window, content, o, &result), "test sheet");
+    ModalSheet* sheet = ModalSheet::of(content);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->findChildren<QPropertyAnimation*>().isEmpty(); }, 2000));
+    EXPECT_EQ(sheet->panel()->geometry(), QRect(0, 0, 1500, 1080));
+    window.resize(1366, 768);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(sheet->panel()->geometry(), QRect(0, 0, 1366, 768));
+    window.resize(1920, 1080);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(sheet->panel()->geometry(), QRect(0, 0, 1500, 1080)) << "the size asked for again once there is room";
+    sheet->close();
+}
+
 // The window goes while its sheet is open (the program closes, a session ends): the caller is
 // resumed as if the sheet were dismissed, so its frame and what it holds are freed (the
 // sanitizer's leak check fails the program otherwise).

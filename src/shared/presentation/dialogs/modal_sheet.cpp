@@ -150,8 +150,10 @@ ModalSheet* ModalSheet::of(const QWidget* content) {
 QRect ModalSheet::panelTarget() const {
     const QRect area = rect().marginsRemoved(_o.padding);
     const QSize hint = _panel->sizeHint().expandedTo(_panel->minimumSizeHint());
-    const QSize size(_o.width.value_or(std::min(hint.width(), area.width())),
-                     _o.fullHeight ? area.height() : _o.height.value_or(std::min(hint.height(), area.height())));
+    // A size asked for is the most the sheet takes: a window made smaller while the sheet is open
+    // (a till's window restored from full screen) keeps all of it in sight.
+    const QSize size(std::min(_o.width.value_or(hint.width()), area.width()),
+                     _o.fullHeight ? area.height() : std::min(_o.height.value_or(hint.height()), area.height()));
     const Qt::Alignment a = _o.alignment.value_or(alignmentFor(_o.side));
     int x = area.left() + (area.width() - size.width()) / 2;
     int y = area.top() + (area.height() - size.height()) / 2;
