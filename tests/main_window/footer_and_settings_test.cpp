@@ -10,6 +10,7 @@
 #include "core/database_sqlite/daos/device_settings_daos.h"
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/styles/app_colors.h"
+#include "core/shared_ui/styles/app_style.h"
 #include "features/main_window/data/app_settings_repository_impl.h"
 #include "features/main_window/presentation/footer_controls.h"
 #include "shared/presentation/dialogs/update_dialog.h"
@@ -18,6 +19,7 @@
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "core/async/stream.h"
+#include "support/readable_text.h"
 #include "support/run_sync.h"
 
 using namespace marvo;
@@ -380,6 +382,37 @@ TEST(LanguagePage, choosingSavingAndTheSwitchOfTheInterfaceLanguage) {
     EXPECT_EQ(runSync(f.dao.readLocaleCode()), QStringLiteral("uz"));
     EXPECT_EQ(lastFlash(&window), l10n("PROFILE_SETTINGS_CHANGED_SUCCESS"));
     EXPECT_TRUE(waitUntil([&] { return page->saveButton()->params().isDisabled; }));
+}
+
+// The page and its menu of languages in each interface language, readable whole at both till
+// window sizes (the menu is a window of its own).
+TEST(LanguagePage, readableInEveryInterfaceLanguageAtBothWindowSizes) {
+    const QString plainSheet = qApp->styleSheet();
+    const QFont plainFont = QApplication::font();
+    AppStyle::install(*qApp);
+    for (const char* code : {"ru", "en", "uz"}) {
+        SCOPED_TRACE(code);
+        Localization::setLocale(QString::fromLatin1(code));
+        SettingsFixture f;
+        runSync(f.dao.writeLocaleCode(QString::fromLatin1(code)));
+        QWidget window;
+        auto* page = new ProfileSettingsPage(std::make_shared<AppSettingsCubit>(f.repository), {}, &window);
+        for (const QSize size : {smallWindow, largeWindow}) {
+            page->resize(size);
+            window.resize(size);
+            window.show();
+            ASSERT_TRUE(waitUntil([&] { return page->saveButton()->params().isDisabled && !page->languageBox()->text().isEmpty(); }));
+            expectReadableAt(window, size);
+            QMenu* menu = page->openMenu();
+            ASSERT_NE(menu, nullptr);
+            ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+            expectReadable(*menu);
+            menu->close();
+        }
+    }
+    Localization::setLocale(QStringLiteral("ru"));
+    qApp->setStyleSheet(plainSheet);
+    QApplication::setFont(plainFont);
 }
 
 TEST(LanguagePage, anUnknownStoredCodeShowsRussian) {
