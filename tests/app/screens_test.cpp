@@ -15,12 +15,13 @@
 #include "core/services/method_channel/host_channels.h"
 #include "support/run_sync.h"
 #include "support/temp_folders.h"
-#include "support/screen_files.h"
+#include "support/window_sizes.h"
 
 using namespace marvo;
 
-// Renders the start-up screens offscreen. With MARVO_SCREENS_DIR set (for example to docs/screens)
-// the pictures are kept there for the documentation.
+// The start-up screens at both till window sizes, every text readable whole. With
+// MARVO_SCREENS_DIR set (for example to docs/screens) the pictures are kept there for the
+// documentation.
 TEST(Screens, renderMainWindowAndStartupErrorView) {
     test::TempFolders folders;
 
@@ -34,13 +35,11 @@ TEST(Screens, renderMainWindowAndStartupErrorView) {
     qputenv("MARVO_ENV_FILE", env.toUtf8());
     HostChannels channels;
     QMainWindow window;
-    window.resize(1024, 640);
+    window.resize(test::smallWindow);
     runApp(channels, window);
     ASSERT_TRUE(test::waitUntil([&] { return window.centralWidget() != nullptr; }));
     EXPECT_EQ(window.centralWidget()->objectName(), "MarvoApp");
-    const QPixmap main = window.grab();
-    EXPECT_FALSE(main.isNull());
-    test::saveScreen(window, "main_window_empty");
+    test::expectReadableAtBothSizes(window, QStringLiteral("main_window_empty"));
     ServiceLocator::instance().reset();
     qunsetenv("MARVO_ENV_FILE");
     Log::shutdown();
@@ -50,11 +49,8 @@ TEST(Screens, renderMainWindowAndStartupErrorView) {
         DbException("PRAGMA user_version", "file is not a database", 26));
     for (const auto& [code, locale] : {std::pair{"ru", QLocale(QLocale::Russian)}, std::pair{"en", QLocale(QLocale::English)}}) {
         QMainWindow errorWindow;
-        errorWindow.resize(1024, 640);
         Localization::initialize(code);
         errorWindow.setCentralWidget(new StartupErrorApp(startup::startupErrorMessage(damaged), locale));
-        const QPixmap shot = errorWindow.grab();
-        EXPECT_FALSE(shot.isNull());
-        test::saveScreen(errorWindow, QStringLiteral("startup_error_") + code);
+        test::expectReadableAtBothSizes(errorWindow, QStringLiteral("startup_error_") + code);
     }
 }
