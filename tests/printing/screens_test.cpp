@@ -19,6 +19,7 @@
 #include "features/printing/documents/receipt_document.h"
 #include "printing/receipt_fixtures.h"
 #include "support/run_sync.h"
+#include "support/window_sizes.h"
 
 using namespace marvo;
 using namespace marvo::test;
@@ -158,11 +159,11 @@ TEST_F(Screens, printerSettingsPage) {
         auto appSettings = std::make_shared<AppSettingsCubit>(std::make_shared<ShownAppSettings>());
         test::runSync(appSettings->loadSettings());
         PrinterSettingsPage page(settings, appSettings.get());
-        page.resize(1100, 1180);
+        page.resize(test::smallWindow);
         page.show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !page.cubit().state().isBusy() && page.cubit().state().preview; }, 10000));
-        QTest::qWait(50);
-        EXPECT_TRUE(page.grab().save(screensDir() + QStringLiteral("/printer_settings_%1.png").arg(QString::fromLatin1(locale))));
+        // At both till window sizes, every text readable whole.
+        test::expectReadableAtBothSizes(page, QStringLiteral("printer_settings_") + QString::fromLatin1(locale));
     }
     qApp->setStyleSheet(sheet);
     QApplication::setFont(font);
