@@ -6,6 +6,10 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPdfDocument>
+#include <QScrollArea>
+#include <QVariantAnimation>
+
+#include <algorithm>
 #include <QTest>
 
 #include "core/services/localization/localization.h"
@@ -14,13 +18,17 @@
 #include "features/price_tags/documents/price_tag_pdf_builder.h"
 #include "features/price_tags/presentation/price_tag_print_dialog.h"
 #include "features/printing/data/cups_print_service.h"
+#include "shared/presentation/buttons/custom_switch.h"
 #include "price_tags/price_tag_fixtures.h"
+#include "support/readable_text.h"
 #include "support/run_sync.h"
+#include "support/screen_files.h"
 
 using namespace marvo;
 using namespace marvo::test;
 
-// The price-tag sheet and dialog as PNG under docs/screens; only when MARVO_SCREENS_DIR names the folder.
+// The price-tag dialog readable whole in ru and en (a dialog of its own fixed size, whatever the
+// window's); it and the printed sheet as PNG under docs/screens when MARVO_SCREENS_DIR names the folder.
 namespace {
 
 QString screensDir() { return qEnvironmentVariable("MARVO_SCREENS_DIR"); }
@@ -33,8 +41,8 @@ std::vector<PriceTagProductEntity> products() {
 }
 
 TEST(PriceTagScreens, sheetAndDialog) {
-    if (qEnvironmentVariableIsEmpty("MARVO_SCREENS_DIR")) GTEST_SKIP() << "set MARVO_SCREENS_DIR to write the screens";
-    QDir().mkpath(screensDir());
+    const bool written = !qEnvironmentVariableIsEmpty("MARVO_SCREENS_DIR");
+    if (written) QDir().mkpath(screensDir());
     Localization::initialize(QStringLiteral("ru"));
     PriceTagPdfJob job{shelfTemplate(), {}, QStringLiteral("shop-1"), QStringLiteral("UZS"), {}};
     for (const auto& product : products()) job.items.push_back({product, 2});
@@ -55,7 +63,9 @@ TEST(PriceTagScreens, sheetAndDialog) {
         painter.drawImage(at, document.render(i, label));
     }
     painter.end();
-    ASSERT_TRUE(sheet.save(screensDir() + QStringLiteral("/price_tag_sheet.png")));
+    if (written) {
+        ASSERT_TRUE(sheet.save(screensDir() + QStringLiteral("/price_tag_sheet.png")));
+    }
 
     AppStyle::install(*qApp);
     CupsPrintService cups;
@@ -74,8 +84,23 @@ TEST(PriceTagScreens, sheetAndDialog) {
         }));
         dialog.controller().add(PriceTagPrintManualCountChanged{QStringLiteral("2")});
         dialog.controller().add(PriceTagPrintPreviewIndexChanged{1});
-        QTest::qWait(700);  // the quantity switch has slid to "typed count"
-        ASSERT_TRUE(dialog.grab().save(screensDir() + QStringLiteral("/price_tag_dialog_%1.png").arg(QString::fromLatin1(locale))));
+        // The quantity switch has slid to "typed count".
+        ASSERT_TRUE(waitUntil([&] {
+            auto* mode = dialog.findChild<MultiOptionSwitch*>(QStringLiteral("PriceTagQuantityMode"));
+            if (!mode) return false;
+            const auto moves = mode->findChildren<QVariantAnimation*>(Qt::FindDirectChildrenOnly);
+            return mode->indicatorRect().center().x() < mode->width() / 2 &&
+                   std::none_of(moves.begin(), moves.end(), [](auto* m) { return m->state() == QAbstractAnimation::Running; });
+        }));
+        QCoreApplication::processEvents();
+        expectReadableAt(dialog, dialog.size());
+        // The column of choices scrolls only up and down: none of its controls is cut at its side.
+        for (auto* area : dialog.findChildren<QScrollArea*>()) {
+            if (area->widget() && area->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff) {
+                EXPECT_LE(area->widget()->width(), area->viewport()->width()) << area->widget()->metaObject()->className();
+            }
+        }
+        saveScreen(dialog, QStringLiteral("price_tag_dialog_") + QString::fromLatin1(locale));
     }
 }
 

@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QScrollArea>
 
+#include <algorithm>
+
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_style.h"
@@ -17,6 +19,7 @@
 namespace marvo {
 
 namespace {
+constexpr int kChoicesWidth = 320;  // the template and quantity column, at the least
 // The header's two print buttons share one size.
 const CustomButton::Params printButtonSize{.width = 184, .height = 48, .fontSize = 14};
 
@@ -57,9 +60,11 @@ PriceTagPrintPage::PriceTagPrintPage(std::shared_ptr<PriceTagPrintBloc> bloc, Te
     _quantity = new PriceTagQuantitySwitch(
         [this](PriceTagQuantityMode mode) { controller().add(PriceTagPrintQuantityModeChanged{mode}); },
         [this](const QString& text) { controller().add(PriceTagPrintManualCountChanged{text}); });
-    auto* choices = layout::scroll(
-        layout::Column{_templates, _quantity, layout::Stretch{1}}.spacing(Space::xxxl).widget());
-    choices->setFixedWidth(320);
+    QWidget* column = layout::Column{_templates, _quantity, layout::Stretch{1}}.spacing(Space::xxxl).widget();
+    auto* choices = layout::scroll(column);
+    // The column scrolls only up and down: it is as wide as its widest control needs (the quantity
+    // switch's two captions in Russian), never cut at its right edge.
+    choices->setFixedWidth(std::max(kChoicesWidth, column->minimumSizeHint().width()));
     _preview = new PriceTagPreview;
 
     layout::Column{
