@@ -30,6 +30,7 @@
 #include "support/fake_clock.h"
 #include "support/run_sync.h"
 #include "support/temp_folders.h"
+#include "support/window_sizes.h"
 #include "udp_scale.h"
 
 using namespace marvo;
@@ -355,26 +356,25 @@ TEST(ScalesSheet, theSameValidAddressOpensTheDialogAgainAfterACancel) {
     QTest::qWait(1200);  // the abandoned uploads end at their answer timeout
 }
 
+// The sheet over a window at both till window sizes and the upload dialog (a dialog of its own
+// size, whatever the window's) in each of its views, ru and en, every text readable whole; written
+// to PNG when MARVO_SCREENS_DIR is set.
 TEST(ScalesScreens, renderInRussianAndEnglish) {
-    const QString dir = qEnvironmentVariable("MARVO_SCREENS_DIR");
-    if (dir.isEmpty()) GTEST_SKIP() << "set MARVO_SCREENS_DIR to write the screens";
-    QDir().mkpath(dir);
     AppStyle::install(*qApp);
     for (const char* locale : {"ru", "en"}) {
         Localization::initialize(QString::fromLatin1(locale));
-        const QString suffix = QStringLiteral("_%1.png").arg(QString::fromLatin1(locale));
+        const QString tag = QStringLiteral("_") + QString::fromLatin1(locale);
         {
             SheetHarness h;
             ModalSheet* modal = ModalSheet::of(h.sheet);
             ASSERT_TRUE(waitUntil([&] { return modal->panel()->geometry() == modal->panelTarget(); }));
-            ASSERT_TRUE(h.window.grab().save(dir + "/scales_sheet" + suffix));
+            expectReadableAtBothSizes(h.window, QStringLiteral("scales_sheet") + tag);
             SheetHarness::retype(h.sheet->ipField()->octet(1), "256");
             SheetHarness::retype(h.sheet->ipField()->octet(2), "1");
             SheetHarness::retype(h.sheet->ipField()->octet(3), "1");
             QTest::mouseClick(h.sheet->startButton(), Qt::LeftButton);
             ASSERT_TRUE(waitUntil([&] { return marked(h.sheet->ipField()->octet(1)); }));
-            QTest::qWait(600);  // the notification slides in
-            ASSERT_TRUE(h.window.grab().save(dir + "/scales_sheet_errors" + suffix));
+            expectReadableAtBothSizes(h.window, QStringLiteral("scales_sheet_errors") + tag);
         }
         using Ending = StagedRepository::Ending;
         for (auto [ending, name, view] : {std::tuple{Ending::hang, "progress", "scalesProgressView"},
@@ -382,6 +382,7 @@ TEST(ScalesScreens, renderInRussianAndEnglish) {
                                           std::tuple{Ending::refused, "not_connected", "scalesNotConnectedView"},
                                           std::tuple{Ending::invalid, "invalid_products", "scalesInvalidProductsView"},
                                           std::tuple{Ending::finish, "success", "scalesSuccessView"}}) {
+            SCOPED_TRACE(name);
             auto repository = std::make_shared<StagedRepository>(ending);
             ScalesUploadProgressDialog::Params p{"192.168.1.20", "1111", "8652", fixedLoader(), {}, {}, repository};
             auto dialog = std::make_unique<ScalesUploadProgressDialog>(p);
@@ -391,8 +392,8 @@ TEST(ScalesScreens, renderInRussianAndEnglish) {
                        (ending != Ending::hang || dialog->findChild<QLabel*>("scalesPercent")->text() == "41%");
             }));
             dialog->adjustSize();
-            QTest::qWait(30);
-            ASSERT_TRUE(dialog->grab().save(dir + "/scales_upload_" + name + suffix));
+            expectReadableAt(*dialog, dialog->size());
+            saveScreen(*dialog, QStringLiteral("scales_upload_") + QString::fromLatin1(name) + tag);
             dialog.reset();
             repository->release();
         }
