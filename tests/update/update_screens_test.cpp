@@ -21,6 +21,7 @@
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "support/run_sync.h"
+#include "support/window_sizes.h"
 #include "update/cubit_rig.h"
 
 namespace marvo {
@@ -30,8 +31,6 @@ using test::policy;
 using test::Rig;
 using test::runSync;
 using test::update;
-
-QString screensDir() { return qEnvironmentVariable("MARVO_SCREENS_DIR"); }
 
 void settle() {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
@@ -198,11 +197,14 @@ TEST(UpdateScreens, theStartupErrorViewOffersTheUpdateOnlyWithAController) {
     desktopUpdateController().reset();
 }
 
+// The forced-update dialog (a dialog of its own size, whatever the window's) and the recovery panel
+// under the start-up error at both till window sizes, ru and en, every text readable whole;
+// written to PNG when MARVO_SCREENS_DIR is set.
 TEST(UpdateScreens, renderTheForcedUpdateDialogAndTheRecoveryPanel) {
-    if (screensDir().isEmpty()) GTEST_SKIP() << "set MARVO_SCREENS_DIR to write the screens";
-    QDir().mkpath(screensDir());
+    const QString plainSheet = qApp->styleSheet();
     qApp->setStyleSheet(AppStyle::styleSheet());
     for (const char* locale : {"ru", "en"}) {
+        SCOPED_TRACE(locale);
         Localization::initialize(QString::fromLatin1(locale));
         Rig rig;
         rig.config->setPolicy(policy("2.3.0-build.12", false, true));
@@ -210,26 +212,26 @@ TEST(UpdateScreens, renderTheForcedUpdateDialogAndTheRecoveryPanel) {
         runSync(rig.cubit->check());
         rig.updates->progress = {0, 62};  // the download stops there and fails
         // Downloading: the dialog with its progress.
+        bool seen = false;
         auto keep = rig.cubit->stream().listen([&](const DesktopUpdateState& s) {
             if (s.phase == DesktopUpdatePhase::downloading && s.progress == 62) {
                 DesktopForceUpdateDialog dialog(*rig.cubit);
                 dialog.adjustSize();
-                dialog.show();
-                QTest::qWait(30);
-                dialog.grab().save(screensDir() + QStringLiteral("/desktop_force_update_%1.png").arg(QLatin1String(locale)));
+                test::expectReadableAt(dialog, dialog.size());
+                test::saveScreen(dialog, QStringLiteral("desktop_force_update_") + QLatin1String(locale));
+                seen = true;
             }
         });
         runSync(rig.cubit->download());
         keep.cancel();
+        EXPECT_TRUE(seen) << "the download reported 62 %";
         // The failed download under the start-up error.
         StartupErrorApp error(QStringLiteral("Opening marvo.sqlite failed: file is not a database"), QLocale(QString::fromLatin1(locale)));
         Localization::initialize(QString::fromLatin1(locale));
         error.addBelowMessage(new DesktopUpdateRecoveryPanel(*rig.cubit));
-        error.resize(720, 420);
-        error.show();
-        QTest::qWait(30);
-        EXPECT_TRUE(error.grab().save(screensDir() + QStringLiteral("/desktop_update_recovery_%1.png").arg(QLatin1String(locale))));
+        test::expectReadableAtBothSizes(error, QStringLiteral("desktop_update_recovery_") + QLatin1String(locale));
     }
+    qApp->setStyleSheet(plainSheet);
 }
 
 }  // namespace
