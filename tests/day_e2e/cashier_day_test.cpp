@@ -21,7 +21,54 @@ protected:
     bool screensWanted() const override { return false; }
 };
 
+// A day that leaves the sale for the sales history with a notice still up.
+class CashierDayNotices : public CashierDay {
+protected:
+    bool screensWanted() const override { return false; }
+};
+
 }  // namespace
+
+// A notice raised on the sale page (from the page itself or from the payment's sheet over it) goes
+// when the cashier moves to another page: it never stands over the sales history.
+TEST_P(CashierDayNotices, aNoticeOfTheSalePageGoesWhenTheCashierMovesToTheSalesHistory) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_NO_FATAL_FAILURE(openShift());
+    auto* overSale = new QWidget(window.get());  // a card over the window, as a sheet is
+    overSale->show();
+    AppFlashBar::show(sale->searchField(), l10n("MAKE_PAYMENT_SALE_SUCCESS"), FlashBarType::success);
+    AppFlashBar::show(overSale, l10n("MAKE_PAYMENT_SUCCESS"), FlashBarType::success);
+    const auto shown = [&] {
+        QStringList out;
+        for (auto* bar : window->findChildren<AppFlashBar*>())
+            if (bar->isVisible()) out << bar->message();
+        return out;
+    };
+    ASSERT_TRUE(waitUntil([&] { return shown().size() >= 2; }));
+    delete overSale;
+    // The frame around a route's page, with the side menu (each route has its own).
+    const auto shellOf = [](QWidget* page) {
+        MainPage* shell = nullptr;
+        for (QWidget* at = page; at && !shell; at = at->parentWidget()) shell = dynamic_cast<MainPage*>(at);
+        return shell;
+    };
+    ASSERT_NE(shellOf(sale), nullptr);
+    shellOf(sale)->sideBar()->openEntry(0);
+    shellOf(sale)->sideBar()->choose(AppPagesEnum::allSales);
+    sales_history::AllSalesPage* history = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (history = findIn<sales_history::AllSalesPage>(window.get())) != nullptr && history->isVisible(); },
+                          10000))
+        << route().toStdString();
+    settle(100);
+    EXPECT_TRUE(shown().isEmpty()) << "still over the sales history: " << shown().join(u'|').toStdString();
+    ASSERT_NE(shellOf(history), nullptr);
+    shellOf(history)->sideBar()->openEntry(0);
+    shellOf(history)->sideBar()->choose(AppPagesEnum::newSale);
+    ASSERT_TRUE(waitUntil([&] { return (sale = findIn<NewSalePage>(window.get())) != nullptr && sale->isVisible(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return cashboxGateDecision(sale->controller().state()).reason == QStringLiteral("ready"); }, 20000));
+    ASSERT_NO_FATAL_FAILURE(closeShift());
+    ASSERT_NO_FATAL_FAILURE(logOut());
+}
 
 TEST_P(CashierDayNewCard, aScannedCodeTheCatalogueLacksBecomesACardThatIsSoldAndHeldOnce) {
     ASSERT_NO_FATAL_FAILURE(signIn());
@@ -89,6 +136,8 @@ TEST_P(CashierDayOffline, everyOrderArrivesOnceInOrderWhenTheBackOfficeIsBack) {
 INSTANTIATE_TEST_SUITE_P(Languages, CashierDay, ::testing::Values("ru", "en"),
                          [](const auto& info) { return std::string(info.param); });
 INSTANTIATE_TEST_SUITE_P(Russian, CashierDayNewCard, ::testing::Values("ru"),
+                         [](const auto& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Russian, CashierDayNotices, ::testing::Values("ru"),
                          [](const auto& info) { return std::string(info.param); });
 INSTANTIATE_TEST_SUITE_P(Russian, CashierDayOffline, ::testing::Values("ru"),
                          [](const auto& info) { return std::string(info.param); });

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
+#include <QStackedWidget>
 
 #include "support/qt_printers.h"
 #include "widget_test_helpers.h"
 
+#include "core/presentation/app_router.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 
 using namespace marvo;
@@ -31,4 +34,55 @@ TEST(AppFlashBar, floatsCentredAtTheTopAndClosesOnItsIcon) {
     QPointer<AppFlashBar> second = AppFlashBar::show(&window, "y", FlashBarType::info);
     EXPECT_FALSE(warning.isNull()) << "a new card does not close an earlier one";
     EXPECT_EQ(toString(FlashBarType::error), "FlashBarType.error");
+}
+
+namespace {
+
+QList<AppFlashBar*> shownNotices(const QWidget& window) {
+    QList<AppFlashBar*> out;
+    for (auto* bar : window.findChildren<AppFlashBar*>())
+        if (bar->isVisible()) out << bar;
+    return out;
+}
+
+}  // namespace
+
+// A notice belongs to the page it was raised on: when a route change replaces that page, the
+// notice goes at once and never stands over the next page; the next page's own notices stay.
+TEST(AppFlashBar, aNoticeGoesWithThePageItWasRaisedOn) {
+    enum class From { aWidgetOfThePage, aSheetOverIt, theWindow };
+    for (const From from : {From::aWidgetOfThePage, From::aSheetOverIt, From::theWindow}) {
+        SCOPED_TRACE(int(from));
+        QWidget window;
+        window.resize(1366, 768);
+        auto* stack = new QStackedWidget(&window);
+        stack->resize(window.size());
+        AppRouter router(*stack, nullptr);
+        QPointer<QLineEdit> field;
+        router.addRoute(AppRouter::authDomain, [&](const QVariant&) {
+            auto* page = new QWidget;
+            field = new QLineEdit(page);
+            return page;
+        });
+        router.addRoute(AppRouter::authPassword, [](const QVariant&) { return new QWidget; });
+        ASSERT_TRUE(showActive(window));
+        router.go(AppRouter::authDomain);
+        // A floating card over the whole window, as a sheet is: a child of the window, not the page.
+        auto* sheet = new QWidget(&window);
+        sheet->show();
+        QWidget* context = from == From::aWidgetOfThePage ? static_cast<QWidget*>(field) : from == From::aSheetOverIt ? sheet : &window;
+        QPointer<AppFlashBar> raised = AppFlashBar::show(context, QStringLiteral("Оплата прошла успешно"), FlashBarType::success);
+        window.resize(1920, 1080);  // the same page at another size keeps it
+        QCoreApplication::processEvents();
+        ASSERT_EQ(shownNotices(window).size(), 1);
+
+        router.go(AppRouter::authPassword);
+        EXPECT_TRUE(shownNotices(window).isEmpty()) << "the notice of the page left stands over the next one";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(raised.isNull());
+
+        QPointer<AppFlashBar> own = AppFlashBar::show(router.currentPage(), QStringLiteral("Вход"), FlashBarType::info);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(shownNotices(window), QList<AppFlashBar*>{own.data()}) << "the new page's own notice stays";
+    }
 }

@@ -50,6 +50,17 @@ QWidget* iconFor(FlashBarType type) {
 
 namespace {
 
+// The page a notice raised from `context` belongs to: the nearest widget above it that the router
+// shows for a route (it carries the property "route"); from a sheet or card over the window, the
+// route's page shown under it. None in a window without routes (a dialog of its own).
+QWidget* routePageOf(QWidget* context, QWidget* window) {
+    for (QWidget* at = context; at; at = at->parentWidget())
+        if (at->property("route").isValid()) return at;
+    for (auto* page : window->findChildren<QWidget*>())
+        if (page->property("route").isValid() && page->isVisible()) return page;
+    return nullptr;
+}
+
 // The window rectangles of the widgets a notice must leave in sight (a screen marks them with the
 // property "keepClearOfNotices"): the sale page's search field and cart.
 QList<QRect> keptClear(QWidget* window) {
@@ -141,6 +152,12 @@ QPoint AppFlashBar::offWindowFrom(QWidget* window, QPoint at) const {
 
 bool AppFlashBar::eventFilter(QObject* watched, QEvent* event) {
     const auto t = event->type();
+    // Its page hidden by a route change (not the whole window minimised): the notice goes with it.
+    if (watched == _page && t == QEvent::Hide && !event->spontaneous()) {
+        _closing = true;
+        close();
+        return QWidget::eventFilter(watched, event);
+    }
     if (!_closing && (t == QEvent::Show || t == QEvent::Resize || t == QEvent::Move) && parentWidget()) {
         // At once, so that no frame shows the card over the widget that just appeared under it,
         // and once more when the layouts have settled.
@@ -176,6 +193,15 @@ void AppFlashBar::placeAgain() {
 AppFlashBar* AppFlashBar::show(QWidget* context, const QString& message, FlashBarType type, std::optional<int> width) {
     QWidget* window = context->window();
     auto* bar = new AppFlashBar(window, message, type, width.value_or(420));
+    if (QWidget* page = routePageOf(context, window)) {
+        bar->_page = page;
+        page->installEventFilter(bar);
+        // The page deleted (the router frees the one it left): the notice goes too.
+        connect(page, &QObject::destroyed, bar, [bar] {
+            bar->_closing = true;
+            bar->close();
+        });
+    }
     bar->QWidget::show();
     bar->raise();
     return bar;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -17,7 +18,9 @@ enum class FlashBarType { success, warning, info, error };
 [[nodiscard]] QString toString(FlashBarType type);
 
 // A transient notification card at the top of the window: slides in, closes itself after 5 s,
-// on its close icon or on a swipe. Each call shows a card of its own.
+// on its close icon or on a swipe. Each call shows a card of its own. A notice belongs to the page
+// it was raised on (the page a route shows, the one under the sheet it was raised from): it goes at
+// once when that page is hidden or goes, so it never stands over the next route's page.
 class AppFlashBar : public QWidget {
     Q_OBJECT
 public:
@@ -48,6 +51,7 @@ private:
     static constexpr int kNarrowest = 320;  // narrower, a notice wraps into a column of words
     QPoint _target;
     int _width = 0;  // the width asked for
+    QPointer<QWidget> _page;  // the route's page it was raised on, if any
 
     QString _message;
     FlashBarType _type;
