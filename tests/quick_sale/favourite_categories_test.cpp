@@ -2,7 +2,9 @@
 // counts and an opened category's products, sold most recently first.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "core/database_sqlite/daos/catalog_category_dao.h"
 #include "core/database_sqlite/daos/company_bookmark_dao.h"
@@ -138,6 +140,54 @@ TEST(FavouriteCategories, theSaleTimesAreKeptFiveMinutesUnlessASaleIsCompleted) 
     w.clock.advanceMs(5 * 60 * 1000);
     EXPECT_EQ(w.opened(QStringLiteral("tea")), (std::vector<QString>{"green", "black"})) << "five minutes on: read again";
     EXPECT_EQ(w.repo->soldLineReads(), 3);
+}
+
+// The store's entities, with something happening once a read of the sold lines has been made and
+// before its answer is handed on: the read was under way while it happened.
+struct WhileSoldLinesAreRead final : FavouriteEntities {
+    FavouriteEntities& real;
+    std::function<void()> meanwhile;
+    explicit WhileSoldLinesAreRead(FavouriteEntities& entities) : real(entities) {}
+    QCoro::Task<std::optional<SaleProductEntity>> liveProduct(QString id) override { return real.liveProduct(std::move(id)); }
+    QCoro::Task<std::optional<Category>> category(QString id) override { return real.category(std::move(id)); }
+    QCoro::Task<std::map<QString, qint64>> countByCategories(std::set<QString> ids) override {
+        return real.countByCategories(std::move(ids));
+    }
+    QCoro::Task<std::vector<Category>> searchCategories(QString query) override { return real.searchCategories(std::move(query)); }
+    QCoro::Task<std::vector<SaleProductEntity>> categoryProducts(QString id) override {
+        return real.categoryProducts(std::move(id));
+    }
+    QCoro::Task<std::vector<SoldLine>> soldLines() override {
+        auto reading = real.soldLines();
+        auto lines = co_await std::move(reading);
+        if (auto now = std::exchange(meanwhile, {})) now();
+        co_return lines;
+    }
+};
+
+// A sale completed while the sale times are being read makes that read old: its answer serves the
+// open it was made for, but is not kept, so the next open reads again and sees the sale.
+TEST(FavouriteCategories, aReadUnderWayWhenASaleIsCompletedIsNotKept) {
+    CategoriesWorld w;
+    WhileSoldLinesAreRead entities(*w.entities);
+    CompanyBookmarkRepositoryImpl repo(w.api, *w.rows, entities, *w.local);
+    w.category(QStringLiteral("tea"), QStringLiteral("Tea"));
+    w.products(QStringLiteral("tea"), {"green", "black"});
+    w.sold({"green"}, CategoriesWorld::daysAgo(3));
+    entities.meanwhile = [&] {
+        w.sold({"black"}, CategoriesWorld::daysAgo(0));
+        repo.invalidateLastSoldCache();  // the sale page completed it
+    };
+    const auto opened = [&] {
+        std::vector<QString> ids;
+        for (const auto& p : runSync(repo.getCategoryProducts(QStringLiteral("tea")))) ids.push_back(p.id.value_or(QString()));
+        return ids;
+    };
+    EXPECT_EQ(opened(), (std::vector<QString>{"green", "black"})) << "read before the sale was stored";
+    EXPECT_EQ(opened(), (std::vector<QString>{"black", "green"})) << "the old answer was kept";
+    EXPECT_EQ(repo.soldLineReads(), 2);
+    EXPECT_EQ(opened(), (std::vector<QString>{"black", "green"}));
+    EXPECT_EQ(repo.soldLineReads(), 2) << "the fresh answer is kept";
 }
 
 TEST(FavouriteCategories, aSearchCountsEveryVisibleProductOfEachCategory) {
