@@ -279,6 +279,28 @@ TEST_F(ReferenceStores, favouriteWithAnUnknownStatusFailsTheRead) {
     EXPECT_THROW(runSync(dao.getAll()), DbException);
 }
 
+// A favourite without its times (never sent, never answered) is stored with an empty text and
+// reads back without them; the text an older build wrote for a missing time reads back the same.
+TEST_F(ReferenceStores, aFavouriteWithoutItsTimesReadsBack) {
+    auto& dao = t.db->dao<CompanyBookmarkDao>();
+    auto unsent = aBookmark("a", 1);
+    unsent.updatedAt = QDateTime();
+    unsent.serverUpdatedAt = QDateTime();
+    runSync(dao.replaceAll({unsent}));
+    EXPECT_EQ(t.scalar("SELECT updated_at || '|' || server_updated_at FROM company_bookmarks"), SqlValue(QString("|")));
+    EXPECT_EQ(runSync(dao.getAll()), std::vector<CompanyBookmarkSnapshot>{unsent});
+    for (const char* older : {" +00:00", "+00:00", "+05:00"}) {
+        SCOPED_TRACE(older);
+        t.exec(QStringLiteral("UPDATE company_bookmarks SET updated_at = '%1', server_updated_at = '%1'").arg(QLatin1String(older)));
+        EXPECT_EQ(runSync(dao.getAll()), std::vector<CompanyBookmarkSnapshot>{unsent});
+    }
+    // A time that is there still reads as itself, and a text that is no time still fails the read.
+    runSync(dao.replaceAll({aBookmark("a", 1)}));
+    EXPECT_EQ(runSync(dao.getAll()), std::vector<CompanyBookmarkSnapshot>{aBookmark("a", 1)});
+    t.exec("UPDATE company_bookmarks SET updated_at = 'yesterday'");
+    EXPECT_THROW(runSync(dao.getAll()), DbException);
+}
+
 TEST(BookmarkEnums, legacyTextsReadBackAndUnknownTextsFallBack) {
     for (auto op : {BookmarkOp::none, BookmarkOp::create, BookmarkOp::delete_, BookmarkOp::reorder})
         EXPECT_EQ(bookmarkOpFromValue(bookmarkOpValue(op)), op);

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QRegularExpression>
 
 #include <charconv>
 #include <cmath>
@@ -22,10 +23,20 @@ QString shortestDoubleText(double value) {
     return text;
 }
 
-SqlValue SqlTraits<QDateTime>::bind(const QDateTime& v) { return dateTimeToSql(v); }
+namespace {
+// The text of a missing time: empty; older builds wrote the offset alone (" +00:00").
+bool isMissingTime(const QString& text) {
+    static const QRegularExpression offsetAlone(QStringLiteral(R"(^\s*(?:Z|[+-]\d{2}(?::?\d{2})?)?\s*$)"));
+    return offsetAlone.match(text).hasMatch();
+}
+}  // namespace
+
+// A missing (invalid) time is stored as an empty text, which a NOT NULL column takes, and reads
+// back as missing, as does the offset alone that older builds stored for it.
+SqlValue SqlTraits<QDateTime>::bind(const QDateTime& v) { return v.isValid() ? dateTimeToSql(v) : QStringLiteral(""); }
 
 std::optional<QDateTime> SqlTraits<QDateTime>::read(const SqlValue& v, const char*) {
-    if (const auto* s = std::get_if<QString>(&v)) return dateTimeFromSql(*s);
+    if (const auto* s = std::get_if<QString>(&v)) return isMissingTime(*s) ? std::optional(QDateTime()) : dateTimeFromSql(*s);
     return std::nullopt;
 }
 
