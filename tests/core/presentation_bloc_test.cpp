@@ -140,6 +140,22 @@ TEST_F(BlocModes, restartableAfterDebounceStartsOnlyTheLastEventOfABurst) {
     EXPECT_EQ(seen, (Seen{"start2", "start3", "end3"}));
 }
 
+// A new event makes the running handler's answer stale at once: it must not be shown while the
+// new event waits out its quiet time.
+TEST_F(BlocModes, restartableAfterDebounceSilencesTheRunningHandlerWhenTheNextEventArrives) {
+    auto bloc = make(EventMode::restartableAfterDebounce(300ms));
+    bloc->add(Step{1});
+    time.advance(300ms);
+    bloc->add(Step{2});
+    time.advance(100ms);
+    open(1);
+    EXPECT_TRUE(doneWhenWoken().at(1)) << "the overtaken handler still counted during the next event's quiet time";
+    EXPECT_EQ(seen, (Seen{"start1"})) << "the overtaken answer was shown";
+    time.advance(200ms);
+    open(2);
+    EXPECT_EQ(seen, (Seen{"start1", "start2", "end2"}));
+}
+
 TEST_F(BlocModes, nothingIsEmittedOrStartedAfterClose) {
     auto bloc = make(EventMode::sequential);
     bloc->add(Step{1});

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QNetworkAccessManager>
 #include <QNetworkProxy>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QWebSocket>
 
@@ -193,6 +195,59 @@ TEST(HttpTransport, forcedCloseFailsRequestsInFlightAndLater) {
     EXPECT_EQ(failure->kind(), RequestFailure::Kind::cancelled);
     EXPECT_EQ(failureOf(s.get(QStringLiteral("/v1/shop"))).kind(), RequestFailure::Kind::cancelled);
     closeTransportForcefully(s.client.get());  // a second close is harmless
+}
+
+namespace {
+
+// A reply whose answer the network thread has already taken: abort() no longer finishes it, and
+// its finished signal would come only later.
+class LateReply final : public QNetworkReply {
+public:
+    explicit LateReply(const QNetworkRequest& request, QObject* parent) : QNetworkReply(parent) {
+        setRequest(request);
+        setUrl(request.url());
+        open(QIODevice::ReadOnly);
+    }
+    void abort() override {}
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+};
+
+class LateReplies final : public QNetworkAccessManager {
+protected:
+    QNetworkReply* createRequest(Operation, const QNetworkRequest& request, QIODevice*) override {
+        return new LateReply(request, this);
+    }
+};
+
+}  // namespace
+
+TEST(HttpTransport, aRequestWhoseReplyCannotBeAbortedFailsAsCancelledWhenTheClientCloses) {
+    for (const bool destroy : {false, true}) {
+        auto client = std::make_unique<HttpClient>(HttpClientOptions{}, new LateReplies);
+        std::optional<RequestFailure> failure;
+        auto run = [](HttpClient* c, std::optional<RequestFailure>* out) -> QCoro::Task<> {
+            HttpRequest request;
+            request.baseUrl = QStringLiteral("http://127.0.0.1:9");
+            request.path = QStringLiteral("/v1/shop");
+            try {
+                co_await c->send(std::move(request));
+            } catch (const RequestFailure& f) {
+                out->emplace(f);
+            }
+        };
+        auto task = run(client.get(), &failure);
+        ASSERT_EQ(client->inFlight(), 1u);
+        if (destroy) {
+            client.reset();
+        } else {
+            client->close(true);
+            EXPECT_EQ(client->inFlight(), 0u);
+        }
+        ASSERT_TRUE(failure.has_value()) << (destroy ? "destroyed" : "closed") << ": the waiter was never resumed";
+        EXPECT_EQ(failure->kind(), RequestFailure::Kind::cancelled);
+    }
 }
 
 TEST(HttpTransport, redirectIsAnErrorAnswerAndCarriesTheTokenNowhere) {

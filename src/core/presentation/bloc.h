@@ -50,7 +50,8 @@ public:
     // Both restartable modes have a type of their own, so that registering a handler that cannot
     // be silenced (one without an Emitter) for them fails to compile.
     static const RestartableEventMode restartable;
-    // Restartable, but an event starts only after `quiet` passes without a newer one (search fields).
+    // Restartable, but an event starts only after `quiet` passes without a newer one (search fields);
+    // its arrival silences the running handler at once.
     static constexpr RestartableEventMode restartableAfterDebounce(std::chrono::milliseconds quiet);
 
     [[nodiscard]] constexpr Kind kind() const { return _kind; }
@@ -204,6 +205,9 @@ private:
             start(core, registration, std::move(event), _name);
             break;
         case EventMode::Kind::restartableAfterDebounce: {
+            // The running handler's answer is stale from the moment the next event arrives, not
+            // only once that event's quiet time is over.
+            supersede(*registration);
             std::weak_ptr<Registration> weak = registration;
             registration->debounce = _timers.singleShot(
                 registration->mode.quiet(), [core, weak, event = std::move(event), name = _name] {

@@ -8,7 +8,6 @@
 #include <QTimer>
 #include <QUrl>
 
-#include <qcoro/qcoronetworkreply.h>
 
 #include "core/services/logging/log.h"
 
@@ -40,7 +39,11 @@ Kind kindOf(QNetworkReply::NetworkError error) {
 }  // namespace
 
 HttpClient::HttpClient(HttpClientOptions options, QObject* parent)
-    : QObject(parent), _options(std::move(options)), _nam(new QNetworkAccessManager(this)) {
+    : HttpClient(std::move(options), new QNetworkAccessManager, parent) {}
+
+HttpClient::HttpClient(HttpClientOptions options, QNetworkAccessManager* manager, QObject* parent)
+    : QObject(parent), _options(std::move(options)), _nam(manager) {
+    _nam->setParent(this);
     _nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
@@ -63,8 +66,13 @@ void HttpClient::setProxy(const QNetworkProxy& proxy) { _nam->setProxy(proxy); }
 void HttpClient::close(bool force) {
     _closed = true;
     if (!force) return;
-    const auto replies = _inFlight;  // abort() finishes replies synchronously and they leave the set
-    for (QNetworkReply* reply : replies) reply->abort();
+    // abort() finishes a reply synchronously and its waiter takes it out of the map. A reply whose
+    // answer the network thread has already taken ignores abort(), and would tell its waiter only
+    // later (never, if the client goes first): such waiters are woken here and fail as cancelled.
+    const auto replies = _inFlight;
+    for (const auto& entry : replies) entry.first->abort();
+    for (const auto& [reply, wake] : replies)
+        if (_inFlight.contains(reply)) wake.complete();
 }
 
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
@@ -125,7 +133,9 @@ QCoro::Task<HttpResponse> HttpClient::perform(HttpRequest request) {
     } else {
         reply = _nam->sendCustomRequest(qreq, request.method);
     }
-    _inFlight.insert(reply);
+    Completer<> wake;
+    _inFlight.emplace(reply, wake);
+    QObject::connect(reply, &QNetworkReply::finished, reply, [wake] { wake.complete(); });
 
     // Until the first answer bytes the connect (or send) time-out runs; afterwards the receive
     // time-out, restarted by every chunk that arrives.
@@ -157,11 +167,12 @@ QCoro::Task<HttpResponse> HttpClient::perform(HttpRequest request) {
 
     auto alive = _alive;
     QPointer<QNetworkReply> guard(reply);
-    co_await qCoro(reply).waitForFinished();
+    if (!reply->isFinished()) co_await wake.future();
     timer.stop();
     if (!*alive || !guard) throw RequestFailure(Kind::cancelled, request, std::nullopt, QStringLiteral("client closed"));
     _inFlight.erase(reply);
     reply->deleteLater();
+    if (!reply->isFinished()) throw RequestFailure(Kind::cancelled, request, std::nullopt, QStringLiteral("client closed"));
 
     HttpResponse response;
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

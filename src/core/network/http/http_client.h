@@ -9,10 +9,11 @@
 
 #include <memory>
 #include <optional>
-#include <set>
+#include <map>
 #include <utility>
 #include <vector>
 
+#include "core/async/completer.h"
 #include "core/network/http/http_interceptor.h"
 #include "core/network/http/http_types.h"
 
@@ -35,6 +36,8 @@ class HttpClient : public QObject {
     Q_OBJECT
 public:
     explicit HttpClient(HttpClientOptions options, QObject* parent = nullptr);
+    // The same over a network manager of the caller's choosing; the client takes it over.
+    HttpClient(HttpClientOptions options, QNetworkAccessManager* manager, QObject* parent = nullptr);
     ~HttpClient() override;
 
     [[nodiscard]] const HttpClientOptions& options() const { return _options; }
@@ -61,7 +64,9 @@ private:
     HttpClientOptions _options;
     QNetworkAccessManager* _nam;
     std::vector<std::shared_ptr<HttpInterceptor>> _interceptors;
-    std::set<QNetworkReply*> _inFlight;
+    // Each reply in flight with what wakes its waiter: its finished signal, or the client's
+    // forced close when the reply cannot be aborted any more.
+    std::map<QNetworkReply*, Completer<>> _inFlight;
     bool _closed = false;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
