@@ -47,6 +47,7 @@ public:
         co_return std::nullopt;
     }
     QCoro::Task<> saveTableSettings(CatalogTableSettingsEntity, QString, QString) override { co_return; }
+    QCoro::Task<CatalogFilterChoices> getFilterChoices() override { co_return CatalogFilterChoices{}; }
 
     static CatalogPageResult pageFor(const CatalogSearchFilter& filter) {
         CatalogPageResult page;

@@ -18,6 +18,8 @@
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/styles/app_style.h"
 #include "core/utils/extensions/format_number.h"
+#include "core/database_sqlite/daos/catalog_reference_daos.h"
+#include "features/catalog/presentation/catalog_filter_panel.h"
 #include "features/catalog/presentation/catalog_page.h"
 #include "features/catalog/presentation/catalog_table_model.h"
 #include "features/catalog/presentation/product_details_sheet.h"
@@ -26,7 +28,9 @@
 #include "shared/presentation/dialogs/modal_sheet.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/pagination/pagination_widget.h"
+#include "shared/presentation/buttons/widget_button.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
+#include "shared/presentation/text_fields/multi_selectable_search.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 #include "shared/presentation/text_fields/page_search_bar.h"
 #include "support/readable_text.h"
@@ -116,6 +120,28 @@ struct CatalogUi {
             if (shown->isVisible()) return shown;
         return nullptr;
     }
+    // The filter button under the page title, and the panel it opens (none while closed).
+    CatalogFilterPanel* toggleFilter() {
+        click(find<PageSearchBar>(QStringLiteral("catalogSearch"))->filterButton());
+        const bool open = !bloc->state().filterOpen;
+        if (!waitUntil([&] { return bloc->state().filterOpen == open; })) return nullptr;
+        return open ? find<CatalogFilterPanel>(QStringLiteral("catalogFilterPanel")) : nullptr;
+    }
+    // Types the name of an offered entry into the panel's picker and takes it with Enter.
+    static void pick(CatalogFilterPanel* panel, const QString& picker, const QString& name) {
+        auto* edit = panel->findChild<MultiSelectableSearch*>(picker)->field()->lineEdit();
+        edit->setFocus();
+        QTest::keyClicks(edit, name);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+    static void type(CatalogFilterPanel* panel, const QString& field, const QString& text) {
+        auto* edit = panel->findChild<CustomTextField*>(field)->lineEdit();
+        edit->setFocus();
+        QTest::keyClicks(edit, text);
+    }
+    static bool enabled(CatalogFilterPanel* panel, const char* name) {
+        return !panel->findChild<CustomButton*>(QString::fromLatin1(name))->params().isDisabled;
+    }
     void clickHeader(int section) {
         QHeaderView* header = page->table()->horizontalHeader();
         const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2, header->height() / 2);
@@ -162,6 +188,69 @@ TEST(CatalogPage, searchTabsSortPagesAndStatisticsDriveTheGrid) {
     ASSERT_TRUE(waitUntil([&] { return statistics->isVisible(); }));
     EXPECT_EQ(ui.find<QLabel>(QStringLiteral("catalogFigure_CATALOG_STATS_RETAIL_SUM"))->text(), QStringLiteral("1 630"));
     EXPECT_EQ(ui.find<QLabel>(QStringLiteral("catalogFigure_CATALOG_STATS_PRODUCTS"))->text(), QStringLiteral("5"));
+}
+
+TEST(CatalogFilterPanel, aTypedBoundIsANumberWithoutItsSpacesAndZeroIsNoBound) {
+    struct Case {
+        const char* text;
+        std::optional<double> bound;
+    };
+    const std::vector<Case> cases{{"1 500", 1500}, {"12.5", 12.5}, {"-3", -3}, {"0", std::nullopt}, {"", std::nullopt},
+                                  {"-", std::nullopt}, {"abc", std::nullopt}};
+    for (const auto& c : cases) EXPECT_EQ(CatalogFilterPanel::boundOf(QString::fromUtf8(c.text)), c.bound) << c.text;
+}
+
+// The filter button opens the panel over the shops, categories, brands and suppliers stored; what
+// is applied narrows the grid and its tab labels, reset all brings everything back, and edits not
+// applied go when the panel is closed.
+TEST(CatalogPage, theFilterPanelNarrowsTheGridAndItsTabsByTheChosenShopsPricesAndBrands) {
+    Localization::initialize(QStringLiteral("en"));
+    CatalogUi ui;
+    runSync(ui.data.t.db->dao<BrandDao>().putAll({BrandSnapshot{"b1", "Fresh", "c1", std::nullopt},
+                                                   BrandSnapshot{"b2", "Sunny", "c1", std::nullopt}}));
+    change(*ui.data.t.db, QStringLiteral("products"), QStringLiteral("update products set brand_id = 'b1' where id in ('g1', 'sc')"));
+    ASSERT_TRUE(ui.shows({"Apple", "Banana", "Cherry", "Delivery", "Egg"}));
+    ASSERT_TRUE(waitUntil([&] { return !ui.tabs().isEmpty() && ui.tabs()[0]->findChild<QLabel*>()->text().contains("(17)"); }));
+
+    CatalogFilterPanel* panel = ui.toggleFilter();
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(waitUntil([&] { return panel->isVisible(); }));
+    EXPECT_FALSE(CatalogUi::enabled(panel, "catalogFilterApply")) << "nothing changed yet";
+    EXPECT_FALSE(CatalogUi::enabled(panel, "catalogFilterResetAll")) << "nothing narrows yet";
+    CatalogUi::pick(panel, QStringLiteral("catalogFilterShops"), QStringLiteral("Shop s2"));
+    EXPECT_EQ(panel->edited().shopIds, std::vector<QString>{"s2"});
+    EXPECT_TRUE(CatalogUi::enabled(panel, "catalogFilterApply"));
+    CatalogUi::type(panel, QStringLiteral("catalogFilterRetailFrom"), QStringLiteral("110"));
+    CatalogUi::click(panel->findChild<CustomButton*>(QStringLiteral("catalogFilterApply")));
+    ASSERT_TRUE(ui.shows({"Apple"})) << "retail from 110 in the second shop";
+    EXPECT_FALSE(ui.bloc->state().filterOpen);
+    ASSERT_TRUE(waitUntil([&] { return ui.tabs()[0]->findChild<QLabel*>()->text().contains("(5)"); }))
+        << "the tab counts the second shop's stock only";
+
+    panel = ui.toggleFilter();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->findChild<MultiSelectableSearch*>(QStringLiteral("catalogFilterShops"))->chosen().size(), 1u);
+    EXPECT_EQ(panel->findChild<CustomTextField*>(QStringLiteral("catalogFilterRetailFrom"))->text(), QStringLiteral("110"));
+    EXPECT_FALSE(CatalogUi::enabled(panel, "catalogFilterApply"));
+    EXPECT_TRUE(CatalogUi::enabled(panel, "catalogFilterResetAll"));
+    CatalogUi::pick(panel, QStringLiteral("catalogFilterBrands"), QStringLiteral("Sunny"));
+    EXPECT_EQ(panel->edited().brandIds, std::vector<QString>{"b2"});
+    EXPECT_EQ(ui.toggleFilter(), nullptr);  // closed with the filter button: the brand is not applied
+    ASSERT_TRUE(ui.shows({"Apple"}));
+    EXPECT_TRUE(ui.bloc->state().filter.brandIds.empty());
+
+    panel = ui.toggleFilter();
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->edited().brandIds.empty());
+    CatalogUi::click(panel->findChild<CustomButton*>(QStringLiteral("catalogFilterResetAll")));
+    ASSERT_TRUE(ui.shows({"Apple", "Banana", "Cherry", "Delivery", "Egg"}));
+    EXPECT_FALSE(ui.bloc->state().filterOpen);
+
+    panel = ui.toggleFilter();
+    ASSERT_TRUE(panel);
+    CatalogUi::pick(panel, QStringLiteral("catalogFilterBrands"), QStringLiteral("Fresh"));
+    CatalogUi::click(panel->findChild<CustomButton*>(QStringLiteral("catalogFilterApply")));
+    ASSERT_TRUE(ui.shows({"Apple", "Egg"}));
 }
 
 TEST(CatalogPage, aSaleLoweringStockShowsOnThePageOnItsOwn) {
@@ -389,6 +478,14 @@ TEST(CatalogPage, rendersReadableInRussianAndEnglish) {
         ui.bloc->add(OpenCatalogStats{});
         ASSERT_TRUE(waitUntil([&] { return ui.find<QWidget>(QStringLiteral("catalogStatistics"))->isVisible(); }));
         shoot(QStringLiteral("catalog_page_statistics"));
+        ui.bloc->add(OpenCatalogStats{});
+        CatalogFilterPanel* filter = ui.toggleFilter();
+        ASSERT_TRUE(filter);
+        CatalogUi::pick(filter, QStringLiteral("catalogFilterShops"), QStringLiteral("Shop s1"));
+        CatalogUi::type(filter, QStringLiteral("catalogFilterRetailFrom"), QStringLiteral("1 000"));
+        ASSERT_TRUE(waitUntil([&] { return !ui.find<QWidget>(QStringLiteral("catalogStatistics"))->isVisible(); }));
+        shoot(QStringLiteral("catalog_filter"));
+        ASSERT_EQ(ui.toggleFilter(), nullptr);
         for (const QSize size : {smallWindow, largeWindow}) {
             ui.window.resize(size);
             CatalogUi::click(ui.find<CustomButton>(QStringLiteral("catalogColumnsButton")));

@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "core/async/clock.h"
+#include "core/database_sqlite/daos/catalog_category_dao.h"
+#include "core/database_sqlite/daos/catalog_reference_daos.h"
 #include "core/database_sqlite/daos/device_settings_daos.h"
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/daos/shop_dao.h"
@@ -136,6 +138,23 @@ QCoro::Task<> CatalogRepositoryImpl::saveTableSettings(CatalogTableSettingsEntit
                                                             encodeTableColumns(settings.columns), settings.showByShops,
                                                             Clock::instance().nowLocal());
     co_await std::move(writing);
+}
+
+QCoro::Task<CatalogFilterChoices> CatalogRepositoryImpl::getFilterChoices() {
+    CatalogFilterChoices choices;
+    auto shopsReading = _shops.getAll();
+    for (const auto& shop : co_await std::move(shopsReading))
+        choices.shops.push_back({shop.shop.id, shop.shop.name.value_or(QString())});
+    auto categoriesReading = _db.dao<CatalogCategoryDao>().getAll();
+    // A deleted category is no longer offered (the store keeps it for the products' history).
+    for (const auto& category : co_await std::move(categoriesReading))
+        if (!category.deletedAt || *category.deletedAt == 0) choices.categories.push_back({category.id, category.name});
+    auto brandsReading = _db.dao<BrandDao>().getAll();
+    for (const auto& brand : co_await std::move(brandsReading)) choices.brands.push_back({brand.id, brand.name});
+    auto suppliersReading = _db.dao<SupplierDao>().getAll();
+    for (const auto& supplier : co_await std::move(suppliersReading))
+        choices.suppliers.push_back({supplier.id, supplier.name});
+    co_return choices;
 }
 
 Stream<bool> CatalogRepositoryImpl::watchProducts() {

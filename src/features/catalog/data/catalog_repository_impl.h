@@ -34,6 +34,7 @@ public:
     QCoro::Task<std::optional<CatalogProductDetails>> getDetails(QString productId) override;
     QCoro::Task<std::optional<CatalogTableSettingsEntity>> getTableSettings(QString companyId, QString shopId) override;
     QCoro::Task<> saveTableSettings(CatalogTableSettingsEntity settings, QString companyId, QString shopId) override;
+    QCoro::Task<CatalogFilterChoices> getFilterChoices() override;
     [[nodiscard]] Stream<bool> watchProducts() override;
     [[nodiscard]] Stream<PermissionsBySlug> watchPermissions() override;
 

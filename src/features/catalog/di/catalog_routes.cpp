@@ -42,6 +42,7 @@ public:
     QCoro::Task<> saveTableSettings(CatalogTableSettingsEntity settings, QString companyId, QString shopId) override {
         return _impl.saveTableSettings(std::move(settings), std::move(companyId), std::move(shopId));
     }
+    QCoro::Task<CatalogFilterChoices> getFilterChoices() override { return _impl.getFilterChoices(); }
     Stream<bool> watchProducts() override { return _impl.watchProducts(); }
     Stream<PermissionsBySlug> watchPermissions() override { return _impl.watchPermissions(); }
 

@@ -14,6 +14,21 @@ std::optional<double> lowestAbove0(const std::vector<CatalogProductShopPriceEnti
 }
 }  // namespace
 
+namespace {
+bool bounded(const std::optional<CatalogPriceRange>& range) { return range && (range->min || range->max); }
+}  // namespace
+
+bool narrowsByFilter(const CatalogSearchFilter& f) {
+    return !f.shopIds.empty() || !f.brandIds.empty() || !f.categoryIds.empty() || !f.supplierIds.empty() ||
+           bounded(f.supplyPrice) || bounded(f.retailPrice) || bounded(f.wholesalePrice);
+}
+
+bool sameNarrowing(const CatalogSearchFilter& a, const CatalogSearchFilter& b) {
+    return a.shopIds == b.shopIds && a.brandIds == b.brandIds && a.categoryIds == b.categoryIds &&
+           a.supplierIds == b.supplierIds && a.supplyPrice == b.supplyPrice && a.retailPrice == b.retailPrice &&
+           a.wholesalePrice == b.wholesalePrice;
+}
+
 double CatalogProductEntity::quantity() const {
     double sum = 0;
     for (const auto& stock : shopMeasurementValues) sum += stock.totalMeasurementValue.value_or(0);

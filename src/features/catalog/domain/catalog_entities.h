@@ -52,6 +52,28 @@ struct CatalogSearchFilter {
     bool operator==(const CatalogSearchFilter&) const = default;
 };
 
+// Whether the filter panel's narrowing (shops, price ranges, brands, categories, suppliers) holds
+// anything that narrows; an empty price range does not.
+[[nodiscard]] bool narrowsByFilter(const CatalogSearchFilter& filter);
+// Whether two filters carry the same narrowing, whatever else they hold.
+[[nodiscard]] bool sameNarrowing(const CatalogSearchFilter& a, const CatalogSearchFilter& b);
+
+// One entry the filter panel offers.
+struct CatalogChoice {
+    QString id;
+    QString name;
+    bool operator==(const CatalogChoice&) const = default;
+};
+
+// What the filter panel offers, each list in stored order.
+struct CatalogFilterChoices {
+    std::vector<CatalogChoice> shops;
+    std::vector<CatalogChoice> categories;
+    std::vector<CatalogChoice> brands;
+    std::vector<CatalogChoice> suppliers;
+    bool operator==(const CatalogFilterChoices&) const = default;
+};
+
 // The figures shown with a page. Tab figures look at the stock of goods (services and kits hold
 // none); totals at every matching product.
 struct CatalogStatistics {

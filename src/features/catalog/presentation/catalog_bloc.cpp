@@ -98,6 +98,7 @@ void CatalogBloc::_registerFilterChanges() {
         f.categoryIds = std::move(e.filter.categoryIds);
         f.supplierIds = std::move(e.filter.supplierIds);
         f.page = 1;
+        next.filterOpen = false;
         emit(next);
         _ask(next.filter);
         co_return;
@@ -139,6 +140,8 @@ void CatalogBloc::_registerTogglesAndExport() {
         emit(next);
         co_return;
     });
+    on<OpenCatalogFilter>([this](OpenCatalogFilter, Emit emit) { return _onOpenFilter(std::move(emit)); },
+                          EventMode::droppable);
     on<OpenCatalogStats>([](OpenCatalogStats, Emit emit) -> QCoro::Task<> {
         CatalogState next = emit.state();
         if (!next.access.statistics) co_return;
@@ -247,6 +250,26 @@ QCoro::Task<> CatalogBloc::_onDetails(OpenProductDetails e, Emit emit) {
         co_return;
     }
     if (*read.value) emit.effect(ShowProductDetails{**read.value, emit.state().access.supplyPrice});
+}
+
+QCoro::Task<> CatalogBloc::_onOpenFilter(Emit emit) {
+    CatalogState next = emit.state();
+    if (next.filterOpen) {
+        next.filterOpen = false;  // edits not applied go with the panel
+        emit(next);
+        co_return;
+    }
+    auto reading = attempt(_repository->getFilterChoices());
+    const Attempt<CatalogFilterChoices> read = co_await emit.guard(std::move(reading));
+    if (read.failure) {
+        Log::e(QStringLiteral("CatalogBloc: the filter's choices could not be read"), read.failure);
+        emit.effect(CatalogLoadFailed{});
+        co_return;
+    }
+    next = emit.state();
+    next.filterChoices = *read.value;
+    next.filterOpen = true;
+    emit(next);
 }
 
 QCoro::Task<> CatalogBloc::_onDownload(Emit emit) {

@@ -34,6 +34,8 @@ struct CatalogState {
     CatalogSearchFilter filter;  // what is asked (the page shown follows once it is read)
     int currentTab = 0;
     bool showStats = false;
+    bool filterOpen = false;  // the filter panel is shown under the search
+    CatalogFilterChoices filterChoices;  // what the panel offers, read as it opens
     bool allowNegativeBalance = false;
     std::vector<TableSettingOption> tableOptions = defaultTableOptions();
     CatalogAccess access;  // what the signed-in user may see and do here
@@ -97,10 +99,12 @@ struct SortCatalog {
     CatalogSortColumn column = CatalogSortColumn::none;
 };
 // The filter panel's narrowing applied (its shops, price ranges, brands, categories, suppliers):
-// the first page is read again; search, tab, page size and sort stay.
+// the panel closes and the first page is read again; search, tab, page size and sort stay.
 struct ApplyCatalogFilter {
     CatalogSearchFilter filter;
 };
+// The filter button: the panel opens with its choices read afresh, or closes.
+struct OpenCatalogFilter {};
 struct OpenCatalogStats {};
 // The signed-in user's permissions, now and after each change.
 struct SetCatalogPermissions {
@@ -154,6 +158,7 @@ private:
     QCoro::Task<> _onQuery(QueryCatalogProducts e, Emit emit);
     QCoro::Task<> _onDownload(Emit emit);
     QCoro::Task<> _onDetails(OpenProductDetails e, Emit emit);
+    QCoro::Task<> _onOpenFilter(Emit emit);
     void _ask(CatalogSearchFilter filter);
 
     std::shared_ptr<CatalogRepository> _repository;

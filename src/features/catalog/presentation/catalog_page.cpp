@@ -14,6 +14,7 @@
 #include "core/shared_ui/styles/app_style.h"
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/utils/extensions/format_number.h"
+#include "features/catalog/presentation/catalog_filter_panel.h"
 #include "features/catalog/presentation/catalog_table_model.h"
 #include "features/catalog/presentation/product_details_sheet.h"
 #include "features/catalog/presentation/table_settings_dialog.h"
@@ -81,6 +82,7 @@ CatalogPage::CatalogPage(std::shared_ptr<CatalogBloc> bloc, SaveFileChooser choo
     QWidget* content = layout::Column{
         header,
         _search,
+        _filterHolder = layout::Column{}.spacing(Space::none).widget(),
         layout::Row{stretch}.spacing(Space::none).into(_tabsRow).widget(),
         statistics,
         layout::Cell{table, 1},
@@ -96,6 +98,7 @@ CatalogPage::CatalogPage(std::shared_ptr<CatalogBloc> bloc, SaveFileChooser choo
                              {QStringLiteral("waiting"), new AppLoadingIndicator(40, QColor::fromRgba(AppColors::primary))},
                              {QStringLiteral("denied"), denied}});
     layout::Column{_access}.margins(Space::none).spacing(Space::none).attachTo(this);
+    _filterHolder->hide();
     start();
 }
 
@@ -113,9 +116,9 @@ QWidget* CatalogPage::buildHeader() {
     PageSearchBar::Params search;
     search.hintText = l10n("CATALOG_SEARCH_HINT");
     search.onChanged = [this](const QString& text) { controller().add(SearchCatalog{text}); };
+    search.onFilterTap = [this] { controller().add(OpenCatalogFilter{}); };
     _search = new PageSearchBar(std::move(search));
     _search->setObjectName(QStringLiteral("catalogSearch"));
-    _search->filterButton()->hide();  // the catalogue has no filter panel
     return layout::Row{title, stretch, columns, _statsButton, _export}.spacing(Space::m).widget();
 }
 
@@ -197,6 +200,7 @@ void CatalogPage::render(const CatalogState& state) {
     _export->setVisible(access.excelExport);
     renderTabs(state);
     renderStatistics(state);
+    renderFilter(state);
     _model->setProducts(state.products);
     const auto shown = state.columns();
     if (shown != _model->columns()) {
@@ -245,6 +249,22 @@ void CatalogPage::renderStatistics(const CatalogState& state) {
     _statUnits->setText(FormatNumber::formatNumber(s.totalQuantity));
     _statSupply->setText(FormatNumber::formatNumber(s.totalSupplyPrice));
     _statRetail->setText(FormatNumber::formatNumber(s.totalRetailPrice));
+}
+
+// The panel is made as it opens, over the filter shown then, and goes with every edit not applied
+// as it closes.
+void CatalogPage::renderFilter(const CatalogState& state) {
+    _search->filterButton()->setOpen(state.filterOpen);
+    if (state.filterOpen == bool(_filter)) return;
+    layout::clear(_filterHolder->layout());
+    _filter = nullptr;
+    if (state.filterOpen) {
+        _filter = new CatalogFilterPanel({state.filterChoices, state.filter, [this](CatalogSearchFilter filter) {
+                                              controller().add(ApplyCatalogFilter{std::move(filter)});
+                                          }});
+        _filterHolder->layout()->addWidget(_filter);
+    }
+    _filterHolder->setVisible(state.filterOpen);
 }
 
 void CatalogPage::renderFooter(const CatalogState& state) {

@@ -17,6 +17,7 @@ class QTableView;
 
 namespace marvo {
 
+class CatalogFilterPanel;
 class CatalogTableModel;
 class CustomButton;
 class PageSearchBar;
@@ -30,8 +31,9 @@ class NamedStack;
 // follows the stored products by itself).
 using ProductCorrectionOpener = std::function<QCoro::Task<>(QWidget* context, QString productId)>;
 
-// The catalogue: stock tabs with their figures, search, the page of products in a grid sorted
-// by its headers, the pages below, statistics on request and the spreadsheet export.
+// The catalogue: stock tabs with their figures, search with its filter panel, the page of products
+// in a grid sorted by its headers, the pages below, statistics on request and the spreadsheet
+// export.
 class CatalogPage final : public Page<CatalogBloc> {
 public:
     // `chooseFile` asks where the export goes (the system dialog unless a test answers).
@@ -55,6 +57,7 @@ private:
     QWidget* buildFooter();
     void renderTabs(const CatalogState& state);
     void renderStatistics(const CatalogState& state);
+    void renderFilter(const CatalogState& state);
     void renderFooter(const CatalogState& state);
     QCoro::Task<> save(std::shared_ptr<const XlsxWorkbook> workbook);
     QCoro::Task<> showDetails(CatalogProductDetails details, bool supplyPrices);
@@ -65,6 +68,8 @@ private:
     const Clock& _clock;
     TaskScope _tasks;
     PageSearchBar* _search = nullptr;
+    QWidget* _filterHolder = nullptr;
+    CatalogFilterPanel* _filter = nullptr;
     QBoxLayout* _tabsRow = nullptr;
     QWidget* _tabs = nullptr;
     QStringList _tabLabels;
