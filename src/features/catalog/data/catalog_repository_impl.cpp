@@ -33,9 +33,17 @@ CatalogProductEntity toCatalogProduct(const ProductSnapshot& snapshot) {
     for (const auto& b : snapshot.barcodes()) out.additionalBarcodes.push_back(b.barcode);
     for (const auto& c : snapshot.categories()) out.categoryNames.push_back(c.name.value_or(QString()));
     for (const auto& u : snapshot.suppliers()) out.supplierNames.push_back(u.name.value_or(QString()));
-    for (const auto& price : snapshot.shopPrices())
+    out.scalePlu = p.scalePlu;
+    out.createdOffline = p.createdOffline.value_or(false);
+    out.serverConfirmedAtMs = p.serverConfirmedAtMs;
+    for (const auto& price : snapshot.shopPrices()) {
+        std::vector<CatalogProductShopPromo> promos;
+        for (const auto& promo : snapshot.promosOf(price))
+            promos.push_back({promo.promoId.value_or(QString()), promo.name.value_or(QString()),
+                              promo.discountType.value_or(QString()), promo.discountValue});
         out.shopPrices.push_back({price.shopId.value_or(QString()), price.supplyPrice, price.retailPrice,
-                                  price.wholesalePrice, price.promoPrice});
+                                  price.wholesalePrice, price.promoPrice, std::move(promos)});
+    }
     for (const auto& stock : snapshot.shopStocks())
         out.shopMeasurementValues.push_back({stock.shopId.value_or(QString()), stock.totalMeasurementValue,
                                              stock.totalActiveMeasurementValue, stock.totalInactiveMeasurementValue,

@@ -9,6 +9,7 @@
 #include "core/local_source/local_storage.h"
 #include "core/presentation/route_arguments.h"
 #include "features/catalog/data/catalog_repository_impl.h"
+#include "features/catalog/di/catalog_price_tags.h"
 #include "features/catalog/presentation/catalog_page.h"
 #include "features/product_card/di/product_card_composition.h"
 #include "shared/domain/outbound_status.h"
@@ -68,6 +69,8 @@ QWidget* makeCatalogRoute(ServiceLocator& locator, const QVariant& argument) {
     bloc->add(GetCatalogProducts{first});
     auto* page = new CatalogPage(bloc, SaveFileChooser{});
     page->setProductCorrection(productCorrection(locator));
+    page->setPriceTagPrinting(catalogPriceTagPrinting(locator));
+    page->setOutboundStatuses(locator.tryGet<OutboundStatusSnapshots>());
     return page;
 }
 

@@ -1,5 +1,7 @@
 #include "features/catalog/domain/catalog_entities.h"
 
+#include <algorithm>
+
 namespace marvo {
 
 namespace {
@@ -49,6 +51,25 @@ std::optional<double> CatalogProductEntity::lowestWholesalePrice() const {
 
 std::optional<double> CatalogProductEntity::lowestPromoPrice() const {
     return lowestAbove0(shopPrices, &CatalogProductShopPriceEntity::promoPrice);
+}
+
+std::vector<CatalogProductPromotion> productPromotions(const CatalogProductEntity& product,
+                                                      const std::vector<CatalogShop>& shops) {
+    std::vector<CatalogProductPromotion> out;
+    for (const auto& price : product.shopPrices) {
+        const auto shop = std::find_if(shops.begin(), shops.end(), [&](const CatalogShop& s) { return s.id == price.shopId; });
+        if (shop == shops.end()) continue;
+        for (const auto& promo : price.promos) {
+            if (promo.id.isEmpty()) continue;
+            auto known = std::find_if(out.begin(), out.end(), [&](const CatalogProductPromotion& p) { return p.id == promo.id; });
+            if (known == out.end()) {
+                out.push_back({promo.id, promo.name, promo.discountType, {shop->name}});
+            } else if (std::find(known->shopNames.begin(), known->shopNames.end(), shop->name) == known->shopNames.end()) {
+                known->shopNames.push_back(shop->name);
+            }
+        }
+    }
+    return out;
 }
 
 }  // namespace marvo

@@ -101,12 +101,22 @@ struct CatalogProductShopStockEntity {
     bool operator==(const CatalogProductShopStockEntity&) const = default;
 };
 
+// A promotion running in one shop, as the product's rows keep it.
+struct CatalogProductShopPromo {
+    QString id;
+    QString name;
+    QString discountType;  // as stored, e.g. "PERCENTAGE"
+    std::optional<double> discountValue;
+    bool operator==(const CatalogProductShopPromo&) const = default;
+};
+
 struct CatalogProductShopPriceEntity {
     QString shopId;
     std::optional<double> supplyPrice;
     std::optional<double> retailPrice;
     std::optional<double> wholesalePrice;
     std::optional<double> promoPrice;
+    std::vector<CatalogProductShopPromo> promos;  // of this shop, in stored order
     bool operator==(const CatalogProductShopPriceEntity&) const = default;
 };
 
@@ -125,6 +135,10 @@ struct CatalogProductEntity {
     std::vector<QString> supplierNames;
     bool isScalable = false;
     bool isMarked = false;
+    std::optional<qint64> scalePlu;
+    // Made on this device; the server's confirmation time once it took the product.
+    bool createdOffline = false;
+    std::optional<qint64> serverConfirmedAtMs;
     std::vector<CatalogProductShopPriceEntity> shopPrices;
     std::vector<CatalogProductShopStockEntity> shopMeasurementValues;
     bool operator==(const CatalogProductEntity&) const = default;
@@ -154,6 +168,19 @@ struct CatalogProductDetails {
     bool refused = false;
     bool operator==(const CatalogProductDetails&) const = default;
 };
+
+// One promotion of the product as the details list it, with the names of the shops it runs in.
+struct CatalogProductPromotion {
+    QString id;
+    QString name;
+    QString type;
+    std::vector<QString> shopNames;
+    bool operator==(const CatalogProductPromotion&) const = default;
+};
+// The product's promotions in the shops given, each once (in the order first met, its first name
+// and type kept); a promotion without an id or only in other shops is not listed.
+[[nodiscard]] std::vector<CatalogProductPromotion> productPromotions(const CatalogProductEntity& product,
+                                                                     const std::vector<CatalogShop>& shops);
 
 struct CatalogPageResult {
     std::vector<CatalogProductEntity> products;

@@ -18,6 +18,7 @@ class CustomButton;
 // hands the copy over, reset all hands over a filter that narrows by nothing. Edits not applied go
 // with the panel.
 class CatalogFilterPanel final : public QWidget {
+    Q_OBJECT
 public:
     struct Params {
         CatalogFilterChoices choices;

@@ -25,6 +25,7 @@
 #include "shared/presentation/dialogs/modal_sheet.h"
 #include "shared/presentation/pagination/pagination_widget.h"
 #include "shared/presentation/text_fields/page_search_bar.h"
+#include "shared/presentation/widgets/outbound_status_views.h"
 #include "shared/presentation/widgets/state_views.h"
 
 namespace marvo {
@@ -75,6 +76,7 @@ CatalogPage::CatalogPage(std::shared_ptr<CatalogBloc> bloc, SaveFileChooser choo
     : Page(std::move(bloc), parent), _chooseFile(std::move(chooseFile)), _clock(clock) {
     setObjectName(QStringLiteral("catalogPage"));
     if (!_chooseFile) _chooseFile = systemSaveFileChooser(this);
+    _statuses = OutboundStatusBuilder::defaultReader();
     QWidget* header = buildHeader();
     QWidget* statistics = buildStatistics();
     QWidget* table = buildTable();
@@ -320,9 +322,14 @@ QCoro::Task<> CatalogPage::showDetails(CatalogProductDetails details, bool suppl
     ModalSheetOptions options;
     options.width = std::min(768, window()->width());
     options.height = window()->height();
-    auto* sheet = new ProductDetailsSheet(details, supplyPrices, bool(_correct));
+    auto* sheet = new ProductDetailsSheet(details, {supplyPrices, bool(_correct), bool(_printTags), _statuses});
     auto correcting = std::make_shared<bool>(false);
     connect(sheet, &ProductDetailsSheet::correctionRequested, sheet, [correcting] { *correcting = true; });
+    connect(sheet, &ProductDetailsSheet::priceTagsRequested, sheet, [this, sheet, details] {
+        if (_printTags)
+            _tasks.start(_printTags(sheet, details.product, details.currentShopId.value_or(QString())),
+                         QStringLiteral("CatalogPage: price tags"));
+    });
     auto showing = showModalSheet(this, sheet, options);
     co_await _tasks.guard(std::move(showing));
     if (!*correcting || !_correct) co_return;

@@ -9,6 +9,7 @@
 #include "core/presentation/page.h"
 #include "core/presentation/task_scope.h"
 #include "features/catalog/presentation/catalog_bloc.h"
+#include "shared/domain/outbound_status.h"
 #include "shared/presentation/dialogs/save_excel_dialog.h"
 
 class QBoxLayout;
@@ -31,6 +32,10 @@ class NamedStack;
 // follows the stored products by itself).
 using ProductCorrectionOpener = std::function<QCoro::Task<>(QWidget* context, QString productId)>;
 
+// Opens the price-tag printing of one product over `context` for the till's shop; returns when the
+// dialog is done.
+using PriceTagOpener = std::function<QCoro::Task<>(QWidget* context, CatalogProductEntity product, QString shopId)>;
+
 // The catalogue: stock tabs with their figures, search with its filter panel, the page of products
 // in a grid sorted by its headers, the pages below, statistics on request and the spreadsheet
 // export.
@@ -42,6 +47,11 @@ public:
 
     // The details of a refused card offer its correction through `open`; none without it.
     void setProductCorrection(ProductCorrectionOpener open) { _correct = std::move(open); }
+    // The details offer price tags through `open`; none without it.
+    void setPriceTagPrinting(PriceTagOpener open) { _printTags = std::move(open); }
+    // Where the details read the delivery state of a card made here (the session's reader unless
+    // a test gives one).
+    void setOutboundStatuses(std::shared_ptr<OutboundStatusSnapshots> statuses) { _statuses = std::move(statuses); }
 
     [[nodiscard]] QTableView* table() const { return _table; }
     [[nodiscard]] CatalogTableModel* model() const { return _model; }
@@ -65,6 +75,8 @@ private:
 
     SaveFileChooser _chooseFile;
     ProductCorrectionOpener _correct;
+    PriceTagOpener _printTags;
+    std::shared_ptr<OutboundStatusSnapshots> _statuses;
     const Clock& _clock;
     TaskScope _tasks;
     PageSearchBar* _search = nullptr;
