@@ -2,13 +2,17 @@
 // every barcode, the description drawn safely and the price tags.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QImage>
+#include <QProgressBar>
+#include <QThreadPool>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
 #include "catalog_ui.h"
 #include "features/catalog/di/catalog_price_tags.h"
+#include "features/catalog/presentation/catalog_export_progress.h"
 #include "features/catalog/presentation/product_barcodes_sheet.h"
 #include "features/catalog/presentation/product_description_view.h"
 
@@ -240,6 +244,43 @@ TEST(CatalogPage, theDetailsAndBarcodesRenderReadableInRussianAndEnglish) {
             CatalogUi::click(sheet->findChild<QWidget*>(QStringLiteral("productDetailsClose")));
             ASSERT_TRUE(waitUntil([&] { return !closing || !closing->isVisible(); }));
         }
+    }
+    Localization::initialize(QStringLiteral("en"));
+}
+
+// A long export shows its progress over the page; its cancel button stops it and no file is left.
+TEST(CatalogPage, theExportShowsItsProgressAndItsCancelLeavesNoFile) {
+    for (const char* locale : {"ru", "en"}) {
+        SCOPED_TRACE(locale);
+        Localization::initialize(QString::fromLatin1(locale));
+        CatalogUi ui;
+        std::vector<ProductSnapshot> many;
+        for (int i = 0; i < 20000; ++i)
+            many.push_back(catalogProduct(QStringLiteral("m%1").arg(i), QStringLiteral("Item %1").arg(i), "2023-01-01",
+                                          {{"s1", 1, 1, 0, 0}}, {{"s1", 10, 5}}));
+        putProducts(*ui.data.t.db, std::move(many));
+        QTemporaryDir dir;
+        ui.saveAnswer = dir.filePath(QStringLiteral("catalogue"));
+        ASSERT_TRUE(waitUntil([&] { return ui.bloc->state().statistics.totalCount == 20005; }, 20000));
+        CatalogUi::click(ui.find<CustomButton>(QStringLiteral("catalogExportButton")));
+        ASSERT_TRUE(waitUntil([&] { return ui.page->exportProgress() && ui.page->exportProgress()->isVisible(); }));
+        CatalogExportProgress* progress = ui.page->exportProgress();
+        const QString tag = QStringLiteral("_") + QString::fromLatin1(locale);
+        for (const QSize size : {smallWindow, largeWindow}) {
+            ui.window.resize(size);
+            QCoreApplication::processEvents();
+            expectReadable(*progress->window());
+            saveScreen(*progress->window(), QStringLiteral("catalog_export_progress") + tag +
+                                                (size == smallWindow ? QStringLiteral("_1366") : QStringLiteral("_1920")));
+        }
+        ASSERT_EQ(ui.bloc->state().exportStatus, RequestStatus::inProgress) << "the export ran out before the cancel";
+        QPointer<CatalogExportProgress> closing(progress);
+        CatalogUi::click(progress->findChild<CustomButton*>(QStringLiteral("catalogExportCancel")));
+        ASSERT_TRUE(waitUntil([&] { return !closing || !closing->isVisible(); }));
+        EXPECT_EQ(ui.bloc->state().exportStatus, RequestStatus::initial);
+        ASSERT_TRUE(waitUntil([&] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 30000));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(QDir(dir.path()).isEmpty()) << QDir(dir.path()).entryList(QDir::Files).join(", ").toStdString();
     }
     Localization::initialize(QStringLiteral("en"));
 }

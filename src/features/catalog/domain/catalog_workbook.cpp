@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace marvo {
 
 namespace {
@@ -27,21 +29,33 @@ XlsxCell cellOf(const CatalogProductEntity& p, CatalogColumnType column) {
 }
 }  // namespace
 
+std::vector<XlsxCell> catalogSheetHeader(const CatalogSheetTitles& titles) {
+    std::vector<XlsxCell> header{XlsxCell::headerText(titles.number)};
+    for (const auto& title : titles.columns) header.push_back(XlsxCell::headerText(title));
+    header.push_back(XlsxCell::headerText(titles.unit));
+    return header;
+}
+
+std::vector<std::vector<XlsxCell>> catalogSheetRows(const std::vector<CatalogProductEntity>& products, std::size_t first,
+                                                    std::size_t count, const std::vector<CatalogColumnType>& columns) {
+    std::vector<std::vector<XlsxCell>> rows;
+    const std::size_t end = std::min(products.size(), first + count);
+    for (std::size_t i = first; i < end; ++i) {
+        const CatalogProductEntity& p = products[i];
+        std::vector<XlsxCell> row{XlsxCell::ofNumber(double(i + 1))};
+        for (const auto column : columns) row.push_back(cellOf(p, column));
+        row.push_back(XlsxCell::ofText(p.unitShortName.value_or(QString())));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
 XlsxWorkbook catalogWorkbook(const std::vector<CatalogProductEntity>& products,
                              const std::vector<CatalogColumnType>& columns, const CatalogSheetTitles& titles) {
     XlsxSheet sheet{QStringLiteral("Catalog"), {}};
     sheet.rows.reserve(products.size() + 1);
-    std::vector<XlsxCell> header{XlsxCell::headerText(titles.number)};
-    for (const auto& title : titles.columns) header.push_back(XlsxCell::headerText(title));
-    header.push_back(XlsxCell::headerText(titles.unit));
-    sheet.rows.push_back(std::move(header));
-    int number = 0;
-    for (const auto& p : products) {
-        std::vector<XlsxCell> row{XlsxCell::ofNumber(double(++number))};
-        for (const auto column : columns) row.push_back(cellOf(p, column));
-        row.push_back(XlsxCell::ofText(p.unitShortName.value_or(QString())));
-        sheet.rows.push_back(std::move(row));
-    }
+    sheet.rows.push_back(catalogSheetHeader(titles));
+    for (auto& row : catalogSheetRows(products, 0, products.size(), columns)) sheet.rows.push_back(std::move(row));
     return XlsxWorkbook{{std::move(sheet)}};
 }
 

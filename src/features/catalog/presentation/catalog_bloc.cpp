@@ -6,6 +6,7 @@
 
 #include "core/async/attempt.h"
 #include "features/catalog/domain/catalog_workbook.h"
+#include "shared/data/xlsx/xlsx_workbook.h"
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
 
@@ -20,22 +21,22 @@ std::vector<CatalogTabChoice> catalogTabs(bool allowNegativeBalance) {
 }
 
 namespace {
-// A sheet of 100,000 rows takes a while: it is built on the shared pool.
-QCoro::Task<std::shared_ptr<const XlsxWorkbook>> buildOffThread(std::vector<CatalogProductEntity> products,
-                                                                 std::vector<CatalogColumnType> columns,
-                                                                 CatalogSheetTitles titles) {
-    QFuture<std::shared_ptr<const XlsxWorkbook>> building = QtConcurrent::run(
-        [products = std::move(products), columns = std::move(columns), titles = std::move(titles)] {
-            return std::make_shared<const XlsxWorkbook>(catalogWorkbook(products, columns, titles));
-        });
-    auto workbook = co_await building;
-    co_return workbook;
+// Exceptions do not cross the pool's thread: the encoding comes back with its failure, if any.
+struct EncodedSheet {
+    QByteArray bytes;
+    std::exception_ptr failure;
+};
+
+template <typename T>
+QCoro::Task<T> finished(QFuture<T> future) {
+    T value = co_await future;
+    co_return value;
 }
 }  // namespace
 
 CatalogBloc::CatalogBloc(std::shared_ptr<CatalogRepository> repository, CatalogSearchFilter initial,
                          CatalogTableScope scope, TimerSource& timers)
-    : Bloc(CatalogState{{}, {}, RequestStatus::inProgress, RequestStatus::initial, initial}, timers),
+    : Bloc(CatalogState{{}, {}, RequestStatus::inProgress, RequestStatus::initial, 0, initial}, timers),
       _repository(std::move(repository)),
       _changeTimers(timers),
       _scope(std::move(scope)) {
@@ -157,15 +158,15 @@ void CatalogBloc::_registerTogglesAndExport() {
     });
     on<OpenProductDetails>([this](OpenProductDetails e, Emit emit) { return _onDetails(std::move(e), std::move(emit)); },
                            EventMode::droppable);
-    on<DownloadCatalogTable>([this](DownloadCatalogTable, Emit emit) { return _onDownload(std::move(emit)); },
+    on<DownloadCatalogTable>([this](DownloadCatalogTable e, Emit emit) { return _onDownload(std::move(e.path), std::move(emit)); },
                              EventMode::droppable);
-    on<CatalogExportFinished>([](CatalogExportFinished e, Emit emit) -> QCoro::Task<> {
+    on<CancelCatalogExport>([this](CancelCatalogExport, Emit emit) -> QCoro::Task<> {
         CatalogState next = emit.state();
-        next.exportStatus = e.failed ? RequestStatus::failure : RequestStatus::success;
+        if (next.exportStatus != RequestStatus::inProgress) co_return;
+        ++_exports;  // the running export stops at its next step
+        next.exportStatus = RequestStatus::initial;
+        next.exportProgress = 0;
         emit(next);
-        if (e.failed) emit.effect(CatalogExportFailed{});
-        if (e.path) emit.effect(CatalogExportSaved{*e.path});
-        co_return;
     });
 }
 
@@ -272,30 +273,69 @@ QCoro::Task<> CatalogBloc::_onOpenFilter(Emit emit) {
     emit(next);
 }
 
-QCoro::Task<> CatalogBloc::_onDownload(Emit emit) {
+QCoro::Task<> CatalogBloc::_onDownload(QString path, Emit emit) {
     CatalogState next = emit.state();
     if (!next.access.excelExport) co_return;
+    const int run = ++_exports;
     next.exportStatus = RequestStatus::inProgress;
+    next.exportProgress = 0;
     emit(next);
+    const auto fail = [&emit](const char* what, const std::exception_ptr& failure) {
+        Log::e(QString::fromLatin1(what), failure);
+        CatalogState failed = emit.state();
+        failed.exportStatus = RequestStatus::failure;
+        emit(failed);
+        emit.effect(CatalogExportFailed{});
+    };
     CatalogSearchFilter all = next.filter;
     all.page = 1;
     all.limit = 0;
     auto reading = attempt(_repository->getProducts(all));
     Attempt<CatalogPageResult> read = co_await emit.guard(std::move(reading));
-    if (read.failure) {
-        Log::e(QStringLiteral("CatalogBloc: the catalogue could not be read for the export"), read.failure);
-        next = emit.state();
-        next.exportStatus = RequestStatus::failure;
-        emit(next);
-        emit.effect(CatalogExportFailed{});
-        co_return;
-    }
+    if (!_exporting(run)) co_return;
+    if (read.failure) co_return fail("CatalogBloc: the catalogue could not be read for the export", read.failure);
+    auto products = std::make_shared<const std::vector<CatalogProductEntity>>(std::move(read.value->products));
     CatalogSheetTitles titles{l10n("CATALOG_XLSX_NUMBER"), {}, l10n("CATALOG_XLSX_MEASUREMENT_UNIT")};
     const auto columns = emit.state().columns();
     for (const auto column : columns) titles.columns.push_back(l10n(columnTitleKey(column)));
-    auto building = buildOffThread(std::move(read.value->products), columns, std::move(titles));
-    auto workbook = co_await emit.guard(std::move(building));
-    emit.effect(CatalogExportReady{std::move(workbook)});
+    auto sheet = std::make_shared<XlsxWorkbook>();
+    sheet->sheets.push_back({QStringLiteral("Catalog"), {catalogSheetHeader(titles)}});
+    // A sheet of 100,000 rows takes a while: it is built on the shared pool a part at a time, the
+    // progress shown and a cancel heard between the parts.
+    for (std::size_t first = 0; first < products->size(); first += exportPart) {
+        QFuture<std::vector<std::vector<XlsxCell>>> building =
+            QtConcurrent::run([products, first, columns] { return catalogSheetRows(*products, first, exportPart, columns); });
+        auto rows = co_await emit.guard(finished(std::move(building)));
+        if (!_exporting(run)) co_return;
+        auto& into = sheet->sheets.front().rows;
+        into.insert(into.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+        CatalogState progress = emit.state();
+        progress.exportProgress = double(std::min(products->size(), first + exportPart)) / double(products->size());
+        emit(progress);
+    }
+    QFuture<EncodedSheet> encoding = QtConcurrent::run([sheet]() -> EncodedSheet {
+        try {
+            return {encodeXlsx(*sheet), nullptr};
+        } catch (...) {
+            return {{}, std::current_exception()};
+        }
+    });
+    const EncodedSheet encoded = co_await emit.guard(finished(std::move(encoding)));
+    if (!_exporting(run)) co_return;  // cancelled while encoding: nothing is written
+    if (encoded.failure) co_return fail("Error saving Excel file", encoded.failure);
+    // Written here, between two turns of the loop, so that a cancel cannot come in the middle; the
+    // file goes through a temporary one beside it.
+    try {
+        writeFileReplacing(path, encoded.bytes);
+    } catch (...) {
+        co_return fail("Error saving Excel file", std::current_exception());
+    }
+    Log::d(QStringLiteral("Excel file saved at: ") + path);
+    next = emit.state();
+    next.exportStatus = RequestStatus::success;
+    next.exportProgress = 1;
+    emit(next);
+    emit.effect(CatalogExportSaved{path});
 }
 
 }  // namespace marvo

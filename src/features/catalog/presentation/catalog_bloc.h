@@ -31,6 +31,7 @@ struct CatalogState {
     CatalogStatistics statistics;
     RequestStatus productsStatus = RequestStatus::inProgress;
     RequestStatus exportStatus = RequestStatus::initial;
+    double exportProgress = 0;  // the share of the sheet's rows built, 0 to 1
     CatalogSearchFilter filter;  // what is asked (the page shown follows once it is read)
     int currentTab = 0;
     bool showStats = false;
@@ -53,10 +54,6 @@ struct CatalogExportSaved {
     QString path;
 };
 struct CatalogExportFailed {};
-// The page answers with the workbook's path through its save dialog.
-struct CatalogExportReady {
-    std::shared_ptr<const XlsxWorkbook> workbook;
-};
 struct ShowProductDetails {
     CatalogProductDetails details;
     bool supplyPrices = false;  // the supply prices and the markup over them may be shown
@@ -65,7 +62,7 @@ struct ShowTableSettings {
     std::vector<TableSettingOption> options;
 };
 struct CatalogSettingsSaveFailed {};
-using CatalogEffect = std::variant<CatalogLoadFailed, CatalogExportReady, CatalogExportSaved, CatalogExportFailed,
+using CatalogEffect = std::variant<CatalogLoadFailed, CatalogExportSaved, CatalogExportFailed,
                                    ShowProductDetails, ShowTableSettings, CatalogSettingsSaveFailed>;
 
 // Whose column choice the catalogue shows and stores.
@@ -113,7 +110,13 @@ struct SetCatalogPermissions {
 struct SetAllowNegativeBalance {
     bool allow = false;
 };
-struct DownloadCatalogTable {};
+// Every match in the grid's columns, written to `path` (the user chose it): read, built in parts
+// with the progress shown, encoded off the user-interface thread, then written.
+struct DownloadCatalogTable {
+    QString path;
+};
+// Stops the export running: nothing is written.
+struct CancelCatalogExport {};
 struct LoadTableSettings {};
 struct OpenTableSettings {};
 // The whole new choice (the settings dialog).
@@ -128,11 +131,6 @@ struct MoveCatalogColumn {
 struct OpenProductDetails {
     QString productId;
 };
-// The page's save dialog has finished (nothing: cancelled; an error text: failed).
-struct CatalogExportFinished {
-    std::optional<QString> path;
-    bool failed = false;
-};
 
 // The catalogue screen's controller: one page of products with its figures, asked for through
 // a 300 ms quiet time (a burst of keystrokes or clicks costs one read, and only the newest read
@@ -142,6 +140,7 @@ class CatalogBloc : public Bloc<CatalogState, CatalogEffect> {
 public:
     static constexpr std::chrono::milliseconds queryQuiet{300};
     static constexpr std::chrono::milliseconds changesQuiet{800};
+    static constexpr std::size_t exportPart = 2000;  // rows built per turn off the thread
 
     CatalogBloc(std::shared_ptr<CatalogRepository> repository, CatalogSearchFilter initial,
                 CatalogTableScope scope = {}, TimerSource& timers = TimerSource::instance());
@@ -156,7 +155,9 @@ private:
     QCoro::Task<> _onLoadSettings(Emit emit);
     QCoro::Task<> _onUpdateOptions(std::vector<TableSettingOption> options, Emit emit);
     QCoro::Task<> _onQuery(QueryCatalogProducts e, Emit emit);
-    QCoro::Task<> _onDownload(Emit emit);
+    QCoro::Task<> _onDownload(QString path, Emit emit);
+    // Whether the export numbered `run` is still the one asked for (not cancelled).
+    [[nodiscard]] bool _exporting(int run) const { return run == _exports; }
     QCoro::Task<> _onDetails(OpenProductDetails e, Emit emit);
     QCoro::Task<> _onOpenFilter(Emit emit);
     void _ask(CatalogSearchFilter filter);
@@ -169,6 +170,7 @@ private:
     Subscription _permissionsSubscription;
     std::unique_ptr<Timer> _changesTimer;
     int _requests = 0;  // a read started before the newest request is not shown
+    int _exports = 0;   // bumped by each export and each cancel
     CatalogTableScope _scope;
     SerialQueue _saves;  // the choices are written in the order they were made
 };

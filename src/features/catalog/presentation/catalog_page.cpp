@@ -14,6 +14,7 @@
 #include "core/shared_ui/styles/app_style.h"
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/utils/extensions/format_number.h"
+#include "features/catalog/presentation/catalog_export_progress.h"
 #include "features/catalog/presentation/catalog_filter_panel.h"
 #include "features/catalog/presentation/catalog_table_model.h"
 #include "features/catalog/presentation/product_details_sheet.h"
@@ -22,6 +23,7 @@
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/buttons/widget_button.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
+#include "shared/presentation/dialogs/awaited_dialog.h"
 #include "shared/presentation/dialogs/modal_sheet.h"
 #include "shared/presentation/pagination/pagination_widget.h"
 #include "shared/presentation/text_fields/page_search_bar.h"
@@ -112,7 +114,8 @@ QWidget* CatalogPage::buildHeader() {
                            [this] { controller().add(OpenTableSettings{}); });
     columns->setObjectName(QStringLiteral("catalogColumnsButton"));
     _export = button(l10n("CATALOG_EXPORT"), ButtonKind::primary, [this] {
-        if (controller().state().exportStatus != RequestStatus::inProgress) controller().add(DownloadCatalogTable{});
+        if (controller().state().exportStatus != RequestStatus::inProgress)
+            _tasks.start(startExport(), QStringLiteral("CatalogPage: export"));
     });
     _export->setObjectName(QStringLiteral("catalogExportButton"));
     PageSearchBar::Params search;
@@ -225,6 +228,7 @@ void CatalogPage::render(const CatalogState& state) {
     _table->horizontalHeader()->setSortIndicator(
         sorted, state.filter.sort.direction == SortDirection::desc ? Qt::DescendingOrder : Qt::AscendingOrder);
     _export->setEnabled(state.exportStatus != RequestStatus::inProgress);
+    renderExport(state);
     renderFooter(state);
 }
 
@@ -306,8 +310,6 @@ void CatalogPage::onEffect(const CatalogEffect& effect) {
         _tasks.start(chooseColumns(settings->options), QStringLiteral("CatalogPage: columns"));
     if (const auto* details = std::get_if<ShowProductDetails>(&effect))
         _tasks.start(showDetails(details->details, details->supplyPrices), QStringLiteral("CatalogPage: details"));
-    if (const auto* ready = std::get_if<CatalogExportReady>(&effect))
-        _tasks.start(save(ready->workbook), QStringLiteral("CatalogPage: export"));
 }
 
 QCoro::Task<> CatalogPage::chooseColumns(std::vector<TableSettingOption> options) {
@@ -337,10 +339,35 @@ QCoro::Task<> CatalogPage::showDetails(CatalogProductDetails details, bool suppl
     co_await _tasks.guard(std::move(opening));
 }
 
-QCoro::Task<> CatalogPage::save(std::shared_ptr<const XlsxWorkbook> workbook) {
-    auto saving = attempt(saveExcelWithDialog(*workbook, QStringLiteral("Catalog"), _chooseFile, _clock));
-    const Attempt<std::optional<QString>> saved = co_await _tasks.guard(std::move(saving));
-    controller().add(CatalogExportFinished{saved.failure ? std::nullopt : *saved.value, bool(saved.failure)});
+// The user says where the sheet goes first; the controller then reads, builds and writes it.
+QCoro::Task<> CatalogPage::startExport() {
+    SaveFileRequest request{l10n("CATALOG_XLSX_SAVE_DIALOG_TITLE"), suggestedExcelFileName(QStringLiteral("Catalog"), _clock),
+                            QStringLiteral("xlsx")};
+    auto asking = _chooseFile(std::move(request));
+    const std::optional<QString> chosen = co_await _tasks.guard(std::move(asking));
+    if (!chosen || chosen->isEmpty()) co_return;
+    controller().add(DownloadCatalogTable{withExcelExtension(*chosen)});
+}
+
+// The progress shows while an export runs and goes when it ends, whichever way.
+void CatalogPage::renderExport(const CatalogState& state) {
+    const bool running = state.exportStatus == RequestStatus::inProgress;
+    if (running && !_exportProgress) _tasks.start(showExportProgress(), QStringLiteral("CatalogPage: export progress"));
+    if (_exportProgress) _exportProgress->setProgress(state.exportProgress);
+    if (!running && _exportProgress) {
+        closeDialogOf(_exportProgress, QDialog::Rejected);
+        _exportProgress = nullptr;
+    }
+}
+
+QCoro::Task<> CatalogPage::showExportProgress() {
+    auto* progress = new CatalogExportProgress([this] { controller().add(CancelCatalogExport{}); });
+    _exportProgress = progress;
+    progress->setProgress(controller().state().exportProgress);
+    auto showing = showDialogCustom(this, progress, std::nullopt, false);
+    co_await _tasks.guard(std::move(showing));
+    // Closed by the user (Escape) while the export still runs: that is a cancel.
+    if (controller().state().exportStatus == RequestStatus::inProgress) controller().add(CancelCatalogExport{});
 }
 
 }  // namespace marvo

@@ -9,6 +9,7 @@
 #include "core/presentation/page.h"
 #include "core/presentation/task_scope.h"
 #include "features/catalog/presentation/catalog_bloc.h"
+#include "features/catalog/presentation/catalog_export_progress.h"
 #include "shared/domain/outbound_status.h"
 #include "shared/presentation/dialogs/save_excel_dialog.h"
 
@@ -55,6 +56,8 @@ public:
 
     [[nodiscard]] QTableView* table() const { return _table; }
     [[nodiscard]] CatalogTableModel* model() const { return _model; }
+    // The export's progress while one runs (none otherwise).
+    [[nodiscard]] CatalogExportProgress* exportProgress() const { return _exportProgress; }
 
 protected:
     void render(const CatalogState& state) override;
@@ -69,7 +72,9 @@ private:
     void renderStatistics(const CatalogState& state);
     void renderFilter(const CatalogState& state);
     void renderFooter(const CatalogState& state);
-    QCoro::Task<> save(std::shared_ptr<const XlsxWorkbook> workbook);
+    void renderExport(const CatalogState& state);
+    QCoro::Task<> startExport();
+    QCoro::Task<> showExportProgress();
     QCoro::Task<> showDetails(CatalogProductDetails details, bool supplyPrices);
     QCoro::Task<> chooseColumns(std::vector<TableSettingOption> options);
 
@@ -95,6 +100,7 @@ private:
     QLabel* _statSupply = nullptr;
     QLabel* _statRetail = nullptr;
     CustomButton* _export = nullptr;
+    QPointer<CatalogExportProgress> _exportProgress;
     CatalogTableModel* _model = nullptr;
     QTableView* _table = nullptr;
     layout::NamedStack* _views = nullptr;
