@@ -54,6 +54,7 @@ public:
     }
     QCoro::Task<> saveTableSettings(CatalogTableSettingsEntity, QString, QString) override { co_return; }
     QCoro::Task<CatalogFilterChoices> getFilterChoices() override { co_return CatalogFilterChoices{}; }
+    QCoro::Task<CatalogCurrency> getCurrency() override { co_return CatalogCurrency{}; }
 
     static CatalogPageResult pageFor(const CatalogSearchFilter& filter) {
         CatalogPageResult page;

@@ -30,7 +30,12 @@ public:
                     auto held = storage.lock();
                     return held ? held->currentShopId() : std::nullopt;
                 },
-                _statuses.get()) {}
+                _statuses.get(),
+                [storage = std::weak_ptr<LocalStorage>(_storage)]() -> std::pair<QString, QString> {
+                    auto held = storage.lock();
+                    if (!held) return {QStringLiteral("UZS"), QStringLiteral("USD")};
+                    return {held->retailCurrency(), held->supplyCurrency()};
+                }) {}
     QCoro::Task<CatalogPageResult> getProducts(CatalogSearchFilter filter) override {
         return _impl.getProducts(std::move(filter));
     }
@@ -44,6 +49,7 @@ public:
         return _impl.saveTableSettings(std::move(settings), std::move(companyId), std::move(shopId));
     }
     QCoro::Task<CatalogFilterChoices> getFilterChoices() override { return _impl.getFilterChoices(); }
+    QCoro::Task<CatalogCurrency> getCurrency() override { return _impl.getCurrency(); }
     Stream<bool> watchProducts() override { return _impl.watchProducts(); }
     Stream<PermissionsBySlug> watchPermissions() override { return _impl.watchPermissions(); }
 

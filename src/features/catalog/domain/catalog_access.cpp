@@ -18,7 +18,10 @@ CatalogAccess CatalogAccess::of(const PermissionsBySlug& permissions) {
 
 std::vector<CatalogColumnType> shownColumns(const std::vector<TableSettingOption>& options, const CatalogAccess& access) {
     std::vector<CatalogColumnType> columns = visibleColumns(options);
-    if (!access.supplyPrice) std::erase(columns, CatalogColumnType::supplyPrice);
+    if (!access.supplyPrice) {
+        std::erase(columns, CatalogColumnType::supplyPrice);
+        std::erase(columns, CatalogColumnType::supplyPriceUSD);
+    }
     return columns;
 }
 

@@ -19,7 +19,8 @@ struct ColumnFacts {
 };
 using T = CatalogColumnType;
 using S = CatalogSortColumn;
-constexpr std::array<ColumnFacts, 12> columns{{
+// In the default order.
+constexpr std::array<ColumnFacts, 14> columns{{
     {T::name, "name", "CATALOG_XLSX_NAME", S::name},
     {T::articule, "articule", "CATALOG_XLSX_ARTICULE", S::articule},
     {T::barcode, "barcode", "CATALOG_XLSX_BARCODE", S::barcode},
@@ -27,13 +28,24 @@ constexpr std::array<ColumnFacts, 12> columns{{
     {T::suppliers, "suppliers", "SUPPLIERS", S::none},
     {T::quantity, "quantity", "CATALOG_XLSX_QUANTITY", S::quantity},
     {T::supplyPrice, "supplyPrice", "CATALOG_XLSX_SUPPLY_PRICE", S::supplyPrice},
+    // Sorted by the same prices as the plain column.
+    {T::supplyPriceUSD, "supplyPriceUSD", "CATALOG_SUPPLY_PRICE_CURRENCY", S::supplyPrice},
     {T::retailPrice, "retailPrice", "CATALOG_XLSX_RETAIL_PRICE", S::retailPrice},
+    {T::retailPriceUSD, "retailPriceUSD", "CATALOG_RETAIL_PRICE_CURRENCY", S::retailPrice},
     {T::discountPrice, "discountPrice", "CATALOG_DISCOUNT_PRICE", S::discountPrice},
     {T::brand, "brand", "CATALOG_XLSX_BRAND", S::brand},
     {T::wholesalePrice, "wholesalePrice", "FILTER_WHOLESALE_PRICE", S::wholesalePrice},
     {T::description, "description", "CATALOG_DESCRIPTION", S::none},
 }};
-const ColumnFacts& factsOf(CatalogColumnType type) { return columns[std::size_t(type)]; }
+const ColumnFacts& factsOf(CatalogColumnType type) {
+    for (const auto& c : columns)
+        if (c.type == type) return c;
+    return columns.front();
+}
+bool inSecondCurrency(CatalogColumnType type) { return type == T::supplyPriceUSD || type == T::retailPriceUSD; }
+bool offered(CatalogColumnType type, const CatalogCurrency& currency) {
+    return !inSecondCurrency(type) || currency.twoCurrencies();
+}
 }  // namespace
 
 QString columnTypeName(CatalogColumnType type) { return QString::fromLatin1(factsOf(type).name); }
@@ -47,22 +59,24 @@ std::optional<CatalogColumnType> columnTypeNamed(const QString& name) {
 const char* columnTitleKey(CatalogColumnType type) { return factsOf(type).titleKey; }
 CatalogSortColumn sortOf(CatalogColumnType type) { return factsOf(type).sort; }
 
-std::vector<TableSettingOption> defaultTableOptions() {
+std::vector<TableSettingOption> defaultTableOptions(const CatalogCurrency& currency) {
     std::vector<TableSettingOption> out;
-    for (const auto& c : columns) out.push_back({c.type, true});
+    for (const auto& c : columns)
+        if (offered(c.type, currency)) out.push_back({c.type, true});
     return out;
 }
 
-std::vector<TableSettingOption> buildTableOptions(const std::optional<CatalogTableSettingsEntity>& stored) {
-    if (!stored) return defaultTableOptions();
+std::vector<TableSettingOption> buildTableOptions(const std::optional<CatalogTableSettingsEntity>& stored,
+                                                  const CatalogCurrency& currency) {
+    if (!stored) return defaultTableOptions(currency);
     std::vector<TableSettingOption> out;
     auto known = [&out](CatalogColumnType type) {
         return std::any_of(out.begin(), out.end(), [type](const TableSettingOption& o) { return o.type == type; });
     };
     for (const auto& option : stored->columns)
-        if (!known(option.type)) out.push_back(option);
+        if (!known(option.type) && offered(option.type, currency)) out.push_back(option);
     for (const auto& c : columns)
-        if (!known(c.type)) out.push_back({c.type, true});
+        if (!known(c.type) && offered(c.type, currency)) out.push_back({c.type, true});
     return out;
 }
 

@@ -9,10 +9,22 @@
 
 namespace marvo {
 
-// The grid's column types in their default order; their names are the stored form.
+// The grid's column types; their names are the stored form. The default order puts the two
+// second-currency columns after their plain ones.
 enum class CatalogColumnType {
     name, articule, barcode, category, suppliers, quantity, supplyPrice, retailPrice, discountPrice, brand,
-    wholesalePrice, description
+    wholesalePrice, description, supplyPriceUSD, retailPriceUSD
+};
+
+// The company's second currency: units of the retail currency per unit of the supply currency
+// (1 when both are one currency or no rate is kept), and the two codes shown after amounts.
+struct CatalogCurrency {
+    double rate = 1;
+    QString retailCode = QStringLiteral("UZS");
+    QString supplyCode = QStringLiteral("USD");
+    bool operator==(const CatalogCurrency&) const = default;
+    // The second-currency columns exist only for a rate other than 0 and 1.
+    [[nodiscard]] bool twoCurrencies() const { return rate != 0 && rate != 1; }
 };
 
 // "name", "articule", ... as stored.
@@ -37,11 +49,13 @@ struct CatalogTableSettingsEntity {
     bool operator==(const CatalogTableSettingsEntity&) const = default;
 };
 
-// Every column, shown, in the default order.
-[[nodiscard]] std::vector<TableSettingOption> defaultTableOptions();
-// The stored choice in its order (each type once), then the columns it does not know yet (added
-// to the program since) in the default order, shown.
-[[nodiscard]] std::vector<TableSettingOption> buildTableOptions(const std::optional<CatalogTableSettingsEntity>& stored);
+// Every column, shown, in the default order (the second-currency ones only with two currencies).
+[[nodiscard]] std::vector<TableSettingOption> defaultTableOptions(const CatalogCurrency& currency = {});
+// The stored choice in its order (each type once, a second-currency column only with two
+// currencies), then the columns it does not know yet (added to the program since, or the
+// second-currency ones once a rate applies) in the default order, shown.
+[[nodiscard]] std::vector<TableSettingOption> buildTableOptions(const std::optional<CatalogTableSettingsEntity>& stored,
+                                                                const CatalogCurrency& currency = {});
 // The shown columns, in order.
 [[nodiscard]] std::vector<CatalogColumnType> visibleColumns(const std::vector<TableSettingOption>& options);
 // The options after the grid moved the shown column `moved` to `visualIndex` among the shown

@@ -53,6 +53,24 @@ std::optional<double> CatalogProductEntity::lowestPromoPrice() const {
     return lowestAbove0(shopPrices, &CatalogProductShopPriceEntity::promoPrice);
 }
 
+std::optional<double> CatalogProductEntity::lowestRetailPriceIn(double rate) const {
+    const auto retail = lowestRetailPrice();
+    if (!retail || rate == 0) return std::nullopt;
+    return *retail / rate;
+}
+
+std::optional<std::pair<double, double>> CatalogProductEntity::currencySupplyRange() const {
+    std::optional<std::pair<double, double>> range;
+    for (const auto& price : shopPrices)
+        for (const auto& bound : {price.currencyMinSupplyPrice, price.currencyMaxSupplyPrice}) {
+            if (!bound || *bound <= 0) continue;
+            if (!range) range = std::pair{*bound, *bound};
+            range->first = std::min(range->first, *bound);
+            range->second = std::max(range->second, *bound);
+        }
+    return range;
+}
+
 std::vector<CatalogProductPromotion> productPromotions(const CatalogProductEntity& product,
                                                       const std::vector<CatalogShop>& shops) {
     std::vector<CatalogProductPromotion> out;

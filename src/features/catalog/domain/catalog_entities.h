@@ -117,6 +117,9 @@ struct CatalogProductShopPriceEntity {
     std::optional<double> wholesalePrice;
     std::optional<double> promoPrice;
     std::vector<CatalogProductShopPromo> promos;  // of this shop, in stored order
+    // The supply price range kept in the supply currency (the shop's first currency price).
+    std::optional<double> currencyMinSupplyPrice;
+    std::optional<double> currencyMaxSupplyPrice;
     bool operator==(const CatalogProductShopPriceEntity&) const = default;
 };
 
@@ -150,6 +153,11 @@ struct CatalogProductEntity {
     [[nodiscard]] std::optional<double> lowestSupplyPrice() const;
     [[nodiscard]] std::optional<double> lowestWholesalePrice() const;
     [[nodiscard]] std::optional<double> lowestPromoPrice() const;
+    // The lowest retail price in the supply currency (divided by `rate`); absent without one.
+    [[nodiscard]] std::optional<double> lowestRetailPriceIn(double rate) const;
+    // The lowest and highest supply price above 0 kept in the supply currency over the shops;
+    // absent when no shop keeps one.
+    [[nodiscard]] std::optional<std::pair<double, double>> currencySupplyRange() const;
 };
 
 struct CatalogShop {

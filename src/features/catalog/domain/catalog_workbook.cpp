@@ -9,7 +9,7 @@ namespace marvo {
 namespace {
 QString joined(const std::vector<QString>& names) { return QStringList(names.begin(), names.end()).join(QStringLiteral(", ")); }
 
-XlsxCell cellOf(const CatalogProductEntity& p, CatalogColumnType column) {
+XlsxCell cellOf(const CatalogProductEntity& p, CatalogColumnType column, const CatalogCurrency& currency) {
     using T = CatalogColumnType;
     switch (column) {
         case T::name: return XlsxCell::ofText(p.name.value_or(QString()));
@@ -24,6 +24,11 @@ XlsxCell cellOf(const CatalogProductEntity& p, CatalogColumnType column) {
         case T::brand: return XlsxCell::ofText(p.brandName.value_or(QString()));
         case T::wholesalePrice: return XlsxCell::ofNumber(p.lowestWholesalePrice());
         case T::description: return XlsxCell::ofText(p.description.value_or(QString()));
+        case T::supplyPriceUSD: {
+            const auto range = p.currencySupplyRange();
+            return XlsxCell::ofNumber(range ? std::optional(range->first) : std::nullopt);
+        }
+        case T::retailPriceUSD: return XlsxCell::ofNumber(p.lowestRetailPriceIn(currency.rate));
     }
     return XlsxCell::empty();
 }
@@ -37,13 +42,14 @@ std::vector<XlsxCell> catalogSheetHeader(const CatalogSheetTitles& titles) {
 }
 
 std::vector<std::vector<XlsxCell>> catalogSheetRows(const std::vector<CatalogProductEntity>& products, std::size_t first,
-                                                    std::size_t count, const std::vector<CatalogColumnType>& columns) {
+                                                    std::size_t count, const std::vector<CatalogColumnType>& columns,
+                                                    const CatalogCurrency& currency) {
     std::vector<std::vector<XlsxCell>> rows;
     const std::size_t end = std::min(products.size(), first + count);
     for (std::size_t i = first; i < end; ++i) {
         const CatalogProductEntity& p = products[i];
         std::vector<XlsxCell> row{XlsxCell::ofNumber(double(i + 1))};
-        for (const auto column : columns) row.push_back(cellOf(p, column));
+        for (const auto column : columns) row.push_back(cellOf(p, column, currency));
         row.push_back(XlsxCell::ofText(p.unitShortName.value_or(QString())));
         rows.push_back(std::move(row));
     }
@@ -51,11 +57,12 @@ std::vector<std::vector<XlsxCell>> catalogSheetRows(const std::vector<CatalogPro
 }
 
 XlsxWorkbook catalogWorkbook(const std::vector<CatalogProductEntity>& products,
-                             const std::vector<CatalogColumnType>& columns, const CatalogSheetTitles& titles) {
+                             const std::vector<CatalogColumnType>& columns, const CatalogSheetTitles& titles,
+                             const CatalogCurrency& currency) {
     XlsxSheet sheet{QStringLiteral("Catalog"), {}};
     sheet.rows.reserve(products.size() + 1);
     sheet.rows.push_back(catalogSheetHeader(titles));
-    for (auto& row : catalogSheetRows(products, 0, products.size(), columns)) sheet.rows.push_back(std::move(row));
+    for (auto& row : catalogSheetRows(products, 0, products.size(), columns, currency)) sheet.rows.push_back(std::move(row));
     return XlsxWorkbook{{std::move(sheet)}};
 }
 

@@ -217,16 +217,25 @@ void CatalogBloc::_registerColumns() {
     });
 }
 
+// The company's currencies decide whether the second-currency columns exist; the stored choice
+// orders and shows the columns.
 QCoro::Task<> CatalogBloc::_onLoadSettings(Emit emit) {
+    const int edits = _optionEdits;
+    auto currencyReading = attempt(_repository->getCurrency());
+    const Attempt<CatalogCurrency> currency = co_await emit.guard(std::move(currencyReading));
+    if (currency.failure) Log::e(QStringLiteral("CatalogBloc: the currencies could not be read"), currency.failure);
     auto reading = attempt(_repository->getTableSettings(_scope.companyId, _scope.shopId));
     const Attempt<std::optional<CatalogTableSettingsEntity>> read = co_await emit.guard(std::move(reading));
     if (read.failure) Log::e(QStringLiteral("CatalogBloc: the column choice could not be read"), read.failure);
     CatalogState next = emit.state();
-    next.tableOptions = buildTableOptions(read.failure ? std::nullopt : *read.value);
+    if (!currency.failure) next.currency = *currency.value;
+    // A choice the user made meanwhile is newer than the stored one.
+    if (edits == _optionEdits) next.tableOptions = buildTableOptions(read.failure ? std::nullopt : *read.value, next.currency);
     emit(next);
 }
 
 QCoro::Task<> CatalogBloc::_onUpdateOptions(std::vector<TableSettingOption> options, Emit emit) {
+    ++_optionEdits;
     CatalogState next = emit.state();
     next.tableOptions = options;
     emit(next);  // the grid follows at once, before the choice is written
@@ -304,7 +313,9 @@ QCoro::Task<> CatalogBloc::_onDownload(QString path, Emit emit) {
     // progress shown and a cancel heard between the parts.
     for (std::size_t first = 0; first < products->size(); first += exportPart) {
         QFuture<std::vector<std::vector<XlsxCell>>> building =
-            QtConcurrent::run([products, first, columns] { return catalogSheetRows(*products, first, exportPart, columns); });
+            QtConcurrent::run([products, first, columns, currency = next.currency] {
+                return catalogSheetRows(*products, first, exportPart, columns, currency);
+            });
         auto rows = co_await emit.guard(finished(std::move(building)));
         if (!_exporting(run)) co_return;
         auto& into = sheet->sheets.front().rows;

@@ -39,6 +39,7 @@ struct CatalogState {
     CatalogFilterChoices filterChoices;  // what the panel offers, read as it opens
     bool allowNegativeBalance = false;
     std::vector<TableSettingOption> tableOptions = defaultTableOptions();
+    CatalogCurrency currency;  // the second currency's rate and the codes shown with amounts
     CatalogAccess access;  // what the signed-in user may see and do here
     bool operator==(const CatalogState&) const = default;
 
@@ -171,6 +172,7 @@ private:
     std::unique_ptr<Timer> _changesTimer;
     int _requests = 0;  // a read started before the newest request is not shown
     int _exports = 0;   // bumped by each export and each cancel
+    int _optionEdits = 0;  // the user's column choices so far
     CatalogTableScope _scope;
     SerialQueue _saves;  // the choices are written in the order they were made
 };

@@ -206,6 +206,7 @@ void CatalogPage::render(const CatalogState& state) {
     renderTabs(state);
     renderStatistics(state);
     renderFilter(state);
+    _model->setCurrency(state.currency);
     _model->setProducts(state.products);
     const auto shown = state.columns();
     if (shown != _model->columns()) {

@@ -12,7 +12,8 @@ QString price(std::optional<double> v) { return v ? FormatNumber::formatNumber(*
 QString joined(const std::vector<QString>& names) { return QStringList(names.begin(), names.end()).join(QStringLiteral(", ")); }
 bool numeric(CatalogColumnType c) {
     using T = CatalogColumnType;
-    return c == T::quantity || c == T::supplyPrice || c == T::retailPrice || c == T::discountPrice || c == T::wholesalePrice;
+    return c == T::quantity || c == T::supplyPrice || c == T::retailPrice || c == T::discountPrice || c == T::wholesalePrice ||
+           c == T::supplyPriceUSD || c == T::retailPriceUSD;
 }
 }  // namespace
 
@@ -32,7 +33,14 @@ void CatalogTableModel::setColumns(const std::vector<CatalogColumnType>& columns
     endResetModel();
 }
 
-QString CatalogTableModel::textOf(const CatalogProductEntity& p, CatalogColumnType column) {
+void CatalogTableModel::setCurrency(const CatalogCurrency& currency) {
+    if (currency == _currency) return;
+    beginResetModel();
+    _currency = currency;
+    endResetModel();
+}
+
+QString CatalogTableModel::textOf(const CatalogProductEntity& p, CatalogColumnType column, const CatalogCurrency& currency) {
     using T = CatalogColumnType;
     switch (column) {
         case T::name: return p.name.value_or(QString());
@@ -50,6 +58,19 @@ QString CatalogTableModel::textOf(const CatalogProductEntity& p, CatalogColumnTy
         case T::brand: return p.brandName.value_or(QString());
         case T::wholesalePrice: return price(p.lowestWholesalePrice());
         case T::description: return p.description.value_or(QString()).simplified();
+        case T::supplyPriceUSD: {
+            const auto range = p.currencySupplyRange();
+            if (!range) return QStringLiteral(" - ");
+            const QString amount = range->first == range->second
+                                       ? FormatNumber::formatNumber(range->first)
+                                       : FormatNumber::formatNumber(range->first) + QStringLiteral(" - ") +
+                                             FormatNumber::formatNumber(range->second);
+            return amount + QLatin1Char(' ') + currency.supplyCode;
+        }
+        case T::retailPriceUSD: {
+            const auto retail = p.lowestRetailPriceIn(currency.rate);
+            return retail ? FormatNumber::formatNumber(*retail) + QLatin1Char(' ') + currency.supplyCode : QStringLiteral(" - ");
+        }
     }
     return {};
 }
@@ -64,7 +85,7 @@ QVariant CatalogTableModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::TextAlignmentRole)
         return numeric(column) ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
     if (role != Qt::DisplayRole) return {};
-    return textOf(at(index.row()), column);
+    return textOf(at(index.row()), column, _currency);
 }
 
 QVariant CatalogTableModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -17,10 +17,12 @@ public:
     explicit CatalogTableModel(QObject* parent = nullptr);
     void setProducts(const std::vector<CatalogProductEntity>& products);
     void setColumns(const std::vector<CatalogColumnType>& columns);
+    void setCurrency(const CatalogCurrency& currency);
     [[nodiscard]] const CatalogProductEntity& at(int row) const { return _products.at(std::size_t(row)); }
     [[nodiscard]] const std::vector<CatalogColumnType>& columns() const { return _columns; }
     // The shown text of a cell.
-    [[nodiscard]] static QString textOf(const CatalogProductEntity& product, CatalogColumnType column);
+    [[nodiscard]] static QString textOf(const CatalogProductEntity& product, CatalogColumnType column,
+                                        const CatalogCurrency& currency = {});
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
     [[nodiscard]] int columnCount(const QModelIndex& parent = {}) const override;
@@ -30,6 +32,7 @@ public:
 private:
     std::vector<CatalogProductEntity> _products;
     std::vector<CatalogColumnType> _columns;
+    CatalogCurrency _currency;
 };
 
 }  // namespace marvo
