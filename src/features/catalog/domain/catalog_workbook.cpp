@@ -9,9 +9,9 @@ namespace marvo {
 namespace {
 QString joined(const std::vector<QString>& names) { return QStringList(names.begin(), names.end()).join(QStringLiteral(", ")); }
 
-XlsxCell cellOf(const CatalogProductEntity& p, CatalogColumnType column, const CatalogCurrency& currency) {
+XlsxCell cellOf(const CatalogProductEntity& p, const CatalogColumn& shown, const CatalogCurrency& currency) {
     using T = CatalogColumnType;
-    switch (column) {
+    switch (shown.type) {
         case T::name: return XlsxCell::ofText(p.name.value_or(QString()));
         case T::articule: return XlsxCell::ofText(p.sku.value_or(QString()));
         case T::barcode: return XlsxCell::ofText(p.barcode.value_or(QString()));
@@ -29,6 +29,9 @@ XlsxCell cellOf(const CatalogProductEntity& p, CatalogColumnType column, const C
             return XlsxCell::ofNumber(range ? std::optional(range->first) : std::nullopt);
         }
         case T::retailPriceUSD: return XlsxCell::ofNumber(p.lowestRetailPriceIn(currency.rate));
+        // A shop's column: its retail price in the column's currency.
+        case T::shopsInRetail:
+        case T::shopsInSupply: return XlsxCell::ofNumber(shopFigures(p, shown, currency).retail);
     }
     return XlsxCell::empty();
 }
@@ -42,14 +45,14 @@ std::vector<XlsxCell> catalogSheetHeader(const CatalogSheetTitles& titles) {
 }
 
 std::vector<std::vector<XlsxCell>> catalogSheetRows(const std::vector<CatalogProductEntity>& products, std::size_t first,
-                                                    std::size_t count, const std::vector<CatalogColumnType>& columns,
+                                                    std::size_t count, const std::vector<CatalogColumn>& columns,
                                                     const CatalogCurrency& currency) {
     std::vector<std::vector<XlsxCell>> rows;
     const std::size_t end = std::min(products.size(), first + count);
     for (std::size_t i = first; i < end; ++i) {
         const CatalogProductEntity& p = products[i];
         std::vector<XlsxCell> row{XlsxCell::ofNumber(double(i + 1))};
-        for (const auto column : columns) row.push_back(cellOf(p, column, currency));
+        for (const auto& column : columns) row.push_back(cellOf(p, column, currency));
         row.push_back(XlsxCell::ofText(p.unitShortName.value_or(QString())));
         rows.push_back(std::move(row));
     }
@@ -57,7 +60,7 @@ std::vector<std::vector<XlsxCell>> catalogSheetRows(const std::vector<CatalogPro
 }
 
 XlsxWorkbook catalogWorkbook(const std::vector<CatalogProductEntity>& products,
-                             const std::vector<CatalogColumnType>& columns, const CatalogSheetTitles& titles,
+                             const std::vector<CatalogColumn>& columns, const CatalogSheetTitles& titles,
                              const CatalogCurrency& currency) {
     XlsxSheet sheet{QStringLiteral("Catalog"), {}};
     sheet.rows.reserve(products.size() + 1);

@@ -6,6 +6,7 @@
 
 #include "core/async/attempt.h"
 #include "features/catalog/domain/catalog_workbook.h"
+#include "features/catalog/presentation/catalog_table_model.h"
 #include "shared/data/xlsx/xlsx_workbook.h"
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
@@ -207,13 +208,17 @@ void CatalogBloc::_registerColumns() {
     on<LoadTableSettings>([this](LoadTableSettings, Emit emit) { return _onLoadSettings(std::move(emit)); },
                           EventMode::restartable);
     on<OpenTableSettings>([](OpenTableSettings, Emit emit) -> QCoro::Task<> {
-        emit.effect(ShowTableSettings{emit.state().tableOptions});
+        const CatalogState& s = emit.state();
+        emit.effect(ShowTableSettings{s.tableOptions, s.showByShops, s.shops, s.currency});
         co_return;
     });
-    on<UpdateTableOptions>([this](UpdateTableOptions e, Emit emit) { return _onUpdateOptions(std::move(e.options), std::move(emit)); });
+    on<UpdateTableOptions>([this](UpdateTableOptions e, Emit emit) {
+        return _onUpdateOptions(std::move(e.options), e.showByShops, std::move(emit));
+    });
     on<MoveCatalogColumn>([this](MoveCatalogColumn e, Emit emit) {
-        auto options = reorderVisibleTableOption(e.type, e.visualIndex, emit.state().tableOptions);
-        return _onUpdateOptions(std::move(options), std::move(emit));
+        const CatalogState& s = emit.state();
+        auto options = reorderVisibleTableOption(e.column, e.visualIndex, s.tableOptions, s.showByShops);
+        return _onUpdateOptions(std::move(options), std::nullopt, std::move(emit));
     });
 }
 
@@ -224,25 +229,39 @@ QCoro::Task<> CatalogBloc::_onLoadSettings(Emit emit) {
     auto currencyReading = attempt(_repository->getCurrency());
     const Attempt<CatalogCurrency> currency = co_await emit.guard(std::move(currencyReading));
     if (currency.failure) Log::e(QStringLiteral("CatalogBloc: the currencies could not be read"), currency.failure);
+    auto shopsReading = attempt(_repository->getFilterChoices());
+    const Attempt<CatalogFilterChoices> choices = co_await emit.guard(std::move(shopsReading));
+    if (choices.failure) Log::e(QStringLiteral("CatalogBloc: the shops could not be read"), choices.failure);
     auto reading = attempt(_repository->getTableSettings(_scope.companyId, _scope.shopId));
     const Attempt<std::optional<CatalogTableSettingsEntity>> read = co_await emit.guard(std::move(reading));
     if (read.failure) Log::e(QStringLiteral("CatalogBloc: the column choice could not be read"), read.failure);
     CatalogState next = emit.state();
     if (!currency.failure) next.currency = *currency.value;
+    if (!choices.failure) {
+        next.shops.clear();
+        for (const auto& shop : choices.value->shops) next.shops.push_back({shop.id, shop.name});
+    }
     // A choice the user made meanwhile is newer than the stored one.
-    if (edits == _optionEdits) next.tableOptions = buildTableOptions(read.failure ? std::nullopt : *read.value, next.currency);
+    if (edits == _optionEdits) {
+        const std::optional<CatalogTableSettingsEntity> stored = read.failure ? std::nullopt : *read.value;
+        next.tableOptions = buildTableOptions(stored, next.currency, next.shops);
+        next.showByShops = stored && stored->showByShops;
+    }
     emit(next);
 }
 
-QCoro::Task<> CatalogBloc::_onUpdateOptions(std::vector<TableSettingOption> options, Emit emit) {
+QCoro::Task<> CatalogBloc::_onUpdateOptions(std::vector<TableSettingOption> options, std::optional<bool> showByShops,
+                                            Emit emit) {
     ++_optionEdits;
     CatalogState next = emit.state();
     next.tableOptions = options;
+    if (showByShops) next.showByShops = *showByShops;
+    const bool byShops = next.showByShops;
     emit(next);  // the grid follows at once, before the choice is written
     auto repository = _repository;
     const CatalogTableScope scope = _scope;
-    auto save = [repository, scope, options]() {
-        return repository->saveTableSettings(CatalogTableSettingsEntity{options, false}, scope.companyId, scope.shopId);
+    auto save = [repository, scope, options, byShops]() {
+        return repository->saveTableSettings(CatalogTableSettingsEntity{options, byShops}, scope.companyId, scope.shopId);
     };
     auto saving = attempt(_saves.run(save));
     const Attempt<void> saved = co_await emit.guard(std::move(saving));
@@ -306,7 +325,8 @@ QCoro::Task<> CatalogBloc::_onDownload(QString path, Emit emit) {
     auto products = std::make_shared<const std::vector<CatalogProductEntity>>(std::move(read.value->products));
     CatalogSheetTitles titles{l10n("CATALOG_XLSX_NUMBER"), {}, l10n("CATALOG_XLSX_MEASUREMENT_UNIT")};
     const auto columns = emit.state().columns();
-    for (const auto column : columns) titles.columns.push_back(l10n(columnTitleKey(column)));
+    for (const auto& column : columns)
+        titles.columns.push_back(CatalogTableModel::titleOf(column, emit.state().shops, emit.state().currency));
     auto sheet = std::make_shared<XlsxWorkbook>();
     sheet->sheets.push_back({QStringLiteral("Catalog"), {catalogSheetHeader(titles)}});
     // A sheet of 100,000 rows takes a while: it is built on the shared pool a part at a time, the

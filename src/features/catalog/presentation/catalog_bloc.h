@@ -40,11 +40,13 @@ struct CatalogState {
     bool allowNegativeBalance = false;
     std::vector<TableSettingOption> tableOptions = defaultTableOptions();
     CatalogCurrency currency;  // the second currency's rate and the codes shown with amounts
+    bool showByShops = false;  // the per-shop columns are shown
+    std::vector<CatalogShop> shops;  // the company's shops, one per-shop column each
     CatalogAccess access;  // what the signed-in user may see and do here
     bool operator==(const CatalogState&) const = default;
 
     // The grid's columns (and the export's): the choice less what the user may not see.
-    [[nodiscard]] std::vector<CatalogColumnType> columns() const { return shownColumns(tableOptions, access); }
+    [[nodiscard]] std::vector<CatalogColumn> columns() const { return shownColumns(tableOptions, access, showByShops); }
     // The statistics only for a user allowed them, and only while asked for.
     [[nodiscard]] bool statisticsShown() const { return showStats && access.statistics; }
 };
@@ -61,6 +63,9 @@ struct ShowProductDetails {
 };
 struct ShowTableSettings {
     std::vector<TableSettingOption> options;
+    bool showByShops = false;
+    std::vector<CatalogShop> shops;
+    CatalogCurrency currency;
 };
 struct CatalogSettingsSaveFailed {};
 using CatalogEffect = std::variant<CatalogLoadFailed, CatalogExportSaved, CatalogExportFailed,
@@ -120,13 +125,15 @@ struct DownloadCatalogTable {
 struct CancelCatalogExport {};
 struct LoadTableSettings {};
 struct OpenTableSettings {};
-// The whole new choice (the settings dialog).
+// The whole new choice (the settings dialog), with whether the per-shop columns show (none: as
+// they are).
 struct UpdateTableOptions {
     std::vector<TableSettingOption> options;
+    std::optional<bool> showByShops;
 };
 // A shown column dragged to `visualIndex` among the shown columns (the grid's header).
 struct MoveCatalogColumn {
-    CatalogColumnType type = CatalogColumnType::name;
+    CatalogColumn column;
     int visualIndex = 0;
 };
 struct OpenProductDetails {
@@ -154,7 +161,7 @@ private:
     void _registerTogglesAndExport();
     void _registerColumns();
     QCoro::Task<> _onLoadSettings(Emit emit);
-    QCoro::Task<> _onUpdateOptions(std::vector<TableSettingOption> options, Emit emit);
+    QCoro::Task<> _onUpdateOptions(std::vector<TableSettingOption> options, std::optional<bool> showByShops, Emit emit);
     QCoro::Task<> _onQuery(QueryCatalogProducts e, Emit emit);
     QCoro::Task<> _onDownload(QString path, Emit emit);
     // Whether the export numbered `run` is still the one asked for (not cancelled).

@@ -207,10 +207,15 @@ void CatalogPage::render(const CatalogState& state) {
     renderStatistics(state);
     renderFilter(state);
     _model->setCurrency(state.currency);
+    _model->setShops(state.shops);
+    _model->setSupplyPrices(access.supplyPrice);
     _model->setProducts(state.products);
     const auto shown = state.columns();
     if (shown != _model->columns()) {
         _model->setColumns(shown);
+        // A shop's column holds four lines: stock and three prices.
+        const bool byShops = std::any_of(shown.begin(), shown.end(), [](const CatalogColumn& c) { return perShop(c.type); });
+        _table->verticalHeader()->setDefaultSectionSize(byShops ? 4 * AppStyle::minTouchTarget / 2 : AppStyle::minTouchTarget);
         QHeaderView* header = _table->horizontalHeader();
         const QSignalBlocker quiet(header);
         for (int i = 0; i < header->count(); ++i) header->moveSection(header->visualIndex(i), i);
@@ -308,17 +313,17 @@ void CatalogPage::onEffect(const CatalogEffect& effect) {
     if (std::holds_alternative<CatalogSettingsSaveFailed>(effect))
         AppFlashBar::show(this, l10n("CATALOG_TABLE_SETTINGS_SAVE_FAILED"), FlashBarType::error);
     if (const auto* settings = std::get_if<ShowTableSettings>(&effect))
-        _tasks.start(chooseColumns(settings->options), QStringLiteral("CatalogPage: columns"));
+        _tasks.start(chooseColumns(*settings), QStringLiteral("CatalogPage: columns"));
     if (const auto* details = std::get_if<ShowProductDetails>(&effect))
         _tasks.start(showDetails(details->details, details->supplyPrices), QStringLiteral("CatalogPage: details"));
 }
 
-QCoro::Task<> CatalogPage::chooseColumns(std::vector<TableSettingOption> options) {
-    auto* dialog = new TableSettingsDialog(std::move(options));
+QCoro::Task<> CatalogPage::chooseColumns(ShowTableSettings settings) {
+    auto* dialog = new TableSettingsDialog(std::move(settings.options), settings.showByShops, settings.shops, settings.currency);
     QPointer<TableSettingsDialog> choice(dialog);
     auto showing = showDialogCustom(this, dialog);
     const int result = co_await _tasks.guard(std::move(showing));
-    if (result == QDialog::Accepted && choice) controller().add(UpdateTableOptions{choice->options()});
+    if (result == QDialog::Accepted && choice) controller().add(UpdateTableOptions{choice->options(), choice->showByShops()});
 }
 
 QCoro::Task<> CatalogPage::showDetails(CatalogProductDetails details, bool supplyPrices) {

@@ -76,7 +76,7 @@ private:
     QCoro::Task<> startExport();
     QCoro::Task<> showExportProgress();
     QCoro::Task<> showDetails(CatalogProductDetails details, bool supplyPrices);
-    QCoro::Task<> chooseColumns(std::vector<TableSettingOption> options);
+    QCoro::Task<> chooseColumns(ShowTableSettings settings);
 
     SaveFileChooser _chooseFile;
     ProductCorrectionOpener _correct;
