@@ -106,5 +106,26 @@ TEST(CatalogPage, showByShopsChosenInTheSettingsShowsEachShopsColumns) {
     Localization::initialize(QStringLiteral("en"));
 }
 
+// A company of eight shops: the settings list scrolls inside a dialog that fits the smaller window.
+TEST(CatalogPage, theColumnSettingsOfManyShopsFitTheSmallerWindow) {
+    Localization::initialize(QStringLiteral("ru"));
+    CatalogUi ui;
+    std::vector<ShopSnapshot> shops;
+    for (int i = 1; i <= 8; ++i) shops.push_back(shopNamed(QStringLiteral("s%1").arg(i)));
+    storeShops(*ui.data.t.db, shops);
+    ui.bloc->add(LoadTableSettings{});
+    ASSERT_TRUE(waitUntil([&] { return ui.bloc->state().shops.size() == 8; }));
+    CatalogUi::click(ui.find<CustomButton>(QStringLiteral("catalogColumnsButton")));
+    TableSettingsDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = ui.visibleSettings()) != nullptr; }));
+    QCoreApplication::processEvents();
+    EXPECT_LE(dialog->window()->height(), smallWindow.height());
+    expectReadable(*dialog->window());
+    EXPECT_TRUE(dialog->boxOf({T::shopsInSupply, "s8"}));
+    saveScreen(*dialog->window(), QStringLiteral("catalog_columns_many_shops_ru_1366"));
+    closeDialogOf(dialog, QDialog::Rejected);
+    Localization::initialize(QStringLiteral("en"));
+}
+
 }  // namespace
 }  // namespace marvo

@@ -2,6 +2,10 @@
 
 #include <QDialog>
 #include <QGridLayout>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <algorithm>
 
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/layout/layout_builder.h"
@@ -15,6 +19,10 @@
 namespace marvo {
 
 using layout::stretch;
+
+namespace {
+constexpr int maxListHeight = 440;
+}  // namespace
 
 TableSettingsDialog::TableSettingsDialog(std::vector<TableSettingOption> options, bool showByShops,
                                          const std::vector<CatalogShop>& shops, const CatalogCurrency& currency,
@@ -41,10 +49,15 @@ TableSettingsDialog::TableSettingsDialog(std::vector<TableSettingOption> options
     _byShops = new TouchCheckBox(l10n("CATALOG_SHOW_BY_SHOPS"));
     _byShops->setObjectName(QStringLiteral("catalogShowByShops"));
     _byShops->setChecked(showByShops);
+    // Many shops make a long list: past a height that fits the smaller till window it scrolls.
+    QScrollArea* scrolled = layout::scroll(list);
+    const QSize whole = list->sizeHint();
+    scrolled->setMinimumSize(whole.width() + scrolled->verticalScrollBar()->sizeHint().width(),
+                             std::min(whole.height(), maxListHeight));
     layout::Column{
         styledText(l10n("CATALOG_TABLE_SETTINGS"), TextStyle::sectionTitle, Tone::strong),
         _byShops,
-        list,
+        layout::Cell{scrolled, 1},
         layout::Row{stretch, cancel, save}.spacing(Space::m),
     }
         .margins(Space::xxl)
