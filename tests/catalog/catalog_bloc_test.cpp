@@ -1,6 +1,11 @@
 // The catalogue controller in virtual time over a scripted repository.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QThreadPool>
+
 #include <deque>
 
 #include "core/async/completer.h"
@@ -8,6 +13,7 @@
 #include "features/catalog/presentation/catalog_bloc.h"
 #include "support/run_sync.h"
 #include "support/virtual_time.h"
+#include "xlsx_rows.h"
 
 namespace marvo {
 namespace {
@@ -47,6 +53,8 @@ public:
         co_return std::nullopt;
     }
     QCoro::Task<> saveTableSettings(CatalogTableSettingsEntity, QString, QString) override { co_return; }
+    QCoro::Task<CatalogFilterChoices> getFilterChoices() override { co_return CatalogFilterChoices{}; }
+    QCoro::Task<CatalogCurrency> getCurrency() override { co_return CatalogCurrency{}; }
 
     static CatalogPageResult pageFor(const CatalogSearchFilter& filter) {
         CatalogPageResult page;
@@ -215,24 +223,70 @@ namespace {
 
 TEST(CatalogBloc, anExportWhoseReadFailsWritesNothingAndSaysSo) {
     BlocFixture f;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("catalogue.xlsx"));
     f.grant({"catalog-operations", "product-excel-export"});
     f.repo->holdAnswers = true;
-    f.bloc->add(DownloadCatalogTable{});
-    f.bloc->add(DownloadCatalogTable{});  // a second press while the first runs is dropped
+    f.bloc->add(DownloadCatalogTable{path});
+    f.bloc->add(DownloadCatalogTable{path});  // a second press while the first runs is dropped
     ASSERT_EQ(f.repo->asked.size(), 1U);
     EXPECT_EQ(f.repo->asked[0].filter.limit, 0) << "every match, not the page shown";
     EXPECT_EQ(f.bloc->state().exportStatus, RequestStatus::inProgress);
     f.repo->pending.front().completeError(std::runtime_error("disk I/O error"));
     EXPECT_EQ(f.bloc->state().exportStatus, RequestStatus::failure);
     ASSERT_EQ(f.effects.size(), 1U);
-    EXPECT_TRUE(std::holds_alternative<CatalogExportFailed>(f.effects[0])) << "no sheet is offered for saving";
+    EXPECT_TRUE(std::holds_alternative<CatalogExportFailed>(f.effects[0]));
+    EXPECT_TRUE(QDir(dir.path()).isEmpty()) << "no header-only sheet is written";
+}
+
+// A cancel while the matches are read: the read coming back afterwards writes nothing, says
+// nothing, and the next export runs whole.
+TEST(CatalogBloc, aCancelledExportWritesNothingAndTheNextOneRuns) {
+    if (!test::hasOpenpyxl()) GTEST_SKIP() << "python3-openpyxl is not installed";
+    BlocFixture f;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("catalogue.xlsx"));
+    f.grant({"catalog-operations", "product-excel-export"});
+    f.repo->holdAnswers = true;
+    f.bloc->add(DownloadCatalogTable{path});
+    ASSERT_EQ(f.bloc->state().exportStatus, RequestStatus::inProgress);
+    f.bloc->add(CancelCatalogExport{});
+    EXPECT_EQ(f.bloc->state().exportStatus, RequestStatus::initial);
+    CatalogPageResult many;
+    for (int i = 0; i < 4500; ++i) {
+        CatalogProductEntity p;
+        p.id = QString::number(i);
+        p.name = QStringLiteral("Product %1").arg(i);
+        many.products.push_back(p);
+    }
+    f.repo->pending.front().complete(many);
+    ASSERT_TRUE(test::waitUntil([&] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+    EXPECT_TRUE(f.effects.empty());
+
+    f.bloc->add(DownloadCatalogTable{path});
+    ASSERT_EQ(f.repo->pending.size(), 2U);
+    std::vector<double> shares;
+    Stream<CatalogState> states = f.bloc->stream();
+    Subscription watching = states.listen([&shares](const CatalogState& s) {
+        if (shares.empty() || shares.back() != s.exportProgress) shares.push_back(s.exportProgress);
+    });
+    f.repo->pending.back().complete(many);
+    ASSERT_TRUE(test::waitUntil([&] { return f.bloc->state().exportStatus == RequestStatus::success; }, 30000));
+    EXPECT_EQ(shares, (std::vector<double>{2000.0 / 4500, 4000.0 / 4500, 1})) << "the progress goes by parts";
+    ASSERT_EQ(f.effects.size(), 1U);
+    EXPECT_EQ(std::get<CatalogExportSaved>(f.effects[0]).path, path);
+    const QStringList lines = test::catalogSheetLines(path);
+    ASSERT_EQ(lines.size(), 4502) << "header, 4,500 rows and the format line";
+    EXPECT_TRUE(lines[4500].startsWith(QStringLiteral("4500|Product 4499|"))) << lines[4500].toStdString();
 }
 
 TEST(CatalogBloc, withoutTheirPermissionsNeitherExportNorStatisticsHappen) {
     BlocFixture f;
     f.grant({"catalog-operations", "product-supply-price"});
     ASSERT_TRUE(f.bloc->state().access.known);
-    f.bloc->add(DownloadCatalogTable{});
+    f.bloc->add(DownloadCatalogTable{QStringLiteral("/nonexistent/x.xlsx")});
     f.bloc->add(OpenCatalogStats{});
     EXPECT_TRUE(f.repo->asked.empty()) << "nothing is read for an export the user may not make";
     EXPECT_EQ(f.bloc->state().exportStatus, RequestStatus::initial);
@@ -243,17 +297,20 @@ TEST(CatalogBloc, withoutTheirPermissionsNeitherExportNorStatisticsHappen) {
 // The sheet carries the grid's columns: a user who may not see supply prices does not get them
 // in the file either.
 TEST(CatalogBloc, theExportLeavesOutSupplyPricesTheUserMayNotSee) {
+    if (!test::hasOpenpyxl()) GTEST_SKIP() << "python3-openpyxl is not installed";
     for (const bool supply : {false, true}) {
         SCOPED_TRACE(supply);
         BlocFixture f;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("catalogue.xlsx"));
         if (supply) f.grant({"catalog-operations", "product-excel-export", "product-supply-price"});
         else f.grant({"catalog-operations", "product-excel-export"});
-        f.bloc->add(DownloadCatalogTable{});
-        ASSERT_TRUE(test::waitUntil([&] { return !f.effects.empty(); }));
-        const auto* ready = std::get_if<CatalogExportReady>(&f.effects.front());
-        ASSERT_TRUE(ready);
-        QStringList header;
-        for (const XlsxCell& cell : ready->workbook->sheets.at(0).rows.at(0)) header << cell.text;
+        f.bloc->add(DownloadCatalogTable{path});
+        ASSERT_TRUE(test::waitUntil([&] { return !f.effects.empty(); }, 20000));
+        ASSERT_TRUE(std::holds_alternative<CatalogExportSaved>(f.effects.front()));
+        const QStringList lines = test::catalogSheetLines(path);
+        ASSERT_FALSE(lines.isEmpty());
+        const QStringList header = lines.front().split('|');
         EXPECT_EQ(header.contains(l10n(columnTitleKey(CatalogColumnType::supplyPrice))), supply)
             << header.join(", ").toStdString();
         EXPECT_TRUE(header.contains(l10n(columnTitleKey(CatalogColumnType::retailPrice))));

@@ -15,18 +15,24 @@
 #include <QTest>
 
 #include "catalog_fixture.h"
+#include "catalog_ui.h"
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/styles/app_style.h"
 #include "core/utils/extensions/format_number.h"
+#include "core/database_sqlite/daos/catalog_reference_daos.h"
+#include "features/catalog/presentation/catalog_filter_panel.h"
 #include "features/catalog/presentation/catalog_page.h"
 #include "features/catalog/presentation/catalog_table_model.h"
+#include "features/catalog/presentation/product_description_view.h"
 #include "features/catalog/presentation/product_details_sheet.h"
 #include "features/catalog/presentation/table_settings_dialog.h"
 #include "shared/presentation/dialogs/awaited_dialog.h"
 #include "shared/presentation/dialogs/modal_sheet.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/pagination/pagination_widget.h"
+#include "shared/presentation/buttons/widget_button.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
+#include "shared/presentation/text_fields/multi_selectable_search.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 #include "shared/presentation/text_fields/page_search_bar.h"
 #include "support/readable_text.h"
@@ -36,92 +42,6 @@ namespace marvo {
 namespace {
 
 using namespace marvo::test;
-
-bool settled(const ModalSheet* sheet) {
-    if (!sheet || sheet->panel()->geometry() != sheet->panelTarget()) return false;
-    for (auto* slide : sheet->findChildren<QPropertyAnimation*>())
-        if (slide->state() == QAbstractAnimation::Running) return false;
-    return true;
-}
-
-struct CatalogUi {
-    CatalogFixture data;
-    std::shared_ptr<CatalogRepositoryImpl> repo{std::shared_ptr<CatalogRepositoryImpl>(), &data.repo};
-    std::shared_ptr<CatalogBloc> bloc;
-    std::optional<QString> saveAnswer;
-    QWidget window;
-    CatalogPage* page = nullptr;
-
-    explicit CatalogUi(const Grants& grants = everyCatalogPermission) {
-        qApp->setStyleSheet(AppStyle::styleSheet());
-        storePermissions(*data.t.db, grants);
-        bloc = std::make_shared<CatalogBloc>(repo, CatalogSearchFilter{}, CatalogTableScope{"c1", "s1"});
-        bloc->add(LoadTableSettings{});
-        bloc->add(GetCatalogProducts{CatalogSearchFilter{}});
-        page = new CatalogPage(bloc, [this](SaveFileRequest) -> QCoro::Task<std::optional<QString>> { co_return saveAnswer; });
-        auto* box = new QVBoxLayout(&window);
-        box->setContentsMargins(0, 0, 0, 0);
-        box->addWidget(page);
-        window.resize(smallWindow);
-        window.show();
-        QApplication::setActiveWindow(&window);
-        (void)QTest::qWaitForWindowActive(&window);
-    }
-    ~CatalogUi() {
-        // An open sheet is closed as the cashier would, so that the page's wait for it ends.
-        for (auto* sheet : window.findChildren<ModalSheet*>()) sheet->close();
-        waitUntil([&] { return window.findChildren<ModalSheet*>().isEmpty(); }, 2000);
-        bloc->close();
-    }
-
-    [[nodiscard]] std::vector<QString> shownNames() const {
-        std::vector<QString> names;
-        for (int row = 0; row < page->model()->rowCount(); ++row)
-            names.push_back(page->model()->data(page->model()->index(row, 0), Qt::DisplayRole).toString());
-        return names;
-    }
-    bool shows(std::vector<QString> names) {
-        return waitUntil([&] {
-            return shownNames() == names && bloc->state().productsStatus == RequestStatus::success;
-        });
-    }
-    template <typename T>
-    T* find(const QString& name) const {
-        return window.findChild<T*>(name);
-    }
-    QList<QWidget*> tabs() const { return find<PageTabSelection>(QStringLiteral("catalogTabs"))->tabWidgets(); }
-    static void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
-    // Double-clicks the grid's row of the product named `name` and waits for its details sheet.
-    ProductDetailsSheet* openDetails(const QString& name) {
-        const auto names = shownNames();
-        const auto at = std::find(names.begin(), names.end(), name);
-        if (at == names.end()) return nullptr;
-        QTableView* table = page->table();
-        const QRect cellRect = table->visualRect(page->model()->index(int(at - names.begin()), 0));
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cellRect.center());
-        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cellRect.center());
-        ProductDetailsSheet* sheet = nullptr;
-        const bool opened = waitUntil([&] {
-            sheet = nullptr;
-            for (auto* shown : window.findChildren<ProductDetailsSheet*>())
-                if (shown->isVisible() && shown->findChild<QLabel*>(QStringLiteral("productDetailsName"))->text() == name)
-                    sheet = shown;
-            return sheet && settled(ModalSheet::of(sheet));
-        });
-        if (!opened) ADD_FAILURE() << "sheet " << (sheet != nullptr) << " holders " << window.findChildren<ModalSheet*>().size() << " at " << cellRect.center().x() << "," << cellRect.center().y();
-        return opened ? sheet : nullptr;
-    }
-    [[nodiscard]] TableSettingsDialog* visibleSettings() const {
-        for (auto* shown : window.findChildren<TableSettingsDialog*>())
-            if (shown->isVisible()) return shown;
-        return nullptr;
-    }
-    void clickHeader(int section) {
-        QHeaderView* header = page->table()->horizontalHeader();
-        const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2, header->height() / 2);
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
-    }
-};
 
 TEST(CatalogPage, searchTabsSortPagesAndStatisticsDriveTheGrid) {
     Localization::initialize(QStringLiteral("en"));
@@ -162,6 +82,69 @@ TEST(CatalogPage, searchTabsSortPagesAndStatisticsDriveTheGrid) {
     ASSERT_TRUE(waitUntil([&] { return statistics->isVisible(); }));
     EXPECT_EQ(ui.find<QLabel>(QStringLiteral("catalogFigure_CATALOG_STATS_RETAIL_SUM"))->text(), QStringLiteral("1 630"));
     EXPECT_EQ(ui.find<QLabel>(QStringLiteral("catalogFigure_CATALOG_STATS_PRODUCTS"))->text(), QStringLiteral("5"));
+}
+
+TEST(CatalogFilterPanel, aTypedBoundIsANumberWithoutItsSpacesAndZeroIsNoBound) {
+    struct Case {
+        const char* text;
+        std::optional<double> bound;
+    };
+    const std::vector<Case> cases{{"1 500", 1500}, {"12.5", 12.5}, {"-3", -3}, {"0", std::nullopt}, {"", std::nullopt},
+                                  {"-", std::nullopt}, {"abc", std::nullopt}};
+    for (const auto& c : cases) EXPECT_EQ(CatalogFilterPanel::boundOf(QString::fromUtf8(c.text)), c.bound) << c.text;
+}
+
+// The filter button opens the panel over the shops, categories, brands and suppliers stored; what
+// is applied narrows the grid and its tab labels, reset all brings everything back, and edits not
+// applied go when the panel is closed.
+TEST(CatalogPage, theFilterPanelNarrowsTheGridAndItsTabsByTheChosenShopsPricesAndBrands) {
+    Localization::initialize(QStringLiteral("en"));
+    CatalogUi ui;
+    runSync(ui.data.t.db->dao<BrandDao>().putAll({BrandSnapshot{"b1", "Fresh", "c1", std::nullopt},
+                                                   BrandSnapshot{"b2", "Sunny", "c1", std::nullopt}}));
+    change(*ui.data.t.db, QStringLiteral("products"), QStringLiteral("update products set brand_id = 'b1' where id in ('g1', 'sc')"));
+    ASSERT_TRUE(ui.shows({"Apple", "Banana", "Cherry", "Delivery", "Egg"}));
+    ASSERT_TRUE(waitUntil([&] { return !ui.tabs().isEmpty() && ui.tabs()[0]->findChild<QLabel*>()->text().contains("(17)"); }));
+
+    CatalogFilterPanel* panel = ui.toggleFilter();
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(waitUntil([&] { return panel->isVisible(); }));
+    EXPECT_FALSE(CatalogUi::enabled(panel, "catalogFilterApply")) << "nothing changed yet";
+    EXPECT_FALSE(CatalogUi::enabled(panel, "catalogFilterResetAll")) << "nothing narrows yet";
+    CatalogUi::pick(panel, QStringLiteral("catalogFilterShops"), QStringLiteral("Shop s2"));
+    EXPECT_EQ(panel->edited().shopIds, std::vector<QString>{"s2"});
+    EXPECT_TRUE(CatalogUi::enabled(panel, "catalogFilterApply"));
+    CatalogUi::type(panel, QStringLiteral("catalogFilterRetailFrom"), QStringLiteral("110"));
+    CatalogUi::click(panel->findChild<CustomButton*>(QStringLiteral("catalogFilterApply")));
+    ASSERT_TRUE(ui.shows({"Apple"})) << "retail from 110 in the second shop";
+    EXPECT_FALSE(ui.bloc->state().filterOpen);
+    ASSERT_TRUE(waitUntil([&] { return ui.tabs()[0]->findChild<QLabel*>()->text().contains("(5)"); }))
+        << "the tab counts the second shop's stock only";
+
+    panel = ui.toggleFilter();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->findChild<MultiSelectableSearch*>(QStringLiteral("catalogFilterShops"))->chosen().size(), 1u);
+    EXPECT_EQ(panel->findChild<CustomTextField*>(QStringLiteral("catalogFilterRetailFrom"))->text(), QStringLiteral("110"));
+    EXPECT_FALSE(CatalogUi::enabled(panel, "catalogFilterApply"));
+    EXPECT_TRUE(CatalogUi::enabled(panel, "catalogFilterResetAll"));
+    CatalogUi::pick(panel, QStringLiteral("catalogFilterBrands"), QStringLiteral("Sunny"));
+    EXPECT_EQ(panel->edited().brandIds, std::vector<QString>{"b2"});
+    EXPECT_EQ(ui.toggleFilter(), nullptr);  // closed with the filter button: the brand is not applied
+    ASSERT_TRUE(ui.shows({"Apple"}));
+    EXPECT_TRUE(ui.bloc->state().filter.brandIds.empty());
+
+    panel = ui.toggleFilter();
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->edited().brandIds.empty());
+    CatalogUi::click(panel->findChild<CustomButton*>(QStringLiteral("catalogFilterResetAll")));
+    ASSERT_TRUE(ui.shows({"Apple", "Banana", "Cherry", "Delivery", "Egg"}));
+    EXPECT_FALSE(ui.bloc->state().filterOpen);
+
+    panel = ui.toggleFilter();
+    ASSERT_TRUE(panel);
+    CatalogUi::pick(panel, QStringLiteral("catalogFilterBrands"), QStringLiteral("Fresh"));
+    CatalogUi::click(panel->findChild<CustomButton*>(QStringLiteral("catalogFilterApply")));
+    ASSERT_TRUE(ui.shows({"Apple", "Egg"}));
 }
 
 TEST(CatalogPage, aSaleLoweringStockShowsOnThePageOnItsOwn) {
@@ -212,9 +195,10 @@ TEST(CatalogPage, aDoubleClickOpensTheProductsDetailsWithItsOwnFlagsAndPrices) {
     cells.clear();
     for (auto* label : banana->findChild<QWidget*>(QStringLiteral("productDetailsPrices"))->findChildren<QLabel*>()) cells << label->text();
     EXPECT_FALSE(cells.join('|').contains(QStringLiteral("%"))) << "no supply price, no markup";
-    auto* description = banana->findChild<QLabel*>(QStringLiteral("productDetailsDescription"));
-    EXPECT_EQ(description->textFormat(), Qt::PlainText);
-    EXPECT_EQ(description->text(), QStringLiteral("<img src=\"file:///etc/passwd\"> fresh"));
+    auto* description = banana->findChild<ProductDescriptionView*>(QStringLiteral("productDetailsDescription"));
+    ASSERT_TRUE(description);
+    EXPECT_FALSE(description->toPlainText().contains(QStringLiteral("<img"))) << "markup is drawn, not shown";
+    EXPECT_TRUE(description->toPlainText().contains(QStringLiteral("fresh")));
 }
 
 TEST(CatalogPage, columnsMovedInTheHeaderOrHiddenInTheSettingsStayChosen) {
@@ -389,6 +373,14 @@ TEST(CatalogPage, rendersReadableInRussianAndEnglish) {
         ui.bloc->add(OpenCatalogStats{});
         ASSERT_TRUE(waitUntil([&] { return ui.find<QWidget>(QStringLiteral("catalogStatistics"))->isVisible(); }));
         shoot(QStringLiteral("catalog_page_statistics"));
+        ui.bloc->add(OpenCatalogStats{});
+        CatalogFilterPanel* filter = ui.toggleFilter();
+        ASSERT_TRUE(filter);
+        CatalogUi::pick(filter, QStringLiteral("catalogFilterShops"), QStringLiteral("Shop s1"));
+        CatalogUi::type(filter, QStringLiteral("catalogFilterRetailFrom"), QStringLiteral("1 000"));
+        ASSERT_TRUE(waitUntil([&] { return !ui.find<QWidget>(QStringLiteral("catalogStatistics"))->isVisible(); }));
+        shoot(QStringLiteral("catalog_filter"));
+        ASSERT_EQ(ui.toggleFilter(), nullptr);
         for (const QSize size : {smallWindow, largeWindow}) {
             ui.window.resize(size);
             CatalogUi::click(ui.find<CustomButton>(QStringLiteral("catalogColumnsButton")));

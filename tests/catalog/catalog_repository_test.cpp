@@ -112,6 +112,46 @@ TEST(CatalogRepository, figuresCountGoodsStockAndValueEveryListedProduct) {
     EXPECT_EQ(stats, expected);
 }
 
+// Chosen shops narrow the tab labels and the stock value to their own stock rows; the units and
+// what is listed stay those of every shop.
+TEST(CatalogRepository, theChosenShopsCountTheTabsAndTheValue) {
+    CatalogFixture f;
+    struct Case {
+        const char* what;
+        std::vector<QString> shops;
+        CatalogStatistics expected;
+    };
+    CatalogStatistics first;
+    first.totalCount = 5;
+    first.allQuantity = 12;  // apple 10, egg 2
+    first.activeQuantity = 10;
+    first.inactiveQuantity = 2;
+    first.smallLeftProductsCount = 2;  // banana and the service
+    first.zeroLeftProductsCount = 1;
+    first.scalableProductsCount = 1;
+    first.totalQuantity = 14;
+    first.totalRetailPrice = 1060;  // 10x100 + 2x30
+    first.totalSupplyPrice = 640;   // 10x60 + 2x20
+    first.count = 5;
+    CatalogStatistics second;
+    second.totalCount = 5;
+    second.allQuantity = 5;
+    second.activeQuantity = 5;
+    second.negativeQuantity = 3;
+    second.totalQuantity = 14;
+    second.totalRetailPrice = 570;  // 5x120 - 3x10
+    second.totalSupplyPrice = 335;  // 5x70 - 3x5
+    second.count = 5;
+    const std::vector<Case> cases{{"the first shop", {"s1"}, first}, {"the second shop", {"s2"}, second}};
+    for (const auto& c : cases) {
+        CatalogSearchFilter filter;
+        filter.shopIds = c.shops;
+        const CatalogPageResult page = runSync(f.repo.getProducts(filter));
+        EXPECT_EQ(page.stats, c.expected) << c.what;
+        EXPECT_EQ(idsOf(page), (std::vector<QString>{"g1", "g2", "g3", "sv", "sc"})) << c.what;
+    }
+}
+
 TEST(CatalogRepository, theTillsShopListsItsProductsButTheTabLabelsKeepEveryShop) {
     CatalogFixture f;
     f.currentShop = QStringLiteral("s2");

@@ -6,6 +6,7 @@
 #include <QHttpServerResponse>
 #include <QImage>
 #include <QSignalSpy>
+#include <QUrl>
 
 #include "support/qt_printers.h"
 #include "support/temp_folders.h"
@@ -82,8 +83,14 @@ TEST_F(CachedImage, localFilesAndTaps) {
     blue.fill(Qt::blue);
     ASSERT_TRUE(blue.save(file));
     int taps = 0;
-    CustomCachedNetworkImage local({.path = file, .onTap = [&] { ++taps; }});
+    CustomCachedNetworkImage local({.path = file, .onTap = [&] { ++taps; }, .localFile = true});
     EXPECT_EQ(local.shown(), Shown::image);
+    // The same path given as an address (the back office's text) is never read from the disk.
+    CustomCachedNetworkImage given({.path = file});
+    EXPECT_EQ(given.shown(), Shown::placeholder);
+    CustomCachedNetworkImage asUrl({.path = QUrl::fromLocalFile(file).toString()});
+    EXPECT_TRUE(settles(asUrl));
+    EXPECT_EQ(asUrl.shown(), Shown::placeholder);
     ASSERT_TRUE(showActive(local));
     QTest::mouseClick(&local, Qt::LeftButton);
     EXPECT_EQ(taps, 1);

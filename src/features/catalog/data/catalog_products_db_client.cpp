@@ -158,7 +158,8 @@ SearchSql keptConditions(const CatalogDbRequest& request) {
 }
 
 // The tab labels: stock of the products the search finds in any of the company's shops (the
-// till's shop does not narrow them).
+// till's shop does not narrow them), counted over the stock rows of the chosen shops (of every shop
+// when none is chosen).
 void readTabFigures(Sql& sql, const CatalogDbRequest& request, CatalogStatistics& stats) {
     const SearchSql products = listedConditions(request, true);
     SearchSql statement{QStringLiteral(
@@ -175,6 +176,10 @@ void readTabFigures(Sql& sql, const CatalogDbRequest& request, CatalogStatistics
     statement.bind(QString::fromLatin1(product_types::product));
     statement.add(products.text + QStringLiteral(") m on m.id = s.product_id"));
     for (const auto& v : products.variables) statement.bind(v);
+    if (!request.filter.shopIds.empty()) {
+        statement.add(QStringLiteral(" where s.shop_id in (select value from json_each(?))"));
+        statement.bind(jsonList(request.filter.shopIds));
+    }
     Query q = sql.query(statement.text, statement.variables);
     if (!q.next()) return;
     stats.allQuantity = real(q.value(0));
@@ -186,8 +191,9 @@ void readTabFigures(Sql& sql, const CatalogDbRequest& request, CatalogStatistics
     stats.scalableProductsCount = whole(q.value(6));
 }
 
-// The listed products' count and stock value (every shop; a stock row without a price row of its
-// shop adds nothing to the sums).
+// The listed products' count and stock value (the value over the chosen shops, every shop when none
+// is chosen; the units over every shop; a stock row without a price row of its shop adds nothing
+// to the sums).
 void readTotals(Sql& sql, const CatalogDbRequest& request, CatalogStatistics& stats) {
     const SearchSql listed = listedConditions(request);
     SearchSql statement{QStringLiteral(
@@ -197,10 +203,15 @@ void readTotals(Sql& sql, const CatalogDbRequest& request, CatalogStatistics& st
         " coalesce(sum(coalesce(s.total_measurement_value, 0) * coalesce(pr.supply_price, 0)), 0)"
         " from m left join product_shop_stocks s on s.product_id = m.id"
         " left join product_shop_prices pr on pr.product_id = s.product_id and pr.shop_id = s.shop_id")};
+    if (!request.filter.shopIds.empty()) {
+        statement.add(QStringLiteral(" and pr.shop_id in (select value from json_each(?))"));
+        statement.bind(jsonList(request.filter.shopIds));
+    }
     SearchSql with{QStringLiteral("with m as (select p.id as id, coalesce(p.product_type_id, '') = ? as g ")};
     with.bind(QString::fromLatin1(product_types::product));
     with.add(listed.text + QStringLiteral(") "));
     for (const auto& v : listed.variables) with.bind(v);
+    for (const auto& v : statement.variables) with.bind(v);
     Query q = sql.query(with.text + statement.text, with.variables);
     if (!q.next()) return;
     stats.totalCount = whole(q.value(0));

@@ -5,6 +5,9 @@
 #include <algorithm>
 
 #include "core/async/clock.h"
+#include "core/database_sqlite/daos/catalog_category_dao.h"
+#include "core/database_sqlite/daos/catalog_reference_daos.h"
+#include "core/database_sqlite/daos/company_currency_dao.h"
 #include "core/database_sqlite/daos/device_settings_daos.h"
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/daos/shop_dao.h"
@@ -31,9 +34,23 @@ CatalogProductEntity toCatalogProduct(const ProductSnapshot& snapshot) {
     for (const auto& b : snapshot.barcodes()) out.additionalBarcodes.push_back(b.barcode);
     for (const auto& c : snapshot.categories()) out.categoryNames.push_back(c.name.value_or(QString()));
     for (const auto& u : snapshot.suppliers()) out.supplierNames.push_back(u.name.value_or(QString()));
-    for (const auto& price : snapshot.shopPrices())
-        out.shopPrices.push_back({price.shopId.value_or(QString()), price.supplyPrice, price.retailPrice,
-                                  price.wholesalePrice, price.promoPrice});
+    out.scalePlu = p.scalePlu;
+    out.createdOffline = p.createdOffline.value_or(false);
+    out.serverConfirmedAtMs = p.serverConfirmedAtMs;
+    for (const auto& price : snapshot.shopPrices()) {
+        std::vector<CatalogProductShopPromo> promos;
+        for (const auto& promo : snapshot.promosOf(price))
+            promos.push_back({promo.promoId.value_or(QString()), promo.name.value_or(QString()),
+                              promo.discountType.value_or(QString()), promo.discountValue});
+        CatalogProductShopPriceEntity shop{price.shopId.value_or(QString()), price.supplyPrice, price.retailPrice,
+                                           price.wholesalePrice, price.promoPrice, std::move(promos)};
+        // Only the shop's first currency price counts.
+        if (const auto currency = snapshot.currencyPricesOf(price); !currency.empty()) {
+            shop.currencyMinSupplyPrice = currency.front().minSupplyPrice;
+            shop.currencyMaxSupplyPrice = currency.front().maxSupplyPrice;
+        }
+        out.shopPrices.push_back(std::move(shop));
+    }
     for (const auto& stock : snapshot.shopStocks())
         out.shopMeasurementValues.push_back({stock.shopId.value_or(QString()), stock.totalMeasurementValue,
                                              stock.totalActiveMeasurementValue, stock.totalInactiveMeasurementValue,
@@ -77,8 +94,14 @@ std::optional<CatalogSyncSelection> syncSelectionOf(const std::vector<CatalogSyn
 
 CatalogRepositoryImpl::CatalogRepositoryImpl(MarvoSqliteDatabase& db, ProductSearchDao& search, ShopDao& shops,
                                              std::function<std::optional<QString>()> currentShopId,
-                                             const OutboundStatusSnapshots* statuses)
-    : _db(db), _client(db, search), _shops(shops), _currentShopId(std::move(currentShopId)), _statuses(statuses) {}
+                                             const OutboundStatusSnapshots* statuses,
+                                             std::function<std::pair<QString, QString>()> currencyCodes)
+    : _db(db),
+      _client(db, search),
+      _shops(shops),
+      _currentShopId(std::move(currentShopId)),
+      _statuses(statuses),
+      _currencyCodes(std::move(currencyCodes)) {}
 
 QCoro::Task<CatalogPageResult> CatalogRepositoryImpl::getProducts(CatalogSearchFilter filter) {
     auto reading = _shops.getAll();
@@ -138,11 +161,47 @@ QCoro::Task<> CatalogRepositoryImpl::saveTableSettings(CatalogTableSettingsEntit
     co_await std::move(writing);
 }
 
+QCoro::Task<CatalogFilterChoices> CatalogRepositoryImpl::getFilterChoices() {
+    CatalogFilterChoices choices;
+    auto shopsReading = _shops.getAll();
+    for (const auto& shop : co_await std::move(shopsReading))
+        choices.shops.push_back({shop.shop.id, shop.shop.name.value_or(QString())});
+    auto categoriesReading = _db.dao<CatalogCategoryDao>().getAll();
+    // A deleted category is no longer offered (the store keeps it for the products' history).
+    for (const auto& category : co_await std::move(categoriesReading))
+        if (!category.deletedAt || *category.deletedAt == 0) choices.categories.push_back({category.id, category.name});
+    auto brandsReading = _db.dao<BrandDao>().getAll();
+    for (const auto& brand : co_await std::move(brandsReading)) choices.brands.push_back({brand.id, brand.name});
+    auto suppliersReading = _db.dao<SupplierDao>().getAll();
+    for (const auto& supplier : co_await std::move(suppliersReading))
+        choices.suppliers.push_back({supplier.id, supplier.name});
+    co_return choices;
+}
+
+QCoro::Task<CatalogCurrency> CatalogRepositoryImpl::getCurrency() {
+    CatalogCurrency currency;
+    if (_currencyCodes) std::tie(currency.retailCode, currency.supplyCode) = _currencyCodes();
+    auto reading = _db.dao<CompanyCurrencyDao>().find();
+    std::optional<CompanyCurrencySnapshot> stored;
+    try {
+        stored = co_await std::move(reading);
+    } catch (const std::exception&) {
+        co_return currency;  // the store has logged it; one currency is shown
+    }
+    if (!stored || stored->currencyRates.empty()) co_return currency;
+    const CurrencyRateSnapshot& first = stored->currencyRates.front();
+    if (first.targetCurrency.value_or(QString()) != first.sourceCurrency.value_or(QString()))
+        currency.rate = first.rate.value_or(1);
+    co_return currency;
+}
+
 Stream<bool> CatalogRepositoryImpl::watchProducts() {
-    // Prices count too: a new price changes the grid and the stock value.
+    // Prices count too (those kept in the second currency as well): a new price changes the grid
+    // and the stock value.
     return _db.tableChanges().map([](const QSet<QString>& changed) {
         static const QSet<QString> watched{QStringLiteral("products"), QStringLiteral("product_barcodes"),
-                                           QStringLiteral("product_shop_stocks"), QStringLiteral("product_shop_prices")};
+                                           QStringLiteral("product_shop_stocks"), QStringLiteral("product_shop_prices"),
+                                           QStringLiteral("product_currency_prices")};
         return changed.intersects(watched);
     });
 }

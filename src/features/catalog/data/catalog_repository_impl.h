@@ -25,15 +25,19 @@ class ShopDao;
 
 class CatalogRepositoryImpl final : public CatalogRepository {
 public:
-    // `currentShopId` reads the till's shop each time (absent or empty: none).
+    // `currentShopId` reads the till's shop each time (absent or empty: none); `currencyCodes` the
+    // retail and supply currency codes the settings keep ("UZS" and "USD" without it).
     CatalogRepositoryImpl(MarvoSqliteDatabase& db, ProductSearchDao& search, ShopDao& shops,
                           std::function<std::optional<QString>()> currentShopId,
-                          const OutboundStatusSnapshots* statuses = nullptr);
+                          const OutboundStatusSnapshots* statuses = nullptr,
+                          std::function<std::pair<QString, QString>()> currencyCodes = {});
 
     QCoro::Task<CatalogPageResult> getProducts(CatalogSearchFilter filter) override;
     QCoro::Task<std::optional<CatalogProductDetails>> getDetails(QString productId) override;
     QCoro::Task<std::optional<CatalogTableSettingsEntity>> getTableSettings(QString companyId, QString shopId) override;
     QCoro::Task<> saveTableSettings(CatalogTableSettingsEntity settings, QString companyId, QString shopId) override;
+    QCoro::Task<CatalogFilterChoices> getFilterChoices() override;
+    QCoro::Task<CatalogCurrency> getCurrency() override;
     [[nodiscard]] Stream<bool> watchProducts() override;
     [[nodiscard]] Stream<PermissionsBySlug> watchPermissions() override;
 
@@ -44,6 +48,7 @@ private:
     ShopDao& _shops;
     std::function<std::optional<QString>()> _currentShopId;
     const OutboundStatusSnapshots* _statuses;
+    std::function<std::pair<QString, QString>()> _currencyCodes;  // retail, supply
 };
 
 }  // namespace marvo

@@ -9,6 +9,7 @@
 #include "core/local_source/local_storage.h"
 #include "core/presentation/route_arguments.h"
 #include "features/catalog/data/catalog_repository_impl.h"
+#include "features/catalog/di/catalog_price_tags.h"
 #include "features/catalog/presentation/catalog_page.h"
 #include "features/product_card/di/product_card_composition.h"
 #include "shared/domain/outbound_status.h"
@@ -29,7 +30,12 @@ public:
                     auto held = storage.lock();
                     return held ? held->currentShopId() : std::nullopt;
                 },
-                _statuses.get()) {}
+                _statuses.get(),
+                [storage = std::weak_ptr<LocalStorage>(_storage)]() -> std::pair<QString, QString> {
+                    auto held = storage.lock();
+                    if (!held) return {QStringLiteral("UZS"), QStringLiteral("USD")};
+                    return {held->retailCurrency(), held->supplyCurrency()};
+                }) {}
     QCoro::Task<CatalogPageResult> getProducts(CatalogSearchFilter filter) override {
         return _impl.getProducts(std::move(filter));
     }
@@ -42,6 +48,8 @@ public:
     QCoro::Task<> saveTableSettings(CatalogTableSettingsEntity settings, QString companyId, QString shopId) override {
         return _impl.saveTableSettings(std::move(settings), std::move(companyId), std::move(shopId));
     }
+    QCoro::Task<CatalogFilterChoices> getFilterChoices() override { return _impl.getFilterChoices(); }
+    QCoro::Task<CatalogCurrency> getCurrency() override { return _impl.getCurrency(); }
     Stream<bool> watchProducts() override { return _impl.watchProducts(); }
     Stream<PermissionsBySlug> watchPermissions() override { return _impl.watchPermissions(); }
 
@@ -67,6 +75,8 @@ QWidget* makeCatalogRoute(ServiceLocator& locator, const QVariant& argument) {
     bloc->add(GetCatalogProducts{first});
     auto* page = new CatalogPage(bloc, SaveFileChooser{});
     page->setProductCorrection(productCorrection(locator));
+    page->setPriceTagPrinting(catalogPriceTagPrinting(locator));
+    page->setOutboundStatuses(locator.tryGet<OutboundStatusSnapshots>());
     return page;
 }
 

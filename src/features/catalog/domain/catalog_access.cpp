@@ -16,9 +16,13 @@ CatalogAccess CatalogAccess::of(const PermissionsBySlug& permissions) {
             granted(permissions, "catalog-statistics"), granted(permissions, "product-excel-export")};
 }
 
-std::vector<CatalogColumnType> shownColumns(const std::vector<TableSettingOption>& options, const CatalogAccess& access) {
-    std::vector<CatalogColumnType> columns = visibleColumns(options);
-    if (!access.supplyPrice) std::erase(columns, CatalogColumnType::supplyPrice);
+std::vector<CatalogColumn> shownColumns(const std::vector<TableSettingOption>& options, const CatalogAccess& access,
+                                        bool showByShops) {
+    std::vector<CatalogColumn> columns = visibleColumns(options, showByShops);
+    if (!access.supplyPrice) {
+        std::erase(columns, CatalogColumn{CatalogColumnType::supplyPrice});
+        std::erase(columns, CatalogColumn{CatalogColumnType::supplyPriceUSD});
+    }
     return columns;
 }
 

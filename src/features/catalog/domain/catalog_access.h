@@ -22,7 +22,7 @@ struct CatalogAccess {
 
 // The grid's columns for this user: the shown ones of the choice, without the supply price when
 // supply prices are not allowed. The export writes the same columns.
-[[nodiscard]] std::vector<CatalogColumnType> shownColumns(const std::vector<TableSettingOption>& options,
-                                                          const CatalogAccess& access);
+[[nodiscard]] std::vector<CatalogColumn> shownColumns(const std::vector<TableSettingOption>& options,
+                                                      const CatalogAccess& access, bool showByShops = false);
 
 }  // namespace marvo

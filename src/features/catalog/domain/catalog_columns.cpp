@@ -8,6 +8,8 @@
 #include <array>
 #include <stdexcept>
 
+#include "core/database_sqlite/daos/product_search_dao.h"
+
 namespace marvo {
 
 namespace {
@@ -19,7 +21,8 @@ struct ColumnFacts {
 };
 using T = CatalogColumnType;
 using S = CatalogSortColumn;
-constexpr std::array<ColumnFacts, 12> columns{{
+// In the default order.
+constexpr std::array<ColumnFacts, 16> columns{{
     {T::name, "name", "CATALOG_XLSX_NAME", S::name},
     {T::articule, "articule", "CATALOG_XLSX_ARTICULE", S::articule},
     {T::barcode, "barcode", "CATALOG_XLSX_BARCODE", S::barcode},
@@ -27,14 +30,46 @@ constexpr std::array<ColumnFacts, 12> columns{{
     {T::suppliers, "suppliers", "SUPPLIERS", S::none},
     {T::quantity, "quantity", "CATALOG_XLSX_QUANTITY", S::quantity},
     {T::supplyPrice, "supplyPrice", "CATALOG_XLSX_SUPPLY_PRICE", S::supplyPrice},
+    // Sorted by the same prices as the plain column.
+    {T::supplyPriceUSD, "supplyPriceUSD", "CATALOG_SUPPLY_PRICE_CURRENCY", S::supplyPrice},
     {T::retailPrice, "retailPrice", "CATALOG_XLSX_RETAIL_PRICE", S::retailPrice},
+    {T::retailPriceUSD, "retailPriceUSD", "CATALOG_RETAIL_PRICE_CURRENCY", S::retailPrice},
+    {T::shopsInRetail, "shopsInRetail", "CATALOG_SHOPS_IN_RETAIL", S::none},
+    {T::shopsInSupply, "shopsInSupply", "CATALOG_SHOPS_IN_SUPPLY", S::none},
     {T::discountPrice, "discountPrice", "CATALOG_DISCOUNT_PRICE", S::discountPrice},
     {T::brand, "brand", "CATALOG_XLSX_BRAND", S::brand},
     {T::wholesalePrice, "wholesalePrice", "FILTER_WHOLESALE_PRICE", S::wholesalePrice},
     {T::description, "description", "CATALOG_DESCRIPTION", S::none},
 }};
-const ColumnFacts& factsOf(CatalogColumnType type) { return columns[std::size_t(type)]; }
+const ColumnFacts& factsOf(CatalogColumnType type) {
+    for (const auto& c : columns)
+        if (c.type == type) return c;
+    return columns.front();
+}
+bool inSecondCurrency(CatalogColumnType type) { return type == T::supplyPriceUSD || type == T::retailPriceUSD; }
+bool offered(CatalogColumnType type, const CatalogCurrency& currency) {
+    return !inSecondCurrency(type) || currency.twoCurrencies();
+}
 }  // namespace
+
+bool perShop(CatalogColumnType type) { return type == T::shopsInRetail || type == T::shopsInSupply; }
+
+CatalogShopFigures shopFigures(const CatalogProductEntity& p, const CatalogColumn& column, const CatalogCurrency& currency) {
+    CatalogShopFigures out;
+    const auto price = std::find_if(p.shopPrices.begin(), p.shopPrices.end(),
+                                    [&](const CatalogProductShopPriceEntity& r) { return r.shopId == column.shopId; });
+    const auto stock = std::find_if(p.shopMeasurementValues.begin(), p.shopMeasurementValues.end(),
+                                    [&](const CatalogProductShopStockEntity& r) { return r.shopId == column.shopId; });
+    if (p.productTypeId.value_or(QString()) != QLatin1String(product_types::service))
+        out.stock = stock == p.shopMeasurementValues.end() ? 0 : stock->totalMeasurementValue.value_or(0);
+    if (price == p.shopPrices.end()) return out;
+    const double rate = column.type == T::shopsInSupply && currency.rate != 0 ? currency.rate : 1;
+    out.supply = price->supplyPrice.value_or(0) / rate;
+    if (column.type == T::shopsInSupply && price->currencyMinSupplyPrice) out.supply = *price->currencyMinSupplyPrice;
+    out.retail = price->retailPrice.value_or(0) / rate;
+    out.wholesale = price->wholesalePrice.value_or(0) / rate;
+    return out;
+}
 
 QString columnTypeName(CatalogColumnType type) { return QString::fromLatin1(factsOf(type).name); }
 
@@ -47,42 +82,60 @@ std::optional<CatalogColumnType> columnTypeNamed(const QString& name) {
 const char* columnTitleKey(CatalogColumnType type) { return factsOf(type).titleKey; }
 CatalogSortColumn sortOf(CatalogColumnType type) { return factsOf(type).sort; }
 
-std::vector<TableSettingOption> defaultTableOptions() {
+std::vector<TableSettingOption> defaultTableOptions(const CatalogCurrency& currency, const std::vector<CatalogShop>& shops) {
     std::vector<TableSettingOption> out;
-    for (const auto& c : columns) out.push_back({c.type, true});
+    for (const auto& c : columns) {
+        if (!offered(c.type, currency)) continue;
+        if (!perShop(c.type)) {
+            out.push_back({c.type, true});
+            continue;
+        }
+        for (const auto& shop : shops) out.push_back({c.type, true, shop.id});
+    }
     return out;
 }
 
-std::vector<TableSettingOption> buildTableOptions(const std::optional<CatalogTableSettingsEntity>& stored) {
-    if (!stored) return defaultTableOptions();
+std::vector<TableSettingOption> buildTableOptions(const std::optional<CatalogTableSettingsEntity>& stored,
+                                                  const CatalogCurrency& currency, const std::vector<CatalogShop>& shops) {
+    std::vector<TableSettingOption> remaining = defaultTableOptions(currency, shops);
+    if (!stored) return remaining;
     std::vector<TableSettingOption> out;
-    auto known = [&out](CatalogColumnType type) {
-        return std::any_of(out.begin(), out.end(), [type](const TableSettingOption& o) { return o.type == type; });
-    };
-    for (const auto& option : stored->columns)
-        if (!known(option.type)) out.push_back(option);
-    for (const auto& c : columns)
-        if (!known(c.type)) out.push_back({c.type, true});
+    for (const auto& option : stored->columns) {
+        // The same column among those still offered: equal type and, per shop, equal shop.
+        const auto same = std::find_if(remaining.begin(), remaining.end(), [&option](const TableSettingOption& o) {
+            return o.type == option.type && (!perShop(o.type) || o.shopId == option.shopId);
+        });
+        if (same == remaining.end()) continue;
+        TableSettingOption kept = *same;
+        kept.isSelected = option.isSelected;
+        out.push_back(kept);
+        remaining.erase(same);
+    }
+    out.insert(out.end(), remaining.begin(), remaining.end());
     return out;
 }
 
-std::vector<CatalogColumnType> visibleColumns(const std::vector<TableSettingOption>& options) {
-    std::vector<CatalogColumnType> out;
+std::vector<CatalogColumn> visibleColumns(const std::vector<TableSettingOption>& options, bool showByShops) {
+    std::vector<CatalogColumn> out;
     for (const auto& o : options)
-        if (o.isSelected) out.push_back(o.type);
+        if (o.isSelected && (showByShops || !perShop(o.type))) out.push_back(o.column());
     return out;
 }
 
-std::vector<TableSettingOption> reorderVisibleTableOption(CatalogColumnType moved, int visualIndex,
-                                                          std::vector<TableSettingOption> options) {
-    const auto found = std::find_if(options.begin(), options.end(),
-                                    [moved](const TableSettingOption& o) { return o.type == moved && o.isSelected; });
+std::vector<TableSettingOption> reorderVisibleTableOption(const CatalogColumn& moved, int visualIndex,
+                                                          std::vector<TableSettingOption> options, bool showByShops) {
+    const auto visible = [showByShops](const TableSettingOption& o) {
+        return o.isSelected && (showByShops || !perShop(o.type));
+    };
+    const auto found = std::find_if(options.begin(), options.end(), [&](const TableSettingOption& o) {
+        return o.column() == moved && visible(o);
+    });
     if (found == options.end()) return options;
     const TableSettingOption option = *found;
     options.erase(found);
     std::vector<std::size_t> shown;
     for (std::size_t i = 0; i < options.size(); ++i)
-        if (options[i].isSelected) shown.push_back(i);
+        if (visible(options[i])) shown.push_back(i);
     const auto index = std::size_t(std::clamp(visualIndex, 0, int(shown.size())));
     if (shown.empty()) {
         options.push_back(option);
@@ -98,8 +151,13 @@ QString encodeTableColumns(const std::vector<TableSettingOption>& options) {
     // Written by hand to keep the keys in their stored order.
     QStringList objects;
     for (const auto& o : options)
-        objects << QStringLiteral(R"({"type":"%1","shop_id":null,"is_selected":%2})")
-                       .arg(columnTypeName(o.type), o.isSelected ? QStringLiteral("true") : QStringLiteral("false"));
+        objects << QStringLiteral(R"({"type":"%1","shop_id":%2,"is_selected":%3})")
+                       .arg(columnTypeName(o.type),
+                            perShop(o.type) ? QString::fromUtf8(QJsonDocument(QJsonArray{o.shopId}).toJson(QJsonDocument::Compact))
+                                                  .mid(1)
+                                                  .chopped(1)
+                                            : QStringLiteral("null"),
+                            o.isSelected ? QStringLiteral("true") : QStringLiteral("false"));
     return QStringLiteral("[") + objects.join(QLatin1Char(',')) + QStringLiteral("]");
 }
 
@@ -116,7 +174,10 @@ std::vector<TableSettingOption> decodeTableColumns(const QString& json) {
         const auto type = columnTypeNamed(object.value(QStringLiteral("type")).toString());
         if (!type) continue;
         const QJsonValue selected = object.value(QStringLiteral("is_selected"));
-        out.push_back({*type, selected.isBool() ? selected.toBool() : true});
+        const QJsonValue shop = object.value(QStringLiteral("shop_id"));
+        // A per-shop column without its shop matches no column and is left out.
+        if (perShop(*type) && !shop.isString()) continue;
+        out.push_back({*type, selected.isBool() ? selected.toBool() : true, perShop(*type) ? shop.toString() : QString()});
     }
     return out;
 }

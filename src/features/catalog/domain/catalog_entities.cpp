@@ -1,5 +1,7 @@
 #include "features/catalog/domain/catalog_entities.h"
 
+#include <algorithm>
+
 namespace marvo {
 
 namespace {
@@ -13,6 +15,21 @@ std::optional<double> lowestAbove0(const std::vector<CatalogProductShopPriceEnti
     return lowest;
 }
 }  // namespace
+
+namespace {
+bool bounded(const std::optional<CatalogPriceRange>& range) { return range && (range->min || range->max); }
+}  // namespace
+
+bool narrowsByFilter(const CatalogSearchFilter& f) {
+    return !f.shopIds.empty() || !f.brandIds.empty() || !f.categoryIds.empty() || !f.supplierIds.empty() ||
+           bounded(f.supplyPrice) || bounded(f.retailPrice) || bounded(f.wholesalePrice);
+}
+
+bool sameNarrowing(const CatalogSearchFilter& a, const CatalogSearchFilter& b) {
+    return a.shopIds == b.shopIds && a.brandIds == b.brandIds && a.categoryIds == b.categoryIds &&
+           a.supplierIds == b.supplierIds && a.supplyPrice == b.supplyPrice && a.retailPrice == b.retailPrice &&
+           a.wholesalePrice == b.wholesalePrice;
+}
 
 double CatalogProductEntity::quantity() const {
     double sum = 0;
@@ -34,6 +51,43 @@ std::optional<double> CatalogProductEntity::lowestWholesalePrice() const {
 
 std::optional<double> CatalogProductEntity::lowestPromoPrice() const {
     return lowestAbove0(shopPrices, &CatalogProductShopPriceEntity::promoPrice);
+}
+
+std::optional<double> CatalogProductEntity::lowestRetailPriceIn(double rate) const {
+    const auto retail = lowestRetailPrice();
+    if (!retail || rate == 0) return std::nullopt;
+    return *retail / rate;
+}
+
+std::optional<std::pair<double, double>> CatalogProductEntity::currencySupplyRange() const {
+    std::optional<std::pair<double, double>> range;
+    for (const auto& price : shopPrices)
+        for (const auto& bound : {price.currencyMinSupplyPrice, price.currencyMaxSupplyPrice}) {
+            if (!bound || *bound <= 0) continue;
+            if (!range) range = std::pair{*bound, *bound};
+            range->first = std::min(range->first, *bound);
+            range->second = std::max(range->second, *bound);
+        }
+    return range;
+}
+
+std::vector<CatalogProductPromotion> productPromotions(const CatalogProductEntity& product,
+                                                      const std::vector<CatalogShop>& shops) {
+    std::vector<CatalogProductPromotion> out;
+    for (const auto& price : product.shopPrices) {
+        const auto shop = std::find_if(shops.begin(), shops.end(), [&](const CatalogShop& s) { return s.id == price.shopId; });
+        if (shop == shops.end()) continue;
+        for (const auto& promo : price.promos) {
+            if (promo.id.isEmpty()) continue;
+            auto known = std::find_if(out.begin(), out.end(), [&](const CatalogProductPromotion& p) { return p.id == promo.id; });
+            if (known == out.end()) {
+                out.push_back({promo.id, promo.name, promo.discountType, {shop->name}});
+            } else if (std::find(known->shopNames.begin(), known->shopNames.end(), shop->name) == known->shopNames.end()) {
+                known->shopNames.push_back(shop->name);
+            }
+        }
+    }
+    return out;
 }
 
 }  // namespace marvo

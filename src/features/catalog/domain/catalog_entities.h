@@ -52,6 +52,28 @@ struct CatalogSearchFilter {
     bool operator==(const CatalogSearchFilter&) const = default;
 };
 
+// Whether the filter panel's narrowing (shops, price ranges, brands, categories, suppliers) holds
+// anything that narrows; an empty price range does not.
+[[nodiscard]] bool narrowsByFilter(const CatalogSearchFilter& filter);
+// Whether two filters carry the same narrowing, whatever else they hold.
+[[nodiscard]] bool sameNarrowing(const CatalogSearchFilter& a, const CatalogSearchFilter& b);
+
+// One entry the filter panel offers.
+struct CatalogChoice {
+    QString id;
+    QString name;
+    bool operator==(const CatalogChoice&) const = default;
+};
+
+// What the filter panel offers, each list in stored order.
+struct CatalogFilterChoices {
+    std::vector<CatalogChoice> shops;
+    std::vector<CatalogChoice> categories;
+    std::vector<CatalogChoice> brands;
+    std::vector<CatalogChoice> suppliers;
+    bool operator==(const CatalogFilterChoices&) const = default;
+};
+
 // The figures shown with a page. Tab figures look at the stock of goods (services and kits hold
 // none); totals at every matching product.
 struct CatalogStatistics {
@@ -79,12 +101,25 @@ struct CatalogProductShopStockEntity {
     bool operator==(const CatalogProductShopStockEntity&) const = default;
 };
 
+// A promotion running in one shop, as the product's rows keep it.
+struct CatalogProductShopPromo {
+    QString id;
+    QString name;
+    QString discountType;  // as stored, e.g. "PERCENTAGE"
+    std::optional<double> discountValue;
+    bool operator==(const CatalogProductShopPromo&) const = default;
+};
+
 struct CatalogProductShopPriceEntity {
     QString shopId;
     std::optional<double> supplyPrice;
     std::optional<double> retailPrice;
     std::optional<double> wholesalePrice;
     std::optional<double> promoPrice;
+    std::vector<CatalogProductShopPromo> promos;  // of this shop, in stored order
+    // The supply price range kept in the supply currency (the shop's first currency price).
+    std::optional<double> currencyMinSupplyPrice;
+    std::optional<double> currencyMaxSupplyPrice;
     bool operator==(const CatalogProductShopPriceEntity&) const = default;
 };
 
@@ -103,6 +138,10 @@ struct CatalogProductEntity {
     std::vector<QString> supplierNames;
     bool isScalable = false;
     bool isMarked = false;
+    std::optional<qint64> scalePlu;
+    // Made on this device; the server's confirmation time once it took the product.
+    bool createdOffline = false;
+    std::optional<qint64> serverConfirmedAtMs;
     std::vector<CatalogProductShopPriceEntity> shopPrices;
     std::vector<CatalogProductShopStockEntity> shopMeasurementValues;
     bool operator==(const CatalogProductEntity&) const = default;
@@ -114,6 +153,11 @@ struct CatalogProductEntity {
     [[nodiscard]] std::optional<double> lowestSupplyPrice() const;
     [[nodiscard]] std::optional<double> lowestWholesalePrice() const;
     [[nodiscard]] std::optional<double> lowestPromoPrice() const;
+    // The lowest retail price in the supply currency (divided by `rate`); absent without one.
+    [[nodiscard]] std::optional<double> lowestRetailPriceIn(double rate) const;
+    // The lowest and highest supply price above 0 kept in the supply currency over the shops;
+    // absent when no shop keeps one.
+    [[nodiscard]] std::optional<std::pair<double, double>> currencySupplyRange() const;
 };
 
 struct CatalogShop {
@@ -132,6 +176,19 @@ struct CatalogProductDetails {
     bool refused = false;
     bool operator==(const CatalogProductDetails&) const = default;
 };
+
+// One promotion of the product as the details list it, with the names of the shops it runs in.
+struct CatalogProductPromotion {
+    QString id;
+    QString name;
+    QString type;
+    std::vector<QString> shopNames;
+    bool operator==(const CatalogProductPromotion&) const = default;
+};
+// The product's promotions in the shops given, each once (in the order first met, its first name
+// and type kept); a promotion without an id or only in other shops is not listed.
+[[nodiscard]] std::vector<CatalogProductPromotion> productPromotions(const CatalogProductEntity& product,
+                                                                     const std::vector<CatalogShop>& shops);
 
 struct CatalogPageResult {
     std::vector<CatalogProductEntity> products;

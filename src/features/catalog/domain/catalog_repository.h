@@ -22,6 +22,10 @@ public:
     // choice that cannot be read throws.
     virtual QCoro::Task<std::optional<CatalogTableSettingsEntity>> getTableSettings(QString companyId, QString shopId) = 0;
     virtual QCoro::Task<> saveTableSettings(CatalogTableSettingsEntity settings, QString companyId, QString shopId) = 0;
+    // The company's second currency; one currency (rate 1) when none is kept or it cannot be read.
+    virtual QCoro::Task<CatalogCurrency> getCurrency() = 0;
+    // What the filter panel offers: the company's shops, the categories, brands and suppliers.
+    virtual QCoro::Task<CatalogFilterChoices> getFilterChoices() = 0;
     // One event whenever products, their barcodes, stock or prices change.
     [[nodiscard]] virtual Stream<bool> watchProducts() = 0;
     // The signed-in user's permissions by slug now and after every change.

@@ -2,14 +2,16 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace marvo {
 
 namespace {
 QString joined(const std::vector<QString>& names) { return QStringList(names.begin(), names.end()).join(QStringLiteral(", ")); }
 
-XlsxCell cellOf(const CatalogProductEntity& p, CatalogColumnType column) {
+XlsxCell cellOf(const CatalogProductEntity& p, const CatalogColumn& shown, const CatalogCurrency& currency) {
     using T = CatalogColumnType;
-    switch (column) {
+    switch (shown.type) {
         case T::name: return XlsxCell::ofText(p.name.value_or(QString()));
         case T::articule: return XlsxCell::ofText(p.sku.value_or(QString()));
         case T::barcode: return XlsxCell::ofText(p.barcode.value_or(QString()));
@@ -22,26 +24,48 @@ XlsxCell cellOf(const CatalogProductEntity& p, CatalogColumnType column) {
         case T::brand: return XlsxCell::ofText(p.brandName.value_or(QString()));
         case T::wholesalePrice: return XlsxCell::ofNumber(p.lowestWholesalePrice());
         case T::description: return XlsxCell::ofText(p.description.value_or(QString()));
+        case T::supplyPriceUSD: {
+            const auto range = p.currencySupplyRange();
+            return XlsxCell::ofNumber(range ? std::optional(range->first) : std::nullopt);
+        }
+        case T::retailPriceUSD: return XlsxCell::ofNumber(p.lowestRetailPriceIn(currency.rate));
+        // A shop's column: its retail price in the column's currency.
+        case T::shopsInRetail:
+        case T::shopsInSupply: return XlsxCell::ofNumber(shopFigures(p, shown, currency).retail);
     }
     return XlsxCell::empty();
 }
 }  // namespace
 
-XlsxWorkbook catalogWorkbook(const std::vector<CatalogProductEntity>& products,
-                             const std::vector<CatalogColumnType>& columns, const CatalogSheetTitles& titles) {
-    XlsxSheet sheet{QStringLiteral("Catalog"), {}};
-    sheet.rows.reserve(products.size() + 1);
+std::vector<XlsxCell> catalogSheetHeader(const CatalogSheetTitles& titles) {
     std::vector<XlsxCell> header{XlsxCell::headerText(titles.number)};
     for (const auto& title : titles.columns) header.push_back(XlsxCell::headerText(title));
     header.push_back(XlsxCell::headerText(titles.unit));
-    sheet.rows.push_back(std::move(header));
-    int number = 0;
-    for (const auto& p : products) {
-        std::vector<XlsxCell> row{XlsxCell::ofNumber(double(++number))};
-        for (const auto column : columns) row.push_back(cellOf(p, column));
+    return header;
+}
+
+std::vector<std::vector<XlsxCell>> catalogSheetRows(const std::vector<CatalogProductEntity>& products, std::size_t first,
+                                                    std::size_t count, const std::vector<CatalogColumn>& columns,
+                                                    const CatalogCurrency& currency) {
+    std::vector<std::vector<XlsxCell>> rows;
+    const std::size_t end = std::min(products.size(), first + count);
+    for (std::size_t i = first; i < end; ++i) {
+        const CatalogProductEntity& p = products[i];
+        std::vector<XlsxCell> row{XlsxCell::ofNumber(double(i + 1))};
+        for (const auto& column : columns) row.push_back(cellOf(p, column, currency));
         row.push_back(XlsxCell::ofText(p.unitShortName.value_or(QString())));
-        sheet.rows.push_back(std::move(row));
+        rows.push_back(std::move(row));
     }
+    return rows;
+}
+
+XlsxWorkbook catalogWorkbook(const std::vector<CatalogProductEntity>& products,
+                             const std::vector<CatalogColumn>& columns, const CatalogSheetTitles& titles,
+                             const CatalogCurrency& currency) {
+    XlsxSheet sheet{QStringLiteral("Catalog"), {}};
+    sheet.rows.reserve(products.size() + 1);
+    sheet.rows.push_back(catalogSheetHeader(titles));
+    for (auto& row : catalogSheetRows(products, 0, products.size(), columns, currency)) sheet.rows.push_back(std::move(row));
     return XlsxWorkbook{{std::move(sheet)}};
 }
 

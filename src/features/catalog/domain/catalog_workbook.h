@@ -17,10 +17,20 @@ struct CatalogSheetTitles {
     QString unit;
 };
 
+// The sheet's header row.
+[[nodiscard]] std::vector<XlsxCell> catalogSheetHeader(const CatalogSheetTitles& titles);
+// The rows of `count` products from `first` on, numbered from `first + 1`. Pure, for building a
+// long sheet in parts off the user-interface thread.
+[[nodiscard]] std::vector<std::vector<XlsxCell>> catalogSheetRows(const std::vector<CatalogProductEntity>& products,
+                                                                  std::size_t first, std::size_t count,
+                                                                  const std::vector<CatalogColumn>& columns,
+                                                                  const CatalogCurrency& currency = {});
+
 // The sheet "Catalog": a header row, then one row per product in the columns the grid shows.
 // Stock and prices are numbers (empty where a product has none), the rest texts. Pure, so it may
 // be built off the user-interface thread.
 [[nodiscard]] XlsxWorkbook catalogWorkbook(const std::vector<CatalogProductEntity>& products,
-                                           const std::vector<CatalogColumnType>& columns, const CatalogSheetTitles& titles);
+                                           const std::vector<CatalogColumn>& columns, const CatalogSheetTitles& titles,
+                                           const CatalogCurrency& currency = {});
 
 }  // namespace marvo

@@ -6,6 +6,8 @@
 
 #include "core/async/attempt.h"
 #include "features/catalog/domain/catalog_workbook.h"
+#include "features/catalog/presentation/catalog_table_model.h"
+#include "shared/data/xlsx/xlsx_workbook.h"
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
 
@@ -20,22 +22,22 @@ std::vector<CatalogTabChoice> catalogTabs(bool allowNegativeBalance) {
 }
 
 namespace {
-// A sheet of 100,000 rows takes a while: it is built on the shared pool.
-QCoro::Task<std::shared_ptr<const XlsxWorkbook>> buildOffThread(std::vector<CatalogProductEntity> products,
-                                                                 std::vector<CatalogColumnType> columns,
-                                                                 CatalogSheetTitles titles) {
-    QFuture<std::shared_ptr<const XlsxWorkbook>> building = QtConcurrent::run(
-        [products = std::move(products), columns = std::move(columns), titles = std::move(titles)] {
-            return std::make_shared<const XlsxWorkbook>(catalogWorkbook(products, columns, titles));
-        });
-    auto workbook = co_await building;
-    co_return workbook;
+// Exceptions do not cross the pool's thread: the encoding comes back with its failure, if any.
+struct EncodedSheet {
+    QByteArray bytes;
+    std::exception_ptr failure;
+};
+
+template <typename T>
+QCoro::Task<T> finished(QFuture<T> future) {
+    T value = co_await future;
+    co_return value;
 }
 }  // namespace
 
 CatalogBloc::CatalogBloc(std::shared_ptr<CatalogRepository> repository, CatalogSearchFilter initial,
                          CatalogTableScope scope, TimerSource& timers)
-    : Bloc(CatalogState{{}, {}, RequestStatus::inProgress, RequestStatus::initial, initial}, timers),
+    : Bloc(CatalogState{{}, {}, RequestStatus::inProgress, RequestStatus::initial, 0, initial}, timers),
       _repository(std::move(repository)),
       _changeTimers(timers),
       _scope(std::move(scope)) {
@@ -98,6 +100,7 @@ void CatalogBloc::_registerFilterChanges() {
         f.categoryIds = std::move(e.filter.categoryIds);
         f.supplierIds = std::move(e.filter.supplierIds);
         f.page = 1;
+        next.filterOpen = false;
         emit(next);
         _ask(next.filter);
         co_return;
@@ -139,6 +142,8 @@ void CatalogBloc::_registerTogglesAndExport() {
         emit(next);
         co_return;
     });
+    on<OpenCatalogFilter>([this](OpenCatalogFilter, Emit emit) { return _onOpenFilter(std::move(emit)); },
+                          EventMode::droppable);
     on<OpenCatalogStats>([](OpenCatalogStats, Emit emit) -> QCoro::Task<> {
         CatalogState next = emit.state();
         if (!next.access.statistics) co_return;
@@ -154,15 +159,15 @@ void CatalogBloc::_registerTogglesAndExport() {
     });
     on<OpenProductDetails>([this](OpenProductDetails e, Emit emit) { return _onDetails(std::move(e), std::move(emit)); },
                            EventMode::droppable);
-    on<DownloadCatalogTable>([this](DownloadCatalogTable, Emit emit) { return _onDownload(std::move(emit)); },
+    on<DownloadCatalogTable>([this](DownloadCatalogTable e, Emit emit) { return _onDownload(std::move(e.path), std::move(emit)); },
                              EventMode::droppable);
-    on<CatalogExportFinished>([](CatalogExportFinished e, Emit emit) -> QCoro::Task<> {
+    on<CancelCatalogExport>([this](CancelCatalogExport, Emit emit) -> QCoro::Task<> {
         CatalogState next = emit.state();
-        next.exportStatus = e.failed ? RequestStatus::failure : RequestStatus::success;
+        if (next.exportStatus != RequestStatus::inProgress) co_return;
+        ++_exports;  // the running export stops at its next step
+        next.exportStatus = RequestStatus::initial;
+        next.exportProgress = 0;
         emit(next);
-        if (e.failed) emit.effect(CatalogExportFailed{});
-        if (e.path) emit.effect(CatalogExportSaved{*e.path});
-        co_return;
     });
 }
 
@@ -203,33 +208,60 @@ void CatalogBloc::_registerColumns() {
     on<LoadTableSettings>([this](LoadTableSettings, Emit emit) { return _onLoadSettings(std::move(emit)); },
                           EventMode::restartable);
     on<OpenTableSettings>([](OpenTableSettings, Emit emit) -> QCoro::Task<> {
-        emit.effect(ShowTableSettings{emit.state().tableOptions});
+        const CatalogState& s = emit.state();
+        emit.effect(ShowTableSettings{s.tableOptions, s.showByShops, s.shops, s.currency});
         co_return;
     });
-    on<UpdateTableOptions>([this](UpdateTableOptions e, Emit emit) { return _onUpdateOptions(std::move(e.options), std::move(emit)); });
+    on<UpdateTableOptions>([this](UpdateTableOptions e, Emit emit) {
+        return _onUpdateOptions(std::move(e.options), e.showByShops, std::move(emit));
+    });
     on<MoveCatalogColumn>([this](MoveCatalogColumn e, Emit emit) {
-        auto options = reorderVisibleTableOption(e.type, e.visualIndex, emit.state().tableOptions);
-        return _onUpdateOptions(std::move(options), std::move(emit));
+        const CatalogState& s = emit.state();
+        auto options = reorderVisibleTableOption(e.column, e.visualIndex, s.tableOptions, s.showByShops);
+        return _onUpdateOptions(std::move(options), std::nullopt, std::move(emit));
     });
 }
 
+// The company's currencies decide whether the second-currency columns exist; the stored choice
+// orders and shows the columns.
 QCoro::Task<> CatalogBloc::_onLoadSettings(Emit emit) {
+    const int edits = _optionEdits;
+    auto currencyReading = attempt(_repository->getCurrency());
+    const Attempt<CatalogCurrency> currency = co_await emit.guard(std::move(currencyReading));
+    if (currency.failure) Log::e(QStringLiteral("CatalogBloc: the currencies could not be read"), currency.failure);
+    auto shopsReading = attempt(_repository->getFilterChoices());
+    const Attempt<CatalogFilterChoices> choices = co_await emit.guard(std::move(shopsReading));
+    if (choices.failure) Log::e(QStringLiteral("CatalogBloc: the shops could not be read"), choices.failure);
     auto reading = attempt(_repository->getTableSettings(_scope.companyId, _scope.shopId));
     const Attempt<std::optional<CatalogTableSettingsEntity>> read = co_await emit.guard(std::move(reading));
     if (read.failure) Log::e(QStringLiteral("CatalogBloc: the column choice could not be read"), read.failure);
     CatalogState next = emit.state();
-    next.tableOptions = buildTableOptions(read.failure ? std::nullopt : *read.value);
+    if (!currency.failure) next.currency = *currency.value;
+    if (!choices.failure) {
+        next.shops.clear();
+        for (const auto& shop : choices.value->shops) next.shops.push_back({shop.id, shop.name});
+    }
+    // A choice the user made meanwhile is newer than the stored one.
+    if (edits == _optionEdits) {
+        const std::optional<CatalogTableSettingsEntity> stored = read.failure ? std::nullopt : *read.value;
+        next.tableOptions = buildTableOptions(stored, next.currency, next.shops);
+        next.showByShops = stored && stored->showByShops;
+    }
     emit(next);
 }
 
-QCoro::Task<> CatalogBloc::_onUpdateOptions(std::vector<TableSettingOption> options, Emit emit) {
+QCoro::Task<> CatalogBloc::_onUpdateOptions(std::vector<TableSettingOption> options, std::optional<bool> showByShops,
+                                            Emit emit) {
+    ++_optionEdits;
     CatalogState next = emit.state();
     next.tableOptions = options;
+    if (showByShops) next.showByShops = *showByShops;
+    const bool byShops = next.showByShops;
     emit(next);  // the grid follows at once, before the choice is written
     auto repository = _repository;
     const CatalogTableScope scope = _scope;
-    auto save = [repository, scope, options]() {
-        return repository->saveTableSettings(CatalogTableSettingsEntity{options, false}, scope.companyId, scope.shopId);
+    auto save = [repository, scope, options, byShops]() {
+        return repository->saveTableSettings(CatalogTableSettingsEntity{options, byShops}, scope.companyId, scope.shopId);
     };
     auto saving = attempt(_saves.run(save));
     const Attempt<void> saved = co_await emit.guard(std::move(saving));
@@ -249,30 +281,92 @@ QCoro::Task<> CatalogBloc::_onDetails(OpenProductDetails e, Emit emit) {
     if (*read.value) emit.effect(ShowProductDetails{**read.value, emit.state().access.supplyPrice});
 }
 
-QCoro::Task<> CatalogBloc::_onDownload(Emit emit) {
+QCoro::Task<> CatalogBloc::_onOpenFilter(Emit emit) {
+    CatalogState next = emit.state();
+    if (next.filterOpen) {
+        next.filterOpen = false;  // edits not applied go with the panel
+        emit(next);
+        co_return;
+    }
+    auto reading = attempt(_repository->getFilterChoices());
+    const Attempt<CatalogFilterChoices> read = co_await emit.guard(std::move(reading));
+    if (read.failure) {
+        Log::e(QStringLiteral("CatalogBloc: the filter's choices could not be read"), read.failure);
+        emit.effect(CatalogLoadFailed{});
+        co_return;
+    }
+    next = emit.state();
+    next.filterChoices = *read.value;
+    next.filterOpen = true;
+    emit(next);
+}
+
+QCoro::Task<> CatalogBloc::_onDownload(QString path, Emit emit) {
     CatalogState next = emit.state();
     if (!next.access.excelExport) co_return;
+    const int run = ++_exports;
     next.exportStatus = RequestStatus::inProgress;
+    next.exportProgress = 0;
     emit(next);
+    const auto fail = [&emit](const char* what, const std::exception_ptr& failure) {
+        Log::e(QString::fromLatin1(what), failure);
+        CatalogState failed = emit.state();
+        failed.exportStatus = RequestStatus::failure;
+        emit(failed);
+        emit.effect(CatalogExportFailed{});
+    };
     CatalogSearchFilter all = next.filter;
     all.page = 1;
     all.limit = 0;
     auto reading = attempt(_repository->getProducts(all));
     Attempt<CatalogPageResult> read = co_await emit.guard(std::move(reading));
-    if (read.failure) {
-        Log::e(QStringLiteral("CatalogBloc: the catalogue could not be read for the export"), read.failure);
-        next = emit.state();
-        next.exportStatus = RequestStatus::failure;
-        emit(next);
-        emit.effect(CatalogExportFailed{});
-        co_return;
-    }
+    if (!_exporting(run)) co_return;
+    if (read.failure) co_return fail("CatalogBloc: the catalogue could not be read for the export", read.failure);
+    auto products = std::make_shared<const std::vector<CatalogProductEntity>>(std::move(read.value->products));
     CatalogSheetTitles titles{l10n("CATALOG_XLSX_NUMBER"), {}, l10n("CATALOG_XLSX_MEASUREMENT_UNIT")};
     const auto columns = emit.state().columns();
-    for (const auto column : columns) titles.columns.push_back(l10n(columnTitleKey(column)));
-    auto building = buildOffThread(std::move(read.value->products), columns, std::move(titles));
-    auto workbook = co_await emit.guard(std::move(building));
-    emit.effect(CatalogExportReady{std::move(workbook)});
+    for (const auto& column : columns)
+        titles.columns.push_back(CatalogTableModel::titleOf(column, emit.state().shops, emit.state().currency));
+    auto sheet = std::make_shared<XlsxWorkbook>();
+    sheet->sheets.push_back({QStringLiteral("Catalog"), {catalogSheetHeader(titles)}});
+    // A sheet of 100,000 rows takes a while: it is built on the shared pool a part at a time, the
+    // progress shown and a cancel heard between the parts.
+    for (std::size_t first = 0; first < products->size(); first += exportPart) {
+        QFuture<std::vector<std::vector<XlsxCell>>> building =
+            QtConcurrent::run([products, first, columns, currency = next.currency] {
+                return catalogSheetRows(*products, first, exportPart, columns, currency);
+            });
+        auto rows = co_await emit.guard(finished(std::move(building)));
+        if (!_exporting(run)) co_return;
+        auto& into = sheet->sheets.front().rows;
+        into.insert(into.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+        CatalogState progress = emit.state();
+        progress.exportProgress = double(std::min(products->size(), first + exportPart)) / double(products->size());
+        emit(progress);
+    }
+    QFuture<EncodedSheet> encoding = QtConcurrent::run([sheet]() -> EncodedSheet {
+        try {
+            return {encodeXlsx(*sheet), nullptr};
+        } catch (...) {
+            return {{}, std::current_exception()};
+        }
+    });
+    const EncodedSheet encoded = co_await emit.guard(finished(std::move(encoding)));
+    if (!_exporting(run)) co_return;  // cancelled while encoding: nothing is written
+    if (encoded.failure) co_return fail("Error saving Excel file", encoded.failure);
+    // Written here, between two turns of the loop, so that a cancel cannot come in the middle; the
+    // file goes through a temporary one beside it.
+    try {
+        writeFileReplacing(path, encoded.bytes);
+    } catch (...) {
+        co_return fail("Error saving Excel file", std::current_exception());
+    }
+    Log::d(QStringLiteral("Excel file saved at: ") + path);
+    next = emit.state();
+    next.exportStatus = RequestStatus::success;
+    next.exportProgress = 1;
+    emit(next);
+    emit.effect(CatalogExportSaved{path});
 }
 
 }  // namespace marvo

@@ -31,16 +31,22 @@ struct CatalogState {
     CatalogStatistics statistics;
     RequestStatus productsStatus = RequestStatus::inProgress;
     RequestStatus exportStatus = RequestStatus::initial;
+    double exportProgress = 0;  // the share of the sheet's rows built, 0 to 1
     CatalogSearchFilter filter;  // what is asked (the page shown follows once it is read)
     int currentTab = 0;
     bool showStats = false;
+    bool filterOpen = false;  // the filter panel is shown under the search
+    CatalogFilterChoices filterChoices;  // what the panel offers, read as it opens
     bool allowNegativeBalance = false;
     std::vector<TableSettingOption> tableOptions = defaultTableOptions();
+    CatalogCurrency currency;  // the second currency's rate and the codes shown with amounts
+    bool showByShops = false;  // the per-shop columns are shown
+    std::vector<CatalogShop> shops;  // the company's shops, one per-shop column each
     CatalogAccess access;  // what the signed-in user may see and do here
     bool operator==(const CatalogState&) const = default;
 
     // The grid's columns (and the export's): the choice less what the user may not see.
-    [[nodiscard]] std::vector<CatalogColumnType> columns() const { return shownColumns(tableOptions, access); }
+    [[nodiscard]] std::vector<CatalogColumn> columns() const { return shownColumns(tableOptions, access, showByShops); }
     // The statistics only for a user allowed them, and only while asked for.
     [[nodiscard]] bool statisticsShown() const { return showStats && access.statistics; }
 };
@@ -51,19 +57,18 @@ struct CatalogExportSaved {
     QString path;
 };
 struct CatalogExportFailed {};
-// The page answers with the workbook's path through its save dialog.
-struct CatalogExportReady {
-    std::shared_ptr<const XlsxWorkbook> workbook;
-};
 struct ShowProductDetails {
     CatalogProductDetails details;
     bool supplyPrices = false;  // the supply prices and the markup over them may be shown
 };
 struct ShowTableSettings {
     std::vector<TableSettingOption> options;
+    bool showByShops = false;
+    std::vector<CatalogShop> shops;
+    CatalogCurrency currency;
 };
 struct CatalogSettingsSaveFailed {};
-using CatalogEffect = std::variant<CatalogLoadFailed, CatalogExportReady, CatalogExportSaved, CatalogExportFailed,
+using CatalogEffect = std::variant<CatalogLoadFailed, CatalogExportSaved, CatalogExportFailed,
                                    ShowProductDetails, ShowTableSettings, CatalogSettingsSaveFailed>;
 
 // Whose column choice the catalogue shows and stores.
@@ -97,10 +102,12 @@ struct SortCatalog {
     CatalogSortColumn column = CatalogSortColumn::none;
 };
 // The filter panel's narrowing applied (its shops, price ranges, brands, categories, suppliers):
-// the first page is read again; search, tab, page size and sort stay.
+// the panel closes and the first page is read again; search, tab, page size and sort stay.
 struct ApplyCatalogFilter {
     CatalogSearchFilter filter;
 };
+// The filter button: the panel opens with its choices read afresh, or closes.
+struct OpenCatalogFilter {};
 struct OpenCatalogStats {};
 // The signed-in user's permissions, now and after each change.
 struct SetCatalogPermissions {
@@ -109,25 +116,28 @@ struct SetCatalogPermissions {
 struct SetAllowNegativeBalance {
     bool allow = false;
 };
-struct DownloadCatalogTable {};
+// Every match in the grid's columns, written to `path` (the user chose it): read, built in parts
+// with the progress shown, encoded off the user-interface thread, then written.
+struct DownloadCatalogTable {
+    QString path;
+};
+// Stops the export running: nothing is written.
+struct CancelCatalogExport {};
 struct LoadTableSettings {};
 struct OpenTableSettings {};
-// The whole new choice (the settings dialog).
+// The whole new choice (the settings dialog), with whether the per-shop columns show (none: as
+// they are).
 struct UpdateTableOptions {
     std::vector<TableSettingOption> options;
+    std::optional<bool> showByShops;
 };
 // A shown column dragged to `visualIndex` among the shown columns (the grid's header).
 struct MoveCatalogColumn {
-    CatalogColumnType type = CatalogColumnType::name;
+    CatalogColumn column;
     int visualIndex = 0;
 };
 struct OpenProductDetails {
     QString productId;
-};
-// The page's save dialog has finished (nothing: cancelled; an error text: failed).
-struct CatalogExportFinished {
-    std::optional<QString> path;
-    bool failed = false;
 };
 
 // The catalogue screen's controller: one page of products with its figures, asked for through
@@ -138,6 +148,7 @@ class CatalogBloc : public Bloc<CatalogState, CatalogEffect> {
 public:
     static constexpr std::chrono::milliseconds queryQuiet{300};
     static constexpr std::chrono::milliseconds changesQuiet{800};
+    static constexpr std::size_t exportPart = 2000;  // rows built per turn off the thread
 
     CatalogBloc(std::shared_ptr<CatalogRepository> repository, CatalogSearchFilter initial,
                 CatalogTableScope scope = {}, TimerSource& timers = TimerSource::instance());
@@ -150,10 +161,13 @@ private:
     void _registerTogglesAndExport();
     void _registerColumns();
     QCoro::Task<> _onLoadSettings(Emit emit);
-    QCoro::Task<> _onUpdateOptions(std::vector<TableSettingOption> options, Emit emit);
+    QCoro::Task<> _onUpdateOptions(std::vector<TableSettingOption> options, std::optional<bool> showByShops, Emit emit);
     QCoro::Task<> _onQuery(QueryCatalogProducts e, Emit emit);
-    QCoro::Task<> _onDownload(Emit emit);
+    QCoro::Task<> _onDownload(QString path, Emit emit);
+    // Whether the export numbered `run` is still the one asked for (not cancelled).
+    [[nodiscard]] bool _exporting(int run) const { return run == _exports; }
     QCoro::Task<> _onDetails(OpenProductDetails e, Emit emit);
+    QCoro::Task<> _onOpenFilter(Emit emit);
     void _ask(CatalogSearchFilter filter);
 
     std::shared_ptr<CatalogRepository> _repository;
@@ -164,6 +178,8 @@ private:
     Subscription _permissionsSubscription;
     std::unique_ptr<Timer> _changesTimer;
     int _requests = 0;  // a read started before the newest request is not shown
+    int _exports = 0;   // bumped by each export and each cancel
+    int _optionEdits = 0;  // the user's column choices so far
     CatalogTableScope _scope;
     SerialQueue _saves;  // the choices are written in the order they were made
 };

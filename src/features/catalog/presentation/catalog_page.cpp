@@ -14,6 +14,8 @@
 #include "core/shared_ui/styles/app_style.h"
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/utils/extensions/format_number.h"
+#include "features/catalog/presentation/catalog_export_progress.h"
+#include "features/catalog/presentation/catalog_filter_panel.h"
 #include "features/catalog/presentation/catalog_table_model.h"
 #include "features/catalog/presentation/product_details_sheet.h"
 #include "features/catalog/presentation/table_settings_dialog.h"
@@ -21,9 +23,11 @@
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/buttons/widget_button.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
+#include "shared/presentation/dialogs/awaited_dialog.h"
 #include "shared/presentation/dialogs/modal_sheet.h"
 #include "shared/presentation/pagination/pagination_widget.h"
 #include "shared/presentation/text_fields/page_search_bar.h"
+#include "shared/presentation/widgets/outbound_status_views.h"
 #include "shared/presentation/widgets/state_views.h"
 
 namespace marvo {
@@ -74,6 +78,7 @@ CatalogPage::CatalogPage(std::shared_ptr<CatalogBloc> bloc, SaveFileChooser choo
     : Page(std::move(bloc), parent), _chooseFile(std::move(chooseFile)), _clock(clock) {
     setObjectName(QStringLiteral("catalogPage"));
     if (!_chooseFile) _chooseFile = systemSaveFileChooser(this);
+    _statuses = OutboundStatusBuilder::defaultReader();
     QWidget* header = buildHeader();
     QWidget* statistics = buildStatistics();
     QWidget* table = buildTable();
@@ -81,6 +86,7 @@ CatalogPage::CatalogPage(std::shared_ptr<CatalogBloc> bloc, SaveFileChooser choo
     QWidget* content = layout::Column{
         header,
         _search,
+        _filterHolder = layout::Column{}.spacing(Space::none).widget(),
         layout::Row{stretch}.spacing(Space::none).into(_tabsRow).widget(),
         statistics,
         layout::Cell{table, 1},
@@ -96,6 +102,7 @@ CatalogPage::CatalogPage(std::shared_ptr<CatalogBloc> bloc, SaveFileChooser choo
                              {QStringLiteral("waiting"), new AppLoadingIndicator(40, QColor::fromRgba(AppColors::primary))},
                              {QStringLiteral("denied"), denied}});
     layout::Column{_access}.margins(Space::none).spacing(Space::none).attachTo(this);
+    _filterHolder->hide();
     start();
 }
 
@@ -107,15 +114,16 @@ QWidget* CatalogPage::buildHeader() {
                            [this] { controller().add(OpenTableSettings{}); });
     columns->setObjectName(QStringLiteral("catalogColumnsButton"));
     _export = button(l10n("CATALOG_EXPORT"), ButtonKind::primary, [this] {
-        if (controller().state().exportStatus != RequestStatus::inProgress) controller().add(DownloadCatalogTable{});
+        if (controller().state().exportStatus != RequestStatus::inProgress)
+            _tasks.start(startExport(), QStringLiteral("CatalogPage: export"));
     });
     _export->setObjectName(QStringLiteral("catalogExportButton"));
     PageSearchBar::Params search;
     search.hintText = l10n("CATALOG_SEARCH_HINT");
     search.onChanged = [this](const QString& text) { controller().add(SearchCatalog{text}); };
+    search.onFilterTap = [this] { controller().add(OpenCatalogFilter{}); };
     _search = new PageSearchBar(std::move(search));
     _search->setObjectName(QStringLiteral("catalogSearch"));
-    _search->filterButton()->hide();  // the catalogue has no filter panel
     return layout::Row{title, stretch, columns, _statsButton, _export}.spacing(Space::m).widget();
 }
 
@@ -197,10 +205,17 @@ void CatalogPage::render(const CatalogState& state) {
     _export->setVisible(access.excelExport);
     renderTabs(state);
     renderStatistics(state);
+    renderFilter(state);
+    _model->setCurrency(state.currency);
+    _model->setShops(state.shops);
+    _model->setSupplyPrices(access.supplyPrice);
     _model->setProducts(state.products);
     const auto shown = state.columns();
     if (shown != _model->columns()) {
         _model->setColumns(shown);
+        // A shop's column holds four lines: stock and three prices.
+        const bool byShops = std::any_of(shown.begin(), shown.end(), [](const CatalogColumn& c) { return perShop(c.type); });
+        _table->verticalHeader()->setDefaultSectionSize(byShops ? 4 * AppStyle::minTouchTarget / 2 : AppStyle::minTouchTarget);
         QHeaderView* header = _table->horizontalHeader();
         const QSignalBlocker quiet(header);
         for (int i = 0; i < header->count(); ++i) header->moveSection(header->visualIndex(i), i);
@@ -219,6 +234,7 @@ void CatalogPage::render(const CatalogState& state) {
     _table->horizontalHeader()->setSortIndicator(
         sorted, state.filter.sort.direction == SortDirection::desc ? Qt::DescendingOrder : Qt::AscendingOrder);
     _export->setEnabled(state.exportStatus != RequestStatus::inProgress);
+    renderExport(state);
     renderFooter(state);
 }
 
@@ -245,6 +261,22 @@ void CatalogPage::renderStatistics(const CatalogState& state) {
     _statUnits->setText(FormatNumber::formatNumber(s.totalQuantity));
     _statSupply->setText(FormatNumber::formatNumber(s.totalSupplyPrice));
     _statRetail->setText(FormatNumber::formatNumber(s.totalRetailPrice));
+}
+
+// The panel is made as it opens, over the filter shown then, and goes with every edit not applied
+// as it closes.
+void CatalogPage::renderFilter(const CatalogState& state) {
+    _search->filterButton()->setOpen(state.filterOpen);
+    if (state.filterOpen == bool(_filter)) return;
+    layout::clear(_filterHolder->layout());
+    _filter = nullptr;
+    if (state.filterOpen) {
+        _filter = new CatalogFilterPanel({state.filterChoices, state.filter, [this](CatalogSearchFilter filter) {
+                                              controller().add(ApplyCatalogFilter{std::move(filter)});
+                                          }});
+        _filterHolder->layout()->addWidget(_filter);
+    }
+    _filterHolder->setVisible(state.filterOpen);
 }
 
 void CatalogPage::renderFooter(const CatalogState& state) {
@@ -281,28 +313,31 @@ void CatalogPage::onEffect(const CatalogEffect& effect) {
     if (std::holds_alternative<CatalogSettingsSaveFailed>(effect))
         AppFlashBar::show(this, l10n("CATALOG_TABLE_SETTINGS_SAVE_FAILED"), FlashBarType::error);
     if (const auto* settings = std::get_if<ShowTableSettings>(&effect))
-        _tasks.start(chooseColumns(settings->options), QStringLiteral("CatalogPage: columns"));
+        _tasks.start(chooseColumns(*settings), QStringLiteral("CatalogPage: columns"));
     if (const auto* details = std::get_if<ShowProductDetails>(&effect))
         _tasks.start(showDetails(details->details, details->supplyPrices), QStringLiteral("CatalogPage: details"));
-    if (const auto* ready = std::get_if<CatalogExportReady>(&effect))
-        _tasks.start(save(ready->workbook), QStringLiteral("CatalogPage: export"));
 }
 
-QCoro::Task<> CatalogPage::chooseColumns(std::vector<TableSettingOption> options) {
-    auto* dialog = new TableSettingsDialog(std::move(options));
+QCoro::Task<> CatalogPage::chooseColumns(ShowTableSettings settings) {
+    auto* dialog = new TableSettingsDialog(std::move(settings.options), settings.showByShops, settings.shops, settings.currency);
     QPointer<TableSettingsDialog> choice(dialog);
     auto showing = showDialogCustom(this, dialog);
     const int result = co_await _tasks.guard(std::move(showing));
-    if (result == QDialog::Accepted && choice) controller().add(UpdateTableOptions{choice->options()});
+    if (result == QDialog::Accepted && choice) controller().add(UpdateTableOptions{choice->options(), choice->showByShops()});
 }
 
 QCoro::Task<> CatalogPage::showDetails(CatalogProductDetails details, bool supplyPrices) {
     ModalSheetOptions options;
     options.width = std::min(768, window()->width());
     options.height = window()->height();
-    auto* sheet = new ProductDetailsSheet(details, supplyPrices, bool(_correct));
+    auto* sheet = new ProductDetailsSheet(details, {supplyPrices, bool(_correct), bool(_printTags), _statuses});
     auto correcting = std::make_shared<bool>(false);
     connect(sheet, &ProductDetailsSheet::correctionRequested, sheet, [correcting] { *correcting = true; });
+    connect(sheet, &ProductDetailsSheet::priceTagsRequested, sheet, [this, sheet, details] {
+        if (_printTags)
+            _tasks.start(_printTags(sheet, details.product, details.currentShopId.value_or(QString())),
+                         QStringLiteral("CatalogPage: price tags"));
+    });
     auto showing = showModalSheet(this, sheet, options);
     co_await _tasks.guard(std::move(showing));
     if (!*correcting || !_correct) co_return;
@@ -310,10 +345,35 @@ QCoro::Task<> CatalogPage::showDetails(CatalogProductDetails details, bool suppl
     co_await _tasks.guard(std::move(opening));
 }
 
-QCoro::Task<> CatalogPage::save(std::shared_ptr<const XlsxWorkbook> workbook) {
-    auto saving = attempt(saveExcelWithDialog(*workbook, QStringLiteral("Catalog"), _chooseFile, _clock));
-    const Attempt<std::optional<QString>> saved = co_await _tasks.guard(std::move(saving));
-    controller().add(CatalogExportFinished{saved.failure ? std::nullopt : *saved.value, bool(saved.failure)});
+// The user says where the sheet goes first; the controller then reads, builds and writes it.
+QCoro::Task<> CatalogPage::startExport() {
+    SaveFileRequest request{l10n("CATALOG_XLSX_SAVE_DIALOG_TITLE"), suggestedExcelFileName(QStringLiteral("Catalog"), _clock),
+                            QStringLiteral("xlsx")};
+    auto asking = _chooseFile(std::move(request));
+    const std::optional<QString> chosen = co_await _tasks.guard(std::move(asking));
+    if (!chosen || chosen->isEmpty()) co_return;
+    controller().add(DownloadCatalogTable{withExcelExtension(*chosen)});
+}
+
+// The progress shows while an export runs and goes when it ends, whichever way.
+void CatalogPage::renderExport(const CatalogState& state) {
+    const bool running = state.exportStatus == RequestStatus::inProgress;
+    if (running && !_exportProgress) _tasks.start(showExportProgress(), QStringLiteral("CatalogPage: export progress"));
+    if (_exportProgress) _exportProgress->setProgress(state.exportProgress);
+    if (!running && _exportProgress) {
+        closeDialogOf(_exportProgress, QDialog::Rejected);
+        _exportProgress = nullptr;
+    }
+}
+
+QCoro::Task<> CatalogPage::showExportProgress() {
+    auto* progress = new CatalogExportProgress([this] { controller().add(CancelCatalogExport{}); });
+    _exportProgress = progress;
+    progress->setProgress(controller().state().exportProgress);
+    auto showing = showDialogCustom(this, progress, std::nullopt, false);
+    co_await _tasks.guard(std::move(showing));
+    // Closed by the user (Escape) while the export still runs: that is a cancel.
+    if (controller().state().exportStatus == RequestStatus::inProgress) controller().add(CancelCatalogExport{});
 }
 
 }  // namespace marvo

@@ -9,6 +9,8 @@
 #include "core/presentation/page.h"
 #include "core/presentation/task_scope.h"
 #include "features/catalog/presentation/catalog_bloc.h"
+#include "features/catalog/presentation/catalog_export_progress.h"
+#include "shared/domain/outbound_status.h"
 #include "shared/presentation/dialogs/save_excel_dialog.h"
 
 class QBoxLayout;
@@ -17,6 +19,7 @@ class QTableView;
 
 namespace marvo {
 
+class CatalogFilterPanel;
 class CatalogTableModel;
 class CustomButton;
 class PageSearchBar;
@@ -30,8 +33,13 @@ class NamedStack;
 // follows the stored products by itself).
 using ProductCorrectionOpener = std::function<QCoro::Task<>(QWidget* context, QString productId)>;
 
-// The catalogue: stock tabs with their figures, search, the page of products in a grid sorted
-// by its headers, the pages below, statistics on request and the spreadsheet export.
+// Opens the price-tag printing of one product over `context` for the till's shop; returns when the
+// dialog is done.
+using PriceTagOpener = std::function<QCoro::Task<>(QWidget* context, CatalogProductEntity product, QString shopId)>;
+
+// The catalogue: stock tabs with their figures, search with its filter panel, the page of products
+// in a grid sorted by its headers, the pages below, statistics on request and the spreadsheet
+// export.
 class CatalogPage final : public Page<CatalogBloc> {
 public:
     // `chooseFile` asks where the export goes (the system dialog unless a test answers).
@@ -40,9 +48,16 @@ public:
 
     // The details of a refused card offer its correction through `open`; none without it.
     void setProductCorrection(ProductCorrectionOpener open) { _correct = std::move(open); }
+    // The details offer price tags through `open`; none without it.
+    void setPriceTagPrinting(PriceTagOpener open) { _printTags = std::move(open); }
+    // Where the details read the delivery state of a card made here (the session's reader unless
+    // a test gives one).
+    void setOutboundStatuses(std::shared_ptr<OutboundStatusSnapshots> statuses) { _statuses = std::move(statuses); }
 
     [[nodiscard]] QTableView* table() const { return _table; }
     [[nodiscard]] CatalogTableModel* model() const { return _model; }
+    // The export's progress while one runs (none otherwise).
+    [[nodiscard]] CatalogExportProgress* exportProgress() const { return _exportProgress; }
 
 protected:
     void render(const CatalogState& state) override;
@@ -55,16 +70,23 @@ private:
     QWidget* buildFooter();
     void renderTabs(const CatalogState& state);
     void renderStatistics(const CatalogState& state);
+    void renderFilter(const CatalogState& state);
     void renderFooter(const CatalogState& state);
-    QCoro::Task<> save(std::shared_ptr<const XlsxWorkbook> workbook);
+    void renderExport(const CatalogState& state);
+    QCoro::Task<> startExport();
+    QCoro::Task<> showExportProgress();
     QCoro::Task<> showDetails(CatalogProductDetails details, bool supplyPrices);
-    QCoro::Task<> chooseColumns(std::vector<TableSettingOption> options);
+    QCoro::Task<> chooseColumns(ShowTableSettings settings);
 
     SaveFileChooser _chooseFile;
     ProductCorrectionOpener _correct;
+    PriceTagOpener _printTags;
+    std::shared_ptr<OutboundStatusSnapshots> _statuses;
     const Clock& _clock;
     TaskScope _tasks;
     PageSearchBar* _search = nullptr;
+    QWidget* _filterHolder = nullptr;
+    CatalogFilterPanel* _filter = nullptr;
     QBoxLayout* _tabsRow = nullptr;
     QWidget* _tabs = nullptr;
     QStringList _tabLabels;
@@ -78,6 +100,7 @@ private:
     QLabel* _statSupply = nullptr;
     QLabel* _statRetail = nullptr;
     CustomButton* _export = nullptr;
+    QPointer<CatalogExportProgress> _exportProgress;
     CatalogTableModel* _model = nullptr;
     QTableView* _table = nullptr;
     layout::NamedStack* _views = nullptr;

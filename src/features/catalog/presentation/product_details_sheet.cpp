@@ -10,7 +10,10 @@
 #include "core/utils/extensions/format_number.h"
 #include "shared/presentation/buttons/button.h"
 #include "shared/presentation/buttons/custom_button.h"
+#include "features/catalog/presentation/product_barcodes_sheet.h"
+#include "features/catalog/presentation/product_description_view.h"
 #include "shared/presentation/dialogs/modal_sheet.h"
+#include "shared/presentation/widgets/outbound_status_views.h"
 
 namespace marvo {
 
@@ -29,6 +32,13 @@ const char* productTypeKey(const std::optional<QString>& productTypeId) {
     if (id == QLatin1String(product_types::service)) return "CATALOG_PRODUCT_TYPE_SERVICE";
     if (id == QLatin1String(product_types::kit)) return "CATALOG_PRODUCT_TYPE_KIT";
     return "CATALOG_PRODUCT_TYPE_PRODUCT";
+}
+
+const char* refusalMessageKey(const std::optional<QString>& code) {
+    if (code == QStringLiteral("135") || code == QStringLiteral("local_duplicate_sku_barcode"))
+        return "CATALOG_PRODUCT_SYNC_ERROR_DUPLICATE";
+    if (code == QStringLiteral("152")) return "CATALOG_PRODUCT_SYNC_ERROR_MISMATCH";
+    return "CATALOG_PRODUCT_SYNC_ERROR_UNKNOWN";
 }
 
 namespace {
@@ -69,14 +79,16 @@ QLabel* title(const char* key) { return styledText(l10n(key), TextStyle::section
 
 }  // namespace
 
-ProductDetailsSheet::ProductDetailsSheet(const CatalogProductDetails& details, bool supplyPrices, bool offerCorrection,
+ProductDetailsSheet::ProductDetailsSheet(const CatalogProductDetails& details, ProductDetailsOptions options,
                                          QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("productDetailsSheet"));
-    QWidget* header = buildHeader(details, offerCorrection && details.refused);
+    QWidget* header = buildHeader(details, options);
     QWidget* body = layout::Column{
+        buildDelivery(details, options),
         title("TAB_PRICES"),
-        buildPrices(details, supplyPrices),
+        buildPrices(details, options.supplyPrices),
+        buildPromotions(details),
         title("TAB_STOCKS"),
         buildStocks(details),
         title("TAB_CHARACTERISTICS"),
@@ -89,7 +101,7 @@ ProductDetailsSheet::ProductDetailsSheet(const CatalogProductDetails& details, b
     layout::Column{header, layout::Cell{layout::scroll(body), 1}}.margins(Space::xxl).spacing(Space::l).attachTo(this);
 }
 
-QWidget* ProductDetailsSheet::buildHeader(const CatalogProductDetails& details, bool offerCorrection) {
+QWidget* ProductDetailsSheet::buildHeader(const CatalogProductDetails& details, const ProductDetailsOptions& options) {
     const CatalogProductEntity& p = details.product;
     auto* name = styledText(p.name.value_or(QString()), TextStyle::sectionTitle, Tone::strong);
     name->setObjectName(QStringLiteral("productDetailsName"));
@@ -112,11 +124,48 @@ QWidget* ProductDetailsSheet::buildHeader(const CatalogProductDetails& details, 
         if (auto* sheet = ModalSheet::of(this)) sheet->close();
     });
     correct->setObjectName(QStringLiteral("productDetailsCorrect"));
-    correct->setVisible(offerCorrection);
+    correct->setVisible(options.offerCorrection && details.refused);
+    auto* tags = button(l10n("PRICE_TAG_PRINT_TITLE"), ButtonKind::secondary, [this] { Q_EMIT priceTagsRequested(); });
+    tags->setObjectName(QStringLiteral("productDetailsPriceTags"));
+    tags->setVisible(options.offerPriceTags);
     return layout::Row{layout::Column{name, identifiers, retail}.spacing(Space::xxs).grow(1),
-                       layout::Cell{correct, 0, Qt::AlignTop}, layout::Cell{close, 0, Qt::AlignTop}}
+                       layout::Cell{tags, 0, Qt::AlignTop}, layout::Cell{correct, 0, Qt::AlignTop},
+                       layout::Cell{close, 0, Qt::AlignTop}}
         .spacing(Space::m)
         .widget();
+}
+
+// The delivery state of the card, followed live: nothing while the queue does not know it (a
+// product of the server), a line while it is on its way or delivered, a card with the server's
+// reason once refused.
+QWidget* ProductDetailsSheet::buildDelivery(const CatalogProductDetails& details, const ProductDetailsOptions& options) {
+    const CatalogProductEntity& p = details.product;
+    const OutboundEntityStatus fallback = recordedOutboundStatus(p.createdOffline, p.serverConfirmedAtMs);
+    auto* delivery = new OutboundRefusalBuilder(
+        p.id, OutboundEntityKind::product, fallback,
+        [](OutboundEntityStatus status, std::optional<QString> code) -> QWidget* {
+            if (status == OutboundEntityStatus::notQueued) return nullptr;
+            const bool refused =
+                status == OutboundEntityStatus::failed || status == OutboundEntityStatus::blockedByConflict;
+            const char* key = status == OutboundEntityStatus::synced ? "CATALOG_PRODUCT_SYNCED"
+                              : refused                                ? "CATALOG_PRODUCT_SYNC_ERROR"
+                                                                       : "CATALOG_PRODUCT_SYNCING";
+            auto* text = styledText(l10n(key), TextStyle::body, refused ? Tone::danger : Tone::strong);
+            text->setObjectName(QStringLiteral("productDetailsDeliveryState"));
+            auto* reason = styledText(l10n(refusalMessageKey(code)), TextStyle::bodySmall, Tone::normal);
+            reason->setObjectName(QStringLiteral("productDetailsDeliveryReason"));
+            reason->setWordWrap(true);
+            reason->setVisible(refused);
+            QWidget* box = layout::Column{layout::Row{new OutboundStatusIcon(status), text, stretch}.spacing(Space::s), reason}
+                               .margins(Space::m)
+                               .spacing(Space::xs)
+                               .widget();
+            setSurface(box, Surface::panel);
+            return box;
+        },
+        options.statuses);
+    delivery->setObjectName(QStringLiteral("productDetailsDelivery"));
+    return delivery;
 }
 
 QWidget* ProductDetailsSheet::buildPrices(const CatalogProductDetails& details, bool supplyPrices) {
@@ -138,6 +187,26 @@ QWidget* ProductDetailsSheet::buildPrices(const CatalogProductDetails& details, 
     return prices;
 }
 
+// The promotions running in the shops listed, under their title; none: the block is hidden.
+QWidget* ProductDetailsSheet::buildPromotions(const CatalogProductDetails& details) {
+    const auto promotions = productPromotions(details.product, details.shops);
+    if (promotions.empty()) {
+        auto* none = new QWidget;
+        none->hide();
+        return none;
+    }
+    std::vector<QStringList> rows;
+    for (const auto& promotion : promotions) {
+        const QString type = promotion.type == QStringLiteral("PERCENTAGE") ? l10n("CATALOG_PROMO_TYPE_PERCENTAGE")
+                                                                            : promotion.type;
+        rows.push_back({QStringList(promotion.shopNames.begin(), promotion.shopNames.end()).join(QStringLiteral(", ")),
+                        promotion.name, type});
+    }
+    auto* out = table({l10n("SHOP"), l10n("CATALOG_PROMO_NAME"), l10n("CATALOG_PROMO_TYPE")}, rows);
+    out->setObjectName(QStringLiteral("productDetailsPromotions"));
+    return layout::Column{title("CATALOG_ACTIVE_PROMOTIONS"), out}.spacing(Space::l).widget();
+}
+
 QWidget* ProductDetailsSheet::buildStocks(const CatalogProductDetails& details) {
     std::vector<QStringList> rows;
     for (const auto& shop : details.shops) {
@@ -157,12 +226,9 @@ QWidget* ProductDetailsSheet::buildStocks(const CatalogProductDetails& details) 
 
 QWidget* ProductDetailsSheet::buildCharacteristics(const CatalogProductEntity& p) {
     const auto yesNo = [](bool flag) { return l10n(flag ? "YES" : "NO"); };
-    QStringList barcodes{p.barcode.value_or(QString())};
-    for (const auto& b : p.additionalBarcodes) barcodes << b;
-    barcodes.removeAll(QString());
     const std::vector<std::pair<const char*, QString>> items{
         {"ARTICULE", p.sku.value_or(QString())},
-        {"BARCODE", barcodes.join(QStringLiteral(", "))},
+        {"BARCODE", p.barcode.value_or(QString())},
         {"MEASUREMENT_UNIT", p.unitShortName.value_or(QString())},
         {"BRAND", p.brandName.value_or(QString())},
         {"WEIGHTED_PRODUCT", yesNo(p.isScalable)},
@@ -177,14 +243,38 @@ QWidget* ProductDetailsSheet::buildCharacteristics(const CatalogProductEntity& p
         auto* shown = cell(value.isEmpty() ? QStringLiteral(" - ") : value);
         shown->setObjectName(QStringLiteral("characteristic_%1").arg(QString::fromLatin1(key)));
         shown->setWordWrap(true);
-        grid->addWidget(layout::Column{cell(l10n(key), Tone::hint), shown}.spacing(Space::xxs).widget(), at / 2, at % 2);
+        QWidget* item = layout::Column{cell(l10n(key), Tone::hint), shown}.spacing(Space::xxs).widget();
+        if (QLatin1String(key) == QLatin1String("BARCODE") && !p.additionalBarcodes.empty()) {
+            // The other barcodes are listed on a sheet of their own.
+            auto* more = button(QStringLiteral("+%1").arg(p.additionalBarcodes.size()), ButtonKind::quiet,
+                                [this, p] { _tasks.start(showBarcodes(p), QStringLiteral("ProductDetailsSheet: barcodes")); });
+            more->setObjectName(QStringLiteral("productDetailsMoreBarcodes"));
+            item = layout::Row{item, layout::Cell{more, 0, Qt::AlignVCenter}, stretch}.spacing(Space::m).widget();
+        }
+        grid->addWidget(item, at / 2, at % 2);
         ++at;
     }
-    auto* description = cell(p.description && !p.description->isEmpty() ? *p.description : QStringLiteral(" - "));
-    description->setTextFormat(Qt::PlainText);
-    description->setWordWrap(true);
-    description->setObjectName(QStringLiteral("productDetailsDescription"));
-    return layout::Column{characteristics, description}.spacing(Space::l).widget();
+    QWidget* description = nullptr;
+    if (p.description && !p.description->trimmed().isEmpty()) {
+        description = new ProductDescriptionView(*p.description);
+    } else {
+        auto* none = cell(QStringLiteral(" - "));
+        none->setObjectName(QStringLiteral("productDetailsDescription"));
+        description = none;
+    }
+    return layout::Column{characteristics, cell(l10n("CATALOG_DESCRIPTION"), Tone::hint), description}
+        .spacing(Space::s)
+        .widget();
+}
+
+QCoro::Task<> ProductDetailsSheet::showBarcodes(CatalogProductEntity product) {
+    ModalSheetOptions options;
+    options.width = std::min(640, window()->width());
+    options.fullHeight = true;
+    auto* sheet = new ProductBarcodesSheet(product.barcode.value_or(QString()), product.additionalBarcodes,
+                                           product.name.value_or(QString()), product.sku.value_or(QString()));
+    auto showing = showModalSheet(this, sheet, options);
+    co_await _tasks.guard(std::move(showing));
 }
 
 QString ProductDetailsSheet::characteristic(const char* labelKey) const {

@@ -3,9 +3,12 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
+#include "core/presentation/task_scope.h"
 #include "features/catalog/domain/catalog_entities.h"
+#include "shared/domain/outbound_status.h"
 
 class QLabel;
 
@@ -18,29 +21,46 @@ namespace marvo {
 // The localisation key of a product type's name (goods for any unknown type).
 [[nodiscard]] const char* productTypeKey(const std::optional<QString>& productTypeId);
 
-// One product's details in a side sheet: header with the till shop's price, prices and markup per
-// shop, stock per shop and the characteristics. The description is shown as plain text: the back
-// office's markup is never interpreted (nor anything it refers to loaded). A card the back office
-// refused offers its correction when `offerCorrection` is set.
+// What the details sheet may show and offer besides the product.
+struct ProductDetailsOptions {
+    bool supplyPrices = false;     // the supply prices and the markup over them
+    bool offerCorrection = false;  // a refused card's correction button
+    bool offerPriceTags = false;   // the price-tag button
+    // The outbound queue's statuses; none: the product's own record only.
+    std::shared_ptr<OutboundStatusSnapshots> statuses;
+};
+
+// The localisation key of the message under a refused product's delivery state, by the server's
+// refusal code.
+[[nodiscard]] const char* refusalMessageKey(const std::optional<QString>& code);
+
+// One product's details in a side sheet: header with the till shop's price, the delivery state of a
+// card made here, prices and markup per shop, the promotions running, stock per shop and the
+// characteristics with every barcode. The description is drawn as formatted text with nothing it
+// refers to loaded.
 class ProductDetailsSheet final : public QWidget {
     Q_OBJECT
 public:
-    // Without `supplyPrices` the supply prices and the markup over them are left out; `offerCorrection`
-    // shows a refused card's correction button.
-    ProductDetailsSheet(const CatalogProductDetails& details, bool supplyPrices, bool offerCorrection = false,
-                        QWidget* parent = nullptr);
+    ProductDetailsSheet(const CatalogProductDetails& details, ProductDetailsOptions options, QWidget* parent = nullptr);
     // The value shown under a characteristic's label (tests read it).
     [[nodiscard]] QString characteristic(const char* labelKey) const;
 
 Q_SIGNALS:
     // The cashier asked to correct the card (the sheet closes).
     void correctionRequested();
+    // The cashier asked to print price tags of the product (the sheet stays).
+    void priceTagsRequested();
 
 private:
-    QWidget* buildHeader(const CatalogProductDetails& details, bool offerCorrection);
+    QWidget* buildHeader(const CatalogProductDetails& details, const ProductDetailsOptions& options);
+    QWidget* buildDelivery(const CatalogProductDetails& details, const ProductDetailsOptions& options);
     QWidget* buildPrices(const CatalogProductDetails& details, bool supplyPrices);
+    QWidget* buildPromotions(const CatalogProductDetails& details);
     QWidget* buildStocks(const CatalogProductDetails& details);
     QWidget* buildCharacteristics(const CatalogProductEntity& product);
+    QCoro::Task<> showBarcodes(CatalogProductEntity product);
+
+    TaskScope _tasks;
 };
 
 }  // namespace marvo

@@ -73,7 +73,7 @@ CustomCachedNetworkImage::CustomCachedNetworkImage(Params params, QWidget* paren
     setFixedSize(_p.width, _p.height);
     if (!_p.path.isEmpty() && _p.onTap) setCursor(Qt::PointingHandCursor);
     if (isLocalImagePath(_p.path)) {
-        QImage local(_p.path);
+        QImage local = _p.localFile ? QImage(_p.path) : QImage();
         settle(local.isNull() ? std::nullopt : std::optional(local));
     } else if (_p.path.isEmpty()) {
         settle(std::nullopt);

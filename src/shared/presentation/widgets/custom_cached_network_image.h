@@ -40,6 +40,10 @@ public:
         int width = 40;
         int iconSize = 24;
         std::function<void()> onTap;
+        // Whether an absolute path is read from this computer's disk: only for a picture this
+        // device chose itself. An address from the back office is fetched from the web or not at
+        // all, so that its text can never make the till open a file of its own.
+        bool localFile = false;
     };
     enum class Shown { loading, image, placeholder };
 

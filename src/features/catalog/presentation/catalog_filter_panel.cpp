@@ -1,0 +1,149 @@
+#include "features/catalog/presentation/catalog_filter_panel.h"
+
+#include <QRegularExpression>
+
+#include "core/services/localization/localization.h"
+#include "core/shared_ui/layout/layout_builder.h"
+#include "core/shared_ui/styles/app_tokens.h"
+#include "core/utils/extensions/format_number.h"
+#include "core/utils/input_formatter/sum_text_input_formatter.h"
+#include "shared/presentation/buttons/button.h"
+#include "shared/presentation/buttons/custom_button.h"
+#include "shared/presentation/text_fields/custom_text_field.h"
+#include "shared/presentation/text_fields/multi_selectable_search.h"
+
+namespace marvo {
+namespace {
+
+std::vector<Option> optionsOf(const std::vector<CatalogChoice>& choices) {
+    std::vector<Option> out;
+    out.reserve(choices.size());
+    for (const auto& c : choices) out.push_back(Option{c.id, c.name, {}});
+    return out;
+}
+
+// The chosen ids as their options (an id the lists no longer hold shows as itself).
+std::vector<Option> chosenOf(const std::vector<CatalogChoice>& choices, const std::vector<QString>& ids) {
+    std::vector<Option> out;
+    for (const auto& id : ids) {
+        const auto it = std::find_if(choices.begin(), choices.end(), [&id](const CatalogChoice& c) { return c.id == id; });
+        out.push_back(Option{id, it == choices.end() ? id : it->name, {}});
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<double> CatalogFilterPanel::boundOf(const QString& text) {
+    QString plain = text;
+    plain.remove(QRegularExpression(QStringLiteral("\\s")));
+    bool ok = false;
+    const double value = plain.toDouble(&ok);
+    if (!ok || value == 0) return std::nullopt;
+    return value;
+}
+
+CatalogFilterPanel::CatalogFilterPanel(Params params, QWidget* parent)
+    : QWidget(parent), _p(std::move(params)), _edited(std::make_shared<CatalogSearchFilter>(_p.filter)) {
+    setObjectName(QStringLiteral("catalogFilterPanel"));
+    const CatalogFilterChoices& c = _p.choices;
+    auto* shops = picker(c.shops, &CatalogSearchFilter::shopIds, "FILTER_SHOP", "FILTER_SHOP_HINT", "catalogFilterShops");
+    auto* categories = picker(c.categories, &CatalogSearchFilter::categoryIds, "FILTER_CATEGORY", "FILTER_CATEGORY_HINT",
+                              "catalogFilterCategories");
+    auto* brands = picker(c.brands, &CatalogSearchFilter::brandIds, "FILTER_BRAND", "FILTER_BRAND_HINT", "catalogFilterBrands");
+    auto* suppliers = picker(c.suppliers, &CatalogSearchFilter::supplierIds, "FILTER_SUPPLIER", "FILTER_SUPPLIER_HINT",
+                             "catalogFilterSuppliers");
+    auto* supply = priceRange(&CatalogSearchFilter::supplyPrice, "FILTER_SUPPLY_PRICE", "catalogFilterSupply");
+    auto* retail = priceRange(&CatalogSearchFilter::retailPrice, "FILTER_RETAIL_PRICE", "catalogFilterRetail");
+    auto* wholesale = priceRange(&CatalogSearchFilter::wholesalePrice, "FILTER_WHOLESALE_PRICE", "catalogFilterWholesale");
+    _reset = button(l10n("FILTER_RESET_ALL"), ButtonKind::secondary, [this] {
+        if (_p.onApply) _p.onApply(CatalogSearchFilter{});
+    });
+    _reset->setObjectName(QStringLiteral("catalogFilterResetAll"));
+    _apply = button(l10n("FILTER_APPLY"), ButtonKind::primary, [this] {
+        if (_p.onApply) _p.onApply(*_edited);
+    });
+    _apply->setObjectName(QStringLiteral("catalogFilterApply"));
+    const Qt::Alignment top = Qt::AlignTop;
+    layout::Column{
+        layout::Row{layout::Cell{shops, 1, top}, layout::Cell{categories, 1, top}, layout::Cell{brands, 1, top},
+                    layout::Cell{suppliers, 1, top}}
+            .spacing(Space::l),
+        layout::Row{layout::Cell{supply, 1}, layout::Cell{retail, 1}, layout::Cell{wholesale, 1},
+                    layout::Cell{_reset, 0, Qt::AlignBottom}, layout::Cell{_apply, 0, Qt::AlignBottom}}
+            .spacing(Space::l),
+    }
+        .margins(Space::l)
+        .spacing(Space::m)
+        .attachTo(this);
+    setSurface(this, Surface::card);
+    restyleButtons();
+}
+
+QWidget* CatalogFilterPanel::picker(const std::vector<CatalogChoice>& choices, IdList chosen, const char* label,
+                                    const char* hint, const char* name) {
+    MultiSelectableSearch::Params p;
+    p.label = l10n(label);
+    p.hint = l10n(hint);
+    p.options = optionsOf(choices);
+    p.chosen = chosenOf(choices, (*_edited).*chosen);
+    p.onSelect = [this, chosen](const Option& o) {
+        auto& ids = (*_edited).*chosen;
+        if (std::find(ids.begin(), ids.end(), o.key) == ids.end()) ids.push_back(o.key);
+        restyleButtons();
+    };
+    p.onRemove = [this, chosen](int index) {
+        auto& ids = (*_edited).*chosen;
+        if (index >= 0 && index < int(ids.size())) ids.erase(ids.begin() + index);
+        restyleButtons();
+    };
+    p.onClearAll = [this, chosen] {
+        ((*_edited).*chosen).clear();
+        restyleButtons();
+    };
+    auto* search = new MultiSelectableSearch(std::move(p));
+    search->setObjectName(QString::fromLatin1(name));
+    return search;
+}
+
+QWidget* CatalogFilterPanel::priceRange(Range range, const char* title, const char* name) {
+    const QString base = QString::fromLatin1(name);
+    auto* from = bound(range, &CatalogPriceRange::min, "FILTER_FROM", base + QStringLiteral("From"));
+    auto* to = bound(range, &CatalogPriceRange::max, "FILTER_TO", base + QStringLiteral("To"));
+    return layout::Column{
+        styledText(l10n(title), TextStyle::bodySmall, Tone::strong),
+        layout::Row{layout::Cell{from, 1}, layout::Cell{to, 1}}.spacing(Space::s),
+    }
+        .spacing(Space::xs)
+        .widget();
+}
+
+QWidget* CatalogFilterPanel::bound(Range range, std::optional<double> CatalogPriceRange::*side, const char* hint,
+                                   const QString& name) {
+    CustomTextField::Params p;
+    p.hintText = l10n(hint);
+    const auto& shown = (*_edited).*range;
+    if (shown && (*shown).*side) p.initialValue = FormatNumber::formatNumber(*((*shown).*side));
+    p.inputFormatters = {std::make_shared<SumTextInputFormatter>(true)};
+    // A typed text keeps the range even when emptied again: the other bound may still hold.
+    p.onChanged = [this, range, side](const QString& text) {
+        auto& edited = (*_edited).*range;
+        if (!edited) edited = CatalogPriceRange{};
+        (*edited).*side = boundOf(text);
+        restyleButtons();
+    };
+    auto* field = new CustomTextField(std::move(p));
+    field->setObjectName(name);
+    return field;
+}
+
+void CatalogFilterPanel::restyleButtons() {
+    auto reset = _reset->params();
+    reset.isDisabled = !narrowsByFilter(*_edited);
+    _reset->setParams(reset);
+    auto apply = _apply->params();
+    apply.isDisabled = sameNarrowing(*_edited, _p.filter);
+    _apply->setParams(apply);
+}
+
+}  // namespace marvo

@@ -1,0 +1,131 @@
+// The catalogue shown by shops: one column per shop with its stock and prices, in the retail and
+// in the supply currency, chosen in the settings dialog and kept with the column choice.
+#include <gtest/gtest.h>
+
+#include "catalog_fixture.h"
+#include "catalog_ui.h"
+#include "features/catalog/domain/catalog_columns.h"
+
+namespace marvo {
+namespace {
+
+using namespace marvo::test;
+using T = CatalogColumnType;
+
+const std::vector<CatalogShop> twoShops{{"s1", "North"}, {"s2", "South"}};
+
+TEST(CatalogByShops, eachShopHasItsColumnsBetweenThePricesAndTheDiscount) {
+    const auto options = defaultTableOptions({}, twoShops);
+    std::vector<CatalogColumn> columns;
+    for (const auto& o : options) columns.push_back(o.column());
+    const auto at = [&columns](const CatalogColumn& c) { return std::find(columns.begin(), columns.end(), c) - columns.begin(); };
+    const auto retail = at({T::retailPrice});
+    const std::vector<CatalogColumn> expected{{T::shopsInRetail, "s1"}, {T::shopsInRetail, "s2"}, {T::shopsInSupply, "s1"},
+                                              {T::shopsInSupply, "s2"}, {T::discountPrice}};
+    EXPECT_EQ(std::vector<CatalogColumn>(columns.begin() + retail + 1, columns.begin() + retail + 6), expected);
+    const auto hidden = visibleColumns(options);
+    EXPECT_EQ(std::count_if(hidden.begin(), hidden.end(), [](const CatalogColumn& c) { return perShop(c.type); }), 0)
+        << "not shown by shops";
+    EXPECT_EQ(visibleColumns(options, true).size(), options.size());
+}
+
+TEST(CatalogByShops, aStoredShopColumnKeepsItsPlaceWhileItsShopIsListed) {
+    const QString json = QStringLiteral(
+        R"([{"type":"shopsInSupply","shop_id":"s2","is_selected":false},{"type":"shopsInRetail","shop_id":"gone"},)"
+        R"({"type":"shopsInRetail","shop_id":null},{"type":"name","shop_id":null,"is_selected":true}])");
+    const auto stored = decodeTableColumns(json);
+    ASSERT_EQ(stored.size(), 3u) << "a shop column without its shop is left out";
+    const auto built = buildTableOptions(CatalogTableSettingsEntity{stored, true}, {}, twoShops);
+    EXPECT_EQ(built[0], (TableSettingOption{T::shopsInSupply, false, "s2"}));
+    EXPECT_EQ(built[1], (TableSettingOption{T::name, true})) << "the shop no longer listed is dropped";
+    EXPECT_EQ(built.size(), defaultTableOptions({}, twoShops).size());
+    EXPECT_EQ(encodeTableColumns({{T::shopsInRetail, true, "s\"1"}}),
+              QStringLiteral(R"([{"type":"shopsInRetail","shop_id":"s\"1","is_selected":true}])"));
+}
+
+TEST(CatalogByShops, aShopsCellHoldsItsStockAndPricesInTheColumnsCurrency) {
+    CatalogProductEntity p;
+    p.unitShortName = "kg";
+    CatalogProductShopPriceEntity s1;
+    s1.shopId = "s1";
+    s1.supplyPrice = 10000;
+    s1.retailPrice = 15000;
+    s1.wholesalePrice = 12500;
+    p.shopPrices = {s1};
+    p.shopMeasurementValues = {{"s1", 3, {}, {}, {}}};
+    const CatalogCurrency currency{12500, "UZS", "USD"};
+    EXPECT_EQ(CatalogTableModel::textOf(p, {T::shopsInRetail, "s1"}, currency),
+              QStringLiteral("3 kg\n10 000 UZS\n15 000 UZS\n12 500 UZS"));
+    EXPECT_EQ(CatalogTableModel::textOf(p, {T::shopsInSupply, "s1"}, currency), QStringLiteral("3 kg\n0.8 USD\n1.2 USD\n1 USD"));
+    EXPECT_EQ(CatalogTableModel::textOf(p, {T::shopsInRetail, "s1"}, currency, false),
+              QStringLiteral("3 kg\n - \n15 000 UZS\n12 500 UZS"))
+        << "no supply price without its permission";
+    EXPECT_EQ(CatalogTableModel::textOf(p, {T::shopsInRetail, "s2"}, currency), QStringLiteral("0 kg\n0 UZS\n0 UZS\n0 UZS"))
+        << "a shop without rows counts 0";
+    EXPECT_EQ(CatalogTableModel::titleOf({T::shopsInSupply, "s2"}, twoShops, currency), QStringLiteral("South (USD)"));
+}
+
+// The settings dialog turns the shop columns on; the choice is kept and the next opening shows it.
+TEST(CatalogPage, showByShopsChosenInTheSettingsShowsEachShopsColumns) {
+    for (const char* locale : {"ru", "en"}) {
+        SCOPED_TRACE(locale);
+        Localization::initialize(QString::fromLatin1(locale));
+        CatalogUi ui;
+        ASSERT_TRUE(ui.shows({"Apple", "Banana", "Cherry", "Delivery", "Egg"}));
+        ASSERT_TRUE(waitUntil([&] { return ui.bloc->state().shops.size() == 2; }));
+        CatalogUi::click(ui.find<CustomButton>(QStringLiteral("catalogColumnsButton")));
+        TableSettingsDialog* dialog = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (dialog = ui.visibleSettings()) != nullptr; }));
+        EXPECT_EQ(dialog->boxOf({T::shopsInSupply, "s1"})->text(), QStringLiteral("Shop s1 (USD)"));
+        CatalogUi::click(dialog->byShopsBox());
+        CatalogUi::click(dialog->findChild<QWidget*>(QStringLiteral("catalogTableSettingsSave")));
+        auto* model = ui.page->model();
+        ASSERT_TRUE(waitUntil([&] { return model->columnCount() == int(ui.bloc->state().tableOptions.size()); }));
+        QStringList titles;
+        for (int i = 0; i < model->columnCount(); ++i) titles << model->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+        EXPECT_TRUE(titles.contains(QStringLiteral("Shop s1")) && titles.contains(QStringLiteral("Shop s2 (USD)")))
+            << titles.join(", ").toStdString();
+        const int north = int(titles.indexOf(QStringLiteral("Shop s1")));
+        EXPECT_EQ(model->data(model->index(0, north), Qt::DisplayRole).toString(),
+                  QStringLiteral("10\n60 UZS\n100 UZS\n0 UZS"));  // Apple in the first shop
+        ASSERT_TRUE(waitUntil([&] {
+            const auto stored = runSync(ui.data.repo.getTableSettings("c1", "s1"));
+            return stored && stored->showByShops;
+        }));
+        const QString tag = QStringLiteral("_") + QString::fromLatin1(locale);
+        for (const QSize size : {smallWindow, largeWindow}) {
+            EXPECT_TRUE(expectReadableAt(ui.window, size).isEmpty()) << size.width();
+            saveScreen(ui.window, QStringLiteral("catalog_page_by_shops") + tag +
+                                      (size == smallWindow ? QStringLiteral("_1366") : QStringLiteral("_1920")));
+        }
+        auto again = std::make_shared<CatalogBloc>(ui.repo, CatalogSearchFilter{}, CatalogTableScope{"c1", "s1"});
+        again->add(LoadTableSettings{});
+        ASSERT_TRUE(waitUntil([&] { return again->state().showByShops && again->state().shops.size() == 2; }));
+        again->close();
+    }
+    Localization::initialize(QStringLiteral("en"));
+}
+
+// A company of eight shops: the settings list scrolls inside a dialog that fits the smaller window.
+TEST(CatalogPage, theColumnSettingsOfManyShopsFitTheSmallerWindow) {
+    Localization::initialize(QStringLiteral("ru"));
+    CatalogUi ui;
+    std::vector<ShopSnapshot> shops;
+    for (int i = 1; i <= 8; ++i) shops.push_back(shopNamed(QStringLiteral("s%1").arg(i)));
+    storeShops(*ui.data.t.db, shops);
+    ui.bloc->add(LoadTableSettings{});
+    ASSERT_TRUE(waitUntil([&] { return ui.bloc->state().shops.size() == 8; }));
+    CatalogUi::click(ui.find<CustomButton>(QStringLiteral("catalogColumnsButton")));
+    TableSettingsDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = ui.visibleSettings()) != nullptr; }));
+    QCoreApplication::processEvents();
+    EXPECT_LE(dialog->window()->height(), smallWindow.height());
+    expectReadable(*dialog->window());
+    EXPECT_TRUE(dialog->boxOf({T::shopsInSupply, "s8"}));
+    saveScreen(*dialog->window(), QStringLiteral("catalog_columns_many_shops_ru_1366"));
+    closeDialogOf(dialog, QDialog::Rejected);
+    Localization::initialize(QStringLiteral("en"));
+}
+
+}  // namespace
+}  // namespace marvo

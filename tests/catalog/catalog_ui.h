@@ -1,0 +1,152 @@
+#pragma once
+
+// The catalogue page with real widgets over the small catalogue of catalog_fixture.h, in a window
+// of the smaller till size.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
+#include <QProcess>
+#include <QPropertyAnimation>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "catalog_fixture.h"
+#include "core/services/localization/localization.h"
+#include "core/shared_ui/styles/app_style.h"
+#include "core/utils/extensions/format_number.h"
+#include "core/database_sqlite/daos/catalog_reference_daos.h"
+#include "features/catalog/presentation/catalog_filter_panel.h"
+#include "features/catalog/presentation/catalog_page.h"
+#include "features/catalog/presentation/catalog_table_model.h"
+#include "features/catalog/presentation/product_details_sheet.h"
+#include "features/catalog/presentation/table_settings_dialog.h"
+#include "shared/presentation/dialogs/awaited_dialog.h"
+#include "shared/presentation/dialogs/modal_sheet.h"
+#include "shared/presentation/buttons/custom_button.h"
+#include "shared/presentation/pagination/pagination_widget.h"
+#include "shared/presentation/buttons/widget_button.h"
+#include "shared/presentation/text_fields/custom_text_field.h"
+#include "shared/presentation/text_fields/multi_selectable_search.h"
+#include "shared/presentation/text_fields/formatted_line_edit.h"
+#include "shared/presentation/text_fields/page_search_bar.h"
+#include "support/readable_text.h"
+#include "support/screen_files.h"
+
+namespace marvo::test {
+
+inline bool settled(const ModalSheet* sheet) {
+    if (!sheet || sheet->panel()->geometry() != sheet->panelTarget()) return false;
+    for (auto* slide : sheet->findChildren<QPropertyAnimation*>())
+        if (slide->state() == QAbstractAnimation::Running) return false;
+    return true;
+}
+
+struct CatalogUi {
+    CatalogFixture data;
+    std::shared_ptr<CatalogRepositoryImpl> repo{std::shared_ptr<CatalogRepositoryImpl>(), &data.repo};
+    std::shared_ptr<CatalogBloc> bloc;
+    std::optional<QString> saveAnswer;
+    QWidget window;
+    CatalogPage* page = nullptr;
+
+    explicit CatalogUi(const Grants& grants = everyCatalogPermission) {
+        qApp->setStyleSheet(AppStyle::styleSheet());
+        storePermissions(*data.t.db, grants);
+        bloc = std::make_shared<CatalogBloc>(repo, CatalogSearchFilter{}, CatalogTableScope{"c1", "s1"});
+        bloc->add(LoadTableSettings{});
+        bloc->add(GetCatalogProducts{CatalogSearchFilter{}});
+        page = new CatalogPage(bloc, [this](SaveFileRequest) -> QCoro::Task<std::optional<QString>> { co_return saveAnswer; });
+        auto* box = new QVBoxLayout(&window);
+        box->setContentsMargins(0, 0, 0, 0);
+        box->addWidget(page);
+        window.resize(smallWindow);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        (void)QTest::qWaitForWindowActive(&window);
+    }
+    ~CatalogUi() {
+        // An open sheet is closed as the cashier would, so that the page's wait for it ends.
+        for (auto* sheet : window.findChildren<ModalSheet*>()) sheet->close();
+        waitUntil([&] { return window.findChildren<ModalSheet*>().isEmpty(); }, 2000);
+        bloc->close();
+    }
+
+    [[nodiscard]] std::vector<QString> shownNames() const {
+        std::vector<QString> names;
+        for (int row = 0; row < page->model()->rowCount(); ++row)
+            names.push_back(page->model()->data(page->model()->index(row, 0), Qt::DisplayRole).toString());
+        return names;
+    }
+    bool shows(std::vector<QString> names) {
+        return waitUntil([&] {
+            return shownNames() == names && bloc->state().productsStatus == RequestStatus::success;
+        });
+    }
+    template <typename T>
+    T* find(const QString& name) const {
+        return window.findChild<T*>(name);
+    }
+    QList<QWidget*> tabs() const { return find<PageTabSelection>(QStringLiteral("catalogTabs"))->tabWidgets(); }
+    static void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+    // Double-clicks the grid's row of the product named `name` and waits for its details sheet.
+    ProductDetailsSheet* openDetails(const QString& name) {
+        const auto names = shownNames();
+        const auto at = std::find(names.begin(), names.end(), name);
+        if (at == names.end()) return nullptr;
+        QTableView* table = page->table();
+        const QRect cellRect = table->visualRect(page->model()->index(int(at - names.begin()), 0));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cellRect.center());
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cellRect.center());
+        ProductDetailsSheet* sheet = nullptr;
+        const bool opened = waitUntil([&] {
+            sheet = nullptr;
+            for (auto* shown : window.findChildren<ProductDetailsSheet*>())
+                if (shown->isVisible() && shown->findChild<QLabel*>(QStringLiteral("productDetailsName"))->text() == name)
+                    sheet = shown;
+            return sheet && settled(ModalSheet::of(sheet));
+        });
+        if (!opened) ADD_FAILURE() << "sheet " << (sheet != nullptr) << " holders " << window.findChildren<ModalSheet*>().size() << " at " << cellRect.center().x() << "," << cellRect.center().y();
+        return opened ? sheet : nullptr;
+    }
+    [[nodiscard]] TableSettingsDialog* visibleSettings() const {
+        for (auto* shown : window.findChildren<TableSettingsDialog*>())
+            if (shown->isVisible()) return shown;
+        return nullptr;
+    }
+    // The filter button under the page title, and the panel it opens (none while closed).
+    CatalogFilterPanel* toggleFilter() {
+        click(find<PageSearchBar>(QStringLiteral("catalogSearch"))->filterButton());
+        const bool open = !bloc->state().filterOpen;
+        if (!waitUntil([&] { return bloc->state().filterOpen == open; })) return nullptr;
+        return open ? find<CatalogFilterPanel>(QStringLiteral("catalogFilterPanel")) : nullptr;
+    }
+    // Types the name of an offered entry into the panel's picker and takes it with Enter.
+    static void pick(CatalogFilterPanel* panel, const QString& picker, const QString& name) {
+        auto* edit = panel->findChild<MultiSelectableSearch*>(picker)->field()->lineEdit();
+        edit->setFocus();
+        QTest::keyClicks(edit, name);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+    static void type(CatalogFilterPanel* panel, const QString& field, const QString& text) {
+        auto* edit = panel->findChild<CustomTextField*>(field)->lineEdit();
+        edit->setFocus();
+        QTest::keyClicks(edit, text);
+    }
+    static bool enabled(CatalogFilterPanel* panel, const char* name) {
+        return !panel->findChild<CustomButton*>(QString::fromLatin1(name))->params().isDisabled;
+    }
+    void clickHeader(int section) {
+        QHeaderView* header = page->table()->horizontalHeader();
+        const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    }
+};
+
+}  // namespace marvo::test

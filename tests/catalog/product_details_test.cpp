@@ -1,0 +1,289 @@
+// A product's details over the catalogue: promotions, the delivery state of a card made here,
+// every barcode, the description drawn safely and the price tags.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QProgressBar>
+#include <QThreadPool>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include "catalog_ui.h"
+#include "features/catalog/di/catalog_price_tags.h"
+#include "features/catalog/presentation/catalog_export_progress.h"
+#include "features/catalog/presentation/product_barcodes_sheet.h"
+#include "features/catalog/presentation/product_description_view.h"
+
+namespace marvo {
+namespace {
+
+using namespace marvo::test;
+
+CatalogProductShopPriceEntity priceIn(const QString& shop, std::vector<CatalogProductShopPromo> promos) {
+    CatalogProductShopPriceEntity price;
+    price.shopId = shop;
+    price.promos = std::move(promos);
+    return price;
+}
+
+TEST(ProductPromotions, eachPromotionOnceWithTheShopsItRunsInThatAreListed) {
+    CatalogProductEntity p;
+    const CatalogProductShopPromo spring{"pr1", "Spring", "PERCENTAGE", 10};
+    p.shopPrices = {priceIn("s1", {spring, {"", "No id", "FIXED", 5}}), priceIn("s9", {{"pr2", "Elsewhere", "FIXED", 1}}),
+                    priceIn("s2", {{"pr1", "Spring again", "FIXED", 3}, {"pr3", "Night", "FIXED", 2}}), priceIn("s3", {})};
+    const std::vector<CatalogShop> shops{{"s1", "North"}, {"s2", "South"}, {"s3", "East"}};
+    const std::vector<CatalogProductPromotion> expected{{"pr1", "Spring", "PERCENTAGE", {"North", "South"}},
+                                                        {"pr3", "Night", "FIXED", {"South"}}};
+    EXPECT_EQ(productPromotions(p, shops), expected);
+    EXPECT_TRUE(productPromotions(p, {{"s3", "East"}}).empty());
+}
+
+TEST(ProductPriceTag, theTagTakesEachShopOnceWithItsFirstPromotionAndItsStock) {
+    CatalogProductEntity p;
+    p.id = "p1";
+    p.name = "Tea";
+    p.scalePlu = 42;
+    p.categoryNames = {"Drinks", ""};
+    CatalogProductShopPriceEntity first = priceIn("s1", {{"pr1", "Spring", "percentage", 10}, {"pr2", "Later", "FIXED", 1}});
+    first.retailPrice = 100;
+    first.promoPrice = 90;
+    CatalogProductShopPriceEntity again = priceIn("s1", {});
+    again.retailPrice = 1;
+    CatalogProductShopPriceEntity second = priceIn("s2", {{"pr3", "Odd", "SOMETHING", 2}});
+    second.retailPrice = 120;
+    p.shopPrices = {first, again, second, priceIn("", {})};
+    p.shopMeasurementValues = {{"s1", std::nullopt, {}, {}, {}}, {"s1", 7, {}, {}, {}}, {"s2", 3, {}, {}, {}}, {"s2", 9, {}, {}, {}}};
+    const PriceTagProductEntity tag = toPriceTagProduct(p);
+    EXPECT_EQ(tag.name, "Tea");
+    EXPECT_EQ(tag.sku, QString());
+    EXPECT_EQ(tag.scalePlu, QStringLiteral("42"));
+    EXPECT_EQ(tag.categoryNames, std::vector<QString>{"Drinks"});
+    ASSERT_EQ(tag.pricesByShopId.size(), 2u);
+    EXPECT_EQ(tag.pricesByShopId[0].first, "s1");
+    EXPECT_EQ(tag.pricesByShopId[0].second.retailPrice, 100);
+    EXPECT_EQ(tag.pricesByShopId[0].second.promoPrice, 90);
+    EXPECT_EQ(tag.pricesByShopId[0].second.discountValue, 10);
+    EXPECT_EQ(tag.pricesByShopId[0].second.discountType, PriceTagDiscountType::percentage) << "any letter case";
+    EXPECT_EQ(tag.pricesByShopId[1].second.discountType, PriceTagDiscountType::fixedPrice) << "an unknown type";
+    const std::vector<std::pair<QString, double>> stock{{"s1", 7}, {"s2", 3}};
+    EXPECT_EQ(tag.stockByShopId, stock) << "a row without a total gives way to the next of its shop";
+}
+
+TEST(ProductBarcodes, theTypedTextNarrowsTheListInAnyCase) {
+    const QStringList all{"4780000000014", "ABC-1", "abc-2"};
+    struct Case {
+        const char* query;
+        QStringList shown;
+    };
+    const std::vector<Case> cases{{"", all}, {"AbC", {"ABC-1", "abc-2"}}, {"-2", {"abc-2"}}, {"x", {}}};
+    for (const auto& c : cases) EXPECT_EQ(ProductBarcodesSheet::matching(all, QString::fromLatin1(c.query)), c.shown) << c.query;
+}
+
+TEST(ProductDetails, theRefusalCodeChoosesTheMessage) {
+    struct Case {
+        std::optional<QString> code;
+        const char* key;
+    };
+    const std::vector<Case> cases{{"135", "CATALOG_PRODUCT_SYNC_ERROR_DUPLICATE"},
+                                  {"local_duplicate_sku_barcode", "CATALOG_PRODUCT_SYNC_ERROR_DUPLICATE"},
+                                  {"152", "CATALOG_PRODUCT_SYNC_ERROR_MISMATCH"},
+                                  {"999", "CATALOG_PRODUCT_SYNC_ERROR_UNKNOWN"},
+                                  {std::nullopt, "CATALOG_PRODUCT_SYNC_ERROR_UNKNOWN"}};
+    for (const auto& c : cases) EXPECT_STREQ(refusalMessageKey(c.code), c.key) << c.code.value_or("none").toStdString();
+}
+
+// A description pointing at a picture on this disk: its text is drawn, the picture is never read.
+TEST(ProductDetails, theDescriptionIsFormattedTextThatLoadsNothingItNames) {
+    QTemporaryDir dir;
+    const QString picture = dir.filePath(QStringLiteral("secret.png"));
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(picture));
+    const QUrl url = QUrl::fromLocalFile(picture);
+    ProductDescriptionView view(QStringLiteral("<p><b>Fresh</b> fruit</p><ul><li>sweet</li></ul><img src=\"%1\">"
+                                               "<link rel=\"stylesheet\" href=\"http://127.0.0.1:9/x.css\">")
+                                    .arg(url.toString()));
+    EXPECT_TRUE(view.toPlainText().startsWith(QStringLiteral("Fresh fruit"))) << view.toPlainText().toStdString();
+    EXPECT_FALSE(view.toPlainText().contains(QStringLiteral("<b>")));
+    EXPECT_TRUE(view.document()->resource(QTextDocument::ImageResource, url).isNull());
+    EXPECT_TRUE(view.document()->resource(QTextDocument::ImageResource, QUrl(picture)).isNull());
+    QTextDocument plain;  // what an ordinary document would have done with it
+    EXPECT_FALSE(plain.resource(QTextDocument::ImageResource, url).isNull());
+}
+
+class FixedStatuses final : public OutboundStatusSnapshots {
+public:
+    OutboundStatusSnapshot snapshot;
+    [[nodiscard]] OutboundStatusSnapshot current() const override { return snapshot; }
+    [[nodiscard]] Stream<OutboundStatusSnapshot> snapshots() const override { return {}; }
+};
+
+// The barcodes sheet on screen (one closed before may wait to be deleted).
+ProductBarcodesSheet* shownBarcodes(const QWidget& window) {
+    for (auto* sheet : window.findChildren<ProductBarcodesSheet*>())
+        if (sheet->isVisible()) return sheet;
+    return nullptr;
+}
+
+void storePromotion(MarvoSqliteDatabase& db) {
+    change(db, QStringLiteral("product_promos"),
+           QStringLiteral("insert into product_promos (product_id, shop_id, promo_id, name, discount_type, discount_value)"
+                          " values ('g1', 's1', 'pr1', 'Spring sale', 'PERCENTAGE', 10),"
+                          " ('g1', 's2', 'pr1', 'Spring sale', 'PERCENTAGE', 10)"));
+    change(db, QStringLiteral("product_barcodes"),
+           QStringLiteral("insert into product_barcodes (product_id, barcode, barcode_lower) values ('g1', 'ABC-1', 'abc-1'), ('g1', 'abc-2', 'abc-2')"));
+    change(db, QStringLiteral("products"), QStringLiteral("update products set barcode = '4780000000014' where id = 'g1'"));
+}
+
+TEST(CatalogPage, theDetailsShowPromotionsTheRefusedDeliveryEveryBarcodeAndOfferPriceTags) {
+    Localization::initialize(QStringLiteral("en"));
+    CatalogUi ui;
+    storePromotion(*ui.data.t.db);
+    auto statuses = std::make_shared<FixedStatuses>();
+    statuses->snapshot.set(OutboundEntityKind::product, "g1", OutboundEntityStatus::failed);
+    statuses->snapshot.refusalCodes.insert("g1", "135");
+    ui.page->setOutboundStatuses(statuses);
+    std::vector<std::pair<QString, QString>> printed;
+    ui.page->setPriceTagPrinting([&printed](QWidget*, CatalogProductEntity product, QString shop) -> QCoro::Task<> {
+        printed.emplace_back(product.id, shop);
+        co_return;
+    });
+    ui.data.currentShop = QStringLiteral("s1");
+    ASSERT_TRUE(ui.shows({"Apple", "Banana", "Delivery", "Egg"}));
+    ProductDetailsSheet* sheet = ui.openDetails(QStringLiteral("Apple"));
+    ASSERT_TRUE(sheet);
+
+    QStringList promotions;
+    for (auto* label : sheet->findChild<QWidget*>(QStringLiteral("productDetailsPromotions"))->findChildren<QLabel*>())
+        promotions << label->text();
+    EXPECT_TRUE(promotions.contains(QStringLiteral("Shop s1, Shop s2"))) << promotions.join('|').toStdString();
+    EXPECT_TRUE(promotions.contains(QStringLiteral("Spring sale")));
+    EXPECT_TRUE(promotions.contains(l10n("CATALOG_PROMO_TYPE_PERCENTAGE")));
+    EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("productDetailsDeliveryState"))->text(),
+              l10n("CATALOG_PRODUCT_SYNC_ERROR"));
+    EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("productDetailsDeliveryReason"))->text(),
+              l10n("CATALOG_PRODUCT_SYNC_ERROR_DUPLICATE"));
+
+    CatalogUi::click(sheet->findChild<CustomButton*>(QStringLiteral("productDetailsPriceTags")));
+    ASSERT_TRUE(waitUntil([&] { return !printed.empty(); }));
+    EXPECT_EQ(printed.front(), (std::pair<QString, QString>{"g1", "s1"}));
+
+    auto* more = sheet->findChild<CustomButton*>(QStringLiteral("productDetailsMoreBarcodes"));
+    ASSERT_TRUE(more);
+    CatalogUi::click(more);
+    ProductBarcodesSheet* barcodes = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        barcodes = shownBarcodes(ui.window);
+        return barcodes && settled(ModalSheet::of(barcodes));
+    }));
+    EXPECT_EQ(barcodes->shown(), (QStringList{"4780000000014", "ABC-1", "abc-2"}));
+    auto* search = barcodes->search()->lineEdit();
+    search->setFocus();
+    QTest::keyClicks(search, QStringLiteral("AbC"));
+    ASSERT_TRUE(waitUntil([&] { return barcodes->shown() == QStringList{"ABC-1", "abc-2"}; }));
+    QPointer<ProductBarcodesSheet> closing(barcodes);
+    CatalogUi::click(barcodes->findChild<QWidget*>(QStringLiteral("productBarcodesClose")));
+    ASSERT_TRUE(waitUntil([&] { return !closing || !closing->isVisible(); }));
+}
+
+// A product of the server (the queue does not know it) shows no delivery state and no promotions.
+TEST(CatalogPage, aServersProductShowsNoDeliveryStateNorPromotions) {
+    Localization::initialize(QStringLiteral("en"));
+    CatalogUi ui;
+    ui.page->setOutboundStatuses(std::make_shared<FixedStatuses>());
+    ASSERT_TRUE(ui.shows({"Apple", "Banana", "Cherry", "Delivery", "Egg"}));
+    ProductDetailsSheet* sheet = ui.openDetails(QStringLiteral("Banana"));
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("productDetailsDeliveryState")), nullptr);
+    EXPECT_EQ(sheet->findChild<QWidget*>(QStringLiteral("productDetailsPromotions")), nullptr);
+    EXPECT_EQ(sheet->findChild<QWidget*>(QStringLiteral("productDetailsMoreBarcodes")), nullptr);
+    EXPECT_EQ(sheet->findChild<QWidget*>(QStringLiteral("productDetailsPriceTags"))->isVisible(), false)
+        << "no printing offered without a price-tag dialog";
+}
+
+TEST(CatalogPage, theDetailsAndBarcodesRenderReadableInRussianAndEnglish) {
+    for (const char* locale : {"ru", "en"}) {
+        SCOPED_TRACE(locale);
+        Localization::initialize(QString::fromLatin1(locale));
+        CatalogUi ui;
+        storePromotion(*ui.data.t.db);
+        change(*ui.data.t.db, QStringLiteral("products"),
+               QStringLiteral("update products set description = '<p><b>Green apples</b> from the valley.</p>"
+                              "<ul><li>sweet</li><li>crisp</li></ul>' where id = 'g1'"));
+        auto statuses = std::make_shared<FixedStatuses>();
+        statuses->snapshot.set(OutboundEntityKind::product, "g1", OutboundEntityStatus::failed);
+        statuses->snapshot.refusalCodes.insert("g1", "135");
+        ui.page->setOutboundStatuses(statuses);
+        ui.page->setPriceTagPrinting([](QWidget*, CatalogProductEntity, QString) -> QCoro::Task<> { co_return; });
+        ASSERT_TRUE(ui.shows({"Apple", "Banana", "Cherry", "Delivery", "Egg"}));
+        const QString tag = QStringLiteral("_") + QString::fromLatin1(locale);
+        for (const QSize size : {smallWindow, largeWindow}) {
+            const QString at = size == smallWindow ? QStringLiteral("_1366") : QStringLiteral("_1920");
+            ui.window.resize(size);
+            ProductDetailsSheet* sheet = ui.openDetails(QStringLiteral("Apple"));
+            ASSERT_TRUE(sheet);
+            ReadableOptions options;
+            options.mayCover << ModalSheet::of(sheet);
+            EXPECT_TRUE(expectReadableAt(ui.window, size, options).isEmpty()) << "details at " << size.width();
+            saveScreen(ui.window, QStringLiteral("catalog_details_promotions") + tag + at);
+            CatalogUi::click(sheet->findChild<CustomButton*>(QStringLiteral("productDetailsMoreBarcodes")));
+            ProductBarcodesSheet* barcodes = nullptr;
+            ASSERT_TRUE(waitUntil([&] {
+                barcodes = shownBarcodes(ui.window);
+                return barcodes && settled(ModalSheet::of(barcodes));
+            }));
+            options.mayCover << ModalSheet::of(barcodes);
+            EXPECT_TRUE(expectReadableAt(ui.window, size, options).isEmpty()) << "barcodes at " << size.width();
+            saveScreen(ui.window, QStringLiteral("catalog_barcodes") + tag + at);
+            QPointer<ProductBarcodesSheet> closingBarcodes(barcodes);
+            CatalogUi::click(barcodes->findChild<QWidget*>(QStringLiteral("productBarcodesClose")));
+            ASSERT_TRUE(waitUntil([&] { return !closingBarcodes || !closingBarcodes->isVisible(); }));
+            QPointer<ProductDetailsSheet> closing(sheet);
+            CatalogUi::click(sheet->findChild<QWidget*>(QStringLiteral("productDetailsClose")));
+            ASSERT_TRUE(waitUntil([&] { return !closing || !closing->isVisible(); }));
+        }
+    }
+    Localization::initialize(QStringLiteral("en"));
+}
+
+// A long export shows its progress over the page; its cancel button stops it and no file is left.
+TEST(CatalogPage, theExportShowsItsProgressAndItsCancelLeavesNoFile) {
+    for (const char* locale : {"ru", "en"}) {
+        SCOPED_TRACE(locale);
+        Localization::initialize(QString::fromLatin1(locale));
+        CatalogUi ui;
+        std::vector<ProductSnapshot> many;
+        for (int i = 0; i < 20000; ++i)
+            many.push_back(catalogProduct(QStringLiteral("m%1").arg(i), QStringLiteral("Item %1").arg(i), "2023-01-01",
+                                          {{"s1", 1, 1, 0, 0}}, {{"s1", 10, 5}}));
+        putProducts(*ui.data.t.db, std::move(many));
+        QTemporaryDir dir;
+        ui.saveAnswer = dir.filePath(QStringLiteral("catalogue"));
+        ASSERT_TRUE(waitUntil([&] { return ui.bloc->state().statistics.totalCount == 20005; }, 20000));
+        CatalogUi::click(ui.find<CustomButton>(QStringLiteral("catalogExportButton")));
+        ASSERT_TRUE(waitUntil([&] { return ui.page->exportProgress() && ui.page->exportProgress()->isVisible(); }));
+        CatalogExportProgress* progress = ui.page->exportProgress();
+        const QString tag = QStringLiteral("_") + QString::fromLatin1(locale);
+        for (const QSize size : {smallWindow, largeWindow}) {
+            ui.window.resize(size);
+            QCoreApplication::processEvents();
+            expectReadable(*progress->window());
+            saveScreen(*progress->window(), QStringLiteral("catalog_export_progress") + tag +
+                                                (size == smallWindow ? QStringLiteral("_1366") : QStringLiteral("_1920")));
+        }
+        ASSERT_EQ(ui.bloc->state().exportStatus, RequestStatus::inProgress) << "the export ran out before the cancel";
+        QPointer<CatalogExportProgress> closing(progress);
+        CatalogUi::click(progress->findChild<CustomButton*>(QStringLiteral("catalogExportCancel")));
+        ASSERT_TRUE(waitUntil([&] { return !closing || !closing->isVisible(); }));
+        EXPECT_EQ(ui.bloc->state().exportStatus, RequestStatus::initial);
+        ASSERT_TRUE(waitUntil([&] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 30000));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(QDir(dir.path()).isEmpty()) << QDir(dir.path()).entryList(QDir::Files).join(", ").toStdString();
+    }
+    Localization::initialize(QStringLiteral("en"));
+}
+
+}  // namespace
+}  // namespace marvo
