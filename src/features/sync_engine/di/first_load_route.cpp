@@ -1,5 +1,7 @@
 #include "features/sync_engine/di/first_load_route.h"
 
+#include "app/di/registrations.h"
+#include "core/debugging/diagnostic_export_cubit.h"
 #include "core/di/service_locator.h"
 #include "core/services/logging/log.h"
 #include "features/sync_engine/inbound_sync/domain/engine/inbound_sync_engine.h"
@@ -12,7 +14,10 @@ QWidget* makeFirstLoadRoute(ServiceLocator& locator, QWidget* dashboard) {
     try {
         auto engine = locator.get<InboundSyncEngine>();
         auto bloc = locator.get<InboundSyncBloc>();
-        return new FirstLoadGate(std::move(engine), std::move(bloc), dashboard);
+        std::shared_ptr<DiagnosticExportCubit> exporter;
+        if (auto service = locator.tryGet<DiagnosticExportService>())
+            exporter = makeHolding<DiagnosticExportCubit, DiagnosticExportCubit>(service, *service);
+        return new FirstLoadGate(std::move(engine), std::move(bloc), dashboard, std::move(exporter));
     } catch (...) {
         Log::e(QStringLiteral("MainPage: the first-load view has no engine"), std::current_exception());
     }

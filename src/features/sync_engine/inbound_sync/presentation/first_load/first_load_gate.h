@@ -14,15 +14,17 @@ namespace marvo {
 namespace layout {
 class NamedStack;
 }
+class DiagnosticExportCubit;
 class InboundSyncBloc;
 class InboundSyncEngine;
 
 // The dashboard, with the first-load view in its place until the first load of this login is
-// done (the engine's first-load flag, or an initial pass that finishes it while shown).
+// done (the engine's first-load flag, or an initial pass that finishes it while shown and the
+// cashier's start of work). `exporter` (may be null) exports the diagnostic logs of a failed load.
 class FirstLoadGate final : public QWidget {
 public:
     FirstLoadGate(std::shared_ptr<InboundSyncEngine> engine, std::shared_ptr<InboundSyncBloc> bloc, QWidget* dashboard,
-                  QWidget* parent = nullptr);
+                  std::shared_ptr<DiagnosticExportCubit> exporter = nullptr, QWidget* parent = nullptr);
     ~FirstLoadGate() override;
 
     [[nodiscard]] bool showsFirstLoad() const;
@@ -32,9 +34,9 @@ private:
     void showFirstLoad();
 
     std::shared_ptr<InboundSyncBloc> _bloc;
+    std::shared_ptr<DiagnosticExportCubit> _exporter;
     layout::NamedStack* _stack;
     QWidget* _firstLoad = nullptr;
-    Subscription _completed;
     TaskScope _tasks;
 };
 

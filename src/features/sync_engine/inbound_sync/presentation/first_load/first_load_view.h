@@ -1,8 +1,13 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
+#include <qcoro/qcorotask.h>
+
+#include "core/async/stream.h"
 #include "core/presentation/page.h"
+#include "core/presentation/task_scope.h"
 #include "features/sync_engine/inbound_sync/presentation/first_load/inbound_sync_bloc.h"
 
 class QLabel;
@@ -11,13 +16,17 @@ class QProgressBar;
 namespace marvo {
 
 class CustomButton;
+class DiagnosticExportCubit;
 
 // What the dashboard shows until the first load of a login is done: a progress bar, the resource
 // being loaded (and whether the server is still preparing it), and on failure the reason, the
-// attempts made and a retry button. Asks for the initial pass when it is first shown.
+// attempts made, a retry button and the diagnostic logs' export (when `exporter` is given). Asks for
+// the initial pass when it is first shown. A completed load shows that work can start; its button
+// runs `onStartWork`.
 class FirstLoadView final : public Page<InboundSyncBloc> {
 public:
-    explicit FirstLoadView(std::shared_ptr<InboundSyncBloc> bloc, QWidget* parent = nullptr);
+    explicit FirstLoadView(std::shared_ptr<InboundSyncBloc> bloc, std::shared_ptr<DiagnosticExportCubit> exporter = nullptr,
+                           std::function<void()> onStartWork = {}, QWidget* parent = nullptr);
 
     [[nodiscard]] QProgressBar* bar() const { return _bar; }
     [[nodiscard]] QLabel* stageLabel() const { return _stage; }
@@ -26,11 +35,22 @@ public:
     [[nodiscard]] QLabel* failureLabel() const { return _failure; }
     [[nodiscard]] QLabel* attemptsLabel() const { return _attempts; }
     [[nodiscard]] CustomButton* retryButton() const { return _retry; }
+    [[nodiscard]] CustomButton* logsButton() const { return _logs; }
+    [[nodiscard]] CustomButton* startWorkButton() const { return _startWork; }
+    [[nodiscard]] bool showsDone() const { return _done; }
 
 protected:
     void render(const InboundSyncState& state) override;
 
 private:
+    QCoro::Task<> downloadLogs();
+    void setExporting(bool on);
+    void showDone();
+
+    std::shared_ptr<DiagnosticExportCubit> _exporter;
+    std::function<void()> _onStartWork;
+    QWidget* _progressPanel;
+    QWidget* _donePanel;
     QLabel* _title;
     QProgressBar* _bar;
     QLabel* _stage;
@@ -39,6 +59,12 @@ private:
     QLabel* _failure;
     QLabel* _attempts;
     CustomButton* _retry;
+    CustomButton* _logs;
+    CustomButton* _startWork;
+    bool _done = false;       // once the load completed, for good
+    bool _exporting = false;  // a log export runs: the button waits
+    Subscription _exportStatus;
+    TaskScope _tasks;
 };
 
 }  // namespace marvo
