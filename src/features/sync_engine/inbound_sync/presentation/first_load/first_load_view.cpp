@@ -127,7 +127,7 @@ void FirstLoadView::showDone() {
     _donePanel->setVisible(true);
     // Its text wraps within the fixed width: the panel keeps the height of the wrapped lines.
     _donePanel->setMinimumHeight(_donePanel->layout()->heightForWidth(_donePanel->width()));
-    _startWork->setFocus();
+    _startWork->setFocus();  // Enter starts work
 }
 
 void FirstLoadView::render(const InboundSyncState& state) {
