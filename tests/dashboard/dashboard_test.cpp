@@ -19,7 +19,11 @@
 #include "core/database_sqlite/daos/user_dao.h"
 #include "core/database_sqlite/daos/user_permissions_dao.h"
 #include "core/services/logging/log.h"
+#include "core/di/service_locator.h"
+#include "core/presentation/app_router.h"
+#include "core/services/session/session_scope_controller.h"
 #include "features/dashboard/data/dashboard_repository_impl.h"
+#include "features/dashboard/di/dashboard_routes.h"
 #include "features/dashboard/presentation/dashboard_bloc.h"
 #include "features/dashboard/presentation/dashboard_page.h"
 #include "shared/presentation/buttons/custom_button.h"
@@ -33,6 +37,8 @@
 #include "support/virtual_time.h"
 
 #include <QLabel>
+#include <QPointer>
+#include <QStackedWidget>
 
 using namespace marvo;
 using namespace marvo::dashboard;
@@ -285,6 +291,73 @@ TEST(Dashboard, controllerFollowsShopsAndUserAndClears) {
     bloc.add(Clear{});
     ASSERT_TRUE(waitUntil([&] { return bloc.state() == DashboardState{}; }));
     EXPECT_TRUE(bloc.state().user.shops.empty());
+}
+
+namespace {
+
+// A session whose state the test moves by hand.
+class SteeredSession final : public SessionScopeController {
+public:
+    QCoro::Task<> begin() override { co_return; }
+    QCoro::Task<SessionEndResult> end(qint64, bool, UnsentWorkConsent) override { co_return SessionEndResult::ended; }
+    void enter(SessionState state) { setState(state); }
+};
+
+// The dashboard page inside `root`, if any (the page has no meta-object of its own).
+DashboardPage* dashboardIn(QWidget* root) {
+    for (QWidget* w : root->findChildren<QWidget*>())
+        if (auto* page = dynamic_cast<DashboardPage*>(w)) return page;
+    return nullptr;
+}
+
+template <typename T>
+std::shared_ptr<T> borrowed(T& object) {
+    return std::shared_ptr<T>(&object, [](T*) {});
+}
+
+}  // namespace
+
+// The route's page follows the store's shops and user and asks the back office over the session's
+// clients. A logout drops the session scope while the frame is still on screen (the router
+// replaces it only later): by then the page has let go of every session service.
+TEST(DashboardRoute, aLogoutLeavesNoSessionServiceHeldByThePageStillOnScreen) {
+    DashboardRig rig;
+    ServiceLocator locator;
+    auto session = std::make_shared<SteeredSession>();
+    session->enter(SessionState::active);
+    locator.registerSingleton<SessionScopeController>(session);
+    locator.registerSingleton<MarvoSqliteDatabase>(borrowed(*rig.data.f.t.db));
+    locator.registerSingleton<LocalStorage>(borrowed(*rig.data.f.storage));
+    locator.pushScope(QStringLiteral("session"));
+    locator.registerSingleton<ProductsApiClient>(std::make_shared<ProductsApiClient>(*rig.client, rig.urls.baseUrlFor()));
+    locator.registerSingleton<CustomersApiClient>(std::make_shared<CustomersApiClient>(*rig.client, rig.urls.baseUrlFor()));
+    locator.registerSingleton<OutboundStatusSnapshots>(std::make_shared<FixedStatuses>());
+
+    QStackedWidget stack;
+    AppRouter router(stack, nullptr);
+    QPointer<QWidget> route = makeDashboardRoute(router, locator);
+    route->resize(test::smallWindow);
+    route->show();
+    auto* page = dashboardIn(route);
+    ASSERT_NE(page, nullptr);
+    // The shop watch has delivered: the page is following the store.
+    CompanyTableData company;
+    company.id = QStringLiteral("C1");
+    runSync(rig.data.f.t.db->dao<CompanyDao>().add(company));
+    runSync(rig.data.f.t.db->dao<ShopDao>().replaceAll({ShopSnapshot{ShopTableData{QStringLiteral("S1"), QStringLiteral("C1")}}}));
+    ASSERT_TRUE(waitUntil([&] { return page->controller().state().shops.size() == 1; }));
+
+    session->enter(SessionState::ending);
+    locator.popScope();
+#ifndef NDEBUG
+    EXPECT_TRUE(locator.stillHeldAfterLastPop().isEmpty())
+        << "kept past logout: " << locator.stillHeldAfterLastPop().join(", ").toStdString();
+#endif
+    ASSERT_FALSE(route.isNull()) << "the frame went with the session; the router drops it";
+    EXPECT_EQ(dashboardIn(route), nullptr);
+    // A later change of the store reaches nothing.
+    runSync(rig.data.f.t.db->dao<ShopDao>().replaceAll({}));
+    delete route.data();
 }
 
 TEST(DashboardScreens, readableInBothLanguagesAtBothSizes) {

@@ -13,6 +13,7 @@
 #include "core/shared_ui/styles/app_style.h"
 #include "core/services/localization/localization.h"
 #include "features/sync_engine/inbound_sync/domain/entities/inbound_sync_transport_exception.h"
+#include "features/sync_engine/inbound_sync/presentation/first_load/first_load_gate.h"
 #include "features/sync_engine/inbound_sync/presentation/first_load/first_load_view.h"
 #include "inbound_engine/inbound_engine_harness.h"
 #include "shared/presentation/buttons/custom_button.h"
@@ -230,6 +231,40 @@ TEST(FirstLoadViewTest, failedLoadExportsTheLogsOnceAndAnnouncesAFailure) {
     QStringList shown;
     for (auto* bar : window.findChildren<AppFlashBar*>()) shown << bar->message();
     EXPECT_EQ(shown, QStringList{"Could not export the diagnostics. Please try again."}) << shown.join(" | ").toStdString();
+}
+
+// The first-load view inside `root`, if any (the view has no meta-object of its own).
+FirstLoadView* firstLoadIn(QWidget* root) {
+    for (QWidget* w : root->findChildren<QWidget*>())
+        if (auto* view = dynamic_cast<FirstLoadView*>(w)) return view;
+    return nullptr;
+}
+
+// The gate in front of the dashboard holds the session's inbound engine and controller while the
+// first load runs; at the session's end it lets go of both and leaves the dashboard in place.
+TEST(FirstLoadGateTest, theSessionsEndTakesTheFirstLoadAwayAndKeepsNothingOfTheSession) {
+    InboundEngineHarness h({Desc(R::company)});
+    h.repo->takes[R::company] = seconds(30);
+    auto bloc = std::make_shared<InboundSyncBloc>(h.engine);
+    std::weak_ptr<InboundSyncBloc> watched = bloc;
+    auto* dashboard = new QWidget;
+    FirstLoadGate gate(h.engine, std::move(bloc), dashboard);
+    gate.resize(800, 500);
+    gate.show();
+    ASSERT_TRUE(waitUntil([&] { return gate.showsFirstLoad(); }));
+    auto* view = firstLoadIn(&gate);
+    ASSERT_NE(view, nullptr);
+    view->controller().add(InboundSyncStarted{});
+    h.time.advance(seconds(1));  // the pass is running
+
+    const long engineHolders = h.engine.use_count();
+    gate.endSession();
+    EXPECT_FALSE(gate.showsFirstLoad());
+    EXPECT_EQ(firstLoadIn(&gate), nullptr);
+    EXPECT_TRUE(dashboard->isVisible());
+    EXPECT_TRUE(watched.expired()) << "the first-load controller outlived the session";
+    EXPECT_LT(h.engine.use_count(), engineHolders) << "the gate still holds the engine";
+    h.time.advance(seconds(60));
 }
 
 TEST(FirstLoadScreens, loadingFailureAndDoneReadableInBothLanguagesAtBothSizes) {

@@ -27,6 +27,16 @@ QCoro::Task<> FirstLoadGate::decide(std::shared_ptr<InboundSyncEngine> engine) {
     if (!completed) showFirstLoad();
 }
 
+void FirstLoadGate::endSession() {
+    _tasks.end();
+    if (_firstLoad) {
+        _stack->showPage(dashboardView);
+        _stack->removePage(firstLoadView);
+        _firstLoad = nullptr;
+    }
+    _bloc.reset();
+}
+
 bool FirstLoadGate::showsFirstLoad() const { return _firstLoad && _stack->currentWidget() == _firstLoad; }
 
 void FirstLoadGate::showFirstLoad() {

@@ -28,6 +28,8 @@ public:
     ~FirstLoadGate() override;
 
     [[nodiscard]] bool showsFirstLoad() const;
+    // The session ended: the first-load view and its controller go, the dashboard stays in place.
+    void endSession();
 
 private:
     QCoro::Task<> decide(std::shared_ptr<InboundSyncEngine> engine);
