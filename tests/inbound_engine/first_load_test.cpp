@@ -202,7 +202,7 @@ TEST(FirstLoadViewTest, failedLoadExportsTheLogsOnceAndAnnouncesAFailure) {
     DiagnosticExportService service(DiagnosticExportService::Dependencies{});
     auto exporter = std::make_shared<DiagnosticExportCubit>(service);
     QWidget window;
-    auto* view = new FirstLoadView(std::make_shared<InboundSyncBloc>(h.engine), exporter, {}, &window);
+    auto* view = new FirstLoadView(std::make_shared<InboundSyncBloc>(h.engine), exporter, {}, {}, &window);
     layout::Column{view}.attachTo(&window);
     window.resize(900, 600);
     window.show();
@@ -289,7 +289,7 @@ TEST(FirstLoadScreens, loadingFailureAndDoneReadableInBothLanguagesAtBothSizes) 
         DiagnosticExportService service(DiagnosticExportService::Dependencies{});
         QWidget window;
         auto* view = new FirstLoadView(std::make_shared<InboundSyncBloc>(h.engine),
-                                       std::make_shared<DiagnosticExportCubit>(service), {}, &window);
+                                       std::make_shared<DiagnosticExportCubit>(service), {}, {}, &window);
         layout::Column{view}.attachTo(&window);
         const auto shoot = [&](const QString& name) {
             for (const QSize size : {smallWindow, largeWindow}) {

@@ -11,14 +11,14 @@
 
 namespace marvo {
 
-QWidget* makeFirstLoadRoute(ServiceLocator& locator, QWidget* dashboard) {
+QWidget* makeFirstLoadRoute(ServiceLocator& locator, QWidget* dashboard, std::function<void()> onReset) {
     try {
         auto engine = locator.get<InboundSyncEngine>();
         auto bloc = locator.get<InboundSyncBloc>();
         std::shared_ptr<DiagnosticExportCubit> exporter;
         if (auto service = locator.tryGet<DiagnosticExportService>())
             exporter = makeHolding<DiagnosticExportCubit, DiagnosticExportCubit>(service, *service);
-        auto* gate = new FirstLoadGate(std::move(engine), std::move(bloc), dashboard, std::move(exporter));
+        auto* gate = new FirstLoadGate(std::move(engine), std::move(bloc), dashboard, std::move(exporter), std::move(onReset));
         // The engine and its controller are the session's: the gate lets go of them when it ends.
         if (auto session = locator.tryGet<SessionScopeController>()) {
             QObject::connect(session.get(), &SessionScopeController::stateChanged, gate, [gate](SessionState state) {

@@ -6,11 +6,13 @@
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
+#include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/debugging/diagnostic_export_cubit.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/debugging/diagnostic_export_dialog.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
+#include "shared/presentation/widgets/pressable_picture.h"
 
 namespace marvo {
 
@@ -24,9 +26,16 @@ QLabel* label(TextStyle style, Tone tone) {
 }  // namespace
 
 FirstLoadView::FirstLoadView(std::shared_ptr<InboundSyncBloc> bloc, std::shared_ptr<DiagnosticExportCubit> exporter,
-                             std::function<void()> onStartWork, QWidget* parent)
-    : Page(std::move(bloc), parent), _exporter(std::move(exporter)), _onStartWork(std::move(onStartWork)) {
+                             std::function<void()> onStartWork, std::function<void()> onReset, QWidget* parent)
+    : Page(std::move(bloc), parent), _exporter(std::move(exporter)), _onStartWork(std::move(onStartWork)),
+      _onReset(std::move(onReset)) {
     setObjectName(QStringLiteral("firstLoadView"));
+    _picture = new PressablePicture;
+    _picture->setObjectName(QStringLiteral("firstLoadPicture"));
+    _picture->setPixmap(AppIcons::asset(QStringLiteral("arrow-down.svg"), QSize(64, 64), QColor::fromRgba(AppColors::primary)));
+    _picture->onLongPress = [this] {
+        if (_onReset) _onReset();
+    };
     _title = label(TextStyle::sectionTitle, Tone::strong);
     _bar = new QProgressBar;
     _bar->setRange(0, 1000);
@@ -51,7 +60,7 @@ FirstLoadView::FirstLoadView(std::shared_ptr<InboundSyncBloc> bloc, std::shared_
                               .height = 48});
     _logs->setObjectName(QStringLiteral("firstLoadLogs"));
     _logs->setVisible(false);
-    _progressPanel = layout::Column{_title, _bar, _stage, _awaiting, _message, _failure, _attempts,
+    _progressPanel = layout::Column{layout::Cell{_picture, 0, Qt::AlignHCenter}, _title, _bar, _stage, _awaiting, _message, _failure, _attempts,
                                     layout::Cell{_retry, 0, Qt::AlignHCenter}, layout::Cell{_logs, 0, Qt::AlignHCenter}}
                          .styleMargins()
                          .spacing(Space::m)

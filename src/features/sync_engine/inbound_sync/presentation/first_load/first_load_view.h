@@ -17,18 +17,22 @@ namespace marvo {
 
 class CustomButton;
 class DiagnosticExportCubit;
+class PressablePicture;
 
 // What the dashboard shows until the first load of a login is done: a progress bar, the resource
 // being loaded (and whether the server is still preparing it), and on failure the reason, the
 // attempts made, a retry button and the diagnostic logs' export (when `exporter` is given). Asks for
 // the initial pass when it is first shown. A completed load shows that work can start; its button
-// runs `onStartWork`.
+// runs `onStartWork`. A long press on the download picture runs `onReset`, the hidden reset of
+// the local data (it asks about unsent work as a logout does).
 class FirstLoadView final : public Page<InboundSyncBloc> {
 public:
     explicit FirstLoadView(std::shared_ptr<InboundSyncBloc> bloc, std::shared_ptr<DiagnosticExportCubit> exporter = nullptr,
-                           std::function<void()> onStartWork = {}, QWidget* parent = nullptr);
+                           std::function<void()> onStartWork = {}, std::function<void()> onReset = {},
+                           QWidget* parent = nullptr);
 
     [[nodiscard]] QProgressBar* bar() const { return _bar; }
+    [[nodiscard]] PressablePicture* picture() const { return _picture; }
     [[nodiscard]] QLabel* stageLabel() const { return _stage; }
     [[nodiscard]] QLabel* awaitingLabel() const { return _awaiting; }
     [[nodiscard]] QLabel* messageLabel() const { return _message; }
@@ -49,6 +53,8 @@ private:
 
     std::shared_ptr<DiagnosticExportCubit> _exporter;
     std::function<void()> _onStartWork;
+    std::function<void()> _onReset;
+    PressablePicture* _picture;
     QWidget* _progressPanel;
     QWidget* _donePanel;
     QLabel* _title;
