@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -10,9 +11,15 @@
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/database_sqlite/schema_registry.h"
 #include "core/database_sqlite/sql.h"
+#include "features/printing/documents/orders_report_document.h"
+#include "shared/data/order_snapshot_entity_mapper.h"
+#include "shared/domain/outbound_status.h"
+#include "support/run_sync.h"
 
 // The order store's hot paths over a store of 10,000 orders of 5 lines with payments: writing one
-// order (one transaction), assembling one order by id, and the sales-history query.
+// order (one transaction), assembling one order by id, and the sales-history query. Over larger
+// stores: one keystroke of the sales history on 100,000 orders, and the dashboard's local counts
+// on 1,000,000 order lines.
 
 namespace {
 
@@ -70,7 +77,7 @@ struct Store {
     sqlite3* handle = nullptr;
     std::unique_ptr<Sql> sql;
 
-    Store() {
+    explicit Store(int orders = storedOrders) {
         sqlite3_open_v2((dir.path() + QStringLiteral("/marvo.sqlite")).toUtf8().constData(), &handle,
                         MarvoSqliteDatabase::openFlags, nullptr);
         sql = std::make_unique<Sql>(handle);
@@ -81,7 +88,7 @@ struct Store {
             for (const auto* index : schemaRegistry().indexesInOrder()) sql->execScript(index->createSql);
         });
         std::vector<OrderSnapshot> batch;
-        for (int n = 0; n < storedOrders; ++n) {
+        for (int n = 0; n < orders; ++n) {
             batch.push_back(orderOf(n));
             if (batch.size() == 500) {
                 sql->transaction([&] { OrderDao::putAll(*sql, batch); });
@@ -93,6 +100,7 @@ struct Store {
         sql.reset();
         sqlite3_close(handle);
     }
+    [[nodiscard]] QString path() const { return dir.path() + QStringLiteral("/marvo.sqlite"); }
 };
 
 Store& store() {
@@ -181,6 +189,75 @@ void BM_SalesListFilteredPage(benchmark::State& state) {
     salesHistoryPage(state, query);
 }
 BENCHMARK(BM_SalesListFilteredPage)->Unit(benchmark::kMillisecond);
+
+// 100,000 orders of 5 lines for the sales history's keystroke.
+Store& historyStore() {
+    static Store s(100000);
+    return s;
+}
+
+// What one keystroke in the sales history's search asks of the store: the first page of 50 (the
+// matching rows, the page's orders assembled) and the statistics of every matching order with the
+// report's sums by payment type (every matching order assembled).
+void salesKeystroke(benchmark::State& state, const OrderSearch& query) {
+    auto& s = historyStore();
+    for (auto _ : state) {
+        auto rows = OrderDao::searchOrderList(*s.sql, query);
+        QStringList page;
+        for (std::size_t i = 0; i < rows.size() && i < 50; ++i) page << rows[i].id;
+        auto shown = OrderDao::hydrateIds(*s.sql, page);
+        benchmark::DoNotOptimize(shown);
+        auto matching = OrderDao::searchOrderList(*s.sql, query);
+        QStringList all;
+        all.reserve(qsizetype(matching.size()));
+        for (const auto& row : matching) all << row.id;
+        std::vector<OrderEntity> orders;
+        for (const auto& order : OrderDao::hydrateIds(*s.sql, all)) orders.push_back(dbOrderToEntity(order));
+        auto stats = ordersStatsOf(orders);
+        benchmark::DoNotOptimize(stats);
+    }
+    state.counters["matching"] = double(OrderDao::searchOrderList(*s.sql, query).size());
+}
+
+void BM_SalesKeystroke(benchmark::State& state) {
+    OrderSearch query;
+    query.companyId = QStringLiteral("C1");
+    query.search = QStringLiteral("A-1");
+    salesKeystroke(state, query);
+}
+BENCHMARK(BM_SalesKeystroke)->Unit(benchmark::kMillisecond);
+
+void BM_SalesKeystrokeFiltered(benchmark::State& state) {
+    OrderSearch query;
+    query.companyId = QStringLiteral("C1");
+    query.search = QStringLiteral("A-1");
+    query.paymentTypeIds = QStringLiteral("CASH");
+    query.sellerId = QStringLiteral("SEL1");
+    salesKeystroke(state, query);
+}
+BENCHMARK(BM_SalesKeystrokeFiltered)->Unit(benchmark::kMillisecond);
+
+// The dashboard's local order counts over 200,000 orders of 5 lines (1,000,000 lines), through the
+// store as the application opens it: the company's orders with their origin, counted by state.
+void BM_DashboardLocalCounts(benchmark::State& state) {
+    static int argc = 1;
+    static char name[] = "order_store_bench";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+    (void)app;
+    static Store lines(200000);
+    DatabaseOpenOptions options;
+    options.path = lines.path();
+    auto db = marvo::test::runSync(MarvoSqliteDatabase::open(true, options));
+    for (auto _ : state) {
+        const auto origins = marvo::test::runSync(db->dao<OrderDao>().getOrigins(QStringLiteral("C1"), std::nullopt));
+        qint64 synced = 0, waiting = 0;
+        for (const OrderOrigin& o : origins)
+            (recordedOutboundStatus(o.createdOffline, o.serverConfirmedAtMs) == OutboundEntityStatus::synced ? synced : waiting)++;
+        benchmark::DoNotOptimize(synced + waiting);
+    }
+}
+BENCHMARK(BM_DashboardLocalCounts)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -9,7 +9,22 @@
 #include "core/network/clients/customers/customers_api_client.h"
 #include "core/network/clients/products/products_api_client.h"
 #include "core/shared_ui/layout/layout_builder.h"
+#include "core/database_sqlite/daos/application/application_dao.h"
+#include "core/database_sqlite/daos/cashbox_dao.h"
+#include "core/database_sqlite/daos/cheque_dao.h"
+#include "core/database_sqlite/daos/company_currency_dao.h"
+#include "core/database_sqlite/daos/company_dao.h"
+#include "core/database_sqlite/daos/company_payment_type_dao.h"
+#include "core/database_sqlite/daos/shop_dao.h"
+#include "core/database_sqlite/daos/user_dao.h"
+#include "core/database_sqlite/daos/user_permissions_dao.h"
+#include "core/services/logging/log.h"
+#include "core/di/service_locator.h"
+#include "core/presentation/app_router.h"
+#include "core/services/session/session_scope_controller.h"
 #include "features/dashboard/data/dashboard_repository_impl.h"
+#include "features/dashboard/di/dashboard_routes.h"
+#include "features/dashboard/presentation/dashboard_bloc.h"
 #include "features/dashboard/presentation/dashboard_page.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "core/network/api_transport_factory.h"
@@ -22,6 +37,8 @@
 #include "support/virtual_time.h"
 
 #include <QLabel>
+#include <QPointer>
+#include <QStackedWidget>
 
 using namespace marvo;
 using namespace marvo::dashboard;
@@ -128,6 +145,219 @@ TEST(Dashboard, ordersMadeHereByDeliveryState) {
     status("otherShop", OutboundEntityStatus::sending);
     EXPECT_EQ(runSync(rig.repository.getOrderSyncCounts(std::nullopt)), (OrderSyncCounts{1, 3, 1}));
     EXPECT_EQ(runSync(rig.repository.getOrderSyncCounts(QStringLiteral("S1"))), (OrderSyncCounts{1, 2, 1}));
+}
+
+namespace {
+
+int errorsLoggedAs(const QString& message) {
+    Log::init();
+    int n = 0;
+    for (const auto& e : Log::viewer().history())
+        if (e.level == LogLevel::error && e.message == message) ++n;
+    return n;
+}
+
+}  // namespace
+
+// The ten reference stores counted one by one on a real file (the fixture's user fills one); an
+// empty order prefix is not a filled store; a store that cannot be read ends the count there.
+TEST(Dashboard, settingsCountStoreByStore) {
+    DashboardRig rig;
+    MarvoSqliteDatabase& db = *rig.data.f.t.db;
+    EXPECT_EQ(runSync(rig.repository.getSettings()), 1) << "the signed-in user only";
+    struct Step {
+        const char* store;
+        std::function<void()> fill;
+    };
+    const std::vector<Step> steps = {
+        {"company (before its shops)", [&] { CompanyTableData c; c.id = QStringLiteral("C1"); runSync(db.dao<CompanyDao>().add(c)); }},
+        {"shops", [&] { runSync(db.dao<ShopDao>().replaceAll({ShopSnapshot{ShopTableData{QStringLiteral("S1"), QStringLiteral("C1")}}})); }},
+        {"payment types", [&] { CompanyPaymentTypeSnapshot t; t.id = QStringLiteral("PT1"); runSync(db.dao<CompanyPaymentTypeDao>().putAll({t})); }},
+        {"permissions", [&] { UserPermissionsSnapshot p; p.userId = QStringLiteral("U1"); runSync(db.dao<UserPermissionsDao>().putAll({p})); }},
+        {"currencies", [&] { CompanyCurrencySnapshot c; c.companyId = QStringLiteral("C1"); ASSERT_TRUE(runSync(db.dao<CompanyCurrencyDao>().replace(c))); }},
+        {"receipt templates", [&] { ChequeSnapshot c; c.id = QStringLiteral("T1"); ASSERT_TRUE(runSync(db.dao<ChequeDao>().replaceAll({c}))); }},
+        {"cashboxes", [&] { CashboxSnapshot c; c.cashbox.id = QStringLiteral("K1"); c.cashbox.companyId = QStringLiteral("C1"); c.cashbox.shopId = QStringLiteral("S1"); runSync(db.dao<CashboxDao>().replaceAll({c})); }},
+        {"integrations", [&] { ApplicationTableData a; a.id = QStringLiteral("A1"); ASSERT_TRUE(runSync(db.dao<ApplicationDao>().replaceAll({a}))); }},
+    };
+    int expected = 1;
+    for (const Step& step : steps) {
+        step.fill();
+        EXPECT_EQ(runSync(rig.repository.getSettings()), ++expected) << step.store;
+    }
+    runSync(rig.data.f.storage->setOrderPrefix(QString()));
+    EXPECT_EQ(runSync(rig.repository.getSettings()), 9) << "an empty order prefix";
+    runSync(rig.data.f.storage->setOrderPrefix(QStringLiteral("AB")));
+    EXPECT_EQ(runSync(rig.repository.getSettings()), 10);
+
+    // The currencies (the sixth store) unreadable: the five before it count.
+    const int before = errorsLoggedAs(QStringLiteral("get settings error"));
+    runSync(db.write(TableNames{}, [](Sql& sql) { sql.exec(QStringLiteral("DROP TABLE company_currencies")); }));
+    EXPECT_EQ(runSync(rig.repository.getSettings()), 5);
+    EXPECT_EQ(errorsLoggedAs(QStringLiteral("get settings error")), before + 1);
+}
+
+// Products made here by the queue's state, the confirmation time where the queue does not know
+// them; products of the back office, of another company or deleted count nowhere.
+TEST(Dashboard, productsMadeHereByDeliveryState) {
+    DashboardRig rig;
+    struct Made {
+        const char* id;
+        bool createdHere;
+        bool confirmed;
+        std::optional<OutboundEntityStatus> queue;
+        const char* company = "C1";
+        bool deleted = false;
+    };
+    const Made made[] = {
+        {"confirmed", true, true, std::nullopt},
+        {"unconfirmed", true, false, std::nullopt},
+        {"sending", true, false, OutboundEntityStatus::sending},
+        {"waiting", true, false, OutboundEntityStatus::blocked},
+        {"refused", true, false, OutboundEntityStatus::failed},
+        {"conflict", true, false, OutboundEntityStatus::blockedByConflict},
+        {"queueSaysSent", true, false, OutboundEntityStatus::synced},
+        {"fromServer", false, true, OutboundEntityStatus::failed},
+        {"otherCompany", true, true, std::nullopt, "C2"},
+        {"deleted", true, true, OutboundEntityStatus::failed, "C1", true},
+    };
+    for (const Made& m : made) {
+        ProductTableData p;
+        p.id = QString::fromLatin1(m.id);
+        p.companyId = QString::fromLatin1(m.company);
+        p.createdOffline = m.createdHere;
+        p.deleted = m.deleted;
+        if (m.confirmed) p.serverConfirmedAtMs = 1'770'000'000'000;
+        rig.data.f.addProduct(ProductSnapshot(p, {}));
+    }
+    EXPECT_EQ(runSync(rig.repository.getProductSyncCounts()), (OrderSyncCounts{1, 0, 0}))
+        << "before the queue's first picture only the confirmation time tells";
+    for (const Made& m : made)
+        if (m.queue) rig.data.statuses.snapshot.set(OutboundEntityKind::product, QString::fromLatin1(m.id), *m.queue);
+    EXPECT_EQ(runSync(rig.repository.getProductSyncCounts()), (OrderSyncCounts{2, 2, 2}));
+}
+
+// The controller follows the shops and the signed-in user of the store, counts on request and
+// forgets everything on Clear.
+TEST(Dashboard, controllerFollowsShopsAndUserAndClears) {
+    DashboardRig rig;
+    MarvoSqliteDatabase& db = *rig.data.f.t.db;
+    ProductTableData p;
+    p.id = QStringLiteral("P1");
+    p.companyId = QStringLiteral("C1");
+    p.createdOffline = true;
+    rig.data.f.addProduct(ProductSnapshot(p, {}));
+    rig.data.statuses.snapshot.set(OutboundEntityKind::product, QStringLiteral("P1"), OutboundEntityStatus::failed);
+
+    DashboardBloc bloc(rig.repository);
+    CompanyTableData company;
+    company.id = QStringLiteral("C1");
+    runSync(db.dao<CompanyDao>().add(company));
+    ShopTableData main{QStringLiteral("S1"), QStringLiteral("C1")};
+    main.name = QStringLiteral("Main");
+    ShopTableData corner{QStringLiteral("S2"), QStringLiteral("C1")};
+    corner.name = QStringLiteral("Corner");
+    runSync(db.dao<ShopDao>().replaceAll({ShopSnapshot{main}, ShopSnapshot{corner}}));
+    ASSERT_TRUE(waitUntil([&] { return bloc.state().shops.size() == 2; }));
+    EXPECT_EQ(bloc.state().shops[1].name, QStringLiteral("Corner"));
+
+    struct Case {
+        const char* why;
+        std::optional<QString> currentShop;
+        QString shopName;
+    };
+    const Case cases[] = {
+        {"the entry of the current shop names it", QStringLiteral("S2"), QStringLiteral("Corner")},
+        {"no entry of the current shop", QStringLiteral("S9"), QString()},
+        {"no current shop", std::nullopt, QString()},
+    };
+    for (const Case& c : cases) {
+        UserSnapshot u = saleUser(QStringLiteral("U1"), QStringLiteral("Anna"), QStringLiteral("Karimova"));
+        u.currentShopId = c.currentShop;
+        u.shops = {UserShopSnapshot{QStringLiteral("S1"), std::nullopt},
+                   UserShopSnapshot{QStringLiteral("S2"), UserShopDetailSnapshot{QStringLiteral("Corner")}}};
+        runSync(db.dao<UserDao>().put(u));
+        ASSERT_TRUE(waitUntil([&] {
+            return bloc.state().user.currentShopId == c.currentShop && bloc.state().user.shops.size() == 2;
+        })) << c.why;
+        EXPECT_EQ(bloc.state().user.shopName, c.shopName) << c.why;
+        EXPECT_EQ(bloc.state().user.currentCashboxId, QString()) << c.why;
+        EXPECT_EQ(bloc.state().user.shops[0].name, std::nullopt) << c.why;
+    }
+
+    bloc.add(GetSettingsData{});
+    bloc.add(GetProductSyncCounts{});
+    ASSERT_TRUE(waitUntil([&] { return bloc.state().settingsCount == 3 && bloc.state().offlineProducts == 1; }));
+    EXPECT_EQ(bloc.state().failedProducts, 1);
+    bloc.add(Clear{});
+    ASSERT_TRUE(waitUntil([&] { return bloc.state() == DashboardState{}; }));
+    EXPECT_TRUE(bloc.state().user.shops.empty());
+}
+
+namespace {
+
+// A session whose state the test moves by hand.
+class SteeredSession final : public SessionScopeController {
+public:
+    QCoro::Task<> begin() override { co_return; }
+    QCoro::Task<SessionEndResult> end(qint64, bool, UnsentWorkConsent) override { co_return SessionEndResult::ended; }
+    void enter(SessionState state) { setState(state); }
+};
+
+// The dashboard page inside `root`, if any (the page has no meta-object of its own).
+DashboardPage* dashboardIn(QWidget* root) {
+    for (QWidget* w : root->findChildren<QWidget*>())
+        if (auto* page = dynamic_cast<DashboardPage*>(w)) return page;
+    return nullptr;
+}
+
+template <typename T>
+std::shared_ptr<T> borrowed(T& object) {
+    return std::shared_ptr<T>(&object, [](T*) {});
+}
+
+}  // namespace
+
+// The route's page follows the store's shops and user and asks the back office over the session's
+// clients. A logout drops the session scope while the frame is still on screen (the router
+// replaces it only later): by then the page has let go of every session service.
+TEST(DashboardRoute, aLogoutLeavesNoSessionServiceHeldByThePageStillOnScreen) {
+    DashboardRig rig;
+    ServiceLocator locator;
+    auto session = std::make_shared<SteeredSession>();
+    session->enter(SessionState::active);
+    locator.registerSingleton<SessionScopeController>(session);
+    locator.registerSingleton<MarvoSqliteDatabase>(borrowed(*rig.data.f.t.db));
+    locator.registerSingleton<LocalStorage>(borrowed(*rig.data.f.storage));
+    locator.pushScope(QStringLiteral("session"));
+    locator.registerSingleton<ProductsApiClient>(std::make_shared<ProductsApiClient>(*rig.client, rig.urls.baseUrlFor()));
+    locator.registerSingleton<CustomersApiClient>(std::make_shared<CustomersApiClient>(*rig.client, rig.urls.baseUrlFor()));
+    locator.registerSingleton<OutboundStatusSnapshots>(std::make_shared<FixedStatuses>());
+
+    QStackedWidget stack;
+    AppRouter router(stack, nullptr);
+    QPointer<QWidget> route = makeDashboardRoute(router, locator);
+    route->resize(test::smallWindow);
+    route->show();
+    auto* page = dashboardIn(route);
+    ASSERT_NE(page, nullptr);
+    // The shop watch has delivered: the page is following the store.
+    CompanyTableData company;
+    company.id = QStringLiteral("C1");
+    runSync(rig.data.f.t.db->dao<CompanyDao>().add(company));
+    runSync(rig.data.f.t.db->dao<ShopDao>().replaceAll({ShopSnapshot{ShopTableData{QStringLiteral("S1"), QStringLiteral("C1")}}}));
+    ASSERT_TRUE(waitUntil([&] { return page->controller().state().shops.size() == 1; }));
+
+    session->enter(SessionState::ending);
+    locator.popScope();
+#ifndef NDEBUG
+    EXPECT_TRUE(locator.stillHeldAfterLastPop().isEmpty())
+        << "kept past logout: " << locator.stillHeldAfterLastPop().join(", ").toStdString();
+#endif
+    ASSERT_FALSE(route.isNull()) << "the frame went with the session; the router drops it";
+    EXPECT_EQ(dashboardIn(route), nullptr);
+    // A later change of the store reaches nothing.
+    runSync(rig.data.f.t.db->dao<ShopDao>().replaceAll({}));
+    delete route.data();
 }
 
 TEST(DashboardScreens, readableInBothLanguagesAtBothSizes) {

@@ -200,6 +200,13 @@ QString firstLoadText(QWidget* root) {
     return out.join(QStringLiteral(" | "));
 }
 
+// The first-load view of `root` once it tells that the load is done, or none.
+FirstLoadView* firstLoadDone(QWidget* root) {
+    for (auto* widget : root->findChildren<QWidget*>())
+        if (auto* view = dynamic_cast<FirstLoadView*>(widget); view && view->showsDone() && view->isVisible()) return view;
+    return nullptr;
+}
+
 QString idOf(const Json& product) { return QString::fromStdString(product["id"].get<std::string>()); }
 
 // The ids of the orders the back office accepted, in the order it accepted them.
@@ -448,8 +455,11 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return (gate = findIn<FirstLoadGate>(window.get())) != nullptr; }, 10000));
         ASSERT_TRUE(waitUntil([&] { return gate->showsFirstLoad(); }, 10000));
         screen("first_load");
-        ASSERT_TRUE(waitUntil([&] { return !gate->showsFirstLoad(); }, 60000))
+        FirstLoadView* done = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (done = firstLoadDone(window.get())) != nullptr; }, 60000))
             << firstLoadText(window.get()).toStdString() << "\nrequests: " << seen(server).toStdString();
+        QTest::mouseClick(done->startWorkButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return !gate->showsFirstLoad(); }, 10000));
         ASSERT_TRUE(waitUntil([&] { return !main->sideBar()->visibleTitles().isEmpty(); }, 10000));
         screen("main_window");
         phase("login and first load");

@@ -167,7 +167,17 @@ protected:
         FirstLoadGate* gate = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (gate = findIn<FirstLoadGate>(window.get())) != nullptr; }, 10000));
         ASSERT_TRUE(waitUntil([&] { return gate->showsFirstLoad(); }, 10000));
-        ASSERT_TRUE(waitUntil([&] { return !gate->showsFirstLoad(); }, 60000)) << firstLoadText(window.get()).toStdString();
+        FirstLoadView* done = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (done = firstLoadDone(window.get())) != nullptr; }, 60000))
+            << firstLoadText(window.get()).toStdString();
+        // The start of work has the focus: Enter takes the cashier to the dashboard (the offscreen
+        // platform leaves the window's activation to the program).
+        QApplication::setActiveWindow(window.get());
+        ASSERT_TRUE(waitUntil([&] { return focusIs(done->startWorkButton()); }))
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none") << " "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "");
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return !gate->showsFirstLoad(); }, 10000));
         ASSERT_TRUE(waitUntil([&] { return !main->sideBar()->visibleTitles().isEmpty(); }, 10000));
         phase("signed in from the keyboard");
     }

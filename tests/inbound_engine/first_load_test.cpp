@@ -8,12 +8,20 @@
 #include <QProgressBar>
 #include <QTest>
 
+#include "core/debugging/diagnostic_export_cubit.h"
+#include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_style.h"
 #include "core/services/localization/localization.h"
 #include "features/sync_engine/inbound_sync/domain/entities/inbound_sync_transport_exception.h"
+#include "features/sync_engine/inbound_sync/presentation/first_load/first_load_gate.h"
 #include "features/sync_engine/inbound_sync/presentation/first_load/first_load_view.h"
 #include "inbound_engine/inbound_engine_harness.h"
 #include "shared/presentation/buttons/custom_button.h"
+#include "shared/presentation/debugging/diagnostic_export_dialog.h"
+#include "shared/presentation/dialogs/app_flash_bar.h"
+#include "support/readable_text.h"
+#include "support/run_sync.h"
+#include "support/screen_files.h"
 
 using namespace marvo;
 using namespace marvo::test;
@@ -68,7 +76,7 @@ TEST(InboundSyncLabels, failureTextsByReason) {
     EXPECT_EQ(getInboundSyncAwaitingText(p), "");
     p.currentRequest = QStringLiteral("SYNC_OP_PRODUCTS_BOOTSTRAP");
     EXPECT_EQ(getInboundSyncStageText(p), "Loading: Products (first load)");
-    EXPECT_EQ(getInboundSyncAwaitingText(p), "The server is preparing the data, please wait…");
+    EXPECT_EQ(getInboundSyncAwaitingText(p), "The server is preparing the data, please wait.");
 }
 
 TEST(InboundSyncBlocTest, startedTwiceSharesOnePassAndRetryClearsTheFailureAtOnce) {
@@ -125,13 +133,14 @@ TEST(FirstLoadViewTest, showsTheStageThenTheFailureWithAttemptsAndRetries) {
         h.repo->failures[R::company].push_back(
             std::make_exception_ptr(InboundSyncTransportException(InboundSyncTransportFailure::server, 503)));
     }
-    FirstLoadView view(std::make_shared<InboundSyncBloc>(h.engine));
+    int startedWork = 0;
+    FirstLoadView view(std::make_shared<InboundSyncBloc>(h.engine), nullptr, [&] { ++startedWork; });
     view.resize(800, 500);
     view.show();
     h.time.advance(seconds(5));
     QApplication::processEvents();
     EXPECT_EQ(view.stageLabel()->text(), "Loading: Products (first load)");
-    EXPECT_EQ(view.awaitingLabel()->text(), "The server is preparing the data, please wait…");
+    EXPECT_EQ(view.awaitingLabel()->text(), "The server is preparing the data, please wait.");
     EXPECT_FALSE(view.retryButton()->isVisible());
 
     h.time.advance(seconds(40));
@@ -147,12 +156,118 @@ TEST(FirstLoadViewTest, showsTheStageThenTheFailureWithAttemptsAndRetries) {
     h.time.advance(seconds(5));
     QApplication::processEvents();
     EXPECT_TRUE(h.reports.back().initialSyncFinished);
-    EXPECT_EQ(view.bar()->value(), 1000);
+    // The completed load tells that work can start, without a full bar drawn first; the
+    // cashier's press ends the view.
+    ASSERT_TRUE(view.showsDone());
+    EXPECT_LT(view.bar()->value(), 1000);
+    EXPECT_FALSE(view.retryButton()->isVisible());
+    ASSERT_TRUE(view.startWorkButton()->isVisible());
+    EXPECT_EQ(startedWork, 0);
+    QTest::mouseClick(view.startWorkButton(), Qt::LeftButton);
+    EXPECT_EQ(startedWork, 1);
 }
 
-TEST(FirstLoadScreens, rendersLoadingAndFailureInRussianAndEnglish) {
-    if (qEnvironmentVariableIsEmpty("MARVO_SCREENS_DIR")) GTEST_SKIP() << "set MARVO_SCREENS_DIR to write the screens";
-    const QString dir = qEnvironmentVariable("MARVO_SCREENS_DIR");
+namespace {
+
+// The export choice open over `view`, once it is.
+DiagnosticExportDialog* exportDialogOver(QWidget& view) {
+    DiagnosticExportDialog* dialog = nullptr;
+    waitUntil([&] {
+        const auto open = view.findChildren<DiagnosticExportDialog*>();
+        for (auto* d : open)
+            if (d->isVisible()) dialog = d;
+        return dialog != nullptr;
+    });
+    return dialog;
+}
+
+int openExportDialogs(QWidget& view) {
+    int n = 0;
+    for (auto* d : view.findChildren<DiagnosticExportDialog*>()) n += d->isVisible() ? 1 : 0;
+    return n;
+}
+
+}  // namespace
+
+// On a failed load the logs can be exported: one export however often the button is pressed, a
+// cancelled choice exports nothing and frees the button, a failed export is announced.
+TEST(FirstLoadViewTest, failedLoadExportsTheLogsOnceAndAnnouncesAFailure) {
+    English en;
+    InboundEngineHarness h({Desc(R::company).retries(1)});
+    for (int i = 0; i < 2; ++i) {
+        h.repo->failures[R::company].push_back(
+            std::make_exception_ptr(InboundSyncTransportException(InboundSyncTransportFailure::server, 503)));
+    }
+    // Without the environment file the archive has no password: the export fails.
+    DiagnosticExportService service(DiagnosticExportService::Dependencies{});
+    auto exporter = std::make_shared<DiagnosticExportCubit>(service);
+    QWidget window;
+    auto* view = new FirstLoadView(std::make_shared<InboundSyncBloc>(h.engine), exporter, {}, {}, &window);
+    layout::Column{view}.attachTo(&window);
+    window.resize(900, 600);
+    window.show();
+    h.time.advance(seconds(60));
+    ASSERT_TRUE(waitUntil([&] { return view->logsButton()->isVisible(); }));
+    EXPECT_EQ(view->logsButton()->params().text, "Download logs");
+
+    QTest::mouseClick(view->logsButton(), Qt::LeftButton);
+    QTest::mouseClick(view->logsButton(), Qt::LeftButton);
+    DiagnosticExportDialog* dialog = exportDialogOver(*view);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(openExportDialogs(*view), 1) << "a second press while the first export runs does nothing";
+    EXPECT_EQ(view->logsButton()->params().text, "Downloading…");
+    EXPECT_TRUE(view->logsButton()->params().isDisabled);
+    QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !view->logsButton()->params().isDisabled; }));
+    EXPECT_EQ(view->logsButton()->params().text, "Download logs");
+    EXPECT_EQ(exporter->state().status, DiagnosticExportStatus::idle) << "nothing exported";
+
+    QTest::mouseClick(view->logsButton(), Qt::LeftButton);
+    dialog = exportDialogOver(*view);
+    ASSERT_NE(dialog, nullptr);
+    QTest::mouseClick(dialog->downloadButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return exporter->state().status == DiagnosticExportStatus::failure; }));
+    ASSERT_TRUE(waitUntil([&] { return !view->logsButton()->params().isDisabled; }));
+    QStringList shown;
+    for (auto* bar : window.findChildren<AppFlashBar*>()) shown << bar->message();
+    EXPECT_EQ(shown, QStringList{"Could not export the diagnostics. Please try again."}) << shown.join(" | ").toStdString();
+}
+
+// The first-load view inside `root`, if any (the view has no meta-object of its own).
+FirstLoadView* firstLoadIn(QWidget* root) {
+    for (QWidget* w : root->findChildren<QWidget*>())
+        if (auto* view = dynamic_cast<FirstLoadView*>(w)) return view;
+    return nullptr;
+}
+
+// The gate in front of the dashboard holds the session's inbound engine and controller while the
+// first load runs; at the session's end it lets go of both and leaves the dashboard in place.
+TEST(FirstLoadGateTest, theSessionsEndTakesTheFirstLoadAwayAndKeepsNothingOfTheSession) {
+    InboundEngineHarness h({Desc(R::company)});
+    h.repo->takes[R::company] = seconds(30);
+    auto bloc = std::make_shared<InboundSyncBloc>(h.engine);
+    std::weak_ptr<InboundSyncBloc> watched = bloc;
+    auto* dashboard = new QWidget;
+    FirstLoadGate gate(h.engine, std::move(bloc), dashboard);
+    gate.resize(800, 500);
+    gate.show();
+    ASSERT_TRUE(waitUntil([&] { return gate.showsFirstLoad(); }));
+    auto* view = firstLoadIn(&gate);
+    ASSERT_NE(view, nullptr);
+    view->controller().add(InboundSyncStarted{});
+    h.time.advance(seconds(1));  // the pass is running
+
+    const long engineHolders = h.engine.use_count();
+    gate.endSession();
+    EXPECT_FALSE(gate.showsFirstLoad());
+    EXPECT_EQ(firstLoadIn(&gate), nullptr);
+    EXPECT_TRUE(dashboard->isVisible());
+    EXPECT_TRUE(watched.expired()) << "the first-load controller outlived the session";
+    EXPECT_LT(h.engine.use_count(), engineHolders) << "the gate still holds the engine";
+    h.time.advance(seconds(60));
+}
+
+TEST(FirstLoadScreens, loadingFailureAndDoneReadableInBothLanguagesAtBothSizes) {
     // Drawn as the program draws them: with the application's stylesheet, put back afterwards.
     struct SheetBack {
         QString sheet;
@@ -161,6 +276,7 @@ TEST(FirstLoadScreens, rendersLoadingAndFailureInRussianAndEnglish) {
     AppStyle::install(*qApp);
     Localization::initialize(QStringLiteral("ru"));
     for (const QString& locale : {QStringLiteral("ru"), QStringLiteral("en")}) {
+        SCOPED_TRACE(locale.toStdString());
         Localization::setLocale(locale);
         InboundEngineHarness h({Desc(R::productsBootstrap, SyncWritePolicy::bootstrap), Desc(R::company).retries(1),
                                 Desc(R::users), Desc(R::shops)});
@@ -170,15 +286,32 @@ TEST(FirstLoadScreens, rendersLoadingAndFailureInRussianAndEnglish) {
             h.repo->failures[R::company].push_back(
                 std::make_exception_ptr(InboundSyncTransportException(InboundSyncTransportFailure::server, 503)));
         }
-        FirstLoadView view(std::make_shared<InboundSyncBloc>(h.engine));
-        view.resize(900, 560);
-        view.show();
+        DiagnosticExportService service(DiagnosticExportService::Dependencies{});
+        QWidget window;
+        auto* view = new FirstLoadView(std::make_shared<InboundSyncBloc>(h.engine),
+                                       std::make_shared<DiagnosticExportCubit>(service), {}, {}, &window);
+        layout::Column{view}.attachTo(&window);
+        const auto shoot = [&](const QString& name) {
+            for (const QSize size : {smallWindow, largeWindow}) {
+                const QStringList problems = expectReadableAt(window, size);
+                EXPECT_TRUE(problems.isEmpty()) << name.toStdString() << " " << size.width() << ": "
+                                                << problems.join(QStringLiteral("; ")).toStdString();
+                saveScreen(window, QStringLiteral("first_load_") + name + QLatin1Char('_') + locale +
+                                       (size == smallWindow ? QStringLiteral("_1366") : QStringLiteral("_1920")));
+            }
+        };
+        window.show();
         h.time.advance(seconds(5));
         QApplication::processEvents();
-        ASSERT_TRUE(view.grab().save(dir + QStringLiteral("/first_load_progress_") + locale + QStringLiteral(".png")));
+        shoot(QStringLiteral("progress"));
         h.time.advance(seconds(200));
         QApplication::processEvents();
-        ASSERT_TRUE(view.grab().save(dir + QStringLiteral("/first_load_failure_") + locale + QStringLiteral(".png")));
+        ASSERT_TRUE(view->logsButton()->isVisible());
+        shoot(QStringLiteral("failure"));
+        QTest::mouseClick(view->retryButton(), Qt::LeftButton);
+        h.time.advance(seconds(200));
+        ASSERT_TRUE(waitUntil([&] { return view->showsDone(); }));
+        shoot(QStringLiteral("done"));
     }
     Localization::setLocale(QStringLiteral("ru"));
 }

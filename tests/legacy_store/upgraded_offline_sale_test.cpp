@@ -39,6 +39,7 @@
 #include "features/payment/presentation/widgets/payment_types_widget.h"
 #include "features/sale/presentation/pages/new_sale_page.h"
 #include "features/sale/presentation/sale_bloc.h"
+#include "features/sync_engine/outbound_sync/domain/services/outbound_sync_engine.h"
 #include "legacy_test_support.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
@@ -279,7 +280,12 @@ protected:
     }
     void TearDown() override {
         window.reset();
+        // The outbound engine ends on the event loop: dropping the session scope starts its
+        // disposal (it hands its leases back in the store), and the engine goes once that is done.
+        std::weak_ptr<OutboundSyncEngine> engine;
+        if (ServiceLocator::instance().isCreated<OutboundSyncEngine>()) engine = ServiceLocator::instance().get<OutboundSyncEngine>();
         ServiceLocator::instance().reset();
+        EXPECT_TRUE(waitUntil([&] { return engine.expired(); }, 10000)) << "the outbound engine outlived its session";
         qunsetenv("MARVO_ENV_FILE");
         qApp->setStyleSheet(QString());
         Log::shutdown();

@@ -26,6 +26,8 @@
 #include "features/main_window/presentation/update_buttons.h"
 #include "update/cubit_rig.h"
 #include "core/async/detached.h"
+#include "features/sync_engine/inbound_sync/presentation/first_load/first_load_view.h"
+#include "inbound_engine/inbound_engine_harness.h"
 #include "shared/presentation/buttons/custom_button.h"
 
 using namespace marvo;
@@ -440,6 +442,39 @@ TEST(DashboardReset, workFoundAtTheEndIsAskedAboutAndKeepingItKeepsTheProgramRun
     EXPECT_EQ(f.session.ends, (std::vector<UnsentWorkConsent>{UnsentWorkConsent::notGiven}));
     EXPECT_EQ(f.session.state(), SessionState::active);
     EXPECT_EQ(quits, 0);
+}
+
+// The hidden reset is the first-load view's download picture held down. With sales still unsent
+// it asks as a logout does; dismissing the question keeps the session, its data and the program.
+TEST(DashboardReset, holdingTheFirstLoadPictureAsksAboutUnsentSalesAndARefusalKeepsEverything) {
+    MainWindowFixture f;
+    f.unsent->summary.count = 2;
+    f.unsent->summary.countKnown = true;
+    f.session.unsent = 2;
+    int quits = 0;
+    f.arrange = [&](MainPage::Params& p) { p.quit = [&] { ++quits; }; };
+    auto* page = f.mainPage();
+    InboundEngineHarness h({Desc(R::company)});
+    h.repo->takes[R::company] = seconds(30);
+    auto* view = new FirstLoadView(std::make_shared<InboundSyncBloc>(h.engine), nullptr, {},
+                                   [action = page->dashboardResetAction()] { startDetached(action(), QStringLiteral("test")); });
+    page->setChild(view, AppPagesEnum::dashboardPage);
+    ASSERT_TRUE(waitUntil([&] { return view->picture()->isVisible(); }));
+
+    QTest::mousePress(view->picture(), Qt::LeftButton);
+    auto* asked = shown<SyncRequiredDialog>(&f.window);
+    QTest::mouseRelease(view->picture(), Qt::LeftButton);
+    ASSERT_NE(asked, nullptr) << "the long press reset without asking";
+    closeDialogOf(asked, 0);  // a click beside it
+    ASSERT_TRUE(waitUntil([&] {
+        for (auto* dialog : f.window.findChildren<SyncRequiredDialog*>())
+            if (dialog->isVisible()) return false;
+        return true;
+    }));
+    EXPECT_TRUE(f.session.ends.empty()) << "the session was ended";
+    EXPECT_EQ(f.session.state(), SessionState::active);
+    EXPECT_EQ(quits, 0);
+    EXPECT_EQ(f.unsent->summary.count, 2);
 }
 
 TEST(MainWindow, aNewLanguageRelabelsTheMenuAtTheNextBuild) {

@@ -192,5 +192,15 @@ TEST(AllSalesScreens, readableInBothLanguagesAtBothSizes) {
             EXPECT_TRUE(problems.isEmpty()) << "filter at " << size.width();
             saveScreen(rig.window, QStringLiteral("sales_history_filter") + tag);
         }
+        // A cashier who may see other shops has a fourth picker, the shops.
+        PageRig shops({"report-print", "orders", otherShopsPermission});
+        shops.page->toggleFilter();
+        settle(100);
+        for (const QSize size : {smallWindow, largeWindow}) {
+            const QString tag = QStringLiteral("_") + lang + (size == smallWindow ? QStringLiteral("_1366") : QStringLiteral("_1920"));
+            const QStringList problems = expectReadableAt(shops.window, size);
+            EXPECT_TRUE(problems.isEmpty()) << "filter with shops at " << size.width();
+            saveScreen(shops.window, QStringLiteral("sales_history_filter_shops") + tag);
+        }
     }
 }

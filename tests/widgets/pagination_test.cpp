@@ -66,3 +66,21 @@ TEST(Pagination, sizeMenuMarksTheCurrentSize) {
     menu->actions().at(4)->trigger();
     EXPECT_EQ(chosen, 40);
 }
+
+// A bar drawn again before it is shown (a page built with one page, then given its count) shows
+// only its new buttons: the replaced ones must not linger over the previous-page arrow.
+TEST(Pagination, redrawnBarLeavesNothingOverItsButtons) {
+    PaginationWidget bar(1, 1, [](int) {});
+    bar.setPage(2, 5);
+    // Drawn at once, as a page grab does, before the event loop has run again.
+    bar.show();
+    bar.layout()->activate();
+    QList<QWidget*> shown;
+    for (QWidget* w : bar.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w->isVisible()) shown << w;
+    EXPECT_EQ(shown.size(), bar.layout()->count()) << "previous, 1 to 5, next";
+    for (int i = 0; i < shown.size(); ++i)
+        for (int j = i + 1; j < shown.size(); ++j)
+            EXPECT_FALSE(shown[i]->geometry().intersects(shown[j]->geometry()))
+                << shown[i]->objectName().toStdString() << " covers " << shown[j]->objectName().toStdString();
+}

@@ -22,6 +22,12 @@ public:
         _page = page;
         _box->addWidget(page);
     }
+    // The page and what it was built over go now, in that order; the holder stays, empty, until
+    // its route drops it (a session's page lets go of the session's services when it ends).
+    void release() {
+        delete _page;
+        _kept.reset();
+    }
 
 private:
     QBoxLayout* _box = nullptr;

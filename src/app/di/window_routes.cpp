@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "app/marvo_app.h"
+#include "core/async/detached.h"
 #include "core/di/service_locator.h"
 #include "core/presentation/app_router.h"
 #include "core/services/logging/log.h"
@@ -112,7 +113,12 @@ void installMainWindowRoutes(AppRouter& router, ServiceLocator& locator) {
                 child = salePage(locator, argument, page == AppPagesEnum::grocerySale);
             } else if (page == AppPagesEnum::dashboardPage && locator.isRegistered<InboundSyncRepository>()) {
                 // Until the first load of this login is done the dashboard shows its progress.
-                child = makeFirstLoadRoute(locator, builtOrPlaceholder(page, [&] { return makeDashboardRoute(router, locator); }));
+                // Its hidden reset of the local data goes through the logout's questions about unsent work.
+                auto reset = [action = frame->page->dashboardResetAction()] {
+                    startDetached(action(), QStringLiteral("MainPage: the hidden reset"));
+                };
+                child = makeFirstLoadRoute(locator, builtOrPlaceholder(page, [&] { return makeDashboardRoute(router, locator); }),
+                                           reset);
             } else if (page == AppPagesEnum::dashboardPage) {
                 child = builtOrPlaceholder(page, [&] { return makeDashboardRoute(router, locator); });
             } else {

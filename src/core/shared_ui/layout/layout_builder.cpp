@@ -235,6 +235,14 @@ void NamedStack::showPage(const QString& name) {
     setCurrentWidget(target);
 }
 
+void NamedStack::removePage(const QString& name) {
+    QWidget* target = page(name);
+    if (!target) return;
+    std::erase_if(_pages, [&](const auto& entry) { return entry.first == name; });
+    removeWidget(target);
+    delete target;
+}
+
 QString NamedStack::currentName() const {
     for (const auto& [name, page] : _pages)
         if (page == currentWidget()) return name;

@@ -186,6 +186,8 @@ public:
     void addPage(const QString& name, QWidget* page);
     // Shows the page of that name; an unknown name is a fault, logged, and changes nothing.
     void showPage(const QString& name);
+    // Takes the page of that name out and deletes it; an unknown name changes nothing.
+    void removePage(const QString& name);
     [[nodiscard]] QString currentName() const;
     [[nodiscard]] QWidget* page(const QString& name) const;
 

@@ -2,13 +2,25 @@
 
 #include "core/async/timer_source.h"
 #include "core/async/with_timeout.h"
+#include "core/database_sqlite/daos/application/application_dao.h"
+#include "core/database_sqlite/daos/cashbox_dao.h"
+#include "core/database_sqlite/daos/cheque_dao.h"
+#include "core/database_sqlite/daos/company_currency_dao.h"
+#include "core/database_sqlite/daos/company_dao.h"
+#include "core/database_sqlite/daos/company_payment_type_dao.h"
 #include "core/database_sqlite/daos/order_dao.h"
+#include "core/database_sqlite/daos/shop_dao.h"
+#include "core/database_sqlite/daos/user_dao.h"
+#include "core/database_sqlite/daos/user_permissions_dao.h"
 #include "core/database_sqlite/daos/product_dao.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/local_source/local_storage.h"
 #include "core/network/clients/customers/customers_api_client.h"
 #include "core/network/clients/products/products_api_client.h"
+#include "core/network/clients/users/users_dtos.h"
 #include "core/services/logging/log.h"
+#include "shared/data/shop_table_mapper.h"
+#include "shared/data/user_dto_snapshot_mapper.h"
 
 namespace marvo::dashboard {
 
@@ -43,6 +55,21 @@ QCoro::Task<qint64> DashboardRepositoryImpl::getDbProductCount() {
     }
 }
 
+namespace {
+
+void countInto(OrderSyncCounts& counts, OutboundEntityStatus status) {
+    switch (status) {
+        case OutboundEntityStatus::synced: ++counts.synced; break;
+        case OutboundEntityStatus::sending:
+        case OutboundEntityStatus::blocked: ++counts.onItsWay; break;
+        case OutboundEntityStatus::failed:
+        case OutboundEntityStatus::blockedByConflict: ++counts.needsAttention; break;
+        case OutboundEntityStatus::notQueued: break;
+    }
+}
+
+}  // namespace
+
 QCoro::Task<OrderSyncCounts> DashboardRepositoryImpl::getOrderSyncCounts(std::optional<QString> shopId) {
     const OutboundStatusSnapshot snapshot = _statuses ? _statuses->current() : OutboundStatusSnapshot{};
     auto reading = _db.dao<OrderDao>().getOrigins(_storage.companyId(), std::move(shopId));
@@ -51,16 +78,91 @@ QCoro::Task<OrderSyncCounts> DashboardRepositoryImpl::getOrderSyncCounts(std::op
     for (const OrderOrigin& o : origins) {
         const QString id = o.orderId.value_or(QString());
         const OutboundEntityStatus recorded = recordedOutboundStatus(o.createdOffline, o.serverConfirmedAtMs);
-        switch (snapshot.of(id, recorded, OutboundEntityKind::order)) {
-            case OutboundEntityStatus::synced: ++counts.synced; break;
-            case OutboundEntityStatus::sending:
-            case OutboundEntityStatus::blocked: ++counts.onItsWay; break;
-            case OutboundEntityStatus::failed:
-            case OutboundEntityStatus::blockedByConflict: ++counts.needsAttention; break;
-            case OutboundEntityStatus::notQueued: break;
-        }
+        countInto(counts, snapshot.of(id, recorded, OutboundEntityKind::order));
     }
     co_return counts;
+}
+
+QCoro::Task<OrderSyncCounts> DashboardRepositoryImpl::getProductSyncCounts() {
+    const OutboundStatusSnapshot snapshot = _statuses ? _statuses->current() : OutboundStatusSnapshot{};
+    auto& dao = _db.dao<ProductDao>();
+    auto reading = dao.getCreatedOfflineIds(_storage.companyId());
+    std::vector<QString> ids = co_await reading;
+    auto loading = dao.getAll(std::move(ids));
+    const std::vector<ProductSnapshot> products = co_await loading;
+    OrderSyncCounts counts;
+    for (const ProductSnapshot& p : products) {
+        const QString& id = p.product().id;
+        // Only products made here are read, so a confirmation time alone tells they arrived.
+        const OutboundEntityStatus recorded = recordedOutboundStatus(true, p.product().serverConfirmedAtMs);
+        countInto(counts, snapshot.of(id, recorded, OutboundEntityKind::product));
+    }
+    co_return counts;
+}
+
+QCoro::Task<int> DashboardRepositoryImpl::getSettings() {
+    int filled = 0;
+    try {
+        auto shops = _db.dao<ShopDao>().getAll();
+        if (!(co_await shops).empty()) ++filled;
+        auto paymentTypes = _db.dao<CompanyPaymentTypeDao>().count();
+        if (co_await paymentTypes > 0) ++filled;
+        auto users = _db.dao<UserDao>().count();
+        if (co_await users > 0) ++filled;
+        auto permissions = _db.dao<UserPermissionsDao>().count();
+        if (co_await permissions > 0) ++filled;
+        auto company = _db.dao<CompanyDao>().getAll();
+        if (!(co_await company).empty()) ++filled;
+        auto currencies = _db.dao<CompanyCurrencyDao>().count();
+        if (co_await currencies >= 1) ++filled;
+        auto templates = _db.dao<ChequeDao>().count();
+        if (co_await templates >= 1) ++filled;
+        auto cashboxes = _db.dao<CashboxDao>().getAll();
+        if (!(co_await cashboxes).empty()) ++filled;
+        auto integrations = _db.dao<ApplicationDao>().getAll();
+        if (!(co_await integrations).empty()) ++filled;
+        if (!_storage.orderPrefix().isEmpty()) ++filled;
+    } catch (const std::exception& e) {
+        Log::e(QStringLiteral("get settings error"), e);
+    }
+    co_return filled;
+}
+
+Stream<std::vector<ShopEntity>> DashboardRepositoryImpl::watchShops() {
+    return _db.dao<ShopDao>().watchAll().map([](const std::vector<ShopSnapshot>& shops) {
+        std::vector<ShopEntity> out;
+        out.reserve(shops.size());
+        for (const ShopSnapshot& s : shops) out.push_back(ShopTableMapper::toEntity(s));
+        return out;
+    });
+}
+
+UserEntity DashboardRepositoryImpl::userOf(const UserSnapshot& snapshot) {
+    const users::UserDto dto = UserSnapshotDtoMapper::toDto(snapshot);
+    UserEntity user;
+    user.id = dto.id;
+    user.firstName = dto.firstName;
+    user.lastName = dto.lastName;
+    user.currentCashboxId = dto.currentCashboxId.value_or(QString());
+    user.currentShopId = dto.currentShopId;
+    user.companyId = dto.companyId;
+    user.imageUrl = dto.imageUrl;
+    QString shopName;
+    for (const users::ShopsDto& entry : dto.shops.value_or(std::vector<users::ShopsDto>{})) {
+        ShopEntity shop;
+        shop.id = entry.shopId;
+        shop.name = entry.shop ? entry.shop->name : std::nullopt;
+        user.shops.push_back(shop);
+        // The last entry of the current shop names it.
+        if (dto.currentShopId && entry.shopId == dto.currentShopId)
+            shopName = entry.shop ? entry.shop->name.value_or(QString()) : QString();
+    }
+    user.shopName = shopName;
+    return user;
+}
+
+Stream<UserEntity> DashboardRepositoryImpl::watchUserSelf() {
+    return _db.dao<UserDao>().watch(_storage.userId()).map([](const UserSnapshot& s) { return userOf(s); });
 }
 
 }  // namespace marvo::dashboard

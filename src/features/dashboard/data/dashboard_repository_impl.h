@@ -12,6 +12,7 @@ class LocalStorage;
 class MarvoSqliteDatabase;
 class ProductsApiClient;
 class TimerSource;
+struct UserSnapshot;
 
 namespace dashboard {
 
@@ -27,6 +28,12 @@ public:
     QCoro::Task<qint64> getCustomers() override;
     QCoro::Task<qint64> getDbProductCount() override;
     QCoro::Task<OrderSyncCounts> getOrderSyncCounts(std::optional<QString> shopId) override;
+    QCoro::Task<int> getSettings() override;
+    QCoro::Task<OrderSyncCounts> getProductSyncCounts() override;
+    [[nodiscard]] Stream<std::vector<ShopEntity>> watchShops() override;
+    [[nodiscard]] Stream<UserEntity> watchUserSelf() override;
+    // The user shown for a stored user: the shop name is that of the entry of the current shop.
+    [[nodiscard]] static UserEntity userOf(const UserSnapshot& user);
 
 private:
     ProductsApiClient& _products;

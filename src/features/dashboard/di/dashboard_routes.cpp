@@ -15,6 +15,7 @@
 #include "core/network/clients/products/products_api_client.h"
 #include "core/presentation/app_router.h"
 #include "core/presentation/route_arguments.h"
+#include "core/services/session/session_scope_controller.h"
 #include "core/shared_ui/layout/layout_builder.h"
 #include "features/dashboard/data/dashboard_repository_impl.h"
 #include "features/dashboard/presentation/dashboard_page.h"
@@ -40,6 +41,13 @@ QWidget* makeDashboardRoute(AppRouter& router, ServiceLocator& locator) {
         router.go(routeOf(AppPagesEnum::allSales), QVariant::fromValue(argument));
     };
     holder->setPage(new DashboardPage(std::make_shared<DashboardBloc>(*repository), openSyncErrors));
+    // The figures come from the session's clients and stores: when the session ends the page and
+    // its controller go with them, though the frame stays on screen until the router's next page.
+    if (auto session = locator.tryGet<SessionScopeController>()) {
+        QObject::connect(session.get(), &SessionScopeController::stateChanged, holder, [holder](SessionState state) {
+            if (state != SessionState::active) holder->release();
+        });
+    }
     return holder;
 }
 

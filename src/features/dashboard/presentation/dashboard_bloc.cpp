@@ -1,6 +1,9 @@
 #include "features/dashboard/presentation/dashboard_bloc.h"
 
+#include <tuple>
+
 #include "core/async/attempt.h"
+#include "core/services/logging/log.h"
 #include "features/dashboard/domain/dashboard_repository.h"
 
 namespace marvo::dashboard {
@@ -18,6 +21,40 @@ DashboardBloc::DashboardBloc(DashboardRepository& repository) : Bloc(DashboardSt
     on<GetDbProducts>([this](GetDbProducts, Emit emit) { return _getDbProducts(std::move(emit)); }, EventMode::restartable);
     on<GetOrders>([this](GetOrders e, Emit emit) { return _getOrders(std::move(e), std::move(emit)); },
                   EventMode::restartable);
+    on<GetSettingsData>([this](GetSettingsData, Emit emit) { return _getSettingsData(std::move(emit)); },
+                        EventMode::restartable);
+    on<GetProductSyncCounts>([this](GetProductSyncCounts, Emit emit) { return _getProductSyncCounts(std::move(emit)); },
+                             EventMode::restartable);
+    on<SetShops>([](SetShops e, Emit emit) -> QCoro::Task<> {
+        auto next = emit.state();
+        next.shops = std::move(e.shops);
+        emit(next);
+        co_return;
+    });
+    on<SetUser>([](SetUser e, Emit emit) -> QCoro::Task<> {
+        auto next = emit.state();
+        next.user = std::move(e.user);
+        emit(next);
+        co_return;
+    });
+    on<Clear>([](Clear, Emit emit) -> QCoro::Task<> {
+        emit(DashboardState{});
+        co_return;
+    });
+    _shopStream = _repository.watchShops();
+    _shops = _shopStream.listen([this](const std::vector<ShopEntity>& shops) { add(SetShops{shops}); },
+                                [](std::exception_ptr error) { Log::e(QStringLiteral("DashboardBloc: shops"), error); });
+    _userStream = _repository.watchUserSelf();
+    _user = _userStream.listen([this](const UserEntity& user) { add(SetUser{user}); },
+                               [](std::exception_ptr error) { Log::e(QStringLiteral("DashboardBloc: user"), error); });
+}
+
+DashboardBloc::~DashboardBloc() { DashboardBloc::close(); }
+
+void DashboardBloc::close() {
+    _shops.cancel();
+    _user.cancel();
+    Bloc::close();
 }
 
 QCoro::Task<> DashboardBloc::_getProducts(Emit emit) {
@@ -52,6 +89,42 @@ QCoro::Task<> DashboardBloc::_getOrders(GetOrders e, Emit emit) {
     next.successOrders = c.synced;
     next.processOrders = c.onItsWay;
     next.failedOrders = c.needsAttention;
+    emit(next);
+}
+
+}  // namespace marvo::dashboard
+
+namespace marvo::dashboard {
+
+bool DashboardState::operator==(const DashboardState& o) const {
+    const auto counts = [](const DashboardState& s) {
+        return std::tuple(s.getProductsStatus, s.getCustomersStatus, s.apiProductsCount, s.dbProductsCount,
+                          s.apiCustomersCount, s.offlineOrders, s.successOrders, s.processOrders, s.failedOrders,
+                          s.settingsCount, s.offlineProducts, s.successProducts, s.processProducts, s.failedProducts);
+    };
+    if (counts(*this) != counts(o) || shops.size() != o.shops.size()) return false;
+    for (std::size_t i = 0; i < shops.size(); ++i)
+        if (shops[i].toJson() != o.shops[i].toJson()) return false;
+    return user.toJson() == o.user.toJson();
+}
+
+QCoro::Task<> DashboardBloc::_getSettingsData(Emit emit) {
+    auto counting = _repository.getSettings();
+    const int n = co_await emit.guard(std::move(counting));
+    auto next = emit.state();
+    next.settingsCount = n;
+    emit(next);
+}
+
+QCoro::Task<> DashboardBloc::_getProductSyncCounts(Emit emit) {
+    auto counting = valueOrNothing(_repository.getProductSyncCounts(), QStringLiteral("DashboardBloc: product counts"));
+    const std::optional<OrderSyncCounts> counts = co_await emit.guard(std::move(counting));
+    if (!counts) co_return;  // the last counts stay
+    auto next = emit.state();
+    next.offlineProducts = counts->synced + counts->onItsWay + counts->needsAttention;
+    next.successProducts = counts->synced;
+    next.processProducts = counts->onItsWay;
+    next.failedProducts = counts->needsAttention;
     emit(next);
 }
 

@@ -51,16 +51,33 @@ SalesFilterPanel::SalesFilterPanel(Params params, QWidget* parent)
         if (_p.onApply) _p.onApply(*_edited);
     });
     apply->setObjectName(QStringLiteral("salesFilterApply"));
-    layout::Column{
-        layout::Row{layout::Cell{shops, 1}, layout::Cell{payments, 1}, layout::Cell{seller, 1}, layout::Cell{cashier, 1}}
-            .spacing(Space::l),
-        styledText(l10n("ALL_SALES_FILTER_RECEIPT_SUM"), TextStyle::bodySmall, Tone::strong),
-        layout::Row{layout::Cell{from, 1}, layout::Cell{to, 1}, layout::stretch}.spacing(Space::l),
-        layout::Row{transactionTypeRow(), layout::stretch, _reset, apply}.spacing(Space::l),
+    auto* sumTitle = styledText(l10n("ALL_SALES_FILTER_RECEIPT_SUM"), TextStyle::bodySmall, Tone::strong);
+    auto* buttons = layout::Row{transactionTypeRow(), layout::stretch, _reset, apply}.spacing(Space::l).widget();
+    if (shops) {
+        // Four pickers in one row are too narrow for their hints at the smallest window: three
+        // share the first row, the cashier opens the second beside the receipt total's range.
+        auto* sum = layout::Column{sumTitle, layout::Row{layout::Cell{from, 1}, layout::Cell{to, 1}}.spacing(Space::l)}
+                        .spacing(Space::m)
+                        .widget();
+        layout::Column{
+            layout::Row{layout::Cell{shops, 1}, layout::Cell{payments, 1}, layout::Cell{seller, 1}}.spacing(Space::l),
+            layout::Row{layout::Cell{cashier, 1, Qt::AlignBottom}, layout::Cell{sum, 2}}.spacing(Space::l),
+            buttons,
+        }
+            .margins(Space::l)
+            .spacing(Space::m)
+            .attachTo(this);
+    } else {
+        layout::Column{
+            layout::Row{layout::Cell{payments, 1}, layout::Cell{seller, 1}, layout::Cell{cashier, 1}}.spacing(Space::l),
+            sumTitle,
+            layout::Row{layout::Cell{from, 1}, layout::Cell{to, 1}, layout::stretch}.spacing(Space::l),
+            buttons,
+        }
+            .margins(Space::l)
+            .spacing(Space::m)
+            .attachTo(this);
     }
-        .margins(Space::l)
-        .spacing(Space::m)
-        .attachTo(this);
     setSurface(this, Surface::card);
     restyleReset();
 }

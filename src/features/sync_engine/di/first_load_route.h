@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class QWidget;
 
 namespace marvo {
@@ -8,6 +10,7 @@ class ServiceLocator;
 
 // The dashboard of a login whose first load is not done yet: the load's progress until it is,
 // then `dashboard`. Without an inbound engine in the session it is `dashboard` itself (logged).
-[[nodiscard]] QWidget* makeFirstLoadRoute(ServiceLocator& locator, QWidget* dashboard);
+// `onReset` runs the hidden reset of the local data (the load view's long press).
+[[nodiscard]] QWidget* makeFirstLoadRoute(ServiceLocator& locator, QWidget* dashboard, std::function<void()> onReset = {});
 
 }  // namespace marvo

@@ -66,8 +66,13 @@ void PaginationWidget::setPage(int page, int pageCount) {
 
 void PaginationWidget::rebuild() {
     auto* row = static_cast<QBoxLayout*>(layout());
+    // The replaced buttons go later (a press may be running in one of them), but out of sight at
+    // once: left shown, they would be drawn over the new row until the event loop deletes them.
     while (QLayoutItem* item = row->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
     auto report = [this](int page) {

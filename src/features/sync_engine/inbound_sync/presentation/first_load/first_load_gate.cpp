@@ -13,8 +13,8 @@ const QString firstLoadView = QStringLiteral("firstLoad");
 }  // namespace
 
 FirstLoadGate::FirstLoadGate(std::shared_ptr<InboundSyncEngine> engine, std::shared_ptr<InboundSyncBloc> bloc, QWidget* dashboard,
-                             QWidget* parent)
-    : QWidget(parent), _bloc(std::move(bloc)), _stack(layout::stack({{dashboardView, dashboard}})) {
+                             std::shared_ptr<DiagnosticExportCubit> exporter, std::function<void()> onReset, QWidget* parent)
+    : QWidget(parent), _bloc(std::move(bloc)), _exporter(std::move(exporter)), _onReset(std::move(onReset)), _stack(layout::stack({{dashboardView, dashboard}})) {
     layout::Column{_stack}.spacing(Space::none).attachTo(this);
     _tasks.start(decide(std::move(engine)), QStringLiteral("FirstLoadGate: reading the first-load flag"));
 }
@@ -27,15 +27,23 @@ QCoro::Task<> FirstLoadGate::decide(std::shared_ptr<InboundSyncEngine> engine) {
     if (!completed) showFirstLoad();
 }
 
+void FirstLoadGate::endSession() {
+    _tasks.end();
+    if (_firstLoad) {
+        _stack->showPage(dashboardView);
+        _stack->removePage(firstLoadView);
+        _firstLoad = nullptr;
+    }
+    _bloc.reset();
+}
+
 bool FirstLoadGate::showsFirstLoad() const { return _firstLoad && _stack->currentWidget() == _firstLoad; }
 
 void FirstLoadGate::showFirstLoad() {
-    _firstLoad = new FirstLoadView(_bloc);
+    // The dashboard comes once the cashier has read that the load is done and starts work.
+    _firstLoad = new FirstLoadView(_bloc, _exporter, [this] { _stack->showPage(dashboardView); }, _onReset);
     _stack->addPage(firstLoadView, _firstLoad);
     _stack->showPage(firstLoadView);
-    _completed = _bloc->stream().listen([this](const InboundSyncState& state) {
-        if (state.progress.isCompleted) _stack->showPage(dashboardView);
-    });
 }
 
 }  // namespace marvo

@@ -6,8 +6,13 @@
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
+#include "core/shared_ui/styles/app_icons.h"
 #include "core/shared_ui/styles/app_tokens.h"
+#include "core/debugging/diagnostic_export_cubit.h"
 #include "shared/presentation/buttons/custom_button.h"
+#include "shared/presentation/debugging/diagnostic_export_dialog.h"
+#include "shared/presentation/dialogs/app_flash_bar.h"
+#include "shared/presentation/widgets/pressable_picture.h"
 
 namespace marvo {
 
@@ -20,8 +25,17 @@ QLabel* label(TextStyle style, Tone tone) {
 }
 }  // namespace
 
-FirstLoadView::FirstLoadView(std::shared_ptr<InboundSyncBloc> bloc, QWidget* parent) : Page(std::move(bloc), parent) {
+FirstLoadView::FirstLoadView(std::shared_ptr<InboundSyncBloc> bloc, std::shared_ptr<DiagnosticExportCubit> exporter,
+                             std::function<void()> onStartWork, std::function<void()> onReset, QWidget* parent)
+    : Page(std::move(bloc), parent), _exporter(std::move(exporter)), _onStartWork(std::move(onStartWork)),
+      _onReset(std::move(onReset)) {
     setObjectName(QStringLiteral("firstLoadView"));
+    _picture = new PressablePicture;
+    _picture->setObjectName(QStringLiteral("firstLoadPicture"));
+    _picture->setPixmap(AppIcons::asset(QStringLiteral("arrow-down.svg"), QSize(64, 64), QColor::fromRgba(AppColors::primary)));
+    _picture->onLongPress = [this] {
+        if (_onReset) _onReset();
+    };
     _title = label(TextStyle::sectionTitle, Tone::strong);
     _bar = new QProgressBar;
     _bar->setRange(0, 1000);
@@ -38,21 +52,100 @@ FirstLoadView::FirstLoadView(std::shared_ptr<InboundSyncBloc> bloc, QWidget* par
                                .textColor = QColor::fromRgba(AppColors::white),
                                .width = 220,
                                .height = 48});
-    auto* column = layout::Column{_title, _bar, _stage, _awaiting, _message, _failure, _attempts,
-                                  layout::Cell{_retry, 0, Qt::AlignHCenter}}
-                       .styleMargins()
-                       .spacing(Space::m)
-                       .widget();
-    column->setFixedWidth(560);
-    layout::Column{layout::Stretch{1}, layout::Cell{column, 0, Qt::AlignHCenter}, layout::Stretch{2}}
+    _logs = new CustomButton({.text = l10n("DOWNLOAD_LOGS"),
+                              .onPressed = [this] { _tasks.start(downloadLogs(), QStringLiteral("FirstLoadView: logs")); },
+                              .color = QColor(Qt::transparent),
+                              .textColor = QColor::fromRgba(AppColors::primary),
+                              .width = 220,
+                              .height = 48});
+    _logs->setObjectName(QStringLiteral("firstLoadLogs"));
+    _logs->setVisible(false);
+    _progressPanel = layout::Column{layout::Cell{_picture, 0, Qt::AlignHCenter}, _title, _bar, _stage, _awaiting, _message, _failure, _attempts,
+                                    layout::Cell{_retry, 0, Qt::AlignHCenter}, layout::Cell{_logs, 0, Qt::AlignHCenter}}
+                         .styleMargins()
+                         .spacing(Space::m)
+                         .widget();
+    _progressPanel->setFixedWidth(560);
+    _startWork = new CustomButton({.text = l10n("DASHBOARD_START_WORK"),
+                                   .onPressed = [this] {
+                                       if (_onStartWork) _onStartWork();
+                                   },
+                                   .color = QColor::fromRgba(AppColors::primary),
+                                   .textColor = QColor::fromRgba(AppColors::white),
+                                   .width = 220,
+                                   .height = 48});
+    _startWork->setObjectName(QStringLiteral("firstLoadStartWork"));
+    auto* doneTitle = label(TextStyle::sectionTitle, Tone::strong);
+    doneTitle->setText(l10n("DASHBOARD_DOWNLOAD_COMPLETED_TITLE"));
+    auto* doneText = label(TextStyle::body, Tone::normal);
+    doneText->setText(l10n("DASHBOARD_DOWNLOAD_COMPLETED_DESCRIPTION"));
+    _donePanel = layout::Column{doneTitle, doneText, layout::Cell{_startWork, 0, Qt::AlignHCenter}}
+                     .styleMargins()
+                     .spacing(Space::m)
+                     .widget();
+    _donePanel->setFixedWidth(560);
+    _donePanel->setVisible(false);
+    layout::Column{layout::Stretch{1}, layout::Cell{_progressPanel, 0, Qt::AlignHCenter},
+                   layout::Cell{_donePanel, 0, Qt::AlignHCenter}, layout::Stretch{2}}
         .styleMargins()
         .attachTo(this);
+    if (_exporter) {
+        // A failed export is announced once, when the status turns to failure.
+        _exportStatus = _exporter->stream().listen(
+            [this, last = _exporter->state().status](const DiagnosticExportState& s) mutable {
+                if (s.status == DiagnosticExportStatus::failure && last != DiagnosticExportStatus::failure)
+                    AppFlashBar::show(this, l10n("DIAGNOSTIC_EXPORT_FAILED"), FlashBarType::error);
+                last = s.status;
+            });
+    }
     start();
     controller().add(InboundSyncStarted{});
 }
 
+void FirstLoadView::setExporting(bool on) {
+    _exporting = on;
+    auto params = _logs->params();
+    params.text = l10n(on ? "DOWNLOADING" : "DOWNLOAD_LOGS");
+    params.isDisabled = on;
+    _logs->setParams(params);
+}
+
+QCoro::Task<> FirstLoadView::downloadLogs() {
+    if (_exporting || !_exporter) co_return;
+    std::shared_ptr<DiagnosticExportCubit> exporter = _exporter;
+    setExporting(true);
+    try {
+        auto choosing = showDiagnosticExportDialog(this);
+        const auto sources = co_await _tasks.guard(std::move(choosing));
+        if (sources) {
+            auto sharing = exporter->shareLogs(*sources);
+            co_await _tasks.guard(std::move(sharing));
+        }
+    } catch (const HandlerEnded&) {
+        throw;  // the view is gone: nothing of it may be touched
+    } catch (...) {
+        setExporting(false);
+        throw;
+    }
+    setExporting(false);
+}
+
+void FirstLoadView::showDone() {
+    _done = true;
+    _progressPanel->setVisible(false);
+    _donePanel->setVisible(true);
+    // Its text wraps within the fixed width: the panel keeps the height of the wrapped lines.
+    _donePanel->setMinimumHeight(_donePanel->layout()->heightForWidth(_donePanel->width()));
+    _startWork->setFocus();  // Enter starts work
+}
+
 void FirstLoadView::render(const InboundSyncState& state) {
     const InboundSyncProgress& p = state.progress;
+    // A completed load goes straight to the done view, without drawing a full bar first.
+    if (_done || p.isCompleted) {
+        if (!_done) showDone();
+        return;
+    }
     _title->setText(l10n("SYNC_FIRST_LOAD_TITLE"));
     _bar->setValue(static_cast<int>(p.progress() * 1000));
     const bool failed = p.hasFailed();
@@ -65,6 +158,7 @@ void FirstLoadView::render(const InboundSyncState& state) {
     _failure->setVisible(false);
     _attempts->setVisible(failed && p.retryAttempts > 0);
     _retry->setVisible(failed);
+    _logs->setVisible(failed && _exporter);
     if (failed) {
         _message->setText(l10n(p.errorMessage.value_or(QStringLiteral("SYNC_FAILURE_INTERNAL"))));
         if (const auto text = getInboundSyncFailureText(p)) {
