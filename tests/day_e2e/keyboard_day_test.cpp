@@ -298,7 +298,9 @@ protected:
         press(Qt::Key_L);
         answerPrintWithEnter();
         ASSERT_TRUE(waitUntil([&] { return sale->controller().state().order.orderId != firstOrderId; }, 20000)) << flashes(window.get()).toStdString();
-        ASSERT_TRUE(waitUntil([&] { return focusIs(sale->searchField()); })) << describe(QApplication::focusWidget()).toStdString();
+        // After a sale the page checks the shift with the back office again behind its loader; the
+        // search field takes the focus back once that is done.
+        ASSERT_TRUE(waitUntil([&] { return focusIs(sale->searchField()); }, 20000)) << describe(QApplication::focusWidget()).toStdString();
         phase("sold from the keyboard");
     }
 
