@@ -109,25 +109,37 @@ std::optional<GroceryState> GrocerySavedState::restore() {
 }
 
 void GrocerySavedState::save(const GroceryState& state) {
+    // A scan changes one cheque: the others keep the stored form they had, and whether anything
+    // must be written is told by that cheque and the few values beside the cheques, never by
+    // comparing the whole stored form.
+    bool chequesChanged = state.cheques.size() != _cheques.size();
     Json json;
     std::vector<std::pair<GroceryChequeEntity, Json>> cheques;
     cheques.reserve(state.cheques.size());
     try {
         json = groceryStateToJson(state, _wholesale(), [&](const GroceryChequeEntity& cheque, std::size_t i) {
             if (i < _cheques.size() && _cheques[i].first == cheque) {
-                cheques.push_back(_cheques[i]);
+                cheques.push_back(std::move(_cheques[i]));
             } else {
-                cheques.emplace_back(cheque, recordToJson(cheque));
+                Json form = recordToJson(cheque);
+                if (i >= _cheques.size() || _cheques[i].second != form) chequesChanged = true;
+                cheques.emplace_back(cheque, std::move(form));
             }
             return cheques.back().second;
         });
     } catch (const std::exception& e) {
         Log::e(QStringLiteral("GroceryBloc: state could not be saved"), e);
+        // Some kept forms may have been taken: the next save writes everything again.
+        _cheques.clear();
+        _lastRest.reset();
         return;
     }
     _cheques = std::move(cheques);
-    if (_lastWritten && *_lastWritten == json) return;
-    _lastWritten = json;
+    Json rest = Json::object();
+    for (auto it = json.begin(); it != json.end(); ++it)
+        if (it.key() != "cheques") rest[it.key()] = it.value();
+    if (!chequesChanged && _lastRest && *_lastRest == rest) return;
+    _lastRest = std::move(rest);
     ++_writes;
     startDetached(_storage.write(QString::fromLatin1(kGroceryStateKey), std::move(json)),
                   QStringLiteral("GroceryBloc: saving state"));

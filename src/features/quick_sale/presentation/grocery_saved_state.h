@@ -47,7 +47,8 @@ private:
     HydratedStorage& _storage;
     GroceryState _seeds;
     std::function<bool()> _wholesale;
-    std::optional<nlohmann::ordered_json> _lastWritten;
+    // The last stored form without its cheques.
+    std::optional<nlohmann::ordered_json> _lastRest;
     // The cheques of the last stored form with theirs: an unchanged cheque is not serialised again.
     std::vector<std::pair<GroceryChequeEntity, nlohmann::ordered_json>> _cheques;
     int _writes = 0;
