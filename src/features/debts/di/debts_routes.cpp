@@ -39,6 +39,7 @@ QWidget* makeClientsDebtRoute(ServiceLocator& locator) {
     p.editing = [repository](ClientDebtEntity debt, bool online) {
         return std::make_shared<DebtEditingBloc>(repository, std::move(debt), online);
     };
+    p.debtors = [repository] { return std::make_shared<CustomersWithDebtCubit>(repository); };
     p.customers = [db](QString query, int page) -> QCoro::Task<CustomerSearchPage> {
         auto found = co_await db->dao<CustomerDao>().fullTextSearchOrThrow(std::move(query), page);
         co_return customerSearchPage(found);
