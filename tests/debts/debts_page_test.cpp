@@ -276,7 +276,17 @@ TEST(DebtsPageScreens, everyDebtScreenIsReadableInRussianAndEnglishAtBothTillSiz
             const QString tail = QStringLiteral("%1_%2x%3").arg(QString::fromLatin1(locale)).arg(size.width()).arg(size.height());
             SCOPED_TRACE(tail.toStdString());
             PageWindow w(size);
-            w.f.api.server.json("GET", QStringLiteral("/v1/debt/debt-2"), apiDebt("debt-2", 80000, 30000));
+            const Json repayment = {{"id", "tr-1"}, {"external_id", "501"}, {"created_at", "2026-12-14T07:30:00.000Z"}, {"amount", 30000},
+                                    {"shop", {{"id", "shop-1"}, {"name", "Chilanzar"}}},
+                                    {"created_by", {{"id", "U1"}, {"name", "Aziz"}, {"first_name", "Aziz"}, {"last_name", nullptr}}},
+                                    {"payments", Json::array({{{"id", "p1"}, {"amount", 20000},
+                                                               {"payment_type", {{"id", "cpt-cash"}, {"name", "Cash"}, {"payment_type_id", "pt-cash"}}}},
+                                                              {{"id", "p2"}, {"amount", 10000},
+                                                               {"payment_type", {{"id", "cpt-card"}, {"name", "Card"}, {"payment_type_id", "pt-card"}}}}})}};
+            auto bobur = apiDebt("debt-2", 80000, 30000, Json::array({repayment}));
+            bobur["customer"] = {{"id", "cu-2"}, {"name", "Bobur Aliyev"}, {"first_name", "Bobur"}, {"last_name", "Aliyev"}};
+            bobur["external_id"] = "1002";
+            w.f.api.server.json("GET", QStringLiteral("/v1/debt/debt-2"), bobur);
             w.f.api.server.json("GET", QStringLiteral("/v1/debt/debt-1"), apiDebt("debt-1", 150000, 0));
             w.f.api.server.json("GET", QStringLiteral("/v1/customers-list"),
                                 {{"count", 2},

@@ -128,6 +128,9 @@ struct PageWindow {
         p.editing = [this](ClientDebtEntity debt, bool connected) {
             return std::make_shared<DebtEditingBloc>(f.repo, std::move(debt), connected, std::chrono::milliseconds(2000));
         };
+        p.details = [this](ClientDebtEntity debt) {
+            return std::make_shared<DebtDetailsBloc>(f.repo, std::move(debt), nullptr, [this] { return online; });
+        };
         p.debtors = [this] { return std::make_shared<CustomersWithDebtCubit>(f.repo); };
         p.now = [this] { return f.clock.nowLocal(); };
         p.customers = [](QString query, int) -> QCoro::Task<CustomerSearchPage> {

@@ -316,16 +316,14 @@ QCoro::Task<> ClientsDebtPage::detailsFlow(ClientDebtEntity debt) {
     actions.canChange = controller().state().canRepay();
     actions.repay = [this](const ClientDebtEntity& d) { repay(d); };
     actions.edit = [this](const ClientDebtEntity& d) { edit(d); };
-    auto showing = showDebtDetailsSheet(this, debt, _p.retailCurrency, actions);
+    auto showing = showDebtDetailsSheet(this, _p.details(std::move(debt)), _p.retailCurrency, actions);
     co_await _tasks.guard(std::move(showing));
 }
 
 QCoro::Task<> ClientsDebtPage::editFlow(ClientDebtEntity debt) {
     if (!controller().state().canRepay()) co_return;
     const bool connected = online();
-    // Offline only a debt whose sale still waits for upload may change, with its sale.
-    const bool waitsForUpload = debt.orderCreatedOffline.value_or(false) && !debt.orderServerConfirmedAtMs;
-    if (!connected && !waitsForUpload) {
+    if (!connected && !editableWithoutConnection(debt, _p.uploads ? _p.uploads() : OutboundStatusSnapshot{})) {
         co_await offlineNotice();
         co_return;
     }

@@ -7,6 +7,7 @@
 #include "core/presentation/task_scope.h"
 #include "features/debts/presentation/client_debts_bloc.h"
 #include "features/debts/presentation/customers_with_debt_cubit.h"
+#include "features/debts/presentation/debt_details_bloc.h"
 #include "features/debts/presentation/debt_editing_bloc.h"
 #include "features/debts/presentation/payment_for_debt_bloc.h"
 #include "shared/presentation/components/customer/customer_search.h"
@@ -38,6 +39,7 @@ struct ClientsDebtPageParams {
     std::function<std::shared_ptr<PaymentForClientDebtBloc>(Num totalPrice)> repayment;
     std::function<std::shared_ptr<DebtEditingBloc>(ClientDebtEntity debt, bool online)> editing;
     std::function<std::shared_ptr<CustomersWithDebtCubit>()> debtors;  // the bulk repayment's customer picker
+    std::function<std::shared_ptr<DebtDetailsBloc>(ClientDebtEntity debt)> details;
     std::function<OutboundStatusSnapshot()> uploads;  // the queue's statuses now; absent: none queued
     CustomerSearchSource customers;                   // the local customers, for the filter's customer
     std::function<QDateTime()> now;                   // the local time; absent: the system clock
