@@ -381,6 +381,23 @@ TEST(DebtsPageScreens, everyDebtScreenIsReadableInRussianAndEnglishAtBothTillSiz
                 w.settle();
                 expectReadableAt(*dialog, dialog->size());
                 saveScreen(*dialog, QStringLiteral("debt_offline_dialog_") + tail);
+                QPointer<QWidget> notice(dialog);
+                closeDialogOf(anywhere<CommonAlertDialog>(QStringLiteral("debtOfflineDialog")), 0);
+                ASSERT_TRUE(waitUntil([&] { return !notice || !notice->isVisible(); }));
+            }
+            // Offline, a sale still waiting for upload: its debt's day, seller and comment.
+            OfflineSale sale(w.f);
+            w.page->edit(offlineDebt(w.f));
+            auto* offlineEdit = w.sheet<DebtEditingSheet>();
+            ASSERT_TRUE(waitUntil([&] { return offlineEdit->controller().state().getDebtStatus == Progress::success; }));
+            shot(QStringLiteral("debt_editing_offline"));
+            press(offlineEdit->cancelButton());
+            ASSERT_TRUE(waitUntil([&] { return anywhere<CommonAlertDialog>(QStringLiteral("debtEditExitDialog")) != nullptr; }));
+            {
+                auto* dialog = anywhere<CommonAlertDialog>(QStringLiteral("debtEditExitDialog"))->window();
+                w.settle();
+                expectReadableAt(*dialog, dialog->size());
+                saveScreen(*dialog, QStringLiteral("debt_edit_exit_dialog_") + tail);
             }
         }
     }

@@ -327,7 +327,7 @@ QCoro::Task<> ClientsDebtPage::editFlow(ClientDebtEntity debt) {
         co_await offlineNotice();
         co_return;
     }
-    auto showing = showDebtEditingSheet(this, _p.editing(debt, connected));
+    auto showing = showDebtEditingSheet(this, _p.editing(debt, connected), now());
     co_await _tasks.guard(std::move(showing));
 }
 
