@@ -36,6 +36,8 @@ void serveDebtors(PageWindow& w, int total) {
 std::vector<SeenRequest> listRequests(PageWindow& w) { return w.f.api.server.requests(QStringLiteral("/v1/customers-list")); }
 
 MassRedemptionSheet* openPicker(PageWindow& w) {
+    // The button waits for the user's permissions.
+    if (!waitUntil([&] { return w.page->bulkButton()->isEnabled(); })) return nullptr;
     press(w.page->bulkButton());
     return w.sheet<MassRedemptionSheet>();
 }
@@ -86,6 +88,7 @@ TEST(BulkRepayment, aPickedCustomerShowsTheDebtAndEnablesTheRepayment) {
     PageWindow w;
     serveDebtors(w, 3);
     auto* sheet = openPicker(w);
+    ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(waitUntil([&] { return suggestedIds(sheet).size() == 3; }));
     // A customer without phone numbers has an empty second line.
     sheet->search()->select(CustomerEntity{.id = QStringLiteral("cu-2")});
@@ -109,6 +112,7 @@ TEST(BulkRepayment, nobodyOwingShowsTheEmptyBoxAndAFailedPageSaysSoOnce) {
     PageWindow w;
     w.f.api.server.json("GET", QStringLiteral("/v1/customers-list"), {{"count", 0}, {"customers", Json::array()}});
     auto* sheet = openPicker(w);
+    ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(waitUntil([&] { return sheet->controller().state().noneFound; }));
     ASSERT_TRUE(waitUntil([&] { return sheet->findChild<EmptyCart*>() != nullptr; }));
     EXPECT_FALSE(sheet->repayButton()->isEnabled());
@@ -145,6 +149,7 @@ TEST(BulkRepayment, everyDebtOfThePickedCustomerIsRepaidInCashAndBothSheetsClose
     });
     w.f.api.server.json("GET", QStringLiteral("/v1/debt"), {{"data", Json::array({apiDebt("debt-1", 150000, 150000)})}, {"count", 1}});
     auto* picker = openPicker(w);
+    ASSERT_NE(picker, nullptr);
     ASSERT_TRUE(waitUntil([&] { return suggestedIds(picker) == QStringList{QStringLiteral("cu-1")}; }));
     press(picker->search()->search()->box()->findChild<QWidget*>(QStringLiteral("CustomerSearchRow")));
     ASSERT_TRUE(waitUntil([&] { return picker->repayButton()->isEnabled(); }));
@@ -171,12 +176,16 @@ TEST(BulkRepayment, offlineOrWithoutThePermissionThePickerDoesNotOpen) {
     {
         PageWindow w;
         w.online = false;
+        ASSERT_TRUE(waitUntil([&] { return w.page->bulkButton()->isEnabled(); }));
         press(w.page->bulkButton());
         ASSERT_TRUE(waitUntil([&] { return anywhere<CommonAlertDialog>(QStringLiteral("debtOfflineDialog")) != nullptr; }));
         EXPECT_EQ(w.window->findChild<MassRedemptionSheet*>(), nullptr);
         EXPECT_EQ(w.f.api.server.hits(QStringLiteral("/v1/customers-list")), 0);
     }
     PageWindow w(smallWindow, false);
+    // The permissions come with the filter's choices.
+    ASSERT_TRUE(waitUntil([&] { return !w.bloc->state().choices.paymentTypes.empty(); }));
+    QTest::qWait(0);
     EXPECT_FALSE(w.page->bulkButton()->isEnabled());
 }
 

@@ -132,6 +132,10 @@ public:
                                                       std::optional<QDateTime> e, int p, int l, bool w) override {
         return _i->getClientDebts(std::move(f), s, e, p, l, w);
     }
+    QCoro::Task<debts::ClientDebtStatsEntity> getClientDebtStats(debts::ClientDebtsFilterEntity f, std::optional<QDateTime> s,
+                                                                 std::optional<QDateTime> e) override {
+        return _i->getClientDebtStats(std::move(f), s, e);
+    }
     QCoro::Task<std::vector<debts::ClientDebtEntity>> getDebtsByIds(QStringList ids) override { return _i->getDebtsByIds(ids); }
     QCoro::Task<std::optional<debts::ClientDebtEntity>> getDebtById(QString id) override { return _i->getDebtById(id); }
     QCoro::Task<debts::DebtFilterChoices> getFilterChoices() override { return _i->getFilterChoices(); }

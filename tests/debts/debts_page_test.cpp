@@ -352,6 +352,7 @@ TEST(DebtsPageScreens, everyDebtScreenIsReadableInRussianAndEnglishAtBothTillSiz
             QPointer<DebtEditingSheet> editSheet(editing);
             ModalSheet::of(editing)->close();
             ASSERT_TRUE(waitUntil([&] { return !editSheet || !editSheet->isVisible(); }));
+            ASSERT_TRUE(waitUntil([&] { return w.page->bulkButton()->isEnabled(); }));
             press(w.page->bulkButton());
             auto* debtors = w.sheet<MassRedemptionSheet>();
             ASSERT_TRUE(waitUntil([&] {
