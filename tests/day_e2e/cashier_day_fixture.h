@@ -75,6 +75,8 @@
 #include "features/draft_postpone/presentation/pages/draft_postpone_pages.h"
 #include "printing/pdf_readers.h"
 #include "printing/test_cups_server.h"
+#include "features/debts/presentation/clients_debt_page.h"
+#include "features/debts/presentation/payment_for_debt_sheet.h"
 #include "features/sync_engine/inbound_sync/presentation/first_load/first_load_gate.h"
 #include "features/sync_engine/inbound_sync/presentation/first_load/first_load_view.h"
 #include "shared/presentation/components/phone/custom_multi_phone_field.h"
@@ -845,6 +847,62 @@ protected:
         EXPECT_DOUBLE_EQ(number(item, "returned_measurement_value"), 1.0) << item.dump(1);
         EXPECT_NEAR(std::abs(number(back, "total_price")), returnTotal, 0.01) << back.dump(1);
         EXPECT_EQ(fiscalCalls(fiscal, "refund"), 1);
+    }
+
+    // The debtor comes by and repays 50 000 of the 150 000 owed, in cash, from the debts page;
+    // the back office holds that one repayment, and the list shows what is still open.
+    void repayDebtInCash() {
+        main->sideBar()->choose(AppPagesEnum::clientsDebt);
+        debts::ClientsDebtPage* page = nullptr;
+        const QString debtId = company.debtorDebtId();
+        auto listed = [&]() -> const debts::ClientDebtEntity* {
+            for (const auto& d : page->controller().state().debtsGroups)
+                if (d.id == debtId) return &d;
+            return nullptr;
+        };
+        ASSERT_TRUE(waitUntil([&] { return (page = findIn<debts::ClientsDebtPage>(window.get())) != nullptr && listed(); }, 15000))
+            << route().toStdString();
+        QWidget* repay = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (auto* card : page->findChildren<QWidget*>(QStringLiteral("debtCard")))
+                if (card->isVisible() && (repay = card->findChild<QWidget*>(QStringLiteral("debtRepay"))) && repay->isEnabled()) return true;
+            return false;
+        }, 5000));
+        click(repay);
+        debts::PaymentForDebtSheet* pay = nullptr;
+        const QString cash = QString::fromUtf8("Наличные");
+        ASSERT_TRUE(waitUntil([&] {
+            pay = findIn<debts::PaymentForDebtSheet>(window.get());
+            return pay && pay->controller().state().debt && pay->typeTile(cash) && pay->typeTile(cash)->isEnabled();
+        }, 10000)) << flashes(window.get()).toStdString();
+        waitForSheets();
+        click(pay->typeTile(cash));
+        QLineEdit* amount = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (amount = qobject_cast<QLineEdit*>(pay->amountField(cash))) != nullptr; }, 5000));
+        amount->setFocus();
+        amount->selectAll();
+        QTest::keyClicks(amount, QStringLiteral("50000"));
+        QTest::keyClick(amount, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return pay->controller().state().payAmount == Num(50000) && pay->payButton()->isEnabled(); }, 5000));
+        QPointer<debts::PaymentForDebtSheet> open(pay);
+        click(pay->payButton());
+        ASSERT_TRUE(waitUntil([&] { return !open || !open->isVisible(); }, 15000)) << flashes(window.get()).toStdString();
+        const Json& held = company.debtorDebt();
+        EXPECT_DOUBLE_EQ(held.value("paid_amount", 0.0), 50000.0) << held.dump(1);
+        ASSERT_EQ(held["transactions"].size(), 1u) << held.dump(1);
+        ASSERT_EQ(held["transactions"][0]["payments"].size(), 1u) << held.dump(1);
+        EXPECT_DOUBLE_EQ(held["transactions"][0]["payments"][0].value("amount", 0.0), 50000.0) << held.dump(1);
+        ASSERT_TRUE(waitUntil([&] { return listed() && listed()->openAmount() == Num(100000); }, 10000));
+        phase("debt repaid");
+        // The cashier closes the repayment's notice before going back to the till.
+        for (auto* bar : window->findChildren<AppFlashBar*>()) bar->dismiss();
+        ASSERT_TRUE(waitUntil([&] {
+            for (auto* bar : window->findChildren<AppFlashBar*>())
+                if (bar->isVisible()) return false;
+            return true;
+        }, 5000));
+        main->sideBar()->choose(AppPagesEnum::newSale);
+        ASSERT_TRUE(waitUntil([&] { return (sale = findIn<NewSalePage>(window.get())) != nullptr; }, 10000)) << route().toStdString();
     }
 
     // The evening: the cashier leaves the shift from the sale page's cashbox menu; the last

@@ -104,6 +104,7 @@ TEST_P(CashierDay, sellsReturnsClosesTheShiftAndLogsOut) {
     ASSERT_NO_FATAL_FAILURE(checkReturnOnTheBackOffice());
     settle(300);
     EXPECT_EQ(company.orderDeliveries(returnId), 1);
+    ASSERT_NO_FATAL_FAILURE(repayDebtInCash());
     ASSERT_NO_FATAL_FAILURE(closeShift());
     ASSERT_NO_FATAL_FAILURE(printShiftReport());
     ASSERT_NO_FATAL_FAILURE(logOut());

@@ -120,37 +120,6 @@ TEST(DebtEditing, onlineTheSellerStaysAsItIs) {
     EXPECT_FALSE(f.bloc->state().sellerEditable());
 }
 
-// A sale made offline whose debt is on the customer's account; its upload is queued.
-struct OfflineSale {
-    QString orderId = QStringLiteral("order-s1");
-    explicit OfflineSale(DebtsFixture& f) {
-        OrderSnapshot order;
-        order.id = orderId;
-        order.companyId = QStringLiteral("C1");
-        order.createdOffline = true;
-        order.orderNumber = QStringLiteral("S-1");
-        OrderDetailRecord detail;
-        detail.id = QStringLiteral("detail-s1");
-        detail.orderId = orderId;
-        detail.userId = QStringLiteral("U1");
-        order.orderDetail = detail;
-        OrderDebtRecord debt;
-        debt.id = QStringLiteral("s1");
-        debt.orderId = orderId;
-        debt.amount = 800;
-        debt.comment = QStringLiteral("till");
-        debt.createdBy = OrderCreatedByRecord{QStringLiteral("U1"), QStringLiteral("Aziz"), std::nullopt, std::nullopt};
-        order.debt = debt;
-        runSync(f.intents.completeOrder(QStringLiteral("C1"), order));
-        auto stored = aDebt(QStringLiteral("s1"), 800, 0.0);
-        stored.orderId = orderId;
-        stored.comment = QStringLiteral("till");
-        f.store({stored});
-    }
-};
-
-debts::ClientDebtEntity offlineDebt(DebtsFixture& f) { return *runSync(f.repo->getDebtById(QStringLiteral("s1"))); }
-
 TEST(DebtEditing, offlineTheDebtTheSaleAndItsUploadChangeTogether) {
     EditFixture f(false);
     OfflineSale sale(f);

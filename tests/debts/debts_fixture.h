@@ -132,6 +132,10 @@ public:
                                                       std::optional<QDateTime> e, int p, int l, bool w) override {
         return _i->getClientDebts(std::move(f), s, e, p, l, w);
     }
+    QCoro::Task<debts::ClientDebtStatsEntity> getClientDebtStats(debts::ClientDebtsFilterEntity f, std::optional<QDateTime> s,
+                                                                 std::optional<QDateTime> e) override {
+        return _i->getClientDebtStats(std::move(f), s, e);
+    }
     QCoro::Task<std::vector<debts::ClientDebtEntity>> getDebtsByIds(QStringList ids) override { return _i->getDebtsByIds(ids); }
     QCoro::Task<std::optional<debts::ClientDebtEntity>> getDebtById(QString id) override { return _i->getDebtById(id); }
     QCoro::Task<debts::DebtFilterChoices> getFilterChoices() override { return _i->getFilterChoices(); }
@@ -162,6 +166,37 @@ public:
 protected:
     std::shared_ptr<debts::ClientDebtRepository> _i;
 };
+
+// A sale made offline whose debt is on the customer's account; its upload is queued.
+struct OfflineSale {
+    QString orderId = QStringLiteral("order-s1");
+    explicit OfflineSale(DebtsFixture& f) {
+        OrderSnapshot order;
+        order.id = orderId;
+        order.companyId = QStringLiteral("C1");
+        order.createdOffline = true;
+        order.orderNumber = QStringLiteral("S-1");
+        OrderDetailRecord detail;
+        detail.id = QStringLiteral("detail-s1");
+        detail.orderId = orderId;
+        detail.userId = QStringLiteral("U1");
+        order.orderDetail = detail;
+        OrderDebtRecord debt;
+        debt.id = QStringLiteral("s1");
+        debt.orderId = orderId;
+        debt.amount = 800;
+        debt.comment = QStringLiteral("till");
+        debt.createdBy = OrderCreatedByRecord{QStringLiteral("U1"), QStringLiteral("Aziz"), std::nullopt, std::nullopt};
+        order.debt = debt;
+        runSync(f.intents.completeOrder(QStringLiteral("C1"), order));
+        auto stored = aDebt(QStringLiteral("s1"), 800, 0.0);
+        stored.orderId = orderId;
+        stored.comment = QStringLiteral("till");
+        f.store({stored});
+    }
+};
+
+inline debts::ClientDebtEntity offlineDebt(DebtsFixture& f) { return *runSync(f.repo->getDebtById(QStringLiteral("s1"))); }
 
 // A debt as the back office sends it.
 inline Json apiDebt(const QString& id, Json amount, Json paid, Json transactions = Json::array()) {

@@ -1,198 +1,9 @@
-#include <QApplication>
-#include <QDialog>
-#include <QLineEdit>
-#include <QPointer>
-#include <QTest>
-#include <QTimer>
-
-#include <gtest/gtest.h>
-
-#include "core/database_sqlite/daos/user_permissions_dao.h"
-#include "core/services/localization/localization.h"
-#include "core/shared_ui/layout/layout_builder.h"
-#include "core/shared_ui/styles/app_style.h"
-#include "debts_fixture.h"
-#include "features/debts/presentation/clients_debt_page.h"
-#include "features/debts/presentation/debt_details_sheet.h"
-#include "features/debts/presentation/debt_editing_sheet.h"
-#include "features/debts/presentation/payment_for_debt_sheet.h"
-#include "features/debts/presentation/widgets/debt_filter_panel.h"
-#include "shared/presentation/components/date/date_select_overlay.h"
-#include "shared/presentation/components/date/select_date_range.h"
-#include "shared/presentation/buttons/custom_button.h"
-#include "shared/presentation/buttons/custom_switch.h"
-#include "shared/presentation/buttons/widget_button.h"
-#include "shared/presentation/dialogs/app_flash_bar.h"
-#include "shared/presentation/dialogs/awaited_dialog.h"
-#include "shared/presentation/dialogs/common_alert_dialog.h"
-#include "shared/presentation/dialogs/modal_sheet.h"
-#include "shared/presentation/text_fields/custom_text_field.h"
-#include "shared/presentation/text_fields/formatted_line_edit.h"
-#include "shared/presentation/text_fields/page_search_bar.h"
-#include "support/readable_text.h"
-#include "support/screen_files.h"
+#include "debts_page_window.h"
 
 namespace marvo::test {
 namespace {
 
-using namespace debts;
-
-void press(QWidget* w) {
-    ASSERT_NE(w, nullptr);
-    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-}
-
-CompanyPaymentTypeSnapshot aType(const char* id, const char* name) {
-    CompanyPaymentTypeSnapshot t;
-    t.id = QString::fromLatin1(id);
-    t.companyId = QStringLiteral("C1");
-    t.name = QString::fromUtf8(name);
-    t.paymentType = PaymentTypeSnapshot{QStringLiteral("pt-") + t.id.value_or(QString()), t.name};
-    return t;
-}
-
-void grantDebts(DebtsFixture& f, bool granted) {
-    UserPermissionsSnapshot permissions;
-    permissions.userId = QStringLiteral("U1");
-    PermissionSectionSnapshot section;
-    section.id = QStringLiteral("sec-1");
-    section.key = QStringLiteral("main");
-    PermissionNodeSnapshot area;
-    area.id = QStringLiteral("perm-1");
-    area.slug = QStringLiteral("cashdesk");
-    area.isActive = true;
-    PermissionNodeSnapshot debts;
-    debts.id = QStringLiteral("perm-2");
-    debts.slug = QStringLiteral("order-debt");
-    debts.isActive = granted;
-    area.children.push_back(debts);
-    section.permissions.push_back(area);
-    permissions.sections.push_back(section);
-    ASSERT_TRUE(runSync(f.t.db->dao<UserPermissionsDao>().replace(permissions)));
-}
-
-// Three debts of Dilnoza and Bobur, one repaid in part with two payment types.
-void storeDebts(DebtsFixture& f) {
-    auto d1 = aDebt(QStringLiteral("debt-1"), 150000, 0.0, QStringLiteral("2026-12-16T09:00:00.000Z"));
-    d1.repaymentDate = QStringLiteral("2026-12-25");
-    d1.externalId = QStringLiteral("1001");
-    auto d2 = aDebt(QStringLiteral("debt-2"), 80000, 30000.0, QStringLiteral("2026-12-12T09:00:00.000Z"));
-    d2.customer = ClientDebtCustomerRecord{QStringLiteral("cu-2"), QStringLiteral("Bobur Aliyev"), QStringLiteral("Bobur"), QStringLiteral("Aliyev")};
-    d2.repaymentDate = QStringLiteral("2026-12-10");
-    d2.status = QStringLiteral("overdue");
-    ClientDebtTransactionRecord t;
-    t.id = QStringLiteral("tr-1");
-    t.externalId = QStringLiteral("501");
-    t.createdAt = QStringLiteral("2026-12-14T07:30:00.000Z");
-    t.amount = 30000;
-    t.shop = ClientDebtShopRecord{QStringLiteral("shop-1"), QStringLiteral("Chilanzar")};
-    t.payments = {ClientDebtPaymentRecord{QStringLiteral("p1"), 20000.0, ClientDebtPaymentTypeRecord{QStringLiteral("cpt-cash"), QStringLiteral("Cash"), QStringLiteral("pt-cash")}},
-                  ClientDebtPaymentRecord{QStringLiteral("p2"), 10000.0, ClientDebtPaymentTypeRecord{QStringLiteral("cpt-card"), QStringLiteral("Card"), QStringLiteral("pt-card")}}};
-    d2.transactions.push_back(t);
-    auto d3 = aDebt(QStringLiteral("debt-3"), 45000, 45000.0, QStringLiteral("2026-12-05T09:00:00.000Z"));
-    d3.status = QStringLiteral("fully_paid");
-    auto full = t;
-    full.id = QStringLiteral("tr-2");
-    full.externalId = QStringLiteral("502");
-    full.amount = 45000;
-    full.createdAt = QStringLiteral("2026-12-06T10:00:00.000Z");
-    full.payments = {ClientDebtPaymentRecord{QStringLiteral("p3"), 45000.0, ClientDebtPaymentTypeRecord{QStringLiteral("cpt-cash"), QStringLiteral("Cash"), QStringLiteral("pt-cash")}}};
-    d3.transactions.push_back(full);
-    f.store({d1, d2, d3});
-}
-
-struct PageWindow {
-    DebtsFixture f{5000, true};
-    bool online = true;
-    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
-    ClientsDebtPage* page = nullptr;
-    std::shared_ptr<ClientDebtsBloc> bloc;
-
-    explicit PageWindow(QSize size = smallWindow, bool granted = true) {
-        storeDebts(f);
-        grantDebts(f, granted);
-        runSync(f.t.db->dao<CompanyPaymentTypeDao>().replaceAll({aType("cpt-cash", "Cash"), aType("cpt-card", "Card")}));
-        UserSnapshot user;
-        user.id = QStringLiteral("U1");
-        user.companyId = QStringLiteral("C1");
-        user.firstName = QStringLiteral("Aziz");
-        user.lastName = QStringLiteral("Karimov");
-        user.currentShopId = QStringLiteral("shop-1");
-        runSync(f.t.db->dao<UserDao>().put(user));
-        ClientsDebtPageParams p;
-        p.isOnline = [this] { return online; };
-        p.repayment = [this](Num total) { return std::make_shared<PaymentForClientDebtBloc>(f.repo, total, f.clock); };
-        p.editing = [this](ClientDebtEntity debt, bool connected) {
-            return std::make_shared<DebtEditingBloc>(f.repo, std::move(debt), connected, std::chrono::milliseconds(2000));
-        };
-        p.now = [this] { return f.clock.nowLocal(); };
-        p.customers = [](QString query, int) -> QCoro::Task<CustomerSearchPage> {
-            CustomerSearchPage found;
-            CustomerEntity bobur;
-            bobur.id = QStringLiteral("cu-2");
-            bobur.firstName = QStringLiteral("Bobur");
-            if (QStringLiteral("bobur").contains(query.toLower())) found.customers.push_back(bobur);
-            found.total = int(found.customers.size());
-            co_return found;
-        };
-        bloc = std::make_shared<ClientDebtsBloc>(f.repo, f.clock);
-        window->resize(size);
-        page = new ClientsDebtPage(bloc, std::move(p), window.get());
-        layout::Column{page}.attachTo(window.get());
-        window->show();
-        waitUntil([&] { return cards().size() == 3 && bloc->state().statsEntity.totalDebtAmount.toDouble() > 0; });
-    }
-    ~PageWindow() {
-        for (auto* sheet : window->findChildren<ModalSheet*>()) sheet->close();
-        // An open dialog ends its flow before the window goes.
-        for (auto* top : QApplication::topLevelWidgets())
-            if (auto* dialog = qobject_cast<QDialog*>(top)) dialog->reject();
-        for (auto* dialog : window->findChildren<QDialog*>()) dialog->reject();
-        for (int i = 0; i < 3; ++i) QTest::qWait(0);
-    }
-    [[nodiscard]] QList<QWidget*> cards() const {
-        QList<QWidget*> out;
-        for (auto* w : window->findChildren<QWidget*>(QStringLiteral("debtCard")))
-            if (!w->property("gone").toBool()) out << w;
-        return out;
-    }
-    void settle() {
-        for (int i = 0; i < 5; ++i) QTest::qWait(0);
-        waitUntil([&] {
-            for (auto* sheet : window->findChildren<ModalSheet*>())
-                if (sheet->panel()->geometry() != sheet->panelTarget()) return false;
-            return true;
-        });
-    }
-    template <typename T>
-    T* sheet() {
-        T* found = nullptr;
-        waitUntil([&] { return (found = window->findChild<T*>()) != nullptr; });
-        settle();
-        return found;
-    }
-    QWidget* cardOf(const QString& customer) {
-        for (auto* c : cards())
-            for (auto* l : c->findChildren<QLabel*>())
-                if (l->text() == customer) return c;
-        return nullptr;
-    }
-};
-
-template <typename T>
-T* anywhere(const QString& name) {
-    for (auto* top : QApplication::topLevelWidgets()) {
-        if (auto* self = qobject_cast<T*>(top); self && top->objectName() == name) return self;
-        if (auto* found = top->findChild<T*>(name)) return found;
-    }
-    return nullptr;
-}
-
-int visibleCards(PageWindow& w) {
-    int n = 0;
-    for (auto* c : w.cards()) n += c->isVisibleTo(w.window.get());
-    return n;
-}
+using namespace debts_page;
 
 TEST(DebtsPage, aCashierSearchesSwitchesTabsAndViewsAndOpensADebt) {
     Localization::initialize(QStringLiteral("en"));
@@ -436,7 +247,10 @@ TEST(DebtsDateRange, aRangeChosenInTheTitleBarNarrowsTheListAndNamesItsPreset) {
     Localization::initialize(QStringLiteral("en"));
     PageWindow w;
     auto* dates = w.page->datesButton();
-    EXPECT_EQ(dates->params().text, l10n("DATE_TODAY") + QLatin1Char('\n') + l10n("DEBT_ALL_TIME"));
+    // Two lines: the preset over its range.
+    EXPECT_EQ(w.page->datesPreset()->text(), l10n("DATE_TODAY"));
+    EXPECT_EQ(w.page->datesRange()->text(), l10n("DEBT_ALL_TIME"));
+    EXPECT_GT(w.page->datesRange()->mapTo(dates, QPoint(0, 0)).y(), w.page->datesPreset()->mapTo(dates, QPoint(0, 0)).y());
     press(dates);
     SelectDateRange* picker = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (picker = dateRangePicker()) != nullptr; }));
@@ -445,7 +259,9 @@ TEST(DebtsDateRange, aRangeChosenInTheTitleBarNarrowsTheListAndNamesItsPreset) {
     ASSERT_TRUE(waitUntil([&] { return w.bloc->state().startDate && w.bloc->state().getDebtsStatus == Progress::success && visibleCards(w) == 1; }));
     EXPECT_EQ(w.bloc->state().startDate->date(), QDate(2026, 12, 14));
     EXPECT_NE(w.cardOf(QStringLiteral("Dilnoza Karimova")), nullptr);
-    ASSERT_TRUE(waitUntil([&] { return dates->params().text == l10n("DATE_THIS_WEEK") + QStringLiteral("\n14.12.2026 - 18.12.2026"); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return w.page->datesPreset()->text() == l10n("DATE_THIS_WEEK") && w.page->datesRange()->text() == QStringLiteral("14.12.2026 - 18.12.2026");
+    }));
 }
 
 // Every screen of the debts, readable in Russian and English at both till sizes.
@@ -460,14 +276,35 @@ TEST(DebtsPageScreens, everyDebtScreenIsReadableInRussianAndEnglishAtBothTillSiz
             const QString tail = QStringLiteral("%1_%2x%3").arg(QString::fromLatin1(locale)).arg(size.width()).arg(size.height());
             SCOPED_TRACE(tail.toStdString());
             PageWindow w(size);
-            w.f.api.server.json("GET", QStringLiteral("/v1/debt/debt-2"), apiDebt("debt-2", 80000, 30000));
+            const Json repayment = {{"id", "tr-1"}, {"external_id", "501"}, {"created_at", "2026-12-14T07:30:00.000Z"}, {"amount", 30000},
+                                    {"shop", {{"id", "shop-1"}, {"name", "Chilanzar"}}},
+                                    {"created_by", {{"id", "U1"}, {"name", "Aziz"}, {"first_name", "Aziz"}, {"last_name", nullptr}}},
+                                    {"payments", Json::array({{{"id", "p1"}, {"amount", 20000},
+                                                               {"payment_type", {{"id", "cpt-cash"}, {"name", "Cash"}, {"payment_type_id", "pt-cash"}}}},
+                                                              {{"id", "p2"}, {"amount", 10000},
+                                                               {"payment_type", {{"id", "cpt-card"}, {"name", "Card"}, {"payment_type_id", "pt-card"}}}}})}};
+            auto bobur = apiDebt("debt-2", 80000, 30000, Json::array({repayment}));
+            bobur["customer"] = {{"id", "cu-2"}, {"name", "Bobur Aliyev"}, {"first_name", "Bobur"}, {"last_name", "Aliyev"}};
+            bobur["external_id"] = "1002";
+            w.f.api.server.json("GET", QStringLiteral("/v1/debt/debt-2"), bobur);
             w.f.api.server.json("GET", QStringLiteral("/v1/debt/debt-1"), apiDebt("debt-1", 150000, 0));
+            w.f.api.server.json("GET", QStringLiteral("/v1/customers-list"),
+                                {{"count", 2},
+                                 {"customers", Json::array({{{"id", "cu-1"}, {"first_name", "Dilnoza"}, {"last_name", "Karimova"},
+                                                             {"phone_numbers", Json::array({"+998901234567"})}, {"debt_amount", 150000}},
+                                                            {{"id", "cu-2"}, {"first_name", "Bobur"}, {"last_name", "Aliyev"},
+                                                             {"phone_numbers", Json::array()}, {"debt_amount", 50000}}})}});
+            w.f.api.server.json("GET", QStringLiteral("/v1/customer-debt/cu-1"),
+                                {{"total_unpaid_debts_count", 1}, {"total_active_debt_amount", 150000}, {"last_debt_amount", 150000},
+                                 {"last_repayment_date", "2026-12-25"}});
             auto shot = [&](const QString& name) {
                 w.settle();
                 for (auto* bar : w.window->findChildren<AppFlashBar*>()) bar->dismiss();
                 ReadableOptions options;  // a sheet lies over the page on purpose
                 for (auto* sheet : w.window->findChildren<ModalSheet*>()) options.mayCover << sheet;
                 for (auto* body : w.window->findChildren<QWidget*>(QStringLiteral("DialogBody"))) options.mayCover << body;
+                // An open suggestion list lies over what is under its field.
+                for (auto* box : w.window->findChildren<QWidget*>(QStringLiteral("SuggestionsBox"))) options.mayCover << box;
                 expectReadableAt(*w.window, size, options);
                 saveScreen(*w.window, name + u'_' + tail);
             };
@@ -515,10 +352,54 @@ TEST(DebtsPageScreens, everyDebtScreenIsReadableInRussianAndEnglishAtBothTillSiz
             QPointer<DebtEditingSheet> editSheet(editing);
             ModalSheet::of(editing)->close();
             ASSERT_TRUE(waitUntil([&] { return !editSheet || !editSheet->isVisible(); }));
+            ASSERT_TRUE(waitUntil([&] { return w.page->bulkButton()->isEnabled(); }));
+            press(w.page->bulkButton());
+            auto* debtors = w.sheet<MassRedemptionSheet>();
+            ASSERT_TRUE(waitUntil([&] {
+                auto* box = debtors->search()->search()->box();
+                return box && box->isVisible() && box->findChildren<QWidget*>(QStringLiteral("CustomerSearchRow")).size() == 2;
+            }));
+            shot(QStringLiteral("debt_bulk_picker_list"));
+            press(debtors->search()->search()->box()->findChild<QWidget*>(QStringLiteral("CustomerSearchRow")));
+            ASSERT_TRUE(waitUntil([&] { return debtors->repayButton()->isEnabled(); }));
+            shot(QStringLiteral("debt_bulk_picker_picked"));
+            press(debtors->repayButton());
+            auto* bulkPay = w.sheet<PaymentForDebtSheet>();
+            ASSERT_TRUE(waitUntil([&] { return bulkPay->typeTile(QStringLiteral("Cash")) && bulkPay->controller().state().customerDebtStatistics; }));
+            press(bulkPay->typeTile(QStringLiteral("Cash")));
+            ASSERT_TRUE(waitUntil([&] { return bulkPay->amountField(QStringLiteral("Cash")) != nullptr; }));
+            shot(QStringLiteral("debt_repayment_bulk"));
+            QPointer<MassRedemptionSheet> pickerSheet(debtors);
+            ModalSheet::of(bulkPay)->close();
+            ModalSheet::of(debtors)->close();
+            ASSERT_TRUE(waitUntil([&] { return !pickerSheet || !pickerSheet->isVisible(); }));
             w.online = false;
             press(w.cardOf(QStringLiteral("Dilnoza Karimova"))->findChild<QWidget*>(QStringLiteral("debtRepay")));
             ASSERT_TRUE(waitUntil([&] { return anywhere<CommonAlertDialog>(QStringLiteral("debtOfflineDialog")) != nullptr; }));
-            shot(QStringLiteral("debt_offline_dialog"));
+            {
+                // The dialog is a window of its own.
+                auto* dialog = anywhere<CommonAlertDialog>(QStringLiteral("debtOfflineDialog"))->window();
+                w.settle();
+                expectReadableAt(*dialog, dialog->size());
+                saveScreen(*dialog, QStringLiteral("debt_offline_dialog_") + tail);
+                QPointer<QWidget> notice(dialog);
+                closeDialogOf(anywhere<CommonAlertDialog>(QStringLiteral("debtOfflineDialog")), 0);
+                ASSERT_TRUE(waitUntil([&] { return !notice || !notice->isVisible(); }));
+            }
+            // Offline, a sale still waiting for upload: its debt's day, seller and comment.
+            OfflineSale sale(w.f);
+            w.page->edit(offlineDebt(w.f));
+            auto* offlineEdit = w.sheet<DebtEditingSheet>();
+            ASSERT_TRUE(waitUntil([&] { return offlineEdit->controller().state().getDebtStatus == Progress::success; }));
+            shot(QStringLiteral("debt_editing_offline"));
+            press(offlineEdit->cancelButton());
+            ASSERT_TRUE(waitUntil([&] { return anywhere<CommonAlertDialog>(QStringLiteral("debtEditExitDialog")) != nullptr; }));
+            {
+                auto* dialog = anywhere<CommonAlertDialog>(QStringLiteral("debtEditExitDialog"))->window();
+                w.settle();
+                expectReadableAt(*dialog, dialog->size());
+                saveScreen(*dialog, QStringLiteral("debt_edit_exit_dialog_") + tail);
+            }
         }
     }
 }

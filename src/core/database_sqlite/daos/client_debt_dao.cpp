@@ -437,7 +437,11 @@ QCoro::Task<std::vector<ClientDebtSnapshot>> ClientDebtDao::getAll(QStringList i
 }
 
 QCoro::Task<std::vector<ClientDebtSnapshot>> ClientDebtDao::getWithRepayments(QStringList ids) {
-    return _db.read([ids](Sql& sql) { return readDebts(sql, ids, Depth::transactionsOnly); });
+    return _db.read([ids](Sql& sql) { return getWithRepayments(sql, ids); });
+}
+
+std::vector<ClientDebtSnapshot> ClientDebtDao::getWithRepayments(Sql& sql, const QStringList& ids) {
+    return readDebts(sql, ids, Depth::transactionsOnly);
 }
 
 QCoro::Task<QSet<QString>> ClientDebtDao::getIds() {
@@ -521,21 +525,23 @@ QString ClientDebtDao::searchSql(const ClientDebtSearchFilter& filter) {
 }
 
 QCoro::Task<std::vector<ClientDebtSearchRow>> ClientDebtDao::searchRows(ClientDebtSearchFilter filter) {
-    return _db.read([filter](Sql& sql) {
-        const auto search = buildSearch(filter);
-        Query q = sql.query(search.sql, search.values);
-        std::vector<ClientDebtSearchRow> rows;
-        while (q.next()) {
-            rows.push_back(ClientDebtSearchRow{
-                readMember<QString>(q.value(0), "id"),
-                readMember<std::optional<QString>>(q.value(1), "created_at"),
-                readMember<std::optional<QString>>(q.value(2), "repayment_date"),
-                readMember<std::optional<double>>(q.value(3), "amount"),
-                readMember<std::optional<double>>(q.value(4), "paid_amount"),
-            });
-        }
-        return rows;
-    });
+    return _db.read([filter](Sql& sql) { return searchRows(sql, filter); });
+}
+
+std::vector<ClientDebtSearchRow> ClientDebtDao::searchRows(Sql& sql, const ClientDebtSearchFilter& filter) {
+    const auto search = buildSearch(filter);
+    Query q = sql.query(search.sql, search.values);
+    std::vector<ClientDebtSearchRow> rows;
+    while (q.next()) {
+        rows.push_back(ClientDebtSearchRow{
+            readMember<QString>(q.value(0), "id"),
+            readMember<std::optional<QString>>(q.value(1), "created_at"),
+            readMember<std::optional<QString>>(q.value(2), "repayment_date"),
+            readMember<std::optional<double>>(q.value(3), "amount"),
+            readMember<std::optional<double>>(q.value(4), "paid_amount"),
+        });
+    }
+    return rows;
 }
 
 QCoro::Task<ClientDebtSummary> ClientDebtDao::getCustomerSummary(QString customerId, QString companyId) {

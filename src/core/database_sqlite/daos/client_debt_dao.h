@@ -73,6 +73,9 @@ public:
     static void putAll(Sql& sql, const std::vector<ClientDebtSnapshot>& debts);
     static void deleteByIds(Sql& sql, const QStringList& ids);
     static QStringList deleteByOrderId(Sql& sql, const QString& orderId);
+    // Reads on the worker, for work that goes on there with what it read.
+    static std::vector<ClientDebtSearchRow> searchRows(Sql& sql, const ClientDebtSearchFilter& filter);
+    static std::vector<ClientDebtSnapshot> getWithRepayments(Sql& sql, const QStringList& ids);
     // As changeId above.
     static bool changeId(Sql& sql, const QString& storedId, const QString& newId,
                          const std::optional<ClientDebtCustomerRecord>& customer);

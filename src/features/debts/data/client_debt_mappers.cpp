@@ -24,53 +24,69 @@ ClientDebtCreatedBy createdByOf(const ClientDebtCreatedByRecord& r) { return {r.
 ClientDebtShopRecord shopRecordOf(const ClientDebtShop& e) { return {e.id, e.name}; }
 ClientDebtCreatedByRecord createdByRecordOf(const ClientDebtCreatedBy& e) { return {e.id, e.name, e.firstName, e.lastName}; }
 
-ClientDebtTransactionEntity transactionOf(const ClientDebtTransactionRecord& r) {
-    ClientDebtTransactionEntity t;
-    t.id = r.id;
-    t.externalId = r.externalId;
-    t.debtId = r.debtId;
-    t.comment = r.comment;
-    t.shop = mapped<ClientDebtShop>(r.shop, shopOf);
-    t.createdBy = mapped<ClientDebtCreatedBy>(r.createdBy, createdByOf);
-    t.createdAt = r.createdAt;
-    t.amount = numOf(r.amount);
-    t.customer = mapped<CustomerDetailEntity>(r.customer, [](const ClientDebtTransactionCustomerRecord& c) {
-        return CustomerDetailEntity{c.id, c.name, c.customerType, c.firstName, c.lastName, c.phoneNumbers};
-    });
-    t.sourceType = r.sourceType;
-    t.sourceId = r.sourceId;
-    t.cashboxId = r.cashboxId;
-    for (const auto& p : r.payments) {
-        t.payments.push_back({p.id, numOf(p.amount), mapped<ClientDebtPaymentEntityType>(p.paymentType, [](const ClientDebtPaymentTypeRecord& x) {
-                                  return ClientDebtPaymentEntityType{x.id, x.name, x.paymentTypeId};
-                              })});
-    }
+template <typename... F>
+struct Parts : F... {
+    using F::operator()...;
+};
+template <typename... F>
+Parts(F...) -> Parts<F...>;
+
+// One transaction from the store's record to the screens' entity or back: the plain fields as they
+// are, amounts, shop, creator, customer and each payment through `part`.
+template <typename To, typename From, typename Part>
+To transactionFrom(const From& f, const Part& part) {
+    To t;
+    t.id = f.id;
+    t.externalId = f.externalId;
+    t.debtId = f.debtId;
+    t.comment = f.comment;
+    t.shop = part(f.shop);
+    t.createdBy = part(f.createdBy);
+    t.createdAt = f.createdAt;
+    t.amount = part(f.amount);
+    t.customer = part(f.customer);
+    t.sourceType = f.sourceType;
+    t.sourceId = f.sourceId;
+    t.cashboxId = f.cashboxId;
+    for (const auto& p : f.payments) t.payments.push_back(part(p));
     return t;
 }
 
+ClientDebtTransactionEntity transactionOf(const ClientDebtTransactionRecord& r) {
+    return transactionFrom<ClientDebtTransactionEntity>(
+        r, Parts{[](const std::optional<ClientDebtShopRecord>& x) { return mapped<ClientDebtShop>(x, shopOf); },
+                 [](const std::optional<ClientDebtCreatedByRecord>& x) { return mapped<ClientDebtCreatedBy>(x, createdByOf); },
+                 [](const std::optional<double>& x) { return numOf(x); },
+                 [](const std::optional<ClientDebtTransactionCustomerRecord>& x) {
+                     return mapped<CustomerDetailEntity>(x, [](const ClientDebtTransactionCustomerRecord& c) {
+                         return CustomerDetailEntity{c.id, c.name, c.customerType, c.firstName, c.lastName, c.phoneNumbers};
+                     });
+                 },
+                 [](const ClientDebtPaymentRecord& p) {
+                     return ClientDebtPaymentEntity{p.id, numOf(p.amount),
+                                                    mapped<ClientDebtPaymentEntityType>(p.paymentType, [](const ClientDebtPaymentTypeRecord& x) {
+                                                        return ClientDebtPaymentEntityType{x.id, x.name, x.paymentTypeId};
+                                                    })};
+                 }});
+}
+
 ClientDebtTransactionRecord transactionRecordOf(const ClientDebtTransactionEntity& t) {
-    ClientDebtTransactionRecord r;
-    r.id = t.id;
-    r.externalId = t.externalId;
-    r.debtId = t.debtId;
-    r.comment = t.comment;
-    r.shop = mapped<ClientDebtShopRecord>(t.shop, shopRecordOf);
-    r.createdBy = mapped<ClientDebtCreatedByRecord>(t.createdBy, createdByRecordOf);
-    r.createdAt = t.createdAt;
-    r.amount = realOf(t.amount);
-    r.customer = mapped<ClientDebtTransactionCustomerRecord>(t.customer, [](const CustomerDetailEntity& c) {
-        return ClientDebtTransactionCustomerRecord{c.id, c.name, c.customerType, c.firstName, c.lastName,
-                                                   c.phoneNumbers.value_or(QStringList())};
-    });
-    r.sourceType = t.sourceType;
-    r.sourceId = t.sourceId;
-    r.cashboxId = t.cashboxId;
-    for (const auto& p : t.payments) {
-        r.payments.push_back({p.id, realOf(p.amount), mapped<ClientDebtPaymentTypeRecord>(p.paymentType, [](const ClientDebtPaymentEntityType& x) {
-                                  return ClientDebtPaymentTypeRecord{x.id, x.name, x.paymentTypeId};
-                              })});
-    }
-    return r;
+    return transactionFrom<ClientDebtTransactionRecord>(
+        t, Parts{[](const std::optional<ClientDebtShop>& x) { return mapped<ClientDebtShopRecord>(x, shopRecordOf); },
+                 [](const std::optional<ClientDebtCreatedBy>& x) { return mapped<ClientDebtCreatedByRecord>(x, createdByRecordOf); },
+                 [](const std::optional<Num>& x) { return realOf(x); },
+                 [](const std::optional<CustomerDetailEntity>& x) {
+                     return mapped<ClientDebtTransactionCustomerRecord>(x, [](const CustomerDetailEntity& c) {
+                         return ClientDebtTransactionCustomerRecord{c.id, c.name, c.customerType, c.firstName, c.lastName,
+                                                                    c.phoneNumbers.value_or(QStringList())};
+                     });
+                 },
+                 [](const ClientDebtPaymentEntity& p) {
+                     return ClientDebtPaymentRecord{p.id, realOf(p.amount),
+                                                    mapped<ClientDebtPaymentTypeRecord>(p.paymentType, [](const ClientDebtPaymentEntityType& x) {
+                                                        return ClientDebtPaymentTypeRecord{x.id, x.name, x.paymentTypeId};
+                                                    })};
+                 }});
 }
 
 ClientDebtTransactionEntity transactionOf(const ClientDebtTransactionDto& d) {

@@ -12,6 +12,7 @@
 #include "core/database_sqlite/daos/user_dao.h"
 #include "core/database_sqlite/daos/user_permissions_dao.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/database_sqlite/sql.h"
 #include "core/local_source/local_storage.h"
 #include "core/network/clients/debts/debts_api_client.h"
 #include "core/network/http/http_types.h"
@@ -76,34 +77,51 @@ QString serverErrorText(const Json& error) {
 
 Stream<QSet<QString>> ClientDebtRepositoryImpl::watchDebtChanges() { return _p.db.dao<ClientDebtDao>().watchChanges(); }
 
+ClientDebtSearchFilter ClientDebtRepositoryImpl::searchOf(const ClientDebtsFilterEntity& filter) const {
+    ClientDebtSearchFilter query;
+    query.companyId = _p.storage.companyId();
+    if (filter.search && !filter.search->isEmpty()) query.searchText = filter.search->toLower();
+    for (const auto& shop : filter.selectedShops) query.shopIds << shop.key;
+    if (filter.selectedClient && !filter.selectedClient->key.isEmpty()) query.customerId = filter.selectedClient->key;
+    if (filter.selectedSeller && !filter.selectedSeller->key.isEmpty()) query.createdById = filter.selectedSeller->key;
+    if (filter.sumFrom) query.fromAmount = filter.sumFrom->toDouble();
+    if (filter.sumTo) query.toAmount = filter.sumTo->toDouble();
+    for (const auto& p : filter.selectedPayments) query.companyPaymentTypeIds << p.key;
+    return query;
+}
+
+QCoro::Task<ClientDebtRepositoryImpl::Matches> ClientDebtRepositoryImpl::matching(ClientDebtsFilterEntity filter,
+                                                                                  std::optional<QDateTime> start,
+                                                                                  std::optional<QDateTime> end, int page, int limit) {
+    // Reading the dates of every row of a large store takes a while: it is done on the database's
+    // worker with the rows it read, which hands back only the count and the ids asked for.
+    return _p.db.read([query = searchOf(filter), filter, start, end, page, limit, now = _p.clock.nowUtc()](Sql& sql) {
+        const auto kept = narrowSearchRows(ClientDebtDao::searchRows(sql, query), filter, start, end, now);
+        Matches out{static_cast<int>(kept.size()), {}};
+        if (limit > 0)
+            for (const auto& r : pageOf(kept, page, limit)) out.ids << r.id;
+        else
+            for (const auto& r : kept) out.ids << r.id;
+        return out;
+    });
+}
+
 QCoro::Task<ClientDebtPage> ClientDebtRepositoryImpl::getClientDebts(ClientDebtsFilterEntity filter,
                                                                      std::optional<QDateTime> start,
                                                                      std::optional<QDateTime> end, int page, int limit,
                                                                      bool withRepayments) {
     try {
-        ClientDebtSearchFilter query;
-        query.companyId = _p.storage.companyId();
-        if (filter.search && !filter.search->isEmpty()) query.searchText = filter.search->toLower();
-        for (const auto& shop : filter.selectedShops) query.shopIds << shop.key;
-        if (filter.selectedClient && !filter.selectedClient->key.isEmpty()) query.customerId = filter.selectedClient->key;
-        if (filter.selectedSeller && !filter.selectedSeller->key.isEmpty()) query.createdById = filter.selectedSeller->key;
-        if (filter.sumFrom) query.fromAmount = filter.sumFrom->toDouble();
-        if (filter.sumTo) query.toAmount = filter.sumTo->toDouble();
-        for (const auto& p : filter.selectedPayments) query.companyPaymentTypeIds << p.key;
-        auto searching = _p.db.dao<ClientDebtDao>().searchRows(query);
-        auto rows = co_await searching;
-        const auto kept = narrowSearchRows(std::move(rows), filter, start, end, _p.clock.nowUtc());
+        auto finding = matching(filter, start, end, page, withRepayments ? 0 : limit);
+        const Matches found = co_await finding;
         ClientDebtPage out;
-        out.maxCount = static_cast<int>(kept.size());
-        QStringList ids;
+        out.maxCount = found.count;
+        const QStringList& ids = found.ids;
         if (withRepayments) {
-            for (const auto& r : kept) ids << r.id;
             auto reading = _p.db.dao<ClientDebtDao>().getWithRepayments(ids);
             const auto debts = co_await reading;
             for (const auto& d : debts) out.debts.push_back(ClientDebtMappers::fromSnapshot(d));
             co_return out;
         }
-        for (const auto& r : pageOf(kept, page, limit)) ids << r.id;
         if (ids.isEmpty()) co_return out;
         auto reading = _p.db.dao<ClientDebtDao>().getAll(ids);
         auto debts = co_await reading;
@@ -112,6 +130,28 @@ QCoro::Task<ClientDebtPage> ClientDebtRepositoryImpl::getClientDebts(ClientDebts
         co_return out;
     } catch (...) {
         Log::e(QStringLiteral("get all debts error"), std::current_exception());
+        throw;
+    }
+}
+
+QCoro::Task<ClientDebtStatsEntity> ClientDebtRepositoryImpl::getClientDebtStats(ClientDebtsFilterEntity filter,
+                                                                               std::optional<QDateTime> start,
+                                                                               std::optional<QDateTime> end) {
+    // The figures of every matching debt with its repayments, worked out on the database's worker
+    // where they are read: the user-interface thread gets the figures only.
+    auto counting = _p.db.read([query = searchOf(filter), filter, start, end, now = _p.clock.nowUtc()](Sql& sql) {
+        const auto kept = narrowSearchRows(ClientDebtDao::searchRows(sql, query), filter, start, end, now);
+        QStringList ids;
+        ids.reserve(static_cast<qsizetype>(kept.size()));
+        for (const auto& r : kept) ids << r.id;
+        std::vector<ClientDebtEntity> debts;
+        for (const auto& d : ClientDebtDao::getWithRepayments(sql, ids)) debts.push_back(ClientDebtMappers::fromSnapshot(d));
+        return debtStatistics(debts, now);
+    });
+    try {
+        co_return co_await std::move(counting);
+    } catch (...) {
+        Log::e(QStringLiteral("debt statistics error"), std::current_exception());
         throw;
     }
 }

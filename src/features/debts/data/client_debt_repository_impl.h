@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/database_sqlite/daos/client_debt_dao.h"
 #include "core/database_sqlite/models/client_debt_snapshot.h"
 #include "features/debts/domain/client_debt_repository.h"
 
@@ -34,6 +35,8 @@ public:
     QCoro::Task<ClientDebtPage> getClientDebts(ClientDebtsFilterEntity filter, std::optional<QDateTime> start,
                                                std::optional<QDateTime> end, int page, int limit,
                                                bool withRepayments) override;
+    QCoro::Task<ClientDebtStatsEntity> getClientDebtStats(ClientDebtsFilterEntity filter, std::optional<QDateTime> start,
+                                                          std::optional<QDateTime> end) override;
     QCoro::Task<std::vector<ClientDebtEntity>> getDebtsByIds(QStringList ids) override;
     QCoro::Task<std::optional<ClientDebtEntity>> getDebtById(QString id) override;
     QCoro::Task<DebtFilterChoices> getFilterChoices() override;
@@ -55,6 +58,15 @@ public:
     QCoro::Task<CustomersWithDebtPage> getCustomersWithDebtList(int page, QString search) override;
 
 private:
+    [[nodiscard]] ClientDebtSearchFilter searchOf(const ClientDebtsFilterEntity& filter) const;
+    // The debts of the filter kept by date and status: how many, and the ids of page `page` of
+    // `limit` (every id, newest first, when `limit` is 0).
+    struct Matches {
+        int count = 0;
+        QStringList ids;
+    };
+    QCoro::Task<Matches> matching(ClientDebtsFilterEntity filter, std::optional<QDateTime> start, std::optional<QDateTime> end,
+                                  int page, int limit);
     QCoro::Task<std::vector<ClientDebtEntity>> withSales(std::vector<ClientDebtSnapshot> snapshots);
     Parts _p;
 };

@@ -39,6 +39,13 @@ QWidget* makeClientsDebtRoute(ServiceLocator& locator) {
     p.editing = [repository](ClientDebtEntity debt, bool online) {
         return std::make_shared<DebtEditingBloc>(repository, std::move(debt), online);
     };
+    p.details = [repository, statuses, store](ClientDebtEntity debt) {
+        std::function<OutboundStatusSnapshot()> uploads;
+        if (statuses) uploads = [statuses] { return statuses->current(); };
+        return std::make_shared<DebtDetailsBloc>(repository, std::move(debt), std::move(uploads),
+                                                 [store] { return store->getBool(QStringLiteral("internetConnection")).value_or(true); });
+    };
+    p.debtors = [repository] { return std::make_shared<CustomersWithDebtCubit>(repository); };
     p.customers = [db](QString query, int page) -> QCoro::Task<CustomerSearchPage> {
         auto found = co_await db->dao<CustomerDao>().fullTextSearchOrThrow(std::move(query), page);
         co_return customerSearchPage(found);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/async/stream.h"
+#include "features/debts/domain/debt_figures.h"
 #include "features/debts/public/client_debt_entities.h"
 #include "shared/domain/option.h"
 #include "shared/domain/payment_type_entity.h"
@@ -69,6 +70,10 @@ public:
     virtual QCoro::Task<ClientDebtPage> getClientDebts(ClientDebtsFilterEntity filter, std::optional<QDateTime> start,
                                                        std::optional<QDateTime> end, int page, int limit,
                                                        bool withRepayments) = 0;
+    // The statistics over every debt of the filter and range, with their repayments, worked out
+    // off the user-interface thread.
+    virtual QCoro::Task<ClientDebtStatsEntity> getClientDebtStats(ClientDebtsFilterEntity filter, std::optional<QDateTime> start,
+                                                                  std::optional<QDateTime> end) = 0;
     virtual QCoro::Task<std::vector<ClientDebtEntity>> getDebtsByIds(QStringList ids) = 0;
     virtual QCoro::Task<std::optional<ClientDebtEntity>> getDebtById(QString id) = 0;
     virtual QCoro::Task<DebtFilterChoices> getFilterChoices() = 0;

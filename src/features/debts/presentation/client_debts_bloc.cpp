@@ -99,14 +99,14 @@ QCoro::Task<> ClientDebtsBloc::onList(GetClientDebtsWithFilterEvent e, Emit emit
 
 QCoro::Task<> ClientDebtsBloc::onStats(Emit emit) {
     const auto& s = emit.state();
-    auto reading = attempt(_repository->getClientDebts(s.filter, s.startDate, s.endDate, s.page, s.limit, true));
-    const Attempt<ClientDebtPage> read = co_await emit.guard(std::move(reading));
+    auto reading = attempt(_repository->getClientDebtStats(s.filter, s.startDate, s.endDate));
+    const Attempt<ClientDebtStatsEntity> read = co_await emit.guard(std::move(reading));
     if (read.failure) {
         Log::e(QStringLiteral("ClientDebtsBloc error"), read.failure);
         co_return;
     }
     auto next = emit.state();
-    next.statsEntity = debtStatistics(read.value->debts, _clock.nowUtc());
+    next.statsEntity = *read.value;
     emit(std::move(next));
 }
 

@@ -11,6 +11,7 @@
 #include "core/utils/extensions/format_number.h"
 #include "features/debts/presentation/debt_details_sheet.h"
 #include "features/debts/presentation/debt_editing_sheet.h"
+#include "features/debts/presentation/mass_redemption_sheet.h"
 #include "features/debts/presentation/payment_for_debt_sheet.h"
 #include "features/debts/presentation/widgets/debt_cards.h"
 #include "features/debts/presentation/widgets/debt_filter_panel.h"
@@ -81,12 +82,9 @@ ClientsDebtPage::ClientsDebtPage(std::shared_ptr<ClientDebtsBloc> bloc, ClientsD
         _pagesRow,
         layout::stretch,
     }.spacing(Space::l).widget();
-    auto* bulk = button(l10n("DEBT_BULK_REPAYMENT"), ButtonKind::primary, [] {}, {.height = 56});
-    bulk->setObjectName(QStringLiteral("debtBulkRepayment"));
-    auto bulkParams = bulk->params();
-    bulkParams.isDisabled = true;  // the customer picker of the bulk repayment is still to come
-    bulk->setParams(bulkParams);
-    auto* side = layout::Column{bulk}.spacing(Space::l).into(_side).widget();
+    _bulk = button(l10n("DEBT_BULK_REPAYMENT"), ButtonKind::primary, [this] { repayInBulk(); }, {.height = 56});
+    _bulk->setObjectName(QStringLiteral("debtBulkRepayment"));
+    auto* side = layout::Column{_bulk}.spacing(Space::l).into(_side).widget();
     side->setFixedWidth(384);
     layout::Row{layout::Cell{layout::scroll(mainColumn), 1}, side}.margins(Space::xxl).spacing(Space::xxl).attachTo(this);
     request({}, 1, std::nullopt, true);
@@ -103,8 +101,15 @@ void ClientsDebtPage::request(ClientDebtsFilterEntity filter, int page, std::opt
 }
 
 QWidget* ClientsDebtPage::titleBar() {
-    _dates = button(QString(), ButtonKind::secondary, [this] { _tasks.start(pickDates(), QStringLiteral("ClientsDebtPage: dates")); },
-                    {.width = 300, .height = 56});
+    _datesPreset = styledText(QString(), TextStyle::body, Tone::strong);
+    _datesPreset->setObjectName(QStringLiteral("debtDatesPreset"));
+    _datesRange = styledText(QString(), TextStyle::caption, Tone::normal);
+    _datesRange->setObjectName(QStringLiteral("debtDatesRange"));
+    for (auto* line : {_datesPreset, _datesRange}) line->setAlignment(Qt::AlignCenter);
+    _dates = new WidgetButton(layout::Column{_datesPreset, _datesRange}.spacing(Space::none).widget(),
+                              {.onTap = [this] { _tasks.start(pickDates(), QStringLiteral("ClientsDebtPage: dates")); },
+                               .width = 300,
+                               .height = 56});
     _dates->setObjectName(QStringLiteral("debtDates"));
     return layout::Row{styledText(l10n("MENU_CLIENT_DEBTS"), TextStyle::pageTitle, Tone::strong), layout::stretch, _dates}
         .spacing(Space::m)
@@ -202,9 +207,11 @@ void ClientsDebtPage::render(const ClientDebtsState& state) {
     if (!state.startDate && !state.endDate) range = l10n("DEBT_ALL_TIME");
     else if (!state.endDate || day(state.startDate) == day(state.endDate)) range = day(state.startDate);
     else range = day(state.startDate) + QStringLiteral(" - ") + day(state.endDate);
-    auto dates = _dates->params();
-    dates.text = (_rangeLabel.isEmpty() ? l10n("DATE_TODAY") : _rangeLabel) + QLatin1Char('\n') + range;
-    if (dates.text != _dates->params().text) _dates->setParams(dates);
+    _datesPreset->setText(_rangeLabel.isEmpty() ? l10n("DATE_TODAY") : _rangeLabel);
+    _datesRange->setText(range);
+    auto bulk = _bulk->params();
+    bulk.isDisabled = !state.canRepay() || !_p.debtors;
+    if (bulk.isDisabled != _bulk->params().isDisabled) _bulk->setParams(bulk);
     renderList(state);
     renderStats(state);
 }
@@ -267,6 +274,20 @@ void ClientsDebtPage::openDetails(const ClientDebtEntity& debt) {
 }
 void ClientsDebtPage::edit(const ClientDebtEntity& debt) { _tasks.start(editFlow(debt), QStringLiteral("ClientsDebtPage: edit")); }
 
+void ClientsDebtPage::repayInBulk() { _tasks.start(bulkFlow(), QStringLiteral("ClientsDebtPage: bulk repayment")); }
+
+QCoro::Task<> ClientsDebtPage::bulkFlow() {
+    if (!controller().state().canRepay() || !_p.debtors) co_return;
+    if (!online()) {
+        co_await offlineNotice();
+        co_return;
+    }
+    auto showing = showMassRedemptionSheet(this, _p.debtors(), _p.repayment, _p.retailCurrency);
+    co_await _tasks.guard(std::move(showing));
+    // Whatever happened in the picker, the list shows the store as it is now.
+    request(controller().state().filter, 1, std::nullopt, true);
+}
+
 QCoro::Task<> ClientsDebtPage::offlineNotice() {
     auto* dialog = new CommonAlertDialog({.icon = QStringLiteral("warning_circular"),
                                           .title = l10n("DEBT_OFFLINE_TITLE"),
@@ -295,20 +316,18 @@ QCoro::Task<> ClientsDebtPage::detailsFlow(ClientDebtEntity debt) {
     actions.canChange = controller().state().canRepay();
     actions.repay = [this](const ClientDebtEntity& d) { repay(d); };
     actions.edit = [this](const ClientDebtEntity& d) { edit(d); };
-    auto showing = showDebtDetailsSheet(this, debt, _p.retailCurrency, actions);
+    auto showing = showDebtDetailsSheet(this, _p.details(std::move(debt)), _p.retailCurrency, actions);
     co_await _tasks.guard(std::move(showing));
 }
 
 QCoro::Task<> ClientsDebtPage::editFlow(ClientDebtEntity debt) {
     if (!controller().state().canRepay()) co_return;
     const bool connected = online();
-    // Offline only a debt whose sale still waits for upload may change, with its sale.
-    const bool waitsForUpload = debt.orderCreatedOffline.value_or(false) && !debt.orderServerConfirmedAtMs;
-    if (!connected && !waitsForUpload) {
+    if (!connected && !editableWithoutConnection(debt, _p.uploads ? _p.uploads() : OutboundStatusSnapshot{})) {
         co_await offlineNotice();
         co_return;
     }
-    auto showing = showDebtEditingSheet(this, _p.editing(debt, connected));
+    auto showing = showDebtEditingSheet(this, _p.editing(debt, connected), now());
     co_await _tasks.guard(std::move(showing));
 }
 

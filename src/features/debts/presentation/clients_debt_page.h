@@ -6,6 +6,8 @@
 #include "core/presentation/page.h"
 #include "core/presentation/task_scope.h"
 #include "features/debts/presentation/client_debts_bloc.h"
+#include "features/debts/presentation/customers_with_debt_cubit.h"
+#include "features/debts/presentation/debt_details_bloc.h"
 #include "features/debts/presentation/debt_editing_bloc.h"
 #include "features/debts/presentation/payment_for_debt_bloc.h"
 #include "shared/presentation/components/customer/customer_search.h"
@@ -19,6 +21,7 @@ class CustomSwitch;
 class PageSearchBar;
 class PaginationWidget;
 class PageTabSelection;
+class WidgetButton;
 namespace layout {
 class NamedStack;
 }
@@ -35,6 +38,8 @@ struct ClientsDebtPageParams {
     std::function<bool()> isOnline;  // the stored connection flag; absent counts as online
     std::function<std::shared_ptr<PaymentForClientDebtBloc>(Num totalPrice)> repayment;
     std::function<std::shared_ptr<DebtEditingBloc>(ClientDebtEntity debt, bool online)> editing;
+    std::function<std::shared_ptr<CustomersWithDebtCubit>()> debtors;  // the bulk repayment's customer picker
+    std::function<std::shared_ptr<DebtDetailsBloc>(ClientDebtEntity debt)> details;
     std::function<OutboundStatusSnapshot()> uploads;  // the queue's statuses now; absent: none queued
     CustomerSearchSource customers;                   // the local customers, for the filter's customer
     std::function<QDateTime()> now;                   // the local time; absent: the system clock
@@ -55,12 +60,17 @@ public:
     [[nodiscard]] PageTabSelection* statusTabs() const { return _tabs; }
     [[nodiscard]] int view() const { return _view; }
     [[nodiscard]] ClientDebtFilter* filterPanel() const { return _filter; }
-    [[nodiscard]] CustomButton* datesButton() const { return _dates; }
+    [[nodiscard]] WidgetButton* datesButton() const { return _dates; }
+    // The date button's two lines: the preset chosen and the range it stands for.
+    [[nodiscard]] QLabel* datesPreset() const { return _datesPreset; }
+    [[nodiscard]] QLabel* datesRange() const { return _datesRange; }
+    [[nodiscard]] CustomButton* bulkButton() const { return _bulk; }
 
     // The flows, also reached from the details sheet.
     void repay(const ClientDebtEntity& debt);
     void openDetails(const ClientDebtEntity& debt);
     void edit(const ClientDebtEntity& debt);
+    void repayInBulk();
 
 protected:
     void render(const ClientDebtsState& state) override;
@@ -79,6 +89,7 @@ private:
     QCoro::Task<> repayFlow(ClientDebtEntity debt);
     QCoro::Task<> detailsFlow(ClientDebtEntity debt);
     QCoro::Task<> editFlow(ClientDebtEntity debt);
+    QCoro::Task<> bulkFlow();
     QCoro::Task<> offlineNotice();
     [[nodiscard]] bool online() const { return !_p.isOnline || _p.isOnline(); }
 
@@ -92,7 +103,10 @@ private:
     QWidget* _filterHolder = nullptr;
     ClientDebtFilter* _filter = nullptr;
     bool _filterOpen = false;
-    CustomButton* _dates = nullptr;
+    WidgetButton* _dates = nullptr;
+    QLabel* _datesPreset = nullptr;
+    QLabel* _datesRange = nullptr;
+    CustomButton* _bulk = nullptr;
     QString _rangeLabel;  // the label of the last range applied in the picker
     QBoxLayout* _list = nullptr;
     QBoxLayout* _side = nullptr;

@@ -1,16 +1,23 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 #include <qcoro/qcorotask.h>
 
-#include <QWidget>
+#include "core/presentation/page.h"
+#include "features/debts/presentation/debt_details_bloc.h"
 
-#include "features/debts/public/client_debt_entities.h"
+class QBoxLayout;
+class QLabel;
 
 namespace marvo {
 class CustomButton;
+namespace layout {
+class NamedStack;
 }
+}  // namespace marvo
 
 namespace marvo::debts {
 
@@ -20,23 +27,41 @@ struct DebtDetailsActions {
     std::function<void(const ClientDebtEntity&)> edit;
 };
 
-// One debt: its repayments and its particulars, with the way to repay or edit it.
-class DebtDetailsSheet : public QWidget {
+// One debt: its repayments and its particulars, with the way to repay or edit it. It opens
+// reading the debt afresh (see DebtDetailsBloc) and shows the copy it was given meanwhile.
+class DebtDetailsSheet : public Page<DebtDetailsBloc> {
     Q_OBJECT
 
 public:
-    DebtDetailsSheet(ClientDebtEntity debt, QString currency, DebtDetailsActions actions, QWidget* parent = nullptr);
+    DebtDetailsSheet(std::shared_ptr<DebtDetailsBloc> bloc, QString currency, DebtDetailsActions actions, QWidget* parent = nullptr);
+    ~DebtDetailsSheet() override;
     void showTab(int index);
 
     [[nodiscard]] CustomButton* particularsTab() const { return _particularsTab; }
 
+protected:
+    void render(const DebtDetailsState& state) override;
+    void onEffect(const DebtDetailsEffect& effect) override;
+
 private:
-    CustomButton* _historyTab;
-    CustomButton* _particularsTab;
-    QWidget* _history;
-    QWidget* _particulars;
+    void renderDebt(const ClientDebtEntity& debt);
+
+    QString _currency;
+    DebtDetailsActions _actions;
+    int _tab = 0;
+    std::optional<ClientDebtEntity> _shown;
+    QLabel* _title = nullptr;
+    CustomButton* _repay = nullptr;
+    CustomButton* _edit = nullptr;
+    CustomButton* _historyTab = nullptr;
+    CustomButton* _particularsTab = nullptr;
+    QWidget* _history = nullptr;
+    QWidget* _particulars = nullptr;
+    QBoxLayout* _historyRows = nullptr;
+    QBoxLayout* _particularRows = nullptr;
+    layout::NamedStack* _views = nullptr;
 };
 
-QCoro::Task<> showDebtDetailsSheet(QWidget* context, ClientDebtEntity debt, QString currency, DebtDetailsActions actions);
+QCoro::Task<> showDebtDetailsSheet(QWidget* context, std::shared_ptr<DebtDetailsBloc> bloc, QString currency, DebtDetailsActions actions);
 
 }  // namespace marvo::debts

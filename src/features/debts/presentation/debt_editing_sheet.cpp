@@ -8,65 +8,140 @@
 #include "shared/presentation/buttons/button.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/buttons/widget_button.h"
+#include "shared/presentation/components/date/date_select_overlay.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
+#include "shared/presentation/dialogs/awaited_dialog.h"
+#include "shared/presentation/dialogs/common_alert_dialog.h"
 #include "shared/presentation/dialogs/modal_sheet.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
+#include "shared/presentation/text_fields/search_option.h"
 
 namespace marvo::debts {
 
-DebtEditingSheet::DebtEditingSheet(std::shared_ptr<DebtEditingBloc> bloc, QWidget* parent) : Page(std::move(bloc), parent) {
+namespace {
+
+constexpr auto dayPattern = "dd.MM.yyyy";
+constexpr int daysAhead = 365;
+
+std::vector<Option> sellerOptions(const std::vector<UserEntity>& users) {
+    std::vector<Option> out;
+    for (const auto& u : users) out.push_back({u.id.value_or(QString()), u.name.value_or(QString()), std::nullopt});
+    return out;
+}
+
+std::optional<Option> sellerOption(const std::optional<ClientDebtCreatedBy>& seller) {
+    if (!seller) return std::nullopt;
+    return Option{seller->id.value_or(QString()), seller->name.value_or(QString()), std::nullopt};
+}
+
+}  // namespace
+
+DebtEditingSheet::DebtEditingSheet(std::shared_ptr<DebtEditingBloc> bloc, QDateTime now, QWidget* parent)
+    : Page(std::move(bloc), parent), _now(std::move(now)) {
     setObjectName(QStringLiteral("DebtEditingSheet"));
     CircularButton::Params back;
-    back.onTap = [this] {
-        if (ModalSheet* sheet = ModalSheet::of(this)) sheet->close();
-    };
+    back.onTap = [this] { _tasks.start(askToLeave(), QStringLiteral("DebtEditingSheet: leave")); };
     CustomTextField::Params comment;
     comment.label = l10n("DEBT_COMMENT");
     comment.hintText = l10n("DEBT_COMMENT_HINT");
     comment.onChanged = [this](const QString& text) { controller().add(SetNewCommentToDebtEvent{text}); };
     _comment = new CustomTextField(comment);
-    CustomTextField::Params date;
-    date.label = l10n("DEBT_REPAYMENT_DATE");
-    date.hintText = l10n("DEBT_DATE_HINT");
-    date.maxLength = 10;
-    date.onChanged = [this](const QString& text) {
-        const QDate day = QDate::fromString(text.trimmed(), QStringLiteral("dd.MM.yyyy"));
-        if (day.isValid()) controller().add(SetRepaymentDateToDebtEvent{day});
+    _comment->setObjectName(QStringLiteral("debtEditComment"));
+    SearchOption::Params seller;
+    seller.label = l10n("DEBT_SELLER");
+    seller.hint = l10n("DEBT_SELLER_HINT");
+    seller.initial = sellerOption(controller().state().seller);
+    seller.enabled = controller().state().sellerEditable();
+    seller.onSelect = [this](const Option& o) {
+        controller().add(SetNewSellerToDebtEvent{ClientDebtCreatedBy{o.key, o.name, o.name, QString()}});
     };
-    _date = new CustomTextField(date);
+    seller.onClear = [this] { controller().add(SetNewSellerToDebtEvent{std::nullopt}); };
+    _seller = new SearchOption(seller);
+    _seller->setObjectName(QStringLiteral("debtEditSeller"));
     _title = styledText(QString(), TextStyle::sectionTitle, Tone::strong);
-    _seller = styledText(QString(), TextStyle::body, Tone::strong);
     _mode = styledText(QString(), TextStyle::bodySmall, Tone::hint);
     _mode->setWordWrap(true);
-    _save = button(l10n("DEBT_SAVE"), ButtonKind::primary, [this] { controller().add(SaveDebtEvent{}); }, {.width = 196, .height = 56});
+    _save = button(l10n("DEBT_SAVE"), ButtonKind::primary, [this] { controller().add(SaveDebtEvent{}); }, {.height = 56});
     _save->setObjectName(QStringLiteral("debtEditSave"));
+    _cancel = button(l10n("CANCEL"), ButtonKind::secondary, [this] { _tasks.start(askToLeave(), QStringLiteral("DebtEditingSheet: leave")); },
+                     {.height = 56});
+    _cancel->setObjectName(QStringLiteral("debtEditCancel"));
     layout::Column{
-        layout::Row{new CircularButton(back), _title, layout::stretch, _save}.spacing(Space::m),
+        layout::Row{new CircularButton(back), _title, layout::stretch}.spacing(Space::m),
         _mode,
-        layout::Column{styledText(l10n("DEBT_SELLER"), TextStyle::bodySmall, Tone::normal), _seller}.spacing(Space::xxs),
+        layout::Row{layout::Cell{datePicker(), 1}, layout::Cell{_seller, 1}}.spacing(Space::l),
         _comment,
-        _date,
         layout::stretch,
+        layout::Row{layout::Cell{_cancel, 1}, layout::Cell{_save, 1}}.spacing(Space::l),
     }.margins(Space::xxl).spacing(Space::xl).attachTo(this);
     controller().add(LoadDebtForEditEvent{});
     start();
 }
 
-DebtEditingSheet::~DebtEditingSheet() { controller().close(); }
+DebtEditingSheet::~DebtEditingSheet() {
+    _tasks.end();
+    controller().close();
+}
+
+QWidget* DebtEditingSheet::datePicker() {
+    const QDateTime from(_now.date(), QTime(0, 0));
+    const auto& due = controller().state().repaymentDate;
+    _date = new DateSelectOverlay({.mode = DateSelectMode::single,
+                                   .label = l10n("DEBT_REPAYMENT_DATE"),
+                                   .hint = l10n("DEBT_DATE_HINT"),
+                                   .date = due ? std::optional(QDateTime(*due, QTime(0, 0))) : std::nullopt,
+                                   .onChanged =
+                                       [this, from](std::optional<QDateTime> day) {
+                                           // A partly typed day, or one outside the year ahead, changes nothing.
+                                           if (!day || day->date() < from.date() || day->date() > from.date().addDays(daysAhead)) return;
+                                           controller().add(SetRepaymentDateToDebtEvent{day->date()});
+                                       },
+                                   .format = QString::fromLatin1(dayPattern),
+                                   .minDate = from,
+                                   .maxDate = from.addDays(daysAhead)});
+    _date->setObjectName(QStringLiteral("debtEditDate"));
+    return _date;
+}
 
 void DebtEditingSheet::render(const DebtEditingState& state) {
     _title->setText(l10n("DEBT_EDIT_TITLE") + QStringLiteral(" #") + state.clientDebt.externalId.value_or(QString()));
-    _seller->setText(state.seller ? state.seller->name.value_or(QString()) : QStringLiteral("—"));
     _mode->setText(state.offline ? l10n("DEBT_EDIT_OFFLINE_NOTE") : l10n("DEBT_EDIT_ONLINE_NOTE"));
     if (!_filled) {
         _filled = true;
         _comment->setText(state.note);
-        if (state.repaymentDate) _date->setText(state.repaymentDate->toString(QStringLiteral("dd.MM.yyyy")));
+    }
+    if (_shownUsers != state.users) {
+        _shownUsers = state.users;
+        SearchOption::Params seller;
+        seller.label = l10n("DEBT_SELLER");
+        seller.hint = l10n("DEBT_SELLER_HINT");
+        seller.initial = sellerOption(state.seller);
+        seller.options = state.sellerEditable() ? sellerOptions(state.users) : std::vector<Option>{};
+        seller.enabled = state.sellerEditable();
+        seller.onSelect = [this](const Option& o) {
+            controller().add(SetNewSellerToDebtEvent{ClientDebtCreatedBy{o.key, o.name, o.name, QString()}});
+        };
+        seller.onClear = [this] { controller().add(SetNewSellerToDebtEvent{std::nullopt}); };
+        _seller->update(std::move(seller));
     }
     auto params = _save->params();
     params.isLoading = state.editDebtStatus == Progress::inProgress;
     _save->setParams(params);
+}
+
+QCoro::Task<> DebtEditingSheet::askToLeave() {
+    auto* dialog = new CommonAlertDialog({.icon = QStringLiteral("warning_circular"),
+                                          .title = l10n("DEBT_EXIT_TITLE"),
+                                          .text = l10n("DEBT_EXIT_DESCRIPTION"),
+                                          .cancelText = l10n("DEBT_EXIT_STAY"),
+                                          .confirmText = l10n("DEBT_EXIT_LEAVE"),
+                                          .onConfirm = [](QWidget* d) { closeDialogOf(d, 1); }});
+    dialog->setObjectName(QStringLiteral("debtEditExitDialog"));
+    auto shown = showDialogCustom(this, dialog);
+    const int answer = co_await _tasks.guard(std::move(shown));
+    if (answer != 1) co_return;
+    if (ModalSheet* sheet = ModalSheet::of(this)) sheet->close();
 }
 
 void DebtEditingSheet::onEffect(const DebtEditingEffect& effect) {
@@ -78,11 +153,12 @@ void DebtEditingSheet::onEffect(const DebtEditingEffect& effect) {
     if (ModalSheet* sheet = ModalSheet::of(this)) sheet->close(QVariant(true));
 }
 
-QCoro::Task<bool> showDebtEditingSheet(QWidget* context, std::shared_ptr<DebtEditingBloc> bloc) {
-    auto* sheet = new DebtEditingSheet(std::move(bloc));
+QCoro::Task<bool> showDebtEditingSheet(QWidget* context, std::shared_ptr<DebtEditingBloc> bloc, QDateTime now) {
+    auto* sheet = new DebtEditingSheet(std::move(bloc), std::move(now));
     ModalSheetOptions options;
     options.width = std::min(768, context->window()->width());
     options.height = context->window()->height();
+    options.barrierDismissible = false;  // leaving asks first
     auto shown = showModalSheet(context, sheet, options);
     const auto result = co_await std::move(shown);
     co_return result && result->toBool();

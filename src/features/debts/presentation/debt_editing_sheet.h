@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QDateTime>
+
 #include <memory>
 
 #include "core/presentation/page.h"
+#include "core/presentation/task_scope.h"
 #include "features/debts/presentation/debt_editing_bloc.h"
 
 class QLabel;
@@ -10,38 +13,54 @@ class QLabel;
 namespace marvo {
 class CustomButton;
 class CustomTextField;
-}
+class DateSelectOverlay;
+class SearchOption;
+}  // namespace marvo
 
 namespace marvo::debts {
 
-// The editing sheet: comment, repayment date and, offline, the seller of one debt. It closes once
-// the edit is saved (online: once the back office confirmed it).
+// The editing sheet: repayment date, seller and comment of one debt. Online the seller is shown
+// but stays (the update cannot carry it); offline, for a sale still waiting for upload, all three
+// change with the sale. It closes once the edit is saved (online: once the back office confirmed
+// it); leaving without saving asks first.
 class DebtEditingSheet : public Page<DebtEditingBloc> {
     Q_OBJECT
 
 public:
-    explicit DebtEditingSheet(std::shared_ptr<DebtEditingBloc> bloc, QWidget* parent = nullptr);
+    // `now`: the local time the repayment day may be chosen from (up to 365 days later).
+    explicit DebtEditingSheet(std::shared_ptr<DebtEditingBloc> bloc, QDateTime now = QDateTime::currentDateTime(),
+                              QWidget* parent = nullptr);
     ~DebtEditingSheet() override;
 
     [[nodiscard]] CustomTextField* commentField() const { return _comment; }
-    [[nodiscard]] CustomTextField* dateField() const { return _date; }
+    [[nodiscard]] DateSelectOverlay* dateField() const { return _date; }
+    [[nodiscard]] SearchOption* sellerField() const { return _seller; }
     [[nodiscard]] CustomButton* saveButton() const { return _save; }
+    [[nodiscard]] CustomButton* cancelButton() const { return _cancel; }
 
 protected:
     void render(const DebtEditingState& state) override;
     void onEffect(const DebtEditingEffect& effect) override;
 
 private:
-    CustomTextField* _comment;
-    CustomTextField* _date;
-    QLabel* _title;
-    QLabel* _seller;
-    QLabel* _mode;
-    CustomButton* _save;
+    QCoro::Task<> askToLeave();
+    [[nodiscard]] QWidget* datePicker();
+
+    QDateTime _now;
+    CustomTextField* _comment = nullptr;
+    DateSelectOverlay* _date = nullptr;
+    SearchOption* _seller = nullptr;
+    QLabel* _title = nullptr;
+    QLabel* _mode = nullptr;
+    CustomButton* _save = nullptr;
+    CustomButton* _cancel = nullptr;
+    std::vector<UserEntity> _shownUsers;
     bool _filled = false;
+    TaskScope _tasks;
 };
 
 // Opens the sheet, 768 wide; true once the edit was saved.
-QCoro::Task<bool> showDebtEditingSheet(QWidget* context, std::shared_ptr<DebtEditingBloc> bloc);
+QCoro::Task<bool> showDebtEditingSheet(QWidget* context, std::shared_ptr<DebtEditingBloc> bloc,
+                                       QDateTime now = QDateTime::currentDateTime());
 
 }  // namespace marvo::debts

@@ -198,6 +198,31 @@ QCoro::Task<> PaymentForClientDebtBloc::recordLocally(ClientDebtEntity debt, Pay
     co_await storing;
 }
 
+template <typename Reread>
+QCoro::Task<bool> PaymentForClientDebtBloc::submit(QCoro::Task<DebtOperationEntity> sending, Reread reread, Emit emit) {
+    auto busy = emit.state();
+    busy.status = Progress::inProgress;
+    emit(busy);
+    auto asking = attempt(std::move(sending));
+    const Attempt<DebtOperationEntity> sent = co_await emit.guard(std::move(asking));
+    if (!sent.failure) co_return true;
+    Log::e(QStringLiteral("PaymentForClientDebtBloc error"), sent.failure);
+    bool unknown = false;
+    try {
+        std::rethrow_exception(sent.failure);
+    } catch (const DebtPaymentOutcomeUnknown&) {
+        unknown = true;
+    } catch (...) {
+    }
+    auto next = emit.state();
+    next.status = Progress::failure;
+    next.awaitingServerCopy = unknown;
+    emit(std::move(next));
+    emit.effect(DebtRepaymentNotice{unknown ? QStringLiteral("DEBT_PAYMENT_UNKNOWN") : QStringLiteral("DEBT_PAYMENT_FAILED")});
+    if (unknown) add(std::move(reread));
+    co_return false;
+}
+
 QCoro::Task<> PaymentForClientDebtBloc::onPay(Emit emit) {
     const auto& now = emit.state();
     if (!now.canPay() || !now.debt || now.debt->id.value_or(QString()).isEmpty()) co_return;
@@ -209,28 +234,8 @@ QCoro::Task<> PaymentForClientDebtBloc::onPay(Emit emit) {
     payment.shopId = now.currentUser ? now.currentUser->currentShopId.value_or(QString()) : QString();
     const ClientDebtEntity debt = *now.debt;
     const QString debtId = *debt.id;
-    auto busy = now;
-    busy.status = Progress::inProgress;
-    emit(busy);
-    auto sending = attempt(_repository->makePaymentForDebt(debtId, payment));
-    const Attempt<DebtOperationEntity> sent = co_await emit.guard(std::move(sending));
-    if (sent.failure) {
-        Log::e(QStringLiteral("PaymentForClientDebtBloc error"), sent.failure);
-        bool unknown = false;
-        try {
-            std::rethrow_exception(sent.failure);
-        } catch (const DebtPaymentOutcomeUnknown&) {
-            unknown = true;
-        } catch (...) {
-        }
-        auto next = emit.state();
-        next.status = Progress::failure;
-        next.awaitingServerCopy = unknown;
-        emit(std::move(next));
-        emit.effect(DebtRepaymentNotice{unknown ? QStringLiteral("DEBT_PAYMENT_UNKNOWN") : QStringLiteral("DEBT_PAYMENT_FAILED")});
-        if (unknown) add(FetchDebtDetailsEvent{debtId});
-        co_return;
-    }
+    auto submitting = submit(_repository->makePaymentForDebt(debtId, payment), FetchDebtDetailsEvent{debtId}, emit);
+    if (!co_await std::move(submitting)) co_return;
     // The server took it: from here on nothing may offer to send it again.
     auto recording = attempt(recordLocally(debt, payment));
     const Attempt<void> recorded = co_await emit.guard(std::move(recording));
@@ -259,28 +264,8 @@ QCoro::Task<> PaymentForClientDebtBloc::onBulk(QString customerId, Emit emit) {
     for (const auto& c : now.selectedPaymentTypes)
         if (c.amount.toDouble() > 0) payment.payments.push_back({c.amount, c.type.id.value_or(QString())});
     if (payment.payments.empty()) co_return;
-    auto busy = now;
-    busy.status = Progress::inProgress;
-    emit(busy);
-    auto sending = attempt(_repository->bulkRepayDebts(payment));
-    const Attempt<DebtOperationEntity> sent = co_await emit.guard(std::move(sending));
-    if (sent.failure) {
-        Log::e(QStringLiteral("PaymentForClientDebtBloc error"), sent.failure);
-        bool unknown = false;
-        try {
-            std::rethrow_exception(sent.failure);
-        } catch (const DebtPaymentOutcomeUnknown&) {
-            unknown = true;
-        } catch (...) {
-        }
-        auto next = emit.state();
-        next.status = Progress::failure;
-        next.awaitingServerCopy = unknown;
-        emit(std::move(next));
-        emit.effect(DebtRepaymentNotice{unknown ? QStringLiteral("DEBT_PAYMENT_UNKNOWN") : QStringLiteral("DEBT_PAYMENT_FAILED")});
-        if (unknown) add(FetchCustomerDebtStatisticsEvent{customerId});
-        co_return;
-    }
+    auto submitting = submit(_repository->bulkRepayDebts(payment), FetchCustomerDebtStatisticsEvent{customerId}, emit);
+    if (!co_await std::move(submitting)) co_return;
     auto downloading = attempt(_repository->getLastDebts());
     const Attempt<std::vector<ClientDebtEntity>> downloaded = co_await emit.guard(std::move(downloading));
     if (downloaded.value) {

@@ -84,6 +84,10 @@ private:
     QCoro::Task<> onPay(Emit emit);
     QCoro::Task<> onBulk(QString customerId, Emit emit);
     QCoro::Task<> recordLocally(ClientDebtEntity debt, PaymentForDebtEntity payment);
+    // Sends a repayment; false, once the cashier was told, when the server did not take it. One that
+    // got no answer is never offered again before `reread` has read the debt back.
+    template <typename Reread>
+    QCoro::Task<bool> submit(QCoro::Task<DebtOperationEntity> sending, Reread reread, Emit emit);
     void choose(Emit& emit, const std::function<void(std::vector<ChosenRepaymentType>&)>& change);
 
     std::shared_ptr<ClientDebtRepository> _repository;

@@ -30,12 +30,19 @@ SearchFieldOverlayBase::SearchFieldOverlayBase(QWidget* input, FormattedLineEdit
         _debounce->start();
     });
     _edit->installEventFilter(this);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    _focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (!_hideOnUnfocus || !isOpen()) return;
         for (QWidget* w = now; w; w = w->parentWidget())
             if (w == this || w == _box) return;
         close();
     });
+}
+
+SearchFieldOverlayBase::~SearchFieldOverlayBase() {
+    // A field that held the focus gives it up while it is torn down; the list, a child of the
+    // window, goes with the field.
+    disconnect(_focusWatch);
+    delete _box.data();
 }
 
 bool SearchFieldOverlayBase::isOpen() const { return _box && _box->isVisible(); }
@@ -133,7 +140,8 @@ void SearchFieldOverlayBase::showItems(const std::vector<QWidget*>& items) {
     // rows, up to the limit; past it the list scrolls.
     const QMargins boxInsets = _box->layout() ? _box->layout()->contentsMargins() : QMargins();
     int rows = 0;
-    for (QWidget* item : items) rows += item->sizeHint().height();
+    // A row of a fixed height counts that height, not the hint of its content.
+    for (QWidget* item : items) rows += std::max(item->sizeHint().height(), item->minimumHeight());
     const int height = std::max(_list->sizeHint().height(), rows) + boxInsets.top() + boxInsets.bottom();
     _box->setFixedHeight(std::min(_maxHeight, height));
     _filling = false;

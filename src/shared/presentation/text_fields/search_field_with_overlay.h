@@ -42,6 +42,8 @@ public:
     // The list's scroll area; none before the list was first opened.
     [[nodiscard]] QScrollArea* scrollArea() const { return _scroll; }
 
+    ~SearchFieldOverlayBase() override;
+
 protected:
     SearchFieldOverlayBase(QWidget* input, FormattedLineEdit* edit, bool hideOnUnfocus, int maxHeight,
                            QWidget* parent);
@@ -69,6 +71,7 @@ private:
     QVBoxLayout* _list = nullptr;
     quint64 _generation = 0;
     bool _filling = false;  // rows are being replaced: the scroll bar moves by itself
+    QMetaObject::Connection _focusWatch;  // ends before the widget's own teardown moves the focus
 };
 
 // A field with a list of suggestions of kind T that opens under it.

@@ -38,7 +38,7 @@ DateSelectOverlay::DateSelectOverlay(Params params, QWidget* parent)
     if (_p.startDate && _p.endDate) showRangeText();
     _field->lineEdit()->installEventFilter(this);
     _field->body()->installEventFilter(this);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    _focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         // The box closes when the focus leaves both the field and the box.
         if (!isOpen()) return;
         for (QWidget* w = now; w; w = w->parentWidget())
@@ -48,6 +48,8 @@ DateSelectOverlay::DateSelectOverlay(Params params, QWidget* parent)
 }
 
 DateSelectOverlay::~DateSelectOverlay() {
+    // A field that held the focus gives it up while it is torn down: the watch ends first.
+    disconnect(_focusWatch);
     if (_box) _box->deleteLater();
 }
 

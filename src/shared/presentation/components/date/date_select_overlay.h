@@ -64,6 +64,7 @@ private:
     CustomTextField* _field;
     QPointer<QWidget> _box;
     QPointer<AppDateSelect> _calendar;
+    QMetaObject::Connection _focusWatch;
 };
 
 }  // namespace marvo

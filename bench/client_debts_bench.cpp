@@ -1,0 +1,121 @@
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "debts/debts_fixture.h"
+
+// The debts page over a store of 100,000 customer debts with 3 repayments each: one search page
+// with the statistics of every matching debt (the page's first answer), and a keystroke in the
+// search (the statistics also the way they were worked out before, on the user-interface thread).
+// Besides the time of each, the longest stretch the event loop went without running
+// ("ui_block_ms", timed by a 1 ms timer) shows what the work leaves the user-interface thread.
+
+namespace {
+
+using namespace marvo;
+using namespace marvo::test;
+
+constexpr int storedDebts = 100000;
+constexpr int repaymentsPerDebt = 3;
+
+ClientDebtSnapshot debtOf(int n) {
+    auto d = aDebt(QStringLiteral("debt-%1").arg(n, 6, 10, QLatin1Char('0')), 1000.0 + n % 900, 300.0 * repaymentsPerDebt,
+                   QStringLiteral("2026-%1-%2T09:00:00.000Z").arg(n % 12 + 1, 2, 10, QLatin1Char('0')).arg(n % 28 + 1, 2, 10, QLatin1Char('0')));
+    d.customer = ClientDebtCustomerRecord{QStringLiteral("cu-%1").arg(n % 5000), QStringLiteral("Client %1").arg(n % 5000),
+                                          QStringLiteral("Client"), QString::number(n % 5000)};
+    d.repaymentDate = QStringLiteral("2026-12-%1").arg(n % 28 + 1, 2, 10, QLatin1Char('0'));
+    for (int r = 0; r < repaymentsPerDebt; ++r) {
+        ClientDebtTransactionRecord t;
+        t.id = QStringLiteral("%1-t%2").arg(*d.id).arg(r);
+        t.createdAt = QStringLiteral("2026-12-%1T10:00:00.000Z").arg(r + 10);
+        t.amount = 300;
+        t.payments = {ClientDebtPaymentRecord{t.id, 300.0,
+                                              ClientDebtPaymentTypeRecord{QStringLiteral("cpt-cash"), QStringLiteral("Cash"), QStringLiteral("pt-cash")}}};
+        d.transactions.push_back(std::move(t));
+    }
+    return d;
+}
+
+DebtsFixture& store() {
+    static auto* f = [] {
+        auto* fixture = new DebtsFixture;
+        std::vector<ClientDebtSnapshot> debts;
+        debts.reserve(storedDebts);
+        for (int n = 0; n < storedDebts; ++n) debts.push_back(debtOf(n));
+        fixture->store(std::move(debts));
+        return fixture;
+    }();
+    return *f;
+}
+
+// Runs `task` to its end and answers the longest gap between two runs of the event loop.
+template <typename T>
+double longestBlockMs(QCoro::Task<T> task) {
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0, longest = 0;
+    QTimer tick;
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    tick.start();
+    auto result = runSync(std::move(task));
+    benchmark::DoNotOptimize(result);
+    longest = std::max(longest, clock.elapsed() - last);
+    return double(longest);
+}
+
+void BM_DebtsPageWithStatistics(benchmark::State& state) {
+    auto& f = store();
+    double block = 0;
+    for (auto _ : state) {
+        block = std::max(block, longestBlockMs(f.repo->getClientDebts({}, {}, {}, 1, 10, false)));
+        block = std::max(block, longestBlockMs(f.repo->getClientDebtStats({}, {}, {})));
+    }
+    state.counters["ui_block_ms"] = block;
+}
+BENCHMARK(BM_DebtsPageWithStatistics)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The statistics as they were worked out before: every matching debt mapped and counted on the
+// user-interface thread once the store had answered.
+QCoro::Task<debts::ClientDebtStatsEntity> statisticsOnTheUiThread(DebtsFixture& f) {
+    auto reading = f.repo->getClientDebts({}, {}, {}, 1, 10, true);
+    const auto all = co_await reading;
+    co_return debts::debtStatistics(all.debts, f.clock.nowUtc());
+}
+
+void BM_DebtsStatisticsOnTheUiThread(benchmark::State& state) {
+    auto& f = store();
+    double block = 0;
+    for (auto _ : state) block = std::max(block, longestBlockMs(statisticsOnTheUiThread(f)));
+    state.counters["ui_block_ms"] = block;
+}
+BENCHMARK(BM_DebtsStatisticsOnTheUiThread)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_DebtsSearchKeystroke(benchmark::State& state) {
+    auto& f = store();
+    debts::ClientDebtsFilterEntity filter;
+    filter.search = QStringLiteral("client 12");
+    double block = 0;
+    for (auto _ : state) block = std::max(block, longestBlockMs(f.repo->getClientDebts(filter, {}, {}, 1, 10, false)));
+    state.counters["ui_block_ms"] = block;
+}
+BENCHMARK(BM_DebtsSearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
