@@ -68,6 +68,20 @@ QCoro::Task<std::optional<CatalogCategorySnapshot>> CatalogCategoryDao::find(QSt
     });
 }
 
+QCoro::Task<std::vector<CatalogCategorySnapshot>> CatalogCategoryDao::findAll(std::vector<QString> ids) {
+    return _db.read([ids = std::move(ids)](Sql& sql) {
+        return sql.readTransaction([&] {
+            std::vector<CatalogCategoryTableData> rows;
+            for (const InList& in : InList::chunks(ids)) {
+                auto part = selectRows<CatalogCategoryTableData>(sql, QStringLiteral("WHERE id IN ") + in.sql() + QStringLiteral(" ORDER BY rowid"),
+                                                                 in.values());
+                rows.insert(rows.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+            }
+            return hydrate(sql, rows, false);
+        });
+    });
+}
+
 QCoro::Task<std::vector<CatalogCategorySnapshot>> CatalogCategoryDao::search(QString text) {
     // Lower-cased in the application, as the product search does; SQL lower() folds ASCII only.
     const QString needle = ProductDao::lowered(text);

@@ -24,6 +24,8 @@ public:
     // Every category, deleted ones included, in stored order.
     QCoro::Task<std::vector<CatalogCategorySnapshot>> getAll();
     QCoro::Task<std::optional<CatalogCategorySnapshot>> find(QString id);
+    // The stored categories among `ids` (deleted ones included), in one read; absent ids are left out.
+    QCoro::Task<std::vector<CatalogCategorySnapshot>> findAll(std::vector<QString> ids);
     // Live categories whose name contains the text, compared without regard to letter case.
     QCoro::Task<std::vector<CatalogCategorySnapshot>> search(QString text);
     // Errors are logged ("add product category error") and raised again.

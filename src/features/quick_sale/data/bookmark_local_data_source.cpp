@@ -104,6 +104,24 @@ QCoro::Task<std::optional<FavouriteEntities::Category>> FavouriteEntitiesImpl::c
     co_return Category{found->id, found->name, found->deletedAt.value_or(0) > 0};
 }
 
+QCoro::Task<std::map<QString, FavouriteEntities::Category>> FavouriteEntities::categories(std::vector<QString> categoryIds) {
+    std::map<QString, Category> out;
+    for (const auto& id : categoryIds) {
+        auto finding = category(id);
+        auto found = co_await std::move(finding);
+        if (found) out.emplace(id, std::move(*found));
+    }
+    co_return out;
+}
+
+QCoro::Task<std::map<QString, FavouriteEntities::Category>> FavouriteEntitiesImpl::categories(std::vector<QString> categoryIds) {
+    auto reading = _categories.findAll(std::move(categoryIds));
+    const auto found = co_await std::move(reading);
+    std::map<QString, Category> out;
+    for (const auto& c : found) out.emplace(c.id, Category{c.id, c.name, c.deletedAt.value_or(0) > 0});
+    co_return out;
+}
+
 QCoro::Task<std::map<QString, qint64>> FavouriteEntitiesImpl::countByCategories(std::set<QString> categoryIds) {
     QSet<QString> ids;
     for (const auto& id : categoryIds) ids.insert(id);

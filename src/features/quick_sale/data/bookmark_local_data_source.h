@@ -56,6 +56,8 @@ public:
     // The live ones of many products by id (one read where the store allows).
     virtual QCoro::Task<std::map<QString, SaleProductEntity>> liveProducts(std::vector<QString> productIds);
     virtual QCoro::Task<std::optional<Category>> category(QString categoryId) = 0;
+    // The stored ones of many categories by id (one read where the store allows); absent ids are left out.
+    virtual QCoro::Task<std::map<QString, Category>> categories(std::vector<QString> categoryIds);
     // Visible products per category, for many categories in one read; absent ids have none.
     virtual QCoro::Task<std::map<QString, qint64>> countByCategories(std::set<QString> categoryIds) = 0;
     // Live categories whose name contains the text, in the catalogue's order.
@@ -78,6 +80,7 @@ public:
     QCoro::Task<std::optional<SaleProductEntity>> liveProduct(QString productId) override;
     QCoro::Task<std::map<QString, SaleProductEntity>> liveProducts(std::vector<QString> productIds) override;
     QCoro::Task<std::optional<Category>> category(QString categoryId) override;
+    QCoro::Task<std::map<QString, Category>> categories(std::vector<QString> categoryIds) override;
     QCoro::Task<std::map<QString, qint64>> countByCategories(std::set<QString> categoryIds) override;
     QCoro::Task<std::vector<Category>> searchCategories(QString query) override;
     QCoro::Task<std::vector<SaleProductEntity>> categoryProducts(QString categoryId) override;

@@ -479,15 +479,24 @@ QCoro::Task<> CompanyBookmarkRepositoryImpl::uploadLegacy() {
 }
 
 QCoro::Task<std::vector<GroceryFavorite>> CompanyBookmarkRepositoryImpl::resolve(Rows rows) {
-    // Categories first, so that their product counts come in one read.
+    // Categories first, in one read, so that their product counts come in one read too.
+    std::vector<QString> categoryIds;
+    for (const auto& row : rows)
+        if (row.pendingOp != BookmarkOp::delete_ && row.entityType == kCategory) categoryIds.push_back(row.entityId);
     std::map<QString, std::optional<FavouriteEntities::Category>> categories;
     std::set<QString> live;
-    for (const auto& row : rows) {
-        if (row.pendingOp == BookmarkOp::delete_ || row.entityType != kCategory || categories.contains(row.entityId)) continue;
-        auto finding = _entities.category(row.entityId);
-        auto category = co_await std::move(finding);
-        if (category && !category->deleted) live.insert(category->id);
-        categories[row.entityId] = std::move(category);
+    if (!categoryIds.empty()) {
+        auto finding = _entities.categories(categoryIds);
+        auto found = co_await std::move(finding);
+        for (const auto& id : categoryIds) {
+            const auto stored = found.find(id);
+            if (stored == found.end()) {
+                categories[id] = std::nullopt;
+                continue;
+            }
+            if (!stored->second.deleted) live.insert(stored->second.id);
+            categories[id] = stored->second;
+        }
     }
     std::map<QString, qint64> counts;
     if (!live.empty()) {
