@@ -1,5 +1,9 @@
 #include "features/product_card/data/product_card_repository_impl.h"
 
+#include <QFileInfo>
+
+#include "features/product_card/domain/photo_rules.h"
+
 #include <QRandomGenerator>
 #include <QSet>
 #include <QUuid>
@@ -420,6 +424,12 @@ QCoro::Task<SaleProductEntity> ProductCardRepositoryImpl::createOffline(CreatePr
 
 QCoro::Task<std::optional<UploadedImage>> ProductCardRepositoryImpl::uploadImage(QString path) {
     if (!_parts.files) co_return std::nullopt;
+    // The file is read whole into the request: one grown past the photo limit since it was
+    // picked is not sent.
+    if (QFileInfo(path).size() > maxPhotoBytes) {
+        Log::w(QStringLiteral("create: a photo over the size limit was not uploaded"));
+        co_return std::nullopt;
+    }
     auto uploading = _parts.files->uploadFile(path);
     const UploadFileResponse answer = co_await std::move(uploading);
     if (!answer.filename || answer.filename->isEmpty()) co_return std::nullopt;

@@ -23,7 +23,7 @@ namespace marvo::product_card {
 // the outbound queue. Online creation asks for the answer in the HTTP body; a creation whose
 // answer never came is settled by reading the products changed since it was sent before any
 // second request, so a retry never makes a second card.
-class ProductCardRepositoryImpl final : public ProductCardRepository {
+class ProductCardRepositoryImpl : public ProductCardRepository {
 public:
     struct Parts {
         ProductsApiClient& products;

@@ -10,9 +10,18 @@
 
 namespace marvo::product_card {
 
+namespace {
+
+CreateProductState openingState(const ProductCardRepository& repository) {
+    CreateProductState state;
+    state.isOnline = repository.checkInternetConnection();
+    return state;
+}
+
+}  // namespace
 
 CreateProductBloc::CreateProductBloc(std::shared_ptr<ProductCardRepository> repository, QString shopId)
-    : Bloc(CreateProductState{}), _repository(std::move(repository)), _shopId(std::move(shopId)) {
+    : Bloc(openingState(*repository)), _repository(std::move(repository)), _shopId(std::move(shopId)) {
     on<CreateProductStarted>([this](CreateProductStarted e, Emit emit) { return onStarted(std::move(e), std::move(emit)); });
     on<CreateProductSubmitted>([this](CreateProductSubmitted e, Emit emit) { return onSubmitted(std::move(e), std::move(emit)); },
                                EventMode::droppable);
@@ -46,6 +55,7 @@ CreateProductBloc::CreateProductBloc(std::shared_ptr<ProductCardRepository> repo
             return onCustomFieldCreateRequested(std::move(e), std::move(emit));
         },
         EventMode::droppable);
+    registerPhotoHandlers();
 }
 
 QCoro::Task<> CreateProductBloc::onStarted(CreateProductStarted event, Emit emit) {
@@ -129,6 +139,11 @@ QCoro::Task<> CreateProductBloc::onSubmitted(CreateProductSubmitted event, Emit 
     checked.pluError = event.isScalable && !pluNumber;
     emit(checked);
     if (checked.nameError || checked.barcodeError || checked.unitError || checked.pluError) co_return;
+    const auto& photos = emit.state().photos;
+    if (std::any_of(photos.begin(), photos.end(), [](const auto& p) { return p.status == ProductPhotoStatus::uploading; })) {
+        emit.effect(ProductRefusedEffect{l10n("PHOTOS_STILL_UPLOADING")});
+        co_return;
+    }
     CreateProductEntity card = cardOf(event);
     if (shouldBlockNegativeMargin(_repository->checkPermitNegativeMargin(), emit.state().exchangeRate, card.retailPrice,
                                   card.supplyPrice)) {
@@ -157,7 +172,7 @@ QCoro::Task<> CreateProductBloc::onSubmitted(CreateProductSubmitted event, Emit 
         }
     }
     if (!failure) {
-        auto creating = attempt(_repository->createProduct(card, _shopId, !online, {}, pluOffline));
+        auto creating = attempt(_repository->createProduct(card, _shopId, !online, emit.state().photos, pluOffline));
         const Attempt<SaleProductEntity> created = co_await emit.guard(std::move(creating));
         if (!created.failure) {
             auto done = emit.state();

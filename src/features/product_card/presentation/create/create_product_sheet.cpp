@@ -11,6 +11,7 @@
 #include "features/product_card/domain/product_codes.h"
 #include "features/product_card/presentation/create/add_custom_field_dialog.h"
 #include "features/product_card/presentation/create/product_characteristics_part.h"
+#include "features/product_card/presentation/create/product_photo_section.h"
 #include "features/product_card/presentation/create/shop_stock_table.h"
 #include "shared/presentation/buttons/custom_switch.h"
 #include "shared/presentation/buttons/button.h"
@@ -96,8 +97,15 @@ CreateProductSheet::CreateProductSheet(std::shared_ptr<CreateProductBloc> bloc, 
          .loadFieldValues = [this](const QString& id) { controller().add(CreateProductCustomFieldValuesRequested{id}); },
          .addField = [this] { controller().add(CreateProductAddFieldRequested{}); }});
     _stocks = new ShopStockTable;
+    _photos = new ProductPhotoSection(
+        {.add = [this] { _tasks.start(choosePhotos(std::nullopt), QStringLiteral("CreateProductSheet: photos")); },
+         .remove = [this](const QString& id) { controller().add(CreateProductPhotoRemoved{id}); },
+         .setMain = [this](const QString& id) { controller().add(CreateProductPhotoMainSelected{id}); },
+         .replace = [this](const QString& id) { _tasks.start(choosePhotos(id), QStringLiteral("CreateProductSheet: photo")); },
+         .reorder = [this](int from, int to) { controller().add(CreateProductPhotosReordered{from, to}); }});
     _full = layout::Column{
         layout::Row{layout::Cell{_markup, 1}, layout::Cell{_wholesale, 1}}.spacing(Space::l),
+        _photos,
         _stocks,
         _characteristics,
     }.spacing(Space::l).widget();
@@ -146,6 +154,8 @@ void CreateProductSheet::render(const CreateProductState& state) {
     _name->setHasError(state.nameError);
     _barcode->setHasError(state.barcodeError);
     _full->setVisible(state.fullLayout);
+    _photos->setVisible(state.isOnline);  // a card made offline carries no photos
+    _photos->present(state.photos);
     auto toggle = _toggle->params();
     toggle.text = l10n(state.fullLayout ? "PRODUCT_FEWER_FIELDS" : "PRODUCT_ALL_FIELDS");
     _toggle->setParams(toggle);
@@ -170,6 +180,16 @@ QCoro::Task<> CreateProductSheet::nameNewField() {
     auto asking = _tasks.guard(askCustomFieldName(this));
     const std::optional<QString> name = co_await std::move(asking);
     if (name) controller().add(CreateProductCustomFieldCreateRequested{*name});
+}
+
+QCoro::Task<> CreateProductSheet::choosePhotos(std::optional<QString> replacing) {
+    auto asking = _tasks.guard(_choosePhotos(this, !replacing));
+    const QStringList paths = co_await std::move(asking);
+    if (paths.isEmpty()) co_return;
+    if (replacing)
+        controller().add(CreateProductPhotoReplaced{*replacing, paths.front()});
+    else
+        controller().add(CreateProductPhotosPicked{paths});
 }
 
 void CreateProductSheet::submit() {
