@@ -10,6 +10,9 @@
 #include "features/product_card/presentation/create/create_product_sheet.h"
 #include "features/product_card/presentation/create/product_characteristics_part.h"
 #include "features/product_card/presentation/create/product_photo_section.h"
+#include "features/product_card/presentation/create/description_editor.h"
+#include <QTextCursor>
+#include <QTextEdit>
 #include "shared/presentation/buttons/widget_button.h"
 #include "support/temp_folders.h"
 #include "core/database_sqlite/daos/application/application_dao.h"
@@ -597,6 +600,17 @@ TEST(CreateProductScreens, theCompactAndFullSheetAreReadableInRussianAndEnglishA
             w.sale->settle();
             expectReadableAt(*w.sale->window, size, over);
             saveScreen(*w.sale->window, QStringLiteral("create_product_characteristics_") + suffix);
+            // The description with a heading, a list and a centred line, the caret in the bold word.
+            auto* description = sheet->characteristics()->description();
+            description->setHtml(s("<h2>Green tea</h2><p>Loose leaf, <strong>100 g</strong></p><ul><li>Boil</li><li>Steep 3 min</li></ul>"
+                                   "<p class=\"ql-align-center\">Keep dry</p>"));
+            QTextCursor caret = description->textEdit()->textCursor();
+            caret.setPosition(23);
+            description->textEdit()->setTextCursor(caret);
+            scroller->ensureWidgetVisible(description, 0, 0);
+            w.sale->settle();
+            expectReadableAt(*w.sale->window, size, over);
+            saveScreen(*w.sale->window, QStringLiteral("create_product_description_") + suffix);
             press(sheet->characteristics()->addFieldButton());
             AddCustomFieldDialog* dialog = nullptr;
             ASSERT_TRUE(waitUntil([&] { return (dialog = w.sale->dialogContent<AddCustomFieldDialog>()) != nullptr; }));
