@@ -10,6 +10,8 @@
 #include "features/product_card/presentation/create/create_product_sheet.h"
 #include "features/product_card/presentation/create/product_characteristics_part.h"
 #include "features/product_card/presentation/create/product_photo_section.h"
+#include "features/product_card/presentation/product_form_frame.h"
+#include <QScrollBar>
 #include "features/product_card/presentation/create/description_editor.h"
 #include <QTextCursor>
 #include <QTextEdit>
@@ -537,8 +539,18 @@ TEST(CreateProductFlow, aNameAndAUnitAreAskedForBeforeAnythingIsSent) {
     w.api.server.json("GET", QStringLiteral("/v2/gs1-product"), {{"products", Json::array()}});
     auto* sheet = w.openSheet();
     ASSERT_NE(sheet, nullptr);
+    EXPECT_FALSE(sheet->frame()->navigation()->isVisible()) << "the compact layout has no sections to go to";
+    press(sheet->layoutButton());
+    ASSERT_TRUE(waitUntil([&] { return sheet->frame()->navigation()->isVisible(); }));
+    QScrollBar* bar = sheet->frame()->scroller()->verticalScrollBar();
+    EXPECT_TRUE(waitUntil([&] {  // once the full form is laid out
+        bar->setValue(bar->maximum());
+        return sheet->frame()->activeSection() == 3;
+    }));
     press(sheet->createButton());
     w.sale->settle();
+    EXPECT_TRUE(waitUntil([&] { return bar->value() == 0; })) << "the form goes up to the name it asks for";
+    EXPECT_EQ(sheet->frame()->activeSection(), 0);
     EXPECT_EQ(w.api.server.hits(QStringLiteral("/v2/product")), 0);
     EXPECT_TRUE(w.sale->sheetContent<CreateProductSheet>());
     w.closeAll();

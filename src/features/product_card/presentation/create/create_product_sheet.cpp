@@ -12,6 +12,7 @@
 #include "features/product_card/presentation/create/add_custom_field_dialog.h"
 #include "features/product_card/presentation/create/product_characteristics_part.h"
 #include "features/product_card/presentation/create/product_photo_section.h"
+#include "features/product_card/presentation/product_form_frame.h"
 #include "features/product_card/presentation/create/shop_stock_table.h"
 #include "shared/presentation/buttons/custom_switch.h"
 #include "shared/presentation/buttons/button.h"
@@ -71,7 +72,6 @@ CreateProductSheet::CreateProductSheet(std::shared_ptr<CreateProductBloc> bloc, 
                                        std::shared_ptr<std::optional<SaleProductEntity>> result, QWidget* parent)
     : Page(std::move(bloc), parent), _barcodeText(std::move(barcode)), _result(std::move(result)) {
     setObjectName(QStringLiteral("CreateProductSheet"));
-    auto* back = button(QStringLiteral("‹"), ButtonKind::quiet, [this] { closeSheet(); }, {.width = 48, .height = 48});
     _create = button(l10n("CREATE_PRODUCT"), ButtonKind::primary, [this] { submit(); }, {.width = 220, .height = 48});
     _create->setObjectName(QStringLiteral("createProductCreate"));
     _toggle = button(l10n("PRODUCT_ALL_FIELDS"), ButtonKind::secondary,
@@ -103,28 +103,31 @@ CreateProductSheet::CreateProductSheet(std::shared_ptr<CreateProductBloc> bloc, 
          .setMain = [this](const QString& id) { controller().add(CreateProductPhotoMainSelected{id}); },
          .replace = [this](const QString& id) { _tasks.start(choosePhotos(id), QStringLiteral("CreateProductSheet: photo")); },
          .reorder = [this](int from, int to) { controller().add(CreateProductPhotosReordered{from, to}); }});
-    _full = layout::Column{
-        layout::Row{layout::Cell{_markup, 1}, layout::Cell{_wholesale, 1}}.spacing(Space::l),
-        _photos,
-        _stocks,
-        _characteristics,
-    }.spacing(Space::l).widget();
     _scales = buildScales();
+    _fullPrices = layout::Row{layout::Cell{_markup, 1}, layout::Cell{_wholesale, 1}}.spacing(Space::l).widget();
 
-    auto* form = layout::Column{
+    // Main, prices, stocks, characteristics: the compact layout shows the first two without
+    // their full-only parts.
+    auto* main = layout::Column{
         _name,
         layout::Row{layout::Cell{_barcode, 1}, layout::Cell{_sku, 1}, layout::Column{layout::stretch, _generate}}.spacing(Space::l),
         layout::Row{layout::Cell{picker("PRODUCT_UNIT", _unit), 1}, layout::Cell{_quantity, 1}}.spacing(Space::l),
         _scales,
-        layout::Row{layout::Cell{_supply, 1}, layout::Cell{_retail, 1}}.spacing(Space::l),
-        _full,
-        layout::stretch,
+        _photos,
     }.spacing(Space::l).widget();
+    auto* prices = layout::Column{layout::Row{layout::Cell{_supply, 1}, layout::Cell{_retail, 1}}.spacing(Space::l), _fullPrices}
+                       .spacing(Space::l)
+                       .widget();
+    _frame = new ProductFormFrame({.title = l10n("CREATE_PRODUCT_TITLE"),
+                                   .onBack = [this] { closeSheet(); },
+                                   .sections = {{l10n("TAB_MAIN"), main},
+                                                {l10n("TAB_PRICES"), prices},
+                                                {l10n("TAB_STOCKS"), _stocks},
+                                                {l10n("TAB_CHARACTERISTICS"), _characteristics}}});
+    _full = _frame->section(3);
 
     layout::Column{
-        layout::Row{back, styledText(l10n("CREATE_PRODUCT_TITLE"), TextStyle::sectionTitle, Tone::strong), layout::stretch}
-            .spacing(Space::m),
-        layout::Cell{layout::scroll(form), 1},
+        layout::Cell{_frame, 1},
         layout::Row{_toggle, layout::stretch, _create}.spacing(Space::l),
     }.margins(Space::xxl).spacing(Space::l).attachTo(this);
     controller().add(CreateProductStarted{_barcodeText});
@@ -153,8 +156,12 @@ void CreateProductSheet::render(const CreateProductState& state) {
     if (ready) _stocks->setShops(state.shops);
     _name->setHasError(state.nameError);
     _barcode->setHasError(state.barcodeError);
-    _full->setVisible(state.fullLayout);
-    _photos->setVisible(state.isOnline);  // a card made offline carries no photos
+    _frame->setNavigationShown(state.fullLayout);
+    _frame->setSectionShown(2, state.fullLayout);
+    _frame->setSectionShown(3, state.fullLayout);
+    _fullPrices->setVisible(state.fullLayout);
+    _photos->setVisible(state.fullLayout && state.isOnline);  // a card made offline carries no photos
+    _frame->setErrorSection(state.nameError || state.barcodeError || state.unitError || state.pluError ? std::optional(0) : std::nullopt);
     _photos->present(state.photos);
     auto toggle = _toggle->params();
     toggle.text = l10n(state.fullLayout ? "PRODUCT_FEWER_FIELDS" : "PRODUCT_ALL_FIELDS");

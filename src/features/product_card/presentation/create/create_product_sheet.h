@@ -25,6 +25,7 @@ namespace marvo::product_card {
 
 class ProductCharacteristicsPart;
 class ProductPhotoSection;
+class ProductFormFrame;
 class ShopStockTable;
 
 // "Kilogram (kg)", or the bare name without a short one.
@@ -57,6 +58,7 @@ public:
     [[nodiscard]] CustomButton* layoutButton() const { return _toggle; }
     [[nodiscard]] CustomButton* skuButton() const { return _generate; }
     [[nodiscard]] QWidget* fullPart() const { return _full; }
+    [[nodiscard]] ProductFormFrame* frame() const { return _frame; }
     [[nodiscard]] ProductPhotoSection* photoSection() const { return _photos; }
     // Where picked and replacing photos come from (the system's file dialog unless set).
     void setPhotoChooser(PhotoFileChooser chooser) { _choosePhotos = std::move(chooser); }
@@ -98,6 +100,8 @@ private:
     CustomButton* _generatePlu = nullptr;
     QWidget* _pluRow = nullptr;
     QWidget* _full = nullptr;
+    QWidget* _fullPrices = nullptr;
+    ProductFormFrame* _frame = nullptr;
     CustomButton* _create = nullptr;
     CustomButton* _toggle = nullptr;
     CustomButton* _generate = nullptr;

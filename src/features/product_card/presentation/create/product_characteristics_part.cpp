@@ -158,6 +158,7 @@ void ProductCharacteristicsPart::rebuildFields(const std::vector<ProductCustomFi
     _fieldList = fields;
     dropAll(_fieldRows);
     _fields.clear();
+    _pairs.clear();
     QBoxLayout* row = nullptr;
     for (const auto& field : fields) {
         ProductCustomFieldSelect::Params p;
@@ -172,10 +173,24 @@ void ProductCharacteristicsPart::rebuildFields(const std::vector<ProductCustomFi
         _fields.push_back(picker);
         if (!row || row->count() == 2) {
             _fieldRows->addWidget(layout::Row{}.spacing(Space::l).into(row).widget());
+            _pairs.push_back(row);
         }
         row->addWidget(picker, 1);
     }
     if (row && row->count() == 1) row->addStretch(1);
+    arrange();
+}
+
+void ProductCharacteristicsPart::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    arrange();
+}
+
+// Pickers stand two abreast where two fit their hints, one above the other otherwise.
+void ProductCharacteristicsPart::arrange() {
+    const auto direction = width() >= twoAbreast ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    _pickers->setDirection(direction);
+    for (QBoxLayout* pair : _pairs) pair->setDirection(direction);
 }
 
 }  // namespace marvo::product_card

@@ -66,8 +66,13 @@ public:
     [[nodiscard]] DescriptionEditor* description() const { return _description; }
     [[nodiscard]] QWidget* addFieldButton() const { return _addField; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    static constexpr int twoAbreast = 760;
     enum class Which { brand, supplier };
+    void arrange();
     void choose(Which which, std::optional<Option> option);
     void rebuildPicker(Which which);
     void rebuildFields(const std::vector<ProductCustomFieldEntity>& fields);
@@ -82,6 +87,7 @@ private:
     std::map<QString, QString> _fieldValues;
     QBoxLayout* _pickers = nullptr;
     QBoxLayout* _fieldRows = nullptr;
+    std::vector<QBoxLayout*> _pairs;  // the custom-field pickers, two a row
     MultiSelectableSearch* _brand = nullptr;
     MultiSelectableSearch* _supplier = nullptr;
     std::vector<ProductCustomFieldSelect*> _fields;
