@@ -405,6 +405,37 @@ TEST(CreateProductFlow, photosPickedInTheSheetAreUploadedReorderedAndSentWithThe
     EXPECT_EQ(body["images"][1]["is_main"], true);
 }
 
+// The label scales installed while the sheet is open bring the weighed switch; removed, they take
+// it away with the PLU, and the card goes out as not weighed.
+TEST(CreateProductFlow, theWeighedRowFollowsTheScalesApplicationWhileTheSheetIsOpen) {
+    CreatingSale w;
+    auto* sheet = w.openSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_FALSE(sheet->scalesPart()->isVisible());
+    ApplicationTableData scales;
+    scales.id = s("b1ab72a1-1327-449f-b669-3ac34cfcadd2");
+    scales.appCompanyStatus = 1;
+    runSync(w.sale->f.t.db->dao<ApplicationDao>().replaceAll({scales}));
+    ASSERT_TRUE(waitUntil([&] { return sheet->scalesPart()->isVisible(); }));
+    auto* yes = sheet->scalableSwitch();
+    QTest::mouseClick(yes, Qt::LeftButton, {}, QPoint(yes->width() / 4, yes->height() / 2));
+    ASSERT_TRUE(waitUntil([&] { return sheet->pluField()->isVisible(); }));
+    QTest::keyClicks(sheet->pluField()->lineEdit(), s("77"));
+
+    scales.appCompanyStatus = 0;  // switched off in the back office
+    runSync(w.sale->f.t.db->dao<ApplicationDao>().replaceAll({scales}));
+    ASSERT_TRUE(waitUntil([&] { return !sheet->scalesPart()->isVisible(); }));
+    EXPECT_EQ(sheet->pluField()->lineEdit()->text(), QString());
+    w.fill(sheet);
+    press(sheet->createButton());
+    ASSERT_TRUE(waitUntil([&] { return w.api.server.hits(QStringLiteral("/v2/product")) == 1; }, 10000));
+    const Json body = w.api.server.requests(QStringLiteral("/v2/product")).front().json();
+    EXPECT_EQ(body["is_scalable"], false);
+    EXPECT_TRUE(body["scale_plu"].is_null());
+    ASSERT_TRUE(waitUntil([&] { return w.sale->quantity(s("srv-tea")) > 0; }, 10000));
+    w.sale->settle();
+}
+
 // A field named in the sheet's dialog is made on the back office and gets its picker at once; a
 // blank name is refused by the dialog itself.
 TEST(CreateProductFlow, aFieldNamedInTheSheetIsMadeOnTheBackOfficeAndGetsItsPicker) {

@@ -41,6 +41,7 @@ public:
     QCoro::Task<std::optional<UploadedImage>> uploadImage(QString path) override;
     [[nodiscard]] bool checkInternetConnection() const override;
     QCoro::Task<bool> checkScalesInstalled() override;
+    [[nodiscard]] Stream<bool> watchScalesInstalled() override;
     QCoro::Task<std::optional<Gs1LookupEntity>> lookupProductByBarcode(QString barcode) override;
     QCoro::Task<std::optional<SaleProductEntity>> linkBarcode(QString barcode, QString productId, QString shopId) override;
     QCoro::Task<std::vector<Option>> loadBrands() override;

@@ -56,6 +56,24 @@ CreateProductBloc::CreateProductBloc(std::shared_ptr<ProductCardRepository> repo
         },
         EventMode::droppable);
     registerPhotoHandlers();
+    on<CreateProductScalesChanged>([this](CreateProductScalesChanged e) -> QCoro::Task<> {
+        auto next = state();
+        next.scalesInstalled = e.installed;
+        emit(next);
+        co_return;
+    });
+    // Watched for the sheet's whole life: the PLU row follows the scales application.
+    _scales = _repository->watchScalesInstalled();
+    _scalesSubscription = _scales.listen([this](bool installed) {
+        if (!isClosed()) add(CreateProductScalesChanged{installed});
+    });
+}
+
+CreateProductBloc::~CreateProductBloc() { CreateProductBloc::close(); }
+
+void CreateProductBloc::close() {
+    _scalesSubscription.cancel();
+    Bloc::close();
 }
 
 QCoro::Task<> CreateProductBloc::onStarted(CreateProductStarted event, Emit emit) {
@@ -73,8 +91,6 @@ QCoro::Task<> CreateProductBloc::onStarted(CreateProductStarted event, Emit emit
     for (const auto& node : next.categoryTree) next.categories.push_back(Option{node.id, node.name, std::nullopt});
     auto fields = valueOrNothing(_repository->loadCustomFields(), QStringLiteral("CreateProductBloc: custom fields"));
     next.customFields = (co_await emit.guard(std::move(fields))).value_or(std::vector<ProductCustomFieldEntity>{});
-    auto scales = valueOrNothing(_repository->checkScalesInstalled(), QStringLiteral("CreateProductBloc: scales"));
-    next.scalesInstalled = (co_await emit.guard(std::move(scales))).value_or(false);
     auto rate = _repository->loadExchangeRate();
     next.exchangeRate = co_await emit.guard(std::move(rate));
     // The registry is asked every time; a failure opens the card empty.
@@ -85,6 +101,9 @@ QCoro::Task<> CreateProductBloc::onStarted(CreateProductStarted event, Emit emit
         if (next.draft.brand && next.draft.brand->key.isEmpty()) next.brands.insert(next.brands.begin(), *next.draft.brand);
     }
     next.status = CreateProductStatus::ready;
+    // What changed while the lists loaded stays: the scales watch's answer, photos picked.
+    next.scalesInstalled = emit.state().scalesInstalled;
+    next.photos = emit.state().photos;
     emit(next);
 }
 

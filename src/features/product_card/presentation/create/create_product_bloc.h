@@ -98,6 +98,10 @@ struct CreateProductSupplierCreateRequested {
     QString name;
 };
 struct CreateProductAddFieldRequested {};
+// The label-scales application was installed, switched on, off or removed.
+struct CreateProductScalesChanged {
+    bool installed = false;
+};
 // Photos: files picked from the chooser (in its order), and the strip's own actions by photo id.
 struct CreateProductPhotosPicked {
     QStringList paths;
@@ -144,6 +148,8 @@ struct CreateProductSubmitted {
 class CreateProductBloc : public Bloc<CreateProductState, CreateProductEffect> {
 public:
     CreateProductBloc(std::shared_ptr<ProductCardRepository> repository, QString shopId);
+    ~CreateProductBloc() override;
+    void close() override;
     // The shop the card is made in: its stock is the quantity typed.
     [[nodiscard]] const QString& shopId() const { return _shopId; }
 
@@ -167,6 +173,8 @@ private:
     std::shared_ptr<ProductCardRepository> _repository;
     QString _shopId;
     int _nextPhotoNumber = 0;
+    Stream<bool> _scales;
+    Subscription _scalesSubscription;
 };
 
 }  // namespace marvo::product_card

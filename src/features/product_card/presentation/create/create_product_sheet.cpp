@@ -148,6 +148,11 @@ void CreateProductSheet::render(const CreateProductState& state) {
         _plu->setText(state.generatedPlu->code);
     }
     _scales->setVisible(state.scalesInstalled);
+    if (!state.scalesInstalled && _isScalable) {
+        // The scales went away while the card was marked weighed: it no longer is, and has no PLU.
+        setScalable(false);
+        _plu->setText(QString());
+    }
     _plu->setHasError(state.pluError);
     auto plu = _generatePlu->params();
     plu.isLoading = state.pluInProgress;
