@@ -50,7 +50,6 @@ PhotoThumbnail::PhotoThumbnail(ProductPhotoSection& section, ProductPhotoEntity 
     setAttribute(Qt::WA_Hover);
     _spinner = new AppLoadingIndicator(24, role(AppColors::white), 900, this);
     _spinner->setGeometry((side - 24) / 2, (side - 24) / 2, 24, 24);
-    const QString id = photo.id;
     _makeMain = overlayButton(QStringLiteral("★"), ButtonKind::quiet, [this] { _section._actions.setMain(_photo.id); });
     _makeMain->setToolTip(l10n("SET_AS_MAIN_PHOTO"));
     _replace = overlayButton(l10n("REPLACE"), ButtonKind::secondary, [this] { _section._actions.replace(_photo.id); });
