@@ -369,6 +369,10 @@ TEST(CreateProductFlow, photosPickedInTheSheetAreUploadedReorderedAndSentWithThe
     });
     press(sheet->layoutButton());
     ASSERT_TRUE(waitUntil([&] { return sheet->photoSection()->isVisible(); }));
+    runSync(w.sale->f.storage->setInternetConnection(false));
+    EXPECT_TRUE(waitUntil([&] { return !sheet->photoSection()->isVisible(); })) << "offline the card takes no photos";
+    runSync(w.sale->f.storage->setInternetConnection(true));
+    ASSERT_TRUE(waitUntil([&] { return sheet->photoSection()->isVisible(); }));
     press(sheet->photoSection()->dropzone());
     ASSERT_TRUE(waitUntil([&] {
         auto tiles = sheet->photoSection()->thumbnails();

@@ -262,5 +262,33 @@ TEST(CreateProductPhotos, aClosedControllerSettlesNoUpload) {
     EXPECT_EQ(bloc.state().photos[0].status, ProductPhotoStatus::uploading);
 }
 
+// Going offline sets the photos aside (a card made offline carries none); an upload still running
+// settles the photo set aside, and it comes back settled, before any picked since, once online.
+TEST(CreateProductPhotos, offlineThePhotosWaitAsideAndComeBackSettled) {
+    CardFixture f(400);
+    serveUploads(f);
+    f.api.server.hangNext(s("/v1/upload"));
+    auto repo = std::make_shared<UploadWatchingRepository>(f.parts());
+    CreateProductBloc bloc(repo, s("S1"));
+    const auto& photos = [&]() -> const std::vector<ProductPhotoEntity>& { return bloc.state().photos; };
+    bloc.add(CreateProductPhotosPicked{{imageFile(f, s("a.png"))}});
+    ASSERT_TRUE(waitUntil([&] { return photos().size() == 1 && f.api.server.hits(s("/v1/upload")) == 1; }));
+    runSync(f.storage->setInternetConnection(false));
+    ASSERT_TRUE(waitUntil([&] { return !bloc.state().isOnline; }));
+    EXPECT_TRUE(photos().empty());
+    bloc.add(CreateProductPhotosPicked{{imageFile(f, s("b.png"))}});
+    ASSERT_TRUE(waitUntil([&] { return photos().size() == 1; }));
+    EXPECT_EQ(photos()[0].status, ProductPhotoStatus::pendingUpload) << "picked offline: waits for the card";
+    ASSERT_TRUE(waitUntil([&] { return repo->uploadsEnded == 1; })) << "the hung upload timed out while offline";
+    EXPECT_EQ(f.api.server.hits(s("/v1/upload")), 1);
+
+    runSync(f.storage->setInternetConnection(true));
+    ASSERT_TRUE(waitUntil([&] { return bloc.state().isOnline && photos().size() == 2; }));
+    EXPECT_EQ(photos()[0].id, s("photo_0"));
+    EXPECT_EQ(photos()[0].status, ProductPhotoStatus::failed) << "settled while set aside";
+    EXPECT_EQ(photos()[1].id, s("photo_1"));
+    EXPECT_EQ(photos()[1].status, ProductPhotoStatus::pendingUpload);
+}
+
 }  // namespace
 }  // namespace marvo::test

@@ -191,6 +191,8 @@ QDateTime ProductCardRepositoryImpl::now() const { return _parts.now ? _parts.no
 
 bool ProductCardRepositoryImpl::checkInternetConnection() const { return _parts.settings.internetConnection(); }
 
+Stream<bool> ProductCardRepositoryImpl::watchInternetConnection() { return _parts.settings.watchInternetConnection().distinct(); }
+
 namespace {
 
 // The label-scales application, by its id or else by its name, installed and switched on.

@@ -40,6 +40,7 @@ public:
                                                  std::vector<ProductPhotoEntity> photos, bool pluGeneratedOffline) override;
     QCoro::Task<std::optional<UploadedImage>> uploadImage(QString path) override;
     [[nodiscard]] bool checkInternetConnection() const override;
+    [[nodiscard]] Stream<bool> watchInternetConnection() override;
     QCoro::Task<bool> checkScalesInstalled() override;
     [[nodiscard]] Stream<bool> watchScalesInstalled() override;
     QCoro::Task<std::optional<Gs1LookupEntity>> lookupProductByBarcode(QString barcode) override;

@@ -29,6 +29,8 @@ public:
                                                          std::vector<ProductPhotoEntity> photos, bool pluGeneratedOffline) = 0;
     virtual QCoro::Task<std::optional<UploadedImage>> uploadImage(QString path) = 0;
     [[nodiscard]] virtual bool checkInternetConnection() const = 0;
+    // The same flag, told again whenever it changes.
+    [[nodiscard]] virtual Stream<bool> watchInternetConnection() = 0;
     // The label-scales integration is installed and active: weighed cards then get a PLU.
     virtual QCoro::Task<bool> checkScalesInstalled() = 0;
     // The same, told again whenever the installed applications change (the current answer first).

@@ -62,6 +62,23 @@ CreateProductBloc::CreateProductBloc(std::shared_ptr<ProductCardRepository> repo
         emit(next);
         co_return;
     });
+    on<CreateProductConnectivityChanged>([this](CreateProductConnectivityChanged e) -> QCoro::Task<> {
+        auto next = state();
+        if (next.isOnline == e.online) co_return;
+        next.isOnline = e.online;
+        if (e.online) {
+            next.photos.insert(next.photos.begin(), _hiddenPhotos.begin(), _hiddenPhotos.end());
+            _hiddenPhotos.clear();
+        } else {
+            _hiddenPhotos = std::move(next.photos);
+            next.photos.clear();
+        }
+        emit(next);
+    });
+    _connectivity = _repository->watchInternetConnection();
+    _connectivitySubscription = _connectivity.listen([this](bool online) {
+        if (!isClosed()) add(CreateProductConnectivityChanged{online});
+    });
     // Watched for the sheet's whole life: the PLU row follows the scales application.
     _scales = _repository->watchScalesInstalled();
     _scalesSubscription = _scales.listen([this](bool installed) {
@@ -73,6 +90,7 @@ CreateProductBloc::~CreateProductBloc() { CreateProductBloc::close(); }
 
 void CreateProductBloc::close() {
     _scalesSubscription.cancel();
+    _connectivitySubscription.cancel();
     Bloc::close();
 }
 

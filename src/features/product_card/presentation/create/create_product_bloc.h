@@ -45,7 +45,7 @@ struct CreateProductState {
     bool addFieldInProgress = false;
     // The supplier made from the form last: the form chooses it.
     std::optional<Option> createdSupplier;
-    // The stored connectivity flag when the sheet opened: photos are offered only online.
+    // The stored connectivity flag: photos are offered only online.
     bool isOnline = true;
     // The card's photos in display order; after every change one of a non-empty list is main.
     std::vector<ProductPhotoEntity> photos;
@@ -98,6 +98,10 @@ struct CreateProductSupplierCreateRequested {
     QString name;
 };
 struct CreateProductAddFieldRequested {};
+// The stored connectivity flag changed: photos are set aside offline and come back online.
+struct CreateProductConnectivityChanged {
+    bool online = true;
+};
 // The label-scales application was installed, switched on, off or removed.
 struct CreateProductScalesChanged {
     bool installed = false;
@@ -175,6 +179,10 @@ private:
     int _nextPhotoNumber = 0;
     Stream<bool> _scales;
     Subscription _scalesSubscription;
+    Stream<bool> _connectivity;
+    Subscription _connectivitySubscription;
+    // The photos set aside while the till is offline; uploads that end meanwhile settle them here.
+    std::vector<ProductPhotoEntity> _hiddenPhotos;
 };
 
 }  // namespace marvo::product_card

@@ -123,17 +123,23 @@ QCoro::Task<> CreateProductBloc::uploadPhoto(QString id, QString path, Emit emit
     auto uploading = attempt(_repository->uploadImage(path));
     const Attempt<std::optional<UploadedImage>> uploaded = co_await emit.guard(std::move(uploading));
     if (uploaded.failure) Log::e(QStringLiteral("CreateProductBloc: photo upload failed"), uploaded.failure);
+    // Settled where the photo is now: in the form, or set aside while the till is offline.
+    const auto settle = [&](ProductPhotoEntity& photo) {
+        if (!uploaded.failure && *uploaded.value) {
+            photo.status = ProductPhotoStatus::uploaded;
+            photo.filename = (*uploaded.value)->filename;
+            photo.fileUrl = (*uploaded.value)->fileUrl.isEmpty() ? std::nullopt : std::optional((*uploaded.value)->fileUrl);
+        } else {
+            photo.status = ProductPhotoStatus::failed;
+        }
+    };
+    // Removed meanwhile, or replaced by another file whose own upload settles it.
+    const auto ours = [&](const ProductPhotoEntity* p) { return p && p->localPath == path && p->status == ProductPhotoStatus::uploading; };
+    if (ProductPhotoEntity* aside = photoOf(_hiddenPhotos, id); ours(aside)) settle(*aside);
     auto next = emit.state();
     ProductPhotoEntity* photo = photoOf(next.photos, id);
-    // Removed meanwhile, or replaced by another file whose own upload settles it.
-    if (!photo || photo->localPath != path || photo->status != ProductPhotoStatus::uploading) co_return;
-    if (!uploaded.failure && *uploaded.value) {
-        photo->status = ProductPhotoStatus::uploaded;
-        photo->filename = (*uploaded.value)->filename;
-        photo->fileUrl = (*uploaded.value)->fileUrl.isEmpty() ? std::nullopt : std::optional((*uploaded.value)->fileUrl);
-    } else {
-        photo->status = ProductPhotoStatus::failed;
-    }
+    if (!ours(photo)) co_return;
+    settle(*photo);
     emit(next);
 }
 
