@@ -9,6 +9,14 @@
 #include "core/shared_ui/styles/app_style.h"
 #include "features/product_card/presentation/create/create_product_sheet.h"
 #include "features/product_card/presentation/create/product_characteristics_part.h"
+#include "features/product_card/presentation/create/product_photo_section.h"
+#include "features/product_card/presentation/product_form_frame.h"
+#include <QScrollBar>
+#include "features/product_card/presentation/create/description_editor.h"
+#include <QTextCursor>
+#include <QTextEdit>
+#include "shared/presentation/buttons/widget_button.h"
+#include "support/temp_folders.h"
 #include "core/database_sqlite/daos/application/application_dao.h"
 #include "features/product_card/presentation/create/add_custom_field_dialog.h"
 #include "features/product_card/presentation/create/category_box.h"
@@ -46,6 +54,7 @@ struct CreatingSale {
     BackOfficeApi api;
     std::unique_ptr<HttpClient> http;
     std::unique_ptr<ProductsApiClient> products;
+    std::unique_ptr<FilesApiClient> files;
     CardSession session;
     FakeClock clock;
     std::unique_ptr<OutboundIntentService> intents;
@@ -57,6 +66,13 @@ struct CreatingSale {
         options.defaultHeaders = {{"Authorization", "Bearer access-1"}};
         http = std::make_unique<HttpClient>(options);
         products = std::make_unique<ProductsApiClient>(*http, api.urls.baseUrlFor());
+        files = std::make_unique<FilesApiClient>(*http, api.urls.baseUrlFor());
+        // The n-th upload is "f<n>.png"; the second names no file (its photo fails).
+        api.server.route("POST", QStringLiteral("/v1/upload"), [this](const SeenRequest&) {
+            const int n = api.server.hits(QStringLiteral("/v1/upload"));
+            if (n == 2) return FakeReply::json({{"filename", ""}});
+            return FakeReply::json({{"filename", "f" + std::to_string(n) + ".png"}, {"file_url", "https://files/f" + std::to_string(n) + ".png"}});
+        });
         api.server.json("GET", QStringLiteral("/v2/gs1-product"),
                         {{"products", Json::array({{{"name", "Green tea Ahmad 100 g"}, {"sku", "GT-100"}, {"brand_name", "Ahmad Tea"},
                                                     {"ikpu", "02101001001000000"}}})}});
@@ -88,7 +104,7 @@ struct CreatingSale {
         intents = std::make_unique<OutboundIntentService>(*sale->f.t.db, session,
                                                           OutboundIntentFactory(clock, [] { return QUuid::createUuid().toString(); }));
         repo = std::make_unique<ProductCardRepositoryImpl>(
-            ProductCardRepositoryImpl::Parts{*products, nullptr, *sale->f.t.db, *intents, *sale->f.storage, {}, {}});
+            ProductCardRepositoryImpl::Parts{*products, files.get(), *sale->f.t.db, *intents, *sale->f.storage, {}, {}});
         MeasurementUnitSnapshot pcs;
         pcs.id = s("unit-pcs");
         pcs.name = s("Piece");
@@ -115,7 +131,7 @@ struct CreatingSale {
     }
     void fill(CreateProductSheet* sheet) {
         sheet->unitBox()->setCurrentIndex(1);
-        QTest::keyClicks(sheet->supplyField()->lineEdit(), s("1"));
+        QTest::keyClicks(sheet->supplyField()->lineEdit(), s("12000"));
         QTest::keyClicks(sheet->retailField()->lineEdit(), s("15000"));
         QTest::keyClicks(sheet->quantityField()->lineEdit(), s("2,5"));
     }
@@ -242,6 +258,186 @@ TEST(CreateProductFlow, theFullLayoutSendsWhatItsPickersChose) {
     EXPECT_EQ(body["scale_plu"], 42);
     EXPECT_EQ(body["product_custom_fields"], Json::array({{{"product_characteristic_id", "ch-colour"}, {"value", "red"}}}))
         << "the company has no class-code field now, so the registry's code has nowhere to go";
+}
+
+// A real picture file for the photo chooser to answer with.
+QString pictureFile(const QString& folder, const QString& name, Qt::GlobalColor colour = Qt::darkCyan) {
+    QImage image(QSize(300, 200), QImage::Format_RGB32);
+    image.fill(colour);
+    const QString path = folder + QLatin1Char('/') + name;
+    EXPECT_TRUE(image.save(path, "PNG"));
+    return path;
+}
+
+void hover(QWidget* w) {
+    const QPointF at = QRectF(w->rect()).center();
+    QEnterEvent enter(at, w->mapTo(w->window(), at), w->mapToGlobal(at));
+    QApplication::sendEvent(w, &enter);
+}
+
+// Presses a tile and lets go over another: the strip's drag. The pointer's places are taken on
+// the screen before anything moves, as a hand's are.
+void drag(QWidget* tile, QWidget* onto) {
+    const QPoint fromGlobal = tile->mapToGlobal(tile->rect().center());
+    const QPoint toGlobal = onto->mapToGlobal(onto->rect().center());
+    auto send = [tile](QEvent::Type type, QPoint global, Qt::MouseButton b, Qt::MouseButtons held) {
+        const QPointF local = tile->mapFromGlobal(QPointF(global));
+        QMouseEvent e(type, local, tile->window()->mapFromGlobal(QPointF(global)), QPointF(global), b, held, {});
+        QApplication::sendEvent(tile, &e);
+    };
+    send(QEvent::MouseButtonPress, fromGlobal, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, (fromGlobal + toGlobal) / 2, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseMove, toGlobal, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, toGlobal, Qt::LeftButton, Qt::NoButton);
+}
+
+// The strip shows what it is given: ten of twelve, the tall drop zone only when empty, every
+// tile's actions reported by id and a drag reported as the controller counts it.
+TEST(CreateProductPhotoStrip, showsTheFirstTenAndReportsEachActionByPhotoId) {
+    TempFolders folders;
+    std::vector<std::pair<QString, QString>> reported;
+    std::vector<std::pair<int, int>> moves;
+    int adds = 0;
+    ProductPhotoSection section({.add = [&] { ++adds; },
+                                 .remove = [&](const QString& id) { reported.emplace_back(s("remove"), id); },
+                                 .setMain = [&](const QString& id) { reported.emplace_back(s("main"), id); },
+                                 .replace = [&](const QString& id) { reported.emplace_back(s("replace"), id); },
+                                 .reorder = [&](int from, int to) { moves.emplace_back(from, to); }});
+    section.resize(1400, 400);
+    section.show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(section.guide()->isVisible());
+    EXPECT_EQ(section.dropzone()->height(), 192);
+    press(section.dropzone());
+    EXPECT_EQ(adds, 1);
+
+    const QString picture = pictureFile(folders.documents(), s("tea.png"));
+    std::vector<ProductPhotoEntity> photos;
+    for (int i = 0; i < 12; ++i)
+        photos.push_back({QStringLiteral("photo_%1").arg(i), picture, {}, {}, i == 0, ProductPhotoStatus::uploaded});
+    photos[1].status = ProductPhotoStatus::uploading;
+    photos[2].status = ProductPhotoStatus::failed;
+    photos[3].localPath = folders.documents() + s("/gone.png");
+    section.present(photos);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(section.thumbnails().size(), 10u);
+    EXPECT_TRUE(section.guide()->isVisible());
+    EXPECT_EQ(section.dropzone()->height(), 120);
+    auto tiles = section.thumbnails();
+    EXPECT_TRUE(tiles[0]->pictureShown());
+    EXPECT_FALSE(tiles[3]->pictureShown()) << "a file that is gone shows the broken picture";
+    EXPECT_TRUE(tiles[1]->spinner()->isVisible());
+
+    hover(tiles[0]);
+    EXPECT_FALSE(tiles[0]->mainButton()->isVisible()) << "the main photo offers no make-main";
+    EXPECT_TRUE(tiles[0]->deleteButton()->isVisible());
+    hover(tiles[1]);
+    EXPECT_FALSE(tiles[1]->replaceButton()->isVisible()) << "nothing is offered while it uploads";
+    hover(tiles[2]);
+    ASSERT_TRUE(tiles[2]->replaceButton()->isVisible()) << "a failed photo may be replaced";
+    press(tiles[2]->replaceButton());
+    press(tiles[2]->mainButton());
+    press(tiles[2]->deleteButton());
+    EXPECT_EQ(reported, (std::vector<std::pair<QString, QString>>{
+                            {s("replace"), s("photo_2")}, {s("main"), s("photo_2")}, {s("remove"), s("photo_2")}}));
+
+    drag(tiles[0], tiles[2]);
+    drag(tiles[2], tiles[0]);
+    EXPECT_EQ(moves, (std::vector<std::pair<int, int>>{{0, 3}, {2, 0}})) << "a later place counts before the tile is taken out";
+
+    photos.erase(photos.begin() + 4);
+    section.present(photos);
+    ASSERT_EQ(section.thumbnails().size(), 10u);
+    EXPECT_EQ(section.thumbnails().back()->photo().id, s("photo_10")) << "the eleventh comes into the strip";
+    section.present({});
+    EXPECT_TRUE(section.thumbnails().empty());
+    EXPECT_EQ(section.dropzone()->height(), 192);
+}
+
+// In the sheet: the chooser's files become tiles (name order, the first main), each uploads, a
+// drag reorders them, one is replaced, and the card goes out with the photos the server took.
+TEST(CreateProductFlow, photosPickedInTheSheetAreUploadedReorderedAndSentWithTheCard) {
+    CreatingSale w;
+    TempFolders folders;
+    auto* sheet = w.openSheet();
+    ASSERT_NE(sheet, nullptr);
+    QStringList answer{pictureFile(folders.documents(), s("b.png")), pictureFile(folders.documents(), s("a.png"), Qt::darkRed)};
+    std::vector<bool> asked;
+    sheet->setPhotoChooser([&](QWidget*, bool several) -> QCoro::Task<QStringList> {
+        asked.push_back(several);
+        co_return answer;
+    });
+    press(sheet->layoutButton());
+    ASSERT_TRUE(waitUntil([&] { return sheet->photoSection()->isVisible(); }));
+    runSync(w.sale->f.storage->setInternetConnection(false));
+    EXPECT_TRUE(waitUntil([&] { return !sheet->photoSection()->isVisible(); })) << "offline the card takes no photos";
+    runSync(w.sale->f.storage->setInternetConnection(true));
+    ASSERT_TRUE(waitUntil([&] { return sheet->photoSection()->isVisible(); }));
+    press(sheet->photoSection()->dropzone());
+    ASSERT_TRUE(waitUntil([&] {
+        auto tiles = sheet->photoSection()->thumbnails();
+        return tiles.size() == 2 && tiles[0]->photo().status != ProductPhotoStatus::uploading &&
+               tiles[1]->photo().status != ProductPhotoStatus::uploading;
+    }));
+    auto tiles = sheet->photoSection()->thumbnails();
+    EXPECT_TRUE(tiles[0]->photo().localPath.endsWith(s("/a.png")));
+    EXPECT_TRUE(tiles[0]->photo().isMain);
+    EXPECT_EQ(tiles[0]->photo().status, ProductPhotoStatus::uploaded);
+    EXPECT_EQ(tiles[1]->photo().status, ProductPhotoStatus::failed) << "the server named no file for the second";
+
+    drag(tiles[0], tiles[1]);
+    ASSERT_TRUE(waitUntil([&] { return sheet->photoSection()->thumbnails()[0]->photo().localPath.endsWith(s("/b.png")); }));
+    answer = {pictureFile(folders.documents(), s("c.png"), Qt::darkGreen)};
+    auto* failed = sheet->photoSection()->thumbnails()[0];
+    hover(failed);
+    press(failed->replaceButton());
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& p = sheet->photoSection()->thumbnails()[0]->photo();
+        return p.localPath.endsWith(s("/c.png")) && p.status == ProductPhotoStatus::uploaded;
+    }));
+    EXPECT_EQ(asked, (std::vector<bool>{true, false})) << "several files to add, one to replace";
+
+    w.fill(sheet);
+    press(sheet->createButton());
+    ASSERT_TRUE(waitUntil([&] { return w.sale->quantity(s("srv-tea")) > 0; }, 10000));
+    w.sale->settle();
+    const Json body = w.api.server.requests(QStringLiteral("/v2/product")).front().json();
+    ASSERT_EQ(body["images"].size(), 2u);
+    EXPECT_EQ(body["images"][0]["image"], "f3.png");  // the replacement, now first
+    EXPECT_EQ(body["images"][0]["is_main"], false);
+    EXPECT_EQ(body["images"][1]["image"], "f1.png");
+    EXPECT_EQ(body["images"][1]["is_main"], true);
+}
+
+// The label scales installed while the sheet is open bring the weighed switch; removed, they take
+// it away with the PLU, and the card goes out as not weighed.
+TEST(CreateProductFlow, theWeighedRowFollowsTheScalesApplicationWhileTheSheetIsOpen) {
+    CreatingSale w;
+    auto* sheet = w.openSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_FALSE(sheet->scalesPart()->isVisible());
+    ApplicationTableData scales;
+    scales.id = s("b1ab72a1-1327-449f-b669-3ac34cfcadd2");
+    scales.appCompanyStatus = 1;
+    runSync(w.sale->f.t.db->dao<ApplicationDao>().replaceAll({scales}));
+    ASSERT_TRUE(waitUntil([&] { return sheet->scalesPart()->isVisible(); }));
+    auto* yes = sheet->scalableSwitch();
+    QTest::mouseClick(yes, Qt::LeftButton, {}, QPoint(yes->width() / 4, yes->height() / 2));
+    ASSERT_TRUE(waitUntil([&] { return sheet->pluField()->isVisible(); }));
+    QTest::keyClicks(sheet->pluField()->lineEdit(), s("77"));
+
+    scales.appCompanyStatus = 0;  // switched off in the back office
+    runSync(w.sale->f.t.db->dao<ApplicationDao>().replaceAll({scales}));
+    ASSERT_TRUE(waitUntil([&] { return !sheet->scalesPart()->isVisible(); }));
+    EXPECT_EQ(sheet->pluField()->lineEdit()->text(), QString());
+    w.fill(sheet);
+    press(sheet->createButton());
+    ASSERT_TRUE(waitUntil([&] { return w.api.server.hits(QStringLiteral("/v2/product")) == 1; }, 10000));
+    const Json body = w.api.server.requests(QStringLiteral("/v2/product")).front().json();
+    EXPECT_EQ(body["is_scalable"], false);
+    EXPECT_TRUE(body["scale_plu"].is_null());
+    ASSERT_TRUE(waitUntil([&] { return w.sale->quantity(s("srv-tea")) > 0; }, 10000));
+    w.sale->settle();
 }
 
 // A field named in the sheet's dialog is made on the back office and gets its picker at once; a
@@ -378,8 +574,18 @@ TEST(CreateProductFlow, aNameAndAUnitAreAskedForBeforeAnythingIsSent) {
     w.api.server.json("GET", QStringLiteral("/v2/gs1-product"), {{"products", Json::array()}});
     auto* sheet = w.openSheet();
     ASSERT_NE(sheet, nullptr);
+    EXPECT_FALSE(sheet->frame()->navigation()->isVisible()) << "the compact layout has no sections to go to";
+    press(sheet->layoutButton());
+    ASSERT_TRUE(waitUntil([&] { return sheet->frame()->navigation()->isVisible(); }));
+    QScrollBar* bar = sheet->frame()->scroller()->verticalScrollBar();
+    EXPECT_TRUE(waitUntil([&] {  // once the full form is laid out
+        bar->setValue(bar->maximum());
+        return sheet->frame()->activeSection() == 3;
+    }));
     press(sheet->createButton());
     w.sale->settle();
+    EXPECT_TRUE(waitUntil([&] { return bar->value() == 0; })) << "the form goes up to the name it asks for";
+    EXPECT_EQ(sheet->frame()->activeSection(), 0);
     EXPECT_EQ(w.api.server.hits(QStringLiteral("/v2/product")), 0);
     EXPECT_TRUE(w.sale->sheetContent<CreateProductSheet>());
     w.closeAll();
@@ -419,11 +625,39 @@ TEST(CreateProductScreens, theCompactAndFullSheetAreReadableInRussianAndEnglishA
             w.sale->settle();
             expectReadableAt(*w.sale->window, size, over);
             saveScreen(*w.sale->window, QStringLiteral("create_product_stocks_") + suffix);
+            // Three photos picked: the first main, the second refused by the file service.
+            TempFolders folders;
+            const QStringList pictures{pictureFile(folders.documents(), s("1.png"), Qt::darkCyan),
+                                       pictureFile(folders.documents(), s("2.png"), Qt::darkYellow),
+                                       pictureFile(folders.documents(), s("3.png"), Qt::darkMagenta)};
+            sheet->setPhotoChooser([pictures](QWidget*, bool) -> QCoro::Task<QStringList> { co_return pictures; });
+            press(sheet->photoSection()->dropzone());
+            ASSERT_TRUE(waitUntil([&] {
+                auto tiles = sheet->photoSection()->thumbnails();
+                return tiles.size() == 3 && std::none_of(tiles.begin(), tiles.end(), [](auto* t) {
+                           return t->photo().status == ProductPhotoStatus::uploading;
+                       });
+            }));
+            scroller->ensureWidgetVisible(sheet->photoSection(), 0, 0);
+            w.sale->settle();
+            expectReadableAt(*w.sale->window, size, over);
+            saveScreen(*w.sale->window, QStringLiteral("create_product_photos_") + suffix);
             // Further down: brand, supplier, the registry's class code, categories.
             scroller->ensureWidgetVisible(sheet->characteristics()->categoryBox(), 0, 0);
             w.sale->settle();
             expectReadableAt(*w.sale->window, size, over);
             saveScreen(*w.sale->window, QStringLiteral("create_product_characteristics_") + suffix);
+            // The description with a heading, a list and a centred line, the caret in the bold word.
+            auto* description = sheet->characteristics()->description();
+            description->setHtml(s("<h2>Green tea</h2><p>Loose leaf, <strong>100 g</strong></p><ul><li>Boil</li><li>Steep 3 min</li></ul>"
+                                   "<p class=\"ql-align-center\">Keep dry</p>"));
+            QTextCursor caret = description->textEdit()->textCursor();
+            caret.setPosition(23);
+            description->textEdit()->setTextCursor(caret);
+            scroller->ensureWidgetVisible(description, 0, 0);
+            w.sale->settle();
+            expectReadableAt(*w.sale->window, size, over);
+            saveScreen(*w.sale->window, QStringLiteral("create_product_description_") + suffix);
             press(sheet->characteristics()->addFieldButton());
             AddCustomFieldDialog* dialog = nullptr;
             ASSERT_TRUE(waitUntil([&] { return (dialog = w.sale->dialogContent<AddCustomFieldDialog>()) != nullptr; }));

@@ -1,7 +1,11 @@
+#include <QLabel>
+
 #include <gtest/gtest.h>
 
+#include "core/services/localization/localization.h"
 #include "features/product_card/domain/category_tree.h"
 #include "features/product_card/presentation/create/custom_field_choices.h"
+#include "features/product_card/presentation/create/product_custom_field_select.h"
 
 namespace marvo::test {
 namespace {
@@ -57,6 +61,29 @@ TEST(CustomFieldPicker, aStartingValueIsChosenUnlessBlank) {
     const CustomFieldChoices started(s(" 0210 "));
     EXPECT_EQ(started.selected(), s("0210"));
     EXPECT_TRUE(started.search(QString(), {}, false).empty());
+}
+
+// The fiscal fields are named in the cashier's language whatever the company called them; any
+// other field keeps its own name.
+TEST(CustomFieldPicker, theFiscalFieldsAreNamedInTheCashiersLanguage) {
+    const struct {
+        const char* locale;
+        ProductCustomFieldEntity field;
+        const char* shown;
+    } cases[] = {
+        {"ru", {s("ch-1"), s("Class code"), s("CLASS_CODE")}, "Код ИКПУ"},
+        {"ru", {s("ch-2"), s("Package code"), s("PACKAGE_CODE_OFD")}, "Код упаковки"},
+        {"en", {s("ch-1"), s("Код ИКПУ"), s("CLASS_CODE")}, "Class code"},
+        {"ru", {s("ch-3"), s("Colour"), QString()}, "Colour"},
+    };
+    for (const auto& c : cases) {
+        Localization::initialize(s(c.locale));
+        ProductCustomFieldSelect picker({.field = c.field});
+        QStringList labels;
+        for (auto* label : picker.findChildren<QLabel*>()) labels << label->text();
+        EXPECT_TRUE(labels.contains(s(c.shown))) << c.shown << " among " << labels.join(s(" | ")).toStdString();
+    }
+    Localization::initialize(s("en"));
 }
 
 // Drinks > Tea > Green tea, Milk; a row whose parent is missing and two rows whose parents loop.

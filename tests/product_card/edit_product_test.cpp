@@ -11,6 +11,8 @@
 #include "core/database_sqlite/daos/catalog_category_dao.h"
 #include "core/database_sqlite/daos/catalog_reference_daos.h"
 #include "features/product_card/presentation/create/category_box.h"
+#include "features/product_card/presentation/create/description_editor.h"
+#include <QTextEdit>
 #include "features/product_card/presentation/create/product_characteristics_part.h"
 #include "features/product_card/presentation/create/product_custom_field_select.h"
 #include "features/product_card/presentation/edit/edit_product_page.h"
@@ -99,6 +101,8 @@ TEST(EditProductPage, aCorrectedCardIsStoredAndItsCreationGoesBackInLine) {
     EditWindow w;
     EXPECT_EQ(w.page->quantityField()->lineEdit()->text(), s("7"));
     EXPECT_TRUE(w.page->soldLabel()->text().contains(s("3")));
+    EXPECT_EQ(w.page->characteristics()->description()->textEdit()->toPlainText(), s("Loose leaf"))
+        << "the stored description is shown as formatted text, not as its markup";
     w.page->nameField()->lineEdit()->selectAll();
     QTest::keyClicks(w.page->nameField()->lineEdit(), s("Black tea"));
     w.page->quantityField()->lineEdit()->selectAll();
@@ -108,6 +112,7 @@ TEST(EditProductPage, aCorrectedCardIsStoredAndItsCreationGoesBackInLine) {
     EXPECT_EQ(**w.outcome, EditProductOutcome::saved);
     const auto stored = *w.f.stored(w.id);
     EXPECT_EQ(stored.product().name, s("Black tea"));
+    EXPECT_EQ(stored.product().description, s("<p>Loose leaf</p>")) << "saved untouched, the description keeps its HTML";
     EXPECT_EQ(stored.shopStocks().at(0).totalMeasurementValue, 15);
     EXPECT_EQ(w.f.count(s("SELECT COUNT(*) FROM outbound_operations WHERE status = 'pending'")), 1);
 }

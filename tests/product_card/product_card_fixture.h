@@ -81,15 +81,19 @@ struct CardFixture {
         http = std::make_unique<HttpClient>(options);
         products = std::make_unique<ProductsApiClient>(*http, api.urls.baseUrlFor());
         files = std::make_unique<FilesApiClient>(*http, api.urls.baseUrlFor());
-        repo = std::make_unique<product_card::ProductCardRepositoryImpl>(product_card::ProductCardRepositoryImpl::Parts{
-            *products, files.get(), *t.db, intents, *storage,
-            [this](int n) {
-                if (draws.empty()) return 0;
-                const int v = draws.front() % n;
-                draws.erase(draws.begin());
-                return v;
-            },
-            [this] { return clock.nowUtc().toLocalTime(); }});
+        repo = std::make_unique<product_card::ProductCardRepositoryImpl>(parts());
+    }
+
+    // What the repository is made of, for a test that makes one of its own over the same fixture.
+    product_card::ProductCardRepositoryImpl::Parts parts() {
+        return {*products, files.get(), *t.db, intents, *storage,
+                [this](int n) {
+                    if (draws.empty()) return 0;
+                    const int v = draws.front() % n;
+                    draws.erase(draws.begin());
+                    return v;
+                },
+                [this] { return clock.nowUtc().toLocalTime(); }};
     }
 
     void addShops(std::vector<ShopSnapshot> shops) {
@@ -114,7 +118,7 @@ inline product_card::CreateProductEntity aCard(const QString& barcode = QStringL
     card.name = QStringLiteral("Green tea 100 g");
     card.sku = QStringLiteral("TEA-10001");
     card.barcode = barcode;
-    card.supplyPrice = 10;
+    card.supplyPrice = 12000;
     card.retailPrice = 15000;
     card.quantity = 4;
     card.profitMargin = 25;

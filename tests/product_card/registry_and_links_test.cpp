@@ -310,6 +310,17 @@ TEST(ProductCardScales, theScalesApplicationByIdOrElseByItsNameDecidesWhetherWei
         runSync(f.t.db->dao<ApplicationDao>().replaceAll(c.installed));
         EXPECT_EQ(runSync(f.repo->checkScalesInstalled()), c.expected) << c.name;
     }
+    // Watched: the answer first, then each change of it as applications come and go.
+    CardFixture f;
+    std::vector<bool> told;
+    Stream<bool> watched = f.repo->watchScalesInstalled();
+    auto listening = watched.listen([&](bool installed) { told.push_back(installed); });
+    ASSERT_TRUE(waitUntil([&] { return told.size() == 1; }));
+    for (const auto& c : cases) {
+        runSync(f.t.db->dao<ApplicationDao>().replaceAll(c.installed));
+        EXPECT_TRUE(waitUntil([&] { return told.back() == c.expected; })) << c.name;
+    }
+    EXPECT_EQ(told, (std::vector<bool>{false, true, false, true, false})) << "told only when the answer changes";
 }
 
 }  // namespace

@@ -100,3 +100,36 @@ TEST(AmountInput, groupsThousandsWhileTyping) {
     QTest::keyClick(edit, Qt::Key_Minus);
     EXPECT_EQ(edit->text(), "") << "a minus alone is stripped where negatives are not allowed";
 }
+
+// The owner empties or fills the line edit itself (QLineEdit's own clear and setText): the next
+// key the formatters refuse keeps that text, and the next accepted one goes on from it.
+TEST(FormattedLineEdit, textSetByTheOwnerIsWhatARefusedKeyKeeps) {
+    const struct {
+        const char* what;
+        std::function<void(FormattedLineEdit&)> set;
+        QString after;
+    } cases[] = {
+        {"clear", [](FormattedLineEdit& e) { e.clear(); }, QString()},
+        {"setText", [](FormattedLineEdit& e) { e.setText(QStringLiteral("5")); }, QStringLiteral("5")},
+        {"setText, caret moved", [](FormattedLineEdit& e) {
+             e.setText(QStringLiteral("56"));
+             e.setCursorPosition(1);
+         }, QStringLiteral("56")},
+    };
+    for (const auto& c : cases) {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* edit = new FormattedLineEdit;
+        edit->setInputFormatters({std::make_shared<SumTextInputFormatter>()});  // refuses a letter whole
+        layout->addWidget(edit);
+        ASSERT_TRUE(showActive(window));
+        edit->setFocus();
+        QTest::keyClicks(edit, "123");
+        c.set(*edit);
+        QTest::keyClick(edit, Qt::Key_X);
+        EXPECT_EQ(edit->text(), c.after) << c.what << ": a refused key brought back " << edit->text().toStdString();
+        edit->setCursorPosition(static_cast<int>(edit->text().size()));
+        QTest::keyClick(edit, Qt::Key_7);
+        EXPECT_EQ(edit->text(), c.after + QStringLiteral("7")) << c.what;
+    }
+}

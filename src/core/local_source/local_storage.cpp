@@ -214,6 +214,9 @@ Stream<bool> LocalStorage::watchFlag(const char* key) {
 Stream<bool> LocalStorage::watchMultipleBarcodesEnabled() { return watchFlag("multipleBarcodesEnabled"); }
 Stream<bool> LocalStorage::watchGs1Enabled() { return watchFlag("gs1Enabled"); }
 Stream<bool> LocalStorage::watchAllowNegativeBalance() { return watchFlag("allowNegativeBalance"); }
+Stream<bool> LocalStorage::watchInternetConnection() {
+    return _store.watch(QStringLiteral("internetConnection")).map([](const std::optional<QString>& v) { return v != QLatin1String("false"); });
+}
 
 bool LocalStorage::isMarked(const QString& flag) const { return _store.getBool(flag).value_or(false); }
 QCoro::Task<> LocalStorage::mark(QString flag) { return _store.setBool(std::move(flag), true); }

@@ -144,6 +144,8 @@ public:
     [[nodiscard]] Stream<bool> watchMultipleBarcodesEnabled();
     [[nodiscard]] Stream<bool> watchGs1Enabled();
     [[nodiscard]] Stream<bool> watchAllowNegativeBalance();
+    // The stored connectivity flag, now and at every change (absent counts as online).
+    [[nodiscard]] Stream<bool> watchInternetConnection();
 
     [[nodiscard]] bool isMarked(const QString& flag) const;
     QCoro::Task<> mark(QString flag);

@@ -1,5 +1,9 @@
 #include "features/product_card/data/product_card_repository_impl.h"
 
+#include <QFileInfo>
+
+#include "features/product_card/domain/photo_rules.h"
+
 #include <QRandomGenerator>
 #include <QSet>
 #include <QUuid>
@@ -187,15 +191,30 @@ QDateTime ProductCardRepositoryImpl::now() const { return _parts.now ? _parts.no
 
 bool ProductCardRepositoryImpl::checkInternetConnection() const { return _parts.settings.internetConnection(); }
 
-QCoro::Task<bool> ProductCardRepositoryImpl::checkScalesInstalled() {
+Stream<bool> ProductCardRepositoryImpl::watchInternetConnection() { return _parts.settings.watchInternetConnection().distinct(); }
+
+namespace {
+
+// The label-scales application, by its id or else by its name, installed and switched on.
+bool scalesActive(const std::vector<ApplicationTableData>& installed) {
     static const QString scalesApplicationId = QStringLiteral("b1ab72a1-1327-449f-b669-3ac34cfcadd2");
-    auto reading = _parts.db.dao<ApplicationDao>().getAll();
-    const std::vector<ApplicationTableData> installed = co_await std::move(reading);
     auto app = std::find_if(installed.begin(), installed.end(), [](const auto& a) { return a.id == scalesApplicationId; });
     if (app == installed.end())
         app = std::find_if(installed.begin(), installed.end(),
                            [](const auto& a) { return a.name.value_or(QString()).toLower().contains(QStringLiteral("штрих")); });
-    co_return app != installed.end() && app->appCompanyStatus.value_or(0) == 1;
+    return app != installed.end() && app->appCompanyStatus.value_or(0) == 1;
+}
+
+}  // namespace
+
+QCoro::Task<bool> ProductCardRepositoryImpl::checkScalesInstalled() {
+    auto reading = _parts.db.dao<ApplicationDao>().getAll();
+    const std::vector<ApplicationTableData> installed = co_await std::move(reading);
+    co_return scalesActive(installed);
+}
+
+Stream<bool> ProductCardRepositoryImpl::watchScalesInstalled() {
+    return _parts.db.dao<ApplicationDao>().watchAll().map(&scalesActive).distinct();
 }
 
 bool ProductCardRepositoryImpl::checkPermitNegativeMargin() const { return _parts.settings.permitNegativeMarginality(); }
@@ -420,6 +439,12 @@ QCoro::Task<SaleProductEntity> ProductCardRepositoryImpl::createOffline(CreatePr
 
 QCoro::Task<std::optional<UploadedImage>> ProductCardRepositoryImpl::uploadImage(QString path) {
     if (!_parts.files) co_return std::nullopt;
+    // The file is read whole into the request: one grown past the photo limit since it was
+    // picked is not sent.
+    if (QFileInfo(path).size() > maxPhotoBytes) {
+        Log::w(QStringLiteral("create: a photo over the size limit was not uploaded"));
+        co_return std::nullopt;
+    }
     auto uploading = _parts.files->uploadFile(path);
     const UploadFileResponse answer = co_await std::move(uploading);
     if (!answer.filename || answer.filename->isEmpty()) co_return std::nullopt;

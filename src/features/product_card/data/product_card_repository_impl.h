@@ -23,7 +23,7 @@ namespace marvo::product_card {
 // the outbound queue. Online creation asks for the answer in the HTTP body; a creation whose
 // answer never came is settled by reading the products changed since it was sent before any
 // second request, so a retry never makes a second card.
-class ProductCardRepositoryImpl final : public ProductCardRepository {
+class ProductCardRepositoryImpl : public ProductCardRepository {
 public:
     struct Parts {
         ProductsApiClient& products;
@@ -40,7 +40,9 @@ public:
                                                  std::vector<ProductPhotoEntity> photos, bool pluGeneratedOffline) override;
     QCoro::Task<std::optional<UploadedImage>> uploadImage(QString path) override;
     [[nodiscard]] bool checkInternetConnection() const override;
+    [[nodiscard]] Stream<bool> watchInternetConnection() override;
     QCoro::Task<bool> checkScalesInstalled() override;
+    [[nodiscard]] Stream<bool> watchScalesInstalled() override;
     QCoro::Task<std::optional<Gs1LookupEntity>> lookupProductByBarcode(QString barcode) override;
     QCoro::Task<std::optional<SaleProductEntity>> linkBarcode(QString barcode, QString productId, QString shopId) override;
     QCoro::Task<std::vector<Option>> loadBrands() override;

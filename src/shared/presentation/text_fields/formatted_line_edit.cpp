@@ -6,6 +6,12 @@ FormattedLineEdit::FormattedLineEdit(QWidget* parent) : QLineEdit(parent), _last
     connect(this, &QLineEdit::textEdited, this, &FormattedLineEdit::onTextEdited);
     connect(this, &QLineEdit::cursorPositionChanged, this, &FormattedLineEdit::rememberSelection);
     connect(this, &QLineEdit::selectionChanged, this, &FormattedLineEdit::rememberSelection);
+    // QLineEdit's own clear() and setText() (not virtual) change the text without an edit: the
+    // value before the next edit is then that text. A user edit tells textEdited first, and by
+    // the time its textChanged arrives the formatted result is already remembered.
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        if (!_applying && text() != _last.text) _last = value();
+    });
 }
 
 TextEditingValue FormattedLineEdit::value() const {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/async/stream.h"
 #include "features/product_card/domain/entities/product_card_entities.h"
 #include "shared/domain/option.h"
 #include "shared/domain/sale_product_entity.h"
@@ -28,8 +29,12 @@ public:
                                                          std::vector<ProductPhotoEntity> photos, bool pluGeneratedOffline) = 0;
     virtual QCoro::Task<std::optional<UploadedImage>> uploadImage(QString path) = 0;
     [[nodiscard]] virtual bool checkInternetConnection() const = 0;
+    // The same flag, told again whenever it changes.
+    [[nodiscard]] virtual Stream<bool> watchInternetConnection() = 0;
     // The label-scales integration is installed and active: weighed cards then get a PLU.
     virtual QCoro::Task<bool> checkScalesInstalled() = 0;
+    // The same, told again whenever the installed applications change (the current answer first).
+    [[nodiscard]] virtual Stream<bool> watchScalesInstalled() = 0;
 
     // The registry's record of a barcode; none when it knows none (400/404 or an empty list).
     virtual QCoro::Task<std::optional<Gs1LookupEntity>> lookupProductByBarcode(QString barcode) = 0;

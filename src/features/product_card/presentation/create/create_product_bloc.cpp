@@ -10,9 +10,18 @@
 
 namespace marvo::product_card {
 
+namespace {
+
+CreateProductState openingState(const ProductCardRepository& repository) {
+    CreateProductState state;
+    state.isOnline = repository.checkInternetConnection();
+    return state;
+}
+
+}  // namespace
 
 CreateProductBloc::CreateProductBloc(std::shared_ptr<ProductCardRepository> repository, QString shopId)
-    : Bloc(CreateProductState{}), _repository(std::move(repository)), _shopId(std::move(shopId)) {
+    : Bloc(openingState(*repository)), _repository(std::move(repository)), _shopId(std::move(shopId)) {
     on<CreateProductStarted>([this](CreateProductStarted e, Emit emit) { return onStarted(std::move(e), std::move(emit)); });
     on<CreateProductSubmitted>([this](CreateProductSubmitted e, Emit emit) { return onSubmitted(std::move(e), std::move(emit)); },
                                EventMode::droppable);
@@ -46,6 +55,43 @@ CreateProductBloc::CreateProductBloc(std::shared_ptr<ProductCardRepository> repo
             return onCustomFieldCreateRequested(std::move(e), std::move(emit));
         },
         EventMode::droppable);
+    registerPhotoHandlers();
+    on<CreateProductScalesChanged>([this](CreateProductScalesChanged e) -> QCoro::Task<> {
+        auto next = state();
+        next.scalesInstalled = e.installed;
+        emit(next);
+        co_return;
+    });
+    on<CreateProductConnectivityChanged>([this](CreateProductConnectivityChanged e) -> QCoro::Task<> {
+        auto next = state();
+        if (next.isOnline == e.online) co_return;
+        next.isOnline = e.online;
+        if (e.online) {
+            next.photos.insert(next.photos.begin(), _hiddenPhotos.begin(), _hiddenPhotos.end());
+            _hiddenPhotos.clear();
+        } else {
+            _hiddenPhotos = std::move(next.photos);
+            next.photos.clear();
+        }
+        emit(next);
+    });
+    _connectivity = _repository->watchInternetConnection();
+    _connectivitySubscription = _connectivity.listen([this](bool online) {
+        if (!isClosed()) add(CreateProductConnectivityChanged{online});
+    });
+    // Watched for the sheet's whole life: the PLU row follows the scales application.
+    _scales = _repository->watchScalesInstalled();
+    _scalesSubscription = _scales.listen([this](bool installed) {
+        if (!isClosed()) add(CreateProductScalesChanged{installed});
+    });
+}
+
+CreateProductBloc::~CreateProductBloc() { CreateProductBloc::close(); }
+
+void CreateProductBloc::close() {
+    _scalesSubscription.cancel();
+    _connectivitySubscription.cancel();
+    Bloc::close();
 }
 
 QCoro::Task<> CreateProductBloc::onStarted(CreateProductStarted event, Emit emit) {
@@ -63,8 +109,6 @@ QCoro::Task<> CreateProductBloc::onStarted(CreateProductStarted event, Emit emit
     for (const auto& node : next.categoryTree) next.categories.push_back(Option{node.id, node.name, std::nullopt});
     auto fields = valueOrNothing(_repository->loadCustomFields(), QStringLiteral("CreateProductBloc: custom fields"));
     next.customFields = (co_await emit.guard(std::move(fields))).value_or(std::vector<ProductCustomFieldEntity>{});
-    auto scales = valueOrNothing(_repository->checkScalesInstalled(), QStringLiteral("CreateProductBloc: scales"));
-    next.scalesInstalled = (co_await emit.guard(std::move(scales))).value_or(false);
     auto rate = _repository->loadExchangeRate();
     next.exchangeRate = co_await emit.guard(std::move(rate));
     // The registry is asked every time; a failure opens the card empty.
@@ -75,6 +119,9 @@ QCoro::Task<> CreateProductBloc::onStarted(CreateProductStarted event, Emit emit
         if (next.draft.brand && next.draft.brand->key.isEmpty()) next.brands.insert(next.brands.begin(), *next.draft.brand);
     }
     next.status = CreateProductStatus::ready;
+    // What changed while the lists loaded stays: the scales watch's answer, photos picked.
+    next.scalesInstalled = emit.state().scalesInstalled;
+    next.photos = emit.state().photos;
     emit(next);
 }
 
@@ -129,6 +176,11 @@ QCoro::Task<> CreateProductBloc::onSubmitted(CreateProductSubmitted event, Emit 
     checked.pluError = event.isScalable && !pluNumber;
     emit(checked);
     if (checked.nameError || checked.barcodeError || checked.unitError || checked.pluError) co_return;
+    const auto& photos = emit.state().photos;
+    if (std::any_of(photos.begin(), photos.end(), [](const auto& p) { return p.status == ProductPhotoStatus::uploading; })) {
+        emit.effect(ProductRefusedEffect{l10n("PHOTOS_STILL_UPLOADING")});
+        co_return;
+    }
     CreateProductEntity card = cardOf(event);
     if (shouldBlockNegativeMargin(_repository->checkPermitNegativeMargin(), emit.state().exchangeRate, card.retailPrice,
                                   card.supplyPrice)) {
@@ -157,7 +209,7 @@ QCoro::Task<> CreateProductBloc::onSubmitted(CreateProductSubmitted event, Emit 
         }
     }
     if (!failure) {
-        auto creating = attempt(_repository->createProduct(card, _shopId, !online, {}, pluOffline));
+        auto creating = attempt(_repository->createProduct(card, _shopId, !online, emit.state().photos, pluOffline));
         const Attempt<SaleProductEntity> created = co_await emit.guard(std::move(creating));
         if (!created.failure) {
             auto done = emit.state();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <map>
 #include <memory>
@@ -44,6 +45,10 @@ struct CreateProductState {
     bool addFieldInProgress = false;
     // The supplier made from the form last: the form chooses it.
     std::optional<Option> createdSupplier;
+    // The stored connectivity flag: photos are offered only online.
+    bool isOnline = true;
+    // The card's photos in display order; after every change one of a non-empty list is main.
+    std::vector<ProductPhotoEntity> photos;
     bool nameError = false;
     bool barcodeError = false;
     bool unitError = false;
@@ -57,7 +62,7 @@ struct CreateProductState {
                scalesInstalled == o.scalesInstalled && generatedSku == o.generatedSku && generatedPlu == o.generatedPlu && pluInProgress == o.pluInProgress &&
                supplierInProgress == o.supplierInProgress && addFieldInProgress == o.addFieldInProgress &&
                (createdSupplier ? createdSupplier->key : QString()) == (o.createdSupplier ? o.createdSupplier->key : QString()) &&
-               nameError == o.nameError && barcodeError == o.barcodeError && unitError == o.unitError && pluError == o.pluError;
+               isOnline == o.isOnline && photos == o.photos && nameError == o.nameError && barcodeError == o.barcodeError && unitError == o.unitError && pluError == o.pluError;
     }
     [[nodiscard]] bool sameValues(const CreateProductState& o) const {
         if (customFieldValues.size() != o.customFieldValues.size()) return false;
@@ -93,6 +98,33 @@ struct CreateProductSupplierCreateRequested {
     QString name;
 };
 struct CreateProductAddFieldRequested {};
+// The stored connectivity flag changed: photos are set aside offline and come back online.
+struct CreateProductConnectivityChanged {
+    bool online = true;
+};
+// The label-scales application was installed, switched on, off or removed.
+struct CreateProductScalesChanged {
+    bool installed = false;
+};
+// Photos: files picked from the chooser (in its order), and the strip's own actions by photo id.
+struct CreateProductPhotosPicked {
+    QStringList paths;
+};
+struct CreateProductPhotoRemoved {
+    QString id;
+};
+struct CreateProductPhotoReplaced {
+    QString id;
+    QString path;
+};
+struct CreateProductPhotoMainSelected {
+    QString id;
+};
+// `newIndex` counts positions before the photo is taken out (a move to the end is the count).
+struct CreateProductPhotosReordered {
+    int oldIndex = 0;
+    int newIndex = 0;
+};
 struct CreateProductCustomFieldCreateRequested {
     QString name;
 };
@@ -120,6 +152,8 @@ struct CreateProductSubmitted {
 class CreateProductBloc : public Bloc<CreateProductState, CreateProductEffect> {
 public:
     CreateProductBloc(std::shared_ptr<ProductCardRepository> repository, QString shopId);
+    ~CreateProductBloc() override;
+    void close() override;
     // The shop the card is made in: its stock is the quantity typed.
     [[nodiscard]] const QString& shopId() const { return _shopId; }
 
@@ -130,11 +164,25 @@ private:
     QCoro::Task<> onCustomFieldValuesRequested(CreateProductCustomFieldValuesRequested event, Emit emit);
     QCoro::Task<> onSupplierCreateRequested(CreateProductSupplierCreateRequested event, Emit emit);
     QCoro::Task<> onCustomFieldCreateRequested(CreateProductCustomFieldCreateRequested event, Emit emit);
+    void registerPhotoHandlers();
+    QCoro::Task<> onPhotosPicked(CreateProductPhotosPicked event, Emit emit);
+    QCoro::Task<> onPhotoReplaced(CreateProductPhotoReplaced event, Emit emit);
+    // Uploads one photo's file and settles the photo of that id in the list current then.
+    QCoro::Task<> uploadPhoto(QString id, QString path, Emit emit);
+    // The files of `paths` that may be a card's photo; a refusal is told once per kind.
+    QStringList acceptedPhotoFiles(const QStringList& paths, Emit& emit) const;
     // The card as the form gave it; none when the form must be corrected first.
     [[nodiscard]] CreateProductEntity cardOf(const CreateProductSubmitted& event) const;
 
     std::shared_ptr<ProductCardRepository> _repository;
     QString _shopId;
+    int _nextPhotoNumber = 0;
+    Stream<bool> _scales;
+    Subscription _scalesSubscription;
+    Stream<bool> _connectivity;
+    Subscription _connectivitySubscription;
+    // The photos set aside while the till is offline; uploads that end meanwhile settle them here.
+    std::vector<ProductPhotoEntity> _hiddenPhotos;
 };
 
 }  // namespace marvo::product_card

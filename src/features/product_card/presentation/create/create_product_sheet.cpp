@@ -11,6 +11,8 @@
 #include "features/product_card/domain/product_codes.h"
 #include "features/product_card/presentation/create/add_custom_field_dialog.h"
 #include "features/product_card/presentation/create/product_characteristics_part.h"
+#include "features/product_card/presentation/create/product_photo_section.h"
+#include "features/product_card/presentation/product_form_frame.h"
 #include "features/product_card/presentation/create/shop_stock_table.h"
 #include "shared/presentation/buttons/custom_switch.h"
 #include "shared/presentation/buttons/button.h"
@@ -70,7 +72,6 @@ CreateProductSheet::CreateProductSheet(std::shared_ptr<CreateProductBloc> bloc, 
                                        std::shared_ptr<std::optional<SaleProductEntity>> result, QWidget* parent)
     : Page(std::move(bloc), parent), _barcodeText(std::move(barcode)), _result(std::move(result)) {
     setObjectName(QStringLiteral("CreateProductSheet"));
-    auto* back = button(QStringLiteral("‹"), ButtonKind::quiet, [this] { closeSheet(); }, {.width = 48, .height = 48});
     _create = button(l10n("CREATE_PRODUCT"), ButtonKind::primary, [this] { submit(); }, {.width = 220, .height = 48});
     _create->setObjectName(QStringLiteral("createProductCreate"));
     _toggle = button(l10n("PRODUCT_ALL_FIELDS"), ButtonKind::secondary,
@@ -96,27 +97,37 @@ CreateProductSheet::CreateProductSheet(std::shared_ptr<CreateProductBloc> bloc, 
          .loadFieldValues = [this](const QString& id) { controller().add(CreateProductCustomFieldValuesRequested{id}); },
          .addField = [this] { controller().add(CreateProductAddFieldRequested{}); }});
     _stocks = new ShopStockTable;
-    _full = layout::Column{
-        layout::Row{layout::Cell{_markup, 1}, layout::Cell{_wholesale, 1}}.spacing(Space::l),
-        _stocks,
-        _characteristics,
-    }.spacing(Space::l).widget();
+    _photos = new ProductPhotoSection(
+        {.add = [this] { _tasks.start(choosePhotos(std::nullopt), QStringLiteral("CreateProductSheet: photos")); },
+         .remove = [this](const QString& id) { controller().add(CreateProductPhotoRemoved{id}); },
+         .setMain = [this](const QString& id) { controller().add(CreateProductPhotoMainSelected{id}); },
+         .replace = [this](const QString& id) { _tasks.start(choosePhotos(id), QStringLiteral("CreateProductSheet: photo")); },
+         .reorder = [this](int from, int to) { controller().add(CreateProductPhotosReordered{from, to}); }});
     _scales = buildScales();
+    _fullPrices = layout::Row{layout::Cell{_markup, 1}, layout::Cell{_wholesale, 1}}.spacing(Space::l).widget();
 
-    auto* form = layout::Column{
+    // Main, prices, stocks, characteristics: the compact layout shows the first two without
+    // their full-only parts.
+    auto* main = layout::Column{
         _name,
         layout::Row{layout::Cell{_barcode, 1}, layout::Cell{_sku, 1}, layout::Column{layout::stretch, _generate}}.spacing(Space::l),
         layout::Row{layout::Cell{picker("PRODUCT_UNIT", _unit), 1}, layout::Cell{_quantity, 1}}.spacing(Space::l),
         _scales,
-        layout::Row{layout::Cell{_supply, 1}, layout::Cell{_retail, 1}}.spacing(Space::l),
-        _full,
-        layout::stretch,
+        _photos,
     }.spacing(Space::l).widget();
+    auto* prices = layout::Column{layout::Row{layout::Cell{_supply, 1}, layout::Cell{_retail, 1}}.spacing(Space::l), _fullPrices}
+                       .spacing(Space::l)
+                       .widget();
+    _frame = new ProductFormFrame({.title = l10n("CREATE_PRODUCT_TITLE"),
+                                   .onBack = [this] { closeSheet(); },
+                                   .sections = {{l10n("TAB_MAIN"), main},
+                                                {l10n("TAB_PRICES"), prices},
+                                                {l10n("TAB_STOCKS"), _stocks},
+                                                {l10n("TAB_CHARACTERISTICS"), _characteristics}}});
+    _full = _frame->section(3);
 
     layout::Column{
-        layout::Row{back, styledText(l10n("CREATE_PRODUCT_TITLE"), TextStyle::sectionTitle, Tone::strong), layout::stretch}
-            .spacing(Space::m),
-        layout::Cell{layout::scroll(form), 1},
+        layout::Cell{_frame, 1},
         layout::Row{_toggle, layout::stretch, _create}.spacing(Space::l),
     }.margins(Space::xxl).spacing(Space::l).attachTo(this);
     controller().add(CreateProductStarted{_barcodeText});
@@ -137,6 +148,11 @@ void CreateProductSheet::render(const CreateProductState& state) {
         _plu->setText(state.generatedPlu->code);
     }
     _scales->setVisible(state.scalesInstalled);
+    if (!state.scalesInstalled && _isScalable) {
+        // The scales went away while the card was marked weighed: it no longer is, and has no PLU.
+        setScalable(false);
+        _plu->setText(QString());
+    }
     _plu->setHasError(state.pluError);
     auto plu = _generatePlu->params();
     plu.isLoading = state.pluInProgress;
@@ -145,7 +161,13 @@ void CreateProductSheet::render(const CreateProductState& state) {
     if (ready) _stocks->setShops(state.shops);
     _name->setHasError(state.nameError);
     _barcode->setHasError(state.barcodeError);
-    _full->setVisible(state.fullLayout);
+    _frame->setNavigationShown(state.fullLayout);
+    _frame->setSectionShown(2, state.fullLayout);
+    _frame->setSectionShown(3, state.fullLayout);
+    _fullPrices->setVisible(state.fullLayout);
+    _photos->setVisible(state.fullLayout && state.isOnline);  // a card made offline carries no photos
+    _frame->setErrorSection(state.nameError || state.barcodeError || state.unitError || state.pluError ? std::optional(0) : std::nullopt);
+    _photos->present(state.photos);
     auto toggle = _toggle->params();
     toggle.text = l10n(state.fullLayout ? "PRODUCT_FEWER_FIELDS" : "PRODUCT_ALL_FIELDS");
     _toggle->setParams(toggle);
@@ -170,6 +192,16 @@ QCoro::Task<> CreateProductSheet::nameNewField() {
     auto asking = _tasks.guard(askCustomFieldName(this));
     const std::optional<QString> name = co_await std::move(asking);
     if (name) controller().add(CreateProductCustomFieldCreateRequested{*name});
+}
+
+QCoro::Task<> CreateProductSheet::choosePhotos(std::optional<QString> replacing) {
+    auto asking = _tasks.guard(_choosePhotos(this, !replacing));
+    const QStringList paths = co_await std::move(asking);
+    if (paths.isEmpty()) co_return;
+    if (replacing)
+        controller().add(CreateProductPhotoReplaced{*replacing, paths.front()});
+    else
+        controller().add(CreateProductPhotosPicked{paths});
 }
 
 void CreateProductSheet::submit() {

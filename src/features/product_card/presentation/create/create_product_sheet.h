@@ -10,6 +10,7 @@
 #include "core/presentation/page.h"
 #include "core/presentation/task_scope.h"
 #include "features/product_card/presentation/create/create_product_bloc.h"
+#include "features/product_card/presentation/create/photo_file_chooser.h"
 
 class QComboBox;
 
@@ -23,6 +24,8 @@ class MultiSelectableSearch;
 namespace marvo::product_card {
 
 class ProductCharacteristicsPart;
+class ProductPhotoSection;
+class ProductFormFrame;
 class ShopStockTable;
 
 // "Kilogram (kg)", or the bare name without a short one.
@@ -55,6 +58,10 @@ public:
     [[nodiscard]] CustomButton* layoutButton() const { return _toggle; }
     [[nodiscard]] CustomButton* skuButton() const { return _generate; }
     [[nodiscard]] QWidget* fullPart() const { return _full; }
+    [[nodiscard]] ProductFormFrame* frame() const { return _frame; }
+    [[nodiscard]] ProductPhotoSection* photoSection() const { return _photos; }
+    // Where picked and replacing photos come from (the system's file dialog unless set).
+    void setPhotoChooser(PhotoFileChooser chooser) { _choosePhotos = std::move(chooser); }
 
 protected:
     void render(const CreateProductState& state) override;
@@ -67,6 +74,8 @@ private:
     QWidget* buildScales();
     void prefill(const CreateProductState& state);
     QCoro::Task<> nameNewField();
+    // Asks the chooser; what it answers goes to the controller only while the sheet lives.
+    QCoro::Task<> choosePhotos(std::optional<QString> replacing);
 
     QString _barcodeText;
     std::shared_ptr<std::optional<SaleProductEntity>> _result;
@@ -91,9 +100,13 @@ private:
     CustomButton* _generatePlu = nullptr;
     QWidget* _pluRow = nullptr;
     QWidget* _full = nullptr;
+    QWidget* _fullPrices = nullptr;
+    ProductFormFrame* _frame = nullptr;
     CustomButton* _create = nullptr;
     CustomButton* _toggle = nullptr;
     CustomButton* _generate = nullptr;
+    ProductPhotoSection* _photos = nullptr;
+    PhotoFileChooser _choosePhotos = systemPhotoFileChooser();
     TaskScope _tasks;  // the field-name dialog ends with the sheet
 };
 

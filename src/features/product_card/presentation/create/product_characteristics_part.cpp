@@ -2,12 +2,12 @@
 
 #include <QBoxLayout>
 #include <QSet>
-#include <QTextEdit>
 
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_tokens.h"
 #include "features/product_card/presentation/create/category_box.h"
+#include "features/product_card/presentation/create/description_editor.h"
 #include "features/product_card/presentation/create/product_custom_field_select.h"
 #include "shared/presentation/buttons/button.h"
 #include "shared/presentation/buttons/custom_button.h"
@@ -60,9 +60,7 @@ ProductCharacteristicsPart::ProductCharacteristicsPart(Actions actions, QWidget*
         setSurface(optional, Surface::panel);
     }
     _categories = new CategoryBox;
-    _description = new QTextEdit;
-    _description->setAcceptRichText(false);
-    _description->setMinimumHeight(120);
+    _description = new DescriptionEditor;
     layout::Column{
         pickers,
         fields,
@@ -87,7 +85,7 @@ void ProductCharacteristicsPart::present(const Lists& lists, const Chosen& start
         _supplierChoice = start.supplier;
         _categories->setSelected(QSet<QString>(start.categoryIds.begin(), start.categoryIds.end()));
         _fieldValues = start.fieldValues;
-        if (!start.description.isEmpty()) _description->setPlainText(start.description);
+        if (!start.description.isEmpty()) _description->setHtml(start.description);
         pickersChanged = true;
     }
     if (lists.createdSupplier && lists.createdSupplier->key != _adoptedSupplier) {
@@ -114,7 +112,7 @@ ProductCharacteristicsPart::Chosen ProductCharacteristicsPart::chosen() const {
     if (_supplierChoice && !_supplierChoice->key.isEmpty()) out.supplier = _supplierChoice;
     out.categoryIds = _categories->selectedIds();
     out.fieldValues = _fieldValues;
-    out.description = _description->toPlainText().trimmed().isEmpty() ? QString() : _description->toPlainText();
+    out.description = _description->html().value_or(QString());
     return out;
 }
 
@@ -160,6 +158,7 @@ void ProductCharacteristicsPart::rebuildFields(const std::vector<ProductCustomFi
     _fieldList = fields;
     dropAll(_fieldRows);
     _fields.clear();
+    _pairs.clear();
     QBoxLayout* row = nullptr;
     for (const auto& field : fields) {
         ProductCustomFieldSelect::Params p;
@@ -174,10 +173,24 @@ void ProductCharacteristicsPart::rebuildFields(const std::vector<ProductCustomFi
         _fields.push_back(picker);
         if (!row || row->count() == 2) {
             _fieldRows->addWidget(layout::Row{}.spacing(Space::l).into(row).widget());
+            _pairs.push_back(row);
         }
         row->addWidget(picker, 1);
     }
     if (row && row->count() == 1) row->addStretch(1);
+    arrange();
+}
+
+void ProductCharacteristicsPart::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    arrange();
+}
+
+// Pickers stand two abreast where two fit their hints, one above the other otherwise.
+void ProductCharacteristicsPart::arrange() {
+    const auto direction = width() >= twoAbreast ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    _pickers->setDirection(direction);
+    for (QBoxLayout* pair : _pairs) pair->setDirection(direction);
 }
 
 }  // namespace marvo::product_card

@@ -14,7 +14,6 @@
 #include "shared/domain/option.h"
 
 class QBoxLayout;
-class QTextEdit;
 
 namespace marvo {
 class MultiSelectableSearch;
@@ -23,6 +22,7 @@ class MultiSelectableSearch;
 namespace marvo::product_card {
 
 class CategoryBox;
+class DescriptionEditor;
 class ProductCustomFieldSelect;
 
 // The card's characteristics in the full layout: brand and supplier pickers, one picker per custom
@@ -63,11 +63,16 @@ public:
     [[nodiscard]] MultiSelectableSearch* supplierPicker() const { return _supplier; }
     [[nodiscard]] std::vector<ProductCustomFieldSelect*> fieldPickers() const { return _fields; }
     [[nodiscard]] CategoryBox* categoryBox() const { return _categories; }
-    [[nodiscard]] QTextEdit* description() const { return _description; }
+    [[nodiscard]] DescriptionEditor* description() const { return _description; }
     [[nodiscard]] QWidget* addFieldButton() const { return _addField; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    static constexpr int twoAbreast = 760;
     enum class Which { brand, supplier };
+    void arrange();
     void choose(Which which, std::optional<Option> option);
     void rebuildPicker(Which which);
     void rebuildFields(const std::vector<ProductCustomFieldEntity>& fields);
@@ -82,11 +87,12 @@ private:
     std::map<QString, QString> _fieldValues;
     QBoxLayout* _pickers = nullptr;
     QBoxLayout* _fieldRows = nullptr;
+    std::vector<QBoxLayout*> _pairs;  // the custom-field pickers, two a row
     MultiSelectableSearch* _brand = nullptr;
     MultiSelectableSearch* _supplier = nullptr;
     std::vector<ProductCustomFieldSelect*> _fields;
     CategoryBox* _categories = nullptr;
-    QTextEdit* _description = nullptr;
+    DescriptionEditor* _description = nullptr;
     QWidget* _addField = nullptr;
 };
 

@@ -41,7 +41,10 @@ QWidget* suggestionRow(const Option& option) {
 ProductCustomFieldSelect::ProductCustomFieldSelect(Params params, QWidget* parent)
     : QWidget(parent), _p(std::move(params)), _choices(_p.value) {
     setObjectName(QStringLiteral("custom_field_") + _p.field.id);
-    auto* name = styledText(_p.field.name, TextStyle::bodySmall, Tone::normal);
+    // The fiscal fields carry the till's own name for them in the cashier's language; the name
+    // the company gave (often in another language) for every other field.
+    auto* name = styledText(hasTooltip(_p.field.systemName) ? l10n(_p.field.systemName.toUtf8().constData()) : _p.field.name,
+                            TextStyle::bodySmall, Tone::normal);
     QLabel* mark = nullptr;
     if (hasTooltip(_p.field.systemName)) {
         mark = styledText(QStringLiteral("?"), TextStyle::bodySmall, Tone::primary);

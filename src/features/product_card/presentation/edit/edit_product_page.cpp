@@ -13,6 +13,7 @@
 #include "features/product_card/presentation/create/create_product_sheet.h"
 #include "features/product_card/presentation/create/product_characteristics_part.h"
 #include "features/product_card/presentation/create/shop_stock_table.h"
+#include "features/product_card/presentation/product_form_frame.h"
 #include "shared/presentation/buttons/button.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
@@ -39,7 +40,6 @@ EditProductPage::EditProductPage(std::shared_ptr<EditProductBloc> bloc, std::sha
                                  QWidget* parent)
     : Page(std::move(bloc), parent), _result(std::move(result)) {
     setObjectName(QStringLiteral("EditProductPage"));
-    auto* back = button(QStringLiteral("‹"), ButtonKind::quiet, [this] { closeSheet(); }, {.width = 48, .height = 48});
     _name = field("PRODUCT_NAME", true);
     _sku = field("PRODUCT_SKU", true);
     _barcode = field("BARCODE", true);
@@ -62,19 +62,25 @@ EditProductPage::EditProductPage(std::shared_ptr<EditProductBloc> bloc, std::sha
     // No brand, supplier or field is made from here: the card is only corrected.
     _characteristics = new ProductCharacteristicsPart(
         {.loadFieldValues = [this](const QString& id) { controller().add(EditProductCustomFieldValuesRequested{id}); }});
-    auto* form = layout::Column{
+    auto* main = layout::Column{
         _name,
         layout::Column{styledText(l10n("PRODUCT_UNIT"), TextStyle::bodySmall, Tone::normal), _unit}.spacing(Space::s),
         layout::Row{layout::Cell{_sku, 1}, layout::Cell{_barcode, 1}}.spacing(Space::l),
-        layout::Row{layout::Cell{_supply, 1}, layout::Cell{_retail, 1}}.spacing(Space::l),
+    }.spacing(Space::l).widget();
+    auto* prices = layout::Row{layout::Cell{_supply, 1}, layout::Cell{_retail, 1}}.spacing(Space::l).widget();
+    auto* stocks = layout::Column{
         layout::Row{layout::Cell{_quantity, 1}, layout::Cell{layout::Column{layout::stretch, _sold}.widget(), 1}}.spacing(Space::l),
         _orders,
-        _characteristics,
-        layout::stretch,
     }.spacing(Space::l).widget();
+    _frame = new ProductFormFrame({.title = l10n("EDIT_PRODUCT_TITLE"),
+                                   .onBack = [this] { closeSheet(); },
+                                   .sections = {{l10n("TAB_MAIN"), main},
+                                                {l10n("TAB_PRICES"), prices},
+                                                {l10n("TAB_STOCKS"), stocks},
+                                                {l10n("TAB_CHARACTERISTICS"), _characteristics}},
+                                   .pageMode = true});
     layout::Column{
-        layout::Row{back, styledText(l10n("EDIT_PRODUCT_TITLE"), TextStyle::sectionTitle, Tone::strong), layout::stretch}.spacing(Space::m),
-        layout::Cell{layout::scroll(form), 1},
+        layout::Cell{_frame, 1},
         layout::Row{_delete, layout::stretch, _save}.spacing(Space::l),
     }.margins(Space::xxl).spacing(Space::l).attachTo(this);
     controller().add(EditProductStarted{});

@@ -21,6 +21,7 @@ class CustomTextField;
 namespace marvo::product_card {
 
 class ProductCharacteristicsPart;
+class ProductFormFrame;
 
 // The page that corrects or deletes a refused offline card: its codes, prices and the stock of
 // its shop (with what was sold of it), and how many unsent sales still use it.
@@ -38,6 +39,7 @@ public:
     [[nodiscard]] QLabel* soldLabel() const { return _sold; }
     [[nodiscard]] QComboBox* unitBox() const { return _unit; }
     [[nodiscard]] ProductCharacteristicsPart* characteristics() const { return _characteristics; }
+    [[nodiscard]] ProductFormFrame* frame() const { return _frame; }
 
 protected:
     void render(const EditProductState& state) override;
@@ -62,6 +64,7 @@ private:
     CustomButton* _delete = nullptr;
     QComboBox* _unit = nullptr;
     ProductCharacteristicsPart* _characteristics = nullptr;
+    ProductFormFrame* _frame = nullptr;
 };
 
 // Opens the page from the right over `context`'s window: saved, deleted, or nothing.
