@@ -1113,11 +1113,21 @@ void OrderDao::deleteOrderIn(Sql& sql, const QString& orderId, const DeleteHooks
     }
 }
 
-QCoro::Task<> OrderDao::deleteOrder(QString orderId) {
-    // One transaction: the soft delete and the stock it gives back stand or fall together.
+QStringList OrderDao::deleteTables() {
     QStringList tables = allTables();
     tables << tablesOf<ProductTableData, ProductShopStockTableData>();
-    auto task = _db.write(tables, [orderId, hooks = DeleteHooks{_creationFailedForGood, _stockLedger}](Sql& sql) {
+    return tables;
+}
+
+std::function<void(Sql&, const QString&)> OrderDao::deleterInTransaction() const {
+    return [hooks = DeleteHooks{_creationFailedForGood, _stockLedger}](Sql& sql, const QString& orderId) {
+        deleteOrderIn(sql, orderId, hooks);
+    };
+}
+
+QCoro::Task<> OrderDao::deleteOrder(QString orderId) {
+    // One transaction: the soft delete and the stock it gives back stand or fall together.
+    auto task = _db.write(deleteTables(), [orderId, hooks = DeleteHooks{_creationFailedForGood, _stockLedger}](Sql& sql) {
         deleteOrderIn(sql, orderId, hooks);
     });
     co_await task;
