@@ -6,6 +6,7 @@
 #include "core/presentation/page.h"
 #include "core/presentation/task_scope.h"
 #include "features/order_view/presentation/order_bloc.h"
+#include "features/order_view/presentation/order_error_cards.h"
 #include "shared/presentation/buttons/custom_switch.h"
 
 class QBoxLayout;
