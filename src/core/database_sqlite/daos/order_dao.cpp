@@ -898,15 +898,17 @@ QCoro::Task<std::vector<OrderSnapshot>> OrderDao::getByNumber(QString orderNumbe
     }
 }
 
+QStringList OrderDao::getChildIds(Sql& sql, const QString& parentId) {
+    QStringList ids;
+    Query q = sql.query(QStringLiteral("SELECT id FROM orders WHERE parent_id = ? AND ") + notDeleted +
+                            QStringLiteral(" AND (is_paid = 1 OR is_paid IS NULL)"),
+                        {parentId});
+    while (q.next()) ids << sqlValueText(q.value(0));
+    return ids;
+}
+
 QCoro::Task<QStringList> OrderDao::getChildIds(QString parentId) {
-    return _db.read([parentId](Sql& sql) {
-        QStringList ids;
-        Query q = sql.query(QStringLiteral("SELECT id FROM orders WHERE parent_id = ? AND ") + notDeleted +
-                                QStringLiteral(" AND (is_paid = 1 OR is_paid IS NULL)"),
-                            {parentId});
-        while (q.next()) ids << sqlValueText(q.value(0));
-        return ids;
-    });
+    return _db.read([parentId](Sql& sql) { return OrderDao::getChildIds(sql, parentId); });
 }
 
 namespace {

@@ -210,6 +210,9 @@ public:
     QCoro::Task<std::vector<OrderSnapshot>> getReturnsByParentId(QString parentId);
     QCoro::Task<std::vector<OrderSnapshot>> getByNumber(QString orderNumber);
     QCoro::Task<QStringList> getChildIds(QString parentId);
+    // The same inside the caller's transaction: the returns and exchanges made from the order that
+    // are not deleted and whose paid flag is true or absent.
+    static QStringList getChildIds(Sql& sql, const QString& parentId);
     QCoro::Task<std::vector<OrderOrigin>> getOrigins(QString companyId, std::optional<QString> shopId);
     QCoro::Task<QStringList> getParkedBasketIds();
     QCoro::Task<std::vector<SoldLine>> getSoldLines();

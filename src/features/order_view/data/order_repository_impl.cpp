@@ -1,5 +1,7 @@
 #include "features/order_view/data/order_repository_impl.h"
 
+#include <QUuid>
+
 #include <nlohmann/json.hpp>
 
 #include "core/async/clock.h"
@@ -128,6 +130,82 @@ bool isReceipt(const std::optional<OrderEposInfoRecord>& info) {
 
 QString debtIdOf(const OrderSnapshot& order) {
     return order.debt && order.debt->id ? *order.debt->id : QString();
+}
+
+bool customerLocked(Sql& sql, const OrderSnapshot& order) {
+    if (order.parentId && !order.parentId->isEmpty()) return true;
+    if (order.orderType == QStringLiteral("RETURN") || order.orderType == QStringLiteral("EXCHANGE")) return true;
+    if (!order.id) return false;
+    return !OrderDao::getChildIds(sql, *order.id).isEmpty();
+}
+
+QString fullName(const std::optional<QString>& first, const std::optional<QString>& last) {
+    return (first.value_or(QString()) + QStringLiteral(" ") + last.value_or(QString())).trimmed();
+}
+
+std::vector<OrderPaymentRecord> paymentRecords(const OrderEdit& edit) {
+    std::vector<OrderPaymentRecord> out;
+    for (const auto& [type, amount] : edit.payments) {
+        if (type.id == QStringLiteral("balance") || type.id == QStringLiteral("debt")) continue;
+        OrderPaymentRecord r;
+        r.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        r.companyPaymentTypeId = type.id;
+        OrderCompanyPaymentTypeRecord t;
+        t.id = type.id;
+        t.name = type.name;
+        t.paymentTypeId = type.paymentTypeId;
+        t.isCashPaymentType = type.isCashPaymentType;
+        r.companyPaymentType = t;
+        r.paidAmount = edit.isReturn ? -amount : amount;
+        if (type.returnedAmount) r.returnedAmount = type.returnedAmount->toDouble();
+        r.giftCardId = type.giftCardId;
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+// Writes the edit's facts into the stored order; only those the edit carries change.
+void applyEdit(Sql& sql, OrderSnapshot& o, const OrderEdit& edit) {
+    if (edit.customerId && !edit.customerId->isEmpty()) {
+        const auto customer = CustomerDao::find(sql, *edit.customerId);
+        const bool changed = !o.orderDetail || o.orderDetail->customerId != edit.customerId;
+        if (customer && changed) {
+            if (customerLocked(sql, o)) throw OrderCustomerLockedError(edit.orderId);
+            if (!o.orderDetail) o.orderDetail = OrderDetailRecord{};
+            o.orderDetail->customerId = edit.customerId;
+            OrderCustomerRecord r;
+            r.firstName = customer->firstName;
+            r.lastName = customer->lastName;
+            r.name = fullName(customer->firstName, customer->lastName);
+            if (customer->phoneNumbers)
+                r.phoneNumbers = std::vector<QString>(customer->phoneNumbers->begin(), customer->phoneNumbers->end());
+            r.balance = customer->balance;
+            o.orderDetail->customer = r;
+        }
+    }
+    if (edit.cashierId && o.orderDetail)
+        if (const auto cashier = UserDao::find(sql, *edit.cashierId)) {
+            o.orderDetail->userId = edit.cashierId;
+            o.orderDetail->user =
+                OrderUserRecord{edit.cashierId, fullName(cashier->firstName, cashier->lastName), cashier->firstName,
+                                cashier->lastName, cashier->phoneNumber};
+        }
+    if (edit.sellerId)
+        if (const auto seller = UserDao::find(sql, *edit.sellerId))
+            o = o.mapItems([&](const OrderItemRecord& line) {
+                OrderItemRecord next = line;
+                OrderSellerRecord person{fullName(seller->firstName, seller->lastName), seller->firstName, seller->lastName,
+                                         seller->phoneNumber, roleNames(*seller)};
+                next.sellers = std::vector<OrderSellersRecord>{
+                    {QUuid::createUuid().toString(QUuid::WithoutBraces), edit.sellerId, person}};
+                return next;
+            });
+    if (o.orderDetail) {
+        if (edit.comment) o.orderDetail->comment = edit.comment;
+        o.orderDetail->orderPayments = paymentRecords(edit);
+    }
+    if (edit.soldAt) o.displaySoldAt = edit.soldAt->toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    o.localRevision += 1;
 }
 
 }  // namespace
@@ -360,6 +438,35 @@ QCoro::Task<> OrderRepositoryImpl::changeCustomer(QString orderId, std::optional
         });
     });
     co_await writing;
+}
+
+QCoro::Task<> OrderRepositoryImpl::editOrder(OrderEdit edit) {
+    auto writing = _p.db.write(TableNames(actionTables()), [&intents = _p.intents, edit](Sql& sql) {
+        sql.transaction([&] {
+            auto order = stored(sql, edit.orderId);
+            if (!order) throw OrderNotStoredError();
+            applyEdit(sql, *order, edit);
+            OrderDao::putAll(sql, {*order});
+            intents.orderChanged(sql, edit.orderId);
+        });
+    });
+    try {
+        co_await writing;
+    } catch (const OrderCustomerLockedError&) {
+        throw;
+    } catch (const OrderNotStoredError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw DbException(QStringLiteral("edit order error: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<bool> OrderRepositoryImpl::checkCustomerLocked(QString orderId) {
+    auto reading = _p.db.read([orderId](Sql& sql) {
+        const auto order = stored(sql, orderId);
+        return order && customerLocked(sql, *order);
+    });
+    co_return co_await reading;
 }
 
 }  // namespace marvo::order_view

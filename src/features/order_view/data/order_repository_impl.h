@@ -43,6 +43,8 @@ public:
     QCoro::Task<> markChanged(QString orderId, std::optional<SkipFieldsEntity> skipFields) override;
     QCoro::Task<> deleteOrder(QString orderId) override;
     QCoro::Task<> changeCustomer(QString orderId, std::optional<CustomerEntity> customer) override;
+    QCoro::Task<> editOrder(OrderEdit edit) override;
+    QCoro::Task<bool> checkCustomerLocked(QString orderId) override;
 
     // The tables an order action writes: the order, its stock, its debts and the outbound queue.
     [[nodiscard]] static QStringList actionTables();

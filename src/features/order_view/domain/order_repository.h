@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 #include <optional>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
@@ -11,6 +14,7 @@
 #include "shared/domain/cashbox_entity.h"
 #include "shared/domain/customer_entity.h"
 #include "shared/domain/order_entity.h"
+#include "shared/domain/payment_type_entity.h"
 #include "shared/domain/user_entity.h"
 
 namespace marvo::order_view {
@@ -19,6 +23,28 @@ namespace marvo::order_view {
 class OrderNotStoredError : public std::runtime_error {
 public:
     OrderNotStoredError() : std::runtime_error("Order not found") {}
+};
+
+// The customer of a return, an exchange or a sale with a paid return follows that sale.
+class OrderCustomerLockedError : public std::runtime_error {
+public:
+    explicit OrderCustomerLockedError(const QString& orderId)
+        : std::runtime_error(("OrderCustomerLockedException: the customer of " + orderId +
+                              " follows its sale and cannot change")
+                                 .toStdString()) {}
+};
+
+// The facts of a stored order that an edit changes; an absent one stays as stored.
+struct OrderEdit {
+    QString orderId;
+    std::optional<QDateTime> soldAt;
+    std::optional<QString> customerId;
+    std::optional<QString> cashierId;
+    std::optional<QString> sellerId;  // one seller for every line
+    std::optional<QString> comment;
+    bool isReturn = false;  // the stored amounts are negative
+    // The order's payments, replacing the stored ones; "balance" and "debt" entries are not stored.
+    std::vector<std::pair<PaymentTypeEntity, double>> payments;
 };
 
 // What the order view reads beside the order: the company's finance switch.
@@ -60,6 +86,10 @@ public:
     // Replaces the order's customer (none removes it), raises its revision and records the change
     // for the outbound queue. Throws OrderNotStoredError.
     virtual QCoro::Task<> changeCustomer(QString orderId, std::optional<CustomerEntity> customer) = 0;
+    // Rewrites the order with the edit and records the change for the outbound queue, in one
+    // transaction. Throws OrderNotStoredError, OrderCustomerLockedError.
+    virtual QCoro::Task<> editOrder(OrderEdit edit) = 0;
+    virtual QCoro::Task<bool> checkCustomerLocked(QString orderId) = 0;
 };
 
 }  // namespace marvo::order_view
