@@ -27,8 +27,15 @@ PaymentTypeEntity aType(const char* typeId, const char* name, std::optional<bool
     return t;
 }
 
-OrderEntity orderOfTotal(double total) {
+// A sold order without payments: the selection starts empty.
+OrderSnapshot unpaidOrder() {
     OrderSnapshot s = soldOrder(id, true);
+    s.orderDetail->orderPayments = std::vector<OrderPaymentRecord>{};
+    return s;
+}
+
+OrderEntity orderOfTotal(double total) {
+    OrderSnapshot s = unpaidOrder();
     s.orderDetail->totalPrice = total;
     return dbOrderToEntity(s);
 }
@@ -59,6 +66,25 @@ TEST(EditOrderAmounts, theWorkingPrecisionFitsEveryAmount) {
         EXPECT_EQ(bloc.precision(), c.precision);
         EXPECT_TRUE(bloc.state().canSave) << "the listed payments cover the total";
     }
+}
+
+TEST(EditOrderAmounts, theStoredPaymentsAreChosenAtStart) {
+    OrderViewFixture f;
+    OrderSnapshot s = soldOrder(id, true);
+    s.orderDetail->totalPrice = 100;
+    auto payments = *s.orderDetail->orderPayments;
+    payments.resize(2);
+    payments[0].paidAmount = 33.333;
+    payments[0].companyPaymentTypeId = QStringLiteral("card");
+    payments[1].paidAmount = 66.667;
+    payments[1].companyPaymentTypeId = QStringLiteral("click");
+    s.orderDetail->orderPayments = payments;
+    EditOrderBloc bloc(f.repo, dbOrderToEntity(s), {aType("card", "Card", false), aType("click", "Click", false)}, {}, 0, {});
+    settle();
+    ASSERT_EQ(bloc.state().selected.size(), 2U);
+    EXPECT_EQ(bloc.state().selected[0].first.name, QStringLiteral("Card"));
+    EXPECT_EQ(bloc.precision(), 3);
+    EXPECT_TRUE(bloc.state().canSave);
 }
 
 TEST(EditOrderAmounts, changeGoesToCashAndDecidesTheSave) {
@@ -138,7 +164,7 @@ TEST(EditOrderCustomer, theCustomerOfAReturnOrAReturnedSaleIsLocked) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         OrderViewFixture f;
-        OrderSnapshot order = soldOrder(id, true);
+        OrderSnapshot order = unpaidOrder();
         c.shape(f, order);
         f.store(order);
         CustomerSnapshot other;
@@ -171,7 +197,7 @@ TEST(EditOrderCustomer, theCustomerOfAReturnOrAReturnedSaleIsLocked) {
 
 TEST(EditOrderSave, onlyTheChangedAndPermittedFactsAreStored) {
     OrderViewFixture f;
-    OrderSnapshot order = soldOrder(id, true);
+    OrderSnapshot order = unpaidOrder();
     order.displaySoldAt = QStringLiteral("not a time");
     auto& line = (*order.orderDetail->orderItems)[0];
     line.sellers = std::vector<OrderSellersRecord>{{QStringLiteral("s-1"), QStringLiteral("U7"), OrderSellerRecord{QStringLiteral("Aziz"), {}, {}, {}, {}}}};
@@ -217,7 +243,8 @@ TEST(EditOrderSave, onlyTheChangedAndPermittedFactsAreStored) {
     effects.clear();
     auto listening2 = permitted.listenEffects([&](const EditOrderEffect& e) { effects.push_back(e); });
     permitted.add(SetEditSeller{QStringLiteral("U8")});
-    permitted.add(UpdatePaymentEvent{aType("card", "Card", false), total});
+    ASSERT_TRUE(waitUntil([&] { return permitted.state().selected.size() == 1; })) << "the stored cash payment is chosen";
+    permitted.add(UpdatePaymentEvent{aType("cash", "Cash", true), total});
     permitted.add(EditOrder{});
     ASSERT_TRUE(waitUntil([&] { return !effects.empty(); }));
     EXPECT_EQ((*f.stored(id)->orderDetail->orderItems)[0].sellers->front().sellerId, QStringLiteral("U8"));

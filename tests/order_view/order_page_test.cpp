@@ -13,6 +13,7 @@
 #include "core/shared_ui/styles/app_style.h"
 #include "core/utils/printer/print_job_guard.h"
 #include "core/utils/printer/printer_service_resolver.h"
+#include "features/order_view/presentation/edit_order_page.h"
 #include "features/order_view/presentation/order_error_section.h"
 #include "features/order_view/presentation/order_page.h"
 #include "features/printing/data/cups_print_service.h"
@@ -25,6 +26,9 @@
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/dialogs/app_flash_bar.h"
 #include "shared/presentation/dialogs/modal_sheet.h"
+#include "shared/presentation/text_fields/custom_text_field.h"
+#include "shared/presentation/text_fields/formatted_line_edit.h"
+#include "shared/presentation/text_fields/page_search_bar.h"
 #include "shared/data/order_snapshot_entity_mapper.h"
 #include "support/readable_text.h"
 #include "support/screen_files.h"
@@ -68,6 +72,14 @@ QString refusedEdit() {
             .dump());
 }
 
+PaymentTypeEntity paymentType(const char* typeId, const char* name, bool cash) {
+    PaymentTypeEntity t;
+    t.id = QString::fromLatin1(typeId);
+    t.name = QString::fromLatin1(name);
+    t.isCashPaymentType = cash;
+    return t;
+}
+
 // The order page in a window over the real database, the queue and a receipt printer.
 struct PageWindow {
     OrderViewFixture f;
@@ -89,6 +101,13 @@ struct PageWindow {
         OrderSnapshot order = soldOrder(id, !refused);
         order.eposLogQty = 0.0;
         order.orderDetail->comment = QStringLiteral("Delivered to the back door");
+        OrderPaymentRecord cash = (*order.orderDetail->orderPayments)[0];
+        cash.companyPaymentTypeId = QStringLiteral("cash");
+        cash.paidAmount = 100;
+        cash.returnedAmount = 0.0;
+        cash.companyPaymentType->id = QStringLiteral("cash");
+        cash.companyPaymentType->name = QStringLiteral("Cash");
+        order.orderDetail->orderPayments = std::vector<OrderPaymentRecord>{cash};
         f.store(order);
         if (refused) f.queue({anOperation(id, Kind::orderEdit, OpStatus::failedPermanent, 2000, refusedEdit())});
         status = refused ? OutboundEntityStatus::failed : OutboundEntityStatus::synced;
@@ -96,8 +115,14 @@ struct PageWindow {
         sync.statusOf = [this](const QString&) { return status; };
         bloc = std::make_shared<OrderBloc>(f.repo, sync);
         window->resize(size);
+        auto edit = [this](QWidget* over, OrderEntity o) {
+            const std::vector<PaymentTypeEntity> types = {paymentType("cash", "Cash", true), paymentType("card", "Card", false)};
+            return showEditOrderSheet(over, std::make_shared<EditOrderBloc>(f.repo, std::move(o), types,
+                                                                            std::vector<UserEntity>{}, 0, EditPermissions{}),
+                                      QStringLiteral("UZS"));
+        };
         page = new OrderPage(bloc, {.orderId = id, .companyId = QStringLiteral("C1"), .currency = QStringLiteral("UZS"),
-                                    .canDelete = true, .print = print,
+                                    .canDelete = true, .print = print, .edit = edit,
                                     .close = [this](const QString& r) { closed << r; }},
                              window.get());
         layout::Column{page}.attachTo(window.get());
@@ -180,6 +205,50 @@ TEST(OrderPage, deletingAConfirmedSaleAsksThenClosesWithDeleted) {
     ASSERT_TRUE(waitUntil([&] { return w.closed == QStringList{QStringLiteral("deleted")}; }));
     EXPECT_EQ(w.f.stored(id)->deleted, true);
     EXPECT_DOUBLE_EQ(w.f.stock(), 13);
+}
+
+EditOrderPage* openEdit(PageWindow& w) {
+    press(w.page->editButton());
+    EditOrderPage* edit = nullptr;
+    waitUntil([&] {
+        auto* found = w.window->findChild<QWidget*>(QStringLiteral("EditOrderPage"));
+        edit = static_cast<EditOrderPage*>(found);  // the page names itself
+        return edit != nullptr && edit->isVisible();
+    });
+    w.settle();
+    return edit;
+}
+
+TEST(OrderPage, theCommentAndThePaymentsAreEditedAndSaved) {
+    Localization::initialize(QStringLiteral("en"));
+    PageWindow w(smallWindow, false);
+    ASSERT_TRUE(w.page->editButton()->isVisible());
+    EditOrderPage* edit = openEdit(w);
+    ASSERT_NE(edit, nullptr);
+    // The comment, typed.
+    auto* comment = edit->commentField()->lineEdit();
+    comment->setFocus();
+    comment->selectAll();
+    QTest::keyClicks(comment, QStringLiteral("Paid by the neighbour"));
+    // The payments: the whole 100 by card, nothing in cash.
+    press(edit->tab(1));
+    w.settle();
+    auto* cash = edit->amountField(QStringLiteral("cash"))->lineEdit();
+    auto* card = edit->amountField(QStringLiteral("card"))->lineEdit();
+    cash->setFocus();
+    cash->selectAll();
+    QTest::keyClick(cash, Qt::Key_Backspace);
+    card->setFocus();
+    QTest::keyClicks(card, QStringLiteral("100"));
+    w.settle();
+    ASSERT_FALSE(edit->saveButton()->params().isDisabled) << "the card covers the total";
+    press(edit->saveButton());
+    ASSERT_TRUE(waitUntil([&] { return w.closed == QStringList{QStringLiteral("edited")}; }));
+    const auto after = w.f.stored(id);
+    EXPECT_EQ(after->orderDetail->comment, QStringLiteral("Paid by the neighbour"));
+    ASSERT_EQ(after->orderDetail->orderPayments->size(), 1U);
+    EXPECT_EQ((*after->orderDetail->orderPayments)[0].companyPaymentTypeId, QStringLiteral("card"));
+    EXPECT_DOUBLE_EQ(*(*after->orderDetail->orderPayments)[0].paidAmount, 100);
 }
 
 struct OrderPagePrinting : CupsQueueTest {};
@@ -278,6 +347,13 @@ TEST(OrderErrorCards, everyRefusalHasItsCard) {
     }
 }
 
+// No animation under `root` is still running (each one is looked up anew: a finished one may go).
+bool movesEnded(const QWidget& root) {
+    for (auto* move : root.findChildren<QAbstractAnimation*>())
+        if (move->state() == QAbstractAnimation::Running) return false;
+    return true;
+}
+
 // The order page, its details and its cards, readable in Russian and English at both sizes.
 TEST(OrderPageScreens, readableInRussianAndEnglishAtBothSizes) {
     qApp->setStyleSheet(AppStyle::styleSheet());
@@ -293,8 +369,7 @@ TEST(OrderPageScreens, readableInRussianAndEnglishAtBothSizes) {
             auto shot = [&](const QString& name) {
                 w.settle();
                 // The switch's knob has slid to its side.
-                for (auto* move : w.page->bodySwitch()->findChildren<QVariantAnimation*>())
-                    waitUntil([&] { return move->state() == QAbstractAnimation::Stopped; });
+                waitUntil([&] { return movesEnded(*w.window); });
                 for (auto* bar : w.window->findChildren<AppFlashBar*>()) bar->dismiss();
                 expectReadableAt(*w.window, size);
                 saveScreen(*w.window, name + u'_' + tail);
@@ -302,6 +377,20 @@ TEST(OrderPageScreens, readableInRussianAndEnglishAtBothSizes) {
             shot(QStringLiteral("order_error_cards"));
             press(w.page->bodySwitch());
             shot(QStringLiteral("order_details"));
+            PageWindow confirmed(size, false);
+            EditOrderPage* edit = openEdit(confirmed);
+            ASSERT_NE(edit, nullptr);
+            auto editShot = [&](const QString& name) {
+                confirmed.settle();
+                waitUntil([&] { return movesEnded(*confirmed.window); });  // the sheet has slid in
+                ReadableOptions options;  // the sheet lies over the page on purpose
+                for (auto* sheet : confirmed.window->findChildren<ModalSheet*>()) options.mayCover << sheet;
+                expectReadableAt(*confirmed.window, size, options);
+                saveScreen(*confirmed.window, name + u'_' + tail);
+            };
+            editShot(QStringLiteral("order_edit_details"));
+            press(edit->tab(1));
+            editShot(QStringLiteral("order_edit_payments"));
         }
     }
 }

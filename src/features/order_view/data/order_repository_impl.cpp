@@ -8,6 +8,7 @@
 #include "core/database_sqlite/daos/cashbox_dao.h"
 #include "core/database_sqlite/daos/client_debt_dao.h"
 #include "core/database_sqlite/daos/company_dao.h"
+#include "core/database_sqlite/daos/company_payment_type_dao.h"
 #include "core/database_sqlite/daos/customer_dao.h"
 #include "core/database_sqlite/daos/order_dao.h"
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
@@ -467,6 +468,42 @@ QCoro::Task<bool> OrderRepositoryImpl::checkCustomerLocked(QString orderId) {
         return order && customerLocked(sql, *order);
     });
     co_return co_await reading;
+}
+
+QCoro::Task<std::vector<PaymentTypeEntity>> OrderRepositoryImpl::getPaymentTypes() {
+    auto reading = _p.db.read([](Sql& sql) {
+        std::vector<PaymentTypeEntity> out;
+        for (const auto& t : CompanyPaymentTypeDao::getAll(sql)) {
+            PaymentTypeEntity e;
+            e.id = t.id;
+            e.companyId = t.companyId;
+            e.paymentTypeId = t.paymentType ? t.paymentType->id : std::nullopt;
+            e.name = t.name;
+            e.isCashPaymentType = t.isCashPaymentType;
+            e.dontShowInMakePayment = t.dontShowInMakePayment;
+            if (e.dontShowInMakePayment != true) out.push_back(std::move(e));
+        }
+        return out;
+    });
+    co_return co_await reading;
+}
+
+QCoro::Task<std::vector<UserEntity>> OrderRepositoryImpl::getUsers() {
+    auto reading = _p.db.dao<UserDao>().getAll();
+    const auto users = co_await reading;
+    std::vector<UserEntity> out;
+    for (const auto& u : users) {
+        {
+            UserEntity e;
+            e.id = u.id;
+            e.name = fullName(u.firstName, u.lastName);
+            e.firstName = u.firstName;
+            e.lastName = u.lastName;
+            e.phoneNumber = u.phoneNumber;
+            out.push_back(std::move(e));
+        }
+    }
+    co_return out;
 }
 
 }  // namespace marvo::order_view

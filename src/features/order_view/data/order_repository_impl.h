@@ -45,6 +45,8 @@ public:
     QCoro::Task<> changeCustomer(QString orderId, std::optional<CustomerEntity> customer) override;
     QCoro::Task<> editOrder(OrderEdit edit) override;
     QCoro::Task<bool> checkCustomerLocked(QString orderId) override;
+    QCoro::Task<std::vector<PaymentTypeEntity>> getPaymentTypes() override;
+    QCoro::Task<std::vector<UserEntity>> getUsers() override;
 
     // The tables an order action writes: the order, its stock, its debts and the outbound queue.
     [[nodiscard]] static QStringList actionTables();

@@ -15,6 +15,7 @@
 #include "core/utils/printer/printer_service_resolver.h"
 #include "database/app_db/app_db.h"
 #include "features/order_view/data/order_repository_impl.h"
+#include "features/order_view/presentation/edit_order_page.h"
 #include "features/order_view/presentation/order_page.h"
 #include "features/printer_settings/domain/repositories/printer_settings_repository.h"
 #include "features/sync_engine/public/outbound_intent_service.h"
@@ -29,13 +30,32 @@ namespace {
 
 using namespace order_view;
 
-QCoro::Task<bool> mayDelete(std::shared_ptr<MarvoSqliteDatabase> db) {
+// The signed-in user's active permission slugs.
+QCoro::Task<QSet<QString>> grantedOf(std::shared_ptr<MarvoSqliteDatabase> db) {
     auto reading = db->dao<UserPermissionsDao>().get();
     const auto permissions = co_await reading;
-    if (!permissions) co_return false;
-    const auto bySlug = UserPermissionsSnapshotEntityMapper::toPermissionsBySlug(*permissions);
-    const auto found = bySlug.find(QStringLiteral("order-delete"));
-    co_return found != bySlug.end() && found->second.isActive;
+    QSet<QString> out;
+    if (!permissions) co_return out;
+    for (const auto& [slug, p] : UserPermissionsSnapshotEntityMapper::toPermissionsBySlug(*permissions))
+        if (p.isActive) out.insert(slug);
+    co_return out;
+}
+
+QCoro::Task<bool> editSheet(std::shared_ptr<OrderRepository> repository, std::shared_ptr<MarvoSqliteDatabase> db,
+                            int precision, QString currency, QPointer<QWidget> over, OrderEntity order) {
+    auto typesReading = repository->getPaymentTypes();
+    auto types = co_await typesReading;
+    auto usersReading = repository->getUsers();
+    auto users = co_await usersReading;
+    auto granting = grantedOf(db);
+    const QSet<QString> granted = co_await granting;
+    if (!over) co_return false;
+    const EditPermissions permissions{granted.contains(QStringLiteral("order-date")),
+                                      granted.contains(QStringLiteral("order-seller"))};
+    auto bloc = std::make_shared<EditOrderBloc>(repository, std::move(order), std::move(types), std::move(users), precision,
+                                                permissions);
+    auto showing = showEditOrderSheet(over, std::move(bloc), std::move(currency));
+    co_return co_await std::move(showing);
 }
 
 std::shared_ptr<OrderRepository> repositoryOf(ServiceLocator& locator) {
@@ -75,9 +95,10 @@ QCoro::Task<> openSheet(ServiceLocator& locator, QPointer<QWidget> context, QStr
                         std::function<void(const QString&)> closed) {
     auto db = locator.get<MarvoSqliteDatabase>();
     auto storage = locator.get<LocalStorage>();
-    auto checking = mayDelete(db);
-    const bool canDelete = co_await checking;
+    auto granting = grantedOf(db);
+    const QSet<QString> granted = co_await granting;
     if (!context) co_return;
+    const bool canDelete = granted.contains(QStringLiteral("order-delete"));
     OrderPageParams params;
     params.orderId = orderId;
     params.companyId = storage->companyId();
@@ -95,7 +116,12 @@ QCoro::Task<> openSheet(ServiceLocator& locator, QPointer<QWidget> context, QStr
     params.close = [closer](const QString& r) {
         if (*closer) (*closer)(r);
     };
-    auto* page = new OrderPage(std::make_shared<OrderBloc>(repositoryOf(locator), syncOf(locator)), params);
+    auto repository = repositoryOf(locator);
+    params.edit = [repository, db, precision = int(storage->retailPrecision()), currency = params.currency](
+                      QWidget* over, OrderEntity order) {
+        return editSheet(repository, db, precision, currency, QPointer<QWidget>(over), std::move(order));
+    };
+    auto* page = new OrderPage(std::make_shared<OrderBloc>(repository, syncOf(locator)), params);
     QPointer<OrderPage> alive(page);
     *closer = [alive, result](const QString& r) {
         *result = r;

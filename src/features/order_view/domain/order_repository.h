@@ -90,6 +90,9 @@ public:
     // transaction. Throws OrderNotStoredError, OrderCustomerLockedError.
     virtual QCoro::Task<> editOrder(OrderEdit edit) = 0;
     virtual QCoro::Task<bool> checkCustomerLocked(QString orderId) = 0;
+    // What the edit offers: the company's payment types and users.
+    virtual QCoro::Task<std::vector<PaymentTypeEntity>> getPaymentTypes() = 0;
+    virtual QCoro::Task<std::vector<UserEntity>> getUsers() = 0;
 };
 
 }  // namespace marvo::order_view

@@ -43,6 +43,26 @@ double sumOf(const PaymentSelection& selection) {
     return sum;
 }
 
+// The order's payments as the company's payment types, each with its amount.
+std::vector<PaymentTypeEntity> storedPayments(const OrderEntity& order, const std::vector<PaymentTypeEntity>& offered) {
+    std::vector<PaymentTypeEntity> out;
+    if (!order.orderDetail || !order.orderDetail->orderPayments) return out;
+    for (const auto& p : *order.orderDetail->orderPayments) {
+        PaymentTypeEntity type;
+        const auto known = std::find_if(offered.begin(), offered.end(), [&](const auto& t) { return t.id == p.companyPaymentTypeId; });
+        if (known != offered.end()) {
+            type = *known;
+        } else {
+            type.id = p.companyPaymentTypeId;
+            type.name = p.companyPaymentType.name;
+            type.paymentTypeId = p.companyPaymentType.paymentTypeId;
+        }
+        type.initialAmount = Num(std::abs(p.paidAmount ? p.paidAmount->toDouble() : 0.0));
+        out.push_back(std::move(type));
+    }
+    return out;
+}
+
 }  // namespace
 
 bool EditOrderState::operator==(const EditOrderState& o) const {
@@ -151,6 +171,7 @@ EditOrderBloc::EditOrderBloc(std::shared_ptr<OrderRepository> repository, OrderE
         changeDetails([&](EditDetails& d) { d.soldAt = e.soldAt; });
     });
     on<EditOrder>([this](EditOrder, Emit emit) { return onSave(std::move(emit)); }, EventMode::droppable);
+    add(SetSelectedPayment{storedPayments(_order, state().paymentTypes)});
 }
 
 double EditOrderBloc::rounded(double v) const { return FormatNumber::roundUp(v, _precision); }

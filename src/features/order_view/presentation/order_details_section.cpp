@@ -54,6 +54,7 @@ void OrderDetailsSection::render(const DetailsSlice& slice) {
     _body->addWidget(new PaymentsSection(slice.order, slice.currency));
     _body->addWidget(cartOf(slice));
     _body->addWidget(new DetailsSection(slice.order, slice.cashboxName, slice.financesEnabled, slice.currency));
+    _body->addStretch(1);
 }
 
 }  // namespace marvo::order_view

@@ -67,7 +67,12 @@ OrderPage::OrderPage(std::shared_ptr<OrderBloc> bloc, OrderPageParams params, QW
     }, {.height = 56});
     _deleteButton->setObjectName(QStringLiteral("orderDelete"));
     _deleteButton->setVisible(_p.canDelete);
-    _actions = layout::Row{_printButton, _deleteButton, layout::stretch}.spacing(Space::m).widget();
+    _editButton = button(l10n("ORDER_EDIT"), ButtonKind::secondary, [this] {
+        const OrderEntity order = controller().state().order;
+        if (!isActionLocked(order) && _p.edit) _tasks.start(editFlow(order), QStringLiteral("OrderPage: edit"));
+    }, {.height = 56});
+    _editButton->setObjectName(QStringLiteral("orderEdit"));
+    _actions = layout::Row{_printButton, _editButton, _deleteButton, layout::stretch}.spacing(Space::m).widget();
     layout::Column{
         layout::Row{layout::Column{_title, _total}.spacing(Space::xs), layout::stretch, new CircularButton(closing)},
         _pill,
@@ -102,6 +107,10 @@ void OrderPage::render(const OrderState& state) {
     auto params = _deleteButton->params();
     params.isDisabled = isActionLocked(order) || state.actionStatus == Progress::inProgress;
     _deleteButton->setParams(params);
+    auto editParams = _editButton->params();
+    editParams.isDisabled = isActionLocked(order);
+    _editButton->setParams(editParams);
+    _editButton->setVisible(state.canEdit && static_cast<bool>(_p.edit));
     showBody(state);
 }
 
@@ -167,6 +176,12 @@ QCoro::Task<> OrderPage::confirmDeletion(bool deleteLocal) {
     if (!confirmed) co_return;
     if (deleteLocal) controller().add(SafeDelete{true});
     else controller().add(DeleteOrder{controller().state().order});
+}
+
+QCoro::Task<> OrderPage::editFlow(OrderEntity order) {
+    auto editing = _p.edit(this, std::move(order));
+    const bool saved = co_await _tasks.guard(std::move(editing));
+    if (saved) close(QStringLiteral("edited"));
 }
 
 void OrderPage::close(const QString& result) {

@@ -31,6 +31,8 @@ struct OrderPageParams {
     QString currency = QStringLiteral("UZS");
     bool canDelete = false;  // the "order-delete" permission
     std::shared_ptr<PrintReceiptCubit> print;
+    // Opens the edit screen of the order over the page; true when the edit was saved. Empty: no edit.
+    std::function<QCoro::Task<bool>(QWidget* over, OrderEntity order)> edit;
     // Closes the page: "deleted", "edited", or empty text for the close button.
     std::function<void(const QString& result)> close;
 };
@@ -45,6 +47,7 @@ public:
     [[nodiscard]] CustomSwitch* bodySwitch() const { return _switch; }
     [[nodiscard]] CustomButton* printButton() const { return _printButton; }
     [[nodiscard]] CustomButton* deleteButton() const { return _deleteButton; }
+    [[nodiscard]] CustomButton* editButton() const { return _editButton; }
 
 protected:
     void render(const OrderState& state) override;
@@ -56,6 +59,7 @@ private:
     [[nodiscard]] CustomSwitch::Params switchParams();
     void onCardAction(const CardAction& action);
     QCoro::Task<> confirmDeletion(bool deleteLocal);
+    QCoro::Task<> editFlow(OrderEntity order);
     void close(const QString& result);
 
     OrderPageParams _p;
@@ -72,6 +76,7 @@ private:
     QWidget* _actions = nullptr;
     CustomButton* _printButton = nullptr;
     CustomButton* _deleteButton = nullptr;
+    CustomButton* _editButton = nullptr;
 };
 
 }  // namespace marvo::order_view
