@@ -147,6 +147,12 @@ EditOrderBloc::EditOrderBloc(std::shared_ptr<OrderRepository> repository, OrderE
         next.customerLocked = *locked;
         emit(std::move(next));
     });
+    onDetailEvents();
+    on<EditOrder>([this](EditOrder, Emit emit) { return onSave(std::move(emit)); }, EventMode::droppable);
+    add(SetSelectedPayment{storedPayments(_order, state().paymentTypes)});
+}
+
+void EditOrderBloc::onDetailEvents() {
     on<SetEditComment>([this](SetEditComment e) -> QCoro::Task<> {
         changeDetails([&](EditDetails& d) { d.comment = e.comment; });
         co_return;
@@ -170,8 +176,6 @@ EditOrderBloc::EditOrderBloc(std::shared_ptr<OrderRepository> repository, OrderE
         if (!_permissions.changeDate) co_return;
         changeDetails([&](EditDetails& d) { d.soldAt = e.soldAt; });
     });
-    on<EditOrder>([this](EditOrder, Emit emit) { return onSave(std::move(emit)); }, EventMode::droppable);
-    add(SetSelectedPayment{storedPayments(_order, state().paymentTypes)});
 }
 
 double EditOrderBloc::rounded(double v) const { return FormatNumber::roundUp(v, _precision); }

@@ -80,6 +80,7 @@ public:
     [[nodiscard]] const EditPermissions& permissions() const { return _permissions; }
 
 private:
+    void onDetailEvents();
     [[nodiscard]] PaymentSelection withCashChange(PaymentSelection selection) const;
     [[nodiscard]] bool canSave(const PaymentSelection& selection) const;
     [[nodiscard]] double rounded(double v) const;
