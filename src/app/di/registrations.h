@@ -141,7 +141,9 @@ void addInboundSyncStop(SessionHooks& hooks);
 // and the sale page of the sale routes over them; the shift page of the closed-shift notice,
 // answering the shift opened or joined there.
 void registerShiftsReturnsDrafts(ServiceLocator& locator);
-QWidget* makeRoutedSalePage(ServiceLocator& locator, const NewSalePageArgument& argument);
+// `goToSyncErrors` opens the sales history on its refused sales (the sale page's exit dialog).
+QWidget* makeRoutedSalePage(ServiceLocator& locator, const NewSalePageArgument& argument,
+                            std::function<void()> goToSyncErrors = {});
 QCoro::Task<std::optional<OpenedShift>> openShiftPage(ServiceLocator& locator, QWidget* over, QString shopId,
                                                       QString cashboxId);
 

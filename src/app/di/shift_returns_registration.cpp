@@ -183,8 +183,10 @@ void printReceiptsOf(ServiceLocator& locator, NewSalePage& page) {
 
 }  // namespace
 
-QWidget* makeRoutedSalePage(ServiceLocator& locator, const NewSalePageArgument& argument) {
+QWidget* makeRoutedSalePage(ServiceLocator& locator, const NewSalePageArgument& argument,
+                            std::function<void()> goToSyncErrors) {
     NewSalePage::Options options;
+    options.goToSyncErrors = std::move(goToSyncErrors);
     options.shiftPage = [&locator](ShiftPageRequest request) -> QWidget* {
         open_cashbox::OpenCashboxPageParams params;
         params.userShopId = request.userShopId;

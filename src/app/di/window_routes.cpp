@@ -8,6 +8,8 @@
 #include "app/marvo_app.h"
 #include "core/async/detached.h"
 #include "core/di/service_locator.h"
+#include "core/local_source/local_storage.h"
+#include "core/presentation/route_arguments.h"
 #include "core/presentation/app_router.h"
 #include "core/services/logging/log.h"
 #include "features/auth/di/auth_routes.h"
@@ -54,12 +56,19 @@ QWidget* childPage(AppPagesEnum page) {
 // The sale page of "/newSale" or "/grocerySale" over the session's services, with the shift page,
 // the return list and the drafts. Until the payment screen exists a payment hand-over is only
 // logged.
-QWidget* salePage(ServiceLocator& locator, const QVariant& argument, bool grocery) {
+QWidget* salePage(AppRouter& router, ServiceLocator& locator, const QVariant& argument, bool grocery) {
     NewSalePageArgument saleArgument;
     if (argument.canConvert<NewSalePageArgument>()) saleArgument = argument.value<NewSalePageArgument>();
     saleArgument.isGrocerySale = grocery;
     try {
-        return makeRoutedSalePage(locator, saleArgument);
+        // The refused sales are the sales history's sync-error tab.
+        auto goToSyncErrors = [&router, &locator] {
+            AllSalesPageArgument sales;
+            if (auto storage = locator.tryGet<LocalStorage>()) sales.userShopId = storage->currentShopId().value_or(QString());
+            sales.tab = 5;
+            router.go(routeOf(AppPagesEnum::allSales), QVariant::fromValue(sales));
+        };
+        return makeRoutedSalePage(locator, saleArgument, goToSyncErrors);
     } catch (...) {
         Log::e(QStringLiteral("NewSalePage: the sale page could not be built"), std::current_exception());
         return makePlaceholderPage(routeOf(grocery ? AppPagesEnum::grocerySale : AppPagesEnum::newSale),
@@ -110,7 +119,7 @@ void installMainWindowRoutes(AppRouter& router, ServiceLocator& locator) {
             } else if (page == AppPagesEnum::allSales) {
                 child = builtOrPlaceholder(page, [&] { return makeAllSalesRoute(locator, argument); });
             } else if (page == AppPagesEnum::newSale || page == AppPagesEnum::grocerySale) {
-                child = salePage(locator, argument, page == AppPagesEnum::grocerySale);
+                child = salePage(router, locator, argument, page == AppPagesEnum::grocerySale);
             } else if (page == AppPagesEnum::dashboardPage && locator.isRegistered<InboundSyncRepository>()) {
                 // Until the first load of this login is done the dashboard shows its progress.
                 // Its hidden reset of the local data goes through the logout's questions about unsent work.

@@ -898,15 +898,17 @@ QCoro::Task<std::vector<OrderSnapshot>> OrderDao::getByNumber(QString orderNumbe
     }
 }
 
+QStringList OrderDao::getChildIds(Sql& sql, const QString& parentId) {
+    QStringList ids;
+    Query q = sql.query(QStringLiteral("SELECT id FROM orders WHERE parent_id = ? AND ") + notDeleted +
+                            QStringLiteral(" AND (is_paid = 1 OR is_paid IS NULL)"),
+                        {parentId});
+    while (q.next()) ids << sqlValueText(q.value(0));
+    return ids;
+}
+
 QCoro::Task<QStringList> OrderDao::getChildIds(QString parentId) {
-    return _db.read([parentId](Sql& sql) {
-        QStringList ids;
-        Query q = sql.query(QStringLiteral("SELECT id FROM orders WHERE parent_id = ? AND ") + notDeleted +
-                                QStringLiteral(" AND (is_paid = 1 OR is_paid IS NULL)"),
-                            {parentId});
-        while (q.next()) ids << sqlValueText(q.value(0));
-        return ids;
-    });
+    return _db.read([parentId](Sql& sql) { return OrderDao::getChildIds(sql, parentId); });
 }
 
 namespace {
@@ -1113,11 +1115,21 @@ void OrderDao::deleteOrderIn(Sql& sql, const QString& orderId, const DeleteHooks
     }
 }
 
-QCoro::Task<> OrderDao::deleteOrder(QString orderId) {
-    // One transaction: the soft delete and the stock it gives back stand or fall together.
+QStringList OrderDao::deleteTables() {
     QStringList tables = allTables();
     tables << tablesOf<ProductTableData, ProductShopStockTableData>();
-    auto task = _db.write(tables, [orderId, hooks = DeleteHooks{_creationFailedForGood, _stockLedger}](Sql& sql) {
+    return tables;
+}
+
+std::function<void(Sql&, const QString&)> OrderDao::deleterInTransaction() const {
+    return [hooks = DeleteHooks{_creationFailedForGood, _stockLedger}](Sql& sql, const QString& orderId) {
+        deleteOrderIn(sql, orderId, hooks);
+    };
+}
+
+QCoro::Task<> OrderDao::deleteOrder(QString orderId) {
+    // One transaction: the soft delete and the stock it gives back stand or fall together.
+    auto task = _db.write(deleteTables(), [orderId, hooks = DeleteHooks{_creationFailedForGood, _stockLedger}](Sql& sql) {
         deleteOrderIn(sql, orderId, hooks);
     });
     co_await task;

@@ -210,6 +210,9 @@ public:
     QCoro::Task<std::vector<OrderSnapshot>> getReturnsByParentId(QString parentId);
     QCoro::Task<std::vector<OrderSnapshot>> getByNumber(QString orderNumber);
     QCoro::Task<QStringList> getChildIds(QString parentId);
+    // The same inside the caller's transaction: the returns and exchanges made from the order that
+    // are not deleted and whose paid flag is true or absent.
+    static QStringList getChildIds(Sql& sql, const QString& parentId);
     QCoro::Task<std::vector<OrderOrigin>> getOrigins(QString companyId, std::optional<QString> shopId);
     QCoro::Task<QStringList> getParkedBasketIds();
     QCoro::Task<std::vector<SoldLine>> getSoldLines();
@@ -230,6 +233,10 @@ public:
     // Soft-deletes the order and takes back what it took: returned quantities on its parent's lines
     // and the stock of what it sold. A draft took no stock; a second delete takes nothing back.
     QCoro::Task<> deleteOrder(QString orderId);
+    // The same soft delete inside a caller's transaction, with the hooks this store holds now
+    // (taken on the event loop's thread, like every job's). The tables it writes: deleteTables().
+    [[nodiscard]] std::function<void(Sql&, const QString&)> deleterInTransaction() const;
+    [[nodiscard]] static QStringList deleteTables();
     QCoro::Task<std::optional<int>> deleteBulk(QStringList ids);
     QCoro::Task<> deleteById(QString orderId);
     QCoro::Task<int> clear();

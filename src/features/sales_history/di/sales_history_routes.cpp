@@ -14,6 +14,7 @@
 #include "core/presentation/route_arguments.h"
 #include "core/services/logging/log.h"
 #include "core/shared_ui/layout/layout_builder.h"
+#include "features/order_view/di/order_view_routes.h"
 #include "features/sales_history/data/all_sales_repository_impl.h"
 #include "features/sales_history/di/sales_report_seam.h"
 #include "features/sales_history/presentation/all_sales_page.h"
@@ -32,13 +33,7 @@ QWidget* makeAllSalesRoute(ServiceLocator& locator, const QVariant& argument) {
     auto bloc = std::make_shared<AllSalesBloc>(*repository, request.userShopId, request.startDate.value_or(now),
                                                request.endDate.value_or(now), nullptr, request.tab, request.search);
     AllSalesPageSeams seams;
-    seams.openOrder = [](QWidget*, const QString& orderId) {
-        // The order view is not part of this program yet: say so once.
-        static bool said = false;
-        if (said) return;
-        said = true;
-        Log::i(QStringLiteral("AllSalesPage: the order view is not available yet (order ") + orderId + u')');
-    };
+    seams.openOrder = [&locator](QWidget* page, const QString& orderId) { showOrderSheet(locator, page, orderId); };
     seams.printReport = salesReportSeam(locator);
     QString currency = storage->retailCurrency();
     if (currency.isEmpty()) currency = QStringLiteral("UZS");

@@ -1,0 +1,263 @@
+#include "features/order_view/presentation/edit_order_bloc.h"
+
+#include <cmath>
+
+#include "core/async/attempt.h"
+#include "core/network/errors/parse_to_error_object.h"
+#include "core/services/localization/localization.h"
+#include "core/services/logging/log.h"
+#include "core/utils/extensions/format_number.h"
+
+namespace marvo::order_view {
+
+namespace {
+
+constexpr double cashCap = 999999999999.0;
+
+EditDetails detailsOf(const OrderEntity& order) {
+    EditDetails d;
+    if (order.displaySoldAt) {
+        const auto parsed = QDateTime::fromString(*order.displaySoldAt, QStringLiteral("yyyy-MM-dd HH:mm"));
+        if (parsed.isValid()) d.soldAt = parsed;
+    }
+    if (order.orderDetail) {
+        const auto& detail = *order.orderDetail;
+        d.customerId = detail.customerId;
+        if (detail.customer) d.customerName = detail.customer->name.value_or(QString());
+        d.cashierId = detail.userId;
+        d.comment = detail.comment.value_or(QString());
+        if (detail.orderItems && !detail.orderItems->empty() && (*detail.orderItems)[0].sellers &&
+            !(*detail.orderItems)[0].sellers->empty())
+            d.sellerId = (*(*detail.orderItems)[0].sellers)[0].sellerId;
+    }
+    return d;
+}
+
+auto findType(PaymentSelection& selection, const PaymentTypeEntity& type) {
+    return std::find_if(selection.begin(), selection.end(), [&](const auto& e) { return e.first.id == type.id; });
+}
+
+double sumOf(const PaymentSelection& selection) {
+    double sum = 0;
+    for (const auto& [type, amount] : selection) sum += amount;
+    return sum;
+}
+
+// The order's payments as the company's payment types, each with its amount.
+std::vector<PaymentTypeEntity> storedPayments(const OrderEntity& order, const std::vector<PaymentTypeEntity>& offered) {
+    std::vector<PaymentTypeEntity> out;
+    if (!order.orderDetail || !order.orderDetail->orderPayments) return out;
+    for (const auto& p : *order.orderDetail->orderPayments) {
+        PaymentTypeEntity type;
+        const auto known = std::find_if(offered.begin(), offered.end(), [&](const auto& t) { return t.id == p.companyPaymentTypeId; });
+        if (known != offered.end()) {
+            type = *known;
+        } else {
+            type.id = p.companyPaymentTypeId;
+            type.name = p.companyPaymentType.name;
+            type.paymentTypeId = p.companyPaymentType.paymentTypeId;
+        }
+        type.initialAmount = Num(std::abs(p.paidAmount ? p.paidAmount->toDouble() : 0.0));
+        out.push_back(std::move(type));
+    }
+    return out;
+}
+
+}  // namespace
+
+bool EditOrderState::operator==(const EditOrderState& o) const {
+    if (selected.size() != o.selected.size()) return false;
+    for (std::size_t i = 0; i < selected.size(); ++i)
+        if (selected[i].first.id != o.selected[i].first.id || selected[i].second != o.selected[i].second ||
+            selected[i].first.returnedAmount != o.selected[i].first.returnedAmount)
+            return false;
+    return editOrderStatus == o.editOrderStatus && users == o.users && totalPrice == o.totalPrice &&
+           payAmount == o.payAmount && canSave == o.canSave && customerLocked == o.customerLocked && details == o.details &&
+           paymentTypes.size() == o.paymentTypes.size();
+}
+
+int workingPrecision(const std::vector<double>& values, int start) {
+    int p = start;
+    while (p < 6) {
+        bool inexact = false;
+        for (double v : values) inexact = inexact || FormatNumber::roundUp(v, p) != v;
+        if (!inexact) break;
+        ++p;
+    }
+    return p;
+}
+
+bool isCash(const PaymentTypeEntity& type) {
+    if (type.isCashPaymentType) return *type.isCashPaymentType;
+    return type.name == QStringLiteral("Наличные");
+}
+
+EditOrderBloc::EditOrderBloc(std::shared_ptr<OrderRepository> repository, OrderEntity order,
+                             std::vector<PaymentTypeEntity> paymentTypes, std::vector<UserEntity> users, int retailPrecision,
+                             EditPermissions permissions)
+    : Bloc(EditOrderState{}), _repository(std::move(repository)), _order(std::move(order)), _permissions(permissions) {
+    EditOrderState initial;
+    initial.users = std::move(users);
+    initial.paymentTypes = std::move(paymentTypes);
+    const double total = _order.orderDetail && _order.orderDetail->totalPrice ? _order.orderDetail->totalPrice->toDouble() : 0;
+    initial.totalPrice = std::abs(total);
+    initial.details = _original = detailsOf(_order);
+    _precision = workingPrecision({initial.totalPrice}, std::max(0, retailPrecision));
+    emit(std::move(initial));
+
+    on<SetSelectedPayment>([this](SetSelectedPayment e) -> QCoro::Task<> {
+        PaymentSelection selection;
+        std::vector<double> amounts;
+        for (const auto& t : e.paymentTypes) {
+            selection.emplace_back(t, t.initialAmount.toDouble());
+            amounts.push_back(t.initialAmount.toDouble());
+        }
+        _precision = workingPrecision(amounts, _precision);
+        applySelection(std::move(selection));
+        co_return;
+    });
+    on<SelectPaymentEvent>([this](SelectPaymentEvent e) -> QCoro::Task<> {
+        PaymentSelection selection = state().selected;
+        if (findType(selection, e.paymentType) != selection.end()) co_return;
+        const double remaining = std::max(0.0, state().totalPrice - state().payAmount);
+        PaymentTypeEntity type = e.paymentType;
+        type.initialAmount = Num(remaining);
+        selection.emplace_back(type, remaining);
+        applySelection(std::move(selection));
+    });
+    on<UpdatePaymentEvent>([this](UpdatePaymentEvent e) -> QCoro::Task<> {
+        PaymentSelection selection = state().selected;
+        if (auto it = findType(selection, e.paymentType); it != selection.end()) it->second = e.amount;
+        else selection.emplace_back(e.paymentType, e.amount);
+        applySelection(std::move(selection));
+        co_return;
+    });
+    on<DeletePaymentEvent>([this](DeletePaymentEvent e) -> QCoro::Task<> {
+        PaymentSelection selection = state().selected;
+        if (auto it = findType(selection, e.paymentType); it != selection.end()) selection.erase(it);
+        applySelection(std::move(selection));
+        co_return;
+    });
+    on<CheckCustomerLocked>([this](CheckCustomerLocked, Emit emit) -> QCoro::Task<> {
+        auto asking = valueOrNothing(_repository->checkCustomerLocked(_order.id.value_or(QString())),
+                                     QStringLiteral("EditOrderBloc: customer lock"));
+        const auto locked = co_await emit.guard(std::move(asking));
+        if (!locked) co_return;
+        auto next = emit.state();
+        next.customerLocked = *locked;
+        emit(std::move(next));
+    });
+    onDetailEvents();
+    on<EditOrder>([this](EditOrder, Emit emit) { return onSave(std::move(emit)); }, EventMode::droppable);
+    add(SetSelectedPayment{storedPayments(_order, state().paymentTypes)});
+}
+
+void EditOrderBloc::onDetailEvents() {
+    on<SetEditComment>([this](SetEditComment e) -> QCoro::Task<> {
+        changeDetails([&](EditDetails& d) { d.comment = e.comment; });
+        co_return;
+    });
+    on<SetEditCustomer>([this](SetEditCustomer e) -> QCoro::Task<> {
+        if (state().customerLocked) co_return;
+        changeDetails([&](EditDetails& d) {
+            d.customerId = e.customerId;
+            d.customerName = e.name;
+        });
+    });
+    on<SetEditCashier>([this](SetEditCashier e) -> QCoro::Task<> {
+        changeDetails([&](EditDetails& d) { d.cashierId = e.userId; });
+        co_return;
+    });
+    on<SetEditSeller>([this](SetEditSeller e) -> QCoro::Task<> {
+        if (!_permissions.changeSeller) co_return;
+        changeDetails([&](EditDetails& d) { d.sellerId = e.userId; });
+    });
+    on<SetEditSoldAt>([this](SetEditSoldAt e) -> QCoro::Task<> {
+        if (!_permissions.changeDate) co_return;
+        changeDetails([&](EditDetails& d) { d.soldAt = e.soldAt; });
+    });
+}
+
+double EditOrderBloc::rounded(double v) const { return FormatNumber::roundUp(v, _precision); }
+
+PaymentSelection EditOrderBloc::withCashChange(PaymentSelection selection) const {
+    const double change = sumOf(selection) - state().totalPrice;
+    for (auto& [type, amount] : selection)
+        if (isCash(type)) type.returnedAmount = rounded(change) > 0 ? std::optional<Num>(Num(change)) : std::nullopt;
+    return selection;
+}
+
+bool EditOrderBloc::canSave(const PaymentSelection& selection) const {
+    double sum = 0;
+    for (const auto& [type, rawAmount] : selection) {
+        const double amount = rounded(rawAmount);
+        const double back = type.returnedAmount ? rounded(type.returnedAmount->toDouble()) : 0;
+        if (back > amount) return false;
+        if (isCash(type) && amount > cashCap) return false;
+        sum += amount - back;
+    }
+    return rounded(sum) == rounded(state().totalPrice);
+}
+
+void EditOrderBloc::applySelection(PaymentSelection selection) {
+    selection = withCashChange(std::move(selection));
+    auto next = state();
+    next.payAmount = sumOf(selection);
+    next.canSave = canSave(selection);
+    next.selected = std::move(selection);
+    emit(std::move(next));
+}
+
+void EditOrderBloc::changeDetails(const std::function<void(EditDetails&)>& change) {
+    auto next = state();
+    change(next.details);
+    emit(std::move(next));
+}
+
+QCoro::Task<> EditOrderBloc::onSave(Emit emit) {
+    auto busy = emit.state();
+    if (!busy.canSave) co_return;
+    busy.editOrderStatus = Progress::inProgress;
+    emit(busy);
+    const EditDetails& d = busy.details;
+    OrderEdit edit;
+    edit.orderId = _order.id.value_or(QString());
+    const double total = _order.orderDetail && _order.orderDetail->totalPrice ? _order.orderDetail->totalPrice->toDouble() : 0;
+    edit.isReturn = total < 0;
+    // Only what changed and what the cashier may change is written.
+    if (_permissions.changeDate && d.soldAt != _original.soldAt) edit.soldAt = d.soldAt;
+    if (!busy.customerLocked && d.customerId != _original.customerId) edit.customerId = d.customerId;
+    if (d.cashierId != _original.cashierId) edit.cashierId = d.cashierId;
+    if (_permissions.changeSeller && d.sellerId != _original.sellerId) edit.sellerId = d.sellerId;
+    if (d.comment != _original.comment) edit.comment = d.comment;
+    for (const auto& [type, amount] : busy.selected) {
+        PaymentTypeEntity t = type;
+        if (t.returnedAmount) t.returnedAmount = Num(rounded(t.returnedAmount->toDouble()));
+        edit.payments.emplace_back(t, rounded(amount));
+    }
+    auto saving = attempt(_repository->editOrder(edit));
+    const Attempt<void> saved = co_await emit.guard(std::move(saving));
+    auto next = emit.state();
+    if (saved.failure) {
+        Log::e(QStringLiteral("EditOrderBloc error"), saved.failure);
+        QString message = ParseToErrorObject::errorMessage(saved.failure);
+        try {
+            std::rethrow_exception(saved.failure);
+        } catch (const OrderCustomerLockedError&) {
+            message = l10n("ORDER_CUSTOMER_LOCKED");
+            next.customerLocked = true;
+        } catch (const OrderNotStoredError&) {
+            message = l10n("ORDER_NOT_FOUND");
+        } catch (...) {
+        }
+        next.editOrderStatus = Progress::failure;
+        emit(std::move(next));
+        emit.effect(OrderEditFailed{message});
+        co_return;
+    }
+    next.editOrderStatus = Progress::success;
+    emit(std::move(next));
+    emit.effect(OrderEdited{});
+}
+
+}  // namespace marvo::order_view

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "core/async/stream.h"
+#include "core/presentation/bloc.h"
+#include "features/order_view/domain/order_repository.h"
+#include "shared/domain/outbound_status.h"
+#include "shared/domain/request_progress.h"
+
+namespace marvo::order_view {
+
+struct OrderState {
+    Progress getOrderStatus = Progress::inProgress;
+    Progress actionStatus = Progress::initial;  // the running order action (deletion, resolution)
+    Progress getCustomerStatus = Progress::initial;
+    OrderEntity order;
+    std::optional<CustomerEntity> customer;
+    std::vector<UserEntity> errorSellers;  // users named by the "no accees to shop" error
+    bool canEdit = true;
+    std::optional<CashboxEntity> cashbox;
+    std::optional<OrderCompany> company;
+    bool operator==(const OrderState&) const = default;
+};
+
+// Why a deletion is refused before it is asked for.
+enum class DeleteRefusal { noConnection, saleWithReturns, paidByQr, debtRepaid, debtUnknown };
+
+struct OrderDeleted {};                  // the order is gone: the page says so and closes with "deleted"
+struct ServerVersionKept {};             // the server's verdict was taken; the order stays
+struct OrderActionFailed { QString message; };
+struct DeletionRefused { DeleteRefusal reason; };
+struct ConfirmDeletion { bool deleteLocal = false; };  // ask the cashier; the answer comes back as an event
+using OrderEffect = std::variant<OrderDeleted, ServerVersionKept, OrderActionFailed, DeletionRefused, ConfirmDeletion>;
+
+struct SetOrder { OrderEntity order; };
+struct GetCompany { QString companyId; };
+struct GetCustomer { QString customerId; };
+struct RequestDelete {};
+struct DeleteOrder { OrderEntity order; };
+struct SafeDelete { bool deleteLocal = true; };
+struct CancelDelete {};
+struct AcceptLocalOrder {};
+struct AcceptWebOrder { OrderEntity webOrder; };
+struct RetrySync {};
+struct SaveOrder { SkipFieldsEntity skipFields; };
+struct ChangeCustomerOrderEvent { CustomerEntity customer; };
+struct RemoveOrderCustomer {};
+
+// What the controller reads of the outbound side.
+struct OrderSyncSeams {
+    std::function<OutboundEntityStatus(const QString& orderId)> statusOf;  // empty: not queued
+    std::function<QCoro::Task<>(QString orderId)> retry;                  // empty: nothing to retry with
+    std::function<bool()> isOnline;                                         // empty: online
+};
+
+// The payment type of the QR payment service: an order paid with it is settled there.
+inline constexpr const char* marvoPayPaymentTypeId = "a2ed9cff-9576-432f-849b-7bbcc2fed645";
+[[nodiscard]] bool isPaidWithMarvoPay(const OrderEntity& order);
+// Edit and delete are locked once the order went through the fiscal device or the QR service.
+[[nodiscard]] bool isActionLocked(const OrderEntity& order);
+
+// The single order view's controller: follows the stored order and runs the actions on it.
+class OrderBloc : public Bloc<OrderState, OrderEffect> {
+public:
+    OrderBloc(std::shared_ptr<OrderRepository> repository, OrderSyncSeams sync);
+    ~OrderBloc() override;
+
+    // Follows the order stored under the id until the controller closes.
+    void watchOrder(const QString& orderId);
+    [[nodiscard]] OutboundEntityStatus statusOfOrder() const;
+
+private:
+    QCoro::Task<> onSetOrder(SetOrder e, Emit emit);
+    QCoro::Task<> onGetCustomer(GetCustomer e, Emit emit);
+    QCoro::Task<> onRequestDelete(Emit emit);
+    // Runs an order action: a failure becomes OrderActionFailed, success the given effect.
+    QCoro::Task<> runAction(Emit emit, QCoro::Task<> action, std::optional<OrderEffect> onSuccess, QString what);
+    [[nodiscard]] QString orderId() const;
+
+    std::shared_ptr<OrderRepository> _repository;
+    OrderSyncSeams _sync;
+    Stream<std::optional<OrderEntity>> _order;  // held: a stream ends with its last handle
+    Subscription _orderSubscription;
+    std::optional<QString> _lastCustomerId;
+};
+
+}  // namespace marvo::order_view

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+#include "core/presentation/page.h"
+#include "features/order_view/presentation/order_error_cards.h"
+
+class QBoxLayout;
+
+namespace marvo::order_view {
+
+// What the error cards are drawn from.
+struct ErrorsSlice {
+    OrderEntity order;
+    std::vector<UserEntity> errorSellers;
+    std::optional<CustomerEntity> customer;
+    bool operator==(const ErrorsSlice&) const = default;
+};
+
+// The resolution cards of a refused order, one under the other. A button's action goes to
+// `onAction`; the section keeps nothing between renders.
+class ErrorsSection : public Section<ErrorsSlice> {
+public:
+    explicit ErrorsSection(std::function<void(const CardAction&)> onAction, QWidget* parent = nullptr);
+
+protected:
+    void render(const ErrorsSlice& slice) override;
+
+private:
+    QWidget* cardView(const ErrorCard& card);
+    std::function<void(const CardAction&)> _onAction;
+    QBoxLayout* _cards = nullptr;
+};
+
+}  // namespace marvo::order_view

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "core/presentation/page.h"
+#include "core/presentation/task_scope.h"
+#include "features/order_view/presentation/order_bloc.h"
+#include "features/order_view/presentation/order_error_cards.h"
+#include "shared/presentation/buttons/custom_switch.h"
+
+class QBoxLayout;
+class QLabel;
+
+namespace marvo {
+class CustomButton;
+class PrintReceiptCubit;
+namespace layout {
+class NamedStack;
+}
+}  // namespace marvo
+
+namespace marvo::order_view {
+
+class ErrorsSection;
+class OrderDetailsSection;
+
+struct OrderPageParams {
+    QString orderId;
+    QString companyId;
+    QString currency = QStringLiteral("UZS");
+    bool canDelete = false;  // the "order-delete" permission
+    std::shared_ptr<PrintReceiptCubit> print;
+    // Opens the edit screen of the order over the page; true when the edit was saved. Empty: no edit.
+    std::function<QCoro::Task<bool>(QWidget* over, OrderEntity order)> edit;
+    // Closes the page: "deleted", "edited", or empty text for the close button.
+    std::function<void(const QString& result)> close;
+};
+
+// One finished order: header and delivery state, the details (payments, cart, particulars) or
+// the resolution cards of its refused delivery, with printing and deletion.
+class OrderPage : public Page<OrderBloc> {
+public:
+    OrderPage(std::shared_ptr<OrderBloc> bloc, OrderPageParams params, QWidget* parent = nullptr);
+    ~OrderPage() override;
+
+    [[nodiscard]] CustomSwitch* bodySwitch() const { return _switch; }
+    [[nodiscard]] CustomButton* printButton() const { return _printButton; }
+    [[nodiscard]] CustomButton* deleteButton() const { return _deleteButton; }
+    [[nodiscard]] CustomButton* editButton() const { return _editButton; }
+
+protected:
+    void render(const OrderState& state) override;
+    void onEffect(const OrderEffect& effect) override;
+
+private:
+    [[nodiscard]] bool syncProblem(const OrderState& state) const;
+    void showBody(const OrderState& state);
+    [[nodiscard]] CustomSwitch::Params switchParams();
+    void onCardAction(const CardAction& action);
+    QCoro::Task<> confirmDeletion(bool deleteLocal);
+    QCoro::Task<> editFlow(OrderEntity order);
+    void close(const QString& result);
+
+    OrderPageParams _p;
+    bool _detailsToggle = false;
+    TaskScope _tasks;
+    Subscription _printFailures;
+    QLabel* _title = nullptr;
+    QLabel* _total = nullptr;
+    QLabel* _pill = nullptr;
+    CustomSwitch* _switch = nullptr;
+    layout::NamedStack* _views = nullptr;
+    OrderDetailsSection* _details = nullptr;
+    ErrorsSection* _errors = nullptr;
+    QWidget* _actions = nullptr;
+    CustomButton* _printButton = nullptr;
+    CustomButton* _deleteButton = nullptr;
+    CustomButton* _editButton = nullptr;
+};
+
+}  // namespace marvo::order_view

@@ -1,0 +1,398 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QTest>
+#include <QVariantAnimation>
+
+#include <nlohmann/json.hpp>
+
+#include "core/services/localization/localization.h"
+#include "core/shared_ui/layout/layout_builder.h"
+#include "core/shared_ui/styles/app_style.h"
+#include "core/utils/printer/print_job_guard.h"
+#include "core/utils/printer/printer_service_resolver.h"
+#include "features/order_view/presentation/edit_order_page.h"
+#include "features/order_view/presentation/order_error_section.h"
+#include "features/order_view/presentation/order_page.h"
+#include "features/printing/data/cups_print_service.h"
+#include "features/printing/data/receipt_logo_loader.h"
+#include "features/printing/pdf_printer_service.h"
+#include "features/printing/public/app_files.h"
+#include "order_view_fixture.h"
+#include "printing/cups_queue_fixture.h"
+#include "shared/presentation/blocs/print_receipt/print_receipt_cubit.h"
+#include "shared/presentation/buttons/custom_button.h"
+#include "shared/presentation/dialogs/app_flash_bar.h"
+#include "shared/presentation/dialogs/modal_sheet.h"
+#include "shared/presentation/text_fields/custom_text_field.h"
+#include "shared/presentation/text_fields/formatted_line_edit.h"
+#include "shared/presentation/text_fields/page_search_bar.h"
+#include "shared/data/order_snapshot_entity_mapper.h"
+#include "support/readable_text.h"
+#include "support/screen_files.h"
+
+using namespace marvo;
+using namespace marvo::test;
+using namespace marvo::order_view;
+using Kind = OutboundOperationKind;
+using OpStatus = OutboundOperationStatus;
+
+namespace {
+
+const QString id = QStringLiteral("O1");
+
+// The order the fixture stores, read by the receipt as it is stored.
+class StoredOrders : public ReceiptDataSource {
+public:
+    explicit StoredOrders(MarvoSqliteDatabase& db) : _db(db) {}
+    QCoro::Task<std::optional<OrderEntity>> order(QString orderId) override {
+        auto reading = _db.dao<OrderDao>().get(orderId);
+        const auto found = co_await reading;
+        if (!found) co_return std::nullopt;
+        co_return dbOrderToEntity(found);
+    }
+    QCoro::Task<std::optional<ShopEntity>> shop(QString) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<ChequeEntity>> cheque(QString) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<std::pair<QString, QString>>> userName(QString) override { co_return std::nullopt; }
+    [[nodiscard]] std::optional<QString> setting(const QString&) const override { return std::nullopt; }
+
+private:
+    MarvoSqliteDatabase& _db;
+};
+
+QString refusedEdit() {
+    nlohmann::ordered_json web = {{"id", "O1"}, {"order_number", "AB-O1"}, {"order_type", "SALE"}};
+    return QString::fromStdString(
+        nlohmann::ordered_json{{"errors",
+                                {{{"message", "order is updated in online"}, {"data", web}},
+                                 {{"message", "product retail price does not match"},
+                                  {"data", {{{"product_id", "PR0"}, {"actual_price", 120}}}}}}}}
+            .dump());
+}
+
+PaymentTypeEntity paymentType(const char* typeId, const char* name, bool cash) {
+    PaymentTypeEntity t;
+    t.id = QString::fromLatin1(typeId);
+    t.name = QString::fromLatin1(name);
+    t.isCashPaymentType = cash;
+    return t;
+}
+
+// The order page in a window over the real database, the queue and a receipt printer.
+struct PageWindow {
+    OrderViewFixture f;
+    StoredOrders source{*f.t.db};
+    ReceiptLogoLoader logos;
+    AppFiles files{source, logos};
+    CupsPrintService cups;
+    PrintJobGuard guard;
+    PrinterServiceResolver resolver{std::make_shared<PdfPrinterService>(files, cups)};
+    SavedPrinterSettings settings{ReceiptPrintMode::always};
+    std::shared_ptr<PrintReceiptCubit> print = std::make_shared<PrintReceiptCubit>(guard, resolver, settings);
+    OutboundEntityStatus status = OutboundEntityStatus::failed;
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    std::shared_ptr<OrderBloc> bloc;
+    OrderPage* page = nullptr;
+    QStringList closed;
+
+    explicit PageWindow(QSize size, bool refused = true) {
+        OrderSnapshot order = soldOrder(id, !refused);
+        order.eposLogQty = 0.0;
+        order.orderDetail->comment = QStringLiteral("Delivered to the back door");
+        OrderPaymentRecord cash = (*order.orderDetail->orderPayments)[0];
+        cash.companyPaymentTypeId = QStringLiteral("cash");
+        cash.paidAmount = 100;
+        cash.returnedAmount = 0.0;
+        cash.companyPaymentType->id = QStringLiteral("cash");
+        cash.companyPaymentType->name = QStringLiteral("Cash");
+        order.orderDetail->orderPayments = std::vector<OrderPaymentRecord>{cash};
+        f.store(order);
+        if (refused) f.queue({anOperation(id, Kind::orderEdit, OpStatus::failedPermanent, 2000, refusedEdit())});
+        status = refused ? OutboundEntityStatus::failed : OutboundEntityStatus::synced;
+        OrderSyncSeams sync;
+        sync.statusOf = [this](const QString&) { return status; };
+        bloc = std::make_shared<OrderBloc>(f.repo, sync);
+        window->resize(size);
+        auto edit = [this](QWidget* over, OrderEntity o) {
+            const std::vector<PaymentTypeEntity> types = {paymentType("cash", "Cash", true), paymentType("card", "Card", false)};
+            return showEditOrderSheet(over, std::make_shared<EditOrderBloc>(f.repo, std::move(o), types,
+                                                                            std::vector<UserEntity>{}, 0, EditPermissions{}),
+                                      QStringLiteral("UZS"));
+        };
+        page = new OrderPage(bloc, {.orderId = id, .companyId = QStringLiteral("C1"), .currency = QStringLiteral("UZS"),
+                                    .canDelete = true, .print = print, .edit = edit,
+                                    .close = [this](const QString& r) { closed << r; }},
+                             window.get());
+        layout::Column{page}.attachTo(window.get());
+        window->show();
+        waitUntil([&] { return bloc->state().getOrderStatus == Progress::success; });
+        settle();
+    }
+    ~PageWindow() {
+        for (auto* top : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(top)) dialog->reject();
+        for (int i = 0; i < 3; ++i) QTest::qWait(0);
+    }
+    void settle() {
+        for (int i = 0; i < 5; ++i) QTest::qWait(0);
+    }
+    [[nodiscard]] QList<QWidget*> cards() const { return window->findChildren<QWidget*>(QStringLiteral("errorCard")); }
+    [[nodiscard]] CustomButton* cardButton(const QString& label) const {
+        for (auto* b : window->findChildren<CustomButton*>(QStringLiteral("errorCardButton")))
+            if (b->params().text == label && b->isVisible()) return b;
+        return nullptr;
+    }
+};
+
+void press(QWidget* w) {
+    ASSERT_NE(w, nullptr);
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+}
+
+QStringList labelsOf(const QWidget* root) {
+    QStringList out;
+    for (auto* l : root->findChildren<QLabel*>())
+        if (l->isVisibleTo(root->window())) out << l->text();
+    return out;
+}
+
+TEST(OrderPage, aRefusedOrderOpensOnItsCardsAndIsSettledWithTheLocalVersion) {
+    Localization::initialize(QStringLiteral("en"));
+    PageWindow w(smallWindow);
+    ASSERT_EQ(w.cards().size(), 2);
+    EXPECT_EQ(w.cards()[0]->property("cardKind").toString(), QStringLiteral("EditedItem"));
+    EXPECT_EQ(w.cards()[1]->property("cardKind").toString(), QStringLiteral("PriceMissMatchItem"));
+    EXPECT_TRUE(w.page->bodySwitch()->isVisible());
+    EXPECT_FALSE(w.page->printButton()->isVisible()) << "no action bar over the cards";
+
+    // The switch shows the details with the action bar, and back.
+    press(w.page->bodySwitch());
+    w.settle();
+    EXPECT_TRUE(w.page->printButton()->isVisible());
+    EXPECT_TRUE(labelsOf(w.page).contains(QStringLiteral("Delivered to the back door")));
+    press(w.page->bodySwitch());
+    w.settle();
+    ASSERT_TRUE(w.cards().first()->isVisible());
+
+    // "Keep this computer's version": the local order is forced as an edit.
+    press(w.cardButton(l10n("ORDER_ERROR_APPLY_OFFLINE_CHANGES")));
+    ASSERT_TRUE(waitUntil([&] { return w.f.stored(id)->forceEdit == true; }));
+    EXPECT_EQ(w.f.stored(id)->localRevision, soldOrder(id, false).localRevision + 1);
+    bool editWaits = false;
+    for (const auto& op : w.f.ops(id)) editWaits = editWaits || (op.kind == Kind::orderEdit && op.status == OpStatus::pending);
+    EXPECT_TRUE(editWaits);
+}
+
+TEST(OrderPage, deletingAConfirmedSaleAsksThenClosesWithDeleted) {
+    Localization::initialize(QStringLiteral("en"));
+    PageWindow w(smallWindow, false);
+    w.f.api.server.json("GET", QStringLiteral("/v1/debt/D-O1"),
+                        Json{{"id", "D-O1"}, {"amount", 50}, {"payments", Json::array()}, {"transactions", Json::array()}});
+    press(w.page->deleteButton());
+    QWidget* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        dialog = nullptr;
+        for (auto* top : QApplication::topLevelWidgets())
+            if (auto* d = top->findChild<QWidget*>(QStringLiteral("orderDeleteDialog")); d && d->isVisible()) dialog = d;
+        return dialog != nullptr;
+    }));
+    CustomButton* confirm = nullptr;
+    for (auto* b : dialog->findChildren<CustomButton*>())
+        if (b->params().text == l10n("DELETE")) confirm = b;
+    press(confirm);
+    ASSERT_TRUE(waitUntil([&] { return w.closed == QStringList{QStringLiteral("deleted")}; }));
+    EXPECT_EQ(w.f.stored(id)->deleted, true);
+    EXPECT_DOUBLE_EQ(w.f.stock(), 13);
+}
+
+EditOrderPage* openEdit(PageWindow& w) {
+    press(w.page->editButton());
+    EditOrderPage* edit = nullptr;
+    waitUntil([&] {
+        auto* found = w.window->findChild<QWidget*>(QStringLiteral("EditOrderPage"));
+        edit = static_cast<EditOrderPage*>(found);  // the page names itself
+        return edit != nullptr && edit->isVisible();
+    });
+    w.settle();
+    return edit;
+}
+
+TEST(OrderPage, theCommentAndThePaymentsAreEditedAndSaved) {
+    Localization::initialize(QStringLiteral("en"));
+    PageWindow w(smallWindow, false);
+    ASSERT_TRUE(w.page->editButton()->isVisible());
+    EditOrderPage* edit = openEdit(w);
+    ASSERT_NE(edit, nullptr);
+    // The comment, typed.
+    auto* comment = edit->commentField()->lineEdit();
+    comment->setFocus();
+    comment->selectAll();
+    QTest::keyClicks(comment, QStringLiteral("Paid by the neighbour"));
+    // The payments: the whole 100 by card, nothing in cash.
+    press(edit->tab(1));
+    w.settle();
+    auto* cash = edit->amountField(QStringLiteral("cash"))->lineEdit();
+    auto* card = edit->amountField(QStringLiteral("card"))->lineEdit();
+    cash->setFocus();
+    cash->selectAll();
+    QTest::keyClick(cash, Qt::Key_Backspace);
+    card->setFocus();
+    QTest::keyClicks(card, QStringLiteral("100"));
+    w.settle();
+    ASSERT_FALSE(edit->saveButton()->params().isDisabled) << "the card covers the total";
+    press(edit->saveButton());
+    ASSERT_TRUE(waitUntil([&] { return w.closed == QStringList{QStringLiteral("edited")}; }));
+    const auto after = w.f.stored(id);
+    EXPECT_EQ(after->orderDetail->comment, QStringLiteral("Paid by the neighbour"));
+    ASSERT_EQ(after->orderDetail->orderPayments->size(), 1U);
+    EXPECT_EQ((*after->orderDetail->orderPayments)[0].companyPaymentTypeId, QStringLiteral("card"));
+    EXPECT_DOUBLE_EQ(*(*after->orderDetail->orderPayments)[0].paidAmount, 100);
+}
+
+struct OrderPagePrinting : CupsQueueTest {};
+
+TEST_F(OrderPagePrinting, theReceiptIsPrintedAgainToTheReceiptQueue) {
+    server->addQueue(QStringLiteral("receipt"), QStringLiteral("Receipt printer"), /*isDefault=*/true);
+    PageWindow w(smallWindow, false);
+    ASSERT_TRUE(w.page->printButton()->isVisible());
+    press(w.page->printButton());
+    const QByteArray pdf = server->waitForOutput(QStringLiteral("receipt"));
+    ASSERT_TRUE(pdf.startsWith("%PDF")) << "no receipt reached the printer";
+    const QString text = pdfFlatText(pdf);
+    // The stored line, three sold at 100.
+    EXPECT_TRUE(text.contains(QStringLiteral("1.Item 0 3 pc x 100 300 UZS"))) << text.toStdString();
+}
+
+// Every message of the back office -> the card, its rows, its buttons and what each sends.
+TEST(OrderErrorCards, everyRefusalHasItsCard) {
+    Localization::initialize(QStringLiteral("en"));
+    struct Case {
+        const char* name;
+        Json error;
+        const char* kind;
+        int rows;
+        std::vector<std::string> sends;  // the action of each button, left to right
+        std::vector<QString> skipped;    // the ids the skip sends
+    };
+    const Json line = {{"product_id", "PR0"}, {"actual_price", 60}, {"active_measurement_value", 1}};
+    const Json unknownLine = {{"product_id", "nowhere"}};
+    const std::vector<Case> cases = {
+        {"stock", {{"message", "not enough product"}, {"data", {line, unknownLine}}}, "NotEnoughProductItem", 1,
+         {"retry", "delete"}, {}},
+        {"price", {{"message", "product retail price does not match"}, {"data", {line}}}, "PriceMissMatchItem", 1,
+         {"skip", "retry", "delete"}, {QStringLiteral("PR0")}},
+        {"archived, nothing on the order", {{"message", "products archived"}, {"data", {unknownLine}}}, "ArchivedItem", 0,
+         {"skip", "retry", "delete"}, {}},
+        {"archived, data of another shape", {{"message", "products archived"}, {"data", "PR0"}}, "ArchivedItem", 0,
+         {"skip", "retry", "delete"}, {}},
+        {"customer deleted", {{"message", "customer deleted"}}, "CustomerDeletedItem", 1, {"skip", "retry", "delete"}, {}},
+        {"payment type", {{"message", "company payment type not found"}, {"data", {"cash-type", "gone"}}}, "PaymentTypeDeletedItem",
+         0, {"skip", "retry", "delete"}, {}},
+        {"user not found", {{"message", "user not found"}, {"data", {{"id", "U9"}, {"name", "Bobur"}}}}, "SellerDeletedItem", 1,
+         {"skip", "retry", "delete"}, {QStringLiteral("U9")}},
+        {"no shop access", {{"message", "no accees to shop"}, {"data", {"U7", "U8"}}}, "NoAccessItem", 0,
+         {"skip", "retry", "delete"}, {QStringLiteral("U7"), QStringLiteral("U8")}},
+        {"returned", {{"message", "not enough products for return"}}, "ReturnedItem", 0, {"retry", "delete"}, {}},
+        {"accepted", {{"message", "order is accepted"}}, "PostponeFinishedItem", 0, {"retry", "keep server"}, {}},
+        {"children", {{"message", "order has children"}}, "EditedAfterReturnItem", 0, {"retry", "cancel delete"}, {}},
+        {"payment amount", {{"message", "x wrong payment amount; error while creating debt"}}, "PaymentAmountDoesntMatchItem", 0,
+         {"retry", "delete"}, {}},
+        {"debt", {{"message", "error while creating debt"}}, "CreateDebtFailedItem", 0, {"retry", "delete"}, {}},
+        {"capital letter", {{"message", "Not enough product"}}, "SomeErrorItem", 0, {"retry"}, {}},
+        {"no message", {{"data", nullptr}}, "SomeErrorItem", 0, {"retry"}, {}},
+        {"edited without a server order", {{"message", "order is updated in online"}, {"data", "x"}}, "SomeErrorItem", 0,
+         {"retry"}, {}},
+    };
+    auto nameOf = [](const CardAction& a) -> std::string {
+        if (std::holds_alternative<RetrySync>(a)) return "retry";
+        if (const auto* d = std::get_if<SafeDelete>(&a)) return d->deleteLocal ? "delete" : "keep server";
+        if (std::holds_alternative<CancelDelete>(a)) return "cancel delete";
+        if (std::holds_alternative<SaveOrder>(a)) return "skip";
+        if (std::holds_alternative<AcceptLocalOrder>(a)) return "local";
+        if (std::holds_alternative<AcceptWebOrder>(a)) return "web";
+        return "other";
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Json errors = {{"errors", {c.error}}};
+        ErrorsSlice slice;
+        slice.order = dbOrderToEntity(soldOrder(id, false), errors);
+        std::vector<CardAction> sent;
+        QWidget window;
+        window.resize(smallWindow);
+        auto* section = new ErrorsSection([&](const CardAction& a) { sent.push_back(a); });
+        layout::Column{section}.attachTo(&window);
+        window.show();
+        section->present(slice);
+        const auto cards = window.findChildren<QWidget*>(QStringLiteral("errorCard"));
+        ASSERT_EQ(cards.size(), 1);
+        EXPECT_EQ(cards[0]->property("cardKind").toString(), QString::fromLatin1(c.kind));
+        EXPECT_EQ(cards[0]->findChildren<QWidget*>(QStringLiteral("errorCardRow")).size(), c.rows);
+        const auto buttons = cards[0]->findChildren<CustomButton*>(QStringLiteral("errorCardButton"));
+        ASSERT_EQ(buttons.size(), static_cast<qsizetype>(c.sends.size()));
+        for (auto* b : buttons) QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+        std::vector<std::string> names;
+        for (const auto& a : sent) names.push_back(nameOf(a));
+        EXPECT_EQ(names, c.sends);
+        for (const auto& a : sent)
+            if (const auto* save = std::get_if<SaveOrder>(&a)) {
+                const auto& s = save->skipFields;
+                const auto list = s.price ? *s.price : s.archive ? *s.archive : s.deletedUser ? *s.deletedUser
+                                  : s.sellerAccessToShop ? *s.sellerAccessToShop
+                                  : s.deletedCompanyPaymentType ? *s.deletedCompanyPaymentType : std::vector<QString>{};
+                EXPECT_EQ(list, c.skipped);
+            }
+    }
+}
+
+// No animation under `root` is still running (each one is looked up anew: a finished one may go).
+bool movesEnded(const QWidget& root) {
+    for (auto* move : root.findChildren<QAbstractAnimation*>())
+        if (move->state() == QAbstractAnimation::Running) return false;
+    return true;
+}
+
+// The order page, its details and its cards, readable in Russian and English at both sizes.
+TEST(OrderPageScreens, readableInRussianAndEnglishAtBothSizes) {
+    qApp->setStyleSheet(AppStyle::styleSheet());
+    struct Reset {
+        ~Reset() { qApp->setStyleSheet(QString()); }
+    } reset;
+    for (const char* locale : {"ru", "en"}) {
+        Localization::initialize(QString::fromLatin1(locale));
+        for (const QSize size : {smallWindow, largeWindow}) {
+            const QString tail = QStringLiteral("%1_%2x%3").arg(QString::fromLatin1(locale)).arg(size.width()).arg(size.height());
+            SCOPED_TRACE(tail.toStdString());
+            PageWindow w(size);
+            auto shot = [&](const QString& name) {
+                w.settle();
+                // The switch's knob has slid to its side.
+                waitUntil([&] { return movesEnded(*w.window); });
+                for (auto* bar : w.window->findChildren<AppFlashBar*>()) bar->dismiss();
+                expectReadableAt(*w.window, size);
+                saveScreen(*w.window, name + u'_' + tail);
+            };
+            shot(QStringLiteral("order_error_cards"));
+            press(w.page->bodySwitch());
+            shot(QStringLiteral("order_details"));
+            PageWindow confirmed(size, false);
+            EditOrderPage* edit = openEdit(confirmed);
+            ASSERT_NE(edit, nullptr);
+            auto editShot = [&](const QString& name) {
+                confirmed.settle();
+                waitUntil([&] { return movesEnded(*confirmed.window); });  // the sheet has slid in
+                ReadableOptions options;  // the sheet lies over the page on purpose
+                for (auto* sheet : confirmed.window->findChildren<ModalSheet*>()) options.mayCover << sheet;
+                expectReadableAt(*confirmed.window, size, options);
+                saveScreen(*confirmed.window, name + u'_' + tail);
+            };
+            editShot(QStringLiteral("order_edit_details"));
+            press(edit->tab(1));
+            editShot(QStringLiteral("order_edit_payments"));
+        }
+    }
+}
+
+}  // namespace
