@@ -3,7 +3,7 @@
 #include "features/product_card/domain/category_tree.h"
 #include "features/product_card/presentation/create/custom_field_choices.h"
 
-namespace marvo::test {
+namespace marvo::test::custom_field_picker_test {
 namespace {
 
 using namespace product_card;
@@ -93,4 +93,4 @@ TEST(CategoryTree, aCategoryShowsWhenEveryAncestorIsOpenOrWhenItsNameHoldsTheSea
 }
 
 }  // namespace
-}  // namespace marvo::test
+}  // namespace marvo::test::custom_field_picker_test

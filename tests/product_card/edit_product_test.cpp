@@ -25,7 +25,7 @@
 #include "support/readable_text.h"
 #include "support/screen_files.h"
 
-namespace marvo::test {
+namespace marvo::test::edit_product_test {
 namespace {
 
 using namespace product_card;
@@ -203,4 +203,4 @@ TEST(EditProductScreens, theEditPageIsReadableInRussianAndEnglishAtBothTillSizes
 }
 
 }  // namespace
-}  // namespace marvo::test
+}  // namespace marvo::test::edit_product_test

@@ -23,6 +23,8 @@
 #include "shared/presentation/buttons/custom_button.h"
 #include "support/screen_files.h"
 
+namespace sale_screens_render_test {
+
 using namespace marvo;
 using namespace marvo::test;
 
@@ -190,3 +192,5 @@ TEST(SaleScreens, rendersTheUnknownBarcodeDialogAndCustomerCreationInRussianAndE
         saveScreen(*sale.window, s("sale_customer_create") + tag);
     }
 }
+
+}  // namespace sale_screens_render_test
