@@ -2,6 +2,8 @@
 # unit, so that the precompiled header is loaded and the inline code every file uses (QString,
 # JSON, coroutine frames) is generated once per batch instead of once per file. Large files, and the
 # files listed as compiled alone, stay translation units of their own.
+# The application's layers (src/CMakeLists.txt) and the test programs (tests/CMakeLists.txt) both
+# build this way, each with its own MARVO_UNITY_ALONE.
 #
 # The files of a batch share one translation unit: names at file scope (anonymous namespaces,
 # static functions, file-scope using-directives, macros) must not collide with a sibling file's.

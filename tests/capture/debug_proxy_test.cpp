@@ -12,6 +12,8 @@
 #include "support/run_sync.h"
 #include "support/source_tree.h"
 
+namespace debug_proxy_test {
+
 using namespace marvo;
 
 namespace {
@@ -163,3 +165,5 @@ TEST_F(ProxyFixture, theProxyNeverSwitchesOffCertificateChecks) {
     EXPECT_TRUE(proxy.requestLines[0].startsWith("CONNECT marvo-backoffice.invalid:443")) << proxy.requestLines[0].toStdString();
     EXPECT_TRUE(proxy.handshakeStarted);
 }
+
+}  // namespace debug_proxy_test

@@ -5,6 +5,8 @@
 #include "core/database_sqlite/daos/customer_dao.h"
 #include "customer_test_support.h"
 
+namespace customer_search_test {
+
 using namespace marvo;
 using marvo::test::errorsLogged;
 using marvo::test::runSync;
@@ -110,3 +112,5 @@ TEST_F(CustomerSearch, globPatternsMatchDigitsInOrderWithAnythingBetween) {
     EXPECT_EQ(idsOf(runSync(dao.searchByPhonePatterns({"*9*0*1*", "*9*0*1*"})), true), (std::vector<QString>{"1", "2", "7"}));
     EXPECT_TRUE(runSync(dao.searchByPhonePatterns({})).empty());
 }
+
+}  // namespace customer_search_test

@@ -3,6 +3,8 @@
 #include "core/database_sqlite/daos/user_permissions_dao.h"
 #include "customer_test_support.h"
 
+namespace user_permissions_store_test {
+
 using namespace marvo;
 using marvo::test::countRows;
 using marvo::test::runSync;
@@ -94,3 +96,5 @@ TEST_F(PermissionStore, watchEmitsNothingUntilATreeIsStored) {
     ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }));
     EXPECT_EQ(seen[0].userId, "A");
 }
+
+}  // namespace user_permissions_store_test

@@ -3,7 +3,7 @@
 #include "core/database_sqlite/daos/customer_dao.h"
 #include "delivery_fixture.h"
 
-namespace marvo::test {
+namespace marvo::test::customer_delivery_test {
 namespace {
 
 using Status = OutboundOperationStatus;
@@ -181,4 +181,4 @@ TEST(CustomerConflicts, detachingIsRefusedForASaleOnCreditAndOtherwiseFreesTheSa
 }
 
 }  // namespace
-}  // namespace marvo::test
+}  // namespace marvo::test::customer_delivery_test

@@ -7,7 +7,7 @@
 #include "features/product_card/presentation/create/custom_field_choices.h"
 #include "features/product_card/presentation/create/product_custom_field_select.h"
 
-namespace marvo::test {
+namespace marvo::test::custom_field_picker_test {
 namespace {
 
 using namespace product_card;
@@ -120,4 +120,4 @@ TEST(CategoryTree, aCategoryShowsWhenEveryAncestorIsOpenOrWhenItsNameHoldsTheSea
 }
 
 }  // namespace
-}  // namespace marvo::test
+}  // namespace marvo::test::custom_field_picker_test

@@ -27,7 +27,7 @@
 #include "support/readable_text.h"
 #include "support/screen_files.h"
 
-namespace marvo::test {
+namespace marvo::test::edit_product_test {
 namespace {
 
 using namespace product_card;
@@ -208,4 +208,4 @@ TEST(EditProductScreens, theEditPageIsReadableInRussianAndEnglishAtBothTillSizes
 }
 
 }  // namespace
-}  // namespace marvo::test
+}  // namespace marvo::test::edit_product_test

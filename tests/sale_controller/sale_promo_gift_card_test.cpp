@@ -8,6 +8,8 @@
 
 #include "sale_controller_fixture.h"
 
+namespace sale_promo_gift_card_test {
+
 using namespace marvo;
 using namespace marvo::test;
 
@@ -121,3 +123,5 @@ TEST(SalePromoCodesAndGiftCards, answersChangeOnlyWhatTheyCarry) {
 }
 
 }  // namespace
+
+}  // namespace sale_promo_gift_card_test

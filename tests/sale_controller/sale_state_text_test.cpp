@@ -4,6 +4,8 @@
 
 #include "features/sale/presentation/sale_state.h"
 
+namespace sale_state_text_test {
+
 using namespace marvo;
 
 namespace {
@@ -55,3 +57,5 @@ TEST(SaleStateText, namesEveryFieldInOrder) {
 }
 
 }  // namespace
+
+}  // namespace sale_state_text_test

@@ -14,6 +14,8 @@
 #include "sale_screen_fixture.h"
 #include "shared/presentation/buttons/custom_button.h"
 
+namespace sale_hotkeys_test {
+
 using namespace marvo;
 using namespace marvo::test;
 
@@ -203,3 +205,5 @@ TEST(SalePayKeys, aQuantityStepStillInItsDebounceIsPaidWithTheCart) {
         EXPECT_EQ(sale.handOvers.size(), 1u);
     }
 }
+
+}  // namespace sale_hotkeys_test

@@ -25,6 +25,8 @@
 #include "shared/presentation/dialogs/awaited_dialog.h"
 #include "support/window_sizes.h"
 
+namespace sale_screens_render_test {
+
 using namespace marvo;
 using namespace marvo::test;
 
@@ -199,3 +201,5 @@ TEST(SaleScreens, rendersTheUnknownBarcodeDialogAndCustomerCreationInRussianAndE
         expectReadableAtBothSizes(*sale.window, s("sale_customer_create") + tag);
     }
 }
+
+}  // namespace sale_screens_render_test

@@ -7,6 +7,8 @@
 #include "draft_support.h"
 #include "screen_support.h"
 
+namespace drafts_test {
+
 using namespace marvo;
 using namespace marvo::draft_postpone;
 using namespace marvo::test;
@@ -186,3 +188,5 @@ TEST(Drafts, openingClearsTheCustomerAndAnnouncesItsLookup) {
     EXPECT_EQ(bloc.state().customer, std::nullopt);
     bloc.close();
 }
+
+}  // namespace drafts_test

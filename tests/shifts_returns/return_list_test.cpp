@@ -12,6 +12,8 @@
 #include "return_support.h"
 #include "screen_support.h"
 
+namespace return_list_test {
+
 using namespace marvo;
 using namespace marvo::return_exchange;
 using namespace marvo::test;
@@ -220,3 +222,5 @@ TEST(ReturnList, filterChangesReturnToTheFirstPage) {
     ASSERT_TRUE(waitUntil([&] { return bloc.state().getOrdersStatus == Progress::success && bloc.state().page == 2; }));
     EXPECT_EQ(bloc.state().search, q("AB-1")) << "a page change keeps the filters";
 }
+
+}  // namespace return_list_test

@@ -24,6 +24,8 @@
 #include "shared/presentation/text_fields/formatted_line_edit.h"
 #include "shared/presentation/widgets/decorations.h"
 
+namespace return_pages_test {
+
 using namespace marvo;
 using namespace marvo::return_exchange;
 using namespace marvo::test;
@@ -225,3 +227,5 @@ TEST(Screens, returnScreens) {
         shots.save(*order, q("return_order_sheet"), lang);
     }
 }
+
+}  // namespace return_pages_test

@@ -6,6 +6,8 @@
 #include "features/return_exchange/presentation/blocs/order_bloc.h"
 #include "return_support.h"
 
+namespace return_selection_test {
+
 using namespace marvo;
 using namespace marvo::return_exchange;
 using namespace marvo::test;
@@ -163,3 +165,5 @@ TEST(ReturnSelection, missingOrderOpensEmpty) {
     EXPECT_EQ(bloc.state().returnableItemCount(), 0);
     EXPECT_FALSE(bloc.state().canReturn());
 }
+
+}  // namespace return_selection_test

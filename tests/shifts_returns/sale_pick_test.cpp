@@ -18,6 +18,8 @@
 #include "shared/presentation/components/order/order_item_widget.h"
 #include "support/fake_clock.h"
 
+namespace sale_pick_test {
+
 using namespace marvo;
 using namespace marvo::test;
 
@@ -165,3 +167,5 @@ TEST(SaleScreenSessionServices, aFailedCustomerSearchRaisesWhereOneWithoutMatche
     runSync(session.f.t.db->write({"customer_cards"}, [](Sql& sql) { sql.exec(q("DROP TABLE customer_cards")); }));
     EXPECT_ANY_THROW(runSync(services->searchCustomers(q("nobody"), 1)));
 }
+
+}  // namespace sale_pick_test

@@ -7,6 +7,8 @@
 #include "core/services/logging/log.h"
 #include "core/utils/extensions/parse_extensions.h"
 
+namespace parse_extensions_test {
+
 using namespace marvo;
 
 namespace {
@@ -145,3 +147,5 @@ TEST(SmallHelpers, permissionsListsAndWorkingHours) {
     EXPECT_EQ(ShopWorkingHours::getTodayWorkingHours(hours, 2), "09:00 - 18:00");
     EXPECT_EQ(ShopWorkingHours::getTodayWorkingHours(std::nullopt, 1), "09:00 - 18:00");
 }
+
+}  // namespace parse_extensions_test
