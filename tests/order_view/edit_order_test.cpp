@@ -13,6 +13,7 @@ using namespace marvo::order_view;
 using Kind = OutboundOperationKind;
 using OpStatus = OutboundOperationStatus;
 
+namespace edit_order_test {
 namespace {
 
 const QString id = QStringLiteral("O1");
@@ -252,3 +253,4 @@ TEST(EditOrderSave, onlyTheChangedAndPermittedFactsAreStored) {
 }
 
 }  // namespace
+}  // namespace edit_order_test

@@ -11,6 +11,7 @@ using namespace marvo::test;
 using Kind = OutboundOperationKind;
 using OpStatus = OutboundOperationStatus;
 
+namespace order_actions_test {
 namespace {
 
 using Queue = std::map<Kind, OpStatus>;
@@ -207,3 +208,4 @@ TEST(OrderActionsWeb, theServerVersionKeepsTheLocalState) {
 }
 
 }  // namespace
+}  // namespace order_actions_test

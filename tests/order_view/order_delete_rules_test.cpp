@@ -7,6 +7,7 @@ using namespace marvo;
 using namespace marvo::test;
 using namespace marvo::order_view;
 
+namespace order_delete_rules_test {
 namespace {
 
 const QString id = QStringLiteral("O1");
@@ -154,3 +155,5 @@ TEST(OrderBlocActions, theNoShopAccessErrorNamesItsUsersAndEditFollowsTheQueue) 
 }
 
 }  // namespace
+
+}  // namespace order_delete_rules_test

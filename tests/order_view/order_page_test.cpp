@@ -39,6 +39,7 @@ using namespace marvo::order_view;
 using Kind = OutboundOperationKind;
 using OpStatus = OutboundOperationStatus;
 
+namespace order_page_test {
 namespace {
 
 const QString id = QStringLiteral("O1");
@@ -396,3 +397,4 @@ TEST(OrderPageScreens, readableInRussianAndEnglishAtBothSizes) {
 }
 
 }  // namespace
+}  // namespace order_page_test

@@ -11,6 +11,7 @@ using namespace marvo::test;
 using Kind = OutboundOperationKind;
 using OpStatus = OutboundOperationStatus;
 
+namespace order_watch_test {
 namespace {
 
 const QString id = QStringLiteral("O1");
@@ -145,3 +146,4 @@ TEST(OrderWatch, theFirstSellerOfALineGetsTheLiveUser) {
 }
 
 }  // namespace
+}  // namespace order_watch_test

@@ -16,7 +16,7 @@
 #include "shared/presentation/buttons/custom_button.h"
 #include "support/run_sync.h"
 
-namespace marvo::test {
+namespace marvo::test::description_test {
 namespace {
 
 using namespace product_card;
@@ -228,4 +228,4 @@ TEST(ProductDescriptionEditor, pastedMarkupArrivesAsTextOnly) {
 }
 
 }  // namespace
-}  // namespace marvo::test
+}  // namespace marvo::test::description_test
