@@ -103,13 +103,14 @@ WHEN NEW.seq % 4096 = 0 BEGIN
 END;
 )sql";
 
-// A 256-bit summary of the characters and character pairs of a text: a text holds a word only if
+// A 320-bit summary of the characters and character pairs of a text: a text holds a word only if
 // its summary holds the word's. Characters are read from the bytes as UTF-8 would have them (a
 // lead byte with the continuation bytes it announces; anything else a character of one byte), so
 // that a well-formed word's characters are characters of any text holding it. The lower-case
 // letters, digits and the space have a bit of their own (a one-character word is then decided by
-// its bit alone); other characters share a few bits, and pairs of characters the rest.
-using Signature = std::array<std::uint64_t, 4>;
+// its bit alone); other characters share a few bits, and pairs of characters the rest of the first
+// 256. The last 64 are for runs of four digits (barcodes and their fragments share most digit pairs).
+using Signature = std::array<std::uint64_t, 5>;
 
 constexpr unsigned exactBits = 70;
 constexpr unsigned otherBits = 16;
@@ -143,6 +144,23 @@ inline unsigned characterBit(std::uint32_t code) {
     if (code == 0xD191) return 69;                                       // ё
     return exactBits + ((code * 0x9E3779B1u) >> 16) % otherBits;
 }
+constexpr unsigned digitRunFrom = 256;
+constexpr unsigned digitRunBits = 64;
+inline bool isDigit(unsigned char b) { return b >= '0' && b <= '9'; }
+// Sets the bit of every run of four digits in the text.
+void addDigitRuns(Signature& s, std::string_view text) {
+    unsigned run = 0;
+    std::uint32_t value = 0;
+    for (const char ch : text) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (!isDigit(b)) {
+            run = 0;
+            continue;
+        }
+        value = (value * 10 + (b - '0')) % 10000;
+        if (++run >= 4) setBit(s, digitRunFrom + ((value * 0x9E3779B1u) >> 16) % digitRunBits);
+    }
+}
 inline unsigned pairBit(std::uint32_t a, std::uint32_t b) {
     return pairFrom + static_cast<unsigned>(((static_cast<std::uint64_t>(a) << 32 | b) * 0x9E3779B97F4A7C15ULL) >> 40) % pairBits;
 }
@@ -160,6 +178,7 @@ void addSignature(Signature& s, std::string_view text) {
         first = false;
         i += c.length;
     }
+    addDigitRuns(s, text);
 }
 
 // The summary a text holding the word must have; `single` when the word is one character with a
@@ -185,6 +204,7 @@ void addWordSignature(Signature& s, std::string_view word, bool& single) {
         i += c.length;
     }
     if (count != 1 || lastBit >= exactBits) single = false;
+    addDigitRuns(mine, word);
     for (std::size_t k = 0; k < s.size(); ++k) s[k] |= mine[k];
 }
 
@@ -347,10 +367,11 @@ void makeRoom(std::vector<char>& bytes, std::size_t more) {
     if (needed > bytes.capacity()) bytes.reserve(std::max(needed, bytes.capacity() + bytes.capacity() / 4 + 256));
 }
 
-// A chunk's summaries are kept sliced: per 64 rows, for each of the 256 summary bits a word with
-// that bit of each row, then words of the rows' flags below. A search ANDs a few words per 64 rows
-// instead of testing every row, and a one-character word is counted from them alone.
-constexpr std::size_t summaryWords = 256;
+// A chunk's summaries are kept sliced: for each of the 320 summary bits (then the rows' flags
+// below) a run of words holding that bit of each row, 64 rows a word. A search ANDs a few words
+// per 64 rows instead of testing every row, reading each bit's run in order, and a one-character
+// word is counted from them alone.
+constexpr std::size_t summaryWords = 320;
 constexpr std::size_t extraSlice = summaryWords;  // has additional barcodes
 constexpr std::size_t stocklessSlice = summaryWords + 1;
 constexpr std::size_t shoplessSlice = summaryWords + 2;
@@ -360,6 +381,8 @@ inline std::size_t groupsOf(std::size_t rows) { return (rows + 63) / 64; }
 
 struct Chunk {
     std::vector<std::uint64_t> slices;
+    // The groups of 64 rows each slice has room for: slice k starts at k * groupRoom.
+    std::uint64_t groupRoom = 0;
     std::vector<Entry> entries;
     // Per product its created time, id, name and columns.
     std::vector<char> arena;
@@ -380,29 +403,40 @@ struct Chunk {
     mutable std::vector<std::uint64_t> stockRows;
 
     // The slice words of the 64 rows from 64 * group.
-    [[nodiscard]] const std::uint64_t* group(std::size_t g) const { return slices.data() + g * sliceStride; }
+    [[nodiscard]] std::uint64_t word(std::size_t slice, std::size_t g) const { return slices[slice * groupRoom + g]; }
     // The rows of a group, as bits.
     [[nodiscard]] std::uint64_t rowsOf(std::size_t g) const {
         const std::size_t left = entries.size() - g * 64;
         return left >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << left) - 1;
     }
     // Writes the summary and flags of row `i` into the slices (which must have room for it).
-    void putRow(std::size_t i) {
-        std::uint64_t* at = slices.data() + (i >> 6) * sliceStride;
+    // (A row past the last one's bits are all clear: `fresh` skips clearing them.)
+    void putRow(std::size_t i, bool fresh = false) {
+        std::uint64_t* at = slices.data() + (i >> 6);
+        const std::size_t room = groupRoom;
         const std::uint64_t bit = std::uint64_t{1} << (i & 63u);
-        for (std::size_t k = 0; k < sliceStride; ++k) at[k] &= ~bit;
+        if (!fresh)
+            for (std::size_t k = 0; k < sliceStride; ++k) at[k * room] &= ~bit;
         const Entry& e = entries[i];
         const Signature s = signatureOf(e);
         for (std::size_t w = 0; w < s.size(); ++w)
-            for (std::uint64_t word = s[w]; word; word &= word - 1) at[w * 64 + static_cast<std::size_t>(std::countr_zero(word))] |= bit;
-        if (e.extraLength > 0) at[extraSlice] |= bit;
-        if (e.layout.flags & stocklessFlag) at[stocklessSlice] |= bit;
-        if (e.layout.flags & shoplessStockFlag) at[shoplessSlice] |= bit;
-        if (e.layout.flags & textedFlag) at[textedSlice] |= bit;
+            for (std::uint64_t word = s[w]; word; word &= word - 1) at[(w * 64 + static_cast<std::size_t>(std::countr_zero(word))) * room] |= bit;
+        if (e.extraLength > 0) at[extraSlice * room] |= bit;
+        if (e.layout.flags & stocklessFlag) at[stocklessSlice * room] |= bit;
+        if (e.layout.flags & shoplessStockFlag) at[shoplessSlice * room] |= bit;
+        if (e.layout.flags & textedFlag) at[textedSlice * room] |= bit;
         stockShop = none;
     }
+    // Room in the slices for this many rows (exactly, when it is the chunk's size from the start).
     void roomForRows(std::size_t rows) {
-        if (slices.size() < groupsOf(rows) * sliceStride) slices.resize(groupsOf(rows) * sliceStride, 0);
+        const std::size_t wanted = groupsOf(rows);
+        if (wanted <= groupRoom) return;
+        const std::size_t room = groupRoom == 0 ? wanted : std::max<std::size_t>(wanted, groupRoom + groupRoom / 4 + 1);
+        std::vector<std::uint64_t> grown(room * sliceStride, 0);
+        for (std::size_t k = 0; k < sliceStride; ++k)
+            for (std::size_t g = 0; g < groupRoom; ++g) grown[k * room + g] = slices[k * groupRoom + g];
+        slices = std::move(grown);
+        groupRoom = room;
     }
     // The stock condition of one shop per group: stocked there, or a product that needs no stock.
     [[nodiscard]] const std::vector<std::uint64_t>& stockedIn(std::uint32_t shop) const {
@@ -456,7 +490,7 @@ struct Chunk {
             extra += item.extra.size();
         }
         entries.reserve(count);
-        slices.reserve(groupsOf(count) * sliceStride);
+        roomForRows(count);
         arena.reserve(bytes);
         extras.reserve(extra);
     }
@@ -513,7 +547,7 @@ struct Chunk {
         for (const auto shop : item.shops) addShop(e, shop);
         entries.push_back(e);
         roomForRows(entries.size());
-        putRow(entries.size() - 1);
+        putRow(entries.size() - 1, true);
         if (!grams.empty()) addGramsOf(entries.back());
     }
 
@@ -576,11 +610,10 @@ struct Chunk {
         entries.push_back(out);
         roomForRows(entries.size());
         const std::size_t i = entries.size() - 1;
-        const std::uint64_t* source = from.group(row >> 6);
-        std::uint64_t* into = slices.data() + (i >> 6) * sliceStride;
-        const std::uint64_t bit = std::uint64_t{1} << (i & 63u);
+        const std::uint64_t* source = from.slices.data() + (row >> 6);
+        std::uint64_t* into = slices.data() + (i >> 6);
         const unsigned shift = static_cast<unsigned>(row & 63u);
-        for (std::size_t k = 0; k < sliceStride; ++k) into[k] = (into[k] & ~bit) | (((source[k] >> shift) & 1u) << (i & 63u));
+        for (std::size_t k = 0; k < sliceStride; ++k) into[k * groupRoom] |= ((source[k * from.groupRoom] >> shift) & 1u) << (i & 63u);
         stockShop = none;
     }
 
@@ -680,6 +713,21 @@ std::vector<Part> overChunks(std::size_t chunks, std::size_t rows, const Scan& s
         scan(0, chunks, parts[0]);
     }
     return parts;
+}
+
+// The summary bits a row holding every word has, and whether they decide it alone (every word one
+// character with a bit of its own).
+struct WantedBits {
+    std::vector<unsigned> bits;
+    bool decisive = true;
+};
+WantedBits bitsOfWords(const std::vector<Needle>& words) {
+    Signature wanted{};
+    WantedBits out;
+    for (const auto& w : words) addWordSignature(wanted, w.bytes, out.decisive);
+    for (std::size_t k = 0; k < wanted.size(); ++k)
+        for (std::uint64_t word = wanted[k]; word; word &= word - 1) out.bits.push_back(static_cast<unsigned>(k * 64 + std::countr_zero(word)));
+    return out;
 }
 
 }  // namespace
@@ -788,6 +836,33 @@ struct ProductSaleIndex::State {
     void placeIn(int order, std::vector<std::uint32_t> changed);
     // Puts fresh places (none of them in the order yet) where their texts put them.
     void mergeInto(int order, std::vector<std::uint32_t> fresh);
+
+    // How many rows have each summary bit, counted after a full read or a read from disk (only to
+    // choose which bits a search reads first: it may lag behind later changes).
+    std::vector<std::uint32_t> bitRows;
+    void countBits() {
+        bitRows.assign(summaryWords, 0);
+        for (const Chunk& chunk : chunks)
+            for (std::size_t b = 0; b < summaryWords; ++b)
+                for (std::size_t g = 0; g < groupsOf(chunk.entries.size()); ++g)
+                    bitRows[b] += static_cast<std::uint32_t>(std::popcount(chunk.word(b, g)));
+    }
+    // The wanted bits worth reading, rarest first: all of them when they decide alone, else the
+    // rarest until together they likely leave few rows (every row they pass is tested anyway).
+    [[nodiscard]] std::vector<unsigned> selectiveBits(const WantedBits& wanted) const {
+        std::vector<unsigned> out = wanted.bits;
+        if (bitRows.size() != summaryWords || size == 0) return out;
+        std::sort(out.begin(), out.end(), [&](unsigned a, unsigned b) { return bitRows[a] < bitRows[b] || (bitRows[a] == bitRows[b] && a < b); });
+        if (wanted.decisive) return out;
+        double share = 1.0;
+        std::size_t kept = 0;
+        while (kept < out.size() && kept < 8 && share * static_cast<double>(size) > 64.0) {
+            share *= static_cast<double>(bitRows[out[kept]]) / static_cast<double>(size);
+            ++kept;
+        }
+        out.resize(std::max<std::size_t>(kept, std::min<std::size_t>(1, out.size())));
+        return out;
+    }
 
     // Numbers of shops and types, the first few found without a string made per row.
     std::vector<std::string> shopNames;
@@ -970,6 +1045,7 @@ bool ProductSaleIndex::State::save(const QString& path, const QString& token, st
     out.value<std::uint64_t>(chunks.size());
     for (const auto& chunk : chunks) {
         out.list(chunk.entries);
+        out.value(chunk.groupRoom);
         out.list(chunk.slices);
         out.list(chunk.arena);
         out.list(chunk.extras);
@@ -1023,7 +1099,7 @@ std::unique_ptr<ProductSaleIndex::State> ProductSaleIndex::State::load(const QSt
     std::uint64_t rows = 0;
     for (auto& chunk : s.chunks) {
         std::uint64_t wide = 0;
-        if (!in.list(chunk.entries) || !in.list(chunk.slices) || !in.list(chunk.arena) || !in.list(chunk.extras) ||
+        if (!in.list(chunk.entries) || !in.value(chunk.groupRoom) || !in.list(chunk.slices) || !in.list(chunk.arena) || !in.list(chunk.extras) ||
             !in.list(chunk.grams) || !in.value(wide) || wide > chunk.entries.size())
             return nullptr;
         chunk.wideShops.resize(wide);
@@ -1034,7 +1110,8 @@ std::unique_ptr<ProductSaleIndex::State> ProductSaleIndex::State::load(const QSt
         }
         // Every offset and length within its lists, so that a file that does not hold together is
         // refused rather than read past its end.
-        if (chunk.entries.empty() || chunk.slices.size() != groupsOf(chunk.entries.size()) * sliceStride ||
+        if (chunk.entries.empty() || chunk.groupRoom < groupsOf(chunk.entries.size()) ||
+            chunk.slices.size() / sliceStride != chunk.groupRoom || chunk.slices.size() % sliceStride != 0 ||
             chunk.grams.size() != (std::size_t{1} << gramBits) / 64)
             return nullptr;
         for (auto& e : chunk.entries) {
@@ -1066,6 +1143,7 @@ std::unique_ptr<ProductSaleIndex::State> ProductSaleIndex::State::load(const QSt
     s.size = size;
     s.placeChunks();
     s.indexIds();
+    s.countBits();
     s.savedSeq = s.lastSeq;
     s.built = true;
     return state;
@@ -1385,18 +1463,19 @@ void ProductSaleIndex::State::rebuild(Sql& sql) {
     for (auto& chunk : chunks) {
         chunk.arena.shrink_to_fit();
         chunk.extras.shrink_to_fit();
-        chunk.slices.assign(groupsOf(chunk.entries.size()) * sliceStride, 0);
+        chunk.roomForRows(chunk.entries.size());
     }
     overChunks<char>(chunks.size(), n, [this](std::size_t from, std::size_t to, char&) {
         for (std::size_t c = from; c < to; ++c) {
             Chunk& chunk = chunks[c];
-            for (std::size_t i = 0; i < chunk.entries.size(); ++i) chunk.putRow(i);
+            for (std::size_t i = 0; i < chunk.entries.size(); ++i) chunk.putRow(i, true);
             chunk.summarize();
         }
     });
     size = n;
     placeChunks();
     sortAll();
+    countBits();
     built = true;
     ++stats.rebuilds;
 }
@@ -1578,7 +1657,7 @@ void ProductSaleIndex::State::take(Sql& sql, const std::vector<std::string>& ids
         if (!old.wasteful() || !removed[c].empty()) continue;
         Chunk compact;
         compact.entries.reserve(old.entries.size());
-        compact.slices.reserve(groupsOf(old.entries.size()) * sliceStride);
+        compact.roomForRows(old.entries.size());
         compact.arena.reserve(old.arena.size() - std::min(old.garbage, old.arena.size()) + 64);
         for (std::size_t i = 0; i < old.entries.size(); ++i) compact.addKept(old, i);
         compact.summarize();
@@ -1632,7 +1711,7 @@ void ProductSaleIndex::State::take(Sql& sql, const std::vector<std::string>& ids
             if (next.size() == first || next.back().entries.size() >= per) {
                 Chunk& into = next.emplace_back();
                 into.entries.reserve(std::min(per, total));
-                into.slices.reserve(groupsOf(std::min(per, total)) * sliceStride);
+                into.roomForRows(std::min(per, total));
                 into.arena.reserve((old.arena.size() + addedBytes) / pieces + 64);
                 into.grams = old.grams;
             }
@@ -1861,30 +1940,6 @@ std::optional<std::vector<Needle>> needlesOf(const std::vector<QString>& lowered
     return words;
 }
 
-// The summary bits a row holding every word has, and whether they decide it alone (every word one
-// character with a bit of its own).
-struct WantedBits {
-    std::vector<unsigned> bits;
-    bool decisive = true;
-};
-WantedBits bitsOfWords(const std::vector<Needle>& words) {
-    Signature wanted{};
-    WantedBits out;
-    for (const auto& w : words) addWordSignature(wanted, w.bytes, out.decisive);
-    for (std::size_t k = 0; k < wanted.size(); ++k)
-        for (std::uint64_t word = wanted[k]; word; word &= word - 1) out.bits.push_back(static_cast<unsigned>(k * 64 + std::countr_zero(word)));
-    return out;
-}
-
-// The rows of a group whose summaries hold every wanted bit, out of `rows`.
-inline std::uint64_t holding(const std::uint64_t* group, const std::vector<unsigned>& bits, std::uint64_t rows) {
-    for (const auto b : bits) {
-        if (!rows) break;
-        rows &= group[b];
-    }
-    return rows;
-}
-
 // Splits `weights` (in order) into at most `parts` runs of about equal weight: the ends of the runs.
 std::vector<std::size_t> runsOf(const std::vector<std::size_t>& weights, std::size_t total, std::size_t parts) {
     std::vector<std::size_t> ends;
@@ -1924,6 +1979,7 @@ std::optional<ProductSaleIndex::Answer> ProductSaleIndex::search(Sql& sql, const
     if (!catchUpForSearch(sql)) return std::nullopt;
 
     const WantedBits wanted = bitsOfWords(words);
+    const std::vector<unsigned> bits = s.selectiveBits(wanted);
     const std::vector<unsigned> grams = gramsOfWords(words);
     enum class Stock { any, shop, shopless, stocklessOnly };
     Stock stock = Stock::any;
@@ -1958,17 +2014,28 @@ std::optional<ProductSaleIndex::Answer> ProductSaleIndex::search(Sql& sql, const
         const Chunk& chunk = s.chunks[candidates[k]];
         const std::vector<std::uint64_t>* stocked = stock == Stock::shop ? &chunk.stockedIn(shop) : nullptr;
         for (std::size_t g = 0; g < groupsOf(chunk.entries.size()); ++g) {
-            const std::uint64_t* group = chunk.group(g);
             std::uint64_t rows = chunk.rowsOf(g);
             switch (stock) {
                 case Stock::any: break;
                 case Stock::shop: rows &= (*stocked)[g]; break;
-                case Stock::shopless: rows &= group[stocklessSlice] | group[shoplessSlice]; break;
-                case Stock::stocklessOnly: rows &= group[stocklessSlice]; break;
+                case Stock::shopless: rows &= chunk.word(stocklessSlice, g) | chunk.word(shoplessSlice, g); break;
+                case Stock::stocklessOnly: rows &= chunk.word(stocklessSlice, g); break;
             }
-            rows = holding(group, wanted.bits, rows);
             passing[firstGroup[k] + g] = rows;
-            toTest[k] += static_cast<std::size_t>(std::popcount(wanted.decisive ? (additional ? 0 : rows & group[extraSlice]) : rows));
+        }
+        // Bit by bit, the rarest first, each bit's words in a run; groups no row passes any more
+        // are not read again.
+        const std::size_t groups = groupsOf(chunk.entries.size());
+        std::uint64_t* rowsOfChunk = passing.data() + firstGroup[k];
+        for (const auto b : bits) {
+            std::uint64_t any = 0;
+            for (std::size_t g = 0; g < groups; ++g)
+                if (rowsOfChunk[g]) any |= rowsOfChunk[g] &= chunk.word(b, g);
+            if (!any) break;
+        }
+        for (std::size_t g = 0; g < groupsOf(chunk.entries.size()); ++g) {
+            const std::uint64_t rows = passing[firstGroup[k] + g];
+            toTest[k] += static_cast<std::size_t>(std::popcount(wanted.decisive ? (additional ? 0 : rows & chunk.word(extraSlice, g)) : rows));
         }
         testing += toTest[k];
     }
@@ -1985,7 +2052,7 @@ std::optional<ProductSaleIndex::Answer> ProductSaleIndex::search(Sql& sql, const
             for (std::size_t g = 0; g < groupsOf(chunk.entries.size()); ++g) {
                 const std::uint64_t rows = passing[firstGroup[k] + g];
                 if (!rows) continue;
-                const std::uint64_t test = wanted.decisive ? (additional ? 0 : rows & chunk.group(g)[extraSlice]) : rows;
+                const std::uint64_t test = wanted.decisive ? (additional ? 0 : rows & chunk.word(extraSlice, g)) : rows;
                 const auto holds = [&](unsigned b) { return chunk.holdsAll(chunk.entries[g * 64 + b], words, additional); };
                 if (keep >= 0 && part.count >= keep) {
                     part.count += std::popcount(rows & ~test);
@@ -2061,6 +2128,7 @@ std::optional<ProductSaleIndex::Answer> ProductSaleIndex::catalogue(Sql& sql, co
           last.odd == odd)) {
         last = State::Matches{};
         const WantedBits wanted = bitsOfWords(words);
+        const std::vector<unsigned> bits = s.selectiveBits(wanted);
         const std::vector<unsigned> grams = gramsOfWords(words);
         // The excluded types by number (0: no type, which the statement reads as an empty text).
         std::vector<bool> excluded(s.typeNumbers.size() + 1, false);
@@ -2084,8 +2152,11 @@ std::optional<ProductSaleIndex::Answer> ProductSaleIndex::catalogue(Sql& sql, co
                 const std::uint32_t c = candidates[k];
                 const Chunk& chunk = s.chunks[c];
                 for (std::size_t g = 0; g < groupsOf(chunk.entries.size()); ++g) {
-                  const std::uint64_t* group = chunk.group(g);
-                  const std::uint64_t rows = holding(group, wanted.bits, chunk.rowsOf(g) & (words.empty() ? group[textedSlice] : ~std::uint64_t{0}));
+                  std::uint64_t rows = chunk.rowsOf(g) & (words.empty() ? chunk.word(textedSlice, g) : ~std::uint64_t{0});
+                  for (const auto b : bits) {
+                      if (!rows) break;
+                      rows &= chunk.word(b, g);
+                  }
                   for (std::uint64_t r = rows; r; r &= r - 1) {
                     const std::size_t i = g * 64 + static_cast<std::size_t>(std::countr_zero(r));
                     const Entry& e = chunk.entries[i];
