@@ -410,13 +410,12 @@ struct Chunk {
         return left >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << left) - 1;
     }
     // Writes the summary and flags of row `i` into the slices (which must have room for it).
-    // (A row past the last one's bits are all clear: `fresh` skips clearing them.)
-    void putRow(std::size_t i, bool fresh = false) {
+    // (Only for a row past the last one, whose bits are all clear; a row rewritten goes through
+    // rewriteRow.)
+    void putRow(std::size_t i) {
         std::uint64_t* at = slices.data() + (i >> 6);
         const std::size_t room = groupRoom;
         const std::uint64_t bit = std::uint64_t{1} << (i & 63u);
-        if (!fresh)
-            for (std::size_t k = 0; k < sliceStride; ++k) at[k * room] &= ~bit;
         const Entry& e = entries[i];
         const Signature s = signatureOf(e);
         for (std::size_t w = 0; w < s.size(); ++w)
@@ -425,6 +424,24 @@ struct Chunk {
         if (e.layout.flags & stocklessFlag) at[stocklessSlice * room] |= bit;
         if (e.layout.flags & shoplessStockFlag) at[shoplessSlice * room] |= bit;
         if (e.layout.flags & textedFlag) at[textedSlice * room] |= bit;
+        stockShop = none;
+    }
+    // Writes row `i`'s summary and flags over those it had (its summary was `before`): only the
+    // bits that differ are touched.
+    void rewriteRow(std::size_t i, const Signature& before) {
+        std::uint64_t* at = slices.data() + (i >> 6);
+        const std::size_t room = groupRoom;
+        const std::uint64_t bit = std::uint64_t{1} << (i & 63u);
+        const Entry& e = entries[i];
+        const Signature now = signatureOf(e);
+        for (std::size_t w = 0; w < now.size(); ++w)
+            for (std::uint64_t word = now[w] ^ before[w]; word; word &= word - 1)
+                at[(w * 64 + static_cast<std::size_t>(std::countr_zero(word))) * room] ^= bit;
+        const auto flag = [&](std::size_t slice, bool on) { at[slice * room] = on ? at[slice * room] | bit : at[slice * room] & ~bit; };
+        flag(extraSlice, e.extraLength > 0);
+        flag(stocklessSlice, (e.layout.flags & stocklessFlag) != 0);
+        flag(shoplessSlice, (e.layout.flags & shoplessStockFlag) != 0);
+        flag(textedSlice, (e.layout.flags & textedFlag) != 0);
         stockShop = none;
     }
     // Room in the slices for this many rows (exactly, when it is the chunk's size from the start).
@@ -547,7 +564,7 @@ struct Chunk {
         for (const auto shop : item.shops) addShop(e, shop);
         entries.push_back(e);
         roomForRows(entries.size());
-        putRow(entries.size() - 1, true);
+        putRow(entries.size() - 1);
         if (!grams.empty()) addGramsOf(entries.back());
     }
 
@@ -560,6 +577,7 @@ struct Chunk {
     // time, so the same place) over the old ones: in place where they fit, else at the end.
     void replace(std::size_t i, const Item& item) {
         Entry& e = entries[i];
+        const Signature before = signatureOf(e);
         const std::size_t oldLength = e.layout.size();
         if (item.bytes.size() <= oldLength) {
             std::memcpy(arena.data() + e.offset, item.bytes.data(), item.bytes.size());
@@ -585,7 +603,7 @@ struct Chunk {
         e.shops = 0;
         if (e.wide != none) wideShops[e.wide].clear();
         for (const auto shop : item.shops) addShop(e, shop);
-        putRow(i);
+        rewriteRow(i, before);
         addGramsOf(e);
     }
 
@@ -1468,7 +1486,7 @@ void ProductSaleIndex::State::rebuild(Sql& sql) {
     overChunks<char>(chunks.size(), n, [this](std::size_t from, std::size_t to, char&) {
         for (std::size_t c = from; c < to; ++c) {
             Chunk& chunk = chunks[c];
-            for (std::size_t i = 0; i < chunk.entries.size(); ++i) chunk.putRow(i, true);
+            for (std::size_t i = 0; i < chunk.entries.size(); ++i) chunk.putRow(i);
             chunk.summarize();
         }
     });
