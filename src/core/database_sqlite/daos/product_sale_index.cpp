@@ -6,6 +6,10 @@
 #include <QJsonDocument>
 #include <QSaveFile>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -1939,6 +1943,11 @@ void ProductSaleIndex::refresh(Sql& sql) {
         fresh->generation += _state->generation + 1;
         _state = std::move(fresh);
     });
+#ifdef __GLIBC__
+    // What the read or catch-up freed (the old index, the rows read, the orders' copies) stays in
+    // this thread's heap, where the till's threads cannot use it: it is given back at once.
+    malloc_trim(0);
+#endif
 }
 
 ProductSaleIndex::Stats ProductSaleIndex::stats() const {
