@@ -1898,6 +1898,7 @@ void ProductSaleIndex::refresh(Sql& sql) {
     // Changes from here on ask again.
     _refreshAsked = false;
     if (!hasLog(sql)) return;
+    bool replaced = false;
     sql.readTransaction([&] {
         std::function<void()> hook;
         QString disk;
@@ -1942,11 +1943,13 @@ void ProductSaleIndex::refresh(Sql& sql) {
         fresh->stats = stats;
         fresh->generation += _state->generation + 1;
         _state = std::move(fresh);
+        replaced = true;
     });
 #ifdef __GLIBC__
-    // What the read or catch-up freed (the old index, the rows read, the orders' copies) stays in
-    // this thread's heap, where the till's threads cannot use it: it is given back at once.
-    malloc_trim(0);
+    // What a full read or a read from disk freed (the old index, the read's own lists) stays in
+    // this thread's heap, where the till's threads cannot use it: it is given back at once. (Not
+    // after a catch-up: it frees little, and the sale page waits for it.)
+    if (replaced) malloc_trim(0);
 #endif
 }
 
