@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QSaveFile>
 
+#include <sys/mman.h>
+
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -14,7 +16,9 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <functional>
 #include <ranges>
 #include <string>
@@ -362,11 +366,42 @@ struct Entry {
     Layout layout;
 };
 
-void append(std::vector<char>& out, const char* data, std::size_t size) { out.insert(out.end(), data, data + size); }
+// The chunks' byte lists come straight from the system above this size: a list outgrown and copied
+// (a catch-up whose texts grew) gives its pages back at once, instead of leaving a hole in the heap
+// that the next, larger list cannot use; a catch-up over every chunk grew the heap by the size of
+// all of them that way.
+constexpr std::size_t pagedFrom = 64 * 1024;
+template <typename T>
+struct PagedAllocator {
+    using value_type = T;
+    PagedAllocator() = default;
+    template <typename U>
+    explicit PagedAllocator(const PagedAllocator<U>&) {}
+    T* allocate(std::size_t n) {
+        const std::size_t bytes = n * sizeof(T);
+        void* p = bytes >= pagedFrom ? ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                                     : std::malloc(bytes);
+        if (p == nullptr || p == MAP_FAILED) throw std::bad_alloc();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, std::size_t n) {
+        const std::size_t bytes = n * sizeof(T);
+        if (bytes >= pagedFrom)
+            ::munmap(p, bytes);
+        else
+            std::free(p);
+    }
+    friend bool operator==(const PagedAllocator&, const PagedAllocator&) { return true; }
+};
+using PagedBytes = std::vector<char, PagedAllocator<char>>;
+
+template <typename Bytes>
+void append(Bytes& out, const char* data, std::size_t size) { out.insert(out.end(), data, data + size); }
 
 // Room for `more` bytes, growing by a quarter rather than doubling: the byte lists are most of the
 // index, and a full read fills them all at once.
-void makeRoom(std::vector<char>& bytes, std::size_t more) {
+template <typename Bytes>
+void makeRoom(Bytes& bytes, std::size_t more) {
     const std::size_t needed = bytes.size() + more;
     if (needed > bytes.capacity()) bytes.reserve(std::max(needed, bytes.capacity() + bytes.capacity() / 4 + 256));
 }
@@ -389,10 +424,10 @@ struct Chunk {
     std::uint64_t groupRoom = 0;
     std::vector<Entry> entries;
     // Per product its created time, id, name and columns.
-    std::vector<char> arena;
+    PagedBytes arena;
     // The additional barcodes, apart: the full read takes them in after the products, and a list
     // that grows moves to the end of this one only.
-    std::vector<char> extras;
+    PagedBytes extras;
     std::vector<std::vector<std::uint32_t>> wideShops;
     // The runs of three bytes of every row's texts; empty until summarize(). A change taken in
     // adds the runs of its new texts and leaves those of the old ones: the summary may say yes
@@ -982,8 +1017,8 @@ public:
         static_assert(std::is_trivially_copyable_v<T>);
         raw(&v, sizeof v);
     }
-    template <typename T>
-    void list(const std::vector<T>& v) {
+    template <typename T, typename A>
+    void list(const std::vector<T, A>& v) {
         static_assert(std::is_trivially_copyable_v<T>);
         value<std::uint64_t>(v.size());
         raw(v.data(), v.size() * sizeof(T));
@@ -1018,8 +1053,8 @@ public:
     bool value(T& v) {
         return raw(&v, sizeof v);
     }
-    template <typename T>
-    bool list(std::vector<T>& v) {
+    template <typename T, typename A>
+    bool list(std::vector<T, A>& v) {
         std::uint64_t n = 0;
         // A length the rest of the file cannot hold is refused before anything is allocated.
         if (!value(n) || n > static_cast<std::uint64_t>(_left) / sizeof(T)) return _ok = false;
