@@ -6,7 +6,10 @@
 #include <QJsonDocument>
 #include <QSaveFile>
 
+#if __has_include(<sys/mman.h>)
 #include <sys/mman.h>
+#define MARVO_SALE_INDEX_PAGED 1
+#endif
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -379,17 +382,26 @@ struct PagedAllocator {
     explicit PagedAllocator(const PagedAllocator<U>&) {}
     T* allocate(std::size_t n) {
         const std::size_t bytes = n * sizeof(T);
-        void* p = bytes >= pagedFrom ? ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
-                                     : std::malloc(bytes);
-        if (p == nullptr || p == MAP_FAILED) throw std::bad_alloc();
+#ifdef MARVO_SALE_INDEX_PAGED
+        if (bytes >= pagedFrom) {
+            void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p == MAP_FAILED) throw std::bad_alloc();
+            return static_cast<T*>(p);
+        }
+#endif
+        void* p = std::malloc(bytes);
+        if (p == nullptr) throw std::bad_alloc();
         return static_cast<T*>(p);
     }
     void deallocate(T* p, std::size_t n) {
-        const std::size_t bytes = n * sizeof(T);
-        if (bytes >= pagedFrom)
-            ::munmap(p, bytes);
-        else
-            std::free(p);
+#ifdef MARVO_SALE_INDEX_PAGED
+        if (n * sizeof(T) >= pagedFrom) {
+            ::munmap(p, n * sizeof(T));
+            return;
+        }
+#endif
+        (void)n;
+        std::free(p);
     }
     friend bool operator==(const PagedAllocator&, const PagedAllocator&) { return true; }
 };
