@@ -75,6 +75,9 @@ long peakRssMb() {
     return usage.ru_maxrss / 1024;
 }
 
+// The peak resident memory so far, beside each case's figures: where the run's peak is reached.
+void notePeak(benchmark::State& state) { state.counters["peak RSS MB"] = static_cast<double>(peakRssMb()); }
+
 // The catalogue's own sale index, read as the sale page asks for it, once, by the first case that
 // searches through it (after the cases of a fresh opening: the program holds one index, and two
 // at once would only measure the benchmark).
@@ -112,6 +115,7 @@ void barcodeLookup(benchmark::State& state) {
         auto found = runSync(dao.barcodeSearch(QStringLiteral("478%1").arg(1000000000LL + (i++ * 7919) % catalogueSize)));
         benchmark::DoNotOptimize(found);
     }
+    notePeak(state);
 }
 
 // The texts a cashier types, one keystroke at a time or as whole words.
@@ -137,6 +141,7 @@ void saleSearchOf(benchmark::State& state, const char* text) {
         benchmark::DoNotOptimize(result);
         state.counters["matches"] = static_cast<double>(result.total);
     }
+    notePeak(state);
 }
 
 // A scan while the sale page's index is being read in full: a fresh opening of the same file (its
@@ -172,6 +177,7 @@ void barcodeLookupDuringFullRead(benchmark::State& state) {
         releaseFreedMemory();
         state.ResumeTiming();
     }
+    notePeak(state);
 }
 
 // The first search after a restart: a fresh opening of the file (the index kept on disk by an
@@ -216,6 +222,7 @@ void firstSearchAfterRestart(benchmark::State& state) {
         db.reset();
         releaseFreedMemory();
     }
+    notePeak(state);
 }
 
 // The reference answers of a typed text: its count and first page of 10 in sale order, over the
@@ -256,6 +263,7 @@ void peerSearchOf(benchmark::State& state, const char* text, bool trigram) {
         }));
         state.counters["matches"] = static_cast<double>(total);
     }
+    notePeak(state);
 }
 
 // The same search with the plain statements alone: the answer the index must keep.
@@ -269,6 +277,7 @@ void plainSaleSearchOf(benchmark::State& state, const char* text) {
         benchmark::DoNotOptimize(result);
         state.counters["matches"] = static_cast<double>(result.total);
     }
+    notePeak(state);
 }
 
 ProductCatalogQuery catalogueQuery(const QString& text = QStringLiteral("кефир"), ProductCatalogOrder order = ProductCatalogOrder::name,
@@ -301,6 +310,7 @@ void catalogueTextQuery(benchmark::State& state, const QString& text, bool throu
         benchmark::DoNotOptimize(result);
         state.counters["matches"] = static_cast<double>(result.first);
     }
+    notePeak(state);
 }
 
 void catalogueTextQueryWithoutIndex(benchmark::State& state) {
@@ -316,24 +326,29 @@ void catalogueTextQueryWithoutIndex(benchmark::State& state) {
         }));
         benchmark::DoNotOptimize(ids);
     }
+    notePeak(state);
 }
 
 // Every product of the page changes: a new name, new prices and stock, its additional barcodes
-// drawn anew. Repeated runs go on to the next products rather than writing the same pages again.
+// drawn anew. Repeated runs go on to the next products rather than writing the same pages again,
+// and names carry this run's own mark: on a kept file an earlier run's pages would otherwise be
+// found unchanged and nothing would be written.
 void serverPageOverExistingRows(benchmark::State& state) {
     readOwnIndex();
     auto& dao = catalogue().db->dao<ProductDao>();
     static std::mt19937 rng(11);
     static int round = 0;
+    static const qint64 run = QDateTime::currentMSecsSinceEpoch();
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<ProductSnapshot> page;
         const int start = (round++ * 500) % catalogueSize;
-        for (int i = start; i < start + 500; ++i) page.push_back(makeProduct(i, rng, QStringLiteral(" v%1").arg(round)));
+        for (int i = start; i < start + 500; ++i) page.push_back(makeProduct(i, rng, QStringLiteral(" v%1-%2").arg(round).arg(run)));
         state.ResumeTiming();
         const bool written = runSync(dao.addBulk(std::move(page)));
         if (!written) state.SkipWithError("page not written");
     }
+    notePeak(state);
 }
 
 // 15,000 products changed (a sync of thirty server pages), then the sale index brought up to date
@@ -346,10 +361,10 @@ void catchUpAfterChanges(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         const int start = (round++ * 15000 + catalogueSize / 2) % std::max(1, catalogueSize - 15000);
-        for (int from = start; from < start + 15000; from += 5000) {
+        for (int from = start; from < start + 15000; from += 500) {
             std::vector<ProductSnapshot> page;
             // Names of this run's own: a run on a kept file must not write the rows an earlier run left.
-            for (int i = from; i < from + 5000; ++i)
+            for (int i = from; i < from + 500; ++i)
                 page.push_back(makeProduct(i, rng, QStringLiteral(" c%1-%2").arg(round).arg(QDateTime::currentMSecsSinceEpoch())));
             runSync(db.write(ProductDao::tables(), [page](Sql& sql) { ProductDao::putAll(sql, page); }));
         }
@@ -359,6 +374,7 @@ void catchUpAfterChanges(benchmark::State& state) {
         state.counters["full reads"] = stats.rebuilds;
         state.counters["changes taken in"] = static_cast<double>(stats.changesApplied);
     }
+    notePeak(state);
 }
 
 

@@ -6,10 +6,22 @@
 #include <QJsonDocument>
 #include <QSaveFile>
 
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>
+#define MARVO_SALE_INDEX_PAGED 1
+#endif
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <functional>
 #include <ranges>
 #include <string>
@@ -47,6 +59,8 @@ constexpr qint64 changesInSearch = 512;
 constexpr qint64 changesBetweenSaves = 50000;
 // The scan is split over threads only for indexes this large.
 constexpr std::size_t parallelFrom = 150000;
+// The texts of the rows a search's summaries pass are tested over threads only for this many rows.
+constexpr std::size_t parallelTests = 20000;
 
 constexpr const char* logSchema = R"sql(
 CREATE TABLE IF NOT EXISTS product_sale_index_log (seq INTEGER PRIMARY KEY AUTOINCREMENT, product_id TEXT);
@@ -100,27 +114,109 @@ WHEN NEW.seq % 4096 = 0 BEGIN
 END;
 )sql";
 
-// A 256-bit summary of the bytes and byte pairs of a text: a text holds a word only if its
-// summary holds the word's. It passes a row to the substring test; it never decides alone.
-using Signature = std::array<std::uint64_t, 4>;
+// A 320-bit summary of the characters and character pairs of a text: a text holds a word only if
+// its summary holds the word's. Characters are read from the bytes as UTF-8 would have them (a
+// lead byte with the continuation bytes it announces; anything else a character of one byte), so
+// that a well-formed word's characters are characters of any text holding it. The lower-case
+// letters, digits and the space have a bit of their own (a one-character word is then decided by
+// its bit alone); other characters share a few bits, and pairs of characters the rest of the first
+// 256. The last 64 are for runs of four digits (barcodes and their fragments share most digit pairs).
+using Signature = std::array<std::uint64_t, 5>;
+
+constexpr unsigned exactBits = 70;
+constexpr unsigned otherBits = 16;
+constexpr unsigned pairFrom = exactBits + otherBits;
+constexpr unsigned pairBits = 256 - pairFrom;
 
 inline void setBit(Signature& s, unsigned bit) { s[bit >> 6] |= std::uint64_t{1} << (bit & 63u); }
-inline unsigned byteBit(unsigned char a) { return (static_cast<std::uint32_t>(a) * 0x9E3779B1u) >> 24; }
-inline unsigned pairBit(unsigned char a, unsigned char b) {
-    return ((static_cast<std::uint32_t>(a) << 8 | b) * 0x85EBCA6Bu + 0x7F4A7C15u) >> 24;
+
+struct Character {
+    std::uint32_t code = 0;  // its bytes, big-endian
+    unsigned length = 1;
+    bool whole = true;  // as many continuation bytes as its lead byte announces
+};
+
+inline Character characterAt(const unsigned char* at, std::size_t left) {
+    const unsigned char lead = at[0];
+    const unsigned wanted = lead < 0xC0 ? 0u : lead < 0xE0 ? 1u : lead < 0xF0 ? 2u : 3u;
+    Character c{lead, 1, (lead & 0xC0) != 0x80};
+    while (c.length <= wanted && c.length < left && (at[c.length] & 0xC0) == 0x80) c.code = c.code << 8 | at[c.length++];
+    if (c.length != wanted + 1) c.whole = false;
+    return c;
 }
 
-void addSignature(Signature& s, std::string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto a = static_cast<unsigned char>(text[i]);
-        setBit(s, byteBit(a));
-        if (i + 1 < text.size()) setBit(s, pairBit(a, static_cast<unsigned char>(text[i + 1])));
+// The bit of a character; below exactBits only that character sets it.
+inline unsigned characterBit(std::uint32_t code) {
+    if (code >= 'a' && code <= 'z') return code - 'a';
+    if (code >= '0' && code <= '9') return 26 + (code - '0');
+    if (code == ' ') return 36;
+    if (code >= 0xD0B0 && code <= 0xD0BF) return 37 + (code - 0xD0B0);  // а-п
+    if (code >= 0xD180 && code <= 0xD18F) return 53 + (code - 0xD180);  // р-я
+    if (code == 0xD191) return 69;                                       // ё
+    return exactBits + ((code * 0x9E3779B1u) >> 16) % otherBits;
+}
+constexpr unsigned digitRunFrom = 256;
+constexpr unsigned digitRunBits = 64;
+inline bool isDigit(unsigned char b) { return b >= '0' && b <= '9'; }
+// Sets the bit of every run of four digits in the text.
+void addDigitRuns(Signature& s, std::string_view text) {
+    unsigned run = 0;
+    std::uint32_t value = 0;
+    for (const char ch : text) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (!isDigit(b)) {
+            run = 0;
+            continue;
+        }
+        value = (value * 10 + (b - '0')) % 10000;
+        if (++run >= 4) setBit(s, digitRunFrom + ((value * 0x9E3779B1u) >> 16) % digitRunBits);
     }
 }
+inline unsigned pairBit(std::uint32_t a, std::uint32_t b) {
+    return pairFrom + static_cast<unsigned>(((static_cast<std::uint64_t>(a) << 32 | b) * 0x9E3779B97F4A7C15ULL) >> 40) % pairBits;
+}
 
-inline bool covers(const Signature& row, const Signature& wanted) {
-    return (row[0] & wanted[0]) == wanted[0] && (row[1] & wanted[1]) == wanted[1] && (row[2] & wanted[2]) == wanted[2] &&
-           (row[3] & wanted[3]) == wanted[3];
+// The summary of a stored text.
+void addSignature(Signature& s, std::string_view text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    std::uint32_t previous = 0;
+    bool first = true;
+    for (std::size_t i = 0; i < text.size();) {
+        const Character c = characterAt(bytes + i, text.size() - i);
+        setBit(s, characterBit(c.code));
+        if (!first) setBit(s, pairBit(previous, c.code));
+        previous = c.code;
+        first = false;
+        i += c.length;
+    }
+    addDigitRuns(s, text);
+}
+
+// The summary a text holding the word must have; `single` when the word is one character with a
+// bit of its own (a text holds the word exactly when its summary has that bit). A word that is not
+// well-formed UTF-8 asks for nothing: every text passes to the substring test.
+void addWordSignature(Signature& s, std::string_view word, bool& single) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(word.data());
+    Signature mine{};
+    std::uint32_t previous = 0;
+    std::size_t count = 0;
+    unsigned lastBit = 0;
+    for (std::size_t i = 0; i < word.size();) {
+        const Character c = characterAt(bytes + i, word.size() - i);
+        if (!c.whole) {
+            single = false;
+            return;
+        }
+        lastBit = characterBit(c.code);
+        setBit(mine, lastBit);
+        if (count > 0) setBit(mine, pairBit(previous, c.code));
+        previous = c.code;
+        ++count;
+        i += c.length;
+    }
+    if (count != 1 || lastBit >= exactBits) single = false;
+    addDigitRuns(mine, word);
+    for (std::size_t k = 0; k < s.size(); ++k) s[k] |= mine[k];
 }
 
 // A word to find, with the byte its search looks for first: the rarest-looking one, so that the
@@ -273,23 +369,77 @@ struct Entry {
     Layout layout;
 };
 
-void append(std::vector<char>& out, const char* data, std::size_t size) { out.insert(out.end(), data, data + size); }
+// The chunks' byte lists come straight from the system above this size: a list outgrown and copied
+// (a catch-up whose texts grew) gives its pages back at once, instead of leaving a hole in the heap
+// that the next, larger list cannot use; a catch-up over every chunk grew the heap by the size of
+// all of them that way.
+constexpr std::size_t pagedFrom = 64 * 1024;
+template <typename T>
+struct PagedAllocator {
+    using value_type = T;
+    PagedAllocator() = default;
+    template <typename U>
+    explicit PagedAllocator(const PagedAllocator<U>&) {}
+    T* allocate(std::size_t n) {
+        const std::size_t bytes = n * sizeof(T);
+#ifdef MARVO_SALE_INDEX_PAGED
+        if (bytes >= pagedFrom) {
+            void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p == MAP_FAILED) throw std::bad_alloc();
+            return static_cast<T*>(p);
+        }
+#endif
+        void* p = std::malloc(bytes);
+        if (p == nullptr) throw std::bad_alloc();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, std::size_t n) {
+#ifdef MARVO_SALE_INDEX_PAGED
+        if (n * sizeof(T) >= pagedFrom) {
+            ::munmap(p, n * sizeof(T));
+            return;
+        }
+#endif
+        (void)n;
+        std::free(p);
+    }
+    friend bool operator==(const PagedAllocator&, const PagedAllocator&) { return true; }
+};
+using PagedBytes = std::vector<char, PagedAllocator<char>>;
+
+template <typename Bytes>
+void append(Bytes& out, const char* data, std::size_t size) { out.insert(out.end(), data, data + size); }
 
 // Room for `more` bytes, growing by a quarter rather than doubling: the byte lists are most of the
 // index, and a full read fills them all at once.
-void makeRoom(std::vector<char>& bytes, std::size_t more) {
+template <typename Bytes>
+void makeRoom(Bytes& bytes, std::size_t more) {
     const std::size_t needed = bytes.size() + more;
     if (needed > bytes.capacity()) bytes.reserve(std::max(needed, bytes.capacity() + bytes.capacity() / 4 + 256));
 }
 
+// A chunk's summaries are kept sliced: for each of the 320 summary bits (then the rows' flags
+// below) a run of words holding that bit of each row, 64 rows a word. A search ANDs a few words
+// per 64 rows instead of testing every row, reading each bit's run in order, and a one-character
+// word is counted from them alone.
+constexpr std::size_t summaryWords = 320;
+constexpr std::size_t extraSlice = summaryWords;  // has additional barcodes
+constexpr std::size_t stocklessSlice = summaryWords + 1;
+constexpr std::size_t shoplessSlice = summaryWords + 2;
+constexpr std::size_t textedSlice = summaryWords + 3;
+constexpr std::size_t sliceStride = summaryWords + 4;
+inline std::size_t groupsOf(std::size_t rows) { return (rows + 63) / 64; }
+
 struct Chunk {
-    std::vector<Signature> signatures;
+    std::vector<std::uint64_t> slices;
+    // The groups of 64 rows each slice has room for: slice k starts at k * groupRoom.
+    std::uint64_t groupRoom = 0;
     std::vector<Entry> entries;
     // Per product its created time, id, name and columns.
-    std::vector<char> arena;
+    PagedBytes arena;
     // The additional barcodes, apart: the full read takes them in after the products, and a list
     // that grows moves to the end of this one only.
-    std::vector<char> extras;
+    PagedBytes extras;
     std::vector<std::vector<std::uint32_t>> wideShops;
     // The runs of three bytes of every row's texts; empty until summarize(). A change taken in
     // adds the runs of its new texts and leaves those of the old ones: the summary may say yes
@@ -298,6 +448,73 @@ struct Chunk {
     // Bytes of the arena and the barcode list no entry points at any more (texts replaced by
     // longer ones); the chunk is written anew when they are half of it.
     std::size_t garbage = 0;
+    // The rows holding stock in one shop (or no shop's stock needed), made by the first search of
+    // that shop since the chunk last changed.
+    mutable std::uint32_t stockShop = none;
+    mutable std::vector<std::uint64_t> stockRows;
+
+    // The slice words of the 64 rows from 64 * group.
+    [[nodiscard]] std::uint64_t word(std::size_t slice, std::size_t g) const { return slices[slice * groupRoom + g]; }
+    // The rows of a group, as bits.
+    [[nodiscard]] std::uint64_t rowsOf(std::size_t g) const {
+        const std::size_t left = entries.size() - g * 64;
+        return left >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << left) - 1;
+    }
+    // Writes the summary and flags of row `i` into the slices (which must have room for it).
+    // (Only for a row past the last one, whose bits are all clear; a row rewritten goes through
+    // rewriteRow.)
+    void putRow(std::size_t i) {
+        std::uint64_t* at = slices.data() + (i >> 6);
+        const std::size_t room = groupRoom;
+        const std::uint64_t bit = std::uint64_t{1} << (i & 63u);
+        const Entry& e = entries[i];
+        const Signature s = signatureOf(e);
+        for (std::size_t w = 0; w < s.size(); ++w)
+            for (std::uint64_t word = s[w]; word; word &= word - 1) at[(w * 64 + static_cast<std::size_t>(std::countr_zero(word))) * room] |= bit;
+        if (e.extraLength > 0) at[extraSlice * room] |= bit;
+        if (e.layout.flags & stocklessFlag) at[stocklessSlice * room] |= bit;
+        if (e.layout.flags & shoplessStockFlag) at[shoplessSlice * room] |= bit;
+        if (e.layout.flags & textedFlag) at[textedSlice * room] |= bit;
+        stockShop = none;
+    }
+    // Writes row `i`'s summary and flags over those it had (its summary was `before`): only the
+    // bits that differ are touched.
+    void rewriteRow(std::size_t i, const Signature& before) {
+        std::uint64_t* at = slices.data() + (i >> 6);
+        const std::size_t room = groupRoom;
+        const std::uint64_t bit = std::uint64_t{1} << (i & 63u);
+        const Entry& e = entries[i];
+        const Signature now = signatureOf(e);
+        for (std::size_t w = 0; w < now.size(); ++w)
+            for (std::uint64_t word = now[w] ^ before[w]; word; word &= word - 1)
+                at[(w * 64 + static_cast<std::size_t>(std::countr_zero(word))) * room] ^= bit;
+        const auto flag = [&](std::size_t slice, bool on) { at[slice * room] = on ? at[slice * room] | bit : at[slice * room] & ~bit; };
+        flag(extraSlice, e.extraLength > 0);
+        flag(stocklessSlice, (e.layout.flags & stocklessFlag) != 0);
+        flag(shoplessSlice, (e.layout.flags & shoplessStockFlag) != 0);
+        flag(textedSlice, (e.layout.flags & textedFlag) != 0);
+        stockShop = none;
+    }
+    // Room in the slices for this many rows (exactly, when it is the chunk's size from the start).
+    void roomForRows(std::size_t rows) {
+        const std::size_t wanted = groupsOf(rows);
+        if (wanted <= groupRoom) return;
+        const std::size_t room = groupRoom == 0 ? wanted : std::max<std::size_t>(wanted, groupRoom + groupRoom / 4 + 1);
+        std::vector<std::uint64_t> grown(room * sliceStride, 0);
+        for (std::size_t k = 0; k < sliceStride; ++k)
+            for (std::size_t g = 0; g < groupRoom; ++g) grown[k * room + g] = slices[k * groupRoom + g];
+        slices = std::move(grown);
+        groupRoom = room;
+    }
+    // The stock condition of one shop per group: stocked there, or a product that needs no stock.
+    [[nodiscard]] const std::vector<std::uint64_t>& stockedIn(std::uint32_t shop) const {
+        if (stockShop == shop) return stockRows;
+        stockRows.assign(groupsOf(entries.size()), 0);
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if ((entries[i].layout.flags & stocklessFlag) || holdsShop(entries[i], shop)) stockRows[i >> 6] |= std::uint64_t{1} << (i & 63u);
+        stockShop = shop;
+        return stockRows;
+    }
 
     void summarize() {
         grams.assign((std::size_t{1} << gramBits) / 64, 0);
@@ -341,7 +558,7 @@ struct Chunk {
             extra += item.extra.size();
         }
         entries.reserve(count);
-        signatures.reserve(count);
+        roomForRows(count);
         arena.reserve(bytes);
         extras.reserve(extra);
     }
@@ -356,6 +573,7 @@ struct Chunk {
     void addShop(Entry& e, std::uint32_t shop) {
         if (shop < 64) {
             e.shops |= std::uint64_t{1} << shop;
+            stockShop = none;
             return;
         }
         if (e.wide == none) {
@@ -363,6 +581,7 @@ struct Chunk {
             wideShops.emplace_back();
         }
         wideShops[e.wide].push_back(shop);
+        stockShop = none;
     }
 
     // Adds an additional barcode to the product's list, moving the list to the end when something
@@ -395,7 +614,8 @@ struct Chunk {
         append(extras, item.extra.data(), item.extra.size());
         for (const auto shop : item.shops) addShop(e, shop);
         entries.push_back(e);
-        signatures.push_back(signatureOf(entries.back()));
+        roomForRows(entries.size());
+        putRow(entries.size() - 1);
         if (!grams.empty()) addGramsOf(entries.back());
     }
 
@@ -408,6 +628,7 @@ struct Chunk {
     // time, so the same place) over the old ones: in place where they fit, else at the end.
     void replace(std::size_t i, const Item& item) {
         Entry& e = entries[i];
+        const Signature before = signatureOf(e);
         const std::size_t oldLength = e.layout.size();
         if (item.bytes.size() <= oldLength) {
             std::memcpy(arena.data() + e.offset, item.bytes.data(), item.bytes.size());
@@ -433,14 +654,15 @@ struct Chunk {
         e.shops = 0;
         if (e.wide != none) wideShops[e.wide].clear();
         for (const auto shop : item.shops) addShop(e, shop);
-        signatures[i] = signatureOf(e);
+        rewriteRow(i, before);
         addGramsOf(e);
     }
 
     [[nodiscard]] bool wasteful() const { return garbage > 4096 && garbage * 2 > arena.size() + extras.size(); }
 
-    // Appends the entry `e` of `from` as it is: bytes, barcodes, shops and summary.
-    void addKept(const Chunk& from, const Entry& e, const Signature& signature) {
+    // Appends the row `row` of `from` as it is: bytes, barcodes, shops and summary.
+    void addKept(const Chunk& from, std::size_t row) {
+        const Entry& e = from.entries[row];
         Entry out = e;
         const std::size_t length = e.layout.size();
         makeRoom(arena, length);
@@ -455,7 +677,13 @@ struct Chunk {
             wideShops.push_back(from.wideShops[e.wide]);
         }
         entries.push_back(out);
-        signatures.push_back(signature);
+        roomForRows(entries.size());
+        const std::size_t i = entries.size() - 1;
+        const std::uint64_t* source = from.slices.data() + (row >> 6);
+        std::uint64_t* into = slices.data() + (i >> 6);
+        const unsigned shift = static_cast<unsigned>(row & 63u);
+        for (std::size_t k = 0; k < sliceStride; ++k) into[k * groupRoom] |= ((source[k * from.groupRoom] >> shift) & 1u) << (i & 63u);
+        stockShop = none;
     }
 
     [[nodiscard]] Item item(std::size_t i) const {
@@ -554,6 +782,21 @@ std::vector<Part> overChunks(std::size_t chunks, std::size_t rows, const Scan& s
         scan(0, chunks, parts[0]);
     }
     return parts;
+}
+
+// The summary bits a row holding every word has, and whether they decide it alone (every word one
+// character with a bit of its own).
+struct WantedBits {
+    std::vector<unsigned> bits;
+    bool decisive = true;
+};
+WantedBits bitsOfWords(const std::vector<Needle>& words) {
+    Signature wanted{};
+    WantedBits out;
+    for (const auto& w : words) addWordSignature(wanted, w.bytes, out.decisive);
+    for (std::size_t k = 0; k < wanted.size(); ++k)
+        for (std::uint64_t word = wanted[k]; word; word &= word - 1) out.bits.push_back(static_cast<unsigned>(k * 64 + std::countr_zero(word)));
+    return out;
 }
 
 }  // namespace
@@ -663,6 +906,33 @@ struct ProductSaleIndex::State {
     // Puts fresh places (none of them in the order yet) where their texts put them.
     void mergeInto(int order, std::vector<std::uint32_t> fresh);
 
+    // How many rows have each summary bit, counted after a full read or a read from disk (only to
+    // choose which bits a search reads first: it may lag behind later changes).
+    std::vector<std::uint32_t> bitRows;
+    void countBits() {
+        bitRows.assign(summaryWords, 0);
+        for (const Chunk& chunk : chunks)
+            for (std::size_t b = 0; b < summaryWords; ++b)
+                for (std::size_t g = 0; g < groupsOf(chunk.entries.size()); ++g)
+                    bitRows[b] += static_cast<std::uint32_t>(std::popcount(chunk.word(b, g)));
+    }
+    // The wanted bits worth reading, rarest first: all of them when they decide alone, else the
+    // rarest until together they likely leave few rows (every row they pass is tested anyway).
+    [[nodiscard]] std::vector<unsigned> selectiveBits(const WantedBits& wanted) const {
+        std::vector<unsigned> out = wanted.bits;
+        if (bitRows.size() != summaryWords || size == 0) return out;
+        std::sort(out.begin(), out.end(), [&](unsigned a, unsigned b) { return bitRows[a] < bitRows[b] || (bitRows[a] == bitRows[b] && a < b); });
+        if (wanted.decisive) return out;
+        double share = 1.0;
+        std::size_t kept = 0;
+        while (kept < out.size() && kept < 8 && share * static_cast<double>(size) > 64.0) {
+            share *= static_cast<double>(bitRows[out[kept]]) / static_cast<double>(size);
+            ++kept;
+        }
+        out.resize(std::max<std::size_t>(kept, std::min<std::size_t>(1, out.size())));
+        return out;
+    }
+
     // Numbers of shops and types, the first few found without a string made per row.
     std::vector<std::string> shopNames;
     std::vector<std::string> typeNames;
@@ -721,7 +991,7 @@ namespace {
 // list as its length and its bytes, and last a checksum of all that came before. A change of what
 // a chunk holds or how its summaries are made changes the form's number.
 constexpr std::uint64_t diskMagic = 0x315844494c41534dULL;
-constexpr std::uint32_t diskForm = 3;
+constexpr std::uint32_t diskForm = 4;
 
 // A 64-bit checksum of the bytes in the order written, eight at a time.
 class Checksum {
@@ -759,8 +1029,8 @@ public:
         static_assert(std::is_trivially_copyable_v<T>);
         raw(&v, sizeof v);
     }
-    template <typename T>
-    void list(const std::vector<T>& v) {
+    template <typename T, typename A>
+    void list(const std::vector<T, A>& v) {
         static_assert(std::is_trivially_copyable_v<T>);
         value<std::uint64_t>(v.size());
         raw(v.data(), v.size() * sizeof(T));
@@ -795,8 +1065,8 @@ public:
     bool value(T& v) {
         return raw(&v, sizeof v);
     }
-    template <typename T>
-    bool list(std::vector<T>& v) {
+    template <typename T, typename A>
+    bool list(std::vector<T, A>& v) {
         std::uint64_t n = 0;
         // A length the rest of the file cannot hold is refused before anything is allocated.
         if (!value(n) || n > static_cast<std::uint64_t>(_left) / sizeof(T)) return _ok = false;
@@ -844,7 +1114,8 @@ bool ProductSaleIndex::State::save(const QString& path, const QString& token, st
     out.value<std::uint64_t>(chunks.size());
     for (const auto& chunk : chunks) {
         out.list(chunk.entries);
-        out.list(chunk.signatures);
+        out.value(chunk.groupRoom);
+        out.list(chunk.slices);
         out.list(chunk.arena);
         out.list(chunk.extras);
         out.list(chunk.grams);
@@ -897,7 +1168,7 @@ std::unique_ptr<ProductSaleIndex::State> ProductSaleIndex::State::load(const QSt
     std::uint64_t rows = 0;
     for (auto& chunk : s.chunks) {
         std::uint64_t wide = 0;
-        if (!in.list(chunk.entries) || !in.list(chunk.signatures) || !in.list(chunk.arena) || !in.list(chunk.extras) ||
+        if (!in.list(chunk.entries) || !in.value(chunk.groupRoom) || !in.list(chunk.slices) || !in.list(chunk.arena) || !in.list(chunk.extras) ||
             !in.list(chunk.grams) || !in.value(wide) || wide > chunk.entries.size())
             return nullptr;
         chunk.wideShops.resize(wide);
@@ -908,7 +1179,8 @@ std::unique_ptr<ProductSaleIndex::State> ProductSaleIndex::State::load(const QSt
         }
         // Every offset and length within its lists, so that a file that does not hold together is
         // refused rather than read past its end.
-        if (chunk.entries.empty() || chunk.signatures.size() != chunk.entries.size() ||
+        if (chunk.entries.empty() || chunk.groupRoom < groupsOf(chunk.entries.size()) ||
+            chunk.slices.size() / sliceStride != chunk.groupRoom || chunk.slices.size() % sliceStride != 0 ||
             chunk.grams.size() != (std::size_t{1} << gramBits) / 64)
             return nullptr;
         for (auto& e : chunk.entries) {
@@ -940,6 +1212,7 @@ std::unique_ptr<ProductSaleIndex::State> ProductSaleIndex::State::load(const QSt
     s.size = size;
     s.placeChunks();
     s.indexIds();
+    s.countBits();
     s.savedSeq = s.lastSeq;
     s.built = true;
     return state;
@@ -1259,18 +1532,19 @@ void ProductSaleIndex::State::rebuild(Sql& sql) {
     for (auto& chunk : chunks) {
         chunk.arena.shrink_to_fit();
         chunk.extras.shrink_to_fit();
-        chunk.signatures.resize(chunk.entries.size());
+        chunk.roomForRows(chunk.entries.size());
     }
     overChunks<char>(chunks.size(), n, [this](std::size_t from, std::size_t to, char&) {
         for (std::size_t c = from; c < to; ++c) {
             Chunk& chunk = chunks[c];
-            for (std::size_t i = 0; i < chunk.entries.size(); ++i) chunk.signatures[i] = chunk.signatureOf(chunk.entries[i]);
+            for (std::size_t i = 0; i < chunk.entries.size(); ++i) chunk.putRow(i);
             chunk.summarize();
         }
     });
     size = n;
     placeChunks();
     sortAll();
+    countBits();
     built = true;
     ++stats.rebuilds;
 }
@@ -1452,9 +1726,9 @@ void ProductSaleIndex::State::take(Sql& sql, const std::vector<std::string>& ids
         if (!old.wasteful() || !removed[c].empty()) continue;
         Chunk compact;
         compact.entries.reserve(old.entries.size());
-        compact.signatures.reserve(old.entries.size());
+        compact.roomForRows(old.entries.size());
         compact.arena.reserve(old.arena.size() - std::min(old.garbage, old.arena.size()) + 64);
-        for (std::size_t i = 0; i < old.entries.size(); ++i) compact.addKept(old, old.entries[i], old.signatures[i]);
+        for (std::size_t i = 0; i < old.entries.size(); ++i) compact.addKept(old, i);
         compact.summarize();
         old = std::move(compact);
     }
@@ -1506,7 +1780,7 @@ void ProductSaleIndex::State::take(Sql& sql, const std::vector<std::string>& ids
             if (next.size() == first || next.back().entries.size() >= per) {
                 Chunk& into = next.emplace_back();
                 into.entries.reserve(std::min(per, total));
-                into.signatures.reserve(std::min(per, total));
+                into.roomForRows(std::min(per, total));
                 into.arena.reserve((old.arena.size() + addedBytes) / pieces + 64);
                 into.grams = old.grams;
             }
@@ -1524,7 +1798,7 @@ void ProductSaleIndex::State::take(Sql& sql, const std::vector<std::string>& ids
                 target().add(adding[a++]);
                 freshPlaces.push_back(newPlace++);
             }
-            target().addKept(old, old.entries[i], old.signatures[i]);
+            target().addKept(old, i);
             moved[oldStart + i] = newPlace++;
         }
         while (a < adding.size()) {
@@ -1665,9 +1939,13 @@ void ProductSaleIndex::dropDiskCopy() {
 }
 
 void ProductSaleIndex::refresh(Sql& sql) {
+    // The connection's page cache stays small: a full read passes every page once, and a catch-up
+    // reads a few rows per changed product; 64 MB of cached pages would only sit beside the index.
+    sql.execScript(QStringLiteral("pragma cache_size = -8192;"));
     // Changes from here on ask again.
     _refreshAsked = false;
     if (!hasLog(sql)) return;
+    bool replaced = false;
     sql.readTransaction([&] {
         std::function<void()> hook;
         QString disk;
@@ -1712,7 +1990,14 @@ void ProductSaleIndex::refresh(Sql& sql) {
         fresh->stats = stats;
         fresh->generation += _state->generation + 1;
         _state = std::move(fresh);
+        replaced = true;
     });
+#ifdef __GLIBC__
+    // What a full read or a read from disk freed (the old index, the read's own lists) stays in
+    // this thread's heap, where the till's threads cannot use it: it is given back at once. (Not
+    // after a catch-up: it frees little, and the sale page waits for it.)
+    if (replaced) malloc_trim(0);
+#endif
 }
 
 ProductSaleIndex::Stats ProductSaleIndex::stats() const {
@@ -1735,10 +2020,16 @@ std::optional<std::vector<Needle>> needlesOf(const std::vector<QString>& lowered
     return words;
 }
 
-Signature signatureOfWords(const std::vector<Needle>& words) {
-    Signature wanted{};
-    for (const auto& w : words) addSignature(wanted, w.bytes);
-    return wanted;
+// Splits `weights` (in order) into at most `parts` runs of about equal weight: the ends of the runs.
+std::vector<std::size_t> runsOf(const std::vector<std::size_t>& weights, std::size_t total, std::size_t parts) {
+    std::vector<std::size_t> ends;
+    std::size_t sum = 0;
+    for (std::size_t k = 0; k < weights.size(); ++k) {
+        sum += weights[k];
+        if (sum * parts >= total * (ends.size() + 1) && ends.size() + 1 < parts) ends.push_back(k + 1);
+    }
+    ends.push_back(weights.size());
+    return ends;
 }
 
 std::vector<unsigned> gramsOfWords(const std::vector<Needle>& words) {
@@ -1767,7 +2058,8 @@ std::optional<ProductSaleIndex::Answer> ProductSaleIndex::search(Sql& sql, const
     State& s = *_state;
     if (!catchUpForSearch(sql)) return std::nullopt;
 
-    const Signature wanted = signatureOfWords(words);
+    const WantedBits wanted = bitsOfWords(words);
+    const std::vector<unsigned> bits = s.selectiveBits(wanted);
     const std::vector<unsigned> grams = gramsOfWords(words);
     enum class Stock { any, shop, shopless, stocklessOnly };
     Stock stock = Stock::any;
@@ -1787,40 +2079,89 @@ std::optional<ProductSaleIndex::Answer> ProductSaleIndex::search(Sql& sql, const
     // Rows past offset + limit are counted but never kept.
     const qint64 keep = request.limit < 0 ? -1 : offset + request.limit;
 
+    // First, on this thread, the rows of the chunks that may hold the words whose summaries and
+    // stock pass, 64 rows at a time from the slices.
+    std::size_t candidateRows = 0;
+    const std::vector<std::uint32_t> candidates = s.candidateChunks(grams, candidateRows);
+    std::vector<std::size_t> firstGroup(candidates.size() + 1, 0);
+    for (std::size_t k = 0; k < candidates.size(); ++k)
+        firstGroup[k + 1] = firstGroup[k] + groupsOf(s.chunks[candidates[k]].entries.size());
+    std::vector<std::uint64_t> passing(firstGroup.back());
+    // Per chunk, the rows whose words are still to be looked for in their texts.
+    std::vector<std::size_t> toTest(candidates.size(), 0);
+    std::size_t testing = 0;
+    for (std::size_t k = 0; k < candidates.size(); ++k) {
+        const Chunk& chunk = s.chunks[candidates[k]];
+        const std::vector<std::uint64_t>* stocked = stock == Stock::shop ? &chunk.stockedIn(shop) : nullptr;
+        for (std::size_t g = 0; g < groupsOf(chunk.entries.size()); ++g) {
+            std::uint64_t rows = chunk.rowsOf(g);
+            switch (stock) {
+                case Stock::any: break;
+                case Stock::shop: rows &= (*stocked)[g]; break;
+                case Stock::shopless: rows &= chunk.word(stocklessSlice, g) | chunk.word(shoplessSlice, g); break;
+                case Stock::stocklessOnly: rows &= chunk.word(stocklessSlice, g); break;
+            }
+            passing[firstGroup[k] + g] = rows;
+        }
+        // Bit by bit, the rarest first, each bit's words in a run; groups no row passes any more
+        // are not read again.
+        const std::size_t groups = groupsOf(chunk.entries.size());
+        std::uint64_t* rowsOfChunk = passing.data() + firstGroup[k];
+        for (const auto b : bits) {
+            std::uint64_t any = 0;
+            for (std::size_t g = 0; g < groups; ++g)
+                if (rowsOfChunk[g]) any |= rowsOfChunk[g] &= chunk.word(b, g);
+            if (!any) break;
+        }
+        for (std::size_t g = 0; g < groupsOf(chunk.entries.size()); ++g) {
+            const std::uint64_t rows = passing[firstGroup[k] + g];
+            toTest[k] += static_cast<std::size_t>(std::popcount(wanted.decisive ? (additional ? 0 : rows & chunk.word(extraSlice, g)) : rows));
+        }
+        testing += toTest[k];
+    }
+
     struct Part {
         qint64 count = 0;
         std::vector<qint64> rows;
     };
-    // The chunks that may hold the words, found on this thread; the scan of their rows is split
-    // over threads only when they hold many.
-    std::size_t candidateRows = 0;
-    const std::vector<std::uint32_t> candidates = s.candidateChunks(grams, candidateRows);
-    const auto parts = overChunks<Part>(candidates.size(), candidateRows, [&](std::size_t from, std::size_t to, Part& part) {
+    // Then the rows the summaries do not decide are tested, over threads when they are many. Once
+    // the page is full, rows the summaries decide are only counted.
+    const auto scan = [&](std::size_t from, std::size_t to, Part& part) {
         for (std::size_t k = from; k < to; ++k) {
             const Chunk& chunk = s.chunks[candidates[k]];
-            const std::size_t n = chunk.entries.size();
-            for (std::size_t i = 0; i < n; ++i) {
-                if (!covers(chunk.signatures[i], wanted)) continue;
-                const Entry& e = chunk.entries[i];
-                const auto flags = e.layout.flags;
-                switch (stock) {
-                    case Stock::any: break;
-                    case Stock::shop:
-                        if (!(flags & stocklessFlag) && !chunk.holdsShop(e, shop)) continue;
-                        break;
-                    case Stock::shopless:
-                        if (!(flags & (stocklessFlag | shoplessStockFlag))) continue;
-                        break;
-                    case Stock::stocklessOnly:
-                        if (!(flags & stocklessFlag)) continue;
-                        break;
+            for (std::size_t g = 0; g < groupsOf(chunk.entries.size()); ++g) {
+                const std::uint64_t rows = passing[firstGroup[k] + g];
+                if (!rows) continue;
+                const std::uint64_t test = wanted.decisive ? (additional ? 0 : rows & chunk.word(extraSlice, g)) : rows;
+                const auto holds = [&](unsigned b) { return chunk.holdsAll(chunk.entries[g * 64 + b], words, additional); };
+                if (keep >= 0 && part.count >= keep) {
+                    part.count += std::popcount(rows & ~test);
+                    for (std::uint64_t t = test; t; t &= t - 1) part.count += holds(static_cast<unsigned>(std::countr_zero(t))) ? 1 : 0;
+                    continue;
                 }
-                if (!chunk.holdsAll(e, words, additional)) continue;
-                if (keep < 0 || part.count < keep) part.rows.push_back(e.rowid);
-                ++part.count;
+                for (std::uint64_t r = rows; r; r &= r - 1) {
+                    const auto b = static_cast<unsigned>(std::countr_zero(r));
+                    if (((test >> b) & 1u) && !holds(b)) continue;
+                    if (keep < 0 || part.count < keep) part.rows.push_back(chunk.entries[g * 64 + b].rowid);
+                    ++part.count;
+                }
             }
         }
-    });
+    };
+    std::vector<Part> parts;
+    const unsigned hardware = std::max(2u, std::min(8u, std::thread::hardware_concurrency()));
+    if (testing >= parallelTests && candidates.size() >= hardware) {
+        const auto ends = runsOf(toTest, testing, hardware);
+        parts.resize(ends.size());
+        std::vector<std::thread> threads;
+        for (std::size_t t = 1; t < ends.size(); ++t)
+            threads.emplace_back([&scan, &parts, &ends, t] { scan(ends[t - 1], ends[t], parts[t]); });
+        scan(0, ends[0], parts[0]);
+        for (auto& t : threads) t.join();
+    } else {
+        parts.resize(1);
+        scan(0, candidates.size(), parts[0]);
+    }
 
     Answer answer;
     qint64 position = 0;
@@ -1866,7 +2207,8 @@ std::optional<ProductSaleIndex::Answer> ProductSaleIndex::catalogue(Sql& sql, co
     if (!(last.generation == s.generation && last.text == request.loweredText && last.excludedTypes == request.excludedTypes &&
           last.odd == odd)) {
         last = State::Matches{};
-        const Signature wanted = signatureOfWords(words);
+        const WantedBits wanted = bitsOfWords(words);
+        const std::vector<unsigned> bits = s.selectiveBits(wanted);
         const std::vector<unsigned> grams = gramsOfWords(words);
         // The excluded types by number (0: no type, which the statement reads as an empty text).
         std::vector<bool> excluded(s.typeNumbers.size() + 1, false);
@@ -1889,17 +2231,23 @@ std::optional<ProductSaleIndex::Answer> ProductSaleIndex::catalogue(Sql& sql, co
             for (std::size_t k = from; k < to; ++k) {
                 const std::uint32_t c = candidates[k];
                 const Chunk& chunk = s.chunks[c];
-                const std::size_t n = chunk.entries.size();
-                for (std::size_t i = 0; i < n; ++i) {
-                    if (!covers(chunk.signatures[i], wanted)) continue;
+                for (std::size_t g = 0; g < groupsOf(chunk.entries.size()); ++g) {
+                  std::uint64_t rows = chunk.rowsOf(g) & (words.empty() ? chunk.word(textedSlice, g) : ~std::uint64_t{0});
+                  for (const auto b : bits) {
+                      if (!rows) break;
+                      rows &= chunk.word(b, g);
+                  }
+                  for (std::uint64_t r = rows; r; r &= r - 1) {
+                    const std::size_t i = g * 64 + static_cast<std::size_t>(std::countr_zero(r));
                     const Entry& e = chunk.entries[i];
-                    if (words.empty() ? !(e.layout.flags & textedFlag) : !chunk.holdsAll(e, words, true)) continue;
+                    if (!words.empty() && !wanted.decisive && !chunk.holdsAll(e, words, true)) continue;
                     if ((e.layout.flags & oddFlags) || (e.layout.oddSorts & oddSorts)) {
                         part.unanswerable = true;
                         return;
                     }
                     if (excluding && excluded[e.layout.type]) continue;
                     part.places.push_back(s.starts[c] + static_cast<std::uint32_t>(i));
+                  }
                 }
             }
         });
