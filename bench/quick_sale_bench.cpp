@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <random>
 #include <vector>
 
@@ -117,9 +118,14 @@ void scansOnCatalogue() {
     w.bloc->add(GroceryInitialEvent{});
     w.settle();
     std::mt19937 rng(11);
+    // Waits without spinning, so that the UI thread's own time is what it spends on the scan (the
+    // lookups' answers from the database thread wake the loop).
+    auto settleIdle = [&] {
+        while (w.bloc->runningHandlers() != 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    };
     auto scan = [&](int i) {
         w.bloc->add(GroceryAddByBarcodeEvent{barcodeOf(i)});
-        w.settle();
+        settleIdle();
     };
     for (int c = 0; c < 5; ++c) {
         if (c > 0) {
@@ -132,21 +138,33 @@ void scansOnCatalogue() {
     for (const auto& cheque : w.state().cheques) lines += cheque.items.size();
     std::vector<double> added;
     std::vector<double> raised;
+    std::vector<double> addedOnUi;
+    std::vector<double> raisedOnUi;
+    auto uiThreadMs = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+    };
     for (int n = 0; n < 200; ++n) {
         // A product new to the cheque, then the same scanned again; the line goes afterwards.
         const int i = static_cast<int>(rng() % size);
         QElapsedTimer t;
         t.start();
+        double ui = uiThreadMs();
         scan(i);
         added.push_back(t.nsecsElapsed() / 1e6);
+        addedOnUi.push_back(uiThreadMs() - ui);
         t.restart();
+        ui = uiThreadMs();
         scan(i);
         raised.push_back(t.nsecsElapsed() / 1e6);
+        raisedOnUi.push_back(uiThreadMs() - ui);
         w.bloc->add(GroceryDeleteLineEvent{w.active().chequeId, w.active().items.front().id.value_or(QString())});
         w.settle();
     }
-    std::printf("scan to line in state on %d products (5 cheques, %zu lines): new line median %.3f ms, raised line median %.3f ms\n",
-                size, lines, median(added), median(raised));
+    std::printf("scan to line in state on %d products (5 cheques, %zu lines): new line median %.3f ms (%.3f ms on the UI thread), "
+                "raised line median %.3f ms (%.3f ms on the UI thread)\n",
+                size, lines, median(added), median(addedOnUi), median(raised), median(raisedOnUi));
 }
 
 void favouritesGrid() {
