@@ -6,10 +6,12 @@
 
 #include "../sale_screen/sale_screen_fixture.h"
 #include "core/database_sqlite/daos/catalog_reference_daos.h"
+#include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_style.h"
 #include "features/product_card/presentation/create/create_product_sheet.h"
 #include "features/product_card/presentation/create/product_characteristics_part.h"
 #include "features/product_card/presentation/create/product_photo_section.h"
+#include "features/product_card/presentation/create/product_free_price_card.h"
 #include "features/product_card/presentation/product_form_frame.h"
 #include <QScrollBar>
 #include "features/product_card/presentation/create/description_editor.h"
@@ -588,6 +590,148 @@ TEST(CreateProductFlow, aNameAndAUnitAreAskedForBeforeAnythingIsSent) {
     EXPECT_EQ(sheet->frame()->activeSection(), 0);
     EXPECT_EQ(w.api.server.hits(QStringLiteral("/v2/product")), 0);
     EXPECT_TRUE(w.sale->sheetContent<CreateProductSheet>());
+    w.closeAll();
+}
+
+// The pill asks for the other value and moves only when its owner gives it.
+TEST(CreateProductFreePrice, thePillAsksForTheOtherValueAndMovesOnlyWhenGivenIt) {
+    for (const bool start : {false, true}) {
+        SCOPED_TRACE(start);
+        std::vector<bool> asked;
+        ProductPillToggle pill(start, [&](bool v) { asked.push_back(v); });
+        pill.show();
+        QTest::mouseClick(&pill, Qt::LeftButton, {}, pill.rect().center());
+        EXPECT_EQ(asked, std::vector<bool>{!start});
+        EXPECT_EQ(pill.value(), start) << "the owner has not given the new value";
+        EXPECT_EQ(pill.knobPosition(), start ? 1.0 : 0.0);
+        pill.setValue(!start);
+        EXPECT_TRUE(waitUntil([&] { return pill.knobPosition() == (start ? 0.0 : 1.0); }));
+    }
+}
+
+// Online and offline alike the card marked in the full layout is one sold at a typed price; one
+// left unmarked is not.
+TEST(CreateProductFreePrice, aCardMarkedForAFreePriceIsCreatedSoOnlineAndOffline) {
+    struct Case {
+        bool online;
+        bool marked;
+    };
+    for (const Case c : {Case{true, true}, Case{true, false}, Case{false, true}}) {
+        SCOPED_TRACE(std::string(c.online ? "online" : "offline") + (c.marked ? " marked" : " unmarked"));
+        CreatingSale w;
+        if (!c.online) {
+            runSync(w.sale->f.storage->setInternetConnection(false));
+            w.api.server.stopped = true;
+        }
+        auto* sheet = w.openSheet();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_FALSE(sheet->freePriceCard()->isVisible()) << "the compact layout has no free-price card";
+        press(sheet->layoutButton());
+        ASSERT_TRUE(waitUntil([&] { return sheet->freePriceCard()->isVisible(); }));
+        if (c.marked) press(sheet->freePriceCard()->toggle());
+        EXPECT_EQ(sheet->freePriceCard()->toggle()->value(), c.marked);
+        if (!c.online) {
+            QTest::keyClicks(sheet->nameField()->lineEdit(), s("Lemon"));
+            QTest::keyClicks(sheet->skuField()->lineEdit(), s("LEM-10001"));
+        }
+        w.fill(sheet);
+        press(sheet->createButton());
+        ASSERT_TRUE(waitUntil([&] { return !w.sale->state().order.items.empty(); }, 10000));
+        w.sale->settle();
+        if (c.online) {
+            const Json body = w.api.server.requests(QStringLiteral("/v2/product")).front().json();
+            EXPECT_EQ(body["free_price"], c.marked);
+            ASSERT_FALSE(body["shop_free_prices"].empty());
+            for (const auto& shop : body["shop_free_prices"]) EXPECT_EQ(shop["sell_with_free_price"], c.marked);
+        } else {
+            const QString id = w.sale->state().order.items.front().productId.value_or(QString());
+            const auto stored = runSync(w.sale->f.t.db->dao<ProductDao>().get(id));
+            ASSERT_TRUE(stored);
+            EXPECT_EQ(stored->product().freePrice.value_or(false), c.marked);
+        }
+    }
+}
+
+// The header carries "Create" in both layouts and the way back only in the full one; going back
+// keeps only the current shop's stock and an unweighed card, and keeps what else was typed.
+TEST(CreateProductHeader, collapsingKeepsTheCurrentShopsStockAndUnweighsTheCard) {
+    CreatingSale w;
+    const QString here = s("S1");
+    CompanyTableData company;
+    company.id = s("C1");
+    runSync(w.sale->f.t.db->dao<CompanyDao>().replace(company));
+    runSync(w.sale->f.t.db->dao<ShopDao>().replaceAll({aShop(here, s("Markaz")), aShop(s("S-2"), s("Chilonzor"))}));
+    ApplicationTableData scales;
+    scales.id = s("b1ab72a1-1327-449f-b669-3ac34cfcadd2");
+    scales.appCompanyStatus = 1;
+    runSync(w.sale->f.t.db->dao<ApplicationDao>().replaceAll({scales}));
+    auto* sheet = w.openSheet();
+    ASSERT_NE(sheet, nullptr);
+    auto inHeader = [&](QWidget* b) { return b->isVisible() && b->mapTo(sheet, QPoint(0, 0)).y() < sheet->frame()->scroller()->mapTo(sheet, QPoint(0, 0)).y(); };
+    EXPECT_TRUE(inHeader(sheet->createButton()));
+    EXPECT_FALSE(sheet->collapseButton()->isVisible());
+    EXPECT_TRUE(sheet->layoutButton()->isVisible());
+    press(sheet->layoutButton());
+    ASSERT_TRUE(waitUntil([&] { return sheet->collapseButton()->isVisible(); }));
+    EXPECT_TRUE(inHeader(sheet->collapseButton()));
+    EXPECT_TRUE(inHeader(sheet->createButton()));
+    EXPECT_LT(sheet->collapseButton()->x(), sheet->createButton()->x()) << "the way back stands before Create";
+    EXPECT_FALSE(sheet->layoutButton()->isVisible());
+
+    auto* yes = sheet->scalableSwitch();
+    QTest::mouseClick(yes, Qt::LeftButton, {}, QPoint(yes->width() / 4, yes->height() / 2));
+    ASSERT_TRUE(waitUntil([&] { return sheet->pluField()->isVisible(); }));
+    QTest::keyClicks(sheet->pluField()->lineEdit(), s("77"));
+    auto* table = sheet->stockTable();
+    ASSERT_TRUE(waitUntil([&] { return table->cell(s("S-2"), ShopStockTable::Column::quantity) != nullptr; }));
+    table->cell(here, ShopStockTable::Column::quantity)->setText(s("4"));
+    table->cell(s("S-2"), ShopStockTable::Column::quantity)->setText(s("3"));
+    table->cell(s("S-2"), ShopStockTable::Column::minimum)->setText(s("1"));
+    press(sheet->freePriceCard()->toggle());
+
+    press(sheet->collapseButton());
+    ASSERT_TRUE(waitUntil([&] { return !sheet->frame()->navigation()->isVisible(); }));
+    EXPECT_FALSE(sheet->collapseButton()->isVisible());
+    EXPECT_TRUE(sheet->layoutButton()->isVisible());
+    EXPECT_TRUE(sheet->createButton()->isVisible());
+    EXPECT_EQ(table->cell(here, ShopStockTable::Column::quantity)->text(), s("4"));
+    EXPECT_TRUE(table->cell(s("S-2"), ShopStockTable::Column::quantity)->text().isEmpty());
+    EXPECT_TRUE(table->cell(s("S-2"), ShopStockTable::Column::minimum)->text().isEmpty());
+    EXPECT_TRUE(sheet->pluField()->lineEdit()->text().isEmpty());
+    EXPECT_FALSE(sheet->pluField()->isVisible()) << "the card is no longer weighed";
+
+    w.fill(sheet);
+    press(sheet->createButton());
+    ASSERT_TRUE(waitUntil([&] { return w.sale->quantity(s("srv-tea")) > 0; }, 10000));
+    w.sale->settle();
+    const Json body = w.api.server.requests(QStringLiteral("/v2/product")).front().json();
+    EXPECT_EQ(body["is_scalable"], false);
+    EXPECT_EQ(body["free_price"], true) << "what else was typed in the full layout is still sent";
+}
+
+// "Create" is never greyed for missing fields (the controller marks them); while the card is being
+// made it is busy and a second press sends nothing.
+TEST(CreateProductHeader, createIsBusyWhileTheCardIsMadeAndASecondPressSendsNothing) {
+    CreatingSale w;
+    auto* sheet = w.openSheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->nameField()->setText(QString());
+    EXPECT_FALSE(sheet->createButton()->params().isDisabled);
+    press(sheet->createButton());
+    w.sale->settle();
+    EXPECT_EQ(sheet->nameField()->body()->frameColor(), QColor::fromRgba(AppColors::error)) << "the press reached the controller";
+    EXPECT_FALSE(sheet->createButton()->params().isLoading);
+
+    QTest::keyClicks(sheet->nameField()->lineEdit(), s("Green tea"));
+    w.fill(sheet);
+    w.api.server.hangNext(QStringLiteral("/v2/product"));
+    press(sheet->createButton());
+    ASSERT_TRUE(waitUntil([&] { return sheet->createButton()->params().isLoading; }));
+    ASSERT_TRUE(waitUntil([&] { return w.api.server.hits(QStringLiteral("/v2/product")) == 1; }));
+    press(sheet->createButton());
+    w.sale->settle();
+    EXPECT_EQ(w.api.server.hits(QStringLiteral("/v2/product")), 1);
+    EXPECT_FALSE(sheet->createButton()->params().isDisabled) << "busy, not greyed";
     w.closeAll();
 }
 

@@ -136,6 +136,7 @@ CreateProductEntity CreateProductBloc::cardOf(const CreateProductSubmitted& even
     card.quantity = event.quantity.value_or(0);
     card.profitMargin = event.markup.value_or(markupFromRetail(card.supplyPrice, card.retailPrice, now.exchangeRate));
     card.wholesalePrice = event.wholesalePrice;
+    card.freePrice = event.freePrice;
     card.measurementUnitId = event.unitId;
     for (const auto& unit : now.units)
         if (event.unitId && unit.id == *event.unitId) {

@@ -144,6 +144,7 @@ struct CreateProductSubmitted {
     std::map<QString, QString> customFieldValues;
     bool isScalable = false;
     QString plu;
+    bool freePrice = false;  // sold at the price the cashier types
     std::vector<ShopStockEntity> shopStocks;  // empty: the quantity is the current shop's
 };
 

@@ -11,6 +11,7 @@
 #include "features/product_card/domain/product_codes.h"
 #include "features/product_card/presentation/create/add_custom_field_dialog.h"
 #include "features/product_card/presentation/create/product_characteristics_part.h"
+#include "features/product_card/presentation/create/product_free_price_card.h"
 #include "features/product_card/presentation/create/product_photo_section.h"
 #include "features/product_card/presentation/product_form_frame.h"
 #include "features/product_card/presentation/create/shop_stock_table.h"
@@ -72,11 +73,19 @@ CreateProductSheet::CreateProductSheet(std::shared_ptr<CreateProductBloc> bloc, 
                                        std::shared_ptr<std::optional<SaleProductEntity>> result, QWidget* parent)
     : Page(std::move(bloc), parent), _barcodeText(std::move(barcode)), _result(std::move(result)) {
     setObjectName(QStringLiteral("CreateProductSheet"));
-    _create = button(l10n("CREATE_PRODUCT"), ButtonKind::primary, [this] { submit(); }, {.width = 220, .height = 48});
+    // The header's actions: collapsing back to the compact layout (full layout only), then always
+    // creating; the compact layout's own way to the full one stands below its fields.
+    _create = button(l10n("CREATE"), ButtonKind::primary, [this] { submit(); }, {.width = 160, .height = 48});
     _create->setObjectName(QStringLiteral("createProductCreate"));
-    _toggle = button(l10n("PRODUCT_ALL_FIELDS"), ButtonKind::secondary,
-                     [this] { controller().add(CreateProductLayoutToggled{}); }, {.height = 48});
+    _collapse = button(QStringLiteral("›  ") + l10n("COLLAPSE_FIELDS"), ButtonKind::quiet, [this] { collapse(); }, {.height = 48});
+    _collapse->setObjectName(QStringLiteral("createProductCollapse"));
+    _toggle = button(QStringLiteral("‹  ") + l10n("EXPAND_FIELDS"), ButtonKind::quiet,
+                     [this] { if (!controller().state().fullLayout) controller().add(CreateProductLayoutToggled{}); }, {.height = 48});
     _toggle->setObjectName(QStringLiteral("createProductLayout"));
+    _freePriceCard = new ProductFreePriceCard(false, [this](bool on) {
+        _freePrice = on;
+        _freePriceCard->setValue(on);
+    });
 
     _name = field("PRODUCT_NAME", "PRODUCT_NAME_HINT", true);
     _barcode = field("BARCODE", "PRODUCT_BARCODE_HINT", true);
@@ -115,21 +124,20 @@ CreateProductSheet::CreateProductSheet(std::shared_ptr<CreateProductBloc> bloc, 
         _scales,
         _photos,
     }.spacing(Space::l).widget();
-    auto* prices = layout::Column{layout::Row{layout::Cell{_supply, 1}, layout::Cell{_retail, 1}}.spacing(Space::l), _fullPrices}
+    auto* prices = layout::Column{layout::Row{layout::Cell{_supply, 1}, layout::Cell{_retail, 1}}.spacing(Space::l), _fullPrices,
+                                  _freePriceCard, _toggle}
                        .spacing(Space::l)
                        .widget();
     _frame = new ProductFormFrame({.title = l10n("CREATE_PRODUCT_TITLE"),
                                    .onBack = [this] { closeSheet(); },
+                                   .actions = {_collapse, _create},
                                    .sections = {{l10n("TAB_MAIN"), main},
                                                 {l10n("TAB_PRICES"), prices},
                                                 {l10n("TAB_STOCKS"), _stocks},
                                                 {l10n("TAB_CHARACTERISTICS"), _characteristics}}});
     _full = _frame->section(3);
 
-    layout::Column{
-        layout::Cell{_frame, 1},
-        layout::Row{_toggle, layout::stretch, _create}.spacing(Space::l),
-    }.margins(Space::xxl).spacing(Space::l).attachTo(this);
+    layout::Column{layout::Cell{_frame, 1}}.margins(Space::xxl).attachTo(this);
     controller().add(CreateProductStarted{_barcodeText});
     start();
 }
@@ -165,14 +173,16 @@ void CreateProductSheet::render(const CreateProductState& state) {
     _frame->setSectionShown(2, state.fullLayout);
     _frame->setSectionShown(3, state.fullLayout);
     _fullPrices->setVisible(state.fullLayout);
+    _freePriceCard->setVisible(state.fullLayout);
+    _collapse->setVisible(state.fullLayout);
+    _toggle->setVisible(!state.fullLayout);
     _photos->setVisible(state.fullLayout && state.isOnline);  // a card made offline carries no photos
     _frame->setErrorSection(state.nameError || state.barcodeError || state.unitError || state.pluError ? std::optional(0) : std::nullopt);
     _photos->present(state.photos);
-    auto toggle = _toggle->params();
-    toggle.text = l10n(state.fullLayout ? "PRODUCT_FEWER_FIELDS" : "PRODUCT_ALL_FIELDS");
-    _toggle->setParams(toggle);
     auto create = _create->params();
-    create.isLoading = state.status == CreateProductStatus::inProgress;
+    // Busy (and deaf) while the card, or a supplier it is to carry, is being made; a form with
+    // missing fields still reaches the controller, which marks them.
+    create.isLoading = state.status == CreateProductStatus::inProgress || state.supplierInProgress;
     create.isDisabled = state.status == CreateProductStatus::loading;
     _create->setParams(create);
 }
@@ -235,6 +245,7 @@ void CreateProductSheet::submit() {
     e.description = chosen.description;
     e.isScalable = _scales->isVisibleTo(this) && _isScalable;
     e.plu = _plu->lineEdit()->text();
+    e.freePrice = _freePrice;
     controller().add(std::move(e));
 }
 
@@ -283,6 +294,20 @@ void CreateProductSheet::setScalable(bool scalable) {
                           .onChanged = [this](int index) { setScalable(index == 0); },
                           .selectedIndex = scalable ? 0 : 1});
     _pluRow->setVisible(scalable);
+}
+
+void CreateProductSheet::collapse() {
+    if (!controller().state().fullLayout) return;
+    // Only the current shop's stock and an unweighed card go back to the compact layout; all else
+    // typed in the full one stays and is sent.
+    for (const auto& shop : controller().state().shops) {
+        if (shop.id == controller().shopId()) continue;
+        for (const auto column : {ShopStockTable::Column::quantity, ShopStockTable::Column::minimum})
+            if (CustomTextField* cell = _stocks->cell(shop.id, column)) cell->setText(QString());
+    }
+    _plu->setText(QString());
+    setScalable(false);
+    controller().add(CreateProductLayoutToggled{});
 }
 
 void CreateProductSheet::closeSheet() {

@@ -24,6 +24,7 @@ class MultiSelectableSearch;
 namespace marvo::product_card {
 
 class ProductCharacteristicsPart;
+class ProductFreePriceCard;
 class ProductPhotoSection;
 class ProductFormFrame;
 class ShopStockTable;
@@ -55,7 +56,10 @@ public:
     [[nodiscard]] CustomTextField* pluField() const { return _plu; }
     [[nodiscard]] CustomButton* pluButton() const { return _generatePlu; }
     [[nodiscard]] CustomButton* createButton() const { return _create; }
+    // The compact layout's way to the full one, and the full header's way back.
     [[nodiscard]] CustomButton* layoutButton() const { return _toggle; }
+    [[nodiscard]] CustomButton* collapseButton() const { return _collapse; }
+    [[nodiscard]] ProductFreePriceCard* freePriceCard() const { return _freePriceCard; }
     [[nodiscard]] CustomButton* skuButton() const { return _generate; }
     [[nodiscard]] QWidget* fullPart() const { return _full; }
     [[nodiscard]] ProductFormFrame* frame() const { return _frame; }
@@ -70,6 +74,7 @@ protected:
 private:
     void submit();
     void closeSheet();
+    void collapse();
     void setScalable(bool scalable);
     QWidget* buildScales();
     void prefill(const CreateProductState& state);
@@ -104,6 +109,9 @@ private:
     ProductFormFrame* _frame = nullptr;
     CustomButton* _create = nullptr;
     CustomButton* _toggle = nullptr;
+    CustomButton* _collapse = nullptr;
+    ProductFreePriceCard* _freePriceCard = nullptr;
+    bool _freePrice = false;
     CustomButton* _generate = nullptr;
     ProductPhotoSection* _photos = nullptr;
     PhotoFileChooser _choosePhotos = systemPhotoFileChooser();
