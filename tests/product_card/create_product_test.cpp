@@ -765,6 +765,12 @@ TEST(CreateProductScreens, theCompactAndFullSheetAreReadableInRussianAndEnglishA
             saveScreen(*w.sale->window, QStringLiteral("create_product_full_") + suffix);
             auto* scroller = sheet->findChild<QScrollArea*>();
             ASSERT_NE(scroller, nullptr);
+            press(sheet->freePriceCard()->toggle());
+            scroller->ensureWidgetVisible(sheet->freePriceCard(), 0, 0);
+            ASSERT_TRUE(waitUntil([&] { return sheet->freePriceCard()->toggle()->knobPosition() == 1.0; }));
+            w.sale->settle();
+            expectReadableAt(*w.sale->window, size, over);
+            saveScreen(*w.sale->window, QStringLiteral("create_product_prices_") + suffix);
             scroller->ensureWidgetVisible(sheet->stockTable(), 0, 0);
             w.sale->settle();
             expectReadableAt(*w.sale->window, size, over);
