@@ -66,7 +66,7 @@ QCoro::Task<> ExportProgressDialog::show(double share) {
     progress->setProgress(share);
     auto showing = showDialogCustom(_host, progress, std::nullopt, false);
     co_await _tasks.guard(std::move(showing));
-    // Closed by the user while the export still runs: that is a cancel.
+    // Gone while the export still runs (its window closed from outside): that is a cancel.
     if (_running) _cancel();
 }
 

@@ -30,8 +30,9 @@ private:
 };
 
 // The progress of a page's export as a dialog over the page: shown while the export runs, closed
-// once it ends, whichever way. The cancel button, or the user closing the dialog (Escape) while
-// the export runs, calls `cancel`. The page renders its state into it.
+// once it ends, whichever way. Only its cancel button closes it (Escape does not); that, or the
+// dialog going any other way while the export runs, calls `cancel`. The page renders its state
+// into it.
 class ExportProgressDialog {
 public:
     ExportProgressDialog(QWidget* host, TaskScope& tasks, QString title, std::function<void()> cancel);
