@@ -260,8 +260,17 @@ TEST(AllSalesExport, progressShowsWhileTheFileIsBuiltAndCancelLeavesNoFile) {
         rig.click(progress->findChild<CustomButton*>(QStringLiteral("exportCancel")));
         ASSERT_TRUE(waitUntil([&] { return !closing || !closing->isVisible(); }));
         EXPECT_EQ(rig.page->controller().state().exportOrdersStatus, Progress::initial);
+        // A new export after it: by the time this one is written, the stopped one (ahead of it at
+        // every step) would have written too.
+        int saved = 0;
+        auto effects = rig.page->controller().listenEffects([&](const AllSalesEffect& e) {
+            saved += std::holds_alternative<ExportSaved>(e);
+        });
+        rig.download(dir.filePath(QStringLiteral("again")));
+        ASSERT_TRUE(waitUntil([&] { return saved == 1; }, 60000));
         ASSERT_TRUE(waitUntil([&] { return exportOver(rig); }));
-        EXPECT_TRUE(QDir(dir.path()).isEmpty()) << QDir(dir.path()).entryList(QDir::Files).join(", ").toStdString();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("again.xlsx")})
+            << "the stopped export left no file";
     }
     Localization::initialize(QStringLiteral("en"));
 }
