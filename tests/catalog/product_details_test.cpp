@@ -12,7 +12,7 @@
 
 #include "catalog_ui.h"
 #include "features/catalog/di/catalog_price_tags.h"
-#include "features/catalog/presentation/catalog_export_progress.h"
+#include "shared/presentation/dialogs/export_progress.h"
 #include "features/catalog/presentation/product_barcodes_sheet.h"
 #include "features/catalog/presentation/product_description_view.h"
 
@@ -264,7 +264,7 @@ TEST(CatalogPage, theExportShowsItsProgressAndItsCancelLeavesNoFile) {
         ASSERT_TRUE(waitUntil([&] { return ui.bloc->state().statistics.totalCount == 20005; }, 20000));
         CatalogUi::click(ui.find<CustomButton>(QStringLiteral("catalogExportButton")));
         ASSERT_TRUE(waitUntil([&] { return ui.page->exportProgress() && ui.page->exportProgress()->isVisible(); }));
-        CatalogExportProgress* progress = ui.page->exportProgress();
+        ExportProgress* progress = ui.page->exportProgress();
         const QString tag = QStringLiteral("_") + QString::fromLatin1(locale);
         for (const QSize size : {smallWindow, largeWindow}) {
             ui.window.resize(size);
@@ -274,8 +274,8 @@ TEST(CatalogPage, theExportShowsItsProgressAndItsCancelLeavesNoFile) {
                                                 (size == smallWindow ? QStringLiteral("_1366") : QStringLiteral("_1920")));
         }
         ASSERT_EQ(ui.bloc->state().exportStatus, RequestStatus::inProgress) << "the export ran out before the cancel";
-        QPointer<CatalogExportProgress> closing(progress);
-        CatalogUi::click(progress->findChild<CustomButton*>(QStringLiteral("catalogExportCancel")));
+        QPointer<ExportProgress> closing(progress);
+        CatalogUi::click(progress->findChild<CustomButton*>(QStringLiteral("exportCancel")));
         ASSERT_TRUE(waitUntil([&] { return !closing || !closing->isVisible(); }));
         EXPECT_EQ(ui.bloc->state().exportStatus, RequestStatus::initial);
         ASSERT_TRUE(waitUntil([&] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 30000));

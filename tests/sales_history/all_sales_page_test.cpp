@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QListView>
+#include <QPointer>
+#include <QProgressBar>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include "../shifts_returns/screen_support.h"
 #include "core/database_sqlite/daos/user_permissions_dao.h"
@@ -15,6 +20,7 @@
 #include "features/sales_history/presentation/sales_filter_panel.h"
 #include "sales_support.h"
 #include "shared/presentation/buttons/custom_button.h"
+#include "shared/presentation/dialogs/export_progress.h"
 #include "shared/presentation/pagination/pagination_widget.h"
 #include "shared/presentation/text_fields/custom_text_field.h"
 #include "shared/presentation/text_fields/formatted_line_edit.h"
@@ -97,7 +103,31 @@ struct PageRig {
         return ids;
     }
     void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+    // The download button, with the cashier choosing `path` (`onChosen` runs as the choice is made).
+    void download(const QString& path, std::function<void()> onChosen = {}) {
+        page->controller().setSaveFileChooser([path, onChosen](SaveFileRequest) -> QCoro::Task<std::optional<QString>> {
+            if (onChosen) onChosen();
+            co_return path;
+        });
+        click(page->findChild<CustomButton*>(QStringLiteral("salesDownload")));
+    }
 };
+
+// A big sale stored in the rig's week: its 20,000 lines take long enough to build and encode that
+// the progress is on screen while the test looks at it.
+void storeBigSale(PageRig& rig) {
+    auto order = soldOrder(QStringLiteral("BIG"), QStringLiteral("AB-BIG"), QStringLiteral("2026-02-12 12:00:00"));
+    auto& lines = *order.orderDetail->orderItems;
+    for (int i = 0; i < 20000; ++i) lines.push_back(lineOf(QStringLiteral("BIG-L%1").arg(i), QStringLiteral("P1"), 1, 100));
+    rig.data.store(order);
+}
+
+// Whether the export has ended and its pool work is over, so a file it would write is there.
+bool exportOver(PageRig& rig) {
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    return rig.page->controller().state().exportOrdersStatus == Progress::initial && !rig.page->exportProgress();
+}
 
 }  // namespace
 
@@ -202,5 +232,87 @@ TEST(AllSalesScreens, readableInBothLanguagesAtBothSizes) {
             EXPECT_TRUE(problems.isEmpty()) << "filter with shops at " << size.width();
             saveScreen(shops.window, QStringLiteral("sales_history_filter_shops") + tag);
         }
+    }
+}
+
+// The progress dialog while the file is built, in both languages at both sizes; its cancel button
+// stops the export and no file is left.
+TEST(AllSalesExport, progressShowsWhileTheFileIsBuiltAndCancelLeavesNoFile) {
+    for (const QString& lang : {QStringLiteral("ru"), QStringLiteral("en")}) {
+        SCOPED_TRACE(lang.toStdString());
+        Localization::initialize(lang);
+        PageRig rig;
+        storeBigSale(rig);
+        QTemporaryDir dir;
+        rig.download(dir.filePath(QStringLiteral("sales")));
+        ASSERT_TRUE(waitUntil([&] { return rig.page->exportProgress() && rig.page->exportProgress()->isVisible(); }, 20000));
+        ExportProgress* progress = rig.page->exportProgress();
+        for (const QSize size : {smallWindow, largeWindow}) {
+            rig.window.resize(size);
+            QCoreApplication::processEvents();
+            expectReadable(*progress->window());
+            saveScreen(*progress->window(), QStringLiteral("sales_history_export_progress_") + lang +
+                                                (size == smallWindow ? QStringLiteral("_1366") : QStringLiteral("_1920")));
+        }
+        ASSERT_EQ(rig.page->controller().state().exportOrdersStatus, Progress::inProgress)
+            << "the export ran out before the cancel";
+        QPointer<ExportProgress> closing(progress);
+        rig.click(progress->findChild<CustomButton*>(QStringLiteral("exportCancel")));
+        ASSERT_TRUE(waitUntil([&] { return !closing || !closing->isVisible(); }));
+        EXPECT_EQ(rig.page->controller().state().exportOrdersStatus, Progress::initial);
+        // A new export after it: by the time this one is written, the stopped one (ahead of it at
+        // every step) would have written too.
+        int saved = 0;
+        auto effects = rig.page->controller().listenEffects([&](const AllSalesEffect& e) {
+            saved += std::holds_alternative<ExportSaved>(e);
+        });
+        rig.download(dir.filePath(QStringLiteral("again")));
+        ASSERT_TRUE(waitUntil([&] { return saved == 1; }, 60000));
+        ASSERT_TRUE(waitUntil([&] { return exportOver(rig); }));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("again.xlsx")})
+            << "the stopped export left no file";
+    }
+    Localization::initialize(QStringLiteral("en"));
+}
+
+// How an export ends: the dialog goes every time, the cashier is told, and a file is there only
+// when it was written whole. The dialog stops the export only through its button: a stray Escape
+// does not lose the work.
+TEST(AllSalesExport, theDialogGoesWhicheverWayTheExportEnds) {
+    Localization::initialize(QStringLiteral("en"));
+    enum class End { escape, written, unwritable };
+    struct Case {
+        const char* name;
+        End end;
+        bool saved;
+        bool failed;
+    };
+    for (const Case& c : {Case{"Escape does not stop it", End::escape, true, false}, Case{"written", End::written, true, false},
+                          Case{"a folder that is not there", End::unwritable, false, true}}) {
+        SCOPED_TRACE(c.name);
+        PageRig rig;
+        int saved = 0;
+        int failed = 0;
+        auto effects = rig.page->controller().listenEffects([&](const AllSalesEffect& e) {
+            saved += std::holds_alternative<ExportSaved>(e);
+            failed += std::holds_alternative<ExportFailed>(e);
+        });
+        QTemporaryDir dir;
+        const QString target = c.end == End::unwritable ? dir.filePath(QStringLiteral("gone/sales.xlsx"))
+                                                        : dir.filePath(QStringLiteral("sales.xlsx"));
+        if (c.end == End::escape) storeBigSale(rig);
+        rig.download(target);
+        if (c.end == End::escape) {
+            ASSERT_TRUE(waitUntil([&] { return rig.page->exportProgress() && rig.page->exportProgress()->isVisible(); }, 20000));
+            ASSERT_EQ(rig.page->controller().state().exportOrdersStatus, Progress::inProgress);
+            QTest::keyClick(rig.page->exportProgress()->window(), Qt::Key_Escape);
+        }
+        ASSERT_TRUE(waitUntil([&] { return rig.page->controller().state().exportOrdersStatus != Progress::initial || saved + failed > 0; }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return exportOver(rig); }, 30000));
+        EXPECT_EQ(saved, int(c.saved));
+        EXPECT_EQ(failed, int(c.failed));
+        EXPECT_EQ(QFile::exists(target), c.saved);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), c.saved ? 1 : 0)
+            << "no temporary file is left beside it";
     }
 }

@@ -82,9 +82,15 @@ TEST(SalesExport, everyMatchingOrderLineWithNumbersReadBackByOpenpyxl) {
     auto effects = bloc.listenEffects([&](const AllSalesEffect& e) {
         if (const auto* s = std::get_if<ExportSaved>(&e)) saved.push_back(s->path);
     });
+    std::vector<std::optional<double>> shares;
+    auto states = bloc.stream().listen([&](const AllSalesState& s) {
+        if (shares.empty() || shares.back() != s.exportShare) shares.push_back(s.exportShare);
+    });
     bloc.add(ExportOrdersInExcel{});
     ASSERT_TRUE(waitUntil([&] { return !saved.empty(); }, 20000));
     EXPECT_EQ(bloc.state().exportOrdersStatus, Progress::initial);
+    // The share shows only once the file is chosen, from nothing built to all of it, then goes.
+    EXPECT_EQ(shares, (std::vector<std::optional<double>>{std::nullopt, 0.0, 1.0, std::nullopt}));
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_TRUE(asked.front().suggestedName.startsWith(QStringLiteral("Sales 2026-02-01 00_00_00 - 2026-02-28 00_00_00_")))
         << asked.front().suggestedName.toStdString();

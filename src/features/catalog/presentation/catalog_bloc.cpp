@@ -1,13 +1,10 @@
 #include "features/catalog/presentation/catalog_bloc.h"
 
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <qcoro/qcorofuture.h>
-
 #include "core/async/attempt.h"
 #include "features/catalog/domain/catalog_workbook.h"
 #include "features/catalog/presentation/catalog_table_model.h"
 #include "shared/data/xlsx/xlsx_workbook.h"
+#include "shared/presentation/dialogs/sheet_export.h"
 #include "core/services/localization/localization.h"
 #include "core/services/logging/log.h"
 
@@ -21,19 +18,6 @@ std::vector<CatalogTabChoice> catalogTabs(bool allowNegativeBalance) {
     return tabs;
 }
 
-namespace {
-// Exceptions do not cross the pool's thread: the encoding comes back with its failure, if any.
-struct EncodedSheet {
-    QByteArray bytes;
-    std::exception_ptr failure;
-};
-
-template <typename T>
-QCoro::Task<T> finished(QFuture<T> future) {
-    T value = co_await future;
-    co_return value;
-}
-}  // namespace
 
 CatalogBloc::CatalogBloc(std::shared_ptr<CatalogRepository> repository, CatalogSearchFilter initial,
                          CatalogTableScope scope, TimerSource& timers)
@@ -327,41 +311,23 @@ QCoro::Task<> CatalogBloc::_onDownload(QString path, Emit emit) {
     const auto columns = emit.state().columns();
     for (const auto& column : columns)
         titles.columns.push_back(CatalogTableModel::titleOf(column, emit.state().shops, emit.state().currency));
-    auto sheet = std::make_shared<XlsxWorkbook>();
-    sheet->sheets.push_back({QStringLiteral("Catalog"), {catalogSheetHeader(titles)}});
     // A sheet of 100,000 rows takes a while: it is built on the shared pool a part at a time, the
     // progress shown and a cancel heard between the parts.
-    for (std::size_t first = 0; first < products->size(); first += exportPart) {
-        QFuture<std::vector<std::vector<XlsxCell>>> building =
-            QtConcurrent::run([products, first, columns, currency = next.currency] {
-                return catalogSheetRows(*products, first, exportPart, columns, currency);
-            });
-        auto rows = co_await emit.guard(finished(std::move(building)));
-        if (!_exporting(run)) co_return;
-        auto& into = sheet->sheets.front().rows;
-        into.insert(into.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
-        CatalogState progress = emit.state();
-        progress.exportProgress = double(std::min(products->size(), first + exportPart)) / double(products->size());
-        emit(progress);
-    }
-    QFuture<EncodedSheet> encoding = QtConcurrent::run([sheet]() -> EncodedSheet {
-        try {
-            return {encodeXlsx(*sheet), nullptr};
-        } catch (...) {
-            return {{}, std::current_exception()};
-        }
-    });
-    const EncodedSheet encoded = co_await emit.guard(finished(std::move(encoding)));
-    if (!_exporting(run)) co_return;  // cancelled while encoding: nothing is written
-    if (encoded.failure) co_return fail("Error saving Excel file", encoded.failure);
-    // Written here, between two turns of the loop, so that a cancel cannot come in the middle; the
-    // file goes through a temporary one beside it.
-    try {
-        writeFileReplacing(path, encoded.bytes);
-    } catch (...) {
-        co_return fail("Error saving Excel file", std::current_exception());
-    }
-    Log::d(QStringLiteral("Excel file saved at: ") + path);
+    SheetExport job{path, QStringLiteral("Catalog"), catalogSheetHeader(titles), products->size(),
+                     [products, columns, currency = next.currency](std::size_t first, std::size_t count) {
+                         return catalogSheetRows(*products, first, count, columns, currency);
+                     },
+                     exportPart};
+    const auto progress = [emit](double share) {
+        CatalogState shown = emit.state();
+        shown.exportProgress = share;
+        emit(shown);
+    };
+    const auto wanted = [this, emit, run] { return !emit.isDone() && _exporting(run); };
+    auto exporting = attempt(exportSheetInParts(std::move(job), progress, wanted));
+    const Attempt<SheetExportEnd> exported = co_await emit.guard(std::move(exporting));
+    if (!_exporting(run)) co_return;  // cancelled: nothing is written
+    if (exported.failure) co_return fail("Error saving Excel file", exported.failure);
     next = emit.state();
     next.exportStatus = RequestStatus::success;
     next.exportProgress = 1;

@@ -14,7 +14,6 @@
 #include "core/shared_ui/styles/app_style.h"
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/utils/extensions/format_number.h"
-#include "features/catalog/presentation/catalog_export_progress.h"
 #include "features/catalog/presentation/catalog_filter_panel.h"
 #include "features/catalog/presentation/catalog_table_model.h"
 #include "features/catalog/presentation/product_details_sheet.h"
@@ -75,7 +74,10 @@ QLabel* figure(QWidget* into, const char* key, QLabel*& value) {
 
 CatalogPage::CatalogPage(std::shared_ptr<CatalogBloc> bloc, SaveFileChooser chooseFile, const Clock& clock,
                          QWidget* parent)
-    : Page(std::move(bloc), parent), _chooseFile(std::move(chooseFile)), _clock(clock) {
+    : Page(std::move(bloc), parent),
+      _chooseFile(std::move(chooseFile)),
+      _clock(clock),
+      _exportProgress(this, _tasks, l10n("CATALOG_EXPORT_IN_PROGRESS"), [this] { controller().add(CancelCatalogExport{}); }) {
     setObjectName(QStringLiteral("catalogPage"));
     if (!_chooseFile) _chooseFile = systemSaveFileChooser(this);
     _statuses = OutboundStatusBuilder::defaultReader();
@@ -234,7 +236,7 @@ void CatalogPage::render(const CatalogState& state) {
     _table->horizontalHeader()->setSortIndicator(
         sorted, state.filter.sort.direction == SortDirection::desc ? Qt::DescendingOrder : Qt::AscendingOrder);
     _export->setEnabled(state.exportStatus != RequestStatus::inProgress);
-    renderExport(state);
+    _exportProgress.render(state.exportStatus == RequestStatus::inProgress, state.exportProgress);
     renderFooter(state);
 }
 
@@ -353,27 +355,6 @@ QCoro::Task<> CatalogPage::startExport() {
     const std::optional<QString> chosen = co_await _tasks.guard(std::move(asking));
     if (!chosen || chosen->isEmpty()) co_return;
     controller().add(DownloadCatalogTable{withExcelExtension(*chosen)});
-}
-
-// The progress shows while an export runs and goes when it ends, whichever way.
-void CatalogPage::renderExport(const CatalogState& state) {
-    const bool running = state.exportStatus == RequestStatus::inProgress;
-    if (running && !_exportProgress) _tasks.start(showExportProgress(), QStringLiteral("CatalogPage: export progress"));
-    if (_exportProgress) _exportProgress->setProgress(state.exportProgress);
-    if (!running && _exportProgress) {
-        closeDialogOf(_exportProgress, QDialog::Rejected);
-        _exportProgress = nullptr;
-    }
-}
-
-QCoro::Task<> CatalogPage::showExportProgress() {
-    auto* progress = new CatalogExportProgress([this] { controller().add(CancelCatalogExport{}); });
-    _exportProgress = progress;
-    progress->setProgress(controller().state().exportProgress);
-    auto showing = showDialogCustom(this, progress, std::nullopt, false);
-    co_await _tasks.guard(std::move(showing));
-    // Closed by the user (Escape) while the export still runs: that is a cancel.
-    if (controller().state().exportStatus == RequestStatus::inProgress) controller().add(CancelCatalogExport{});
 }
 
 }  // namespace marvo

@@ -9,7 +9,7 @@
 #include "core/presentation/page.h"
 #include "core/presentation/task_scope.h"
 #include "features/catalog/presentation/catalog_bloc.h"
-#include "features/catalog/presentation/catalog_export_progress.h"
+#include "shared/presentation/dialogs/export_progress.h"
 #include "shared/domain/outbound_status.h"
 #include "shared/presentation/dialogs/save_excel_dialog.h"
 
@@ -57,7 +57,7 @@ public:
     [[nodiscard]] QTableView* table() const { return _table; }
     [[nodiscard]] CatalogTableModel* model() const { return _model; }
     // The export's progress while one runs (none otherwise).
-    [[nodiscard]] CatalogExportProgress* exportProgress() const { return _exportProgress; }
+    [[nodiscard]] ExportProgress* exportProgress() const { return _exportProgress.shown(); }
 
 protected:
     void render(const CatalogState& state) override;
@@ -72,9 +72,7 @@ private:
     void renderStatistics(const CatalogState& state);
     void renderFilter(const CatalogState& state);
     void renderFooter(const CatalogState& state);
-    void renderExport(const CatalogState& state);
     QCoro::Task<> startExport();
-    QCoro::Task<> showExportProgress();
     QCoro::Task<> showDetails(CatalogProductDetails details, bool supplyPrices);
     QCoro::Task<> chooseColumns(ShowTableSettings settings);
 
@@ -84,6 +82,7 @@ private:
     std::shared_ptr<OutboundStatusSnapshots> _statuses;
     const Clock& _clock;
     TaskScope _tasks;
+    ExportProgressDialog _exportProgress;
     PageSearchBar* _search = nullptr;
     QWidget* _filterHolder = nullptr;
     CatalogFilterPanel* _filter = nullptr;
@@ -100,7 +99,6 @@ private:
     QLabel* _statSupply = nullptr;
     QLabel* _statRetail = nullptr;
     CustomButton* _export = nullptr;
-    QPointer<CatalogExportProgress> _exportProgress;
     CatalogTableModel* _model = nullptr;
     QTableView* _table = nullptr;
     layout::NamedStack* _views = nullptr;

@@ -1,5 +1,8 @@
 #include "features/sales_history/data/sales_workbook.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "core/services/localization/localization.h"
 
 namespace marvo::sales_history {
@@ -65,13 +68,18 @@ std::vector<XlsxCell> lineRow(const OrderEntity& order, const OrderItemEntity& l
 
 }  // namespace
 
-XlsxWorkbook salesWorkbook(const std::vector<OrderEntity>& orders) {
-    XlsxSheet sheet{QStringLiteral("Sheet1"), {header()}};
-    for (const OrderEntity& order : orders) {
+std::vector<XlsxCell> salesSheetHeader() { return header(); }
+
+std::vector<std::vector<XlsxCell>> salesSheetRows(const std::vector<OrderEntity>& orders, std::size_t first,
+                                                  std::size_t count) {
+    std::vector<std::vector<XlsxCell>> rows;
+    const std::size_t end = first + std::min(count, orders.size() - std::min(first, orders.size()));
+    for (std::size_t i = first; i < end; ++i) {
+        const OrderEntity& order = orders[i];
         if (!order.orderDetail || !order.orderDetail->orderItems) continue;
-        for (const OrderItemEntity& line : *order.orderDetail->orderItems) sheet.rows.push_back(lineRow(order, line));
+        for (const OrderItemEntity& line : *order.orderDetail->orderItems) rows.push_back(lineRow(order, line));
     }
-    return XlsxWorkbook{{sheet}};
+    return rows;
 }
 
 }  // namespace marvo::sales_history

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include <vector>
 
 #include "shared/data/xlsx/xlsx_workbook.h"
@@ -7,9 +9,13 @@
 
 namespace marvo::sales_history {
 
-// The sales spreadsheet: one sheet "Sheet1", a header row, then one row per order line of the
-// given orders in their order. Quantities and money are number cells: revenue is price x sold,
-// returns price x returned, net revenue their difference.
-[[nodiscard]] XlsxWorkbook salesWorkbook(const std::vector<OrderEntity>& orders);
+// The sales spreadsheet, built a part at a time: one sheet "Sheet1", a header row, then one row
+// per order line of the orders in their order; `salesSheetRows` gives the rows of the orders
+// [first, first + count) (fewer at the end). Quantities and money are number cells: revenue is
+// price x sold, returns price x returned, net revenue their difference.
+inline const char* const salesSheetName = "Sheet1";
+[[nodiscard]] std::vector<XlsxCell> salesSheetHeader();
+[[nodiscard]] std::vector<std::vector<XlsxCell>> salesSheetRows(const std::vector<OrderEntity>& orders, std::size_t first,
+                                                                std::size_t count);
 
 }  // namespace marvo::sales_history

@@ -8,6 +8,7 @@
 #include "core/services/logging/log.h"
 #include "features/sales_history/data/sales_workbook.h"
 #include "features/sales_history/domain/all_sales_repository.h"
+#include "shared/presentation/dialogs/sheet_export.h"
 #include "core/services/localization/localization.h"
 
 namespace marvo::sales_history {
@@ -75,6 +76,14 @@ AllSalesBloc::AllSalesBloc(AllSalesRepository& repository, QString userShopId, Q
         co_return;
     });
     on<ExportOrdersInExcel>([this](ExportOrdersInExcel, Emit emit) { return _exportOrdersInExcel(std::move(emit)); });
+    on<CancelOrdersExport>([this](CancelOrdersExport, Emit emit) -> QCoro::Task<> {
+        auto next = emit.state();
+        if (!next.exportShare) co_return;
+        ++_exports;  // the running export stops at its next step
+        next.exportShare.reset();
+        next.exportOrdersStatus = Progress::initial;
+        emit(next);
+    });
     on<GetOrderPrefix>([this](GetOrderPrefix, Emit emit) { return _getOrderPrefix(std::move(emit)); });
     on<SetPermissions>([this](SetPermissions e, Emit emit) { return _setPermissions(std::move(e), std::move(emit)); });
     on<SetShops>([](SetShops e, Emit emit) -> QCoro::Task<> {
@@ -227,9 +236,11 @@ QCoro::Task<> AllSalesBloc::_exportOrdersInExcel(Emit emit) {
         emit.effect(ExportBusy{});
         co_return;
     }
+    const int run = ++_exports;
     const auto setStatus = [&emit](Progress status) {
         auto next = emit.state();
         next.exportOrdersStatus = status;
+        next.exportShare.reset();
         emit(next);
     };
     setStatus(Progress::inProgress);
@@ -237,26 +248,49 @@ QCoro::Task<> AllSalesBloc::_exportOrdersInExcel(Emit emit) {
     SalesQuery query = queryOf(emit.state(), false);
     query.status = QString::fromLatin1(tabAll);
     auto reading = attempt(_repository.getAllMatchingOrders(query));
-    const Attempt<std::vector<OrderEntity>> orders = co_await emit.guard(std::move(reading));
+    Attempt<std::vector<OrderEntity>> orders = co_await emit.guard(std::move(reading));
     std::exception_ptr failure = orders.failure;
-    std::optional<QString> saved;
+    std::optional<QString> path;
     if (!failure) {
         const QString period = query.startDate + QStringLiteral(" 00_00_00 - ") + query.endDate + QStringLiteral(" 00_00_00");
         const QString name = Localization::text(QStringLiteral("ALL_SALES_EXPORT_FILE_NAME"), {{QStringLiteral("period"), period}});
         const Clock& clock = _clock ? *_clock : Clock::instance();
-        SaveFileChooser chooser = _chooser;
-        auto saving = attempt(saveExcelWithDialog(salesWorkbook(*orders.value), name, std::move(chooser), clock));
-        const Attempt<std::optional<QString>> written = co_await emit.guard(std::move(saving));
-        failure = written.failure;
-        if (!failure) saved = *written.value;
+        SaveFileRequest request{l10n("CATALOG_XLSX_SAVE_DIALOG_TITLE"), suggestedExcelFileName(name, clock),
+                                QStringLiteral("xlsx")};
+        SaveFileChooser chooser = _chooser ? _chooser : systemSaveFileChooser(nullptr);
+        auto asking = attempt(chooser(std::move(request)));
+        const Attempt<std::optional<QString>> chosen = co_await emit.guard(std::move(asking));
+        failure = chosen.failure;
+        if (!failure && *chosen.value && !(*chosen.value)->isEmpty()) path = withExcelExtension(**chosen.value);
+    }
+    if (!failure && path) {
+        // Built a part of orders at a time on the pool with the share shown; a cancel is heard
+        // between the parts and leaves no file.
+        auto next = emit.state();
+        next.exportShare = 0.0;
+        emit(next);
+        auto all = std::make_shared<const std::vector<OrderEntity>>(std::move(*orders.value));
+        SheetExport job{*path, QString::fromLatin1(salesSheetName), salesSheetHeader(), all->size(),
+                        [all](std::size_t first, std::size_t count) { return salesSheetRows(*all, first, count); },
+                        exportPart};
+        const auto progress = [emit](double share) {
+            auto shown = emit.state();
+            shown.exportShare = share;
+            emit(shown);
+        };
+        const auto wanted = [this, emit, run] { return !emit.isDone() && run == _exports; };
+        auto exporting = attempt(exportSheetInParts(std::move(job), progress, wanted));
+        const Attempt<SheetExportEnd> exported = co_await emit.guard(std::move(exporting));
+        if (run != _exports) co_return;  // cancelled: nothing is written
+        failure = exported.failure;
     }
     if (failure) {
         Log::e(QStringLiteral("AllSalesBloc: export error"), failure);
         setStatus(Progress::failure);
         emit.effect(ExportFailed{});
-    } else if (saved) {
+    } else if (path) {
         setStatus(Progress::success);
-        emit.effect(ExportSaved{*saved});
+        emit.effect(ExportSaved{*path});
     }
     setStatus(Progress::initial);
 }

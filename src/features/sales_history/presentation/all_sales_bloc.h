@@ -33,6 +33,7 @@ struct AllSalesState {
     Progress getOrdersStatus = Progress::inProgress;
     Progress getStatsStatus = Progress::initial;
     Progress exportOrdersStatus = Progress::initial;
+    std::optional<double> exportShare;  // while the chosen file is being built: the share done, 0 to 1
     std::vector<OrdersDay> ordersGroups;  // the shown page by sale day
     SalesStatsEntity stats;
     qint64 maxOrdersCount = 0;
@@ -78,7 +79,10 @@ struct PrintReport {};
 // The cashier asks to choose the range (a user without the "orders" permission cannot).
 struct OpenDatePicker {};
 // Every order of the query (all tabs, both fiscal kinds, every page) into a spreadsheet.
+// Once the cashier has chosen the file, the share built shows while it is built; a cancel stops it
+// at its next step, leaving no file.
 struct ExportOrdersInExcel {};
+struct CancelOrdersExport {};
 // Events of the controller itself.
 struct GetOrdersByDate {};
 struct GetOrdersStats {};
@@ -130,6 +134,7 @@ using AllSalesEffect = std::variant<OrdersLoadFailed, OrderOpened, ReportRequest
 // database. Only the answer of the latest list and statistics request is shown.
 class AllSalesBloc final : public Bloc<AllSalesState, AllSalesEffect> {
 public:
+    static constexpr std::size_t exportPart = 500;  // orders built per turn off the thread
     // `userShopId`: the shop a user without the other-shops permission sees (empty: every shop).
     AllSalesBloc(AllSalesRepository& repository, QString userShopId, QDateTime startDate, QDateTime endDate,
                  const Clock* clock = nullptr, std::optional<int> tab = std::nullopt,
@@ -158,6 +163,7 @@ private:
     QString _userShopId;
     const Clock* _clock;
     SaveFileChooser _chooser;
+    int _exports = 0;  // bumped by each export and each cancel
     std::vector<Subscription> _subscriptions;
     Stream<std::vector<OrderEntity>> _shownOrders;
     Stream<PermissionsBySlug> _permissions;

@@ -42,7 +42,10 @@ QStringList tabLabels() {
 }  // namespace
 
 AllSalesPage::AllSalesPage(std::shared_ptr<AllSalesBloc> bloc, QString currency, AllSalesPageSeams seams, QWidget* parent)
-    : Page(std::move(bloc), parent), _currency(std::move(currency)), _seams(std::move(seams)) {
+    : Page(std::move(bloc), parent),
+      _currency(std::move(currency)),
+      _seams(std::move(seams)),
+      _exportProgress(this, _tasks, l10n("CATALOG_EXPORT_IN_PROGRESS"), [this] { controller().add(CancelOrdersExport{}); }) {
     setObjectName(QStringLiteral("allSalesPage"));
     _tabs = new PageTabSelection({.tabs = tabLabels(),
                                   .selectedIndex = controller().state().tab,
@@ -186,6 +189,7 @@ void AllSalesPage::render(const AllSalesState& state) {
     _paging->setVisible(!state.ordersGroups.empty());
     _print->setVisible(allowed(state, reportPermission));
     _stats->present({state.stats, _currency});
+    _exportProgress.render(state.exportShare.has_value(), state.exportShare.value_or(0.0));
 }
 
 void AllSalesPage::onEffect(const AllSalesEffect& effect) {

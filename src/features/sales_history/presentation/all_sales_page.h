@@ -10,6 +10,7 @@
 #include "core/presentation/task_scope.h"
 #include "features/sales_history/presentation/all_sales_bloc.h"
 #include "features/sales_history/presentation/sales_rows.h"
+#include "shared/presentation/dialogs/export_progress.h"
 
 class QLabel;
 class QListView;
@@ -52,6 +53,8 @@ public:
     [[nodiscard]] CustomButton* printButton() const { return _print; }
     [[nodiscard]] CustomButton* dateButton() const { return _dates; }
     [[nodiscard]] const RecordListModel<SalesRow>& rows() const { return *_model; }
+    // The export's progress while its file is built (none otherwise).
+    [[nodiscard]] ExportProgress* exportProgress() const { return _exportProgress.shown(); }
 
 protected:
     void render(const AllSalesState& state) override;
@@ -82,6 +85,7 @@ private:
     std::vector<OrdersDay> _shownDays;
     QString _prefixApplied;
     TaskScope _tasks;
+    ExportProgressDialog _exportProgress;
     bool _prefixSet = false;
 };
 
