@@ -106,6 +106,40 @@ TEST(SavedCheques, theStorageIsWrittenOnlyWhenWhatIsKeptChanged) {
     EXPECT_EQ(w.bloc->savedStateWrites(), writes + 1);
 }
 
+// The stored text is put together from each cheque's own: after changes to one cheque among
+// several, and after a cheque before it is closed, it still says what the state says.
+TEST(SavedCheques, theStoredFormFollowsEachChangeAmongSeveralCheques) {
+    QuickSaleWorld w;
+    w.open();
+    for (const char* id : {"milk", "tea", "salt"}) {
+        if (!w.state().cheques.back().items.empty()) {
+            w.bloc->add(GroceryCreateChequeEvent{});
+            w.settle();
+        }
+        w.addProduct(goods(id, 10));
+    }
+    auto storedIsState = [&] {
+        return *w.storage->read(QString::fromLatin1(kGroceryStateKey)) == groceryStateToJson(w.state(), false);
+    };
+    ASSERT_EQ(w.state().cheques.size(), 3U);
+    EXPECT_TRUE(storedIsState());
+    w.bloc->add(GrocerySwitchChequeEvent{1});
+    w.settle();
+    w.addProduct(goods("bread", 10));
+    EXPECT_TRUE(storedIsState());
+    w.bloc->add(GroceryDeleteChequeEvent{w.state().cheques[0].chequeId});
+    w.settle();
+    ASSERT_EQ(w.state().cheques.size(), 2U);
+    EXPECT_TRUE(storedIsState());
+    w.addProduct(goods("milk", 10));
+    EXPECT_TRUE(storedIsState());
+
+    const auto before = w.state().cheques;
+    w.restart();
+    w.open();
+    EXPECT_EQ(w.state().cheques, before);
+}
+
 TEST(SavedCheques, aStoredStateThatIsNoObjectRestoresNothing) {
     QuickSaleWorld w;
     runSync(w.storage->write(QString::fromLatin1(kGroceryStateKey), nlohmann::ordered_json::array()));

@@ -23,9 +23,13 @@ std::optional<nlohmann::ordered_json> DriftHydratedStorage::read(const QString& 
 }
 
 QCoro::Task<> DriftHydratedStorage::write(QString key, nlohmann::ordered_json value) {
-    const QString text = QString::fromStdString(value.dump());
-    _cache.insert(key, text);
-    return _dao.put(key, text);
+    return writeText(std::move(key), value.dump());
+}
+
+QCoro::Task<> DriftHydratedStorage::writeText(QString key, std::string text) {
+    const QString stored = QString::fromStdString(text);
+    _cache.insert(key, stored);
+    return _dao.put(key, stored);
 }
 
 QCoro::Task<> DriftHydratedStorage::remove(QString key) {

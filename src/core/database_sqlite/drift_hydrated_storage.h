@@ -25,6 +25,7 @@ public:
     [[nodiscard]] std::optional<nlohmann::ordered_json> read(const QString& key) override;
     // The copy changes at once; the row is written before the task completes.
     QCoro::Task<> write(QString key, nlohmann::ordered_json value) override;
+    QCoro::Task<> writeText(QString key, std::string text) override;
     QCoro::Task<> remove(QString key) override;
     QCoro::Task<> clear() override;
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -25,6 +26,11 @@ public:
     virtual ~HydratedStorage() = default;
     [[nodiscard]] virtual std::optional<nlohmann::ordered_json> read(const QString& key) = 0;
     virtual QCoro::Task<> write(QString key, nlohmann::ordered_json value) = 0;
+    // The same value given as its compact JSON text, for a caller that assembles the text from
+    // parts it has already encoded. A storage that keeps text stores it as given.
+    virtual QCoro::Task<> writeText(QString key, std::string text) {
+        return write(std::move(key), nlohmann::ordered_json::parse(text));
+    }
     virtual QCoro::Task<> remove(QString key) = 0;
     virtual QCoro::Task<> clear() = 0;
 

@@ -118,8 +118,9 @@ GroceryChequeEntity changeLineDiscount(GroceryChequeEntity cheque, const SaleOrd
     return cheque;
 }
 
-GroceryChequeEntity applyChequeChange(const GroceryChequeEntity& cheque, ChequeChange change) {
-    GroceryChequeEntity next = cheque;
+GroceryChequeEntity applyChequeChange(GroceryChequeEntity cheque, ChequeChange change) {
+    const DiscountType discountBefore = cheque.discountType;
+    GroceryChequeEntity next = std::move(cheque);
     if (change.chequeId) next.chequeId = *change.chequeId;
     if (change.chequeNumber) next.chequeNumber = *change.chequeNumber;
     if (change.customer) next.customer = *change.customer;
@@ -130,7 +131,7 @@ GroceryChequeEntity applyChequeChange(const GroceryChequeEntity& cheque, ChequeC
     if (change.returnItems) next.returnItems = std::move(*change.returnItems);
 
     if (change.discountChangedItem && change.updateDiscount) return changeLineDiscount(std::move(next), *change.discountChangedItem);
-    if ((!change.discountValue && cheque.discountType == DiscountType::none) || !change.updateDiscount) return next;
+    if ((!change.discountValue && discountBefore == DiscountType::none) || !change.updateDiscount) return next;
     return spreadChequeDiscount(std::move(next));
 }
 

@@ -112,7 +112,7 @@ struct ChequeChange {
 // The cheque with the change applied and its discounts worked out again: a changed line discount
 // ends a cheque discount; otherwise a cheque discount in force (or newly given) is spread over
 // the lines.
-[[nodiscard]] GroceryChequeEntity applyChequeChange(const GroceryChequeEntity& cheque, ChequeChange change);
+[[nodiscard]] GroceryChequeEntity applyChequeChange(GroceryChequeEntity cheque, ChequeChange change);
 
 // The cheque discount spread over the ordinary lines (return lines stay as they are).
 [[nodiscard]] GroceryChequeEntity spreadChequeDiscount(GroceryChequeEntity cheque);

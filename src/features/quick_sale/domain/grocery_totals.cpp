@@ -66,11 +66,12 @@ bool isKit(const SaleProductEntity& product) { return product.productTypeId == Q
 
 double availableAfterCart(const std::vector<GroceryChequeEntity>& cheques, const SaleProductEntity& product) {
     if (isService(product)) return -1;
-    const QString id = product.id.value_or(QString());
+    static const QString none;
+    const QString& id = product.id ? *product.id : none;
     double inCart = 0;
     for (const auto& cheque : cheques)
         for (const auto& line : cheque.items)
-            if (line.id.value_or(QString()) == id) inCart += valueOf(line.measurementValue);
+            if ((line.id ? *line.id : none) == id) inCart += valueOf(line.measurementValue);
     return valueOf(product.totalActiveMeasurementValue) - inCart;
 }
 

@@ -359,7 +359,8 @@ void GroceryBloc::_addProduct(const GroceryAddProductEvent& event, const Emit& e
     const auto existingIndex = cheque->lineIndexOf(lineId);
     const bool negativeAllowed = allowNegativeBalance();
     const double available = grocery_stock::availableAfterCart(state.cheques, product);
-    if (grocery_stock::isStockExceeded(state.cheques, product, negativeAllowed)) {
+    // The stock rule of isStockExceeded, on the count just taken.
+    if (!isUnlimited(product) && !negativeAllowed && available <= 0) {
         _raise(emit, GroceryError::quantityExceeded, product);
         if (event.fromBookmarked && product.id && !product.id->isEmpty()) add(GrocerySetQuantityErrorEvent{*product.id});
         return;
@@ -376,12 +377,10 @@ void GroceryBloc::_addProduct(const GroceryAddProductEvent& event, const Emit& e
         return;
     }
 
-    std::vector<SaleOrderItemEntity> lines = cheque->items;
     SaleOrderItemEntity line;
     double held = 0;
     if (existingIndex) {
-        line = lines[*existingIndex];
-        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(*existingIndex));
+        line = cheque->items[*existingIndex];
         held = valueOf(line.measurementValue);
         const double step = isUnlimited(product) ? 1.0 : event.byValue.value_or(1.0);
         line.measurementValue = Num(held + step);
@@ -402,19 +401,23 @@ void GroceryBloc::_addProduct(const GroceryAddProductEvent& event, const Emit& e
             line.measurementValue = Num(most);  // less than one unit was left
         }
     }
-    lines.insert(lines.begin(), line);
 
+    // One copy of the state; the cheque's lines are moved out of it, changed and moved back.
     auto next = state;
-    const auto index = next.chequeIndexOf(cheque->chequeId);
+    auto& target = next.cheques[*next.chequeIndexOf(cheque->chequeId)];
+    std::vector<SaleOrderItemEntity> lines = std::move(target.items);
+    if (existingIndex) lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(*existingIndex));
+    lines.insert(lines.begin(), std::move(line));
     ChequeChange change;
     change.items = std::move(lines);
-    next.cheques[*index] = applyChequeChange(*cheque, std::move(change));
+    target = applyChequeChange(std::move(target), std::move(change));
     next.selectedItemIndex = 0;
     next.searchItems.clear();
-    const auto changed = next.cheques[*index];
+    const bool discounted = target.discountType != DiscountType::none;
+    const QString chequeId = target.chequeId;
     emit(std::move(next));
     emit.effect(GroceryProductAdded{lineId});
-    revalidateIfDiscounted(changed);
+    if (discounted) add(GroceryRevalidateChequeDiscountEvent{chequeId});
 }
 
 void GroceryBloc::_stepQuantity(const QString& lineId, int step, const Emit& emit) {

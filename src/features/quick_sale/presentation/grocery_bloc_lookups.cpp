@@ -89,9 +89,14 @@ QCoro::Task<> GroceryBloc::_addByBarcode(GroceryAddByBarcodeEvent event, Emit em
     try {
         auto finding = _lookups.productsByBarcode(barcode);
         const auto hits = co_await emit.guard(std::move(finding));
-        auto checking = _lookups.scalesEnabled();
-        const bool scales = co_await emit.guard(std::move(checking));
         const auto scale = SaleHelpers::getScaleInfosFromScaleBarcode(barcode);
+        // Whether the scales application is on matters only for a scale code: an ordinary code
+        // does not ask.
+        bool scales = false;
+        if (scale.isScaleBarcode) {
+            auto checking = _lookups.scalesEnabled();
+            scales = co_await emit.guard(std::move(checking));
+        }
         const bool negativeAllowed = allowNegativeBalance();
         std::vector<SaleProductEntity> sellable;
         for (const auto& p : hits)

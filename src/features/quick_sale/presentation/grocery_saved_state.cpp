@@ -1,5 +1,7 @@
 #include "features/quick_sale/presentation/grocery_saved_state.h"
 
+#include <string_view>
+
 #include "core/async/detached.h"
 #include "core/services/logging/log.h"
 #include "shared/domain/record_json.h"
@@ -9,13 +11,13 @@ namespace marvo {
 using Json = nlohmann::ordered_json;
 
 Json groceryStateToJson(const GroceryState& state, bool wholesale) {
-    return groceryStateToJson(state, wholesale, [](const GroceryChequeEntity& cheque, std::size_t) { return recordToJson(cheque); });
+    Json out = groceryStateWithoutCheques(state, wholesale);
+    Json& cheques = out["cheques"];
+    for (const auto& cheque : state.cheques) cheques.push_back(recordToJson(cheque));
+    return out;
 }
 
-Json groceryStateToJson(const GroceryState& state, bool wholesale,
-                        const std::function<Json(const GroceryChequeEntity&, std::size_t)>& chequeJson) {
-    Json cheques = Json::array();
-    for (std::size_t i = 0; i < state.cheques.size(); ++i) cheques.push_back(chequeJson(state.cheques[i], i));
+Json groceryStateWithoutCheques(const GroceryState& state, bool wholesale) {
     Json cashBoxes = Json::array();
     for (const auto& cashbox : state.cashBoxes) cashBoxes.push_back(recordToJson(cashbox));
     Json users = Json::array();
@@ -26,7 +28,7 @@ Json groceryStateToJson(const GroceryState& state, bool wholesale,
         for (const auto& product : *state.productsWithSameBarcode) sameBarcode.push_back(recordToJson(product));
     }
     Json out = Json::object();
-    out["cheques"] = std::move(cheques);
+    out["cheques"] = Json::array();
     out["activeChequeIndex"] = 0;
     out["selectedItemIndex"] = 0;
     out["user"] = state.user ? recordToJson(*state.user) : Json(nullptr);
@@ -109,39 +111,49 @@ std::optional<GroceryState> GrocerySavedState::restore() {
 }
 
 void GrocerySavedState::save(const GroceryState& state) {
-    // A scan changes one cheque: the others keep the stored form they had, and whether anything
-    // must be written is told by that cheque and the few values beside the cheques, never by
-    // comparing the whole stored form.
+    // A scan changes one cheque: the others keep the text they were stored as, and the stored text
+    // is put together from the cheques' texts and the few values beside them, so that neither the
+    // unchanged cheques are encoded again nor the whole stored form is compared.
     bool chequesChanged = state.cheques.size() != _cheques.size();
-    Json json;
-    std::vector<std::pair<GroceryChequeEntity, Json>> cheques;
+    std::vector<std::pair<GroceryChequeEntity, std::string>> cheques;
     cheques.reserve(state.cheques.size());
+    std::string rest;
     try {
-        json = groceryStateToJson(state, _wholesale(), [&](const GroceryChequeEntity& cheque, std::size_t i) {
+        for (std::size_t i = 0; i < state.cheques.size(); ++i) {
+            const auto& cheque = state.cheques[i];
             if (i < _cheques.size() && _cheques[i].first == cheque) {
                 cheques.push_back(std::move(_cheques[i]));
-            } else {
-                Json form = recordToJson(cheque);
-                if (i >= _cheques.size() || _cheques[i].second != form) chequesChanged = true;
-                cheques.emplace_back(cheque, std::move(form));
+                continue;
             }
-            return cheques.back().second;
-        });
+            std::string text = recordToJson(cheque).dump();
+            if (i >= _cheques.size() || _cheques[i].second != text) chequesChanged = true;
+            cheques.emplace_back(cheque, std::move(text));
+        }
+        rest = groceryStateWithoutCheques(state, _wholesale()).dump();
     } catch (const std::exception& e) {
         Log::e(QStringLiteral("GroceryBloc: state could not be saved"), e);
-        // Some kept forms may have been taken: the next save writes everything again.
+        // Some kept texts may have been taken: the next save writes everything again.
         _cheques.clear();
         _lastRest.reset();
         return;
     }
     _cheques = std::move(cheques);
-    Json rest = Json::object();
-    for (auto it = json.begin(); it != json.end(); ++it)
-        if (it.key() != "cheques") rest[it.key()] = it.value();
     if (!chequesChanged && _lastRest && *_lastRest == rest) return;
+    // The cheques come first in the stored form: their texts go into its empty list.
+    static constexpr std::string_view head = R"({"cheques":[)";
+    std::string text;
+    std::size_t size = rest.size();
+    for (const auto& cheque : _cheques) size += cheque.second.size() + 1;
+    text.reserve(size);
+    text.append(head);
+    for (std::size_t i = 0; i < _cheques.size(); ++i) {
+        if (i > 0) text.push_back(',');
+        text.append(_cheques[i].second);
+    }
+    text.append(std::string_view(rest).substr(head.size()));
     _lastRest = std::move(rest);
     ++_writes;
-    startDetached(_storage.write(QString::fromLatin1(kGroceryStateKey), std::move(json)),
+    startDetached(_storage.writeText(QString::fromLatin1(kGroceryStateKey), std::move(text)),
                   QStringLiteral("GroceryBloc: saving state"));
 }
 

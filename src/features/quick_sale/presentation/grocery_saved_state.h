@@ -6,6 +6,8 @@
 
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "core/presentation/cubit.h"
 #include "core/presentation/hydrated_storage.h"
@@ -20,10 +22,9 @@ inline constexpr auto kGroceryStateKey = "GrocceryBloc";
 // Selection, search results, payment types and error marks are not kept; "wholeSaleEnabled" is
 // the wholesale setting at the time of writing.
 [[nodiscard]] nlohmann::ordered_json groceryStateToJson(const GroceryState& state, bool wholesale);
-// The same, each cheque in the stored form `chequeJson` gives (cheque, its index).
-[[nodiscard]] nlohmann::ordered_json groceryStateToJson(
-    const GroceryState& state, bool wholesale,
-    const std::function<nlohmann::ordered_json(const GroceryChequeEntity&, std::size_t)>& chequeJson);
+
+// The stored form with an empty list of cheques, its first key.
+[[nodiscard]] nlohmann::ordered_json groceryStateWithoutCheques(const GroceryState& state, bool wholesale);
 
 // `seeds` (the page's values) with what `json` keeps: each cheque read on its own, so one
 // unreadable cheque is dropped and logged and the others come back. Cheque 0 and line 0 are
@@ -47,10 +48,10 @@ private:
     HydratedStorage& _storage;
     GroceryState _seeds;
     std::function<bool()> _wholesale;
-    // The last stored form without its cheques.
-    std::optional<nlohmann::ordered_json> _lastRest;
-    // The cheques of the last stored form with theirs: an unchanged cheque is not serialised again.
-    std::vector<std::pair<GroceryChequeEntity, nlohmann::ordered_json>> _cheques;
+    // The text of the last stored form without its cheques.
+    std::optional<std::string> _lastRest;
+    // The cheques of the last stored form with their texts: an unchanged cheque is not encoded again.
+    std::vector<std::pair<GroceryChequeEntity, std::string>> _cheques;
     int _writes = 0;
 };
 
