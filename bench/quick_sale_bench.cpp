@@ -73,6 +73,7 @@ void scans() {
     for (int i = 0; i < 100; ++i) w.bloc->add(GrocerySelectNextLineEvent{});
     w.settle();
     std::printf("saved-state writes for 100 selections: %d\n", w.bloc->savedStateWrites() - writes);
+    w.flush();  // the scans' saved-state writes reach the file before the world closes it
 }
 
 // The catalogue's file: made on the first run, kept when MARVO_BENCH_FILE names it.
@@ -165,6 +166,7 @@ void scansOnCatalogue() {
     std::printf("scan to line in state on %d products (5 cheques, %zu lines): new line median %.3f ms (%.3f ms on the UI thread), "
                 "raised line median %.3f ms (%.3f ms on the UI thread)\n",
                 size, lines, median(added), median(addedOnUi), median(raised), median(raisedOnUi));
+    w.flush();  // the scans' saved-state writes reach the file before the world closes it
 }
 
 void favouritesGrid() {
