@@ -99,6 +99,30 @@ std::vector<Option> multiSelectSuggestions(const std::vector<Option>& options, c
     return out;
 }
 
+MultiSelectableSearch* MultiSelectableSearch::editing(QString label, QString hint, std::vector<Option> options,
+                                                      std::function<std::vector<Option>&()> list,
+                                                      std::function<void()> changed) {
+    Params p;
+    p.label = std::move(label);
+    p.hint = std::move(hint);
+    p.options = std::move(options);
+    p.chosen = list();
+    p.onSelect = [list, changed](const Option& o) {
+        list().push_back(o);
+        changed();
+    };
+    p.onRemove = [list, changed](int index) {
+        auto& chosen = list();
+        if (index >= 0 && index < int(chosen.size())) chosen.erase(chosen.begin() + index);
+        changed();
+    };
+    p.onClearAll = [list, changed] {
+        list().clear();
+        changed();
+    };
+    return new MultiSelectableSearch(std::move(p));
+}
+
 MultiSelectableSearch::MultiSelectableSearch(Params params, QWidget* parent)
     : QWidget(parent), _p(std::move(params)), _chosen(_p.chosen), _chips(new WrapBox(8, 8)), _end(new QWidget) {
     auto* chipsBox = new QWidget;

@@ -42,6 +42,11 @@ public:
         bool isBusy = false;
     };
     explicit MultiSelectableSearch(Params params, QWidget* parent = nullptr);
+    // A picker over a list the host edits in place (a filter panel's copy): choosing, removing and
+    // clearing change `list()`, then `changed` runs.
+    [[nodiscard]] static MultiSelectableSearch* editing(QString label, QString hint, std::vector<Option> options,
+                                                        std::function<std::vector<Option>&()> list,
+                                                        std::function<void()> changed);
     // The host rebuilds with new inputs.
     void update(Params params);
 

@@ -69,25 +69,10 @@ ClientDebtFilter::ClientDebtFilter(Params params, QWidget* parent)
 
 QWidget* ClientDebtFilter::multiPicker(std::vector<Option> options, std::vector<Option> ClientDebtsFilterEntity::*chosen,
                                        const char* label, const char* hint) {
-    MultiSelectableSearch::Params p;
-    p.label = l10n(label);
-    p.hint = l10n(hint);
-    p.options = std::move(options);
-    p.chosen = (*_edited).*chosen;
-    p.onSelect = [this, chosen](const Option& o) {
-        ((*_edited).*chosen).push_back(o);
-        restyleReset();
-    };
-    p.onRemove = [this, chosen](int index) {
-        auto& list = (*_edited).*chosen;
-        if (index >= 0 && index < int(list.size())) list.erase(list.begin() + index);
-        restyleReset();
-    };
-    p.onClearAll = [this, chosen] {
-        ((*_edited).*chosen).clear();
-        restyleReset();
-    };
-    return new MultiSelectableSearch(std::move(p));
+    // The picker keeps its own chips; the copy follows every change.
+    return MultiSelectableSearch::editing(
+        l10n(label), l10n(hint), std::move(options), [this, chosen]() -> std::vector<Option>& { return (*_edited).*chosen; },
+        [this] { restyleReset(); });
 }
 
 QWidget* ClientDebtFilter::sumField(const char* label, std::optional<Num> ClientDebtsFilterEntity::*bound, const char* name) {
