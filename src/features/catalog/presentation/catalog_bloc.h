@@ -12,10 +12,9 @@
 #include "features/catalog/domain/catalog_access.h"
 #include "features/catalog/domain/catalog_repository.h"
 #include "shared/data/xlsx/xlsx_workbook.h"
+#include "shared/domain/request_status.h"
 
 namespace marvo {
-
-enum class RequestStatus { initial, inProgress, success, failure };
 
 // The stock tab shown at an index: the six quantity tabs, then the label-scales tab (the negative
 // tab only when the company sells below zero).

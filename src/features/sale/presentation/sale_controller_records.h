@@ -15,21 +15,9 @@
 #include "features/sale/domain/discount_limit_policy.h"
 #include "features/sale/public/sale_reference_entities.h"
 #include "shared/domain/record.h"
+#include "shared/domain/request_status.h"
 
 namespace marvo {
-
-// Progress of one request of the sale screen.
-enum class RequestStatus { initial, inProgress, success, failure };
-template <>
-struct EnumDescription<RequestStatus> {
-    static constexpr const char* name = "RequestStatus";
-    static constexpr std::array values{
-        std::pair{RequestStatus::initial, "initial"},
-        std::pair{RequestStatus::inProgress, "inProgress"},
-        std::pair{RequestStatus::success, "success"},
-        std::pair{RequestStatus::failure, "failure"},
-    };
-};
 
 // What asked for the receipt discount to be applied.
 enum class ChequeDiscountTrigger { manual, cartChanged };
