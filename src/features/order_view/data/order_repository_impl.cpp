@@ -20,6 +20,7 @@
 #include "core/network/clients/debts/debts_api_client.h"
 #include "core/services/logging/log.h"
 #include "features/sync_engine/public/outbound_intent_service.h"
+#include "shared/data/cashbox_table_mapper.h"
 #include "shared/data/customer_search_mapper.h"
 #include "shared/data/order_entity_snapshot_mapper.h"
 #include "shared/data/order_snapshot_entity_mapper.h"
@@ -242,12 +243,7 @@ QCoro::Task<std::optional<CashboxEntity>> OrderRepositoryImpl::getCashBox(QStrin
     auto reading = _p.db.read([cashboxId](Sql& sql) { return CashboxDao::get(sql, cashboxId); });
     const auto found = co_await reading;
     if (!found) co_return std::nullopt;
-    CashboxEntity out;
-    out.id = found->cashbox.id;
-    out.companyId = found->cashbox.companyId;
-    out.shopId = found->cashbox.shopId;
-    out.name = found->cashbox.name;
-    co_return out;
+    co_return cashboxEntityOf(found->cashbox);
 }
 
 QCoro::Task<std::optional<CustomerEntity>> OrderRepositoryImpl::getCustomer(QString customerId) {

@@ -29,6 +29,7 @@
 #include "core/local_source/local_storage.h"
 #include "core/services/logging/log.h"
 #include "features/sale/data/sale_sellers.h"
+#include "shared/data/cashbox_table_mapper.h"
 #include "shared/data/cheque_mappings.h"
 #include "shared/data/shop_table_mapper.h"
 #include "shared/domain/outbound_status.h"
@@ -43,17 +44,6 @@ const QString kEposApplicationId = QStringLiteral("dd2462f2-099d-49be-be54-830bd
 CompanyEntity companyOf(const CompanyTableData& row) {
     CompanyEntity c;
     c.financesEnabled = row.financesEnabled.value_or(false);
-    return c;
-}
-
-CashboxEntity cashboxOf(const CashboxSnapshot& s) {
-    CashboxEntity c;
-    c.id = s.cashbox.id;
-    c.companyId = s.cashbox.companyId;
-    c.shopId = s.cashbox.shopId;
-    c.name = s.cashbox.name;
-    c.chequeId = s.cashbox.chequeId;
-    if (s.cashbox.ePos) c.ePos = Num(*s.cashbox.ePos);
     return c;
 }
 
@@ -195,7 +185,7 @@ QCoro::Task<std::vector<CashboxEntity>> SaleReferenceData::getCashBoxes(QStringL
     const QSet<QString> allowed(allowedShopIds.begin(), allowedShopIds.end());
     std::vector<CashboxEntity> out;
     for (const auto& c : cashboxes)
-        if (allowed.contains(c.cashbox.shopId)) out.push_back(cashboxOf(c));
+        if (allowed.contains(c.cashbox.shopId)) out.push_back(cashboxEntityOf(c.cashbox));
     co_return out;
 }
 

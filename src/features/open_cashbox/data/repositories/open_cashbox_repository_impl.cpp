@@ -2,6 +2,7 @@
 
 #include "core/database_sqlite/daos/cashbox_dao.h"
 #include "core/database_sqlite/models/cashbox_snapshot.h"
+#include "shared/data/cashbox_table_mapper.h"
 #include "core/network/clients/cashbox/cashbox_api_client.h"
 #include "core/network/clients/epos/epos_api_clients.h"
 #include "core/network/errors/server_error.h"
@@ -36,15 +37,7 @@ QCoro::Task<std::optional<CashboxEntity>> OpenCashboxRepositoryImpl::getCashbox(
     auto task = _cashboxDao.get(cashboxId);
     const auto found = co_await task;
     if (!found) co_return std::nullopt;
-    const auto& row = found->cashbox;
-    CashboxEntity out;
-    out.id = row.id;
-    out.companyId = row.companyId;
-    out.shopId = row.shopId;
-    out.name = row.name;
-    out.chequeId = row.chequeId;
-    if (row.ePos) out.ePos = Num(static_cast<qint64>(*row.ePos));
-    co_return out;
+    co_return cashboxEntityOf(found->cashbox);
 }
 
 QCoro::Task<std::vector<CashboxEntity>> OpenCashboxRepositoryImpl::getCashBoxes(QString shopId) {

@@ -3,6 +3,7 @@
 #include "core/database_sqlite/models/product_snapshot.h"
 #include "features/return_exchange/data/data_source/return_exchange_db_client.h"
 #include "core/database_sqlite/models/customer_snapshot.h"
+#include "shared/data/cashbox_table_mapper.h"
 #include "shared/data/customer_search_mapper.h"
 #include "shared/data/order_snapshot_entity_mapper.h"
 
@@ -56,12 +57,7 @@ QCoro::Task<std::optional<CashboxEntity>> ReturnExchangeRepositoryImpl::getCashB
     auto read = _client.getCashbox(cashboxId);
     const auto found = co_await read;
     if (!found) co_return std::nullopt;
-    CashboxEntity out;
-    out.id = found->cashbox.id;
-    out.companyId = found->cashbox.companyId;
-    out.shopId = found->cashbox.shopId;
-    out.name = found->cashbox.name;
-    co_return out;
+    co_return cashboxEntityOf(found->cashbox);
 }
 
 QCoro::Task<CompanyEntity> ReturnExchangeRepositoryImpl::getCompany(QString companyId) {
