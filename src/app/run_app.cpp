@@ -18,16 +18,17 @@ void runApp(HostChannels& channels, QMainWindow& window) {
     // Everything the program writes from here on (database, logs, captures, secrets, exports in
     // the temporary folder) is readable by this user only.
     file_permissions::restrictNewFiles();
-    // The root scope goes while the application object still exists: the database closes its
-    // connection and the scope's Qt objects are freed before Qt is torn down.
-    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &window, [] {
-        ServiceLocator::instance().reset();
-        ComputeWorker::shutdown();
-    });
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &window, [] { endApp(); });
     // The one application stylesheet (fonts, text styles, tones, surfaces) before any page is built.
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) AppStyle::install(*app);
     handleTerminationSignals(window);
     startDetached(startup::startUp(&channels, QPointer<QMainWindow>(&window)), QStringLiteral("App: start-up"));
+}
+
+void endApp() {
+    ServiceLocator::instance().reset();
+    finishDisposals(5000);
+    ComputeWorker::shutdown();
 }
 
 }  // namespace marvo

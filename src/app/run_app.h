@@ -11,4 +11,10 @@ class HostChannels;
 // the event loop. `channels` and `window` must outlive the program's event loop.
 void runApp(HostChannels& channels, QMainWindow& window);
 
+// The program's end, run when the main loop has ended: drops every scope (the database closes its
+// connection, the scopes' Qt objects are freed before Qt is torn down), turns the loop until the
+// session's services have finished going (the outbound engine hands its leases back in the store)
+// and stops the shared compute worker.
+void endApp();
+
 }  // namespace marvo

@@ -272,6 +272,30 @@ TEST_F(StartupFixture, aStoredTokenResumesTheSessionBeforeTheFirstViewUnlessALog
         EXPECT_TRUE(test::waitUntil([&object] { return object.expired(); }, 5000)) << what << " outlived the logout";
 }
 
+// The program's end comes after the main loop has stopped, so nothing else turns the loop for the
+// session's services as they go: the end itself lets them finish (the outbound engine hands its
+// leases back in the store) before the database and the compute worker are closed.
+TEST_F(StartupFixture, theProgramsEndLetsTheSessionsEnginesFinishGoingBeforeItReturns) {
+    StartupOptions options;
+    options.secureStore = std::make_shared<InMemorySecureStore>();
+    test::runSync(startup::startUp(&channels, QPointer<QMainWindow>(&window), options));
+    ServiceLocator& root = ServiceLocator::instance();
+    test::runSync(root.get<LocalStorage>()->setSubDomain(QStringLiteral("shop1")));
+    test::runSync(root.get<SessionScopeController>()->begin());
+    ASSERT_EQ(root.get<SessionScopeController>()->state(), SessionState::active);
+    const std::pair<const char*, std::weak_ptr<void>> session[] = {
+        {"inbound engine", root.get<InboundSyncEngine>()},
+        {"outbound engine", root.get<OutboundSyncEngine>()},
+        {"websocket", root.get<WebSocketService>()},
+    };
+    window.setCentralWidget(nullptr);
+
+    endApp();
+
+    // No wait here: the end has returned, and the loop will not turn again.
+    for (const auto& [what, object] : session) EXPECT_TRUE(object.expired()) << what << " had not finished going";
+}
+
 TEST(StartupErrorApp, speaksTheSystemLanguageWhenSupportedElseRussian) {
     const std::pair<QLocale, QString> cases[] = {
         {QLocale(QLocale::German, QLocale::Germany), "ru"},

@@ -101,7 +101,7 @@ void registerInboundSync(ServiceLocator& locator) {
         {},
         // The session's end has disposed it already (addInboundSyncStop); this covers a scope
         // dropped without an end. Disposing twice does nothing.
-        [](InboundSyncStarter& engine) { startDetached(engine.dispose(), QStringLiteral("Session: inbound")); });
+        [](InboundSyncStarter& engine) { startDisposal(engine.dispose(), QStringLiteral("Session: inbound")); });
     locator.registerLazySingleton<InboundSyncBloc>(
         [](ServiceLocator& l) { return std::make_shared<InboundSyncBloc>(l.get<InboundSyncEngine>()); }, {},
         [](InboundSyncBloc& bloc) { bloc.close(); });

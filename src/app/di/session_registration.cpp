@@ -120,7 +120,7 @@ void registerSessionScope(ServiceLocator& locator) {
                 together(credentials, urls, reachability, transports), *credentials, *urls, *reachability,
                 l.get<AuthInterceptor>(), nullptr, transports.get());
         },
-        {}, [](WebSocketService& socket) { startDetached(socket.dispose(), QStringLiteral("Session: websocket")); });
+        {}, [](WebSocketService& socket) { startDisposal(socket.dispose(), QStringLiteral("Session: websocket")); });
     locator.registerLazySingleton<WsRpcClient>(
         [](ServiceLocator& l) {
             auto socket = l.get<WebSocketService>();

@@ -1,5 +1,8 @@
 #include "core/async/detached.h"
 
+#include <QEventLoop>
+#include <QTimer>
+
 #include <exception>
 
 #include "core/presentation/cubit.h"
@@ -18,12 +21,40 @@ QCoro::Task<> guarded(QCoro::Task<> task, QString what) {
         Log::e(what + ": failed with an unknown error");
     }
 }
+
+// Disposals still running, all on the main thread.
+int pendingDisposals = 0;
+// The loop of finishDisposals while it waits.
+QEventLoop* waitingForDisposals = nullptr;
+
+QCoro::Task<> counted(QCoro::Task<> task, QString what) {
+    ++pendingDisposals;
+    co_await guarded(std::move(task), std::move(what));
+    if (--pendingDisposals == 0 && waitingForDisposals) waitingForDisposals->quit();
+}
 }  // namespace
 
 void startDetached(QCoro::Task<> task, QString what) {
     // The returned task is already running; dropping its handle detaches it.
     auto running = guarded(std::move(task), std::move(what));
     Q_UNUSED(running);
+}
+
+void startDisposal(QCoro::Task<> task, QString what) {
+    auto running = counted(std::move(task), std::move(what));
+    Q_UNUSED(running);
+}
+
+bool finishDisposals(int timeoutMs) {
+    if (pendingDisposals > 0 && !waitingForDisposals) {
+        QEventLoop loop;
+        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+        waitingForDisposals = &loop;
+        loop.exec();
+        waitingForDisposals = nullptr;
+    }
+    if (pendingDisposals > 0) Log::w(QStringLiteral("Exit: %1 disposal(s) still running").arg(pendingDisposals));
+    return pendingDisposals == 0;
 }
 
 }  // namespace marvo

@@ -290,7 +290,7 @@ void registerOutboundEngine(ServiceLocator& locator) {
         [](ServiceLocator& l) -> std::shared_ptr<OutboundSyncStarter> {
             return std::make_shared<OutboundSessionStarter>(l.get<OutboundStatusReader>(), l.get<OutboundSyncEngine>());
         },
-        {}, [](OutboundSyncStarter& starter) { startDetached(starter.dispose(), QStringLiteral("Session: outbound")); });
+        {}, [](OutboundSyncStarter& starter) { startDisposal(starter.dispose(), QStringLiteral("Session: outbound")); });
 }
 
 }  // namespace marvo
