@@ -10,6 +10,7 @@
 
 #include "core/debugging/diagnostic_export_cubit.h"
 #include "core/shared_ui/layout/layout_builder.h"
+#include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_style.h"
 #include "core/services/localization/localization.h"
 #include "features/sync_engine/inbound_sync/domain/entities/inbound_sync_transport_exception.h"
@@ -124,8 +125,23 @@ TEST(InboundSyncBlocTest, progressValuesThatDifferOnlyInTheUrlAreBothEmitted) {
     bloc->close();
 }
 
+namespace first_load_test {
+// The colour the bar's filled part is drawn in, read from its picture.
+QColor barChunkColour(FirstLoadView& view) {
+    const QImage picture = view.bar()->grab().toImage();
+    return picture.pixelColor(3, picture.height() / 2);
+}
+}  // namespace first_load_test
+using first_load_test::barChunkColour;
+
 TEST(FirstLoadViewTest, showsTheStageThenTheFailureWithAttemptsAndRetries) {
     English en;
+    // With the application's stylesheet, which colours the bar; put back afterwards.
+    struct SheetBack {
+        QString sheet;
+        ~SheetBack() { qApp->setStyleSheet(sheet); }
+    } sheetBack{qApp->styleSheet()};
+    AppStyle::install(*qApp);
     InboundEngineHarness h({Desc(R::productsBootstrap, SyncWritePolicy::bootstrap), Desc(R::company).retries(1)});
     h.repo->awaitServer[R::productsBootstrap] = seconds(30);
     h.repo->takes[R::company] = seconds(1);
@@ -149,10 +165,15 @@ TEST(FirstLoadViewTest, showsTheStageThenTheFailureWithAttemptsAndRetries) {
     EXPECT_EQ(view.failureLabel()->text(), "Server error (code 503)");
     EXPECT_EQ(view.attemptsLabel()->text(), "Attempts: 2");
     ASSERT_TRUE(view.retryButton()->isVisible());
+    // The bar turns red with the failure and tells the share done beside it.
+    ASSERT_GT(view.bar()->value(), 0);
+    EXPECT_EQ(view.percentLabel()->text(), QString::number(view.bar()->value() / 10) + " %");
+    EXPECT_EQ(barChunkColour(view), QColor::fromRgba(AppColors::error));
 
     QTest::mouseClick(view.retryButton(), Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_FALSE(view.messageLabel()->isVisible());
+    EXPECT_FALSE(view.bar()->property("failed").toBool()) << "the bar stays red after the retry";
     h.time.advance(seconds(5));
     QApplication::processEvents();
     EXPECT_TRUE(h.reports.back().initialSyncFinished);

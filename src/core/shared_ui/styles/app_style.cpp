@@ -115,6 +115,10 @@ QListView#productSearchList { background: @white; border-radius: 16px; padding: 
 
 #DateSelectPopup, #RegionChooser { background: @white; border-radius: 16px; }
 
+QProgressBar#firstLoadBar { background: @white; border: none; border-radius: 5px; }
+QProgressBar#firstLoadBar::chunk { background: @primary; border-radius: 5px; }
+QProgressBar#firstLoadBar[failed="true"]::chunk { background: @error; }
+
 QCalendarWidget QToolButton { color: @textGrey; font-size: 16px; font-weight: 600; background: transparent;
     border: none; padding: 4px 8px; qproperty-iconSize: 20px; }
 QCalendarWidget QToolButton::menu-indicator { image: none; width: 0; }

@@ -7,6 +7,7 @@
 #include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_colors.h"
 #include "core/shared_ui/styles/app_icons.h"
+#include "core/shared_ui/styles/app_style.h"
 #include "core/shared_ui/styles/app_tokens.h"
 #include "core/debugging/diagnostic_export_cubit.h"
 #include "shared/presentation/buttons/custom_button.h"
@@ -41,6 +42,8 @@ FirstLoadView::FirstLoadView(std::shared_ptr<InboundSyncBloc> bloc, std::shared_
     _bar->setRange(0, 1000);
     _bar->setTextVisible(false);
     _bar->setFixedHeight(10);
+    _bar->setObjectName(QStringLiteral("firstLoadBar"));
+    _percent = label(TextStyle::bodySmall, Tone::normal);
     _stage = label(TextStyle::bodySmall, Tone::normal);
     _awaiting = label(TextStyle::caption, Tone::hint);
     _message = label(TextStyle::body, Tone::danger);
@@ -60,7 +63,8 @@ FirstLoadView::FirstLoadView(std::shared_ptr<InboundSyncBloc> bloc, std::shared_
                               .height = 48});
     _logs->setObjectName(QStringLiteral("firstLoadLogs"));
     _logs->setVisible(false);
-    _progressPanel = layout::Column{layout::Cell{_picture, 0, Qt::AlignHCenter}, _title, _bar, _stage, _awaiting, _message, _failure, _attempts,
+    _progressPanel = layout::Column{layout::Cell{_picture, 0, Qt::AlignHCenter}, _title,
+                                    layout::Row{layout::Cell{_bar, 1, Qt::AlignVCenter}, _percent}.spacing(Space::s), _stage, _awaiting, _message, _failure, _attempts,
                                     layout::Cell{_retry, 0, Qt::AlignHCenter}, layout::Cell{_logs, 0, Qt::AlignHCenter}}
                          .styleMargins()
                          .spacing(Space::m)
@@ -149,6 +153,9 @@ void FirstLoadView::render(const InboundSyncState& state) {
     _title->setText(l10n("SYNC_FIRST_LOAD_TITLE"));
     _bar->setValue(static_cast<int>(p.progress() * 1000));
     const bool failed = p.hasFailed();
+    // Blue while loading, red once the load carries a failure; the share done is truncated.
+    AppStyle::setStyleState(_bar, "failed", failed);
+    _percent->setText(QString::number(static_cast<int>(p.progress() * 100)) + QStringLiteral(" %"));
     _stage->setVisible(!failed);
     _awaiting->setVisible(!failed);
     _stage->setText(getInboundSyncStageText(p));

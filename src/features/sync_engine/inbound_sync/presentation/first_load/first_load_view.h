@@ -33,6 +33,7 @@ public:
 
     [[nodiscard]] QProgressBar* bar() const { return _bar; }
     [[nodiscard]] PressablePicture* picture() const { return _picture; }
+    [[nodiscard]] QLabel* percentLabel() const { return _percent; }
     [[nodiscard]] QLabel* stageLabel() const { return _stage; }
     [[nodiscard]] QLabel* awaitingLabel() const { return _awaiting; }
     [[nodiscard]] QLabel* messageLabel() const { return _message; }
@@ -59,6 +60,7 @@ private:
     QWidget* _donePanel;
     QLabel* _title;
     QProgressBar* _bar;
+    QLabel* _percent;
     QLabel* _stage;
     QLabel* _awaiting;
     QLabel* _message;
