@@ -77,7 +77,7 @@ CatalogPage::CatalogPage(std::shared_ptr<CatalogBloc> bloc, SaveFileChooser choo
     : Page(std::move(bloc), parent),
       _chooseFile(std::move(chooseFile)),
       _clock(clock),
-      _exportProgress(this, _tasks, l10n("CATALOG_EXPORT_IN_PROGRESS"), [this] { controller().add(CancelCatalogExport{}); }) {
+      _exportProgress(this, _tasks, l10n("EXPORT_PREPARING_FILE"), [this] { controller().add(CancelCatalogExport{}); }) {
     setObjectName(QStringLiteral("catalogPage"));
     if (!_chooseFile) _chooseFile = systemSaveFileChooser(this);
     _statuses = OutboundStatusBuilder::defaultReader();

@@ -45,7 +45,7 @@ AllSalesPage::AllSalesPage(std::shared_ptr<AllSalesBloc> bloc, QString currency,
     : Page(std::move(bloc), parent),
       _currency(std::move(currency)),
       _seams(std::move(seams)),
-      _exportProgress(this, _tasks, l10n("CATALOG_EXPORT_IN_PROGRESS"), [this] { controller().add(CancelOrdersExport{}); }) {
+      _exportProgress(this, _tasks, l10n("EXPORT_PREPARING_FILE"), [this] { controller().add(CancelOrdersExport{}); }) {
     setObjectName(QStringLiteral("allSalesPage"));
     _tabs = new PageTabSelection({.tabs = tabLabels(),
                                   .selectedIndex = controller().state().tab,
