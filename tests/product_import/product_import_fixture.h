@@ -12,7 +12,10 @@
 
 #include "core/database_sqlite/daos/outbound_operation_dao.h"
 #include "core/database_sqlite/daos/product_dao.h"
+#include "core/database_sqlite/daos/company_dao.h"
 #include "core/database_sqlite/daos/product_import_dao.h"
+#include "core/database_sqlite/daos/shop_dao.h"
+#include "core/database_sqlite/daos/user_permissions_dao.h"
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/database_sqlite/sql.h"
 #include "core/local_source/sync_session_context.h"
@@ -159,6 +162,39 @@ struct ReceiptFixture {
     }
     std::vector<ProductImportItemTableData> lines(const QString& id) {
         return runSync(db->dao<ProductImportDao>().readLines(id));
+    }
+    // The signed-in user's permissions: "catalog-operations" on or off.
+    void grant(bool catalogOperations) {
+        PermissionNodeSnapshot products;
+        products.id = products.slug = QStringLiteral("products");
+        products.isActive = true;
+        PermissionNodeSnapshot p;
+        p.id = p.slug = QStringLiteral("catalog-operations");
+        p.isActive = catalogOperations;
+        products.children.push_back(p);
+        PermissionSectionSnapshot section;
+        section.id = QStringLiteral("sec-1");
+        section.key = QStringLiteral("main");
+        section.permissions.push_back(products);
+        UserPermissionsSnapshot tree;
+        tree.sections.push_back(section);
+        tree.userId = QStringLiteral("user-1");
+        ASSERT_TRUE(runSync(db->dao<UserPermissionsDao>().replace(tree)));
+    }
+    void shops(std::vector<std::pair<QString, QString>> idsAndNames) {
+        CompanyTableData company;
+        company.id = QStringLiteral("company-1");
+        company.name = QStringLiteral("Company");
+        runSync(db->dao<CompanyDao>().replace(company));
+        std::vector<ShopSnapshot> rows;
+        for (const auto& [id, name] : idsAndNames) {
+            ShopSnapshot s;
+            s.shop.id = id;
+            s.shop.companyId = QStringLiteral("company-1");
+            s.shop.name = name;
+            rows.push_back(s);
+        }
+        runSync(db->dao<ShopDao>().replaceAll(std::move(rows)));
     }
     void exec(const QString& script) {
         runSync(db->write(TableNames(QStringList{QStringLiteral("products")}), [script](Sql& s) { s.execScript(script); }));
