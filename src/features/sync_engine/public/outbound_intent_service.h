@@ -141,6 +141,8 @@ public:
     // Queues the delivery of an accepted goods receipt; it waits for the creation of every line
     // product the server does not know yet. Throws std::logic_error when the document is gone.
     QCoro::Task<> productImportAccepted(QString documentId);
+    // The same inside the caller's transaction (the acceptance that received the goods).
+    void productImportAccepted(Sql& sql, const QString& documentId) const;
 
     // Writes the completed order (marked created offline) and its operations. When an order create
     // is already queued under the order's key, that stored operation stays and is returned.

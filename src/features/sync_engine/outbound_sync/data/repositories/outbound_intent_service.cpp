@@ -342,6 +342,12 @@ QCoro::Task<OfflineProductResubmission> OutboundIntentService::resubmitOfflinePr
 }
 
 QCoro::Task<> OutboundIntentService::productImportAccepted(QString documentId) {
+    auto writing = _db.write(TableNames(OutboundOperationDao::queueTables()),
+                             [this, documentId](Sql& sql) { productImportAccepted(sql, documentId); });
+    co_await writing;
+}
+
+void OutboundIntentService::productImportAccepted(Sql& sql, const QString& documentId) const {
     const QDateTime now = _factory.nowUtc();
     OutboundOperation op = _factory.base(now);
     op.kind = Kind::productImportAccept;
@@ -349,26 +355,23 @@ QCoro::Task<> OutboundIntentService::productImportAccepted(QString documentId) {
     op.userId = _userId ? _userId() : QString();
     op.deviceId = _session.deviceId();
     op.entityId = documentId;
-    auto writing = _db.write(TableNames(OutboundOperationDao::queueTables()), [op, documentId](Sql& sql) {
-        sql.transaction([&] {
-            const auto document = ProductImportDao::readDocument(sql, documentId);
-            if (!document)
-                throw std::logic_error(("OutboundIntentService: cannot queue the accept of " + documentId + ", the document is gone")
-                                           .toStdString());
-            OutboundOperation accept = op;
-            accept.companyId = document->companyId;
-            accept.shopId = document->shopId;
-            accept.sourceRevision = document->localRevision;
-            QStringList productIds;
-            Query q = sql.query(QStringLiteral("SELECT product_id FROM product_import_items WHERE import_id = ?"), {documentId});
-            while (q.next()) productIds << sqlValueText(q.value(0));
-            for (const auto& id : unconfirmedOf(sql, ConfirmableTable::products, productIds))
-                accept.dependencies.emplace_back(EntityExistsDependency{OutboundEntityType::product, id});
-            // A second acceptance of the same document leaves the first operation as it is.
-            OutboundOperationDao::enqueue(sql, OutboundOperationRecordMapper::toRecord(accept));
-        });
+    sql.transaction([&] {
+        const auto document = ProductImportDao::readDocument(sql, documentId);
+        if (!document)
+            throw std::logic_error(("OutboundIntentService: cannot queue the accept of " + documentId + ", the document is gone")
+                                       .toStdString());
+        OutboundOperation accept = op;
+        accept.companyId = document->companyId;
+        accept.shopId = document->shopId;
+        accept.sourceRevision = document->localRevision;
+        QStringList productIds;
+        Query q = sql.query(QStringLiteral("SELECT product_id FROM product_import_items WHERE import_id = ?"), {documentId});
+        while (q.next()) productIds << sqlValueText(q.value(0));
+        for (const auto& id : unconfirmedOf(sql, ConfirmableTable::products, productIds))
+            accept.dependencies.emplace_back(EntityExistsDependency{OutboundEntityType::product, id});
+        // A second acceptance of the same document leaves the first operation as it is.
+        OutboundOperationDao::enqueue(sql, OutboundOperationRecordMapper::toRecord(accept));
     });
-    co_await writing;
 }
 
 QCoro::Task<std::optional<QString>> OutboundIntentService::createOfflineCustomer(QString companyId, CustomerSnapshot customer) {

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+#include "core/database_sqlite/daos/product_import_dao.h"
+#include "core/database_sqlite/models/product_snapshot.h"
+#include "features/product_import/public/product_import_entities.h"
+
+namespace marvo {
+
+struct ProductImportRowMapper {
+    [[nodiscard]] static ProductImportEntity toEntity(const ProductImportTableData& row);
+};
+
+struct ProductImportLineRowMapper {
+    [[nodiscard]] static ProductImportLineEntity toEntity(const ProductImportItemTableData& row);
+};
+
+// A catalogue product with the document's line for it (at least one present), seen from the
+// document's shop: the line's texts win, stock and prices are the shop's, the supplier the first.
+struct ProductImportDraftRowMapper {
+    [[nodiscard]] static ProductImportDraftRowEntity toEntity(const ProductImportDraftRow& pair, const QString& shopId);
+};
+
+// What a received line does to its product's stock and price rows in one shop.
+struct ProductImportStockMapper {
+    // The stock rows with `quantity` received into the shop: total and active raised (absent
+    // counts as 0); a shop without a row gets one holding the quantity as both.
+    [[nodiscard]] static std::vector<ProductShopStockTableData> withReceived(const ProductSnapshot& snapshot,
+                                                                           const QString& shopId, double quantity);
+    // The price rows with the line's prices (those it has) as the shop's; unchanged without any.
+    [[nodiscard]] static std::vector<ProductShopPriceTableData> withLinePrices(const ProductSnapshot& snapshot,
+                                                                             const ProductImportItemTableData& line,
+                                                                             const QString& shopId);
+    // The snapshot with both lists replaced, every other part as it was.
+    [[nodiscard]] static ProductSnapshot received(const ProductSnapshot& snapshot, const ProductImportItemTableData& line,
+                                                  const QString& shopId);
+};
+
+// Services and kits are never received into stock.
+[[nodiscard]] bool isReceivableProduct(const ProductSnapshot& product);
+
+}  // namespace marvo

@@ -1,0 +1,448 @@
+#include "features/product_import/data/product_import_repository_impl.h"
+
+#include <QHash>
+
+#include <map>
+#include <stdexcept>
+
+#include "core/async/clock.h"
+#include "core/database_sqlite/daos/device_settings_daos.h"
+#include "core/database_sqlite/daos/outbound_operation_dao.h"
+#include "core/database_sqlite/daos/product_dao.h"
+#include "core/database_sqlite/daos/catalog_reference_daos.h"
+#include "core/database_sqlite/daos/shop_dao.h"
+#include "core/database_sqlite/daos/user_dao.h"
+#include "core/database_sqlite/daos/user_permissions_dao.h"
+#include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/database_sqlite/sql.h"
+#include "core/services/logging/log.h"
+#include "features/product_import/data/product_import_mappers.h"
+#include "features/sync_engine/public/outbound_intent_service.h"
+#include "shared/data/shop_table_mapper.h"
+#include "shared/data/supplier_table_mapper.h"
+#include "shared/data/user_permissions_snapshot_entity_mapper.h"
+
+namespace marvo {
+
+namespace {
+
+using Header = ProductImportTableData;
+using Line = ProductImportItemTableData;
+using LineChange = ProductImportItemTableCompanion;
+
+QStringList documentTables() { return {QStringLiteral("product_imports"), QStringLiteral("product_import_items")}; }
+
+bool isDraft(const std::optional<Header>& header) {
+    return header && header->status == ProductImportDao::draftStatus();
+}
+
+std::vector<ProductImportLineEntity> linesOf(const std::vector<Line>& rows) {
+    std::vector<ProductImportLineEntity> out;
+    out.reserve(rows.size());
+    for (const auto& row : rows) out.push_back(ProductImportLineRowMapper::toEntity(row));
+    return out;
+}
+
+QString nameOf(const std::optional<UserSnapshot>& user) {
+    if (!user) return {};
+    QStringList parts;
+    if (user->firstName) parts << *user->firstName;
+    if (user->lastName) parts << *user->lastName;
+    return parts.join(u' ').trimmed();
+}
+
+// The query of one page of the document: receivable catalogue products by name, or the lines.
+ProductCatalogQuery draftQueryOf(const QString& document, int limit, int page, const QString& search,
+                                 std::optional<double> from, std::optional<double> to, ProductImportDraftTab tab) {
+    ProductCatalogQuery query;
+    query.search = search.trimmed();
+    if (tab == ProductImportDraftTab::toImport) {
+        query.lineInImportId = document;
+        if (from || to) query.lineSupplyPrice = ProductPriceRange{from, to};
+    }
+    query.excludedProductTypeIds = {QString::fromLatin1(productImportServiceTypeId),
+                                    QString::fromLatin1(productImportKitTypeId)};
+    query.order = ProductCatalogOrder::name;
+    query.descending = false;
+    query.scalableOnly = false;
+    query.offset = page > 1 ? qint64(limit) * (page - 1) : 0;
+    query.limit = limit;
+    return query;
+}
+
+}  // namespace
+
+ProductImportRepositoryImpl::ProductImportRepositoryImpl(Parts parts) : _p(std::move(parts)) {}
+
+// ---- the list
+
+ProductImportListQuery ProductImportRepositoryImpl::listQueryOf(const QString& companyId,
+                                                                const ProductImportListFilterEntity& filter, int limit,
+                                                                int page, const QString& search,
+                                                                const QSet<QString>& matchingShopIds) {
+    ProductImportListQuery query;
+    query.companyId = companyId;
+    query.shopId = filter.shopId;
+    if (filter.status)
+        query.status = *filter.status == ProductImportStatus::unknown ? QString() : productImportStatusName(*filter.status);
+    // startOfDay also copes with a day whose local midnight does not exist.
+    if (filter.createdFrom) query.createdFrom = filter.createdFrom->startOfDay();
+    if (filter.createdTo) query.createdBefore = filter.createdTo->addDays(1).startOfDay();
+    query.supplySumFrom = filter.supplySumFrom;
+    query.supplySumTo = filter.supplySumTo;
+    query.search = search;
+    query.matchingShopIds = matchingShopIds;
+    query.page = page;
+    query.limit = limit;
+    return query;
+}
+
+Stream<ProductImportPageEntity> ProductImportRepositoryImpl::watchImportPage(ProductImportListFilterEntity filter, int limit,
+                                                                            int page, QString search,
+                                                                            QSet<QString> matchingShopIds) {
+    const auto query = listQueryOf(_p.companyId(), filter, limit, page, search, matchingShopIds);
+    return _p.db.dao<ProductImportDao>().watchPage(query).map([](const ProductImportListPage& stored) {
+        ProductImportPageEntity out;
+        out.total = stored.total;
+        out.imports.reserve(stored.rows.size());
+        for (const auto& row : stored.rows)
+            out.imports.push_back({ProductImportRowMapper::toEntity(row.document), row.lineCount, row.totalQuantity,
+                                   row.totalSupplySum, row.totalRetailSum});
+        return out;
+    });
+}
+
+QCoro::Task<ProductImportEntity> ProductImportRepositoryImpl::createDraft(QString name, QString shopId) {
+    const QString userId = _p.userId();
+    const QDateTime now = _p.clock.nowLocal();
+    const QString id = _p.newId();
+    auto finding = _p.db.dao<UserDao>().find(userId);
+    const QString createdBy = nameOf(co_await finding);
+    const QString companyId = _p.companyId();
+    ProductImportTableCompanion row;
+    row.set(&Header::id, id)
+        .set(&Header::companyId, companyId)
+        .set(&Header::shopId, shopId)
+        .set(&Header::name, name)
+        .set(&Header::nameLower, name.toLower())
+        .set(&Header::status, ProductImportDao::draftStatus())
+        .set(&Header::createdByUserId, userId)
+        .set(&Header::createdByName, createdBy)
+        .set(&Header::createdAt, now)
+        .set(&Header::updatedAt, now)
+        .set(&Header::localRevision, qint64(0));
+    auto creating = _p.db.dao<ProductImportDao>().createDraft(row);
+    const qint64 number = co_await creating;
+    co_return ProductImportEntity{id,     number, shopId, name,         ProductImportStatus::draft, userId, createdBy,
+                                  now,    now,    std::nullopt, 0};
+}
+
+Stream<QString> ProductImportRepositoryImpl::watchCurrentShopId() {
+    return _p.db.dao<UserDao>()
+        .watch(_p.userId())
+        .map([](const UserSnapshot& user) { return user.currentShopId.value_or(QString()); })
+        .distinct();
+}
+
+Stream<std::vector<ShopEntity>> ProductImportRepositoryImpl::watchShops() {
+    return _p.db.dao<ShopDao>().watchAll().map([](const std::vector<ShopSnapshot>& shops) {
+        std::vector<ShopEntity> out;
+        out.reserve(shops.size());
+        for (const auto& shop : shops) out.push_back(ShopTableMapper::toEntity(shop));
+        return out;
+    });
+}
+
+QCoro::Task<bool> ProductImportRepositoryImpl::deleteDraft(QString document) {
+    return _p.db.dao<ProductImportDao>().deleteDraft(document);
+}
+
+QCoro::Task<QSet<QString>> ProductImportRepositoryImpl::getPermissions() {
+    auto reading = _p.db.dao<UserPermissionsDao>().get();
+    const auto stored = co_await reading;
+    QSet<QString> out;
+    if (!stored) co_return out;
+    for (const auto& [slug, permission] : UserPermissionsSnapshotEntityMapper::toPermissionsBySlug(*stored, true))
+        if (permission.isActive) out.insert(slug);
+    co_return out;
+}
+
+// ---- the document
+
+Stream<ProductImportDraftPageEntity> ProductImportRepositoryImpl::watchDraftPage(QString document, int limit, int page,
+                                                                                QString search, QString shopId,
+                                                                                std::optional<double> supplyPriceFrom,
+                                                                                std::optional<double> supplyPriceTo,
+                                                                                ProductImportDraftTab tab) {
+    const auto query = draftQueryOf(document, limit, page, search, supplyPriceFrom, supplyPriceTo, tab);
+    return _p.db.dao<ProductImportDao>().watchDraftPage(document, query).map([shopId](const ProductImportDraftPage& stored) {
+        ProductImportDraftPageEntity out;
+        out.total = stored.total;
+        out.catalogueTotal = stored.catalogueTotal;
+        out.rows.reserve(stored.rows.size());
+        for (const auto& row : stored.rows) out.rows.push_back(ProductImportDraftRowMapper::toEntity(row, shopId));
+        return out;
+    });
+}
+
+Stream<std::optional<ProductImportEntity>> ProductImportRepositoryImpl::watchImport(QString document) {
+    return _p.db.dao<ProductImportDao>().watchDocument(document).map([](const std::optional<Header>& header) {
+        return header ? std::optional(ProductImportRowMapper::toEntity(*header)) : std::nullopt;
+    });
+}
+
+Stream<std::vector<ProductImportLineEntity>> ProductImportRepositoryImpl::watchLines(QString document) {
+    return _p.db.dao<ProductImportDao>().watchLines(document).map(&linesOf);
+}
+
+QCoro::Task<std::vector<ProductImportLineEntity>> ProductImportRepositoryImpl::readLines(QString document) {
+    auto reading = _p.db.dao<ProductImportDao>().readLines(document);
+    co_return linesOf(co_await reading);
+}
+
+Stream<std::vector<SupplierEntity>> ProductImportRepositoryImpl::watchSuppliers() {
+    return _p.db.dao<SupplierDao>().watchAll().map([](const std::vector<SupplierSnapshot>& suppliers) {
+        std::vector<SupplierEntity> out;
+        out.reserve(suppliers.size());
+        for (const auto& supplier : suppliers) out.push_back(SupplierTableMapper::toEntity(supplier));
+        return out;
+    });
+}
+
+QCoro::Task<bool> ProductImportRepositoryImpl::updateHeader(QString document, QString name, QString shopId) {
+    return _p.db.dao<ProductImportDao>().updateHeader(document, name, shopId, _p.clock.nowLocal());
+}
+
+QCoro::Task<std::vector<ProductSnapshot>> ProductImportRepositoryImpl::findByCode(QString code) {
+    auto& products = _p.db.dao<ProductDao>();
+    if (_p.multipleBarcodes()) return products.anyBarcodeSearch(code);
+    return products.barcodeSearch(code);
+}
+
+QCoro::Task<ProductImportScanEntity> ProductImportRepositoryImpl::addOne(Header header, ProductSnapshot product) {
+    auto reading = _p.db.dao<ProductImportDao>().readLinesOf(header.id, QStringList{product.product().id});
+    const auto existing = co_await reading;
+    ProductImportDraftRow pair{existing.empty() ? std::nullopt : std::optional(existing.front()), product};
+    const ProductImportDraftRowEntity row = ProductImportDraftRowMapper::toEntity(pair, header.shopId);
+    LineChange line;
+    line.set(&Line::id, _p.newId())
+        .set(&Line::importId, header.id)
+        .set(&Line::productId, row.productId)
+        .set(&Line::productName, row.name)
+        .set(&Line::sku, row.sku)
+        .set(&Line::barcode, row.barcode)
+        .set(&Line::measurementUnitId, row.measurementUnitId)
+        .set(&Line::measurementUnitName, row.measurementUnitName)
+        .set(&Line::measurementValue, 1.0)
+        .set(&Line::supplyPrice, row.supplyPrice)
+        .set(&Line::retailPrice, row.retailPrice)
+        .set(&Line::supplierId, row.supplierId);
+    auto adding = _p.db.dao<ProductImportDao>().addToLine(line, _p.clock.nowLocal());
+    if (!co_await adding) co_return ProductImportScanEntity{ProductImportScanOutcome::refused, {}};
+    co_return ProductImportScanEntity{ProductImportScanOutcome::added, row.name};
+}
+
+QCoro::Task<ProductImportScanEntity> ProductImportRepositoryImpl::addCard(QString document, QString productId) {
+    auto readingHeader = _p.db.dao<ProductImportDao>().readDocument(document);
+    const auto header = co_await readingHeader;
+    if (!isDraft(header)) co_return ProductImportScanEntity{ProductImportScanOutcome::refused, {}};
+    auto readingProduct = _p.db.dao<ProductDao>().find(productId);
+    const auto product = co_await readingProduct;
+    if (!product) co_return ProductImportScanEntity{ProductImportScanOutcome::unknown, {}};
+    if (!isReceivableProduct(*product)) co_return ProductImportScanEntity{ProductImportScanOutcome::notReceivable, {}};
+    auto adding = addOne(*header, *product);
+    co_return co_await adding;
+}
+
+QCoro::Task<ProductImportScanEntity> ProductImportRepositoryImpl::addScannedCard(QString code, QString document) {
+    auto readingHeader = _p.db.dao<ProductImportDao>().readDocument(document);
+    const auto header = co_await readingHeader;
+    if (!isDraft(header)) co_return ProductImportScanEntity{ProductImportScanOutcome::refused, {}};
+    auto finding = findByCode(code);
+    const auto found = co_await finding;
+    if (found.empty()) co_return ProductImportScanEntity{ProductImportScanOutcome::unknown, {}};
+    std::vector<ProductSnapshot> receivable;
+    for (const auto& product : found)
+        if (isReceivableProduct(product)) receivable.push_back(product);
+    if (receivable.empty()) co_return ProductImportScanEntity{ProductImportScanOutcome::notReceivable, {}};
+    if (receivable.size() > 1) co_return ProductImportScanEntity{ProductImportScanOutcome::ambiguous, {}};
+    // The line is added to atomically: a scan racing this one adds its own unit, and a document
+    // accepted meanwhile refuses the unit.
+    auto adding = addOne(*header, receivable.front());
+    co_return co_await adding;
+}
+
+QCoro::Task<bool> ProductImportRepositoryImpl::isUnknownCode(QString code, QString document) {
+    auto finding = findByCode(code);
+    if (!(co_await finding).empty()) co_return false;
+    ProductCatalogQuery query;
+    query.search = code;
+    query.order = ProductCatalogOrder::createdAt;
+    query.descending = true;
+    query.limit = 1;
+    query.scalableOnly = false;
+    auto reading = _p.db.dao<ProductImportDao>().readDraftPage(document, query);
+    co_return (co_await reading).catalogueTotal == 0;
+}
+
+QCoro::Task<bool> ProductImportRepositoryImpl::putLine(QString document, double quantity, std::optional<double> retailPrice,
+                                                       ProductImportDraftRowEntity row, std::optional<QString> supplierId,
+                                                       std::optional<double> supplyPrice) {
+    LineChange full;
+    full.set(&Line::id, row.line ? row.line->id : _p.newId())
+        .set(&Line::importId, document)
+        .set(&Line::productId, row.productId)
+        .set(&Line::measurementValue, quantity)
+        .set(&Line::supplyPrice, supplyPrice)
+        .set(&Line::retailPrice, retailPrice)
+        .set(&Line::supplierId, supplierId)
+        .set(&Line::productName, row.name)
+        .set(&Line::sku, row.sku)
+        .set(&Line::barcode, row.barcode)
+        .set(&Line::measurementUnitId, row.measurementUnitId)
+        .set(&Line::measurementUnitName, row.measurementUnitName);
+    std::optional<LineChange> whenExisting;
+    if (!row.line) {
+        LineChange partial;
+        if (quantity != 0) partial.set(&Line::measurementValue, quantity);
+        if (supplyPrice != row.supplyPrice) partial.set(&Line::supplyPrice, supplyPrice);
+        if (retailPrice != row.retailPrice) partial.set(&Line::retailPrice, retailPrice);
+        if (supplierId != row.supplierId) partial.set(&Line::supplierId, supplierId);
+        whenExisting = partial;
+    }
+    return _p.db.dao<ProductImportDao>().putLine(whenExisting, full, _p.clock.nowLocal());
+}
+
+QCoro::Task<bool> ProductImportRepositoryImpl::changeLineQuantity(QString document, double quantity, QString productId) {
+    return _p.db.dao<ProductImportDao>().updateLine(LineChange().set(&Line::measurementValue, quantity), document, productId,
+                                                    _p.clock.nowLocal());
+}
+
+QCoro::Task<bool> ProductImportRepositoryImpl::changeLineSupplyPrice(QString document, QString productId,
+                                                                     std::optional<double> price) {
+    return _p.db.dao<ProductImportDao>().updateLine(LineChange().set(&Line::supplyPrice, price), document, productId,
+                                                    _p.clock.nowLocal());
+}
+
+QCoro::Task<bool> ProductImportRepositoryImpl::changeLineRetailPrice(QString document, QString productId,
+                                                                     std::optional<double> price) {
+    return _p.db.dao<ProductImportDao>().updateLine(LineChange().set(&Line::retailPrice, price), document, productId,
+                                                    _p.clock.nowLocal());
+}
+
+QCoro::Task<bool> ProductImportRepositoryImpl::changeLineSupplier(QString document, QString productId,
+                                                                  std::optional<QString> supplierId) {
+    return _p.db.dao<ProductImportDao>().updateLine(LineChange().set(&Line::supplierId, supplierId), document, productId,
+                                                    _p.clock.nowLocal());
+}
+
+QCoro::Task<bool> ProductImportRepositoryImpl::deleteLine(QString document, QString productId) {
+    return _p.db.dao<ProductImportDao>().deleteLine(document, productId, _p.clock.nowLocal());
+}
+
+QCoro::Task<bool> ProductImportRepositoryImpl::applySupplyPriceToLines(QString document, std::optional<double> price) {
+    return _p.db.dao<ProductImportDao>().updateLines(LineChange().set(&Line::supplyPrice, price), document,
+                                                     _p.clock.nowLocal());
+}
+
+QCoro::Task<bool> ProductImportRepositoryImpl::applyRetailPriceToLines(QString document, std::optional<double> price) {
+    return _p.db.dao<ProductImportDao>().updateLines(LineChange().set(&Line::retailPrice, price), document,
+                                                     _p.clock.nowLocal());
+}
+
+QCoro::Task<bool> ProductImportRepositoryImpl::applyMarkupToLines(QString document, double percent) {
+    return _p.db.dao<ProductImportDao>().markUpLines(document, percent, _p.retailPrecision(), _p.clock.nowLocal());
+}
+
+QCoro::Task<bool> ProductImportRepositoryImpl::applySupplierToLines(QString document, std::optional<QString> supplierId) {
+    return _p.db.dao<ProductImportDao>().updateLines(LineChange().set(&Line::supplierId, supplierId), document,
+                                                     _p.clock.nowLocal());
+}
+
+// ---- acceptance
+
+namespace {
+
+// The accepted lines' quantities and prices written into their products' stock and prices in
+// the document's shop, one product at a time in the order first met.
+void receiveIntoCatalogue(Sql& sql, const QString& document) {
+    const auto header = ProductImportDao::readDocument(sql, document);
+    if (!header)
+        throw std::logic_error(
+            ("ProductImportRepository: import " + document + " is gone, its goods cannot be received").toStdString());
+    const auto lines = ProductImportDao::readLines(sql, document);
+    std::vector<QString> ids;
+    ids.reserve(lines.size());
+    for (const auto& line : lines) ids.push_back(line.productId);
+    std::map<QString, ProductSnapshot> stored;
+    for (auto& product : ProductDao::hydrateIds(sql, ids)) stored.emplace(product.product().id, std::move(product));
+    std::map<QString, ProductSnapshot> updated;
+    std::vector<QString> order;
+    for (const auto& line : lines) {
+        if (line.measurementValue <= 0) continue;
+        const ProductSnapshot* current = nullptr;
+        if (auto it = updated.find(line.productId); it != updated.end()) current = &it->second;
+        else if (auto jt = stored.find(line.productId); jt != stored.end()) current = &jt->second;
+        if (!current) {
+            Log::e(QStringLiteral("ProductImportRepository: card ") + line.productId + QStringLiteral(" of import ") + document +
+                   QStringLiteral(" is not in the catalogue"));
+            continue;
+        }
+        ProductSnapshot next = ProductImportStockMapper::received(*current, line, header->shopId);
+        if (!updated.contains(line.productId)) order.push_back(line.productId);
+        updated.insert_or_assign(line.productId, std::move(next));
+    }
+    // One write of every changed card, in the order they were first met: the same rows as one
+    // write per card, with one read of the stored versions instead of one per card.
+    std::vector<ProductSnapshot> changed;
+    changed.reserve(order.size());
+    for (const auto& id : order) changed.push_back(std::move(updated.at(id)));
+    ProductDao::putAll(sql, changed);
+}
+
+}  // namespace
+
+QCoro::Task<bool> ProductImportRepositoryImpl::acceptDraft(QString document) {
+    QStringList tables = documentTables();
+    tables << ProductDao::tables() << OutboundOperationDao::queueTables();
+    const QDateTime now = _p.clock.nowLocal();
+    OutboundIntentService* intents = &_p.intents;
+    return _p.db.write(TableNames(tables), [document, now, intents](Sql& sql) {
+        return sql.transaction([&] {
+            if (!ProductImportDao::acceptDraft(sql, document, now)) return false;
+            receiveIntoCatalogue(sql, document);
+            intents->productImportAccepted(sql, document);
+            return true;
+        });
+    });
+}
+
+QCoro::Task<std::vector<ProductSnapshot>> ProductImportRepositoryImpl::readPriceTagProducts(QString document) {
+    return _p.db.read([document](Sql& sql) {
+        std::vector<QString> ids;
+        for (const auto& line : ProductImportDao::readLines(sql, document))
+            if (line.measurementValue > 0) ids.push_back(line.productId);
+        QHash<QString, ProductSnapshot> byId;
+        for (auto& product : ProductDao::hydrateIds(sql, ids)) byId.insert(product.product().id, std::move(product));
+        std::vector<ProductSnapshot> out;
+        for (const auto& id : ids)
+            if (const auto it = byId.constFind(id); it != byId.constEnd()) out.push_back(*it);
+        return out;
+    });
+}
+
+QCoro::Task<ProductImportColumns> ProductImportRepositoryImpl::getHiddenColumns() {
+    auto reading = _p.db.dao<ProductImportHiddenColumnDao>().read(_p.companyId(), _p.currentShopId());
+    ProductImportColumns out;
+    for (const auto& name : co_await reading)
+        if (const auto column = productImportColumnOf(name)) out.insert(*column);
+    co_return out;
+}
+
+QCoro::Task<> ProductImportRepositoryImpl::saveHiddenColumns(ProductImportColumns columns) {
+    QStringList names;
+    for (const auto column : columns) names << productImportColumnName(column);
+    return _p.db.dao<ProductImportHiddenColumnDao>().replace(names, _p.companyId(), _p.currentShopId());
+}
+
+}  // namespace marvo
