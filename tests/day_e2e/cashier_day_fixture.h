@@ -649,7 +649,7 @@ protected:
         click(dialog->createButton());
         product_card::CreateProductSheet* sheet = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (sheet = findIn<product_card::CreateProductSheet>(window.get())) != nullptr; }, 10000));
-        ASSERT_TRUE(waitUntil([&] { return !sheet->createButton()->params().isDisabled; }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return sheet->unitBox()->count() > 0; }, 10000)) << "the form is filled from the lists";
         EXPECT_EQ(sheet->nameField()->lineEdit()->text(), demo::DemoCompany::registryOnlyName());
         EXPECT_EQ(sheet->barcodeField()->lineEdit()->text(), code);
         for (int i = 0; i < sheet->unitBox()->count(); ++i)
