@@ -1,12 +1,14 @@
 #include "demo_company.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QUuid>
 
 #include <array>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 namespace marvo::demo {
@@ -15,6 +17,53 @@ using test::FakeReply;
 using test::SeenRequest;
 
 namespace {
+
+// The part named "file" of a multipart form body: its file name, media type and bytes; none when
+// the body is no multipart form or holds no such part.
+struct FormFile {
+    QString fileName;
+    QByteArray contentType;
+    QByteArray data;
+};
+
+std::optional<FormFile> formFileOf(const QByteArray& contentType, const QByteArray& body) {
+    const int at = contentType.indexOf("boundary=");
+    if (!contentType.trimmed().startsWith("multipart/form-data") || at < 0) return std::nullopt;
+    QByteArray boundary = contentType.mid(at + 9).split(';').front().trimmed();
+    if (boundary.size() >= 2 && boundary.startsWith('"') && boundary.endsWith('"')) boundary = boundary.mid(1, boundary.size() - 2);
+    if (boundary.isEmpty()) return std::nullopt;
+    const QByteArray delimiter = "--" + boundary;
+    qsizetype from = body.indexOf(delimiter);
+    while (from >= 0) {
+        const qsizetype start = from + delimiter.size();
+        if (body.mid(start, 2) == "--") break;  // the closing delimiter
+        const qsizetype next = body.indexOf("\r\n" + delimiter, start);
+        if (next < 0) break;
+        const QByteArray part = body.mid(start + 2, next - start - 2);  // after the delimiter's line end
+        const qsizetype headEnd = part.indexOf("\r\n\r\n");
+        if (headEnd >= 0) {
+            FormFile file;
+            bool named = false;
+            for (const QByteArray& line : part.left(headEnd).split('\n')) {
+                const QByteArray header = line.trimmed();
+                const QByteArray lower = header.toLower();
+                if (lower.startsWith("content-disposition:")) {
+                    named = lower.contains("name=\"file\"");
+                    const int f = header.indexOf("filename=\"");
+                    if (f >= 0) file.fileName = QString::fromUtf8(header.mid(f + 10).split('"').front());
+                } else if (lower.startsWith("content-type:")) {
+                    file.contentType = header.mid(13).trimmed();
+                }
+            }
+            if (named) {
+                file.data = part.mid(headEnd + 4);
+                return file;
+            }
+        }
+        from = next + 2;
+    }
+    return std::nullopt;
+}
 
 // Ids look like the back office's UUIDs and are the same at every start: the kind in the first
 // group, the number in the last.
@@ -109,6 +158,7 @@ DemoCompany::DemoCompany(test::FakeBackOffice& server, QString cashierPassword, 
     _server.accessToken = QUuid::createUuid().toString(QUuid::WithoutBraces);
     _server.refreshToken = QUuid::createUuid().toString(QUuid::WithoutBraces);
     _server.publicPrefixes.append(QStringLiteral("/cache/"));
+    _server.publicPrefixes.append(QStringLiteral("/files/"));  // uploaded photos, as storage serves them
     seed();
     installRoutes();
 }
@@ -707,6 +757,24 @@ void DemoCompany::installRoutes() {
             product["id"] = s(QStringLiteral("demo-created-%1").arg(_nextCreatedProduct++));
         _createdProducts.push_back(product);
         return FakeReply::json({{"id", product["id"]}, {"message", "created"}});
+    });
+
+    // Photos from the product form: the form part "file" is kept and served back at the address
+    // the answer names; a body without one is refused as the back office refuses it.
+    server.route("POST", QStringLiteral("/v1/upload"), [this](const SeenRequest& r) {
+        const std::optional<FormFile> file = formFileOf(r.header("Content-Type"), r.body);
+        if (!file || file->data.isEmpty()) return FakeReply::json({{"message", "file is required"}}, 400);
+        QString extension = QFileInfo(file->fileName).suffix().toLower();
+        if (extension.isEmpty()) extension = QStringLiteral("jpeg");
+        const QString name = QStringLiteral("demo-upload-%1.%2").arg(_uploads.size() + 1).arg(extension);
+        _uploads[name] = {file->contentType.isEmpty() ? QByteArray("application/octet-stream") : file->contentType, file->data};
+        const QString url = _server.apiBase().chopped(4) + QStringLiteral("/files/") + name;  // without "/api"
+        return FakeReply::json({{"filename", s(name)}, {"file_url", s(url)}});
+    });
+    server.routeUnder("GET", QStringLiteral("/files/"), [this](const SeenRequest& r) {
+        const auto found = _uploads.find(r.path.section(QLatin1Char('/'), -1));
+        if (found == _uploads.end()) return FakeReply::json({{"message", "not found"}}, 404);
+        return FakeReply{200, found->second.data, found->second.contentType, {}};
     });
 
     // Customers: list, cache, creation.

@@ -64,6 +64,12 @@ public:
     [[nodiscard]] const Json& debtorDebt() const { return _debt; }
     [[nodiscard]] QString debtorDebtId() const;
     [[nodiscard]] const std::vector<Json>& createdProducts() const { return _createdProducts; }
+    // Files uploaded from the product form (photos), by the file name the back office gave them.
+    struct UploadedFile {
+        QByteArray contentType;
+        QByteArray data;
+    };
+    [[nodiscard]] const std::map<QString, UploadedFile>& uploadedFiles() const { return _uploads; }
     // A barcode the catalogue lacks and the product registry knows (its name, class and package
     // codes), for a card made at the till.
     [[nodiscard]] static QString registryOnlyBarcode();
@@ -110,6 +116,7 @@ private:
     std::map<QString, int> _orderDeliveries;
     std::vector<Json> _createdCustomers;
     std::vector<Json> _createdProducts;
+    std::map<QString, UploadedFile> _uploads;
     struct Shift {
         QString historyId;
         QString userId;
