@@ -83,6 +83,8 @@ QString ean13(const QString& twelve) {
 
 // The seed's clock: every seeded row was made on this morning.
 constexpr const char* seededAt = "2026-01-05 08:00:00";
+// What the demo debtor has repaid of the 150 000 before the first start.
+constexpr int seededRepayment = 25000;
 // The catalogue id of the QR payment application.
 constexpr const char* marvoPayApplicationId = "fba7245c-8522-48fb-a1a4-9afd778878e9";
 
@@ -292,14 +294,32 @@ void DemoCompany::seed() {
                           {"phone_numbers", Json::array({"998931112233"})},
                           {"registered_shop", {{"id", s(shopId(0))}, {"name", shopNames[0]}}},
                           {"purchase_amount", 1250000},
-                          {"debt_amount", 150000},
-                          {"balance", -150000},
+                          {"debt_amount", 150000 - seededRepayment},
+                          {"balance", -(150000 - seededRepayment)},
                           {"created_at", seededAt},
                           {"last_update_date", seededAt},
                           {"groups", Json::array()},
                           {"cards", Json::array()},
                           {"deleted_at", nullptr}});
-    // The debtor's 150 000 on account, from a sale of the first shop, nothing repaid yet.
+    // The debtor's 150 000 on account, from a sale of the first shop; 25 000 of it repaid in cash
+    // a few days later, at the first shop's cashbox.
+    const Json repaid = {
+        {"id", "d0000004-0000-4000-8000-000000000000"},
+        {"external_id", "1"},
+        {"debt_id", s(debtorDebtId())},
+        {"comment", nullptr},
+        {"shop", {{"id", s(shopId(0))}, {"name", shopNames[0]}}},
+        {"created_by", {{"id", s(demoId(user, 1))}, {"name", "Азиза Каримова"}, {"first_name", "Азиза"}, {"last_name", "Каримова"}}},
+        {"created_at", "2026-01-09T10:15:00.000Z"},
+        {"payments", Json::array({{{"id", "d0000003-0000-4000-8000-000000000000"},
+                                   {"amount", seededRepayment},
+                                   {"payment_type", {{"id", s(demoId(paymentType, 1))}, {"name", paymentSeeds[0].name},
+                                                     {"payment_type_id", s(demoId(paymentType, 100))}}}}})},
+        {"amount", seededRepayment},
+        {"customer", nullptr},
+        {"source_type", "cashbox"},
+        {"source_id", nullptr},
+        {"cashbox_id", s(cashboxId(0))}};
     _debt = {{"id", s(debtorDebtId())},
              {"order_id", "d0000002-0000-4000-8000-000000000001"},
              {"order_number", "1001"},
@@ -309,9 +329,9 @@ void DemoCompany::seed() {
              {"repayment_date", "2026-12-31"},
              {"created_by", {{"id", s(demoId(user, 1))}, {"name", "Азиза Каримова"}, {"first_name", "Азиза"}, {"last_name", "Каримова"}}},
              {"created_at", seededAt},
-             {"status", "unpaid"},
+             {"status", "partially_paid"},
              {"customer", {{"id", s(debtorCustomerId())}, {"name", "Дилшод Рахимов"}, {"first_name", "Дилшод"}, {"last_name", "Рахимов"}}},
-             {"paid_amount", 0},
+             {"paid_amount", seededRepayment},
              {"shop", {{"id", s(shopId(0))}, {"name", shopNames[0]}}},
              {"updated_at", seededAt},
              {"deleted_at", nullptr},
@@ -319,7 +339,7 @@ void DemoCompany::seed() {
              {"created_at_tz", seededAt},
              {"repayment_at_tz", nullptr},
              {"contact_phones", Json::array({"998931112233"})},
-             {"transactions", Json::array()}};
+             {"transactions", Json::array({repaid})}};
 }
 
 // ---- Answers ------------------------------------------------------------------------------------
@@ -848,7 +868,8 @@ void DemoCompany::installRoutes() {
     server.route("GET", QStringLiteral("/v1/customer-debt/") + debtorCustomerId(), [this](const SeenRequest&) {
         const double open = _debt["amount"].get<double>() - _debt["paid_amount"].get<double>();
         return FakeReply::json({{"total_unpaid_debts_count", open > 0 ? 1 : 0}, {"total_active_debt_amount", open},
-                                {"last_debt_amount", _debt["amount"]}, {"last_repayment_date", nullptr}});
+                                {"last_debt_amount", _debt["amount"]},
+                                {"last_repayment_date", _debt["transactions"].empty() ? Json(nullptr) : _debt["transactions"].back()["created_at"]}});
     });
 
     // Orders: each order id takes effect once; a repeat gets the same verdict.
