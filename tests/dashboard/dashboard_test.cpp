@@ -398,3 +398,85 @@ TEST(DashboardScreens, readableInBothLanguagesAtBothSizes) {
         EXPECT_TRUE(waitUntil([&] { return opened == 1; }));
     }
 }
+
+// The hidden reset is told to analytics as "clear_shared_preferences" with "hidden" before the
+// window's reset action runs.
+TEST(Dashboard, theHiddenResetIsToldToAnalyticsBeforeTheWindowsResetRuns) {
+    DashboardRig rig;
+    std::vector<std::pair<QString, QString>> events;
+    std::vector<std::size_t> eventsAtReset;
+    DashboardBloc::Hooks hooks;
+    hooks.sendAnalytics = [&](QString event, QString sub) { events.emplace_back(event, sub); };
+    hooks.onResetLocalData = [&]() -> QCoro::Task<> {
+        eventsAtReset.push_back(events.size());
+        co_return;
+    };
+    DashboardBloc bloc(rig.repository, hooks);
+    bloc.add(ResetLocalData{});
+    ASSERT_TRUE(waitUntil([&] { return eventsAtReset.size() == 1; }));
+    EXPECT_EQ(eventsAtReset.front(), 1U) << "told first";
+    ASSERT_EQ(events.size(), 1U);
+    EXPECT_EQ(events[0], std::pair(QStringLiteral("clear_shared_preferences"), QStringLiteral("hidden")));
+}
+
+// One controller per window: the home page drawn over the window's hub is that controller, the
+// sync indicator's figures are its counts and follow them after the page has gone, and a logout
+// leaves no session service held.
+TEST(DashboardHub, theHomePageAndTheSyncIndicatorShareOneController) {
+    DashboardRig rig;
+    rig.server.json("GET", QStringLiteral("/v2/product-search"), Json{{"count", 100}, {"products", Json::array()}});
+    rig.server.json("GET", QStringLiteral("/v1/customer"), Json{{"count", 7}, {"customers", Json::array()}});
+    for (int i = 0; i < 40; ++i) {
+        ProductTableData p;
+        p.id = QStringLiteral("P%1").arg(i);
+        rig.data.f.addProduct(ProductSnapshot(p, {}));
+    }
+    CompanyTableData company;
+    company.id = QStringLiteral("C1");
+    runSync(rig.data.f.t.db->dao<CompanyDao>().add(company));  // with the fixture's order prefix: two filled stores
+    ServiceLocator locator;
+    auto session = std::make_shared<SteeredSession>();
+    session->enter(SessionState::active);
+    locator.registerSingleton<SessionScopeController>(session);
+    locator.registerSingleton<MarvoSqliteDatabase>(borrowed(*rig.data.f.t.db));
+    locator.registerSingleton<LocalStorage>(borrowed(*rig.data.f.storage));
+    locator.pushScope(QStringLiteral("session"));
+    locator.registerSingleton<ProductsApiClient>(std::make_shared<ProductsApiClient>(*rig.client, rig.urls.baseUrlFor()));
+    locator.registerSingleton<CustomersApiClient>(std::make_shared<CustomersApiClient>(*rig.client, rig.urls.baseUrlFor()));
+    locator.registerSingleton<OutboundStatusSnapshots>(std::make_shared<FixedStatuses>());
+
+    auto hub = std::make_shared<DashboardHub>(locator);
+    int changes = 0;
+    hub->onFiguresChanged([&] { ++changes; });
+    ASSERT_TRUE(waitUntil([&] {
+        const auto f = hub->figures();
+        return f && f->apiProductsCount == 100 && f->dbProductsCount == 40 && f->settingsCount == 2;
+    })) << "the indicator has its figures without the home page: "
+         << (hub->figures() ? QStringLiteral("%1 %2 %3").arg(hub->figures()->apiProductsCount).arg(hub->figures()->dbProductsCount).arg(hub->figures()->settingsCount).toStdString() : "none");
+    EXPECT_GT(changes, 0);
+
+    QStackedWidget stack;
+    AppRouter router(stack, nullptr);
+    QPointer<QWidget> route = makeDashboardRoute(router, locator, hub);
+    auto* page = dashboardIn(route);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(&page->controller(), hub->bloc().get()) << "the page draws the window's controller";
+    ASSERT_TRUE(waitUntil([&] { return page->productsFigure()->text().contains(QStringLiteral("40")); }));
+    delete route.data();
+
+    ProductTableData more;
+    more.id = QStringLiteral("P-new");
+    rig.data.f.addProduct(ProductSnapshot(more, {}));
+    const int before = changes;
+    hub->bloc()->add(GetDbProducts{});
+    ASSERT_TRUE(waitUntil([&] { return hub->figures()->dbProductsCount == 41; })) << "the controller outlives the page";
+    EXPECT_GT(changes, before);
+
+    session->enter(SessionState::ending);
+    locator.popScope();
+#ifndef NDEBUG
+    EXPECT_TRUE(locator.stillHeldAfterLastPop().isEmpty())
+        << "kept past logout: " << locator.stillHeldAfterLastPop().join(", ").toStdString();
+#endif
+    EXPECT_FALSE(hub->figures()) << "the indicator hides once the session is gone";
+}

@@ -649,7 +649,7 @@ protected:
         click(dialog->createButton());
         product_card::CreateProductSheet* sheet = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (sheet = findIn<product_card::CreateProductSheet>(window.get())) != nullptr; }, 10000));
-        ASSERT_TRUE(waitUntil([&] { return !sheet->createButton()->params().isDisabled; }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return sheet->unitBox()->count() > 0; }, 10000)) << "the form is filled from the lists";
         EXPECT_EQ(sheet->nameField()->lineEdit()->text(), demo::DemoCompany::registryOnlyName());
         EXPECT_EQ(sheet->barcodeField()->lineEdit()->text(), code);
         for (int i = 0; i < sheet->unitBox()->count(); ++i)
@@ -849,8 +849,8 @@ protected:
         EXPECT_EQ(fiscalCalls(fiscal, "refund"), 1);
     }
 
-    // The debtor comes by and repays 50 000 of the 150 000 owed, in cash, from the debts page;
-    // the back office holds that one repayment, and the list shows what is still open.
+    // The debtor comes by and repays 50 000 of the 125 000 still owed, in cash, from the debts page;
+    // the back office holds that repayment beside the earlier one, and the list shows what is still open.
     void repayDebtInCash() {
         main->sideBar()->choose(AppPagesEnum::clientsDebt);
         debts::ClientsDebtPage* page = nullptr;
@@ -887,12 +887,13 @@ protected:
         QPointer<debts::PaymentForDebtSheet> open(pay);
         click(pay->payButton());
         ASSERT_TRUE(waitUntil([&] { return !open || !open->isVisible(); }, 15000)) << flashes(window.get()).toStdString();
+        // The 25 000 repaid before the day, and the day's 50 000.
         const Json& held = company.debtorDebt();
-        EXPECT_DOUBLE_EQ(held.value("paid_amount", 0.0), 50000.0) << held.dump(1);
-        ASSERT_EQ(held["transactions"].size(), 1u) << held.dump(1);
-        ASSERT_EQ(held["transactions"][0]["payments"].size(), 1u) << held.dump(1);
-        EXPECT_DOUBLE_EQ(held["transactions"][0]["payments"][0].value("amount", 0.0), 50000.0) << held.dump(1);
-        ASSERT_TRUE(waitUntil([&] { return listed() && listed()->openAmount() == Num(100000); }, 10000));
+        EXPECT_DOUBLE_EQ(held.value("paid_amount", 0.0), 75000.0) << held.dump(1);
+        ASSERT_EQ(held["transactions"].size(), 2u) << held.dump(1);
+        ASSERT_EQ(held["transactions"][1]["payments"].size(), 1u) << held.dump(1);
+        EXPECT_DOUBLE_EQ(held["transactions"][1]["payments"][0].value("amount", 0.0), 50000.0) << held.dump(1);
+        ASSERT_TRUE(waitUntil([&] { return listed() && listed()->openAmount() == Num(75000); }, 10000));
         phase("debt repaid");
         // The cashier closes the repayment's notice before going back to the till.
         for (auto* bar : window->findChildren<AppFlashBar*>()) bar->dismiss();

@@ -1,6 +1,8 @@
 // The demo back office: its options refuse every address beyond loopback, and every answer the
 // program reads is in the form of the program's own wire records.
 #include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -16,6 +18,8 @@
 #include "core/network/clients/customers/customer_records.h"
 #include "core/network/clients/debts/debt_records.h"
 #include "core/network/clients/favourites/bookmark_dtos.h"
+#include "core/network/clients/files/files_api_client.h"
+#include "core/network/http/http_client.h"
 #include "core/network/clients/marvo_pay/marvo_pay_records.h"
 #include "core/network/clients/orders/order_responses.h"
 #include "core/network/clients/products/product_responses.h"
@@ -351,25 +355,64 @@ namespace {
 
 // The demo debtor's debt reads as the program's record, and a repayment of part of it is held
 // once, with its payment, and lowers what the debtor owes.
-TEST(DemoBackOffice, theDebtorsDebtIsListedAndTakesARepayment) {
+// The debtor owes 150,000 and has repaid 25,000 of it in cash; a repayment adds to that.
+TEST(DemoBackOffice, theDebtorsDebtIsListedWithItsRepaymentAndTakesAnother) {
     DemoServer d;
     ASSERT_EQ(d.login(d.company.cashier(), QStringLiteral("cashier-pw")).status, 200);
     const auto page = fromJson<debts::ClientDebtsResponse>(d.call("GET", QStringLiteral("/v1/debt?limit=100&page=1&with_transactions=true")).body);
     ASSERT_EQ(page.data.size(), 1U);
     EXPECT_EQ(page.data[0].amount, Num(150000));
+    EXPECT_EQ(page.data[0].paidAmount, Num(25000));
     EXPECT_EQ(page.data[0].customer->id, d.company.debtorCustomerId());
+    ASSERT_EQ(page.data[0].transactions.size(), 1U) << "the debt starts with one repayment";
+    ASSERT_EQ(page.data[0].transactions[0].payments.size(), 1U);
+    EXPECT_EQ(page.data[0].transactions[0].payments[0].amount, Num(25000));
     const QString path = QStringLiteral("/v1/debt/") + d.company.debtorDebtId();
     const Json repayment = {{"amount", 50000}, {"shop_id", d.company.shopId(0).toStdString()}, {"finances_active", 0},
                             {"payments", Json::array({{{"amount", 50000}, {"company_payment_type_id", "cash"}}})}};
     EXPECT_EQ(d.call("POST", path, repayment).status, 200);
-    EXPECT_EQ(d.call("POST", path, {{"amount", 200000}, {"payments", Json::array()}}).status, 422);  // more than is owed
+    EXPECT_EQ(d.call("POST", path, {{"amount", 80000}, {"payments", Json::array()}}).status, 422);  // more than is owed
     const auto debt = fromJson<debts::ClientDebtItemDto>(d.call("GET", path).body);
-    EXPECT_EQ(debt.paidAmount, Num(50000.0));
-    ASSERT_EQ(debt.transactions.size(), 1U);
-    EXPECT_EQ(debt.transactions[0].payments.size(), 1U);
+    EXPECT_EQ(debt.paidAmount, Num(75000.0));
+    ASSERT_EQ(debt.transactions.size(), 2U);
+    EXPECT_EQ(debt.transactions[1].payments.size(), 1U);
+    EXPECT_NE(debt.transactions[0].id, debt.transactions[1].id);
     const auto summary = fromJson<debts::CustomerDebtStatusResponse>(
         d.call("GET", QStringLiteral("/v1/customer-debt/") + d.company.debtorCustomerId()).body);
-    EXPECT_EQ(summary.totalActiveDebtAmount, Num(100000.0));
+    EXPECT_EQ(summary.totalActiveDebtAmount, Num(75000.0));
+}
+
+// A photo picked in the product form under the demo goes up through the program's own client and
+// comes back from the address the answer names, without a session, as stored files do.
+TEST(DemoBackOffice, aPhotoUploadedFromTheProductFormIsKeptAndServedBack) {
+    DemoServer d;
+    ASSERT_EQ(d.login(d.company.cashier(), QStringLiteral("cashier-pw")).status, 200);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("tea.png"));
+    const QByteArray bytes = QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray("--not-a-boundary\r\n\r\n", 20) + QByteArray(300, '\x07');
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    HttpClientOptions options;
+    options.defaultHeaders = {{"Authorization", "Bearer " + d.server.accessToken.toUtf8()}};
+    HttpClient http(options);
+    FilesApiClient files(http, d.server.apiBase());
+    const UploadFileResponse uploaded = runSync(files.uploadFile(path));
+    ASSERT_TRUE(uploaded.filename && uploaded.fileUrl);
+    EXPECT_TRUE(uploaded.filename->endsWith(QStringLiteral(".png")));
+    ASSERT_EQ(d.company.uploadedFiles().size(), 1U);
+    EXPECT_EQ(d.company.uploadedFiles().begin()->second.data, bytes) << "the file's bytes, a line that looks like a delimiter included";
+
+    QNetworkReply* reply = d.http.get(QNetworkRequest(QUrl(*uploaded.fileUrl)));
+    ASSERT_TRUE(waitUntil([&] { return reply->isFinished(); }));
+    EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    EXPECT_EQ(reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(), QByteArray("image/png"));
+    EXPECT_EQ(reply->readAll(), bytes);
+    reply->deleteLater();
+
+    EXPECT_EQ(d.call("POST", QStringLiteral("/v1/upload"), {{"file", "tea.png"}}).status, 400) << "a body without a file part";
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The debt editing sheet driven as a cashier drives it: offline, for a sale still waiting for
-// upload, the day, the seller and the comment change with the sale; leaving asks first.
+// upload, the day, the seller and the comment change with the sale; online, the payments inside
+// a repayment; leaving asks first.
 
 #include "debts_page_window.h"
+#include "features/debts/presentation/widgets/debt_repayment_payments.h"
 #include "shared/presentation/text_fields/search_option.h"
 
 namespace marvo::test {
@@ -111,6 +113,91 @@ TEST(DebtEditingSheet, cancellingAsksFirstAndStayingKeepsTheEdits) {
     }
     ASSERT_TRUE(waitUntil([&] { return e.w.window->findChild<DebtEditingSheet*>() == nullptr || !e.w.window->findChild<DebtEditingSheet*>()->isVisible(); }));
     EXPECT_EQ(e.w.f.stored(QStringLiteral("s1"))->comment, QStringLiteral("till"));
+}
+
+// Bobur's repayment of 30,000 (cash 20,000 and card 10,000) as the back office sends it.
+Json bobursRepayment() {
+    auto payment = [](const char* id, int amount, const char* type, const char* name) {
+        return Json{{"id", id}, {"amount", amount}, {"payment_type", {{"id", type}, {"name", name}, {"payment_type_id", std::string("pt-") + type}}}};
+    };
+    return Json{{"id", "tr-1"}, {"external_id", "501"}, {"debt_id", "debt-2"}, {"comment", nullptr},
+                {"shop", {{"id", "shop-1"}, {"name", "Chilanzar"}}}, {"created_by", {{"id", "U1"}, {"name", "Aziz"}}},
+                {"created_at", "2026-12-14T07:30:00.000Z"}, {"amount", 30000},
+                {"payments", Json::array({payment("p1", 20000, "cpt-cash", "Cash"), payment("p2", 10000, "cpt-card", "Card")})},
+                {"customer", nullptr}, {"source_type", "cashbox"}, {"source_id", nullptr}, {"cashbox_id", nullptr}};
+}
+
+void typeAmount(QLineEdit* field, const QString& text) {
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
+}
+
+// Online the sheet opens on the repayments: a payment's amount is typed (a minus is no amount, more
+// than the repayment leaves is cut to that), a further type takes what is left, and the save sends
+// the payments and, once confirmed, keeps them in the stored debt.
+TEST(DebtEditingSheet, onlineTheAmountsInsideARepaymentAreEditedAndAnotherTypeTakesTheRest) {
+    Localization::initialize(QStringLiteral("en"));
+    PageWindow w;
+    runSync(w.f.t.db->dao<CompanyPaymentTypeDao>().replaceAll({aType("cpt-cash", "Cash"), aType("cpt-card", "Card"), aType("cpt-qr", "QR")}));
+    Json served = apiDebt("debt-2", 80000, 30000, Json::array({bobursRepayment()}));
+    served["customer"] = {{"id", "cu-2"}, {"name", "Bobur Aliyev"}, {"first_name", "Bobur"}, {"last_name", "Aliyev"}};
+    w.f.api.server.json("GET", QStringLiteral("/v1/debt/debt-2"), served);
+    w.f.api.server.route("PUT", QStringLiteral("/v1/debt/debt-2"), [&](const SeenRequest&) {
+        QTimer::singleShot(20, [&] { w.f.api.server.push({{"status_code", 200}, {"data", nullptr}, {"correlation_id", "corr-7"}}); });
+        return FakeReply::json({{"message", "corr-7"}});
+    });
+    press(w.cardOf(QStringLiteral("Bobur Aliyev")));
+    auto* details = w.sheet<DebtDetailsSheet>();
+    press(details->findChild<QWidget*>(QStringLiteral("debtDetailsEdit")));
+    auto* editing = w.sheet<DebtEditingSheet>();
+    ASSERT_NE(editing, nullptr);
+    ASSERT_NE(editing->sectionSwitch(), nullptr) << "online the sheet offers the repayments";
+    auto* payments = editing->payments();
+    ASSERT_TRUE(waitUntil([&] { return payments->amountField(QStringLiteral("tr-1"), QStringLiteral("Card")) && payments->addTile(QStringLiteral("tr-1"), QStringLiteral("QR")); }));
+    EXPECT_TRUE(payments->isVisible());
+    EXPECT_TRUE(payments->addTile(QStringLiteral("tr-1"), QStringLiteral("QR"))->params().isDisabled) << "the repayment is covered";
+    EXPECT_EQ(payments->addTile(QStringLiteral("tr-1"), QStringLiteral("Cash")), nullptr) << "a type it holds is not offered";
+
+    typeAmount(payments->amountField(QStringLiteral("tr-1"), QStringLiteral("Card")), QStringLiteral("-4000"));
+    ASSERT_TRUE(waitUntil([&] { return !payments->addTile(QStringLiteral("tr-1"), QStringLiteral("QR"))->params().isDisabled; }));
+    EXPECT_EQ(payments->amountField(QStringLiteral("tr-1"), QStringLiteral("Card"))->text(), QStringLiteral("4 000")) << "no minus";
+    press(payments->addTile(QStringLiteral("tr-1"), QStringLiteral("QR")));
+    ASSERT_TRUE(waitUntil([&] { return payments->amountField(QStringLiteral("tr-1"), QStringLiteral("QR")) != nullptr; }));
+    EXPECT_EQ(payments->amountField(QStringLiteral("tr-1"), QStringLiteral("QR"))->text(), QStringLiteral("6 000")) << "what was left";
+    typeAmount(payments->amountField(QStringLiteral("tr-1"), QStringLiteral("Cash")), QStringLiteral("50000"));
+    ASSERT_TRUE(waitUntil([&] { return payments->amountField(QStringLiteral("tr-1"), QStringLiteral("Cash"))->text() == QStringLiteral("20 000"); }))
+        << "cut to what the other payments leave";
+
+    press(editing->saveButton());
+    ASSERT_TRUE(waitUntil([&] { return w.window->findChild<DebtEditingSheet*>() == nullptr; }, 10000));
+    const Json body = w.f.api.server.requests(QStringLiteral("/v1/debt/debt-2")).back().json();
+    const Json sent = body.at("transactions").at(0);
+    EXPECT_EQ(sent.at("transaction_id"), "tr-1");
+    ASSERT_EQ(sent.at("payments").size(), 3U);
+    EXPECT_EQ(sent["payments"][0]["amount"], 20000);
+    EXPECT_EQ(sent["payments"][1]["amount"], 4000);
+    EXPECT_EQ(sent["payments"][2]["amount"], 6000);
+    EXPECT_EQ(sent["payments"][2]["company_payment_type_id"], "cpt-qr");
+    const auto stored = w.f.stored(QStringLiteral("debt-2"));
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->transactions.size(), 1U);
+    ASSERT_EQ(stored->transactions[0].payments.size(), 3U);
+    EXPECT_EQ(stored->transactions[0].payments[1].amount, 4000.0);
+    EXPECT_EQ(stored->transactions[0].payments[2].amount, 6000.0);
+    EXPECT_EQ(stored->transactions[0].payments[2].paymentType->name, QStringLiteral("QR"));
+    EXPECT_EQ(stored->transactions[0].amount, 30000.0);
+}
+
+TEST(DebtEditingSheet, offlineOnlyTheDetailsAreOffered) {
+    Localization::initialize(QStringLiteral("en"));
+    OfflineEdit e;
+    EXPECT_EQ(e.sheet->sectionSwitch(), nullptr);
+    EXPECT_EQ(e.sheet->payments(), nullptr);
+    EXPECT_TRUE(e.sheet->commentField()->isVisible());
 }
 
 }  // namespace

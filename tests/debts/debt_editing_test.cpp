@@ -5,6 +5,7 @@
 
 #include "debts_fixture.h"
 #include "features/debts/data/client_debt_mappers.h"
+#include "features/debts/domain/repayment_payments.h"
 #include "features/debts/presentation/debt_editing_bloc.h"
 
 namespace marvo::test {
@@ -172,6 +173,75 @@ TEST(DebtEditing, offlineNothingIsWrittenWhileTheSaleIsBeingSentOrWhenItIsNotSto
             const auto order = runSync(f.t.db->dao<OrderDao>().get(QStringLiteral("order-s1")));
             EXPECT_EQ(order->debt->comment, QStringLiteral("till"));
         }
+    }
+}
+
+// The payments inside a repayment of 30,000 as the editing sheet changes them.
+TEST(RepaymentPayments, amountsStayWithinTheRepaymentAndAnAddedTypeTakesWhatIsLeft) {
+    using namespace debts;
+    auto payment = [](const char* type, std::optional<Num> amount) {
+        return ClientDebtPaymentEntity{QStringLiteral("id-") + QString::fromLatin1(type), amount,
+                                       ClientDebtPaymentEntityType{QString::fromLatin1(type), QString::fromLatin1(type), QString::fromLatin1(type)}};
+    };
+    auto repayment = [&](std::vector<ClientDebtPaymentEntity> payments) {
+        ClientDebtTransactionEntity t;
+        t.amount = Num(30000);
+        t.payments = std::move(payments);
+        return t;
+    };
+    PaymentTypeEntity qr;
+    qr.id = QStringLiteral("qr");
+    qr.name = QStringLiteral("QR");
+    struct AddCase {
+        const char* what;
+        std::vector<ClientDebtPaymentEntity> payments;
+        std::optional<Num> added;  // none: nothing added
+    };
+    const AddCase adds[] = {
+        {"no payments: the whole amount", {}, Num(30000)},
+        {"part covered: the rest", {payment("cash", Num(12500.5))}, Num(17499.5)},
+        {"the rest is whole: an integer", {payment("cash", Num(12500.0))}, Num(17500)},
+        {"covered", {payment("cash", Num(30000))}, std::nullopt},
+        {"a payment at 0", {payment("cash", Num(10000)), payment("card", Num(0))}, std::nullopt},
+        {"a payment without an amount counts 0", {payment("cash", std::nullopt)}, std::nullopt},
+        {"the type is held", {payment("qr", Num(100))}, std::nullopt},
+    };
+    for (const auto& c : adds) {
+        SCOPED_TRACE(c.what);
+        const auto t = repayment(c.payments);
+        const auto after = withPaymentType(t, qr);
+        if (!c.added) {
+            EXPECT_EQ(after, t.payments);
+            continue;
+        }
+        ASSERT_EQ(after.size(), t.payments.size() + 1);
+        EXPECT_EQ(after.back().amount, c.added);
+        EXPECT_TRUE(after.back().amount->isInt() == c.added->isInt());
+        EXPECT_EQ(after.back().paymentType->id, QStringLiteral("qr"));
+    }
+    struct AmountCase {
+        const char* what;
+        int index;
+        Num typed;
+        std::optional<Num> kept;  // none: refused
+    };
+    const auto two = repayment({payment("cash", Num(20000)), payment("card", Num(10000))});
+    const AmountCase amounts[] = {
+        {"within the amount", 1, Num(4000), Num(4000)},
+        {"up to the amount", 0, Num(20000), Num(20000)},
+        {"beyond it: cut to what the others leave", 0, Num(50000), Num(20000)},
+        {"0 is taken", 1, Num(0), Num(0)},
+        {"a typed whole real is an integer", 1, Num(5000.0), Num(5000)},
+        {"a minus is refused", 1, Num(-1000), std::nullopt},
+        {"an index past the payments", 2, Num(1), std::nullopt},
+    };
+    for (const auto& c : amounts) {
+        SCOPED_TRACE(c.what);
+        const auto after = withPaymentAmount(two, c.index, c.typed);
+        ASSERT_EQ(after.has_value(), c.kept.has_value());
+        if (!after) continue;
+        EXPECT_EQ((*after)[std::size_t(c.index)].amount, c.kept);
+        EXPECT_TRUE((*after)[std::size_t(c.index)].amount->isInt());
     }
 }
 

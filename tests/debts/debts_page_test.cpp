@@ -98,6 +98,11 @@ TEST(DebtsPage, offlineARepaymentShowsTheConnectionDialogAndSendsNothing) {
     w.online = false;
     press(w.cardOf(QStringLiteral("Dilnoza Karimova"))->findChild<QWidget*>(QStringLiteral("debtRepay")));
     ASSERT_TRUE(waitUntil([&] { return anywhere<CommonAlertDialog>(QStringLiteral("debtOfflineDialog")) != nullptr; }));
+    auto* notice = anywhere<CommonAlertDialog>(QStringLiteral("debtOfflineDialog"));
+    EXPECT_EQ(notice->cancelButton(), nullptr) << "a notice: Close only";
+    int buttons = 0;
+    for (auto* b : notice->findChildren<CustomButton*>()) buttons += b->isVisible();
+    EXPECT_EQ(buttons, 1);
     EXPECT_EQ(w.window->findChild<PaymentForDebtSheet*>(), nullptr);
     EXPECT_EQ(w.f.api.server.hits(QStringLiteral("/v1/debt/debt-1")), 0);
 }
@@ -345,10 +350,20 @@ TEST(DebtsPageScreens, everyDebtScreenIsReadableInRussianAndEnglishAtBothTillSiz
             QPointer<PaymentForDebtSheet> paySheet(pay);
             ModalSheet::of(pay)->close();
             ASSERT_TRUE(waitUntil([&] { return !paySheet || !paySheet->isVisible(); }));
-            w.page->edit(w.bloc->state().debtsGroups.front());
+            // Bobur's debt: one repayment in cash and by card.
+            for (const auto& debt : w.bloc->state().debtsGroups)
+                if (debt.id == QStringLiteral("debt-2")) w.page->edit(debt);
             auto* editing = w.sheet<DebtEditingSheet>();
             ASSERT_TRUE(waitUntil([&] { return editing->controller().state().getDebtStatus != Progress::inProgress; }));
+            ASSERT_TRUE(waitUntil([&] { return editing->payments()->amountField(QStringLiteral("tr-1"), QStringLiteral("Card")) != nullptr; }));
             shot(QStringLiteral("debt_editing_online"));
+            {
+                auto* sections = editing->sectionSwitch();
+                QTest::mouseClick(sections, Qt::LeftButton, {}, QPoint(sections->width() * 3 / 4, sections->height() / 2));
+                ASSERT_TRUE(waitUntil([&] { return editing->commentField()->isVisible(); }));
+                ASSERT_TRUE(waitUntil([&] { return sections->indicatorRect().right() >= sections->width() - 8; })) << "the switch moved over";
+                shot(QStringLiteral("debt_editing_online_details"));
+            }
             QPointer<DebtEditingSheet> editSheet(editing);
             ModalSheet::of(editing)->close();
             ASSERT_TRUE(waitUntil([&] { return !editSheet || !editSheet->isVisible(); }));

@@ -20,6 +20,7 @@
 #include "features/debts/presentation/mass_redemption_sheet.h"
 #include "features/debts/presentation/payment_for_debt_sheet.h"
 #include "features/debts/presentation/widgets/debt_filter_panel.h"
+#include "features/debts/presentation/widgets/debt_repayment_payments.h"
 #include "shared/presentation/components/date/date_select_overlay.h"
 #include "shared/presentation/components/date/select_date_range.h"
 #include "shared/presentation/buttons/custom_button.h"

@@ -104,6 +104,54 @@ TEST(MainWindow, theMenuFollowsThePermissionsStoredForTheUser) {
     }));
 }
 
+namespace main_window_test {
+// Figures the test changes, telling the window as the dashboard's controller does.
+struct ChangingStats final : SyncStatsSource {
+    std::optional<SyncFigures> now;
+    std::function<void()> changed;
+    [[nodiscard]] std::optional<SyncFigures> figures() const override { return now; }
+    void onFiguresChanged(std::function<void()> c) override { changed = std::move(c); }
+    void set(std::optional<SyncFigures> figures) {
+        now = figures;
+        if (changed) changed();
+    }
+};
+}  // namespace main_window_test
+
+// The side menu's sync indicator shows the figures as they change, and none while there are none.
+TEST(MainWindow, theSyncIndicatorFollowsTheDashboardsFigures) {
+    MainWindowFixture f;
+    auto stats = std::make_shared<main_window_test::ChangingStats>();
+    f.arrange = [&](MainPage::Params& p) { p.syncStats = stats; };
+    auto* page = f.mainPage();
+    ASSERT_TRUE(waitUntil([&] { return page->controller().state().user.id.has_value(); }));
+    EXPECT_EQ(page->findChild<ProgressBar*>(), nullptr) << "no figures yet";
+    const struct {
+        SyncFigures figures;
+        int percent;
+    } steps[] = {
+        {{0, 0, 100, 0, 0}, 50},       // orders 1, products 0, customers 1, settings 0
+        {{4, 2, 100, 100, 10}, 87},    // 0.5 + 1 + 1 + 1
+        {{40, 38, 1000, 800, 10}, 93}, // 0.95 + 0.8 + 1 + 1
+    };
+    for (const auto& step : steps) {
+        stats->set(step.figures);
+        ASSERT_TRUE(waitUntil([&] {
+            for (auto* bar : page->findChildren<ProgressBar*>())
+                if (bar->isVisible() && bar->barValue() == step.percent) return true;
+            return false;
+        })) << step.percent;
+    }
+    stats->set(std::nullopt);
+    EXPECT_TRUE(waitUntil([&] {
+        for (auto* bar : page->findChildren<ProgressBar*>())
+            if (bar->isVisible()) return false;
+        return true;
+    }));
+    delete page;
+    stats->set(SyncFigures{});  // the window is gone: nothing is drawn
+}
+
 TEST(MainWindow, choosingAPageNavigatesAndTheSamePageAgainReloads) {
     MainWindowFixture f;
     f.grant({permission("order-new")});

@@ -63,8 +63,10 @@ struct CreatingSale {
     std::unique_ptr<ProductCardRepositoryImpl> repo;
     std::unique_ptr<SaleScreen> sale;
 
-    explicit CreatingSale(const QString& locale = s("en")) {
+    explicit CreatingSale(const QString& locale = s("en"), int answerTimeoutMs = 60'000) {
         HttpClientOptions options;
+        options.connectTimeoutMs = answerTimeoutMs;  // until the first bytes of an answer
+        options.receiveTimeoutMs = answerTimeoutMs;
         options.defaultHeaders = {{"Authorization", "Bearer access-1"}};
         http = std::make_unique<HttpClient>(options);
         products = std::make_unique<ProductsApiClient>(*http, api.urls.baseUrlFor());
@@ -127,7 +129,7 @@ struct CreatingSale {
         waitUntil([&] { return (sheet = sale->sheetContent<CreateProductSheet>()) != nullptr; });
         waitUntil([&] {
             auto* modal = sale->window->findChild<ModalSheet*>();
-            return sheet && modal && modal->panel()->geometry() == modal->panelTarget() && !sheet->createButton()->params().isDisabled;
+            return sheet && modal && modal->panel()->geometry() == modal->panelTarget() && sheet->unitBox()->count() > 0;
         });
         return sheet;
     }
@@ -733,6 +735,50 @@ TEST(CreateProductHeader, createIsBusyWhileTheCardIsMadeAndASecondPressSendsNoth
     EXPECT_EQ(w.api.server.hits(QStringLiteral("/v2/product")), 1);
     EXPECT_FALSE(sheet->createButton()->params().isDisabled) << "busy, not greyed";
     w.closeAll();
+}
+
+// While the registry is slow to answer the sheet's lookup, "Create" is usable: a press shows it busy,
+// waits for the lists, and then creates the card with what was typed and the unit the form opens with.
+TEST(CreateProductHeader, aPressWhileTheListsLoadIsAnsweredOnceTheyAreIn) {
+    CreatingSale w(s("en"), 1500);
+    MeasurementUnitSnapshot pcs;
+    pcs.id = s("unit-pcs");
+    pcs.name = s("Piece");
+    pcs.shortName = s("pcs");
+    pcs.isDefault = true;
+    runSync(w.sale->f.t.db->dao<MeasurementUnitDao>().putAll({pcs}));
+    w.sale->scanKeys(kCode);
+    UnknownBarcodeDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = w.sale->dialogContent<UnknownBarcodeDialog>()) != nullptr && !dialog->lookingUp(); }));
+    w.api.server.hangNext(QStringLiteral("/v2/gs1-product"));  // the sheet's own lookup
+    press(dialog->createButton());
+    CreateProductSheet* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        sheet = w.sale->sheetContent<CreateProductSheet>();
+        auto* modal = w.sale->window->findChild<ModalSheet*>();
+        return sheet && modal && modal->panel()->geometry() == modal->panelTarget();
+    }));
+    ASSERT_EQ(sheet->unitBox()->count(), 0) << "the lists are still loading";
+    QApplication::setActiveWindow(w.sale->window.get());
+    QTest::keyClicks(sheet->nameField()->lineEdit(), s("Lemon tea"));
+    QTest::keyClicks(sheet->skuField()->lineEdit(), s("LT-1"));
+    QTest::keyClicks(sheet->supplyField()->lineEdit(), s("12000"));
+    QTest::keyClicks(sheet->retailField()->lineEdit(), s("15000"));
+    QTest::keyClicks(sheet->quantityField()->lineEdit(), s("3"));
+    EXPECT_FALSE(sheet->createButton()->params().isDisabled);
+    press(sheet->createButton());
+    ASSERT_TRUE(waitUntil([&] { return sheet->createButton()->params().isLoading; })) << "the press is taken and waits";
+    press(sheet->createButton());  // a second press while it waits adds nothing
+    ASSERT_TRUE(waitUntil([&] { return w.sale->quantity(s("srv-tea")) == 1; }, 10000))
+        << "unit " << sheet->unitBox()->currentText().toStdString() << " busy " << sheet->createButton()->params().isLoading
+        << " name error " << (sheet->nameField()->body()->frameColor() == QColor::fromRgba(AppColors::error)) << " posts "
+        << w.api.server.hits(QStringLiteral("/v2/product")) << " lookups " << w.api.server.hits(QStringLiteral("/v2/gs1-product"));
+    w.sale->settle();
+    ASSERT_EQ(w.api.server.hits(QStringLiteral("/v2/product")), 1);
+    const Json body = w.api.server.requests(QStringLiteral("/v2/product")).front().json();
+    EXPECT_EQ(body["name"], "Lemon tea");
+    EXPECT_EQ(body["measurement_unit_id"], "unit-pcs");
+    EXPECT_EQ(body["retail_price"], 15000);
 }
 
 TEST(CreateProductScreens, theCompactAndFullSheetAreReadableInRussianAndEnglishAtBothTillSizes) {

@@ -15,6 +15,8 @@
 #include <QTextEdit>
 #include "features/product_card/presentation/create/product_characteristics_part.h"
 #include "features/product_card/presentation/create/product_custom_field_select.h"
+#include "features/product_card/presentation/create/product_free_price_card.h"
+#include "features/product_card/presentation/product_form_frame.h"
 #include "features/product_card/presentation/edit/edit_product_page.h"
 #include "shared/presentation/buttons/touch_check_box.h"
 #include "shared/presentation/text_fields/multi_selectable_search.h"
@@ -55,9 +57,11 @@ struct EditWindow {
         std::make_shared<std::optional<std::optional<EditProductOutcome>>>();
 
     explicit EditWindow(bool mayEdit = true, bool withUnsentSale = false, QSize size = smallWindow,
-                        const std::function<void(CardFixture&)>& seed = {}) {
+                        const std::function<void(CardFixture&)>& seed = {}, bool freePrice = false) {
         if (seed) seed(f);
-        id = runSync(f.repo->createProduct(aCard(), s("S1"), true, {}, false)).id.value_or(QString());
+        CreateProductEntity card = aCard();
+        card.freePrice = freePrice;
+        id = runSync(f.repo->createProduct(card, s("S1"), true, {}, false)).id.value_or(QString());
         f.park(id);
         const auto made = *f.stored(id);
         ProductShopStockTableData row;
@@ -169,6 +173,42 @@ TEST(EditProductPage, theCardsUnitBrandCategoryAndFieldsAreCorrectedToo) {
     ASSERT_EQ(stored.customFields().size(), 1u);
     EXPECT_EQ(stored.customFields().front().customFieldValue, s("Green"));
     EXPECT_EQ(stored.customFields().front().customFieldName, s("Colour"));
+}
+
+// The card opens with the free price it was stored with; the switch's value is what is saved.
+TEST(EditProductPage, theStoredFreePriceIsShownAndTheSwitchedOneSaved) {
+    struct Case {
+        bool stored;
+        bool switched;
+    };
+    for (const Case c : {Case{true, false}, Case{false, false}, Case{false, true}, Case{true, true}}) {
+        SCOPED_TRACE(std::string(c.stored ? "stored free" : "stored fixed") + (c.switched ? ", switched" : ""));
+        EditWindow w(true, false, smallWindow, {}, c.stored);
+        ASSERT_TRUE(waitUntil([&] { return w.page->freePriceCard()->isVisible(); }));
+        EXPECT_EQ(w.page->freePriceCard()->toggle()->value(), c.stored);
+        if (c.switched) press(w.page->freePriceCard()->toggle());
+        EXPECT_EQ(w.page->freePriceCard()->toggle()->value(), c.stored != c.switched);
+        press(w.page->saveButton());
+        ASSERT_TRUE(waitUntil([&] { return w.outcome->has_value(); }, 10000));
+        EXPECT_EQ(w.f.stored(w.id)->product().freePrice.value_or(false), c.stored != c.switched);
+    }
+}
+
+// Deleting and saving stand in the form's header, as on the create sheet; there is no row under the form.
+TEST(EditProductPage, deleteAndSaveStandInTheHeaderAboveTheForm) {
+    for (const QSize size : {smallWindow, largeWindow}) {
+        SCOPED_TRACE(size.width());
+        EditWindow w(true, false, size);
+        QWidget* form = w.page->frame()->scroller();
+        const int formTop = form->mapTo(w.page, QPoint(0, 0)).y();
+        const int formBottom = formTop + form->height();
+        for (CustomButton* b : {w.page->deleteButton(), w.page->saveButton()}) {
+            ASSERT_TRUE(b->isVisible());
+            EXPECT_LT(b->mapTo(w.page, QPoint(0, b->height())).y(), formTop + 1);
+        }
+        EXPECT_LT(w.page->deleteButton()->mapTo(w.page, QPoint(0, 0)).x(), w.page->saveButton()->mapTo(w.page, QPoint(0, 0)).x()) << "saving comes last, where Create stands";
+        EXPECT_GT(formBottom, w.page->height() - 2 * AppStyle::minTouchTarget) << "the form reaches the foot of the page";
+    }
 }
 
 TEST(EditProductPage, aCardAnUnsentSaleUsesIsNotDeletedAndTheCountIsShown) {

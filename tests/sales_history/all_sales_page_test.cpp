@@ -63,6 +63,7 @@ struct PageRig {
     AllSalesPage* page = nullptr;
     std::vector<QString> opened;
     std::vector<ReportRequested> reports;
+    std::vector<QString> analytics;  // the events sent, in order
 
     explicit PageRig(std::initializer_list<const char*> permissions = {"report-print", "orders"}) {
         qputenv("TZ", "Asia/Tashkent");
@@ -78,7 +79,8 @@ struct PageRig {
         }
         auto bloc = std::make_shared<AllSalesBloc>(data.repository, QStringLiteral("S1"),
                                                    QDateTime(QDate(2026, 2, 10), QTime(9, 0)),
-                                                   QDateTime(QDate(2026, 2, 16), QTime(18, 0)));
+                                                   QDateTime(QDate(2026, 2, 16), QTime(18, 0)), nullptr, std::nullopt,
+                                                   std::nullopt, [this](QString event) { analytics.push_back(event); });
         AllSalesPageSeams seams;
         seams.openOrder = [this](QWidget*, const QString& id) { opened.push_back(id); };
         seams.printReport = [this](QWidget*, const ReportRequested& r) { reports.push_back(r); };
@@ -185,6 +187,53 @@ TEST(AllSalesPage, filterPanelAppliesAReceiptTotalAndTheStatisticsFollow) {
     EXPECT_EQ(rig.page->controller().state().maxOrdersCount, 0);
     EXPECT_EQ(rig.page->controller().state().stats.count, 0);
     EXPECT_EQ(rig.page->filterPanel(), nullptr) << "applying closes the panel";
+}
+
+// What the cashier does on the page goes to analytics by the events' names: entering, a search
+// keystroke, an applied filter, a row pressed; paging and tabs send nothing.
+TEST(AllSalesPage, theCashiersStepsAreToldToAnalytics) {
+    Localization::initialize(QStringLiteral("en"));
+    PageRig rig;
+    EXPECT_EQ(rig.analytics, (std::vector<QString>{QStringLiteral("searchOrder: processOrdersCacheResponse()"),
+                                                   QStringLiteral("all_sales_page_enter")}));
+    rig.analytics.clear();
+    rig.click(rig.page->findChild<PaginationWidget*>()->findChild<QWidget*>(QStringLiteral("next_page")));
+    rig.click(rig.page->tabs()->tabWidgets().at(1));
+    rig.loaded();
+    EXPECT_TRUE(rig.analytics.empty());
+
+    auto* edit = rig.page->searchBar()->field()->lineEdit();
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("AB"));
+    ASSERT_TRUE(waitUntil([&] { return rig.page->controller().state().search == QStringLiteral("AB"); }));
+    const auto searches = std::count(rig.analytics.begin(), rig.analytics.end(), QStringLiteral("all_sales_search_sales"));
+    EXPECT_GE(searches, 1);
+    EXPECT_EQ(searches, long(rig.analytics.size())) << "a search is no other event";
+    rig.analytics.clear();
+
+    rig.page->toggleFilter();
+    ASSERT_NE(rig.page->filterPanel(), nullptr);
+    rig.click(rig.page->filterPanel()->findChild<CustomButton*>(QStringLiteral("salesFilterApply")));
+    ASSERT_TRUE(waitUntil([&] { return !rig.analytics.empty(); }));
+    EXPECT_EQ(rig.analytics, std::vector<QString>{QStringLiteral("all_sales_set_filter")});
+    rig.loaded();
+    rig.analytics.clear();
+
+    rig.click(rig.page->tabs()->tabWidgets().at(0));
+    ASSERT_TRUE(waitUntil([&] { return rig.page->controller().state().tab == 0; }));
+    rig.loaded();
+    const QModelIndex row = rig.page->list()->model()->index(1, 0);
+    QTest::mouseClick(rig.page->list()->viewport(), Qt::LeftButton, {}, rig.page->list()->visualRect(row).center());
+    ASSERT_TRUE(waitUntil([&] { return !rig.opened.empty(); }));
+    EXPECT_EQ(rig.analytics, std::vector<QString>{QStringLiteral("all_sales_enter_single_order")});
+    rig.analytics.clear();
+
+    // A range the picker hands back.
+    rig.page->controller().add(SetFilter{.page = 1, .startDate = QDateTime(QDate(2026, 2, 11), QTime()),
+                                         .endDate = QDateTime(QDate(2026, 2, 12), QTime(23, 59))});
+    ASSERT_TRUE(waitUntil([&] { return !rig.analytics.empty(); }));
+    EXPECT_EQ(rig.analytics, std::vector<QString>{QStringLiteral("all_sales_change_calendar_date")});
+    rig.loaded();
 }
 
 TEST(AllSalesPage, printButtonNeedsThePermissionAndCarriesThePeriodsFigures) {

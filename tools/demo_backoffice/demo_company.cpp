@@ -1,12 +1,14 @@
 #include "demo_company.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QUuid>
 
 #include <array>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 namespace marvo::demo {
@@ -15,6 +17,53 @@ using test::FakeReply;
 using test::SeenRequest;
 
 namespace {
+
+// The part named "file" of a multipart form body: its file name, media type and bytes; none when
+// the body is no multipart form or holds no such part.
+struct FormFile {
+    QString fileName;
+    QByteArray contentType;
+    QByteArray data;
+};
+
+std::optional<FormFile> formFileOf(const QByteArray& contentType, const QByteArray& body) {
+    const int at = contentType.indexOf("boundary=");
+    if (!contentType.trimmed().startsWith("multipart/form-data") || at < 0) return std::nullopt;
+    QByteArray boundary = contentType.mid(at + 9).split(';').front().trimmed();
+    if (boundary.size() >= 2 && boundary.startsWith('"') && boundary.endsWith('"')) boundary = boundary.mid(1, boundary.size() - 2);
+    if (boundary.isEmpty()) return std::nullopt;
+    const QByteArray delimiter = "--" + boundary;
+    qsizetype from = body.indexOf(delimiter);
+    while (from >= 0) {
+        const qsizetype start = from + delimiter.size();
+        if (body.mid(start, 2) == "--") break;  // the closing delimiter
+        const qsizetype next = body.indexOf("\r\n" + delimiter, start);
+        if (next < 0) break;
+        const QByteArray part = body.mid(start + 2, next - start - 2);  // after the delimiter's line end
+        const qsizetype headEnd = part.indexOf("\r\n\r\n");
+        if (headEnd >= 0) {
+            FormFile file;
+            bool named = false;
+            for (const QByteArray& line : part.left(headEnd).split('\n')) {
+                const QByteArray header = line.trimmed();
+                const QByteArray lower = header.toLower();
+                if (lower.startsWith("content-disposition:")) {
+                    named = lower.contains("name=\"file\"");
+                    const int f = header.indexOf("filename=\"");
+                    if (f >= 0) file.fileName = QString::fromUtf8(header.mid(f + 10).split('"').front());
+                } else if (lower.startsWith("content-type:")) {
+                    file.contentType = header.mid(13).trimmed();
+                }
+            }
+            if (named) {
+                file.data = part.mid(headEnd + 4);
+                return file;
+            }
+        }
+        from = next + 2;
+    }
+    return std::nullopt;
+}
 
 // Ids look like the back office's UUIDs and are the same at every start: the kind in the first
 // group, the number in the last.
@@ -34,6 +83,8 @@ QString ean13(const QString& twelve) {
 
 // The seed's clock: every seeded row was made on this morning.
 constexpr const char* seededAt = "2026-01-05 08:00:00";
+// What the demo debtor has repaid of the 150 000 before the first start.
+constexpr int seededRepayment = 25000;
 // The catalogue id of the QR payment application.
 constexpr const char* marvoPayApplicationId = "fba7245c-8522-48fb-a1a4-9afd778878e9";
 
@@ -109,6 +160,7 @@ DemoCompany::DemoCompany(test::FakeBackOffice& server, QString cashierPassword, 
     _server.accessToken = QUuid::createUuid().toString(QUuid::WithoutBraces);
     _server.refreshToken = QUuid::createUuid().toString(QUuid::WithoutBraces);
     _server.publicPrefixes.append(QStringLiteral("/cache/"));
+    _server.publicPrefixes.append(QStringLiteral("/files/"));  // uploaded photos, as storage serves them
     seed();
     installRoutes();
 }
@@ -242,14 +294,32 @@ void DemoCompany::seed() {
                           {"phone_numbers", Json::array({"998931112233"})},
                           {"registered_shop", {{"id", s(shopId(0))}, {"name", shopNames[0]}}},
                           {"purchase_amount", 1250000},
-                          {"debt_amount", 150000},
-                          {"balance", -150000},
+                          {"debt_amount", 150000 - seededRepayment},
+                          {"balance", -(150000 - seededRepayment)},
                           {"created_at", seededAt},
                           {"last_update_date", seededAt},
                           {"groups", Json::array()},
                           {"cards", Json::array()},
                           {"deleted_at", nullptr}});
-    // The debtor's 150 000 on account, from a sale of the first shop, nothing repaid yet.
+    // The debtor's 150 000 on account, from a sale of the first shop; 25 000 of it repaid in cash
+    // a few days later, at the first shop's cashbox.
+    const Json repaid = {
+        {"id", "d0000004-0000-4000-8000-000000000000"},
+        {"external_id", "1"},
+        {"debt_id", s(debtorDebtId())},
+        {"comment", nullptr},
+        {"shop", {{"id", s(shopId(0))}, {"name", shopNames[0]}}},
+        {"created_by", {{"id", s(demoId(user, 1))}, {"name", "Азиза Каримова"}, {"first_name", "Азиза"}, {"last_name", "Каримова"}}},
+        {"created_at", "2026-01-09T10:15:00.000Z"},
+        {"payments", Json::array({{{"id", "d0000003-0000-4000-8000-000000000000"},
+                                   {"amount", seededRepayment},
+                                   {"payment_type", {{"id", s(demoId(paymentType, 1))}, {"name", paymentSeeds[0].name},
+                                                     {"payment_type_id", s(demoId(paymentType, 100))}}}}})},
+        {"amount", seededRepayment},
+        {"customer", nullptr},
+        {"source_type", "cashbox"},
+        {"source_id", nullptr},
+        {"cashbox_id", s(cashboxId(0))}};
     _debt = {{"id", s(debtorDebtId())},
              {"order_id", "d0000002-0000-4000-8000-000000000001"},
              {"order_number", "1001"},
@@ -259,9 +329,9 @@ void DemoCompany::seed() {
              {"repayment_date", "2026-12-31"},
              {"created_by", {{"id", s(demoId(user, 1))}, {"name", "Азиза Каримова"}, {"first_name", "Азиза"}, {"last_name", "Каримова"}}},
              {"created_at", seededAt},
-             {"status", "unpaid"},
+             {"status", "partially_paid"},
              {"customer", {{"id", s(debtorCustomerId())}, {"name", "Дилшод Рахимов"}, {"first_name", "Дилшод"}, {"last_name", "Рахимов"}}},
-             {"paid_amount", 0},
+             {"paid_amount", seededRepayment},
              {"shop", {{"id", s(shopId(0))}, {"name", shopNames[0]}}},
              {"updated_at", seededAt},
              {"deleted_at", nullptr},
@@ -269,7 +339,7 @@ void DemoCompany::seed() {
              {"created_at_tz", seededAt},
              {"repayment_at_tz", nullptr},
              {"contact_phones", Json::array({"998931112233"})},
-             {"transactions", Json::array()}};
+             {"transactions", Json::array({repaid})}};
 }
 
 // ---- Answers ------------------------------------------------------------------------------------
@@ -725,6 +795,24 @@ void DemoCompany::installRoutes() {
         return FakeReply::json(kept->second);
     });
 
+    // Photos from the product form: the form part "file" is kept and served back at the address
+    // the answer names; a body without one is refused as the back office refuses it.
+    server.route("POST", QStringLiteral("/v1/upload"), [this](const SeenRequest& r) {
+        const std::optional<FormFile> file = formFileOf(r.header("Content-Type"), r.body);
+        if (!file || file->data.isEmpty()) return FakeReply::json({{"message", "file is required"}}, 400);
+        QString extension = QFileInfo(file->fileName).suffix().toLower();
+        if (extension.isEmpty()) extension = QStringLiteral("jpeg");
+        const QString name = QStringLiteral("demo-upload-%1.%2").arg(_uploads.size() + 1).arg(extension);
+        _uploads[name] = {file->contentType.isEmpty() ? QByteArray("application/octet-stream") : file->contentType, file->data};
+        const QString url = _server.apiBase().chopped(4) + QStringLiteral("/files/") + name;  // without "/api"
+        return FakeReply::json({{"filename", s(name)}, {"file_url", s(url)}});
+    });
+    server.routeUnder("GET", QStringLiteral("/files/"), [this](const SeenRequest& r) {
+        const auto found = _uploads.find(r.path.section(QLatin1Char('/'), -1));
+        if (found == _uploads.end()) return FakeReply::json({{"message", "not found"}}, 404);
+        return FakeReply{200, found->second.data, found->second.contentType, {}};
+    });
+
     // Customers: list, cache, creation.
     server.route("GET", QStringLiteral("/v1/customer"), [this](const SeenRequest&) {
         const Json all = customersJson();
@@ -796,7 +884,8 @@ void DemoCompany::installRoutes() {
     server.route("GET", QStringLiteral("/v1/customer-debt/") + debtorCustomerId(), [this](const SeenRequest&) {
         const double open = _debt["amount"].get<double>() - _debt["paid_amount"].get<double>();
         return FakeReply::json({{"total_unpaid_debts_count", open > 0 ? 1 : 0}, {"total_active_debt_amount", open},
-                                {"last_debt_amount", _debt["amount"]}, {"last_repayment_date", nullptr}});
+                                {"last_debt_amount", _debt["amount"]},
+                                {"last_repayment_date", _debt["transactions"].empty() ? Json(nullptr) : _debt["transactions"].back()["created_at"]}});
     });
 
     // Orders: each order id takes effect once; a repeat gets the same verdict.

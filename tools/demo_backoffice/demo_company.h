@@ -66,6 +66,12 @@ public:
     [[nodiscard]] const std::vector<Json>& createdProducts() const { return _createdProducts; }
     // Goods receipts the back office booked, each idempotency key once, in the order they arrived.
     [[nodiscard]] const std::vector<Json>& bookedReceipts() const { return _receipts; }
+    // Files uploaded from the product form (photos), by the file name the back office gave them.
+    struct UploadedFile {
+        QByteArray contentType;
+        QByteArray data;
+    };
+    [[nodiscard]] const std::map<QString, UploadedFile>& uploadedFiles() const { return _uploads; }
     // A barcode the catalogue lacks and the product registry knows (its name, class and package
     // codes), for a card made at the till.
     [[nodiscard]] static QString registryOnlyBarcode();
@@ -114,6 +120,7 @@ private:
     std::vector<Json> _createdProducts;
     std::vector<Json> _receipts;
     std::map<QString, Json> _receiptVerdicts;  // by idempotency key
+    std::map<QString, UploadedFile> _uploads;
     struct Shift {
         QString historyId;
         QString userId;

@@ -15,6 +15,7 @@
 #include "features/auth/di/auth_routes.h"
 #include "features/catalog/di/catalog_routes.h"
 #include "features/dashboard/di/dashboard_routes.h"
+#include "features/dashboard/presentation/dashboard_bloc.h"
 #include "features/debts/di/debts_routes.h"
 #include "features/integrations/di/integrations_routes.h"
 #include "features/main_window/di/main_window_routes.h"
@@ -35,7 +36,20 @@ namespace {
 // outside the window (signing out) drops it with its holder.
 struct MainFrame {
     QPointer<MainPage> page;
+    // The window's one dashboard controller (the page holds it for the sync indicator); none when
+    // the session's services for it are missing.
+    std::weak_ptr<DashboardHub> dashboard;
 };
+
+// The window's dashboard controller, or none (logged) when its services are missing.
+std::shared_ptr<DashboardHub> makeHub(ServiceLocator& locator) {
+    try {
+        return std::make_shared<DashboardHub>(locator);
+    } catch (...) {
+        Log::e(QStringLiteral("MainPage: the dashboard could not be built"), std::current_exception());
+        return nullptr;
+    }
+}
 
 // The page shown inside the frame for `page`; pages still to be built say so.
 QWidget* childPage(AppPagesEnum page) {
@@ -98,7 +112,11 @@ void installMainWindowRoutes(AppRouter& router, ServiceLocator& locator) {
             layout->setContentsMargins(0, 0, 0, 0);
             if (!frame->page) {
                 try {
-                    frame->page = makeMainPage(router, locator);
+                    auto hub = makeHub(locator);
+                    frame->dashboard = hub;
+                    frame->page = makeMainPage(router, locator, hub);
+                    // The hidden reset goes through the logout's questions about unsent work.
+                    if (hub) hub->setResetAction(frame->page->dashboardResetAction());
                 } catch (...) {
                     Log::e(QStringLiteral("MainPage: the main window could not be built"), std::current_exception());
                     return holder;
@@ -124,14 +142,18 @@ void installMainWindowRoutes(AppRouter& router, ServiceLocator& locator) {
                 child = salePage(router, locator, argument, page == AppPagesEnum::grocerySale);
             } else if (page == AppPagesEnum::dashboardPage && locator.isRegistered<InboundSyncRepository>()) {
                 // Until the first load of this login is done the dashboard shows its progress.
-                // Its hidden reset of the local data goes through the logout's questions about unsent work.
-                auto reset = [action = frame->page->dashboardResetAction()] {
-                    startDetached(action(), QStringLiteral("MainPage: the hidden reset"));
+                // Its hidden reset of the local data is the dashboard controller's (told to
+                // analytics), which ends in the logout's questions about unsent work.
+                std::weak_ptr<DashboardHub> hub = frame->dashboard;
+                auto fallback = frame->page->dashboardResetAction();
+                auto reset = [hub, fallback] {
+                    if (auto live = hub.lock()) live->bloc()->add(dashboard::ResetLocalData{});
+                    else startDetached(fallback(), QStringLiteral("MainPage: the hidden reset"));
                 };
-                child = makeFirstLoadRoute(locator, builtOrPlaceholder(page, [&] { return makeDashboardRoute(router, locator); }),
-                                           reset);
+                child = makeFirstLoadRoute(
+                    locator, builtOrPlaceholder(page, [&] { return makeDashboardRoute(router, locator, frame->dashboard.lock()); }), reset);
             } else if (page == AppPagesEnum::dashboardPage) {
-                child = builtOrPlaceholder(page, [&] { return makeDashboardRoute(router, locator); });
+                child = builtOrPlaceholder(page, [&] { return makeDashboardRoute(router, locator, frame->dashboard.lock()); });
             } else {
                 child = childPage(page);
             }

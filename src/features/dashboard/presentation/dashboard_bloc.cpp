@@ -8,7 +8,8 @@
 
 namespace marvo::dashboard {
 
-DashboardBloc::DashboardBloc(DashboardRepository& repository) : Bloc(DashboardState{}), _repository(repository) {
+DashboardBloc::DashboardBloc(DashboardRepository& repository, Hooks hooks)
+    : Bloc(DashboardState{}), _repository(repository), _hooks(std::move(hooks)) {
     on<LoadDashboard>([this](LoadDashboard e, Emit) -> QCoro::Task<> {
         add(GetProducts{});
         add(GetCustomers{});
@@ -16,6 +17,12 @@ DashboardBloc::DashboardBloc(DashboardRepository& repository) : Bloc(DashboardSt
         add(GetOrders{e.shopId});
         co_return;
     });
+    on<ResetLocalData>([this](ResetLocalData, Emit emit) -> QCoro::Task<> {
+        if (_hooks.sendAnalytics) _hooks.sendAnalytics(QStringLiteral("clear_shared_preferences"), QStringLiteral("hidden"));
+        if (!_hooks.onResetLocalData) co_return;
+        auto resetting = _hooks.onResetLocalData();
+        co_await emit.guard(std::move(resetting));
+    }, EventMode::droppable);
     on<GetProducts>([this](GetProducts, Emit emit) { return _getProducts(std::move(emit)); }, EventMode::restartable);
     on<GetCustomers>([this](GetCustomers, Emit emit) { return _getCustomers(std::move(emit)); }, EventMode::restartable);
     on<GetDbProducts>([this](GetDbProducts, Emit emit) { return _getDbProducts(std::move(emit)); }, EventMode::restartable);
@@ -55,9 +62,11 @@ void DashboardBloc::close() {
     _shops.cancel();
     _user.cancel();
     Bloc::close();
+    _hooks.keep.reset();  // running handlers keep their own hold
 }
 
 QCoro::Task<> DashboardBloc::_getProducts(Emit emit) {
+    const auto kept = _hooks.keep;
     auto tracking = emit.track(
         &DashboardState::getProductsStatus, _repository.getProducts(),
         [](DashboardState& s, qint64 n) { s.apiProductsCount = n; }, {}, QStringLiteral("DashboardBloc: products total"));
@@ -65,6 +74,7 @@ QCoro::Task<> DashboardBloc::_getProducts(Emit emit) {
 }
 
 QCoro::Task<> DashboardBloc::_getCustomers(Emit emit) {
+    const auto kept = _hooks.keep;
     auto tracking = emit.track(
         &DashboardState::getCustomersStatus, _repository.getCustomers(),
         [](DashboardState& s, qint64 n) { s.apiCustomersCount = n; }, {}, QStringLiteral("DashboardBloc: customers total"));
@@ -72,6 +82,7 @@ QCoro::Task<> DashboardBloc::_getCustomers(Emit emit) {
 }
 
 QCoro::Task<> DashboardBloc::_getDbProducts(Emit emit) {
+    const auto kept = _hooks.keep;
     auto counting = _repository.getDbProductCount();
     const qint64 n = co_await emit.guard(std::move(counting));
     auto next = emit.state();
@@ -80,6 +91,7 @@ QCoro::Task<> DashboardBloc::_getDbProducts(Emit emit) {
 }
 
 QCoro::Task<> DashboardBloc::_getOrders(GetOrders e, Emit emit) {
+    const auto kept = _hooks.keep;
     auto counting = valueOrNothing(_repository.getOrderSyncCounts(std::move(e.shopId)),
                                    QStringLiteral("DashboardBloc: order counts"));
     const std::optional<OrderSyncCounts> counts = co_await emit.guard(std::move(counting));
@@ -109,6 +121,7 @@ bool DashboardState::operator==(const DashboardState& o) const {
 }
 
 QCoro::Task<> DashboardBloc::_getSettingsData(Emit emit) {
+    const auto kept = _hooks.keep;
     auto counting = _repository.getSettings();
     const int n = co_await emit.guard(std::move(counting));
     auto next = emit.state();
@@ -117,6 +130,7 @@ QCoro::Task<> DashboardBloc::_getSettingsData(Emit emit) {
 }
 
 QCoro::Task<> DashboardBloc::_getProductSyncCounts(Emit emit) {
+    const auto kept = _hooks.keep;
     auto counting = valueOrNothing(_repository.getProductSyncCounts(), QStringLiteral("DashboardBloc: product counts"));
     const std::optional<OrderSyncCounts> counts = co_await emit.guard(std::move(counting));
     if (!counts) co_return;  // the last counts stay

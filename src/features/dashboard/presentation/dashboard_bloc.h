@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 #include "core/presentation/bloc.h"
@@ -58,13 +60,25 @@ struct SetUser {
 };
 // Back to the first state: every count 0, no shops, the empty user.
 struct Clear {};
+// The hidden reset of the local data (a long press on the first load's icon): told to analytics,
+// then the window's reset action, which asks about unsent work before it wipes anything.
+struct ResetLocalData {};
 
 // How complete and how well synchronised the local data is. Each figure is asked on its own, so a
 // slow server total does not hold back the local ones, and a failed one keeps its last value.
 class DashboardBloc final : public Bloc<DashboardState> {
 public:
+    struct Hooks {
+        // An analytics event: its name and sub-event name (empty for none).
+        std::function<void(QString event, QString subEvent)> sendAnalytics;
+        // The window's reset of the local data; none: the reset does nothing.
+        std::function<QCoro::Task<>()> onResetLocalData;
+        // What the repository lives in: until the controller closes, and after that for as long
+        // as a question to the repository is still being answered.
+        std::shared_ptr<const void> keep;
+    };
     // Follows the repository's shops and signed-in user for as long as it lives.
-    explicit DashboardBloc(DashboardRepository& repository);
+    explicit DashboardBloc(DashboardRepository& repository, Hooks hooks = {});
     ~DashboardBloc() override;
     void close() override;
 
@@ -77,6 +91,7 @@ private:
     QCoro::Task<> _getProductSyncCounts(Emit emit);
 
     DashboardRepository& _repository;
+    Hooks _hooks;
     Stream<std::vector<ShopEntity>> _shopStream;
     Stream<UserEntity> _userStream;
     Subscription _shops;

@@ -57,7 +57,8 @@ DashboardPage::DashboardPage(std::shared_ptr<DashboardBloc> bloc, std::function<
     start();
 }
 
-DashboardPage::~DashboardPage() { controller().close(); }
+// The controller is the window's (its sync indicator reads it too): it outlives the page.
+DashboardPage::~DashboardPage() = default;
 
 QWidget* DashboardPage::card(const char* title, QLabel* figure, std::initializer_list<QWidget*> below) {
     auto* heading = styledText(l10n(title), TextStyle::body, Tone::strong);

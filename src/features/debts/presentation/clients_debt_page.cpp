@@ -294,7 +294,8 @@ QCoro::Task<> ClientsDebtPage::offlineNotice() {
                                           .text = l10n("DEBT_OFFLINE_DESCRIPTION"),
                                           .cancelText = std::nullopt,
                                           .confirmText = l10n("DEBT_CLOSE"),
-                                          .onConfirm = [](QWidget* d) { closeDialogOf(d, 1); }});
+                                          .onConfirm = [](QWidget* d) { closeDialogOf(d, 1); },
+                                          .withCancel = false});
     dialog->setObjectName(QStringLiteral("debtOfflineDialog"));
     auto shown = showDialogCustom(this, dialog);
     co_await _tasks.guard(std::move(shown));
@@ -327,7 +328,7 @@ QCoro::Task<> ClientsDebtPage::editFlow(ClientDebtEntity debt) {
         co_await offlineNotice();
         co_return;
     }
-    auto showing = showDebtEditingSheet(this, _p.editing(debt, connected), now());
+    auto showing = showDebtEditingSheet(this, _p.editing(debt, connected), now(), _p.retailCurrency);
     co_await _tasks.guard(std::move(showing));
 }
 

@@ -3,13 +3,17 @@
 #include "core/async/attempt.h"
 #include "core/services/logging/log.h"
 #include "core/utils/extensions/parse_extensions.h"
+#include "features/debts/domain/repayment_payments.h"
 
 namespace marvo::debts {
 
 namespace {
 
+// The repayments as the back office keeps them after an edit: payments brought to 0 gone, each
+// repayment's amount the sum of its payments.
 std::vector<ClientDebtTransactionEntity> withPaymentTotals(std::vector<ClientDebtTransactionEntity> transactions) {
     for (auto& t : transactions) {
+        std::erase_if(t.payments, [](const ClientDebtPaymentEntity& p) { return moneyOf(p.amount).toDouble() == 0; });
         Num total(0);
         for (const auto& p : t.payments) total = addMoney(total, moneyOf(p.amount));
         t.amount = total;
@@ -69,7 +73,30 @@ DebtEditingBloc::DebtEditingBloc(std::shared_ptr<ClientDebtRepository> repositor
         }
         emit(std::move(next));
     });
+    on<AddDebtTransactionPaymentTypeEvent>([this](AddDebtTransactionPaymentTypeEvent e) -> QCoro::Task<> {
+        changePayments(e.transactionId, [&](const ClientDebtTransactionEntity& t) { return std::optional(withPaymentType(t, e.type)); });
+        co_return;
+    });
+    on<SetDebtTransactionPaymentAmountEvent>([this](SetDebtTransactionPaymentAmountEvent e) -> QCoro::Task<> {
+        changePayments(e.transactionId, [&](const ClientDebtTransactionEntity& t) { return withPaymentAmount(t, e.index, e.amount); });
+        co_return;
+    });
     on<SaveDebtEvent>([this](SaveDebtEvent, Emit emit) { return onSave(std::move(emit)); }, EventMode::droppable);
+}
+
+void DebtEditingBloc::changePayments(
+    const QString& transactionId,
+    const std::function<std::optional<std::vector<ClientDebtPaymentEntity>>(const ClientDebtTransactionEntity&)>& change) {
+    auto next = state();
+    if (next.offline || !next.clientDebt.transactions || next.editDebtStatus == Progress::inProgress) return;
+    for (auto& t : *next.clientDebt.transactions) {
+        if (t.id.value_or(QString()) != transactionId) continue;
+        auto payments = change(t);
+        if (!payments || *payments == t.payments) return;
+        t.payments = std::move(*payments);
+        emit(std::move(next));
+        return;
+    }
 }
 
 void DebtEditingBloc::fail(Emit& emit, QString message) {
@@ -140,8 +167,10 @@ QCoro::Task<> DebtEditingBloc::saveOnline(Emit emit) {
         for (const auto& t : *debt.transactions) {
             UpdatedTransactionEntity x;
             x.transactionId = t.id;
-            for (const auto& p : t.payments)
+            for (const auto& p : t.payments) {
+                if (moneyOf(p.amount).toDouble() == 0) continue;  // a payment brought to 0 is none
                 x.payments.push_back({p.id.value_or(QString()), p.amount, p.paymentType ? p.paymentType->id : std::nullopt});
+            }
             list.push_back(std::move(x));
         }
         update.transactions = std::move(list);
@@ -166,7 +195,12 @@ QCoro::Task<> DebtEditingBloc::saveOnline(Emit emit) {
     ClientDebtEntity saved = emit.state().clientDebt;
     saved.comment = s.note;
     if (update.repaymentDate) saved.repaymentDate = update.repaymentDate;
-    saved.transactions = withPaymentTotals(saved.transactions.value_or(std::vector<ClientDebtTransactionEntity>{}));
+    if (saved.transactions) {
+        saved.transactions = withPaymentTotals(*saved.transactions);
+        Num paid(0);
+        for (const auto& t : *saved.transactions) paid = addMoney(paid, moneyOf(t.amount));
+        saved.paidAmount = paid;
+    }
     auto storing = valueOrNothing(_repository->updateCurrentDebt(saved), QStringLiteral("DebtEditingBloc: confirmed edit"));
     co_await emit.guard(std::move(storing));
     auto next = emit.state();

@@ -3,6 +3,7 @@
 #include <QDate>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -55,6 +56,17 @@ struct UpdateDebtTransactionPaymentEvent {
     QString transactionId;
     std::vector<ClientDebtPaymentEntity> updatedPayments;
 };
+// A payment type added to a repayment: it takes what is left of the repayment's amount.
+struct AddDebtTransactionPaymentTypeEvent {
+    QString transactionId;
+    PaymentTypeEntity type;
+};
+// A payment's amount as typed; more than the repayment leaves is cut to that, a minus is refused.
+struct SetDebtTransactionPaymentAmountEvent {
+    QString transactionId;
+    int index = 0;
+    Num amount;
+};
 struct SaveDebtEvent {};
 
 // The debt editing sheet's controller. Online the edit goes to the back office and counts only
@@ -67,6 +79,9 @@ public:
                     std::chrono::milliseconds confirmationWait = std::chrono::seconds(30));
 
 private:
+    // The state with the payments of one repayment replaced (online only: offline they stay).
+    void changePayments(const QString& transactionId,
+                        const std::function<std::optional<std::vector<ClientDebtPaymentEntity>>(const ClientDebtTransactionEntity&)>& change);
     QCoro::Task<> onLoad(Emit emit);
     QCoro::Task<std::optional<ClientDebtEntity>> freshCopy(bool offline, QString id);
     QCoro::Task<> onSave(Emit emit);

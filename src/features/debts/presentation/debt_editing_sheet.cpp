@@ -5,7 +5,9 @@
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_tokens.h"
+#include "features/debts/presentation/widgets/debt_repayment_payments.h"
 #include "shared/presentation/buttons/button.h"
+#include "shared/presentation/buttons/custom_switch.h"
 #include "shared/presentation/buttons/custom_button.h"
 #include "shared/presentation/buttons/widget_button.h"
 #include "shared/presentation/components/date/date_select_overlay.h"
@@ -37,7 +39,7 @@ std::optional<Option> sellerOption(const std::optional<ClientDebtCreatedBy>& sel
 
 }  // namespace
 
-DebtEditingSheet::DebtEditingSheet(std::shared_ptr<DebtEditingBloc> bloc, QDateTime now, QWidget* parent)
+DebtEditingSheet::DebtEditingSheet(std::shared_ptr<DebtEditingBloc> bloc, QDateTime now, QString currency, QWidget* parent)
     : Page(std::move(bloc), parent), _now(std::move(now)) {
     setObjectName(QStringLiteral("DebtEditingSheet"));
     CircularButton::Params back;
@@ -67,12 +69,15 @@ DebtEditingSheet::DebtEditingSheet(std::shared_ptr<DebtEditingBloc> bloc, QDateT
     _cancel = button(l10n("CANCEL"), ButtonKind::secondary, [this] { _tasks.start(askToLeave(), QStringLiteral("DebtEditingSheet: leave")); },
                      {.height = 56});
     _cancel->setObjectName(QStringLiteral("debtEditCancel"));
-    layout::Column{
-        layout::Row{new CircularButton(back), _title, layout::stretch}.spacing(Space::m),
-        _mode,
+    auto* details = layout::Column{
         layout::Row{layout::Cell{datePicker(), 1}, layout::Cell{_seller, 1}}.spacing(Space::l),
         _comment,
         layout::stretch,
+    }.spacing(Space::xl).widget();
+    layout::Column{
+        layout::Row{new CircularButton(back), _title, layout::stretch}.spacing(Space::m),
+        _mode,
+        layout::Cell{body(details, currency), 1},
         layout::Row{layout::Cell{_cancel, 1}, layout::Cell{_save, 1}}.spacing(Space::l),
     }.margins(Space::xxl).spacing(Space::xl).attachTo(this);
     controller().add(LoadDebtForEditEvent{});
@@ -82,6 +87,35 @@ DebtEditingSheet::DebtEditingSheet(std::shared_ptr<DebtEditingBloc> bloc, QDateT
 DebtEditingSheet::~DebtEditingSheet() {
     _tasks.end();
     controller().close();
+}
+
+QWidget* DebtEditingSheet::body(QWidget* details, const QString& currency) {
+    if (controller().state().offline) return details;  // offline only the details change
+    _payments = new DebtRepaymentPayments(
+        {.onAddType = [this](const QString& id, const PaymentTypeEntity& type) { controller().add(AddDebtTransactionPaymentTypeEvent{id, type}); },
+         .onAmount = [this](const QString& id, int index, const Num& amount) {
+             controller().add(SetDebtTransactionPaymentAmountEvent{id, index, amount});
+         }},
+        currency);
+    auto* payments = layout::Column{_payments, layout::stretch}.widget();
+    auto* views = layout::stack({{QStringLiteral("payments"), layout::scroll(payments)}, {QStringLiteral("details"), details}});
+    _views = views;
+    _switch = new MultiOptionSwitch(sectionSwitchParams(0));
+    _switch->setObjectName(QStringLiteral("debtEditSections"));
+    views->showPage(QStringLiteral("payments"));
+    return layout::Column{_switch, layout::Cell{views, 1}}.spacing(Space::l).widget();
+}
+
+MultiOptionSwitch::Params DebtEditingSheet::sectionSwitchParams(int index) {
+    return {.labels = {l10n("DEBT_DETAILS_REPAYMENTS"), l10n("DEBT_DETAILS_PARTICULARS")},
+            .onChanged = [this](int chosen) { showSection(chosen); },
+            .selectedIndex = index};
+}
+
+void DebtEditingSheet::showSection(int index) {
+    // The switch moves only when given its new index.
+    _views->showPage(index == 0 ? QStringLiteral("payments") : QStringLiteral("details"));
+    _switch->setParams(sectionSwitchParams(index));
 }
 
 QWidget* DebtEditingSheet::datePicker() {
@@ -125,6 +159,10 @@ void DebtEditingSheet::render(const DebtEditingState& state) {
         seller.onClear = [this] { controller().add(SetNewSellerToDebtEvent{std::nullopt}); };
         _seller->update(std::move(seller));
     }
+    if (_payments) {
+        const bool read = state.getDebtStatus == Progress::success || state.getDebtStatus == Progress::failure;
+        _payments->present({read, state.clientDebt.transactions.value_or(std::vector<ClientDebtTransactionEntity>{}), state.paymentTypes});
+    }
     auto params = _save->params();
     params.isLoading = state.editDebtStatus == Progress::inProgress;
     _save->setParams(params);
@@ -153,8 +191,8 @@ void DebtEditingSheet::onEffect(const DebtEditingEffect& effect) {
     if (ModalSheet* sheet = ModalSheet::of(this)) sheet->close(QVariant(true));
 }
 
-QCoro::Task<bool> showDebtEditingSheet(QWidget* context, std::shared_ptr<DebtEditingBloc> bloc, QDateTime now) {
-    auto* sheet = new DebtEditingSheet(std::move(bloc), std::move(now));
+QCoro::Task<bool> showDebtEditingSheet(QWidget* context, std::shared_ptr<DebtEditingBloc> bloc, QDateTime now, QString currency) {
+    auto* sheet = new DebtEditingSheet(std::move(bloc), std::move(now), std::move(currency));
     ModalSheetOptions options;
     options.width = std::min(768, context->window()->width());
     options.height = context->window()->height();

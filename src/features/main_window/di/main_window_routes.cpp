@@ -80,7 +80,7 @@ ShiftOpener openShiftStandIn(ServiceLocator& locator) {
 
 }  // namespace
 
-MainPage* makeMainPage(AppRouter& router, ServiceLocator& locator) {
+MainPage* makeMainPage(AppRouter& router, ServiceLocator& locator, std::shared_ptr<SyncStatsSource> syncStats) {
     auto storage = locator.get<LocalStorage>();
     auto db = locator.get<MarvoSqliteDatabase>();
     auto http = locator.get<HttpClient>(instanceName<SessionClient>());
@@ -105,6 +105,7 @@ MainPage* makeMainPage(AppRouter& router, ServiceLocator& locator) {
     }
     params.bloc = std::make_shared<MainBloc>(repository, *storage, std::move(marvoPay));
     params.storage = storage.get();
+    if (syncStats) params.syncStats = std::move(syncStats);
     params.session = locator.get<SessionScopeController>().get();
     auto sources = std::make_shared<GatewaySources>(locator.get<OutboundSyncGateway>());
     params.unsent = sources;

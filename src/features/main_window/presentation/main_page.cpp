@@ -67,6 +67,8 @@ MainPage::MainPage(Params params, QWidget* parent) : Page(params.bloc, parent), 
             },
             [](std::exception_ptr error) { Log::e(QStringLiteral("MainPage: the closed-shift notice could not be read"), error); });
     }
+    // The sync indicator is drawn again when its figures change.
+    if (_p.syncStats) _p.syncStats->onFiguresChanged([this] { rebuildSideBar(controller().state()); });
     // QR payments an earlier run left pending are settled once per main window.
     controller().add(ReconcileMarvoPayPayments{});
     _onlineCheck = new QTimer(this);
@@ -136,7 +138,9 @@ QCoro::Task<> MainPage::noticeClosedShift(ClosedHistoryData closed) {
     co_await _tasks.guard(std::move(shown));
 }
 
-MainPage::~MainPage() = default;
+MainPage::~MainPage() {
+    if (_p.syncStats) _p.syncStats->onFiguresChanged({});
+}
 
 void MainPage::setChild(QWidget* child, AppPagesEnum page) {
     if (_child) {
@@ -345,7 +349,9 @@ void MainPage::rebuildSideBar(const MainState& state) {
     // The footer shown is kept by pointer: a replaced one may still exist until the loop deletes
     // it, under the same name.
     if (!_footer || !_footerUser || !(*_footerUser == state.user) || _footerExpanded != _expanded ||
-        _footerLocale != Localization::locale() || _footerOffer != _lastOffered) {
+        _footerLocale != Localization::locale() || _footerOffer != _lastOffered ||
+        _footerFigures != (_p.syncStats ? _p.syncStats->figures() : std::nullopt)) {
+        _footerFigures = _p.syncStats ? _p.syncStats->figures() : std::nullopt;
         sp.footer = buildFooter(state);
         _footer = sp.footer;
         _footerUser = state.user;

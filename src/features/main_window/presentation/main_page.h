@@ -35,12 +35,13 @@ class SideNavigationBar;
 class UnsentWorkSource;
 enum class UnsentWorkConsent;
 
-// The first-load and sync figures of the inbound engine; none while it cannot tell (the control
-// then stays hidden).
+// The figures of the side menu's sync indicator; none while it cannot tell (the control then
+// stays hidden). The window is told when they change.
 class SyncStatsSource {
 public:
     virtual ~SyncStatsSource() = default;
     [[nodiscard]] virtual std::optional<SyncFigures> figures() const = 0;
+    virtual void onFiguresChanged(std::function<void()> changed) { (void)changed; }
 };
 class NoSyncStats final : public SyncStatsSource {
 public:
@@ -159,6 +160,7 @@ private:
     QPointer<QWidget> _footer;
     std::optional<UserEntity> _footerUser;
     std::optional<NewVersion> _footerOffer;
+    std::optional<SyncFigures> _footerFigures;
     std::optional<bool> _footerExpanded;
     QString _footerLocale;
     TaskScope _tasks;

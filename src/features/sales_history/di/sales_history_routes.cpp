@@ -11,6 +11,7 @@
 #include "core/database_sqlite/marvo_sqlite_database.h"
 #include "core/di/service_locator.h"
 #include "core/local_source/local_storage.h"
+#include "core/services/crash_reports/crash_reporter.h"
 #include "core/presentation/route_arguments.h"
 #include "core/services/logging/log.h"
 #include "core/shared_ui/layout/layout_builder.h"
@@ -30,8 +31,14 @@ QWidget* makeAllSalesRoute(ServiceLocator& locator, const QVariant& argument) {
     auto repository = makeHolding<AllSalesRepository, AllSalesRepositoryImpl>(together(db, storage, statuses), *db,
                                                                              *storage, statuses.get());
     const QDateTime now = Clock::instance().nowLocal();
+    std::weak_ptr<LocalStorage> settings = storage;
+    auto analytics = [settings](QString event) {
+        const auto live = settings.lock();
+        AnalyticsService::sendEvent(live ? live->serverType() : QString(), event);
+    };
     auto bloc = std::make_shared<AllSalesBloc>(*repository, request.userShopId, request.startDate.value_or(now),
-                                               request.endDate.value_or(now), nullptr, request.tab, request.search);
+                                               request.endDate.value_or(now), nullptr, request.tab, request.search,
+                                               std::move(analytics));
     AllSalesPageSeams seams;
     seams.openOrder = [&locator](QWidget* page, const QString& orderId) { showOrderSheet(locator, page, orderId); };
     seams.printReport = salesReportSeam(locator);

@@ -28,7 +28,8 @@ std::optional<QString> joinedKeys(const std::vector<Option>& options) {
 }  // namespace
 
 AllSalesBloc::AllSalesBloc(AllSalesRepository& repository, QString userShopId, QDateTime startDate, QDateTime endDate,
-                           const Clock* clock, std::optional<int> tab, std::optional<QString> search)
+                           const Clock* clock, std::optional<int> tab, std::optional<QString> search,
+                           std::function<void(QString)> analytics)
     : Bloc([&] {
           AllSalesState s;
           s.startDate = std::move(startDate);
@@ -39,7 +40,9 @@ AllSalesBloc::AllSalesBloc(AllSalesRepository& repository, QString userShopId, Q
       }()),
       _repository(repository),
       _userShopId(std::move(userShopId)),
-      _clock(clock) {
+      _clock(clock),
+      _analytics(std::move(analytics)) {
+    tell("searchOrder: processOrdersCacheResponse()");
     // A newer request supersedes an older one still running: only the latest answer is shown.
     on<GetOrdersByDate>([this](GetOrdersByDate, Emit emit) { return _getOrdersByDate(std::move(emit)); },
                         EventMode::restartable);
@@ -59,8 +62,13 @@ AllSalesBloc::AllSalesBloc(AllSalesRepository& repository, QString userShopId, Q
         reload();
         co_return;
     });
-    on<OpenOrder>([](OpenOrder e, Emit emit) -> QCoro::Task<> {
+    on<OpenOrder>([this](OpenOrder e, Emit emit) -> QCoro::Task<> {
+        tell("all_sales_enter_single_order");
         if (!e.orderId.isEmpty()) emit.effect(OrderOpened{e.orderId});
+        co_return;
+    });
+    on<SalesPageEntered>([this](SalesPageEntered) -> QCoro::Task<> {
+        tell("all_sales_page_enter");
         co_return;
     });
     on<OpenDatePicker>([](OpenDatePicker, Emit emit) -> QCoro::Task<> {
@@ -211,6 +219,9 @@ QCoro::Task<> AllSalesBloc::_getOrdersStats(Emit emit) {
 }
 
 QCoro::Task<> AllSalesBloc::_setFilter(SetFilter e, Emit emit) {
+    if (e.startDate || e.endDate) tell("all_sales_change_calendar_date");
+    if (e.search) tell("all_sales_search_sales");
+    if (e.filter) tell("all_sales_set_filter");
     if (emit.state().orderPrefix.isEmpty()) add(GetOrderPrefix{});
     const bool queryChanged = e.search || e.filter || e.startDate || e.endDate;
     auto next = emit.state();

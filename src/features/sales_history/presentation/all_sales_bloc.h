@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -71,6 +72,8 @@ struct SetFilter {
 };
 // Reads the list and the statistics again (an order was edited or deleted).
 struct ReloadOrders {};
+// The page is on screen (told to analytics).
+struct SalesPageEntered {};
 struct OpenOrder {
     QString orderId;
 };
@@ -136,9 +139,11 @@ class AllSalesBloc final : public Bloc<AllSalesState, AllSalesEffect> {
 public:
     static constexpr std::size_t exportPart = 500;  // orders built per turn off the thread
     // `userShopId`: the shop a user without the other-shops permission sees (empty: every shop).
+    // `analytics` sends an analytics event by name (none: nothing is sent): the page's entry, a
+    // range, search or filter the cashier set, an order pressed.
     AllSalesBloc(AllSalesRepository& repository, QString userShopId, QDateTime startDate, QDateTime endDate,
                  const Clock* clock = nullptr, std::optional<int> tab = std::nullopt,
-                 std::optional<QString> search = std::nullopt);
+                 std::optional<QString> search = std::nullopt, std::function<void(QString)> analytics = {});
     void close() override;
     // Where the spreadsheet goes: asked of the cashier (the system's save dialog by default).
     void setSaveFileChooser(SaveFileChooser chooser) { _chooser = std::move(chooser); }
@@ -162,6 +167,10 @@ private:
     AllSalesRepository& _repository;
     QString _userShopId;
     const Clock* _clock;
+    std::function<void(QString)> _analytics;
+    void tell(const char* event) const {
+        if (_analytics) _analytics(QString::fromLatin1(event));
+    }
     SaveFileChooser _chooser;
     int _exports = 0;  // bumped by each export and each cancel
     std::vector<Subscription> _subscriptions;

@@ -87,6 +87,7 @@ AllSalesPage::AllSalesPage(std::shared_ptr<AllSalesBloc> bloc, QString currency,
         .margins(Space::xxl)
         .spacing(Space::xxl)
         .attachTo(this);
+    controller().add(SalesPageEntered{});
     start();
 }
 

@@ -30,10 +30,14 @@ CommonAlertDialog::CommonAlertDialog(Params params, QWidget* parent) : QWidget(p
     auto* text = new QLabel(params.text);
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
-    _cancel = button(params.cancelText.value_or(l10n("PRINT_CANCEL")), ButtonKind::quiet, [this] { closeWithoutResult(); });
+    _cancel = params.withCancel
+                  ? button(params.cancelText.value_or(l10n("PRINT_CANCEL")), ButtonKind::quiet, [this] { closeWithoutResult(); })
+                  : nullptr;
     auto onConfirm = params.onConfirm;
     _confirm = button(params.confirmText.value_or(l10n("DELETE")), ButtonKind::danger,
                       [this, onConfirm] { if (onConfirm) onConfirm(this); }, {.isLoading = params.isLoading});
+    QWidget* actions = _cancel ? layout::Row{layout::Cell{_cancel, 1}, layout::Cell{_confirm, 1}}.spacing(Space::l).widget()
+                               : layout::Row{layout::Cell{_confirm, 1}}.widget();
     layout::Column{
         layout::Row{
             layout::stretch,
@@ -46,7 +50,7 @@ CommonAlertDialog::CommonAlertDialog(Params params, QWidget* parent) : QWidget(p
         layout::Gap{Space::m},
         text,
         layout::Gap{Space::xxxl},
-        layout::Row{layout::Cell{_cancel, 1}, layout::Cell{_confirm, 1}}.spacing(Space::l),
+        actions,
     }
         .margins(Space::xxxl, Space::xxl, Space::xxxl, Space::xxxl)
         .spacing(Space::none)

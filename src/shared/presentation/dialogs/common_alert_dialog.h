@@ -23,9 +23,10 @@ public:
         std::optional<QString> confirmText;  // "DELETE"
         std::function<void(QWidget* dialog)> onConfirm;
         bool isLoading = false;
+        bool withCancel = true;  // false: a notice with its one button
     };
     explicit CommonAlertDialog(Params params, QWidget* parent = nullptr);
-    [[nodiscard]] CustomButton* cancelButton() const { return _cancel; }
+    [[nodiscard]] CustomButton* cancelButton() const { return _cancel; }  // none without one
     [[nodiscard]] CustomButton* confirmButton() const { return _confirm; }
 
 private:

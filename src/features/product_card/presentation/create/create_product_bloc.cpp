@@ -109,8 +109,8 @@ QCoro::Task<> CreateProductBloc::onStarted(CreateProductStarted event, Emit emit
     for (const auto& node : next.categoryTree) next.categories.push_back(Option{node.id, node.name, std::nullopt});
     auto fields = valueOrNothing(_repository->loadCustomFields(), QStringLiteral("CreateProductBloc: custom fields"));
     next.customFields = (co_await emit.guard(std::move(fields))).value_or(std::vector<ProductCustomFieldEntity>{});
-    auto rate = _repository->loadExchangeRate();
-    next.exchangeRate = co_await emit.guard(std::move(rate));
+    auto rate = valueOrNothing(_repository->loadExchangeRate(), QStringLiteral("CreateProductBloc: exchange rate"));
+    next.exchangeRate = (co_await emit.guard(std::move(rate))).value_or(1.0);
     // The registry is asked every time; a failure opens the card empty.
     auto lookup = valueOrNothing(_repository->lookupProductByBarcode(event.barcode), QStringLiteral("CreateProductBloc: registry"));
     const std::optional<std::optional<Gs1LookupEntity>> found = co_await emit.guard(std::move(lookup));
@@ -122,7 +122,11 @@ QCoro::Task<> CreateProductBloc::onStarted(CreateProductStarted event, Emit emit
     // What changed while the lists loaded stays: the scales watch's answer, photos picked.
     next.scalesInstalled = emit.state().scalesInstalled;
     next.photos = emit.state().photos;
+    const bool held = emit.state().submitHeld;
+    next.submitHeld = false;
     emit(next);
+    // The sheet fills its form from this state before it sees the effect.
+    if (held) emit.effect(SubmitHeldPressEffect{});
 }
 
 CreateProductEntity CreateProductBloc::cardOf(const CreateProductSubmitted& event) const {
@@ -167,6 +171,14 @@ CreateProductEntity CreateProductBloc::cardOf(const CreateProductSubmitted& even
 }
 
 QCoro::Task<> CreateProductBloc::onSubmitted(CreateProductSubmitted event, Emit emit) {
+    if (emit.state().status == CreateProductStatus::loading) {
+        // Units, fields and the registry's record are not in yet: the press is answered once they are.
+        if (emit.state().submitHeld) co_return;
+        auto held = emit.state();
+        held.submitHeld = true;
+        emit(held);
+        co_return;
+    }
     if (emit.state().status != CreateProductStatus::ready || emit.state().supplierInProgress) co_return;
     auto checked = emit.state();
     checked.nameError = event.name.trimmed().isEmpty();

@@ -53,6 +53,8 @@ struct CreateProductState {
     bool barcodeError = false;
     bool unitError = false;
     bool pluError = false;
+    // "Create" was pressed while the lists loaded: the press waits for them.
+    bool submitHeld = false;
     // A change of any list a picker shows counts (by size: the lists only grow or are replaced whole).
     bool operator==(const CreateProductState& o) const {
         return status == o.status && fullLayout == o.fullLayout && draft.name == o.draft.name && draft.sku == o.draft.sku &&
@@ -62,7 +64,8 @@ struct CreateProductState {
                scalesInstalled == o.scalesInstalled && generatedSku == o.generatedSku && generatedPlu == o.generatedPlu && pluInProgress == o.pluInProgress &&
                supplierInProgress == o.supplierInProgress && addFieldInProgress == o.addFieldInProgress &&
                (createdSupplier ? createdSupplier->key : QString()) == (o.createdSupplier ? o.createdSupplier->key : QString()) &&
-               isOnline == o.isOnline && photos == o.photos && nameError == o.nameError && barcodeError == o.barcodeError && unitError == o.unitError && pluError == o.pluError;
+               isOnline == o.isOnline && photos == o.photos && nameError == o.nameError && barcodeError == o.barcodeError && unitError == o.unitError && pluError == o.pluError &&
+               submitHeld == o.submitHeld;
     }
     [[nodiscard]] bool sameValues(const CreateProductState& o) const {
         if (customFieldValues.size() != o.customFieldValues.size()) return false;
@@ -82,7 +85,10 @@ struct ProductRefusedEffect {
 };
 // The cashier asked for a new custom field: the sheet asks its name.
 struct AskCustomFieldNameEffect {};
-using CreateProductEffect = std::variant<ProductCreatedEffect, ProductRefusedEffect, AskCustomFieldNameEffect>;
+// The lists a held press waited for are in and the form is filled from them: the sheet sends the
+// press again with the form as it now stands.
+struct SubmitHeldPressEffect {};
+using CreateProductEffect = std::variant<ProductCreatedEffect, ProductRefusedEffect, AskCustomFieldNameEffect, SubmitHeldPressEffect>;
 
 struct CreateProductStarted {
     QString barcode;

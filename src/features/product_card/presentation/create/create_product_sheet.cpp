@@ -180,10 +180,11 @@ void CreateProductSheet::render(const CreateProductState& state) {
     _frame->setErrorSection(state.nameError || state.barcodeError || state.unitError || state.pluError ? std::optional(0) : std::nullopt);
     _photos->present(state.photos);
     auto create = _create->params();
-    // Busy (and deaf) while the card, or a supplier it is to carry, is being made; a form with
-    // missing fields still reaches the controller, which marks them.
-    create.isLoading = state.status == CreateProductStatus::inProgress || state.supplierInProgress;
-    create.isDisabled = state.status == CreateProductStatus::loading;
+    // Busy (and deaf) while the card, or a supplier it is to carry, is being made, and while a
+    // press waits for the lists; never greyed: a form with missing fields still reaches the
+    // controller, which marks them.
+    create.isLoading = state.status == CreateProductStatus::inProgress || state.supplierInProgress || state.submitHeld;
+    create.isDisabled = false;
     _create->setParams(create);
 }
 
@@ -193,6 +194,8 @@ void CreateProductSheet::onEffect(const CreateProductEffect& effect) {
         closeSheet();
     } else if (const auto* refused = std::get_if<ProductRefusedEffect>(&effect)) {
         AppFlashBar::show(this, refused->message, FlashBarType::error);
+    } else if (std::holds_alternative<SubmitHeldPressEffect>(effect)) {
+        submit();
     } else if (std::holds_alternative<AskCustomFieldNameEffect>(effect)) {
         _tasks.start(nameNewField(), QStringLiteral("CreateProductSheet: new field"));
     }
@@ -252,8 +255,9 @@ void CreateProductSheet::submit() {
 void CreateProductSheet::prefill(const CreateProductState& state) {
     // The pickers and the registry's record fill the form once, not over what is typed later.
     _prefilled = true;
-    if (!state.draft.name.isEmpty()) _name->setText(state.draft.name);
-    if (!state.draft.sku.isEmpty()) _sku->setText(state.draft.sku);
+    // What the cashier typed while the lists loaded is kept.
+    if (!state.draft.name.isEmpty() && _name->text().trimmed().isEmpty()) _name->setText(state.draft.name);
+    if (!state.draft.sku.isEmpty() && _sku->text().trimmed().isEmpty()) _sku->setText(state.draft.sku);
     _unit->addItem(l10n("PRODUCT_UNIT_CHOOSE"), QString());
     int chosen = 0;
     for (const auto& unit : state.units) {

@@ -75,6 +75,7 @@ QCoro::Task<> EditProductBloc::onSave(EditProductSaveRequested event, Emit emit)
     edited.supplyPrice = event.supplyPrice.value_or(0);
     edited.retailPrice = event.retailPrice.value_or(0);
     edited.quantity = event.quantity.value_or(0);
+    edited.freePrice = event.freePrice;
     if (event.unitId) edited.measurementUnitId = event.unitId->isEmpty() ? std::nullopt : event.unitId;
     edited.brandId = event.brandId && !event.brandId->isEmpty() ? event.brandId : std::nullopt;
     edited.supplierId = event.supplierId && !event.supplierId->isEmpty() ? event.supplierId : std::nullopt;
@@ -101,11 +102,13 @@ QCoro::Task<> EditProductBloc::onSave(EditProductSaveRequested event, Emit emit)
     }
     auto busy = emit.state();
     busy.status = EditProductStatus::inProgress;
+    busy.running = EditProductAction::saving;
     emit(busy);
     auto saving = attempt(_repository->updateOfflineProduct(edited));
     const Attempt<void> saved = co_await emit.guard(std::move(saving));
     auto next = emit.state();
     next.status = EditProductStatus::ready;
+    next.running = EditProductAction::none;
     emit(next);
     if (saved.failure) {
         Log::w(QStringLiteral("EditProductBloc: save refused"), saved.failure);
@@ -123,11 +126,13 @@ QCoro::Task<> EditProductBloc::onDelete(Emit emit) {
     }
     auto busy = emit.state();
     busy.status = EditProductStatus::inProgress;
+    busy.running = EditProductAction::deleting;
     emit(busy);
     auto deleting = attempt(_repository->deleteOfflineProduct(_productId));
     const Attempt<void> deleted = co_await emit.guard(std::move(deleting));
     auto next = emit.state();
     next.status = EditProductStatus::ready;
+    next.running = EditProductAction::none;
     if (deleted.failure) {
         // The number the cashier sees is the one that blocked the deletion.
         try {

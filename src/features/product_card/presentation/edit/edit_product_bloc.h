@@ -19,9 +19,12 @@ class ProductCardRepository;
 enum class EditProductOutcome { saved, deleted };
 
 enum class EditProductStatus { loading, ready, missing, inProgress };
+// What an `inProgress` status is doing: the header shows it on that action's button.
+enum class EditProductAction { none, saving, deleting };
 
 struct EditProductState {
     EditProductStatus status = EditProductStatus::loading;
+    EditProductAction running = EditProductAction::none;
     std::optional<OfflineProductEntity> product;
     int unsentOrders = 0;  // unsent sales that use the card and keep it from being deleted
     double exchangeRate = 1;
@@ -40,7 +43,7 @@ struct EditProductState {
                 if (!o.customFieldValues.contains(id) || o.customFieldValues.at(id).size() != values.size()) return false;
             return true;
         };
-        return status == o.status && product == o.product && unsentOrders == o.unsentOrders && exchangeRate == o.exchangeRate &&
+        return status == o.status && running == o.running && product == o.product && unsentOrders == o.unsentOrders && exchangeRate == o.exchangeRate &&
                units == o.units && brands.size() == o.brands.size() && suppliers.size() == o.suppliers.size() &&
                categoryTree == o.categoryTree && customFields == o.customFields && sameValues() &&
                loadingCustomFieldIds == o.loadingCustomFieldIds;
@@ -60,6 +63,7 @@ struct EditProductStarted {};
 struct EditProductSaveRequested {
     QString name, sku, barcode;
     std::optional<double> supplyPrice, retailPrice, quantity;
+    bool freePrice = false;  // sold at the price the cashier types
     std::optional<QString> unitId, brandId, supplierId;
     std::vector<QString> categoryIds;
     std::map<QString, QString> customFieldValues;  // by custom-field id; "" clears

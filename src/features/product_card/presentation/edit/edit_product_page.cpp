@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QScrollArea>
 
+#include <tuple>
+
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_tokens.h"
@@ -12,6 +14,7 @@
 #include "features/product_card/domain/product_codes.h"
 #include "features/product_card/presentation/create/create_product_sheet.h"
 #include "features/product_card/presentation/create/product_characteristics_part.h"
+#include "features/product_card/presentation/create/product_free_price_card.h"
 #include "features/product_card/presentation/create/shop_stock_table.h"
 #include "features/product_card/presentation/product_form_frame.h"
 #include "shared/presentation/buttons/button.h"
@@ -50,11 +53,16 @@ EditProductPage::EditProductPage(std::shared_ptr<EditProductBloc> bloc, std::sha
     _sold = styledText(QString(), TextStyle::bodySmall, Tone::normal);
     _orders = styledText(QString(), TextStyle::bodySmall, Tone::danger);
     _orders->setWordWrap(true);
-    _save = button(l10n("PRODUCT_SAVE"), ButtonKind::primary, [this] { save(); }, {.width = 200, .height = 48});
+    // The header's actions, as on the create sheet: deleting, then saving.
+    _save = button(l10n("PRODUCT_SAVE"), ButtonKind::primary, [this] { save(); }, {.width = 160, .height = 48});
     _save->setObjectName(QStringLiteral("editProductSave"));
     _delete = button(l10n("PRODUCT_DELETE"), ButtonKind::danger, [this] { controller().add(EditProductDeleteRequested{}); },
-                     {.width = 200, .height = 48});
+                     {.width = 160, .height = 48});
     _delete->setObjectName(QStringLiteral("editProductDelete"));
+    _freePriceCard = new ProductFreePriceCard(false, [this](bool on) {
+        _freePrice = on;
+        _freePriceCard->setValue(on);
+    });
 
     _unit = new QComboBox;
     _unit->setObjectName(QStringLiteral("editProductUnit"));
@@ -67,22 +75,22 @@ EditProductPage::EditProductPage(std::shared_ptr<EditProductBloc> bloc, std::sha
         layout::Column{styledText(l10n("PRODUCT_UNIT"), TextStyle::bodySmall, Tone::normal), _unit}.spacing(Space::s),
         layout::Row{layout::Cell{_sku, 1}, layout::Cell{_barcode, 1}}.spacing(Space::l),
     }.spacing(Space::l).widget();
-    auto* prices = layout::Row{layout::Cell{_supply, 1}, layout::Cell{_retail, 1}}.spacing(Space::l).widget();
+    auto* prices = layout::Column{layout::Row{layout::Cell{_supply, 1}, layout::Cell{_retail, 1}}.spacing(Space::l), _freePriceCard}
+                       .spacing(Space::l)
+                       .widget();
     auto* stocks = layout::Column{
         layout::Row{layout::Cell{_quantity, 1}, layout::Cell{layout::Column{layout::stretch, _sold}.widget(), 1}}.spacing(Space::l),
         _orders,
     }.spacing(Space::l).widget();
     _frame = new ProductFormFrame({.title = l10n("EDIT_PRODUCT_TITLE"),
                                    .onBack = [this] { closeSheet(); },
+                                   .actions = {_delete, _save},
                                    .sections = {{l10n("TAB_MAIN"), main},
                                                 {l10n("TAB_PRICES"), prices},
                                                 {l10n("TAB_STOCKS"), stocks},
                                                 {l10n("TAB_CHARACTERISTICS"), _characteristics}},
                                    .pageMode = true});
-    layout::Column{
-        layout::Cell{_frame, 1},
-        layout::Row{_delete, layout::stretch, _save}.spacing(Space::l),
-    }.margins(Space::xxl).spacing(Space::l).attachTo(this);
+    layout::Column{layout::Cell{_frame, 1}}.margins(Space::xxl).attachTo(this);
     controller().add(EditProductStarted{});
     start();
 }
@@ -102,11 +110,13 @@ void EditProductPage::render(const EditProductState& state) {
                                                                  {{QStringLiteral("count"), QString::number(state.unsentOrders)}})
                                             : QString());
     _orders->setVisible(state.unsentOrders > 0);
-    const bool busy = state.status == EditProductStatus::inProgress;
-    for (auto* b : {_save, _delete}) {
+    // The running action shows its progress and the other one waits.
+    const bool noCard = state.status == EditProductStatus::loading || state.status == EditProductStatus::missing;
+    for (auto [b, action, other] : {std::tuple{_save, EditProductAction::saving, EditProductAction::deleting},
+                                    std::tuple{_delete, EditProductAction::deleting, EditProductAction::saving}}) {
         auto p = b->params();
-        p.isDisabled = state.status == EditProductStatus::loading || state.status == EditProductStatus::missing;
-        p.isLoading = busy;
+        p.isDisabled = noCard || state.running == other;
+        p.isLoading = state.running == action;
         b->setParams(p);
     }
 }
@@ -120,6 +130,8 @@ void EditProductPage::fill(const EditProductState& state) {
     _supply->setText(amount(product.supplyPrice));
     _retail->setText(amount(product.retailPrice));
     _quantity->setText(amount(product.quantity));
+    _freePrice = product.freePrice;
+    _freePriceCard->setValue(product.freePrice);
     _unit->addItem(l10n("PRODUCT_UNIT_CHOOSE"), QString());
     for (const auto& unit : state.units) {
         _unit->addItem(unitLabel(unit), unit.id);
@@ -145,7 +157,7 @@ void EditProductPage::fill(const EditProductState& state) {
 void EditProductPage::save() {
     EditProductSaveRequested e{_name->lineEdit()->text(), _sku->lineEdit()->text(), _barcode->lineEdit()->text(),
                                parseAmount(_supply->lineEdit()->text()), parseAmount(_retail->lineEdit()->text()),
-                               parseAmount(_quantity->lineEdit()->text())};
+                               parseAmount(_quantity->lineEdit()->text()), _freePrice};
     if (_unit->currentIndex() > 0) e.unitId = _unit->currentData().toString();  // none picked: the stored unit stays
     const ProductCharacteristicsPart::Chosen chosen = _characteristics->chosen();
     if (chosen.brand) e.brandId = chosen.brand->key;

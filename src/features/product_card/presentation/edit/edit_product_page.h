@@ -22,9 +22,11 @@ namespace marvo::product_card {
 
 class ProductCharacteristicsPart;
 class ProductFormFrame;
+class ProductFreePriceCard;
 
-// The page that corrects or deletes a refused offline card: its codes, prices and the stock of
-// its shop (with what was sold of it), and how many unsent sales still use it.
+// The page that corrects or deletes a refused offline card: its codes, prices (with the free
+// price) and the stock of its shop (with what was sold of it), and how many unsent sales still
+// use it. Deleting and saving stand in the header.
 class EditProductPage : public Page<EditProductBloc> {
 public:
     EditProductPage(std::shared_ptr<EditProductBloc> bloc, std::shared_ptr<std::optional<EditProductOutcome>> result,
@@ -40,6 +42,7 @@ public:
     [[nodiscard]] QComboBox* unitBox() const { return _unit; }
     [[nodiscard]] ProductCharacteristicsPart* characteristics() const { return _characteristics; }
     [[nodiscard]] ProductFormFrame* frame() const { return _frame; }
+    [[nodiscard]] ProductFreePriceCard* freePriceCard() const { return _freePriceCard; }
 
 protected:
     void render(const EditProductState& state) override;
@@ -65,6 +68,8 @@ private:
     QComboBox* _unit = nullptr;
     ProductCharacteristicsPart* _characteristics = nullptr;
     ProductFormFrame* _frame = nullptr;
+    ProductFreePriceCard* _freePriceCard = nullptr;
+    bool _freePrice = false;
 };
 
 // Opens the page from the right over `context`'s window: saved, deleted, or nothing.
