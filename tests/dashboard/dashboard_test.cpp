@@ -472,11 +472,16 @@ TEST(DashboardHub, theHomePageAndTheSyncIndicatorShareOneController) {
     ASSERT_TRUE(waitUntil([&] { return hub->figures()->dbProductsCount == 41; })) << "the controller outlives the page";
     EXPECT_GT(changes, before);
 
+    // A count still running at the logout (the new product starts the watched ones again) holds
+    // the session's clients until its answer comes; then nothing of the session is left.
+    const std::pair<const char*, std::weak_ptr<void>> sessionObjects[] = {
+        {"products client", locator.get<ProductsApiClient>()},
+        {"customers client", locator.get<CustomersApiClient>()},
+        {"outbound statuses", locator.get<OutboundStatusSnapshots>()},
+    };
     session->enter(SessionState::ending);
     locator.popScope();
-#ifndef NDEBUG
-    EXPECT_TRUE(locator.stillHeldAfterLastPop().isEmpty())
-        << "kept past logout: " << locator.stillHeldAfterLastPop().join(", ").toStdString();
-#endif
     EXPECT_FALSE(hub->figures()) << "the indicator hides once the session is gone";
+    for (const auto& [what, object] : sessionObjects)
+        EXPECT_TRUE(waitUntil([&object] { return object.expired(); })) << what << " kept past logout";
 }
