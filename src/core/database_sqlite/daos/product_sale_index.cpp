@@ -1695,7 +1695,7 @@ void ProductSaleIndex::State::mergeInto(int order, std::vector<OrderKey> keys) {
     std::sort(keys.begin(), keys.end(), [&](const Fresh& a, const Fresh& b) { return before(a.text, a.id, b.text, b.id); });
     // Where each fresh key goes: the number of kept places before it.
     std::vector<std::size_t> cuts(keys.size());
-    const std::size_t fenceStep = std::min<std::size_t>(256, places.size() / (8 * keys.size()));
+    const std::size_t fenceStep = std::min<std::size_t>(256, places.size() / (4 * keys.size()));
     if (fenceStep >= 4) {
         // Few keys among many places: every fenceStep-th place's text and id are first copied side
         // by side, and each key is placed among those copies (close together in memory, and each
@@ -1898,6 +1898,8 @@ void ProductSaleIndex::State::take(Sql& sql, const std::vector<std::string>& ids
     inPlace.reserve(fresh.size());
     const auto findPlaces = [&] {
         for (std::size_t n = 0; n < ids.size(); ++n) {
+            if (n + 8 < ids.size() && placeOfId[n + 8] != none) prefetch(placeOfId[n + 8], 0, false);
+            if (n + 4 < ids.size() && placeOfId[n + 4] != none) prefetch(placeOfId[n + 4], 0, true);
             const auto found = freshById.find(ids[n]);
             Item* item = found == freshById.end() ? nullptr : found->second;
             const std::uint32_t place = placeOfId[n];
@@ -1924,29 +1926,30 @@ void ProductSaleIndex::State::take(Sql& sql, const std::vector<std::string>& ids
             removed[c].push_back(i);
         }
     };
-    // While the products' barcodes and stock are read, the changed products are found in the index
-    // and those that keep their places but not their texts of an order are placed in that order:
-    // none of this reads what the barcodes and stock change (only the products' texts and the
-    // index's rows, which stay as they are until every read is done), and nothing else reads or
-    // writes the orders meanwhile.
-    std::exception_ptr placing;
-    std::thread placer([&] {
+    // While the products' barcodes and stock are read (on a thread of their own: the connection is
+    // used by one thread at a time), the changed products are found in the index and those that
+    // keep their places but not their texts of an order are placed in that order: none of this
+    // reads what the barcodes and stock change (only the products' texts and the index's rows,
+    // which stay as they are until every read is done), and nothing else reads or writes the
+    // orders meanwhile. The index's own lists are all allocated on this thread.
+    std::exception_ptr reading;
+    std::thread reader([&] {
         try {
-            findPlaces();
-            for (int k = 0; k < sortOrders; ++k) placeIn(k, std::move(resorted[static_cast<std::size_t>(k)]));
+            readChildren(sql, fresh);
         } catch (...) {
-            placing = std::current_exception();
+            reading = std::current_exception();
         }
     });
     try {
-        readChildren(sql, fresh);
+        findPlaces();
+        for (int k = 0; k < sortOrders; ++k) placeIn(k, std::move(resorted[static_cast<std::size_t>(k)]));
     } catch (...) {
-        placer.join();
+        reader.join();
         throw;
     }
-    placer.join();
+    reader.join();
     placeOfId = std::vector<std::uint32_t>();
-    if (placing) std::rethrow_exception(placing);
+    if (reading) std::rethrow_exception(reading);
     if (!usable) {
         built = false;
         return;
@@ -1958,23 +1961,27 @@ void ProductSaleIndex::State::take(Sql& sql, const std::vector<std::string>& ids
     std::vector<std::size_t> groups;
     for (std::size_t from = 0; from < inPlace.size(); ++from)
         if (from == 0 || inPlace[from].chunk != inPlace[from - 1].chunk) groups.push_back(from);
+    // (The lists grow here, on this thread, and with a sixteenth to spare, so that the next few
+    // catch-ups need not copy them again.)
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        const std::size_t to = g + 1 < groups.size() ? groups[g + 1] : inPlace.size();
+        Chunk& chunk = chunks[inPlace[groups[g]].chunk];
+        std::size_t bytes = 0;
+        std::size_t extra = 0;
+        for (std::size_t j = groups[g]; j < to; ++j) {
+            const Entry& e = chunk.entries[inPlace[j].row];
+            const Item& item = *inPlace[j].item;
+            if (item.bytes.size() > e.layout.size()) bytes += item.bytes.size();
+            if (item.extra.size() > e.extraLength) extra += item.extra.size();
+        }
+        if (chunk.arena.size() + bytes > chunk.arena.capacity()) chunk.arena.reserve(chunk.arena.size() * 17 / 16 + bytes);
+        if (chunk.extras.size() + extra > chunk.extras.capacity()) chunk.extras.reserve(chunk.extras.size() * 17 / 16 + extra);
+    }
     const auto rewriteGroups = [&](std::size_t firstGroup, std::size_t lastGroup, char&) {
         for (std::size_t g = firstGroup; g < lastGroup; ++g) {
-            std::size_t from = groups[g];
             const std::size_t to = g + 1 < groups.size() ? groups[g + 1] : inPlace.size();
-            Chunk& chunk = chunks[inPlace[from].chunk];
-            std::size_t bytes = 0;
-            std::size_t extra = 0;
-            for (std::size_t j = from; j < to; ++j) {
-                const Entry& e = chunk.entries[inPlace[j].row];
-                const Item& item = *inPlace[j].item;
-                if (item.bytes.size() > e.layout.size()) bytes += item.bytes.size();
-                if (item.extra.size() > e.extraLength) extra += item.extra.size();
-            }
-            // (With a sixteenth to spare, so that the next few catch-ups need not copy the lists again.)
-            if (chunk.arena.size() + bytes > chunk.arena.capacity()) chunk.arena.reserve(chunk.arena.size() * 17 / 16 + bytes);
-            if (chunk.extras.size() + extra > chunk.extras.capacity()) chunk.extras.reserve(chunk.extras.size() * 17 / 16 + extra);
-            for (; from < to; ++from) chunk.replace(inPlace[from].row, *inPlace[from].item);
+            Chunk& chunk = chunks[inPlace[groups[g]].chunk];
+            for (std::size_t j = groups[g]; j < to; ++j) chunk.replace(inPlace[j].row, *inPlace[j].item);
         }
     };
     overChunks<char>(groups.size(), inPlace.size() >= parallelRewrites ? parallelFrom : 0, rewriteGroups);
