@@ -1940,16 +1940,22 @@ void ProductSaleIndex::State::take(Sql& sql, const std::vector<std::string>& ids
             reading = std::current_exception();
         }
     });
+    // A failure from here on leaves orders that already follow texts the rows do not hold yet: the
+    // index is read again in full rather than searched.
     try {
         findPlaces();
         for (int k = 0; k < sortOrders; ++k) placeIn(k, std::move(resorted[static_cast<std::size_t>(k)]));
     } catch (...) {
         reader.join();
+        built = false;
         throw;
     }
     reader.join();
     placeOfId = std::vector<std::uint32_t>();
-    if (reading) std::rethrow_exception(reading);
+    if (reading) {
+        built = false;
+        std::rethrow_exception(reading);
+    }
     if (!usable) {
         built = false;
         return;
