@@ -44,6 +44,15 @@ namespace {
 // so a match never spans two columns.
 constexpr char fieldSeparator = '\x1f';
 
+// Asks for the cache line at `p` to be fetched ahead of its use (where the compiler offers it).
+inline void prefetchLine(const void* p) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+}
+
 // Rows are kept in chunks of about this many, so that a change rewrites one chunk.
 constexpr std::size_t chunkTarget = 1024;
 constexpr std::size_t chunkMax = 2 * chunkTarget;
@@ -60,6 +69,9 @@ constexpr qint64 changesInSearch = 512;
 constexpr qint64 changesBetweenSaves = 50000;
 // The scan is split over threads only for indexes this large.
 constexpr std::size_t parallelFrom = 150000;
+// A catch-up reads the barcodes and stock of changed products on a thread of its own only for
+// this many.
+constexpr std::size_t parallelReads = 1024;
 // Rows taken in are rewritten over threads only for this many.
 constexpr std::size_t parallelRewrites = 4096;
 // The texts of the rows a search's summaries pass are tested over threads only for this many rows.
@@ -859,12 +871,12 @@ struct ProductSaleIndex::State {
         const Chunk& chunk = chunks[c];
         const Entry& e = chunk.entries[place - starts[c]];
         if (!texts) {
-            __builtin_prefetch(&e);
+            prefetchLine(&e);
             return;
         }
         const char* row = chunk.arena.data() + e.offset;
-        __builtin_prefetch(row + e.layout.idOffset());
-        if (order > 0) __builtin_prefetch(row + e.layout.sortOffset(order - 1));
+        prefetchLine(row + e.layout.idOffset());
+        if (order > 0) prefetchLine(row + e.layout.sortOffset(order - 1));
     }
     // A catalogue order's ascending order of two places.
     [[nodiscard]] bool sortedBefore(int order, std::uint32_t a, std::uint32_t b) const {
@@ -1847,7 +1859,7 @@ void ProductSaleIndex::State::take(Sql& sql, const std::vector<std::string>& ids
     const auto slotAhead = [&](std::size_t n) { return idSlots[hashes[n] & mask]; };
     for (std::size_t n = 0; n < ids.size(); ++n) {
         if (!idSlots.empty()) {
-            if (n + 16 < ids.size()) __builtin_prefetch(&idSlots[hashes[n + 16] & mask]);
+            if (n + 16 < ids.size()) prefetchLine(&idSlots[hashes[n + 16] & mask]);
             if (n + 8 < ids.size() && slotAhead(n + 8) != none) prefetch(slotAhead(n + 8), 0, false);
             if (n + 4 < ids.size() && slotAhead(n + 4) != none) prefetch(slotAhead(n + 4), 0, true);
         }
@@ -1932,28 +1944,36 @@ void ProductSaleIndex::State::take(Sql& sql, const std::vector<std::string>& ids
     // reads what the barcodes and stock change (only the products' texts and the index's rows,
     // which stay as they are until every read is done), and nothing else reads or writes the
     // orders meanwhile. The index's own lists are all allocated on this thread.
+    // (A few changes, as a search takes them in, are not worth a thread.)
     std::exception_ptr reading;
-    std::thread reader([&] {
+    const auto readTheRest = [&] {
         try {
             readChildren(sql, fresh);
         } catch (...) {
             reading = std::current_exception();
         }
-    });
+    };
+    const bool beside = fresh.size() >= parallelReads;
+    std::thread reader;
+    if (beside) reader = std::thread(readTheRest);
+    else readTheRest();
     // A failure from here on leaves orders that already follow texts the rows do not hold yet: the
     // index is read again in full rather than searched.
     try {
-        findPlaces();
-        for (int k = 0; k < sortOrders; ++k) placeIn(k, std::move(resorted[static_cast<std::size_t>(k)]));
+        if (!reading) {
+            findPlaces();
+            for (int k = 0; k < sortOrders; ++k) placeIn(k, std::move(resorted[static_cast<std::size_t>(k)]));
+        }
     } catch (...) {
-        reader.join();
+        if (reader.joinable()) reader.join();
         built = false;
         throw;
     }
-    reader.join();
+    if (reader.joinable()) reader.join();
     placeOfId = std::vector<std::uint32_t>();
     if (reading) {
-        built = false;
+        // (Read first, the products were not placed yet: the index stays as it was.)
+        if (beside) built = false;
         std::rethrow_exception(reading);
     }
     if (!usable) {
