@@ -279,6 +279,15 @@ TEST(ProductSearchIndex, answersEqualThoseOfTheUnindexedStatements) {
             for (int i = 0; i < 5; ++i) changed.push_back(randomProduct(static_cast<int>(rng() % 250)));
             putProducts(*t.db, changed);
             runSync(t.db->dao<ProductDao>().deleteById(QString("p%1").arg(rng() % 250)));
+            // The last row deleted and given to a new product (SQLite hands the highest rowid out
+            // again once its row is gone), and a product moved to another row: the rows the index
+            // last read some changed products from now hold others, or nothing.
+            const auto last = runSync(t.db->read([](Sql& sql) { return sql.scalar("select id from products order by rowid desc limit 1"); }));
+            if (last) runSync(t.db->dao<ProductDao>().deleteById(sqlValueText(*last)));
+            putProducts(*t.db, {randomProduct(1000 + q)});
+            runSync(t.db->write(ProductDao::tables(), [id = QString("p%1").arg(rng() % 250)](Sql& sql) {
+                sql.exec("update products set rowid = (select max(rowid) + 1 from products) where id = ?", {id});
+            }));
             // Once, the log loses these changes: the index reads everything again, now from
             // tables whose rows were rewritten out of order (a product's barcodes apart).
             if (q == 59) {

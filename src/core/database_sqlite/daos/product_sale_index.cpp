@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <functional>
 #include <ranges>
@@ -43,6 +44,15 @@ namespace {
 // so a match never spans two columns.
 constexpr char fieldSeparator = '\x1f';
 
+// Asks for the cache line at `p` to be fetched ahead of its use (where the compiler offers it).
+inline void prefetchLine(const void* p) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+}
+
 // Rows are kept in chunks of about this many, so that a change rewrites one chunk.
 constexpr std::size_t chunkTarget = 1024;
 constexpr std::size_t chunkMax = 2 * chunkTarget;
@@ -59,6 +69,11 @@ constexpr qint64 changesInSearch = 512;
 constexpr qint64 changesBetweenSaves = 50000;
 // The scan is split over threads only for indexes this large.
 constexpr std::size_t parallelFrom = 150000;
+// A catch-up reads the barcodes and stock of changed products on a thread of its own only for
+// this many.
+constexpr std::size_t parallelReads = 1024;
+// Rows taken in are rewritten over threads only for this many.
+constexpr std::size_t parallelRewrites = 4096;
 // The texts of the rows a search's summaries pass are tested over threads only for this many rows.
 constexpr std::size_t parallelTests = 20000;
 
@@ -848,6 +863,21 @@ struct ProductSaleIndex::State {
         const Chunk& chunk = chunks[c];
         return {&chunk, &chunk.entries[place - starts[c]]};
     }
+    // Asks for the row at `place` to be brought into the cache (its entry, or with `texts` its id
+    // and its text of `order`, whose entry must be there already), so that a loop over rows
+    // scattered in memory waits for several at once instead of one after the other.
+    void prefetch(std::uint32_t place, int order, bool texts) const {
+        const auto c = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), place) - starts.begin()) - 1;
+        const Chunk& chunk = chunks[c];
+        const Entry& e = chunk.entries[place - starts[c]];
+        if (!texts) {
+            prefetchLine(&e);
+            return;
+        }
+        const char* row = chunk.arena.data() + e.offset;
+        prefetchLine(row + e.layout.idOffset());
+        if (order > 0) prefetchLine(row + e.layout.sortOffset(order - 1));
+    }
     // A catalogue order's ascending order of two places.
     [[nodiscard]] bool sortedBefore(int order, std::uint32_t a, std::uint32_t b) const {
         const auto [ca, ea] = at(a);
@@ -902,9 +932,16 @@ struct ProductSaleIndex::State {
         return out;
     }
     // Moves the places of `changed` to where their texts of the order now put them.
-    void placeIn(int order, std::vector<std::uint32_t> changed);
+    // (Each with the text of the order it now has.)
+    struct OrderKey {
+        std::optional<std::string_view> text;
+        std::string_view id;
+        std::uint32_t place;
+    };
+    void placeIn(int order, std::vector<OrderKey> changed);
     // Puts fresh places (none of them in the order yet) where their texts put them.
-    void mergeInto(int order, std::vector<std::uint32_t> fresh);
+    void mergeInto(int order, const std::vector<std::uint32_t>& fresh);
+    void mergeInto(int order, std::vector<OrderKey> keys);
 
     // How many rows have each summary bit, counted after a full read or a read from disk (only to
     // choose which bits a search reads first: it may lag behind later changes).
@@ -959,9 +996,11 @@ struct ProductSaleIndex::State {
 
     // Appends the layout's bytes of the product row `q` (read with productColumns) to `out`.
     bool readProduct(const Query& q, std::vector<char>& out, Layout& layout);
-    // The visible products of the ids given as a JSON array, with their additional barcodes and
-    // stocked shops, in no particular order.
-    std::vector<Item> read(Sql& sql, const QByteArray& idsJson);
+    // The visible products among `ids`, in no particular order, without their additional barcodes
+    // and shops; `rowids` are the rows where the index last saw some of them.
+    std::vector<Item> readProducts(Sql& sql, const std::vector<std::string>& ids, const std::vector<qint64>& rowids);
+    // The additional barcodes and stocked shops of the products read.
+    void readChildren(Sql& sql, std::vector<Item>& items);
     void rebuild(Sql& sql);
     void take(Sql& sql, const std::vector<std::string>& ids);
     // The log's last number (0 when nothing was ever logged).
@@ -1266,23 +1305,106 @@ bool ProductSaleIndex::State::readProduct(const Query& q, std::vector<char>& out
     return true;
 }
 
-std::vector<Item> ProductSaleIndex::State::read(Sql& sql, const QByteArray& idsJson) {
-    const QString json = QString::fromUtf8(idsJson);
-    std::vector<Item> items;
-    Query products = sql.query(productColumns + QStringLiteral(" and p.id in (select value from json_each(?3))"),
-                               {QString::fromLatin1(product_types::service), QString::fromLatin1(product_types::kit), json});
-    while (products.next()) {
-        Item item;
-        item.rowid = products.cell(0).integer;
-        if (!readProduct(products, item.bytes, item.layout)) {
-            usable = false;
-            return {};
+namespace {
+
+// A JSON array of texts for json_each(), written straight from the bytes (a product id may hold any
+// character: quotes, backslashes and control characters are escaped).
+QString jsonTexts(const std::vector<std::string_view>& texts) {
+    std::string out;
+    std::size_t bytes = 2;
+    for (const auto t : texts) bytes += t.size() + 3;
+    out.reserve(bytes);
+    out.push_back('[');
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i > 0) out.push_back(',');
+        out.push_back('"');
+        for (const char ch : texts[i]) {
+            const auto b = static_cast<unsigned char>(ch);
+            if (ch == '"' || ch == '\\') {
+                out.push_back('\\');
+                out.push_back(ch);
+            } else if (b < 0x20) {
+                static constexpr char hex[] = "0123456789abcdef";
+                out.append("\\u00");
+                out.push_back(hex[b >> 4]);
+                out.push_back(hex[b & 15u]);
+            } else {
+                out.push_back(ch);
+            }
         }
-        items.push_back(std::move(item));
+        out.push_back('"');
     }
+    out.push_back(']');
+    return QString::fromUtf8(out.data(), static_cast<qsizetype>(out.size()));
+}
+
+QString jsonNumbers(std::vector<qint64> numbers) {
+    std::sort(numbers.begin(), numbers.end());
+    std::string out = "[";
+    out.reserve(numbers.size() * 8 + 2);
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        if (i > 0) out.push_back(',');
+        out += std::to_string(numbers[i]);
+    }
+    out.push_back(']');
+    return QString::fromLatin1(out.data(), static_cast<qsizetype>(out.size()));
+}
+
+}  // namespace
+
+std::vector<Item> ProductSaleIndex::State::readProducts(Sql& sql, const std::vector<std::string>& ids, const std::vector<qint64>& rowids) {
+    std::vector<Item> items;
+    const SqlValues types{QString::fromLatin1(product_types::service), QString::fromLatin1(product_types::kit)};
+    // The ids still to find: those of the changes, less each one found at the row the index knows.
+    std::unordered_set<std::string_view> wanted(ids.begin(), ids.end());
+    const auto readRows = [&](Query& rows) {
+        while (rows.next()) {
+            const auto id = rows.cell(1);
+            if (id.type != SqlType::text) continue;
+            // A row the index knew may now hold another product (its rowid given again after a
+            // delete): that product is a change of its own, or not one at all.
+            const auto it = wanted.find(std::string_view(id.text, static_cast<std::size_t>(id.size)));
+            if (it == wanted.end()) continue;
+            wanted.erase(it);
+            Item item;
+            item.rowid = rows.cell(0).integer;
+            if (!readProduct(rows, item.bytes, item.layout)) {
+                usable = false;
+                return;
+            }
+            items.push_back(std::move(item));
+        }
+    };
+    // Products that kept their row (updated in place) are read by rowid, in the table's order: one
+    // pass over the table's pages rather than a look-up through the id index per product.
+    if (!rowids.empty()) {
+        SqlValues values = types;
+        values.emplace_back(jsonNumbers(rowids));
+        Query byRow = sql.query(productColumns + QStringLiteral(" and p.rowid in (select value from json_each(?3))"), values);
+        readRows(byRow);
+        if (!usable) return {};
+    }
+    if (!wanted.empty()) {
+        SqlValues values = types;
+        values.emplace_back(jsonTexts(std::vector<std::string_view>(wanted.begin(), wanted.end())));
+        Query byId = sql.query(productColumns + QStringLiteral(" and p.id in (select value from json_each(?3))"), values);
+        readRows(byId);
+        if (!usable) return {};
+    }
+    return items;
+}
+
+void ProductSaleIndex::State::readChildren(Sql& sql, std::vector<Item>& items) {
+    if (items.empty()) return;
     std::unordered_map<std::string_view, std::size_t> places;
     places.reserve(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i) places.emplace(items[i].id(), i);
+    std::vector<std::string_view> owners;
+    owners.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        places.emplace(items[i].id(), i);
+        owners.push_back(items[i].id());
+    }
+    const QString json = jsonTexts(owners);
     const auto find = [&](std::string_view id) -> Item* {
         const auto it = places.find(id);
         return it == places.end() ? nullptr : &items[it->second];
@@ -1298,7 +1420,7 @@ std::vector<Item> ProductSaleIndex::State::read(Sql& sql, const QByteArray& idsJ
         if (!item->extra.empty()) item->extra.push_back(fieldSeparator);
         if (!appendText(item->extra, barcodes.cell(1))) {
             usable = false;
-            return {};
+            return;
         }
         item->layout.flags |= textedFlag;
     }
@@ -1317,10 +1439,9 @@ std::vector<Item> ProductSaleIndex::State::read(Sql& sql, const QByteArray& idsJ
             item->shops.push_back(shopNumber(std::string_view(shop.text, static_cast<std::size_t>(shop.size))));
         } else {
             usable = false;
-            return {};
+            return;
         }
     }
-    return items;
 }
 
 void ProductSaleIndex::State::sortAll() {
@@ -1549,24 +1670,31 @@ void ProductSaleIndex::State::rebuild(Sql& sql) {
     ++stats.rebuilds;
 }
 
-void ProductSaleIndex::State::placeIn(int order, std::vector<std::uint32_t> changed) {
+void ProductSaleIndex::State::placeIn(int order, std::vector<OrderKey> changed) {
     if (changed.empty()) return;
     auto& places = sorted[static_cast<std::size_t>(order)];
     std::vector<std::uint64_t> leaving((size + 63) / 64, 0);
-    for (const auto place : changed) leaving[place >> 6] |= std::uint64_t{1} << (place & 63u);
+    for (const auto& key : changed) leaving[key.place >> 6] |= std::uint64_t{1} << (key.place & 63u);
     std::erase_if(places, [&](std::uint32_t place) { return (leaving[place >> 6] >> (place & 63u)) & 1u; });
     mergeInto(order, std::move(changed));
 }
 
-void ProductSaleIndex::State::mergeInto(int order, std::vector<std::uint32_t> fresh) {
+void ProductSaleIndex::State::mergeInto(int order, const std::vector<std::uint32_t>& fresh) {
     if (fresh.empty()) return;
-    auto& places = sorted[static_cast<std::size_t>(order)];
     // The fresh places' texts are looked up once, not at every comparison.
-    struct Fresh {
-        std::optional<std::string_view> text;
-        std::string_view id;
-        std::uint32_t place;
-    };
+    std::vector<OrderKey> keys;
+    keys.reserve(fresh.size());
+    for (const auto place : fresh) {
+        const auto [chunk, entry] = at(place);
+        keys.push_back({chunk->sortText(*entry, order), chunk->id(*entry), place});
+    }
+    mergeInto(order, std::move(keys));
+}
+
+void ProductSaleIndex::State::mergeInto(int order, std::vector<OrderKey> keys) {
+    if (keys.empty()) return;
+    auto& places = sorted[static_cast<std::size_t>(order)];
+    using Fresh = OrderKey;
     const auto before = [](const std::optional<std::string_view>& ta, std::string_view ia, const std::optional<std::string_view>& tb,
                            std::string_view ib) {
         if (ta.has_value() != tb.has_value()) return !ta;
@@ -1576,44 +1704,126 @@ void ProductSaleIndex::State::mergeInto(int order, std::vector<std::uint32_t> fr
         }
         return ia < ib;
     };
-    std::vector<Fresh> keys;
-    keys.reserve(fresh.size());
-    for (const auto place : fresh) {
-        const auto [chunk, entry] = at(place);
-        keys.push_back({chunk->sortText(*entry, order), chunk->id(*entry), place});
-    }
     std::sort(keys.begin(), keys.end(), [&](const Fresh& a, const Fresh& b) { return before(a.text, a.id, b.text, b.id); });
-    // Where each fresh key goes: the number of kept places before it. The keys go up, so each
-    // one's is found by galloping on from the last one's; runs of keys are placed on threads of
-    // their own (each comparison reads a row elsewhere in memory), each run starting from a binary
-    // search.
+    // Where each fresh key goes: the number of kept places before it.
     std::vector<std::size_t> cuts(keys.size());
-    const std::size_t runs = keys.size() >= 4096 ? std::max(2u, std::min(8u, std::thread::hardware_concurrency())) : 1;
-    const auto placeRun = [&](std::size_t first, std::size_t last) {
-        auto from = places.begin();
-        for (std::size_t j = first; j < last; ++j) {
-            const Fresh& key = keys[j];
-            const auto goesBefore = [&](std::uint32_t place) {
+    const std::size_t fenceStep = std::min<std::size_t>(256, places.size() / (4 * keys.size()));
+    if (fenceStep >= 4) {
+        // Few keys among many places: every fenceStep-th place's text and id are first copied side
+        // by side, and each key is placed among those copies (close together in memory, and each
+        // key's near the last one's) before a few comparisons with the rows between two of them
+        // (each elsewhere in memory).
+        const std::size_t fences = places.size() / fenceStep;
+        struct Fence {
+            std::uint32_t offset = 0;
+            std::uint32_t textLength = none;  // none: NULL
+            std::uint32_t idLength = 0;
+        };
+        std::vector<Fence> fence(fences);
+        std::string bytes;
+        {
+            // Copied in the rows' own order, chunk after chunk.
+            std::vector<std::pair<std::uint32_t, std::uint32_t>> byPlace(fences);
+            for (std::size_t f = 0; f < fences; ++f) byPlace[f] = {places[f * fenceStep], static_cast<std::uint32_t>(f)};
+            std::sort(byPlace.begin(), byPlace.end());
+            for (std::size_t n = 0; n < byPlace.size(); ++n) {
+                if (n + 16 < byPlace.size()) prefetch(byPlace[n + 16].first, order, false);
+                if (n + 8 < byPlace.size()) prefetch(byPlace[n + 8].first, order, true);
+                const auto [place, f] = byPlace[n];
                 const auto [chunk, entry] = at(place);
-                return before(chunk->sortText(*entry, order), chunk->id(*entry), key.text, key.id);
-            };
-            if (j == first) {
-                from = std::partition_point(places.begin(), places.end(), goesBefore);
-            } else {
-                std::size_t step = 1;
-                auto bound = from;
-                while (places.end() - bound > static_cast<std::ptrdiff_t>(step) && goesBefore(*(bound + static_cast<std::ptrdiff_t>(step)))) {
-                    bound += static_cast<std::ptrdiff_t>(step);
-                    step *= 2;
-                }
-                const auto limit =
-                    places.end() - bound > static_cast<std::ptrdiff_t>(step) ? bound + static_cast<std::ptrdiff_t>(step) + 1 : places.end();
-                from = std::partition_point(bound, limit, goesBefore);
+                const auto text = chunk->sortText(*entry, order);
+                const auto id = chunk->id(*entry);
+                fence[f] = {static_cast<std::uint32_t>(bytes.size()), text ? static_cast<std::uint32_t>(text->size()) : none,
+                            static_cast<std::uint32_t>(id.size())};
+                if (text) bytes.append(*text);
+                bytes.append(id);
             }
-            cuts[j] = static_cast<std::size_t>(from - places.begin());
         }
-    };
-    {
+        const std::string_view all(bytes);
+        const auto fenceBefore = [&](std::size_t f, const Fresh& key) {
+            const Fence& e = fence[f];
+            const bool null = e.textLength == none;
+            const std::optional<std::string_view> text = null ? std::nullopt : std::optional(all.substr(e.offset, e.textLength));
+            return before(text, all.substr(e.offset + (null ? 0u : e.textLength), e.idLength), key.text, key.id);
+        };
+        // Each key's window: the places between the last fence before it and the first one not.
+        std::vector<std::pair<std::size_t, std::size_t>> window(keys.size());
+        std::size_t low = 0;
+        for (std::size_t j = 0; j < keys.size(); ++j) {
+            const Fresh& key = keys[j];
+            // The first fence that does not go before the key, galloping on from the last key's.
+            std::size_t step = 1;
+            std::size_t bound = low;
+            while (bound < fences && fenceBefore(bound, key)) {
+                low = bound + 1;
+                bound += step;
+                step *= 2;
+            }
+            std::size_t high = std::min(bound, fences);
+            while (low < high) {
+                const std::size_t mid = low + (high - low) / 2;
+                if (fenceBefore(mid, key)) low = mid + 1;
+                else high = mid;
+            }
+            const std::size_t f = low;
+            window[j] = f == 0 ? std::pair<std::size_t, std::size_t>{0, 0}
+                               : std::pair{(f - 1) * fenceStep + 1, f < fences ? f * fenceStep : places.size()};
+        }
+        // The windows are searched a group of keys at a time, a step of each key's binary search
+        // per round: the rows of a round are asked for together.
+        constexpr std::size_t group = 16;
+        for (std::size_t first = 0; first < keys.size(); first += group) {
+            const std::size_t last = std::min(keys.size(), first + group);
+            for (bool searching = true; searching;) {
+                searching = false;
+                for (std::size_t j = first; j < last; ++j)
+                    if (window[j].first < window[j].second)
+                        prefetch(places[window[j].first + (window[j].second - window[j].first) / 2], order, false);
+                for (std::size_t j = first; j < last; ++j)
+                    if (window[j].first < window[j].second)
+                        prefetch(places[window[j].first + (window[j].second - window[j].first) / 2], order, true);
+                for (std::size_t j = first; j < last; ++j) {
+                    auto& [lo, hi] = window[j];
+                    if (lo >= hi) continue;
+                    const std::size_t mid = lo + (hi - lo) / 2;
+                    const auto [chunk, entry] = at(places[mid]);
+                    if (before(chunk->sortText(*entry, order), chunk->id(*entry), keys[j].text, keys[j].id)) lo = mid + 1;
+                    else hi = mid;
+                    searching = searching || lo < hi;
+                }
+            }
+            for (std::size_t j = first; j < last; ++j) cuts[j] = window[j].first;
+        }
+    } else {
+        // The keys go up, so each one's is found by galloping on from the last one's; runs of keys
+        // are placed on threads of their own (each comparison reads a row elsewhere in memory),
+        // each run starting from a binary search.
+        const std::size_t runs = keys.size() >= 4096 ? std::max(2u, std::min(8u, std::thread::hardware_concurrency())) : 1;
+        const auto placeRun = [&](std::size_t first, std::size_t last) {
+            auto from = places.begin();
+            for (std::size_t j = first; j < last; ++j) {
+                const Fresh& key = keys[j];
+                const auto goesBefore = [&](std::uint32_t place) {
+                    const auto [chunk, entry] = at(place);
+                    return before(chunk->sortText(*entry, order), chunk->id(*entry), key.text, key.id);
+                };
+                if (j == first) {
+                    from = std::partition_point(places.begin(), places.end(), goesBefore);
+                } else {
+                    std::size_t step = 1;
+                    auto bound = from;
+                    while (places.end() - bound > static_cast<std::ptrdiff_t>(step) &&
+                           goesBefore(*(bound + static_cast<std::ptrdiff_t>(step)))) {
+                        bound += static_cast<std::ptrdiff_t>(step);
+                        step *= 2;
+                    }
+                    const auto limit = places.end() - bound > static_cast<std::ptrdiff_t>(step) ? bound + static_cast<std::ptrdiff_t>(step) + 1
+                                                                                                 : places.end();
+                    from = std::partition_point(bound, limit, goesBefore);
+                }
+                cuts[j] = static_cast<std::size_t>(from - places.begin());
+            }
+        };
         const std::size_t per = (keys.size() + runs - 1) / runs;
         std::vector<std::thread> threads;
         for (std::size_t r = 1; r < runs; ++r) {
@@ -1636,10 +1846,28 @@ void ProductSaleIndex::State::mergeInto(int order, std::vector<std::uint32_t> fr
 }
 
 void ProductSaleIndex::State::take(Sql& sql, const std::vector<std::string>& ids) {
-    QJsonArray array;
-    for (const auto& id : ids) array.append(QString::fromStdString(id));
     ++generation;
-    std::vector<Item> fresh = read(sql, QJsonDocument(array).toJson(QJsonDocument::Compact));
+    // Where the index holds each changed product now, and the rows it read them from.
+    std::vector<std::uint32_t> placeOfId(ids.size(), none);
+    std::vector<qint64> knownRows;
+    knownRows.reserve(ids.size());
+    // (The rows asked for a few ids ahead: each look-up reads a slot, an entry and a text, each
+    // elsewhere in memory.)
+    std::vector<std::uint32_t> hashes(ids.size());
+    for (std::size_t n = 0; n < ids.size(); ++n) hashes[n] = hashOf(ids[n]);
+    const std::size_t mask = idSlots.empty() ? 0 : idSlots.size() - 1;
+    const auto slotAhead = [&](std::size_t n) { return idSlots[hashes[n] & mask]; };
+    for (std::size_t n = 0; n < ids.size(); ++n) {
+        if (!idSlots.empty()) {
+            if (n + 16 < ids.size()) prefetchLine(&idSlots[hashes[n + 16] & mask]);
+            if (n + 8 < ids.size() && slotAhead(n + 8) != none) prefetch(slotAhead(n + 8), 0, false);
+            if (n + 4 < ids.size() && slotAhead(n + 4) != none) prefetch(slotAhead(n + 4), 0, true);
+        }
+        placeOfId[n] = placeOf(ids[n]);
+        if (placeOfId[n] != none) knownRows.push_back(at(placeOfId[n]).second->rowid);
+    }
+    std::vector<Item> fresh = readProducts(sql, ids, knownRows);
+    knownRows = std::vector<qint64>();
     if (!usable) {
         built = false;
         return;
@@ -1647,6 +1875,11 @@ void ProductSaleIndex::State::take(Sql& sql, const std::vector<std::string>& ids
     stats.changesApplied += static_cast<qint64>(ids.size());
     const auto inOrder = [](const Item& a, const Item& b) { return before(a.key(), b.key()); };
     if (chunks.empty()) {
+        readChildren(sql, fresh);
+        if (!usable) {
+            built = false;
+            return;
+        }
         std::sort(fresh.begin(), fresh.end(), inOrder);
         appendChunks(chunks, fresh);
         size = fresh.size();
@@ -1665,8 +1898,8 @@ void ProductSaleIndex::State::take(Sql& sql, const std::vector<std::string>& ids
     for (auto& item : fresh) freshById.emplace(item.id(), &item);
     std::vector<std::vector<std::size_t>> removed(chunks.size());
     std::vector<Item*> moving;
-    // Per catalogue order, the places whose text of it changed.
-    std::array<std::vector<std::uint32_t>, sortOrders> resorted;
+    // Per catalogue order, the places whose text of it changed, with their new texts.
+    std::array<std::vector<OrderKey>, sortOrders> resorted;
     std::vector<std::size_t> rewritten;
     struct InPlace {
         std::size_t chunk;
@@ -1674,52 +1907,111 @@ void ProductSaleIndex::State::take(Sql& sql, const std::vector<std::string>& ids
         const Item* item;
     };
     std::vector<InPlace> inPlace;
-    for (const auto& id : ids) {
-        const auto found = freshById.find(id);
-        Item* item = found == freshById.end() ? nullptr : found->second;
-        const std::uint32_t place = placeOf(id);
-        if (place == none) {
-            if (item) moving.push_back(item);
-            continue;
-        }
-        const auto c = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), place) - starts.begin()) - 1;
-        Chunk& chunk = chunks[c];
-        const std::size_t i = place - starts[c];
-        const Entry& e = chunk.entries[i];
-        const Key key = chunk.key(e);
-        if (item) {
-            const Key now = item->key();
-            if (now.createdNull == key.createdNull && now.created == key.created) {
-                for (int k = 0; k < sortOrders; ++k)
-                    if (chunk.sortText(e, k) != item->sortText(k)) resorted[static_cast<std::size_t>(k)].push_back(place);
-                inPlace.push_back({c, i, item});
+    inPlace.reserve(fresh.size());
+    const auto findPlaces = [&] {
+        for (std::size_t n = 0; n < ids.size(); ++n) {
+            if (n + 8 < ids.size() && placeOfId[n + 8] != none) prefetch(placeOfId[n + 8], 0, false);
+            if (n + 4 < ids.size() && placeOfId[n + 4] != none) prefetch(placeOfId[n + 4], 0, true);
+            const auto found = freshById.find(ids[n]);
+            Item* item = found == freshById.end() ? nullptr : found->second;
+            const std::uint32_t place = placeOfId[n];
+            if (place == none) {
+                if (item) moving.push_back(item);
                 continue;
             }
-            moving.push_back(item);
+            const auto c = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), place) - starts.begin()) - 1;
+            Chunk& chunk = chunks[c];
+            const std::size_t i = place - starts[c];
+            const Entry& e = chunk.entries[i];
+            const Key key = chunk.key(e);
+            if (item) {
+                const Key now = item->key();
+                if (now.createdNull == key.createdNull && now.created == key.created) {
+                    for (int k = 0; k < sortOrders; ++k)
+                        if (const auto text = item->sortText(k); chunk.sortText(e, k) != text)
+                            resorted[static_cast<std::size_t>(k)].push_back({text, item->id(), place});
+                    inPlace.push_back({c, i, item});
+                    continue;
+                }
+                moving.push_back(item);
+            }
+            removed[c].push_back(i);
         }
-        removed[c].push_back(i);
+    };
+    // While the products' barcodes and stock are read (on a thread of their own: the connection is
+    // used by one thread at a time), the changed products are found in the index and those that
+    // keep their places but not their texts of an order are placed in that order: none of this
+    // reads what the barcodes and stock change (only the products' texts and the index's rows,
+    // which stay as they are until every read is done), and nothing else reads or writes the
+    // orders meanwhile. The index's own lists are all allocated on this thread.
+    // (A few changes, as a search takes them in, are not worth a thread.)
+    std::exception_ptr reading;
+    const auto readTheRest = [&] {
+        try {
+            readChildren(sql, fresh);
+        } catch (...) {
+            reading = std::current_exception();
+        }
+    };
+    const bool beside = fresh.size() >= parallelReads;
+    std::thread reader;
+    if (beside) reader = std::thread(readTheRest);
+    else readTheRest();
+    // A failure from here on leaves orders that already follow texts the rows do not hold yet: the
+    // index is read again in full rather than searched.
+    try {
+        if (!reading) {
+            findPlaces();
+            for (int k = 0; k < sortOrders; ++k) placeIn(k, std::move(resorted[static_cast<std::size_t>(k)]));
+        }
+    } catch (...) {
+        if (reader.joinable()) reader.join();
+        built = false;
+        throw;
+    }
+    if (reader.joinable()) reader.join();
+    placeOfId = std::vector<std::uint32_t>();
+    if (reading) {
+        // (Read first, the products were not placed yet: the index stays as it was.)
+        if (beside) built = false;
+        std::rethrow_exception(reading);
+    }
+    if (!usable) {
+        built = false;
+        return;
     }
     // Texts that grew go to the end of their chunk's lists: each list grows once, by what its rows
     // need, rather than by a quarter of itself at the first that does not fit.
     std::sort(inPlace.begin(), inPlace.end(), [](const InPlace& a, const InPlace& b) { return a.chunk < b.chunk; });
-    for (std::size_t from = 0; from < inPlace.size();) {
-        std::size_t to = from;
-        Chunk& chunk = chunks[inPlace[from].chunk];
+    // Each chunk's rows are rewritten apart from the others' (many of them over threads).
+    std::vector<std::size_t> groups;
+    for (std::size_t from = 0; from < inPlace.size(); ++from)
+        if (from == 0 || inPlace[from].chunk != inPlace[from - 1].chunk) groups.push_back(from);
+    // (The lists grow here, on this thread, and with a sixteenth to spare, so that the next few
+    // catch-ups need not copy them again.)
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        const std::size_t to = g + 1 < groups.size() ? groups[g + 1] : inPlace.size();
+        Chunk& chunk = chunks[inPlace[groups[g]].chunk];
         std::size_t bytes = 0;
         std::size_t extra = 0;
-        for (; to < inPlace.size() && inPlace[to].chunk == inPlace[from].chunk; ++to) {
-            const Entry& e = chunk.entries[inPlace[to].row];
-            const Item& item = *inPlace[to].item;
+        for (std::size_t j = groups[g]; j < to; ++j) {
+            const Entry& e = chunk.entries[inPlace[j].row];
+            const Item& item = *inPlace[j].item;
             if (item.bytes.size() > e.layout.size()) bytes += item.bytes.size();
             if (item.extra.size() > e.extraLength) extra += item.extra.size();
         }
-        // (With a sixteenth to spare, so that the next few catch-ups need not copy the lists again.)
         if (chunk.arena.size() + bytes > chunk.arena.capacity()) chunk.arena.reserve(chunk.arena.size() * 17 / 16 + bytes);
         if (chunk.extras.size() + extra > chunk.extras.capacity()) chunk.extras.reserve(chunk.extras.size() * 17 / 16 + extra);
-        for (; from < to; ++from) chunk.replace(inPlace[from].row, *inPlace[from].item);
-        rewritten.push_back(inPlace[to - 1].chunk);
     }
-    for (int k = 0; k < sortOrders; ++k) placeIn(k, std::move(resorted[static_cast<std::size_t>(k)]));
+    const auto rewriteGroups = [&](std::size_t firstGroup, std::size_t lastGroup, char&) {
+        for (std::size_t g = firstGroup; g < lastGroup; ++g) {
+            const std::size_t to = g + 1 < groups.size() ? groups[g + 1] : inPlace.size();
+            Chunk& chunk = chunks[inPlace[groups[g]].chunk];
+            for (std::size_t j = groups[g]; j < to; ++j) chunk.replace(inPlace[j].row, *inPlace[j].item);
+        }
+    };
+    overChunks<char>(groups.size(), inPlace.size() >= parallelRewrites ? parallelFrom : 0, rewriteGroups);
+    for (const auto from : groups) rewritten.push_back(inPlace[from].chunk);
     // Chunks that replaced texts by longer ones until half of them is waste are written anew.
     for (const auto c : rewritten) {
         Chunk& old = chunks[c];
