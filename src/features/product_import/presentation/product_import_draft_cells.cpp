@@ -93,7 +93,10 @@ ProductImportNumberCell::ProductImportNumberCell(Params params, QWidget* parent)
     _edit->installEventFilter(this);
     _suffix = styledText(_p.suffix, TextStyle::bodySmall, Tone::hint);
     _suffix->setVisible(!_p.suffix.isEmpty());
-    layout::Row{layout::Cell{_edit, 1}, _suffix}.margins(Space::l, Space::none).spacing(Space::xxs).attachTo(this);
+    // The text field's own body rule draws the edit without a background of its own.
+    auto* body = layout::Row{layout::Cell{_edit, 1}, _suffix}.spacing(Space::xxs).widget();
+    body->setObjectName(QStringLiteral("TextFieldBody"));
+    layout::Row{body}.margins(Space::l, Space::none).spacing(Space::none).attachTo(this);
     setFixedHeight(_p.height);
     setSkin(_p.skin);
     _apply = new ProductImportApplyToAllButton([this] { applyTyped(); });
@@ -158,6 +161,9 @@ void ProductImportNumberCell::setInput(Params params) {
     _p = std::move(params);
     _edit->setReadOnly(_p.readOnly);
     _edit->setPlaceholderText(_p.hint);
+    _edit->setAlignment(_p.align | Qt::AlignVCenter);
+    _suffix->setText(_p.suffix);
+    _suffix->setVisible(!_p.suffix.isEmpty());
     setSkin(_p.skin);
     if (changed) {
         _committed = _p.value;

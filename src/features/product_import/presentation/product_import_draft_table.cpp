@@ -143,7 +143,7 @@ public:
         const int precision = input.precision;
         if (_product) {
             auto* fresh = productCell(_row);
-            layout()->replaceWidget(_product, fresh);
+            delete layout()->replaceWidget(_product, fresh);
             _cells[0] = fresh;
             delete _product;
             _product = fresh;
@@ -286,6 +286,7 @@ void ProductImportDraftTable::rebuild() {
     _rows.clear();
     _order.clear();
     delete _header;
+    while (QLayoutItem* left = _box->takeAt(0)) delete left;
     _shown = productImportShownColumns(_input.hiddenColumns);
     _builtEditable = _input.editable;
     _builtHidden = _input.hiddenColumns;

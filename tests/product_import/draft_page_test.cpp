@@ -1,0 +1,301 @@
+// The goods-receipt document page with real widgets over a real database file, driven by keys and
+// pointer presses as a cashier and a scanner drive it.
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "core/services/localization/localization.h"
+#include "core/shared_ui/layout/layout_builder.h"
+#include "core/shared_ui/styles/app_style.h"
+#include "draft_fixture.h"
+#include "features/product_import/presentation/product_import_draft_cells.h"
+#include "features/product_import/presentation/product_import_draft_dialogs.h"
+#include "features/product_import/presentation/product_import_draft_page.h"
+#include "features/product_import/presentation/product_import_draft_search.h"
+#include "features/product_import/presentation/product_import_draft_table.h"
+#include "shared/presentation/buttons/custom_button.h"
+#include "shared/presentation/dialogs/app_flash_bar.h"
+#include "shared/presentation/dialogs/awaited_dialog.h"
+#include "shared/presentation/text_fields/formatted_line_edit.h"
+#include "support/readable_text.h"
+#include "support/screen_files.h"
+#include "support/window_sizes.h"
+
+namespace marvo::test::draft_page_test {
+namespace {
+
+using namespace draft_fixture;
+using product_import::ProductImportDraftPage;
+
+void press(QWidget* w) {
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+}
+
+template <typename T>
+T* anywhere(const QString& name) {
+    for (auto* top : QApplication::topLevelWidgets()) {
+        if (auto* self = dynamic_cast<T*>(top); self && top->objectName() == name) return self;
+        if (auto* found = top->findChild<T*>(name)) return found;
+    }
+    return nullptr;
+}
+
+struct PageWindow {
+    DraftFixture f;
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    ProductImportDraftPage* page = nullptr;
+    std::vector<bool> backs;
+    std::vector<QString> offered;
+
+    explicit PageWindow(QSize size = smallWindow, std::optional<ProductImportEntity> document = std::nullopt) {
+        ProductImportDraftPageSeams seams;
+        seams.cardAccess = [] { return ProductImportCardAccess{true, false, true}; };
+        seams.offerCard = [this](QWidget*, QString code, ProductImportCardAccess, QString,
+                                 std::function<void(QString)>) -> QCoro::Task<> {
+            offered.push_back(code);
+            co_return;
+        };
+        seams.back = [this](bool accepted) {
+            backs.push_back(accepted);
+            return true;
+        };
+        auto& bloc = f.open(document ? *document : f.newDraft());
+        window->resize(size);
+        page = new ProductImportDraftPage(f.bloc, std::move(seams), window.get());
+        layout::Column{page}.spacing(Space::none).attachTo(window.get());
+        window->show();
+        (void)bloc;
+        settle();
+    }
+    ~PageWindow() {
+        for (auto* top : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(top)) dialog->reject();
+        for (int i = 0; i < 3; ++i) QTest::qWait(0);
+    }
+    void settle() {
+        f.settle();
+        for (int i = 0; i < 5; ++i) QTest::qWait(0);
+    }
+    template <typename T = QWidget>
+    T* cell(const char* prefix, const char* productId) {
+        return page->findChild<T*>(QLatin1String(prefix) + QLatin1String(productId));
+    }
+    FormattedLineEdit* editOf(const char* prefix, const char* productId) {
+        auto* c = cell<ProductImportNumberCell>(prefix, productId);
+        return c ? c->edit() : nullptr;
+    }
+    // The stored quantity of the product's line (-1 without one), once the table shows it too.
+    double quantityOf(const char* id) {
+        const double stored = f.quantityOf(QLatin1String(id));
+        for (const auto& row : f.state().rows)
+            if (row.productId == QLatin1String(id) && (row.line ? row.line->measurementValue : -1) != stored) return -2;
+        return stored;
+    }
+    bool shows(const char* id, const std::function<bool(const ProductImportLineEntity&)>& line) {
+        for (const auto& row : f.state().rows)
+            if (row.productId == QLatin1String(id)) return row.line && line(*row.line);
+        return false;
+    }
+};
+
+TEST(ProductImportDraftPage, AScannerTypesIntoTheScanFieldAtScannerSpeed) {
+    Localization::initialize(QStringLiteral("en"));
+    PageWindow w;
+    press(w.page->findChild<QWidget*>(QStringLiteral("product-import-scan-toggle")));
+    ASSERT_TRUE(waitUntil([&] { return w.page->searchField()->scanEdit()->hasFocus(); }));
+    // Keys one after another without a pause, each code ended by Enter, the next one at once.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("111"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("222"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("111"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(w.f.waitFor([](const auto& s) { return s.totalQuantity == 3; }));
+    EXPECT_EQ(w.quantityOf("p1"), 2.0);
+    EXPECT_EQ(w.quantityOf("p2"), 1.0);
+    auto* scan = w.page->searchField()->scanEdit();
+    EXPECT_TRUE(scan->text().isEmpty());
+    EXPECT_TRUE(scan->hasFocus());
+    ASSERT_TRUE(waitUntil([&] { return w.page->searchField()->reportBar()->isVisible(); }));
+    // A code nothing has: the card is offered (the user may create one).
+    QTest::keyClicks(scan, QStringLiteral("000"));
+    QTest::keyClick(scan, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !w.offered.empty(); }));
+    EXPECT_EQ(w.offered, std::vector<QString>{QStringLiteral("000")});
+    // A click on an empty part of the page leaves the focus in the scan field.
+    QTest::mouseClick(w.page, Qt::LeftButton, {}, QPoint(w.page->width() - 4, w.page->height() - 4));
+    QTest::qWait(0);
+    EXPECT_TRUE(scan->hasFocus());
+}
+
+TEST(ProductImportDraftPage, TheQuantityStepperAddsAndRemovesTheLine) {
+    Localization::initialize(QStringLiteral("en"));
+    PageWindow w;
+    auto* quantity = w.cell<ProductImportQuantityCell>("quantity_", "p1");
+    ASSERT_NE(quantity, nullptr);
+    press(quantity->findChild<QWidget*>(QStringLiteral("productImportQuantityAdd")));
+    ASSERT_TRUE(waitUntil([&] { return w.quantityOf("p1") == 1.0; }));
+    w.settle();
+    press(w.cell<ProductImportQuantityCell>("quantity_", "p1")->plusButton());
+    ASSERT_TRUE(waitUntil([&] { return w.quantityOf("p1") == 2.0; }));
+    w.settle();
+    // A typed quantity commits when Enter is pressed.
+    auto* typed = w.cell<ProductImportQuantityCell>("quantity_", "p1")->stepper()->edit();
+    typed->setFocus();
+    typed->selectAll();
+    QTest::keyClicks(typed, QStringLiteral("7"));
+    QTest::keyClick(typed, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return w.quantityOf("p1") == 7.0; }));
+    w.settle();
+    typed->clearFocus();
+    w.f.bloc->add(ProductImportDraftQuantityChanged{w.f.state().rows.front(), 1.0});
+    ASSERT_TRUE(waitUntil([&] { return w.quantityOf("p1") == 1.0; }));
+    w.settle();
+    press(w.cell<ProductImportQuantityCell>("quantity_", "p1")->minusButton());
+    ASSERT_TRUE(waitUntil([&] { return w.quantityOf("p1") == -1; })) << "stepping below 1 removes the line";
+}
+
+TEST(ProductImportDraftPage, APriceAppliedToAllAndAMarkupGivingTheRetailPrice) {
+    Localization::initialize(QStringLiteral("en"));
+    PageWindow w;
+    w.f.bloc->add(ProductImportDraftCardCreated{QStringLiteral("p1")});
+    w.f.bloc->add(ProductImportDraftCardCreated{QStringLiteral("p2")});
+    ASSERT_TRUE(w.f.waitFor([](const auto& s) { return s.receivingLineCount == 2; }));
+    w.settle();
+    auto* supply = w.editOf("supply_", "p1");
+    ASSERT_NE(supply, nullptr);
+    supply->setFocus();
+    supply->selectAll();
+    QTest::keyClicks(supply, QStringLiteral("1000"));
+    auto* cell = w.cell<ProductImportNumberCell>("supply_", "p1");
+    ASSERT_TRUE(waitUntil([&] { return cell->applyToAllShown(); }));
+    // The button acts on the press, before the field loses the focus.
+    QTest::mousePress(cell->applyToAll(), Qt::LeftButton, {}, cell->applyToAll()->rect().center());
+    auto supplied = [](const ProductImportLineEntity& l) { return l.supplyPrice == 1000.0; };
+    ASSERT_TRUE(waitUntil([&] { return w.shows("p1", supplied) && w.shows("p2", supplied); }));
+    supply->clearFocus();
+    w.settle();
+    auto* markup = w.editOf("markup_", "p1");
+    ASSERT_NE(markup, nullptr);
+    EXPECT_FALSE(markup->isReadOnly());
+    markup->setFocus();
+    markup->selectAll();
+    QTest::keyClicks(markup, QStringLiteral("25"));
+    QTest::keyClick(markup, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return w.shows("p1", [](const auto& l) { return l.retailPrice == 1250.0; }); }));
+    EXPECT_TRUE(w.f.failures().empty());
+}
+
+TEST(ProductImportDraftPage, TheColumnsDialogHidesAColumnAndKeepsTheChoice) {
+    Localization::initialize(QStringLiteral("en"));
+    PageWindow w;
+    ASSERT_NE(w.cell("supply_", "p1"), nullptr);
+    press(w.page->table()->columnsButton());
+    ProductImportColumnsDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = anywhere<ProductImportColumnsDialog>(QStringLiteral("productImportColumnsDialog"))); }));
+    EXPECT_TRUE(dialog->applyButton()->params().isDisabled);
+    auto* supply = dialog->checkOf(ProductImportColumn::supplyPrice);
+    supply->click();
+    supply->click();
+    EXPECT_TRUE(dialog->applyButton()->params().isDisabled) << "unchecked and checked again: nothing to apply";
+    supply->click();
+    EXPECT_FALSE(dialog->applyButton()->params().isDisabled);
+    press(dialog->applyButton());
+    ASSERT_TRUE(waitUntil([&] { return w.f.state().hiddenColumns == ProductImportColumns{ProductImportColumn::supplyPrice}; }));
+    w.settle();
+    EXPECT_EQ(w.cell("supply_", "p1"), nullptr);
+    EXPECT_NE(w.cell("retail_", "p1"), nullptr);
+    EXPECT_EQ(runSync(w.f.repo->getHiddenColumns()), ProductImportColumns{ProductImportColumn::supplyPrice});
+}
+
+TEST(ProductImportDraftPage, AcceptingAsksWithTheSummaryThenLeavesWithTheResult) {
+    Localization::initialize(QStringLiteral("en"));
+    PageWindow w;
+    EXPECT_TRUE(w.page->acceptButton()->params().isDisabled) << "nothing to receive yet";
+    w.f.bloc->add(ProductImportDraftCardCreated{QStringLiteral("p1")});
+    ASSERT_TRUE(w.f.waitFor([](const auto& s) { return s.receivingLineCount == 1; }));
+    w.settle();
+    press(w.page->acceptButton());
+    ProductImportAcceptDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = anywhere<ProductImportAcceptDialog>(QStringLiteral("productImportAcceptDialog"))); }));
+    press(dialog->confirmButton());
+    ASSERT_TRUE(waitUntil([&] { return !w.backs.empty(); }));
+    EXPECT_EQ(w.backs, std::vector<bool>{true});
+    EXPECT_TRUE(w.f.waitFor([](const auto& s) { return !s.isDraft(); }));
+}
+
+TEST(ProductImportDraftPage, EachNoticeIsShownOnce) {
+    Localization::initialize(QStringLiteral("en"));
+    PageWindow w;
+    w.f.bloc->add(ProductImportDraftRetailPriceAppliedToAll{5.0});
+    ASSERT_TRUE(waitUntil([&] { return w.page->shownNotices() == 1; }));
+    w.f.bloc->add(ProductImportDraftRetailPriceAppliedToAll{5.0});
+    ASSERT_TRUE(waitUntil([&] { return w.page->shownNotices() == 2; }));
+    w.settle();
+    EXPECT_EQ(w.page->shownNotices(), 2);
+    EXPECT_EQ(w.page->lastNotice(), QStringLiteral("PRODUCT_IMPORT_SAVE_REFUSED"));
+}
+
+TEST(ProductImportDraftPage, TheColumnWidthsShareWhatIsLeftBetweenTheGrowingColumns) {
+    const auto all = productImportShownColumns({});
+    EXPECT_EQ(productImportTableWidth({320, 150, 180, 110, 180, 240}), 1396.0);
+    EXPECT_EQ(productImportColumnWidths(all, 1600), (std::vector<double>{422, 150, 180, 110, 180, 342}));
+    EXPECT_EQ(productImportColumnWidths(all, 1000), (std::vector<double>{320, 150, 180, 110, 180, 240}));
+    EXPECT_EQ(productImportShownColumns({ProductImportColumn::markup, ProductImportColumn::supplier}).size(), 4u);
+    EXPECT_EQ(productImportPriceAt(80, 50, 0), 120.0);
+    EXPECT_EQ(productImportMarkup(80, 100), 25.0);
+    EXPECT_FALSE(productImportMarkup(0, 100).has_value());
+}
+
+// The document page, the accepted page and their dialogs, readable in Russian and English at
+// both till sizes.
+TEST(ProductImportDraftScreens, everyDocumentScreenIsReadableInRussianAndEnglishAtBothTillSizes) {
+    qApp->setStyleSheet(AppStyle::styleSheet());
+    struct Reset {
+        ~Reset() { qApp->setStyleSheet(QString()); }
+    } reset;
+    for (const char* locale : {"ru", "en"}) {
+        Localization::initialize(QString::fromLatin1(locale));
+        for (const QSize size : {smallWindow, largeWindow}) {
+            const QString tail = QStringLiteral("%1_%2x%3").arg(QString::fromLatin1(locale)).arg(size.width()).arg(size.height());
+            SCOPED_TRACE(tail.toStdString());
+            PageWindow w(size);
+            w.f.bloc->add(ProductImportDraftCardCreated{QStringLiteral("p1")});
+            w.f.bloc->add(ProductImportDraftCardCreated{QStringLiteral("p2")});
+            ASSERT_TRUE(w.f.waitFor([](const auto& s) { return s.receivingLineCount == 2; }));
+            auto shot = [&](QWidget& what, const QString& name) {
+                w.settle();
+                for (auto* bar : w.window->findChildren<AppFlashBar*>()) bar->dismiss();
+                w.page->searchField()->reportBar()->hide();  // the last add's report, shown for 2 seconds
+                expectReadableAt(what, what.size());
+                saveScreen(what, name + u'_' + tail);
+            };
+            shot(*w.window, QStringLiteral("product_import_document"));
+            press(w.page->acceptButton());
+            ProductImportAcceptDialog* accept = nullptr;
+            ASSERT_TRUE(waitUntil([&] { return (accept = anywhere<ProductImportAcceptDialog>(QStringLiteral("productImportAcceptDialog"))); }));
+            shot(*accept->window(), QStringLiteral("product_import_accept_dialog"));
+            press(accept->cancelButton());
+            press(w.page->table()->columnsButton());
+            ProductImportColumnsDialog* columns = nullptr;
+            ASSERT_TRUE(waitUntil([&] { return (columns = anywhere<ProductImportColumnsDialog>(QStringLiteral("productImportColumnsDialog"))); }));
+            shot(*columns->window(), QStringLiteral("product_import_columns_dialog"));
+            QPointer<QWidget> shownColumns(columns);
+            closeDialogOf(columns, 0);
+            ASSERT_TRUE(waitUntil([&] { return !shownColumns || !shownColumns->isVisible(); }));
+            ASSERT_TRUE(runSync(w.f.repo->acceptDraft(w.f.state().document.id)));
+            ASSERT_TRUE(w.f.waitFor([](const auto& s) { return !s.isDraft() && !s.isLoading; }));
+            w.f.bloc->add(ProductImportDraftFiltersToggled{});
+            shot(*w.window, QStringLiteral("product_import_accepted"));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace marvo::test::draft_page_test
