@@ -392,7 +392,12 @@ void receiveIntoCatalogue(Sql& sql, const QString& document) {
         if (!updated.contains(line.productId)) order.push_back(line.productId);
         updated.insert_or_assign(line.productId, std::move(next));
     }
-    for (const auto& id : order) ProductDao::putAll(sql, {updated.at(id)});
+    // One write of every changed card, in the order they were first met: the same rows as one
+    // write per card, with one read of the stored versions instead of one per card.
+    std::vector<ProductSnapshot> changed;
+    changed.reserve(order.size());
+    for (const auto& id : order) changed.push_back(std::move(updated.at(id)));
+    ProductDao::putAll(sql, changed);
 }
 
 }  // namespace
