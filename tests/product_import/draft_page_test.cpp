@@ -8,10 +8,18 @@
 
 #include <gtest/gtest.h>
 
+#include "core/di/service_locator.h"
 #include "core/services/localization/localization.h"
 #include "core/shared_ui/layout/layout_builder.h"
 #include "core/shared_ui/styles/app_style.h"
 #include "draft_fixture.h"
+#include "features/price_tags/data/price_tag_printer.h"
+#include "features/price_tags/presentation/price_tag_print_dialog.h"
+#include "features/printing/data/cups_print_service.h"
+#include "features/product_import/di/product_import_draft_route.h"
+#include "price_tags/price_tag_fixtures.h"
+#include "printing/pdf_readers.h"
+#include "printing/test_cups_server.h"
 #include "features/product_import/presentation/product_import_draft_cells.h"
 #include "features/product_import/presentation/product_import_draft_dialogs.h"
 #include "features/product_import/presentation/product_import_draft_page.h"
@@ -53,7 +61,8 @@ struct PageWindow {
     std::vector<bool> backs;
     std::vector<QString> offered;
 
-    explicit PageWindow(QSize size = smallWindow, std::optional<ProductImportEntity> document = std::nullopt) {
+    explicit PageWindow(QSize size = smallWindow, std::optional<ProductImportEntity> document = std::nullopt,
+                        std::function<void(ProductImportDraftPageSeams&)> more = {}) {
         ProductImportDraftPageSeams seams;
         seams.cardAccess = [] { return ProductImportCardAccess{true, false, true}; };
         seams.offerCard = [this](QWidget*, QString code, ProductImportCardAccess, QString,
@@ -65,6 +74,7 @@ struct PageWindow {
             backs.push_back(accepted);
             return true;
         };
+        if (more) more(seams);
         auto& bloc = f.open(document ? *document : f.newDraft());
         window->resize(size);
         page = new ProductImportDraftPage(f.bloc, std::move(seams), window.get());
@@ -240,6 +250,56 @@ TEST(ProductImportDraftPage, EachNoticeIsShownOnce) {
     w.settle();
     EXPECT_EQ(w.page->shownNotices(), 2);
     EXPECT_EQ(w.page->lastNotice(), QStringLiteral("PRODUCT_IMPORT_SAVE_REFUSED"));
+}
+
+// The price tags of an accepted receipt: its products, in its shop, printed on the label queue
+// of the test's own CUPS scheduler through the session's price-tag dialog.
+TEST(ProductImportDraftPage, PriceTagsOfAReceiptReachTheLabelQueue) {
+    Localization::initialize(QStringLiteral("en"));
+    TestCupsServer server;
+    if (!server.installed()) GTEST_SKIP() << server.problem().toStdString();
+    ASSERT_TRUE(server.running()) << server.problem().toStdString();
+    if (!hasTool("zbarimg")) GTEST_SKIP() << "zbarimg is not installed (zbar-tools)";
+    server.addQueue(QStringLiteral("labels"), QStringLiteral("Label printer"), /*isDefault=*/true);
+    CupsPrintService cups;
+    ServiceLocator locator;
+    locator.registerSingleton<PriceTagRepository>(std::make_shared<MemoryPriceTagTemplates>(std::vector{shelfTemplate()}));
+    locator.registerSingleton<PriceTagChoices>(std::make_shared<MemoryPriceTagChoices>());
+    locator.registerSingleton(std::make_shared<PriceTagPrinter>(
+        cups, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("labels"); }));
+    auto printing = productImportPriceTagPrinting(locator);
+    ASSERT_TRUE(printing);
+
+    // A document of two products with shelf barcodes, accepted.
+    PageWindow w(smallWindow, std::nullopt, [&](ProductImportDraftPageSeams& s) { s.printPriceTags = printing; });
+    putProducts(*w.f.t.db, {good("t1", "Tea", "4780000000014", product_types::product, {}, 12500),
+                            good("t2", "Cheese", "4780000000021", product_types::product, {}, 30000)});
+    const QString id = w.f.state().document.id;
+    ASSERT_EQ(runSync(w.f.repo->addCard(id, QStringLiteral("t1"))).outcome, ProductImportScanOutcome::added);
+    ASSERT_EQ(runSync(w.f.repo->addCard(id, QStringLiteral("t2"))).outcome, ProductImportScanOutcome::added);
+    ASSERT_TRUE(runSync(w.f.repo->acceptDraft(id)));
+    ASSERT_TRUE(w.f.waitFor([](const auto& s) { return !s.isDraft() && !s.isLoading && s.rows.size() == 2; }));
+    w.settle();
+    press(w.page->findChild<QWidget*>(QStringLiteral("product-import-price-tags")));
+    PriceTagPrintDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (auto* top : QApplication::topLevelWidgets()) {
+            if ((dialog = dynamic_cast<PriceTagPrintDialog*>(top))) return true;
+            if ((dialog = top->findChild<PriceTagPrintDialog*>())) return true;
+        }
+        return false;
+    }));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& s = dialog->controller().state();
+        return !s.isLoadingTemplates() && !s.isLoadingTemplate && s.selected.has_value();
+    }));
+    QTest::mouseClick(dialog->printAllButton(), Qt::LeftButton);
+    const QByteArray pdf = server.waitForOutput(QStringLiteral("labels"));
+    ASSERT_TRUE(pdf.startsWith("%PDF"));
+    const QStringList codes = pdfBarcodes(pdf);
+    EXPECT_EQ(codes.count(QStringLiteral("4780000000014")), 1) << codes.join('|').toStdString();
+    EXPECT_EQ(codes.count(QStringLiteral("4780000000021")), 1) << codes.join('|').toStdString();
+    server.removeQueue(QStringLiteral("labels"));
 }
 
 TEST(ProductImportDraftPage, TheColumnWidthsShareWhatIsLeftBetweenTheGrowingColumns) {
