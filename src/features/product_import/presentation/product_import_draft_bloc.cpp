@@ -52,6 +52,7 @@ ProductImportDraftBloc::ProductImportDraftBloc(ProductImportEntity document,
       _exporter(std::move(exporter)),
       _repository(std::move(repository)) {
     registerViewHandlers();
+    registerStreamHandlers();
     registerEditHandlers();
     registerActionHandlers();
 }
@@ -137,6 +138,9 @@ void ProductImportDraftBloc::registerViewHandlers() {
     on<ProductImportDraftHeaderSaveRequested>([this](ProductImportDraftHeaderSaveRequested e, Emit emit) {
         return onHeaderSave(std::move(e), std::move(emit));
     });
+}
+
+void ProductImportDraftBloc::registerStreamHandlers() {
     on<ProductImportDraftRowsLoaded>([this](ProductImportDraftRowsLoaded e, Emit emit) -> QCoro::Task<> {
         onRowsLoaded(std::move(e), emit);
         co_return;

@@ -46,6 +46,7 @@ private:
     };
 
     void registerViewHandlers();
+    void registerStreamHandlers();
     void registerEditHandlers();
     void registerActionHandlers();
 
