@@ -302,6 +302,29 @@ TEST(ProductImportDraftPage, PriceTagsOfAReceiptReachTheLabelQueue) {
     server.removeQueue(QStringLiteral("labels"));
 }
 
+TEST(ProductImportDraftPage, AnUnknownCodeLeadsToACardOnlyForAUserWhoMayMakeOrLinkOne) {
+    using Facts = ProductImportCardFacts;
+    struct Case {
+        const char* what;
+        Facts facts;
+        ProductImportCardAccess expected;
+    };
+    const Facts all{true, true, true, true, true, true};
+    const std::vector<Case> cases{
+        {"may create and link", all, {true, true, true}},
+        {"neither right, every flag on", {false, false, true, true, true, true}, {false, false, false}},
+        {"edit only", {false, true, true, true, true, true}, {false, true, true}},
+        {"edit only, additional barcodes off", {false, true, false, true, true, true}, {false, false, false}},
+        {"edit only, offline", {false, true, true, false, true, true}, {false, false, false}},
+        {"create, registry off", {true, false, false, true, true, false}, {true, false, false}},
+        {"create, quick creation off", {true, false, false, true, false, true}, {true, false, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(productImportCardAccess(c.facts), c.expected);
+    }
+}
+
 TEST(ProductImportDraftPage, TheColumnWidthsShareWhatIsLeftBetweenTheGrowingColumns) {
     const auto all = productImportShownColumns({});
     EXPECT_EQ(productImportTableWidth({320, 150, 180, 110, 180, 240}), 1396.0);

@@ -103,12 +103,12 @@ QWidget* makeProductImportDraftRoute(AppRouter& router, ServiceLocator& locator,
     seams.currency = currency;
     seams.precision = int(storage->retailPrecision());
     seams.cardAccess = [permissions, storage, flags] {
-        ProductImportCardAccess access;
-        access.canCreate = permissions->active("product-create");
-        access.canLink = permissions->active("product-edit") && storage->multipleBarcodesEnabled() && storage->internetConnection();
-        access.canOfferCard = flags && flags->isSalesQuickCreateProductEnabled() && storage->gs1Enabled() &&
-                              (access.canCreate || access.canLink);
-        return access;
+        return productImportCardAccess({.productCreate = permissions->active("product-create"),
+                                                        .productEdit = permissions->active("product-edit"),
+                                                        .multipleBarcodes = storage->multipleBarcodesEnabled(),
+                                                        .online = storage->internetConnection(),
+                                                        .quickCreate = flags && flags->isSalesQuickCreateProductEnabled(),
+                                                        .gs1 = storage->gs1Enabled()});
     };
     seams.offerCard = [sheets = productCardSheets(locator)](QWidget* context, QString barcode, ProductImportCardAccess access,
                                                             QString shopId, std::function<void(QString)> onProduct) -> QCoro::Task<> {

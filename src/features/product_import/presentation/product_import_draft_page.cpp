@@ -18,6 +18,18 @@
 #include "shared/presentation/dialogs/awaited_dialog.h"
 #include "shared/presentation/dialogs/export_progress.h"
 
+namespace marvo {
+
+ProductImportCardAccess productImportCardAccess(const ProductImportCardFacts& f) {
+    ProductImportCardAccess access;
+    access.canCreate = f.productCreate;
+    access.canLink = f.productEdit && f.multipleBarcodes && f.online;
+    access.canOfferCard = f.quickCreate && f.gs1 && (access.canCreate || access.canLink);
+    return access;
+}
+
+}  // namespace marvo
+
 namespace marvo::product_import {
 
 namespace {

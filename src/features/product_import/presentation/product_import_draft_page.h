@@ -37,7 +37,18 @@ struct ProductImportCardAccess {
     bool canCreate = false;
     bool canLink = false;
     bool canOfferCard = false;
+    bool operator==(const ProductImportCardAccess&) const = default;
 };
+// What the session says, read at each use.
+struct ProductImportCardFacts {
+    bool productCreate = false;     // the permission "product-create" is active
+    bool productEdit = false;       // the permission "product-edit" is active
+    bool multipleBarcodes = false;  // the setting "multipleBarcodesEnabled"
+    bool online = true;             // the stored "internetConnection" (online when unset)
+    bool quickCreate = false;       // the quick product creation flag
+    bool gs1 = false;               // the registry setting "gs1Enabled"
+};
+[[nodiscard]] ProductImportCardAccess productImportCardAccess(const ProductImportCardFacts& facts);
 
 // What the page reaches of the session: settings, the other screens it opens, and leaving.
 struct ProductImportDraftPageSeams {
