@@ -79,6 +79,48 @@ TEST(ProductImportDraftBloc, ScanOutcomes) {
     }
 }
 
+TEST(ProductImportDraftBloc, ASubmittedSearchOffersACardOnlyForACodeNothingKnows) {
+    struct Case {
+        const char* what;
+        QString text;
+        bool canOfferCard;
+        bool offered;
+    };
+    const std::vector<Case> cases{
+        {"a code nothing has", " 000 ", true, true},
+        {"the user may not make a card", "000", false, false},
+        {"a blank inside", "0 00", true, false},
+        {"a barcode of a product", "111", true, false},
+        {"no barcode, but a product's name", "Apple", true, false},
+    };
+    DraftFixture f;
+    f.open(f.newDraft());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        f.effects.clear();
+        f.bloc->add(ProductImportDraftSearchSubmitted{c.text, c.canOfferCard});
+        // The check reads the database: the answer is in once a later read is.
+        if (c.offered) {
+            ASSERT_TRUE(waitUntil([&] { return !f.effectsOf<ProductImportDraftOfferCard>().empty(); }));
+            EXPECT_EQ(f.effectsOf<ProductImportDraftOfferCard>().front().barcode, QStringLiteral("000"));
+        }
+        (void)f.lines();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(f.effectsOf<ProductImportDraftOfferCard>().size(), c.offered ? 1u : 0u);
+    }
+    // In scan mode a submitted search offers nothing; turning scan mode on drops the search.
+    f.bloc->add(ProductImportDraftSearchChanged{QStringLiteral("Cherry")});
+    f.bloc->add(ProductImportDraftPageChanged{2});
+    scanOn(f);
+    EXPECT_TRUE(f.state().search.isEmpty());
+    EXPECT_EQ(f.state().page, 1);
+    f.effects.clear();
+    f.bloc->add(ProductImportDraftSearchSubmitted{QStringLiteral("000"), true});
+    (void)f.lines();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(f.effects.empty());
+}
+
 TEST(ProductImportDraftBloc, AnAmbiguousScanShowsTheCatalogueSearchedForTheCode) {
     DraftFixture f;
     f.open(f.newDraft());
