@@ -373,3 +373,28 @@ TEST(DemoBackOffice, theDebtorsDebtIsListedAndTakesARepayment) {
 }
 
 }  // namespace
+
+// A goods receipt is booked once under its idempotency key; a repeat and the outcome asked for
+// get the kept verdict.
+TEST(DemoBackOffice, aGoodsReceiptIsBookedOnceUnderItsKey) {
+    DemoServer demo;
+    const auto send = [&](const char* key) {
+        QNetworkRequest request(QUrl(demo.server.apiBase() + QStringLiteral("/v2/product-import/create-with-products")));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        request.setRawHeader("Authorization", "Bearer " + demo.server.accessToken.toUtf8());
+        if (key) request.setRawHeader("Idempotency-Key", key);
+        const Json body = {{"shop_id", "shop"}, {"products", Json::array({{{"operation", "attach"}, {"measurement_value", 10}}})}};
+        QNetworkReply* reply = demo.http.post(request, QByteArray::fromStdString(body.dump()));
+        EXPECT_TRUE(waitUntil([&] { return reply->isFinished(); }));
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        reply->deleteLater();
+        return status;
+    };
+    EXPECT_EQ(send("receipt-1"), 200);
+    EXPECT_EQ(send("receipt-1"), 200);
+    EXPECT_EQ(send(nullptr), 400);
+    ASSERT_EQ(demo.company.bookedReceipts().size(), 1u);
+    EXPECT_EQ(demo.company.bookedReceipts()[0]["products"][0]["measurement_value"], 10);
+    EXPECT_EQ(demo.call("GET", QStringLiteral("/v2/product-import/outcome?idempotency_key=receipt-1")).status, 200);
+    EXPECT_EQ(demo.call("GET", QStringLiteral("/v2/product-import/outcome?idempotency_key=other")).status, 404);
+}

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "core/services/localization/localization.h"
 #include "features/product_import/data/product_import_workbook.h"
 #include "features/product_import/presentation/product_import_xlsx_exporter.h"
 #include "support/fake_clock.h"
@@ -102,8 +103,8 @@ TEST(GoodsReceiptExport, writesTheImportSheetWithNumbersInTheirFormats) {
     };
     EXPECT_EQ(cells.value(0), QStringLiteral("sheets:Import"));
     // The header: the three fixed columns and the five optional ones, bold on grey.
-    EXPECT_EQ(cell("A1"), QStringLiteral("str|PRODUCT_IMPORT_COLUMN_PRODUCT|General|True|FFD0D0D0"));
-    EXPECT_TRUE(cell("H1").startsWith(QStringLiteral("str|PRODUCT_IMPORT_COLUMN_SUPPLIER|")));
+    EXPECT_EQ(cell("A1"), QStringLiteral("str|") + l10n("PRODUCT_IMPORT_COLUMN_PRODUCT") + QStringLiteral("|General|True|FFD0D0D0"));
+    EXPECT_TRUE(cell("H1").startsWith(QStringLiteral("str|") + l10n("PRODUCT_IMPORT_COLUMN_SUPPLIER") + u'|'));
     EXPECT_EQ(cell("A2"), QStringLiteral("str|Milk|General|False|"));
     EXPECT_EQ(cell("D2"), QStringLiteral("float|1234.5|#,##0.### \"kg\"|False|"));
     EXPECT_EQ(cell("E2"), QStringLiteral("int|80|#,##0|False|"));
@@ -137,9 +138,9 @@ TEST(GoodsReceiptExport, hiddenColumnsAreLeftOut) {
     const auto noMarkup = f.run(QStringLiteral("r"), {ProductImportColumn::markup, ProductImportColumn::supplier},
                                 {aLine("Milk", 1.25, 80.5, 100)});
     read = readBack(*noMarkup);
-    EXPECT_TRUE(read.contains(QStringLiteral("\nD1|str|PRODUCT_IMPORT_COLUMN_TO_IMPORT|")));
-    EXPECT_TRUE(read.contains(QStringLiteral("\nE1|str|PRODUCT_IMPORT_COLUMN_SUPPLY_PRICE|")));
-    EXPECT_TRUE(read.contains(QStringLiteral("\nF1|str|PRODUCT_IMPORT_COLUMN_RETAIL_PRICE|")));
+    EXPECT_TRUE(read.contains(QStringLiteral("\nD1|str|") + l10n("PRODUCT_IMPORT_COLUMN_TO_IMPORT") + u'|'));
+    EXPECT_TRUE(read.contains(QStringLiteral("\nE1|str|") + l10n("PRODUCT_IMPORT_COLUMN_SUPPLY_PRICE") + u'|'));
+    EXPECT_TRUE(read.contains(QStringLiteral("\nF1|str|") + l10n("PRODUCT_IMPORT_COLUMN_RETAIL_PRICE") + u'|'));
     EXPECT_TRUE(read.contains(QStringLiteral("\nD2|float|1.25|#,##0.###|")));
     EXPECT_FALSE(read.contains(QStringLiteral("\nG1|")));
 }

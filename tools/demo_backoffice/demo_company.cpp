@@ -709,6 +709,22 @@ void DemoCompany::installRoutes() {
         return FakeReply::json({{"id", product["id"]}, {"message", "created"}});
     });
 
+    // Goods receipts: a key is booked once; a repeat, and the outcome asked for, get the kept verdict.
+    server.route("POST", QStringLiteral("/v2/product-import/create-with-products"), [this](const SeenRequest& r) {
+        const QString key = QString::fromUtf8(r.header("Idempotency-Key"));
+        if (key.isEmpty()) return FakeReply::json({{"error", {{"message", "idempotency key missing"}}}}, 400);
+        if (const auto kept = _receiptVerdicts.find(key); kept != _receiptVerdicts.end()) return FakeReply::json(kept->second);
+        _receipts.push_back(r.json());
+        Json verdict = {{"data", {{"products", Json::array()}, {"errors", Json::array()}}}, {"status_code", 200}};
+        _receiptVerdicts[key] = verdict;
+        return FakeReply::json(verdict);
+    });
+    server.route("GET", QStringLiteral("/v2/product-import/outcome"), [this](const SeenRequest& r) {
+        const auto kept = _receiptVerdicts.find(r.query.queryItemValue(QStringLiteral("idempotency_key")));
+        if (kept == _receiptVerdicts.end()) return FakeReply::json({{"error", "unknown key"}}, 404);
+        return FakeReply::json(kept->second);
+    });
+
     // Customers: list, cache, creation.
     server.route("GET", QStringLiteral("/v1/customer"), [this](const SeenRequest&) {
         const Json all = customersJson();

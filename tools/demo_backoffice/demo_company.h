@@ -64,6 +64,8 @@ public:
     [[nodiscard]] const Json& debtorDebt() const { return _debt; }
     [[nodiscard]] QString debtorDebtId() const;
     [[nodiscard]] const std::vector<Json>& createdProducts() const { return _createdProducts; }
+    // Goods receipts the back office booked, each idempotency key once, in the order they arrived.
+    [[nodiscard]] const std::vector<Json>& bookedReceipts() const { return _receipts; }
     // A barcode the catalogue lacks and the product registry knows (its name, class and package
     // codes), for a card made at the till.
     [[nodiscard]] static QString registryOnlyBarcode();
@@ -110,6 +112,8 @@ private:
     std::map<QString, int> _orderDeliveries;
     std::vector<Json> _createdCustomers;
     std::vector<Json> _createdProducts;
+    std::vector<Json> _receipts;
+    std::map<QString, Json> _receiptVerdicts;  // by idempotency key
     struct Shift {
         QString historyId;
         QString userId;

@@ -22,6 +22,7 @@
 #include "features/main_window/presentation/main_page.h"
 #include "features/printer_settings/di/printer_settings_routes.h"
 #include "features/product_import/di/product_import_draft_route.h"
+#include "features/product_import/di/product_import_routes.h"
 #include "features/sale/presentation/pages/new_sale_page.h"
 #include "features/sales_history/di/sales_history_routes.h"
 #include "features/sync_engine/di/first_load_route.h"
@@ -45,7 +46,6 @@ QWidget* childPage(AppPagesEnum page) {
         for (const SubMenuItem& sub : item.subItems)
             if (sub.page == page) return makePlaceholderPage(routeOf(page), sub.titleKey, QStringLiteral("MAIN_PAGE_PAGE_PENDING"));
     static const std::pair<AppPagesEnum, const char*> others[] = {{AppPagesEnum::catalog, "MENU_CATALOG"},
-                                                                  {AppPagesEnum::productImport, "MENU_PRODUCT_IMPORT"},
                                                                   {AppPagesEnum::newSale, "MENU_NEW_SALE"},
                                                                   {AppPagesEnum::grocerySale, "MENU_QUICK_SALE"},
                                                                   {AppPagesEnum::allSales, "MENU_ALL_SALES"}};
@@ -117,6 +117,8 @@ void installMainWindowRoutes(AppRouter& router, ServiceLocator& locator) {
                 child = makeClientsDebtRoute(locator);
             } else if (page == AppPagesEnum::equipmentSettings) {
                 child = makePrinterSettingsRoute(locator);
+            } else if (page == AppPagesEnum::productImport) {
+                child = builtOrPlaceholder(page, [&] { return makeProductImportRoute(router, locator); });
             } else if (page == AppPagesEnum::allSales) {
                 child = builtOrPlaceholder(page, [&] { return makeAllSalesRoute(locator, argument); });
             } else if (page == AppPagesEnum::newSale || page == AppPagesEnum::grocerySale) {

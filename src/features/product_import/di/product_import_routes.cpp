@@ -1,0 +1,54 @@
+#include "features/product_import/di/product_import_routes.h"
+
+#include <QUuid>
+
+#include "core/async/clock.h"
+#include "core/database_sqlite/marvo_sqlite_database.h"
+#include "core/di/service_locator.h"
+#include "core/local_source/local_storage.h"
+#include "features/product_import/data/product_import_repository_impl.h"
+#include "features/product_import/presentation/product_import_page.h"
+#include "core/services/logging/log.h"
+#include "features/sync_engine/public/outbound_intent_service.h"
+
+namespace marvo {
+
+std::shared_ptr<ProductImportRepository> makeProductImportRepository(ServiceLocator& locator) {
+    auto db = locator.get<MarvoSqliteDatabase>();
+    auto intents = locator.get<OutboundIntentService>();
+    auto storage = locator.get<LocalStorage>();
+    auto* impl = new ProductImportRepositoryImpl({*db,
+                                                  *intents,
+                                                  Clock::instance(),
+                                                  [storage] { return storage->companyId(); },
+                                                  [storage] { return storage->currentShopId().value_or(QString()); },
+                                                  [storage] { return storage->userId(); },
+                                                  [storage] { return int(storage->retailPrecision()); },
+                                                  [storage] { return storage->multipleBarcodesEnabled(); },
+                                                  [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); }});
+    // The repository keeps the session's parts alive as long as a controller holds it.
+    return std::shared_ptr<ProductImportRepository>(impl, [db, intents, storage](ProductImportRepositoryImpl* r) { delete r; });
+}
+
+ProductImportDocumentOpener productImportDocumentOpener(AppRouter&, ServiceLocator&) {
+    auto told = std::make_shared<bool>(false);
+    return [told](QWidget*, ProductImportEntity document) -> QCoro::Task<bool> {
+        if (!*told) {
+            *told = true;
+            Log::w(QStringLiteral("ProductImportPage: the document page is not built yet; not opened: ") + document.id);
+        }
+        co_return false;
+    };
+}
+
+QWidget* makeProductImportRoute(AppRouter& router, ServiceLocator& locator) {
+    auto storage = locator.get<LocalStorage>();
+    ProductImportPageParams params;
+    params.open = productImportDocumentOpener(router, locator);
+    params.currency = storage->retailCurrency();
+    params.now = [] { return Clock::instance().nowLocal(); };
+    auto bloc = std::make_shared<ProductImportListBloc>(makeProductImportRepository(locator));
+    return new ProductImportPage(std::move(bloc), std::move(params));
+}
+
+}  // namespace marvo

@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QTest>
+
+#include "core/database_sqlite/daos/user_dao.h"
+#include "core/services/localization/localization.h"
+#include "core/shared_ui/styles/app_style.h"
+#include "core/shared_ui/layout/layout_builder.h"
+#include "features/product_import/presentation/product_import_page.h"
+#include "features/product_import/presentation/widgets/product_import_filter_panel.h"
+#include "features/product_import/presentation/widgets/product_import_info_sheet.h"
+#include "features/product_import/presentation/widgets/product_import_table.h"
+#include "product_import_fixture.h"
+#include "shared/presentation/buttons/custom_button.h"
+#include "shared/presentation/dialogs/app_flash_bar.h"
+#include "shared/presentation/dialogs/common_alert_dialog.h"
+#include "shared/presentation/dialogs/modal_sheet.h"
+#include "shared/presentation/text_fields/custom_text_field.h"
+#include "shared/presentation/text_fields/formatted_line_edit.h"
+#include "shared/presentation/text_fields/page_search_bar.h"
+#include "support/window_sizes.h"
+
+namespace marvo::test::product_import::list_page_test {
+namespace {
+
+void press(QWidget* w) {
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->isEnabled());
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+}
+
+// The list page in a window over a real database: two drafts and an accepted receipt of two shops.
+struct PageWindow : ReceiptFixture {
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    ProductImportPage* page = nullptr;
+    std::shared_ptr<ProductImportListBloc> bloc;
+    std::vector<ProductImportEntity> opened;
+    bool acceptOnOpen = false;
+
+    explicit PageWindow(bool withDocuments = true) {
+        grant(true);
+        UserSnapshot user;
+        user.id = QStringLiteral("user-1");
+        user.firstName = QStringLiteral("Ali");
+        user.currentShopId = kShop;
+        runSync(db->dao<UserDao>().put(user));
+        shops({{kShop, QStringLiteral("Central")}, {kOtherShop, QStringLiteral("North market")}});
+        if (withDocuments) {
+            store({aCard("milk"), aCard("bread")});
+            draft("d1", QStringLiteral("Dairy"));
+            addLine("d1", "milk", 12, 8000.0, 10000.0);
+            clock.advanceMs(3600 * 1000);
+            draft("a1", QStringLiteral("Bakery"), kOtherShop);
+            addLine("a1", "bread", 40, 3000.0, 4000.0);
+            EXPECT_TRUE(runSync(repo->acceptDraft("a1")));
+            clock.advanceMs(3600 * 1000);
+            draft("d2", QStringLiteral("Spices"));
+        }
+        bloc = std::make_shared<ProductImportListBloc>(std::shared_ptr<ProductImportRepository>(repo.get(), [](auto*) {}));
+        ProductImportPageParams p;
+        p.open = [this](QWidget*, ProductImportEntity document) -> QCoro::Task<bool> {
+            opened.push_back(document);
+            const bool accepted = acceptOnOpen;
+            co_return accepted;
+        };
+        p.now = [this] { return clock.nowLocal(); };
+        window->resize(smallWindow);
+        page = new ProductImportPage(bloc, std::move(p), window.get());
+        layout::Column{page}.spacing(Space::none).attachTo(window.get());
+        window->show();
+        EXPECT_TRUE(waitUntil([&] {
+            return !bloc->state().isLoading && bloc->state().shops.size() == 2 && bloc->state().tillShopId == kShop;
+        }));
+        settle();
+    }
+    ~PageWindow() {
+        for (auto* sheet : window->findChildren<ModalSheet*>()) sheet->close();
+        for (auto* top : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(top)) dialog->reject();
+        for (int i = 0; i < 3; ++i) QTest::qWait(0);
+    }
+    void settle() {
+        for (int i = 0; i < 5; ++i) QTest::qWait(0);
+        waitForSlides(*window);
+    }
+    template <typename T>
+    T* find(const QString& name) const {
+        for (auto* w : window->findChildren<T*>(name))
+            if (w->isVisible()) return w;
+        return nullptr;
+    }
+    ProductImportInfoSheet* infoSheet() const {
+        return dynamic_cast<ProductImportInfoSheet*>(window->findChild<QWidget*>(QStringLiteral("product-import-info-sheet")));
+    }
+    CommonAlertDialog* deleteDialog() const {
+        for (auto* top : QApplication::topLevelWidgets())
+            for (auto* d : top->findChildren<CommonAlertDialog*>(QStringLiteral("product-import-delete-dialog")))
+                if (d->isVisible()) return d;
+        return nullptr;
+    }
+};
+
+TEST(GoodsReceiptListPage, showsTheListWithItsFilterPanelAndTheCreationSheetReadablyInBothLanguages) {
+    qApp->setStyleSheet(AppStyle::styleSheet());
+    struct Reset {
+        ~Reset() { qApp->setStyleSheet(QString()); }
+    } reset;
+    for (const char* language : {"ru", "en"}) {
+        SCOPED_TRACE(language);
+        Localization::initialize(QString::fromLatin1(language));
+        PageWindow w;
+        ASSERT_EQ(w.bloc->state().imports.size(), 3u);
+        EXPECT_EQ(w.page->views()->currentName(), QStringLiteral("table"));
+        // The number with the document's shop and creation time beside it.
+        EXPECT_NE(w.find<QWidget>(QStringLiteral("product-import-row-a1")), nullptr);
+        EXPECT_NE(w.find<QWidget>(QStringLiteral("product-import-delete-d1")), nullptr);
+        EXPECT_EQ(w.find<QWidget>(QStringLiteral("product-import-delete-a1")), nullptr);  // accepted: no delete
+        w.page->toggleFilter();
+        w.settle();
+        ASSERT_NE(w.page->filterPanel(), nullptr);
+        expectReadableAtBothSizes(*w.window, QStringLiteral("product_import_list_") + QString::fromLatin1(language));
+        w.page->toggleFilter();
+        press(w.page->createButton());
+        ASSERT_TRUE(waitUntil([&] { return w.infoSheet() != nullptr; }));
+        w.settle();
+        expectReadableAtBothSizes(*w.window, QStringLiteral("product_import_info_sheet_") + QString::fromLatin1(language));
+    }
+    Localization::initialize(QStringLiteral("en"));
+}
+
+TEST(GoodsReceiptListPage, createsADocumentFromTheSheetAndOpensIt) {
+    Localization::initialize(QStringLiteral("en"));
+    PageWindow w;
+    press(w.page->createButton());
+    ASSERT_TRUE(waitUntil([&] { return w.infoSheet() != nullptr; }));
+    w.settle();
+    auto* sheet = w.infoSheet();
+    EXPECT_EQ(sheet->nameField()->text(), ProductImportPage::draftNameAt(w.clock.nowLocal()));
+    EXPECT_TRUE(sheet->nameField()->text().contains(QStringLiteral("2026.03.02 11:05:03")));
+    auto* edit = sheet->nameField()->lineEdit();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, QStringLiteral("   "));
+    EXPECT_TRUE(sheet->submitButton()->params().isDisabled);  // blanks only
+    QTest::keyClicks(edit, QStringLiteral("Morning delivery  "));
+    ASSERT_FALSE(sheet->submitButton()->params().isDisabled);
+    press(sheet->submitButton());
+    ASSERT_TRUE(waitUntil([&] { return !w.opened.empty(); }));
+    EXPECT_EQ(w.opened[0].name, QStringLiteral("Morning delivery"));
+    EXPECT_EQ(w.opened[0].number, 4);
+    EXPECT_EQ(w.opened[0].shopId, kShop);  // the user's current shop, proposed by the sheet
+    ASSERT_TRUE(waitUntil([&] { return w.bloc->state().totalCount == 4; }));
+}
+
+TEST(GoodsReceiptListPage, opensADocumentByItsNameAndTellsWhenItWasAccepted) {
+    Localization::initialize(QStringLiteral("en"));
+    PageWindow w;
+    w.acceptOnOpen = true;
+    auto* name = w.find<QLabel>(QStringLiteral("product-import-open-d1"));
+    ASSERT_NE(name, nullptr);
+    QTest::mouseClick(name, Qt::LeftButton, {}, name->rect().center());
+    ASSERT_TRUE(waitUntil([&] { return w.opened.size() == 1; }));
+    EXPECT_EQ(w.opened[0].id, QStringLiteral("d1"));
+    ASSERT_TRUE(waitUntil([&] {
+        for (auto* bar : w.window->findChildren<AppFlashBar*>())
+            for (auto* label : bar->findChildren<QLabel*>())
+                if (label->text() == l10n("PRODUCT_IMPORT_ACCEPT_SUCCESS")) return true;
+        return false;
+    }));
+}
+
+TEST(GoodsReceiptListPage, deletesADraftOnlyOnceConfirmed) {
+    Localization::initialize(QStringLiteral("en"));
+    PageWindow w;
+    press(w.find<QWidget>(QStringLiteral("product-import-delete-d2")));
+    ASSERT_TRUE(waitUntil([&] { return w.deleteDialog() != nullptr; }));
+    press(w.deleteDialog()->cancelButton());
+    for (int i = 0; i < 5; ++i) QTest::qWait(0);
+    EXPECT_TRUE(w.header("d2").has_value());
+    press(w.find<QWidget>(QStringLiteral("product-import-delete-d2")));
+    ASSERT_TRUE(waitUntil([&] { return w.deleteDialog() != nullptr; }));
+    press(w.deleteDialog()->confirmButton());
+    ASSERT_TRUE(waitUntil([&] { return w.bloc->state().totalCount == 2; }));
+    EXPECT_FALSE(w.header("d2").has_value());
+    w.settle();
+    EXPECT_EQ(w.find<QWidget>(QStringLiteral("product-import-row-d2")), nullptr);
+}
+
+TEST(GoodsReceiptListPage, theFilterPanelAppliesTypedBoundsAndResets) {
+    Localization::initialize(QStringLiteral("en"));
+    PageWindow w;
+    w.page->toggleFilter();
+    w.settle();
+    auto* panel = w.page->filterPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->resetButton()->params().isDisabled);
+    EXPECT_TRUE(panel->applyButton()->params().isDisabled);
+    auto* from = panel->findChild<CustomTextField*>(QStringLiteral("product-import-filter-sum-from"));
+    ASSERT_NE(from, nullptr);
+    QTest::keyClicks(from->lineEdit(), QStringLiteral("100 000"));
+    EXPECT_EQ(panel->pending().supplySumFrom, 100000.0);
+    press(panel->applyButton());
+    ASSERT_TRUE(waitUntil([&] { return w.bloc->state().filter.supplySumFrom == 100000.0 && !w.bloc->state().isLoading; }));
+    ASSERT_TRUE(waitUntil([&] { return w.bloc->state().totalCount == 1; }));  // 40 × 3000 in the bakery's receipt
+    EXPECT_EQ(w.bloc->state().imports[0].document.id, QStringLiteral("a1"));
+    EXPECT_TRUE(panel->applyButton()->params().isDisabled);
+    press(panel->resetButton());
+    ASSERT_TRUE(waitUntil([&] { return w.bloc->state().filter.isEmpty() && w.bloc->state().totalCount == 3; }));
+    EXPECT_EQ(from->text(), QString());
+    EXPECT_EQ(ProductImportSumRangeField::boundOf(QStringLiteral(".")), std::nullopt);
+}
+
+TEST(GoodsReceiptListPage, anEmptyListSaysWhetherASearchFoundNothing) {
+    Localization::initialize(QStringLiteral("en"));
+    PageWindow w(false);
+    EXPECT_EQ(w.page->views()->currentName(), QStringLiteral("empty"));
+    QTest::keyClicks(w.page->searchBar()->field()->lineEdit(), QStringLiteral("zzz"));
+    ASSERT_TRUE(waitUntil([&] { return w.bloc->state().search == QStringLiteral("zzz") && !w.bloc->state().isLoading; }));
+    w.settle();
+    EXPECT_EQ(w.page->views()->currentName(), QStringLiteral("notFound"));
+}
+
+TEST(GoodsReceiptListTable, theGrowingColumnsShareTheSpareWidth) {
+    const auto base = ProductImportTable::widthsFor(1000);
+    EXPECT_EQ(ProductImportTable::tableWidthOf(base), 1256);
+    EXPECT_EQ(base, ProductImportTable::widthsFor(1256));
+    const auto wide = ProductImportTable::widthsFor(1456);
+    EXPECT_EQ(ProductImportTable::tableWidthOf(wide), 1456);
+    for (const int grown : {1, 2, 4, 7}) EXPECT_EQ(wide[std::size_t(grown)], base[std::size_t(grown)] + 50);
+    EXPECT_EQ(wide[0], base[0]);
+}
+
+}  // namespace
+}  // namespace marvo::test::product_import::list_page_test
